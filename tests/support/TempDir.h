@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace t3dtest {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything inside when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+    // Writes bytes to a file below the folder, creating intermediate folders.
+    std::string write(const std::string& name, const std::string& bytes) const;
+    static std::string read(const std::string& path);
+
+private:
+    std::string m_path;
+};
+
+}  // namespace t3dtest
