@@ -1,0 +1,269 @@
+#include "geometry2d/Tessellation.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+namespace {
+
+// One record per input point and per vertex GLU creates where edges cross. GLU gets the same
+// record as coordinates and as vertex data, so it must stay put until the polygon ends.
+struct Vertex_s {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
+struct TessContext_s;
+using VertexHandler = void (*)(Vertex_s*, TessContext_s*);
+
+struct Point2d {
+    double x = 0;
+    double y = 0;
+};
+
+void skip_vertex(Vertex_s*, TessContext_s*);
+
+struct TessContext_s {
+    Vertex_s* lastVertex = nullptr;
+    int vertexIndex = 0;
+    Point2d firstVertex;   // triangles and fans: first vertex; strips: the newest
+    Point2d secondVertex;  // triangles: second; fans: previous; strips: the one before the newest
+    bool stripParity = false;
+    bool lastEdgeFlag = false;
+    std::vector<float>* triangles = nullptr;
+    FlatContours* boundaryList = nullptr;
+    std::vector<float>* currentContour = nullptr;
+    VertexHandler vertexHandler = skip_vertex;
+    // Owns every vertex record; a deque never moves what it already holds, so the pointers GLU
+    // keeps stay valid until the records are released together after gluTessEndPolygon.
+    std::deque<Vertex_s> vertices;
+};
+
+Vertex_s* new_vertex(TessContext_s* ctx, double x, double y)
+{
+    ctx->vertices.push_back(Vertex_s { x, y, 0.0 });
+    ctx->lastVertex = &ctx->vertices.back();
+    return ctx->lastVertex;
+}
+
+void new_tri(std::vector<float>* triangles, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    if (!triangles)
+        return;
+    triangles->insert(triangles->end(), { x1, y1, kTessDepth, x2, y2, kTessDepth, x3, y3, kTessDepth });
+}
+
+void emitTriangle(TessContext_s* ctx, const Point2d& a, const Point2d& b, const Vertex_s* c)
+{
+    new_tri(ctx->triangles, float(a.x), float(a.y), float(b.x), float(b.y), float(c->x), float(c->y));
+}
+
+void skip_vertex(Vertex_s*, TessContext_s*) { }
+
+void triangle_vertex(Vertex_s* v, TessContext_s* ctx)
+{
+    if (ctx->vertexIndex == 0) {
+        ctx->firstVertex = { v->x, v->y };
+    } else if (ctx->vertexIndex == 1) {
+        ctx->secondVertex = { v->x, v->y };
+    } else {
+        emitTriangle(ctx, ctx->firstVertex, ctx->secondVertex, v);
+        ctx->vertexIndex = 0;
+        return;
+    }
+    ++ctx->vertexIndex;
+}
+
+void fan_vertex(Vertex_s* v, TessContext_s* ctx)
+{
+    if (ctx->vertexIndex == 0) {
+        ctx->firstVertex = { v->x, v->y };
+    } else if (ctx->vertexIndex == 1) {
+        ctx->secondVertex = { v->x, v->y };
+    } else {
+        emitTriangle(ctx, ctx->firstVertex, ctx->secondVertex, v);
+        ctx->secondVertex = { v->x, v->y };
+    }
+    ++ctx->vertexIndex;
+}
+
+void strip_vertex(Vertex_s* v, TessContext_s* ctx)
+{
+    if (ctx->vertexIndex == 0) {
+        ctx->secondVertex = { v->x, v->y };
+    } else if (ctx->vertexIndex == 1) {
+        ctx->firstVertex = { v->x, v->y };
+    } else {
+        // Every other strip triangle is flipped so that all keep the strip's orientation.
+        if (ctx->stripParity)
+            emitTriangle(ctx, ctx->firstVertex, ctx->secondVertex, v);
+        else
+            emitTriangle(ctx, ctx->secondVertex, ctx->firstVertex, v);
+        ctx->stripParity = !ctx->stripParity;
+        ctx->secondVertex = ctx->firstVertex;
+        ctx->firstVertex = { v->x, v->y };
+    }
+    ++ctx->vertexIndex;
+}
+
+void line_loop(Vertex_s* v, TessContext_s* ctx)
+{
+    ctx->currentContour->push_back(float(v->x));
+    ctx->currentContour->push_back(float(v->y));
+}
+
+void flushContour(TessContext_s* ctx)
+{
+    if (ctx->currentContour->empty())
+        return;
+    if (ctx->boundaryList)
+        ctx->boundaryList->push_back(*ctx->currentContour);
+    ctx->currentContour->clear();
+}
+
+void GLAPIENTRY begin(GLenum type, void* data)
+{
+    auto* ctx = static_cast<TessContext_s*>(data);
+    ctx->vertexIndex = 0;
+    ctx->stripParity = false;
+    switch (type) {
+    case GL_LINE_LOOP:
+        flushContour(ctx);
+        ctx->vertexHandler = line_loop;
+        break;
+    case GL_TRIANGLES:
+        ctx->vertexHandler = triangle_vertex;
+        break;
+    case GL_TRIANGLE_STRIP:
+        ctx->vertexHandler = strip_vertex;
+        break;
+    case GL_TRIANGLE_FAN:
+        ctx->vertexHandler = fan_vertex;
+        break;
+    default:
+        break;
+    }
+}
+
+void GLAPIENTRY vertex(void* v, void* data)
+{
+    auto* ctx = static_cast<TessContext_s*>(data);
+    ctx->vertexHandler(static_cast<Vertex_s*>(v), ctx);
+}
+
+void GLAPIENTRY combine(GLdouble coords[3], void* /*neighbours*/[4], GLfloat /*weights*/[4], void** out, void* data)
+{
+    *out = new_vertex(static_cast<TessContext_s*>(data), coords[0], coords[1]);
+}
+
+// Registering an edge-flag callback makes GLU report independent triangles only.
+void GLAPIENTRY edgeFlagData(GLboolean flag, void* data)
+{
+    static_cast<TessContext_s*>(data)->lastEdgeFlag = flag != GL_FALSE;
+}
+
+struct TessDeleter {
+    void operator()(GLUtesselator* t) const { gluDeleteTess(t); }
+};
+using TessPtr = std::unique_ptr<GLUtesselator, TessDeleter>;
+
+}  // namespace
+
+void tessellate(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries,
+                bool boundaryOnly, double windingRule)
+{
+    if (!contours)
+        return;
+    TessPtr tess(gluNewTess());
+    if (!tess)
+        return;
+    std::vector<float> currentContour;
+    TessContext_s ctx;
+    ctx.triangles = triangles;
+    ctx.boundaryList = boundaries;
+    ctx.currentContour = &currentContour;
+
+    gluTessProperty(tess.get(), GLU_TESS_BOUNDARY_ONLY, boundaryOnly ? 1.0 : 0.0);
+    gluTessProperty(tess.get(), GLU_TESS_WINDING_RULE, windingRule);
+    gluTessCallback(tess.get(), GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(vertex));
+    gluTessCallback(tess.get(), GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(begin));
+    gluTessCallback(tess.get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(combine));
+    gluTessCallback(tess.get(), GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(edgeFlagData));
+
+    gluTessBeginPolygon(tess.get(), &ctx);
+    for (const std::vector<float>& contour : *contours) {
+        gluTessBeginContour(tess.get());
+        for (size_t j = 0; 2 * j + 1 < contour.size(); ++j) {
+            Vertex_s* v = new_vertex(&ctx, contour[2 * j], contour[2 * j + 1]);
+            gluTessVertex(tess.get(), &v->x, v);
+        }
+        gluTessEndContour(tess.get());
+    }
+    gluTessEndPolygon(tess.get());
+    flushContour(&ctx);
+}
+
+void tessunion(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries)
+{
+    if (!contours || contours->empty())
+        return;
+    tessellate(contours, nullptr, boundaries, true, kWindingNonZero);
+    if (boundaries && !boundaries->empty())
+        tessellate(boundaries, triangles, nullptr, false, kWindingNonZero);
+}
+
+void tessmerge(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries)
+{
+    if (!contours || contours->empty())
+        return;
+    tessellate(contours, nullptr, boundaries, true, kWindingOdd);
+    if (boundaries && !boundaries->empty())
+        tessellate(boundaries, triangles, nullptr, false, kWindingOdd);
+}
+
+void tessclean(const FlatContours* contours, FlatContours* boundaries, bool keepClockwise)
+{
+    if (!boundaries)
+        return;
+    tessellate(contours, nullptr, boundaries, true, kWindingOdd);
+    // Below 5 square units an outline is a sliver left by the union, not part of the design.
+    std::erase_if(*boundaries, [keepClockwise](const std::vector<float>& c) {
+        if (c.size() < 2)
+            return true;
+        const float s = polyArea(c);
+        return keepClockwise ? !(s <= -10.0f) : !(s >= 10.0f);
+    });
+}
+
+float polyArea(const std::vector<float>& points)
+{
+    const size_t n = points.size() / 2;
+    if (n == 0)
+        return 0.0f;
+    float s = 0.0f;
+    size_t prev = n - 1;
+    for (size_t i = 0; i < n; ++i) {
+        s += points[2 * prev] * points[2 * i + 1] - points[2 * i] * points[2 * prev + 1];
+        prev = i;
+    }
+    return s;
+}
+
+void reverseFlatContour(std::vector<float>& points)
+{
+    const size_t n = points.size() / 2;
+    for (size_t i = 0, j = n - 1; n > 1 && i < j; ++i, --j) {
+        std::swap(points[2 * i], points[2 * j]);
+        std::swap(points[2 * i + 1], points[2 * j + 1]);
+    }
+}
+
+void forceCCW(std::vector<float>& points)
+{
+    if (polyArea(points) < 0.0f)
+        reverseFlatContour(points);
+}

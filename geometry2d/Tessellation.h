@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+// Polygon tessellation and union over the GLU tessellator. Contours are flat lists
+// x0, y0, x1, y1, ... without a repeated closing point; triangles come back as nine floats each
+// (x, y and -0.9 per corner). Every call runs its own tessellator, so calls on different threads
+// do not interfere. Output is appended, never cleared.
+
+using FlatContours = std::vector<std::vector<float>>;
+
+// GLU's winding rules, passed through as the tessellator's property values.
+inline constexpr double kWindingOdd = 100130.0;      // GLU_TESS_WINDING_ODD
+inline constexpr double kWindingNonZero = 100131.0;  // GLU_TESS_WINDING_NONZERO
+
+// The depth every tessellated corner carries; callers read x and y only.
+inline constexpr float kTessDepth = -0.9f;
+
+// Triangulates the region under the winding rule into `triangles` (boundaryOnly false) or collects
+// its boundary loops into `boundaries` (boundaryOnly true). A null `contours` does nothing.
+void tessellate(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries,
+                bool boundaryOnly, double windingRule);
+
+// Boundaries of the union under the non-zero rule, then their triangulation. Contours the caller
+// already had in `boundaries` take part in the triangulation.
+void tessunion(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries);
+
+// The same as tessunion under the odd rule.
+void tessmerge(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries);
+
+// Odd-rule boundaries, keeping only outlines of at least 5 square units of the requested
+// orientation (counter-clockwise outer outlines, or clockwise holes with keepClockwise).
+void tessclean(const FlatContours* contours, FlatContours* boundaries, bool keepClockwise);
+
+// Twice the signed area (shoelace sum), positive for counter-clockwise order with y up.
+float polyArea(const std::vector<float>& points);
+
+// Reverses the point order (pairs kept together) of a clockwise contour.
+void forceCCW(std::vector<float>& points);
+
+// Reverses the point order of a flat contour; each x, y pair stays together.
+void reverseFlatContour(std::vector<float>& points);

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "geometry2d/Tessellation.h"
+
+namespace {
+
+const std::vector<float> kSquare { 0, 0, 10, 0, 10, 10, 0, 10 };
+const std::vector<float> kSquareCW { 0, 0, 0, 10, 10, 10, 10, 0 };
+
+// Signed doubled area of each triangle of a tessellator triangle list.
+std::vector<float> triangleAreas(const std::vector<float>& tris)
+{
+    std::vector<float> areas;
+    for (size_t i = 0; i + 9 <= tris.size(); i += 9)
+        areas.push_back(polyArea({ tris[i], tris[i + 1], tris[i + 3], tris[i + 4], tris[i + 6], tris[i + 7] }));
+    return areas;
+}
+
+float sum(const std::vector<float>& v)
+{
+    float s = 0;
+    for (float x : v)
+        s += x;
+    return s;
+}
+
+std::vector<float> square(float x0, float y0, float side)
+{
+    return { x0, y0, x0 + side, y0, x0 + side, y0 + side, x0, y0 + side };
+}
+
+}  // namespace
+
+TEST(geometry2d_tessellation, squareGivesTwoCounterClockwiseTriangles)
+{
+    FlatContours in { kSquare };
+    std::vector<float> tris;
+    tessellate(&in, &tris, nullptr, false, kWindingOdd);
+    ASSERT_EQ(tris.size(), 18u);
+    for (size_t i = 2; i < tris.size(); i += 3)
+        EXPECT_EQ(tris[i], -0.9f);
+    for (float a : triangleAreas(tris))
+        EXPECT_GT(a, 0.0f);
+    EXPECT_FLOAT_EQ(sum(triangleAreas(tris)), 200.0f);
+}
+
+TEST(geometry2d_tessellation, clockwiseInputComesBackMirrored)
+{
+    FlatContours in { kSquareCW };
+    std::vector<float> tris;
+    FlatContours loops;
+    tessellate(&in, &tris, nullptr, false, kWindingOdd);
+    tessellate(&in, nullptr, &loops, true, kWindingOdd);
+    for (float a : triangleAreas(tris))
+        EXPECT_LT(a, 0.0f);
+    EXPECT_FLOAT_EQ(sum(triangleAreas(tris)), -200.0f);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_FLOAT_EQ(polyArea(loops[0]), -200.0f);
+}
+
+TEST(geometry2d_tessellation, windingRulesOnOverlappingSquares)
+{
+    FlatContours in { square(0, 0, 10), square(5, 5, 10) };
+    std::vector<float> odd;
+    tessellate(&in, &odd, nullptr, false, kWindingOdd);
+    EXPECT_FLOAT_EQ(sum(triangleAreas(odd)), 2 * 150.0f);
+
+    std::vector<float> united;
+    FlatContours outline;
+    tessunion(&in, &united, &outline);
+    EXPECT_FLOAT_EQ(sum(triangleAreas(united)), 2 * 175.0f);
+    ASSERT_EQ(outline.size(), 1u);
+    EXPECT_FLOAT_EQ(polyArea(outline[0]), 2 * 175.0f);
+
+    std::vector<float> merged;
+    FlatContours mergedOutline;
+    tessmerge(&in, &merged, &mergedOutline);
+    EXPECT_EQ(mergedOutline.size(), 2u);
+    EXPECT_FLOAT_EQ(sum(triangleAreas(merged)), 2 * 150.0f);
+}
+
+TEST(geometry2d_tessellation, boundaryOfRingHasOuterAndHoleLoops)
+{
+    FlatContours in { square(0, 0, 10), square(3, 3, 4) };
+    FlatContours loops;
+    tessellate(&in, nullptr, &loops, true, kWindingOdd);
+    ASSERT_EQ(loops.size(), 2u);
+    std::vector<float> areas { polyArea(loops[0]), polyArea(loops[1]) };
+    std::sort(areas.begin(), areas.end());
+    EXPECT_FLOAT_EQ(areas[0], -32.0f);  // the hole runs clockwise
+    EXPECT_FLOAT_EQ(areas[1], 200.0f);
+}
+
+TEST(geometry2d_tessellation, cleanKeepsOnlyLargeOutlinesOfTheAskedOrientation)
+{
+    struct Case {
+        std::vector<float> contour;
+        bool keepClockwise;
+        size_t kept;
+    };
+    const std::vector<float> side4CW { 0, 0, 0, 4, 4, 4, 4, 0 };
+    const Case cases[] = {
+        { square(0, 0, 2), false, 0 },  // S = 8: too small
+        { square(0, 0, 2), true, 0 },
+        { square(0, 0, 4), false, 1 },  // S = 32
+        { square(0, 0, 4), true, 0 },
+        { side4CW, false, 0 },          // a lone clockwise contour comes back clockwise
+        { side4CW, true, 1 },
+    };
+    for (const Case& c : cases) {
+        FlatContours in { c.contour };
+        FlatContours out;
+        tessclean(&in, &out, c.keepClockwise);
+        EXPECT_EQ(out.size(), c.kept) << "keepClockwise " << c.keepClockwise << " S " << polyArea(c.contour);
+    }
+}
+
+TEST(geometry2d_tessellation, cleanKeepsHolesWhenAskedForClockwise)
+{
+    FlatContours in { square(0, 0, 10), square(3, 3, 4), square(0, 20, 1.5f) };
+    FlatContours holes;
+    tessclean(&in, &holes, true);
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_FLOAT_EQ(polyArea(holes[0]), -32.0f);
+    FlatContours outers;
+    tessclean(&in, &outers, false);
+    ASSERT_EQ(outers.size(), 1u);  // the 1.5 square (S = 4.5) is dropped
+    EXPECT_FLOAT_EQ(polyArea(outers[0]), 200.0f);
+}
+
+TEST(geometry2d_tessellation, emptyAndNullInputsLeaveOutputsAlone)
+{
+    FlatContours empty;
+    std::vector<float> tris { 1.0f };
+    FlatContours loops { { 1.0f, 2.0f } };
+    tessunion(&empty, &tris, &loops);
+    tessellate(nullptr, &tris, &loops, false, kWindingOdd);
+    EXPECT_EQ(tris.size(), 1u);
+    EXPECT_EQ(loops.size(), 1u);
+}
+
+TEST(geometry2d_tessellation, polyAreaAndForceCCW)
+{
+    EXPECT_FLOAT_EQ(polyArea(kSquare), 200.0f);
+    EXPECT_FLOAT_EQ(polyArea(kSquareCW), -200.0f);
+    EXPECT_EQ(polyArea({ 3.0f }), 0.0f);
+    EXPECT_EQ(polyArea({}), 0.0f);
+    std::vector<float> p = kSquareCW;
+    forceCCW(p);
+    EXPECT_EQ(p, (std::vector<float> { 10, 0, 10, 10, 0, 10, 0, 0 }));
+    forceCCW(p);
+    EXPECT_EQ(p, (std::vector<float> { 10, 0, 10, 10, 0, 10, 0, 0 }));
+}
+
+TEST(geometry2d_tessellation, selfCrossingContourGetsCombinedVertex)
+{
+    // A bow tie: GLU must create the crossing point (5, 5) through the combine callback.
+    FlatContours in { { 0, 0, 10, 10, 10, 0, 0, 10 } };
+    std::vector<float> tris;
+    tessellate(&in, &tris, nullptr, false, kWindingNonZero);
+    ASSERT_EQ(tris.size(), 18u);
+    bool sawCrossing = false;
+    for (size_t i = 0; i < tris.size(); i += 3)
+        sawCrossing |= tris[i] == 5.0f && tris[i + 1] == 5.0f;
+    EXPECT_TRUE(sawCrossing);
+    float total = 0;
+    for (float a : triangleAreas(tris))
+        total += std::abs(a);
+    EXPECT_FLOAT_EQ(total, 100.0f);
+}
