@@ -1,7 +1,8 @@
 #include "core/CIwFMat.h"
 
 #include <cmath>
-#include <utility>
+
+#include "core/invert4x4.h"
 
 namespace {
 
@@ -11,38 +12,6 @@ constexpr float kTwoPi = 6.28318548f;  // 2π as a float
 float rowLength(const CIwFMat& mat, int i)
 {
     return mat.GetRow(i).GetLength();
-}
-
-// Eliminates column `col` of `src` from `dst` for the columns after it; the augmented half (4..7) only where src is
-// non-zero, which keeps exact zeros of the identity exact.
-void eliminate(float* dst, const float* src, int col)
-{
-    const float mul = dst[col] / src[col];
-    for (int j = col + 1; j < 4; ++j)
-        dst[j] -= mul * src[j];
-    for (int j = 4; j < 8; ++j)
-        if (src[j] != 0.0f)
-            dst[j] -= mul * src[j];
-}
-
-void swapIfLarger(float*& lower, float*& upper, int col)
-{
-    if (std::fabs(lower[col]) > std::fabs(upper[col]))
-        std::swap(lower, upper);
-}
-
-// Removes column `col` (already solved in `solved`, scaled to 1) from `row`'s augmented half.
-void removeSolved(float* row, const float* solved, int col)
-{
-    const float mul = row[col];
-    for (int j = 4; j < 8; ++j)
-        row[j] -= solved[j] * mul;
-}
-
-void scaleAugmented(float* row, float s)
-{
-    for (int j = 4; j < 8; ++j)
-        row[j] *= s;
 }
 
 } // namespace
@@ -67,63 +36,22 @@ CIwFMat CIwFMat::rotationZ(float angle)
     return { { c, -s, 0 }, { s, c, 0 }, { 0, 0, 1 } };
 }
 
-// Gauss-Jordan elimination on the 4x4 form with rows (r0, 0), (r1, 0), (r2, 0), (t, 1), pivoting by swapping row
-// references. Only an exactly zero pivot counts as singular: callers rely on the identity fallback.
+// The 4x4 form has rows (r0, 0), (r1, 0), (r2, 0), (t, 1); its inverse has the same shape.
 CIwFMat CIwFMat::inverse() const
 {
+    const float in[4][4] = {
+        { m[0][0], m[0][1], m[0][2], 0.0f },
+        { m[1][0], m[1][1], m[1][2], 0.0f },
+        { m[2][0], m[2][1], m[2][2], 0.0f },
+        { t.x, t.y, t.z, 1.0f },
+    };
+    float out[4][4];
     CIwFMat result;
-    float wk[4][8] {};
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            wk[i][j] = m[i][j];
-        wk[i][4 + i] = 1.0f;
-    }
-    wk[3][0] = t.x;
-    wk[3][1] = t.y;
-    wk[3][2] = t.z;
-    wk[3][3] = 1.0f;
-    wk[3][7] = 1.0f;
-    float* r[4] = { wk[0], wk[1], wk[2], wk[3] };
-
-    // Column 0.
-    swapIfLarger(r[3], r[2], 0);
-    swapIfLarger(r[2], r[1], 0);
-    swapIfLarger(r[1], r[0], 0);
-    if (r[0][0] == 0.0f)
+    if (!invert4x4(in, out))
         return result;
-    for (int k = 1; k < 4; ++k)
-        eliminate(r[k], r[0], 0);
-
-    // Column 1.
-    swapIfLarger(r[3], r[2], 1);
-    swapIfLarger(r[2], r[1], 1);
-    if (r[1][1] == 0.0f)
-        return result;
-    for (int k = 2; k < 4; ++k)
-        eliminate(r[k], r[1], 1);
-
-    // Column 2.
-    swapIfLarger(r[3], r[2], 2);
-    if (r[2][2] == 0.0f)
-        return result;
-    eliminate(r[3], r[2], 2);
-    if (r[3][3] == 0.0f)
-        return result;
-
-    // Back substitution.
-    scaleAugmented(r[3], 1.0f / r[3][3]);
-    for (int k = 2; k >= 0; --k)
-        removeSolved(r[k], r[3], 3);
-    scaleAugmented(r[2], 1.0f / r[2][2]);
-    for (int k = 1; k >= 0; --k)
-        removeSolved(r[k], r[2], 2);
-    scaleAugmented(r[1], 1.0f / r[1][1]);
-    removeSolved(r[0], r[1], 1);
-    scaleAugmented(r[0], 1.0f / r[0][0]);
-
     for (int i = 0; i < 3; ++i)
-        result.SetRow(i, { r[i][4], r[i][5], r[i][6] });
-    result.t = { r[3][4], r[3][5], r[3][6] };
+        result.SetRow(i, { out[i][0], out[i][1], out[i][2] });
+    result.t = { out[3][0], out[3][1], out[3][2] };
     return result;
 }
 

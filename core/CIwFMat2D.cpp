@@ -1,0 +1,3 @@
+#include "core/CIwFMat2D.h"
+
+const CIwFMat2D CIwFMat2D::g_Identity {};
