@@ -1,0 +1,143 @@
+#include "printing/ChildProcess.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+class SpawnActions {
+public:
+    SpawnActions() { m_ok = posix_spawn_file_actions_init(&m_actions) == 0; }
+    ~SpawnActions()
+    {
+        if (m_ok)
+            posix_spawn_file_actions_destroy(&m_actions);
+    }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t* get() { return m_ok ? &m_actions : nullptr; }
+
+private:
+    posix_spawn_file_actions_t m_actions {};
+    bool m_ok = false;
+};
+
+ChildProcess::ExitStatus decodeStatus(int status)
+{
+    ChildProcess::ExitStatus result;
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess()
+{
+    closePipe();
+    if (m_pid > 0 && !m_reaped)
+        running();
+}
+
+void ChildProcess::closePipe()
+{
+    if (m_outputFd >= 0)
+        ::close(m_outputFd);
+    m_outputFd = -1;
+}
+
+bool ChildProcess::start(const std::string& program, const std::vector<std::string>& args,
+                         bool captureOutput)
+{
+    std::vector<std::string> arguments { program };
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    SpawnActions actions;
+    int pipeFds[2] = { -1, -1 };
+    if (captureOutput) {
+        if (!actions.get() || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+            m_error = std::strerror(errno);
+            return false;
+        }
+        posix_spawn_file_actions_adddup2(actions.get(), pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(actions.get(), pipeFds[1], STDERR_FILENO);
+    }
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, program.c_str(), captureOutput ? actions.get() : nullptr, nullptr,
+                         argv.data(), environ);
+    if (captureOutput)
+        ::close(pipeFds[1]);
+    if (rc != 0) {
+        if (captureOutput)
+            ::close(pipeFds[0]);
+        m_error = std::strerror(rc);
+        return false;
+    }
+    m_pid = pid;
+    m_reaped = false;
+    m_outputFd = captureOutput ? pipeFds[0] : -1;
+    return true;
+}
+
+std::string ChildProcess::readAll()
+{
+    std::string output;
+    if (m_outputFd < 0)
+        return output;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(m_outputFd, buffer, sizeof buffer);
+        if (n > 0)
+            output.append(buffer, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    closePipe();
+    return output;
+}
+
+bool ChildProcess::running()
+{
+    if (m_pid <= 0 || m_reaped)
+        return false;
+    int status = 0;
+    pid_t rc = ::waitpid(m_pid, &status, WNOHANG);
+    if (rc == 0)
+        return true;
+    m_reaped = true;
+    if (rc == m_pid)
+        m_status = decodeStatus(status);
+    return false;
+}
+
+ChildProcess::ExitStatus ChildProcess::wait()
+{
+    if (m_pid <= 0)
+        return m_status;
+    while (!m_reaped) {
+        int status = 0;
+        pid_t rc = ::waitpid(m_pid, &status, 0);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        m_reaped = true;
+        if (rc == m_pid)
+            m_status = decodeStatus(status);
+    }
+    return m_status;
+}
