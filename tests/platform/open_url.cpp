@@ -1,0 +1,70 @@
+#include "platform/Launcher.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// A stand-in xdg-open first on PATH that records its argument count and arguments.
+class FakeXdgOpen {
+public:
+    FakeXdgOpen()
+    {
+        std::string script = m_bin.write("xdg-open",
+            "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.tmp\"\n"
+            "mv \"$0.tmp\" \"" + m_bin.file("record") + "\"\n");
+        chmod(script.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        m_env.set("PATH", m_bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+
+    // What the last start recorded, waiting a little for the child to run.
+    std::string record(std::chrono::milliseconds wait = std::chrono::seconds(10)) const
+    {
+        auto until = std::chrono::steady_clock::now() + wait;
+        while (!std::filesystem::exists(m_bin.file("record")) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return t3dtest::TempDir::read(m_bin.file("record"));
+    }
+
+private:
+    t3dtest::TempDir m_bin;
+    t3dtest::ScopedEnv m_env;
+};
+
+}  // namespace
+
+TEST(PlatformOpenUrl, onlyWebFileAndMailLinksAreOpenable)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "https://example.com/", true }, { "HTTP://example.com", true }, { "file:///tmp/a%20b.pdf", true },
+        { "mailto:help@example.com", true }, { "javascript:alert(1)", false }, { "ftp://example.com", false },
+        { "-h", false }, { "", false }, { "https://", false }, { "https://a\nb", false },
+        { "/etc/passwd", false }, { "smb://host/share", false },
+    };
+    for (auto [url, openable] : cases)
+        EXPECT_EQ(platform::isOpenableUrl(url), openable) << url;
+}
+
+TEST(PlatformOpenUrl, passesTheUrlAsOneArgumentWithoutAShell)
+{
+    FakeXdgOpen fake;
+    const std::string url = "https://example.com/a b?x=1&y=$(touch pwned);'\"`id`";
+    ASSERT_TRUE(platform::openUrl(url));
+    EXPECT_EQ(fake.record(), "1\n" + url + "\n");
+}
+
+TEST(PlatformOpenUrl, refusedUrlsStartNothing)
+{
+    FakeXdgOpen fake;
+    EXPECT_FALSE(platform::openUrl("javascript:alert(1)"));
+    EXPECT_FALSE(platform::openUrl("--help"));
+    EXPECT_EQ(fake.record(std::chrono::milliseconds(300)), "");
+}
