@@ -1,0 +1,130 @@
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_net.h>
+
+#include "printing/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace printingtest {
+
+// SDL_net is set up once by the application's start-up; tests do the same per process.
+struct NetSession {
+    NetSession()
+    {
+        SDL_Init(SDL_INIT_TIMER);
+        SDLNet_Init();
+    }
+    ~NetSession()
+    {
+        SDLNet_Quit();
+        SDL_Quit();
+    }
+};
+
+// A port nobody listens on right now, so tests run side by side.
+inline int freePort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+inline bool portAnswers(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+inline std::string agentProgram() { return t3dtest::binaryDir() + "/resources/Halvo/Halvo"; }
+
+// The environment of a stand-in agent on a private port with a request log and a control
+// file; start() runs one, and any agent the code under test launches inherits the same.
+class AgentEnvironment {
+public:
+    explicit AgentEnvironment(const std::string& printers = "KV0001=ready")
+        : m_port(freePort())
+    {
+        m_env.set("T3D_AGENT_PORT", std::to_string(m_port));
+        m_env.set("T3D_AGENT_PRINTERS", printers);
+        m_env.set("T3D_AGENT_LOG", m_dir.file("requests.log"));
+        m_env.set("T3D_AGENT_CONTROL", m_dir.file("control.json"));
+        m_env.set("T3D_AGENT_IDLE_EXIT", "20");
+        m_env.set("T3D_AGENT_SPEED", "200");
+    }
+    ~AgentEnvironment() { stop(); }
+
+    void set(const std::string& name, const std::string& value) { m_env.set(name, value); }
+
+    bool start()
+    {
+        if (!m_agent.start(agentProgram(), { "-g" }, false))
+            return false;
+        return waitUntilListening();
+    }
+
+    bool waitUntilListening()
+    {
+        for (int i = 0; i < 300; ++i) {
+            if (portAnswers(m_port))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    void stop()
+    {
+        if (m_agent.running()) {
+            ::kill(m_agent.pid(), SIGTERM);
+            m_agent.wait();
+        }
+    }
+
+    // Replaces the control file the agent reads before each request.
+    void control(const std::string& json) { m_dir.write("control.json", json); }
+
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> lines;
+        std::string text = t3dtest::TempDir::read(m_dir.file("requests.log"));
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+
+    int port() const { return m_port; }
+    ChildProcess& process() { return m_agent; }
+    const t3dtest::TempDir& dir() const { return m_dir; }
+
+private:
+    int m_port;
+    t3dtest::TempDir m_dir;
+    t3dtest::ScopedEnv m_env;
+    ChildProcess m_agent;
+};
+
+}  // namespace printingtest

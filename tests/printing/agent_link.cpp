@@ -1,0 +1,162 @@
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+
+#include "printing/PSALink.h"
+#include "tests/printing/AgentHarness.h"
+
+using printingtest::AgentEnvironment;
+
+namespace {
+
+printingtest::NetSession g_net;
+
+PSALink::PSALinkCommand makeCommand(std::string name, std::string jobuuid = "", std::string data = "",
+                                    std::string kovoid = "")
+{
+    PSALink::PSALinkCommand command;
+    command.command = std::move(name);
+    command.jobuuid = std::move(jobuuid);
+    command.data = std::move(data);
+    command.kovoid = std::move(kovoid);
+    return command;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+TEST(AgentLink, emptyCommandAnswersAtOnceWithoutConnecting)
+{
+    AgentEnvironment agent;
+    ASSERT_TRUE(agent.start());
+    auto reply = transacation(makeCommand("", "J1", "D1", "K1"));
+    EXPECT_EQ(reply.command, "");
+    EXPECT_EQ(reply.jobuuid, "J1");
+    EXPECT_EQ(reply.data, "D1");
+    EXPECT_EQ(reply.response, "");
+    EXPECT_EQ(reply.error, "");
+    EXPECT_TRUE(agent.requests().empty());
+}
+
+TEST(AgentLink, noAgentFailsToOpen)
+{
+    AgentEnvironment agent;  // private port, nothing started
+    auto reply = transacation(makeCommand("kovoprops"));
+    EXPECT_TRUE(startsWith(reply.error, "SDLNet_TCP_Open: ")) << reply.error;
+    EXPECT_EQ(reply.response, "");
+    EXPECT_EQ(reply.command, "kovoprops");
+}
+
+TEST(AgentLink, requestsCarryOnlyFilledMembersInFixedOrder)
+{
+    AgentEnvironment agent;
+    ASSERT_TRUE(agent.start());
+    transacation(makeCommand("kovostart", "J-1", "/tmp/a \"b\"\\c\n", "KV0001"));
+    transacation(makeCommand("kovoclear", "", "", "KV0001"));
+    transacation(makeCommand("curastatus", "J-2"));
+    transacation(makeCommand("sendgcodebymultiline", "", std::string("G28\0M104", 8), "KV0001"));
+    auto lines = agent.requests();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0],
+              R"({"command":"kovostart","data":"/tmp/a \"b\"\\c\n","jobuuid":"J-1","kovoid":"KV0001"})");
+    EXPECT_EQ(lines[1], R"({"command":"kovoclear","kovoid":"KV0001"})");
+    EXPECT_EQ(lines[2], R"({"command":"curastatus","jobuuid":"J-2"})");
+    EXPECT_EQ(lines[3], R"({"command":"sendgcodebymultiline","data":"G28","kovoid":"KV0001"})");
+}
+
+TEST(AgentLink, replyFrameIsReceivedWhole)
+{
+    AgentEnvironment agent;
+    ASSERT_TRUE(agent.start());
+    auto reply = transacation(makeCommand("kovoprops"));
+    EXPECT_EQ(reply.error, "");
+    EXPECT_TRUE(startsWith(reply.response, R"({"command":"kovoprops","response":{"status":"ok","data":{"KV0001":{)"))
+        << reply.response;
+}
+
+struct FaultCase {
+    const char* fault;
+    const char* errorPrefix;  // empty: the exchange succeeds
+};
+
+class AgentLinkFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(AgentLinkFault, endsAsTheLinkPromises)
+{
+    AgentEnvironment agent;
+    agent.control(std::string(R"({"fault":")") + GetParam().fault + R"(","delayMs":150})");
+    ASSERT_TRUE(agent.start());
+    PSALink::setReceiveTimeoutMs(1000);
+    auto begun = std::chrono::steady_clock::now();
+    auto reply = transacation(makeCommand("kovoprops"));
+    auto took = std::chrono::steady_clock::now() - begun;
+    PSALink::setReceiveTimeoutMs(5000);
+    std::string expected = GetParam().errorPrefix;
+    if (expected.empty()) {
+        EXPECT_EQ(reply.error, "");
+        EXPECT_TRUE(startsWith(reply.response, R"({"command":"kovoprops")")) << reply.response;
+    } else {
+        EXPECT_TRUE(startsWith(reply.error, expected)) << reply.error;
+    }
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AgentLinkFault,
+    ::testing::Values(FaultCase { "badmagic", "" }, FaultCase { "split2", "" },
+                      FaultCase { "delay", "" }, FaultCase { "split3", "E:recv failed msg: " },
+                      FaultCase { "close", "E:recv failed magic: " },
+                      FaultCase { "hang", "E:recv failed magic: " },
+                      FaultCase { "hugelen", "E:recv failed len: " }),
+    [](const auto& info) { return std::string(info.param.fault); });
+
+TEST(AgentLink, nonJsonReplyKeepsTheText)
+{
+    AgentEnvironment agent;
+    agent.control(R"({"fault":"nonjson"})");
+    ASSERT_TRUE(agent.start());
+    auto reply = transacation(makeCommand("kovoprops"));
+    EXPECT_EQ(reply.error, "E: Reponce pass error");
+    EXPECT_EQ(reply.response, "this is not JSON");
+}
+
+TEST(AgentLink, slotsAreNumberedAfterTheStatusSlotAndReadOnce)
+{
+    AgentEnvironment agent;
+    ASSERT_TRUE(agent.start());
+    PSALink link;
+    EXPECT_EQ(link.queCommand(makeCommand("kovoclear", "", "", "KV0001")), 1);
+    EXPECT_EQ(link.queCommand(makeCommand("bogus")), 2);
+
+    auto status = link.getResponce(0);
+    EXPECT_EQ(status.command, "kovoprops");
+    EXPECT_EQ(status.error, "");
+    auto unknown = link.getResponce(2);
+    EXPECT_EQ(unknown.response, R"({"command":"bogus","response":{"status":"error","data":"unknown command"}})");
+
+    auto again = link.getResponce(2);
+    EXPECT_EQ(again.response, "{}");
+    EXPECT_EQ(again.command, "");
+    EXPECT_EQ(again.error, "");
+
+    EXPECT_EQ(link.queCommandWithAndReuse(makeCommand("kovoprops"), 0), 0);
+    EXPECT_EQ(link.getResponce(0).command, "kovoprops");
+}
+
+TEST(AgentLink, destroyingTheLinkWaitsForQueuedCommands)
+{
+    AgentEnvironment agent;
+    agent.control(R"({"fault":"delay","delayMs":300,"faultCommand":"quitwhendone"})");
+    ASSERT_TRUE(agent.start());
+    auto begun = std::chrono::steady_clock::now();
+    {
+        PSALink link;
+        link.queCommand(makeCommand("quitwhendone"));
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(250));
+    auto lines = agent.requests();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), R"({"command":"quitwhendone"})"), lines.end());
+}
