@@ -63,6 +63,10 @@ int beginRecordWrite(char* buffer, int& position);
 // Patches the record's length with the bytes written since its start.
 void endRecordWrite(char* buffer, int start, int position);
 
+// True when n more bytes of the record that starts at `start` and is `length` long remain at the
+// position: how every reader decides whether an optional trailing field is present.
+inline bool room(int position, int start, int length, int n) { return position + n - start <= length; }
+
 // Sizes of the fields, as the format's tools quote them (bool_len is the historical 4, not the
 // byte a bool takes in the stream).
 constexpr int long_len() { return 4; }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/CIwFMat2D.h"
+
 
 Matrix3x3 Matrix3x3::Multiply(const Matrix3x3& o) const
 {
@@ -25,6 +27,27 @@ Matrix3x3 Matrix3x3::Inverse() const
 float Matrix3x3::TransformLength(float l) const
 {
     return l * std::sqrt(std::fabs(Determinant()));
+}
+
+CIwFMat2D Matrix3x3::setCIwFMat2D() const
+{
+    CIwFMat2D m;
+    m.m[0][0] = xx;
+    m.m[0][1] = xy;
+    m.m[1][0] = yx;
+    m.m[1][1] = yy;
+    m.t = CIwFVec2(tx, ty);
+    return m;
+}
+
+void Matrix3x3::getCIwFMat2D(const CIwFMat2D& m)
+{
+    xx = m.m[0][0];
+    xy = m.m[0][1];
+    yx = m.m[1][0];
+    yy = m.m[1][1];
+    tx = m.t.x;
+    ty = m.t.y;
 }
 
 CIwFMat Matrix3x3::setCIwFMat() const

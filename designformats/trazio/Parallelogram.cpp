@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/CIwFMat2D.h"
+#include "graphics/SR2D.h"
+
 void DesignBounds::grow(float x, float y)
 {
     if (minX > x)
@@ -57,6 +60,19 @@ void Parallelogram::updateTrans(CIwFVec2 a, CIwFVec2 b, const Matrix3x3& m1, con
     updateTrans(b.x, b.y, m1, m2);
 }
 
+void Parallelogram::updateTrans(CIwFVec2 p, const CIwFMat2D& m1, const Matrix3x3& m2)
+{
+    Matrix3x3 first;
+    first.getCIwFMat2D(m1);
+    updateTrans(p.x, p.y, first, m2);
+}
+
+void Parallelogram::updateTrans(const Parallelogram& p, const CIwFMat2D& m1, const Matrix3x3& m2)
+{
+    updateTrans(CIwFVec2(p.bounds.minX, p.bounds.minY), m1, m2);
+    updateTrans(CIwFVec2(p.bounds.maxX, p.bounds.maxY), m1, m2);
+}
+
 void Parallelogram::transform(const Matrix3x3& m)
 {
     centre = m.transformPoint(centre);
@@ -104,6 +120,22 @@ Parallelogram Parallelogram::scaleOffset(float scale, float offsetX, float offse
     r.bounds.maxY = (bounds.maxY - offsetY) / scale;
     r.minmax();
     return r;
+}
+
+void Parallelogram::draw() const
+{
+    CIwFVec2 a(bounds.minX, bounds.minY), b(bounds.maxX, bounds.minY);
+    CIwFVec2 c(bounds.maxX, bounds.maxY), d(bounds.minX, bounds.maxY);
+    SR2D::DrawLine(a, b);
+    SR2D::DrawLine(b, c);
+    SR2D::DrawLine(c, d);
+    SR2D::DrawLine(d, a);
+}
+
+void Parallelogram::draw(unsigned colour) const
+{
+    SR2D::SetColour(CIwColour::fromPacked(colour));
+    draw();
 }
 
 void Parallelogram::SaveToStream(char* buffer, int& position, int& end) const
