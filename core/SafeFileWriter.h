@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Writes a file so that a crash, a full disk or a failing write never leaves the old content
+// truncated: the bytes go to a new file in the same folder, which is flushed, synced, closed
+// and renamed over the target only when every step succeeded. Targets that are not regular
+// files (devices, pipes) are written in place. Dropping the writer without commit() leaves the
+// target untouched and removes the temporary file.
+class SafeFileWriter {
+public:
+    explicit SafeFileWriter(const std::string& target);
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool ok() const { return m_fd >= 0 && m_error == 0; }
+    int error() const { return m_error; }
+
+    bool write(const void* data, size_t length);
+    // Makes the written bytes the target's content; true only when all of it reached the file.
+    bool commit();
+
+private:
+    void open();
+    void discard();
+
+    std::string m_target;
+    std::string m_temporary;  // empty when writing in place
+    int m_fd = -1;
+    int m_error = 0;
+};

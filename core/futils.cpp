@@ -1,0 +1,294 @@
+#include "core/futils.h"
+
+#include "core/SafeFileWriter.h"
+#include "core/strutil.h"
+#include "platform/Folders.h"
+#include "platform/Launcher.h"
+
+#include <SDL2/SDL_log.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <iomanip>
+#include <limits>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace futils {
+
+namespace {
+
+constexpr size_t kCopyBlock = 4096;
+constexpr int kMaxOpenDirectories = 64;
+
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+std::string createdWhenMissing(std::string folder)
+{
+    if (!folder.empty())
+        makeDirectory(folder);
+    return folder;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool saveBytes(const std::string& path, const char* data, size_t length)
+{
+    SafeFileWriter writer(path);
+    if (!writer.isOpen()) {
+        SDL_Log("Cannot write %s: %s", path.c_str(), std::strerror(writer.error()));
+        return false;
+    }
+    if (!writer.write(data, length) || !writer.commit()) {
+        SDL_Log("Writing %s failed: %s", path.c_str(), std::strerror(writer.error()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string getAppDataPath(bool)
+{
+    return platform::configFolder();
+}
+
+std::string getSharedAppDataPath()
+{
+    return createdWhenMissing(platform::dataFolder());
+}
+
+std::string getDocumentsPath()
+{
+    return platform::documentsFolder();
+}
+
+std::string getLocalFontsPath()
+{
+    return createdWhenMissing(platform::userFontsFolder());
+}
+
+std::string getFontsPath()
+{
+    return {};
+}
+
+bool loadFile(const std::string& path, std::vector<char>& data)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<unsigned long long>(size) > std::numeric_limits<size_t>::max() / 2) {
+        SDL_Log("Cannot load %s: size unknown or too large", path.c_str());
+        return false;
+    }
+    in.seekg(0);
+    std::vector<char> loaded;
+    try {
+        loaded.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        SDL_Log("Cannot load %s: %lld bytes do not fit in memory", path.c_str(), static_cast<long long>(size));
+        return false;
+    }
+    in.read(loaded.data(), size);
+    if (!in.good())
+        return false;
+    data.swap(loaded);
+    return true;
+}
+
+std::string loadFileString(const char* path)
+{
+    std::ifstream in(path ? path : "", std::ios::binary);
+    if (!in)
+        return {};
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string loadString(std::string path, std::string separator)
+{
+    std::ifstream in(path);
+    std::string all;
+    std::string line;
+    while (std::getline(in, line))
+        all += line + separator;
+    return all;
+}
+
+bool loadStrings(std::string path, std::vector<std::string>& lines)
+{
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return true;
+}
+
+bool saveFile(const std::string& path, const char* data, int length)
+{
+    if (length < 0 || (length > 0 && !data))
+        return false;
+    return saveBytes(path, data, static_cast<size_t>(length));
+}
+
+bool saveFile(const std::string& path, const std::vector<char>& data)
+{
+    return saveBytes(path, data.data(), data.size());
+}
+
+bool saveFileString(const char* path, std::string& text)
+{
+    return path && saveBytes(path, text.data(), text.size());
+}
+
+bool copy(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        SDL_Log("Cannot copy %s: it cannot be opened", from.c_str());
+        return false;
+    }
+    SafeFileWriter writer(to);
+    char block[kCopyBlock];
+    while (writer.ok()) {
+        in.read(block, sizeof block);
+        if (in.gcount() <= 0)
+            break;
+        writer.write(block, static_cast<size_t>(in.gcount()));
+    }
+    // A read error mid-file must not pass for a complete copy.
+    if (in.bad() || !writer.commit()) {
+        SDL_Log("Copying %s to %s failed: %s", from.c_str(), to.c_str(),
+            in.bad() ? "read error" : std::strerror(writer.error()));
+        return false;
+    }
+    return true;
+}
+
+bool rename(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void getDirectoryList(std::string dir, std::vector<std::string>& names, std::string suffix, bool skipDirectories)
+{
+    std::unique_ptr<DIR, DirCloser> folder { opendir(dir.c_str()) };
+    if (!folder)
+        return;
+    while (dirent* entry = readdir(folder.get())) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool directory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            directory = fstatat(dirfd(folder.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(info.st_mode);
+        }
+        if (!suffix.empty() && !strutil::stringTrimEndCI(name, suffix.c_str()))
+            continue;
+        if (directory) {
+            if (skipDirectories)
+                continue;
+            name += '/';
+        }
+        names.push_back(name);
+    }
+}
+
+bool makeSharedDirectory(std::string path)
+{
+    return mkdir(path.c_str(), 0700) == 0;
+}
+
+void makeDirectory(std::string path)
+{
+    if (path.empty())
+        return;
+    if (path[0] != '/') {
+        std::unique_ptr<char, decltype(&std::free)> cwd { getcwd(nullptr, 0), &std::free };
+        if (!cwd)
+            return;
+        path = std::string(cwd.get()) + "/" + path;
+    }
+    std::vector<std::string> components;
+    strutil::splitString(path, components, "/");
+    std::string prefix;
+    for (const std::string& component : components) {
+        prefix += "/" + component;
+        // A failure (a file in the way, no permission) shows when the caller uses the folder.
+        if (!isDirectory(prefix))
+            mkdir(prefix.c_str(), 0700);
+    }
+}
+
+void SRTcreateDirectory(const char* path)
+{
+    if (path)
+        makeDirectory(path);
+}
+
+int unlink_cb(const char* path, const struct stat*, int, struct FTW*)
+{
+    int rc = std::remove(path);
+    if (rc != 0)
+        SDL_Log("%s: %s", path, std::strerror(errno));
+    return rc;
+}
+
+int unlink_content_cb(const char* path, const struct stat* info, int typeflag, struct FTW* walk)
+{
+    if (walk->level == 0)
+        return 0;
+    return unlink_cb(path, info, typeflag, walk);
+}
+
+bool removeDirectory(std::string dir, bool contentOnly)
+{
+    // FTW_PHYS: a symbolic link inside is removed as a link, never followed out of the tree.
+    return nftw(dir.c_str(), contentOnly ? unlink_content_cb : unlink_cb, kMaxOpenDirectories,
+               FTW_PHYS | FTW_DEPTH) == 0;
+}
+
+void openURL(const std::string& url)
+{
+    if (!platform::isOpenableUrl(url)) {
+        SDL_Log("Not opening %s: only http, https, file and mailto links are opened", url.c_str());
+        return;
+    }
+    if (!platform::openUrl(url))
+        SDL_Log("Cannot start xdg-open for %s", url.c_str());
+}
+
+std::string getTimeString(std::string format)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::put_time(&local, format.c_str());
+    return out.str();
+}
+
+}  // namespace futils

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct FTW;
+struct stat;
+
+// The program's file-system surface: standard folders, whole-file load and save, directory
+// lists, folder creation and removal, renaming and copying, opening URLs and the time text.
+namespace futils {
+
+// The application's reverse-domain identifier; the shared data folder is this name below
+// getSharedAppDataPath().
+inline constexpr const char* appIdentifier = "com.corvantis.tarnivelle3d";
+
+// Standard folders, without a trailing '/'; the empty string when the home folder is unknown.
+std::string getAppDataPath(bool unused = false);  // user preferences ($XDG_CONFIG_HOME)
+std::string getSharedAppDataPath();               // application support ($XDG_DATA_HOME), created when missing
+std::string getDocumentsPath();
+std::string getLocalFontsPath();                  // the user's fonts folder, created when missing
+std::string getFontsPath();                       // always empty: font paths are absolute
+
+// Whole files. The save functions and copy replace the target through a temporary file in the
+// same folder and return true only when every byte was written, flushed and the file closed.
+bool loadFile(const std::string& path, std::vector<char>& data);
+std::string loadFileString(const char* path);
+std::string loadString(std::string path, std::string separator);
+bool loadStrings(std::string path, std::vector<std::string>& lines);  // true when the file opened
+bool saveFile(const std::string& path, const char* data, int length);
+bool saveFile(const std::string& path, const std::vector<char>& data);
+bool saveFileString(const char* path, std::string& text);
+bool copy(const std::string& from, const std::string& to);
+bool rename(const std::string& from, const std::string& to);
+
+// Directories. Folders are created 0700: they hold settings, profiles and autosaves.
+void getDirectoryList(std::string dir, std::vector<std::string>& names, std::string suffix, bool skipDirectories);
+bool makeSharedDirectory(std::string path);
+void makeDirectory(std::string path);  // every missing folder; a relative path is taken from the working folder
+void SRTcreateDirectory(const char* path);
+bool removeDirectory(std::string dir, bool contentOnly);
+int unlink_cb(const char* path, const struct stat* info, int typeflag, struct FTW* walk);
+int unlink_content_cb(const char* path, const struct stat* info, int typeflag, struct FTW* walk);
+
+// Hands an http, https, file or mailto URL to the user's default handler; other texts are refused.
+void openURL(const std::string& url);
+std::string getTimeString(std::string format);
+
+}  // namespace futils

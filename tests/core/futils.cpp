@@ -1,0 +1,239 @@
+#include "core/futils.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using t3dtest::TempDir;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+Strings sorted(Strings names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(CoreFutils, dataFoldersFollowXdgAndArePrivate)
+{
+    t3dtest::IsolatedHome home;
+    EXPECT_EQ(futils::getAppDataPath(false), home.configHome());
+    EXPECT_EQ(futils::getAppDataPath(true), futils::getAppDataPath(false));
+    EXPECT_EQ(futils::getDocumentsPath(), home.home() + "/Documents");
+    EXPECT_EQ(futils::getFontsPath(), "");
+
+    mode_t old = umask(022);
+    std::string shared = futils::getSharedAppDataPath();
+    std::string fonts = futils::getLocalFontsPath();
+    std::string app = shared + "/" + futils::appIdentifier;
+    bool made = futils::makeSharedDirectory(app);
+    umask(old);
+    EXPECT_EQ(shared, home.dataHome());
+    EXPECT_EQ(fonts, home.dataHome() + "/fonts");
+    EXPECT_TRUE(made);
+    for (const std::string& folder : { home.home() + "/.local", shared, fonts, app })
+        EXPECT_EQ(modeOf(folder), 0700u) << folder;
+    EXPECT_FALSE(futils::makeSharedDirectory(app)) << "it exists already";
+}
+
+TEST(CoreFutils, makeDirectoryResolvesRelativePathsAgainstTheWorkingFolder)
+{
+    TempDir dir;
+    std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path());
+    mode_t old = umask(022);
+    futils::makeDirectory("a/b");
+    futils::SRTcreateDirectory((dir.path() + "/c//d/").c_str());
+    dir.write("file", "x");
+    futils::makeDirectory("file/below");  // a file in the way is ignored, not fatal
+    umask(old);
+    std::filesystem::current_path(cwd);
+    for (const char* folder : { "/a", "/a/b", "/c", "/c/d" })
+        EXPECT_EQ(modeOf(dir.path() + folder), 0700u) << folder;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/file/below"));
+}
+
+TEST(CoreFutils, loadsWholeFiles)
+{
+    TempDir dir;
+    std::string file = dir.write("bytes", std::string("a\0b\r\nc", 6));
+    std::vector<char> data { 'o', 'l', 'd' };
+    ASSERT_TRUE(futils::loadFile(file, data));
+    EXPECT_EQ(std::string(data.begin(), data.end()), std::string("a\0b\r\nc", 6));
+    EXPECT_TRUE(futils::loadFile(dir.write("empty", ""), data));
+    EXPECT_TRUE(data.empty());
+
+    data = { 'k' };
+    EXPECT_FALSE(futils::loadFile(dir.path() + "/missing", data));
+    EXPECT_EQ(data, std::vector<char> { 'k' });
+    EXPECT_EQ(futils::loadFileString(file.c_str()), std::string("a\0b\r\nc", 6));
+    EXPECT_EQ(futils::loadFileString((dir.path() + "/missing").c_str()), "");
+
+    std::string lines = dir.write("lines", "one\ntwo\n");
+    EXPECT_EQ(futils::loadString(lines, "|"), "one|two|");
+    Strings got { "kept" };
+    EXPECT_TRUE(futils::loadStrings(lines, got));
+    EXPECT_EQ(got, (Strings { "kept", "one", "two" }));
+    EXPECT_FALSE(futils::loadStrings(dir.path() + "/missing", got));
+}
+
+TEST(CoreFutils, loadFileHandlesSizesBeyondTwoGigabytes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "two gigabytes under a sanitizer take too long";
+#endif
+    if (sysconf(_SC_PHYS_PAGES) * sysconf(_SC_PAGESIZE) < (8LL << 30))
+        GTEST_SKIP() << "needs 8 GiB of memory";
+    TempDir dir;
+    std::string file = dir.file("sparse");
+    {
+        std::ofstream out(file, std::ios::binary);
+    }
+    // A sparse file: no disk space, but a size that does not fit into 32 bits.
+    ASSERT_EQ(truncate(file.c_str(), (1LL << 31) + 16), 0);
+    std::vector<char> data { 'k' };
+    bool loaded = futils::loadFile(file, data);
+    if (loaded) {
+        EXPECT_EQ(data.size(), (1ULL << 31) + 16);
+    } else {
+        EXPECT_EQ(data, std::vector<char> { 'k' }) << "a failed load leaves the vector alone";
+    }
+}
+
+TEST(CoreFutils, savesReplaceTheTargetOnlyWhenEverythingWasWritten)
+{
+    TempDir dir;
+    std::string target = dir.write("settings.json", "old content");
+    chmod(target.c_str(), 0640);
+    std::string text = "new";
+    ASSERT_TRUE(futils::saveFileString(target.c_str(), text));
+    EXPECT_EQ(TempDir::read(target), "new");
+    EXPECT_EQ(modeOf(target), 0640u) << "the replaced file keeps its permissions";
+    ASSERT_TRUE(futils::saveFile(target, std::vector<char> { 'v' }));
+    EXPECT_EQ(TempDir::read(target), "v");
+    ASSERT_TRUE(futils::saveFile(target, "abc", 2));
+    EXPECT_EQ(TempDir::read(target), "ab");
+    EXPECT_FALSE(futils::saveFile(target, "abc", -1));
+
+    // Failures: a missing folder, a regular file in the way, a directory as target, a full disk.
+    std::string blocker = dir.write("blocker", "x");
+    EXPECT_FALSE(futils::saveFileString((dir.path() + "/missing/f").c_str(), text));
+    EXPECT_FALSE(futils::saveFileString((blocker + "/f").c_str(), text));
+    EXPECT_FALSE(futils::saveFileString(dir.path().c_str(), text));
+    if (access("/dev/full", W_OK) == 0) {
+        EXPECT_FALSE(futils::saveFileString("/dev/full", text));
+    }
+    EXPECT_EQ(TempDir::read(target), "ab");
+    Strings names;
+    futils::getDirectoryList(dir.path(), names, "", false);
+    EXPECT_EQ(sorted(names), (Strings { "blocker", "settings.json" })) << "no temporary file is left behind";
+}
+
+TEST(CoreFutils, saveThroughASymlinkReplacesTheFileItNames)
+{
+    TempDir dir;
+    std::string real = dir.write("real.txt", "old");
+    std::filesystem::create_symlink(real, dir.file("link.txt"));
+    std::string text = "new";
+    ASSERT_TRUE(futils::saveFileString(dir.file("link.txt").c_str(), text));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.txt")));
+    EXPECT_EQ(TempDir::read(real), "new");
+}
+
+TEST(CoreFutils, copiesFilesAndReportsFailures)
+{
+    TempDir dir;
+    std::string big(10000, 'q');
+    big[4095] = 'x';
+    std::string from = dir.write("from", big);
+    ASSERT_TRUE(futils::copy(from, dir.file("to")));
+    EXPECT_EQ(TempDir::read(dir.file("to")), big);
+    ASSERT_TRUE(futils::copy(dir.write("empty", ""), dir.file("empty-copy")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("empty-copy")));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("empty-copy")), 0u);
+
+    std::string blocker = dir.write("blocker", "x");
+    EXPECT_FALSE(futils::copy(dir.file("missing"), dir.file("to")));
+    EXPECT_EQ(TempDir::read(dir.file("to")), big) << "a failed copy leaves the target alone";
+    EXPECT_FALSE(futils::copy(from, blocker + "/to"));
+    if (access("/dev/full", W_OK) == 0) {
+        EXPECT_FALSE(futils::copy(from, "/dev/full"));
+    }
+
+    EXPECT_TRUE(futils::rename(dir.file("to"), dir.file("moved")));
+    EXPECT_FALSE(futils::rename(dir.file("to"), dir.file("moved")));
+}
+
+TEST(CoreFutils, listsDirectoriesWithOrWithoutASuffix)
+{
+    TempDir dir;
+    dir.write("a.TXT", "");
+    dir.write("b.txt", "");
+    dir.write("c.dat", "");
+    dir.write("d/inner", "");
+    dir.write("x.txt/inner", "");
+    struct Case {
+        const char* suffix;
+        bool skipDirectories;
+        Strings names;
+    };
+    const Case cases[] = {
+        { ".txt", false, { "a", "b", "x/" } },
+        { ".txt", true, { "a", "b" } },
+        { "", false, { "a.TXT", "b.txt", "c.dat", "d/", "x.txt/" } },
+        { "", true, { "a.TXT", "b.txt", "c.dat" } },
+    };
+    for (const Case& c : cases) {
+        Strings names { "!kept" };
+        futils::getDirectoryList(dir.path(), names, c.suffix, c.skipDirectories);
+        Strings expected = c.names;
+        expected.insert(expected.begin(), "!kept");
+        EXPECT_EQ(sorted(names), expected) << c.suffix << " " << c.skipDirectories;
+    }
+    Strings none;
+    futils::getDirectoryList(dir.path() + "/missing", none, "", false);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(CoreFutils, removeDirectoryNeverFollowsLinksOutOfTheTree)
+{
+    TempDir outside;
+    outside.write("precious.txt", "keep me");
+    TempDir dir;
+    dir.write("tree/a.txt", "1");
+    dir.write("tree/sub/b.txt", "2");
+    std::filesystem::create_directory_symlink(outside.path(), dir.file("tree/sub/link"));
+
+    EXPECT_TRUE(futils::removeDirectory(dir.file("tree"), true));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("tree")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tree")));
+    EXPECT_EQ(TempDir::read(outside.file("precious.txt")), "keep me");
+
+    dir.write("tree/c.txt", "3");
+    EXPECT_TRUE(futils::removeDirectory(dir.file("tree"), false));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tree")));
+    EXPECT_FALSE(futils::removeDirectory(dir.file("tree"), true));
+}
+
+TEST(CoreFutils, formatsTheLocalTime)
+{
+    std::string stamp = futils::getTimeString("%Y-%m-%d_%H-%M-%S");
+    ASSERT_EQ(stamp.size(), 19u);
+    EXPECT_EQ(stamp[4], '-');
+    EXPECT_EQ(stamp[10], '_');
+    EXPECT_EQ(futils::getTimeString("literal"), "literal");
+}
