@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "printing/PSALink.h"
+#include "printing/PrintBedButtonThumbnail.h"
+
+class GCODEModelsContainer;
+
+// One print bed on its way from triangles to G-code and onto a printer. The printer manager
+// advances it one step per main-loop turn through nextStep.
+class PSAPrintJob {
+public:
+    enum State : std::uint32_t {
+        kCreated = 1,
+        kSlicing = 2,
+        kSliced = 3,
+        kReady = 4,
+        kPrinting = 5,
+        kFinished = 6,
+        kError = 7,
+        kPreparing = 8,
+    };
+
+    PSAPrintJob(std::string folder, std::string settingsText, std::string id);
+    // Copies every field but the running work (the futures) and the preview; the thumbnail's
+    // image and texture are shared with the source.
+    PSAPrintJob(const PSAPrintJob& other);
+    PSAPrintJob& operator=(const PSAPrintJob&) = delete;
+
+    PSALink::PSALinkCommand nextStep(PSALink::PSALinkesponce reply);
+    std::string getCurrentStateMessage() const;
+    bool wasSentToPrinter() const { return state == kPrinting || state == kFinished; }
+    // Renames the job and copies its G-code and settings files to the new name; false when
+    // either copy failed (the copy then has no usable G-code).
+    bool setNewID(std::string newId);
+
+    std::string settingsPath() const { return stlPath + ".json"; }
+
+    std::string id;
+    std::string gcodePath;
+    // Written by the status poll on the timer thread as well as by the main thread.
+    std::atomic<std::uint32_t> state { kCreated };
+    std::uint32_t subStep = 0;
+    float xOffset = 0;
+    float yOffset = 0;
+    std::vector<float> triangles;
+    std::string folder;
+    float filamentVolume = 0;
+    std::string profileName;
+    std::future<bool> stlExportResult;
+    std::future<std::string> slicingResult;
+    PrintBedButtonThumbnail thumbnail;
+    std::weak_ptr<GCODEModelsContainer> previewModels;
+    double printTime = 0;
+    std::int32_t gcodeLineCount = 0;
+    std::int32_t commandSlot = 0;
+    std::string failureText;
+    std::string stlPath;
+    std::string settingsText;
+    std::string printerKey;
+
+private:
+    PSALink::PSALinkCommand stepPreparation();
+    PSALink::PSALinkCommand stepSlicing();
+    void startExport();
+};

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <atomic>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <SDL_timer.h>
+#include <rapidjson/document.h>
+
+#include "printing/ChildProcess.h"
+#include "printing/PSALink.h"
+#include "printing/PSAPrintJob.h"
+#include "printing/PSAPrinter.h"
+
+// The printing service: supervises the printer agent, polls printer status, keeps the
+// printer registry and the print jobs, and offers the printer commands.
+class PrinterManager {
+public:
+    static constexpr const char* kPlaceholderKey = "Kovo-Disconnected";
+    static constexpr const char* kNullJobId = "00000000-0000-0000-0000-000000000000";
+    // Where the stand-in agent lives in the resource folder.
+    static constexpr const char* kAgentResource = "Halvo/Halvo";
+
+    PrinterManager();
+    ~PrinterManager();
+    PrinterManager(const PrinterManager&) = delete;
+    PrinterManager& operator=(const PrinterManager&) = delete;
+
+    // Agent supervision and the main-loop tick.
+    void Poll();
+    bool isAgentOpen() const;
+    void startAgent();
+    int closeAgent();
+    static Uint32 reqestUpdateTimerCallback(Uint32 interval, void* manager);
+    bool findHalvoPath(bool, bool) { return true; }
+    void reqestUpdate();
+
+    // Printer registry.
+    PSAPrinter getEmptyTemplate(const std::string& name, const std::string& serial) const;
+    std::string addCustPrinter(PSAPrinter record);
+    std::string addPrinter(PSAPrinter record);
+    void removePrinter(const std::string& key);
+    bool hasPrinter(const std::string& key);
+    PSAPrinter getPrinter(const std::string& key);
+    PSAPrinter getCurrentSelectedPrinter();
+    std::vector<std::string> getPrinterList();
+    static std::uint8_t random_char();
+
+    // Print jobs.
+    int createPrintJob(std::string settingsText);
+    void jobTick();
+    static std::string generate_id();
+    std::string clonePrintJob(const std::string& id);
+    void clearPrintJobs();
+    std::shared_ptr<PSAPrintJob> getPrintJob(const std::string& id);
+    void queReslice(PSAPrintJob* job);
+    std::vector<std::string> getPrintJobList();
+    void removePrintJob(const std::string& id);
+    // Sets the state of the job with that id, found and changed under the job lock; false
+    // when no job has the id.
+    bool setPrintJobState(const std::string& id, std::uint32_t state);
+    bool hasPrintJobs();
+    std::string jobFolder() const;
+
+    // Fields the panels and the developer window read and set.
+    std::atomic<bool> pollEnabled { true };
+    std::atomic<std::time_t> statusStamp { 0 };
+    std::atomic<std::time_t> listChangeStamp { 0 };
+    std::time_t nextAgentCheck = 0;
+    std::time_t lastAgentLaunch = 0;
+    std::atomic<std::time_t> lastStatusReply { 0 };
+    std::vector<std::string> predefinedPrinterNames;
+
+    // The printer the user works with; the status poll moves it from the placeholder.
+    std::string getSelectedPrinterKey();
+    void setSelectedPrinterKey(const std::string& key);
+    std::string printerStorePath() const { return m_printerStorePath; }
+    std::string predefinedPrintersPath() const { return m_predefinedPrintersPath; }
+    PSALink& link() { return m_link; }
+    pid_t agentPid() const { return m_agent ? m_agent->pid() : -1; }
+
+private:
+    std::string insertPrinter(PSAPrinter record, std::int32_t availability);
+    void mergeStatusReply(const PSALink::PSALinkesponce& reply);
+    void mergePrinter(const std::string& id, const rapidjson::Value& properties, bool& changed);
+    void reapAgent();
+
+    std::string m_selectedPrinterKey { kPlaceholderKey };
+    std::vector<std::shared_ptr<PSAPrintJob>> m_jobs;
+    PSALink m_link;
+    std::int32_t m_pollSlot = 0;
+    rapidjson::Document m_pollReply;
+    rapidjson::Document m_predefinedPrinters;
+    std::map<std::string, PSAPrinter> m_printers;
+    // Recursive: an operation that changes the map also writes the printer store under it.
+    std::recursive_mutex m_printerLock;
+    std::mutex m_jobLock;
+    bool m_pollPending = true;
+    std::int32_t m_jobTickIndex = 0;
+    bool m_coolDown = true;
+    std::int32_t m_lastNozzleTemperature = 0;
+    std::string m_printerStorePath;
+    std::string m_predefinedPrintersPath;
+    std::string m_newestAgentPrinterKey { kPlaceholderKey };
+    SDL_TimerID m_pollTimer = 0;
+    std::string m_lastStatusWord;
+
+    // The timer callback runs on SDL's timer thread; removing the timer does not wait for a
+    // callback already running, so destruction raises the flag and then takes the lock the
+    // callback holds while it works.
+    std::atomic<bool> m_pollStopping { false };
+    std::mutex m_pollRunning;
+    // The launched agent, kept so it is reaped and not launched twice while it lives.
+    std::unique_ptr<ChildProcess> m_agent;
+};

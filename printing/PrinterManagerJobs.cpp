@@ -1,0 +1,155 @@
+#include "printing/PrinterManager.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "core/filesystem.h"
+#include "core/futils.h"
+
+namespace {
+
+PSALink::PSALinkesponce emptyReply()
+{
+    PSALink::PSALinkesponce reply;
+    reply.response = "{}";
+    return reply;
+}
+
+}  // namespace
+
+std::string PrinterManager::jobFolder() const
+{
+    filesystem::path folder = filesystem::path(futils::getAppDataPath(false)) / "Corvantis"
+        / "Tarnivelle 3D" / "temp gcode files";
+    return folder.str('/');
+}
+
+int PrinterManager::createPrintJob(std::string settingsText)
+{
+    auto job = std::make_shared<PSAPrintJob>(jobFolder(), std::move(settingsText), generate_id());
+    PSALink::PSALinkCommand first = job->nextStep(emptyReply());
+    job->commandSlot = m_link.queCommand(first);
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    m_jobs.push_back(std::move(job));
+    return static_cast<int>(m_jobs.size()) - 1;
+}
+
+void PrinterManager::jobTick()
+{
+    std::unique_lock<std::mutex> lock(m_jobLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        ++m_jobTickIndex;
+        return;
+    }
+    if (m_jobs.empty() || m_jobTickIndex < 0 || m_jobTickIndex >= static_cast<int>(m_jobs.size())) {
+        m_jobTickIndex = 0;
+        return;
+    }
+    PSAPrintJob& job = *m_jobs[static_cast<std::size_t>(m_jobTickIndex)];
+    if (job.state != PSAPrintJob::kError) {
+        PSALink::PSALinkCommand next = job.nextStep(m_link.getResponce(job.commandSlot));
+        if (!next.command.empty())
+            job.commandSlot = m_link.queCommand(next);
+    }
+    ++m_jobTickIndex;
+}
+
+std::string PrinterManager::generate_id()
+{
+    std::ostringstream id;
+    auto bytes = [&id](int count) {
+        for (int i = 0; i < count; ++i)
+            id << static_cast<int>(random_char());
+    };
+    bytes(4);
+    id << "-";
+    bytes(2);
+    id << "-4";
+    bytes(1);
+    id << "-";
+    bytes(2);
+    id << "-";
+    bytes(6);
+    return id.str();
+}
+
+std::string PrinterManager::clonePrintJob(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&id](const auto& job) { return job->id == id; });
+    if (it == m_jobs.end())
+        return "";
+    auto copy = std::make_shared<PSAPrintJob>(**it);
+    // A copy without its own G-code would send an empty print to the printer.
+    if (!copy->setNewID(generate_id()))
+        return "";
+    m_jobs.push_back(copy);
+    return copy->id;
+}
+
+void PrinterManager::clearPrintJobs()
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    std::erase_if(m_jobs, [](const auto& job) { return job->state != PSAPrintJob::kPrinting; });
+}
+
+std::shared_ptr<PSAPrintJob> PrinterManager::getPrintJob(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&id](const auto& job) { return job->id == id; });
+    return it == m_jobs.end() ? nullptr : *it;
+}
+
+bool PrinterManager::setPrintJobState(const std::string& id, std::uint32_t state)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&id](const auto& job) { return job->id == id; });
+    if (it == m_jobs.end())
+        return false;
+    (*it)->state = state;
+    return true;
+}
+
+void PrinterManager::queReslice(PSAPrintJob* job)
+{
+    // A run still going would write the same files and, on success, delete the new STL;
+    // it is let finish first.
+    if (job->stlExportResult.valid())
+        job->stlExportResult.wait();
+    if (job->slicingResult.valid())
+        job->slicingResult.wait();
+    job->stlExportResult = {};
+    job->slicingResult = {};
+
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    job->state = PSAPrintJob::kCreated;
+    job->subStep = 0;
+    PSALink::PSALinkCommand first = job->nextStep(emptyReply());
+    PSALink::PSALinkesponce reply = m_link.doCommandAndWait(first);
+    PSALink::PSALinkCommand second = job->nextStep(reply);
+    job->commandSlot = m_link.queCommand(second);
+    job->previewModels.reset();
+}
+
+std::vector<std::string> PrinterManager::getPrintJobList()
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    std::vector<std::string> ids;
+    for (const auto& job : m_jobs)
+        ids.push_back(job->id);
+    return ids;
+}
+
+void PrinterManager::removePrintJob(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&id](const auto& job) { return job->id == id; });
+    if (it != m_jobs.end())
+        m_jobs.erase(it);
+}
+
+bool PrinterManager::hasPrintJobs()
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    return !m_jobs.empty();
+}

@@ -1,0 +1,86 @@
+#include "printing/PrinterManager.h"
+
+#include <random>
+
+PSAPrinter PrinterManager::getEmptyTemplate(const std::string&, const std::string& serial) const
+{
+    return PSAPrinter("Kovo", serial, "", "", "", 130, 130, 130, 0.4, 0.05, 0, 0, 0,
+                      "G92 E0\nG1 E -40.00000 F2000\nG91\nG90\nG92 E0\nG1 E -1.00000 F2400\nM104 S0\nG28\n",
+                      1, true, false, true, false, true, 0, -70, 0);
+}
+
+std::string PrinterManager::insertPrinter(PSAPrinter record, std::int32_t availability)
+{
+    std::string key = record.key();
+    record.availability = availability;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+        m_printers[key] = record;
+    }
+    listChangeStamp = std::time(nullptr);
+    return key;
+}
+
+std::string PrinterManager::addCustPrinter(PSAPrinter record)
+{
+    return insertPrinter(std::move(record), PSAPrinter::kCustomPrinter);
+}
+
+std::string PrinterManager::addPrinter(PSAPrinter record)
+{
+    return insertPrinter(std::move(record), PSAPrinter::kAgentPrinter);
+}
+
+void PrinterManager::removePrinter(const std::string& key)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+        // The last printer is never removed: the panels always need one to show.
+        if (m_printers.size() < 2)
+            return;
+        m_printers.erase(key);
+        if (key == m_selectedPrinterKey) {
+            if (m_printers.count(m_newestAgentPrinterKey))
+                m_selectedPrinterKey = m_newestAgentPrinterKey;
+            else
+                m_selectedPrinterKey = m_printers.begin()->first;
+        }
+    }
+    listChangeStamp = std::time(nullptr);
+}
+
+bool PrinterManager::hasPrinter(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    return m_printers.count(key) != 0;
+}
+
+PSAPrinter PrinterManager::getPrinter(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    auto it = m_printers.find(key);
+    return it == m_printers.end() ? PSAPrinter() : it->second;
+}
+
+PSAPrinter PrinterManager::getCurrentSelectedPrinter()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    return getPrinter(m_selectedPrinterKey);
+}
+
+std::vector<std::string> PrinterManager::getPrinterList()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    std::vector<std::string> keys;
+    for (const auto& entry : m_printers)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+std::uint8_t PrinterManager::random_char()
+{
+    std::random_device device("/dev/urandom");
+    std::mt19937 generator(device());
+    std::uniform_int_distribution<int> byte(0, 255);
+    return static_cast<std::uint8_t>(byte(generator));
+}
