@@ -11,6 +11,27 @@ namespace {
 
 bool g_shareGlContext = true;
 SDL_Window* g_sharedGlContextOwner = nullptr;
+// SDL unloads the GL driver (and with EGL ends every context) when its last GL window goes, so
+// the shared context holds a reference of its own on the driver for as long as it lives.
+bool g_holdsGlDriver = false;
+
+void holdGlDriver()
+{
+    if (g_holdsGlDriver)
+        return;
+    if (SDL_GL_LoadLibrary(nullptr) == 0)
+        g_holdsGlDriver = true;
+    else
+        SDL_Log("Cannot load the GL driver: %s", SDL_GetError());
+}
+
+void releaseGlDriver()
+{
+    if (!g_holdsGlDriver)
+        return;
+    g_holdsGlDriver = false;
+    SDL_GL_UnloadLibrary();
+}
 
 void destroyOwnerWindow()
 {
@@ -97,8 +118,10 @@ bool SDLwindow::chooseContext()
         return true;
     }
     if (!s_GLcontext) {
+        holdGlDriver();
         s_GLcontext = SDL_GL_CreateContext(m_window);
         if (!s_GLcontext) {
+            releaseGlDriver();
             SDL_Log("Cannot create the shared GL context: %s", SDL_GetError());
             return false;
         }
@@ -115,12 +138,17 @@ void SDLwindow::setSharedGlContext(bool on)
 {
     if (on) {
         if (!g_sharedGlContextOwner && !s_GLcontext) {
+            holdGlDriver();
             g_sharedGlContextOwner = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
                                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
             if (!g_sharedGlContextOwner)
                 SDL_Log("Cannot create the window of the shared GL context: %s", SDL_GetError());
             else if (!(s_GLcontext = SDL_GL_CreateContext(g_sharedGlContextOwner)))
                 SDL_Log("Cannot create the shared GL context: %s", SDL_GetError());
+            if (!s_GLcontext) {
+                destroyOwnerWindow();
+                releaseGlDriver();
+            }
         }
     } else {
         if (s_GLcontext) {
@@ -132,6 +160,7 @@ void SDLwindow::setSharedGlContext(bool on)
             s_GLcontext = nullptr;
         }
         destroyOwnerWindow();
+        releaseGlDriver();
     }
     g_shareGlContext = on;
 }

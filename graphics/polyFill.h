@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "core/CIwFVec2.h"
-
-class CIwMaterial;
-class CIwTexture;
+#include "graphics/CIwMaterial.h"
+#include "graphics/CIwTexture.h"
 
 // Scan-line filler of polygons into a 32-bit raster: polygons are clipped to the raster, each
 // edge records where it crosses every scan line, and render fills between sorted pairs of
