@@ -1,0 +1,171 @@
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "printing/CuraSlicing.h"
+#include "printing/ResourceFolder.h"
+#include "tests/printing/SliceFixtures.h"
+
+using t3dtest::TempDir;
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+float floatAt(const std::string& bytes, std::size_t offset)
+{
+    float value = 0;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+std::string runTool(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+class Slicing : public ::testing::Test {
+protected:
+    void SetUp() override { resources::setResourceFolder(printingtest::buildResources()); }
+    void TearDown() override { resources::setResourceFolder(""); }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(Slicing, emptyTriangleListWritesHeaderOnly)
+{
+    std::string path = dir.file("empty.stl");
+    ASSERT_TRUE(exportSTLToCura(path, {}, 5, 5));
+    std::string bytes = TempDir::read(path);
+    ASSERT_EQ(bytes.size(), 84u);
+    EXPECT_EQ(bytes, std::string(84, '\0'));
+}
+
+TEST_F(Slicing, oneTriangleIsMovedByTheOrigin)
+{
+    std::string path = dir.file("one.stl");
+    ASSERT_TRUE(exportSTLToCura(path, { 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 100, 50));
+    std::string bytes = TempDir::read(path);
+    ASSERT_EQ(bytes.size(), 134u);
+    EXPECT_EQ(bytes.substr(80, 4), std::string("\x01\0\0\0", 4));
+    const float expected[] = { 0, 0, 1, 101, 52, 3, 104, 55, 6, 107, 58, 9 };
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(floatAt(bytes, 84 + 4 * i), expected[i]) << "float " << i;
+    EXPECT_EQ(bytes.substr(132, 2), std::string("\0\0", 2));
+}
+
+TEST_F(Slicing, unwritableStlReportsFailure)
+{
+    EXPECT_FALSE(exportSTLToCura(dir.file("missing/folder/x.stl"), { 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 0, 0));
+    // A full device: the open works, the write or close does not.
+    if (exists("/dev/full")) {
+        EXPECT_FALSE(exportSTLToCura("/dev/full", printingtest::cubeTriangles(), 0, 0));
+    }
+}
+
+TEST_F(Slicing, exportedCubeIsASoundMeshForAdmesh)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        GTEST_SKIP() << "admesh not installed";
+    std::string path = dir.file("cube.stl");
+    ASSERT_TRUE(exportSTLToCura(path, printingtest::cubeTriangles(), 100, 50));
+    std::string report = runTool("admesh '" + path + "' 2>&1");
+    for (const char* line : { "All facets connected", "Min X =  90.000000, Max X =  110.000000",
+                              "Min Y =  40.000000, Max Y =  60.000000", "Volume   :  8000.0",
+                              "Facets reversed       :     0" })
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+}
+
+TEST_F(Slicing, engineSlicesWithTheStandardProfile)
+{
+    // Quotes, "$" and backquotes in the folder reach the engine unchanged (no shell).
+    std::string folder = dir.file("odd \"name\" $HOME `x`");
+    ::mkdir(folder.c_str(), 0700);
+    std::string stl = folder + "/job.stl";
+    std::string settings = stl + ".json";
+    TempDir::read(dir.write("odd \"name\" $HOME `x`/job.stl.json", printingtest::profileText("Standard (PLA)")));
+    ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
+
+    std::string result = curaSlice(settings, stl);
+    ASSERT_EQ(result.rfind("finished;", 0), 0u) << result.substr(0, 500);
+    SliceEstimates estimates = parseSliceEstimates(result);
+    EXPECT_TRUE(estimates.hasPrintTime);
+    EXPECT_GT(estimates.printTime, 60);
+    EXPECT_GT(estimates.filamentVolume, 1000);
+    EXPECT_FALSE(exists(stl)) << "a good run removes the STL";
+    std::string gcode = TempDir::read(stl + ".gcode");
+    EXPECT_NE(gcode.find("M109 S210"), std::string::npos);
+    EXPECT_NE(gcode.find(";LAYER:0"), std::string::npos);
+}
+
+TEST_F(Slicing, engineFailureIsAnError)
+{
+    std::string stl = dir.file("job.stl");
+    std::string settings = dir.write("job.stl.json",
+                                     printingtest::withoutSetting(printingtest::profileText("Standard (PLA)"),
+                                                                  "extruder_nr"));
+    ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
+    EXPECT_EQ(curaSlice(settings, stl), "error");
+    EXPECT_TRUE(exists(stl)) << "a failed run keeps the STL";
+}
+
+TEST_F(Slicing, missingEngineIsAnError)
+{
+    resources::setResourceFolder(dir.path());
+    std::string stl = dir.file("job.stl");
+    ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
+    EXPECT_EQ(curaSlice(dir.write("job.stl.json", "{}"), stl), "error");
+}
+
+TEST(SliceEstimates, readsTheTwoEstimateLines)
+{
+    struct Case {
+        const char* output;
+        bool hasTime;
+        double time;
+        bool hasFilament;
+        float filament;
+    };
+    const Case cases[] = {
+        { "finished;engine\nPrint time (s): 1234\nFilament (mm^3): 5678.5\n", true, 1234, true, 5678.5f },
+        { "finished;", false, 0, false, 0 },
+        { "finished;x\nPrint time (s): 1\nPrint time (s): 2\n", true, 2, false, 0 },
+        { "finished;\n Print time (s): 9\nFilament (mm^3): abc\n", false, 0, true, 0 },
+    };
+    for (const auto& c : cases) {
+        SliceEstimates e = parseSliceEstimates(c.output);
+        EXPECT_EQ(e.hasPrintTime, c.hasTime) << c.output;
+        EXPECT_EQ(e.printTime, c.time) << c.output;
+        EXPECT_EQ(e.hasFilament, c.hasFilament) << c.output;
+        EXPECT_EQ(e.filamentVolume, c.filament) << c.output;
+    }
+}
+
+TEST(ResourceFolder, combinesLikeTheEngine)
+{
+    struct Case {
+        const char* base;
+        const char* relative;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "", "a/b", "a/b" },          { "/res", "a/b", "/res/a/b" }, { "/res/", "a", "/res/a" },
+        { "/res", "/abs", "/abs" },    { "/res", "\\x", "\\x" },      { "/res", "c:/x", "c:/x" },
+        { "C:\\r\\", "a", "C:\\r\\a" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resources::combinePath(c.base, c.relative), c.expected) << c.base << " + " << c.relative;
+}
