@@ -1,0 +1,49 @@
+#include "core/CloudUtils.h"
+
+#include <SDL2/SDL_log.h>
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <sys/random.h>
+#include <vector>
+
+namespace CloudUtils {
+
+namespace {
+
+bool kernelRandom(unsigned char* data, size_t length)
+{
+    size_t filled = 0;
+    while (filled < length) {
+        ssize_t got = getrandom(data + filled, length - filled, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        filled += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string GenerateUuid(int byteCount)
+{
+    if (byteCount <= 0)
+        return {};
+    std::vector<unsigned char> bytes(static_cast<size_t>(byteCount));
+    if (RAND_bytes(bytes.data(), byteCount) != 1 && !kernelRandom(bytes.data(), bytes.size())) {
+        SDL_Log("No random bytes for a %d-byte identifier", byteCount);
+        return {};
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) {
+        out += hex[*it >> 4];
+        out += hex[*it & 15];
+    }
+    return out;
+}
+
+}  // namespace CloudUtils
