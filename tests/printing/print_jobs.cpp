@@ -1,0 +1,233 @@
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+#include "core/futils.h"
+#include "printing/PrinterManager.h"
+#include "printing/ResourceFolder.h"
+#include "tests/printing/AgentHarness.h"
+#include "tests/printing/SliceFixtures.h"
+
+using t3dtest::TempDir;
+
+namespace {
+
+printingtest::NetSession g_net;
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class PrintJobs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resources::setResourceFolder(printingtest::buildResources());
+        manager = std::make_unique<PrinterManager>();
+        futils::makeDirectory(manager->jobFolder());
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        resources::setResourceFolder("");
+    }
+
+    std::shared_ptr<PSAPrintJob> newJob(const std::string& settings)
+    {
+        int index = manager->createPrintJob(settings);
+        auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+        job->triangles = printingtest::cubeTriangles();
+        return job;
+    }
+
+    // Runs main-loop turns until the job leaves the states that are still working.
+    bool tickUntil(const std::function<bool()>& done, int seconds = 60)
+    {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            manager->jobTick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    std::shared_ptr<PSAPrintJob> slicedJob()
+    {
+        auto job = newJob(printingtest::profileText("Standard (PLA)"));
+        EXPECT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }));
+        EXPECT_EQ(job->state, PSAPrintJob::kReady);
+        return job;
+    }
+
+    t3dtest::IsolatedHome home;
+    printingtest::AgentEnvironment agentEnv;  // private port: no real agent is reached
+    std::unique_ptr<PrinterManager> manager;
+};
+
+}  // namespace
+
+TEST_F(PrintJobs, newJobStepsThroughExportAndSlicingToSliced)
+{
+    auto job = newJob(printingtest::profileText("Standard (PLA)"));
+    EXPECT_EQ(job->state, PSAPrintJob::kPreparing);
+    EXPECT_EQ(job->subStep, 4u);
+    EXPECT_EQ(job->stlPath, manager->jobFolder() + "/" + job->id + ".stl");
+    EXPECT_EQ(job->getCurrentStateMessage(), "mPreping");
+
+    manager->jobTick();  // the empty command's reply: nothing happens
+    EXPECT_EQ(job->subStep, 4u);
+    manager->jobTick();  // only resets the cursor
+    manager->jobTick();
+    EXPECT_EQ(job->subStep, 2u);
+    EXPECT_EQ(TempDir::read(job->settingsPath()), job->settingsText);
+    manager->jobTick();
+    manager->jobTick();
+    EXPECT_EQ(job->subStep, 5u);
+    EXPECT_TRUE(exists(job->stlPath));
+    manager->jobTick();
+    manager->jobTick();
+    EXPECT_EQ(job->state, PSAPrintJob::kSlicing);
+    EXPECT_EQ(job->getCurrentStateMessage(), "mSlicing");
+
+    ASSERT_TRUE(tickUntil([&] { return job->state != PSAPrintJob::kSlicing; }));
+    ASSERT_TRUE(tickUntil([&] { return job->state != PSAPrintJob::kSliced; }));
+    ASSERT_EQ(job->state, PSAPrintJob::kReady);
+    EXPECT_EQ(job->getCurrentStateMessage(), "mSliced");
+    EXPECT_EQ(job->gcodePath, job->stlPath + ".gcode");
+    EXPECT_GT(TempDir::read(job->gcodePath).size(), 1000u);
+    EXPECT_GT(job->printTime, 60.0);
+    EXPECT_GT(job->filamentVolume, 1000.0f);
+}
+
+TEST_F(PrintJobs, profileTheEngineRejectsEndsInError)
+{
+    auto job = newJob(printingtest::withoutSetting(printingtest::profileText("Standard (PLA)"), "extruder_nr"));
+    ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kError || job->state == PSAPrintJob::kReady; }));
+    EXPECT_EQ(job->state, PSAPrintJob::kError);
+    EXPECT_EQ(job->getCurrentStateMessage(), "mError");
+    EXPECT_EQ(job->gcodePath, "");
+}
+
+TEST_F(PrintJobs, unwritableFolderEndsInError)
+{
+    auto job = newJob(printingtest::profileText("Standard (PLA)"));
+    job->stlPath = home.home() + "/no such folder/x.stl";
+    ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kError || job->state == PSAPrintJob::kSlicing; }, 10));
+    EXPECT_EQ(job->state, PSAPrintJob::kError);
+}
+
+TEST_F(PrintJobs, cloneHasItsOwnFilesAndSharesTheThumbnail)
+{
+    auto job = slicedJob();
+    int released = 0;
+    job->thumbnail.setTexture(7, [&released](unsigned) { ++released; });
+
+    std::string copyId = manager->clonePrintJob(job->id);
+    ASSERT_NE(copyId, "");
+    EXPECT_NE(copyId, job->id);
+    auto copy = manager->getPrintJob(copyId);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->state, PSAPrintJob::kReady);
+    EXPECT_EQ(copy->stlPath, job->stlPath);
+    EXPECT_EQ(copy->commandSlot, job->commandSlot);
+    EXPECT_EQ(copy->gcodePath, manager->jobFolder() + "/" + copyId + ".stl.gcode");
+    EXPECT_EQ(TempDir::read(copy->gcodePath), TempDir::read(job->gcodePath));
+    EXPECT_EQ(TempDir::read(manager->jobFolder() + "/" + copyId + ".stl.json"), job->settingsText);
+    EXPECT_FALSE(copy->slicingResult.valid());
+    EXPECT_TRUE(copy->thumbnail.sharesImageWith(job->thumbnail));
+
+    // Removed jobs live on while someone holds them; the texture goes once, with the last.
+    manager->removePrintJob(job->id);
+    manager->removePrintJob(copyId);
+    EXPECT_EQ(manager->getPrintJob(copyId), nullptr);
+    job.reset();
+    EXPECT_EQ(released, 0);
+    copy.reset();
+    EXPECT_EQ(released, 1);
+}
+
+TEST_F(PrintJobs, cloneWithoutGcodeFails)
+{
+    auto job = newJob(printingtest::profileText("Standard (PLA)"));
+    EXPECT_EQ(manager->clonePrintJob(job->id), "");
+    EXPECT_EQ(manager->clonePrintJob("no such job"), "");
+    EXPECT_EQ(manager->getPrintJobList().size(), 1u);
+}
+
+TEST_F(PrintJobs, resliceRunsThePipelineAgainWithTheNewSettings)
+{
+    auto job = slicedJob();
+    std::string firstGcode = TempDir::read(job->gcodePath);
+    job->settingsText = printingtest::profileText("Draft (PLA)");
+    manager->queReslice(job.get());
+    EXPECT_EQ(job->state, PSAPrintJob::kPreparing);
+    EXPECT_EQ(job->getCurrentStateMessage(), "mPreping");
+    ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }));
+    EXPECT_EQ(job->state, PSAPrintJob::kReady);
+    std::string secondGcode = TempDir::read(job->gcodePath);
+    EXPECT_NE(secondGcode.find(";Layer height: 0.3"), std::string::npos);
+    EXPECT_NE(firstGcode, secondGcode);
+}
+
+TEST_F(PrintJobs, clearKeepsOnlyPrintingJobsInOrder)
+{
+    const std::uint32_t states[] = { PSAPrintJob::kReady, PSAPrintJob::kPrinting, PSAPrintJob::kError,
+                                     PSAPrintJob::kPrinting };
+    std::vector<std::string> ids;
+    for (auto state : states) {
+        auto job = newJob("{}");
+        job->state = state;
+        ids.push_back(job->id);
+    }
+    manager->clearPrintJobs();
+    EXPECT_EQ(manager->getPrintJobList(), (std::vector<std::string> { ids[1], ids[3] }));
+    manager->removePrintJob("unknown");
+    EXPECT_EQ(manager->getPrintJobList().size(), 2u);
+    EXPECT_TRUE(manager->setPrintJobState(ids[1], PSAPrintJob::kFinished));
+    EXPECT_TRUE(manager->getPrintJob(ids[1])->wasSentToPrinter());
+    EXPECT_FALSE(manager->setPrintJobState("unknown", PSAPrintJob::kFinished));
+}
+
+TEST(PrintJobSteps, agentRepliesThatFailTheJob)
+{
+    struct Case {
+        const char* command;
+        const char* response;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        { "kovostart", R"({"command":"kovostart","response":{"status":"error","data":""}})", PSAPrintJob::kError },
+        { "", R"({"response":{"status":"error"}})", PSAPrintJob::kError },
+        { "curastatus", "not json", PSAPrintJob::kError },
+        { "", "not json", PSAPrintJob::kReady },
+        { "curastatus", "", PSAPrintJob::kReady },
+        { "", "{}", PSAPrintJob::kReady },
+        { "kovostart", R"({"response":{"status":"ok"}})", PSAPrintJob::kReady },
+        { "kovostart", R"({"response":"error"})", PSAPrintJob::kReady },
+    };
+    for (const auto& c : cases) {
+        PSAPrintJob job("/tmp", "{}", "id");
+        job.state = PSAPrintJob::kReady;
+        PSALink::PSALinkesponce reply;
+        reply.command = c.command;
+        reply.response = c.response;
+        PSALink::PSALinkCommand next = job.nextStep(reply);
+        EXPECT_EQ(job.state, c.expected) << c.command << " " << c.response;
+        EXPECT_EQ(next.command, "");
+    }
+}
+
+TEST(PrintJobIds, haveTheGroupingOfAVersion4Uuid)
+{
+    for (int i = 0; i < 20; ++i) {
+        std::string id = PrinterManager::generate_id();
+        EXPECT_TRUE(::testing::internal::RE::FullMatch(id, "[0-9]{4,12}-[0-9]{2,6}-4[0-9]{1,3}-[0-9]{2,6}-[0-9]{6,18}"))
+            << id;
+    }
+}
