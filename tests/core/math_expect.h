@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "core/CIwFMat.h"
