@@ -1,0 +1,235 @@
+#include "sui/Engine.h"
+
+#include <SDL_syswm.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <vector>
+
+#include "graphics/SDLwindow.h"
+#include "graphics/SR3D.h"
+#include "sui/Container.h"
+#include "sui/Screen.h"
+#include "sui/Widget.h"
+
+namespace sui {
+
+Engine* Engine::instance = nullptr;
+uint32_t Engine::menuEventType = 0;
+ClipRect Engine::clip;
+
+namespace {
+
+Clock g_systemClock;
+Clock* g_clock = &g_systemClock;
+Engine::MouseStateFn g_mouseState;
+float g_dpiOverride = 0.0f;
+
+}  // namespace
+
+// ---- seams ----
+
+void Engine::setClock(Clock* c) { g_clock = c ? c : &g_systemClock; }
+Clock& Engine::clock() { return *g_clock; }
+void Engine::setMouseStateReader(MouseStateFn fn) { g_mouseState = std::move(fn); }
+
+uint32_t Engine::mouseState()
+{
+    return g_mouseState ? g_mouseState() : SDL_GetMouseState(nullptr, nullptr);
+}
+
+void Engine::setDpiOverride(float dotsPerInch)
+{
+    g_dpiOverride = dotsPerInch;
+    if (instance)
+        instance->adjust();
+}
+
+// ---- registry ----
+
+Engine::Registry& Engine::registry()
+{
+    static Registry entries;
+    return entries;
+}
+
+uint32_t Engine::getClassNameHash(const char* className)
+{
+    uint32_t h = 5381;
+    for (const char* p = className ? className : ""; *p; ++p) {
+        auto c = static_cast<signed char>(*p);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<signed char>(c - 'A' + 'a');
+        h = h * 33 + static_cast<uint32_t>(static_cast<int32_t>(c));
+    }
+    return h;
+}
+
+Widget* Engine::createWidget(const char* className)
+{
+    if (!className)
+        return nullptr;
+    uint32_t h = getClassNameHash(className);
+    for (const auto& [hash, factory] : registry())
+        if (hash == h)
+            return (*factory)();
+    return nullptr;
+}
+
+bool Engine::isClassRegistered(const char* className)
+{
+    if (!className)
+        return false;
+    uint32_t h = getClassNameHash(className);
+    for (const auto& entry : registry())
+        if (entry.first == h)
+            return true;
+    return false;
+}
+
+// The built-in classes in their fixed order. Classes of later widget families register here
+// as they are added, keeping the order "Widget", "Container", ..., "Screen", ... "ListBox".
+void Engine::registerBuiltInClasses()
+{
+    registerClass<Widget>("Widget");
+    registerClass<Container>("Container");
+    registerClass<Screen>("Screen");
+}
+
+// ---- paths ----
+
+std::string Engine::combinePath(const std::string& base, const std::string& rel)
+{
+    if (base.empty())
+        return rel;
+    if (!rel.empty() && (rel[0] == '/' || rel[0] == '\\' || rel.find(':') != std::string::npos))
+        return rel;
+    if (base.back() == '/' || base.back() == '\\')
+        return base + rel;
+    return base + "/" + rel;
+}
+
+// ---- life ----
+
+Engine::Engine()
+{
+    tweenManager = std::make_unique<IwTween::CTweenManager>();
+    adjust();
+    focusSetThisEvent = false;
+    if (char* base = SDL_GetBasePath()) {
+        baseDir = base;
+        SDL_free(base);
+    }
+}
+
+Engine::~Engine()
+{
+    screens.clear();
+    currentScreen.reset();
+    keyboardFocusScreen.reset();
+    lang.reset();
+    tweenManager.reset();
+    menuItems.clear();
+}
+
+void Engine::init(const char* resFolder)
+{
+    SR3D::Init(1, 0);
+    menuEventType = SDL_RegisterEvents(1);
+    if (!instance)
+        instance = new Engine();
+    registerBuiltInClasses();
+    SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
+    SDL_JoystickEventState(SDL_DISABLE);
+    if (resFolder && *resFolder) {
+        instance->baseDir = combinePath(instance->baseDir, resFolder);
+        instance->resDir = instance->baseDir;
+        instance->fontDir = instance->baseDir;
+    }
+    instance->lang = std::make_unique<Lang>(combinePath(instance->baseDir, "langfile.txt"), "");
+    SDLwindow::setSharedGlContext(true);
+}
+
+void Engine::terminate()
+{
+    SDLwindow::setSharedGlContext(false);
+    delete instance;
+    instance = nullptr;
+}
+
+std::shared_ptr<Screen> Engine::createScreen() { return std::make_shared<Screen>(); }
+
+void Engine::setScale(float s)
+{
+    scale = s;
+    scaledDppValue = s * ddpi;
+}
+
+void Engine::adjust()
+{
+    float d = 0.0f;
+    if (g_dpiOverride > 0.0f)
+        d = g_dpiOverride;
+    else if (SDL_GetDisplayDPI(0, &d, nullptr, nullptr) != 0)
+        d = 0.0f;
+    bool changed = false;
+    if (d != 0.0f) {
+        d /= 72.0f;
+        if (d != ddpi) {
+            ddpi = d;
+            changed = true;
+        }
+    } else if (ddpi == 0.0f) {
+        SDL_Log("Using default ddpi");
+        ddpi = 1.0f;
+    } else {
+        SDL_Log("Keeping old ddpi");
+    }
+    SDL_Rect r {};
+    if (SDL_GetDisplayBounds(0, &r) == 0) {
+        displayWidth = r.w;
+        displayHeight = r.h;
+        displayMinSide = std::min(r.w, r.h);
+    }
+    if (SDL_GetDisplayUsableBounds(0, &r) == 0) {
+        usableWidth = r.w;
+        usableHeight = r.h;
+    }
+    scaledDppValue = ddpi * scale;
+    if (changed)
+        updateAllWindows();
+}
+
+void Engine::onScreenResize(void*, void*)
+{
+    if (instance)
+        instance->adjust();
+}
+
+void* Engine::getCocoaWindow() const
+{
+    // There is no Cocoa window on this platform; the X11 window stands in where one is asked for.
+    if (!SGVars::Gxwindow || !SGVars::Gxwindow->getSDLWindow())
+        return nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(SGVars::Gxwindow->getSDLWindow(), &info))
+        return nullptr;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11)
+        return reinterpret_cast<void*>(info.info.x11.window);
+#endif
+    return nullptr;
+}
+
+void DebugPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char buffer[2048];
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    SDL_Log("%s", buffer);
+}
+
+}  // namespace sui

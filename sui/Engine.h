@@ -1,0 +1,230 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/CIwFVec2.h"
+#include "sui/Clock.h"
+#include "sui/Event.h"
+#include "sui/Lang.h"
+#include "sui/Tween.h"
+
+class SDLwindow;
+
+namespace sui {
+
+class Container;
+class PopupMenuItem;
+class Screen;
+class Widget;
+
+class WidgetFactory {
+public:
+    virtual ~WidgetFactory() = default;
+    virtual Widget* operator()() const = 0;
+};
+
+template <class T>
+class DefaultWidgetFactory : public WidgetFactory {
+public:
+    Widget* operator()() const override { return new T(); }
+};
+
+struct ClipRect {
+    int x { 0 };
+    int y { 0 };
+    int w { -32768 };  // -32768: no clipping
+    int h { -32768 };
+};
+
+struct SRPointInt {
+    int x { 0 };
+    int y { 0 };
+};
+
+// The toolkit's one engine: windows and screens, the frame loop and event pump, pointer and
+// keyboard state, timers, tweens and translations. Reached through Engine::instance.
+class Engine {
+public:
+    static Engine* instance;
+    static uint32_t menuEventType;
+
+    // ---- set-up ----
+    static void init(const char* resFolder);
+    static void terminate();
+    template <class T>
+    static void registerClass(const char* className)
+    {
+        registry().emplace_back(getClassNameHash(className), std::make_unique<DefaultWidgetFactory<T>>());
+    }
+    static uint32_t getClassNameHash(const char* className);
+    static Widget* createWidget(const char* className);
+    static bool isClassRegistered(const char* className);
+    static std::string combinePath(const std::string& base, const std::string& rel);
+    std::string getFullPath(const std::string& rel) const { return combinePath(baseDir, rel); }
+    void setBaseResDir(const std::string& dir) { resDir = dir; }
+    void combineBaseResDir(const std::string& rel) { resDir = combinePath(baseDir, rel); }
+    void setBaseFontDir(const std::string& dir) { fontDir = dir; }
+    void combineBaseFontDir(const std::string& rel) { fontDir = combinePath(baseDir, rel); }
+    std::shared_ptr<Screen> createScreen();
+    float scaledDpp() const { return scaledDppValue; }
+    void setScale(float s);
+    void setFontSizeAdj(int16_t adj) { fontSizeAdj = adj; }
+    void adjust();
+    static void onScreenResize(void*, void*);
+    void* getCocoaWindow() const;
+
+    // A fixed display density for tests, whatever the display reports (0 turns it off).
+    static void setDpiOverride(float dotsPerInch);
+
+    // ---- test seams ----
+    static void setClock(Clock* clock);  // not owned; null restores the system clock
+    static Clock& clock();
+    using MouseStateFn = std::function<uint32_t()>;
+    static void setMouseStateReader(MouseStateFn fn);  // empty restores SDL_GetMouseState
+    static uint32_t mouseState();
+
+    // ---- frame loop ----
+    void run();
+    void runOnce(bool noSwap = false);
+    bool handleEvents();
+    void render(bool noSwap);
+    void handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos);
+    void resetGl();
+    void update();
+    static bool closeToGestureOrigin(const CIwFVec2&) { return true; }
+    static const ClipRect& getClippingRegion() { return clip; }
+    static void setClippingRegion(int x, int y, int w, int h);
+    static void intersectClippingRegion(int x, int y, int w, int h);
+    static void clearClippingRegion();
+    static void finishDrawing();
+
+    // ---- screens ----
+    void addScreen(const std::shared_ptr<Screen>& screen);
+    void removeScreen(const std::shared_ptr<Screen>& screen);
+    void setCurrentScreen(const std::shared_ptr<Screen>& screen);
+    bool changeCurrentScreen(const Screen* screen);
+    void hideAllScreens();
+    void updateAllWindows();
+    Screen* findEnabledScreen(uint32_t windowId);
+    std::shared_ptr<Widget> addModalDialog(const std::shared_ptr<Widget>& widget);
+
+    // ---- keyboard focus ----
+    void setKeyboardFocus(const std::shared_ptr<Widget>& widget);
+    const std::shared_ptr<Widget>& getKeyboardFocus() const;
+    Widget* getKeyboardFocusWidget(uint32_t windowId);
+    void setKeyboardFocusScreen(const std::shared_ptr<Screen>& screen);
+    void setKeyboardFocusScreen(uint32_t windowId);
+    static void onKeyboardInputSourceChanged();
+    void releaseFocus();
+
+    // ---- popup ----
+    void showPopup(const std::shared_ptr<Widget>& widget);
+    void hidePopup();
+    static void onPopupTouched(Event& event);
+    static void onScreenTouch(Event& event);
+
+    // ---- timers ----
+    void addTimer(uint64_t delay, Widget* widget, TimerEvent* event);  // takes ownership of event
+    void addTimer(uint64_t delay, Widget* widget, const std::shared_ptr<TimerEvent>& event);
+    void addTimer(uint64_t delay, const std::shared_ptr<Widget>& widget, const std::shared_ptr<TimerEvent>& event);
+    std::shared_ptr<TimerEvent> addTimerEvent(uint64_t delay, Widget* widget, const std::shared_ptr<TimerEvent>& event);
+    void addTimer(uint64_t delay, Widget* widget, bool restart);
+    size_t pendingTimers();
+
+    // ---- other ----
+    void close() { quit = true; }
+    void forceHighFps(bool on) { forceHighFpsFlag = on; }
+    void setGlobalEventDispatcher(EventDispatcher* d) { globalEventDispatcher = d; }
+    void setSysWMEventListener(void (*fn)(SDL_SysWMmsg*, void*), void* data)
+    {
+        sysWMListener = fn;
+        sysWMListenerData = data;
+    }
+    // Seams for the menu layer: key shortcuts and native menu actions are handed to it.
+    std::function<bool(int key, uint16_t modifiers)> shortcutHandler;
+    std::function<void(intptr_t nativeId, int type)> menuActionHandler;
+
+    // ---- fields ----
+    std::unique_ptr<Lang> lang;
+    std::unique_ptr<IwTween::CTweenManager> tweenManager;
+    std::list<std::weak_ptr<PopupMenuItem>> menuItems;
+    int displayWidth { 0 };
+    int displayHeight { 0 };
+    int displayMinSide { 0 };
+    int usableWidth { 0 };
+    int usableHeight { 0 };
+    float ddpi { 0.0f };
+    float scaledDppValue { 1.0f };
+    float scale { 1.0f };
+    int16_t fontSizeAdj { 0 };
+    uint64_t lastTick { 0 };
+    std::shared_ptr<Screen> currentScreen;
+    std::string uiLanguage;
+    std::shared_ptr<Screen> keyboardFocusScreen;
+    bool focusSetThisEvent { false };
+    std::shared_ptr<Widget> pressedWidget;
+    std::shared_ptr<Widget> hoverWidget;
+    int hoverDepth { 0 };
+    std::shared_ptr<Widget> hookWidget;
+    SRPointInt lastPointer;
+    std::string baseDir;
+    std::string resDir;
+    std::string fontDir;
+    bool popupTouched { false };
+    std::shared_ptr<Widget> popup;
+    FileDropEvent fileDropEvent;
+    bool quit { false };
+    std::map<uint32_t, std::shared_ptr<Screen>> screens;
+    void (*sysWMListener)(SDL_SysWMmsg*, void*) { nullptr };
+    void* sysWMListenerData { nullptr };
+    std::list<std::shared_ptr<TimerEvent>> timers;
+    std::mutex timersMutex;
+    bool highFps { false };
+    uint64_t nextFrameTime { 0 };
+    bool buttonHeld { false };
+    bool forceHighFpsFlag { false };
+    EventDispatcher* globalEventDispatcher { nullptr };
+
+    ~Engine();
+
+private:
+    Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    using Registry = std::vector<std::pair<uint32_t, std::unique_ptr<WidgetFactory>>>;
+    static Registry& registry();
+    static void registerBuiltInClasses();
+    static ClipRect clip;
+
+    // Event pump pieces.
+    Screen* screenOf(uint32_t windowId, bool needsEnabledWindow);
+    void firePendingTimers(uint64_t now, std::vector<std::shared_ptr<TimerEvent>>& fired);
+    void handleSdlEvent(const SDL_Event& e, int& passButtons);
+    void handlePointer(const SDL_Event& e, int code, int& passButtons);
+    void handleKey(const SDL_KeyboardEvent& e);
+    void handleText(const SDL_Event& e);
+    void handleWindow(const SDL_WindowEvent& e);
+    void handleDropComplete(const SDL_DropEvent& e);
+    void unpress();
+    void applyPressedStyle(Widget& w);
+    void deliverClicks(const TouchEvent& release, int clicks);
+    void queueTimer(uint64_t delay, Widget* widget, std::shared_ptr<TimerEvent> event, std::shared_ptr<Widget> keepAlive);
+
+    int lastClicks { 0 };
+};
+
+// Formats like printf and writes the result to the SDL log.
+void DebugPrintf(const char* format, ...);
+
+}  // namespace sui

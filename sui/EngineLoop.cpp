@@ -1,0 +1,547 @@
+#include "sui/Engine.h"
+
+#include <algorithm>
+
+#include "graphics/SDLwindow.h"
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+#include "sui/Container.h"
+#include "sui/Screen.h"
+#include "sui/platform/WmUtils.h"
+
+namespace sui {
+
+namespace {
+
+// Mask of a mouse button by SDL button number; the extra buttons act as left and right.
+int buttonMask(uint8_t button)
+{
+    switch (button) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 4;
+    case 4: return 1;
+    case 5: return 4;
+    default: return 0;
+    }
+}
+
+// This platform's Control key plays the part the Command key plays where the shortcuts were
+// written, so the two are not exchanged here: Ctrl shortcuts and Ctrl+A/C/V/X keep matching.
+uint16_t platformModifiers(uint16_t mod) { return mod; }
+
+}  // namespace
+
+// ---- loop ----
+
+void Engine::run()
+{
+    while (!quit)
+        if (handleEvents())
+            render(false);
+}
+
+void Engine::runOnce(bool noSwap)
+{
+    if (handleEvents())
+        render(noSwap);
+}
+
+bool Engine::handleEvents()
+{
+    // 1. Frame pacing.
+    const uint64_t now = clock().now();
+    bool frameDue = false;
+    if (now < nextFrameTime) {
+        if (nextFrameTime - now >= 4)
+            clock().delay(1);
+    } else {
+        frameDue = true;
+        nextFrameTime = now + (highFps ? 16 : 66);
+    }
+
+    // 2. Tool tips are shown by the tool-tip layer when it is present.
+
+    // 3. Tweens.
+    float dt = lastTick == 0 ? 0.0f : static_cast<float>(now - lastTick) / 1000.0f;
+    bool tweensRunning = tweenManager->Update(dt);
+    lastTick = now;
+
+    // 4. Timers; the fired ones are released at the end of the pass.
+    std::vector<std::shared_ptr<TimerEvent>> fired;
+    firePendingTimers(now, fired);
+
+    // 5. Event pump.
+    int passButtons = 0;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type != menuEventType)
+            focusSetThisEvent = false;
+        handleSdlEvent(e, passButtons);
+    }
+
+    // 6. End of pass.
+    if (passButtons == 0 && buttonHeld)
+        buttonHeld = mouseState() != 0;
+    highFps = buttonHeld || tweensRunning || forceHighFpsFlag;
+    return frameDue;
+}
+
+Screen* Engine::screenOf(uint32_t windowId, bool needsEnabledWindow)
+{
+    auto it = screens.find(windowId);
+    if (it == screens.end())
+        return nullptr;
+    Screen* s = it->second.get();
+    if (!s->getWindow())
+        return nullptr;
+    if (needsEnabledWindow && !s->isEnabled())
+        return nullptr;
+    setCurrentScreen(it->second);
+    return s;
+}
+
+void Engine::handleSdlEvent(const SDL_Event& e, int& passButtons)
+{
+    if (e.type == menuEventType && menuEventType != 0) {
+        auto it = screens.find(e.user.windowID);
+        if (it != screens.end())
+            setCurrentScreen(it->second);
+        if (menuActionHandler)
+            menuActionHandler(reinterpret_cast<intptr_t>(e.user.data1), EventCode::MenuChosen);
+        return;
+    }
+    switch (e.type) {
+    case SDL_QUIT:
+        // Windows close one by one through their close events; a quit request only ends an
+        // engine that has no screen left.
+        if (screens.empty())
+            quit = true;
+        break;
+    case SDL_WINDOWEVENT: handleWindow(e.window); break;
+    case SDL_SYSWMEVENT:
+        if (sysWMListener)
+            sysWMListener(e.syswm.msg, sysWMListenerData);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: handleKey(e.key); break;
+    case SDL_TEXTEDITING:
+    case SDL_TEXTINPUT: handleText(e); break;
+    case SDL_KEYMAPCHANGED: wmutils::KeymapChanged(); break;
+    case SDL_MOUSEMOTION: handlePointer(e, EventCode::Move, passButtons); break;
+    case SDL_MOUSEBUTTONDOWN: handlePointer(e, EventCode::Press, passButtons); break;
+    case SDL_MOUSEBUTTONUP: handlePointer(e, EventCode::Release, passButtons); break;
+    case SDL_MOUSEWHEEL: handlePointer(e, EventCode::Wheel, passButtons); break;
+    case SDL_DROPBEGIN: fileDropEvent.files.clear(); break;
+    case SDL_DROPFILE:
+        if (e.drop.file) {
+            fileDropEvent.files.emplace_back(e.drop.file);
+            SDL_free(e.drop.file);
+        }
+        break;
+    case SDL_DROPCOMPLETE: handleDropComplete(e.drop); break;
+    default: break;
+    }
+}
+
+// ---- pointer ----
+
+void Engine::applyPressedStyle(Widget& w)
+{
+    if (w.styles && w.styles->pressed)
+        w.copyStyleFrom(w.styles->pressed.get());
+}
+
+void Engine::deliverClicks(const TouchEvent& release, int clicks)
+{
+    std::shared_ptr<Widget> target = pressedWidget;
+    auto deliver = [&](int code) {
+        TouchEvent ev(code, release.x, release.y, 0.0f, nullptr, release.buttons);
+        ev.source = target.get();
+        target->dispatchToBranchBubbling(ev);
+    };
+    if (clicks == 2)
+        deliver(EventCode::DoubleClick);
+    if (clicks != 0)
+        deliver(EventCode::Click);
+}
+
+void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
+{
+    // The mask: from the button for button events, else the current mouse state, unless an
+    // earlier pointer event of this pass already gave one.
+    int mask = 0;
+    int clicks = 0;
+    uint32_t windowId = 0;
+    SRPointInt p = lastPointer;
+    float value = 0.0f;
+    if (code == EventCode::Press || code == EventCode::Release) {
+        mask = buttonMask(e.button.button);
+        clicks = e.button.clicks;
+        windowId = e.button.windowID;
+        p = { e.button.x, e.button.y };
+    } else if (code == EventCode::Move) {
+        windowId = e.motion.windowID;
+        p = { e.motion.x, e.motion.y };
+    } else {
+        windowId = e.wheel.windowID;
+        value = static_cast<float>(e.wheel.y);
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            value = -value;
+    }
+    if (mask == 0)
+        mask = passButtons != 0 ? passButtons : static_cast<int>(mouseState());
+    if (mask != 0)
+        passButtons = mask;
+
+    // 1. Pointer state.
+    if (code != EventCode::Wheel)
+        lastPointer = p;
+    buttonHeld = mask != 0;
+
+    // 2. The event.
+    TouchEvent ev(code, lastPointer.x, lastPointer.y, value, hookWidget.get(), mask);
+    if (code != EventCode::Press && !pressedWidget)
+        ev.releasePress = true;
+
+    // 3. Route it through the screen.
+    Screen* screen = screenOf(windowId, true);
+    if (!screen)
+        return;
+    std::shared_ptr<Screen> keepScreen = currentScreen;
+    std::shared_ptr<Widget> oldHook = hookWidget;
+    std::shared_ptr<Widget> touched;
+    int depth = screen->touchChildren(ev, touched, hookWidget, 0);
+
+    // 4. Capture follows the hook.
+    if (static_cast<bool>(oldHook) != static_cast<bool>(hookWidget))
+        SDL_CaptureMouse(hookWidget ? SDL_TRUE : SDL_FALSE);
+
+    // 5. Hover change.
+    if (touched != hoverWidget) {
+        handleLeaveEnterEvents(touched, depth, lastPointer);
+        hoverWidget = touched;
+        hoverDepth = depth;
+    }
+
+    // 6. By event.
+    bool releasing = false;
+    if (code == EventCode::Move && touched) {
+        if (pressedWidget && pressedWidget != touched && (hookWidget != pressedWidget || ev.releasePress))
+            unpress();
+    } else if (code == EventCode::Press && touched) {
+        if (mask == 1 || touched == hookWidget)
+            pressedWidget = touched;
+        if (keyboardFocusScreen && keyboardFocusScreen == currentScreen && keyboardFocusScreen->focusWidget
+            && keyboardFocusScreen->focusWidget != touched && !focusSetThisEvent)
+            setKeyboardFocus(nullptr);
+        if (pressedWidget == touched)
+            applyPressedStyle(*touched);
+    } else if (code == EventCode::Release) {
+        releasing = true;
+        if (touched && touched == pressedWidget && ev.level == 0 && !ev.cancel)
+            deliverClicks(ev, clicks);
+        if (mask == 1)
+            unpress();
+        else if (pressedWidget && pressedWidget == oldHook && hookWidget != oldHook)
+            unpress();
+    }
+    if (ev.releasePress)
+        unpress();
+
+    // 7. The widget holding the pointer sees it anywhere.
+    if (hookWidget && !ev.hookJustSet) {
+        std::shared_ptr<Widget> hook = hookWidget;
+        hook->dispatchToBranchBubbling(ev);
+        if (hookWidget && ev.hook != hookWidget.get()) {
+            hookWidget.reset();
+            SDL_CaptureMouse(SDL_FALSE);
+        }
+    }
+    if (releasing && hookWidget && mouseState() == 0) {
+        hookWidget.reset();
+        SDL_CaptureMouse(SDL_FALSE);
+    }
+}
+
+void Engine::handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos)
+{
+    // 1. The common ancestor, by depth.
+    Widget* a = hoverWidget.get();
+    Widget* b = newWidget.get();
+    int da = a ? hoverDepth : 0;
+    int db = b ? newDepth : 0;
+    while (a && da > db) {
+        a = a->parent;
+        --da;
+    }
+    while (b && db > da) {
+        b = b->parent;
+        --db;
+    }
+    while (a && b && a != b && da > 0 && db > 0) {
+        a = a->parent;
+        b = b->parent;
+        --da;
+        --db;
+    }
+    const int oldTop = da;
+    const int newTop = db;
+
+    // 2. leave-branch up from the old widget.
+    if (hoverWidget) {
+        TouchEvent ev(EventCode::LeaveBranch, pos.x, pos.y, 0.0f, hookWidget.get(), 0);
+        int depth = hoverDepth;
+        int phase = Event::AtTarget;
+        for (Widget* w = hoverWidget.get(); w && depth > oldTop && ev.level <= 100; w = w->parent, --depth) {
+            w->dispatch(ev, phase);
+            phase = Event::Bubbling;
+            if (!ev.cancel && w->styles && w->styles->over && w->styles->normal)
+                w->resetStyle();
+        }
+        // 3. leave to the old widget alone.
+        TouchEvent leave(EventCode::Leave, pos.x, pos.y, 0.0f, hookWidget.get(), 0);
+        hoverWidget->dispatch(leave, Event::AtTarget);
+    }
+    if (!newWidget)
+        return;
+    // 4. enter to the new widget alone.
+    TouchEvent enter(EventCode::Enter, pos.x, pos.y, 0.0f, hookWidget.get(), 0);
+    newWidget->dispatch(enter, Event::AtTarget);
+    // 5. enter-branch up from the new widget; while the pointer is captured only the hook sees it.
+    if (hookWidget && hookWidget != newWidget)
+        return;
+    TouchEvent ev(EventCode::EnterBranch, pos.x, pos.y, 0.0f, hookWidget.get(), 0);
+    int depth = newDepth;
+    int phase = Event::AtTarget;
+    for (Widget* w = newWidget.get(); w && depth > newTop && ev.level <= 100; w = w->parent, --depth) {
+        w->dispatch(ev, phase);
+        phase = Event::Bubbling;
+        if (!ev.cancel && w->styles && w->styles->normal) {
+            if (w == hookWidget.get() && w->styles->pressed)
+                w->copyStyleFrom(w->styles->pressed.get());
+            else if (w->styles->over)
+                w->copyStyleFrom(w->styles->over.get());
+        }
+        if (hookWidget)
+            break;
+    }
+}
+
+// ---- keys and text ----
+
+void Engine::handleKey(const SDL_KeyboardEvent& e)
+{
+    Screen* screen = screenOf(e.windowID, true);
+    uint16_t mods = e.keysym.mod;
+    bool cancelled = false;
+    if (screen && screen == currentScreen.get() && screen == keyboardFocusScreen.get()) {
+        SDL_StartTextInput();
+        mods = platformModifiers(e.keysym.mod);
+        KeyboardEvent ev(e.type == SDL_KEYDOWN ? EventCode::KeyDown : EventCode::KeyUp, e.keysym.sym, mods, e.repeat != 0);
+        std::shared_ptr<Widget> target = screen->focusWidget ? screen->focusWidget : std::static_pointer_cast<Widget>(currentScreen);
+        target->dispatch(ev, Event::AtTarget);
+        cancelled = ev.cancel;
+    }
+    if (e.type == SDL_KEYDOWN && e.repeat == 0 && !cancelled && shortcutHandler)
+        shortcutHandler(e.keysym.sym, mods);
+}
+
+void Engine::handleText(const SDL_Event& e)
+{
+    uint32_t windowId = e.type == SDL_TEXTINPUT ? e.text.windowID : e.edit.windowID;
+    Screen* screen = screenOf(windowId, true);
+    if (!screen || screen != currentScreen.get() || screen != keyboardFocusScreen.get())
+        return;
+    std::shared_ptr<Widget> target = screen->focusWidget ? screen->focusWidget : std::static_pointer_cast<Widget>(currentScreen);
+    if (e.type == SDL_TEXTINPUT) {
+        TextEvent ev(EventCode::TextInput, e.text.text);
+        target->dispatch(ev, Event::AtTarget);
+    } else {
+        TextEvent ev(EventCode::TextEditing, e.edit.text, e.edit.start, e.edit.length);
+        target->dispatch(ev, Event::AtTarget);
+    }
+}
+
+// ---- windows ----
+
+void Engine::handleWindow(const SDL_WindowEvent& e)
+{
+    Screen* screen = screenOf(e.windowID, false);
+    if (!screen)
+        return;
+    std::shared_ptr<Screen> keep = currentScreen;
+    SDLwindow* window = screen->getWindow();
+    switch (e.event) {
+    case SDL_WINDOWEVENT_RESIZED:
+        window->setDrawableSize(e.data1, e.data2);
+        adjust();
+        keep->invalidate();
+        return;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: {
+        setKeyboardFocusScreen(keep);
+        if (!window->isEnabled()) {
+            // A modal child is open: bring the innermost one forward.
+            Screen* candidate = screen;
+            for (size_t step = 0; step < screens.size(); ++step) {
+                Screen* child = nullptr;
+                for (auto& [id, s] : screens)
+                    if (s->getParentScreen() == candidate)
+                        child = s.get();
+                if (!child)
+                    break;
+                if (child->isEnabled()) {
+                    child->restore();
+                    break;
+                }
+                if (child->getWindow() && child->getWindow()->getSDLWindow())
+                    SDL_RaiseWindow(child->getWindow()->getSDLWindow());
+                candidate = child;
+            }
+        }
+        window->onEvent(e);
+        return;
+    }
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        window->onEvent(e);
+        if (popup && popup->parent == screen)
+            hidePopup();
+        return;
+    case SDL_WINDOWEVENT_CLOSE: {
+        setKeyboardFocus(nullptr);
+        if (popup && popup->parent == screen)
+            hidePopup();
+        WindowEvent ev(EventCode::WindowClose);
+        keep->dispatch(ev, Event::AtTarget);
+        if (!ev.cancel)
+            removeScreen(keep);
+        return;
+    }
+    default:
+        window->onEvent(e);
+        return;
+    }
+}
+
+void Engine::handleDropComplete(const SDL_DropEvent& e)
+{
+    if (e.windowID == 0) {
+        fileDropEvent.x = -1;
+        fileDropEvent.y = -1;
+        std::vector<std::shared_ptr<Screen>> targets;
+        for (auto& [id, s] : screens)
+            if (s->getWindow())
+                targets.push_back(s);
+        for (auto& s : targets) {
+            fileDropEvent.level = 0;
+            fileDropEvent.source = nullptr;
+            s->dispatch(fileDropEvent, Event::AtTarget);
+        }
+        return;
+    }
+    Screen* screen = screenOf(e.windowID, true);
+    if (!screen)
+        return;
+    int x = 0, y = 0;
+    if (wmutils::GetRelativeCursorPosition(screen->getWindow()->getSDLWindow(), &x, &y)) {
+        fileDropEvent.x = x;
+        fileDropEvent.y = y;
+        fileDropEvent.level = 0;
+        fileDropEvent.source = nullptr;
+        currentScreen->dispatch(fileDropEvent, Event::AtTarget);
+    }
+}
+
+// ---- drawing ----
+
+void Engine::resetGl()
+{
+    SR3D::SetOrtho();
+    glViewport(0, 0, SR3D::GetScreenWidth(), SR3D::GetScreenHeight());
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void Engine::render(bool noSwap)
+{
+    bool drawn = false;
+    std::vector<std::shared_ptr<Screen>> list;
+    for (auto it = screens.begin(); it != screens.end(); ++it) {
+        if (!it->second->getWindow()) {
+            screens.erase(it);
+            if (screens.empty())
+                quit = true;
+            break;  // one such screen per frame
+        }
+        list.push_back(it->second);
+    }
+    for (auto& s : list) {
+        if (s->isHidden())
+            continue;
+        setCurrentScreen(s);
+        SR3D::SetCurrentWindow(s->getWindow());
+        SR3D::SetOrtho();
+        glViewport(0, 0, s->getWindow()->getWidth(), s->getWindow()->getHeight());
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        if (s->needsLayout)
+            s->layout();
+        s->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
+        finishDrawing();
+        if (!noSwap)
+            SR3D::SwapBuffers();
+        drawn = true;
+    }
+    if (!drawn)
+        clock().delay(20);
+}
+
+void Engine::update()
+{
+    if (currentScreen)
+        currentScreen->invalidate();
+}
+
+// ---- clipping ----
+
+void Engine::setClippingRegion(int x, int y, int w, int h)
+{
+    clip = { x, y, w, h };
+    if (w == -32768) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, SR3D::GetScreenHeight() - y - h, w, h);
+}
+
+void Engine::intersectClippingRegion(int x, int y, int w, int h)
+{
+    if (clip.w == -32768) {
+        setClippingRegion(x, y, w, h);
+        return;
+    }
+    SDL_Rect a { clip.x, clip.y, clip.w, clip.h };
+    SDL_Rect b { x, y, w, h };
+    SDL_Rect r {};
+    if (!SDL_IntersectRect(&a, &b, &r))
+        r = { x, y, 0, 0 };
+    setClippingRegion(r.x, r.y, r.w, r.h);
+}
+
+void Engine::clearClippingRegion()
+{
+    glDisable(GL_SCISSOR_TEST);
+    clip.w = -32768;
+}
+
+void Engine::finishDrawing()
+{
+    if (clip.w != -32768)
+        setClippingRegion(clip.x, clip.y, clip.w, clip.h);
+    glFlush();
+}
+
+}  // namespace sui

@@ -1,0 +1,83 @@
+#include "sui/Lang.h"
+
+#include <vector>
+
+#include "sui/TextLines.h"
+
+Lang::Lang(const std::string& path, const std::string& languageCode)
+    : language(languageCode)
+{
+    loadLanguageFileUnicode(path);
+}
+
+void Lang::loadLanguageFileUnicode(const std::string& path)
+{
+    std::vector<std::string> lines = sui::textlines::loadLines(path);
+    if (lines.empty())
+        return;
+    std::vector<std::string> header = sui::textlines::splitCells(lines[0]);
+    columnCount = static_cast<unsigned>(header.size());
+    if (columnCount == 0)
+        return;
+    texts.clear();
+    for (size_t l = 1; l < lines.size(); ++l) {
+        std::vector<std::string> cells = sui::textlines::splitCells(lines[l]);
+        // A short row stores only the cells it has: reading past them would invent texts.
+        for (size_t i = 1; i < columnCount && i < cells.size(); ++i) {
+            const std::string& value = cells[i] == "~" ? cells[1] : cells[i];
+            texts.emplace(header[i] + cells[0], value);
+        }
+    }
+}
+
+const std::string* Lang::find(const std::string& k) const
+{
+    auto it = texts.find(language + k);
+    return it == texts.end() ? nullptr : &it->second;
+}
+
+std::string Lang::key(const std::string& k) const
+{
+    if (k.empty())
+        return {};
+    const std::string* text = find(k);
+    return text ? *text : k;
+}
+
+bool Lang::key(std::string& out, const std::string& k) const
+{
+    out.clear();
+    if (k.empty())
+        return false;
+    const std::string* text = find(k);
+    out = text ? *text : k;
+    return text != nullptr;
+}
+
+const char* Lang::c_key(const char* k) const
+{
+    if (!k)
+        return k;
+    const std::string* text = find(k);
+    return text ? text->c_str() : k;
+}
+
+std::string Lang::format(const std::string& k, const std::string& arg1) const
+{
+    std::string text = key(k);
+    sui::textlines::replaceFirst(text, "%1", arg1);
+    return text;
+}
+
+std::string Lang::format(const std::string& k, const std::string& arg1, const std::string& arg2) const
+{
+    std::string text = format(k, arg1);
+    if (!k.empty())
+        sui::textlines::replaceFirst(text, "%2", arg2);
+    return text;
+}
+
+bool Lang::hasText(const std::string& languageCode, const std::string& k) const
+{
+    return texts.count(languageCode + k) != 0;
+}

@@ -1,0 +1,402 @@
+#include "sui/Screen.h"
+
+#include <cmath>
+
+#include "graphics/SDLwindow.h"
+#include "sui/Engine.h"
+#include "sui/SuiFile.h"
+#include "sui/SuiReader.h"
+#include "sui/platform/WmUtils.h"
+
+namespace sui {
+
+Screen::Screen()
+{
+    width = 1.0f;
+    widthUnit = Unit::Content;
+    height = 1.0f;
+    heightUnit = Unit::Content;
+}
+
+Screen::~Screen() = default;
+
+WidgetsMap Screen::init(std::map<std::string, SuiModule>&) { return {}; }
+
+uint32_t Screen::windowId() const { return window ? window->getWindowID() : 0; }
+
+Screen* Screen::getParentScreen() const { return dynamic_cast<Screen*>(parent); }
+
+// ---- window ----
+
+void Screen::open()
+{
+    if (window)
+        return;
+    Event opening(EventCode::Opening);
+    dispatchToBranch(opening);
+    if (visibility == Collapsed || visibility == Hidden)
+        windowFlags |= SDL_WINDOW_HIDDEN;
+    else
+        windowFlags &= ~static_cast<uint32_t>(SDL_WINDOW_HIDDEN);
+    setNewWindow(static_cast<int>(windowFlags));
+}
+
+void Screen::setNewWindow(int flags)
+{
+    // 1. A fresh window object.
+    window = std::make_unique<SDLwindow>();
+    windowSized = false;
+
+    // 2. The size asked for, against the display.
+    SDL_DisplayMode mode {};
+    SDL_GetCurrentDisplayMode(0, &mode);
+    windowWidth = fixedWindowWidth ? resolveLength(width, widthUnit, static_cast<float>(mode.w)) : size.x;
+    windowHeight = fixedWindowHeight ? resolveLength(height, heightUnit, static_cast<float>(mode.h)) : size.y;
+
+    // 3. The native window.
+    std::string iconPath = icon.empty() ? std::string() : Engine::instance->getFullPath(icon);
+    window->init(title.c_str(), static_cast<int>(std::max(windowWidth, 1.0f)), static_cast<int>(std::max(windowHeight, 1.0f)),
+        static_cast<unsigned>(flags), iconPath.empty() ? nullptr : iconPath.c_str());
+
+    // 4. The window menu is the menu layer's business (it watches currentMenu).
+    if (windowMenu)
+        currentMenu = windowMenu.get();
+
+    // 5. Keep the outer frame inside the usable display.
+    int frameW = 0, frameH = 0;
+    wmutils::GetWindowsFrame(window->getSDLWindow(), nullptr, nullptr, &frameW, &frameH);
+    int winW = 0, winH = 0;
+    if (window->getSDLWindow())
+        SDL_GetWindowSize(window->getSDLWindow(), &winW, &winH);
+    float decoW = static_cast<float>(frameW - winW);
+    float decoH = static_cast<float>(frameH - winH);
+    float uW = static_cast<float>(Engine::instance->usableWidth);
+    float uH = static_cast<float>(Engine::instance->usableHeight);
+    if (fixedWindowWidth)
+        windowWidth = std::min(windowWidth - decoW, uW - decoW);
+    else
+        maxWidth = std::max(maxWidth, uW - decoW);
+    if (fixedWindowHeight)
+        windowHeight = std::min(windowHeight - decoH, uH - decoH);
+    else
+        maxHeight = std::max(maxHeight, uH - decoH);
+
+    // 6. Its size.
+    window->resize(static_cast<int>(windowWidth), static_cast<int>(windowHeight));
+}
+
+void Screen::setWindow(SDLwindow* w)
+{
+    window.reset(w);
+    windowSized = false;
+}
+
+void Screen::giveFocusToParent()
+{
+    Screen* p = getParentScreen();
+    if (!p || !p->window)
+        return;
+    p->window->enable(true);
+    if (p->window->getSDLWindow()) {
+        SDL_RaiseWindow(p->window->getSDLWindow());
+        SDL_SetWindowInputFocus(p->window->getSDLWindow());
+    }
+}
+
+void Screen::close()
+{
+    giveFocusToParent();
+    if (window)
+        wmutils::WindowWillClose(window->getSDLWindow());
+    window.reset();
+}
+
+void Screen::show()
+{
+    if (!window)
+        return;
+    if (windowSized)
+        window->show();
+    else
+        showPending = true;
+    if (Engine::instance)
+        Engine::instance->setKeyboardFocusScreen(window->getWindowID());
+    Screen* p = getParentScreen();
+    if (p && p->window)
+        p->window->enable(false);
+    onShow();
+}
+
+void Screen::hide()
+{
+    if (!window)
+        return;
+    giveFocusToParent();
+    window->hide();
+    onHide();
+}
+
+void Screen::restore()
+{
+    if (!window)
+        return;
+    window->enable(true);
+    if (window->getSDLWindow()) {
+        SDL_RaiseWindow(window->getSDLWindow());
+        SDL_SetWindowInputFocus(window->getSDLWindow());
+    }
+}
+
+void Screen::enable(bool b)
+{
+    if (window)
+        window->enable(b);
+}
+
+bool Screen::isEnabled() const { return window && window->isEnabled(); }
+
+bool Screen::isHidden() const
+{
+    if (!window)
+        return true;
+    if (window->isHidden() || window->isMinimised())
+        return windowSized ? true : !showPending;
+    return false;
+}
+
+// ---- layout ----
+
+void Screen::layout()
+{
+    int flags = Recurse | ResetContent | ResetAll;
+    if (!windowSized)
+        flags |= FirstLayout;
+    layoutBranch(flags);
+}
+
+bool Screen::calculateSize(int flags)
+{
+    if (!windowSized) {
+        // Before the window exists a screen's percentages refer to the display.
+        if (widthUnit == Unit::Percent)
+            widthUnit = Unit::PercentOfScreen;
+        if (heightUnit == Unit::Percent)
+            heightUnit = Unit::PercentOfScreen;
+        resetSize(flags);
+        if (fixedWindowWidth)
+            size.x = windowWidth;
+        if (fixedWindowHeight)
+            size.y = windowHeight;
+        if (maxWidth > 0 && size.x > maxWidth)
+            size.x = maxWidth;
+        if (maxHeight > 0 && size.y > maxHeight)
+            size.y = maxHeight;
+    } else if (window) {
+        size = CIwFVec2(static_cast<float>(window->getWidth()), static_cast<float>(window->getHeight()));
+        flags &= ~(ResetContent | ResetAll);
+    }
+    return Container::calculateSize(flags);
+}
+
+void Screen::autoSize()
+{
+    Container::autoSize();
+    if (!fixedWindowWidth)
+        size.x = std::ceil(size.x);
+    if (!fixedWindowHeight)
+        size.y = std::ceil(size.y);
+}
+
+void Screen::update()
+{
+    bool wasSized = windowSized;
+    windowSized = true;
+    Container::update();
+    // The first layout since the window was made sizes, centres and shows it; a screen laid out
+    // without a window has nothing to size.
+    if (!wasSized && window) {
+        window->resize(static_cast<int>(size.x), static_cast<int>(size.y));
+        if (alignment == Center || gravity == Center)
+            window->move(SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+        if (showPending) {
+            window->show();
+            showPending = false;
+        }
+    }
+    needsLayout = false;
+}
+
+// ---- reading ----
+
+bool Screen::readProperties(SuiReader& reader)
+{
+    Container::readProperties(reader);
+    Unit u = widthUnit;
+    if (reader.readLength(width, u, "windowWidth"))
+        setWindowWidth(width, u);
+    u = heightUnit;
+    if (reader.readLength(height, u, "windowHeight"))
+        setWindowHeight(height, u);
+    std::string text;
+    if (reader.readString(text, "windowTitle", true)) {
+        std::string translated;
+        bool isKey = Engine::instance && Engine::instance->lang && Engine::instance->lang->key(translated, text);
+        title = isKey ? translated : text;
+        titleKey = isKey ? text : std::string();
+    }
+    static const std::pair<const char*, int> flagNames[] = {
+        { "minimized", SDL_WINDOW_MINIMIZED },
+        { "maximized", SDL_WINDOW_MAXIMIZED },
+        { "borderless", SDL_WINDOW_BORDERLESS },
+        { "resizable", SDL_WINDOW_RESIZABLE },
+    };
+    for (const auto& [flagName, bit] : flagNames) {
+        bool on = false;
+        if (reader.readBool(on, flagName))
+            setFlag(bit, on);
+    }
+    bool ignored = false;
+    reader.readBool(ignored, "minimizeBox");
+    if (reader.readString(text, "windowMenu", true))
+        windowMenu = reader.getMenuItem(text.c_str());
+    reader.readString(icon, "icon", true);
+    return true;
+}
+
+void Screen::reloadTexts()
+{
+    Container::reloadTexts();
+    if (!titleKey.empty())
+        setWindowTitleKey(titleKey.c_str());
+}
+
+// ---- settings ----
+
+void Screen::setPage(int n)
+{
+    page = n;
+    onPageChange();
+}
+
+void Screen::setWindowTitle(const char* text)
+{
+    title = text ? text : "";
+    titleKey.clear();
+    if (window)
+        window->setCaption(title);
+}
+
+void Screen::setWindowTitleKey(const char* key)
+{
+    if (!key)
+        return;
+    std::string translated;
+    bool found = Engine::instance && Engine::instance->lang && Engine::instance->lang->key(translated, key);
+    title = found ? translated : std::string(key);
+    if (!found)
+        return;
+    titleKey = key;
+    if (window)
+        window->setCaption(title);
+}
+
+void Screen::setWindowMenu(const std::shared_ptr<PopupMenuItem>& menu)
+{
+    windowMenu = menu;
+    if (window && window->getSDLWindow())
+        currentMenu = menu.get();
+}
+
+void Screen::setWindowWidth(float v, Unit u)
+{
+    width = v;
+    widthUnit = u;
+    if (u != Unit::Content)
+        fixedWindowWidth = true;
+}
+
+void Screen::setWindowHeight(float v, Unit u)
+{
+    height = v;
+    heightUnit = u;
+    if (u != Unit::Content)
+        fixedWindowHeight = true;
+}
+
+void Screen::setFlag(int bits, bool on)
+{
+    if (on)
+        windowFlags |= static_cast<uint32_t>(bits);
+    else
+        windowFlags &= ~static_cast<uint32_t>(bits);
+}
+
+// ---- dialogs and dragging ----
+
+std::shared_ptr<Container> Screen::addModalDialog(const std::shared_ptr<Widget>& content, bool dim)
+{
+    auto layer = std::make_shared<Container>();
+    layer->width = 1.0f;
+    layer->widthUnit = Unit::Percent;
+    layer->height = 1.0f;
+    layer->heightUnit = Unit::Percent;
+    layer->visibility = Overlapping;
+    layer->backgroundColor = dim ? CIwColour { 0, 0, 0, 192 } : CIwColour {};
+    layer->addChild(content);
+    modalLayer = layer;
+    addChild(layer);
+    needsLayout = true;
+    return layer;
+}
+
+void Screen::closeCurrentDialog()
+{
+    if (!modalLayer)
+        return;
+    removeChild(modalLayer.get());
+    modalLayer.reset();
+}
+
+void Screen::startDrag(std::shared_ptr<Widget> w, CIwFVec2 grab, bool useWidget)
+{
+    if (dragWidget && find(dragWidget.get()) != children.end()) {
+        previousDragWidget = dragWidget;
+        previousDragWidget->visibility = Collapsed;
+    }
+    dragWidget = useWidget ? w : w->clone();
+    dragWidget->touchEnabled = false;
+    dragWidget->margins = Spaces {};
+    dragWidget->visibility = Overlapping;
+    grabOffset = grab;
+    for (int code : { EventCode::Move, EventCode::Release, EventCode::LeaveBranch })
+        addListener(code, &Screen::onDragging, this);
+    addChild(dragWidget);
+    dragging = true;
+}
+
+void Screen::onDragging(Event& event)
+{
+    auto* s = static_cast<Screen*>(event.data);
+    auto* t = dynamic_cast<TouchEvent*>(&event);
+    if (!s || !t || !s->dragWidget)
+        return;
+    if (t->type == EventCode::Move) {
+        s->dragWidget->pos = CIwFVec2(static_cast<float>(t->x), static_cast<float>(t->y)) - s->grabOffset;
+        s->dragWidget->autoSize();
+        s->dragWidget->update();
+        return;
+    }
+    s->removeChild(s->dragWidget.get());
+    if (s->previousDragWidget)
+        s->removeChild(s->previousDragWidget.get());
+    s->previousDragWidget.reset();
+    t->level = 102;
+    if (EventDispatcher* d = s->peekEventDispatcher())
+        d->removeIf([](const EventDispatcher::Record& r) {
+            return r.fn == &Screen::onDragging
+                && (r.type == EventCode::Move || r.type == EventCode::Release || r.type == EventCode::LeaveBranch);
+        });
+    s->dragging = false;
+}
+
+}  // namespace sui

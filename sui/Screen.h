@@ -1,0 +1,105 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "sui/Container.h"
+
+class SDLwindow;
+
+namespace sui {
+
+class PopupMenu;
+class PopupMenuItem;
+class BackStack;
+struct SuiModule;
+
+// The root container of one native window: owns the window, sizes it from its content or its
+// fixed window size, and ties child windows to their parent modally.
+class Screen : public Container {
+public:
+    Screen();
+    ~Screen() override;
+    // A screen owns its native window: a copy would delete it a second time.
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    virtual void open();
+    virtual WidgetsMap init(std::map<std::string, SuiModule>& modules);
+    virtual void onPageChange() {}
+    virtual void onShow() {}
+    virtual void onHide() {}
+
+    void setNewWindow(int flags);
+    void setWindow(SDLwindow* w);
+    SDLwindow* getWindow() const { return window.get(); }
+    uint32_t windowId() const;
+    void close();
+    bool IsOpen() const { return window != nullptr; }
+    void show();
+    void hide();
+    void restore();
+    void enable(bool b);
+    bool isEnabled() const;
+    bool isHidden() const;
+    void invalidate() { needsLayout = true; }
+    void layout();
+
+    bool calculateSize(int flags) override;
+    void autoSize() override;
+    void update() override;
+    bool readProperties(SuiReader& reader) override;
+    void reloadTexts() override;
+    std::shared_ptr<Widget> _clone() const override { return nullptr; }
+
+    void setPage(int n);
+    std::shared_ptr<Container> addModalDialog(const std::shared_ptr<Widget>& content, bool dim);
+    void closeCurrentDialog();
+    void startDrag(std::shared_ptr<Widget> w, CIwFVec2 grab, bool useWidget);
+    void setParentScreen(Screen* s) { parent = s; }
+    Screen* getParentScreen() const;
+    void setWindowTitle(const char* text);
+    void setWindowTitleKey(const char* key);
+    void setWindowMenu(const std::shared_ptr<PopupMenuItem>& menu);
+    void setWindowWidth(float v, Unit u);
+    void setWindowHeight(float v, Unit u);
+    void setFlag(int bits, bool on);
+    void setMinimized(bool on) { setFlag(SDL_WINDOW_MINIMIZED, on); }
+    void setMaximized(bool on) { setFlag(SDL_WINDOW_MAXIMIZED, on); }
+    void setBorderless(bool on) { setFlag(SDL_WINDOW_BORDERLESS, on); }
+    void setResizable(bool on) { setFlag(SDL_WINDOW_RESIZABLE, on); }
+    void setMinimizeBox(bool) {}
+    void setIcon(std::string path) { icon = std::move(path); }
+
+    std::shared_ptr<Widget> modalLayer;
+    std::string title;
+    std::string titleKey;
+    std::shared_ptr<Widget> focusWidget;
+    std::shared_ptr<PopupMenuItem> windowMenu;
+    PopupMenuItem* currentMenu { nullptr };
+    int page { 0 };
+    bool needsLayout { true };
+    std::shared_ptr<Widget> dragWidget;
+    std::shared_ptr<Widget> previousDragWidget;
+    CIwFVec2 grabOffset;
+    bool dragging { false };
+    bool fixedWindowWidth { false };
+    bool fixedWindowHeight { false };
+    float windowWidth { 0.0f };
+    float windowHeight { 0.0f };
+    bool windowSized { false };
+    bool showPending { false };
+    std::string icon;
+    uint32_t windowFlags { SDL_WINDOW_OPENGL };
+
+private:
+    static void onDragging(Event& event);
+    void giveFocusToParent();
+
+    std::unique_ptr<SDLwindow> window;
+};
+
+}  // namespace sui

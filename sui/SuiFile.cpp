@@ -1,0 +1,260 @@
+#include "sui/SuiFile.h"
+
+#include <SDL.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/filereadstream.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "sui/Container.h"
+#include "sui/Engine.h"
+#include "sui/SuiReader.h"
+
+namespace sui {
+
+namespace {
+
+SuiFile::MenuBuilder g_menuBuilder;
+
+std::string trimBlanks(const std::string& s)
+{
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// Marks a file as being loaded for the lifetime of the object.
+class LoadingMark {
+public:
+    LoadingMark(std::set<std::string>& set_, std::string key_) : set(set_), key(std::move(key_)) { set.insert(key); }
+    ~LoadingMark() { set.erase(key); }
+    LoadingMark(const LoadingMark&) = delete;
+    LoadingMark& operator=(const LoadingMark&) = delete;
+
+private:
+    std::set<std::string>& set;
+    std::string key;
+};
+
+const rapidjson::Value* member(const rapidjson::Value& object, const char* name, rapidjson::Type type)
+{
+    auto it = object.FindMember(name);
+    if (it == object.MemberEnd() || it->value.GetType() != type)
+        return nullptr;
+    // An object holding the same key twice: the first occurrence counts (FindMember finds it).
+    return &it->value;
+}
+
+template <class Map>
+void mergeAbsent(Map& into, const Map& from)
+{
+    for (const auto& entry : from)
+        into.emplace(entry.first, entry.second);
+}
+
+}  // namespace
+
+void SuiFile::setMenuBuilder(MenuBuilder builder) { g_menuBuilder = std::move(builder); }
+
+void SuiFile::readConstants(const rapidjson::Value& object, std::map<std::string, std::string>& out)
+{
+    if (!object.IsObject())
+        return;
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it)
+        if (it->value.IsString())
+            out[it->name.GetString()] = trimBlanks(std::string(it->value.GetString(), it->value.GetStringLength()));
+}
+
+bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& modules, WidgetsMap* widgets)
+{
+    // 1. Open.
+    const std::string full = Engine::instance ? Engine::instance->getFullPath(file) : file;
+    if (loading.count(full)) {
+        SDL_Log("UI file %s includes itself", full.c_str());
+        return false;
+    }
+    std::unique_ptr<FILE, FileCloser> in(std::fopen(full.c_str(), "rb"));
+    if (!in)
+        return false;
+    LoadingMark mark(loading, full);
+
+    // 2. Parse.
+    char buffer[2048];
+    rapidjson::FileReadStream stream(in.get(), buffer, sizeof buffer);
+    rapidjson::Document doc;
+    doc.ParseStream(stream);
+    if (doc.HasParseError()) {
+        SDL_Log("UI file %s: %s at offset %zu", full.c_str(), rapidjson::GetParseError_En(doc.GetParseError()),
+            doc.GetErrorOffset());
+        return false;
+    }
+    if (!doc.IsObject()) {
+        SDL_Log("UI file %s: the root is not an object", full.c_str());
+        return false;
+    }
+
+    // 3. Includes, loaded once per cache.
+    if (const rapidjson::Value* includes = member(doc, "include", rapidjson::kArrayType)) {
+        for (const auto& inc : includes->GetArray()) {
+            if (!inc.IsString())
+                continue;
+            std::string key = trimBlanks(inc.GetString());
+            if (!modules.count(key)) {
+                SuiModule sub;
+                if (!load(key, sub, modules, nullptr))
+                    continue;
+                modules[key] = std::move(sub);
+            }
+            const SuiModule& cached = modules[key];
+            mergeAbsent(target.constants, cached.constants);
+            mergeAbsent(target.themeConstants, cached.themeConstants);
+            mergeAbsent(target.widgets, cached.widgets);
+            mergeAbsent(target.menus, cached.menus);
+        }
+    }
+
+    // 4. Configuration.
+    if (const rapidjson::Value* config = member(doc, "config", rapidjson::kObjectType))
+        if (const rapidjson::Value* dir = member(*config, "baseResDir", rapidjson::kStringType))
+            if (Engine::instance)
+                Engine::instance->combineBaseResDir(dir->GetString());
+
+    // 5. Constants.
+    if (const rapidjson::Value* constants = member(doc, "constants", rapidjson::kObjectType))
+        readConstants(*constants, target.constants);
+
+    // 6. The chosen theme.
+    if (const rapidjson::Value* themes = member(doc, "themes", rapidjson::kObjectType)) {
+        const rapidjson::Value* chosen = nullptr;
+        if (!themeName.empty()) {
+            chosen = member(*themes, themeName.c_str(), rapidjson::kObjectType);
+        } else if (themes->MemberCount() > 0) {
+            themeName = themes->MemberBegin()->name.GetString();
+            chosen = &themes->MemberBegin()->value;
+        }
+        if (chosen)
+            readConstants(*chosen, target.themeConstants);
+    }
+
+    // 7. Menus, by the menu layer.
+    if (const rapidjson::Value* menus = member(doc, "menus", rapidjson::kArrayType)) {
+        for (const auto& m : menus->GetArray()) {
+            if (!m.IsObject() || !g_menuBuilder)
+                continue;
+            SuiFileReader reader(m, target, *this);
+            std::string id;
+            std::shared_ptr<PopupMenuItem> menu = g_menuBuilder(reader, id);
+            if (menu && !id.empty())
+                target.menus[id] = menu;
+        }
+    }
+
+    // 8. Templates.
+    if (const rapidjson::Value* templates = member(doc, "templates", rapidjson::kArrayType)) {
+        for (const auto& t : templates->GetArray()) {
+            if (!t.IsObject())
+                continue;
+            SuiFileReader reader(t, target, *this);
+            std::shared_ptr<Widget> w = reader.createWidget(nullptr);
+            if (w && !w->id.empty())
+                target.widgets[w->id] = w;
+        }
+    }
+
+    // 9. Widgets; those without id get a generated one in the caller's map.
+    std::shared_ptr<Widget> initWidget;
+    if (const rapidjson::Value* list = member(doc, "widgets", rapidjson::kArrayType)) {
+        for (const auto& d : list->GetArray()) {
+            if (!d.IsObject())
+                continue;
+            SuiFileReader reader(d, target, *this);
+            std::shared_ptr<Widget> w = reader.createWidget(nullptr);
+            if (!w)
+                continue;
+            if (!w->id.empty()) {
+                target.widgets[w->id] = w;
+                if (dynamic_cast<ModuleInit*>(w.get()))
+                    initWidget = w;
+            } else if (widgets) {
+                std::string generated;
+                do {
+                    generated = "widget" + std::to_string(++generatedNameCounter);
+                } while (widgets->count(generated));
+                (*widgets)[generated] = w;
+            }
+        }
+    }
+
+    // 10. Hand the widgets to the caller.
+    if (widgets)
+        mergeAbsent(*widgets, target.widgets);
+    if (initWidget)
+        dynamic_cast<ModuleInit*>(initWidget.get())->initModule(target, widgets ? *widgets : target.widgets);
+    return true;
+}
+
+WidgetsMap SuiFile::load()
+{
+    SuiModuleCache modules;
+    load(path, module, modules, nullptr);
+    return module.widgets;
+}
+
+bool SuiFile::loadSourceTable()
+{
+    createdWidgets = 0;
+    sourceTable.clear();
+    collectingSources = true;
+    sourceModules = std::make_unique<SuiModuleCache>();
+    load(path, module, *sourceModules, nullptr);
+    collectingSources = false;
+    return true;
+}
+
+Widget* SuiFile::sourceOf(const Widget* live) const
+{
+    if (!live || live->creationIndex <= 0 || static_cast<size_t>(live->creationIndex) > sourceTable.size())
+        return nullptr;
+    return sourceTable[static_cast<size_t>(live->creationIndex) - 1];
+}
+
+void SuiFile::copyStlyesTo(Widget* widget)
+{
+    if (Widget* source = sourceOf(widget))
+        widget->copyStyleFrom(source);
+}
+
+void SuiFile::copyStlyesToTree(Widget* root)
+{
+    if (!root)
+        return;
+    auto* container = dynamic_cast<Container*>(root);
+    if (Widget* source = sourceOf(root)) {
+        if (container)
+            container->Widget::copyStyleFrom(source);
+        else
+            root->copyStyleFrom(source);
+        if (!root->touchEnabled)
+            root->resetStyle();
+    }
+    if (container)
+        for (const auto& c : container->children)
+            if (c)
+                copyStlyesToTree(c.get());
+}
+
+void SuiFile::copyStlyesToMap(WidgetsMap& widgets)
+{
+    for (auto& [id, w] : widgets)
+        if (w)
+            copyStlyesTo(w.get());
+}
+
+}  // namespace sui

@@ -1,0 +1,333 @@
+#include "sui/Widget.h"
+
+#include <cmath>
+
+#include "graphics/SR2D.h"
+#include "sui/Engine.h"
+#include "sui/Screen.h"
+#include "sui/SuiReader.h"
+
+namespace sui {
+
+const std::shared_ptr<Widget> NullWidgetPtr;
+
+const char* const gravityEnum[] = { "Start", "Center", "End", nullptr };
+const char* const visibilityEnum[] = { "Collapsed", "Hidden", "Overlapping", "Visible", "", "", "ClippedOverlapping", "Clipped", nullptr };
+const char* const layoutModeEnum[] = { "Horizontal", "Vertical", "HorizontalGrid", "VerticalGrid", nullptr };
+const char* const scaleModeEnum[] = { "None", "Stretch", "KeepAspectRatio", nullptr };
+const char* const animationEnum[] = { "None", "Single", "Loop", "Yoyo", nullptr };
+const char* const inputTypeEnum[] = { "Normal", "Password", "Email", "", "Url", "", "", "", "Number", nullptr };
+const char* const textAlignEnum[] = { "Left", "Center", "Right", nullptr };
+const char* const textVertAlignEnum[] = { "Top", "Middle", "Bottom", nullptr };
+
+float resolveLength(float value, Unit unit, float reference)
+{
+    const Engine* engine = Engine::instance;
+    switch (unit) {
+    case Unit::Pt: return std::floor(value * (engine ? engine->ddpi : 1.0f));
+    case Unit::Sp: return std::floor(value * (engine ? engine->scaledDpp() : 1.0f));
+    case Unit::Percent: return value * reference;
+    case Unit::PercentOfScreen: return value * static_cast<float>(engine ? engine->displayMinSide : 0);
+    default: return std::floor(value);
+    }
+}
+
+float Spaces::start(bool vertical, const CIwFVec2& size) const
+{
+    return vertical ? resolveLength(top, topUnit, size.y) : resolveLength(left, leftUnit, size.x);
+}
+
+float Spaces::end(bool vertical, const CIwFVec2& size) const
+{
+    return vertical ? resolveLength(bottom, bottomUnit, size.y) : resolveLength(right, rightUnit, size.x);
+}
+
+// ---- Widgets ----
+
+Widgets::Widgets(const Widgets& other)
+    : std::vector<std::shared_ptr<Widget>>()
+{
+    reserve(other.size());
+    for (const auto& w : other) {
+        if (!w) {
+            push_back(nullptr);
+            continue;
+        }
+        std::shared_ptr<Widget> c = w->clone();
+        if (other.map && !w->id.empty())
+            other.map->emplace(w->id, c);
+        push_back(c);
+    }
+}
+
+Widgets& Widgets::operator=(const Widgets& other)
+{
+    if (this == &other)
+        return *this;
+    Widgets copy;
+    for (const auto& w : other)
+        copy.push_back(w ? w->clone() : nullptr);
+    std::vector<std::shared_ptr<Widget>>::operator=(std::move(copy));
+    return *this;
+}
+
+// ---- Widget ----
+
+Widget::~Widget() = default;
+
+void Widget::resolve(float& out, float value, Unit unit, bool pending, float reference) const
+{
+    switch (unit) {
+    case Unit::Px:
+    case Unit::Pt:
+    case Unit::Sp:
+    case Unit::PercentOfScreen:
+        out = resolveLength(value, unit, reference);
+        break;
+    case Unit::Percent:
+    case Unit::Weight:
+        if (pending)
+            out = reference;
+        break;
+    default:
+        if (reference != 0.0f)
+            out = reference;
+        break;
+    }
+}
+
+bool Widget::calculateSize(int)
+{
+    if (visibility != Collapsed && (size.x < 0 || size.y < 0)) {
+        bool onlyContent = (size.x >= 0 || widthUnit == Unit::Content) && (size.y >= 0 || heightUnit == Unit::Content);
+        if (onlyContent)
+            autoSize();
+    }
+    return size.x >= 0 && size.y >= 0;
+}
+
+void Widget::draw(const CIwFVec2& offset, float parentAlpha)
+{
+    screenPos = CIwFVec2(std::round(pos.x + offset.x), std::round(pos.y + offset.y));
+    if (!isDrawn() || size.x <= 0 || size.y <= 0)
+        return;
+    drawAlpha = parentAlpha * alpha;
+    ClipRect saved = Engine::getClippingRegion();
+    bool clips = (visibility & VisClips) != 0;
+    if (clips)
+        Engine::intersectClippingRegion(static_cast<int>(screenPos.x), static_cast<int>(screenPos.y),
+            static_cast<int>(size.x), static_cast<int>(size.y));
+    if (backgroundColor.a != 0) {
+        SR2D::SetColour(backgroundColor, drawAlpha);
+        SR2D::FillRect(screenPos, size);
+    }
+    draw();
+    drawChildren(offset);
+    drawBorder();
+    if (clips)
+        Engine::setClippingRegion(saved.x, saved.y, saved.w, saved.h);
+}
+
+void Widget::drawBorder()
+{
+    float x0 = screenPos.x + 0.5f;
+    float y0 = screenPos.y + 0.5f;
+    float x1 = x0 + size.x - 1.0f;
+    float y1 = y0 + size.y - 1.0f;
+    auto side = [&](const CIwColour& c, CIwFVec2 a, CIwFVec2 b) {
+        if (c.a == 0 || c == backgroundColor)
+            return;
+        SR2D::SetColour(c, drawAlpha);
+        SR2D::DrawLine(a, b);
+    };
+    side(borderColors.top, { x0, y0 }, { x1, y0 });
+    side(borderColors.left, { x0, y0 }, { x0, y1 });
+    side(borderColors.right, { x1, y0 }, { x1, y1 });
+    side(borderColors.bottom, { x0, y1 }, { x1 + 1.0f, y1 });
+}
+
+bool Widget::hitTest(int x, int y) const
+{
+    if (!isDrawn() || size.x <= 0 || size.y <= 0 || !touchEnabled)
+        return false;
+    float fx = static_cast<float>(x);
+    float fy = static_cast<float>(y);
+    return screenPos.x <= fx && fx < screenPos.x + size.x && screenPos.y <= fy && fy < screenPos.y + size.y;
+}
+
+bool Widget::isReallyVisible() const
+{
+    for (const Widget* w = this; w; w = w->parent) {
+        if (!w->isDrawn() || w->size.x <= 0 || w->size.y <= 0)
+            return false;
+        if (dynamic_cast<const Screen*>(w))
+            return true;
+    }
+    return false;
+}
+
+void Widget::enable(bool e)
+{
+    touchEnabled = e;
+    resetStyle();
+}
+
+void Widget::resetStyle()
+{
+    if (!styles)
+        return;
+    if (!touchEnabled && styles->disabled)
+        copyStyleFrom(styles->disabled.get());
+    else
+        copyStyleFrom(styles->normal.get());
+}
+
+void Widget::copyStyleFrom(Widget* source)
+{
+    if (!source)
+        return;
+    backgroundColor = source->backgroundColor;
+    borderColor = source->borderColor;
+    borderColors = source->borderColors;
+    color = source->color;
+    creationIndex = source->creationIndex;
+}
+
+// ---- reading ----
+
+bool Widget::readProperties(SuiReader& reader)
+{
+    reader.readString(id, "id", false);
+    reader.readString(name, "name", false);
+    if (!reader.readString(toolTip, "toolTip", true) && toolTip.empty() && parent)
+        toolTip = parent->toolTip;
+    reader.readLength(margins.left, margins.leftUnit, "left");
+    reader.readLength(margins.right, margins.rightUnit, "right");
+    reader.readLength(margins.top, margins.topUnit, "top");
+    reader.readLength(margins.bottom, margins.bottomUnit, "bottom");
+    reader.readLength(width, widthUnit, "width");
+    reader.readLength(height, heightUnit, "height");
+    reader.readAndResolveLenght(maxWidth, "maxWidth");
+    reader.readAndResolveLenght(maxHeight, "maxHeight");
+    reader.readEnum(gravity, "gravity", gravityEnum);
+    reader.readEnum(alignment, "alignment", gravityEnum);
+    reader.readEnum(visibility, "visibility", visibilityEnum);
+    reader.readColor(color, "color", "alpha");
+    reader.readColor(borderColor, "borderColor", "borderAlpha");
+    borderColors = { borderColor, borderColor, borderColor, borderColor };
+    reader.readColors(borderColors, "border");
+    reader.readColor(backgroundColor, "backgroundColor", "backgroundAlpha");
+
+    Styles& s = styles.ensure();
+    reader.readRefWidget(s.pressed, "pressedTemplate", nullptr);
+    reader.readRefWidget(s.over, "overTemplate", nullptr);
+    reader.readRefWidget(s.disabled, "disabledTemplate", nullptr);
+    if (!s.pressed && !s.over && !s.disabled)
+        styles.reset();
+    reader.readBool(touchEnabled, "touchEnabled");
+    return true;
+}
+
+bool Widget::readTemplateProperties(SuiReader& reader, bool)
+{
+    if (name.empty())
+        return true;
+    reader.setPropertyPrefix((name + ".").c_str());
+    readProperties(reader);
+    reader.setPropertyPrefix(nullptr);
+    return true;
+}
+
+// ---- copying ----
+
+void Widget::_copyTo(Widget* target) const
+{
+    if (target && target != this)
+        *target = *this;
+}
+
+void Widget::copyTo(Widget* target) const
+{
+    if (!target)
+        return;
+    Widget* keepParent = target->parent;
+    EventDispatcher* keepDispatcher = target->eventDispatcher;
+    _copyTo(target);
+    target->id.clear();
+    target->parent = keepParent;
+    target->eventDispatcher = keepDispatcher;
+}
+
+std::shared_ptr<Widget> Widget::_clone() const
+{
+    return std::make_shared<Widget>(*this);
+}
+
+std::shared_ptr<Widget> Widget::clone()
+{
+    std::shared_ptr<Widget> c = _clone();
+    c->id.clear();
+    c->parent = nullptr;
+    if (eventDispatcher && eventDispatcher->owner) {
+        auto copy = std::make_unique<EventDispatcher>(eventDispatcher->owner == this ? c.get() : eventDispatcher->owner);
+        copy->copyRecordsFrom(*eventDispatcher);
+        c->ownDispatcher.ptr = std::move(copy);
+        c->eventDispatcher = c->ownDispatcher.ptr.get();
+        c->repointListeners(this, c.get());
+    }
+    return c;
+}
+
+void Widget::repointListeners(const Widget* from, Widget* to)
+{
+    if (!eventDispatcher)
+        return;
+    if (eventDispatcher->owner == from)
+        eventDispatcher->owner = to;
+    for (auto& r : eventDispatcher->records)
+        if (r.data == from)
+            r.data = to;
+}
+
+// ---- events ----
+
+EventDispatcher* Widget::getEventDispatcher()
+{
+    if (!eventDispatcher) {
+        ownDispatcher.ptr = std::make_unique<EventDispatcher>(this);
+        eventDispatcher = ownDispatcher.ptr.get();
+    }
+    return eventDispatcher;
+}
+
+void Widget::setEventDispatcher(EventDispatcher* dispatcher)
+{
+    if (eventDispatcher && eventDispatcher == ownDispatcher.ptr.get())
+        ownDispatcher.ptr.reset();
+    eventDispatcher = dispatcher;
+}
+
+void Widget::dispatch(Event& event, int phase)
+{
+    if (!eventDispatcher)
+        return;
+    event.target = this;
+    if (phase == Event::AtTarget && !event.source)
+        event.source = this;
+    event.phase = phase;
+    eventDispatcher->run(event);
+}
+
+void Widget::dispatchToBranch(Event& event)
+{
+    dispatch(event, Event::AtTarget);
+}
+
+void Widget::dispatchToBranchBubbling(Event& event)
+{
+    dispatch(event, Event::AtTarget);
+    for (Widget* a = parent; a && event.level <= 100; a = a->parent)
+        a->dispatch(event, Event::Bubbling);
+}
+
+}  // namespace sui

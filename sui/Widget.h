@@ -1,0 +1,149 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CIwFVec2.h"
+#include "graphics/CIwColour.h"
+#include "sui/Event.h"
+#include "sui/Nullable.h"
+#include "sui/Units.h"
+
+namespace sui {
+
+class SuiReader;
+class Widget;
+class WidgetsMap;
+
+// The shared empty pointer that lookups answer when they find nothing.
+extern const std::shared_ptr<Widget> NullWidgetPtr;
+
+// A list of children that clones its elements when copied.
+class Widgets : public std::vector<std::shared_ptr<Widget>> {
+public:
+    Widgets() = default;
+    Widgets(const Widgets& other);
+    Widgets& operator=(const Widgets& other);
+
+    WidgetsMap* map { nullptr };  // not owned; clones made by copy construction register here
+};
+
+// Widgets of a screen by id; an absent id yields null.
+class WidgetsMap : public std::map<std::string, std::shared_ptr<Widget>> {
+public:
+    // The stored pointer as T without a type check: the caller names the right class.
+    template <class T>
+    T* findWidget(const char* id) const
+    {
+        auto it = find(id ? id : "");
+        return it == end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+};
+
+class Widget : public std::enable_shared_from_this<Widget> {
+public:
+    struct Styles {
+        std::shared_ptr<Widget> normal;
+        std::shared_ptr<Widget> pressed;
+        std::shared_ptr<Widget> over;
+        std::shared_ptr<Widget> disabled;
+    };
+
+    Widget() = default;
+    Widget(const Widget&) = default;
+    Widget& operator=(const Widget&) = default;
+    virtual ~Widget();
+
+    // ---- drawing and geometry ----
+    void draw(const CIwFVec2& offset, float parentAlpha);
+    virtual void draw() {}
+    virtual void drawChildren(const CIwFVec2&) {}
+    void drawBorder();
+    bool hitTest(int x, int y) const;
+    virtual void autoSize() {}
+    virtual bool calculateSize(int flags);
+    virtual void update() {}
+    void resolve(float& out, float value, Unit unit, bool pending, float reference) const;
+    bool isReallyVisible() const;
+    bool takesSpace() const { return (visibility & VisTakesSpace) != 0; }
+    bool isDrawn() const { return (visibility & VisDrawn) != 0; }
+
+    // ---- state and styles ----
+    void enable(bool e);
+    void resetStyle();
+    void setColor(CIwColour c) { color = c; }
+    CIwColour getColor() const { return color; }
+
+    // ---- reading ----
+    virtual bool readProperties(SuiReader& reader);
+    virtual bool readTemplateProperties(SuiReader& reader, bool root);
+    virtual void copyStyleFrom(Widget* source);
+    virtual bool isOverlay() const { return false; }
+    // The widget an overlay is placed over; null for every other widget.
+    virtual const Widget* overlayAnchor() const { return nullptr; }
+    // Texts shown by the widget are looked up again (after a language change).
+    virtual void reloadTexts() {}
+
+    // ---- copying ----
+    void copyTo(Widget* target) const;
+    virtual void _copyTo(Widget* target) const;
+    virtual std::shared_ptr<Widget> _clone() const;
+    virtual std::shared_ptr<Widget> clone();
+
+    // ---- events ----
+    EventDispatcher* getEventDispatcher();
+    EventDispatcher* peekEventDispatcher() const { return eventDispatcher; }
+    void setEventDispatcher(EventDispatcher* dispatcher);
+    void dispatch(Event& event, int phase);
+    virtual void dispatchToBranch(Event& event);
+    void dispatchToBranchBubbling(Event& event);
+    void addListener(int type, EventDispatcher::Listener fn, void* data) { getEventDispatcher()->addListener(type, fn, data); }
+
+    Spaces margins;
+    CIwColour color { 255, 255, 255, 255 };
+    CIwColour borderColor;
+    BorderColors borderColors;
+    CIwColour backgroundColor;
+    Unit widthUnit { Unit::Px };
+    Unit heightUnit { Unit::Px };
+    int visibility { Visible };
+    int gravity { Start };
+    int alignment { Start };
+    float width { 0.0f };
+    float height { 0.0f };
+    void* userData { nullptr };
+    Nullable<Styles> styles;
+    bool touchEnabled { true };
+    CIwFVec2 screenPos;
+    CIwFVec2 pos;
+    CIwFVec2 size;
+    float maxWidth { 0.0f };
+    float maxHeight { 0.0f };
+    CIwFVec2 drawOffset;
+    float alpha { 1.0f };
+    Widget* parent { nullptr };
+    int creationIndex { 0 };
+    std::string id;
+    std::string name;
+    std::string toolTip;
+    float drawAlpha { 1.0f };
+
+    // Re-points listener records that name `from` (as owner or data) at `to`, in this widget's list.
+    void repointListeners(const Widget* from, Widget* to);
+
+private:
+    // The dispatcher this widget created; copies share the pointer below but never own it.
+    struct OwnedDispatcher {
+        OwnedDispatcher() = default;
+        OwnedDispatcher(const OwnedDispatcher&) {}
+        OwnedDispatcher& operator=(const OwnedDispatcher&) { return *this; }
+        std::unique_ptr<EventDispatcher> ptr;
+    };
+
+    EventDispatcher* eventDispatcher { nullptr };
+    OwnedDispatcher ownDispatcher;
+};
+
+}  // namespace sui

@@ -1,0 +1,158 @@
+#include "sui/platform/WmUtils.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace sui::wmutils {
+
+namespace {
+
+struct Observer {
+    void (*callback)() { nullptr };
+    SDL_Window* window { nullptr };
+};
+
+std::unique_ptr<Observer> g_observer;
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+// The active XKB layout of the X server, such as "us" or "kr"; empty without X.
+std::string activeXkbLayout()
+{
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display)
+        return {};
+    Atom rules = XInternAtom(display.get(), "_XKB_RULES_NAMES", True);
+    if (rules == None)
+        return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), rules, 0, 1024, False, XA_STRING,
+            &type, &format, &count, &after, &data) != Success || !data)
+        return {};
+    // rules, model, layout, variant, options: zero-separated.
+    std::vector<std::string> fields;
+    std::string current;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (data[i] == 0) {
+            fields.push_back(current);
+            current.clear();
+        } else {
+            current += static_cast<char>(data[i]);
+        }
+    }
+    fields.push_back(current);
+    XFree(data);
+    if (fields.size() < 3)
+        return {};
+    XkbStateRec state {};
+    unsigned group = XkbGetState(display.get(), XkbUseCoreKbd, &state) == Success ? state.group : 0;
+    std::string layouts = fields[2];
+    for (unsigned g = 0; g < group; ++g) {
+        size_t comma = layouts.find(',');
+        if (comma == std::string::npos)
+            break;
+        layouts.erase(0, comma + 1);
+    }
+    return layouts.substr(0, layouts.find(','));
+}
+
+}  // namespace
+
+bool GetWindowsFrame(SDL_Window* window, int* x, int* y, int* width, int* height)
+{
+    int fx = 0, fy = 0, fw = 0, fh = 0;
+    if (window) {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        // Without a window manager there are no decorations and SDL reports an error: zeros.
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+            top = left = bottom = right = 0;
+        SDL_GetWindowPosition(window, &fx, &fy);
+        SDL_GetWindowSize(window, &fw, &fh);
+        fx -= left;
+        fy -= top;
+        fw += left + right;
+        fh += top + bottom;
+    }
+    if (x)
+        *x = fx;
+    if (y)
+        *y = fy;
+    if (width)
+        *width = fw;
+    if (height)
+        *height = fh;
+    return true;
+}
+
+bool GetRelativeCursorPosition(SDL_Window* window, int* x, int* y)
+{
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    if (window)
+        SDL_GetWindowPosition(window, &wx, &wy);
+    if (x)
+        *x = gx - wx;
+    if (y)
+        *y = gy - wy;
+    return true;
+}
+
+std::string languageOfLayout(const std::string& layoutId)
+{
+    static const std::array<std::pair<const char*, const char*>, 4> table { {
+        { "jp", "jp" },
+        { "kr", "ko" },
+        { "cn", "chs" },
+        { "tw", "cht" },
+    } };
+    for (const auto& [marker, code] : table)
+        if (layoutId.rfind(marker, 0) == 0)
+            return code;
+    return "en";
+}
+
+std::string GetInputLanguage()
+{
+    return languageOfLayout(activeXkbLayout());
+}
+
+void SetInputLanguageChangeCallback(SDL_Window* window, void (*callback)())
+{
+    if (!callback) {
+        if (!g_observer || (window && window != g_observer->window))
+            return;
+        g_observer.reset();
+        return;
+    }
+    if (!g_observer)
+        g_observer = std::make_unique<Observer>();
+    g_observer->callback = callback;
+    g_observer->window = window;
+}
+
+void KeymapChanged()
+{
+    if (g_observer && g_observer->callback && g_observer->window
+        && SDL_GetKeyboardFocus() == g_observer->window)
+        g_observer->callback();
+}
+
+void WindowWillClose(SDL_Window* window)
+{
+    if (g_observer && g_observer->window == window)
+        g_observer->window = nullptr;
+}
+
+}  // namespace sui::wmutils

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+// What SDL does not say about a window: its outer frame, the pointer relative to it without an
+// event, and the language of the keyboard with a notification when it changes.
+namespace sui::wmutils {
+
+bool GetWindowsFrame(SDL_Window* window, int* x, int* y, int* width, int* height);
+bool GetRelativeCursorPosition(SDL_Window* window, int* x, int* y);
+std::string GetInputLanguage();
+void SetInputLanguageChangeCallback(SDL_Window* window, void (*callback)());
+
+// Driven by the event pump: the keyboard map changed; a window is about to close.
+void KeymapChanged();
+void WindowWillClose(SDL_Window* window);
+
+// The language of a keyboard layout identifier ("jp", "kr", "cn", "tw"...); "en" otherwise.
+std::string languageOfLayout(const std::string& layoutId);
+
+}  // namespace sui::wmutils
