@@ -1,0 +1,215 @@
+#include "geometry2d/extrude.h"
+
+#include <cmath>
+
+#include "geometry2d/BezierMath.h"
+
+namespace extrude {
+
+namespace {
+
+struct Prism {
+    std::vector<CIwFVec3>& positions;
+    std::vector<CIwFVec3>& normals;
+    CIwFVec3 base;
+    float bottom = 0;
+    float top = 0;
+    float height = 0;
+
+    CIwFVec3 at(float x, float y, float level) const { return { x + base.x, level, y + base.z }; }
+
+    void add(CIwFVec3 p, CIwFVec3 n)
+    {
+        positions.push_back(p);
+        normals.push_back(n);
+    }
+};
+
+void addCaps(Prism& prism, const std::vector<float>& tris, bool topCap)
+{
+    const CIwFVec3 down { 0, -1, 0 };
+    const CIwFVec3 up { 0, 1, 0 };
+    for (size_t i = 0; i + 9 <= tris.size(); i += 9) {
+        prism.add(prism.at(tris[i], tris[i + 1], prism.bottom), down);
+        prism.add(prism.at(tris[i + 3], tris[i + 4], prism.bottom), down);
+        prism.add(prism.at(tris[i + 6], tris[i + 7], prism.bottom), down);
+    }
+    if (!topCap)
+        return;
+    // The top faces the other way: its corners run in reverse order.
+    for (size_t i = 0; i + 9 <= tris.size(); i += 9) {
+        prism.add(prism.at(tris[i], tris[i + 1], prism.top), up);
+        prism.add(prism.at(tris[i + 6], tris[i + 7], prism.top), up);
+        prism.add(prism.at(tris[i + 3], tris[i + 4], prism.top), up);
+    }
+}
+
+void addWalls(Prism& prism, const FlatContours& outlines)
+{
+    for (const std::vector<float>& outline : outlines) {
+        const size_t n = outline.size() / 2;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            const float px = outline[2 * i], py = outline[2 * i + 1];
+            const float qx = outline[2 * j], qy = outline[2 * j + 1];
+            const float dx = qx - px, dy = qy - py;
+            CIwFVec3 normal { prism.height * dy, 0.0f, -prism.height * dx };
+            const float len = normal.GetLength();
+            normal = len > 0.0f ? normal / len : CIwFVec3::g_Zero;
+            prism.add(prism.at(px, py, prism.top), normal);
+            prism.add(prism.at(qx, qy, prism.top), normal);
+            prism.add(prism.at(px, py, prism.bottom), normal);
+            prism.add(prism.at(px, py, prism.bottom), normal);
+            prism.add(prism.at(qx, qy, prism.top), normal);
+            prism.add(prism.at(qx, qy, prism.bottom), normal);
+        }
+    }
+}
+
+// Samples the interior of one curved segment for the extrusion, skipping samples within
+// `tolerance` of the last point kept.
+void sampleSegment(LinearContour& out, CIwFVec2 p0, CIwFVec2 p1, CIwFVec2 p2, CIwFVec2 p3, float tolerance)
+{
+    const float dt = 1.0f / bezier::stepCount(p0, p1, p2, p3, bezier::kExtrudeMin, bezier::kExtrudeMax);
+    if (!(dt < bezier::kSampleEnd))
+        return;
+    CIwFVec2 last = p0;
+    for (float t = dt; t < bezier::kSampleEnd; t += dt) {
+        const CIwFVec2 q = bezier::point(p0, p1, p2, p3, t);
+        if ((q - last).GetLength() > tolerance) {
+            out.addPoint(q);
+            last = q;
+        }
+    }
+}
+
+LinearContour flattenContour(const BezierContour& c, float tolerance)
+{
+    LinearContour out;
+    const std::vector<CIwFVec2>& a = c.anchors;
+    const size_t n = a.size();
+    // The closing segment always takes part: extrusion needs closed outlines.
+    for (size_t j = 0; j < n; ++j) {
+        const size_t k = (j + 1) % n;
+        if (!((a[k] - a[j]).GetLength() > tolerance))
+            continue;
+        if (j == 0)
+            out.addPoint(a[0]);
+        if (c.outHandles[j] != CIwFVec2::g_Zero || c.inHandles[k] != CIwFVec2::g_Zero)
+            sampleSegment(out, a[j], a[j] + c.outHandles[j], a[k] + c.inHandles[k], a[k], tolerance);
+        out.addPoint(a[k]);
+    }
+    if (out.points.size() > 1 && out.points.back() == out.points.front())
+        out.points.pop_back();
+    return out;
+}
+
+}  // namespace
+
+void prepareLinearPath(LinearPath& path, FlatContours& out)
+{
+    const size_t first = out.size();
+    float minX = 1e20f;
+    const LinearContour* leftmost = nullptr;
+    for (const LinearContour& c : path.contours) {
+        std::vector<float> flat;
+        flat.reserve(c.points.size() * 2);
+        for (const CIwFVec2& p : c.points) {
+            flat.push_back(p.x);
+            flat.push_back(p.y);
+            if (p.x < minX) {
+                minX = p.x;
+                leftmost = &c;
+            }
+        }
+        out.push_back(std::move(flat));
+    }
+    // The contour holding the leftmost point must be an outer boundary; turning it
+    // counter-clockwise and every other contour with it keeps holes opposite to their outers.
+    if (!leftmost || leftmost->points.empty() || !(leftmost->shoelace() < 0.0f))
+        return;
+    for (size_t i = first; i < out.size(); ++i) {
+        if (out[i].size() >= 4)
+            reverseFlatContour(out[i]);
+    }
+}
+
+void floatsToPath(FlatContours& in, LinearPath& out)
+{
+    for (const std::vector<float>& flat : in) {
+        LinearContour c;
+        for (size_t i = 0; i + 1 < flat.size(); i += 2)
+            c.addPoint({ flat[i], flat[i + 1] });
+        out.append(c);
+    }
+}
+
+LinearPath getPathUnion(LinearPath& path, bool keepClockwise, bool clean)
+{
+    LinearPath result;
+    FlatContours flat;
+    prepareLinearPath(path, flat);
+    if (flat.empty())
+        return result;
+    std::vector<float> triangles;
+    FlatContours outlines;
+    tessunion(&flat, &triangles, &outlines);
+    if (clean) {
+        FlatContours cleaned;
+        tessclean(&outlines, &cleaned, keepClockwise);
+        floatsToPath(cleaned, result);
+    } else {
+        floatsToPath(outlines, result);
+    }
+    return result;
+}
+
+LinearPath getPathMerged(LinearPath& path)
+{
+    LinearPath result;
+    FlatContours flat;
+    prepareLinearPath(path, flat);
+    if (flat.empty())
+        return result;
+    FlatContours outlines;
+    tessellate(&flat, nullptr, &outlines, true, kWindingOdd);
+    floatsToPath(outlines, result);
+    return result;
+}
+
+void tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vector<CIwFVec3>* normals,
+                    CIwFVec3 base, CIwFVec3 height, bool unite, bool topCap)
+{
+    if (!positions || !normals)
+        return;
+    FlatContours flat;
+    prepareLinearPath(path, flat);
+    if (flat.empty())
+        return;
+
+    std::vector<float> triangles;
+    FlatContours outlines;
+    if (unite) {
+        tessunion(&flat, &triangles, &outlines);
+    } else {
+        tessellate(&flat, nullptr, &outlines, true, kWindingOdd);
+        tessellate(&flat, &triangles, nullptr, false, kWindingOdd);
+    }
+
+    Prism prism { *positions, *normals, base, base.y, base.y + height.y, height.y };
+    addCaps(prism, triangles, topCap);
+    addWalls(prism, outlines);
+}
+
+void tessBezierPath(BezierPath& bezier, LinearPath& out, float tolerance)
+{
+    for (const BezierContour& c : bezier.contours) {
+        if (c.anchors.size() < 2)
+            continue;
+        LinearContour flat = flattenContour(c, tolerance);
+        if (!flat.points.empty())
+            out.append(flat);
+    }
+}
+
+}  // namespace extrude

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+#include "core/CIwFVec3.h"
+#include "geometry2d/BezierPath.h"
+#include "geometry2d/LinearPath.h"
+#include "geometry2d/Tessellation.h"
+
+// The road of a 2D outline into a solid: Bezier paths are flattened into polyline paths, and those
+// become straight prisms (bottom cap, optional top cap, side walls) as flat triangle lists with one
+// normal per vertex. Design x maps to scene x, design y to scene z; heights run along scene y.
+// Outputs are appended to, never cleared.
+namespace extrude {
+
+// One flat contour per contour of `path`; when the contour holding the leftmost point runs
+// clockwise, every appended contour is reversed, so that outer boundary runs counter-clockwise.
+void prepareLinearPath(LinearPath& path, FlatContours& out);
+
+void floatsToPath(FlatContours& in, LinearPath& out);
+
+// The outline of the union of all contours; with `clean`, only outlines of at least 5 square
+// units of one orientation (counter-clockwise outers, or clockwise holes with keepClockwise).
+LinearPath getPathUnion(LinearPath& path, bool keepClockwise, bool clean);
+
+// The outline under the odd winding rule.
+LinearPath getPathMerged(LinearPath& path);
+
+// Appends the prism of `path` between base.y and base.y + height.y (only height.y is used). With
+// `unite`, overlapping contours merge into one solid; without, nested contours become holes.
+void tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vector<CIwFVec3>* normals,
+                    CIwFVec3 base, CIwFVec3 height, bool unite, bool topCap);
+
+// Appends the flattened, closed form of every contour of `bezier` with at least two anchors.
+void tessBezierPath(BezierPath& bezier, LinearPath& out, float tolerance);
+
+}  // namespace extrude

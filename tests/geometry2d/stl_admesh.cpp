@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+#include "geometry2d/extrude.h"
+#include "tests/geometry2d/GeometryTestUtil.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+// The independent check of the extrusion: the prism is written as binary STL (Z-up, as the print
+// path writes it) and admesh, which knows nothing of this code, must find a closed surface with
+// consistent facet directions and the expected volume.
+
+namespace {
+
+void writeBinaryStl(const std::string& path, const std::vector<CIwFVec3>& pos, const std::vector<CIwFVec3>& nrm)
+{
+    std::ofstream f(path, std::ios::binary);
+    const char header[80] = "extrusion check";
+    f.write(header, sizeof header);
+    const uint32_t count = uint32_t(pos.size() / 3);
+    f.write(reinterpret_cast<const char*>(&count), 4);
+    auto put = [&f](CIwFVec3 v) {
+        const float zUp[3] = { v.x, -v.z, v.y };
+        f.write(reinterpret_cast<const char*>(zUp), sizeof zUp);
+    };
+    for (size_t t = 0; t < count; ++t) {
+        put(nrm[3 * t]);
+        for (size_t k = 0; k < 3; ++k)
+            put(pos[3 * t + k]);
+        const uint16_t attr = 0;
+        f.write(reinterpret_cast<const char*>(&attr), 2);
+    }
+    ASSERT_TRUE(f.good());
+}
+
+std::string runAdmesh(const std::string& stl)
+{
+    // The path is our own temporary file; it is quoted all the same.
+    const std::string cmd = "admesh '" + stl + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+double statistic(const std::string& report, const std::string& name)
+{
+    const std::regex re(name + R"(\s*:\s*(-?[0-9.eE+-]+))");
+    std::smatch m;
+    if (!std::regex_search(report, m, re))
+        return -1e30;
+    return std::stod(m[1]);
+}
+
+LinearPath pathOf(std::initializer_list<LinearContour> contours)
+{
+    LinearPath p;
+    for (const LinearContour& c : contours)
+        p.append(c);
+    return p;
+}
+
+BezierPath roundGlyph()
+{
+    LinearContour outer, inner;
+    for (int i = 0; i < 16; ++i) {
+        const float a = float(i) * 6.2831853f / 16.0f;
+        outer.addPoint({ 20 + 10 * std::cos(a), 20 + 10 * std::sin(a) });
+        inner.addPoint({ 20 + 4 * std::cos(-a), 20 + 4 * std::sin(-a) });
+    }
+    BezierPath glyph;
+    glyph.append(BezierContour(outer));
+    glyph.append(BezierContour(inner));
+    return glyph;
+}
+
+}  // namespace
+
+TEST(geometry2d_stl_admesh, extrusionsAreClosedOutwardSolids)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        GTEST_SKIP() << "admesh is not installed";
+
+    LinearPath glyphFlat;
+    BezierPath glyph = roundGlyph();
+    extrude::tessBezierPath(glyph, glyphFlat, 0.2f);
+    struct Case {
+        const char* name;
+        LinearPath path;
+        bool unite;
+        double volume;  // < 0: compare against the signed volume of the triangles themselves
+        int parts;
+    };
+    const Case cases[] = {
+        { "square", pathOf({ geotest::square(0, 0, 10, false) }), false, 10 * 10 * 3, 1 },
+        { "ring", pathOf({ geotest::square(0, 0, 10), geotest::square(3, 3, 4) }), false, (100 - 16) * 3, 1 },
+        { "overlap united", pathOf({ geotest::square(0, 0, 10), geotest::square(5, 5, 10) }), true, 175 * 3, 1 },
+        { "overlap odd", pathOf({ geotest::square(0, 0, 10), geotest::square(5, 5, 10) }), false, 150 * 3, 2 },  // two L shapes meeting at corners
+        { "bezier glyph", glyphFlat, false, -1, 1 },
+    };
+    t3dtest::TempDir dir;
+    for (const Case& k : cases) {
+        LinearPath path = k.path;
+        std::vector<CIwFVec3> pos, nrm;
+        extrude::tessLinearPath(path, &pos, &nrm, { 0, 0, 0 }, { 0, 3, 0 }, k.unite, true);
+        ASSERT_FALSE(pos.empty()) << k.name;
+        const std::string stl = dir.file(std::string(k.name) + ".stl");
+        writeBinaryStl(stl, pos, nrm);
+        const std::string report = runAdmesh(stl);
+        SCOPED_TRACE(std::string(k.name) + "\n" + report);
+        // admesh's own repairs must find nothing to do: no open edge, nothing reversed or added.
+        EXPECT_EQ(statistic(report, "Number of facets"), double(pos.size() / 3));
+        EXPECT_EQ(statistic(report, "Total disconnected facets"), 0.0);
+        EXPECT_EQ(statistic(report, "Number of parts"), double(k.parts));
+        EXPECT_EQ(statistic(report, "Edges fixed"), 0.0);
+        EXPECT_EQ(statistic(report, "Facets removed"), 0.0);
+        EXPECT_EQ(statistic(report, "Facets reversed"), 0.0);
+        EXPECT_EQ(statistic(report, "Backwards edges"), 0.0);
+        EXPECT_EQ(statistic(report, "Facets added"), 0.0);
+        const double want = k.volume > 0 ? k.volume : geotest::signedVolume(pos);
+        EXPECT_NEAR(statistic(report, "Volume"), want, want * 1e-4);
+        if (k.volume < 0) {  // the glyph: close to the area between the two circles
+            EXPECT_NEAR(want, 3 * 3.14159 * (100 - 16), 3 * 3.14159 * 84 * 0.03);
+        }
+    }
+}
