@@ -1,0 +1,216 @@
+#include "sui/testkit/SuiTestKit.h"
+
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "graphics/SDLwindow.h"
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+#include "sui/Engine.h"
+#include "sui/Screen.h"
+
+namespace sui::testkit {
+
+namespace {
+
+uint32_t windowIdOf(const Screen& s) { return s.windowId(); }
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+std::vector<uint8_t> readBack(Screen& s, int& w, int& h)
+{
+    w = s.getWindow() ? s.getWindow()->getWidth() : 0;
+    h = s.getWindow() ? s.getWindow()->getHeight() : 0;
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (w <= 0 || h <= 0)
+        return rows;
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // GL rows run bottom-up.
+    std::vector<uint8_t> flipped(rows.size());
+    size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride, flipped.data() + static_cast<size_t>(y) * stride);
+    return flipped;
+}
+
+std::vector<uint8_t> g_lastPixels;
+int g_lastW = 0;
+int g_lastH = 0;
+
+}  // namespace
+
+EngineFixture::EngineFixture(const std::string& resFolder, float ddpi)
+{
+    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    Engine::setDpiOverride(ddpi * 72.0f);
+    Engine::setClock(&clock);
+    Engine::setMouseStateReader([this]() { return buttons; });
+    Engine::init(resFolder.c_str());
+}
+
+EngineFixture::~EngineFixture()
+{
+    Engine::terminate();
+    Engine::setClock(nullptr);
+    Engine::setMouseStateReader({});
+    Engine::setDpiOverride(0.0f);
+    SDL_Quit();
+}
+
+std::string resourcesDir()
+{
+    if (const char* src = std::getenv("T3D_SOURCE_DIR"))
+        return std::string(src) + "/resources";
+    char* base = SDL_GetBasePath();
+    std::string dir = base ? std::string(base) + "resources" : "resources";
+    SDL_free(base);
+    return dir;
+}
+
+std::string outputDir(const std::string& testName)
+{
+    const char* bin = std::getenv("T3D_BINARY_DIR");
+    std::string dir = std::string(bin ? bin : ".") + "/test-output/" + testName;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
+void pushMotion(const Screen& s, int x, int y)
+{
+    SDL_Event e {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = windowIdOf(s);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void pushButton(EngineFixture& f, const Screen& s, bool down, int x, int y, uint8_t button, uint8_t clicks)
+{
+    SDL_Event e {};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = windowIdOf(s);
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = clicks;
+    e.button.x = x;
+    e.button.y = y;
+    uint32_t bit = SDL_BUTTON(button);
+    f.buttons = down ? (f.buttons | bit) : (f.buttons & ~bit);
+    SDL_PushEvent(&e);
+}
+
+void pushWheel(const Screen& s, int dy)
+{
+    SDL_Event e {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = windowIdOf(s);
+    e.wheel.y = dy;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+}
+
+void pushKey(const Screen& s, SDL_Keycode key, uint16_t mod, bool down, bool repeat)
+{
+    SDL_Event e {};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = windowIdOf(s);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+void pushText(const Screen& s, const std::string& text)
+{
+    SDL_Event e {};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = windowIdOf(s);
+    SDL_strlcpy(e.text.text, text.c_str(), sizeof e.text.text);
+    SDL_PushEvent(&e);
+}
+
+void pushWindowEvent(const Screen& s, uint8_t event, int data1, int data2)
+{
+    SDL_Event e {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowIdOf(s);
+    e.window.event = event;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    SDL_PushEvent(&e);
+}
+
+void pushFocusGained(const Screen& s) { pushWindowEvent(s, SDL_WINDOWEVENT_FOCUS_GAINED); }
+void pushClose(const Screen& s) { pushWindowEvent(s, SDL_WINDOWEVENT_CLOSE); }
+
+void click(EngineFixture& f, const Screen& s, int x, int y, uint8_t clicks)
+{
+    pushMotion(s, x, y);
+    pushButton(f, s, true, x, y, SDL_BUTTON_LEFT, clicks);
+    pushButton(f, s, false, x, y, SDL_BUTTON_LEFT, clicks);
+}
+
+bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs, uint64_t stepMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    while (std::chrono::steady_clock::now() < end) {
+        Engine::instance->runOnce(true);
+        if (done())
+            return true;
+        f.clock.advance(stepMs);
+    }
+    return done();
+}
+
+void runFor(EngineFixture& f, uint64_t fakeMs, uint64_t stepMs)
+{
+    uint64_t until = f.clock.now() + fakeMs;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (f.clock.now() < until && std::chrono::steady_clock::now() < end) {
+        Engine::instance->runOnce(true);
+        f.clock.advance(stepMs);
+    }
+}
+
+bool screenshot(Screen& s, const std::string& pngPath)
+{
+    if (!s.getWindow())
+        return false;
+    Engine& e = *Engine::instance;
+    e.setCurrentScreen(nullptr);
+    for (auto& [id, screen] : e.screens)
+        if (screen.get() == &s)
+            e.setCurrentScreen(screen);
+    SR3D::SetCurrentWindow(s.getWindow());
+    // A frame drawn now, whatever the pacing says.
+    e.nextFrameTime = 0;
+    e.runOnce(true);
+    SR3D::SetCurrentWindow(s.getWindow());
+    g_lastPixels = readBack(s, g_lastW, g_lastH);
+    if (g_lastW <= 0 || g_lastH <= 0)
+        return false;
+    std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        g_lastPixels.data(), g_lastW, g_lastH, 32, g_lastW * 4, SDL_PIXELFORMAT_ABGR8888));
+    return surface && IMG_SavePNG(surface.get(), pngPath.c_str()) == 0;
+}
+
+uint32_t pixelAt(Screen&, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= g_lastW || y >= g_lastH)
+        return 0;
+    const uint8_t* p = g_lastPixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(g_lastW) + static_cast<size_t>(x)) * 4;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
+        | static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace sui::testkit

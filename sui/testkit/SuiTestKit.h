@@ -1,0 +1,78 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sui/Clock.h"
+
+namespace sui {
+class Screen;
+}
+
+// Helpers for driving the toolkit headless in tests: a clock stepped by hand, a mouse state that
+// follows the synthetic buttons, event pushers that fill in what SDL itself would, and
+// screenshots of what a screen drew.
+namespace sui::testkit {
+
+// Time that moves only when told to (or when the engine sleeps).
+class FakeClock : public Clock {
+public:
+    uint64_t now() override { return t; }
+    void delay(uint32_t ms) override { t += ms; }
+    void advance(uint64_t ms) { t += ms; }
+    void set(uint64_t ms) { t = ms; }
+
+private:
+    uint64_t t { 1000 };
+};
+
+// Starts SDL video and the engine on a resource folder, with a fake clock, a synthetic mouse and
+// a fixed display density; undoes all of it when it goes.
+class EngineFixture {
+public:
+    explicit EngineFixture(const std::string& resFolder, float ddpi = 1.0f);
+    ~EngineFixture();
+    EngineFixture(const EngineFixture&) = delete;
+    EngineFixture& operator=(const EngineFixture&) = delete;
+
+    FakeClock clock;
+    uint32_t buttons { 0 };  // what SDL_GetMouseState would report
+};
+
+// The repository's resources folder (from T3D_SOURCE_DIR, else beside the binary).
+std::string resourcesDir();
+// Where a test writes what a person may want to look at: <build>/test-output/<name>.
+std::string outputDir(const std::string& testName);
+
+void pushMotion(const Screen& s, int x, int y);
+// clicks: 1 or 2 (0 delivers no click). The fixture's button state follows.
+void pushButton(EngineFixture& f, const Screen& s, bool down, int x, int y, uint8_t button = SDL_BUTTON_LEFT, uint8_t clicks = 1);
+void pushWheel(const Screen& s, int dy);
+void pushKey(const Screen& s, SDL_Keycode key, uint16_t mod = 0, bool down = true, bool repeat = false);
+void pushText(const Screen& s, const std::string& text);
+// Focus must be pushed by hand without a window manager; closing goes through the close event
+// because the pump ignores SDL_QUIT while screens exist.
+void pushWindowEvent(const Screen& s, uint8_t event, int data1 = 0, int data2 = 0);
+void pushFocusGained(const Screen& s);
+void pushClose(const Screen& s);
+
+// A press and release at one point.
+void click(EngineFixture& f, const Screen& s, int x, int y, uint8_t clicks = 1);
+
+// Runs engine steps, the fake clock advancing stepMs each, until done() or the real-time budget
+// is spent; true when done() answered true.
+bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs = 2000, uint64_t stepMs = 17);
+// Runs engine steps for a span of fake time.
+void runFor(EngineFixture& f, uint64_t fakeMs, uint64_t stepMs = 17);
+
+// Draws the screen into its back buffer without swapping, reads it back and saves it as PNG.
+bool screenshot(Screen& s, const std::string& pngPath);
+// The RGBA pixel at (x, y), y from the top, of the screen's last drawing (after screenshot()).
+uint32_t pixelAt(Screen& s, int x, int y);
+
+}  // namespace sui::testkit
