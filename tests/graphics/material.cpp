@@ -1,0 +1,56 @@
+// Material colour setters: channel scaling and which alpha each family keeps.
+#include <array>
+
+#include <gtest/gtest.h>
+
+#include "graphics/CIwMaterial.h"
+
+namespace {
+
+std::array<float, 4> rgba(const float* c) { return { c[0], c[1], c[2], c[3] }; }
+
+void expectNear(const std::array<float, 4>& got, const std::array<float, 4>& want, const char* what)
+{
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(got[i], want[i], 0.001f) << what << " channel " << i;
+}
+
+}  // namespace
+
+TEST(graphics_material, defaults)
+{
+    CIwMaterial m;
+    expectNear(rgba(m.GetColAmbient()), { 0.3f, 0.3f, 0.3f, 1 }, "ambient");
+    expectNear(rgba(m.GetColDiffuse()), { 1, 1, 1, 1 }, "diffuse");
+    expectNear(rgba(m.GetColEmissive()), { 0, 0, 0, 1 }, "emissive");
+    expectNear(rgba(m.GetColSpecular()), { 0.3f, 0.3f, 0.3f, 1 }, "specular");
+    EXPECT_FLOAT_EQ(m.GetShininess(), 0.2f);
+    EXPECT_EQ(m.GetTexture(), nullptr);
+}
+
+TEST(graphics_material, packedColoursKeepAlphaOnlyForDiffuse)
+{
+    CIwMaterial m;
+    m.SetColDiffuse(0x80FF0000u);
+    m.SetColAmbient(0x80FF0000u);
+    m.SetColEmissive(0x000000FFu);
+    m.SetColSpecular(0x1200FF00u);
+    expectNear(rgba(m.GetColDiffuse()), { 0, 0, 1, 0.502f }, "diffuse");
+    expectNear(rgba(m.GetColAmbient()), { 0, 0, 1, 1 }, "ambient");
+    expectNear(rgba(m.GetColEmissive()), { 1, 0, 0, 1 }, "emissive");
+    expectNear(rgba(m.GetColSpecular()), { 0, 1, 0, 1 }, "specular");
+}
+
+TEST(graphics_material, colourStructsAndBytes)
+{
+    CIwMaterial m;
+    CIwColour c { 255, 51, 0, 102 };
+    m.SetColAmbient(c);
+    m.SetColSpecular(c);  // specular alpha is always 1
+    m.SetColEmissive(0, 255, 0, 0);
+    expectNear(rgba(m.GetColAmbient()), { 1, 0.2f, 0, 0.4f }, "ambient");
+    expectNear(rgba(m.GetColSpecular()), { 1, 0.2f, 0, 1 }, "specular");
+    expectNear(rgba(m.GetColEmissive()), { 0, 1, 0, 0 }, "emissive");
+    EXPECT_EQ(CIwColour::fromPacked(0x80FF0000u), (CIwColour { 0, 0, 255, 128 }));
+    EXPECT_EQ(c.Get(), 0x660033FFu);
+}
