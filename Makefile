@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run sanitize clean
+.PHONY: all deps configure build test run sanitize tsan clean
 
 all: build
 
@@ -23,9 +23,19 @@ test: build
 run: build
 	scripts/run-app $(BUILD)
 
-# The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize:
-	$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_FLAGS="-DT3D_SANITIZE=ON -DT3D_BENCH=OFF"
+# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer (the GL tests
+# are left out: Mesa's driver holds memory LeakSanitizer would report).
+sanitize: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_SANITIZE=ON -DT3D_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS) --timeout 900 -L unit
+
+# The tests of the thread owners under ThreadSanitizer.
+TSAN_TESTS ?= core_workers_pool core_strutil
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_TSAN=ON -DT3D_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cd build-tsan && ctest --output-on-failure --timeout 600 -R '^($(subst $() ,|,$(strip $(TSAN_TESTS))))$$'
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-tsan
