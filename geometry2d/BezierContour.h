@@ -12,7 +12,7 @@
 // One closed or open chain of cubic Bezier segments. The three vectors always have the same length:
 // anchors grow only through addPoint (or join), and a failed read leaves the contour empty.
 // Handles are offsets from their own anchor.
-class BezierContour : public BinarySerializable {
+class BezierContour final : public BinarySerializable {
 public:
     static constexpr uint16_t kClassId = 1002;
     // Anchor ends closer than this on both axes are the same point when joining pieces.

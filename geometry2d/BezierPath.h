@@ -11,7 +11,7 @@
 
 // A 2D shape made of Bezier contours: the unit every 2D reader hands to extrusion. `append` keeps
 // the total anchor count at or below kMaxAnchors (the size of the drawing buffers).
-class BezierPath : public BinarySerializable {
+class BezierPath final : public BinarySerializable {
 public:
     static constexpr uint16_t kClassId = 1001;
     static constexpr uint32_t kMaxAnchors = 199999;

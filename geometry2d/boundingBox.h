@@ -7,7 +7,7 @@
 
 // The 2D axis-aligned box every 2D geometry type embeds. Empty is min (1e20, 1e20) and
 // max (-1e20, -1e20), so the first point grown into it sets both corners.
-class boundingBox : public BinarySerializable {
+class boundingBox final : public BinarySerializable {
 public:
     static constexpr uint16_t kClassId = 1003;
     static constexpr float kEmptyMin = 1e20f;

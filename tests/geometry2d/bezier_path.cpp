@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "geometry2d/BezierPath.h"
 #include "tests/geometry2d/GeometryTestUtil.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -223,4 +225,26 @@ TEST(geometry2d_bezier_path, recordPastTheAnchorLimitIsRefused)
     BezierPath back;
     EXPECT_FALSE(back.deserialize(in));
     EXPECT_TRUE(back.contours.empty());
+}
+
+TEST(geometry2d_bezier_path, readsAStoredRecord)
+{
+    // Written independently of this code, field by field: a closed square and an open arch.
+    std::ifstream f(t3dtest::fixture("geometry2d/square_and_arch.bpath"), std::ios::binary);
+    ASSERT_TRUE(f.good());
+    BinaryInputStream in(f);
+    BezierPath p;
+    ASSERT_TRUE(p.deserialize(in));
+    ASSERT_EQ(p.contours.size(), 2u);
+    EXPECT_EQ(p.contours[0].closed, 1);
+    EXPECT_EQ(p.contours[0].anchors[2], CIwFVec2(10, 10));
+    EXPECT_EQ(p.contours[1].closed, 0);
+    EXPECT_EQ(p.contours[1].outHandles[0], CIwFVec2(0, 12));
+    EXPECT_EQ(p.box.max, CIwFVec2(16, 10));
+    EXPECT_EQ(p.anchorCount, 6u);
+    LinearPath flat;
+    p.asLinearPath(flat);
+    ASSERT_EQ(flat.contours.size(), 2u);
+    EXPECT_EQ(flat.contours[0].points.size(), 4u);
+    EXPECT_EQ(flat.contours[1].points.size(), 1u + 11u);  // open: start anchor and the curve's samples
 }
