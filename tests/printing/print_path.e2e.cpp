@@ -1,0 +1,159 @@
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "core/futils.h"
+#include "printing/PrinterManager.h"
+#include "printing/ResourceFolder.h"
+#include "tests/printing/AgentHarness.h"
+#include "tests/printing/SliceFixtures.h"
+
+namespace {
+
+printingtest::NetSession g_net;
+
+using Clock = std::chrono::steady_clock;
+
+bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+class PrintPath : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resources::setResourceFolder(printingtest::buildResources());
+        PSALink::setReceiveTimeoutMs(1000);
+    }
+    void TearDown() override
+    {
+        if (manager) {
+            manager->closeAgent();
+            manager.reset();
+        }
+        PSALink::setReceiveTimeoutMs(5000);
+        resources::setResourceFolder("");
+    }
+
+    // Main-loop turns until done() or the time is up.
+    bool runUntil(const std::function<bool()>& done, int seconds)
+    {
+        auto limit = Clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (Clock::now() > limit)
+                return false;
+            manager->Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    t3dtest::IsolatedHome home;
+    printingtest::AgentEnvironment agentEnv;
+    std::unique_ptr<PrinterManager> manager;
+};
+
+}  // namespace
+
+TEST_F(PrintPath, managerLaunchesTheAgentAndMergesItsPrinters)
+{
+    manager = std::make_unique<PrinterManager>();
+    manager->startAgent();
+    pid_t first = manager->agentPid();
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 10));
+    EXPECT_TRUE(manager->isAgentOpen());
+    EXPECT_FALSE(manager->hasPrinter("Kovo-Disconnected"));
+    EXPECT_EQ(manager->getSelectedPrinterKey(), "Kovo-KV0001");
+    PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
+    EXPECT_EQ(printer.printerstatus, "ready");
+    EXPECT_EQ(printer.availability, PSAPrinter::kAgentPrinter);
+    EXPECT_EQ(printer.jobuuid, PrinterManager::kNullJobId);
+
+    // Killed, it is relaunched once replies have been missing long enough, and the dead
+    // one is reaped.
+    ::kill(first, SIGKILL);
+    auto killed = Clock::now();
+    ASSERT_TRUE(runUntil([&] { return manager->agentPid() > 0 && manager->agentPid() != first; }, 25));
+    EXPECT_GE(Clock::now() - killed, std::chrono::seconds(6));
+    EXPECT_TRUE(processGone(first));
+}
+
+TEST_F(PrintPath, aLiveAgentThatDoesNotAnswerIsNotLaunchedTwice)
+{
+    agentEnv.control(R"({"fault":"hang","faultCommand":"kovoprops"})");
+    manager = std::make_unique<PrinterManager>();
+    manager->startAgent();
+    pid_t first = manager->agentPid();
+    ASSERT_GT(first, 0);
+    runUntil([] { return false; }, 7);
+    EXPECT_EQ(manager->agentPid(), first);
+    EXPECT_FALSE(manager->isAgentOpen());
+    agentEnv.control("{}");
+}
+
+TEST_F(PrintPath, slicedBedPrintsOnTheAgentUntilFinished)
+{
+    // Slow enough for the 1.5 s status poll to see the printer hot and printing.
+    agentEnv.set("T3D_AGENT_SPEED", "20");
+    manager = std::make_unique<PrinterManager>();
+    futils::makeDirectory(manager->jobFolder());
+    manager->startAgent();
+    ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 10));
+
+    int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
+    auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+    job->triangles = printingtest::cubeTriangles();
+    ASSERT_TRUE(runUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }, 60));
+    ASSERT_EQ(job->state, PSAPrintJob::kReady);
+
+    // What the print panel's Print action does: copy the bed's job and send the copy.
+    std::string copyId = manager->clonePrintJob(job->id);
+    ASSERT_NE(copyId, "");
+    auto copy = manager->getPrintJob(copyId);
+    copy->state = PSAPrintJob::kPrinting;
+    PSALink::PSALinkCommand start;
+    start.command = "kovostart";
+    start.jobuuid = copyId;
+    start.data = copy->folder;
+    start.kovoid = "KV0001";
+    manager->link().queCommand(start);
+
+    float hottest = 0;
+    ASSERT_TRUE(runUntil([&] {
+        hottest = std::max(hottest, manager->getPrinter("Kovo-KV0001").extruder0temp);
+        return copy->state == PSAPrintJob::kFinished;
+    }, 60))
+        << manager->getPrinter("Kovo-KV0001").printerstatus << " " << manager->getPrinter("Kovo-KV0001").lasterror;
+    PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
+    EXPECT_EQ(printer.printerstatus, "finished");
+    EXPECT_EQ(printer.jobuuid, copyId);
+    EXPECT_GT(printer.currentgcodeline, 1000);
+    // Heated for the print by the start G-code, cooled again by the end G-code.
+    EXPECT_GE(hottest, 205.0f);
+    EXPECT_LT(printer.extruder0temp, 100.0f);
+    EXPECT_EQ(job->state, PSAPrintJob::kReady);
+
+    auto requests = agentEnv.requests();
+    std::string sent = R"({"command":"kovostart","data":")" + copy->folder + R"(","jobuuid":")" + copyId
+        + R"(","kovoid":"KV0001"})";
+    EXPECT_NE(std::find(requests.begin(), requests.end(), sent), requests.end());
+}
+
+TEST_F(PrintPath, missingGcodeSetsThePrinterInError)
+{
+    manager = std::make_unique<PrinterManager>();
+    manager->startAgent();
+    ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 10));
+    PSALink::PSALinkCommand start;
+    start.command = "kovostart";
+    start.jobuuid = "123-45-46-78-901234";
+    start.data = home.home();
+    start.kovoid = "KV0001";
+    manager->link().queCommand(start);
+    ASSERT_TRUE(runUntil([&] { return manager->getPrinter("Kovo-KV0001").printerstatus == "error"; }, 10));
+    PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
+    EXPECT_NE(printer.lasterror, "");
+    EXPECT_EQ(printer.availability, PSAPrinter::kUnavailable);
+}
