@@ -38,7 +38,7 @@ void path::set(const std::string& text)
             m_components.push_back(text.substr(start));
     }
     if (!m_components.empty() && m_components.back().empty())
-        m_components.back() = ".";
+        m_components.back().push_back('.');  // it is empty
 }
 
 std::string path::str(char separator) const

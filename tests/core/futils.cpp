@@ -170,6 +170,8 @@ TEST(CoreFutils, copiesFilesAndReportsFailures)
     EXPECT_FALSE(futils::copy(dir.file("missing"), dir.file("to")));
     EXPECT_EQ(TempDir::read(dir.file("to")), big) << "a failed copy leaves the target alone";
     EXPECT_FALSE(futils::copy(from, blocker + "/to"));
+    EXPECT_FALSE(futils::copy(dir.path(), dir.file("folder-copy")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("folder-copy")));
     if (access("/dev/full", W_OK) == 0) {
         EXPECT_FALSE(futils::copy(from, "/dev/full"));
     }
