@@ -185,6 +185,22 @@ std::string DesignReader::readstringlen(int& position, int n)
     return p ? std::string(p, static_cast<size_t>(n)) : std::string();
 }
 
+int16_t DesignReader::readint16(int& position)
+{
+    int16_t v = 0;
+    if (const char* p = take(position, 2))
+        std::memcpy(&v, p, 2);
+    return v;
+}
+
+double DesignReader::readfloat64(int& position)
+{
+    double v = 0.0;
+    if (const char* p = take(position, 8))
+        std::memcpy(&v, p, 8);
+    return v;
+}
+
 Vec2 DesignReader::readVec2(int& position)
 {
     Vec2 v;

@@ -101,6 +101,9 @@ public:
     // Exactly n bytes without a prefix; n of zero or less reads nothing.
     std::string readstringlen(int& position, int n);
     Vec2 readVec2(int& position);
+    // The plotter files' wider and narrower fields.
+    int16_t readint16(int& position);
+    double readfloat64(int& position);
     // Moves past a field whose int32 length counts only the bytes after it.
     void skipfield(int& position);
 

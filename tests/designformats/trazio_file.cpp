@@ -1,0 +1,301 @@
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "designformats/trazio/InternalShape.h"
+#include "designformats/trazio/PointAction.h"
+#include "designformats/trazio/TrazioFile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+ShapeBezierPath square(float size)
+{
+    ShapeBezierContour c;
+    for (auto [x, y] : { std::pair { 0.0f, 0.0f }, { size, 0.0f }, { size, size }, { 0.0f, size } })
+        c.append(ShapeBezierpoint(Vec2(x, y), Vec2(), Vec2()));
+    ShapeBezierPath p;
+    p.append(c);
+    return p;
+}
+
+Shape rectangleAt(float tx, float ty)
+{
+    Shape s(0, InternalShape::CreatePolygon("rect", 1, square(1), ShapeProperties()));
+    s.matrix = Matrix3x3(1, 0, 0, 1, tx, ty);
+    return s;
+}
+
+std::vector<char> save(TrazioFile& doc)
+{
+    int size = 0, pos = -1;
+    doc.SaveToStream(nullptr, pos, size, 4);
+    std::vector<char> out(static_cast<size_t>(size));
+    pos = 0;
+    doc.SaveToStream(out.data(), pos, size, 4);
+    EXPECT_EQ(pos, size);
+    return out;
+}
+
+std::vector<BezierPath> collect(TrazioFile& doc)
+{
+    std::vector<BezierPath> paths;
+    PointAction action;
+    action.reset(true);
+    action.action = kActionCollectAll;
+    action.output = &paths;
+    doc.scene().draw_gl(action);
+    return paths;
+}
+
+bool open(TrazioFile& doc, std::vector<char>& data, int* position = nullptr)
+{
+    PointAction visitor;
+    int pos = 0;
+    bool ok = doc.OpenFromStream(data.data(), pos, static_cast<int>(data.size()), visitor);
+    if (position)
+        *position = pos;
+    return ok;
+}
+
+std::vector<char> version5(uint64_t ver2, uint64_t ver3, uint64_t a, uint64_t b, size_t length)
+{
+    // The document block of a version-5 file: an inner header, "no scene", the trailer's two bools.
+    std::vector<char> data(length, 0);
+    std::memcpy(data.data(), "tarnivelle05;", 13);
+    for (auto [at, v] : { std::pair { 16, a }, { 24, b }, { 1000, uint64_t(7) }, { 1008, ver2 }, { 1016, ver3 } })
+        std::memcpy(data.data() + at, &v, 8);
+    std::memcpy(data.data() + 1024, "tarnivelle05;", 13);
+    return data;
+}
+
+}  // namespace
+
+TEST(TrazioFile, newDocumentIsHeaderSceneAndTrailer)
+{
+    TrazioFile doc;
+    std::vector<char> data = save(doc);
+    ASSERT_GT(data.size(), 14u + 63u);
+    EXPECT_EQ(std::string(data.data(), 13), "tarnivelle04;");
+    EXPECT_EQ(data[13], 1);
+    int sceneLength = 0;
+    std::memcpy(&sceneLength, data.data() + 14, 4);
+    EXPECT_EQ(data.size(), 14u + static_cast<size_t>(sceneLength) + 63u);
+    EXPECT_EQ(std::string(data.end() - 12, data.end() - 6), "trazio");
+    EXPECT_EQ(std::string(data.begin() + 14 + sceneLength + 9, data.begin() + 14 + sceneLength + 18), "remainder");
+}
+
+TEST(TrazioFile, collectsOnePathPerShapeInDesignUnits)
+{
+    TrazioFile doc;
+    doc.scene().shapes.append(rectangleAt(10, 20));
+    std::vector<char> data = save(doc);
+    TrazioFile back;
+    ASSERT_TRUE(open(back, data));
+    std::vector<BezierPath> paths = collect(back);
+    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_EQ(paths[0].contours.size(), 1u);
+    const BezierContour& c = paths[0].contours[0];
+    ASSERT_EQ(c.anchors.size(), 4u);
+    EXPECT_EQ(c.anchors[0], CIwFVec2(10, 20));
+    EXPECT_EQ(c.anchors[2], CIwFVec2(11, 21));
+    EXPECT_EQ(c.closed, 1);
+}
+
+TEST(TrazioFile, groupsAndTextsYieldPathsInTreeOrder)
+{
+    TrazioFile doc;
+    ShapeA members;
+    members.append(rectangleAt(1, 0));
+    members.append(rectangleAt(2, 0));
+    Shape group(0, InternalShape::CreateGroup(members, 5));
+    group.matrix = Matrix3x3(1, 0, 0, 1, 100, 0);
+
+    ShapeA letters;
+    for (int i = 0; i < 3; ++i) {
+        auto letter = std::make_unique<InternalShape_letter>(std::make_unique<ShapeProperties_letter>());
+        letter->type = 6;
+        letter->character = 'A' + i;
+        letter->path = square(1);
+        Shape s(2, std::move(letter));
+        s.matrix = Matrix3x3(1, 0, 0, 1, 10.0f * i, 0);
+        letters.append(s);
+    }
+    Shape text(1, InternalShape::CreateGroup(letters, 7));
+    text.matrix = Matrix3x3(1, 0, 0, 1, 0, 50);
+
+    Shape hidden = rectangleAt(5, 5);
+    hidden.hidden = true;
+    doc.scene().shapes.append(rectangleAt(0, 0));
+    doc.scene().shapes.append(group);
+    doc.scene().shapes.append(hidden);
+    doc.scene().shapes.append(text);
+    doc.scene().shapes.append(Shape(0, InternalShape::GetInstance(9)));
+
+    std::vector<char> data = save(doc);
+    TrazioFile back;
+    ASSERT_TRUE(open(back, data));
+    EXPECT_EQ(dynamic_cast<InternalShape_text&>(back.scene().shapes.shapes[2].internal()).getString(), "ABC");
+    std::vector<BezierPath> paths = collect(back);
+    const float expectedX[] = { 0, 101, 102, 0, 10, 20 };
+    const float expectedY[] = { 0, 0, 0, 50, 50, 50 };
+    ASSERT_EQ(paths.size(), 6u);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_FLOAT_EQ(paths[i].contours[0].anchors[0].x, expectedX[i]) << i;
+        EXPECT_FLOAT_EQ(paths[i].contours[0].anchors[0].y, expectedY[i]) << i;
+    }
+}
+
+TEST(TrazioFile, writtenBackIdentically)
+{
+    TrazioFile doc;
+    ShapeProperties style;
+    style.hasDash = true;
+    style.dash.value = 2.5f;
+    style.dash.lengths = { 1, 2, 3 };
+    style.layerName = "Cut";
+    style.fillKind = kFillGradient;
+    style.gradient.stops = { { scolor(1, 0, 0, 1), 0.0f }, { scolor(0, 1, 0, 1), 0.5f }, { scolor(0, 0, 1, 1), 1.0f } };
+    Shape s(0, InternalShape::CreatePolygon("styled", 2, square(3), style));
+    s.id = "0123456789abcdef0123456789abcdef";
+    s.note = "note";
+    doc.scene().shapes.append(s);
+    doc.scene().page.firstRuler.value = 11.0f;
+    doc.scene().page.secondRuler.value = 22.0f;
+    doc.scene().properties.documentName = "Design";
+    doc.scene().layers.layers["a"] = Scene_layer_state { "x", "y", true, false, true, 7 };
+
+    std::vector<char> first = save(doc);
+    TrazioFile back;
+    ASSERT_TRUE(open(back, first));
+    const ShapeProperties& read = *back.scene().shapes.shapes[0].internal().properties;
+    EXPECT_TRUE(read.hasDash);
+    EXPECT_EQ(read.dash.lengths, (std::vector<float> { 1, 2, 3 }));
+    EXPECT_EQ(read.layerName, "Cut");
+    EXPECT_EQ(read.gradient.stops.size(), 3u);
+    EXPECT_EQ(back.scene().page.firstRuler.value, 11.0f);
+    EXPECT_EQ(back.scene().page.secondRuler.value, 22.0f);
+    EXPECT_EQ(back.scene().properties.documentName, "Design");
+    EXPECT_EQ(back.scene().shapes.shapes[0].note, "note");
+    EXPECT_EQ(save(back), first);
+}
+
+TEST(TrazioFile, identifiesByHeaderAndSize)
+{
+    t3dtest::TempDir dir;
+    struct Case { std::string bytes; bool identified; };
+    const Case cases[] = {
+        { "tarnivelle04;" + std::string(2, '\0'), false },  // 15 bytes: too short
+        { "tarnivelle04;" + std::string(3, '\0'), true },
+        { "tarnivelleX4;" + std::string(3, '\0'), true },
+        { "tarnivelle07;" + std::string(3, '\0'), true },
+        { "GRAPHTEC PRT&CUT", true },
+        { "tarnivelle04:" + std::string(3, '\0'), false },
+    };
+    for (const Case& c : cases) {
+        TrazioFile doc;
+        EXPECT_EQ(doc.identify(dir.write("f", c.bytes).c_str()), c.identified) << c.bytes;
+    }
+    TrazioFile doc;
+    EXPECT_FALSE(doc.identify(dir.file("missing").c_str()));
+}
+
+TEST(TrazioFile, versionChecks)
+{
+    struct Case { std::string header; bool ok; int code; };
+    for (const Case& c : { Case { "tarnivelle07;", false, -1 }, Case { "tarnivelle00;", true, 0 },
+                           Case { "tarnivelleX4;", true, 0 }, Case { "tarnivelle04:", false, -1 } }) {
+        std::vector<char> data(c.header.begin(), c.header.end());
+        data.push_back(0);  // no scene
+        data.push_back(1);  // trailer
+        TrazioFile doc;
+        int pos = 0;
+        EXPECT_EQ(open(doc, data, &pos), c.ok) << c.header;
+        if (!c.ok) {
+            EXPECT_EQ(pos, c.code) << c.header;
+        }
+    }
+}
+
+TEST(TrazioFile, version5Preamble)
+{
+    struct Case { uint64_t ver2, ver3, a; size_t length; bool ok; int code; };
+    const Case cases[] = {
+        { 300000000, 1, 16, 1040, true, 0 },
+        { 300000001, 1, 16, 1040, false, -1 },
+        { 1, 300000001, 16, 1040, false, -2 },
+        { 1, 1, 16, 1039, false, -3 },
+        { 1, 1, ~uint64_t(0) - 1000, 1040, false, -3 },  // A + B + 1024 wraps in 64 bits
+    };
+    for (const Case& c : cases) {
+        std::vector<char> data = version5(c.ver2, c.ver3, c.a, 0, c.length);
+        TrazioFile doc;
+        int pos = 0;
+        EXPECT_EQ(open(doc, data, &pos), c.ok) << c.ver2 << " " << c.ver3 << " " << c.length;
+        if (!c.ok) {
+            EXPECT_EQ(pos, c.code);
+        }
+    }
+}
+
+TEST(TrazioFile, extractsVersion5Thumbnail)
+{
+    std::vector<char> data = version5(1, 1, 16, 4, 1024 + 16 + 4 + 3);
+    uint64_t c = 3;
+    std::memcpy(data.data() + 32, &c, 8);
+    data[1044] = 'p';
+    data[1046] = 'g';
+    std::vector<char> thumb;
+    ASSERT_TRUE(TrazioFile::ExtractThumbnail(data, thumb));
+    EXPECT_EQ(std::string(thumb.begin(), thumb.end()), std::string("p\0g", 3));
+    std::vector<char> shorter(data.begin(), data.end() - 1);
+    std::vector<char> untouched { 'x' };
+    EXPECT_FALSE(TrazioFile::ExtractThumbnail(shorter, untouched));
+    EXPECT_EQ(untouched.size(), 1u);
+}
+
+TEST(TrazioFile, damagedFilesFailAndOpenFromFileSaysSo)
+{
+    TrazioFile doc;
+    doc.scene().shapes.append(rectangleAt(10, 20));
+    std::vector<char> data = save(doc);
+    t3dtest::TempDir dir;
+    std::vector<char> cut(data.begin(), data.begin() + static_cast<long>(data.size() / 2));
+    std::string path = dir.write("cut.trazio", std::string(cut.begin(), cut.end()));
+    TrazioFile broken;
+    EXPECT_FALSE(broken.OpenFromFile(path.c_str()));
+
+    std::vector<char> negative = data;
+    int minusEight = -8;
+    std::memcpy(negative.data() + 14, &minusEight, 4);  // the scene record moving backwards
+    TrazioFile backwards;
+    EXPECT_FALSE(open(backwards, negative));
+
+    path = dir.write("good.trazio", std::string(data.begin(), data.end()));
+    TrazioFile good;
+    EXPECT_TRUE(good.OpenFromFile(path.c_str()));
+    std::string saved = dir.file("saved.trazio");
+    EXPECT_TRUE(good.SaveToFile(saved.c_str()));
+    EXPECT_EQ(t3dtest::TempDir::read(saved), std::string(data.begin(), data.end()));
+}
+
+TEST(TrazioBezier, pointSizesInFullAndCompactForm)
+{
+    ShapeBezierpoint p(Vec2(1, 2), Vec2(), Vec2());
+    int pos = -1, end = 0;
+    p.SaveToStream(nullptr, pos, end, false);
+    EXPECT_EQ(-1 - pos, 17);
+    pos = -1;
+    p.SaveToStream(nullptr, pos, end, true);
+    EXPECT_EQ(-1 - pos, 10);
+    std::vector<char> buffer(17);
+    pos = 0;
+    p.SaveToStream(buffer.data(), pos, end, false);
+    int length = 0;
+    std::memcpy(&length, buffer.data(), 4);
+    EXPECT_EQ(length, 17);
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(ShapeBezierpoint(Vec2(), Vec2(nan, 0), Vec2()).inHandleZero);
+}
