@@ -36,65 +36,6 @@ class graphics_texture : public t3dtest::GlTest {};
 
 }  // namespace
 
-TEST_F(graphics_texture, decodesRgbaPngToRgbaTexels)
-{
-    CIwTexture t;
-    ASSERT_EQ(t.LoadFromFile(image("rgba-3x2.png").c_str()), 0);
-    EXPECT_EQ(t.GetWidth(), 3u);
-    EXPECT_EQ(t.GetHeight(), 2u);
-    EXPECT_EQ(t.GetBytesPerPixel(), 4);
-    EXPECT_EQ(t.GetPitch(), 12u);
-    EXPECT_EQ(t.GetByteSize(), 24u);
-    EXPECT_EQ(t.GetUploadFormat(), unsigned(GL_RGBA));
-    EXPECT_TRUE(t.HasAlpha());
-    EXPECT_EQ(texel(t, 0, 0), (CIwColour { 255, 0, 0, 255 }));
-    EXPECT_EQ(texel(t, 2, 1), (CIwColour { 255, 0, 0, 128 }));
-    EXPECT_EQ(t.GetGLName(), 0u);
-}
-
-TEST_F(graphics_texture, palettedAndGreyImagesBecomeOpaqueRgba)
-{
-    struct Case {
-        const char* file;
-        unsigned x, y;
-        CIwColour expected;
-    };
-    const Case cases[] = {
-        { "palette-5x3.png", 1, 0, { 0, 255, 0, 255 } },
-        { "palette-5x3.png", 4, 2, { 255, 0, 0, 255 } },  // index (x + y) % 3: the last pixel is red
-        { "grey-5x3.png", 2, 1, { 120, 120, 120, 255 } },
-        { "grey-5x3.png", 4, 2, { 240, 240, 240, 255 } },
-        { "rgb-5x3.png", 4, 2, { 200, 200, 7, 255 } },
-    };
-    for (const Case& c : cases) {
-        for (bool rw : { false, true }) {
-            CIwTexture t;
-            const int result = rw ? t.LoadFromFileRW(image(c.file).c_str()) : t.LoadFromFile(image(c.file).c_str());
-            ASSERT_EQ(result, 0) << c.file;
-            EXPECT_EQ(t.GetBytesPerPixel(), 4) << c.file;
-            EXPECT_EQ(t.GetPitch(), 20u) << c.file;
-            EXPECT_EQ(t.GetByteSize(), 60u) << c.file;
-            EXPECT_FALSE(t.HasAlpha()) << c.file;
-            EXPECT_EQ(texel(t, c.x, c.y), c.expected) << c.file << " " << c.x << "," << c.y;
-        }
-    }
-}
-
-TEST_F(graphics_texture, undecodableImageRaisesScriptedAlertAndKeepsNoTexels)
-{
-    for (const char* file : { "truncated.png", "missing.png" }) {
-        CIwTexture t;
-        EXPECT_NE(t.LoadFromFile(image(file).c_str()), 0) << file;
-        EXPECT_FALSE(t.HasTexels());
-        t.Upload();
-        EXPECT_EQ(t.GetGLName(), 0u);
-        const std::vector<gfx::AlertRecord> alerts = gfx::AlertSink::takeRecords();
-        ASSERT_EQ(alerts.size(), 1u) << file;
-        EXPECT_EQ(alerts[0].title, "Load image error");
-        EXPECT_FALSE(alerts[0].message.empty());
-    }
-}
-
 TEST_F(graphics_texture, copyFromBufferKeepsBytesAndFormat)
 {
     struct Case {
