@@ -157,3 +157,15 @@ TEST_F(PrintPath, missingGcodeSetsThePrinterInError)
     EXPECT_NE(printer.lasterror, "");
     EXPECT_EQ(printer.availability, PSAPrinter::kUnavailable);
 }
+
+TEST_F(PrintPath, quitWhenDoneEndsAnIdleAgent)
+{
+    manager = std::make_unique<PrinterManager>();
+    manager->startAgent();
+    pid_t agent = manager->agentPid();
+    ASSERT_TRUE(runUntil([&] { return manager->isAgentOpen(); }, 10));
+    manager->closeAgent();
+    ASSERT_TRUE(runUntil([&] { return manager->agentPid() == -1; }, 10));
+    EXPECT_TRUE(processGone(agent));
+    EXPECT_FALSE(printingtest::portAnswers(agentEnv.port()));
+}
