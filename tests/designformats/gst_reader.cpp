@@ -136,6 +136,7 @@ TEST(GstReader, designReaderMirrorsImportToTheOrigin)
     g.object(1);
     g.vertex(1036, 10, 20);
     g.vertex(1036, 30, 50);
+    g.closedFlag(1);
     TrazioFile doc;
     PointAction visitor;
     int pos = 0;

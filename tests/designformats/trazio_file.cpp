@@ -8,6 +8,7 @@
 #include "designformats/trazio/PointAction.h"
 #include "designformats/trazio/TrazioFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -298,4 +299,21 @@ TEST(TrazioBezier, pointSizesInFullAndCompactForm)
     EXPECT_EQ(length, 17);
     float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE(ShapeBezierpoint(Vec2(), Vec2(nan, 0), Vec2()).inHandleZero);
+}
+
+TEST(TrazioFile, fixturesOfBothVersionsAndGstRead)
+{
+    struct Case { const char* name; size_t paths; };
+    for (Case c : { Case { "designformats/trazio/shapes-v4.trazio", 3 }, Case { "designformats/trazio/shapes-v5.trazio3", 3 },
+                    Case { "designformats/gst/sample.gst", 2 } }) {
+        TrazioFile doc;
+        std::string path = t3dtest::fixture(c.name);
+        EXPECT_TRUE(doc.identify(path.c_str())) << c.name;
+        ASSERT_TRUE(doc.OpenFromFile(path.c_str())) << c.name;
+        EXPECT_EQ(collect(doc).size(), c.paths) << c.name;
+    }
+    std::string v5 = t3dtest::TempDir::read(t3dtest::fixture("designformats/trazio/shapes-v5.trazio3"));
+    std::vector<char> thumb;
+    ASSERT_TRUE(TrazioFile::ExtractThumbnail(std::vector<char>(v5.begin(), v5.end()), thumb));
+    EXPECT_EQ(std::string(thumb.begin(), thumb.end()), "PNG!");
 }
