@@ -167,3 +167,22 @@ TEST_F(graphics_sr3d, vertexStreamTrianglesDrawUnderPixelProjection)
     EXPECT_EQ(t3dtest::readPixel(12, 12), (CIwColour { 0, 255, 0, 255 }));
     EXPECT_EQ(t3dtest::readPixel(50, 36), (CIwColour { 0, 0, 0, 255 }));
 }
+
+TEST_F(graphics_sr3d, screenSpacePointsKeepWindowPixelsInASubViewport)
+{
+    // The lower-left quarter of the 64 x 48 window: window rows 24 .. 47 from the top.
+    SR3D::setViewRect(0, 0, 32, 24);
+    SR3D::SetMaterial(nullptr);
+    SR3D::SetUVStream(nullptr);
+    SR3D::SetColStream(nullptr);
+    glColor4ub(255, 0, 0, 255);
+    const float inside[8] = { 4, 28, 4, 44, 20, 44, 20, 28 };
+    SR3D::SetVertStreamScreenSpace(inside, 4);
+    SR3D::DrawPrims(GL_QUADS, nullptr, 4);
+    const float outside[8] = { 40, 4, 40, 20, 60, 20, 60, 4 };
+    SR3D::SetVertStreamScreenSpace(outside, 4);
+    SR3D::DrawPrims(GL_QUADS, nullptr, 4);
+    EXPECT_EQ(t3dtest::readPixel(12, 36), (CIwColour { 255, 0, 0, 255 }));
+    EXPECT_EQ(t3dtest::readPixel(24, 36), (CIwColour { 0, 0, 0, 255 }));
+    EXPECT_EQ(t3dtest::readPixel(50, 12), (CIwColour { 0, 0, 0, 255 }));
+}
