@@ -72,6 +72,7 @@ bool SDLwindow::init(const char* title, int width, int height, unsigned int flag
         SDL_Log("Unable to initialize SDL");
         return false;
     }
+    destroy();  // a second init replaces the window instead of leaking it
     destroyOwnerWindow();
     // Every window draws with GL, whatever flags the screen was configured with.
     flags |= SDL_WINDOW_OPENGL;
