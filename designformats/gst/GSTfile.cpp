@@ -67,7 +67,9 @@ void GST_bit::Construct(DesignReader& in, int& pos, int length, int)
             pos += paletteEntries * 4;
         }
         int64_t row = bitmapRowBytes(bitmapWidth, bitsPerPixel);
-        int64_t pixels = row * bitmapHeight;
+        int64_t pixels = 0;
+        if (__builtin_mul_overflow(row, static_cast<int64_t>(bitmapHeight), &pixels))
+            return;  // a size no file can hold
         rowBytes = static_cast<int32_t>(row);
         pixelSize = static_cast<int32_t>(pixels);
         if (fits(pos, pixels, length))

@@ -18,6 +18,10 @@ bool bodyRoom(const DesignReader& in, int position, int start, int length, int n
 
 }  // namespace
 
+Shape::Shape() : Shape(0, nullptr) {}
+
+Shape::Shape(unsigned char k) : Shape(k, nullptr) {}
+
 Shape::Shape(unsigned char k, std::unique_ptr<InternalShape> internal)
     : kind(k)
     , m_internal(internal ? std::move(internal) : std::make_unique<EmptyInternalShape>())

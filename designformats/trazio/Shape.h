@@ -37,7 +37,10 @@ public:
     std::string note;
     int32_t shapeValue { 0 };
 
-    Shape(unsigned char kind = 0, std::unique_ptr<InternalShape> internal = nullptr);
+    // Without an internal shape a shape holds an empty one.
+    Shape();
+    explicit Shape(unsigned char kind);
+    Shape(unsigned char kind, std::unique_ptr<InternalShape> internal);
     Shape(const Shape& other);
     Shape& operator=(const Shape& other);
     Shape(Shape&&) noexcept;
