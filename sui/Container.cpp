@@ -795,8 +795,14 @@ void Container::copyStyleFrom(Widget* source)
 void Container::_copyTo(Widget* target) const
 {
     auto* t = dynamic_cast<Container*>(target);
-    if (t && t != this)
-        *t = *this;
+    if (!t || t == this)
+        return;
+    *t = *this;
+    // The fresh clones belong to the target: without their parent link they could not reach
+    // their screen or inherit its tool tip.
+    for (auto& c : t->children)
+        if (c)
+            c->parent = t;
 }
 
 std::shared_ptr<Widget> Container::_clone() const
@@ -814,6 +820,8 @@ std::shared_ptr<Widget> Container::clone()
         return c;
     }
     std::shared_ptr<Widget> c = Widget::clone();
+    if (!c)
+        return nullptr;
     auto* cc = static_cast<Container*>(c.get());
     cc->children.map = nullptr;
     for (auto& child : cc->children) {

@@ -52,6 +52,15 @@ void Screen::setNewWindow(int flags)
     SDL_GetCurrentDisplayMode(0, &mode);
     windowWidth = fixedWindowWidth ? resolveLength(width, widthUnit, static_cast<float>(mode.w)) : size.x;
     windowHeight = fixedWindowHeight ? resolveLength(height, heightUnit, static_cast<float>(mode.h)) : size.y;
+    if ((!fixedWindowWidth && windowWidth <= 0) || (!fixedWindowHeight && windowHeight <= 0)) {
+        // Measure the content first so that the window is made at its final size: some video
+        // drivers (the off-screen one among them) keep the drawing surface of the first size.
+        calculateSize(Recurse | ResetContent | ResetAll | FirstLayout);
+        if (!fixedWindowWidth)
+            windowWidth = std::max(size.x, 0.0f);
+        if (!fixedWindowHeight)
+            windowHeight = std::max(size.y, 0.0f);
+    }
 
     // 3. The native window.
     std::string iconPath = icon.empty() ? std::string() : Engine::instance->getFullPath(icon);

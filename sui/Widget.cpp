@@ -266,6 +266,8 @@ std::shared_ptr<Widget> Widget::_clone() const
 std::shared_ptr<Widget> Widget::clone()
 {
     std::shared_ptr<Widget> c = _clone();
+    if (!c)
+        return nullptr;  // screens own a window and are never copied
     c->id.clear();
     c->parent = nullptr;
     if (eventDispatcher && eventDispatcher->owner) {

@@ -19,13 +19,15 @@ class Screen;
 // screenshots of what a screen drew.
 namespace sui::testkit {
 
-// Time that moves only when told to (or when the engine sleeps).
+// Time that moves only when told to; the engine's sleeps are counted, not waited.
 class FakeClock : public Clock {
 public:
     uint64_t now() override { return t; }
-    void delay(uint32_t ms) override { t += ms; }
+    void delay(uint32_t ms) override { slept += ms; }
     void advance(uint64_t ms) { t += ms; }
     void set(uint64_t ms) { t = ms; }
+
+    uint64_t slept { 0 };
 
 private:
     uint64_t t { 1000 };

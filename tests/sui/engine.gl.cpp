@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics/SDLwindow.h"
+#include "sui/Container.h"
+#include "sui/Engine.h"
+#include "sui/Screen.h"
+#include "sui/SuiFile.h"
+#include "sui/testkit/SuiTestKit.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace sui;
+using namespace sui::testkit;
+
+namespace {
+
+class EngineTest : public ::testing::Test {
+protected:
+    explicit EngineTest(float ddpi = 1.0f) : fixture(t3dtest::fixture("sui/screen"), ddpi) {}
+
+    // Loads the test window, opens, registers and shows it.
+    std::shared_ptr<Screen> openWindow()
+    {
+        Engine::instance->lang->setLanguageUnicode("en");
+        SuiFile file("window.json");
+        SuiModuleCache cache;
+        EXPECT_TRUE(file.load(cache, &widgets));
+        auto screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
+        EXPECT_NE(screen, nullptr);
+        screen->open();
+        Engine::instance->addScreen(screen);
+        screen->show();
+        pushFocusGained(*screen);
+        return screen;
+    }
+
+    std::shared_ptr<Screen> plainScreen(float w, float h)
+    {
+        auto s = std::make_shared<Screen>();
+        s->setWindowWidth(w, Unit::Px);
+        s->setWindowHeight(h, Unit::Px);
+        s->open();
+        Engine::instance->addScreen(s);
+        s->show();
+        return s;
+    }
+
+    EngineFixture fixture;
+    WidgetsMap widgets;
+};
+
+class DenseEngineTest : public EngineTest {
+protected:
+    DenseEngineTest() : EngineTest(2.0f) {}
+};
+
+std::vector<std::string> g_log;
+void logEvent(Event& e) { g_log.push_back(static_cast<const char*>(e.data)); }
+
+TEST_F(EngineTest, registersTheBuiltInClasses)
+{
+    struct Case {
+        const char* name;
+        bool made;
+    };
+    for (const Case& c : { Case { "Widget", true }, Case { "container", true }, Case { "SCREEN", true },
+             Case { "Container ", false }, Case { "NoSuchWidget", false } }) {
+        std::unique_ptr<Widget> w(Engine::createWidget(c.name));
+        EXPECT_EQ(w != nullptr, c.made) << c.name;
+    }
+    std::unique_ptr<Widget> s(Engine::createWidget("screen"));
+    EXPECT_NE(dynamic_cast<Screen*>(s.get()), nullptr);
+    EXPECT_EQ(Engine::createWidget(nullptr), nullptr);
+}
+
+TEST_F(EngineTest, framesEvery66msIdleAnd16msWhileAButtonIsHeld)
+{
+    Engine& e = *Engine::instance;
+    EXPECT_TRUE(e.handleEvents());
+    fixture.clock.advance(10);
+    EXPECT_FALSE(e.handleEvents());
+    fixture.clock.advance(55);
+    EXPECT_FALSE(e.handleEvents());
+    fixture.clock.advance(1);
+    EXPECT_TRUE(e.handleEvents());  // 66 ms after the first
+
+    auto screen = plainScreen(100, 100);
+    pushButton(fixture, *screen, true, 5, 5);
+    fixture.clock.advance(1);
+    EXPECT_FALSE(e.handleEvents());  // reads the press: the button is held from here on
+    fixture.clock.advance(65);
+    EXPECT_TRUE(e.handleEvents());
+    fixture.clock.advance(15);
+    EXPECT_FALSE(e.handleEvents());
+    fixture.clock.advance(1);
+    EXPECT_TRUE(e.handleEvents());  // 16 ms while the button is held
+
+    pushButton(fixture, *screen, false, 5, 5);
+    fixture.clock.advance(1);
+    e.handleEvents();
+    fixture.clock.advance(15);
+    EXPECT_TRUE(e.handleEvents());  // a pass without pointer events reads the released mouse
+    fixture.clock.advance(16);
+    EXPECT_TRUE(e.handleEvents());
+    fixture.clock.advance(16);
+    EXPECT_FALSE(e.handleEvents());  // back to 66 ms
+}
+
+TEST_F(EngineTest, windowIsSizedCentredAndShownAfterTheFirstLayout)
+{
+    auto screen = openWindow();
+    EXPECT_FALSE(screen->isHidden());  // the show waits for the layout but counts as shown
+    EXPECT_EQ(screen->title, "Toolkit test window");
+    EXPECT_EQ(screen->titleKey, "demoTitle");
+    Engine::instance->runOnce(true);
+    SDL_Window* w = screen->getWindow()->getSDLWindow();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 8 + 40 + 80 + 8);
+    EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN);
+    EXPECT_TRUE(screen->windowSized);
+    EXPECT_FALSE(screen->needsLayout);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w, &x, &y);
+    SDL_Rect display {};
+    SDL_GetDisplayBounds(0, &display);
+    EXPECT_EQ(x, display.x + (display.w - 300) / 2);
+}
+
+TEST_F(EngineTest, modalChildDisablesItsParentUntilHidden)
+{
+    auto parent = plainScreen(200, 200);
+    auto child = std::make_shared<Screen>();
+    child->setParentScreen(parent.get());
+    child->setWindowWidth(100, Unit::Px);
+    child->setWindowHeight(80, Unit::Px);
+    child->open();
+    Engine::instance->addScreen(child);
+    child->show();
+    EXPECT_FALSE(parent->isEnabled());
+    child->hide();
+    EXPECT_TRUE(parent->isEnabled());
+}
+
+TEST_F(EngineTest, pressGoesToTheDeepestWidgetAndDoubleClickOrder)
+{
+    auto screen = openWindow();
+    Engine::instance->runOnce(true);
+    Widget* button = widgets.findWidget<Widget>("button");
+    Widget* bar = widgets.findWidget<Widget>("bar");
+    static const char* names[] = { "press", "release", "double", "click", "barPress" };
+    button->addListener(EventCode::Press, logEvent, const_cast<char*>(names[0]));
+    button->addListener(EventCode::Release, logEvent, const_cast<char*>(names[1]));
+    button->addListener(EventCode::DoubleClick, logEvent, const_cast<char*>(names[2]));
+    button->addListener(EventCode::Click, logEvent, const_cast<char*>(names[3]));
+    bar->addListener(EventCode::Press, logEvent, const_cast<char*>(names[4]));
+    g_log.clear();
+    // The button sits at padding 8 + margin 4 from the window's corner.
+    click(fixture, *screen, 20, 20, 2);
+    Engine::instance->runOnce(true);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "press", "barPress", "release", "double", "click" }));
+
+    // A release over another widget clicks nothing.
+    g_log.clear();
+    pushButton(fixture, *screen, true, 20, 20);
+    pushMotion(*screen, 200, 100);
+    pushButton(fixture, *screen, false, 200, 100);
+    Engine::instance->runOnce(true);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "press", "barPress" }));
+}
+
+std::atomic<int> g_fired { 0 };
+uint64_t g_lateness = 999999;
+void onTimer(Event& e)
+{
+    ++g_fired;
+    g_lateness = static_cast<TimerEvent&>(e).due;
+}
+
+TEST_F(EngineTest, timerFromAnotherThreadFiresOnce)
+{
+    auto screen = plainScreen(50, 50);
+    auto w = std::make_shared<Widget>();
+    screen->addChild(w);
+    w->addListener(EventCode::Timer, onTimer, nullptr);
+    g_fired = 0;
+    std::thread worker([&]() { Engine::instance->addTimer(0, w.get(), new TimerEvent()); });
+    worker.join();
+    fixture.clock.advance(5);
+    EXPECT_TRUE(runUntil(fixture, [] { return g_fired > 0; }));
+    runFor(fixture, 100);
+    EXPECT_EQ(g_fired.load(), 1);
+    EXPECT_LT(g_lateness, 1000u);
+}
+
+TEST_F(EngineTest, restartableTimerAndTimersOfDestroyedWidgets)
+{
+    Engine& e = *Engine::instance;
+    auto w = std::make_shared<Widget>();
+    w->addListener(EventCode::Timer, onTimer, nullptr);
+    e.addTimer(500, w.get(), false);
+    fixture.clock.advance(100);
+    e.addTimer(500, w.get(), false);
+    EXPECT_EQ(e.pendingTimers(), 1u);
+    EXPECT_EQ(e.timers.front()->due, 1500u);
+    e.addTimer(500, w.get(), true);
+    EXPECT_EQ(e.timers.front()->due, 1600u);
+
+    // A timer that does not keep its widget alive is dropped when the widget goes.
+    g_fired = 0;
+    e.timers.clear();
+    e.addTimerEvent(0, w.get(), std::make_shared<TimerEvent>());
+    w.reset();
+    runFor(fixture, 50);
+    EXPECT_EQ(g_fired.load(), 0);
+    EXPECT_EQ(e.pendingTimers(), 0u);
+}
+
+bool g_refuse = false;
+void onClose(Event& e) { e.cancel = g_refuse; }
+
+TEST_F(EngineTest, cancelledCloseKeepsTheScreen)
+{
+    auto screen = plainScreen(60, 60);
+    screen->addListener(EventCode::WindowClose, onClose, nullptr);
+    g_refuse = true;
+    pushClose(*screen);
+    runFor(fixture, 50);
+    EXPECT_TRUE(screen->IsOpen());
+    EXPECT_EQ(Engine::instance->screens.size(), 1u);
+
+    // SDL_QUIT is ignored while screens exist.
+    SDL_Event quit {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    runFor(fixture, 50);
+    EXPECT_FALSE(Engine::instance->quit);
+
+    g_refuse = false;
+    pushClose(*screen);
+    runFor(fixture, 50);
+    EXPECT_FALSE(screen->IsOpen());
+    EXPECT_TRUE(Engine::instance->screens.empty());
+}
+
+TEST_F(DenseEngineTest, wheelScrollsFortyPixelsAtDensityTwo)
+{
+    auto screen = plainScreen(200, 300);
+    auto list = std::make_shared<Container>();
+    list->width = 1;
+    list->widthUnit = Unit::Weight;
+    list->height = 1000;
+    list->setScrollable(false, true);
+    auto tall = std::make_shared<Widget>();
+    tall->width = 10;
+    tall->height = 5000;
+    list->addChild(tall);
+    screen->addChild(list);
+    Engine::instance->runOnce(true);
+    ASSERT_FLOAT_EQ(list->size.y, 1000.0f);
+    pushMotion(*screen, 50, 50);
+    pushWheel(*screen, -1);
+    runFor(fixture, 20);
+    EXPECT_FLOAT_EQ(list->scroll.y, -40.0f);
+}
+
+int g_shortcuts = 0;
+uint16_t g_seenMods = 0;
+void onKey(Event& e) { g_seenMods = static_cast<KeyboardEvent&>(e).modifiers; }
+
+TEST_F(EngineTest, controlShortcutsKeepTheControlBit)
+{
+    auto screen = plainScreen(60, 60);
+    runFor(fixture, 20);
+    screen->addListener(EventCode::KeyDown, onKey, nullptr);
+    g_shortcuts = 0;
+    Engine::instance->shortcutHandler = [](int key, uint16_t mods) {
+        if (key == SDLK_s && (mods & KMOD_LCTRL))
+            ++g_shortcuts;
+        return true;
+    };
+    pushKey(*screen, SDLK_s, KMOD_LCTRL);
+    pushKey(*screen, SDLK_s, KMOD_LCTRL, true, true);  // a repeat never triggers a shortcut
+    runFor(fixture, 20);
+    EXPECT_EQ(g_seenMods, KMOD_LCTRL);
+    EXPECT_EQ(g_shortcuts, 1);
+}
+
+TEST_F(EngineTest, uiFileScreenDrawsAndIsSavedAsScreenshot)
+{
+    auto screen = openWindow();
+    Engine::instance->runOnce(true);
+    std::string png = outputDir("sui_engine") + "/window.png";
+    ASSERT_TRUE(screenshot(*screen, png));
+    EXPECT_TRUE(std::filesystem::exists(png));
+    // Window background, the accent bar and the white button on it.
+    EXPECT_EQ(pixelAt(*screen, 2, 2) & 0xFFFFFF, 0xF7F5F4u);
+    EXPECT_EQ(pixelAt(*screen, 100, 20) & 0xFFFFFF, 0xD67914u);
+    EXPECT_EQ(pixelAt(*screen, 25, 25) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
