@@ -1,0 +1,92 @@
+#include "model/SR3DmeshPool.h"
+
+#include <new>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "graphics/CIwMaterial.h"
+#include "graphics/CIwTexture.h"
+#include "model/MeshValidation.h"
+
+SR3DmeshPool meshes;
+
+bool SR3DmeshPool::appendMesh(const SR3Dmesh& mesh)
+{
+    // Drawing, picking and flattening trust the pool's meshes; a malformed one is refused here.
+    const MeshFault fault = validateMesh(mesh);
+    if (fault != MeshFault::None) {
+        SDL_Log("Mesh '%s' refused: %s", mesh.name.c_str(), meshFaultText(fault));
+        return false;
+    }
+    try {
+        meshList.push_back(mesh);
+    } catch (const std::exception&) {
+        SDL_Log("Not enough memory to append mesh '%s'", mesh.name.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Reads the image without the drawing layer's alert: a texture named by a file being opened is
+// not worth a modal box in the middle of reading, and the reader reports on its own.
+void loadTexels(CIwTexture& texture, const std::string& path)
+{
+    SDL_Surface* surface = IMG_Load(path.c_str());
+    if (!surface) {
+        SDL_Log("Load image error: %s: %s", path.c_str(), SDL_GetError());
+        return;
+    }
+    texture.fromSurface(surface);
+}
+
+}  // namespace
+
+int SR3DmeshPool::loadTexture(const std::string& folder, const std::string& file, CIwTexture* source)
+{
+    for (size_t i = 0; i < textures.size(); ++i)
+        if (textureFiles[i] == file && textureFolders[i] == folder)
+            return int(i);
+
+    auto material = std::make_shared<CIwMaterial>();
+    material->SetColAmbient(0xffffffu);
+    auto texture = std::make_shared<CIwTexture>();
+    if (source)
+        texture->CopyFromBuffer(uint16_t(source->GetWidth()), uint16_t(source->GetHeight()), CIwImage::Format(),
+                                source->GetBytesPerPixel(), source->GetTexelData(), nullptr);
+    else
+        loadTexels(*texture, folder + "/" + file);
+    texture->Upload();
+    material->SetTexture(texture.get());
+    textures.push_back(texture);
+    materials.push_back(material);
+    textureFolders.push_back(folder);
+    textureFiles.push_back(file);
+    const int index = int(textures.size()) - 1;
+    SDL_Log("Texture = %d", index);
+    return index;
+}
+
+int SR3DmeshPool::getTextureRefByName(const std::string& file) const
+{
+    for (size_t i = 0; i < textureFiles.size(); ++i)
+        if (textureFiles[i] == file)
+            return int(i);
+    return -1;
+}
+
+void SR3DmeshPool::setMaterialTexturesByName(const std::string& file, unsigned index)
+{
+    for (SR3Dmesh& mesh : meshList)
+        if (mesh.material.textureName == file)
+            mesh.material.textureIndex = int32_t(index);
+}
+
+int SR3DmeshPool::textureGlName(int index) const
+{
+    if (index < 0 || size_t(index) >= textures.size() || !textures[size_t(index)])
+        return -1;
+    return int(textures[size_t(index)]->GetGLName());
+}

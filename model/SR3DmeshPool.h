@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/SR3Dmesh.h"
+
+class CIwMaterial;
+class CIwTexture;
+
+// The one store of every mesh, texture and texture material of all open scenes. It only grows, so
+// a mesh or texture index, once handed out, stays valid for the whole run.
+class SR3DmeshPool {
+public:
+    std::vector<SR3Dmesh> meshList;
+    std::vector<std::shared_ptr<CIwMaterial>> materials;  // parallel to textures
+    std::vector<std::shared_ptr<CIwTexture>> textures;
+    std::vector<std::string> textureFolders;
+    std::vector<std::string> textureFiles;
+
+    // Appends a copy; false (pool unchanged) when the mesh is malformed or memory runs out.
+    bool appendMesh(const SR3Dmesh& mesh);
+    // The index of the texture for folder and file, loading (from the file, or copying `source`)
+    // and uploading it when it is not in the pool yet. A file that cannot be read still gets an
+    // entry, without texels; it draws untextured.
+    int loadTexture(const std::string& folder, const std::string& file, CIwTexture* source);
+    int getTextureRefByName(const std::string& file) const;
+    void setMaterialTexturesByName(const std::string& file, unsigned index);
+
+    // The GL name of texture `index`, or -1 when the index is outside the pool.
+    int textureGlName(int index) const;
+};
+
+// The application's single pool.
+extern SR3DmeshPool meshes;
