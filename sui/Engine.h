@@ -69,6 +69,8 @@ public:
     static uint32_t getClassNameHash(const char* className);
     static Widget* createWidget(const char* className);
     static bool isClassRegistered(const char* className);
+    // The toolkit's own classes, in their fixed order; init calls it.
+    static void registerBuiltInClasses();
     static std::string combinePath(const std::string& base, const std::string& rel);
     std::string getFullPath(const std::string& rel) const { return combinePath(baseDir, rel); }
     void setBaseResDir(const std::string& dir) { resDir = dir; }
@@ -204,7 +206,6 @@ private:
 
     using Registry = std::vector<std::pair<uint32_t, std::unique_ptr<WidgetFactory>>>;
     static Registry& registry();
-    static void registerBuiltInClasses();
     static ClipRect clip;
 
     // Event pump pieces.
