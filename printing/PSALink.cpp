@@ -17,6 +17,25 @@
 namespace {
 
 std::atomic<int> g_receiveTimeoutMs { 5000 };
+// SDL_net keeps its error text in one static buffer and resolves names with gethostbyname,
+// whose result is static too. Command threads run exchanges at the same time, so the calls
+// that resolve, connect, send or set an error, together with reading that error, take turns.
+// Receives, which wait on the agent, run outside it.
+std::mutex g_netLock;
+
+std::string netError(const char* prefix)
+{
+    std::lock_guard<std::mutex> lock(g_netLock);
+    return std::string(prefix) + SDLNet_GetError();
+}
+
+template <typename... Args>
+std::string netFailure(const char* prefix, const char* format, Args... args)
+{
+    std::lock_guard<std::mutex> lock(g_netLock);
+    SDLNet_SetError(format, args...);
+    return std::string(prefix) + SDLNet_GetError();
+}
 
 class TcpConnection {
 public:
@@ -31,19 +50,32 @@ public:
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
 
-    bool sendAll(const std::string& bytes)
+    // The whole frame in one send call; on a failure the error text comes with it.
+    bool sendAll(const std::string& bytes, std::string& error)
     {
-        return SDLNet_TCP_Send(m_socket, bytes.data(), static_cast<int>(bytes.size()))
-            == static_cast<int>(bytes.size());
+        std::lock_guard<std::mutex> lock(g_netLock);
+        if (SDLNet_TCP_Send(m_socket, bytes.data(), static_cast<int>(bytes.size()))
+            == static_cast<int>(bytes.size()))
+            return true;
+        error = std::string("SDLNet_TCP_Send: ") + SDLNet_GetError();
+        return false;
     }
 
     // One receive call, after waiting at most the link's time-out for data. Returns the byte
-    // count, or -1 on a failure or time-out (with SDL_net's error text set).
+    // count, or -1 on a failure or time-out.
     int receive(void* buffer, int length)
     {
         if (!waitReadable())
             return -1;
         return SDLNet_TCP_Recv(m_socket, buffer, length);
+    }
+
+    // The error suffix of the last failed receive.
+    std::string failure(const char* prefix)
+    {
+        if (m_timedOut)
+            return netFailure(prefix, "no reply from the agent within %d ms", m_timeoutMs);
+        return netError(prefix);
     }
 
 private:
@@ -55,15 +87,15 @@ private:
                 return false;
             SDLNet_TCP_AddSocket(m_set, m_socket);
         }
-        int ready = SDLNet_CheckSockets(m_set, static_cast<Uint32>(g_receiveTimeoutMs.load()));
-        if (ready > 0)
-            return true;
-        if (ready == 0)
-            SDLNet_SetError("no reply from the agent within %d ms", g_receiveTimeoutMs.load());
-        return false;
+        m_timeoutMs = g_receiveTimeoutMs.load();
+        int ready = SDLNet_CheckSockets(m_set, static_cast<Uint32>(m_timeoutMs));
+        m_timedOut = ready == 0;
+        return ready > 0;
     }
 
     TCPsocket m_socket = nullptr;
+    bool m_timedOut = false;
+    int m_timeoutMs = 0;
     SDLNet_SocketSet m_set = nullptr;
 };
 
@@ -88,25 +120,22 @@ std::string requestPayload(const PSALink::PSALinkCommand& command)
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-std::string netError(const char* prefix) { return std::string(prefix) + SDLNet_GetError(); }
-
 // Reads the reply frame into result.response; false with result.error set on a failure.
 bool receiveReply(TcpConnection& connection, PSALink::PSALinkesponce& result)
 {
     std::array<std::uint8_t, 4> magic {};
     if (connection.receive(magic.data(), 4) != 4) {
-        result.error = netError("E:recv failed magic: ");
+        result.error = connection.failure("E:recv failed magic: ");
         return false;
     }
     std::array<std::uint8_t, 4> lengthBytes {};
     if (connection.receive(lengthBytes.data(), 4) != 4) {
-        result.error = netError("E:recv failed len: ");
+        result.error = connection.failure("E:recv failed len: ");
         return false;
     }
     std::uint32_t length = agentframe::decodeLength(lengthBytes);
     if (length > PSALink::kMaxReplyLength) {
-        SDLNet_SetError("reply of %u bytes is too long", length);
-        result.error = netError("E:recv failed len: ");
+        result.error = netFailure("E:recv failed len: ", "reply of %u bytes is too long", length);
         return false;
     }
     std::string payload(length, '\0');
@@ -119,7 +148,7 @@ bool receiveReply(TcpConnection& connection, PSALink::PSALinkesponce& result)
                 connection.receive(payload.data() + received, static_cast<int>(length) - received), 0);
     }
     if (received != static_cast<int>(length)) {
-        result.error = netError("E:recv failed msg: ");
+        result.error = connection.failure("E:recv failed msg: ");
         return false;
     }
     result.response = std::move(payload);
@@ -139,22 +168,24 @@ PSALink::PSALinkesponce transacation(PSALink::PSALinkCommand command)
 
     std::string frame = agentframe::encodeFrame(requestPayload(command));
 
-    IPaddress address {};
-    if (SDLNet_ResolveHost(&address, "localhost", agentframe::agentPort()) != 0) {
-        result.error = netError("SDLNet_ResolveHost: ");
-        return result;
-    }
-    TCPsocket socket = SDLNet_TCP_Open(&address);
-    if (!socket) {
-        result.error = netError("SDLNet_TCP_Open: ");
-        return result;
+    TCPsocket socket = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_netLock);
+        IPaddress address {};
+        if (SDLNet_ResolveHost(&address, "localhost", agentframe::agentPort()) != 0) {
+            result.error = std::string("SDLNet_ResolveHost: ") + SDLNet_GetError();
+            return result;
+        }
+        socket = SDLNet_TCP_Open(&address);
+        if (!socket) {
+            result.error = std::string("SDLNet_TCP_Open: ") + SDLNet_GetError();
+            return result;
+        }
     }
     {
         TcpConnection connection(socket);
-        if (!connection.sendAll(frame)) {
-            result.error = netError("SDLNet_TCP_Send: ");
+        if (!connection.sendAll(frame, result.error))
             return result;
-        }
         if (!receiveReply(connection, result))
             return result;
     }
