@@ -147,10 +147,12 @@ public:
     void close() { quit = true; }
     void forceHighFps(bool on) { forceHighFpsFlag = on; }
     void setGlobalEventDispatcher(EventDispatcher* d) { globalEventDispatcher = d; }
+    // SDL delivers raw window-system (X11) messages only while someone listens for them.
     void setSysWMEventListener(void (*fn)(SDL_SysWMmsg*, void*), void* data)
     {
         sysWMListener = fn;
         sysWMListenerData = data;
+        SDL_EventState(SDL_SYSWMEVENT, fn ? SDL_ENABLE : SDL_DISABLE);
     }
     // Seams for the menu layer: key shortcuts and native menu actions are handed to it.
     std::function<bool(int key, uint16_t modifiers)> shortcutHandler;

@@ -175,6 +175,62 @@ TEST_F(EngineTest, pressGoesToTheDeepestWidgetAndDoubleClickOrder)
     EXPECT_EQ(g_log, (std::vector<std::string> { "press", "barPress" }));
 }
 
+TEST_F(EngineTest, hoverBetweenSiblingsStaysBelowTheirContainer)
+{
+    auto screen = plainScreen(200, 100);
+    auto c = std::make_shared<Container>();
+    c->layout = Horizontal;
+    c->width = 200;
+    c->height = 100;
+    auto a = std::make_shared<Widget>();
+    auto b = std::make_shared<Widget>();
+    for (auto& w : { a, b }) {
+        w->width = 100;
+        w->height = 100;
+        c->addChild(w);
+    }
+    screen->addChild(c);
+    runFor(fixture, 20);
+    static const char* names[] = { "A leave-branch", "A leave", "B enter", "B enter-branch", "C leave-branch", "C enter-branch", "A enter", "A enter-branch" };
+    a->addListener(EventCode::LeaveBranch, logEvent, const_cast<char*>(names[0]));
+    a->addListener(EventCode::Leave, logEvent, const_cast<char*>(names[1]));
+    a->addListener(EventCode::Enter, logEvent, const_cast<char*>(names[6]));
+    a->addListener(EventCode::EnterBranch, logEvent, const_cast<char*>(names[7]));
+    b->addListener(EventCode::Enter, logEvent, const_cast<char*>(names[2]));
+    b->addListener(EventCode::EnterBranch, logEvent, const_cast<char*>(names[3]));
+    c->addListener(EventCode::LeaveBranch, logEvent, const_cast<char*>(names[4]));
+    c->addListener(EventCode::EnterBranch, logEvent, const_cast<char*>(names[5]));
+    pushMotion(*screen, 50, 50);
+    runFor(fixture, 20);
+    EXPECT_EQ(Engine::instance->hoverWidget, a);
+    g_log.clear();
+    pushMotion(*screen, 150, 50);
+    runFor(fixture, 20);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "A leave-branch", "A leave", "B enter", "B enter-branch" }));
+}
+
+TEST_F(EngineTest, pressElsewhereClearsTheKeyboardFocus)
+{
+    auto screen = plainScreen(200, 100);
+    auto field = std::make_shared<Widget>();
+    auto other = std::make_shared<Widget>();
+    for (auto& w : { field, other }) {
+        w->width = 100;
+        w->height = 50;
+        screen->addChild(w);
+    }
+    pushFocusGained(*screen);
+    runFor(fixture, 20);
+    Engine::instance->setKeyboardFocus(field);
+    ASSERT_EQ(Engine::instance->getKeyboardFocus(), field);
+    click(fixture, *screen, 10, 10);
+    runFor(fixture, 20);
+    EXPECT_EQ(Engine::instance->getKeyboardFocus(), field);
+    click(fixture, *screen, 10, 70);
+    runFor(fixture, 20);
+    EXPECT_EQ(Engine::instance->getKeyboardFocus(), nullptr);
+}
+
 std::atomic<int> g_fired { 0 };
 uint64_t g_lateness = 999999;
 void onTimer(Event& e)
