@@ -168,7 +168,7 @@ void SVGHelper::parsingCommand(const SVGTag& tag)
     }
     if (defsDepth > 0) {
         // Definitions are drawn only through "use".
-        definitions.push_back({ tag.name, attributes });
+        define(tag.name, attributes);
         if (tag.name == "defs" && !tag.selfClosing)
             ++defsDepth;
         return;
@@ -195,7 +195,7 @@ void SVGHelper::parsingCommand(const SVGTag& tag)
         break;
     }
     if (const std::string* id = find(attributes, "id"); id && !id->empty())
-        definitions.push_back({ tag.name, attributes });
+        define(tag.name, attributes);
     SVGItem* item = convertToBezier(shapeInitilisation(code->second));
     // A group is entered until its end tag; a self-closing one has no content and no end tag.
     if (item != nullptr && item->isGroup() && !tag.selfClosing) {
@@ -205,6 +205,13 @@ void SVGHelper::parsingCommand(const SVGTag& tag)
         }
         currentContainer = item;
     }
+}
+
+void SVGHelper::define(const std::string& commandType, const SVGAttributes& tagAttributes)
+{
+    definitions.push_back({ commandType, tagAttributes });
+    if (const std::string* id = find(tagAttributes, "id"))
+        definitionIds.emplace(*id, definitions.size() - 1);
 }
 
 std::unique_ptr<SVGItem> SVGHelper::shapeInitilisation(int code) const
@@ -248,16 +255,14 @@ void SVGHelper::use(const SVGAttributes& useAttributes)
     const std::string* useTransform = find(useAttributes, "transform");
 
     // Copied: converting may store further definitions and move the vector.
-    const std::vector<Definition> matches = [&] {
-        std::vector<Definition> found;
-        for (const Definition& d : definitions) {
-            const std::string* id = find(d.attributes, "id");
-            const auto code = tagCodes.find(d.commandType);
-            if (id && *id == key && code != tagCodes.end() && code->second <= kGroup)
-                found.push_back(d);
-        }
-        return found;
-    }();
+    std::vector<Definition> matches;
+    const auto [first, last] = definitionIds.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        const Definition& d = definitions[it->second];
+        const auto code = tagCodes.find(d.commandType);
+        if (code != tagCodes.end() && code->second <= kGroup)
+            matches.push_back(d);
+    }
     for (const Definition& d : matches) {
         if (m_failed)
             return;

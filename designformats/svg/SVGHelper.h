@@ -58,6 +58,7 @@ private:
     bool readTags();
     void parsingCommand(const SVGTag& tag);
     std::unique_ptr<SVGItem> shapeInitilisation(int code) const;
+    void define(const std::string& commandType, const SVGAttributes& tagAttributes);
     void use(const SVGAttributes& useAttributes);
     SVGItem* convertToBezier(std::unique_ptr<SVGItem> item);
     void addItem(std::unique_ptr<SVGItem> item);
@@ -76,6 +77,7 @@ private:
     std::list<TransformEntry> transformList;
     SVGAttributes attributes;
     std::vector<Definition> definitions;
+    std::multimap<std::string, std::size_t> definitionIds;  // id to index in definitions, for "use"
     std::map<std::string, int> tagCodes;
     std::map<std::string, int> transformCodes;
 
