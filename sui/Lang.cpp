@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "sui/TextLines.h"
+#include "core/strutil.h"
 
 Lang::Lang(const std::string& path, const std::string& languageCode)
     : language(languageCode)
@@ -12,16 +12,16 @@ Lang::Lang(const std::string& path, const std::string& languageCode)
 
 void Lang::loadLanguageFileUnicode(const std::string& path)
 {
-    std::vector<std::string> lines = sui::textlines::loadLines(path);
+    std::vector<std::string> lines = strutil::loadUnicodeStrings(path.c_str());
     if (lines.empty())
         return;
-    std::vector<std::string> header = sui::textlines::splitCells(lines[0]);
+    std::vector<std::string> header = strutil::readUnicodeline(lines[0]);
     columnCount = static_cast<unsigned>(header.size());
     if (columnCount == 0)
         return;
     texts.clear();
     for (size_t l = 1; l < lines.size(); ++l) {
-        std::vector<std::string> cells = sui::textlines::splitCells(lines[l]);
+        std::vector<std::string> cells = strutil::readUnicodeline(lines[l]);
         // A short row stores only the cells it has: reading past them would invent texts.
         for (size_t i = 1; i < columnCount && i < cells.size(); ++i) {
             const std::string& value = cells[i] == "~" ? cells[1] : cells[i];
@@ -65,7 +65,7 @@ const char* Lang::c_key(const char* k) const
 std::string Lang::format(const std::string& k, const std::string& arg1) const
 {
     std::string text = key(k);
-    sui::textlines::replaceFirst(text, "%1", arg1);
+    strutil::replace(text, "%1", arg1);
     return text;
 }
 
@@ -73,7 +73,7 @@ std::string Lang::format(const std::string& k, const std::string& arg1, const st
 {
     std::string text = format(k, arg1);
     if (!k.empty())
-        sui::textlines::replaceFirst(text, "%2", arg2);
+        strutil::replace(text, "%2", arg2);
     return text;
 }
 

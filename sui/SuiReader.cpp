@@ -9,7 +9,7 @@
 #include "sui/Container.h"
 #include "sui/Engine.h"
 #include "sui/SuiFile.h"
-#include "sui/TextLines.h"
+#include "core/strutil.h"
 
 namespace sui {
 
@@ -168,7 +168,7 @@ bool SuiFileReader::parseLength(const std::string& text, float& value, Unit& uni
     std::string rest = text.substr(n);
     if (run.empty())
         value = 1.0f;
-    else if (!textlines::readFloat(value, run))
+    else if (!strutil::convertFromString<float>(value, run.c_str()))
         return false;
     static const std::pair<const char*, Unit> suffixes[] = {
         { "", Unit::Px }, { "px", Unit::Px }, { "pt", Unit::Pt }, { "sp", Unit::Sp },

@@ -16,7 +16,7 @@
 
 #include "sui/Engine.h"
 #include "sui/Lang.h"
-#include "sui/TextLines.h"
+#include "core/strutil.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -152,16 +152,16 @@ Lang english()
 
 TEST(sui_lint, translationFileIsATableWithEnglish)
 {
-    std::vector<std::string> lines = sui::textlines::loadLines(resources() + "/langfile.txt");
+    std::vector<std::string> lines = strutil::loadUnicodeStrings((resources() + "/langfile.txt").c_str());
     ASSERT_FALSE(lines.empty());
-    std::vector<std::string> header = sui::textlines::splitCells(lines[0]);
+    std::vector<std::string> header = strutil::readUnicodeline(lines[0]);
     ASSERT_GE(header.size(), 2u);
     EXPECT_EQ(header[1], "en");
     std::set<std::string> keys;
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].empty())
             continue;
-        std::vector<std::string> cells = sui::textlines::splitCells(lines[i]);
+        std::vector<std::string> cells = strutil::readUnicodeline(lines[i]);
         EXPECT_GE(cells.size(), 2u) << "line " << i + 1 << " has no text: " << lines[i];
         if (!cells.empty()) {
             EXPECT_TRUE(keys.insert(cells[0]).second) << "line " << i + 1 << " repeats the key " << cells[0];
