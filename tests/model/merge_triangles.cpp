@@ -1,0 +1,255 @@
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "core/u3d.h"
+#include "model/SR3DmergeTriangles.h"
+#include "model/SR3DsceneModelGroup.h"
+#include "tests/model/ModelTestUtil.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+class MergeTest : public ::testing::Test {
+protected:
+    void SetUp() override { pool.appendMesh(modeltest::cube({ 0, 0, 0 }, { 1, 1, 1 })); }
+
+    SR3DsceneModel cubeModel(CIwFVec3 at = {})
+    {
+        SR3DsceneModel m(0, &pool);
+        m.Translate(at);
+        return m;
+    }
+    std::vector<float> flatten(SR3DsceneModel& m, bool zUp, bool normals, CIwFVec3 offset = {})
+    {
+        std::vector<float> out;
+        EXPECT_TRUE(SR3DmergeTriangles::meshTriangles(m, &pool, CIwFMat(), out, zUp, normals, false, false, 0, 0,
+                                                      offset));
+        return out;
+    }
+    SR3DmeshPool pool;
+};
+
+CIwFVec3 at(const std::vector<float>& f, size_t i) { return { f[i], f[i + 1], f[i + 2] }; }
+
+void writeBinaryStl(const std::string& path, const std::vector<float>& facets)
+{
+    std::ofstream f(path, std::ios::binary);
+    const char header[80] = "model list check";
+    f.write(header, sizeof header);
+    const uint32_t count = uint32_t(facets.size() / 12);
+    f.write(reinterpret_cast<const char*>(&count), 4);
+    for (size_t t = 0; t < count; ++t) {
+        f.write(reinterpret_cast<const char*>(facets.data() + 12 * t), 48);
+        const uint16_t attr = 0;
+        f.write(reinterpret_cast<const char*>(&attr), 2);
+    }
+    ASSERT_TRUE(f.good());
+}
+
+std::string runAdmesh(const std::string& stl)
+{
+    const std::string cmd = "admesh '" + stl + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+double statistic(const std::string& report, const std::string& name)
+{
+    const std::regex re(name + R"(\s*:\s*(-?[0-9.eE+-]+))");
+    std::smatch m;
+    return std::regex_search(report, m, re) ? std::stod(m[1]) : -1e30;
+}
+
+}  // namespace
+
+TEST_F(MergeTest, zUpConversionWithOffset)
+{
+    SR3DsceneModel m = cubeModel();
+    const std::vector<float> plain = flatten(m, false, false);
+    const std::vector<float> zUp = flatten(m, true, false);
+    const std::vector<float> offset = flatten(m, true, false, { 1, 2, 3 });
+    ASSERT_EQ(plain.size(), 12u * 9u);
+    ASSERT_EQ(zUp.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); i += 3) {
+        const CIwFVec3 p = at(plain, i);
+        EXPECT_EQ(at(zUp, i), CIwFVec3(p.x, -p.z, p.y));
+        EXPECT_EQ(at(offset, i), CIwFVec3(p.x + 1, -(p.z + 3), p.y + 2));
+    }
+}
+
+TEST_F(MergeTest, normalsComeFirstAndRotateWithTheModel)
+{
+    SR3DsceneModel m = cubeModel();
+    m.modelMatrix = CIwFMat::rotationY(float(M_PI / 2));
+    const std::vector<float> f = flatten(m, false, true);
+    ASSERT_EQ(f.size(), 12u * 12u);
+    const SR3Dmesh& mesh = pool.meshList[0];
+    for (size_t t = 0; t < 12; ++t) {
+        const CIwFVec3 expected = m.modelMatrix.RotateVec(mesh.norms[mesh.indices[3 * t]]);
+        EXPECT_EQ(at(f, 12 * t), expected);
+        // The stored normal agrees with the facet's own winding after the rotation.
+        const CIwFVec3 n = u3d::unitNormal(at(f, 12 * t + 3), at(f, 12 * t + 6), at(f, 12 * t + 9));
+        EXPECT_NEAR((n - expected).GetLength(), 0.0f, 1e-5f);
+    }
+}
+
+TEST_F(MergeTest, selectionRulesOverTheTree)
+{
+    struct Case {
+        const char* what;
+        void (*setup)(SR3DsceneModel& group);
+        bool selectedOnly;
+        size_t triangles;
+    };
+    const Case cases[] = {
+        { "all", [](SR3DsceneModel&) {}, false, 24 },
+        { "hidden group hides children", [](SR3DsceneModel& g) { g.visible = 0; }, false, 0 },
+        { "deleted child", [](SR3DsceneModel& g) { g.children[1].deleted = 1; }, false, 12 },
+        { "selected group, children not", [](SR3DsceneModel& g) { g.selected = 1; }, true, 0 },
+        { "selected group and one child",
+          [](SR3DsceneModel& g) { g.selected = 1; g.children[0].selected = 1; }, true, 12 },
+    };
+    for (const Case& c : cases) {
+        std::vector<SR3DsceneModel> parts { cubeModel(), cubeModel({ 5, 0, 0 }) };
+        SR3DsceneModel group;
+        group.newGroup(parts, -1);
+        c.setup(group);
+        std::vector<float> out;
+        ASSERT_TRUE(SR3DmergeTriangles::meshTriangles(group, &pool, CIwFMat(), out, true, true, c.selectedOnly,
+                                                      false, 0, 0, {}));
+        EXPECT_EQ(out.size() / 12, c.triangles) << c.what;
+    }
+}
+
+TEST_F(MergeTest, oneBedUsesPrintMatrixAtTheTopOnly)
+{
+    std::vector<SR3DsceneModel> parts { cubeModel({ 2, 0, 0 }) };
+    parts[0].bedIndex = 7;  // children follow their top-level model
+    SR3DsceneModel group;
+    group.newGroup(parts, -1);
+    group.bedIndex = 1;
+    group.printMatrix = CIwFMat::translation({ 100, 0, 0 });
+    SR3DsceneModelGroup list;
+    list.append(group);
+    list.append(group);
+    list.models[1].bedIndex = 2;
+
+    std::vector<float> out;
+    ASSERT_TRUE(list.mergedTriangleList(&pool, out, false, false, false, true, 1, {}));
+    ASSERT_EQ(out.size(), 12u * 9u);
+    for (size_t i = 0; i < out.size(); i += 3)
+        EXPECT_GE(out[i], 102.0f);
+}
+
+TEST_F(MergeTest, textLettersFollowTheTextModel)
+{
+    SR3DsceneModel text;
+    text.modelType = SR3DsceneModel::TYPE_TEXT;
+    text.text.letters = { pool.meshList[0], pool.meshList[0] };
+    text.Translate({ 0, 10, 0 });
+    const std::vector<float> f = flatten(text, false, false);
+    ASSERT_EQ(f.size(), 2u * 12u * 9u);
+    for (size_t i = 1; i < f.size(); i += 3)
+        EXPECT_GE(f[i], 10.0f);
+}
+
+TEST_F(MergeTest, malformedMeshesFlattenOnlyTheirValidTriangles)
+{
+    SR3Dmesh bad = pool.meshList[0];
+    bad.indices[3] = 5000;  // the second triangle points past the vertices
+    bad.indices.push_back(0);  // and a partial triangle dangles at the end
+    pool.meshList.push_back(bad);  // straight into the list, as an unchecked reader would
+    SR3DsceneModel m(1, &pool);
+    const std::vector<float> f = flatten(m, true, true);
+    EXPECT_EQ(f.size(), 11u * 12u);
+    m.meshIndex = 99;  // outside the pool
+    EXPECT_TRUE(flatten(m, true, true).empty());
+}
+
+TEST_F(MergeTest, indexedMergeOffsetsEachMesh)
+{
+    SR3Dmesh welded = pool.meshList[0];
+    welded.removeDuplicateVerts();
+    pool.appendMesh(welded);
+    std::vector<SR3DsceneModel> parts { SR3DsceneModel(1, &pool), SR3DsceneModel(1, &pool) };
+    SR3DsceneModel group;
+    group.newGroup(parts, -1);
+    std::vector<CIwFVec3> vertices, normals;
+    std::vector<uint32_t> indices;
+    int offset = 0;
+    SR3DmergeTriangles::mergeMeshes(group, offset, &pool, CIwFMat(), vertices, normals, indices, false, true, false,
+                                    false, 0, 0);
+    EXPECT_EQ(offset, 16);
+    ASSERT_EQ(indices.size(), 72u);
+    for (size_t k = 0; k < 36; ++k)
+        EXPECT_EQ(indices[36 + k], indices[k] + 8);
+}
+
+TEST_F(MergeTest, createMeshesFromVertsSplitsAt65535Vertices)
+{
+    std::vector<CIwFVec3> vertices;
+    std::vector<uint32_t> indices;
+    for (uint32_t t = 0; t < 30000; ++t) {
+        const float x = float(t);
+        vertices.insert(vertices.end(), { { x, 0, 0 }, { x + 1, 0, 0 }, { x, 1, 0 } });
+        indices.insert(indices.end(), { 3 * t, 3 * t + 1, 3 * t + 2 });
+    }
+    const size_t before = pool.meshList.size();
+    SR3DmergeTriangles::createMeshesFromVerts(&pool, vertices, indices, 0xff00ff00);
+    ASSERT_EQ(pool.meshList.size(), before + 2);
+    const SR3Dmesh& first = pool.meshList[before];
+    const SR3Dmesh& second = pool.meshList[before + 1];
+    EXPECT_EQ(first.indices.size() / 3, 21845u);
+    EXPECT_EQ(second.indices.size() / 3, 8155u);
+    EXPECT_EQ(first.name, "BOOLEAN");
+    EXPECT_EQ(first.idType, 17u);
+    EXPECT_EQ(first.drawCount, first.indices.size());
+    EXPECT_EQ(second.verts.front(), CIwFVec3(21845, 0, 0));
+    EXPECT_EQ(first.norms.size(), first.verts.size());
+}
+
+TEST_F(MergeTest, mergedSceneIsAClosedSolidForAdmesh)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        GTEST_SKIP() << "admesh is not installed";
+    // A cube, and a group holding a cube stretched to 2 x 3 x 1 and turned a quarter about Y.
+    SR3DsceneModelGroup list;
+    SR3DsceneModel plain = cubeModel({ -5, 0, 0 });
+    list.append(plain);
+    std::vector<SR3DsceneModel> parts { cubeModel() };
+    parts[0].Scale(CIwFVec3 { 2, 3, 1 });
+    SR3DsceneModel group;
+    group.newGroup(parts, -1);
+    group.Rotate(CIwFMat::rotationY(float(M_PI / 2)), { 0, 0, 0 });
+    group.Translate({ 4, 0, 0 });
+    list.append(group);
+    SR3DsceneModel gone = cubeModel({ 20, 0, 0 });
+    gone.deleted = 1;
+    list.append(gone);
+
+    std::vector<float> facets;
+    ASSERT_TRUE(list.mergedTriangleList(&pool, facets, true, true, false, false, 0, {}));
+    ASSERT_EQ(facets.size(), 24u * 12u);
+    t3dtest::TempDir dir;
+    const std::string stl = dir.path() + "/scene.stl";
+    writeBinaryStl(stl, facets);
+    const std::string report = runAdmesh(stl);
+    EXPECT_EQ(statistic(report, "Number of facets"), 24.0) << report;
+    EXPECT_EQ(statistic(report, "Number of parts"), 2.0) << report;
+    EXPECT_EQ(statistic(report, "Edges fixed"), 0.0) << report;
+    EXPECT_EQ(statistic(report, "Facets reversed"), 0.0) << report;
+    EXPECT_EQ(statistic(report, "Backwards edges"), 0.0) << report;
+    EXPECT_EQ(statistic(report, "Facets added"), 0.0) << report;
+    EXPECT_NEAR(statistic(report, "Volume"), 7.0, 1e-3) << report;
+}
