@@ -1,0 +1,89 @@
+#include "formats3d/obj/NumberText.h"
+
+#include <charconv>
+
+namespace numtext {
+
+namespace {
+
+void skipBlanks(std::string_view& text)
+{
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    text.remove_prefix(i);
+}
+
+}  // namespace
+
+bool readFloat(std::string_view& text, float& out)
+{
+    skipBlanks(text);
+    return parseFloat(text, out);
+}
+
+bool parseFloat(std::string_view& text, float& out)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    bool negative = false;
+    if (begin != end && (*begin == '+' || *begin == '-')) {
+        negative = *begin == '-';
+        ++begin;
+        // from_chars takes no sign of its own; a second sign is not a number.
+        if (begin != end && (*begin == '+' || *begin == '-'))
+            return false;
+    }
+    float value = 0.0f;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error == std::errc::invalid_argument)
+        return false;
+    // Out of range: read as 0, not as the infinity "%f" would give, so that one absurd number
+    // cannot turn every box and radius of the import into infinities.
+    if (error == std::errc::result_out_of_range)
+        value = 0.0f;
+    out = negative ? -value : value;
+    text.remove_prefix(size_t(stop - text.data()));
+    return true;
+}
+
+bool readUnsigned(std::string_view& text, uint32_t& out)
+{
+    skipBlanks(text);
+    return parseUnsigned(text, out);
+}
+
+bool parseUnsigned(std::string_view& text, uint32_t& out)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint64_t value = 0;
+    const size_t first = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = value * 10 + uint64_t(text[i] - '0');
+        if (value > UINT32_MAX)
+            return false;
+        ++i;
+    }
+    if (i == first)
+        return false;
+    out = negative ? uint32_t(0u - uint32_t(value)) : uint32_t(value);
+    text.remove_prefix(i);
+    return true;
+}
+
+bool skipWord(std::string_view& text)
+{
+    skipBlanks(text);
+    size_t i = 0;
+    while (i < text.size() && !isBlank(text[i]))
+        ++i;
+    text.remove_prefix(i);
+    return i > 0;
+}
+
+}  // namespace numtext

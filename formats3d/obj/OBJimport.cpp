@@ -1,0 +1,505 @@
+#include "formats3d/obj/OBJimport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string_view>
+
+#include <SDL.h>
+
+#include "core/u3d.h"
+#include "formats3d/obj/NumberText.h"
+#include "formats3d/obj/TextLineReader.h"
+#include "formats3d/obj/my_ctype.h"
+
+namespace {
+
+// The vertex arrays start this large and grow by this much, so that files with hundreds of
+// thousands of vertices reallocate only a few times.
+constexpr size_t kArrayStep = 150000;
+
+enum MarkerKind : int32_t {
+    MARKER_NONE = 0, MARKER_SNAP = 1, MARKER_WELD = 2, MARKER_BODY = 3, MARKER_UP = 4, MARKER_SUPPORT = 5,
+    MARKER_TEXT = 6
+};
+
+// Corner layouts of a face, fixed by the first face of each object; the failure code of a face
+// with a bad index is 100 + the form.
+enum FaceForm : int32_t { FORM_POS_TEX_NORM = 0, FORM_POS_NORM = 1, FORM_POS = 2, FORM_POS_TEX = 3 };
+
+// The numbers of a line read like a number stream with '/' as white space: once one number
+// cannot be read, none of the following can, and an unread number counts as 0.
+class LineNumbers {
+public:
+    explicit LineNumbers(std::string_view text) : m_text(text), m_table(my_ctype::get_table()) {}
+
+    float nextFloat()
+    {
+        float value = 0.0f;
+        skipSeparators();
+        if (m_failed || !numtext::parseFloat(m_text, value))
+            m_failed = true;
+        return m_failed ? 0.0f : value;
+    }
+
+    bool nextIndex(uint32_t& value)
+    {
+        value = 0;
+        skipSeparators();
+        if (m_failed || !numtext::parseUnsigned(m_text, value))
+            m_failed = true;
+        if (m_failed)
+            value = 0;
+        return !m_failed;
+    }
+
+private:
+    void skipSeparators()
+    {
+        size_t i = 0;
+        while (i < m_text.size() && (m_table[static_cast<unsigned char>(m_text[i])] & std::ctype_base::space))
+            ++i;
+        m_text.remove_prefix(i);
+    }
+
+    std::string_view m_text;
+    const std::ctype_base::mask* m_table;
+    bool m_failed = false;
+};
+
+struct Corner {
+    uint32_t position = 0;
+    uint32_t texture = 0;
+    uint32_t normal = 0;
+};
+
+bool hasTexture(int32_t form) { return form == FORM_POS_TEX_NORM || form == FORM_POS_TEX; }
+bool hasNormal(int32_t form) { return form == FORM_POS_TEX_NORM || form == FORM_POS_NORM; }
+
+int32_t faceFormOf(std::string_view rest)
+{
+    const size_t p1 = rest.find('/');
+    if (p1 == std::string_view::npos)
+        return FORM_POS;
+    const size_t p2 = rest.find('/', p1 + 1);
+    if (p2 == p1 + 1)
+        return FORM_POS_NORM;
+    const size_t blank = rest.find(' ', p1);
+    // The second slash belongs to the first corner only when no blank comes before it.
+    if (p2 != std::string_view::npos && (blank == std::string_view::npos || blank > p2))
+        return FORM_POS_TEX_NORM;
+    return FORM_POS_TEX;
+}
+
+int32_t markerKindOf(std::string_view name)
+{
+    const auto startsWith = [&](std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; };
+    if (startsWith("#snap"))
+        return MARKER_SNAP;
+    if (startsWith("#weld"))
+        return MARKER_WELD;
+    if (startsWith("#body"))
+        return MARKER_BODY;
+    if (startsWith("#supp"))
+        return MARKER_SUPPORT;
+    if (startsWith("#up"))
+        return MARKER_UP;
+    if (startsWith("#text"))
+        return MARKER_TEXT;
+    return MARKER_NONE;
+}
+
+// "#snap-gp_'Arm'" gives the tag Arm: the text after "-gp_'" up to the next apostrophe.
+std::string groupTagOf(std::string_view name)
+{
+    const size_t p = name.find("-gp_'");
+    if (p == std::string_view::npos || p == 0)
+        return {};
+    std::string_view tag = name.substr(p + 5);
+    const size_t q = tag.find('\'');
+    if (q != std::string_view::npos && q > 0)
+        tag = tag.substr(0, q);
+    return std::string(tag);
+}
+
+CIwFVec3 toSceneAxes(const CIwFVec3& p) { return { p.x, p.z, -p.y }; }
+
+snapPoint snapPointFromMarker(const SR3Dmesh& mesh, int32_t kind, const std::string& groupTag)
+{
+    snapPoint point;
+    point.kind = kind == MARKER_TEXT ? int32_t(snapPoint::KIND_BODY) : kind;
+    point.boxMarker = kind == MARKER_TEXT;
+    point.colour = mesh.material.ambient;
+    point.name = mesh.name;
+    point.groupName = groupTag;
+    point.createUniqueID();
+    // Six triangles are the square pyramid the modelling tools export as a connector.
+    if (mesh.verts.size() == 18) {
+        std::vector<CIwFVec3> distinct;
+        for (const CIwFVec3& v : mesh.verts) {
+            bool seen = false;
+            for (const CIwFVec3& d : distinct)
+                seen = seen || d == v;
+            if (!seen)
+                distinct.push_back(v);
+        }
+        point.frame.calcFromPyramid(distinct);
+        point.flip = true;
+    } else {
+        point.frame.origin = mesh.box.centre();
+    }
+    return point;
+}
+
+// The state of one import; nothing survives it but what goes to the pool, the snap points and
+// the error list.
+class OBJreader {
+public:
+    OBJreader(SR3DmeshPool* pool, const std::string& folder, uint32_t defaultColour, bool oneMesh, bbox3d& box,
+              std::vector<snapPoint>& snapPoints)
+        : m_pool(pool), m_folder(folder), m_defaultColour(defaultColour), m_oneMesh(oneMesh), m_box(box),
+          m_snapPoints(snapPoints), m_firstMesh(pool->meshList.size())
+    {
+        m_mesh.material.diffuse = defaultColour;
+        m_mesh.material.ambient = defaultColour;
+    }
+
+    void read(TextLineReader& lines, OBJprogressCallback progress, void* userData);
+
+private:
+    void line(std::string_view text);
+    void vertexLine(std::string_view rest, std::vector<CIwFVec3>& array, uint32_t& count);
+    void textureLine(std::string_view rest);
+    void faceLine(std::string_view rest);
+    bool readCorner(LineNumbers& numbers, Corner& corner) const;
+    void checkCorner(const Corner& corner) const;
+    void appendTriangle(const Corner& a, const Corner& b, const Corner& c);
+    void useMaterial(std::string_view name);
+    void beginObject(std::string_view name);
+    void finishMesh();
+    void resetMesh();
+    void computeRadius();
+
+    SR3DmeshPool* m_pool;
+    const std::string& m_folder;
+    uint32_t m_defaultColour;
+    bool m_oneMesh;
+    bbox3d& m_box;
+    std::vector<snapPoint>& m_snapPoints;
+    size_t m_firstMesh;
+
+    std::vector<CIwFVec3> m_positions = std::vector<CIwFVec3>(kArrayStep);
+    std::vector<CIwFVec3> m_normals = std::vector<CIwFVec3>(kArrayStep);
+    std::vector<CIwFVec2> m_texCoords = std::vector<CIwFVec2>(kArrayStep);
+    uint32_t m_positionCount = 0;
+    uint32_t m_normalCount = 0;
+    uint32_t m_texCoordCount = 0;
+    std::vector<OBJMaterial> m_materials;
+    SR3Dmesh m_mesh;
+    std::string m_materialName;
+    int32_t m_markerKind = MARKER_NONE;
+    std::string m_groupTag;
+    int32_t m_faceForm = FORM_POS_TEX_NORM;
+    bool m_faceFormKnown = false;
+};
+
+void OBJreader::read(TextLineReader& lines, OBJprogressCallback progress, void* userData)
+{
+    const float fileSize = float(uint32_t(lines.size()));
+    uint32_t bytesRead = 0;
+    std::string_view text;
+    while (lines.next(text)) {
+        line(text);
+        bytesRead += uint32_t(text.size());
+        if (progress)
+            progress(userData, float(bytesRead) / fileSize);
+    }
+    if (!m_mesh.verts.empty())
+        finishMesh();
+    computeRadius();
+}
+
+void OBJreader::line(std::string_view text)
+{
+    if (text.size() < 2)
+        return;
+    // Only the blank ends a keyword: "v\t1 2 3" is not a vertex, and an indented line is all
+    // keyword, so both are ignored.
+    const size_t blank = text.find(' ');
+    const bool split = blank != std::string_view::npos && blank > 0;
+    const std::string_view keyword = split ? text.substr(0, blank) : text;
+    const std::string_view rest = split ? text.substr(blank + 1) : std::string_view();
+    if (keyword == "v")
+        vertexLine(rest, m_positions, m_positionCount);
+    else if (keyword == "vn")
+        vertexLine(rest, m_normals, m_normalCount);
+    else if (keyword == "vt")
+        textureLine(rest);
+    else if (keyword == "f")
+        faceLine(rest);
+    else if (keyword == "mtllib")
+        OBJimportGetMatlib(m_folder, std::string(withoutCarriageReturn(rest)), m_materials, m_pool);
+    else if (keyword == "usemtl")
+        useMaterial(withoutCarriageReturn(rest));
+    else if (keyword == "o" || keyword == "g")
+        beginObject(withoutCarriageReturn(rest));
+    // "#defaultPosition" and "#nonPrintable" are known statements without effect here; every
+    // other line, comments included, is ignored.
+}
+
+void OBJreader::vertexLine(std::string_view rest, std::vector<CIwFVec3>& array, uint32_t& count)
+{
+    LineNumbers numbers(rest);
+    CIwFVec3& v = array[count];
+    v.x = numbers.nextFloat();
+    v.y = numbers.nextFloat();
+    v.z = numbers.nextFloat();
+    ++count;
+    if (array.size() < size_t(count) + 3)
+        array.resize(array.size() + kArrayStep);
+}
+
+void OBJreader::textureLine(std::string_view rest)
+{
+    LineNumbers numbers(rest);
+    CIwFVec2& t = m_texCoords[m_texCoordCount];
+    t.x = numbers.nextFloat();
+    t.y = numbers.nextFloat();
+    ++m_texCoordCount;
+    if (m_texCoords.size() < size_t(m_texCoordCount) + 2)
+        m_texCoords.resize(m_texCoords.size() + kArrayStep);
+}
+
+bool OBJreader::readCorner(LineNumbers& numbers, Corner& corner) const
+{
+    corner = Corner();
+    if (!numbers.nextIndex(corner.position))
+        return false;
+    if (hasTexture(m_faceForm))
+        numbers.nextIndex(corner.texture);
+    if (hasNormal(m_faceForm))
+        numbers.nextIndex(corner.normal);
+    return true;
+}
+
+void OBJreader::checkCorner(const Corner& corner) const
+{
+    // Indices are 1-based and absolute; 0, relative (negative, read modulo 2^32) and too large
+    // indices all land outside. A reference past the entries read so far but inside the array
+    // reads a zero entry.
+    const auto inside = [](uint32_t index, size_t size) { return index >= 1 && index <= size; };
+    bool ok = inside(corner.position, m_positions.size());
+    if (hasTexture(m_faceForm))
+        ok = ok && inside(corner.texture, m_texCoords.size());
+    if (hasNormal(m_faceForm))
+        ok = ok && inside(corner.normal, m_normals.size());
+    if (!ok)
+        throw int(100 + m_faceForm);
+}
+
+void OBJreader::faceLine(std::string_view rest)
+{
+    if (!m_faceFormKnown) {
+        m_faceFormKnown = true;
+        m_faceForm = faceFormOf(rest);
+    }
+    LineNumbers numbers(rest);
+    Corner first, previous, corner;
+    // A corner that cannot be read keeps index 0 and so fails the range check like a 0 written
+    // in the file.
+    readCorner(numbers, first);
+    readCorner(numbers, previous);
+    readCorner(numbers, corner);
+    checkCorner(first);
+    checkCorner(previous);
+    checkCorner(corner);
+    appendTriangle(first, previous, corner);
+    // Further corners make a fan around the first: a quadrilateral gives (1, 2, 3) and (1, 3, 4),
+    // and larger polygons keep all their area instead of losing everything after the fourth
+    // corner.
+    previous = corner;
+    while (readCorner(numbers, corner)) {
+        checkCorner(corner);
+        appendTriangle(first, previous, corner);
+        previous = corner;
+    }
+}
+
+void OBJreader::appendTriangle(const Corner& a, const Corner& b, const Corner& c)
+{
+    const CIwFVec3& pa = m_positions[a.position - 1];
+    const CIwFVec3& pb = m_positions[b.position - 1];
+    const CIwFVec3& pc = m_positions[c.position - 1];
+    if (hasTexture(m_faceForm)) {
+        // Texture coordinates stay aligned with the vertices even when an earlier object of a
+        // single-mesh import had none.
+        if (m_mesh.uvs.size() < m_mesh.verts.size())
+            m_mesh.uvs.resize(m_mesh.verts.size());
+        m_mesh.uvs.push_back(m_texCoords[a.texture - 1]);
+        m_mesh.uvs.push_back(m_texCoords[b.texture - 1]);
+        m_mesh.uvs.push_back(m_texCoords[c.texture - 1]);
+    }
+    m_mesh.verts.push_back(pa);
+    m_mesh.verts.push_back(pb);
+    m_mesh.verts.push_back(pc);
+    if (hasNormal(m_faceForm)) {
+        m_mesh.norms.push_back(m_normals[a.normal - 1]);
+        m_mesh.norms.push_back(m_normals[b.normal - 1]);
+        m_mesh.norms.push_back(m_normals[c.normal - 1]);
+    } else {
+        const CIwFVec3 n = u3d::unitNormal(pa, pb, pc);
+        m_mesh.norms.insert(m_mesh.norms.end(), 3, n);
+    }
+}
+
+void OBJreader::useMaterial(std::string_view name)
+{
+    if (m_markerKind == MARKER_NONE) {
+        if (!m_oneMesh && !m_mesh.verts.empty()) {
+            finishMesh();
+            resetMesh();
+        }
+        m_mesh.name = std::string(name) + "_coloured";
+        m_faceFormKnown = false;
+    }
+    m_materialName = name;
+}
+
+void OBJreader::beginObject(std::string_view name)
+{
+    if (!m_oneMesh && !m_mesh.verts.empty()) {
+        finishMesh();
+        resetMesh();
+    }
+    m_markerKind = markerKindOf(name);
+    if (m_markerKind == MARKER_NONE)
+        m_mesh.name = name;
+    m_groupTag = m_markerKind == MARKER_NONE ? std::string() : groupTagOf(name);
+    m_faceFormKnown = false;
+}
+
+void OBJreader::finishMesh()
+{
+    m_mesh.welded = false;
+    OBJimportAddMesh(m_pool, m_mesh, m_box, m_materials, m_materialName, m_markerKind, m_groupTag, m_snapPoints);
+}
+
+void OBJreader::resetMesh()
+{
+    m_mesh.reset();
+    m_mesh.material.diffuse = m_defaultColour;
+    m_mesh.material.ambient = m_defaultColour;
+}
+
+void OBJreader::computeRadius()
+{
+    m_box.radius = 0.0f;
+    const CIwFVec3 centre = m_box.centre();
+    float largest = 0.0f;
+    for (size_t i = m_firstMesh; i < m_pool->meshList.size(); ++i)
+        for (const CIwFVec3& v : m_pool->meshList[i].verts) {
+            const float dx = v.x - centre.x;
+            const float dz = v.z - centre.z;
+            largest = std::max(largest, dx * dx + dz * dz);
+        }
+    m_box.radius = std::sqrt(largest);
+}
+
+bool importLines(SR3DmeshPool* pool, const std::string& folder, TextLineReader& lines, uint32_t defaultColour,
+                 bool oneMesh, bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors,
+                 OBJprogressCallback progress, void* userData)
+{
+    try {
+        OBJreader reader(pool, folder, defaultColour, oneMesh, box, snapPoints);
+        reader.read(lines, progress, userData);
+        return true;
+    } catch (const std::exception&) {
+        errorReport("NoMemory", "CRITICAL", errors);
+        return false;
+    }
+}
+
+}  // namespace
+
+void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uint32_t defaultColour, bool oneMesh,
+               bbox3d& box, bool* readToEnd, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors,
+               OBJprogressCallback progress, void* userData)
+{
+    if (readToEnd)
+        *readToEnd = false;
+    TextLineReader lines;
+    try {
+        if (!lines.open(folder + "/" + fileName))
+            return;
+    } catch (const std::exception&) {
+        errorReport("NoMemory", "CRITICAL", errors);
+        return;
+    }
+    const bool complete = importLines(pool, folder, lines, defaultColour, oneMesh, box, snapPoints, errors, progress,
+                                      userData);
+    if (readToEnd)
+        *readToEnd = complete;
+}
+
+void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uint32_t defaultColour, bool oneMesh,
+               bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors,
+               OBJprogressCallback progress, void* userData)
+{
+    OBJimport(pool, std::move(folder), std::move(fileName), defaultColour, oneMesh, box, nullptr, snapPoints, errors,
+              progress, userData);
+}
+
+bool OBJimportText(SR3DmeshPool* pool, const std::string& folder, const std::string& text, uint32_t defaultColour,
+                   bool oneMesh, bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors)
+{
+    TextLineReader lines;
+    try {
+        lines.assign(text);
+    } catch (const std::exception&) {
+        errorReport("NoMemory", "CRITICAL", errors);
+        return false;
+    }
+    return importLines(pool, folder, lines, defaultColour, oneMesh, box, snapPoints, errors, nullptr, nullptr);
+}
+
+void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std::vector<OBJMaterial>& materials,
+                      const std::string& materialName, int32_t& markerKind, const std::string& groupTag,
+                      std::vector<snapPoint>& snapPoints)
+{
+    if (mesh.verts.empty())
+        return;
+    OBJapplyMaterial(mesh, materials, materialName, pool);
+
+    for (CIwFVec3& v : mesh.verts)
+        v = toSceneAxes(v);
+    for (CIwFVec3& n : mesh.norms)
+        n = toSceneAxes(n);
+    mesh.indices.resize(mesh.verts.size());
+    for (size_t i = 0; i < mesh.indices.size(); ++i)
+        mesh.indices[i] = uint32_t(i);
+    if (!mesh.uvs.empty())
+        mesh.uvs.resize(mesh.verts.size());
+    for (CIwFVec2& uv : mesh.uvs)
+        uv.y = 1.0f - uv.y;
+    mesh.drawCount = uint32_t(mesh.indices.size());
+    mesh.box.bboxFromVerts(mesh.verts);
+
+    if (markerKind != MARKER_NONE && markerKind != MARKER_SUPPORT) {
+        if (!pool->meshList.empty())
+            snapPoints.push_back(snapPointFromMarker(mesh, markerKind, groupTag));
+        markerKind = MARKER_NONE;
+        return;
+    }
+    mesh.primType = IW_GX_TRI_LIST;
+    mesh.support = markerKind == MARKER_SUPPORT;
+    if (!pool->appendMesh(mesh))
+        throw std::bad_alloc();
+    box.update(mesh.box);
+}
+
+void errorReport(const std::string& key, const std::string& severity, std::vector<std::string>& errors)
+{
+    const std::string text = severity + ": " + key;
+    SDL_Log("%s", text.c_str());
+    errors.push_back(text);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/bbox3d.h"
+#include "formats3d/obj/OBJMaterial.h"
+#include "model/SR3Dmesh.h"
+#include "model/SR3DmeshPool.h"
+#include "model/snapPoint.h"
+
+// Called after every line with the fraction of the file read so far.
+using OBJprogressCallback = void (*)(void* userData, float fraction);
+
+// Reads the OBJ file folder + "/" + fileName (with the material libraries it names, looked for in
+// `folder`) and appends its meshes to the end of the pool. Objects named "#snap", "#weld",
+// "#body", "#up" and "#text" become snap points appended to `snapPoints`; "#supp" objects become
+// support meshes. `box` grows around every stored mesh and gets the horizontal radius of what
+// this call appended.
+//
+// A file that cannot be opened changes nothing. A face whose index is out of range stops the
+// read by throwing the int code of the object's face form (100 position/texture/normal,
+// 101 position//normal, 102 position only, 103 position/texture); what was appended before stays.
+// Running out of memory adds "CRITICAL: NoMemory" to `errors` and returns.
+void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uint32_t defaultColour, bool oneMesh,
+               bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors,
+               OBJprogressCallback progress, void* userData);
+
+// The same for callers that want to know whether the whole file was read: `readToEnd` (may be
+// null) is set true only when the file was opened and read to its end without an error.
+void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uint32_t defaultColour, bool oneMesh,
+               bbox3d& box, bool* readToEnd, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors,
+               OBJprogressCallback progress, void* userData);
+
+// The same over OBJ text already in memory; libraries are still read from `folder`. True when
+// the text was read to its end without an error.
+bool OBJimportText(SR3DmeshPool* pool, const std::string& folder, const std::string& text, uint32_t defaultColour,
+                   bool oneMesh, bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors);
+
+// Finishes the working mesh: applies its material, converts it to the scene's axes and stores it
+// in the pool, or turns it into a snap point when `markerKind` names a marker object (then sets
+// `markerKind` to 0).
+void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std::vector<OBJMaterial>& materials,
+                      const std::string& materialName, int32_t& markerKind, const std::string& groupTag,
+                      std::vector<snapPoint>& snapPoints);
+
+// Logs severity + ": " + key and appends it to `errors`.
+void errorReport(const std::string& key, const std::string& severity, std::vector<std::string>& errors);
