@@ -28,7 +28,7 @@ run: build
 sanitize: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_SANITIZE=ON -DT3D_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS) --timeout 900 -L unit
+	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp ctest --output-on-failure -j $(JOBS) --timeout 900 -L unit
 
 # The tests of the thread owners under ThreadSanitizer.
 TSAN_TESTS ?= core_workers_pool core_strutil
