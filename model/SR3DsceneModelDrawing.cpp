@@ -4,8 +4,8 @@
 #include "core/u3d.h"
 #include "graphics/CIwMaterial.h"
 #include "graphics/SR3D.h"
+#include "graphics/rshapes.h"
 #include "model/BoxUtil.h"
-#include "model/MarkerDrawing.h"
 #include "model/SR3DsceneModel.h"
 
 void SR3DsceneModel::render(SR3DmeshPool* pool, CIwFMat& parent, CIwFMat& view, bool forBed, unsigned bed,
@@ -54,7 +54,7 @@ void SR3DsceneModel::renderBounds(CIwFMat& parent)
         return;
     const CIwFMat m = modelMatrix * parent;
     SR3D::SetModelMatrix(&m);
-    MarkerDrawing::drawWireBox(modelBox.min, modelBox.max);
+    rshapes::drawWireBox(modelBox.min, modelBox.max);
 }
 
 void SR3DsceneModel::renderSnapPoints(SR3DmeshPool*, CIwFMat& parent, CIwFMat& view, bool collect, CIwFVec2& pointer,
@@ -68,7 +68,7 @@ void SR3DsceneModel::renderSnapPoints(SR3DmeshPool*, CIwFMat& parent, CIwFMat& v
     for (size_t i = 0; i < snapPoints.size(); ++i) {
         snapPoint& point = snapPoints[i];
         // 1.
-        const CIwFVec3 projected = MarkerDrawing::point3D2D(point.frame.origin, screen, ortho);
+        const CIwFVec3 projected = rshapes::point3D2D(point.frame.origin, screen, ortho);
         // 2.
         float s = point.markerScale;
         if (collect) {
@@ -91,10 +91,10 @@ void SR3DsceneModel::renderSnapPoints(SR3DmeshPool*, CIwFMat& parent, CIwFMat& v
         const float size = ortho ? 0.2f * s : s;
         drawMaterial->SetColAmbient(point.colour);
         SR3D::SetMaterial(drawMaterial);
-        MarkerDrawing::drawSnapPoint(projected, point, size, true);
+        rshapes::drawSnapPoint(projected, point, size, true);
         drawMaterial->SetColAmbient(0xffffffu);
         SR3D::SetMaterial(drawMaterial);
-        MarkerDrawing::drawSnapPoint(projected, point, size, false);
+        rshapes::drawSnapPoint(projected, point, size, false);
     }
 }
 
