@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "formats3d/obj/OBJimport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr uint32_t kDefault = 0xff445566;
+
+// One import of OBJ text (written to a file, so libraries beside it are found).
+struct Import {
+    SR3DmeshPool pool;
+    bbox3d box;
+    std::vector<snapPoint> snaps;
+    std::vector<std::string> errors;
+    int code = 0;  // the int thrown, 0 when none
+
+    explicit Import(const std::string& text, bool oneMesh = false, const t3dtest::TempDir* dir = nullptr,
+                    size_t poolMeshesBefore = 0)
+    {
+        pool.meshList.resize(poolMeshesBefore);
+        t3dtest::TempDir own;
+        const t3dtest::TempDir& folder = dir ? *dir : own;
+        folder.write("model.obj", text);
+        try {
+            OBJimport(&pool, folder.path(), "model.obj", kDefault, oneMesh, box, snaps, errors, nullptr, nullptr);
+        } catch (int thrown) {
+            code = thrown;
+        }
+    }
+
+    const SR3Dmesh& mesh(size_t i) const { return pool.meshList.at(i); }
+};
+
+const char* kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+
+// A square pyramid: apex (0, 0, 2) over the base (±1, ±1, 0), six triangles.
+const char* kPyramidFaces = "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nv 0 0 2\n"
+                            "f 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\nf 1 3 2\nf 1 4 3\n";
+
+void expectVec(const CIwFVec3& v, float x, float y, float z)
+{
+    EXPECT_FLOAT_EQ(v.x, x);
+    EXPECT_FLOAT_EQ(v.y, y);
+    EXPECT_FLOAT_EQ(v.z, z);
+}
+
+}  // namespace
+
+TEST(ObjImport, oneTriangleInSceneAxes)
+{
+    Import in(std::string(kTriangle) + "f 1 2 3\n");
+    ASSERT_EQ(in.code, 0);
+    ASSERT_EQ(in.pool.meshList.size(), 1u);
+    const SR3Dmesh& m = in.mesh(0);
+    ASSERT_EQ(m.verts.size(), 3u);
+    // The file's (x, y, z) lands at (x, z, -y).
+    expectVec(m.verts[2], 0, 0, -1);
+    for (const CIwFVec3& n : m.norms)
+        expectVec(n, 0, 1, 0);
+    EXPECT_EQ(m.indices, (std::vector<uint32_t> { 0, 1, 2 }));
+    EXPECT_EQ(m.drawCount, 3u);
+    EXPECT_EQ(m.idType, 0u);
+    EXPECT_EQ(m.material.ambient, kDefault);
+    EXPECT_EQ(m.material.diffuse, kDefault);
+    EXPECT_TRUE(m.name.empty());
+    expectVec(in.box.min, 0, 0, -1);
+    expectVec(in.box.max, 1, 0, 0);
+    EXPECT_GT(in.box.radius, 0.0f);
+}
+
+TEST(ObjImport, faceFormsAndTheirFailureCodes)
+{
+    const std::string data = "v 1 2 3\nv 2 2 3\nv 1 3 3\nvt 0.25 0.25\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
+    struct Case {
+        const char* face;
+        int code;
+        size_t uvs;
+    };
+    const Case cases[] = {
+        { "f 1/1/1 2/2/1 3/3/1", 0, 3 },       { "f 1//1 2//1 3//1", 0, 0 },    { "f 1 2 3", 0, 0 },
+        { "f 1/1 2/2 3/3", 0, 3 },             { "f 1/1/0 2/2/1 3/3/1", 100, 0 },
+        { "f 1//1 2//1 3//4294967295", 101, 0 }, { "f 1 2 0", 102, 0 },        { "f 1 -2 3", 102, 0 },
+        { "f 1 2 150001", 102, 0 },            { "f 1/0 2/2 3/3", 103, 0 },     { "f 1 2", 102, 0 },
+    };
+    for (const Case& c : cases) {
+        Import in(data + c.face + "\n");
+        EXPECT_EQ(in.code, c.code) << c.face;
+        if (c.code != 0)
+            continue;
+        ASSERT_EQ(in.pool.meshList.size(), 1u) << c.face;
+        EXPECT_EQ(in.mesh(0).uvs.size(), c.uvs) << c.face;
+        expectVec(in.mesh(0).verts[0], 1, 3, -2);
+        if (c.uvs) {
+            EXPECT_FLOAT_EQ(in.mesh(0).uvs[0].x, 0.25f);
+            EXPECT_FLOAT_EQ(in.mesh(0).uvs[0].y, 0.75f);
+        }
+    }
+}
+
+TEST(ObjImport, laterFacesAreReadInTheFirstFacesLayout)
+{
+    // The second face uses slashes, but the object's form is "position only": its numbers are
+    // read as the six corners 1, 1, 2, 2, 3, 3, a fan of four triangles starting (1, 1, 2).
+    Import in(std::string(kTriangle) + "f 1 2 3\nf 1/1 2/2 3/3\n");
+    ASSERT_EQ(in.code, 0);
+    ASSERT_EQ(in.mesh(0).verts.size(), 15u);
+    expectVec(in.mesh(0).verts[4], 0, 0, 0);
+    expectVec(in.mesh(0).verts[5], 1, 0, 0);
+}
+
+TEST(ObjImport, polygonsAreFannedAroundTheirFirstCorner)
+{
+    const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\n";
+    struct Case {
+        const char* face;
+        size_t triangles;
+    };
+    const Case cases[] = { { "f 1 2 3 4", 2 }, { "f 1 2 3 4 5", 3 }, { "f 1 2 3 ", 1 }, { "f 1 2 3\r", 1 },
+                           { "f 1 2 3 # note", 1 } };
+    for (const Case& c : cases) {
+        Import in(square + c.face + "\n");
+        ASSERT_EQ(in.code, 0) << c.face;
+        ASSERT_EQ(in.mesh(0).verts.size(), 3 * c.triangles) << c.face;
+    }
+    Import quad(square + "f 1 2 3 4\n");
+    // The second triangle is corners 1, 3 and 4.
+    expectVec(quad.mesh(0).verts[3], 0, 0, 0);
+    expectVec(quad.mesh(0).verts[4], 1, 0, -1);
+    expectVec(quad.mesh(0).verts[5], 0, 0, -1);
+}
+
+TEST(ObjImport, forwardReferenceReadsTheZeroVertex)
+{
+    Import in("v 1 1 1\nv 2 2 2\nf 1 2 3\nv 5 5 5\n");
+    ASSERT_EQ(in.code, 0);
+    expectVec(in.mesh(0).verts[2], 0, 0, 0);
+}
+
+TEST(ObjImport, snapMarkerPyramidBecomesAConnector)
+{
+    // A mesh must already be in the pool for a marker to count.
+    Import in(std::string("o body\n") + kTriangle + "f 1 2 3\no #snap-gp_'Arm'\n" +
+              "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nv 0 0 2\n"
+              "f 4 5 8\nf 5 6 8\nf 6 7 8\nf 7 4 8\nf 4 6 5\nf 4 7 6\n");
+    ASSERT_EQ(in.code, 0);
+    ASSERT_EQ(in.pool.meshList.size(), 1u);
+    EXPECT_EQ(in.mesh(0).name, "body");
+    ASSERT_EQ(in.snaps.size(), 1u);
+    const snapPoint& p = in.snaps[0];
+    EXPECT_EQ(p.kind, 1);
+    EXPECT_EQ(p.groupName, "Arm");
+    EXPECT_TRUE(p.flip);
+    EXPECT_EQ(p.colour, kDefault);
+    EXPECT_EQ(p.uniqueId.size(), 40u);
+    // The apex (0, 0, 2) lies above the base centre: scene direction +y.
+    expectVec(p.frame.origin, 0, 0, 0);
+    expectVec(p.frame.direction, 0, 1, 0);
+    // The marker does not grow the box.
+    EXPECT_FLOAT_EQ(in.box.max.y, 0.0f);
+}
+
+TEST(ObjImport, markerWithoutPyramidSitsAtItsBoxCentre)
+{
+    Import in(std::string("o #weld\n") + kPyramidFaces + "f 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\nf 1 3 2\nf 1 4 3\n",
+              false, nullptr, 1);
+    ASSERT_EQ(in.snaps.size(), 1u);
+    EXPECT_EQ(in.snaps[0].kind, 2);
+    EXPECT_FALSE(in.snaps[0].flip);
+    expectVec(in.snaps[0].frame.origin, 0, 1, 0);
+    expectVec(in.snaps[0].frame.direction, 0, 1, 0);
+}
+
+TEST(ObjImport, markerKinds)
+{
+    struct Case {
+        const char* name;
+        size_t meshes;
+        int kind;  // -1: no snap point
+        bool boxMarker;
+        bool support;
+    };
+    const Case cases[] = {
+        { "#upright", 1, 4, false, false }, { "#body", 1, 3, false, false }, { "#text1", 1, 3, true, false },
+        { "#supp", 2, -1, false, true },    { "#sna", 2, -1, false, false }, { "#u", 2, -1, false, false },
+    };
+    for (const Case& c : cases) {
+        Import in(std::string("o #") + "\n" + kTriangle + "f 1 2 3\no " + c.name + "\nf 1 2 3\n", false, nullptr, 1);
+        // The first object ("#") is a plain mesh.
+        EXPECT_EQ(in.pool.meshList.size(), c.meshes + 1) << c.name;
+        ASSERT_EQ(in.snaps.size(), c.kind < 0 ? 0u : 1u) << c.name;
+        if (c.kind >= 0) {
+            EXPECT_EQ(in.snaps[0].kind, c.kind) << c.name;
+            EXPECT_EQ(in.snaps[0].boxMarker, c.boxMarker) << c.name;
+        } else {
+            EXPECT_EQ(in.pool.meshList.back().support, c.support) << c.name;
+        }
+    }
+}
+
+TEST(ObjImport, markerWithEmptyPoolGivesNoConnector)
+{
+    Import in(std::string("o #snap\n") + kPyramidFaces);
+    EXPECT_TRUE(in.pool.meshList.empty());
+    EXPECT_TRUE(in.snaps.empty());
+}
+
+TEST(ObjImport, materialsNameAndSplitMeshes)
+{
+    t3dtest::TempDir dir;
+    dir.write("colours.mtl", "newmtl Red\r\nKd 1 0 0\r\nnewmtl Blue Paint\r\nKd 0 0 1\r\n");
+    Import in(std::string("mtllib colours.mtl\r\n") + kTriangle +
+                  "o part\nusemtl Red\r\nf 1 2 3\nusemtl Blue Paint\r\nf 1 2 3\nusemtl Missing\nf 1 2 3\n",
+              false, &dir);
+    ASSERT_EQ(in.code, 0);
+    ASSERT_EQ(in.pool.meshList.size(), 3u);
+    EXPECT_EQ(in.mesh(0).name, "Red_coloured");
+    EXPECT_EQ(in.mesh(0).material.ambient, 0xff0000ffu);
+    EXPECT_EQ(in.mesh(1).name, "Blue Paint_coloured");
+    EXPECT_EQ(in.mesh(1).material.ambient, 0xffff0000u);
+    // An unknown material leaves the default colour.
+    EXPECT_EQ(in.mesh(2).material.ambient, kDefault);
+}
+
+TEST(ObjImport, oneMeshKeepsTheWholeFileTogether)
+{
+    Import in(std::string(kTriangle) + "o a\nf 1 2 3\nusemtl X\nf 1 2 3\ng b\nf 1/1 2/1 3/1\n", true);
+    ASSERT_EQ(in.code, 0);
+    ASSERT_EQ(in.pool.meshList.size(), 1u);
+    EXPECT_EQ(in.mesh(0).verts.size(), 9u);
+    EXPECT_EQ(in.mesh(0).name, "b");
+    // Only the last object had texture coordinates; they stay aligned with their vertices.
+    EXPECT_EQ(in.mesh(0).uvs.size(), 9u);
+}
+
+TEST(ObjImport, ignoredLines)
+{
+    struct Case {
+        const char* text;
+        size_t meshes;
+        size_t vertices;
+    };
+    const Case cases[] = {
+        { "", 0, 0 },
+        { "# only a comment\n#defaultPosition\n", 0, 0 },
+        // A keyword ended by a tab is not a keyword, and an indented line is ignored.
+        { "v 0 0 0\nv 1 0 0\nv\t0 1 0\nv 0 1 0\n f 1 2 3\nf 1 2 4\n", 1, 3 },
+        // A one-character "g" line does not end the object.
+        { "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ng\nf 1 2 3\n", 1, 6 },
+        // No line end after the last face.
+        { "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3", 1, 3 },
+        { "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 3\n", 0, 0 },
+    };
+    for (const Case& c : cases) {
+        Import in(c.text);
+        EXPECT_EQ(in.code, 0) << c.text;
+        ASSERT_EQ(in.pool.meshList.size(), c.meshes) << c.text;
+        if (c.meshes) {
+            EXPECT_EQ(in.mesh(0).verts.size(), c.vertices) << c.text;
+        } else {
+            EXPECT_EQ(in.box.radius, 0.0f) << c.text;
+        }
+    }
+}
+
+TEST(ObjImport, failureKeepsWhatCameBefore)
+{
+    Import in(std::string(kTriangle) + "o a\nf 1 2 3\no b\nf 1 2 3\nf 1 2 9999999\n");
+    EXPECT_EQ(in.code, 102);
+    EXPECT_EQ(in.pool.meshList.size(), 1u);
+}
+
+TEST(ObjImport, unreadableFileChangesNothing)
+{
+    SR3DmeshPool pool;
+    bbox3d box;
+    std::vector<snapPoint> snaps;
+    std::vector<std::string> errors;
+    bool complete = true;
+    OBJimport(&pool, "/nonexistent", "none.obj", kDefault, false, box, &complete, snaps, errors, nullptr, nullptr);
+    EXPECT_FALSE(complete);
+    EXPECT_TRUE(pool.meshList.empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FLOAT_EQ(box.min.x, 1e8f);
+}
+
+TEST(ObjImport, progressRisesToNearlyOne)
+{
+    t3dtest::TempDir dir;
+    dir.write("p.obj", std::string(kTriangle) + "f 1 2 3\n");
+    std::vector<float> fractions;
+    SR3DmeshPool pool;
+    bbox3d box;
+    std::vector<snapPoint> snaps;
+    std::vector<std::string> errors;
+    OBJimport(&pool, dir.path(), "p.obj", kDefault, false, box, snaps, errors,
+              [](void* user, float f) { static_cast<std::vector<float>*>(user)->push_back(f); }, &fractions);
+    ASSERT_EQ(fractions.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GT(fractions.back(), 0.8f);
+    EXPECT_LE(fractions.back(), 1.0f);
+}
