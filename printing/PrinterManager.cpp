@@ -31,6 +31,10 @@ PrinterManager::PrinterManager()
     m_predefinedPrintersPath
         = filesystem::path(resources::getFullPath("PreDefinedPrinters")).str('/');
 
+    // 4. The user's printers, then the models offered when adding one.
+    loadPrinterStore();
+    loadPredefinedData();
+
     // 5-6. The placeholder stands in until the agent reports a printer.
     m_printers[kPlaceholderKey] = getEmptyTemplate("Kovo", "Disconnected");
     m_selectedPrinterKey = kPlaceholderKey;
@@ -49,6 +53,7 @@ PrinterManager::~PrinterManager()
         SDL_RemoveTimer(m_pollTimer);
     // Waits for a poll step that is already running on the timer thread.
     std::lock_guard<std::mutex> wait(m_pollRunning);
+    savePrinterStore();
 }
 
 Uint32 PrinterManager::reqestUpdateTimerCallback(Uint32 interval, void* manager)
@@ -178,10 +183,13 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
     std::string lasterror = stringMember(properties, "lasterror");
 
     if (newStatus != record.printerstatus) {
+        // An agent that stops at once reports "ready" straight after "printing"; the
+        // record's own "stopping" then tells that the stop ended the job.
+        bool wasStopping = record.printerstatus == "stopping" || m_lastStatusWord == "stopping";
         record.printerstatus = newStatus;
         changed = true;
         bool endsJob = newStatus == "finished" || newStatus == "error" || newStatus == "disconnected"
-            || (m_lastStatusWord == "stopping" && newStatus == "ready");
+            || (wasStopping && newStatus == "ready");
         if (record.jobuuid != kNullJobId && endsJob)
             setPrintJobState(jobuuid, PSAPrintJob::kFinished);
     }

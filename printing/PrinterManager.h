@@ -50,6 +50,32 @@ public:
     std::vector<std::string> getPrinterList();
     static std::uint8_t random_char();
 
+    // Printer store and predefined printers.
+    std::string printerStoreToString();
+    bool savePrinterStore();
+    void printerStoreFromString(const std::string& text);
+    void loadPrinterStore();
+    void loadPredefinedData();
+    PSAPrinter getPredefinedPrinter(const std::string& name) const;
+
+    // Printer commands: each queues one agent command and returns its slot index at once;
+    // the replies are never read.
+    int sendCommand(const PSAPrinter& printer, const std::string& command, const std::string& jobuuid,
+                    const std::string& data, const std::string& status);
+    int sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job);
+    int sendPrintJob(const PSAPrinter& printer, const std::string& gcode);
+    int sendPrintJobByUUID(const PSAPrinter& printer, const std::string& jobId);
+    int stopPrinter(const PSAPrinter& printer);
+    int pausePrinter(const PSAPrinter& printer);
+    int unPausePrinter(const PSAPrinter& printer);
+    int clearPrinter(const PSAPrinter& printer);
+    int homePrinter(const PSAPrinter& printer);
+    bool heatup(const PSAPrinter& printer, int temperature);
+    bool cooldown(const PSAPrinter& printer);
+    bool ensureCooldown(const PSAPrinter& printer);
+    bool coolDownWanted() const { return m_coolDown; }
+    std::int32_t lastNozzleTemperature() const { return m_lastNozzleTemperature; }
+
     // Print jobs.
     int createPrintJob(std::string settingsText);
     void jobTick();
@@ -88,6 +114,7 @@ private:
     void mergeStatusReply(const PSALink::PSALinkesponce& reply);
     void mergePrinter(const std::string& id, const rapidjson::Value& properties, bool& changed);
     void reapAgent();
+    void keepUnreadableStore();
 
     std::string m_selectedPrinterKey { kPlaceholderKey };
     std::vector<std::shared_ptr<PSAPrintJob>> m_jobs;

@@ -17,6 +17,9 @@ std::string PrinterManager::insertPrinter(PSAPrinter record, std::int32_t availa
         std::lock_guard<std::recursive_mutex> lock(m_printerLock);
         m_printers[key] = record;
     }
+    // The text is taken under the lock; the file is written without it, so the status poll
+    // does not wait for the disk.
+    savePrinterStore();
     listChangeStamp = std::time(nullptr);
     return key;
 }
@@ -46,6 +49,7 @@ void PrinterManager::removePrinter(const std::string& key)
                 m_selectedPrinterKey = m_printers.begin()->first;
         }
     }
+    savePrinterStore();
     listChangeStamp = std::time(nullptr);
 }
 

@@ -1,0 +1,119 @@
+#include "printing/PrintProfileManager.h"
+
+#include <cstdio>
+
+#include <SDL_log.h>
+
+#include "core/filesystem.h"
+#include "core/futils.h"
+#include "printing/ResourceFolder.h"
+
+PrintProfileManager::PrintProfileManager()
+{
+    // 1. The folder ends in "/": file paths are the folder, the name and the extension.
+    m_userFolder = futils::getAppDataPath(true) + "/Corvantis/Tarnivelle 3D/customProfiles/";
+    m_defaultFolder = resources::getFullPath("cura json files/default/");
+    // 2-4.
+    loadDefaultProfiles();
+    loadUserProfiles();
+    loadOldProfiles();
+}
+
+bool PrintProfileManager::loadDefaultProfiles()
+{
+    loadFolder(m_defaultFolder, false);
+    return true;
+}
+
+bool PrintProfileManager::loadUserProfiles()
+{
+    futils::makeDirectory(m_userFolder);
+    loadFolder(m_userFolder, true);
+    return true;
+}
+
+void PrintProfileManager::loadFolder(const std::string& folder, bool isUser)
+{
+    std::vector<std::string> names;
+    futils::getDirectoryList(folder, names, ".json", false);
+    for (const std::string& name : names) {
+        std::string text = futils::loadFileString((folder + name + ".json").c_str());
+        addProfileAdvanced(name, text, isUser);
+    }
+}
+
+bool PrintProfileManager::addProfileAdvanced(const std::string& name, const std::string& jsonText, bool isUser)
+{
+    // A name becomes a file name in the user-profile folder: "/" or ".." would write and
+    // delete outside it.
+    if (!filesystem::is_safe_component(name)) {
+        SDL_Log("Print profile name \"%s\" is refused", name.c_str());
+        return false;
+    }
+    auto profile = std::make_unique<AdvancedPrintProfile>(name, jsonText);
+    // Storing it would make the next save overwrite the user's file with "null".
+    if (!profile->parsed()) {
+        SDL_Log("Print profile %s is not valid JSON and is passed over", name.c_str());
+        return false;
+    }
+    profile->isUser = isUser;
+    m_profiles[name] = std::move(profile);
+    return saveProfiles();
+}
+
+bool PrintProfileManager::saveProfiles()
+{
+    bool allWritten = true;
+    for (const auto& [name, profile] : m_profiles) {
+        if (!profile->isUser)
+            continue;
+        std::string path = m_userFolder + profile->name + ".json";
+        std::string text = profile->toString();
+        if (!futils::saveFileString(path.c_str(), text)) {
+            SDL_Log("Cannot write print profile %s", path.c_str());
+            allWritten = false;
+        }
+    }
+    return allWritten;
+}
+
+AdvancedPrintProfile* PrintProfileManager::getAdvancedProfile(const std::string& name)
+{
+    auto it = m_profiles.find(name);
+    return it == m_profiles.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> PrintProfileManager::getProfileList() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : m_profiles)
+        names.push_back(entry.first);
+    return names;
+}
+
+void PrintProfileManager::removedProfileAdvanced(const std::string& name)
+{
+    m_profiles.erase(name);
+    if (!filesystem::is_safe_component(name)) {
+        SDL_Log("Print profile name \"%s\" is refused", name.c_str());
+        return;
+    }
+    filesystem::path file;
+    file.set(m_userFolder + name + ".json");
+    std::remove(file.str('/').c_str());
+}
+
+bool PrintProfileManager::settingsTextFor(const std::string& name, PSAPrinter* printer, std::string& text)
+{
+    AdvancedPrintProfile* profile = getAdvancedProfile(name);
+    if (!profile) {
+        SDL_Log("No print profile %s; slicing with %s", name.c_str(), kStandardProfile);
+        profile = getAdvancedProfile(kStandardProfile);
+    }
+    if (!profile) {
+        SDL_Log("No print profile %s either; nothing to slice with", kStandardProfile);
+        return false;
+    }
+    text = profile->toString(printer);
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "printing/AdvancedPrintProfile.h"
+
+struct PSAPrinter;
+
+// All print profiles by name: the built-in ones of the resource folder and the user's own,
+// which live as files in the user-profile folder. Main thread only.
+class PrintProfileManager {
+public:
+    // The profile every converted old profile copies and slicing falls back to.
+    static constexpr const char* kStandardProfile = "Standard (PLA)";
+
+    PrintProfileManager();
+    PrintProfileManager(const PrintProfileManager&) = delete;
+    PrintProfileManager& operator=(const PrintProfileManager&) = delete;
+
+    bool loadDefaultProfiles();
+    bool loadUserProfiles();
+    void loadOldProfiles();
+
+    // False, and nothing stored, when the text is not a profile or the name could not be a
+    // file of the user-profile folder; otherwise the result of saving the user profiles.
+    bool addProfileAdvanced(const std::string& name, const std::string& jsonText, bool isUser);
+    // False when a user profile could not be written (it stays in memory).
+    bool saveProfiles();
+    AdvancedPrintProfile* getAdvancedProfile(const std::string& name);
+    std::vector<std::string> getProfileList() const;
+    bool hasProfile(const std::string& name) const { return m_profiles.count(name) != 0; }
+    void removedProfileAdvanced(const std::string& name);
+
+    // The settings text of a slicing run with the named profile, or with "Standard (PLA)"
+    // when the name has none; false (and text untouched) when neither exists.
+    bool settingsTextFor(const std::string& name, PSAPrinter* printer, std::string& text);
+
+    const std::string& userFolder() const { return m_userFolder; }
+    const std::string& defaultFolder() const { return m_defaultFolder; }
+
+private:
+    void loadFolder(const std::string& folder, bool isUser);
+    void convertOldProfile(const std::string& name);
+
+    std::string m_userFolder;
+    std::string m_defaultFolder;
+    std::map<std::string, std::unique_ptr<AdvancedPrintProfile>> m_profiles;
+};

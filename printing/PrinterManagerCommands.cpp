@@ -1,0 +1,121 @@
+#include "printing/PrinterManager.h"
+
+#include <cmath>
+
+namespace {
+
+// The remembered nozzle temperature is a whole number; NaN or a wild reading must not make
+// the conversion undefined.
+std::int32_t truncatedTemperature(float temperature)
+{
+    if (!std::isfinite(temperature))
+        return 0;
+    return static_cast<std::int32_t>(std::fmax(-1e6f, std::fmin(1e6f, temperature)));
+}
+
+}  // namespace
+
+int PrinterManager::sendCommand(const PSAPrinter& printer, const std::string& command,
+                                const std::string& jobuuid, const std::string& data, const std::string& status)
+{
+    // 1.
+    PSALink::PSALinkCommand request;
+    request.command = command;
+    request.jobuuid = jobuuid;
+    request.data = data;
+    request.kovoid = printer.mySerialCode;
+    // 2. The cards show the new state before the agent's next status reply confirms it.
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+        m_printers[printer.key()].printerstatus = status;
+    }
+    // 3-4.
+    statusStamp = std::time(nullptr);
+    return m_link.queCommand(request);
+}
+
+int PrinterManager::sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job)
+{
+    job->state = PSAPrintJob::kPrinting;
+    job->printerKey = printer.key();
+    return sendCommand(printer, "kovostart", job->id, job->folder, "printing");
+}
+
+int PrinterManager::sendPrintJob(const PSAPrinter& printer, const std::string& gcode)
+{
+    return sendCommand(printer, "sendgcodebymultiline", "", gcode, "printing");
+}
+
+int PrinterManager::sendPrintJobByUUID(const PSAPrinter& printer, const std::string& jobId)
+{
+    std::string status;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+        status = m_printers[printer.key()].printerstatus;
+    }
+    if (status == "finished") {
+        clearPrinter(printer);
+        return 0;
+    }
+    int slot = sendCommand(printer, "kovostart", "", "", "printing");
+    // An id that names no job changes nothing.
+    setPrintJobState(jobId, PSAPrintJob::kPrinting);
+    return slot;
+}
+
+int PrinterManager::stopPrinter(const PSAPrinter& printer)
+{
+    return sendCommand(printer, "kovostop", "", "", "stopping");
+}
+
+int PrinterManager::pausePrinter(const PSAPrinter& printer)
+{
+    return sendCommand(printer, "kovopause", "", "", "paused");
+}
+
+int PrinterManager::unPausePrinter(const PSAPrinter& printer)
+{
+    return sendCommand(printer, "kovounpause", "", "", "printing");
+}
+
+int PrinterManager::clearPrinter(const PSAPrinter& printer)
+{
+    PSALink::PSALinkCommand request;
+    request.command = "kovoclear";
+    request.kovoid = printer.mySerialCode;
+    return m_link.queCommand(request);
+}
+
+int PrinterManager::homePrinter(const PSAPrinter& printer)
+{
+    // Only a printer the agent reports without error can move; custom printers and the
+    // placeholder are not connected.
+    if (printer.availability != PSAPrinter::kAgentPrinter)
+        return 0;
+    return sendPrintJob(printer, std::string("G28"));
+}
+
+bool PrinterManager::heatup(const PSAPrinter& printer, int temperature)
+{
+    sendPrintJob(printer, "M104 S" + std::to_string(temperature));
+    m_coolDown = false;
+    return false;
+}
+
+bool PrinterManager::cooldown(const PSAPrinter& printer)
+{
+    sendPrintJob(printer, std::string("M104 S0"));
+    m_coolDown = true;
+    m_lastNozzleTemperature = truncatedTemperature(printer.extruder0temp);
+    return false;
+}
+
+bool PrinterManager::ensureCooldown(const PSAPrinter& printer)
+{
+    float temperature = printer.extruder0temp;
+    bool rising = m_coolDown && temperature > static_cast<float>(m_lastNozzleTemperature);
+    if (rising)
+        sendPrintJob(printer, std::string("M104 S0"));
+    m_lastNozzleTemperature = truncatedTemperature(temperature);
+    return rising;
+}
