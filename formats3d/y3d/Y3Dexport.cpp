@@ -1,0 +1,217 @@
+#include "formats3d/y3d/Y3Dfile.h"
+
+#include <fstream>
+#include <istream>
+
+#include "core/futils.h"
+#include "core/strutil.h"
+#include "formats3d/ISRscene.h"
+#include "formats3d/SafeFileStream.h"
+#include "model/SR3DmeshPool.h"
+#include "model/SR3DsceneModelGroup.h"
+
+// Whole files: the order of the top-level blocks when writing and reading.
+
+Y3Dfile::Y3Dfile(const std::string& folder, const std::string& name, ISRscene* scene, std::string& iniText,
+                 uint64_t modelId, IFontsProvider* provider, bool)
+    : fontsProvider(provider)
+{
+    Y3Dimport(folder + "/" + name, scene, iniText, modelId);
+}
+
+void Y3Dfile::writeHeader(BinaryOutputStream& out, unsigned char scramble, std::string& author)
+{
+    std::string copyright = author;
+    std::string contact = author;
+    if (author.empty()) {
+        author = "Tarnivelle3D Software";
+        copyright = contact = "<Undefined>";
+    }
+    const long long size = openBlock(out, "HEAD");
+    out.write(int32_t(scramble == 1 ? 2 : 0));
+    writePadded(out, "Author: " + author);
+    writePadded(out, "Date:" + futils::getTimeString("%d-%b-%Y %H:%M:%S"));
+    writePadded(out, "Copyright: " + copyright);
+    writePadded(out, "Email/Web: " + contact);
+    writePadded(out, "Tags:");
+    out.writeObjectSize(size);
+}
+
+void Y3Dfile::Y3Dexport(std::iostream& stream, ISRscene* scene, bool selectedOnly, unsigned char scramble,
+                        std::string& author, uint64_t modelId)
+{
+    if (!scene || !scene->meshPool()) {
+        stream.setstate(std::ios::failbit);
+        return;
+    }
+    SR3DmeshPool* pool = scene->meshPool();
+    SR3DsceneModelGroup& group = scene->modelList();
+    BinaryOutputStream out(stream);
+    // 1.
+    const long long fileSize = openBlock(out, "Y3D1");
+    out.write(int32_t(kVersionWord));
+    // 2.
+    writeHeader(out, scramble, author);
+    // 3.
+    const uint32_t meshCount = prewireModels(pool, group, selectedOnly);
+    // 4.
+    writeMeshPool(stream, out, pool, meshCount, scramble, modelId);
+    // 5.
+    writeTexturePool(out, pool);
+    // 6.
+    long long size = openBlock(out, "SPOL");
+    out.write(int32_t(1));
+    exportSMgroup(out, group, group.name, group.description, group.tags, selectedOnly);
+    out.writeObjectSize(size);
+    // 7.
+    size = openBlock(out, "RSRC");
+    out.write(int32_t(1));
+    if (!scene->iniText().empty()) {
+        const long long ini = openBlock(out, "INIF");
+        writePadded(out, scene->iniText());
+        out.writeObjectSize(ini);
+    }
+    out.writeObjectSize(size);
+    // 8.
+    out.writeObjectSize(fileSize);
+}
+
+bool Y3Dfile::Y3Dexport(const std::string& filePath, ISRscene* scene, bool selectedOnly, unsigned char scramble,
+                        std::string& author, uint64_t modelId)
+{
+    SafeFileStream file(filePath);
+    if (!file.isOpen())
+        return false;
+    Y3Dexport(file.stream(), scene, selectedOnly, scramble, author, modelId);
+    return file.commit();
+}
+
+bool Y3Dfile::Y3Dexport(const std::string& folder, const std::string& name, ISRscene* scene, bool selectedOnly,
+                        unsigned char scramble, std::string& author, uint64_t modelId)
+{
+    // The scene keeps a name ending in ".Y3D" as its stored path; a second extension would save
+    // somewhere the scene never looks.
+    std::string filePath = folder + "/" + name;
+    if (!strutil::stringEndsWithCI(filePath, ".y3d"))
+        filePath += ".y3d";
+    return Y3Dexport(filePath, scene, selectedOnly, scramble, author, modelId);
+}
+
+void Y3Dfile::Y3Dimport(const std::string& filePath, ISRscene* scene, std::string& iniText, uint64_t modelId)
+{
+    if (scene)
+        Y3Dimport(filePath, scene->meshPool(), scene->modelList(), iniText, modelId);
+}
+
+void Y3Dfile::Y3Dimport(const std::string& filePath, SR3DmeshPool* pool, SR3DsceneModelGroup& group,
+                        std::string& iniText, uint64_t modelId)
+{
+    // 1.
+    std::ifstream file(filePath, std::ios::binary);
+    if (!file.is_open())
+        return;
+    m_readPath = filePath;
+    importStream(file, pool, group, iniText, modelId);
+}
+
+bool Y3Dfile::readHeader(BinaryInputStream& in, int32_t& flags)
+{
+    uint64_t end = 0;
+    if (!nextTag("HEAD", in, end, false))
+        return false;
+    in.read(flags);
+    static const char* const labels[] = { "Author: ", "Date: ", "Copyright: ", "Link: ", "Tags: " };
+    for (const char* label : labels) {
+        std::string line;
+        readPadded(in, line, end);
+        logEntry(label + line);
+    }
+    seekTo(in, end);
+    return true;
+}
+
+void Y3Dfile::readResources(BinaryInputStream& in, std::string& iniText, uint64_t end)
+{
+    logEntry("///// Reading Resources /////////////////////////////////////////////////////////");
+    int32_t count = 0;
+    in.read(count);
+    if (nextTag("INIF", in, end, true))
+        readPadded(in, iniText, end);
+    seekTo(in, end);
+}
+
+void Y3Dfile::importStream(std::istream& stream, SR3DmeshPool* pool, SR3DsceneModelGroup& group, std::string& iniText,
+                           uint64_t modelId)
+{
+    if (!pool)
+        return;
+    m_fileMeshes.clear();
+    m_depth = 0;
+    m_endOf = nullptr;
+    BinaryInputStream in(stream);
+    try {
+        // 2.
+        const std::streamoff start = stream.tellg();
+        logBasePosition = start >= 0 ? static_cast<uint64_t>(start) : 0;
+        uint64_t end = 0;
+        if (!nextTag("Y3D1", in, end, false)) {
+            errorReport("y3d_not_recognised", "CRITICAL");
+            return;
+        }
+        // 3.
+        uint32_t word = 0;
+        in.read(word);
+        fileVersion = word >> 16;
+        logEntry("File version = " + std::to_string(word >> 24) + std::to_string((word >> 16) & 0xff));
+        path = m_readPath;
+        versionText = std::to_string(word >> 24) + "," + std::to_string((word >> 16) & 0xff);
+        // 4.
+        if (fileVersion <= 5 || fileVersion >= 8) {
+            errorReport(fileVersion <= 5 ? "y3d_no_longer_supported" : "y3d_too_new", "CRITICAL");
+            return;
+        }
+        // 5.
+        int32_t flags = 0;
+        if (!readHeader(in, flags)) {
+            errorReport("y3d_no_file_header", "CRITICAL");
+            return;
+        }
+        // 6.
+        const auto meshBase = static_cast<uint32_t>(pool->meshList.size());
+        if (!nextTag("MPOL", in, end, false)) {
+            errorReport("y3d_no_meshes", "CRITICAL");
+            return;
+        }
+        logEntry("///// Reading Meshes /////////////////////////////////////////////////////////");
+        readMeshPool(in, pool, end, (flags & 2) != 0, modelId);
+        seekTo(in, end);
+        // 7.
+        if (nextTag("TPOL", in, end, true))
+            readTexturePool(in, pool, end);
+        seekTo(in, end);
+        // 8.
+        const std::streamoff models = stream.tellg();
+        logBasePosition = models >= 0 ? static_cast<uint64_t>(models) : logBasePosition;
+        if (!nextTag("SPOL", in, end, false)) {
+            errorReport("y3d_no_scene_models", "CRITICAL");
+            return;
+        }
+        logEntry("///// Reading Scene Models /////////////////////////////////////////////////////////");
+        int32_t count = 0;
+        in.read(count);
+        std::string name, description, tags;
+        importSMgroup(in, group, pool, meshBase, name, description, tags);
+        seekTo(in, end);
+        // 9.
+        if (nextTag("RSRC", in, end, true))
+            readResources(in, iniText, end);
+        else
+            seekTo(in, end);
+        // 10.
+        nextTag("ENVI", in, end, true);
+        seekTo(in, end);
+    } catch (const std::exception&) {
+        // 11.
+        errorReport("NoMemory", "CRITICAL");
+    }
+}

@@ -1,0 +1,450 @@
+#include "formats3d/y3d/Y3Dfile.h"
+
+#include <algorithm>
+#include <istream>
+#include <streambuf>
+
+#include "formats3d/y3d/Y3Dfields.h"
+#include "formats3d/y3d/Y3Dpacking.h"
+#include "formats3d/y3d/Y3Dpng.h"
+#include "graphics/CIwTexture.h"
+#include "model/MeshValidation.h"
+#include "model/SR3Dmesh.h"
+#include "model/SR3DmeshPool.h"
+
+// The "MESH" and "TXTR" blocks, the pools that hold them and the scrambling of the mesh pool.
+
+namespace {
+
+enum MeshFlags : int32_t {
+    kHasVerts = 0x01,
+    kHasNorms = 0x02,
+    kHasIndices = 0x04,
+    kHasUVs = 0x08,
+    kHasColours = 0x10,
+    kSupport = 0x20,
+    kWideIndices = 0x40,
+};
+
+// Scrambling works on the written file in pieces of this size, so a large pool is never held
+// twice in memory.
+constexpr uint64_t kScrambleChunk = 10'000'000;
+
+// A read-only stream over bytes held elsewhere: the descrambled pool is read in place instead of
+// being copied once more into a string stream.
+class MemoryBuffer : public std::streambuf {
+public:
+    MemoryBuffer(char* data, size_t length) { setg(data, data, data + length); }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (!(which & std::ios_base::in))
+            return pos_type(off_type(-1));
+        const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+        const off_type target = base + offset;
+        if (target < 0 || target > egptr() - eback())
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + target, egptr());
+        return pos_type(target);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+};
+
+bool needsWideIndices(const SR3Dmesh& mesh)
+{
+    // A list short enough for 16-bit storage may still name a vertex above 65,535; cutting that
+    // index would corrupt the saved mesh.
+    return mesh.indices.size() > 65534
+        || std::any_of(mesh.indices.begin(), mesh.indices.end(), [](uint32_t i) { return i > 0xffff; });
+}
+
+int32_t meshFlags(const SR3Dmesh& mesh)
+{
+    int32_t flags = 0;
+    if (!mesh.verts.empty())
+        flags |= kHasVerts;
+    if (!mesh.norms.empty())
+        flags |= kHasNorms;
+    if (!mesh.indices.empty())
+        flags |= kHasIndices;
+    if (!mesh.uvs.empty())
+        flags |= kHasUVs;
+    if (!mesh.colours.empty())
+        flags |= kHasColours;
+    if (mesh.support)
+        flags |= kSupport;
+    if (needsWideIndices(mesh))
+        flags |= kWideIndices;
+    return flags;
+}
+
+template <typename T>
+void writeArray(BinaryOutputStream& out, const std::vector<T>& values)
+{
+    out.write(static_cast<uint32_t>(values.size()));
+    out.writeBytes(values.data(), values.size() * sizeof(T));
+}
+
+}  // namespace
+
+void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t modelId)
+{
+    // 1.
+    const long long meshSize = openBlock(out, "MESH");
+    const int32_t flags = meshFlags(mesh);
+    // 2.
+    long long size = openBlock(out, "MEHD");
+    writePadded(out, mesh.name);
+    out.write(static_cast<int32_t>(mesh.idType));
+    y3d::writeBox(out, mesh.box);
+    out.write(static_cast<int32_t>(mesh.drawCount));
+    out.write(static_cast<int32_t>(mesh.primType));
+    out.write(modelId != 0 ? modelId : mesh.modelId);
+    out.write(flags);
+    out.writeObjectSize(size);
+    // 3.
+    if (flags & kHasVerts) {
+        size = openBlock(out, "VERT");
+        static_assert(sizeof(CIwFVec3) == 12);
+        writeArray(out, mesh.verts);
+        out.writeObjectSize(size);
+    }
+    // 4.
+    if (flags & kHasNorms) {
+        size = openBlock(out, "NORM");
+        std::vector<uint32_t> packed(mesh.norms.size());
+        std::transform(mesh.norms.begin(), mesh.norms.end(), packed.begin(), y3d::packNormal);
+        writeArray(out, packed);
+        out.writeObjectSize(size);
+    }
+    // 5.
+    if (flags & kHasIndices) {
+        size = openBlock(out, "INDX");
+        if (flags & kWideIndices) {
+            writeArray(out, mesh.indices);
+        } else {
+            std::vector<uint16_t> narrow(mesh.indices.begin(), mesh.indices.end());
+            writeArray(out, narrow);
+        }
+        out.writeObjectSize(size);
+    }
+    // 6.
+    if (flags & kHasUVs) {
+        size = openBlock(out, "UVCO");
+        std::vector<uint32_t> packed(mesh.uvs.size());
+        std::transform(mesh.uvs.begin(), mesh.uvs.end(), packed.begin(), y3d::packUV);
+        writeArray(out, packed);
+        out.writeObjectSize(size);
+    }
+    // 7.
+    if (flags & kHasColours) {
+        size = openBlock(out, "COLS");
+        writeArray(out, mesh.colours);
+        out.writeObjectSize(size);
+    }
+    out.writeObjectSize(meshSize);
+}
+
+void Y3Dfile::importMesh(BinaryInputStream& in, SR3Dmesh& mesh, uint64_t modelId)
+{
+    // 1.
+    uint64_t meshEnd = 0;
+    if (!nextTag("MESH", in, meshEnd, false)) {
+        seekTo(in, meshEnd);
+        return;
+    }
+    // 2.
+    uint64_t end = 0;
+    int32_t flags = 0;
+    if (nextTag("MEHD", in, end, false)) {
+        int32_t idType = 0, drawCount = 0, primType = 0;
+        uint64_t storedId = 0;
+        if (readPadded(in, mesh.name, end) && in.read(idType) && y3d::readBox(in, mesh.box) && in.read(drawCount)
+            && in.read(primType) && in.read(storedId) && in.read(flags)) {
+            mesh.idType = static_cast<uint32_t>(idType);
+            mesh.drawCount = static_cast<uint32_t>(drawCount);
+            mesh.primType = static_cast<uint32_t>(primType);
+            mesh.modelId = storedId == 0 && modelId != 0 ? modelId : storedId;
+        } else {
+            flags = 0;
+        }
+        logEntry("    Mesh name: " + mesh.name);
+        logEntry("    Mesh model ID: " + std::to_string(mesh.idType));
+    }
+    seekTo(in, end);
+    // 3-7.
+    readInnerMeshBlocks(in, mesh, flags, end);
+    // 8.
+    mesh.support = (flags & kSupport) != 0;
+    seekTo(in, meshEnd);
+}
+
+void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t flags, uint64_t end)
+{
+    uint32_t announced = 0;
+    auto shortened = [&](const char* what) {
+        errorReport("Mesh '" + mesh.name + "' " + what + " count " + std::to_string(announced) + " exceeds its block",
+                    "ERROR");
+    };
+    // 3.
+    if ((flags & kHasVerts) && nextTag("VERT", in, end, false)) {
+        if (!readCounted(in, mesh.verts, end, announced) && in.good())
+            shortened("vertex");
+        logEntry("    Mesh verts: " + std::to_string(mesh.verts.size()));
+    }
+    seekTo(in, end);
+    // 4.
+    if (nextTag("NORM", in, end, true)) {
+        std::vector<uint32_t> packed;
+        if (!readCounted(in, packed, end, announced) && in.good())
+            shortened("normal");
+        mesh.norms.reserve(mesh.norms.size() + packed.size());
+        for (uint32_t p : packed)
+            mesh.norms.push_back(y3d::unpackNormal(p));
+        logEntry("    Mesh norms: " + std::to_string(packed.size()));
+    }
+    seekTo(in, end);
+    // 5.
+    if (nextTag("INDX", in, end, false)) {
+        if (flags & kWideIndices) {
+            if (!readCounted(in, mesh.indices, end, announced) && in.good())
+                shortened("index");
+        } else {
+            std::vector<uint16_t> narrow;
+            if (!readCounted(in, narrow, end, announced) && in.good())
+                shortened("index");
+            mesh.indices.insert(mesh.indices.end(), narrow.begin(), narrow.end());
+        }
+        logEntry("    Mesh inds: " + std::to_string(mesh.indices.size()));
+    } else {
+        mesh.indices.resize(mesh.verts.size());
+        for (size_t i = 0; i < mesh.indices.size(); ++i)
+            mesh.indices[i] = static_cast<uint32_t>(i);
+    }
+    seekTo(in, end);
+    // 6.
+    if (nextTag("UVCO", in, end, true)) {
+        uint32_t n = 0;
+        in.read(n);
+        if (n != 0 && 4 * static_cast<uint64_t>(n) <= bytesLeft(in, end)) {
+            std::vector<uint32_t> packed(n);
+            in.readBytes(packed.data(), packed.size() * sizeof(uint32_t));
+            mesh.uvs.reserve(mesh.uvs.size() + n);
+            for (uint32_t p : packed)
+                mesh.uvs.push_back(y3d::unpackUV(p));
+            logEntry("    Mesh texcoords: " + std::to_string(n));
+        } else {
+            errorReport("UV coord size too big (" + std::to_string(n / 4) + ")", "ERROR");
+        }
+    }
+    seekTo(in, end);
+    // 7.
+    if (nextTag("COLS", in, end, true)) {
+        if (!readCounted(in, mesh.colours, end, announced) && in.good())
+            shortened("colour");
+    }
+    seekTo(in, end);
+}
+
+bool Y3Dfile::acceptMesh(const SR3Dmesh& mesh, const char* what)
+{
+    const MeshFault fault = validateMesh(mesh);
+    if (fault == MeshFault::None)
+        return true;
+    errorReport(std::string(what) + " '" + mesh.name + "' dropped: " + meshFaultText(fault), "ERROR");
+    return false;
+}
+
+void Y3Dfile::readMeshes(BinaryInputStream& in, SR3DmeshPool* pool, uint32_t count, uint64_t end, uint64_t modelId)
+{
+    uint32_t i = 0;
+    for (; i < count && in.good(); ++i) {
+        const std::streamoff before = in.stream().tellg();
+        if (before < 0 || static_cast<uint64_t>(before) >= end)
+            break;
+        SR3Dmesh mesh;
+        importMesh(in, mesh, modelId);
+        int32_t index = -1;
+        if (acceptMesh(mesh, "Mesh")) {
+            if (pool->appendMesh(mesh))
+                index = static_cast<int32_t>(pool->meshList.size() - 1);
+            else
+                errorReport("Mesh '" + mesh.name + "' could not be added to the pool", "ERROR");
+        }
+        m_fileMeshes.push_back(index);
+        // A missing "MESH" leaves the input at the same tag; every further attempt would repeat it.
+        if (in.stream().tellg() == before) {
+            ++i;
+            break;
+        }
+    }
+    if (i < count)
+        errorReport("Mesh pool count error (" + std::to_string(count) + " meshes expected, but only found "
+                        + std::to_string(i) + ")",
+                    "ERROR");
+}
+
+void Y3Dfile::readMeshPool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end, bool scrambled, uint64_t modelId)
+{
+    int32_t count = 0;
+    if (!in.read(count))
+        return;
+    const uint32_t meshCount = count > 0 ? static_cast<uint32_t>(count) : 0;
+    if (!scrambled) {
+        readMeshes(in, pool, meshCount, end, modelId);
+        return;
+    }
+    const std::streamoff start = in.stream().tellg();
+    if (start < 0)
+        return;
+    std::string bytes = unencryptBlock(in.stream(), static_cast<uint64_t>(start), end, y3d::scrambleKey());
+    MemoryBuffer buffer(bytes.data(), bytes.size());
+    std::istream memory(&buffer);
+    BinaryInputStream plain(memory);
+    readMeshes(plain, pool, meshCount, bytes.size(), modelId);
+    m_endOf = nullptr;
+}
+
+void Y3Dfile::encryptBlock(std::iostream& stream, uint64_t& start, uint64_t& end, std::string_view key)
+{
+    // 1.
+    const std::streamoff resume = stream.tellp();
+    // 2.
+    if (end > start) {
+        std::string chunk(static_cast<size_t>(std::min(kScrambleChunk, end - start)), '\0');
+        for (uint64_t offset = 0; offset < end - start && stream.good(); offset += kScrambleChunk) {
+            const auto length = static_cast<size_t>(std::min(kScrambleChunk, end - start - offset));
+            stream.seekg(static_cast<std::streamoff>(start + offset));
+            stream.read(chunk.data(), static_cast<std::streamsize>(length));
+            if (static_cast<size_t>(stream.gcount()) != length)
+                break;
+            y3d::scramble(chunk.data(), length, offset, key);
+            stream.seekp(static_cast<std::streamoff>(start + offset));
+            stream.write(chunk.data(), static_cast<std::streamsize>(length));
+        }
+    }
+    // 3.
+    if (resume >= 0)
+        stream.seekp(resume);
+}
+
+std::string Y3Dfile::unencryptBlock(std::istream& stream, uint64_t start, uint64_t end, std::string_view key)
+{
+    const std::streamoff resume = stream.tellg();
+    std::string bytes;
+    if (end > start && resume >= 0) {
+        // The block's end comes from the file: read no more than the stream really holds.
+        stream.seekg(0, std::ios::end);
+        const std::streamoff last = stream.tellg();
+        const uint64_t available = last > static_cast<std::streamoff>(start) ? static_cast<uint64_t>(last) - start : 0;
+        bytes.resize(static_cast<size_t>(std::min(end - start, available)));
+        stream.seekg(static_cast<std::streamoff>(start));
+        stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<size_t>(stream.gcount()));
+        y3d::scramble(bytes.data(), bytes.size(), 0, key);
+        stream.clear();
+    }
+    if (resume >= 0)
+        stream.seekg(resume);
+    return bytes;
+}
+
+void Y3Dfile::exportTexture(BinaryOutputStream& out, CIwTexture* texture, const std::string& folder,
+                            const std::string& fileName, bool embedImage)
+{
+    // 1.
+    if (!texture || !texture->HasTexels())
+        return;
+    // 2.
+    const std::string image = embedImage ? y3d::encodePng(*texture) : std::string();
+    // 3.
+    const long long size = openBlock(out, "TXTR");
+    writePadded(out, folder);
+    writePadded(out, fileName);
+    writePadded(out, image);
+    out.writeObjectSize(size);
+}
+
+void Y3Dfile::readTexturePool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t poolEnd)
+{
+    logEntry("///// Reading textures /////////////////////////////////////////////////////////");
+    int32_t count = 0;
+    in.read(count);
+    uint64_t end = 0;
+    for (int32_t i = 0; i < count && in.good(); ++i) {
+        const std::streamoff before = in.stream().tellg();
+        if (before < 0 || static_cast<uint64_t>(before) >= poolEnd)
+            break;
+        // 1-4.
+        if (nextTag("TXTR", in, end, false))
+            readTexture(in, pool, end);
+        // 5.
+        seekTo(in, end);
+        if (in.stream().tellg() == before)
+            break;
+    }
+}
+
+void Y3Dfile::readTexture(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end)
+{
+    // 2.
+    std::string folder, fileName, image;
+    if (!readPadded(in, folder, end) || !readPadded(in, fileName, end))
+        return;
+    logEntry("Reading texture " + fileName + "(" + folder + ")");
+    if (!readPadded(in, image, end, false))
+        return;
+    // 3.
+    if (image.size() >= 5) {
+        CIwTexture decoded;
+        if (y3d::decodePng(image, decoded)) {
+            const int index = pool->loadTexture(folder, fileName, &decoded);
+            pool->setMaterialTexturesByName(fileName, static_cast<unsigned>(index));
+            return;
+        }
+        errorReport("Texture '" + fileName + "' could not be decoded", "ERROR");
+    }
+    // 4.
+    pool->setMaterialTexturesByName(fileName, static_cast<unsigned>(-1));
+}
+
+void Y3Dfile::writeMeshPool(std::iostream& stream, BinaryOutputStream& out, SR3DmeshPool* pool, uint32_t count,
+                            unsigned char scramble, uint64_t modelId)
+{
+    const long long size = openBlock(out, "MPOL");
+    out.write(static_cast<int32_t>(count));
+    const long long first = out.good() ? out.tell() : -1;
+    for (SR3Dmesh& mesh : pool->meshList)
+        if (mesh.exportIndex >= 0)
+            exportMesh(out, mesh, modelId);
+    out.writeObjectSize(size);
+    const long long last = out.good() ? out.tell() : -1;
+    if (scramble == 1 && first >= 0 && last > first) {
+        uint64_t start = static_cast<uint64_t>(first);
+        uint64_t end = static_cast<uint64_t>(last);
+        encryptBlock(stream, start, end, y3d::scrambleKey());
+    }
+}
+
+void Y3Dfile::writeTexturePool(BinaryOutputStream& out, SR3DmeshPool* pool)
+{
+    // Only textures with texels get a block; the count says exactly how many follow.
+    auto written = [&](size_t i) {
+        return i < usedTextures.size() && usedTextures[i] && pool->textures[i] && pool->textures[i]->HasTexels();
+    };
+    int32_t count = 0;
+    for (size_t i = 0; i < pool->textures.size(); ++i)
+        count += written(i) ? 1 : 0;
+    if (count == 0)
+        return;
+    const long long size = openBlock(out, "TPOL");
+    out.write(count);
+    for (size_t i = 0; i < pool->textures.size(); ++i)
+        if (written(i))
+            exportTexture(out, pool->textures[i].get(), pool->textureFolders[i], pool->textureFiles[i], true);
+    out.writeObjectSize(size);
+}

@@ -1,0 +1,78 @@
+#include "formats3d/y3d/Y3Dpacking.h"
+
+namespace y3d {
+
+namespace {
+
+// Truncation toward zero, as the format stores it; values far outside the unit range wrap in
+// the field rather than being undefined.
+int32_t truncated(float value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return 0;
+    return static_cast<int32_t>(value);
+}
+
+float normalField(uint32_t field)
+{
+    int32_t s = static_cast<int32_t>(field & 0x3ffu);
+    if (s >= 512)
+        s -= 1024;
+    return static_cast<float>(s * 64) / 32767.0f;
+}
+
+constexpr unsigned char kKey[75] = {
+    0x32, 0x55, 0x75, 0xbd, 0x45, 0x59, 0x2b, 0x1d, 0xb0, 0x9d, 0x3f, 0x47, 0xec, 0x6c, 0xee,
+    0x82, 0xe3, 0x26, 0xe2, 0x10, 0x1d, 0x8d, 0x90, 0x0a, 0xe8, 0x4b, 0x6f, 0xb5, 0xe9, 0x36,
+    0x1c, 0x29, 0xbd, 0x61, 0x7b, 0x61, 0xe0, 0xc5, 0x63, 0x2c, 0x0d, 0xfa, 0xcc, 0xb0, 0x7b,
+    0x39, 0xed, 0xe0, 0x4d, 0xb9, 0xaa, 0xf5, 0xae, 0x95, 0x15, 0xfd, 0x94, 0xba, 0x60, 0xce,
+    0x0a, 0x1b, 0x4e, 0x6e, 0x26, 0x63, 0xfc, 0x47, 0x2e, 0x14, 0x99, 0x0b, 0x37, 0xb4, 0xac,
+};
+
+}  // namespace
+
+uint32_t packNormal(const CIwFVec3& n)
+{
+    const uint32_t x = static_cast<uint32_t>(truncated(n.x * 511.0f)) & 0x3ffu;
+    const uint32_t y = static_cast<uint32_t>(truncated(n.y * 511.0f)) & 0x3ffu;
+    const uint32_t z = static_cast<uint32_t>(truncated(n.z * 511.0f)) & 0x3ffu;
+    return x | (y << 10) | (z << 20);
+}
+
+CIwFVec3 unpackNormal(uint32_t packed)
+{
+    return { normalField(packed), normalField(packed >> 10), normalField(packed >> 20) };
+}
+
+uint32_t packUV(const CIwFVec2& uv)
+{
+    const uint32_t u = static_cast<uint32_t>(truncated(uv.x * 4095.0f)) & 0xffffu;
+    const uint32_t v = static_cast<uint32_t>(truncated(uv.y * 4095.0f)) & 0xffffu;
+    return u | (v << 16);
+}
+
+CIwFVec2 unpackUV(uint32_t packed)
+{
+    const auto u = static_cast<int16_t>(packed & 0xffffu);
+    const auto v = static_cast<int16_t>(packed >> 16);
+    return { static_cast<float>(u) / 4095.0f, static_cast<float>(v) / 4095.0f };
+}
+
+std::string_view scrambleKey()
+{
+    return { reinterpret_cast<const char*>(kKey), sizeof kKey };
+}
+
+void scramble(char* bytes, size_t length, uint64_t distance, std::string_view key)
+{
+    if (key.empty())
+        return;
+    size_t k = static_cast<size_t>(distance % key.size());
+    for (size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<char>(bytes[i] ^ key[k]);
+        if (++k == key.size())
+            k = 0;
+    }
+}
+
+}  // namespace y3d

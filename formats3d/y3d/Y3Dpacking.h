@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/CIwFVec2.h"
+#include "core/CIwFVec3.h"
+
+// The compact encodings of the native scene file's mesh blocks and the scrambling of its mesh
+// pool. Files written by one build must stay readable by every later one: none of these may
+// change.
+namespace y3d {
+
+// Unit normal in 30 bits: each component times 511, truncated, as a 10-bit two's complement
+// field (x in bits 0-9, y in 10-19, z in 20-29).
+uint32_t packNormal(const CIwFVec3& n);
+// Each field as the top ten bits of a signed 16-bit value over 32767, so 511 reads 0.99807733.
+CIwFVec3 unpackNormal(uint32_t packed);
+
+// Texture coordinates times 4095, truncated, as two 16-bit halves (u low, v high).
+uint32_t packUV(const CIwFVec2& uv);
+CIwFVec2 unpackUV(uint32_t packed);
+
+// The 75-byte key of the mesh pool scrambling. It is part of the format, not a secret: every
+// file ever written with it needs exactly these bytes to be read.
+std::string_view scrambleKey();
+
+// XORs bytes with the key, byte i with key[(distance + i) mod key length]: `distance` is how far
+// the first byte lies from the start of the scrambled stretch. Its own inverse.
+void scramble(char* bytes, size_t length, uint64_t distance, std::string_view key = scrambleKey());
+
+}  // namespace y3d

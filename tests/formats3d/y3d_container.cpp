@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "formats3d/y3d/Y3Dpacking.h"
+#include "tests/formats3d/Y3dTestSupport.h"
+
+using namespace y3dtest;
+
+namespace {
+
+// Writes a material block (a padded string first) and returns its bytes.
+std::string materialBytes(const std::string& name)
+{
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    BinaryOutputStream out(stream);
+    SR3Dmaterial material;
+    material.name = name;
+    Y3Dfile().exportMaterial(out, material);
+    return stream.str();
+}
+
+}  // namespace
+
+TEST(formats3d_y3d_container, paddedStringsAlwaysEndInOneToFourZeros)
+{
+    struct Case {
+        std::string text;
+        std::string stored;
+    };
+    const Case cases[] = {
+        { "", i32(4) + std::string(4, '\0') },
+        { "abc", i32(4) + "abc" + std::string(1, '\0') },
+        { "abcd", i32(8) + "abcd" + std::string(4, '\0') },
+        { "Tags:", i32(8) + "Tags:" + std::string(3, '\0') },
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = materialBytes(c.text);
+        // "MMAT", size, then the name as the first field.
+        EXPECT_EQ(bytes.substr(8, c.stored.size()), c.stored) << "text '" << c.text << "'";
+    }
+}
+
+TEST(formats3d_y3d_container, blockSizeCountsFromTheSizeField)
+{
+    const std::string bytes = materialBytes("");
+    // Payload: 8 (empty name) + 5 x 4 + 4 + 8 (empty texture name) = 40; size = 44; total 48.
+    ASSERT_EQ(bytes.size(), 48u);
+    EXPECT_EQ(bytes.substr(0, 4), "MMAT");
+    EXPECT_EQ(bytes.substr(4, 4), i32(44));
+}
+
+TEST(formats3d_y3d_container, probeHitGivesBlockEndAndMissRewindsToTheFoundTag)
+{
+    const std::string data = block("AAAA", std::string(12, 'x')) + block("BBBB", "");
+    std::istringstream stream(data);
+    BinaryInputStream in(stream);
+    Y3Dfile file;
+    uint64_t end = 0;
+    ASSERT_TRUE(file.nextTag("AAAA", in, end, false));
+    EXPECT_EQ(end, 20u);  // a 12-byte payload has size 16; the next block begins 20 bytes after the tag
+    stream.seekg(std::streamoff(end));
+
+    // The required miss reports the end the variable held from its previous probe.
+    EXPECT_FALSE(file.nextTag("CCCC", in, end, false));
+    ASSERT_EQ(file.errors.size(), 1u);
+    EXPECT_EQ(file.errors[0], "ERROR: Expected tag 'CCCC' not found! (skip to 20)");
+    EXPECT_EQ(end, 20u);
+    stream.seekg(std::streamoff(end));
+    EXPECT_FALSE(file.nextTag("DDDD", in, end, true));
+    EXPECT_EQ(file.errors.size(), 1u);
+    EXPECT_EQ(file.log.back(), "Optional tag 'DDDD' not found");
+    stream.seekg(std::streamoff(end));
+    EXPECT_TRUE(file.nextTag("BBBB", in, end, false));
+
+    EXPECT_EQ(file.log.front(), "File: '' (Version )");
+    EXPECT_EQ(file.log[1], "TAG: AAAA,16,8");
+}
+
+TEST(formats3d_y3d_container, blockSizeBelowFourStopsTheReader)
+{
+    // Size 0 would make the block end 4 bytes before its own payload: walking would never end.
+    const std::string data = std::string("AAAA") + i32(0) + "AAAA" + i32(0);
+    std::istringstream stream(data);
+    BinaryInputStream in(stream);
+    Y3Dfile file;
+    uint64_t end = 0;
+    EXPECT_FALSE(file.nextTag("AAAA", in, end, false));
+    EXPECT_FALSE(in.good());
+    ASSERT_EQ(file.errors.size(), 1u);
+    EXPECT_EQ(file.errors[0], "ERROR: Block 'AAAA' has an invalid size (0)");
+}
+
+TEST(formats3d_y3d_container, findBlockWalksSizesAndRestoresOnMiss)
+{
+    const std::string data = block("AAAA", "1234") + block("BBBB", "12345678") + block("CCCC", "");
+    std::istringstream stream(data);
+    BinaryInputStream in(stream);
+    Y3Dfile file;
+    uint32_t size = 0;
+    ASSERT_TRUE(file.findBlock(in, "BBBB", size));
+    EXPECT_EQ(size, 12u);
+    EXPECT_EQ(stream.tellg(), std::streamoff(20));
+    stream.seekg(0);
+    EXPECT_FALSE(file.findBlock(in, "ZZZZ", size));
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(stream.tellg(), std::streamoff(0));
+}
+
+TEST(formats3d_y3d_container, packedNormalsKeepTenBitsPerComponent)
+{
+    const uint32_t packed = y3d::packNormal({ 1.0f, 0.0f, -1.0f });
+    EXPECT_EQ(packed & 0x3ffu, 511u);
+    EXPECT_EQ((packed >> 10) & 0x3ffu, 0u);
+    EXPECT_EQ((packed >> 20) & 0x3ffu, 513u);
+    EXPECT_EQ(packed >> 30, 0u);
+    const CIwFVec3 n = y3d::unpackNormal(packed);
+    EXPECT_FLOAT_EQ(n.x, 0.99807733f);
+    EXPECT_EQ(n.y, 0.0f);
+    EXPECT_FLOAT_EQ(n.z, -0.99807733f);
+}
+
+TEST(formats3d_y3d_container, packedTextureCoordinatesAreSixteenBitHalves)
+{
+    struct Case {
+        CIwFVec2 uv;
+        uint32_t packed;
+        CIwFVec2 back;
+    };
+    const Case cases[] = {
+        { { 0.5f, 1.0f }, 2047u | (4095u << 16), { 0.49987790f, 1.0f } },
+        { { -0.25f, 0.75f }, 64513u | (3071u << 16), { -0.24981685f, 0.74993896f } },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(y3d::packUV(c.uv), c.packed);
+        const CIwFVec2 back = y3d::unpackUV(c.packed);
+        EXPECT_FLOAT_EQ(back.x, c.back.x);
+        EXPECT_FLOAT_EQ(back.y, c.back.y);
+    }
+}
+
+TEST(formats3d_y3d_container, scramblingIsItsOwnInverseAtAnyChunkBoundary)
+{
+    std::string data(300, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
+    std::string scrambled = data;
+    // In two pieces, the second starting mid-key, as the writer's chunks do.
+    y3d::scramble(scrambled.data(), 100, 0);
+    y3d::scramble(scrambled.data() + 100, 200, 100);
+    EXPECT_NE(scrambled, data);
+    EXPECT_EQ(y3d::scrambleKey().size(), 75u);
+    y3d::scramble(scrambled.data(), scrambled.size(), 0);
+    EXPECT_EQ(scrambled, data);
+}
