@@ -1,0 +1,249 @@
+#include "sui/platform/NfdDialogs.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "sui/platform/NfdScript.h"
+
+namespace {
+
+// Shared by all calls and overwritten by each failure; main thread only, like the dialogs.
+char g_error[256] = "";
+
+std::vector<std::string> splitAt(const std::string& text, const char* separators)
+{
+    std::vector<std::string> out;
+    std::string piece;
+    for (char c : text) {
+        if (std::strchr(separators, c)) {
+            out.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    out.push_back(piece);
+    return out;
+}
+
+char* copyToMalloc(const std::string& s)
+{
+    auto* out = static_cast<char*>(NFDi_Malloc(s.size() + 1));
+    if (out)
+        std::memcpy(out, s.c_str(), s.size() + 1);
+    return out;
+}
+
+sui::nfd::DialogRequest makeRequest(sui::nfd::DialogKind kind, const char* filterList, const char* defaultPath)
+{
+    sui::nfd::DialogRequest r;
+    r.kind = kind;
+    r.hasFilter = filterList != nullptr;
+    r.filterList = filterList ? filterList : "";
+    r.defaultPath = defaultPath ? defaultPath : "";
+    return r;
+}
+
+nfdresult_t finishSingle(const sui::nfd::DialogAnswer& a, nfdchar_t** outPath)
+{
+    if (a.result == NFD_ERROR) {
+        NFDi_SetError(a.error.c_str());
+        return NFD_ERROR;
+    }
+    if (a.result != NFD_OKAY || a.paths.empty())
+        return NFD_CANCEL;
+    char* out = copyToMalloc(a.paths.front());
+    if (!out)
+        return NFD_ERROR;
+    *outPath = out;
+    return NFD_OKAY;
+}
+
+}  // namespace
+
+namespace sui::nfd {
+
+std::vector<std::string> flatExtensions(const std::string& filterList)
+{
+    std::vector<std::string> out;
+    for (auto& e : splitAt(filterList, ",;"))
+        if (!e.empty() && std::find(out.begin(), out.end(), e) == out.end())
+            out.push_back(e);
+    return out;
+}
+
+std::vector<FileFormat> parseFormats(const std::string& filterList, const std::string& formatNames)
+{
+    std::vector<FileFormat> out;
+    if (filterList.empty())
+        return out;
+    std::vector<std::string> names;
+    if (!formatNames.empty())
+        names = splitAt(formatNames, ";");
+    auto formats = splitAt(filterList, ";");
+    for (size_t i = 0; i < formats.size(); ++i) {
+        FileFormat f;
+        f.title = i < names.size() ? names[i] : formats[i];
+        for (auto& e : splitAt(formats[i], ","))
+            if (!e.empty())
+                f.extensions.push_back(e);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::string replaceExtension(const std::string& name, const std::string& ext)
+{
+    size_t slash = name.find_last_of('/');
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = name.find_last_of('.');
+    std::string stem = (dot != std::string::npos && dot > start) ? name.substr(0, dot) : name;
+    return stem + "." + ext;
+}
+
+DialogAnswer runDialog(const DialogRequest& request)
+{
+    if (NfdScript::isScripted())
+        return NfdScript::answer(request);
+    DialogAnswer answer;
+    if (runGtkDialog(request, answer))
+        return answer;
+    answer = DialogAnswer {};
+    if (runZenityDialog(request, answer))
+        return answer;
+    answer.result = NFD_ERROR;
+    answer.error = "No file dialog can be shown: no display for GTK and no zenity.";
+    SDL_Log("%s", answer.error.c_str());
+    return answer;
+}
+
+}  // namespace sui::nfd
+
+using namespace sui::nfd;
+
+extern "C" {
+
+nfdresult_t NFD_OpenDialog(const nfdchar_t* filterList, const nfdchar_t* defaultPath, nfdchar_t** outPath)
+{
+    return finishSingle(runDialog(makeRequest(DialogKind::Open, filterList, defaultPath)), outPath);
+}
+
+nfdresult_t NFD_PickFolder(const nfdchar_t* defaultPath, nfdchar_t** outPath)
+{
+    return finishSingle(runDialog(makeRequest(DialogKind::Folder, nullptr, defaultPath)), outPath);
+}
+
+nfdresult_t NFD_SaveDialog(const nfdchar_t* filterList, const nfdchar_t* defaultPath, nfdchar_t** outPath,
+                           void*, const nfdchar_t* formatNames)
+{
+    DialogRequest r = makeRequest(DialogKind::Save, filterList, defaultPath);
+    r.formatNames = formatNames ? formatNames : "";
+    return finishSingle(runDialog(r), outPath);
+}
+
+nfdresult_t NFD_OpenDialogMultiple(const nfdchar_t* filterList, const nfdchar_t* defaultPath,
+                                   nfdpathset_t* outPaths, const char* title)
+{
+    DialogRequest r = makeRequest(DialogKind::OpenMultiple, filterList, defaultPath);
+    r.title = title ? title : "";
+    DialogAnswer a = runDialog(r);
+    if (a.result == NFD_ERROR) {
+        NFDi_SetError(a.error.c_str());
+        return NFD_ERROR;
+    }
+    if (a.result != NFD_OKAY || a.paths.empty())
+        return NFD_CANCEL;
+    size_t bytes = 0;
+    for (auto& p : a.paths)
+        bytes += p.size() + 1;
+    auto* indices = static_cast<size_t*>(NFDi_Malloc(sizeof(size_t) * a.paths.size()));
+    if (!indices)
+        return NFD_ERROR;
+    auto* buf = static_cast<nfdchar_t*>(NFDi_Malloc(bytes));
+    if (!buf) {
+        NFDi_Free(indices);
+        return NFD_ERROR;
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < a.paths.size(); ++i) {
+        indices[i] = at;
+        std::memcpy(buf + at, a.paths[i].c_str(), a.paths[i].size() + 1);
+        at += a.paths[i].size() + 1;
+    }
+    outPaths->buf = buf;
+    outPaths->indices = indices;
+    outPaths->count = a.paths.size();
+    return NFD_OKAY;
+}
+
+const char* NFD_GetError(void) { return g_error; }
+
+size_t NFD_PathSet_GetCount(const nfdpathset_t* pathSet) { return pathSet ? pathSet->count : 0; }
+
+nfdchar_t* NFD_PathSet_GetPath(const nfdpathset_t* pathSet, size_t index)
+{
+    if (!pathSet || index >= pathSet->count)
+        return nullptr;
+    return pathSet->buf + pathSet->indices[index];
+}
+
+void NFD_PathSet_Free(nfdpathset_t* pathSet)
+{
+    if (!pathSet)
+        return;
+    NFDi_Free(pathSet->indices);
+    NFDi_Free(pathSet->buf);
+    pathSet->indices = nullptr;
+    pathSet->buf = nullptr;
+    pathSet->count = 0;
+}
+
+void* NFDi_Malloc(size_t bytes)
+{
+    void* p = std::malloc(bytes);
+    if (!p)
+        NFDi_SetError("NFDi_Malloc failed.");
+    return p;
+}
+
+void NFDi_Free(void* ptr) { std::free(ptr); }
+
+void NFDi_SetError(const char* msg)
+{
+    if (!msg)
+        msg = "";
+    NFDi_SafeStrncpy(g_error, msg, sizeof g_error);
+}
+
+int NFDi_SafeStrncpy(char* dst, const char* src, size_t maxCopy)
+{
+    if (maxCopy == 0)
+        return 1;
+    size_t n = 0;
+    for (; n < maxCopy; ++n) {
+        dst[n] = src[n];
+        if (src[n] == '\0')
+            return 0;
+    }
+    dst[maxCopy - 1] = '\0';
+    return 1;
+}
+
+int NFDi_UTF8_Strlen(const nfdchar_t* str)
+{
+    auto* p = reinterpret_cast<const unsigned char*>(str);
+    if (p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        p += 3;
+    int n = 0;
+    for (; p[n]; ++n)
+        if (p[n] & 0x80)
+            return -1;
+    return n;
+}
+
+int NFDi_IsFilterSegmentChar(int ch) { return ch == ',' || ch == ';' || ch == '\0'; }
+
+}  // extern "C"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sui/platform/nfd.h"
+
+// The pieces behind the NFD_* calls: what a dialog is asked, what it answered, and the filter
+// parsing every back end shares.
+namespace sui::nfd {
+
+enum class DialogKind { Open, OpenMultiple, Save, Folder };
+
+struct DialogRequest {
+    DialogKind kind { DialogKind::Open };
+    std::string filterList;
+    bool hasFilter { false };  // a null filter list means no filter, not an empty one
+    std::string defaultPath;
+    std::string formatNames;
+    std::string title;
+};
+
+struct DialogAnswer {
+    nfdresult_t result { NFD_CANCEL };
+    std::vector<std::string> paths;
+    std::string error;
+};
+
+// One entry of a save dialog's format list: its title and its extensions (without dots).
+struct FileFormat {
+    std::string title;
+    std::vector<std::string> extensions;
+};
+
+// Splits at ',' and ';' into one flat list of extensions; empty pieces and repeats are dropped.
+std::vector<std::string> flatExtensions(const std::string& filterList);
+// ';' separates formats, ',' the extensions of one format. The i-th name titles the i-th format;
+// a format without a name is titled by its own text.
+std::vector<FileFormat> parseFormats(const std::string& filterList, const std::string& formatNames);
+// The name with its extension (after the last dot of the last path component) replaced by ext.
+std::string replaceExtension(const std::string& name, const std::string& ext);
+
+// Back ends. Each answers false when it cannot run at all (no display, no program).
+bool runGtkDialog(const DialogRequest& request, DialogAnswer& answer);
+bool runZenityDialog(const DialogRequest& request, DialogAnswer& answer);
+
+// The whole road of one call: the script under test, else GTK, else zenity.
+DialogAnswer runDialog(const DialogRequest& request);
+
+}  // namespace sui::nfd
