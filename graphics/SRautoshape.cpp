@@ -178,6 +178,11 @@ bool primitiveMode(const std::string& keyword, uint32_t& mode)
 void SRautoshape::open(const char* path)
 {
     std::ifstream file(path ? path : "");
+    read(file, path ? path : "");
+}
+
+void SRautoshape::read(std::istream& file, const char* source)
+{
     ReadState state;
     std::string line;
     int lineNumber = 0;
@@ -210,7 +215,7 @@ void SRautoshape::open(const char* path)
             }
         } catch (const std::exception&) {
             // A bad number must not stop the editor from starting: the rest of the file still loads.
-            SDL_Log("SRautoshape: %s line %d has a malformed number, skipped: %s", path, lineNumber, line.c_str());
+            SDL_Log("SRautoshape: %s line %d has a malformed number, skipped: %s", source, lineNumber, line.c_str());
         }
     }
     state.shape.append(state.prim);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -73,6 +74,8 @@ public:
     // Reads a shape file. A file that cannot be opened adds nothing; a line with a malformed
     // number is logged and skipped.
     void open(const char* path);
+    // The same for text already open; source names it in the log.
+    void read(std::istream& in, const char* source);
     // Reads the edit-handle shape file through the resource lookup.
     void openEditHandles() { open(resourcePath(kEditHandlesFile).c_str()); }
 
