@@ -1,0 +1,90 @@
+#include "printing/GCODEModel.h"
+
+#include <cfloat>
+#include <cmath>
+#include <mutex>
+
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+
+float GCODEModel::minSpeed = FLT_MAX;
+float GCODEModel::maxSpeed = 0.0f;
+bool GCODEModel::initialised = false;
+
+namespace {
+
+std::uint8_t colourRampR[256];
+std::uint8_t colourRampG[256];
+std::uint8_t colourRampB[256];
+std::once_flag g_rampBuilt;
+
+std::uint8_t channel(float value) { return static_cast<std::uint8_t>(static_cast<int>(value)); }
+
+// Green to cyan, yellow to green, then black to yellow: three runs of 86, 86 and 84 entries.
+void buildColourRamp()
+{
+    for (int j = 0; j <= 85; ++j) {
+        float t = static_cast<float>(j) / 85.0f;
+        colourRampR[j] = channel(t * 0.0f + (1.0f - t) * 0.0f);
+        colourRampG[j] = channel((1.0f - t) * 255.0f + t * 255.0f);
+        colourRampB[j] = channel(t * 255.0f + (1.0f - t) * 0.0f);
+    }
+    for (int j = 0; j <= 85; ++j) {
+        float t = static_cast<float>(j) / 85.0f;
+        colourRampR[86 + j] = channel(t * 0.0f + (1.0f - t) * 255.0f);
+        colourRampG[86 + j] = channel(t * 255.0f + (1.0f - t) * 255.0f);
+        colourRampB[86 + j] = channel((1.0f - t) * 0.0f + t * 0.0f);
+    }
+    for (int j = 0; j <= 83; ++j) {
+        float t = static_cast<float>(j) / 85.0f;
+        colourRampR[172 + j] = channel(t * 255.0f + (1.0f - t) * 0.0f);
+        colourRampG[172 + j] = colourRampR[172 + j];
+        colourRampB[172 + j] = channel(t * 0.0f + (1.0f - t) * 0.0f);
+    }
+}
+
+}  // namespace
+
+GCODEModel::GCODEModel()
+{
+    vertices.reserve(kReservedVertices);
+    normals.reserve(kReservedVertices);
+    speeds.reserve(kReservedVertices);
+    std::call_once(g_rampBuilt, buildColourRamp);
+    initialised = true;
+}
+
+void GCODEModel::rampEntry(unsigned index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue)
+{
+    std::call_once(g_rampBuilt, buildColourRamp);
+    index &= 0xff;
+    red = colourRampR[index];
+    green = colourRampG[index];
+    blue = colourRampB[index];
+}
+
+void GCODEModel::render(unsigned count) const
+{
+    count = std::min<unsigned>(count, static_cast<unsigned>(vertices.size()));
+    if (count == 0)
+        return;
+    SR3D::SetColStream(colours.size() >= count ? const_cast<std::uint32_t*>(colours.data()) : nullptr);
+    SR3D::SetNormStream(normals.data());
+    SR3D::SetVertStreamModelSpace(vertices.data());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(count));
+}
+
+void GCODEModel::calcColours()
+{
+    colours.resize(vertices.size());
+    float range = maxSpeed - minSpeed;
+    // With one speed only (or none) every vertex takes the first entry.
+    float factor = range > 0.0f ? 1.0f / range : 0.0f;
+    for (std::size_t k = 0; k < vertices.size(); ++k) {
+        float scaled = (speeds[k] - minSpeed) * factor * 255.0f;
+        unsigned index = std::isfinite(scaled) && std::fabs(scaled) < 1e9f
+            ? static_cast<unsigned>(static_cast<long long>(scaled)) & 0xffu : 0u;
+        colours[k] = static_cast<std::uint32_t>(colourRampR[index]) | static_cast<std::uint32_t>(colourRampG[index]) << 8
+            | static_cast<std::uint32_t>(colourRampB[index]) << 16 | 0xffu << 24;
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/CIwFVec3.h"
+
+// One chunk of G-code preview geometry, drawn as a single triangle strip. A chunk holds at
+// most kMaxVertices so that filling it never reallocates its arrays.
+class GCODEModel {
+public:
+    static constexpr std::uint32_t kReservedVertices = 65530;
+    static constexpr std::uint32_t kMaxVertices = 65520;
+
+    GCODEModel();
+
+    // Draws the first count vertices as a triangle strip.
+    void render(unsigned count) const;
+    // Colours every vertex by its speed within the shared speed range.
+    void calcColours();
+
+    std::vector<CIwFVec3> vertices;
+    std::vector<CIwFVec3> normals;
+    std::vector<float> speeds;
+    std::vector<std::uint32_t> colours;
+
+    // The speed range of every file read since the last clear, shared by all previews so
+    // that their colours compare.
+    static float minSpeed;
+    static float maxSpeed;
+    static bool initialised;
+
+    // The colour ramp entry of index (0..255) as red, green, blue.
+    static void rampEntry(unsigned index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "printing/GCODEModel.h"
+
+// The preview geometry of one G-code file, in chunks; the preview draws a growing fraction
+// of it to animate the print. Filled, drawn and cleared on the main thread.
+class GCODEModelsContainer {
+public:
+    GCODEModelsContainer() = default;
+    GCODEModelsContainer(const GCODEModelsContainer&) = delete;
+    GCODEModelsContainer& operator=(const GCODEModelsContainer&) = delete;
+
+    // Draws the first percent per cent of all vertices; returns how many were drawn.
+    unsigned draw(float percent);
+    void calcColours();
+    // Empties the container and resets the shared speed range.
+    void clear();
+    // Clearing a preview that is not there does nothing.
+    static void clear(const std::shared_ptr<GCODEModelsContainer>& container)
+    {
+        if (container)
+            container->clear();
+    }
+
+    std::vector<GCODEModel> chunks;
+    std::uint32_t totalVertexCount = 0;
+    std::int32_t lineCount = 0;
+    double totalTime = 0;
+    bool loaded = false;
+    std::mutex lock;
+};

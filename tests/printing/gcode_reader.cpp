@@ -1,0 +1,240 @@
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "printing/CuraSlicing.h"
+#include "printing/GCODEReader.h"
+#include "printing/ResourceFolder.h"
+#include "tests/printing/SliceFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Reads G-code text into a fresh container, with the shared speed range reset first.
+std::shared_ptr<GCODEModelsContainer> readText(const std::string& text, t3dtest::TempDir& dir)
+{
+    auto models = std::make_shared<GCODEModelsContainer>();
+    models->clear();
+    GCODEReader reader(models);
+    reader.readGCODEFile(dir.write("in.gcode", text).c_str());
+    return models;
+}
+
+void expectVec(const CIwFVec3& v, float x, float y, float z)
+{
+    EXPECT_NEAR(v.x, x, 1e-4f);
+    EXPECT_NEAR(v.y, y, 1e-4f);
+    EXPECT_NEAR(v.z, z, 1e-4f);
+}
+
+}  // namespace
+
+TEST(GcodeReader, oneStrandAfterATravelMove)
+{
+    t3dtest::TempDir dir;
+    auto models = readText("G1 F1200 X0 Y0 Z0.2\nG1 X10 Y0 E1\n", dir);
+    ASSERT_TRUE(models->loaded);
+    ASSERT_EQ(models->chunks.size(), 1u);
+    const GCODEModel& chunk = models->chunks[0];
+    ASSERT_EQ(chunk.vertices.size(), 10u);
+    EXPECT_EQ(models->totalVertexCount, 10u);
+    EXPECT_EQ(models->lineCount, 2);
+    for (int k : { 0, 1, 7 })
+        expectVec(chunk.vertices[k], 0, 0, 0.5f);
+    for (int k : { 2, 8, 9 })
+        expectVec(chunk.vertices[k], 10, 0, 0.5f);
+    expectVec(chunk.vertices[3], 0, -0.3f, 0.2f);
+    expectVec(chunk.vertices[4], 10, -0.3f, 0.2f);
+    expectVec(chunk.vertices[5], 0, 0.3f, 0.2f);
+    expectVec(chunk.vertices[6], 10, 0.3f, 0.2f);
+    for (int k : { 0, 1, 2, 7, 8, 9 })
+        expectVec(chunk.normals[k], 0, 1, 0);
+    for (int k : { 3, 4 })
+        expectVec(chunk.normals[k], 0, 0.35355f, 0.14645f);
+    for (int k : { 5, 6 })
+        expectVec(chunk.normals[k], 0, 0.35355f, 0.85355f);
+    EXPECT_NEAR(models->totalTime, 0.51, 1e-6);
+    for (float speed : chunk.speeds)
+        EXPECT_EQ(speed, 1200.0f);
+    ASSERT_EQ(chunk.colours.size(), 10u);
+    // One speed only: every vertex takes the ramp's first entry, opaque green.
+    EXPECT_EQ(chunk.colours[0], 0xff00ff00u);
+}
+
+// Lines that must neither draw nor break the totals, and the moves around them.
+TEST(GcodeReader, linesAndTheirEffect)
+{
+    struct Case {
+        const char* text;
+        std::uint32_t vertices;
+        double time;
+        CIwFVec3 lastVertex;  // vertex 2 of the last strand: the end of the move, raised 0.3
+    };
+    const Case cases[] = {
+        // No F yet: the move is drawn but adds no time (not infinity, not NaN).
+        { "G1 X10 Y0 E1\n", 10, 0.0, { 10, 0, 0.3f } },
+        // A retraction moves no filament across the bed: no strand, no NaN corners.
+        { "G1 F600 X0 Y0\nG1 F1500 E-6.5\nG1 X6 E1\n", 10, 6.0 / 25.0, { 6, 0, 0.3f } },
+        // Words in comments are not words of the command.
+        { "G1 F600 X1 Y0 ; X99 E5 F1\nG1 X4 E1 ;Z7\n", 10, 4.0 / 10.0, { 4, 0, 0.3f } },
+        { "G1 F600 X0 Y0\nG10\nG11\nG12 X50 E1\nG0\nG1\nG1 X3 E1\n", 10, 3.0 / 10.0, { 3, 0, 0.3f } },
+        // Relative mode adds, and G90 goes back to absolute coordinates.
+        { "G1 F600 X1 Y1\nG91\nG1 X5 E1\nG90\nG1 X2 E1\n", 20, (1.414214 + 5 + 4) / 10.0, { 2, 1, 0.3f } },
+        // G92 sets the position without drawing or moving the previous one.
+        { "G1 F600 X5 Y5\nG92 X0 Y0\nG1 X1 E1\n", 10, (7.071068 + 1) / 10.0, { 1, 0, 0.3f } },
+        // G28 X zeroes x only; G28 alone zeroes all three; both move the previous position.
+        { "G1 F600 X5 Y5 Z1\nG28 X\nG1 Y6 E1\n", 10, (7.141428 + 1) / 10.0, { 0, 6, 1.3f } },
+        { "G1 F600 X5 Y5 Z1\nG28\nG1 X2 E1\n", 10, (7.141428 + 2) / 10.0, { 2, 0, 0.3f } },
+        // Z before X: the absolute parser stops at Z.
+        { "G1 F600 Z5 X10\nG1 X1 E1\n", 10, (5 + 1) / 10.0, { 1, 0, 5.3f } },
+        // A letter without a number keeps the coordinate; Windows line ends read the same.
+        { "G1 F600 X2 Y0\r\nG1 X Y3 E1\r\n", 10, (0.2 + 0.3), { 2, 3, 0.3f } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        t3dtest::TempDir dir;
+        auto models = readText(c.text, dir);
+        EXPECT_EQ(models->totalVertexCount, c.vertices);
+        EXPECT_NEAR(models->totalTime, c.time, 1e-4);
+        ASSERT_FALSE(models->chunks.back().vertices.empty());
+        const auto& vertices = models->chunks.back().vertices;
+        expectVec(vertices[vertices.size() - 8], c.lastVertex.x, c.lastVertex.y, c.lastVertex.z);
+        for (const auto& v : vertices)
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    }
+}
+
+TEST(GcodeReader, parsersFollowTheirOwnRules)
+{
+    CIwFVec3 p { 1, 2, 3 };
+    EXPECT_TRUE(XYZabs("G1 X10.5 Y-3 Z0.3", p));
+    expectVec(p, 10.5f, -3, 0.3f);
+    EXPECT_FALSE(XYZabs("G1", p));
+    EXPECT_FALSE(XYZabs("G1 Z7", p));
+    EXPECT_EQ(p.z, 7.0f);
+    CIwFVec3 r { 1, 1, 1 };
+    EXPECT_TRUE(XYZrel("G1 X2 Y-1 Z0.5", r));
+    expectVec(r, 3, 0, 1.5f);
+    EXPECT_TRUE(XYZabsO("G1 X2 Y-1 Z0.5", r));
+    expectVec(r, 2, -1, 0.5f);
+}
+
+TEST(GcodeReader, theStrandAfter6552StartsASecondChunk)
+{
+    std::ostringstream text;
+    text << "G1 F900 X0 Y0\n";
+    for (int i = 1; i <= 6553; ++i)
+        text << "G1 X" << (i % 2) << " Y" << i * 0.01 << " E" << i << "\n";
+    t3dtest::TempDir dir;
+    auto models = readText(text.str(), dir);
+    ASSERT_EQ(models->chunks.size(), 2u);
+    EXPECT_EQ(models->chunks[0].vertices.size(), 65520u);
+    EXPECT_EQ(models->chunks[1].vertices.size(), 10u);
+    EXPECT_EQ(models->chunks[0].vertices.capacity(), GCODEModel::kReservedVertices);
+    EXPECT_EQ(models->totalVertexCount, 65530u);
+    EXPECT_EQ(models->lineCount, 6554);
+}
+
+TEST(GcodeReader, drawTakesAShareOfAllChunks)
+{
+    GCODEModelsContainer models;
+    models.chunks.resize(2);
+    models.chunks[0].vertices.resize(65520);
+    models.chunks[1].vertices.resize(480);
+    for (auto& chunk : models.chunks) {
+        chunk.normals.resize(chunk.vertices.size());
+        chunk.speeds.resize(chunk.vertices.size());
+        chunk.colours.resize(chunk.vertices.size());
+    }
+    models.totalVertexCount = 66000;
+    EXPECT_EQ(models.draw(100), 0u) << "not loaded yet";
+    models.loaded = true;
+    const std::pair<float, unsigned> cases[] = { { 50, 33000 }, { 100, 66000 }, { 150, 66000 }, { 0, 0 }, { -5, 0 } };
+    for (auto [percent, drawn] : cases)
+        EXPECT_EQ(models.draw(percent), drawn) << percent;
+    {
+        std::lock_guard<std::mutex> busy(models.lock);
+        EXPECT_EQ(models.draw(100), 0u);
+    }
+}
+
+TEST(GcodeReader, missingAndEmptyFiles)
+{
+    auto models = std::make_shared<GCODEModelsContainer>();
+    GCODEReader(models).readGCODEFile("/nonexistent/file.gcode");
+    EXPECT_FALSE(models->loaded);
+    EXPECT_TRUE(models->chunks.empty());
+
+    t3dtest::TempDir dir;
+    auto empty = readText("", dir);
+    EXPECT_TRUE(empty->loaded);
+    ASSERT_EQ(empty->chunks.size(), 1u);
+    EXPECT_EQ(empty->lineCount, 0);
+    EXPECT_EQ(empty->draw(100), 0u);
+
+    GCODEModelsContainer::clear(std::shared_ptr<GCODEModelsContainer>());
+}
+
+TEST(GcodeReader, colourRampAndSpeedRange)
+{
+    struct Entry {
+        unsigned index;
+        int r, g, b;
+    };
+    const Entry ramp[] = { { 0, 0, 255, 0 },     { 85, 0, 255, 255 },  { 86, 255, 255, 0 }, { 171, 0, 255, 0 },
+                           { 172, 0, 0, 0 },     { 255, 249, 249, 0 }, { 23, 0, 254, 69 },   { 22, 0, 255, 66 } };
+    for (const Entry& e : ramp) {
+        std::uint8_t r, g, b;
+        GCODEModel::rampEntry(e.index, r, g, b);
+        EXPECT_EQ(r, e.r) << e.index;
+        EXPECT_EQ(g, e.g) << e.index;
+        EXPECT_EQ(b, e.b) << e.index;
+    }
+
+    // The range is shared: a second container keeps the first one's slow and fast moves,
+    // and a reused container starts again.
+    t3dtest::TempDir dir;
+    auto first = readText("G1 F600 X0 Y0\nG1 X1 E1\nG1 F3000 X2 E2\n", dir);
+    EXPECT_EQ(GCODEModel::minSpeed, 600.0f);
+    EXPECT_EQ(GCODEModel::maxSpeed, 3000.0f);
+    EXPECT_EQ(first->chunks[0].colours[0], 0xff00ff00u);
+    EXPECT_EQ(first->chunks[0].colours[10], 0xff00f9f9u);
+    auto second = std::make_shared<GCODEModelsContainer>();
+    GCODEReader(second).readGCODEFile(dir.write("b.gcode", "G1 F1200 X0 Y0\nG1 X1 E1\n").c_str());
+    EXPECT_EQ(GCODEModel::maxSpeed, 3000.0f);
+    GCODEReader again(first);
+    EXPECT_TRUE(first->chunks.empty());
+    EXPECT_EQ(GCODEModel::maxSpeed, 0.0f);
+}
+
+// Real G-code: every extruding move across the bed becomes one strand.
+TEST(GcodeReader, engineOutputBecomesOneStrandPerExtrudingMove)
+{
+    resources::setResourceFolder(printingtest::buildResources());
+    t3dtest::TempDir dir;
+    std::string stl = dir.file("cube.stl");
+    ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
+    dir.write("cube.json", printingtest::profileText("Draft (PLA)"));
+    ASSERT_EQ(curaSlice(dir.file("cube.json"), stl).rfind("finished;", 0), 0u);
+    resources::setResourceFolder("");
+
+    std::ifstream in(stl + ".gcode");
+    std::string line;
+    std::uint32_t extruding = 0;
+    while (std::getline(in, line)) {
+        std::string code = line.substr(0, line.find(';'));
+        bool move = code.rfind("G0 ", 0) == 0 || code.rfind("G1 ", 0) == 0;
+        bool across = code.find('X') != std::string::npos || code.find('Y') != std::string::npos;
+        if (move && across && code.find('E') != std::string::npos)
+            ++extruding;
+    }
+    ASSERT_GT(extruding, 100u);
+    auto models = std::make_shared<GCODEModelsContainer>();
+    models->clear();
+    GCODEReader(models).readGCODEFile((stl + ".gcode").c_str());
+    EXPECT_EQ(models->totalVertexCount / 10, extruding);
+    EXPECT_TRUE(std::isfinite(models->totalTime));
+    EXPECT_GT(models->totalTime, 60.0);
+    EXPECT_LT(GCODEModel::minSpeed, GCODEModel::maxSpeed);
+}
