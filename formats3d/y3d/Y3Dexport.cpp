@@ -140,6 +140,13 @@ void Y3Dfile::readResources(BinaryInputStream& in, std::string& iniText, uint64_
     seekTo(in, end);
 }
 
+void Y3Dfile::reportCutShort(BinaryInputStream& in, const char* part)
+{
+    // Counts read from a cut-off file come back as 0 and would end their loops quietly.
+    if (!in.good())
+        errorReport(std::string("Unexpected end of data while reading ") + part, "ERROR");
+}
+
 void Y3Dfile::importStream(std::istream& stream, SR3DmeshPool* pool, SR3DsceneModelGroup& group, std::string& iniText,
                            uint64_t modelId)
 {
@@ -184,6 +191,7 @@ void Y3Dfile::importStream(std::istream& stream, SR3DmeshPool* pool, SR3DsceneMo
         }
         logEntry("///// Reading Meshes /////////////////////////////////////////////////////////");
         readMeshPool(in, pool, end, (flags & 2) != 0, modelId);
+        reportCutShort(in, "meshes");
         seekTo(in, end);
         // 7.
         if (nextTag("TPOL", in, end, true))
@@ -201,6 +209,7 @@ void Y3Dfile::importStream(std::istream& stream, SR3DmeshPool* pool, SR3DsceneMo
         in.read(count);
         std::string name, description, tags;
         importSMgroup(in, group, pool, meshBase, name, description, tags);
+        reportCutShort(in, "scene models");
         seekTo(in, end);
         // 9.
         if (nextTag("RSRC", in, end, true))

@@ -127,6 +127,7 @@ private:
     void readMeshes(BinaryInputStream& in, SR3DmeshPool* pool, uint32_t count, uint64_t end, uint64_t modelId);
     void readTexturePool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end);
     void readTexture(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end);
+    void reportCutShort(BinaryInputStream& in, const char* part);
     void readResources(BinaryInputStream& in, std::string& iniText, uint64_t end);
     bool readMeshTail(BinaryInputStream& in, SR3DsceneModel& model, uint64_t end);
     bool readModelChildren(BinaryInputStream& in, SR3DsceneModel& group, SR3DmeshPool* pool, uint32_t meshBase);

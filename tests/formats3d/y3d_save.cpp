@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include "tests/formats3d/Y3dTestSupport.h"
+#include "tests/support/TempDir.h"
+
+using namespace y3dtest;
+
+namespace {
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes writes past `bytes` fail for the lifetime of the object, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved {};
+    void (*m_handler)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST(formats3d_y3d_save, savedFileOpensFromFolderAndName)
+{
+    t3dtest::TempDir dir;
+    TestScene scene;
+    addCubeModel(scene, "a");
+    scene.ini = "x=1";
+    std::string author = "me@example.com";
+    ASSERT_TRUE(Y3Dfile().Y3Dexport(dir.file("part.y3d"), &scene, false, 1, author, 0));
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string> { "part.y3d" });
+
+    TestScene opened;
+    std::string ini;
+    Y3Dfile reader(dir.path(), "part.y3d", &opened, ini, 0, nullptr);
+    EXPECT_TRUE(reader.errors.empty());
+    EXPECT_EQ(reader.path, dir.file("part.y3d"));
+    EXPECT_EQ(reader.versionText, "0,7");
+    EXPECT_EQ(reader.fileVersion, 7u);
+    EXPECT_EQ(ini, "x=1");
+    EXPECT_EQ(opened.list.models.size(), 1u);
+
+    Y3Dfile missing(dir.path(), "nothing.y3d", &opened, ini, 0, nullptr);
+    EXPECT_TRUE(missing.errors.empty());
+    EXPECT_TRUE(missing.log.empty());
+}
+
+TEST(formats3d_y3d_save, failedSaveKeepsThePreviousFileAndReportsFalse)
+{
+    t3dtest::TempDir dir;
+    const std::string before = dir.write("scene.y3d", "the previous scene");
+    TestScene scene;
+    for (int i = 0; i < 40; ++i)
+        addCubeModel(scene, "m" + std::to_string(i));
+    std::string author;
+    {
+        FileSizeLimit full(1024);
+        EXPECT_FALSE(Y3Dfile().Y3Dexport(dir.file("scene.y3d"), &scene, false, 1, author, 0));
+        EXPECT_FALSE(Y3Dfile().Y3Dexport(dir.path(), "scene", &scene, false, 1, author, 0));
+    }
+    EXPECT_EQ(t3dtest::TempDir::read(before), "the previous scene");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string> { "scene.y3d" });
+
+    EXPECT_FALSE(Y3Dfile().Y3Dexport(dir.file("no/such/folder/x.y3d"), &scene, false, 1, author, 0));
+    ASSERT_TRUE(Y3Dfile().Y3Dexport(dir.file("scene.y3d"), &scene, false, 1, author, 0));
+    EXPECT_EQ(t3dtest::TempDir::read(before).substr(0, 4), "Y3D1");
+}
+
+TEST(formats3d_y3d_save, autosaveWritesExactlyTheStoredName)
+{
+    struct Case {
+        std::string name;
+        std::string written;
+    };
+    const Case cases[] = {
+        { "s", "s.y3d" },
+        { "s.y3d", "s.y3d" },
+        { "s.Y3D", "s.Y3D" },
+        { "s.obj", "s.obj.y3d" },
+    };
+    for (const Case& c : cases) {
+        t3dtest::TempDir dir;
+        TestScene scene;
+        std::string author;
+        EXPECT_TRUE(Y3Dfile().Y3Dexport(dir.path(), c.name, &scene, false, 1, author, 0));
+        EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string> { c.written }) << c.name;
+    }
+}
