@@ -69,10 +69,9 @@ bool PrintProfileManager::saveProfiles()
             continue;
         std::string path = m_userFolder + profile->name + ".json";
         std::string text = profile->toString();
-        if (!futils::saveFileString(path.c_str(), text)) {
-            SDL_Log("Cannot write print profile %s", path.c_str());
+        // Replaced through a temporary file; the file helper logs a failure.
+        if (!futils::saveFileString(path.c_str(), text))
             allWritten = false;
-        }
     }
     return allWritten;
 }

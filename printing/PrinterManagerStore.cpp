@@ -115,12 +115,9 @@ bool PrinterManager::savePrinterStore()
 {
     std::string text = printerStoreToString();
     futils::makeDirectory(filesystem::path(m_printerStorePath).parent_path().str('/'));
-    // Replaced through a temporary file: a failed write keeps the previous store whole.
-    if (!futils::saveFileString(m_printerStorePath.c_str(), text)) {
-        SDL_Log("Cannot write the printer store %s", m_printerStorePath.c_str());
-        return false;
-    }
-    return true;
+    // Replaced through a temporary file: a failed write keeps the previous store whole (the
+    // file helper logs why it failed).
+    return futils::saveFileString(m_printerStorePath.c_str(), text);
 }
 
 void PrinterManager::printerStoreFromString(const std::string& text)

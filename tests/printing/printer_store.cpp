@@ -1,0 +1,171 @@
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "printing/PrinterManager.h"
+#include "printing/ResourceFolder.h"
+#include "tests/printing/AgentHarness.h"
+#include "tests/printing/SliceFixtures.h"
+
+namespace {
+
+printingtest::NetSession g_net;
+
+class PrinterStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resources::setResourceFolder(printingtest::buildResources());
+        std::filesystem::create_directories(folder());
+    }
+    void TearDown() override { resources::setResourceFolder(""); }
+
+    std::string folder() const { return home.configHome() + "/Corvantis/Tarnivelle 3D"; }
+    std::string storePath() const { return folder() + "/printerStore"; }
+    void writeStore(const std::string& text) const { std::ofstream(storePath(), std::ios::binary) << text; }
+    std::string readStore() const { return t3dtest::TempDir::read(storePath()); }
+
+    t3dtest::IsolatedHome home;
+    printingtest::AgentEnvironment agentEnv;  // private port: no real agent is reached
+};
+
+const char* const kBoxMember
+    = R"("Box-?":{"myPrinterName":"Box","mySerialCode":"?","PrintTime":"","RunTime":"","myStartGcode":"G28\n",)"
+      R"("myEndGcode":"M84","bedShape":0,"bedX":200.0,"bedY":200.0,"bedZ":180.0,"maxZrez":300.0,"minZrez":10.0,)"
+      R"("originX":0.0,"originY":0.0,"originZ":0.0,"centerOrigin":true,"bed":true,"ex0":true,"ex1":false,)"
+      R"("wipe":false,"warmUpX":0.0,"warmUpY":0.0,"warmUpZ":0.0})";
+
+}  // namespace
+
+TEST_F(PrinterStore, onlyCustomPrintersAreWritten)
+{
+    PrinterManager manager;
+    EXPECT_EQ(manager.printerStoreToString(), "{}");
+    manager.addPrinter(manager.getEmptyTemplate("Kovo", "A1"));
+    EXPECT_EQ(manager.printerStoreToString(), "{}");
+
+    manager.addCustPrinter(PSAPrinter("", "Box", true, { 200, 200, 180 }, true, 0, "G28\n", "M84", false));
+    EXPECT_EQ(manager.printerStoreToString(), std::string("{") + kBoxMember + "}");
+    EXPECT_EQ(readStore(), manager.printerStoreToString());
+
+    // Floats are widened to the double nearest them.
+    manager.addCustPrinter(manager.getEmptyTemplate("Kovo", "T"));
+    std::string text = manager.printerStoreToString();
+    EXPECT_NE(text.find(R"("bedX":130.0,)"), std::string::npos);
+    EXPECT_NE(text.find(R"("minZrez":0.05000000074505806,)"), std::string::npos);
+    EXPECT_NE(text.find(R"("warmUpY":-70.0,)"), std::string::npos);
+}
+
+TEST_F(PrinterStore, roundTripAndKeysAsTheFileWroteThem)
+{
+    writeStore(std::string("{") + kBoxMember
+               + R"(,"Odd-key":{"myPrinterName":"Named","mySerialCode":"S","bedX":200,"bedShape":3,"wipe":true},)"
+               + R"("Dup-1":{"myPrinterName":"First"},"Dup-1":{"myPrinterName":"Second","bedShape":1},"Skip":7})");
+    PrinterManager manager;
+    EXPECT_EQ(manager.getPrinterList(), (std::vector<std::string> { "Box-?", "Dup-1", "Kovo-Disconnected", "Odd-key" }));
+    PSAPrinter box = manager.getPrinter("Box-?");
+    EXPECT_EQ(box.bedX, 200.0f);
+    EXPECT_TRUE(box.centerOrigin && box.bed && !box.wipe);
+    EXPECT_EQ(box.myStartGcode, "G28\n");
+    EXPECT_EQ(box.availability, PSAPrinter::kCustomPrinter);
+    EXPECT_EQ(box.printerstatus, "disconnected");
+    PSAPrinter odd = manager.getPrinter("Odd-key");
+    EXPECT_EQ(odd.myPrinterName, "Named");
+    EXPECT_EQ(odd.bedX, 200.0f);
+    EXPECT_EQ(odd.bedShape, 0);
+    EXPECT_TRUE(odd.wipe);
+    EXPECT_EQ(odd.myStartGcode, "");
+    EXPECT_EQ(manager.getPrinter("Dup-1").myPrinterName, "Second");
+    EXPECT_EQ(manager.getPrinter("Dup-1").bedShape, 1);
+
+    std::string saved = manager.printerStoreToString();
+    EXPECT_EQ(saved.rfind(std::string("{") + kBoxMember + R"(,"Dup-1":{"myPrinterName":"Second")", 0), 0u);
+    EXPECT_NE(saved.find(R"("Odd-key":{"myPrinterName":"Named","mySerialCode":"S")"), std::string::npos);
+    EXPECT_EQ(saved.find("Skip"), std::string::npos);
+}
+
+TEST_F(PrinterStore, registryChangesRewriteTheStore)
+{
+    {
+        PrinterManager manager;
+        std::string key = manager.addCustPrinter(PSAPrinter("", "Box", true, { 200, 200, 180 }, true, 0, "G28\n", "M84", false));
+        EXPECT_NE(readStore().find("Box-?"), std::string::npos);
+        manager.removePrinter(key);
+        EXPECT_EQ(readStore(), "{}");
+        manager.addCustPrinter(PSAPrinter("7", "Cube", false, { 100, 100, 100 }, false, 0, "", "", true));
+    }
+    PrinterManager next;
+    EXPECT_TRUE(next.hasPrinter("Cube-7"));
+    EXPECT_EQ(next.getPrinter("Cube-7").originX, 50.0f);
+    // Nothing but the store's file and its folder: the write went through a temporary file.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string> { "printerStore" });
+}
+
+TEST_F(PrinterStore, unreadableStoreIsKeptBeforeItIsReplaced)
+{
+    const std::string broken = R"({"Mine-1":{"myPrinterName":"Mine","bedX":200,)";
+    writeStore(broken);
+    {
+        PrinterManager manager;
+        EXPECT_EQ(manager.getPrinterList(), std::vector<std::string> { "Kovo-Disconnected" });
+    }
+    EXPECT_EQ(readStore(), "{}");
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+        if (entry.path().filename().string().rfind("printerStore.unreadable-", 0) == 0) {
+            ++copies;
+            EXPECT_EQ(t3dtest::TempDir::read(entry.path()), broken);
+        }
+    }
+    EXPECT_EQ(copies, 1);
+}
+
+TEST_F(PrinterStore, failedWriteIsReportedAndTheRegistryKeepsTheChange)
+{
+    PrinterManager manager;
+    // A folder where the store's file belongs cannot be replaced by a file.
+    std::filesystem::create_directories(storePath() + "/in the way");
+    manager.addCustPrinter(PSAPrinter("", "New", true, { 1, 1, 1 }, false, 0, "", "", false));
+    EXPECT_FALSE(manager.savePrinterStore());
+    EXPECT_TRUE(manager.hasPrinter("New-?"));
+    EXPECT_TRUE(std::filesystem::is_directory(storePath() + "/in the way"));
+}
+
+TEST_F(PrinterStore, predefinedPrinters)
+{
+    PrinterManager manager;
+    ASSERT_FALSE(manager.predefinedPrinterNames.empty());
+    EXPECT_EQ(manager.predefinedPrinterNames.front(), "Kovo");
+    // The shipped Kovo model is the template the status poll uses, field by field.
+    PSAPrinter kovo = manager.getPredefinedPrinter("Kovo");
+    PSAPrinter expected = manager.getEmptyTemplate("Kovo", "");
+    manager.addCustPrinter(kovo);
+    std::string fromResource = manager.printerStoreToString();
+    manager.removePrinter("Kovo-");
+    manager.addCustPrinter(expected);
+    EXPECT_EQ(manager.printerStoreToString(), fromResource);
+    EXPECT_EQ(kovo.availability, 0);
+    EXPECT_EQ(kovo.printerstatus, "disconnected");
+    for (const std::string& name : manager.predefinedPrinterNames)
+        EXPECT_EQ(manager.getPredefinedPrinter(name).myPrinterName, name);
+    // Names are compared exactly.
+    EXPECT_EQ(manager.getPredefinedPrinter("kovo").bedX, 0.0f);
+    EXPECT_EQ(manager.getPredefinedPrinter("kovo").printerstatus, "disconnected");
+}
+
+TEST_F(PrinterStore, missingOrBrokenPredefinedPrinters)
+{
+    for (const char* text : { "", "{not json" }) {
+        SCOPED_TRACE(text);
+        t3dtest::TempDir resources;
+        if (*text)
+            resources.write("PreDefinedPrinters", text);
+        resources::setResourceFolder(resources.path());
+        PrinterManager manager;
+        EXPECT_TRUE(manager.predefinedPrinterNames.empty());
+        EXPECT_EQ(manager.getPredefinedPrinter("Kovo").myPrinterName, "");
+    }
+}
