@@ -9,6 +9,7 @@
 
 #include "core/u3d.h"
 #include "formats3d/obj/NumberText.h"
+#include "formats3d/obj/PoolHandOver.h"
 #include "formats3d/obj/TextLineReader.h"
 #include "formats3d/obj/my_ctype.h"
 
@@ -482,7 +483,7 @@ void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std
     for (CIwFVec2& uv : mesh.uvs)
         uv.y = 1.0f - uv.y;
     mesh.drawCount = uint32_t(mesh.indices.size());
-    mesh.box.bboxFromVerts(mesh.verts);
+    mesh.box = boxOfVerts(mesh.verts);
 
     if (markerKind != MARKER_NONE && markerKind != MARKER_SUPPORT) {
         if (!pool->meshList.empty())
@@ -492,9 +493,14 @@ void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std
     }
     mesh.primType = IW_GX_TRI_LIST;
     mesh.support = markerKind == MARKER_SUPPORT;
-    if (!pool->appendMesh(mesh))
+    // The arrays move to the pool; the material stays with the working mesh, whose fields other
+    // than the two colours carry over to a following mesh without a material of its own.
+    const SR3Dmaterial material = mesh.material;
+    const bbox3d meshBox = mesh.box;
+    if (!moveMeshIntoPool(*pool, mesh))
         throw std::bad_alloc();
-    box.update(mesh.box);
+    mesh.material = material;
+    box.update(meshBox);
 }
 
 void errorReport(const std::string& key, const std::string& severity, std::vector<std::string>& errors)

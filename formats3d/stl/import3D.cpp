@@ -7,8 +7,8 @@
 
 #include <SDL.h>
 
-#include "core/u3d.h"
 #include "formats3d/obj/NumberText.h"
+#include "formats3d/obj/PoolHandOver.h"
 #include "formats3d/obj/TextLineReader.h"
 
 namespace import3D {
@@ -33,9 +33,17 @@ struct Progress {
 
 CIwFVec3 toSceneAxes(const CIwFVec3& p) { return { p.x, p.z, -p.y }; }
 
+// u3d::unitNormal, inline: it runs once per facet of files with millions of them.
+CIwFVec3 faceNormal(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
+{
+    const CIwFVec3 n = (b - a) ^ (c - a);
+    const float length = n.GetLength();
+    return length == 0.0f ? CIwFVec3 {} : n / length;
+}
+
 void appendTriangle(SR3Dmesh& mesh, const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
 {
-    const CIwFVec3 n = u3d::unitNormal(a, b, c);
+    const CIwFVec3 n = faceNormal(a, b, c);
     mesh.verts.push_back(a);
     mesh.verts.push_back(b);
     mesh.verts.push_back(c);
@@ -167,8 +175,7 @@ void finishMesh(SR3Dmesh& mesh)
     for (size_t i = 0; i < mesh.indices.size(); ++i)
         mesh.indices[i] = uint32_t(i);
     mesh.drawCount = uint32_t(mesh.indices.size());
-    if (!mesh.verts.empty())
-        mesh.box.bboxFromVerts(mesh.verts);
+    mesh.box = boxOfVerts(mesh.verts);
     mesh.primType = IW_GX_TRI_LIST;
 }
 
@@ -206,14 +213,15 @@ int32_t importLines(TextLineReader& lines, const std::string& path, SR3DmeshPool
             }
         }
         finishMesh(mesh);
-        if (!pool->appendMesh(mesh))
+        if (!moveMeshIntoPool(*pool, mesh))
             throw std::bad_alloc();
-        if (!mesh.verts.empty())
-            box.update(mesh.box);
+        const SR3Dmesh& stored = pool->meshList.back();
+        if (!stored.verts.empty())
+            box.update(stored.box);
         // The mesh is the last of the pool, where the fraction reaches 1.
         progress.report(1.0f);
         box.radius = 0.0f;
-        computeRadius(box, mesh);
+        computeRadius(box, stored);
         return result;
     } catch (const std::exception&) {
         pool->meshList.erase(pool->meshList.begin() + std::ptrdiff_t(std::min(start, pool->meshList.size())),

@@ -1,0 +1,144 @@
+// Reading a mesh of 1,000,000 triangles as binary STL and as OBJ, beside assimp reading the same
+// files in the same run (no post-processing on either side). Compare each pair's times: the goal
+// is to be faster than assimp on both forms.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include "formats3d/obj/OBJimport.h"
+#include "formats3d/stl/import3D.h"
+
+namespace {
+
+constexpr int kColumns = 1000;
+constexpr int kRows = 500;  // kColumns x kRows quads, two triangles each
+constexpr size_t kTriangles = size_t(kColumns) * kRows * 2;
+
+struct BenchFiles {
+    std::filesystem::path folder;
+    std::string stl;
+    std::string obj;
+
+    BenchFiles()
+    {
+        folder = std::filesystem::temp_directory_path() / "t3d-bench-objstl";
+        std::filesystem::create_directories(folder);
+        stl = (folder / "grid.stl").string();
+        obj = (folder / "grid.obj").string();
+        write();
+    }
+    ~BenchFiles() { std::filesystem::remove_all(folder); }
+
+    static float height(int c, int r) { return 2.0f * std::sin(float(c) * 0.05f) * std::cos(float(r) * 0.07f); }
+
+    void write() const
+    {
+        std::vector<float> points;
+        for (int r = 0; r <= kRows; ++r)
+            for (int c = 0; c <= kColumns; ++c)
+                points.insert(points.end(), { float(c) * 0.1f, float(r) * 0.1f, height(c, r) });
+        const auto at = [&](int c, int r) { return size_t(r) * (kColumns + 1) + size_t(c); };
+
+        FILE* o = std::fopen(obj.c_str(), "wb");
+        FILE* s = std::fopen(stl.c_str(), "wb");
+        std::fprintf(o, "o grid\n");
+        for (size_t i = 0; i < points.size(); i += 3)
+            std::fprintf(o, "v %.6f %.6f %.6f\n", points[i], points[i + 1], points[i + 2]);
+        char head[80] = "binary grid";
+        std::fwrite(head, 1, 80, s);
+        const uint32_t count = uint32_t(kTriangles);
+        std::fwrite(&count, 4, 1, s);
+        const auto facet = [&](size_t a, size_t b, size_t c) {
+            std::fprintf(o, "f %zu %zu %zu\n", a + 1, b + 1, c + 1);
+            float record[12] = {};
+            for (int k = 0; k < 3; ++k) {
+                record[3 + k] = points[3 * a + size_t(k)];
+                record[6 + k] = points[3 * b + size_t(k)];
+                record[9 + k] = points[3 * c + size_t(k)];
+            }
+            const uint16_t attribute = 0;
+            std::fwrite(record, sizeof record, 1, s);
+            std::fwrite(&attribute, 2, 1, s);
+        };
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c) {
+                facet(at(c, r), at(c + 1, r), at(c + 1, r + 1));
+                facet(at(c, r), at(c + 1, r + 1), at(c, r + 1));
+            }
+        std::fclose(o);
+        std::fclose(s);
+    }
+};
+
+const BenchFiles& files()
+{
+    static const BenchFiles instance;
+    return instance;
+}
+
+void BM_StlOwn(benchmark::State& state)
+{
+    const std::string& path = files().stl;
+    for (auto _ : state) {
+        SR3DmeshPool pool;
+        bbox3d box;
+        if (import3D::importSTL(path.c_str(), &pool, 0xff808080, box, nullptr, nullptr, nullptr) != 0 ||
+            pool.meshList.at(0).verts.size() != 3 * kTriangles)
+            state.SkipWithError("STL read failed");
+        benchmark::DoNotOptimize(pool.meshList.data());
+    }
+}
+
+void BM_StlAssimp(benchmark::State& state)
+{
+    const std::string& path = files().stl;
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        if (!scene || scene->mNumMeshes == 0 || scene->mMeshes[0]->mNumFaces != kTriangles)
+            state.SkipWithError("assimp STL read failed");
+        benchmark::DoNotOptimize(scene);
+    }
+}
+
+void BM_ObjOwn(benchmark::State& state)
+{
+    const std::filesystem::path path = files().obj;
+    for (auto _ : state) {
+        SR3DmeshPool pool;
+        bbox3d box;
+        std::vector<snapPoint> snaps;
+        std::vector<std::string> errors;
+        OBJimport(&pool, path.parent_path().string(), path.filename().string(), 0xff808080, false, box, snaps, errors,
+                  nullptr, nullptr);
+        if (pool.meshList.size() != 1 || pool.meshList[0].verts.size() != 3 * kTriangles)
+            state.SkipWithError("OBJ read failed");
+        benchmark::DoNotOptimize(pool.meshList.data());
+    }
+}
+
+void BM_ObjAssimp(benchmark::State& state)
+{
+    const std::string& path = files().obj;
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        if (!scene || scene->mNumMeshes == 0 || scene->mMeshes[0]->mNumFaces != kTriangles)
+            state.SkipWithError("assimp OBJ read failed");
+        benchmark::DoNotOptimize(scene);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_StlOwn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StlAssimp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ObjOwn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjAssimp)->Unit(benchmark::kMillisecond)->Iterations(3);
