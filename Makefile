@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run sanitize tsan clean
+.PHONY: all deps configure build test run sanitize tsan fuzz clean
 
 all: build
 
@@ -37,5 +37,14 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	cd build-tsan && ctest --output-on-failure --timeout 600 -R '^($(subst $() ,|,$(strip $(TSAN_TESTS))))$$'
 
+# Every reader of outside files under libFuzzer (clang, ASan + UBSan), each for a few seconds from
+# its seed fixtures. Only the fuzz programs are built here.
+fuzz: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DT3D_FUZZ=ON -DT3D_SANITIZE=ON -DT3D_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target \
+	  $$(ninja -C build-fuzz -t targets all | sed -n 's/^\(fuzz_[a-z0-9_]*\):.*/\1/p')
+	cd build-fuzz && ctest --output-on-failure --timeout 600 -L fuzz
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz
