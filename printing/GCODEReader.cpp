@@ -267,8 +267,9 @@ void GCODEReader::G0pretty(unsigned)
     if (hasLetter(currentLine, 'E'))
         appendStrand(previousPosition, currentPosition);
     // 5. Before the first F word there is no speed to time a move by.
-    if (feedRate > 0.0f)
-        models->totalTime += static_cast<double>(calculateMagnitude(currentPosition - previousPosition) / (feedRate / 60.0f));
+    float seconds = feedRate > 0.0f ? calculateMagnitude(currentPosition - previousPosition) / (feedRate / 60.0f) : 0.0f;
+    if (std::isfinite(seconds))
+        models->totalTime += static_cast<double>(seconds);
 }
 
 void GCODEReader::appendStrand(const CIwFVec3& p, const CIwFVec3& c)
@@ -278,7 +279,7 @@ void GCODEReader::appendStrand(const CIwFVec3& p, const CIwFVec3& c)
     float length = std::sqrt(dx * dx + dy * dy);
     // Retractions and priming ("G1 E-6.5") do not move across the bed: their strand would
     // have no width direction and only NaN corners.
-    if (!(length > 0.0f) || !std::isfinite(length))
+    if (!(length > 0.0f) || !std::isfinite(length) || !std::isfinite(p.z) || !std::isfinite(c.z))
         return;
     // 4.1-4.2.
     updateSpeed(feedRate);

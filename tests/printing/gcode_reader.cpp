@@ -238,3 +238,14 @@ TEST(GcodeReader, engineOutputBecomesOneStrandPerExtrudingMove)
     EXPECT_GT(models->totalTime, 60.0);
     EXPECT_LT(GCODEModel::minSpeed, GCODEModel::maxSpeed);
 }
+
+TEST(GcodeReader, runawayCoordinatesLeaveNoInfiniteGeometry)
+{
+    t3dtest::TempDir dir;
+    auto models = readText("G91\nG1 F600 X3e38 E1\nG1 X3e38 E1\nG1 Z3e38\nG1 Z3e38\nG1 X1 E1\nG1 X1e40 Y1 E1\n"
+                           "G90\nG92 X0 Y0 Z0\nG1 X1 E1\nG1 X2 E1\n", dir);
+    EXPECT_EQ(models->totalVertexCount, 20u);
+    EXPECT_TRUE(std::isfinite(models->totalTime));
+    for (const auto& v : models->chunks[0].vertices)
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+}
