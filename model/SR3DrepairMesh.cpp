@@ -1,0 +1,144 @@
+#include "model/SR3DrepairMesh.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+// 0.0 and -0.0 compare equal, so they must hash alike; any other value hashes to its bits.
+size_t floatHash(float v) { return v == 0.0f ? 0 : size_t(std::bit_cast<uint32_t>(v)); }
+
+// The weld key. The index rides along and takes no part in equality or hashing.
+struct XyzVal {
+    uint32_t index = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    bool operator==(const XyzVal& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+struct XyzHash {
+    size_t operator()(const XyzVal& v) const { return floatHash(v.x) ^ floatHash(v.y) ^ floatHash(v.z); }
+};
+
+// The edge key, i < j. The edge's table index rides along.
+struct ijinds {
+    uint32_t edge = 0;
+    uint32_t i = 0;
+    uint32_t j = 0;
+
+    bool operator==(const ijinds& o) const { return i == o.i && j == o.j; }
+};
+
+struct ijHash {
+    size_t operator()(const ijinds& k) const { return floatHash(float(k.j)) ^ k.i; }
+};
+
+// Snaps towards zero onto the grid. Truncating in floating point keeps coordinates beyond the
+// range of a 32-bit integer (and NaN) well defined; inside that range the result is the same.
+float snap(float v, float step, float reciprocal) { return step * std::trunc(v * reciprocal); }
+
+// Welds by key: the index of an equal key seen before, else a new one.
+template<typename Key, typename Set>
+uint32_t weld(Set& set, Key key, uint32_t& next)
+{
+    key.index = next;
+    const auto [it, inserted] = set.insert(key);
+    if (inserted)
+        ++next;
+    return it->index;
+}
+
+}  // namespace
+
+void SR3DrepairMesh::createIndicesFromTriangles(const std::vector<float>& corners, std::vector<float>& vertices,
+                                                std::vector<uint32_t>& indices, float tolerance)
+{
+    // 1.
+    const float r = 1.0f / tolerance;
+    uint32_t next = 0;
+    std::unordered_set<XyzVal, XyzHash> keys;
+    keys.max_load_factor(1.0f);
+    // 2-3.
+    for (size_t c = 0; c + 2 < corners.size(); c += 3) {
+        const XyzVal key { 0, snap(corners[c], tolerance, r), snap(corners[c + 1], tolerance, r),
+                           snap(corners[c + 2], tolerance, r) };
+        indices.push_back(weld(keys, key, next));
+    }
+    // 4.
+    vertices.assign(size_t(next) * 3, 0.0f);
+    for (const XyzVal& key : keys) {
+        vertices[size_t(key.index) * 3] = key.x;
+        vertices[size_t(key.index) * 3 + 1] = key.y;
+        vertices[size_t(key.index) * 3 + 2] = key.z;
+    }
+}
+
+void SR3DrepairMesh::createIndicesFromTriangles2(const std::vector<CIwFVec3>& corners,
+                                                 std::vector<CIwFVec3>& vertices, std::vector<uint32_t>& indices)
+{
+    uint32_t next = 0;
+    std::unordered_set<XyzVal, XyzHash> keys;
+    keys.max_load_factor(1.0f);
+    for (const CIwFVec3& c : corners)
+        indices.push_back(weld(keys, XyzVal { 0, c.x, c.y, c.z }, next));
+    vertices.assign(next, CIwFVec3());
+    for (const XyzVal& key : keys)
+        vertices[key.index] = { key.x, key.y, key.z };
+}
+
+void SR3DrepairMesh::removeDegenerateTriangles(const std::vector<uint32_t>& indices, std::vector<uint32_t>& result)
+{
+    for (size_t p = 0; p + 2 < indices.size(); p += 3) {
+        const uint32_t a = indices[p], b = indices[p + 1], c = indices[p + 2];
+        if (a == b || a == c || b == c)
+            continue;
+        result.insert(result.end(), { a, b, c });
+    }
+}
+
+int SR3DrepairMesh::findEdges(std::vector<uint32_t>& indices, EdgeTable& edges, uint32_t& open, uint32_t& shared)
+{
+    open = 0;
+    shared = 0;
+    std::unordered_set<ijinds, ijHash> keys;
+    keys.max_load_factor(1.0f);
+    // 1-2.
+    for (size_t p = 0; p + 2 < indices.size(); p += 3) {
+        const uint32_t t = uint32_t(p / 3);
+        const size_t sides[3][2] = { { p, p + 1 }, { p + 1, p + 2 }, { p + 2, p } };
+        for (const auto& side : sides) {
+            const uint32_t u = indices[side[0]], v = indices[side[1]];
+            const ijinds key { uint32_t(edges.size()), std::min(u, v), std::max(u, v) };
+            const auto [it, inserted] = keys.insert(key);
+            if (inserted)
+                edges.emplace_back();
+            edges[it->edge].insert(edges[it->edge].end(), { t, uint32_t(side[0]), uint32_t(side[1]) });
+        }
+    }
+    // 3-4.
+    int flags = 0;
+    for (const std::vector<uint32_t>& entry : edges) {
+        const size_t sidesOnEdge = entry.size() / 3;
+        if (sidesOnEdge == 1) {
+            ++open;
+            flags |= OPEN_EDGES;
+        } else if (sidesOnEdge > 2) {
+            ++shared;
+            flags |= SHARED_EDGES;
+        }
+    }
+    return flags;
+}
+
+int SR3DrepairMesh::fixSharedEdges(std::vector<float>&, std::vector<uint32_t>& indices, EdgeTable& edges)
+{
+    if (edges.empty()) {
+        uint32_t open = 0, shared = 0;
+        findEdges(indices, edges, open, shared);
+    }
+    return 0;
+}
