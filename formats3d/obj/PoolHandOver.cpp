@@ -26,11 +26,19 @@ bbox3d boxOfVerts(const std::vector<CIwFVec3>& verts)
     bbox3d box;
     if (verts.empty())
         return box;
-    box.min = box.max = verts[0];
+    // Six plain accumulators keep the loop free of stores, so it runs at memory speed.
+    float x0 = verts[0].x, y0 = verts[0].y, z0 = verts[0].z;
+    float x1 = x0, y1 = y0, z1 = z0;
     for (const CIwFVec3& p : verts) {
-        box.min = { std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z) };
-        box.max = { std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z) };
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        z0 = std::min(z0, p.z);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+        z1 = std::max(z1, p.z);
     }
+    box.min = { x0, y0, z0 };
+    box.max = { x1, y1, z1 };
     // The square root rounds monotonically, so the root of the largest square is the largest root.
     const CIwFVec3 centre = box.centre();
     float largest = 0.0f;

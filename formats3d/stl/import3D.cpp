@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <numeric>
 
 #include <SDL.h>
 
@@ -128,12 +129,14 @@ public:
     size_t size() const { return m_bytes.size(); }
 
     bool readU32(size_t offset, uint32_t& value) const { return copyAt(offset, &value, sizeof value); }
-    bool readVec3(size_t offset, CIwFVec3& value) const
+    // Three corners of three floats each.
+    bool readCorners(size_t offset, CIwFVec3 (&corners)[3]) const
     {
-        float xyz[3];
+        float xyz[9];
         if (!copyAt(offset, xyz, sizeof xyz))
             return false;
-        value = { xyz[0], xyz[1], xyz[2] };
+        for (int k = 0; k < 3; ++k)
+            corners[k] = { xyz[3 * k], xyz[3 * k + 1], xyz[3 * k + 2] };
         return true;
     }
 
@@ -154,15 +157,26 @@ bool readBinary(const ByteReader& bytes, uint32_t declared, SR3Dmesh& mesh, cons
 {
     const size_t present = (bytes.size() - kHeadSize) / kRecordSize;
     const size_t count = std::min<size_t>(declared, present);
-    mesh.verts.reserve(count * 3);
-    mesh.norms.reserve(count * 3);
+    // Sized once and filled in place: the per-facet appends were the larger part of the time.
+    mesh.verts.resize(count * 3);
+    mesh.norms.resize(count * 3);
+    CIwFVec3* vert = mesh.verts.data();
+    CIwFVec3* norm = mesh.norms.data();
     const float twiceSize = 2.0f * float(bytes.size());
     for (size_t k = 0; k < count; ++k) {
         const size_t record = kHeadSize + kRecordSize * k;
-        CIwFVec3 a, b, c;
-        if (!bytes.readVec3(record + 12, a) || !bytes.readVec3(record + 24, b) || !bytes.readVec3(record + 36, c))
+        CIwFVec3 corners[3];
+        if (!bytes.readCorners(record + 12, corners)) {
+            mesh.verts.resize(3 * k);
+            mesh.norms.resize(3 * k);
             return false;
-        appendTriangle(mesh, toSceneAxes(a), toSceneAxes(b), toSceneAxes(c));
+        }
+        for (const CIwFVec3& corner : corners)
+            *vert++ = toSceneAxes(corner);
+        const CIwFVec3 n = faceNormal(vert[-3], vert[-2], vert[-1]);
+        *norm++ = n;
+        *norm++ = n;
+        *norm++ = n;
         if (progress.callback)
             progress.report(float(record + kRecordSize) / twiceSize);
     }
@@ -172,8 +186,7 @@ bool readBinary(const ByteReader& bytes, uint32_t declared, SR3Dmesh& mesh, cons
 void finishMesh(SR3Dmesh& mesh)
 {
     mesh.indices.resize(mesh.verts.size());
-    for (size_t i = 0; i < mesh.indices.size(); ++i)
-        mesh.indices[i] = uint32_t(i);
+    std::iota(mesh.indices.begin(), mesh.indices.end(), 0u);
     mesh.drawCount = uint32_t(mesh.indices.size());
     mesh.box = boxOfVerts(mesh.verts);
     mesh.primType = IW_GX_TRI_LIST;
