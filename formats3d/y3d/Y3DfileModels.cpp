@@ -197,7 +197,10 @@ void Y3Dfile::prewireSM(SR3DsceneModel& model, SR3DmeshPool* pool, uint32_t& cou
 
 void Y3Dfile::prewireSM2(SR3DsceneModel& model, SR3DmeshPool* pool)
 {
-    if (model.modelType == SR3DsceneModel::TYPE_MESH && model.exportRef > 0)
+    // Models under a group left out of this file keep the numbers of an earlier write, so the
+    // index is checked again rather than trusted.
+    if (model.modelType == SR3DsceneModel::TYPE_MESH && model.exportRef > 0 && model.meshIndex >= 0
+        && static_cast<size_t>(model.meshIndex) < pool->meshList.size())
         model.exportRef = pool->meshList[static_cast<size_t>(model.meshIndex)].exportIndex;
     else if (model.modelType == SR3DsceneModel::TYPE_GROUP && model.exportChildCount != 0)
         for (SR3DsceneModel& child : model.children)
