@@ -8,7 +8,15 @@
 
 #include "graphics/SDLwindow.h"
 #include "graphics/SR3D.h"
+#include "sui/CocoaFont.h"
 #include "sui/Container.h"
+#include "sui/FtglFont.h"
+#include "sui/Image.h"
+#include "sui/ImageArray.h"
+#include "sui/MenuBar.h"
+#include "sui/PopupMenu.h"
+#include "sui/TextLabel.h"
+#include "sui/Texture.h"
 #include "sui/Screen.h"
 #include "sui/Widget.h"
 
@@ -93,7 +101,12 @@ void Engine::registerBuiltInClasses()
 {
     registerClass<Widget>("Widget");
     registerClass<Container>("Container");
+    registerClass<Image>("Image");
+    registerClass<TextLabel>("TextLabel");
+    registerClass<ImageArray>("ImageArray");
     registerClass<Screen>("Screen");
+    // This platform's stand-in for the native menu bar, after the classes every platform has.
+    registerClass<MenuBar>("MenuBar");
 }
 
 // ---- paths ----
@@ -127,8 +140,14 @@ Engine::~Engine()
     screens.clear();
     currentScreen.reset();
     keyboardFocusScreen.reset();
+    popup.reset();
+    imageCache.clear();
     lang.reset();
     tweenManager.reset();
+    ftglFont.reset();
+    defaultFont = nullptr;
+    ownedDefaultFont.reset();
+    editTextMenu.reset();
     menuItems.clear();
 }
 
@@ -139,6 +158,7 @@ void Engine::init(const char* resFolder)
     if (!instance)
         instance = new Engine();
     registerBuiltInClasses();
+    PopupMenu::installMenuBuilder();
     SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
     SDL_JoystickEventState(SDL_DISABLE);
     if (resFolder && *resFolder) {
@@ -158,6 +178,16 @@ void Engine::terminate()
 }
 
 std::shared_ptr<Screen> Engine::createScreen() { return std::make_shared<Screen>(); }
+
+void Engine::setDefaultFont(Font* font)
+{
+    // The font the engine made for itself goes, unless it is the one being set again.
+    if (ownedDefaultFont.get() != font)
+        ownedDefaultFont.reset();
+    defaultFont = font;
+}
+
+Font* Engine::createNativeFont(const char* faceName) { return new CocoaFont(faceName); }
 
 void Engine::setScale(float s)
 {

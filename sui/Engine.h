@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/CIwFVec2.h"
+#include "core/FontFileRef.h"
 #include "sui/Clock.h"
 #include "sui/Event.h"
 #include "sui/Lang.h"
@@ -23,7 +24,10 @@ class SDLwindow;
 namespace sui {
 
 class Container;
+class Font;
+class PopupMenu;
 class PopupMenuItem;
+class Texture;
 class Screen;
 class Widget;
 
@@ -78,6 +82,14 @@ public:
     void setBaseFontDir(const std::string& dir) { fontDir = dir; }
     void combineBaseFontDir(const std::string& rel) { fontDir = combinePath(baseDir, rel); }
     std::shared_ptr<Screen> createScreen();
+    // Fonts: the default (system) font of every label and button, and the outline font of the
+    // UI language. setDefaultFont does not pass ownership.
+    void setDefaultFont(Font* font);
+    Font* getDefaultFont() const { return defaultFont; }
+    Font* getFtglFont() const { return ftglFont.get(); }
+    const std::string& getFontPath() const { return fontPath; }
+    bool ownsDefaultFont() const { return ownedDefaultFont != nullptr; }
+    static Font* createNativeFont(const char* faceName);  // caller owns
     float scaledDpp() const { return scaledDppValue; }
     void setScale(float s);
     void setFontSizeAdj(int16_t adj) { fontSizeAdj = adj; }
@@ -135,6 +147,16 @@ public:
     static void onPopupTouched(Event& event);
     static void onScreenTouch(Event& event);
 
+    // ---- menu items ----
+    void registerPopupMenuItem(const std::shared_ptr<PopupMenuItem>& item);
+    void unregisterPopupMenuItem(const std::shared_ptr<PopupMenuItem>& item);
+    void dispatchPopupMenuEvent(uint64_t nativeId, int type);
+    static void performMenuAction(int id);
+    void setEditTextMenu(const std::shared_ptr<PopupMenuItem>& menu) { editTextMenu = menu; }
+    PopupMenu* getEditTextMenu() const;
+    // The live item whose shortcut matches; true when one was chosen.
+    bool chooseShortcut(const SDL_Keysym& keysym);
+
     // ---- timers ----
     void addTimer(uint64_t delay, Widget* widget, TimerEvent* event);  // takes ownership of event
     void addTimer(uint64_t delay, Widget* widget, const std::shared_ptr<TimerEvent>& event);
@@ -142,6 +164,12 @@ public:
     std::shared_ptr<TimerEvent> addTimerEvent(uint64_t delay, Widget* widget, const std::shared_ptr<TimerEvent>& event);
     void addTimer(uint64_t delay, Widget* widget, bool restart);
     size_t pendingTimers();
+
+    // ---- images, cursors, message boxes, language ----
+    Texture* getImage(const std::string& name);
+    SDL_Cursor* loadCursor(const char* fileName, int hotX, int hotY);  // caller owns
+    int showMessageBox(int kind, const char* message, const char* title);
+    bool changeLanguageAndFont(const char* code, bool fromInputSource);
 
     // ---- other ----
     void close() { quit = true; }
@@ -154,14 +182,20 @@ public:
         sysWMListenerData = data;
         SDL_EventState(SDL_SYSWMEVENT, fn ? SDL_ENABLE : SDL_DISABLE);
     }
-    // Seams for the menu layer: key shortcuts and native menu actions are handed to it.
+    // Test seam: sees every key-down that no menu item's shortcut took.
     std::function<bool(int key, uint16_t modifiers)> shortcutHandler;
-    std::function<void(intptr_t nativeId, int type)> menuActionHandler;
 
     // ---- fields ----
     std::unique_ptr<Lang> lang;
     std::unique_ptr<IwTween::CTweenManager> tweenManager;
     std::list<std::weak_ptr<PopupMenuItem>> menuItems;
+    std::shared_ptr<PopupMenuItem> editTextMenu;
+    Font* defaultFont { nullptr };
+    std::unique_ptr<Font> ownedDefaultFont;  // set when the engine made the default font
+    std::unique_ptr<Font> ftglFont;
+    std::string fontPath;
+    FontFileRef fontFileRef;
+    std::map<std::string, std::unique_ptr<Texture>> imageCache;
     int displayWidth { 0 };
     int displayHeight { 0 };
     int displayMinSide { 0 };

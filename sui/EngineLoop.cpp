@@ -107,8 +107,7 @@ void Engine::handleSdlEvent(const SDL_Event& e, int& passButtons)
         auto it = screens.find(e.user.windowID);
         if (it != screens.end())
             setCurrentScreen(it->second);
-        if (menuActionHandler)
-            menuActionHandler(reinterpret_cast<intptr_t>(e.user.data1), EventCode::MenuChosen);
+        dispatchPopupMenuEvent(static_cast<uint64_t>(reinterpret_cast<intptr_t>(e.user.data1)), EventCode::MenuChosen);
         return;
     }
     switch (e.type) {
@@ -343,8 +342,12 @@ void Engine::handleKey(const SDL_KeyboardEvent& e)
         target->dispatch(ev, Event::AtTarget);
         cancelled = ev.cancel;
     }
-    if (e.type == SDL_KEYDOWN && e.repeat == 0 && !cancelled && shortcutHandler)
-        shortcutHandler(e.keysym.sym, mods);
+    if (e.type == SDL_KEYDOWN && e.repeat == 0 && !cancelled) {
+        SDL_Keysym keysym = e.keysym;
+        keysym.mod = mods;
+        if (!chooseShortcut(keysym) && shortcutHandler)
+            shortcutHandler(e.keysym.sym, mods);
+    }
 }
 
 void Engine::handleText(const SDL_Event& e)

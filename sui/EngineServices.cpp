@@ -1,10 +1,19 @@
 #include "sui/Engine.h"
 
+#include <SDL_image.h>
+
+#include "core/InstalledFonts.h"
+#include "core/strutil.h"
+#include "graphics/AlertSink.h"
 #include "graphics/SDLwindow.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "sui/Container.h"
+#include "sui/FtglFont.h"
+#include "sui/PopupMenu.h"
 #include "sui/Screen.h"
+#include "sui/Texture.h"
+#include "sui/platform/SystemText.h"
 #include "sui/platform/WmUtils.h"
 
 namespace sui {
@@ -148,13 +157,8 @@ void Engine::onKeyboardInputSourceChanged()
 {
     if (!instance)
         return;
-    std::string code = wmutils::GetInputLanguage();
-    // The font switch that goes with a new input language belongs to the font layer; the
-    // language itself is kept here and every screen is laid out again.
-    if (!code.empty() && code != instance->uiLanguage) {
-        instance->uiLanguage = code;
+    if (instance->changeLanguageAndFont(nullptr, true))
         instance->updateAllWindows();
-    }
 }
 
 void Engine::releaseFocus() { unpress(); }
@@ -304,6 +308,205 @@ void Engine::firePendingTimers(uint64_t now, std::vector<std::shared_ptr<TimerEv
             continue;
         t->target->dispatch(*t, Event::AtTarget);
     }
+}
+
+}  // namespace sui
+
+// ---- menu items ----
+
+namespace sui {
+
+void Engine::registerPopupMenuItem(const std::shared_ptr<PopupMenuItem>& item)
+{
+    if (!item)
+        return;
+    if (item->hasShortcut())
+        menuItems.push_front(item);
+    else
+        menuItems.push_back(item);
+}
+
+void Engine::unregisterPopupMenuItem(const std::shared_ptr<PopupMenuItem>& item)
+{
+    for (auto it = menuItems.begin(); it != menuItems.end(); ++it) {
+        auto live = it->lock();
+        if (live && live == item) {
+            menuItems.erase(it);
+            return;
+        }
+    }
+}
+
+void Engine::dispatchPopupMenuEvent(uint64_t nativeId, int type)
+{
+    for (auto& weak : menuItems) {
+        auto item = weak.lock();
+        if (!item || item->getOsId() != nativeId)
+            continue;
+        MenuEvent event(type);
+        event.phase = MenuEvent::AtTarget;
+        item->onSelected(event);
+        return;
+    }
+}
+
+void Engine::performMenuAction(int id)
+{
+    SDL_Event e {};
+    e.type = menuEventType;
+    e.user.code = 0;
+    e.user.data1 = reinterpret_cast<void*>(static_cast<intptr_t>(id));
+    e.user.data2 = nullptr;
+    if (instance && instance->currentScreen)
+        e.user.windowID = instance->currentScreen->windowId();
+    SDL_PushEvent(&e);
+}
+
+PopupMenu* Engine::getEditTextMenu() const { return dynamic_cast<PopupMenu*>(editTextMenu.get()); }
+
+bool Engine::chooseShortcut(const SDL_Keysym& keysym)
+{
+    std::shared_ptr<PopupMenuItem> chosen;
+    for (auto& weak : menuItems) {
+        auto item = weak.lock();
+        if (!item)
+            continue;
+        if (!item->hasShortcut())
+            break;  // the items with shortcuts stand at the front
+        if (item->keyMatch(keysym)) {
+            chosen = item;
+            break;
+        }
+    }
+    if (!chosen)
+        return false;
+    MenuEvent event(EventCode::MenuChosen);
+    chosen->onSelected(event);
+    return true;
+}
+
+// ---- images and cursors ----
+
+Texture* Engine::getImage(const std::string& name)
+{
+    // 1.-2. Nothing, or the cached texture.
+    if (name.empty())
+        return nullptr;
+    auto it = imageCache.find(name);
+    if (it != imageCache.end())
+        return it->second.get();
+    // 3. A name without an extension is a PNG.
+    std::string path = combinePath(resDir, name);
+    size_t last = path.find_last_of("\\/.");
+    if (last == std::string::npos || path[last] != '.')
+        path += ".png";
+    // 4. Cache only what loaded, so a failed name is tried again next time.
+    std::unique_ptr<Texture> texture(Texture::loadFile(path.c_str()));
+    if (!texture)
+        return nullptr;
+    Texture* result = texture.get();
+    imageCache[name] = std::move(texture);
+    return result;
+}
+
+SDL_Cursor* Engine::loadCursor(const char* fileName, int hotX, int hotY)
+{
+    if (!fileName)
+        return nullptr;
+    std::string path = combinePath(resDir, fileName);
+    SDL_Surface* surface = IMG_Load(path.c_str());
+    if (!surface) {
+        SDL_Log("Cannot load cursor %s: %s", path.c_str(), SDL_GetError());
+        return nullptr;
+    }
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
+    SDL_FreeSurface(surface);
+    return cursor;
+}
+
+// ---- message boxes ----
+
+int Engine::showMessageBox(int kind, const char* message, const char* title)
+{
+    // 1. Title.
+    std::string caption = title ? title : currentScreen ? currentScreen->title : "";
+    // 2. Buttons; kinds beyond the four known ones show OK.
+    const int k = kind & 15;
+    auto text = [this](const char* key) { return std::string(lang ? lang->c_key(key) : key); };
+    std::vector<gfx::AlertButton> buttons;
+    switch (k) {
+    case 1: buttons = { { 0, text("OK"), true, false }, { 1, text("Cancel"), false, true } }; break;
+    case 2: buttons = { { 0, text("Yes"), true, false }, { 1, text("No"), false, true } }; break;
+    case 3:
+        buttons = { { 0, text("Yes"), true, false }, { 1, text("No"), false, false }, { 2, text("Cancel"), false, true } };
+        break;
+    default: buttons = { { 0, text("OK"), true, true } }; break;
+    }
+    // 3. Shown through the drawing layer's alert sink (scripted in tests and headless runs). No
+    // colour scheme is passed: X11 would show one as is.
+    SDL_Window* parentWindow = SGVars::Gxwindow ? SGVars::Gxwindow->getSDLWindow() : nullptr;
+    int id = gfx::AlertSink::show(gfx::AlertKind::Information, caption, message ? message : "", buttons, parentWindow);
+    // 4. One answer set for every kind: 0 OK, 1 Cancel, 2 Yes, 3 No, -1 failure.
+    if (id < 0) {
+        SDL_Log("error displaying message box");
+        return -1;
+    }
+    switch (k) {
+    case 2: return id + 2;
+    case 3: return id == 2 ? 1 : id + 2;
+    case 1: return id;
+    default: return 0;
+    }
+}
+
+// ---- language and fonts ----
+
+bool Engine::changeLanguageAndFont(const char* code, bool fromInputSource)
+{
+    // 1. The keyboard's language, when asked for.
+    std::string code2;
+    if (fromInputSource)
+        code2 = wmutils::GetInputLanguage();
+    if (!code && code2.empty())
+        return false;
+    // 2. The interface language follows it.
+    bool changed = false;
+    if (!code2.empty() && code2 != uiLanguage) {
+        uiLanguage = code2;
+        changed = true;
+    }
+    // 3. The translation table.
+    if (code) {
+        if (lang && code == lang->getLanguage() && !changed)
+            return false;
+        if (lang)
+            lang->setLanguageUnicode(code);
+    } else if (!changed) {
+        return false;
+    }
+    // 4. An interface language at least.
+    if (uiLanguage.empty() && lang)
+        uiLanguage = lang->getLanguage();
+    // 5. The fonts, made once.
+    if (!defaultFont) {
+        SystemText::setBundledFontDir(fontDir);
+        ownedDefaultFont.reset(createNativeFont("System Font"));
+        defaultFont = ownedDefaultFont.get();
+    }
+    if (!ftglFont)
+        ftglFont = std::make_unique<FtglFont>(nullptr);
+    // 6.-8. The outline font's file for the language.
+    bool foreign = !strutil::stringStartsWith(uiLanguage, Lang::getDeviceLanguage());
+    fontPath = findBestSystemFontPath(uiLanguage, defaultFont->getFaceName(), foreign, fontFileRef);
+    if (fontPath.empty() || !foreign) {
+        if (uiLanguage == "ko")
+            fontPath = combinePath(fontDir, "Nanum Gothic.ttf");
+        else if (fontPath.empty())
+            fontPath = combinePath(fontDir, "NotoSans-Regular.ttf");
+    }
+    // 9. Load it.
+    ftglFont->changeFont(fontPath.c_str());
+    return true;
 }
 
 }  // namespace sui

@@ -86,6 +86,8 @@ bool CTween::Update(float dt)
 {
     if (finished || (hasTarget && target.expired()))
         return true;
+    if (paused)
+        return false;
     elapsed += dt;
     if (elapsed < delay)
         return false;

@@ -119,6 +119,7 @@ public:
     bool cancelled { false };
     bool finished { false };
     bool started { false };
+    bool paused { false };  // time does not pass while set (an animation that is not on screen)
     int cycles { 0 };
     std::vector<ValueType> values;
     CTweenManager* manager { nullptr };

@@ -1,0 +1,240 @@
+#include "sui/FtglFont.h"
+
+#include <FTGL/ftgl.h>
+
+#include <algorithm>
+
+#include "core/strutil.h"
+#include "graphics/SR2D.h"
+#include "graphics/gl.h"
+#include "sui/Engine.h"
+#include "sui/TextLayout.h"
+
+namespace sui {
+
+using textlayout::FTSimpleLayout;
+
+namespace {
+
+float dpiFactor() { return Engine::instance ? Engine::instance->ddpi : 1.0f; }
+int16_t sizeAdjustment() { return Engine::instance ? Engine::instance->fontSizeAdj : 0; }
+
+bool validBox(const FTBBox& b)
+{
+    FTPoint l = b.Lower(), u = b.Upper();
+    return l.X() <= u.X() && l.Y() <= u.Y() && l.Z() <= u.Z();
+}
+
+void fillRect(float x, float y, float w, float h, CIwColour c)
+{
+    SR2D::SetColour(c);
+    SR2D::FillRect(CIwFVec2(x, y), CIwFVec2(w, h));
+}
+
+}  // namespace
+
+FtglFont::FtglFont(const char* path) : Font(path) {}
+FtglFont::~FtglFont() = default;
+
+void FtglFont::setSize(short size)
+{
+    if (size == currentSize && currentFont)
+        return;
+    currentSize = size;
+    auto key = static_cast<unsigned>(size);
+    auto it = sizes.find(key);
+    if (it == sizes.end()) {
+        auto font = std::make_unique<FTTextureFont>(fontName.c_str());
+        font->FaceSize(key, static_cast<unsigned>(dpiFactor() * 72.0f));
+        it = sizes.emplace(key, std::move(font)).first;
+    }
+    currentFont = it->second.get();
+    lineHeight = static_cast<int>(currentFont->LineHeight());
+}
+
+CIwFVec2 FtglFont::prepare(FTSimpleLayout& layout, std::string& text, CIwFVec2& pos, short size, CIwFVec2 box,
+    TextAlignment align, TextVerticalAlignment valign, int maxLines)
+{
+    // 1. Effective size.
+    short effective = size < 0 ? static_cast<short>(-size) : static_cast<short>(size + sizeAdjustment());
+    // 2. No room.
+    if (box.x <= 0)
+        return CIwFVec2(0, 0);
+    // 3. Font and layout.
+    setSize(effective);
+    layout.SetFont(currentFont);
+    layout.SetLineLength(box.x);
+    switch (align) {
+    case AlignLeft: layout.SetAlignment(FTGL::ALIGN_LEFT); break;
+    case AlignCenter: layout.SetAlignment(FTGL::ALIGN_CENTER); break;
+    case AlignRight: layout.SetAlignment(FTGL::ALIGN_RIGHT); break;
+    default: break;
+    }
+    // 4. Measure.
+    FTBBox measured = layout.BBox(text.c_str());
+    // 5. Truncation.
+    if (maxLines > 0 && static_cast<unsigned>(maxLines) < layout.GetNumLines()) {
+        bool emptied = false;
+        truncate(layout, text, maxLines, emptied);
+        if (emptied)
+            return CIwFVec2(0, 0);
+        measured = layout.BBox(text.c_str());
+    }
+    // 6. Vertical placement of the first baseline.
+    const float A = currentFont->Ascender();
+    const float H = currentFont->LineHeight();
+    const float height = static_cast<float>(layout.GetNumLines()) * H * layout.GetLineSpacing();
+    pos.y += A;
+    if (valign == AlignMiddle)
+        pos.y += (box.y - height) * 0.5f;
+    else if (valign == AlignBottom)
+        pos.y += box.y - height;
+    // 7. Size.
+    float width = static_cast<float>(effective) * 0.2f + (measured.Upper().Xf() - measured.Lower().Xf());
+    return CIwFVec2(width, height);
+}
+
+// Cuts the text after the last line allowed and tries shorter cuts ending in "..." until one fits;
+// a cut never leaves white space before the dots.
+void FtglFont::truncate(FTSimpleLayout& layout, std::string& text, int maxLines, bool& emptied)
+{
+    const int e = layout.GetLineEnd(static_cast<unsigned>(maxLines - 1));
+    if (e < 0 || (maxLines > 1 && e < layout.GetLineStart(static_cast<unsigned>(maxLines - 2)))) {
+        text.clear();
+        emptied = true;
+        return;
+    }
+    const int first = e - 2 > 0 ? e - 2 : 1;
+    std::string candidate;
+    for (int k = e + 1; k >= first; --k) {
+        int before = strutil::u8_offset(text.c_str(), k - 1);
+        char c = text[static_cast<size_t>(before)];
+        if (c == ' ' || c == '\t')
+            continue;
+        candidate = text.substr(0, static_cast<size_t>(strutil::u8_offset(text.c_str(), k))) + "...";
+        layout.BBox(candidate.c_str());
+        if (layout.GetNumLines() <= static_cast<unsigned>(maxLines))
+            break;
+    }
+    text = candidate;
+}
+
+void FtglFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, CIwColour colour, TextAlignment align,
+    TextVerticalAlignment valign, std::shared_ptr<Texture>&, bool, int caretIndex, CIwColour caretColour,
+    int selectionEnd, CIwColour selectionColour, CIwFVec2* caretOut)
+{
+    // 1. A fresh layout; the selection, if any.
+    FTSimpleLayout layout;
+    const bool selection = caretIndex >= 0 && selectionEnd >= 0 && caretIndex != selectionEnd;
+    const int lo = std::min(caretIndex, selectionEnd);
+    const int hi = std::max(caretIndex, selectionEnd);
+
+    // 2. The selection's start caret.
+    FTBBox loBox;
+    if (selection) {
+        layout.SetCaretPos(lo);
+        CIwFVec2 p = pos;
+        if (prepare(layout, text, p, size, box, align, valign, 0) == CIwFVec2(0, 0))
+            return;
+        loBox = layout.GetCaretBox();
+    }
+    // 3. The caret (or the selection's end).
+    const int caret = selection ? hi : caretIndex;
+    layout.SetCaretPos(caret);
+    if (prepare(layout, text, pos, size, box, align, valign, 0) == CIwFVec2(0, 0))
+        return;
+
+    // 4. Layout space: y up, the first baseline at pos.
+    glPushMatrix();
+    glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
+    glTranslatef(pos.x, -pos.y, 0.0f);
+
+    // 5. Selection fill, line by line.
+    if (selection) {
+        const FTBBox hiBox = layout.GetCaretBox();
+        unsigned line = 0;
+        while (line < layout.GetNumLines() && layout.GetLineEnd(line) < lo)
+            ++line;
+        for (bool firstLine = true; line < layout.GetNumLines(); ++line, firstLine = false) {
+            const int end = layout.GetLineEnd(line);
+            const FTBBox lineBox = layout.GetLineBox(line);
+            float rightX, top;
+            bool last;
+            if (hi > end) {
+                rightX = lineBox.Upper().Xf();
+                top = lineBox.Upper().Yf();
+                last = hi == end + 1;
+            } else {
+                rightX = hiBox.Lower().Xf();
+                top = hiBox.Upper().Yf();
+                last = true;
+            }
+            float leftX = lineBox.Lower().Xf(), leftY = lineBox.Lower().Yf();
+            if (firstLine) {
+                leftX = loBox.Lower().Xf();
+                leftY = loBox.Lower().Yf();
+                top = loBox.Upper().Yf();
+            }
+            fillRect(leftX, leftY, rightX - leftX, top - leftY, selectionColour);
+            if (caretColour.a != 0)
+                fillRect(leftX, leftY, rightX - leftX, dpiFactor(), caretColour);
+            if (last)
+                break;
+        }
+    }
+
+    // 6. The text.
+    glColor4ub(colour.r, colour.g, colour.b, colour.a);
+    layout.Render(text.c_str(), -1, FTPoint(), 0xffff);
+
+    // 7. The caret.
+    const FTBBox caretBox = layout.GetCaretBox();
+    if (caret >= 0 && validBox(caretBox) && (caretOut || (caretColour.a != 0 && !selection))) {
+        if (caretOut)
+            *caretOut = CIwFVec2(caretBox.Lower().Xf(), static_cast<float>(-lineHeight) - caretBox.Lower().Yf());
+        if (!selection && caretColour.a != 0)
+            fillRect(caretBox.Lower().Xf(), caretBox.Lower().Yf(), std::max(1.0f, dpiFactor()),
+                caretBox.Upper().Yf() - caretBox.Lower().Yf(), caretColour);
+    }
+
+    // 8. Back to screen space.
+    glPopMatrix();
+}
+
+CIwFVec2 FtglFont::calculateSize(std::string& text, short size, CIwFVec2 box, int maxLines)
+{
+    FTSimpleLayout layout;
+    CIwFVec2 pos(0, 0);
+    return prepare(layout, text, pos, size, box, AlignLeft, AlignTop, maxLines);
+}
+
+int FtglFont::calcuateCaretPos(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, TextAlignment align,
+    TextVerticalAlignment valign, CIwFVec2 point)
+{
+    FTSimpleLayout layout;
+    CIwFVec2 p = pos;
+    CIwFVec2 measured = prepare(layout, text, p, size, box, align, valign, 0);
+    if (!currentFont)
+        return -1;
+    return layout.CalcultateCaretPos(text.c_str(), static_cast<int>(text.size()),
+        FTPoint(point.x, static_cast<float>(lineHeight) - point.y, 0), measured.x);
+}
+
+short FtglFont::getHeight(short size, short lines)
+{
+    setSize(size);
+    return static_cast<short>(lines * static_cast<int>(currentFont->LineHeight()));
+}
+
+void FtglFont::changeFont(const char* path)
+{
+    std::string p = path ? path : "";
+    if (p == fontName)
+        return;
+    sizes.clear();
+    fontName = p;
+    currentSize = -1;
+    currentFont = nullptr;
+}
+
+}  // namespace sui

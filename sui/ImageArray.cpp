@@ -1,0 +1,84 @@
+#include "sui/ImageArray.h"
+
+#include "core/strutil.h"
+#include "sui/Engine.h"
+#include "sui/SuiReader.h"
+#include "sui/Tween.h"
+
+namespace sui {
+
+ImageArray::~ImageArray()
+{
+    // The tween writes into this array's frame index; copies share it but do not own the field.
+    if (animation)
+        for (const auto& v : animation->values)
+            if (v.field == &currentIndex)
+                animation->Cancel();
+}
+
+void ImageArray::addImage(Texture* t)
+{
+    images.push_back(t);
+    ++count;
+}
+
+void ImageArray::draw()
+{
+    if (currentIndex < count && currentIndex < images.size())
+        image = images[currentIndex];
+    Image::draw();
+}
+
+void ImageArray::update()
+{
+    if (animation)
+        animation->paused = !isReallyVisible();
+}
+
+bool ImageArray::readProperties(SuiReader& reader)
+{
+    // 1. The image's own properties.
+    Image::readProperties(reader);
+    // 2. Frames.
+    bool haveCount = reader.readUint(count, "count");
+    reader.readUint(currentIndex, "initialIndex");
+    std::string pattern;
+    bool haveFile = reader.readString(pattern, "file");
+    if (!haveCount || !haveFile)
+        return true;
+    // 3. One texture per frame, numbered from 1.
+    if (count != 0) {
+        images.clear();
+        for (uint32_t i = 1; i <= count; ++i) {
+            std::string path = pattern;
+            strutil::replace(path, "*", std::to_string(i));
+            images.push_back(Engine::instance ? Engine::instance->getImage(path) : nullptr);
+        }
+        if (currentIndex >= count)
+            currentIndex = count - 1;
+        image = images[currentIndex];
+    }
+    // 4. Animation over the frames.
+    int mode = AnimationNone;
+    reader.readEnum(mode, "animation", animationEnum);
+    float seconds = 0;
+    reader.readFloat(seconds, "animationTime");
+    if (mode != AnimationNone && seconds > 0 && Engine::instance) {
+        int tweenMode = mode == AnimationLoop ? IwTween::LOOP : mode == AnimationYoyo ? IwTween::YOYO : IwTween::ONCE;
+        if (animation)
+            animation->Cancel();
+        animation = Engine::instance->tweenManager->Tween(seconds, IwTween::UINT, &currentIndex, static_cast<int>(count),
+            tweenMode, IwTween::END);
+    }
+    return true;
+}
+
+void ImageArray::_copyTo(Widget* target) const
+{
+    if (auto* t = dynamic_cast<ImageArray*>(target); t && t != this)
+        *t = *this;
+}
+
+std::shared_ptr<Widget> ImageArray::_clone() const { return std::make_shared<ImageArray>(*this); }
+
+}  // namespace sui

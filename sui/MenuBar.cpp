@@ -1,0 +1,170 @@
+#include "sui/MenuBar.h"
+
+#include "graphics/SR2D.h"
+#include "sui/Engine.h"
+#include "sui/MenuPanel.h"
+#include "sui/PopupMenu.h"
+#include "sui/Screen.h"
+#include "sui/platform/PopupMenuImpl.h"
+
+namespace sui {
+
+namespace {
+
+constexpr CIwColour barColour { 255, 255, 255, 255 };
+constexpr CIwColour borderColour { 0xDA, 0xDD, 0xE3, 255 };
+constexpr CIwColour textColour { 0x1F, 0x23, 0x28, 255 };
+constexpr CIwColour mutedColour { 0x5F, 0x6B, 0x7A, 255 };
+constexpr CIwColour openColour { 0xE6, 0xF0, 0xFA, 255 };
+constexpr float entryPadding = 12.0f;
+constexpr float barStart = 4.0f;
+
+const Screen* screenOf(const Widget* w)
+{
+    while (w && w->parent)
+        w = w->parent;
+    return dynamic_cast<const Screen*>(w);
+}
+
+}  // namespace
+
+MenuBar::MenuBar()
+{
+    widthUnit = Unit::Percent;
+    width = 100.0f;
+    height = barHeight;
+    addListener(EventCode::Press, &MenuBar::onPress, nullptr);
+    addListener(EventCode::Move, &MenuBar::onMove, nullptr);
+}
+
+MenuBar::~MenuBar() = default;
+
+PopupMenuImpl* MenuBar::shownMenu() const
+{
+    if (const Screen* s = screenOf(this))
+        if (auto* menu = dynamic_cast<PopupMenu*>(s->currentMenu))
+            return &menu->getImpl();
+    return PopupMenuImpl::mainMenu();
+}
+
+void MenuBar::rebuild(PopupMenuImpl* menu)
+{
+    entries.clear();
+    builtFor = menu ? menu->getId() : 0;
+    builtRevision = menu ? menu->getRevision() : 0;
+    builtLanguage = Engine::instance && Engine::instance->lang ? Engine::instance->lang->getLanguage() : "";
+    if (!menu)
+        return;
+    float x = barStart;
+    for (const auto& native : menu->nativeItems()) {
+        if (native.hidden || native.separator)
+            continue;
+        Entry e;
+        e.tag = native.tag;
+        e.submenu = native.submenu;
+        e.enabled = native.enabled;
+        e.title = std::make_shared<TextLabel>();
+        e.title->widthUnit = Unit::Content;
+        e.title->heightUnit = Unit::Content;
+        e.title->setText(native.title.c_str());
+        e.title->setColor(native.enabled ? textColour : mutedColour);
+        e.title->autoSize();
+        e.x = x;
+        e.width = std::ceil(e.title->size.x + 2 * entryPadding);
+        x += e.width;
+        entries.push_back(std::move(e));
+    }
+}
+
+void MenuBar::update()
+{
+    PopupMenuImpl* menu = shownMenu();
+    std::string language = Engine::instance && Engine::instance->lang ? Engine::instance->lang->getLanguage() : "";
+    if ((menu ? menu->getId() : 0) != builtFor || (menu && menu->getRevision() != builtRevision) || language != builtLanguage)
+        rebuild(menu);
+    if (openIndex >= 0 && openPanel.expired())
+        openIndex = -1;
+}
+
+int MenuBar::entryAt(int x, int y) const
+{
+    float fx = static_cast<float>(x) - screenPos.x;
+    float fy = static_cast<float>(y) - screenPos.y;
+    if (fy < 0 || fy >= size.y)
+        return -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (fx >= entries[i].x && fx < entries[i].x + entries[i].width)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool MenuBar::isOpen(int index) const { return index >= 0 && index == openIndex && !openPanel.expired(); }
+
+void MenuBar::openEntry(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= entries.size())
+        return;
+    const Entry& e = entries[static_cast<size_t>(index)];
+    if (!e.enabled)
+        return;
+    if (!e.submenu) {
+        PopupMenuImpl::doAction(e.tag);
+        return;
+    }
+    PopupMenuImpl* sub = PopupMenuImpl::fromId(e.submenu->getId());
+    if (!sub)
+        return;
+    auto panel = MenuPanel::open(*sub, static_cast<int>(screenPos.x + e.x), static_cast<int>(screenPos.y + size.y));
+    openPanel = panel;
+    openIndex = panel ? index : -1;
+}
+
+void MenuBar::onPress(Event& event)
+{
+    auto* bar = dynamic_cast<MenuBar*>(event.target);
+    if (!bar || event.phase != Event::AtTarget)
+        return;
+    auto& touch = static_cast<TouchEvent&>(event);
+    int index = bar->entryAt(touch.x, touch.y);
+    if (bar->isOpen(index)) {
+        // A second press on the open entry closes its menu.
+        Engine::instance->hidePopup();
+        bar->openIndex = -1;
+        return;
+    }
+    bar->openEntry(index);
+    // The press that opened the menu must not close it again on its way up to the screen.
+    if (Engine::instance && Engine::instance->popup)
+        Engine::instance->popupTouched = true;
+}
+
+void MenuBar::onMove(Event& event)
+{
+    auto* bar = dynamic_cast<MenuBar*>(event.target);
+    if (!bar || bar->openIndex < 0 || bar->openPanel.expired())
+        return;
+    auto& touch = static_cast<TouchEvent&>(event);
+    int index = bar->entryAt(touch.x, touch.y);
+    if (index >= 0 && index != bar->openIndex && bar->entries[static_cast<size_t>(index)].submenu)
+        bar->openEntry(index);
+}
+
+void MenuBar::draw()
+{
+    SR2D::SetColour(barColour, drawAlpha);
+    SR2D::FillRect(screenPos, size);
+    SR2D::SetColour(borderColour, drawAlpha);
+    SR2D::DrawLine(CIwFVec2(screenPos.x, screenPos.y + size.y - 0.5f), CIwFVec2(screenPos.x + size.x, screenPos.y + size.y - 0.5f));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Entry& e = entries[i];
+        if (isOpen(static_cast<int>(i))) {
+            SR2D::SetColour(openColour, drawAlpha);
+            SR2D::FillRect(CIwFVec2(screenPos.x + e.x, screenPos.y + 2), CIwFVec2(e.width, size.y - 4));
+        }
+        e.title->screenPos = CIwFVec2(screenPos.x + e.x + entryPadding, std::floor(screenPos.y + (size.y - e.title->size.y) * 0.5f));
+        e.title->drawAlpha = drawAlpha;
+        e.title->draw();
+    }
+}
+
+}  // namespace sui

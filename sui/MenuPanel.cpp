@@ -1,0 +1,202 @@
+#include "sui/MenuPanel.h"
+
+#include <algorithm>
+
+#include "graphics/SR2D.h"
+#include "sui/Engine.h"
+#include "sui/PopupMenu.h"
+#include "sui/Screen.h"
+#include "sui/platform/PopupMenuImpl.h"
+
+namespace sui {
+
+namespace {
+
+constexpr CIwColour panelColour { 255, 255, 255, 255 };
+constexpr CIwColour borderColour { 0xDA, 0xDD, 0xE3, 255 };
+constexpr CIwColour textColour { 0x1F, 0x23, 0x28, 255 };
+constexpr CIwColour mutedColour { 0x5F, 0x6B, 0x7A, 255 };
+constexpr CIwColour accentColour { 0x14, 0x79, 0xD6, 255 };
+constexpr CIwColour hoverColour { 0xE6, 0xF0, 0xFA, 255 };
+constexpr float padding = 12.0f;
+constexpr float markColumn = 20.0f;
+constexpr float shortcutGap = 24.0f;
+
+std::shared_ptr<TextLabel> makeLabel(const std::string& text, CIwColour colour)
+{
+    auto label = std::make_shared<TextLabel>();
+    label->widthUnit = Unit::Content;
+    label->heightUnit = Unit::Content;
+    label->setText(text.c_str());
+    label->setColor(colour);
+    label->autoSize();
+    return label;
+}
+
+void drawLabel(TextLabel& label, float x, float y, float h)
+{
+    label.screenPos = CIwFVec2(x, std::floor(y + (h - label.size.y) * 0.5f));
+    label.drawAlpha = 1.0f;
+    label.draw();
+}
+
+}  // namespace
+
+std::shared_ptr<MenuPanel> MenuPanel::open(PopupMenuImpl& impl, int x, int y)
+{
+    // Before anything shows: the opening notification, so handlers can update the items.
+    uint64_t id = impl.getId();
+    impl.menuNeedsUpdate();
+    PopupMenuImpl* live = PopupMenuImpl::fromId(id);
+    if (!live || !Engine::instance || !Engine::instance->currentScreen)
+        return nullptr;
+    auto panel = std::make_shared<MenuPanel>();
+    panel->build(*live);
+    // Kept inside the window.
+    const Screen& screen = *Engine::instance->currentScreen;
+    float maxX = std::max(0.0f, screen.size.x - panel->width);
+    float maxY = std::max(0.0f, screen.size.y - panel->height);
+    panel->margins.left = std::min(static_cast<float>(x), maxX);
+    panel->margins.top = std::min(static_cast<float>(y), maxY);
+    panel->pos = CIwFVec2(panel->margins.left, panel->margins.top);
+    Engine::instance->showPopup(panel);
+    return panel;
+}
+
+void MenuPanel::build(PopupMenuImpl& impl)
+{
+    menu = impl.getId();
+    visibility = Overlapping;
+    widthUnit = Unit::Px;
+    heightUnit = Unit::Px;
+    float titleWidth = 0, keyWidth = 0, y = 4;
+    for (const auto& native : impl.nativeItems()) {
+        if (native.hidden)
+            continue;
+        Row row;
+        row.tag = native.tag;
+        row.separator = native.separator;
+        row.enabled = native.enabled;
+        row.on = native.on;
+        row.submenu = native.submenu;
+        row.top = y;
+        if (row.separator) {
+            row.height = separatorHeight;
+        } else {
+            row.title = makeLabel(native.title, native.enabled ? textColour : mutedColour);
+            std::string key = native.submenu ? std::string("\xE2\x80\xBA") : native.shortcutText;  // a right angle quote marks a sub-menu
+            row.shortcut = makeLabel(key, mutedColour);
+            titleWidth = std::max(titleWidth, row.title->size.x);
+            if (!key.empty())
+                keyWidth = std::max(keyWidth, row.shortcut->size.x);
+        }
+        y += row.height;
+        rows.push_back(std::move(row));
+    }
+    // Radio runs show dots, other checked items check marks.
+    if (Engine::instance) {
+        for (const auto& weak : Engine::instance->menuItems) {
+            auto item = weak.lock();
+            if (!item)
+                continue;
+            for (Row& r : rows)
+                if (!r.submenu && r.tag == item->getOsId())
+                    r.radio = item->isRadio();
+        }
+    }
+    shortcutX = padding + markColumn + titleWidth + shortcutGap;
+    width = std::ceil(shortcutX + keyWidth + padding);
+    height = y + 4;
+    size = CIwFVec2(width, height);
+    addListener(EventCode::Move, &MenuPanel::onMove, nullptr);
+    addListener(EventCode::Release, &MenuPanel::onRelease, nullptr);
+}
+
+int MenuPanel::rowAt(int x, int y) const
+{
+    float fx = static_cast<float>(x) - screenPos.x;
+    float fy = static_cast<float>(y) - screenPos.y;
+    if (fx < 0 || fx >= size.x)
+        return -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (fy >= rows[i].top && fy < rows[i].top + rows[i].height)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void MenuPanel::choose(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= rows.size())
+        return;
+    const Row& row = rows[static_cast<size_t>(index)];
+    if (row.separator || !row.enabled)
+        return;
+    if (row.submenu) {
+        // One popup at a time: the sub-menu takes this menu's place, beside the row.
+        PopupMenuImpl* sub = PopupMenuImpl::fromId(row.submenu->getId());
+        if (sub)
+            open(*sub, static_cast<int>(screenPos.x + size.x - 4), static_cast<int>(screenPos.y + row.top));
+        return;
+    }
+    uint64_t tag = row.tag;
+    if (Engine::instance)
+        Engine::instance->hidePopup();  // may release this panel
+    PopupMenuImpl::doAction(tag);
+}
+
+void MenuPanel::onMove(Event& event)
+{
+    auto* panel = dynamic_cast<MenuPanel*>(event.target);
+    auto& touch = static_cast<TouchEvent&>(event);
+    if (panel)
+        panel->hover = panel->rowAt(touch.x, touch.y);
+}
+
+void MenuPanel::onRelease(Event& event)
+{
+    auto* panel = dynamic_cast<MenuPanel*>(event.target);
+    auto& touch = static_cast<TouchEvent&>(event);
+    if (panel)
+        panel->choose(panel->rowAt(touch.x, touch.y));
+}
+
+void MenuPanel::draw()
+{
+    // A floating panel: soft shadow, white face, thin border.
+    SR2D::SetColour(CIwColour { 0, 0, 0, 28 });
+    SR2D::FillRect(screenPos + CIwFVec2(2, 3), size);
+    SR2D::SetColour(panelColour);
+    SR2D::FillRect(screenPos, size);
+    SR2D::SetColour(borderColour);
+    SR2D::DrawRect(screenPos, size);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Row& row = rows[i];
+        const float top = screenPos.y + row.top;
+        if (row.separator) {
+            SR2D::SetColour(borderColour);
+            SR2D::DrawLine(CIwFVec2(screenPos.x + 8, top + 4.5f), CIwFVec2(screenPos.x + size.x - 8, top + 4.5f));
+            continue;
+        }
+        if (static_cast<int>(i) == hover && row.enabled) {
+            SR2D::SetColour(hoverColour);
+            SR2D::FillRect(CIwFVec2(screenPos.x + 4, top), CIwFVec2(size.x - 8, row.height));
+        }
+        if (row.on) {
+            SR2D::SetColour(row.enabled ? accentColour : mutedColour);
+            const float cx = screenPos.x + padding + 6, cy = top + row.height * 0.5f;
+            if (row.radio) {
+                SR2D::FillArc(CIwFVec2(cx, cy), CIwFVec2(3.5f, 3.5f), 0.0f, 6.2832f);
+            } else {
+                SR2D::LineWidth(1.75f);
+                SR2D::DrawLine(CIwFVec2(cx - 4, cy), CIwFVec2(cx - 1, cy + 3));
+                SR2D::DrawLine(CIwFVec2(cx - 1, cy + 3), CIwFVec2(cx + 5, cy - 4));
+                SR2D::LineWidth(1.0f);
+            }
+        }
+        drawLabel(*row.title, screenPos.x + padding + markColumn, top, row.height);
+        if (row.shortcut && !row.shortcut->getText().empty())
+            drawLabel(*row.shortcut, screenPos.x + shortcutX, top, row.height);
+    }
+}
+
+}  // namespace sui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sui/TextLabel.h"
+#include "sui/Widget.h"
+
+namespace sui {
+
+class PopupMenuImpl;
+
+// A drop-down or context menu drawn by the toolkit: one row per native item of a menu, shown as
+// the engine's popup, so a press outside closes it. A chosen row posts its tag to the engine.
+class MenuPanel : public Widget {
+public:
+    static constexpr float rowHeight = 28.0f;
+    static constexpr float separatorHeight = 9.0f;
+
+    MenuPanel() = default;
+    ~MenuPanel() override = default;
+
+    // Tells the menu it opens (its items may change), then shows it at window position (x, y).
+    static std::shared_ptr<MenuPanel> open(PopupMenuImpl& menu, int x, int y);
+
+    void draw() override;
+    std::shared_ptr<Widget> _clone() const override { return nullptr; }
+
+    uint64_t menuId() const { return menu; }
+    // The row under a window point; -1 for none.
+    int rowAt(int x, int y) const;
+    // Chooses a row as a click would.
+    void choose(int row);
+    size_t rowCount() const { return rows.size(); }
+
+private:
+    struct Row {
+        uint64_t tag { 0 };
+        bool separator { false };
+        bool enabled { true };
+        bool on { false };
+        bool radio { false };
+        PopupMenuImpl* submenu { nullptr };
+        float top { 0 };
+        float height { rowHeight };
+        std::shared_ptr<TextLabel> title;
+        std::shared_ptr<TextLabel> shortcut;
+    };
+
+    void build(PopupMenuImpl& impl);
+    static void onMove(Event& event);
+    static void onRelease(Event& event);
+
+    uint64_t menu { 0 };
+    std::vector<Row> rows;
+    int hover { -1 };
+    float shortcutX { 0 };
+};
+
+}  // namespace sui

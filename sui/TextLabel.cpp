@@ -1,0 +1,130 @@
+#include "sui/TextLabel.h"
+
+#include "sui/Engine.h"
+#include "sui/SuiReader.h"
+#include "sui/Texture.h"
+
+namespace sui {
+
+TextLabel::TextLabel()
+{
+    if (Engine::instance)
+        font = Engine::instance->defaultFont;
+}
+
+TextLabel::~TextLabel() = default;
+
+void TextLabel::setText(const char* s)
+{
+    std::string value = s ? s : "";
+    if (value == text)
+        return;
+    text = value;
+    cache.reset();
+}
+
+void TextLabel::setTextKey(const char* key)
+{
+    if (!key) {
+        textKey.clear();
+        return;
+    }
+    textKey = key;
+    std::string translated;
+    bool found = Engine::instance && Engine::instance->lang && Engine::instance->lang->key(translated, textKey);
+    if (!found) {
+        textKey.clear();
+        translated = key;
+    }
+    setText(translated.c_str());
+}
+
+void TextLabel::reloadText()
+{
+    if (textKey.empty() || !Engine::instance || !Engine::instance->lang)
+        return;
+    setText(Engine::instance->lang->key(textKey).c_str());
+}
+
+void TextLabel::draw()
+{
+    if (!font)
+        return;
+    CIwColour c = color;
+    c.a = static_cast<uint8_t>(static_cast<int>(static_cast<float>(color.a) * drawAlpha));
+    const CIwColour black { 0, 0, 0, 255 };
+    font->draw(text, fontSize, screenPos, size, c, textAlignment, verticalTextAlignment, cache,
+        widthUnit != Unit::Content, -1, black, -1, black, nullptr);
+}
+
+void TextLabel::autoSize() { autoSize(text, size, 0); }
+
+void TextLabel::autoSize(std::string& s, CIwFVec2& box, unsigned maxLines)
+{
+    const bool w = widthUnit == Unit::Content;
+    const bool h = heightUnit == Unit::Content;
+    if (!font || (!w && !h))
+        return;
+    if (w)
+        box.x = 1000000.0f;
+    if (h)
+        box.y = 1000000.0f;
+    CIwFVec2 measured = font->calculateSize(s, fontSize, box, static_cast<int>(maxLines));
+    if (w)
+        box.x = measured.x;
+    if (h)
+        box.y = measured.y;
+}
+
+void TextLabel::update()
+{
+    if (cache && (static_cast<int>(cache->width) != static_cast<int>(size.x)
+                     || static_cast<int>(cache->height) != static_cast<int>(size.y)))
+        cache.reset();
+}
+
+bool TextLabel::readProperties(SuiReader& reader)
+{
+    Widget::readProperties(reader);
+    std::string value;
+    if (reader.readString(value, "text", true)) {
+        textKey = value;
+        std::string translated;
+        if (Engine::instance && Engine::instance->lang && Engine::instance->lang->key(translated, value)) {
+            setText(translated.c_str());
+        } else {
+            textKey.clear();
+            setText(value.c_str());
+        }
+    }
+    float length = 0;
+    Unit unit = Unit::Px;
+    if (reader.readLength(length, unit, "fontSize")) {
+        float dpi = Engine::instance ? Engine::instance->scaledDpp() : 1.0f;
+        switch (unit) {
+        case Unit::Px: fontSize = static_cast<short>(length / (dpi > 0 ? dpi : 1.0f)); break;
+        case Unit::Pt: fontSize = static_cast<short>(length); break;
+        case Unit::Small: fontSize = 12; break;
+        case Unit::Medium: fontSize = 15; break;
+        case Unit::Large: fontSize = 18; break;
+        default: break;
+        }
+    }
+    int align = textAlignment;
+    if (reader.readEnum(align, "textAlignment", textAlignEnum))
+        textAlignment = static_cast<TextAlignment>(align);
+    int valign = verticalTextAlignment;
+    if (reader.readEnum(valign, "verticalTextAlignment", textVertAlignEnum))
+        verticalTextAlignment = static_cast<TextVerticalAlignment>(valign);
+    return true;
+}
+
+void TextLabel::_copyTo(Widget* target) const
+{
+    if (auto* t = dynamic_cast<TextLabel*>(target); t && t != this)
+        *t = *this;
+}
+
+std::shared_ptr<Widget> TextLabel::_clone() const { return std::make_shared<TextLabel>(*this); }
+
+}  // namespace sui

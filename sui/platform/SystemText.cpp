@@ -1,0 +1,354 @@
+#include "sui/platform/SystemText.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <filesystem>
+
+#include "core/strutil.h"
+#include "graphics/gl.h"
+#include "platform/FontCatalog.h"
+#include "sui/Engine.h"
+
+namespace sui {
+
+namespace {
+
+std::string g_bundledDir;
+
+bool isSpace(uint32_t c) { return c == '\n' || std::iswspace(static_cast<wint_t>(c)); }
+
+std::vector<uint32_t> decode(const std::string& text)
+{
+    std::vector<uint32_t> out;
+    int i = 0;
+    while (uint32_t c = strutil::u8_nextchar(text.c_str(), &i))
+        out.push_back(c);
+    return out;
+}
+
+std::string encode(const std::vector<uint32_t>& chars)
+{
+    std::string out;
+    for (uint32_t c : chars)
+        strutil::u8_appendToString(out, static_cast<int>(c));
+    return out;
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// The system font: the bundled Noto Sans, else what fontconfig has of Noto Sans or DejaVu Sans.
+std::string systemFontFile()
+{
+    std::string bundled = Engine::combinePath(g_bundledDir, "NotoSans-Regular.ttf");
+    if (fileExists(bundled))
+        return bundled;
+    for (const char* family : { "Noto Sans", "DejaVu Sans", "Liberation Sans" })
+        if (auto f = platform::findFontFace(family))
+            return f->file;
+    return {};
+}
+
+std::string hangulFontFile()
+{
+    std::string bundled = Engine::combinePath(g_bundledDir, "Nanum Gothic.ttf");
+    if (fileExists(bundled))
+        return bundled;
+    if (auto f = platform::findFontFace("NanumGothic"))
+        return f->file;
+    return {};
+}
+
+float dpiFactor() { return Engine::instance && Engine::instance->ddpi > 0 ? Engine::instance->ddpi : 1.0f; }
+
+}  // namespace
+
+void SystemText::setBundledFontDir(const std::string& dir) { g_bundledDir = dir; }
+
+SystemText::SystemText()
+{
+    if (FT_Init_FreeType(&library) != 0) {
+        SDL_Log("FreeType could not be initialised; system-font text is not drawn");
+        library = nullptr;
+    }
+}
+
+SystemText::~SystemText()
+{
+    if (fallback)
+        FT_Done_Face(fallback);
+    if (face)
+        FT_Done_Face(face);
+    if (library)
+        FT_Done_FreeType(library);
+}
+
+bool SystemText::openFaces()
+{
+    if (facesTried)
+        return face != nullptr;
+    facesTried = true;
+    if (!library)
+        return false;
+    std::string path;
+    if (!name.empty() && name != "System Font")
+        if (auto f = platform::findFontFace(name))
+            path = f->file;
+    if (path.empty())
+        path = systemFontFile();
+    if (path.empty() || FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+        SDL_Log("No font file for the system font \"%s\"", name.c_str());
+        face = nullptr;
+        return false;
+    }
+    file = path;
+    std::string hangul = hangulFontFile();
+    if (!hangul.empty() && hangul != path && FT_New_Face(library, hangul.c_str(), 0, &fallback) != 0)
+        fallback = nullptr;
+    return true;
+}
+
+void SystemText::changeFont(const char* newName)
+{
+    std::string n = newName ? newName : "";
+    if (n == name && facesTried)
+        return;
+    name = n;
+    sizes.clear();
+    if (fallback)
+        FT_Done_Face(fallback);
+    if (face)
+        FT_Done_Face(face);
+    face = fallback = nullptr;
+    facesTried = false;
+    file.clear();
+}
+
+void SystemText::setSize(int size)
+{
+    // 1. Same size: nothing.
+    if (currentPoints != 0 && sizes.count(size) && sizes[size] == currentPoints)
+        return;
+    // 2. The point size of a requested size.
+    auto it = sizes.find(size);
+    if (it == sizes.end())
+        it = sizes.emplace(size, systemFontSize + size - 12).first;
+    currentPoints = it->second;
+    advances.clear();
+    lineHeightValue = naturalLineHeight = ascender = 0;
+    if (!openFaces() || currentPoints <= 0)
+        return;
+    auto pixels = static_cast<FT_UInt>(std::lround(currentPoints * dpiFactor()));
+    FT_Set_Pixel_Sizes(face, 0, pixels);
+    if (fallback)
+        FT_Set_Pixel_Sizes(fallback, 0, pixels);
+    // 3. Line height: leading + the larger of ascender + descender and the font's own height, + 2.
+    const FT_Size_Metrics& m = face->size->metrics;
+    float asc = std::ceil(static_cast<float>(m.ascender) / 64.0f);
+    float desc = std::ceil(static_cast<float>(-m.descender) / 64.0f);
+    float height = std::ceil(static_cast<float>(m.height) / 64.0f);
+    float leading = 0.0f;  // FreeType counts the line gap in the height
+    ascender = asc;
+    naturalLineHeight = std::max(asc + desc, std::isnan(height) ? asc + desc : height);
+    lineHeightValue = leading + naturalLineHeight + 2.0f;
+}
+
+FT_FaceRec_* SystemText::faceFor(uint32_t c)
+{
+    if (FT_Get_Char_Index(face, c) != 0 || !fallback)
+        return face;
+    return FT_Get_Char_Index(fallback, c) != 0 ? fallback : face;
+}
+
+float SystemText::advance(uint32_t c)
+{
+    if (c == '\n')
+        return 0;
+    auto it = advances.find(c);
+    if (it != advances.end())
+        return it->second;
+    float a = 0;
+    FT_Face f = faceFor(c);
+    if (FT_Load_Char(f, c, FT_LOAD_DEFAULT) == 0)
+        a = static_cast<float>(f->glyph->advance.x) / 64.0f;
+    advances.emplace(c, a);
+    return a;
+}
+
+// Lines at white space, a word longer than the line broken between characters, and every
+// newline. Trailing white space of a broken line does not count to its width.
+std::vector<SystemText::Line> SystemText::breakLines(const std::vector<uint32_t>& chars, float width) const
+{
+    auto* self = const_cast<SystemText*>(this);
+    std::vector<Line> lines;
+    Line line;
+    size_t lastBreak = 0;
+    bool haveBreak = false;
+    float x = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        uint32_t c = chars[i];
+        if (c == '\n') {
+            line.end = i;
+            lines.push_back(line);
+            line = Line { i + 1, i + 1, 0 };
+            x = 0;
+            haveBreak = false;
+            continue;
+        }
+        float a = self->advance(c);
+        if (!isSpace(c) && x + a > width && i > line.begin) {
+            size_t next = haveBreak ? lastBreak + 1 : i;
+            line.end = haveBreak ? lastBreak : i;
+            lines.push_back(line);
+            line = Line { next, next, 0 };
+            x = 0;
+            for (size_t k = next; k < i; ++k)
+                x += self->advance(chars[k]);
+            haveBreak = false;
+        }
+        x += a;
+        if (isSpace(c)) {
+            lastBreak = i;
+            haveBreak = true;
+        }
+    }
+    line.end = chars.size();
+    lines.push_back(line);
+    for (Line& l : lines) {
+        size_t end = l.end;
+        while (end > l.begin && isSpace(chars[end - 1]))
+            --end;
+        float w = 0;
+        for (size_t k = l.begin; k < end; ++k)
+            w += self->advance(chars[k]);
+        l.width = std::ceil(w);
+    }
+    return lines;
+}
+
+CIwFVec2 SystemText::measure(const std::vector<uint32_t>& chars, float width, bool singleLine)
+{
+    std::vector<Line> lines = breakLines(chars, singleLine ? 1e30f : width);
+    float w = 0;
+    for (const Line& l : lines)
+        w = std::max(w, l.width);
+    float h = static_cast<float>(lines.size()) * lineAdvance();
+    if (singleLine)
+        h = std::min(h, lineHeightValue);
+    return CIwFVec2(w, h);
+}
+
+CIwFVec2 SystemText::calculateSizeOf(std::string& text, CIwFVec2 box, int maxLines)
+{
+    // 1. No room.
+    const int w = static_cast<int>(box.x);
+    const int h = static_cast<int>(box.y);
+    if (w < 1 || h < 1 || !face)
+        return CIwFVec2(0, 0);
+    // 2.-3. Measure.
+    const bool singleLine = maxLines == 0 && box.x >= 1000000.0f;
+    std::vector<uint32_t> chars = decode(text);
+    CIwFVec2 size = measure(chars, static_cast<float>(w), singleLine);
+    // 4. Truncation: drop characters before "..." until the text fits the lines; no white space
+    // is left right before the dots.
+    const float limit = lineHeightValue * static_cast<float>(maxLines) + 4.0f;
+    if (maxLines > 0 && chars.size() > 1 && size.y > limit) {
+        std::vector<uint32_t> copy = chars;
+        copy.insert(copy.end(), { '.', '.', '.' });
+        size_t n = chars.size();
+        while (n > 1) {
+            copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(n - 1));
+            n = copy.size() - 3;
+            if (isSpace(copy[n - 1]))
+                continue;
+            size = measure(copy, static_cast<float>(w), false);
+            if (size.y <= limit)
+                break;
+        }
+        text = encode(copy);
+    }
+    return size;
+}
+
+uint32_t SystemText::draw(std::string& text, const CIwFVec2* box, int alignment)
+{
+    // 1. The bitmap's size.
+    const int w = static_cast<int>(box->x);
+    const int h = static_cast<int>(box->y);
+    if (w < 1 || h < 1 || !face)
+        return 0;
+    // 2.-4. White glyphs with their coverage as alpha, laid out as measured.
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    std::vector<uint32_t> chars = decode(text);
+    const std::vector<Line> lines = breakLines(chars, static_cast<float>(w + 1));
+    float baseline = ascender;
+    for (const Line& line : lines) {
+        float x = 0;
+        if (alignment == 1)
+            x = std::floor((static_cast<float>(w) - line.width) * 0.5f);
+        else if (alignment == 2)
+            x = static_cast<float>(w) - line.width;
+        for (size_t k = line.begin; k < line.end; ++k) {
+            FT_Face f = faceFor(chars[k]);
+            if (FT_Load_Char(f, chars[k], FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot g = f->glyph;
+            const int left = static_cast<int>(std::lround(x)) + g->bitmap_left;
+            const int top = static_cast<int>(baseline) - g->bitmap_top;
+            for (unsigned row = 0; row < g->bitmap.rows; ++row) {
+                int y = top + static_cast<int>(row);
+                if (y < 0 || y >= h)
+                    continue;
+                const uint8_t* src = g->bitmap.buffer + static_cast<ptrdiff_t>(row) * g->bitmap.pitch;
+                for (unsigned col = 0; col < g->bitmap.width; ++col) {
+                    int px = left + static_cast<int>(col);
+                    if (px < 0 || px >= w || src[col] == 0)
+                        continue;
+                    uint8_t* d = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(px)) * 4];
+                    d[0] = d[1] = d[2] = 255;
+                    d[3] = static_cast<uint8_t>(std::min(255, d[3] + src[col]));
+                }
+            }
+            x += static_cast<float>(g->advance.x) / 64.0f;
+        }
+        baseline += lineAdvance();
+    }
+    // 5. The texture.
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, 0);
+    return tex;
+}
+
+std::string SystemText::getFaceName()
+{
+    if (!name.empty())
+        return name;
+    if (!openFaces())
+        return {};
+    std::string family = face->family_name ? face->family_name : "";
+    std::string style = face->style_name ? face->style_name : "";
+    return style.empty() || style == "Regular" ? family : family + " " + style;
+}
+
+}  // namespace sui
