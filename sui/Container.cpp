@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sui/Engine.h"
+#include "sui/Form.h"
 #include "sui/SuiReader.h"
 
 namespace sui {
@@ -758,6 +759,10 @@ bool Container::readProperties(SuiReader& reader)
     bool hasY = reader.readBool(sy, "scrollY");
     if (hasX || hasY)
         setScrollable(sx, sy);
+    // Last, so that the chain runs over children that already exist.
+    bool withForm = false;
+    if (reader.readBool(withForm, "form") && withForm)
+        Form::initForm(this);
     return true;
 }
 
@@ -830,8 +835,17 @@ std::shared_ptr<Widget> Container::clone()
         child->parent = cc;
         child->repointListeners(this, cc);
     }
+    // The links of the copied items would name this container's children.
+    if (getForm())
+        Form::initForm(cc);
     return c;
 }
+
+void Container::setForm(Form* f) { form.ptr.reset(f); }
+
+Container::OwnedForm::OwnedForm() = default;
+Container::OwnedForm::~OwnedForm() = default;
+Container::OwnedForm::OwnedForm(const OwnedForm&) {}
 
 std::shared_ptr<Widget> Container::clone(WidgetsMap& map)
 {

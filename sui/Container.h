@@ -6,6 +6,8 @@
 
 namespace sui {
 
+struct Form;
+
 // A widget that owns, measures, places, scrolls and routes pointer events to its children.
 class Container : public Widget {
 public:
@@ -77,6 +79,11 @@ public:
     std::shared_ptr<Widget> clone(WidgetsMap& map);
     void reloadTexts() override;
 
+    // ---- keyboard focus chain ----
+    // Takes ownership; the previous form is freed.
+    void setForm(Form* f);
+    Form* getForm() const { return form.ptr.get(); }
+
     Spaces padding;
     Widgets children;
     int layout { Vertical };
@@ -92,6 +99,16 @@ public:
     bool childrenTouch { true };
 
 private:
+    // The form of this container; a copy starts without one (a clone builds its own).
+    struct OwnedForm {
+        OwnedForm();
+        ~OwnedForm();
+        OwnedForm(const OwnedForm&);
+        OwnedForm& operator=(const OwnedForm&) { return *this; }
+        std::unique_ptr<Form> ptr;
+    };
+    OwnedForm form;
+
     float limitScroll(float v, int axis) const;
     bool applyWheel(float value);
     void dispatchScrolled();

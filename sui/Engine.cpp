@@ -17,7 +17,14 @@
 #include "sui/PopupMenu.h"
 #include "sui/TextLabel.h"
 #include "sui/Texture.h"
+#include "sui/OkCancelButton.h"
+#include "sui/Overlay.h"
+#include "sui/PagesContainer.h"
 #include "sui/Screen.h"
+#include "sui/SolidScrollbar.h"
+#include "sui/SolidScrollbarChannel.h"
+#include "sui/TextButton.h"
+#include "sui/TextField.h"
 #include "sui/Widget.h"
 
 namespace sui {
@@ -103,8 +110,16 @@ void Engine::registerBuiltInClasses()
     registerClass<Container>("Container");
     registerClass<Image>("Image");
     registerClass<TextLabel>("TextLabel");
+    registerClass<TextButton>("TextButton");
+    registerClass<TextField>("TextField");
+    registerClass<Overlay>("Overlay");
+    registerClass<SolidScrollbar>("SolidScrollbar");
+    registerClass<SolidScrollbarChannel>("SolidScrollbarChannel");
     registerClass<ImageArray>("ImageArray");
+    registerClass<PagesContainer>("PagesContainer");
+    registerClass<LinkTextButton>("LinkTextButton");
     registerClass<Screen>("Screen");
+    registerClass<OkCancelButton>("OkCancelButton");
     // This platform's stand-in for the native menu bar, after the classes every platform has.
     registerClass<MenuBar>("MenuBar");
 }

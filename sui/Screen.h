@@ -27,6 +27,9 @@ public:
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
+    // The engine's one back stack (created with the engine).
+    static BackStack& getBackStack();
+
     virtual void open();
     virtual WidgetsMap init(std::map<std::string, SuiModule>& modules);
     virtual void onPageChange() {}

@@ -1,0 +1,135 @@
+#include "sui/Form.h"
+
+#include "sui/Container.h"
+#include "sui/Engine.h"
+#include "sui/FormItem.h"
+#include "sui/TextField.h"
+
+namespace sui {
+
+namespace {
+
+constexpr int KeyTab = 9;
+constexpr int KeyReturn = 13;
+constexpr int KeyKeypadEnter = 0x40000058;
+constexpr uint16_t ModMask = 0xFC3;  // both Shift, Ctrl, Alt and GUI keys; lock keys ignored
+
+}  // namespace
+
+std::shared_ptr<Widget> FormItem::getPrevFormItem() const
+{
+    return links ? links->prev.lock() : std::shared_ptr<Widget>(NullWidgetPtr);
+}
+
+std::shared_ptr<Widget> FormItem::getNextFormItem() const
+{
+    return links ? links->next.lock() : std::shared_ptr<Widget>(NullWidgetPtr);
+}
+
+void Form::initForm(Container* container)
+{
+    if (!container)
+        return;
+    auto* form = new Form();
+    form->container = container;
+    container->setForm(form);
+    std::shared_ptr<Widget> lastWidget;
+    FormItem* last = form->init(container, lastWidget, nullptr);
+    auto* first = dynamic_cast<FormItem*>(form->firstItem.get());
+    // Closing the ring; a single item keeps empty links.
+    if (last && first && last != first) {
+        last->getLinks()->next = form->firstItem;
+        first->getLinks()->prev = lastWidget;
+    }
+}
+
+FormItem* Form::init(Container* c, std::shared_ptr<Widget>& prevWidget, FormItem* prevItem)
+{
+    c->forEach([&](std::shared_ptr<Widget> child) {
+        if (!child)
+            return true;
+        if (auto* item = dynamic_cast<FormItem*>(child.get())) {
+            item->resetLinks();
+            if (!firstItem)
+                firstItem = child;
+            if (prevItem) {
+                item->getLinks()->prev = prevWidget;
+                prevItem->getLinks()->next = child;
+            }
+            prevItem = item;
+            prevWidget = child;
+            item->onAddedToForm(this);
+            child->addListener(EventCode::KeyDown, &Form::onFormItemKeyDown, this);
+        } else if (auto* sub = dynamic_cast<Container*>(child.get())) {
+            prevItem = init(sub, prevWidget, prevItem);
+        }
+        return true;
+    });
+    return prevItem;
+}
+
+Container* Form::findForm(Widget* w)
+{
+    for (Widget* p = w ? w->parent : nullptr; p; p = p->parent) {
+        auto* c = dynamic_cast<Container*>(p);
+        if (c && c->getForm())
+            return c;
+    }
+    return nullptr;
+}
+
+bool Form::isReallyVisible(Widget* w) const
+{
+    for (; w; w = w->parent) {
+        if (!w->isDrawn() || w->size.x <= 0 || w->size.y <= 0)
+            return false;
+        if (w == container)
+            return true;
+    }
+    return false;
+}
+
+void Form::moveFocus(Widget* source, bool backwards)
+{
+    auto* item = dynamic_cast<FormItem*>(source);
+    if (!item)
+        return;
+    std::shared_ptr<Widget> candidate = backwards ? item->getPrevFormItem() : item->getNextFormItem();
+    while (candidate && candidate.get() != source) {
+        if (isReallyVisible(candidate.get()) && candidate->touchEnabled) {
+            if (Engine::instance)
+                Engine::instance->setKeyboardFocus(candidate);
+            if (auto* field = dynamic_cast<TextField*>(candidate.get()))
+                field->selectAll();
+            return;
+        }
+        auto* next = dynamic_cast<FormItem*>(candidate.get());
+        if (!next)
+            return;
+        candidate = backwards ? next->getPrevFormItem() : next->getNextFormItem();
+    }
+}
+
+void Form::onFormItemKeyDown(Event& event)
+{
+    auto& key = static_cast<KeyboardEvent&>(event);
+    auto* form = static_cast<Form*>(event.data);
+    const uint16_t mods = key.modifiers & ModMask;
+    if (!form || (mods != 0 && mods != 1 && mods != 2))
+        return;
+    if (key.key == KeyTab) {
+        form->moveFocus(event.source, mods != 0);
+        return;
+    }
+    if (key.key != KeyReturn && key.key != KeyKeypadEnter)
+        return;
+    Container* owner = findForm(event.source);
+    Form* f = owner ? owner->getForm() : nullptr;
+    if (!f || !f->defaultItem || f->defaultItem.get() == event.source)
+        return;
+    Event action(EventCode::Action);
+    action.source = f->defaultItem.get();
+    f->defaultItem->dispatch(action, Event::AtTarget);
+}
+
+}  // namespace sui

@@ -1,0 +1,671 @@
+#include "sui/TextField.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "core/strutil.h"
+#include "sui/Container.h"
+#include "sui/Engine.h"
+#include "sui/Screen.h"
+#include "sui/SuiReader.h"
+#include "sui/Tween.h"
+
+namespace sui {
+
+namespace {
+
+constexpr int KeyBackspace = 8;
+constexpr int KeyReturn = 13;
+constexpr int KeyEscape = 27;
+constexpr int KeyDelete = 127;
+constexpr int KeyHome = 0x4000004A;
+constexpr int KeyEnd = 0x4000004D;
+constexpr int KeyRight = 0x4000004F;
+constexpr int KeyLeft = 0x40000050;
+constexpr int KeyDown = 0x40000051;
+constexpr int KeyUp = 0x40000052;
+constexpr int KeyKeypadEnter = 0x40000058;
+constexpr uint16_t ModMask = 0xFC3;
+constexpr uint16_t ModShift = 0x0003;
+constexpr uint16_t ModCtrlAltGui = 0x0FC0;
+constexpr int PrimaryButton = 1;
+constexpr int SecondaryButton = 4;
+
+int charCount(const std::string& s) { return strutil::u8_strlen(s.c_str()); }
+int byteOffset(const std::string& s, int chars) { return strutil::u8_offset(s.c_str(), chars); }
+
+void callEditMenuAction(EventTemplate<PopupMenuItem>& event)
+{
+    if (auto* field = static_cast<TextField*>(event.data))
+        field->onEditTextMenuAction(event);
+}
+
+}  // namespace
+
+const std::string TextField::g_CR = "\n";
+void (*TextField::s_onEditTextMenuAction)(EventTemplate<PopupMenuItem>&) = &callEditMenuAction;
+
+TextField::TextField()
+{
+    // Carets need the outline font: it answers caret positions and draws selections.
+    if (Engine::instance && Engine::instance->getFtglFont())
+        font = Engine::instance->getFtglFont();
+    addListener(EventCode::Press, &TextField::onTouchStart, this);
+    addListener(EventCode::Release, &TextField::onTouchEnd, this);
+    addListener(EventCode::Move, &TextField::onTouchHover, this);
+    addListener(EventCode::FocusGained, &TextField::onFocusIn, this);
+    addListener(EventCode::FocusLost, &TextField::onFocusOut, this);
+    addListener(EventCode::TextInput, &TextField::onTextInput, this);
+    addListener(EventCode::TextEditing, &TextField::onTextEditing, this);
+    addListener(EventCode::KeyDown, &TextField::onKeyDown, this);
+    editMenuDispatcher.addListener(EventCode::MenuChosen, s_onEditTextMenuAction, this);
+}
+
+TextField::TextField(const TextField& other)
+    : TextButton(other), hint(other.hint), hintText(other.hintText), hintColor(other.hintColor),
+      multiline(other.multiline), maxLength(other.maxLength), readOnly(other.readOnly),
+      inputFilter(other.inputFilter), inputType(other.inputType), focused(other.focused),
+      caretPos(other.caretPos), selectionAnchor(other.selectionAnchor),
+      selectAllOnRelease(other.selectAllOnRelease), caretColor(other.caretColor),
+      selectionColor(other.selectionColor), textLength(other.textLength), caretMoved(other.caretMoved),
+      caretPoint(other.caretPoint), composing(other.composing), composingCancel(other.composingCancel)
+{
+    // The blink tween animates the source's own caret colour, so a copy starts without one.
+    editMenuDispatcher.copyRecordsFrom(other.editMenuDispatcher);
+}
+
+TextField::~TextField() { stopBlinking(); }
+
+// ---- text changes ----
+
+int TextField::insertText(std::string t)
+{
+    // 1.
+    if (readOnly)
+        return 0;
+    // 2.
+    if (inputFilter && (!inputFilter(t) || t.empty()))
+        return 0;
+    // 3.
+    if (inputType == Number && !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    // 4.
+    editSelection(false, true);
+    // 5.
+    int n = charCount(t);
+    if (maxLength != 0) {
+        int room = static_cast<int>(maxLength) - textLength;
+        if (room <= 0)
+            return 0;
+        if (n > room) {
+            t.resize(static_cast<size_t>(byteOffset(t, room)));
+            n = room;
+        }
+    }
+    // 6.
+    if (caretPos >= textLength)
+        text += t;
+    else
+        text.insert(static_cast<size_t>(byteOffset(text, std::max(caretPos, 0))), t);
+    cache.reset();
+    // 7.
+    textLength += n;
+    caretPos += n;
+    selectionAnchor = caretPos;
+    caretMoved = true;
+    selectAllOnRelease = false;
+    // 8.
+    onChange();
+    return n;
+}
+
+bool TextField::editSelection(bool copy, bool remove)
+{
+    const int lo = std::min(caretPos, selectionAnchor);
+    const int hi = std::max(caretPos, selectionAnchor);
+    if (lo == hi || text.empty())
+        return false;
+    const int start = byteOffset(text, lo);
+    const int end = byteOffset(text, hi);
+    if (copy) {
+        if (inputType == Password)
+            return false;
+        SDL_SetClipboardText(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)).c_str());
+    }
+    if (remove && !readOnly) {
+        text.erase(static_cast<size_t>(start), static_cast<size_t>(end - start));
+        cache.reset();
+        caretPos = selectionAnchor = lo;
+        caretMoved = true;
+        selectAllOnRelease = composing = false;
+        textLength -= hi - lo;
+        onChange();
+    }
+    return true;
+}
+
+bool TextField::paste()
+{
+    if (readOnly)
+        return false;
+    char* clip = SDL_GetClipboardText();
+    if (!clip)
+        return false;
+    std::string t = clip;
+    SDL_free(clip);
+    if (!multiline)
+        t = t.substr(0, t.find_first_of("\r\n"));
+    insertText(t);
+    return true;
+}
+
+void TextField::onChange()
+{
+    passwordMasking();
+    if (auto* p = dynamic_cast<Container*>(parent)) {
+        p->autoSize();
+        p->update();
+    }
+    TextEvent changed(EventCode::TextChanged, "");
+    changed.source = this;
+    dispatch(changed, Event::AtTarget);
+    startCaretBlinking();
+}
+
+void TextField::passwordMasking()
+{
+    if (inputType != Password)
+        return;
+    maxLines = 0;
+    displayText.assign(static_cast<size_t>(charCount(text)), '*');
+}
+
+void TextField::stopBlinking()
+{
+    if (blinkTween) {
+        blinkTween->Cancel();
+        blinkTween.reset();
+    }
+}
+
+void TextField::startCaretBlinking()
+{
+    stopBlinking();
+    caretColor.a = 255;
+    if (Engine::instance && Engine::instance->tweenManager)
+        blinkTween = Engine::instance->tweenManager->Tween(0.4f, IwTween::UCHAR, &caretColor.a, 0,
+            IwTween::YOYO, IwTween::DELAY, 0.5, IwTween::END);
+}
+
+// ---- programmatic operations ----
+
+void TextField::setText(const char* s)
+{
+    TextButton::setText(s);
+    textLength = charCount(text);
+    if (caretPos >= textLength) {
+        caretPos = textLength;
+        caretMoved = true;
+        selectAllOnRelease = composing = false;
+    }
+    selectionAnchor = caretPos;
+}
+
+void TextField::reloadText()
+{
+    TextButton::reloadText();
+    if (!hint.empty() && Engine::instance && Engine::instance->lang)
+        hintText = Engine::instance->lang->key(hint);
+}
+
+void TextField::selectAll()
+{
+    selectionAnchor = 0;
+    caretPos = textLength;
+    caretMoved = true;
+    selectAllOnRelease = composing = false;
+}
+
+void TextField::setCaretPos(int p)
+{
+    caretPos = p;
+    caretMoved = true;
+    selectAllOnRelease = composing = false;
+}
+
+bool TextField::moveCaret(int delta, bool extend)
+{
+    caretPos += delta;
+    caretMoved = true;
+    selectAllOnRelease = false;
+    bool inside = true;
+    if (caretPos < 0) {
+        caretPos = 0;
+        inside = false;
+    } else if (caretPos > textLength) {
+        caretPos = textLength;
+        inside = false;
+    }
+    if (inside)
+        startCaretBlinking();
+    if (!extend)
+        selectionAnchor = caretPos;
+    return inside;
+}
+
+// ---- measuring and drawing ----
+
+bool TextField::calculateSize(int flags)
+{
+    if (!text.empty()) {
+        passwordMasking();
+        return TextButton::calculateSize(flags);
+    }
+    // An empty field takes the size of its hint.
+    text = hintText;
+    bool ok = TextButton::calculateSize(flags);
+    text.clear();
+    displayText.clear();
+    return ok;
+}
+
+void TextField::draw()
+{
+    if (!font)
+        return;
+    const CIwColour black { 0, 0, 0, 255 };
+    const CIwFVec2 at(screenPos.x + textOffset.x, screenPos.y + textOffset.y);
+    const bool wrap = widthUnit != Unit::Content;
+    if (text.empty() && !hintText.empty()) {
+        std::string h = hintText;
+        font->draw(h, fontSize, at, textSize, hintColor, textAlignment, verticalTextAlignment, cache, wrap,
+            focused ? 0 : -1, caretColor, -1, black, nullptr);
+        return;
+    }
+    if (!focused) {
+        TextButton::draw();
+        return;
+    }
+    std::string shown = getDisplayText();
+    const bool caretVisible = caretPos == selectionAnchor || composing;
+    font->draw(shown, fontSize, at, textSize, color, textAlignment, verticalTextAlignment, cache, wrap, caretPos,
+        caretVisible ? caretColor : CIwColour { 0, 0, 0, 0 }, selectionAnchor, selectionColor, &caretPoint);
+    if (!caretMoved)
+        return;
+    caretMoved = false;
+    auto* p = dynamic_cast<Container*>(parent);
+    if (p && p->scrollableY) {
+        const float h = static_cast<float>(font->getHeight(fontSize, 1));
+        p->scrollToY(pos.y + textOffset.y + caretPoint.y + static_cast<float>(static_cast<int>(h) / 2), h);
+        SDL_Rect r { static_cast<int>(screenPos.x), static_cast<int>(p->screenPos.y), static_cast<int>(size.x),
+            static_cast<int>(2 * h + textOffset.y + caretPoint.y + p->scroll.y) };
+        SDL_SetTextInputRect(&r);
+    } else {
+        SDL_Rect r { static_cast<int>(screenPos.x), static_cast<int>(screenPos.y), static_cast<int>(size.x),
+            static_cast<int>(size.y) };
+        SDL_SetTextInputRect(&r);
+    }
+}
+
+// ---- keyboard ----
+
+void TextField::onKeyDown(Event& event)
+{
+    if (auto* self = static_cast<TextField*>(event.data))
+        self->handleKey(static_cast<KeyboardEvent&>(event));
+}
+
+bool TextField::handleCtrlKey(int key)
+{
+    switch (key) {
+    case 'a':
+        selectionAnchor = 0;
+        caretPos = textLength;
+        caretMoved = true;
+        composing = false;
+        return true;
+    case 'c': editSelection(true, false); return true;
+    case 'v': paste(); return true;
+    case 'x': editSelection(true, true); return true;
+    default: return false;
+    }
+}
+
+void TextField::afterCaretMove(bool extend, bool endComposition)
+{
+    if (!extend)
+        selectionAnchor = caretPos;
+    caretMoved = true;
+    selectAllOnRelease = false;
+    if (endComposition)
+        composing = false;
+}
+
+void TextField::handleKey(KeyboardEvent& key)
+{
+    if (composing) {
+        // The input method owns these keys; remember a cancel for the composition's end.
+        composingCancel = key.key == KeyBackspace || key.key == KeyEscape;
+        return;
+    }
+    const uint16_t mods = key.modifiers & ModMask;
+    if ((mods & ModCtrlAltGui) == 0x40 || (mods & ModCtrlAltGui) == 0x80) {
+        if ((mods & ModShift) == 0) {
+            key.cancel = handleCtrlKey(key.key);
+            return;
+        }
+    }
+    if ((mods & ModCtrlAltGui) != 0 || mods == ModShift) {
+        key.cancel = true;
+        return;
+    }
+    const bool extend = mods != 0;
+    bool consumed = true;
+    switch (key.key) {
+    case KeyHome: caretPos = 0; afterCaretMove(extend, true); break;
+    case KeyEnd: caretPos = textLength; afterCaretMove(extend, true); break;
+    case KeyRight:
+        if (caretPos < textLength) {
+            ++caretPos;
+            startCaretBlinking();
+        } else {
+            caretPos = textLength;
+        }
+        afterCaretMove(extend, false);
+        break;
+    case KeyLeft:
+        if (caretPos <= 0) {
+            caretPos = 0;
+        } else {
+            --caretPos;
+            startCaretBlinking();
+        }
+        afterCaretMove(extend, false);
+        break;
+    case KeyDown:
+    case KeyUp:
+        moveVertically(key.key == KeyDown);
+        if (!extend)
+            selectionAnchor = caretPos;
+        break;
+    case KeyBackspace: deleteBackwards(); break;
+    case KeyDelete: deleteForwards(); break;
+    case KeyReturn:
+    case KeyKeypadEnter:
+        if (multiline)
+            insertText(g_CR);
+        break;
+    default: consumed = false; break;
+    }
+    if (consumed)
+        key.cancel = true;
+}
+
+void TextField::moveVertically(bool down)
+{
+    caretMoved = true;
+    selectAllOnRelease = false;
+    composing = false;
+    if (!font)
+        return;
+    CIwFVec2 point = caretPoint;
+    if (down) {
+        point.y += 2.0f * static_cast<float>(font->getHeight(fontSize, 1)) + 1.0f;
+        if (point.y > textSize.y)
+            return;
+    } else if (point.y < 0) {
+        return;
+    }
+    std::string shown = getDisplayText();
+    int p = font->calcuateCaretPos(shown, fontSize, CIwFVec2(screenPos.x + textOffset.x, screenPos.y + textOffset.y),
+        textSize, textAlignment, verticalTextAlignment, point);
+    if (p >= 0)
+        caretPos = p;
+}
+
+void TextField::deleteBackwards()
+{
+    if (readOnly)
+        return;
+    if (caretPos != selectionAnchor) {
+        editSelection(false, true);
+        return;
+    }
+    if (text.empty() || caretPos <= 0)
+        return;
+    int at = caretPos >= textLength ? static_cast<int>(text.size()) : byteOffset(text, caretPos);
+    int before = at;
+    strutil::u8_dec(text.c_str(), &before);
+    text.erase(static_cast<size_t>(before), static_cast<size_t>(at - before));
+    cache.reset();
+    --textLength;
+    onChange();
+    caretPos = std::clamp(caretPos - 1, 0, textLength);
+    selectionAnchor = caretPos;
+    caretMoved = true;
+}
+
+void TextField::deleteForwards()
+{
+    if (readOnly)
+        return;
+    if (caretPos != selectionAnchor) {
+        editSelection(false, true);
+        return;
+    }
+    if (caretPos < 0 || caretPos >= textLength)
+        return;
+    int at = byteOffset(text, caretPos);
+    int len = strutil::u8_seqlen(text.c_str() + at);
+    text.erase(static_cast<size_t>(at), static_cast<size_t>(std::max(len, 1)));
+    cache.reset();
+    --textLength;
+    onChange();
+}
+
+// ---- text input and composition ----
+
+void TextField::onTextInput(Event& event)
+{
+    auto* self = static_cast<TextField*>(event.data);
+    if (!self)
+        return;
+    self->insertText(static_cast<TextEvent&>(event).text);
+    self->composing = false;
+}
+
+void TextField::onTextEditing(Event& event)
+{
+    auto* self = static_cast<TextField*>(event.data);
+    auto& te = static_cast<TextEvent&>(event);
+    if (!self)
+        return;
+    if (te.text.empty() && te.length == 0) {
+        if (self->composing && self->composingCancel)
+            self->editSelection(false, true);
+        self->composing = false;
+        return;
+    }
+    // The composition stays selected (caret at its start) until the committed text replaces it.
+    int n = self->insertText(te.text);
+    self->caretPos -= n;
+    self->composing = true;
+}
+
+// ---- focus ----
+
+void TextField::onFocusIn(Event& event)
+{
+    if (auto* self = static_cast<TextField*>(event.data)) {
+        self->focused = true;
+        self->startCaretBlinking();
+    }
+}
+
+void TextField::onFocusOut(Event& event)
+{
+    if (auto* self = static_cast<TextField*>(event.data)) {
+        self->focused = false;
+        self->composing = false;
+        self->stopBlinking();
+    }
+}
+
+// ---- pointer ----
+
+int TextField::hitTest(int x, int y)
+{
+    if (!font)
+        return -1;
+    // Passwords are hit-tested on the mask they show, not on the hidden text.
+    std::string shown = getDisplayText();
+    const CIwFVec2 at(screenPos.x + textOffset.x, screenPos.y + textOffset.y);
+    return font->calcuateCaretPos(shown, fontSize, at, textSize, textAlignment, verticalTextAlignment,
+        CIwFVec2(static_cast<float>(x) - at.x, static_cast<float>(y) - at.y));
+}
+
+void TextField::onTouchStart(Event& event)
+{
+    auto* self = static_cast<TextField*>(event.data);
+    auto& touch = static_cast<TouchEvent&>(event);
+    if (!self || !self->parent || !Engine::instance)
+        return;
+    bool selectOnRelease = false;
+    if (Engine::instance->getKeyboardFocus().get() != self) {
+        if (auto* p = dynamic_cast<Container*>(self->parent))
+            Engine::instance->setKeyboardFocus(p->getChildPtr(self));
+        if (touch.buttons & SecondaryButton)
+            self->selectAll();
+        else
+            selectOnRelease = (touch.buttons & PrimaryButton) != 0;
+    }
+    if (!self->text.empty() && (touch.buttons & PrimaryButton)) {
+        int p = self->hitTest(touch.x, touch.y);
+        if (p >= 0) {
+            self->caretPos = self->selectionAnchor = p;
+            self->caretMoved = true;
+            touch.hookPointer();
+        }
+    }
+    self->selectAllOnRelease = selectOnRelease;
+    if (touch.buttons & SecondaryButton)
+        self->showEditMenu(touch.x, touch.y);
+}
+
+void TextField::showEditMenu(int x, int y)
+{
+    PopupMenu* menu = Engine::instance->getEditTextMenu();
+    if (!menu)
+        return;
+    std::shared_ptr<Screen> current = Engine::instance->currentScreen;
+    Engine::instance->render(false);
+    Engine::instance->currentScreen = current;
+    // Copies of a field share these records until they first open the menu themselves.
+    for (auto& r : editMenuDispatcher.records)
+        r.data = this;
+    const bool selection = caretPos != selectionAnchor;
+    menu->setChildEnabled("Cut", selection);
+    menu->setChildEnabled("Copy", selection);
+    menu->setChildEnabled("Paste", SDL_HasClipboardText() == SDL_TRUE);
+    menu->setChildEnabled("SelectAll", textLength > 0 && std::abs(caretPos - selectionAnchor) != textLength);
+    menu->setEventDispatcher(&editMenuDispatcher);
+    menu->show(x, y, false, false);
+}
+
+void TextField::onTouchHover(Event& event)
+{
+    auto* self = static_cast<TextField*>(event.data);
+    auto& touch = static_cast<TouchEvent&>(event);
+    if (!self || !touch.isHookedBy(self))
+        return;
+    int p = self->hitTest(touch.x, touch.y);
+    if (p < 0)
+        return;
+    self->caretPos = p;
+    self->caretMoved = true;
+    self->selectAllOnRelease = self->composing = false;
+}
+
+void TextField::onTouchEnd(Event& event)
+{
+    auto* self = static_cast<TextField*>(event.data);
+    auto& touch = static_cast<TouchEvent&>(event);
+    if (!self || !self->selectAllOnRelease)
+        return;
+    self->selectAllOnRelease = false;
+    if (touch.buttons == PrimaryButton)
+        self->selectAll();
+}
+
+void TextField::onEditTextMenuAction(EventTemplate<PopupMenuItem>& event)
+{
+    PopupMenuItem* item = event.source ? event.source : event.target;
+    if (!item)
+        return;
+    const std::string& n = item->getName();
+    if (n == "Cut")
+        editSelection(true, true);
+    else if (n == "Copy")
+        editSelection(true, false);
+    else if (n == "Paste")
+        paste();
+    else if (n == "Delete")
+        editSelection(false, true);
+    else if (n == "SelectAll")
+        selectAll();
+}
+
+// ---- reading and copying ----
+
+bool TextField::readProperties(SuiReader& reader)
+{
+    TextLabel::readProperties(reader);
+    reader.readSpaces(padding, "padding");
+    if (reader.readString(hint, "hint")) {
+        hintText = hint;
+        if (Engine::instance && Engine::instance->lang)
+            Engine::instance->lang->key(hintText, hint);
+    }
+    reader.readColor(hintColor, "hintColor", "hintColorAlpha");
+    reader.readColor(caretColor, "caretColor", "caretAlpha");
+    int type = inputType;
+    if (reader.readEnum(type, "inputType", inputTypeEnum))
+        inputType = static_cast<InputType>(type);
+    reader.readBool(multiline, "multiline");
+    reader.readUint(maxLength, "maxLength");
+    reader.readBool(readOnly, "readOnly");
+    textLength = charCount(text);
+    return true;
+}
+
+void TextField::_copyTo(Widget* target) const
+{
+    auto* t = dynamic_cast<TextField*>(target);
+    if (!t || t == this)
+        return;
+    TextButton::_copyTo(t);
+    t->hint = hint;
+    t->hintText = hintText;
+    t->hintColor = hintColor;
+    t->multiline = multiline;
+    t->maxLength = maxLength;
+    t->readOnly = readOnly;
+    t->inputFilter = inputFilter;
+    t->inputType = inputType;
+    t->focused = focused;
+    t->caretPos = caretPos;
+    t->selectionAnchor = selectionAnchor;
+    t->selectAllOnRelease = selectAllOnRelease;
+    t->caretColor = caretColor;
+    t->selectionColor = selectionColor;
+    t->textLength = textLength;
+    t->caretMoved = caretMoved;
+    t->caretPoint = caretPoint;
+    t->composing = composing;
+    t->composingCancel = composingCancel;
+}
+
+std::shared_ptr<Widget> TextField::_clone() const { return std::make_shared<TextField>(*this); }
+
+}  // namespace sui
