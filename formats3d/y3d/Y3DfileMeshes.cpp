@@ -269,11 +269,11 @@ void Y3Dfile::readMeshes(BinaryInputStream& in, SR3DmeshPool* pool, uint32_t cou
         SR3Dmesh mesh;
         importMesh(in, mesh, modelId);
         int32_t index = -1;
+        // Checked here as the pool's own append would check it, then moved in: a large mesh is
+        // never held twice.
         if (acceptMesh(mesh, "Mesh")) {
-            if (pool->appendMesh(mesh))
-                index = static_cast<int32_t>(pool->meshList.size() - 1);
-            else
-                errorReport("Mesh '" + mesh.name + "' could not be added to the pool", "ERROR");
+            pool->meshList.push_back(std::move(mesh));
+            index = static_cast<int32_t>(pool->meshList.size() - 1);
         }
         m_fileMeshes.push_back(index);
         // A missing "MESH" leaves the input at the same tag; every further attempt would repeat it.

@@ -80,6 +80,17 @@ TEST(formats3d_y3d_mesh, meshRoundTripsWithEveryArray)
     EXPECT_EQ(back.box.max, mesh.box.max);
 }
 
+TEST(formats3d_y3d_mesh, triangleMeshIsWrittenByteForByte)
+{
+    SR3Dmesh mesh("tri", 0, 0xff808080);
+    mesh.verts = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+    mesh.indices = { 0, 1, 2 };
+    mesh.drawCount = 3;
+    mesh.box.min = { 0, 0, 0 };
+    mesh.box.max = { 1, 1, 1 };
+    EXPECT_EQ(meshBytes(mesh), triangleMesh("tri"));
+}
+
 TEST(formats3d_y3d_mesh, modelIdArgumentReplacesOnWriteAndFillsZeroOnRead)
 {
     SR3Dmesh mesh = cubeMesh("c");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/IFontsProvider.h"
 #include "tests/formats3d/Y3dTestSupport.h"
 
 using namespace y3dtest;
@@ -93,7 +94,61 @@ void buildRichScene(TestScene& scene)
         letter.norms.clear();
 }
 
+// Answers every font with one installed file and remembers what it was asked.
+class OneFontProvider : public IFontsProvider {
+public:
+    std::vector<std::pair<std::string, std::string>> asked;
+    std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+    std::string getFontPath(const FontFileRef&) override { return path; }
+    std::string getFontPath(const std::string& name, const std::string& file) override
+    {
+        asked.emplace_back(name, file);
+        return path;
+    }
+    const FontFileRef& findFontFile(const std::string&) override { std::abort(); }
+};
+
+// A text model's block; `withLetters` stores the letter meshes (flags bit 11).
+std::string textModel(bool withLetters)
+{
+    std::string tail = padded("I") + padded("DejaVu Sans") + padded("DejaVuSans.ttf") + i32(0);
+    std::string header = modelHeader(2, tail);
+    if (withLetters) {
+        tail += block("SMTM", i32(1) + triangleMesh("I"));
+        header = modelHeader(2, tail);
+        header[4 + 4 + 28 + 48 + 12 + 16 + 12 + 12 + 48 + 4 + 1] |= 0x08;  // flags bit 11
+    }
+    return block("SMTX", header);
+}
+
 }  // namespace
+
+TEST(formats3d_y3d_scene, textModelsAskTheFontProviderAndUseStoredLetters)
+{
+    for (bool withLetters : { true, false }) {
+        OneFontProvider fonts;
+        SR3DmeshPool pool;
+        SR3DsceneModelGroup list;
+        std::istringstream stream(fileBytes({}, { textModel(withLetters) }));
+        Y3Dfile file;
+        file.fontsProvider = &fonts;
+        std::string ini;
+        file.importStream(stream, &pool, list, ini, 0);
+        EXPECT_TRUE(file.errors.empty()) << ::testing::PrintToString(file.errors);
+        ASSERT_EQ(fonts.asked.size(), 1u);
+        EXPECT_EQ(fonts.asked[0], (std::pair<std::string, std::string> { "DejaVu Sans", "DejaVuSans.ttf" }));
+        ASSERT_EQ(list.models.size(), 1u);
+        const SR3Dtext& text = list.models[0].text;
+        EXPECT_EQ(text.text, "I");
+        ASSERT_EQ(text.letters.size(), 1u) << withLetters;
+        // Stored letters come back as stored; without them the letter is built from the font.
+        if (withLetters)
+            EXPECT_EQ(text.letters[0].verts.size(), 3u);
+        else
+            EXPECT_GT(text.letters[0].verts.size(), 3u);
+    }
+}
 
 TEST(formats3d_y3d_scene, sceneWithGroupsTextAndConnectorsReopensIdentical)
 {
