@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -40,23 +39,26 @@ inline AssimpInfo assimpInfo(const std::string& path)
     AssimpInfo info;
     const std::string output = commandOutput("assimp info '" + path + "'");
 
-    const std::regex meshLine(R"(^\s+\d+ \(.*\): \[\d+ / \d+ / (\d+) \| (\w+)\])");
-    const std::regex pointLine(R"(^(Minimum|Maximum) point\s+\((\S+) (\S+) (\S+)\))");
     std::istringstream lines(output);
     std::string line;
-    std::smatch m;
     while (std::getline(lines, line)) {
+        const size_t open = line.rfind('[');
+        float x = 0, y = 0, z = 0;
+        long vertices = 0, bones = 0, faces = 0;
+        char type[32] = {};
         if (line.rfind("Faces:", 0) == 0) {
             info.loaded = true;
             info.faces = std::stol(line.substr(6));
-        } else if (std::regex_search(line, m, meshLine)) {
-            if (m[2] == "triangle")
-                info.triangles += std::stol(m[1]);
+        } else if (line.rfind("    ", 0) == 0 && open != std::string::npos &&
+                   std::sscanf(line.c_str() + open, "[%ld / %ld / %ld | %31[a-z]]", &vertices, &bones, &faces, type) == 4) {
+            if (std::string(type) == "triangle")
+                info.triangles += faces;
             else
                 info.trianglesOnly = false;
-        } else if (std::regex_search(line, m, pointLine)) {
-            const CIwFVec3 p(std::stof(m[2]), std::stof(m[3]), std::stof(m[4]));
-            (m[1] == "Minimum" ? info.min : info.max) = p;
+        } else if (line.rfind("Minimum point", 0) == 0 || line.rfind("Maximum point", 0) == 0) {
+            const size_t paren = line.find('(');
+            if (paren != std::string::npos && std::sscanf(line.c_str() + paren, "(%f %f %f)", &x, &y, &z) == 3)
+                (line[1] == 'i' ? info.min : info.max) = CIwFVec3(x, y, z);
         }
     }
     return info;
