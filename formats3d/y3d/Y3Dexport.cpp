@@ -3,6 +3,8 @@
 #include <fstream>
 #include <istream>
 
+#include <SDL.h>
+
 #include "core/futils.h"
 #include "core/strutil.h"
 #include "formats3d/ISRscene.h"
@@ -49,6 +51,7 @@ void Y3Dfile::Y3Dexport(std::iostream& stream, ISRscene* scene, bool selectedOnl
     BinaryOutputStream out(stream);
     // 1.
     const long long fileSize = openBlock(out, "Y3D1");
+    const long long first = fileSize - 4;
     out.write(int32_t(kVersionWord));
     // 2.
     writeHeader(out, scramble, author);
@@ -74,6 +77,12 @@ void Y3Dfile::Y3Dexport(std::iostream& stream, ISRscene* scene, bool selectedOnl
     out.writeObjectSize(size);
     // 8.
     out.writeObjectSize(fileSize);
+    // Block sizes are 32-bit: a bigger scene cannot be stored, and its wrapped sizes would make a
+    // file that no reader can walk. The save must fail instead of reporting success.
+    if (fileSize >= 0 && out.good() && out.tell() - first > 0x7fffffffLL) {
+        SDL_Log("Scene too large for the native scene file (%lld bytes)", out.tell() - first);
+        stream.setstate(std::ios::failbit);
+    }
 }
 
 bool Y3Dfile::Y3Dexport(const std::string& filePath, ISRscene* scene, bool selectedOnly, unsigned char scramble,
