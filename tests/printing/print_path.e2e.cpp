@@ -112,13 +112,8 @@ TEST_F(PrintPath, slicedBedPrintsOnTheAgentUntilFinished)
     std::string copyId = manager->clonePrintJob(job->id);
     ASSERT_NE(copyId, "");
     auto copy = manager->getPrintJob(copyId);
-    copy->state = PSAPrintJob::kPrinting;
-    PSALink::PSALinkCommand start;
-    start.command = "kovostart";
-    start.jobuuid = copyId;
-    start.data = copy->folder;
-    start.kovoid = "KV0001";
-    manager->link().queCommand(start);
+    manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), copy.get());
+    EXPECT_EQ(copy->state, PSAPrintJob::kPrinting);
 
     float hottest = 0;
     ASSERT_TRUE(runUntil([&] {
@@ -146,12 +141,8 @@ TEST_F(PrintPath, missingGcodeSetsThePrinterInError)
     manager = std::make_unique<PrinterManager>();
     manager->startAgent();
     ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 10));
-    PSALink::PSALinkCommand start;
-    start.command = "kovostart";
-    start.jobuuid = "123-45-46-78-901234";
-    start.data = home.home();
-    start.kovoid = "KV0001";
-    manager->link().queCommand(start);
+    PSAPrintJob missing(home.home(), "{}", "123-45-46-78-901234");
+    manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), &missing);
     ASSERT_TRUE(runUntil([&] { return manager->getPrinter("Kovo-KV0001").printerstatus == "error"; }, 10));
     PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
     EXPECT_NE(printer.lasterror, "");

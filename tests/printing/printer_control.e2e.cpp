@@ -1,0 +1,149 @@
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "core/futils.h"
+#include "printing/PrinterManager.h"
+#include "printing/ResourceFolder.h"
+#include "tests/printing/AgentHarness.h"
+#include "tests/printing/SliceFixtures.h"
+
+namespace {
+
+printingtest::NetSession g_net;
+
+using Clock = std::chrono::steady_clock;
+
+// The status poll runs on its own timer; these tests only wait for what it merges. The
+// agent runs lines slowly until a test speeds it up through its control file.
+class PrinterControl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resources::setResourceFolder(printingtest::buildResources());
+        PSALink::setReceiveTimeoutMs(1000);
+        agentEnv.set("T3D_AGENT_PRINTERS", "KV0001=ready,KV0002=ready");
+        agentEnv.set("T3D_AGENT_SPEED", "1");
+        // Listening before the manager exists, so the link's first request already gets an answer.
+        ASSERT_TRUE(agentEnv.start());
+        manager = std::make_unique<PrinterManager>();
+        futils::makeDirectory(manager->jobFolder());
+        ASSERT_TRUE(waitFor([&] { return manager->hasPrinter("Kovo-KV0002"); }, 10));
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        PSALink::setReceiveTimeoutMs(5000);
+        resources::setResourceFolder("");
+    }
+
+    static bool waitFor(const std::function<bool()>& done, int seconds)
+    {
+        auto limit = Clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (Clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // A job in the manager's list whose folder holds G-code of the given number of moves.
+    std::shared_ptr<PSAPrintJob> jobWithGcode(int moves)
+    {
+        int index = manager->createPrintJob("{}");
+        auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+        std::ofstream out(job->folder + "/" + job->id + ".stl.gcode");
+        for (int i = 0; i < moves; ++i)
+            out << "G1 X" << i % 50 << " Y" << i % 7 << " E" << i << "\n";
+        return job;
+    }
+
+    PSAPrinter printer(const char* key) { return manager->getPrinter(key); }
+
+    t3dtest::IsolatedHome home;
+    printingtest::AgentEnvironment agentEnv;
+    std::unique_ptr<PrinterManager> manager;
+};
+
+}  // namespace
+
+TEST_F(PrinterControl, printersAppearInPlaceOfThePlaceholder)
+{
+    EXPECT_EQ(manager->getPrinterList(), (std::vector<std::string> { "Kovo-KV0001", "Kovo-KV0002" }));
+    EXPECT_EQ(manager->getSelectedPrinterKey(), "Kovo-KV0001");
+    EXPECT_GT(manager->listChangeStamp.load(), 0);
+    PSAPrinter p = printer("Kovo-KV0002");
+    EXPECT_EQ(p.bedX, 130.0f);
+    EXPECT_EQ(p.warmUpY, -70.0f);
+    EXPECT_EQ(p.printerstatus, "ready");
+    EXPECT_EQ(p.availability, PSAPrinter::kAgentPrinter);
+    // Once erased the placeholder never returns, also after a printer is removed.
+    manager->removePrinter("Kovo-KV0001");
+    EXPECT_EQ(manager->getSelectedPrinterKey(), "Kovo-KV0002");
+    ASSERT_TRUE(waitFor([&] { return manager->hasPrinter("Kovo-KV0001"); }, 5));
+    EXPECT_FALSE(manager->hasPrinter(PrinterManager::kPlaceholderKey));
+}
+
+TEST_F(PrinterControl, jobPrintsWithPauseAndResumeToFinished)
+{
+    auto job = jobWithGcode(400);
+    manager->sendPrintJob(printer("Kovo-KV0001"), job.get());
+    EXPECT_EQ(job->state, PSAPrintJob::kPrinting);
+    EXPECT_EQ(printer("Kovo-KV0001").printerstatus, "printing");
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").jobuuid == job->id; }, 5));
+
+    manager->pausePrinter(printer("Kovo-KV0001"));
+    EXPECT_EQ(printer("Kovo-KV0001").printerstatus, "paused");
+    // The agent's own word confirms it: over two status replies the line stops moving.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    int line = printer("Kovo-KV0001").currentgcodeline;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    EXPECT_EQ(printer("Kovo-KV0001").printerstatus, "paused");
+    EXPECT_EQ(printer("Kovo-KV0001").currentgcodeline, line);
+
+    manager->unPausePrinter(printer("Kovo-KV0001"));
+    agentEnv.control(R"({"speed":1000})");
+    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 10));
+    EXPECT_EQ(printer("Kovo-KV0001").printerstatus, "finished");
+    EXPECT_EQ(printer("Kovo-KV0001").currentgcodeline, 400);
+    EXPECT_EQ(job->printerKey, "Kovo-KV0001");
+
+    // Cleared, the printer is ready without a job.
+    manager->clearPrinter(printer("Kovo-KV0001"));
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").printerstatus == "ready"; }, 5));
+    EXPECT_EQ(printer("Kovo-KV0001").jobuuid, PrinterManager::kNullJobId);
+}
+
+TEST_F(PrinterControl, stoppingThenReadyFinishesTheJob)
+{
+    auto job = jobWithGcode(5000);
+    auto other = jobWithGcode(10);
+    manager->sendPrintJob(printer("Kovo-KV0002"), job.get());
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0002").jobuuid == job->id; }, 5));
+    manager->stopPrinter(printer("Kovo-KV0002"));
+    EXPECT_EQ(printer("Kovo-KV0002").printerstatus, "stopping");
+    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 5));
+    EXPECT_EQ(printer("Kovo-KV0002").printerstatus, "ready");
+    EXPECT_LT(printer("Kovo-KV0002").currentgcodeline, 5000);
+    EXPECT_NE(other->state, PSAPrintJob::kFinished);
+}
+
+TEST_F(PrinterControl, heatingAndAvailability)
+{
+    agentEnv.control(R"({"speed":100})");
+    manager->heatup(printer("Kovo-KV0001"), 210);
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").extruder0temp > 150.0f; }, 10));
+    manager->cooldown(printer("Kovo-KV0001"));
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").extruder0temp < 100.0f; }, 10));
+
+    agentEnv.control(R"({"speed":100,"printers":{"KV0002":{"lasterror":"filament jam"}}})");
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0002").lasterror == "filament jam"; }, 5));
+    EXPECT_EQ(printer("Kovo-KV0002").availability, PSAPrinter::kUnavailable);
+    EXPECT_EQ(manager->homePrinter(printer("Kovo-KV0002")), 0);
+    agentEnv.control(R"({"speed":100,"printers":{"KV0002":{"lasterror":""}}})");
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0002").availability == PSAPrinter::kAgentPrinter; }, 5));
+    EXPECT_GT(manager->homePrinter(printer("Kovo-KV0002")), 0);
+}
