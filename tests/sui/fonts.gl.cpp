@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <FTGL/ftgl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+#include "sui/CocoaFont.h"
+#include "sui/Engine.h"
+#include "sui/FtglBufferFont.h"
+#include "sui/FtglFont.h"
+#include "sui/Screen.h"
+#include "sui/TextLayout.h"
+#include "sui/Texture.h"
+#include "sui/platform/SystemText.h"
+#include "sui/testkit/SuiTestKit.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace sui;
+using namespace sui::testkit;
+
+namespace {
+
+std::string fontsDir()
+{
+    const char* bin = std::getenv("T3D_BINARY_DIR");
+    return std::string(bin ? bin : ".") + "/resources/fonts";
+}
+
+std::string notoSans() { return fontsDir() + "/NotoSans-Regular.ttf"; }
+
+bool endsWithDots(const std::string& s) { return s.size() >= 3 && s.compare(s.size() - 3, 3, "...") == 0; }
+
+class FontTest : public ::testing::Test {
+protected:
+    FontTest() : fixture(t3dtest::fixture("sui/text"))
+    {
+        Engine::instance->setBaseFontDir(fontsDir());
+        screen = std::make_shared<Screen>();
+        screen->setWindowWidth(200, Unit::Px);
+        screen->setWindowHeight(120, Unit::Px);
+        screen->open();
+        Engine::instance->addScreen(screen);
+        Engine::instance->setCurrentScreen(screen);
+    }
+
+    // The same FTGL font the toolkit font opens for a size, for its metrics.
+    std::unique_ptr<FTTextureFont> reference(unsigned size)
+    {
+        auto f = std::make_unique<FTTextureFont>(notoSans().c_str());
+        f->FaceSize(size, 72);
+        return f;
+    }
+
+    EngineFixture fixture;
+    std::shared_ptr<Screen> screen;
+    FtglFont font { notoSans().c_str() };
+};
+
+TEST_F(FontTest, sizeAdjustmentAppliesToPositiveSizesOnly)
+{
+    struct Case {
+        short size;
+        int16_t adjustment;
+        unsigned effective;
+    } cases[] = { { 12, 2, 14 }, { -12, 2, 12 }, { 10, 0, 10 } };
+    for (const Case& c : cases) {
+        Engine::instance->setFontSizeAdj(c.adjustment);
+        std::string text = "Hello";
+        CIwFVec2 size = font.calculateSize(text, c.size, CIwFVec2(1000, 100), 0);
+        auto ref = reference(c.effective);
+        FTBBox box = ref->BBox("Hello");
+        EXPECT_FLOAT_EQ(size.x, static_cast<float>(c.effective) * 0.2f + (box.Upper().Xf() - box.Lower().Xf())) << c.size;
+        EXPECT_FLOAT_EQ(size.y, ref->LineHeight()) << c.size;
+    }
+    Engine::instance->setFontSizeAdj(0);
+}
+
+TEST_F(FontTest, truncatesToTheLineLimitWithDots)
+{
+    std::string text = "one two three four five six seven eight nine ten eleven twelve";
+    auto ref = reference(12);
+    const float width = ref->Advance("one two three") + 2;
+    std::string probe = text;
+    CIwFVec2 full = font.calculateSize(probe, 12, CIwFVec2(width, 100), 0);
+    ASSERT_GT(full.y, 2 * ref->LineHeight());
+    CIwFVec2 cut = font.calculateSize(text, 12, CIwFVec2(width, 100), 2);
+    EXPECT_TRUE(endsWithDots(text)) << text;
+    EXPECT_LE(cut.y, 2 * ref->LineHeight() + 0.01f);
+    char before = text[text.size() - 4];
+    EXPECT_NE(before, ' ');
+    EXPECT_NE(before, '\t');
+}
+
+TEST_F(FontTest, noRoomGivesNothing)
+{
+    std::string text = "abc";
+    EXPECT_EQ(font.calculateSize(text, 12, CIwFVec2(0, 20), 0), CIwFVec2(0, 0));
+    EXPECT_EQ(text, "abc");
+}
+
+TEST_F(FontTest, middleAlignmentMovesTheFirstBaseline)
+{
+    auto ref = reference(15);
+    textlayout::FTSimpleLayout layout;
+    std::string text = "Hi\nthere";
+    CIwFVec2 pos(0, 0);
+    CIwFVec2 size = font.prepare(layout, text, pos, 15, CIwFVec2(300, 80), AlignLeft, AlignMiddle, 0);
+    EXPECT_FLOAT_EQ(size.y, 2 * ref->LineHeight());
+    EXPECT_FLOAT_EQ(pos.y, ref->Ascender() + (80 - size.y) * 0.5f);
+}
+
+TEST_F(FontTest, caretOutIsWrittenOnlyForACaret)
+{
+    std::string text = "caret";
+    std::shared_ptr<Texture> cache;
+    const CIwColour black { 0, 0, 0, 255 };
+    CIwFVec2 out(-5, -5);
+    font.draw(text, 12, CIwFVec2(0, 0), CIwFVec2(200, 40), black, AlignLeft, AlignTop, cache, true, -1, black, -1,
+        black, &out);
+    EXPECT_EQ(out, CIwFVec2(-5, -5));
+    font.draw(text, 12, CIwFVec2(0, 0), CIwFVec2(200, 40), black, AlignLeft, AlignTop, cache, true, 2, black, -1,
+        black, &out);
+    auto ref = reference(12);
+    EXPECT_NEAR(out.x, ref->Advance("ca"), 1e-3);
+    EXPECT_NEAR(out.y, -ref->Ascender(), 1.0f);
+}
+
+TEST_F(FontTest, hitTestAndLineHeights)
+{
+    std::string text = "abc";
+    auto ref = reference(12);
+    int index = font.calcuateCaretPos(text, 12, CIwFVec2(0, 0), CIwFVec2(200, 40), AlignLeft, AlignTop,
+        CIwFVec2(ref->Advance("a") + ref->Advance("b") * 0.8f, 5));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(font.getHeight(12, 3), static_cast<short>(3 * static_cast<int>(ref->LineHeight())));
+}
+
+TEST_F(FontTest, changeFontDropsTheOpenSizes)
+{
+    std::string text = "Hello";
+    font.calculateSize(text, 12, CIwFVec2(300, 40), 0);
+    font.changeFont((fontsDir() + "/Nanum Gothic.ttf").c_str());
+    EXPECT_EQ(font.getFont(), nullptr);
+    font.calculateSize(text, 12, CIwFVec2(300, 40), 0);
+    ASSERT_NE(font.getFont(), nullptr);
+    std::string hangul = "\xEC\x95\x88\xEB\x85\x95";  // two Hangul syllables
+    EXPECT_GT(font.calculateSize(hangul, 12, CIwFVec2(300, 40), 0).x, 12 * 0.2f + 10);
+}
+
+TEST_F(FontTest, bufferFontRendersOnceIntoTheCache)
+{
+    FtglBufferFont buffered(notoSans().c_str());
+    std::string text = "Cached";
+    std::shared_ptr<Texture> cache;
+    const CIwColour black { 0, 0, 0, 255 };
+    buffered.draw(text, 14, CIwFVec2(3, 4), CIwFVec2(80, 24), black, AlignLeft, AlignTop, cache, true, -1, black, -1,
+        black, nullptr);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->width, 80u);
+    EXPECT_EQ(cache->height, 24u);
+    Texture* first = cache.get();
+    buffered.draw(text, 14, CIwFVec2(3, 4), CIwFVec2(80, 24), black, AlignLeft, AlignTop, cache, true, -1, black, -1,
+        black, nullptr);
+    EXPECT_EQ(cache.get(), first);
+}
+
+// ---- system-font text ----
+
+TEST_F(FontTest, systemFontSizesFollowTheSystemSize)
+{
+    CocoaFont system("System Font");
+    std::string text = "x";
+    struct Case {
+        short size;
+        int points;
+    } cases[] = { { 12, 13 }, { 13, 14 }, { 15, 16 }, { 12, 13 } };  // 13 right after 12 is not left at 13 points
+    for (const Case& c : cases) {
+        system.calculateSize(text, c.size, CIwFVec2(100, 100), 0);
+        EXPECT_EQ(system.platformText().pointSize(), c.points) << c.size;
+    }
+    EXPECT_EQ(system.calcuateCaretPos(text, 12, {}, CIwFVec2(100, 20), AlignLeft, AlignTop, {}), -1);
+    EXPECT_EQ(system.getHeight(12, 3), 0);
+    EXPECT_FALSE(system.getFaceName().empty());
+}
+
+TEST_F(FontTest, systemFontTruncatesToOneLineWithoutWhiteSpaceBeforeTheDots)
+{
+    CocoaFont system("System Font");
+    std::string text = "The quick brown fox jumps over the lazy dog again and again";
+    CIwFVec2 size = system.calculateSize(text, 12, CIwFVec2(90, 100), 1);
+    const float limit = system.platformText().lineHeight() + 4;
+    EXPECT_LE(size.y, limit);
+    EXPECT_TRUE(endsWithDots(text)) << text;
+    EXPECT_NE(text[text.size() - 4], ' ');
+}
+
+TEST_F(FontTest, systemFontSingleLineModeCapsTheHeight)
+{
+    CocoaFont system("System Font");
+    std::string text = "first line\nsecond line";
+    CIwFVec2 wrapped = system.calculateSize(text, 12, CIwFVec2(500, 100), 0);
+    CIwFVec2 single = system.calculateSize(text, 12, CIwFVec2(1000000, 100), 0);
+    EXPECT_GT(wrapped.y, system.platformText().lineHeight());
+    EXPECT_LE(single.y, system.platformText().lineHeight());
+}
+
+TEST_F(FontTest, systemFontDrawsWhiteCoverageAndNeverAboveTheBox)
+{
+    CocoaFont system("System Font");
+    std::string text = "Tall\ntext\nhere";
+    std::shared_ptr<Texture> cache;
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const CIwColour ink { 0x1F, 0x23, 0x28, 255 };
+    // A middle-aligned box lower than the text: drawn from the box's top, not above it.
+    system.draw(text, 12, CIwFVec2(10, 30), CIwFVec2(100, 10), ink, AlignLeft, AlignMiddle, cache, true, -1, ink, -1,
+        ink, nullptr);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_GT(cache->height, 10u);
+    std::vector<uint8_t> pixels(200 * 120 * 4);
+    glReadPixels(0, 0, 200, 120, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int inkAbove = 0, inkInside = 0;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const uint8_t* p = &pixels[(static_cast<size_t>(119 - y) * 200 + static_cast<size_t>(x)) * 4];
+            bool dark = p[0] < 128;
+            if (dark && y < 30)
+                ++inkAbove;
+            if (dark && y >= 30)
+                ++inkInside;
+        }
+    }
+    EXPECT_EQ(inkAbove, 0);
+    EXPECT_GT(inkInside, 20);
+}
+
+}  // namespace
