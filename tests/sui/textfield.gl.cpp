@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "sui/TextField.h"
+#include "tests/sui/WidgetKit.h"
+
+using namespace sui;
+using namespace widgetkit;
+
+namespace {
+
+class TextFieldTest : public ::testing::Test, public ScreenTest {
+protected:
+    std::shared_ptr<TextField> addField(const char* text, int type = TextField::Normal)
+    {
+        auto f = std::make_shared<TextField>();
+        f->setFont(&font);
+        f->width = 200;
+        f->height = 30;
+        f->inputType = static_cast<TextField::InputType>(type);
+        f->setText(text);
+        screen->addChild(f);
+        relayout();
+        return f;
+    }
+    void focus(const std::shared_ptr<TextField>& f)
+    {
+        Engine::instance->setKeyboardFocus(f);
+        testkit::runFor(fixture, 17, 17);
+    }
+    void compose(const char* text, int start, int length)
+    {
+        SDL_Event e {};
+        e.type = SDL_TEXTEDITING;
+        e.edit.windowID = screen->windowId();
+        std::strncpy(e.edit.text, text, sizeof e.edit.text - 1);
+        e.edit.start = start;
+        e.edit.length = length;
+        SDL_PushEvent(&e);
+        testkit::runFor(fixture, 17, 17);
+    }
+    std::string clipboard()
+    {
+        char* c = SDL_GetClipboardText();
+        std::string s = c ? c : "";
+        SDL_free(c);
+        return s;
+    }
+
+    MonoFont font;
+};
+
+TEST_F(TextFieldTest, maxLengthCutsTypedTextAndSelectionIsReplaced)
+{
+    auto f = addField("abc");
+    f->maxLength = 5;
+    focus(f);
+    key(SDLK_END);
+    type("defg");
+    EXPECT_EQ(f->getText(), "abcde");
+    type("x");
+    EXPECT_EQ(f->getText(), "abcde");
+    key(SDLK_HOME);
+    key(SDLK_RIGHT, KMOD_LSHIFT);
+    key(SDLK_RIGHT, KMOD_LSHIFT);
+    type("Z");
+    EXPECT_EQ(f->getText(), "Zcde");
+    EXPECT_EQ(f->getCaretPos(), 1);
+}
+
+TEST_F(TextFieldTest, numberFieldsRefuseAnyInsertionWithANonDigit)
+{
+    auto f = addField("", TextField::Number);
+    focus(f);
+    for (const char* refused : { "1a", "-1", "1.5", "+" })
+        EXPECT_EQ(f->insertText(refused), 0) << refused;
+    type("2024");
+    EXPECT_EQ(f->getText(), "2024");
+}
+
+TEST_F(TextFieldTest, passwordsShowAMaskAndKeepTheClearTextOffTheClipboard)
+{
+    auto f = addField("ab\xC3\xA9" "12", TextField::Password);  // five characters, six bytes
+    focus(f);
+    EXPECT_EQ(f->getDisplayText(), "*****");
+    SDL_SetClipboardText("before");
+    key(SDLK_a, KMOD_LCTRL);
+    key(SDLK_c, KMOD_LCTRL);
+    key(SDLK_x, KMOD_LCTRL);
+    EXPECT_EQ(clipboard(), "before");
+    EXPECT_EQ(f->getText(), "ab\xC3\xA9" "12");
+    f->setCaretPos(5);
+    f->selectionAnchor = 5;
+    key(SDLK_BACKSPACE);
+    EXPECT_EQ(f->getText(), "ab\xC3\xA9" "1");
+    EXPECT_EQ(f->getDisplayText(), "****");
+}
+
+TEST_F(TextFieldTest, passwordCaretIsHitTestedOnTheMaskItShows)
+{
+    // 'W' is three times as wide as '*': 23 px in lands after two asterisks but after one 'W'.
+    auto f = addField("WWa", TextField::Password);
+    focus(f);
+    click(static_cast<int>(f->screenPos.x + f->textOffset.x) + 23, static_cast<int>(f->screenPos.y) + 10);
+    EXPECT_EQ(f->getCaretPos(), 2);
+}
+
+TEST_F(TextFieldTest, clipboardCutCopyPasteAndReadOnly)
+{
+    auto f = addField("hello");
+    focus(f);
+    key(SDLK_a, KMOD_LCTRL);
+    key(SDLK_c, KMOD_RCTRL);
+    EXPECT_EQ(clipboard(), "hello");
+    key(SDLK_x, KMOD_LCTRL);
+    EXPECT_EQ(f->getText(), "");
+    SDL_SetClipboardText("one\ntwo");
+    key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(f->getText(), "one");  // a single-line field takes the first line
+    key(SDLK_RETURN);
+    EXPECT_EQ(f->getText(), "one");
+
+    f->readOnly = true;
+    key(SDLK_a, KMOD_LCTRL);
+    key(SDLK_x, KMOD_LCTRL);
+    EXPECT_EQ(clipboard(), "one");  // copied, not removed
+    key(SDLK_BACKSPACE);
+    key(SDLK_DELETE);
+    key(SDLK_v, KMOD_LCTRL);
+    type("zz");
+    EXPECT_EQ(f->getText(), "one");
+}
+
+TEST_F(TextFieldTest, multilineReturnInsertsALineBreak)
+{
+    auto f = addField("ab");
+    f->multiline = true;
+    focus(f);
+    f->setCaretPos(1);
+    f->selectionAnchor = 1;
+    key(SDLK_RETURN);
+    EXPECT_EQ(f->getText(), "a\nb");
+    SDL_SetClipboardText("x\ny");
+    key(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(f->getText(), "a\nx\nyb");
+}
+
+TEST_F(TextFieldTest, shiftArrowsSelectAndPlainArrowsCollapse)
+{
+    auto f = addField("abcd");
+    focus(f);
+    key(SDLK_END);
+    key(SDLK_LEFT, KMOD_LSHIFT);
+    EXPECT_EQ(f->getCaretPos(), 3);
+    EXPECT_EQ(f->getSelectionAnchor(), 4);
+    key(SDLK_LEFT);
+    EXPECT_EQ(f->getCaretPos(), 2);
+    EXPECT_EQ(f->getSelectionAnchor(), 2);
+    key(SDLK_HOME, KMOD_LSHIFT);
+    EXPECT_EQ(f->getCaretPos(), 0);
+    EXPECT_EQ(f->getSelectionAnchor(), 2);
+}
+
+TEST_F(TextFieldTest, consumedKeysStayAwayFromShortcuts)
+{
+    auto f = addField("abcd");
+    focus(f);
+    std::vector<int> reached;
+    Engine::instance->shortcutHandler = [&](int k, uint16_t) { reached.push_back(k); return false; };
+    key(SDLK_z, KMOD_LCTRL);       // not the field's: reaches the shortcuts
+    key(SDLK_q, KMOD_LALT);        // consumed, does nothing
+    key(SDLK_a, KMOD_LCTRL | KMOD_LSHIFT);  // any other Ctrl combination is consumed
+    key(SDLK_LEFT);
+    Engine::instance->shortcutHandler = nullptr;
+    EXPECT_EQ(reached, std::vector<int> { SDLK_z });
+    EXPECT_EQ(f->getText(), "abcd");
+}
+
+TEST_F(TextFieldTest, inputMethodCompositionIsReplacedByTheCommittedText)
+{
+    auto f = addField("");
+    focus(f);
+    compose("k", 1, 1);
+    compose("ka", 2, 2);
+    EXPECT_TRUE(f->isComposing());
+    EXPECT_EQ(f->getText(), "ka");
+    EXPECT_EQ(f->getCaretPos(), 0);  // the composition stays selected
+    type("\xE6\xBC\xA2");
+    EXPECT_EQ(f->getText(), "\xE6\xBC\xA2");
+    EXPECT_FALSE(f->isComposing());
+
+    // Escape during a composition, then its empty end, takes the composed text away.
+    compose("zz", 2, 2);
+    key(SDLK_ESCAPE);
+    compose("", 0, 0);
+    EXPECT_EQ(f->getText(), "\xE6\xBC\xA2");
+    EXPECT_FALSE(f->isComposing());
+}
+
+TEST_F(TextFieldTest, clickSelectsAllWhileADragSelectsTheDraggedRange)
+{
+    auto f = addField("abcdefgh");
+    auto other = addField("x");
+    const int y = static_cast<int>(f->screenPos.y) + 10;
+    const int x0 = static_cast<int>(f->screenPos.x + f->textOffset.x);
+    click(x0 + 20, y);
+    EXPECT_EQ(f->getSelectionAnchor(), 0);
+    EXPECT_EQ(f->getCaretPos(), 8);
+    click(x0 + 30, y);  // already focused: places the caret
+    EXPECT_EQ(f->getCaretPos(), 3);
+    EXPECT_EQ(f->getSelectionAnchor(), 3);
+
+    Engine::instance->setKeyboardFocus(other);
+    testkit::pushButton(fixture, *screen, true, x0 + 10, y);
+    testkit::runFor(fixture, 17, 17);
+    testkit::pushMotion(*screen, x0 + 50, y);
+    testkit::runFor(fixture, 17, 17);
+    testkit::pushButton(fixture, *screen, false, x0 + 50, y);
+    testkit::runFor(fixture, 17, 17);
+    EXPECT_EQ(f->getSelectionAnchor(), 1);
+    EXPECT_EQ(f->getCaretPos(), 5);
+}
+
+TEST_F(TextFieldTest, emptyFieldShowsAndIsSizedByItsHint)
+{
+    auto f = addField("");
+    f->widthUnit = Unit::Content;
+    f->hintText = "four";
+    f->hintColor = CIwColour { 1, 2, 3, 255 };
+    relayout();
+    EXPECT_FLOAT_EQ(f->size.x, 40.0f);
+    EXPECT_EQ(f->getText(), "");
+    focus(f);
+    testkit::runFor(fixture, 70);
+    EXPECT_EQ(font.lastText, "four");
+    EXPECT_EQ(font.lastColour.r, 1);
+    EXPECT_EQ(font.lastCaret, 0);
+}
+
+}  // namespace
