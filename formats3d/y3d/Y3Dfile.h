@@ -129,7 +129,8 @@ private:
     void readTexture(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end);
     void reportCutShort(BinaryInputStream& in, const char* part);
     void readResources(BinaryInputStream& in, std::string& iniText, uint64_t end);
-    bool readMeshTail(BinaryInputStream& in, SR3DsceneModel& model, uint64_t end);
+    void logModelHeader(const SR3DsceneModel& model, int32_t flags);
+    bool readMeshTail(BinaryInputStream& in, SR3DsceneModel& model);
     bool readModelChildren(BinaryInputStream& in, SR3DsceneModel& group, SR3DmeshPool* pool, uint32_t meshBase);
     bool readSnapPoint(BinaryInputStream& in, snapPoint& point, uint64_t end);
     void readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t flags, uint64_t end);

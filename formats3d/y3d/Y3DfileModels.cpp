@@ -489,22 +489,9 @@ bool Y3Dfile::importSMheader(BinaryInputStream& in, SR3DsceneModel& model, SR3Dm
     importMaterial(in, model.material);
     model.material.textureIndex = pool->getTextureRefByName(model.material.textureName);
     // 6.
-    logEntry("    SceneModel modelBox (" + boxText(model.modelBox) + ")");
-    logEntry("    SceneModel center " + decimal(model.center.x) + "," + decimal(model.center.y) + ","
-             + decimal(model.center.z));
-    logEntry("    SceneModel tabRef = " + std::to_string(model.tabRef));
-    logEntry("    SceneModel visible = " + std::to_string(model.visible));
-    logEntry("    SceneModel deleted = " + std::to_string(model.deleted));
-    logEntry("    SceneModel selected = " + std::to_string(model.selected));
-    logEntry("    SceneModel defaultPosition = " + std::to_string(model.defaultPosition));
-    logEntry("    SceneModel printable = " + std::to_string(model.printable));
-    logEntry("    SceneModel laiddown = " + std::to_string(model.laiddown));
-    logEntry("    SceneModel weldedGroup = " + std::to_string(model.weldedGroup));
-    logEntry("    SceneModel modelType = " + std::to_string(model.modelType));
-    logEntry("    SceneModel Read Text Meshes = " + std::to_string((flags & kTextMeshes) ? 1 : 0));
-    logEntry("    SceneModel SnapPoints = " + std::to_string(flags & kSnapPoints));
+    logModelHeader(model, flags);
     // 7.
-    if (model.modelType == SR3DsceneModel::TYPE_MESH && !readMeshTail(in, model, end)) {
+    if (model.modelType == SR3DsceneModel::TYPE_MESH && !readMeshTail(in, model)) {
         seekTo(in, end);
         return false;
     }
@@ -523,7 +510,25 @@ bool Y3Dfile::importSMheader(BinaryInputStream& in, SR3DsceneModel& model, SR3Dm
     return true;
 }
 
-bool Y3Dfile::readMeshTail(BinaryInputStream& in, SR3DsceneModel& model, uint64_t)
+void Y3Dfile::logModelHeader(const SR3DsceneModel& model, int32_t flags)
+{
+    logEntry("    SceneModel modelBox (" + boxText(model.modelBox) + ")");
+    logEntry("    SceneModel center " + decimal(model.center.x) + "," + decimal(model.center.y) + ","
+             + decimal(model.center.z));
+    logEntry("    SceneModel tabRef = " + std::to_string(model.tabRef));
+    logEntry("    SceneModel visible = " + std::to_string(model.visible));
+    logEntry("    SceneModel deleted = " + std::to_string(model.deleted));
+    logEntry("    SceneModel selected = " + std::to_string(model.selected));
+    logEntry("    SceneModel defaultPosition = " + std::to_string(model.defaultPosition));
+    logEntry("    SceneModel printable = " + std::to_string(model.printable));
+    logEntry("    SceneModel laiddown = " + std::to_string(model.laiddown));
+    logEntry("    SceneModel weldedGroup = " + std::to_string(model.weldedGroup));
+    logEntry("    SceneModel modelType = " + std::to_string(model.modelType));
+    logEntry("    SceneModel Read Text Meshes = " + std::to_string((flags & kTextMeshes) ? 1 : 0));
+    logEntry("    SceneModel SnapPoints = " + std::to_string(flags & kSnapPoints));
+}
+
+bool Y3Dfile::readMeshTail(BinaryInputStream& in, SR3DsceneModel& model)
 {
     int32_t reference = -1;
     if (!in.read(reference) || !in.read(model.colour))
