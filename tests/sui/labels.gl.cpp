@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "sui/CocoaFont.h"
+#include "sui/Engine.h"
+#include "sui/Font.h"
+#include "sui/Screen.h"
+#include "sui/SuiFile.h"
+#include "sui/TextLabel.h"
+#include "sui/Texture.h"
+#include "sui/testkit/SuiTestKit.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace sui;
+using namespace sui::testkit;
+
+namespace {
+
+std::string fontsDir()
+{
+    const char* bin = std::getenv("T3D_BINARY_DIR");
+    return std::string(bin ? bin : ".") + "/resources/fonts";
+}
+
+// A font that answers with fixed metrics: 7 px per byte, 10 px per line, so sizes can be checked
+// exactly; it records what it was asked.
+class FakeFont : public Font {
+public:
+    FakeFont() : Font("fake") {}
+    void draw(std::string&, short, CIwFVec2, CIwFVec2 box, CIwColour c, TextAlignment, TextVerticalAlignment,
+        std::shared_ptr<Texture>&, bool w, int, CIwColour, int, CIwColour, CIwFVec2*) override
+    {
+        drawnBox = box;
+        drawnColour = c;
+        wrap = w;
+    }
+    int calcuateCaretPos(std::string&, short, CIwFVec2, CIwFVec2, TextAlignment, TextVerticalAlignment, CIwFVec2) override
+    {
+        return -1;
+    }
+    CIwFVec2 calculateSize(std::string& text, short, CIwFVec2 box, int) override
+    {
+        measuredIn = box;
+        float full = 7.0f * static_cast<float>(text.size());
+        float lines = box.x >= full ? 1.0f : std::ceil(full / box.x);
+        return CIwFVec2(std::min(full, box.x), 10.0f * lines);
+    }
+    void changeFont(const char*) override {}
+
+    CIwFVec2 measuredIn;
+    CIwFVec2 drawnBox;
+    CIwColour drawnColour;
+    bool wrap { false };
+};
+
+class LabelTest : public ::testing::Test {
+protected:
+    LabelTest() : fixture(t3dtest::fixture("sui/text"))
+    {
+        Engine::instance->setBaseFontDir(fontsDir());
+        Engine::instance->changeLanguageAndFont("en", false);
+    }
+
+    EngineFixture fixture;
+};
+
+TEST_F(LabelTest, aLabelInCodeShowsNothingUntilTold)
+{
+    TextLabel label;
+    EXPECT_TRUE(label.getText().empty());
+    EXPECT_EQ(label.getFont(), Engine::instance->getDefaultFont());
+    EXPECT_NE(dynamic_cast<CocoaFont*>(label.getFont()), nullptr);
+}
+
+TEST_F(LabelTest, keyedTextFollowsTheLanguageAndLiteralTextDoesNot)
+{
+    TextLabel keyed, missing, detached;
+    keyed.setTextKey("greeting");
+    missing.setTextKey("noSuchKey");
+    detached.setTextKey("greeting");
+    detached.setTextKey(nullptr);
+    EXPECT_EQ(keyed.getText(), "Hello there");
+    EXPECT_EQ(missing.getText(), "noSuchKey");
+    EXPECT_TRUE(missing.getTextKey().empty());
+
+    ASSERT_TRUE(Engine::instance->changeLanguageAndFont("ko", false));
+    for (TextLabel* l : { &keyed, &missing, &detached })
+        l->reloadTexts();
+    EXPECT_EQ(keyed.getText(), "\xEC\x95\x88\xEB\x85\x95\xED\x95\x98\xEC\x84\xB8\xEC\x9A\x94");
+    EXPECT_EQ(missing.getText(), "noSuchKey");
+    EXPECT_EQ(detached.getText(), "Hello there");
+}
+
+TEST_F(LabelTest, sameTextKeepsTheRenderedTextureAndNewTextDropsIt)
+{
+    TextLabel label;
+    label.setText("one");
+    label.textureCache() = std::make_shared<Texture>();
+    label.setText("one");
+    EXPECT_NE(label.textureCache(), nullptr);
+    label.setText("two");
+    EXPECT_EQ(label.textureCache(), nullptr);
+}
+
+TEST_F(LabelTest, contentSizes)
+{
+    FakeFont font;
+    TextLabel label;
+    label.setFont(&font);
+    label.setText("abcdefghij");  // 70 px in one line
+
+    label.widthUnit = Unit::Content;
+    label.heightUnit = Unit::Content;
+    label.autoSize();
+    EXPECT_EQ(font.measuredIn, CIwFVec2(1000000, 1000000));
+    EXPECT_EQ(label.size, CIwFVec2(70, 10));
+
+    label.widthUnit = Unit::Px;
+    label.size = CIwFVec2(30, 0);
+    label.autoSize();
+    EXPECT_EQ(label.size, CIwFVec2(30, 30));  // wraps at the fixed width, grows in height
+
+    label.alpha = 1.0f;
+    label.drawAlpha = 0.5f;
+    label.setColor(CIwColour { 10, 20, 30, 200 });
+    label.draw();
+    EXPECT_TRUE(font.wrap);
+    EXPECT_EQ(font.drawnColour.a, 100);
+    label.widthUnit = Unit::Content;
+    label.draw();
+    EXPECT_FALSE(font.wrap);
+}
+
+TEST_F(LabelTest, textureIsDroppedWhenTheSizeNoLongerMatches)
+{
+    TextLabel label;
+    label.size = CIwFVec2(40, 12);
+    label.textureCache() = std::make_shared<Texture>(0, 40, 12);
+    label.update();
+    EXPECT_NE(label.textureCache(), nullptr);
+    label.size = CIwFVec2(41, 12);
+    label.update();
+    EXPECT_EQ(label.textureCache(), nullptr);
+}
+
+TEST_F(LabelTest, fontSizeProperty)
+{
+    Engine::setDpiOverride(144.0f);
+    struct Case {
+        const char* value;
+        short size;
+    } cases[] = { { "24px", 12 }, { "13pt", 13 }, { "medium", 15 }, { "large", 18 }, { "small", 12 }, { "50%", 12 } };
+    for (const Case& c : cases) {
+        std::string json = std::string(R"({"widgets":[{"class":"TextLabel","id":"l","fontSize":")") + c.value + "\"}]}";
+        t3dtest::TempDir dir;
+        std::string path = dir.write("label.json", json);
+        SuiFile file(path.c_str());
+        WidgetsMap widgets = file.load();
+        auto* label = widgets.findWidget<TextLabel>("l");
+        ASSERT_NE(label, nullptr) << c.value;
+        EXPECT_EQ(label->getFontSize(), c.size) << c.value;
+    }
+    Engine::setDpiOverride(72.0f);
+}
+
+}  // namespace
