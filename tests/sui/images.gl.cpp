@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "graphics/gl.h"
+#include "sui/Engine.h"
+#include "sui/Image.h"
+#include "sui/ImageArray.h"
+#include "sui/Screen.h"
+#include "sui/SuiFile.h"
+#include "sui/Texture.h"
+#include "sui/Tween.h"
+#include "sui/testkit/SuiTestKit.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace sui;
+using namespace sui::testkit;
+
+namespace {
+
+class ImageTest : public ::testing::Test {
+protected:
+    ImageTest() : fixture(t3dtest::fixture("sui/text"))
+    {
+        screen = std::make_shared<Screen>();
+        screen->setWindowWidth(240, Unit::Px);
+        screen->setWindowHeight(120, Unit::Px);
+        screen->open();
+        Engine::instance->addScreen(screen);
+        Engine::instance->setCurrentScreen(screen);
+    }
+
+    // Clears to white, draws, and counts the pixels of a colour in each column band.
+    std::vector<uint8_t> readBack()
+    {
+        std::vector<uint8_t> px(240 * 120 * 4);
+        glReadPixels(0, 0, 240, 120, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    }
+    static const uint8_t* at(const std::vector<uint8_t>& px, int x, int y)
+    {
+        return &px[(static_cast<size_t>(119 - y) * 240 + static_cast<size_t>(x)) * 4];
+    }
+
+    EngineFixture fixture;
+    std::shared_ptr<Screen> screen;
+};
+
+TEST_F(ImageTest, cacheNamesGetPngWhenTheyHaveNoExtension)
+{
+    t3dtest::TempDir dir;
+    const std::string png = t3dtest::TempDir::read(t3dtest::fixture("sui/text/images/frame_1.png"));
+    dir.write("icons/save.png", png);
+    dir.write("icons/save.jpg", png);  // decoded by content, named as given
+    dir.write("release1.2/x.png", png);
+    Engine::instance->setBaseResDir(dir.path());
+    for (const char* name : { "icons/save", "icons/save.jpg", "release1.2/x" })
+        EXPECT_NE(Engine::instance->getImage(name), nullptr) << name;
+    EXPECT_EQ(Engine::instance->getImage("icons/save"), Engine::instance->getImage("icons/save"));
+    EXPECT_EQ(Engine::instance->getImage(""), nullptr);
+
+    // A failure is not cached: the file that appears later is found.
+    EXPECT_EQ(Engine::instance->getImage("later"), nullptr);
+    dir.write("later.png", png);
+    EXPECT_NE(Engine::instance->getImage("later"), nullptr);
+}
+
+TEST_F(ImageTest, palettedAndGreyImagesLoadAsRgba)
+{
+    struct Case {
+        const char* file;
+        uint32_t w, h;
+        uint8_t firstRed;
+    } cases[] = { { "images/paletted.png", 5, 3, 255 }, { "images/grey.png", 3, 2, 0 } };
+    for (const Case& c : cases) {
+        std::unique_ptr<Texture> t(Texture::loadFile(t3dtest::fixture(std::string("sui/text/") + c.file).c_str()));
+        ASSERT_NE(t, nullptr) << c.file;
+        EXPECT_EQ(t->width, c.w);
+        EXPECT_EQ(t->height, c.h);
+        std::vector<uint8_t> texels(c.w * c.h * 4);
+        glBindTexture(GL_TEXTURE_2D, t->name);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        EXPECT_EQ(texels[0], c.firstRed) << c.file;
+        EXPECT_EQ(texels[3], 255) << c.file;
+    }
+    EXPECT_EQ(Texture::loadFile(t3dtest::fixture("sui/text/window.json").c_str()), nullptr);
+}
+
+TEST_F(ImageTest, keepAspectRatioSizesTheContentSide)
+{
+    Texture wide(0, 200, 50);
+    struct Case {
+        Unit wu, hu;
+        float w, h;
+        CIwFVec2 expected;
+    } cases[] = {
+        { Unit::Px, Unit::Content, 100, 0, { 100, 25 } },
+        { Unit::Content, Unit::Px, 0, 10, { 40, 10 } },
+        { Unit::Content, Unit::Content, 0, 0, { 200, 50 } },
+    };
+    for (const Case& c : cases) {
+        Image image;
+        image.setImage(&wide);
+        image.widthUnit = c.wu;
+        image.heightUnit = c.hu;
+        image.width = c.w;
+        image.height = c.h;
+        image.size = CIwFVec2(c.w, c.h);
+        image.autoSize();
+        EXPECT_EQ(image.size, c.expected);
+    }
+    wide.name = 0;
+}
+
+TEST_F(ImageTest, scaleModesDrawWhereTheyShould)
+{
+    Texture* square = Engine::instance->getImage("images/square.png");  // 100 x 100, green
+    ASSERT_NE(square, nullptr);
+    Image image;
+    image.setImage(square);
+    image.screenPos = CIwFVec2(10, 10);
+    image.size = CIwFVec2(200, 100);
+    struct Case {
+        ScaleMode mode;
+        int insideX, outsideX;
+    } cases[] = {
+        { ScaleKeepAspectRatio, 65, 55 },   // 100 x 100 from x + 50
+        { ScaleStretch, 15, 215 },
+        { ScaleNone, 15, 115 },
+    };
+    for (const Case& c : cases) {
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        image.setScaleMode(c.mode);
+        image.draw();
+        auto px = readBack();
+        EXPECT_EQ(at(px, c.insideX, 50)[1], 158) << c.mode;
+        EXPECT_EQ(at(px, c.outsideX, 50)[1], 255) << c.mode;
+    }
+}
+
+TEST_F(ImageTest, imageArrayLoadsNumberedFramesAndAnimates)
+{
+    SuiFile file("window.json");
+    WidgetsMap widgets = file.load();
+    auto* frames = widgets.findWidget<ImageArray>("frames");
+    ASSERT_NE(frames, nullptr);
+    ASSERT_EQ(frames->getCount(), 3u);
+    EXPECT_EQ(frames->getCurrentIndex(), 2u);  // "initialIndex" 7 is past the end
+    for (const char* name : { "images/frame_1.png", "images/frame_2.png", "images/frame_3.png" })
+        EXPECT_NE(Engine::instance->getImage(name), nullptr);
+    EXPECT_EQ(frames->getImages()[0], Engine::instance->getImage("images/frame_1.png"));
+    EXPECT_EQ(frames->getAnimation(), nullptr);
+
+    ImageArray looping;
+    t3dtest::TempDir dir;
+    std::string path = dir.write("loop.json", R"({"widgets":[{"class":"ImageArray","id":"a","count":3,)"
+        R"("file":")" + t3dtest::fixture("sui/text/images/frame_*.png") + R"(","animation":"Loop","animationTime":1}]})");
+    SuiFile loopFile(path.c_str());
+    WidgetsMap loopWidgets = loopFile.load();
+    auto* anim = loopWidgets.findWidget<ImageArray>("a");
+    ASSERT_NE(anim, nullptr);
+    ASSERT_NE(anim->getAnimation(), nullptr);
+    screen->addChild(loopWidgets["a"]);
+    screen->size = CIwFVec2(240, 120);
+    anim->size = CIwFVec2(8, 8);
+    anim->update();
+    Engine::instance->tweenManager->Update(0.0f);
+    Engine::instance->tweenManager->Update(0.5f);
+    EXPECT_GE(anim->getCurrentIndex(), 1u);
+    // Hidden: the frames stop.
+    anim->visibility = Hidden;
+    anim->update();
+    uint32_t held = anim->getCurrentIndex();
+    Engine::instance->tweenManager->Update(0.3f);
+    EXPECT_EQ(anim->getCurrentIndex(), held);
+    anim->visibility = Visible;
+    anim->update();
+    Engine::instance->tweenManager->Update(0.3f);
+    EXPECT_NE(anim->getCurrentIndex(), held);
+}
+
+TEST_F(ImageTest, cursorsLoadFromTheResourceFolder)
+{
+    // The offscreen video driver has no cursors at all.
+    if (std::string(SDL_GetCurrentVideoDriver()) != "offscreen") {
+        SDL_Cursor* cursor = Engine::instance->loadCursor("images/frame_1.png", 1, 1);
+        EXPECT_NE(cursor, nullptr);
+        if (cursor)
+            SDL_FreeCursor(cursor);
+    }
+    EXPECT_EQ(Engine::instance->loadCursor("images/none.png", 0, 0), nullptr);
+}
+
+}  // namespace
