@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/futils.h"
+#include "printing/PrintProfileManager.h"
 #include "printing/PrinterManager.h"
 #include "printing/ResourceFolder.h"
 #include "tests/printing/AgentHarness.h"
@@ -102,7 +103,13 @@ TEST_F(PrintPath, slicedBedPrintsOnTheAgentUntilFinished)
     manager->startAgent();
     ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 10));
 
-    int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
+    // The settings text as the print mode makes it: the profile store's profile for the
+    // selected printer.
+    PrintProfileManager profiles;
+    PSAPrinter selected = manager->getCurrentSelectedPrinter();
+    std::string settings;
+    ASSERT_TRUE(profiles.settingsTextFor("Standard (PLA)", &selected, settings));
+    int index = manager->createPrintJob(settings);
     auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
     job->triangles = printingtest::cubeTriangles();
     ASSERT_TRUE(runUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }, 60));
