@@ -1,0 +1,76 @@
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "core/futils.h"
+#include "printing/PrinterManager.h"
+#include "printing/ResourceFolder.h"
+#include "tests/printing/AgentHarness.h"
+
+namespace {
+
+printingtest::NetSession g_net;
+
+using Clock = std::chrono::steady_clock;
+
+bool waitFor(const std::function<bool()>& done, int seconds)
+{
+    auto limit = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class StatusPoll : public ::testing::Test {
+protected:
+    void SetUp() override { PSALink::setReceiveTimeoutMs(1000); }
+    void TearDown() override { PSALink::setReceiveTimeoutMs(5000); }
+
+    t3dtest::IsolatedHome home;
+};
+
+}  // namespace
+
+TEST_F(StatusPoll, anAgentWithoutPrintersKeepsThePlaceholder)
+{
+    printingtest::AgentEnvironment agentEnv("");
+    ASSERT_TRUE(agentEnv.start());
+    PrinterManager manager;
+    ASSERT_TRUE(waitFor([&] { return manager.isAgentOpen(); }, 5));
+    EXPECT_EQ(manager.getPrinterList(), std::vector<std::string> { PrinterManager::kPlaceholderKey });
+    EXPECT_EQ(manager.getSelectedPrinterKey(), PrinterManager::kPlaceholderKey);
+    // Nothing changed, but the stamp starts out more than 30 seconds old and so moves.
+    EXPECT_GT(manager.statusStamp.load(), 0);
+}
+
+TEST_F(StatusPoll, anErrorEndsTheJobThePrinterWorksOn)
+{
+    printingtest::AgentEnvironment agentEnv("KV0001=ready");
+    agentEnv.set("T3D_AGENT_SPEED", "1");
+    ASSERT_TRUE(agentEnv.start());
+    PrinterManager manager;
+    futils::makeDirectory(manager.jobFolder());
+    ASSERT_TRUE(waitFor([&] { return manager.hasPrinter("Kovo-KV0001"); }, 5));
+
+    // A second job that no printer works on must stay as it is.
+    int index = manager.createPrintJob("{}");
+    auto job = manager.getPrintJob(manager.getPrintJobList().at(static_cast<std::size_t>(index)));
+    int other = manager.createPrintJob("{}");
+    auto bystander = manager.getPrintJob(manager.getPrintJobList().at(static_cast<std::size_t>(other)));
+    std::ofstream(job->folder + "/" + job->id + ".stl.gcode") << std::string(3000, '\n');
+    manager.sendPrintJob(manager.getPrinter("Kovo-KV0001"), job.get());
+    ASSERT_TRUE(waitFor([&] { return manager.getPrinter("Kovo-KV0001").jobuuid == job->id; }, 5));
+
+    agentEnv.control(R"({"printers":{"KV0001":{"printerstatus":"error","lasterror":"thermal runaway"}}})");
+    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 5));
+    PSAPrinter printer = manager.getPrinter("Kovo-KV0001");
+    EXPECT_EQ(printer.printerstatus, "error");
+    EXPECT_EQ(printer.lasterror, "thermal runaway");
+    EXPECT_EQ(printer.availability, PSAPrinter::kUnavailable);
+    EXPECT_NE(bystander->state, PSAPrintJob::kFinished);
+}
