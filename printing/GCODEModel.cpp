@@ -1,5 +1,6 @@
 #include "printing/GCODEModel.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <mutex>
