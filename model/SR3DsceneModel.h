@@ -69,6 +69,16 @@ public:
     bool addToGroup(std::vector<SR3DsceneModel>& models);
     bool newGroup(SR3DsceneModel& model, int tabRef);
     bool addToGroup(SR3DsceneModel& model);
+    // A group of one mesh model per pool mesh first .. end-1; runs of weld-flagged meshes become
+    // welded sub-groups unless `insideRun`. Footprints need a current GL context.
+    bool newGroup(SR3DmeshPool* pool, int tabRef, unsigned first, unsigned end, unsigned passOn, bool footprints,
+                  bool insideRun);
+
+    // Footprints and stacking: a top-view coverage mask at ten pixels per unit, made from `box`.
+    bool createFootPrint(SR3DmeshPool* pool);
+    bool footPrintTouch(unsigned a, unsigned b);
+    void stackGroup();
+    void arrange(std::vector<SR3DsceneModel*>& out, SR3DmeshPool* pool, CIwFMat& parent);
 
     // Text: the font file names the font in scene files, the font path is the file opened.
     bool createText(std::string text, std::string fontName, std::string fontFile, std::string fontPath, int style,

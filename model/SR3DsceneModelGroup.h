@@ -83,6 +83,79 @@ public:
     void mergeSceneModelIndexed(SR3DsceneModel& model, SR3DmeshPool* pool, std::vector<float>& vertices,
                                 std::vector<unsigned>& indices);
 
+    // Editing the selection: the selected, non-deleted top-level models in list order, hidden ones
+    // included. Transforms rebuild `box` from the models they moved.
+    void deleteSelections(std::vector<SR3DsceneModel>* removed, bool purge);
+    bool copySelections(SR3DmeshPool* pool, std::vector<SR3DsceneModel>& clipboard);
+    bool pasteSelections(std::vector<SR3DsceneModel>& clipboard, CIwFVec3 offset);
+    bool duplicateSelections(SR3DmeshPool* pool, CIwFVec3 offset);
+    bool translateSelections(CIwFVec3 delta, CIwFVec3 point, float range);
+    void translateSelectionSub(CIwFVec3 delta);
+    void centreSelection(CIwFVec3 offset);
+    void rotateSelectionsX(float angle, CIwFVec3 centre);
+    void rotateSelectionsY(float angle, CIwFVec3 centre);
+    void rotateSelectionsZ(float angle, CIwFVec3 centre);
+    void rotateSelections(CIwFMat& rotation, int index, CIwFVec3 centre);
+    void rotateSelectionsAbs(signed char axis, float angle, CIwFVec3 centre);
+    void transformLocalSels(CIwFMat& m);
+    void transformViewSels(CIwFMat& m);
+    void mirrorSelections(CIwFVec3 factors, CIwFVec3 centre);
+    void scaleSelections(CIwFVec3 factors, CIwFVec3 centre, SR3DmeshPool* pool, bool absolute);
+    void floorSelections(SR3DmeshPool* pool);
+    void stackGroup();
+    void getModelColours(SR3DsceneModel& model, std::vector<unsigned>& out);
+    void getSelectedModelColours(std::vector<unsigned>& out);
+    void setModelColours(SR3DsceneModel& model, std::vector<unsigned>& in, unsigned& next);
+    void setSelectedModelColours(std::vector<unsigned>& in);
+    void changeSelectedModelColour(SR3DsceneModel& model, unsigned colour);
+    void changeSelectedColour(unsigned colour);
+    void changeSelectedColour2(unsigned first, unsigned others);
+    void changeSelectedText(unsigned, SR3Dtext&) {}
+
+    // Connectors: lookups by uniqueId, id regeneration, pairing while dragging and mating.
+    int findSnapObjects(std::string& id, SR3DsceneModel*& model, snapPoint*& point, bool selectedOnly);
+    int findSnapModelRef(std::string& id);
+    snapPoint* findSnapPoint(std::string& id);
+    SR3DsceneModel* findSnapModel(std::string& id);
+    void findSnapRefs(snapPoint& a, snapPoint& b, int& bPosition, int& aPosition);
+    void findSnapPtrs(snapPoint& a, snapPoint& b, SR3DsceneModel*, snapPoint*, SR3DsceneModel*, snapPoint*);
+    void regenerateSnapIDs(bool selectedOnly);
+    void regenerateSnapIDsub(SR3DsceneModel& model, bool selectedOnly);
+    void renderSnapPoints(SR3DmeshPool* pool, CIwFMat& view, float viewScale, bool collect, CIwFVec2 pointer,
+                          bool keepScale, snapPoint& moving, snapPoint& target, CIwMaterial* material, bool noDraw,
+                          bool ortho);
+    void renderSnapPointsSub(SR3DsceneModel& model, SR3DmeshPool* pool, CIwFMat parent, CIwFMat& view, bool collect,
+                             CIwFVec2& pointer, bool keepScale, int code, std::vector<snapPoint>& candidates,
+                             CIwMaterial* material, bool noDraw, bool ortho);
+    // Whether a moving and a fixed connector may mate while `selectedCount` models are dragged.
+    static bool snapPairAllowed(const snapPoint& moving, const snapPoint& fixed, unsigned selectedCount);
+    void snapSelections(snapPoint& moving, snapPoint& target, bool noCheck);
+    void setTransforms(CIwFMat& a, CIwFMat& b, bool keepScale);
+    CIwFMat snapChildToParent(SR3DsceneModel* parent, snapPoint* parentPoint, SR3DsceneModel* child,
+                              snapPoint* childPoint, CIwFMat& parentMatrix);
+    void undoSnapWeld(int first, int second, int result, bool welded);
+    void newtouch(unsigned index);
+    void selectChildSnapObjects();
+    void clearAttachedSnaps(size_t index);
+
+    // What undo and redo capture and restore. Value lists run over the selected, non-deleted
+    // models in list order, so a capture and its restore must see the same selection.
+    void getSelections(std::vector<bool>& bits);
+    void setUndoSelections(std::vector<bool>& bits);
+    void undoDelete(bool deleted);
+    void undoGroup(std::vector<bool>& sources, bool restore);
+    void undoUngroup(std::vector<bool>& first, std::vector<bool>& second, bool flag);
+    void getMatrices(std::vector<CIwFMat>& out);
+    void getMatricesSelected(std::vector<CIwFMat>& out);
+    void setMatrices(const std::vector<CIwFMat>& in);
+    void setMatricesSelected(const std::vector<CIwFMat>& in);
+    void getTranslationsSelected(std::vector<CIwFVec3>& out);
+    void unTranslateSelected(const std::vector<CIwFVec3>& in);
+    void getMaterialsSelected(std::vector<SR3Dmaterial>& out);
+    void getMaterialsSelectedSub(SR3DsceneModel& model, std::vector<SR3Dmaterial>& out);
+    void setUndoMaterials(std::vector<SR3Dmaterial>& in);
+    void setUndoMaterialsSub(SR3DsceneModel& model, std::vector<SR3Dmaterial>& in, unsigned& counter);
+
 private:
     void setPivot();
 

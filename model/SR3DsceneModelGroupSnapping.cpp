@@ -1,0 +1,338 @@
+// Connectors of the model list: lookups by id, id regeneration after copies, pairing while the
+// selection is dragged, mating and the attachment bookkeeping.
+#include <cmath>
+
+#include <SDL.h>
+
+#include "graphics/CIwMaterial.h"
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+#include "graphics/rshapes.h"
+#include "model/BoxUtil.h"
+#include "model/SR3DsceneModelGroup.h"
+
+namespace {
+
+// Kinds outside 1..4 behave as plain connectors.
+int32_t effectiveKind(const snapPoint& p)
+{
+    return p.kind >= snapPoint::KIND_SNAP && p.kind <= snapPoint::KIND_UP ? p.kind : snapPoint::KIND_NONE;
+}
+
+// The frame's matrix; a flipped frame has its direction and second axis negated.
+CIwFMat frameMatrix(const snapPoint& p, bool flipped)
+{
+    SR3DdirectionVector f = p.frame;
+    if (flipped) {
+        f.direction = -f.direction;
+        f.axis2 = -f.axis2;
+    }
+    return f.asMatrix();
+}
+
+CIwFMat withoutTranslation(CIwFMat m)
+{
+    m.t = {};
+    return m;
+}
+
+}  // namespace
+
+int SR3DsceneModelGroup::findSnapObjects(std::string& id, SR3DsceneModel*& model, snapPoint*& point,
+                                         bool selectedOnly)
+{
+    for (size_t i = 0; i < models.size(); ++i) {
+        SR3DsceneModel& m = models[i];
+        if (!m.isShown() || (selectedOnly && !m.selected))
+            continue;
+        if (m.findSnapPoints(id, model, point) != -1)
+            return int(i);
+    }
+    return -1;
+}
+
+int SR3DsceneModelGroup::findSnapModelRef(std::string& id)
+{
+    SR3DsceneModel* model = nullptr;
+    snapPoint* point = nullptr;
+    return findSnapObjects(id, model, point, false);
+}
+
+snapPoint* SR3DsceneModelGroup::findSnapPoint(std::string& id)
+{
+    SR3DsceneModel* model = nullptr;
+    snapPoint* point = nullptr;
+    return findSnapObjects(id, model, point, false) >= 0 ? point : nullptr;
+}
+
+SR3DsceneModel* SR3DsceneModelGroup::findSnapModel(std::string& id)
+{
+    SR3DsceneModel* model = nullptr;
+    snapPoint* point = nullptr;
+    return findSnapObjects(id, model, point, false) >= 0 ? model : nullptr;
+}
+
+void SR3DsceneModelGroup::findSnapRefs(snapPoint& a, snapPoint& b, int& bPosition, int& aPosition)
+{
+    aPosition = findSnapModelRef(a.uniqueId);
+    bPosition = findSnapModelRef(b.uniqueId);
+}
+
+void SR3DsceneModelGroup::findSnapPtrs(snapPoint& a, snapPoint& b, SR3DsceneModel*, snapPoint*, SR3DsceneModel*,
+                                       snapPoint*)
+{
+    // Kept for callers that still pass their own slots: the lookups' results are not handed back.
+    findSnapPoint(a.uniqueId);
+    findSnapPoint(b.uniqueId);
+}
+
+void SR3DsceneModelGroup::regenerateSnapIDs(bool selectedOnly)
+{
+    // 1.
+    for (SR3DsceneModel& m : models)
+        for (snapPoint& p : m.snapPoints)
+            p.previousId.clear();
+    // 2.
+    for (SR3DsceneModel& m : models)
+        if (!selectedOnly || m.selected)
+            regenerateSnapIDsub(m, selectedOnly);
+}
+
+void SR3DsceneModelGroup::regenerateSnapIDsub(SR3DsceneModel& model, bool selectedOnly)
+{
+    // 1.
+    if ((selectedOnly && !model.selected) || !model.isShown())
+        return;
+    // 2.
+    for (snapPoint& p : model.snapPoints) {
+        if (p.uniqueId == p.previousId)
+            continue;
+        p.createUniqueID();
+        p.previousId = p.uniqueId;
+        if (p.partnerId.empty())
+            continue;
+        SR3DsceneModel* owner = nullptr;
+        snapPoint* q = nullptr;
+        if (findSnapObjects(p.partnerId, owner, q, selectedOnly) < 0)
+            continue;
+        q->partnerId = p.uniqueId;
+        q->createUniqueID();
+        q->previousId = q->uniqueId;
+        p.partnerId = q->uniqueId;
+    }
+    // 3.
+    if (model.isGroup())
+        for (SR3DsceneModel& child : model.children)
+            regenerateSnapIDsub(child, selectedOnly);
+}
+
+void SR3DsceneModelGroup::renderSnapPointsSub(SR3DsceneModel& model, SR3DmeshPool* pool, CIwFMat parent,
+                                              CIwFMat& view, bool collect, CIwFVec2& pointer, bool keepScale,
+                                              int code, std::vector<snapPoint>& candidates, CIwMaterial* drawMaterial,
+                                              bool noDraw, bool ortho)
+{
+    // The own connectors of mesh models are only markers of where they were attached.
+    if (!model.isShown() || !(model.isGroup() || model.isText()))
+        return;
+    model.renderSnapPoints(pool, parent, view, collect, pointer, keepScale, code, candidates, drawMaterial, noDraw,
+                           ortho);
+    const CIwFMat childParent = model.modelMatrix * parent;
+    for (SR3DsceneModel& child : model.children)
+        renderSnapPointsSub(child, pool, childParent, view, collect, pointer, keepScale, code, candidates,
+                            drawMaterial, noDraw, ortho);
+}
+
+bool SR3DsceneModelGroup::snapPairAllowed(const snapPoint& moving, const snapPoint& fixed, unsigned selectedCount)
+{
+    const int32_t m = effectiveKind(moving);
+    const int32_t f = effectiveKind(fixed);
+    if (moving.colour != fixed.colour)
+        return false;
+    if (m == snapPoint::KIND_BODY)
+        return false;
+    if (m == snapPoint::KIND_WELD && f == snapPoint::KIND_WELD)
+        return false;
+    if (m == snapPoint::KIND_SNAP && f == snapPoint::KIND_WELD)
+        return false;
+    if ((m == snapPoint::KIND_WELD || f == snapPoint::KIND_WELD) && selectedCount > 1)
+        return false;
+    if (m == snapPoint::KIND_SNAP && f == snapPoint::KIND_SNAP && !fixed.partnerId.empty())
+        return false;
+    return true;
+}
+
+void SR3DsceneModelGroup::renderSnapPoints(SR3DmeshPool* pool, CIwFMat& view, float viewScale, bool collect,
+                                           CIwFVec2 pointer, bool keepScale, snapPoint& moving, snapPoint& target,
+                                           CIwMaterial* drawMaterial, bool noDraw, bool ortho)
+{
+    // 1.
+    moving.candidateModel = -1;
+    target.candidateModel = -1;
+    glDisable(GL_DEPTH_TEST);
+    // 2.
+    std::vector<snapPoint> candidates;
+    for (size_t i = 0; i < models.size(); ++i) {
+        SR3DsceneModel& m = models[i];
+        if (!m.isShown())
+            continue;
+        const int code = m.selected ? -(int(i) + 2) : int(i);
+        renderSnapPointsSub(m, pool, modelMatrix, view, collect, pointer, keepScale, code, candidates, drawMaterial,
+                            noDraw, ortho);
+    }
+    // 3.
+    const unsigned n = getSelectedCount();
+    if (!collect || n == 0 || candidates.size() < 2)
+        return;
+    // 4.
+    float best = 100000.0f;
+    const snapPoint* bestMoving = nullptr;
+    const snapPoint* bestFixed = nullptr;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        for (size_t j = i + 1; j < candidates.size(); ++j) {
+            const snapPoint& a = candidates[i];
+            const snapPoint& b = candidates[j];
+            if ((a.candidateModel < 0) == (b.candidateModel < 0))
+                continue;
+            const snapPoint& mv = a.candidateModel < 0 ? a : b;
+            const snapPoint& fx = a.candidateModel < 0 ? b : a;
+            if (!snapPairAllowed(mv, fx, n))
+                continue;
+            const float dx = a.screenPosition.x - b.screenPosition.x;
+            const float dy = a.screenPosition.y - b.screenPosition.y;
+            const float d = std::sqrt(dx * dx + dy * dy) * a.markerScale * b.markerScale;
+            if (d < best) {
+                best = d;
+                bestMoving = &mv;
+                bestFixed = &fx;
+            }
+        }
+    }
+    // 5.
+    if (!bestMoving || !(best < 200.0f * viewScale))
+        return;
+    // 6.
+    if (best > 1.0f) {
+        if (drawMaterial) {
+            drawMaterial->SetColAmbient(bestMoving->colour);
+            SR3D::SetMaterial(drawMaterial);
+        }
+        if (noDraw) {
+            const snapPoint marker;
+            rshapes::drawSnapPoint(bestMoving->screenPosition, marker, 4.0f * viewScale, true);
+            rshapes::drawSnapPoint(bestFixed->screenPosition, marker, 4.0f * viewScale, true);
+        }
+        rshapes::drawThickLine(bestMoving->screenPosition, bestFixed->screenPosition, 7.0f * viewScale);
+    }
+    // 7.
+    moving = *bestMoving;
+    target = *bestFixed;
+}
+
+void SR3DsceneModelGroup::snapSelections(snapPoint& moving, snapPoint& target, bool noCheck)
+{
+    // 1.
+    SR3DsceneModel* om = nullptr;
+    snapPoint* a = nullptr;
+    if (findSnapObjects(moving.uniqueId, om, a, false) < 0)
+        return;
+    SR3DsceneModel* ot = nullptr;
+    snapPoint* b = nullptr;
+    if (findSnapObjects(target.uniqueId, ot, b, false) < 0)
+        return;
+    // 2.
+    const CIwFMat mo = om->modelMatrix;
+    const CIwFMat cm = frameMatrix(moving, moving.flip && target.flip);
+    const CIwFMat ct = frameMatrix(target, false);
+    const CIwFMat wt = target.worldMatrix;
+    // 3.
+    if (!noCheck && (om->fileFlag15 || om->kind1SnapPointRead) && ot->fileFlag16 && !b->partnerId.empty())
+        SDL_Log("Attached model found with nullptr!");
+    // 4.
+    a->partnerId = target.uniqueId;
+    b->partnerId = moving.uniqueId;
+    // 5.
+    CIwFMat x = cm.inverse() * ct * wt;
+    CIwFMat undoOwn = mo.inverse();
+    setTransforms(undoOwn, x, false);
+}
+
+void SR3DsceneModelGroup::setTransforms(CIwFMat& a, CIwFMat& b, bool keepScale)
+{
+    for (SR3DsceneModel& m : models) {
+        if (!ifModelSelected(m))
+            continue;
+        if (keepScale)
+            m.modelMatrix = m.modelMatrix * a * CIwFMat::scaling(m.modelMatrix.getScale()) * b;
+        else
+            m.modelMatrix = m.modelMatrix * a * b;
+        m.calcBounds(nullptr, CIwFMat::g_Identity);
+        boxutil::grow(box, m.box);
+    }
+}
+
+CIwFMat SR3DsceneModelGroup::snapChildToParent(SR3DsceneModel*, snapPoint* parentPoint, SR3DsceneModel* child,
+                                               snapPoint* childPoint, CIwFMat& parentMatrix)
+{
+    // 1.
+    CIwFMat r = withoutTranslation(child->modelMatrix) * withoutTranslation(parentMatrix).inverse();
+    // 2.
+    const CIwFMat cc = frameMatrix(*childPoint, childPoint->flip && parentPoint->flip);
+    const CIwFMat cp = frameMatrix(*parentPoint, false);
+    r.t = (cc.inverse() * cp).t;
+    return r;
+}
+
+void SR3DsceneModelGroup::undoSnapWeld(int first, int second, int result, bool welded)
+{
+    const auto at = [&](int i) { return i >= 0 && size_t(i) < models.size() ? &models[size_t(i)] : nullptr; };
+    if (SR3DsceneModel* m = at(first)) {
+        m->deleted = welded;
+        m->selected = 0;
+    }
+    if (SR3DsceneModel* m = at(second)) {
+        m->deleted = welded;
+        m->selected = !welded;
+    }
+    if (SR3DsceneModel* m = at(result)) {
+        m->deleted = !welded;
+        m->selected = welded;
+    }
+}
+
+void SR3DsceneModelGroup::newtouch(unsigned index)
+{
+    if (index >= models.size() || models[index].selected)
+        return;
+    clearSelections();
+    models[index].selected = 1;
+    clearAttachedSnaps(index);
+    selectChildSnapObjects();
+}
+
+void SR3DsceneModelGroup::selectChildSnapObjects()
+{
+    // By index: a model selected here is visited in turn when it lies further on, so chains of
+    // attachments are followed towards the end of the list.
+    for (size_t i = 0; i < models.size(); ++i) {
+        if (!models[i].selected)
+            continue;
+        for (size_t k = 0; k < models[i].snapPoints.size(); ++k) {
+            snapPoint& p = models[i].snapPoints[k];
+            if (p.kind != snapPoint::KIND_BODY || p.partnerId.empty())
+                continue;
+            SR3DsceneModel* owner = nullptr;
+            snapPoint* partner = nullptr;
+            if (findSnapObjects(p.partnerId, owner, partner, false) >= 0)
+                owner->selected = 1;
+        }
+    }
+}
+
+void SR3DsceneModelGroup::clearAttachedSnaps(size_t index)
+{
+    if (index >= models.size())
+        return;
+    // Only the detached side forgets the link; the partner keeps naming this connector.
+    for (snapPoint& p : models[index].snapPoints)
+        p.partnerId.clear();
+}
