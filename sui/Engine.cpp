@@ -10,6 +10,7 @@
 #include "graphics/SR3D.h"
 #include "sui/CocoaFont.h"
 #include "sui/Container.h"
+#include "sui/DropDown.h"
 #include "sui/FtglFont.h"
 #include "sui/Image.h"
 #include "sui/ImageArray.h"
@@ -21,6 +22,7 @@
 #include "sui/Overlay.h"
 #include "sui/PagesContainer.h"
 #include "sui/Screen.h"
+#include "sui/SelectionList.h"
 #include "sui/SolidScrollbar.h"
 #include "sui/SolidScrollbarChannel.h"
 #include "sui/TextButton.h"
@@ -115,11 +117,14 @@ void Engine::registerBuiltInClasses()
     registerClass<Overlay>("Overlay");
     registerClass<SolidScrollbar>("SolidScrollbar");
     registerClass<SolidScrollbarChannel>("SolidScrollbarChannel");
+    registerClass<SelectionList>("SelectionList");
+    registerClass<DropDown>("DropDown");
     registerClass<ImageArray>("ImageArray");
     registerClass<PagesContainer>("PagesContainer");
     registerClass<LinkTextButton>("LinkTextButton");
     registerClass<Screen>("Screen");
     registerClass<OkCancelButton>("OkCancelButton");
+    registerClass<ListBox>("ListBox");
     // This platform's stand-in for the native menu bar, after the classes every platform has.
     registerClass<MenuBar>("MenuBar");
 }

@@ -69,8 +69,8 @@ bool Overlay::calculateSize(int flags)
             unitRef(*this, a) = Unit::Px;
             size[a] = len;
         } else if (!given(unitRef(*this, a))) {
+            // The parent resolved the "not given" length as pending (-1): measure the content.
             unitRef(*this, a) = Unit::Content;
-            size[a] = -1.0f;
         }
     }
     bool ok = Container::calculateSize(flags);

@@ -1,0 +1,171 @@
+#include "sui/DropDown.h"
+
+#include "sui/Engine.h"
+#include "sui/Overlay.h"
+#include "sui/SelectionList.h"
+#include "sui/SuiReader.h"
+
+namespace sui {
+
+DropDown::DropDown()
+{
+    addListener(EventCode::Press, &DropDown::onTouch, this);
+    addListener(EventCode::Opening, &DropDown::onOpening, this);
+}
+
+DropDown::~DropDown() = default;
+
+void DropDown::onOpening(Event& event)
+{
+    if (auto* self = static_cast<DropDown*>(event.data))
+        self->init();
+}
+
+void DropDown::update()
+{
+    Container::update();
+    init();
+}
+
+void DropDown::init()
+{
+    if (!popup) {
+        popup = dynamic_cast<Overlay*>(popupTemplate.get());
+        if (!popup)
+            return;  // a description without an overlay pop-up has nothing to show
+        popupList = dynamic_cast<SelectionList*>(popup->findWidgetByName("popupList").get());
+        if (popupList)
+            for (auto& entry : items)
+                popupList->addItem(entry.c_str(), entry.c_str(), false, nullptr);
+        selectedItemHolder = dynamic_cast<Container*>(findWidgetByName("selectedItem").get());
+        // An index outside the entries selects nothing instead of reading past the list.
+        if (popupList && selectedItemIndex >= 0 && static_cast<size_t>(selectedItemIndex) < items.size()
+            && popupList->selectItem(items[static_cast<size_t>(selectedItemIndex)].c_str(), false))
+            SelectItem();
+        popupTemplate->addListener(EventCode::Press, &DropDown::onPopupTouch, this);
+        popupTemplate->addListener(EventCode::Release, &DropDown::onPopupTouch, this);
+    }
+    if (!popup->anchor && parent)
+        if (auto* p = dynamic_cast<Container*>(parent))
+            popup->anchor = p->getChildPtr(this);
+}
+
+void DropDown::addChild(std::string name, std::string text)
+{
+    init();
+    if (popupList)
+        popupList->addItem(name.c_str(), text.c_str(), false, nullptr);
+}
+
+bool DropDown::selectItem(const char* name)
+{
+    init();
+    if (popupList && popupList->selectItem(name, false)) {
+        SelectItem();
+        return true;
+    }
+    return false;
+}
+
+std::shared_ptr<Widget> DropDown::GetSelectedItem() { return popupList ? popupList->selectedItem : nullptr; }
+
+void DropDown::onTouch(Event& event)
+{
+    auto* self = static_cast<DropDown*>(event.data);
+    auto& touch = static_cast<TouchEvent&>(event);
+    if (!self || !Engine::instance)
+        return;
+    if (self->popupTemplate && self->popupTemplate->parent) {
+        Engine::instance->hidePopup();
+    } else {
+        if (!(touch.buttons & 1))
+            return;
+        self->init();
+        if (!self->popupTemplate)
+            return;
+        Engine::instance->showPopup(self->popupTemplate);
+        self->pressedPartName.clear();
+        // A press dragged onto an item and released there chooses it.
+        if (self->popupList)
+            self->popupList->acceptRelease = true;
+    }
+    event.level = 102;
+}
+
+void DropDown::onPopupTouch(Event& event)
+{
+    auto* self = static_cast<DropDown*>(event.data);
+    if (!self)
+        return;
+    if (event.type == EventCode::Press) {
+        if (event.source && event.source->parent)
+            self->pressedPartName = event.source->parent->name;
+        return;
+    }
+    if (event.source && event.source->name == "popupList")
+        return;
+    if (self->pressedPartName == "scrollBar")
+        return;
+    if (Engine::instance)
+        Engine::instance->hidePopup();
+    self->SelectItem();
+}
+
+void DropDown::SelectItem()
+{
+    if (!selectedItemHolder)
+        return;
+    selectedItemHolder->removeChildren();
+    if (popupList && popupList->selectedItem) {
+        std::shared_ptr<Widget> copy = popupList->selectedItem->clone();
+        if (popupList->itemTemplate)
+            copy->copyStyleFrom(popupList->itemTemplate.get());
+        copy->backgroundColor.a = 0;
+        copy->name = "selected";
+        selectedItemHolder->addChild(copy);
+    }
+    if (Engine::instance)
+        Engine::instance->update();
+}
+
+std::shared_ptr<Widget> DropDown::clone()
+{
+    std::shared_ptr<Widget> c = Container::clone();
+    auto* copy = dynamic_cast<DropDown*>(c.get());
+    if (copy && popupTemplate) {
+        copy->popupTemplate = popupTemplate->clone();
+        copy->popup = nullptr;
+        copy->popupList = nullptr;
+        copy->selectedItemHolder = nullptr;
+    }
+    return c;
+}
+
+bool DropDown::readProperties(SuiReader& reader)
+{
+    Container::readProperties(reader);
+    std::shared_ptr<Widget> t;
+    if (reader.readRefWidget(t, "popupTemplate", nullptr))
+        popupTemplate = t;
+    reader.readVectorString(items, "items");
+    reader.readInt(selectedItemIndex, "selectedItemIndex");
+    return true;
+}
+
+void DropDown::_copyTo(Widget* target) const
+{
+    if (auto* t = dynamic_cast<DropDown*>(target); t && t != this) {
+        Container::_copyTo(t);
+        t->popupTemplate = popupTemplate;
+        t->items = items;
+        t->selectedItemIndex = selectedItemIndex;
+        t->popupList = popupList;
+        t->popup = popup;
+        t->selectedItemHolder = selectedItemHolder;
+        t->pressedPartName = pressedPartName;
+    }
+}
+
+std::shared_ptr<Widget> DropDown::_clone() const { return std::make_shared<DropDown>(*this); }
+
+}  // namespace sui

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include "sui/DropDown.h"
+#include "sui/Overlay.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+#include "tests/sui/WidgetKit.h"
+
+using namespace sui;
+using namespace widgetkit;
+
+namespace {
+
+int g_actions = 0;
+void countAction(Event&) { ++g_actions; }
+
+class SelectionTest : public ::testing::Test, public ScreenTest {
+protected:
+    SelectionTest() { g_actions = 0; }
+
+    std::shared_ptr<TextLabel> labelTemplate()
+    {
+        auto t = std::make_shared<TextLabel>();
+        t->setFont(&font);
+        t->width = 120;
+        t->height = 20;
+        return t;
+    }
+    std::shared_ptr<SelectionList> list(Container& into)
+    {
+        auto l = std::make_shared<SelectionList>();
+        l->itemTemplate = labelTemplate();
+        l->simpleItems = true;
+        l->widthUnit = l->heightUnit = Unit::Content;
+        l->addListener(EventCode::Action, &countAction, nullptr);
+        into.addChild(l);
+        for (const char* n : { "a", "b", "c" })
+            l->addItem(n, n, false, nullptr);
+        return l;
+    }
+    CIwFVec2 centre(const Widget& w) { return CIwFVec2(w.screenPos.x + w.size.x / 2, w.screenPos.y + w.size.y / 2); }
+    void drag(const Widget& from, const Widget& to)
+    {
+        CIwFVec2 a = centre(from), b = centre(to);
+        testkit::pushButton(fixture, *screen, true, int(a.x), int(a.y));
+        testkit::runFor(fixture, 17, 17);
+        testkit::pushMotion(*screen, int(b.x), int(b.y));
+        testkit::pushButton(fixture, *screen, false, int(b.x), int(b.y));
+        testkit::runFor(fixture, 17, 17);
+    }
+
+    MonoFont font;
+};
+
+TEST_F(SelectionTest, simpleItemsAreChosenByAReleaseOnThePressedItem)
+{
+    auto l = list(*screen);
+    relayout();
+    CIwFVec2 b = centre(*l->children[1]);
+    click(int(b.x), int(b.y));
+    EXPECT_STREQ(l->getSelectItemName(), "b");
+    EXPECT_EQ(g_actions, 1);
+    click(int(b.x), int(b.y));  // the selected item again: nothing
+    EXPECT_EQ(g_actions, 1);
+    drag(*l->children[0], *l->children[2]);
+    EXPECT_STREQ(l->getSelectItemName(), "b");
+    EXPECT_EQ(g_actions, 1);
+}
+
+TEST_F(SelectionTest, acceptReleaseChoosesWhereThePressWasDraggedTo)
+{
+    auto l = list(*screen);
+    auto outside = labelTemplate();
+    screen->addChild(outside);
+    relayout();
+    CIwFVec2 a = centre(*outside), c = centre(*l->children[2]);
+    testkit::pushButton(fixture, *screen, true, int(a.x), int(a.y));
+    testkit::runFor(fixture, 17, 17);
+    l->acceptRelease = true;  // what a drop-down does as it opens its list
+    testkit::pushMotion(*screen, int(c.x), int(c.y));
+    testkit::pushButton(fixture, *screen, false, int(c.x), int(c.y));
+    testkit::runFor(fixture, 17, 17);
+    EXPECT_STREQ(l->getSelectItemName(), "c");
+    EXPECT_EQ(g_actions, 1);
+    EXPECT_FALSE(l->acceptRelease);
+}
+
+TEST_F(SelectionTest, selectingByNameAndCloning)
+{
+    auto l = list(*screen);
+    EXPECT_TRUE(l->selectItem("c", false));
+    EXPECT_EQ(g_actions, 0);  // code selections report nothing
+    auto copy = std::dynamic_pointer_cast<SelectionList>(l->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->selectedItem, copy->children[2]);
+    EXPECT_FALSE(l->selectItem("nope", false));
+    EXPECT_STREQ(l->getSelectItemName(), "");
+    EXPECT_TRUE(l->selectItem("b", false));
+    EXPECT_TRUE(l->selectItem(nullptr, false));
+    EXPECT_STREQ(l->getSelectItemName(), "");
+}
+
+std::shared_ptr<Container> row(std::initializer_list<float> widths, Unit unit)
+{
+    auto r = std::make_shared<Container>();
+    r->layout = Horizontal;
+    for (float w : widths) {
+        auto cell = std::make_shared<Widget>();
+        cell->width = w;
+        cell->widthUnit = unit;
+        r->addChild(cell);
+    }
+    return r;
+}
+
+TEST_F(SelectionTest, listBoxNamesRowsAndSelectsTheFirstOnEveryOpening)
+{
+    auto box = std::make_shared<ListBox>();
+    auto headers = std::make_shared<Container>();
+    headers->name = "headers";
+    auto holder = std::make_shared<Container>();
+    holder->name = "row_holder";
+    box->addChild(headers);
+    box->addChild(holder);
+    for (float w : { 50.0f, 0.3f }) {
+        auto h = std::make_shared<Widget>();
+        h->width = w;
+        h->widthUnit = Unit::Percent;
+        box->addHeaderChild(h);
+    }
+    for (int i = 0; i < 3; ++i)
+        box->addBodyChild(row({ 10, 20, 30 }, Unit::Px));
+    EXPECT_EQ(box->bodyChildren[2]->name, "2");
+    for (int opening = 0; opening < 2; ++opening) {
+        Event e(EventCode::Opening);
+        box->dispatchToBranch(e);
+        EXPECT_STREQ(box->getSelectItemName(), "0");
+        box->selectItem("2");
+    }
+    auto* cells = static_cast<Container*>(holder->children[1].get());
+    EXPECT_FLOAT_EQ(cells->children[0]->width, 50.0f);
+    EXPECT_EQ(cells->children[0]->widthUnit, Unit::Px);  // the cell keeps its own unit
+    EXPECT_FLOAT_EQ(cells->children[1]->width, 0.3f);
+    EXPECT_FLOAT_EQ(cells->children[2]->width, 30.0f);  // beyond the headers: unchanged
+    EXPECT_EQ(box->findRowByName("9"), nullptr);
+}
+
+class DropDownTest : public SelectionTest {
+protected:
+    std::shared_ptr<DropDown> dropDown(int selectedIndex)
+    {
+        auto d = std::make_shared<DropDown>();
+        d->width = 120;
+        d->height = 20;
+        auto holder = std::make_shared<Container>();
+        holder->name = "selectedItem";
+        holder->width = 120;
+        holder->height = 20;
+        d->Container::addChild(holder);
+        auto popup = std::make_shared<Overlay>();
+        popup->gravity = End;  // below the drop-down
+        auto l = std::make_shared<SelectionList>();
+        l->name = "popupList";
+        l->itemTemplate = labelTemplate();
+        l->simpleItems = true;
+        l->widthUnit = l->heightUnit = Unit::Content;
+        l->addListener(EventCode::Action, &countAction, nullptr);
+        popup->Container::addChild(l);
+        d->popupTemplate = popup;
+        d->items = { "one", "two", "three" };
+        d->selectedItemIndex = selectedIndex;
+        screen->addChild(d);
+        Event opening(EventCode::Opening);
+        d->dispatchToBranch(opening);
+        relayout();
+        return d;
+    }
+    std::string shown(DropDown& d)
+    {
+        if (!d.selectedItemHolder || d.selectedItemHolder->children.empty())
+            return "";
+        auto* label = dynamic_cast<TextLabel*>(d.selectedItemHolder->children[0].get());
+        return label ? label->getText() : "?";
+    }
+};
+
+TEST_F(DropDownTest, showsTheInitialItemAndCopiesTheChosenOne)
+{
+    auto d = dropDown(1);
+    EXPECT_EQ(shown(*d), "two");
+    EXPECT_EQ(d->selectedItemHolder->children[0]->name, "selected");
+    CIwFVec2 at = centre(*d);
+    click(int(at.x), int(at.y));
+    ASSERT_TRUE(d->popupTemplate->parent);  // showing
+    relayout();
+    auto& third = d->popupList->children[2];
+    CIwFVec2 c = centre(*third);
+    click(int(c.x), int(c.y));
+    EXPECT_EQ(shown(*d), "three");
+    EXPECT_FALSE(d->popupTemplate->parent);
+    EXPECT_EQ(g_actions, 1);
+}
+
+TEST_F(DropDownTest, pressingTheOpenDropDownClosesItAndSecondaryPressDoesNothing)
+{
+    auto d = dropDown(0);
+    CIwFVec2 at = centre(*d);
+    click(int(at.x), int(at.y), SDL_BUTTON_RIGHT);
+    EXPECT_FALSE(d->popupTemplate->parent);
+    click(int(at.x), int(at.y));
+    EXPECT_TRUE(d->popupTemplate->parent);
+    click(int(at.x), int(at.y));
+    EXPECT_FALSE(d->popupTemplate->parent);
+    EXPECT_EQ(shown(*d), "one");
+}
+
+TEST_F(DropDownTest, anIndexOutsideTheItemsSelectsNothing)
+{
+    for (int index : { 3, -1, 100 }) {
+        auto d = dropDown(index);
+        EXPECT_EQ(shown(*d), "") << index;
+        EXPECT_STREQ(d->popupList->getSelectItemName(), "");
+    }
+}
+
+}  // namespace
