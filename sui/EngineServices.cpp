@@ -484,8 +484,9 @@ bool Engine::changeLanguageAndFont(const char* code, bool fromInputSource)
     } else if (!changed) {
         return false;
     }
-    // 4. An interface language at least.
-    if (uiLanguage.empty() && lang)
+    // 4. An interface language at least. A language chosen in code (not from the keyboard) is the
+    // interface language as well: otherwise a switch to Korean would keep a font without Hangul.
+    if ((uiLanguage.empty() || (code && code2.empty())) && lang)
         uiLanguage = lang->getLanguage();
     // 5. The fonts, made once.
     if (!defaultFont) {
@@ -498,6 +499,10 @@ bool Engine::changeLanguageAndFont(const char* code, bool fromInputSource)
     // 6.-8. The outline font's file for the language.
     bool foreign = !strutil::stringStartsWith(uiLanguage, Lang::getDeviceLanguage());
     fontPath = findBestSystemFontPath(uiLanguage, defaultFont->getFaceName(), foreign, fontFileRef);
+    // FTGL opens the first face of a font collection only: "?0" is that face, any other is not
+    // reachable and counts as no font.
+    if (size_t q = fontPath.rfind('?'); q != std::string::npos)
+        fontPath = fontPath.compare(q, std::string::npos, "?0") == 0 ? fontPath.substr(0, q) : std::string();
     if (fontPath.empty() || !foreign) {
         if (uiLanguage == "ko")
             fontPath = combinePath(fontDir, "Nanum Gothic.ttf");

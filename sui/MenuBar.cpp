@@ -82,7 +82,7 @@ void MenuBar::update()
     std::string language = Engine::instance && Engine::instance->lang ? Engine::instance->lang->getLanguage() : "";
     if ((menu ? menu->getId() : 0) != builtFor || (menu && menu->getRevision() != builtRevision) || language != builtLanguage)
         rebuild(menu);
-    if (openIndex >= 0 && openPanel.expired())
+    if (openIndex >= 0 && !isOpen(openIndex))
         openIndex = -1;
 }
 
@@ -98,7 +98,11 @@ int MenuBar::entryAt(int x, int y) const
     return -1;
 }
 
-bool MenuBar::isOpen(int index) const { return index >= 0 && index == openIndex && !openPanel.expired(); }
+bool MenuBar::isOpen(int index) const
+{
+    auto panel = openPanel.lock();
+    return index >= 0 && index == openIndex && panel && Engine::instance && Engine::instance->popup == panel;
+}
 
 void MenuBar::openEntry(int index)
 {
@@ -141,7 +145,7 @@ void MenuBar::onPress(Event& event)
 void MenuBar::onMove(Event& event)
 {
     auto* bar = dynamic_cast<MenuBar*>(event.target);
-    if (!bar || bar->openIndex < 0 || bar->openPanel.expired())
+    if (!bar || !bar->isOpen(bar->openIndex))
         return;
     auto& touch = static_cast<TouchEvent&>(event);
     int index = bar->entryAt(touch.x, touch.y);

@@ -58,7 +58,9 @@ std::shared_ptr<MenuPanel> MenuPanel::open(PopupMenuImpl& impl, int x, int y)
     float maxY = std::max(0.0f, screen.size.y - panel->height);
     panel->margins.left = std::min(static_cast<float>(x), maxX);
     panel->margins.top = std::min(static_cast<float>(y), maxY);
+    // Placed now, not at the next layout: a release in the same pass already hits the rows.
     panel->pos = CIwFVec2(panel->margins.left, panel->margins.top);
+    panel->screenPos = screen.screenPos + panel->pos;
     Engine::instance->showPopup(panel);
     return panel;
 }

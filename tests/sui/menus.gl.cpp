@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/AlertSink.h"
+#include "sui/Engine.h"
+#include "sui/MenuBar.h"
+#include "sui/MenuPanel.h"
+#include "sui/PopupMenu.h"
+#include "sui/Screen.h"
+#include "sui/SuiFile.h"
+#include "sui/TextLabel.h"
+#include "sui/platform/PopupMenuImpl.h"
+#include "sui/testkit/SuiTestKit.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace sui;
+using namespace sui::testkit;
+
+namespace {
+
+std::string fontsDir()
+{
+    const char* bin = std::getenv("T3D_BINARY_DIR");
+    return std::string(bin ? bin : ".") + "/resources/fonts";
+}
+
+std::vector<std::string> g_log;
+void logMenu(MenuEvent& e) { g_log.push_back(std::string(static_cast<const char*>(e.data)) + ":" + std::to_string(e.type)); }
+bool g_popupShownAtOpening = false;
+void onOpening(MenuEvent& e)
+{
+    g_popupShownAtOpening = Engine::instance->popup != nullptr;
+    logMenu(e);
+}
+
+std::shared_ptr<PopupMenuItem> item(const char* name, bool radio = false)
+{
+    auto i = std::make_shared<PopupMenuItem>(name);
+    i->setText(name);
+    i->setRadioCheck(radio);
+    return i;
+}
+
+class MenuTest : public ::testing::Test {
+protected:
+    MenuTest() : fixture(t3dtest::fixture("sui/text"))
+    {
+        g_log.clear();
+        PopupMenuItem::resetOsIds();
+        Engine::instance->setBaseFontDir(fontsDir());
+        Engine::instance->changeLanguageAndFont("en", false);
+    }
+
+    // The fixture window with its menu bar, labels and images, shown and focused.
+    std::shared_ptr<Screen> openWindow()
+    {
+        file = std::make_unique<SuiFile>("window.json");
+        EXPECT_TRUE(file->load(modules, &widgets));
+        auto screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
+        EXPECT_NE(screen, nullptr);
+        screen->open();
+        Engine::instance->addScreen(screen);
+        screen->show();
+        pushFocusGained(*screen);
+        runFor(fixture, 100);
+        return screen;
+    }
+
+    PopupMenu* menu(const char* id)
+    {
+        if (!file)
+            return nullptr;
+        auto it = file->module.menus.find(id);
+        return it == file->module.menus.end() ? nullptr : dynamic_cast<PopupMenu*>(it->second.get());
+    }
+    MenuBar* bar() { return widgets.findWidget<MenuBar>("menuBar"); }
+    // Centre of an entry of the bar.
+    SDL_Point entryPoint(int index)
+    {
+        MenuBar* b = bar();
+        for (int x = 0; x < 400; ++x)
+            if (b->entryAt(x, 10) == index)
+                return { x + 8, 14 };
+        return { -1, -1 };
+    }
+    std::shared_ptr<MenuPanel> openPanel() { return std::dynamic_pointer_cast<MenuPanel>(Engine::instance->popup); }
+    SDL_Point rowPoint(MenuPanel& panel, int row)
+    {
+        for (int y = 0; y < 400; ++y)
+            if (panel.rowAt(static_cast<int>(panel.screenPos.x) + 20, y) == row)
+                return { static_cast<int>(panel.screenPos.x) + 20, y + 6 };
+        return { -1, -1 };
+    }
+
+    EngineFixture fixture;
+    std::unique_ptr<SuiFile> file;
+    SuiModuleCache modules;
+    WidgetsMap widgets;
+};
+
+TEST_F(MenuTest, shortcutSyntaxAndText)
+{
+    struct Case {
+        const char* key;
+        SDL_Keycode code;
+        uint16_t mods;
+        const char* text;
+    } cases[] = {
+        { "CTRL+SHIFT+S", SDLK_s, KMOD_CTRL | KMOD_SHIFT, "Ctrl+Shift+S" },
+        { "ctrl-shift-s", SDLK_s, KMOD_CTRL | KMOD_SHIFT, "Ctrl+Shift+S" },
+        { "Shift Ctrl S", SDLK_s, KMOD_CTRL | KMOD_SHIFT, "Ctrl+Shift+S" },
+        { "SHIFT", 0, KMOD_SHIFT, "" },
+        { "CTRL+A+B", SDLK_b, KMOD_CTRL, "Ctrl+B" },
+        { "Alt+F4", SDLK_F4, KMOD_LALT, "Alt+F4" },
+        { "AltGr+E", SDLK_e, KMOD_RALT, "AltGr+E" },
+        { "Command+Q", SDLK_q, KMOD_GUI, "Command+Q" },
+        { "Ctrl+NoSuchKey", 0, KMOD_CTRL, "" },
+    };
+    for (const Case& c : cases) {
+        PopupMenuItem i;
+        i.parseKey(c.key);
+        EXPECT_EQ(i.getKeyCode(), c.code) << c.key;
+        EXPECT_EQ(i.getKeyModifiers(), c.mods) << c.key;
+        EXPECT_EQ(i.getKeyText(), c.text) << c.key;
+    }
+}
+
+TEST_F(MenuTest, shortcutMatching)
+{
+    struct Case {
+        const char* key;
+        SDL_Keycode sym;
+        uint16_t mod;
+        bool match;
+    } cases[] = {
+        { "Ctrl+S", SDLK_s, KMOD_LCTRL, true },
+        { "Ctrl+S", SDLK_s, KMOD_RCTRL | KMOD_NUM | KMOD_CAPS, true },
+        { "Ctrl+S", SDLK_s, KMOD_LCTRL | KMOD_LSHIFT, false },
+        { "Ctrl+S", SDLK_s, 0, false },
+        { "Ctrl+S", SDLK_a, KMOD_LCTRL, false },
+        { "Alt+X", SDLK_x, KMOD_RALT, false },
+        { "AltGr+X", SDLK_x, KMOD_LALT, false },
+        { "AltGr+X", SDLK_x, KMOD_RALT, true },
+        { "Command+Q", SDLK_q, KMOD_RGUI, true },
+        { "SHIFT", 0, KMOD_LSHIFT, false },
+    };
+    for (const Case& c : cases) {
+        PopupMenuItem i;
+        i.parseKey(c.key);
+        SDL_Keysym k {};
+        k.sym = c.sym;
+        k.mod = c.mod;
+        EXPECT_EQ(i.keyMatch(k), c.match) << c.key << " " << c.mod;
+    }
+}
+
+TEST_F(MenuTest, radioRunsUncheckOnlyTheirOwnItems)
+{
+    PopupMenu m;
+    for (auto i : { item("a", true), item("b", true), item("c"), item("d", true), item("e", true) })
+        m.addChild(i);
+    m.setChildChecked("a", true);
+    m.setChildChecked("d", true);
+    m.setChildChecked("e", true);
+    EXPECT_TRUE(m.isChildChecked("a"));
+    EXPECT_FALSE(m.isChildChecked("d"));
+    EXPECT_TRUE(m.isChildChecked("e"));
+    auto on = [&](const char* n) {
+        uint64_t tag = m.findItemByName(n)->getOsId();
+        for (auto& native : m.getImpl().nativeItems())
+            if (native.tag == tag)
+                return native.on;
+        return false;
+    };
+    EXPECT_TRUE(on("e"));
+    EXPECT_FALSE(on("d"));
+    m.setChildChecked("e", false);
+    EXPECT_FALSE(m.isChildChecked("d"));
+    EXPECT_FALSE(m.isChildChecked("e"));
+    EXPECT_FALSE(on("e"));
+    EXPECT_TRUE(m.isChildChecked("a"));
+}
+
+TEST_F(MenuTest, nativeItemsCarryIdsSeparatorsTitlesAndKeys)
+{
+    PopupMenu m;
+    auto open = item("open");
+    open->setText("&Open & go");
+    open->parseKey("CTRL+SHIFT+S");
+    auto sep = item("sep");
+    sep->setText("-");
+    auto sub = std::make_shared<PopupMenu>();
+    sub->setText("Sub");
+    sub->addChild(item("inner"));
+    m.addChild(open);
+    m.addChild(sep);
+    m.addChild(sub);
+    const auto& natives = m.getImpl().nativeItems();
+    ASSERT_EQ(natives.size(), 3u);
+    EXPECT_EQ(natives[0].tag, 1001u);  // "inner" asked first, when it joined its menu
+    EXPECT_EQ(natives[0].title, "Open & go");
+    EXPECT_EQ(natives[0].keyEquivalent, "s");
+    EXPECT_EQ(natives[0].keyMask, PopupMenuImpl::Command | PopupMenuImpl::Shift);
+    EXPECT_TRUE(natives[1].separator);
+    EXPECT_EQ(natives[1].tag, 1002u);
+    EXPECT_TRUE(natives[1].title.empty());
+    EXPECT_EQ(natives[2].tag, sub->getOsId());
+    EXPECT_EQ(natives[2].submenu, &sub->getImpl());
+    EXPECT_EQ(sub->getImpl().getTitle(), "Sub");
+}
+
+TEST_F(MenuTest, shortcutItemsStandFirstAndInvisibleItemsWaitForARebuild)
+{
+    PopupMenu m;
+    auto plain = item("plain");
+    auto keyed = item("keyed");
+    keyed->parseKey("Ctrl+K");
+    m.addChild(plain);
+    m.addChild(keyed);
+    ASSERT_FALSE(Engine::instance->menuItems.empty());
+    EXPECT_EQ(Engine::instance->menuItems.front().lock(), keyed);
+
+    auto late = item("late");
+    late->setVisible(false);
+    m.addChild(late);
+    EXPECT_EQ(m.getImpl().nativeItems().size(), 2u);
+    late->setVisible(true);
+    m.update(false);
+    EXPECT_EQ(m.getImpl().nativeItems().size(), 2u);
+    m.update(true);
+    EXPECT_EQ(m.getImpl().nativeItems().size(), 3u);
+
+    m.removeChild(keyed);
+    EXPECT_EQ(keyed->getParent(), nullptr);
+    for (auto& w : Engine::instance->menuItems)
+        EXPECT_NE(w.lock(), keyed);
+}
+
+TEST_F(MenuTest, eventsBubbleToTheMenusAbove)
+{
+    PopupMenu top;
+    auto sub = std::make_shared<PopupMenu>();
+    auto leaf = item("leaf");
+    sub->addChild(leaf);
+    top.addChild(sub);
+    leaf->addListener(0, logMenu, const_cast<char*>("leaf"));
+    sub->addListener(0, logMenu, const_cast<char*>("sub"));
+    top.addListener(0, logMenu, const_cast<char*>("top"));
+    Engine::instance->dispatchPopupMenuEvent(leaf->getOsId(), 0);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "leaf:0", "sub:0", "top:0" }));
+}
+
+TEST_F(MenuTest, descriptionMenusShowInTheBar)
+{
+    auto screen = openWindow();
+    PopupMenu* main = menu("mainMenu");
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->getImpl().isMain());
+    ASSERT_EQ(screen->currentMenu, main);
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(bar()->shownMenu(), &main->getImpl());
+    EXPECT_EQ(bar()->entryCount(), 2u);  // File and View; the unknown menu name adds nothing
+
+    PopupMenu* file = dynamic_cast<PopupMenu*>(main->findItemByName("file").get());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->getText(), "&File");
+    EXPECT_EQ(file->getImpl().getTitle(), "File");
+    EXPECT_EQ(file->findItemByName("open")->getText(), "Open\xE2\x80\xA6");
+    EXPECT_EQ(file->findItemByName("off")->getText(), "Disabled");
+
+    PopupMenu* view = menu("viewMenu");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getParent(), nullptr);  // listed by id: bubbles to no menu
+    EXPECT_TRUE(view->findItemByName("grid")->isRadio());
+    EXPECT_TRUE(view->getImpl().isAttachedToMain());
+}
+
+TEST_F(MenuTest, openingEventComesBeforeTheMenuShowsAndAClickChoosesThroughTheQueue)
+{
+    auto screen = openWindow();
+    PopupMenu* main = menu("mainMenu");
+    ASSERT_NE(main, nullptr);
+    auto file = main->findItemByName("file");
+    file->addListener(3, onOpening, const_cast<char*>("file"));
+    file->addListener(0, logMenu, const_cast<char*>("file"));
+    auto* fileMenu = dynamic_cast<PopupMenu*>(file.get());
+    fileMenu->findItemByName("save")->addListener(0, logMenu, const_cast<char*>("save"));
+    fileMenu->findItemByName("off")->addListener(0, logMenu, const_cast<char*>("off"));
+
+    SDL_Point p = entryPoint(0);
+    click(fixture, *screen, p.x, p.y);
+    runFor(fixture, 50);
+    ASSERT_EQ(g_log, (std::vector<std::string> { "file:3" }));
+    EXPECT_FALSE(g_popupShownAtOpening);
+    auto panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->menuId(), file->getOsId());
+    EXPECT_EQ(panel->rowCount(), 4u);  // open, separator, save, disabled; the hidden one is left out
+
+    // The disabled row does nothing; the save row posts its id and the pump delivers it.
+    SDL_Point off = rowPoint(*panel, 3);
+    click(fixture, *screen, off.x, off.y);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_log.size(), 1u);
+    ASSERT_NE(openPanel(), nullptr);
+    SDL_Point save = rowPoint(*openPanel(), 2);
+    click(fixture, *screen, save.x, save.y);
+    EXPECT_EQ(g_log.size(), 1u);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "file:3", "save:0", "file:0" }));
+    EXPECT_EQ(Engine::instance->popup, nullptr);
+}
+
+TEST_F(MenuTest, controlSChoosesSaveAndARepeatDoesNot)
+{
+    auto screen = openWindow();
+    PopupMenu* main = menu("mainMenu");
+    auto* fileMenu = dynamic_cast<PopupMenu*>(main->findItemByName("file").get());
+    fileMenu->findItemByName("save")->addListener(0, logMenu, const_cast<char*>("save"));
+    pushKey(*screen, SDLK_s, KMOD_LCTRL);
+    pushKey(*screen, SDLK_s, KMOD_LCTRL, true, true);
+    pushKey(*screen, SDLK_s, 0);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "save:0" }));
+}
+
+TEST_F(MenuTest, aPressOutsideClosesTheMenuAndOneInsideDoesNot)
+{
+    auto screen = openWindow();
+    SDL_Point p = entryPoint(1);
+    click(fixture, *screen, p.x, p.y);
+    runFor(fixture, 50);
+    auto panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    // Inside, on the panel's border area: stays open.
+    pushButton(fixture, *screen, true, static_cast<int>(panel->screenPos.x) + 2, static_cast<int>(panel->screenPos.y) + 1);
+    runFor(fixture, 30);
+    EXPECT_NE(Engine::instance->popup, nullptr);
+    pushButton(fixture, *screen, false, static_cast<int>(panel->screenPos.x) + 2, static_cast<int>(panel->screenPos.y) + 1);
+    runFor(fixture, 30);
+    // Elsewhere: closes.
+    click(fixture, *screen, 300, 200);
+    runFor(fixture, 30);
+    EXPECT_EQ(Engine::instance->popup, nullptr);
+    // A second press on an open entry closes its menu too.
+    click(fixture, *screen, p.x, p.y);
+    runFor(fixture, 30);
+    ASSERT_NE(Engine::instance->popup, nullptr);
+    click(fixture, *screen, p.x, p.y);
+    runFor(fixture, 30);
+    EXPECT_EQ(Engine::instance->popup, nullptr);
+}
+
+std::vector<std::string> g_focus;
+void onFocus(Event& e)
+{
+    g_focus.push_back(std::string(static_cast<const char*>(e.data)) + (e.type == EventCode::FocusGained ? "+" : "-"));
+}
+
+TEST_F(MenuTest, keyboardFocusMovesBetweenWidgets)
+{
+    auto screen = openWindow();
+    Engine::instance->setCurrentScreen(screen);
+    Engine::instance->setKeyboardFocusScreen(screen);
+    auto a = widgets["greeting"];
+    auto b = widgets["literal"];
+    g_focus.clear();
+    for (auto& [w, n] : { std::pair { a, "a" }, std::pair { b, "b" } }) {
+        w->addListener(EventCode::FocusGained, onFocus, const_cast<char*>(n));
+        w->addListener(EventCode::FocusLost, onFocus, const_cast<char*>(n));
+    }
+    Engine::instance->setKeyboardFocus(a);
+    Engine::instance->setKeyboardFocus(b);
+    Engine::instance->setKeyboardFocus(nullptr);
+    EXPECT_EQ(g_focus, (std::vector<std::string> { "a+", "a-", "b+", "b-" }));
+    EXPECT_EQ(Engine::instance->getKeyboardFocus(), nullptr);
+}
+
+TEST_F(MenuTest, messageBoxesAnswerInOneScheme)
+{
+    gfx::ScopedAlertScript script;
+    struct Case {
+        int kind;
+        int button;
+        int result;
+    } cases[] = {
+        { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 1 }, { 2, 0, 2 }, { 2, 1, 3 },
+        { 3, 0, 2 }, { 3, 1, 3 }, { 3, 2, 1 }, { 9, 0, 0 }, { 2, -1, -1 },
+    };
+    for (const Case& c : cases) {
+        gfx::AlertSink::pushAnswer(c.button);
+        EXPECT_EQ(Engine::instance->showMessageBox(c.kind, "Message", "Title"), c.result) << c.kind << "/" << c.button;
+    }
+    auto records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), std::size(cases));
+    EXPECT_EQ(records[0].title, "Title");
+}
+
+TEST_F(MenuTest, languageSwitchChoosesTheOutlineFontFile)
+{
+    ASSERT_TRUE(Engine::instance->changeLanguageAndFont("ko", false));
+    EXPECT_EQ(std::filesystem::path(Engine::instance->getFontPath()).filename(), "Nanum Gothic.ttf");
+    EXPECT_FALSE(Engine::instance->changeLanguageAndFont("ko", false));  // nothing to change
+    ASSERT_TRUE(Engine::instance->changeLanguageAndFont("en", false));
+    EXPECT_EQ(std::filesystem::path(Engine::instance->getFontPath()).filename(), "NotoSans-Regular.ttf");
+    EXPECT_FALSE(Engine::instance->changeLanguageAndFont(nullptr, false));
+}
+
+TEST_F(MenuTest, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
+{
+    auto screen = openWindow();
+    auto darkIn = [&](const Widget& w) {
+        int n = 0;
+        for (int y = static_cast<int>(w.screenPos.y); y < static_cast<int>(w.screenPos.y + w.size.y); ++y)
+            for (int x = static_cast<int>(w.screenPos.x); x < static_cast<int>(w.screenPos.x + w.size.x); ++x)
+                if ((pixelAt(*screen, x, y) & 0xFF) < 0x80)
+                    ++n;
+        return n;
+    };
+    // The window as it opens: menu bar, both labels, the pictures.
+    std::string png = outputDir("sui_menus") + "/window.png";
+    ASSERT_TRUE(screenshot(*screen, png));
+    EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_GT(darkIn(*bar()), 10);
+    EXPECT_GT(darkIn(*widgets["greeting"]), 20);
+    EXPECT_GT(darkIn(*widgets["literal"]), 20);
+    auto wide = widgets["wide"];
+    EXPECT_EQ(wide->size, CIwFVec2(100, 25));
+    EXPECT_EQ(pixelAt(*screen, static_cast<int>(wide->screenPos.x) + 50, static_cast<int>(wide->screenPos.y) + 10) & 0xFFFFFF, 0xD67914u);
+
+    // With the File menu open.
+    SDL_Point p = entryPoint(0);
+    click(fixture, *screen, p.x, p.y);
+    runFor(fixture, 50);
+    auto panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    png = outputDir("sui_menus") + "/menubar.png";
+    ASSERT_TRUE(screenshot(*screen, png));
+    EXPECT_GT(darkIn(*panel), 40);
+}
+
+}  // namespace
