@@ -14,6 +14,7 @@
 #include "sui/FtglFont.h"
 #include "sui/Image.h"
 #include "sui/ImageArray.h"
+#include "sui/ImageButton.h"
 #include "sui/MenuBar.h"
 #include "sui/PopupMenu.h"
 #include "sui/TextLabel.h"
@@ -122,6 +123,7 @@ void Engine::registerBuiltInClasses()
     registerClass<ImageArray>("ImageArray");
     registerClass<PagesContainer>("PagesContainer");
     registerClass<LinkTextButton>("LinkTextButton");
+    registerClass<ImageButton>("ImageButton");
     registerClass<Screen>("Screen");
     registerClass<OkCancelButton>("OkCancelButton");
     registerClass<ListBox>("ListBox");

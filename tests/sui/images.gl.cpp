@@ -7,7 +7,9 @@
 #include "graphics/gl.h"
 #include "sui/Engine.h"
 #include "sui/Image.h"
+#include "sui/Form.h"
 #include "sui/ImageArray.h"
+#include "sui/ImageButton.h"
 #include "sui/Screen.h"
 #include "sui/SuiFile.h"
 #include "sui/Texture.h"
@@ -194,6 +196,41 @@ TEST_F(ImageTest, cursorsLoadFromTheResourceFolder)
             SDL_FreeCursor(cursor);
     }
     EXPECT_EQ(Engine::instance->loadCursor("images/none.png", 0, 0), nullptr);
+}
+
+int g_actions = 0;
+void onAction(Event&) { ++g_actions; }
+
+TEST_F(ImageTest, imageButtonActsOnPrimaryClicksAndKeysInAForm)
+{
+    auto button = std::make_shared<ImageButton>();
+    button->setImage(Engine::instance->getImage("images/square.png"));
+    button->width = 40;
+    button->height = 40;
+    button->isDefault = true;
+    button->addListener(EventCode::Action, onAction, nullptr);
+    screen->addChild(button);
+    screen->show();
+    pushFocusGained(*screen);
+    runFor(fixture, 100);
+    g_actions = 0;
+
+    click(fixture, *screen, 20, 20);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_actions, 1);
+    pushButton(fixture, *screen, true, 20, 20, SDL_BUTTON_RIGHT);
+    pushButton(fixture, *screen, false, 20, 20, SDL_BUTTON_RIGHT);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_actions, 1);
+
+    Form::initForm(screen.get());
+    Engine::instance->setKeyboardFocusScreen(screen);
+    Engine::instance->setCurrentScreen(screen);
+    Engine::instance->setKeyboardFocus(button);
+    for (SDL_Keycode key : { SDLK_SPACE, SDLK_RETURN, SDLK_a })
+        pushKey(*screen, key);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_actions, 3);
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#include "sui/ImageButton.h"
+
+#include <SDL.h>
+
+#include "sui/Container.h"
+#include "sui/Engine.h"
+#include "sui/Form.h"
+#include "sui/SuiReader.h"
+
+namespace sui {
+
+ImageButton::ImageButton()
+{
+    addListener(EventCode::Press, &ImageButton::onTouch, this);
+    addListener(EventCode::Release, &ImageButton::onTouch, this);
+}
+
+bool ImageButton::readProperties(SuiReader& reader)
+{
+    Image::readProperties(reader);
+    reader.readBool(isDefault, "default");
+    return true;
+}
+
+void ImageButton::onTouch(Event& event)
+{
+    auto& touch = static_cast<TouchEvent&>(event);
+    if (!(touch.buttons & 1))
+        return;
+    if (event.type == EventCode::Press) {
+        touch.hookPointer();
+        return;
+    }
+    if (event.type != EventCode::Release || !Engine::instance)
+        return;
+    Widget* pressed = Engine::instance->pressedWidget.get();
+    if (!pressed || pressed != event.source)
+        return;
+    Event action(EventCode::Action);
+    action.source = pressed;
+    pressed->dispatch(action, Event::AtTarget);
+    if (action.level > event.level)
+        event.level = action.level;
+}
+
+void ImageButton::onAddedToForm(Form* form)
+{
+    addListener(EventCode::KeyDown, &ImageButton::onKeyDown, this);
+    addListener(EventCode::FocusGained, &ImageButton::onFocusIn, this);
+    addListener(EventCode::FocusLost, &ImageButton::onFocusOut, this);
+    addListener(EventCode::LeaveBranch, &ImageButton::onTouchLeave, nullptr);
+    if (isDefault && form && parent)
+        if (auto* p = dynamic_cast<Container*>(parent))
+            form->defaultItem = p->getChildPtr(this);
+}
+
+void ImageButton::onKeyDown(Event& event)
+{
+    auto* self = static_cast<ImageButton*>(event.data);
+    auto& key = static_cast<KeyboardEvent&>(event);
+    if (!self || !self->touchEnabled)
+        return;
+    if (key.key != SDLK_RETURN && key.key != SDLK_KP_ENTER && key.key != SDLK_SPACE)
+        return;
+    event.level = 102;
+    Event action(EventCode::Action);
+    action.source = self;
+    self->dispatch(action, Event::AtTarget);
+}
+
+void ImageButton::onFocusIn(Event& event)
+{
+    auto* self = static_cast<ImageButton*>(event.data);
+    if (self && self->styles && self->styles->over)
+        self->copyStyleFrom(self->styles->over.get());
+}
+
+void ImageButton::onFocusOut(Event& event)
+{
+    if (auto* self = static_cast<ImageButton*>(event.data))
+        self->resetStyle();
+}
+
+void ImageButton::onTouchLeave(Event& event)
+{
+    // A focused button keeps its focus look when the pointer leaves it.
+    if (Engine::instance && Engine::instance->getKeyboardFocus().get() == event.source)
+        event.cancel = true;
+}
+
+void ImageButton::_copyTo(Widget* target) const
+{
+    if (auto* t = dynamic_cast<ImageButton*>(target); t && t != this)
+        *t = *this;
+}
+
+std::shared_ptr<Widget> ImageButton::_clone() const { return std::make_shared<ImageButton>(*this); }
+
+}  // namespace sui
