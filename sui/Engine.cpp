@@ -19,11 +19,13 @@
 #include "sui/PopupMenu.h"
 #include "sui/TextLabel.h"
 #include "sui/Texture.h"
+#include "sui/NumberField.h"
 #include "sui/OkCancelButton.h"
 #include "sui/Overlay.h"
 #include "sui/PagesContainer.h"
 #include "sui/Screen.h"
 #include "sui/SelectionList.h"
+#include "sui/Slider.h"
 #include "sui/SolidScrollbar.h"
 #include "sui/SolidScrollbarChannel.h"
 #include "sui/TextButton.h"
@@ -118,9 +120,11 @@ void Engine::registerBuiltInClasses()
     registerClass<Overlay>("Overlay");
     registerClass<SolidScrollbar>("SolidScrollbar");
     registerClass<SolidScrollbarChannel>("SolidScrollbarChannel");
+    registerClass<Slider>("Slider");
     registerClass<SelectionList>("SelectionList");
     registerClass<DropDown>("DropDown");
     registerClass<ImageArray>("ImageArray");
+    registerClass<NumberField>("NumberField");
     registerClass<PagesContainer>("PagesContainer");
     registerClass<LinkTextButton>("LinkTextButton");
     registerClass<ImageButton>("ImageButton");

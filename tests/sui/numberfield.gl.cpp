@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "sui/NumberField.h"
+#include "sui/Slider.h"
+#include "sui/TextField.h"
+#include "tests/sui/WidgetKit.h"
+
+using namespace sui;
+using namespace widgetkit;
+
+namespace {
+
+int g_actions = 0;
+void countAction(Event&) { ++g_actions; }
+
+class NumberFieldTest : public ::testing::Test, public ScreenTest {
+protected:
+    NumberFieldTest() { g_actions = 0; }
+
+    std::shared_ptr<NumberField> field(std::vector<float> items = {})
+    {
+        auto f = std::make_shared<NumberField>();
+        f->layout = Horizontal;
+        f->widthUnit = f->heightUnit = Unit::Content;
+        auto in = std::make_shared<TextField>();
+        in->setFont(&font);
+        in->name = "input";
+        in->width = 80;
+        in->height = 20;
+        f->addChild(in);
+        auto arrows = std::make_shared<Container>();  // arrows one level down are found too
+        arrows->widthUnit = arrows->heightUnit = Unit::Content;
+        for (const char* n : { "arrowUp", "arrowDown" }) {
+            auto a = std::make_shared<Widget>();
+            a->name = n;
+            a->width = a->height = 10;
+            arrows->addChild(a);
+        }
+        f->addChild(arrows);
+        if (!items.empty()) {
+            f->items = items;
+            f->minValue = *std::min_element(items.begin(), items.end());
+            f->maxValue = *std::max_element(items.begin(), items.end());
+        }
+        f->addListener(EventCode::Action, &countAction, nullptr);
+        screen->addChild(f);
+        relayout();
+        return f;
+    }
+    void press(NumberField& f, Widget* arrow)
+    {
+        Engine::instance->pressedWidget = static_cast<Container*>(arrow->parent)->getChildPtr(arrow);
+        TouchEvent e(EventCode::Press, 0, 0, 0, nullptr, 1);
+        e.source = arrow;
+        f.onTouch(e);
+    }
+    void commit(NumberField& f, const char* text)
+    {
+        f.input->setText(text);
+        KeyboardEvent ret(EventCode::KeyDown, SDLK_RETURN, 0, false);
+        f.input->dispatch(ret, Event::AtTarget);
+    }
+
+    MonoFont font;
+};
+
+TEST_F(NumberFieldTest, valueListSnapsTypedValuesAndStepsBetweenEntries)
+{
+    auto f = field({ 1, 2, 5, 10 });
+    commit(*f, "3");
+    EXPECT_FLOAT_EQ(f->getValue(), 2.0f);
+    EXPECT_EQ(f->input->getText(), "2.0");
+    EXPECT_EQ(g_actions, 1);
+    press(*f, f->arrowUp);
+    EXPECT_FLOAT_EQ(f->getValue(), 5.0f);
+    press(*f, f->arrowDown);
+    EXPECT_FLOAT_EQ(f->getValue(), 2.0f);
+    f->setValue(1);
+    press(*f, f->arrowDown);
+    EXPECT_FLOAT_EQ(f->getValue(), 1.0f);
+    EXPECT_EQ(g_actions, 3);  // setValue and the blocked step report nothing
+}
+
+TEST_F(NumberFieldTest, typedTextCountsBeforeAStepAndTheBoundStopsIt)
+{
+    auto f = field();
+    f->input->setText("9.95");
+    press(*f, f->arrowUp);
+    EXPECT_EQ(f->input->getText(), "10.0");
+    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(f->nextSpinTime, 0u);  // the bound was reached: no repetition
+    commit(*f, "10.0");
+    EXPECT_EQ(g_actions, 1);
+    commit(*f, "abc");  // unparsable text is rewritten from the value
+    EXPECT_EQ(f->input->getText(), "10.0");
+}
+
+TEST_F(NumberFieldTest, focusLossCommitsOtherKeysDoNot)
+{
+    auto f = field();
+    f->input->setText("4.44");
+    KeyboardEvent other(EventCode::KeyDown, SDLK_a, 0, false);
+    f->input->dispatch(other, Event::AtTarget);
+    EXPECT_EQ(g_actions, 0);
+    Event lost(EventCode::FocusLost);
+    f->input->dispatch(lost, Event::AtTarget);
+    EXPECT_FLOAT_EQ(f->getValue(), 4.4f);
+    EXPECT_EQ(g_actions, 1);
+}
+
+TEST_F(NumberFieldTest, holdingAnArrowRepeatsFasterAndFaster)
+{
+    auto f = field();
+    f->step = 0.1f;
+    const uint64_t start = Engine::clock().now();
+    press(*f, f->arrowUp);
+    std::vector<uint64_t> changes { 0 };
+    float last = f->getValue();
+    for (uint64_t t = 1; t <= 800; ++t) {
+        fixture.clock.set(start + t);
+        f->draw();
+        if (f->getValue() != last) {
+            changes.push_back(t);
+            last = f->getValue();
+        }
+    }
+    ASSERT_GE(changes.size(), 5u);
+    EXPECT_EQ(std::vector<uint64_t>(changes.begin(), changes.begin() + 5),
+        (std::vector<uint64_t> { 0, 500, 600, 695, 785 }));
+    Engine::instance->pressedWidget.reset();  // the press ended
+    fixture.clock.set(start + 2000);
+    f->draw();
+    EXPECT_EQ(f->nextSpinTime, 0u);
+}
+
+TEST_F(NumberFieldTest, wholeNumberFieldsGiveTheSliderAWholeStep)
+{
+    auto f = std::make_shared<NumberField>();
+    auto in = std::make_shared<TextField>();
+    in->name = "input";
+    auto s = std::make_shared<Slider>();
+    s->name = "slider";
+    f->addChild(in);
+    f->addChild(s);
+    f->decimalPlaces = 0;
+    f->step = 0.5f;
+    f->init();
+    EXPECT_TRUE(s->integer);
+    EXPECT_FLOAT_EQ(s->step, 1.0f);
+    f->setValue(2.5f);
+    EXPECT_EQ(in->getText(), "3");
+}
+
+TEST(sui_numberfield, sliderSnapsToStepsAndNeverPassesItsMaximum)
+{
+    struct Case { float min, max, step; int x; float expected; };
+    for (Case c : { Case { 0, 1, 0.25f, 60, 0.25f }, Case { 0, 1, 0.25f, 80, 0.5f },
+             Case { 0, 10, 4, 200, 10 }, Case { 0, 10, 4, 110, 4 } }) {
+        Slider s;
+        s.size = CIwFVec2(200, 20);
+        s.minValue = c.min;
+        s.maxValue = c.max;
+        s.step = c.step;
+        s.value = -1;
+        TouchEvent press(EventCode::Press, c.x, 10, 0, nullptr, 1);
+        press.target = &s;
+        s.onTouch(press);
+        EXPECT_FLOAT_EQ(s.value, c.expected) << c.max << " " << c.x;
+    }
+}
+
+}  // namespace
