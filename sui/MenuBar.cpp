@@ -76,6 +76,7 @@ void MenuBar::rebuild(PopupMenuImpl* menu)
     }
 }
 
+// Checked in every frame's drawing too: menu changes do not ask for a layout.
 void MenuBar::update()
 {
     PopupMenuImpl* menu = shownMenu();
@@ -155,6 +156,7 @@ void MenuBar::onMove(Event& event)
 
 void MenuBar::draw()
 {
+    update();
     SR2D::SetColour(barColour, drawAlpha);
     SR2D::FillRect(screenPos, size);
     SR2D::SetColour(borderColour, drawAlpha);

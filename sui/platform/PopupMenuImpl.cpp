@@ -7,6 +7,7 @@
 #include "sui/Engine.h"
 #include "sui/MenuPanel.h"
 #include "sui/PopupMenu.h"
+#include "sui/Screen.h"
 
 namespace sui {
 
@@ -40,10 +41,67 @@ PopupMenuImpl* PopupMenuImpl::fromId(uint64_t id)
     return liveMenus().count(p) ? const_cast<PopupMenuImpl*>(p) : nullptr;
 }
 
-// There is no application menu to take over on this platform: the bar holds the toolkit's
-// entries only.
+namespace {
+
+// The window that stands for the application: the registered screen without a parent screen
+// that has the lowest window id.
+void askMainWindowToClose(MenuEvent&)
+{
+    if (!Engine::instance)
+        return;
+    for (auto& [id, screen] : Engine::instance->screens) {
+        if (screen && !screen->getParentScreen()) {
+            // The pump ignores a quit request while screens exist; closing the main window is
+            // what ends the application.
+            SDL_Event e {};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            e.window.windowID = id;
+            SDL_PushEvent(&e);
+            return;
+        }
+    }
+    Engine::instance->close();
+}
+
+}  // namespace
+
+// This platform has no application menu of its own to take over: the menu bar gets one made
+// here, with the Quit item the system would have given it, as its first entry.
+std::shared_ptr<PopupMenu> PopupMenuImpl::applicationMenu()
+{
+    static std::shared_ptr<PopupMenu> menu;
+    if (!menu) {
+        menu = std::make_shared<PopupMenu>();
+        menu->setTextKey("menu_application");
+        auto quit = std::make_shared<PopupMenuItem>("quit");
+        quit->setTextKey("menu_quitApplication");
+        quit->parseKey("Ctrl+Q");
+        quit->addListener(EventCode::MenuChosen, &askMainWindowToClose, nullptr);
+        menu->addChild(quit);
+    }
+    return menu;
+}
+
 void PopupMenuImpl::makeMain()
 {
+    std::shared_ptr<PopupMenu> app = applicationMenu();
+    // The menu outlives an engine; the running one must know its shortcut.
+    if (Engine::instance)
+        for (const auto& child : app->getItems()) {
+            Engine::instance->unregisterPopupMenuItem(child);
+            Engine::instance->registerPopupMenuItem(child);
+        }
+    if (!findTag(app->getOsId())) {
+        PopupMenuImpl& appImpl = app->getImpl();
+        appImpl.setAttachedToMain(true);
+        NativeItem native;
+        native.tag = app->getOsId();
+        native.title = childText(*app);
+        native.submenu = &appImpl;
+        appImpl.title = native.title;
+        items.insert(items.begin(), std::move(native));
+    }
     g_mainMenu = this;
     ++revision;
 }

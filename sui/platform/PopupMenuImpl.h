@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ public:
     // The application's menu bar (set by makeMain), and menus by native handle; null when gone.
     static PopupMenuImpl* mainMenu();
     static PopupMenuImpl* fromId(uint64_t id);
+    // The application menu the menu bar starts with: Quit, which asks the main window to close.
+    static std::shared_ptr<PopupMenu> applicationMenu();
 
 private:
     static std::string childText(PopupMenuItem& item);

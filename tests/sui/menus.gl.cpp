@@ -411,6 +411,42 @@ TEST_F(MenuTest, languageSwitchChoosesTheOutlineFontFile)
     EXPECT_FALSE(Engine::instance->changeLanguageAndFont(nullptr, false));
 }
 
+int g_closes = 0;
+void onClose(Event& e)
+{
+    ++g_closes;
+    e.cancel = true;  // the test keeps its window
+}
+
+TEST_F(MenuTest, installedMenuBarStartsWithTheApplicationMenuWhoseQuitClosesTheMainWindow)
+{
+    auto screen = openWindow();
+    screen->setWindowMenu(nullptr);
+    screen->currentMenu = nullptr;
+    PopupMenu* main = menu("mainMenu");
+    main->makeMain();
+    runFor(fixture, 50);
+    EXPECT_EQ(bar()->shownMenu(), &main->getImpl());
+    ASSERT_EQ(bar()->entryCount(), 3u);
+    EXPECT_EQ(main->getImpl().nativeItems()[0].title, "Tarnivell 3D");
+
+    g_closes = 0;
+    screen->addListener(EventCode::WindowClose, onClose, nullptr);
+    pushKey(*screen, SDLK_q, KMOD_LCTRL);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_closes, 1);
+
+    SDL_Point p = entryPoint(0);
+    click(fixture, *screen, p.x, p.y);
+    runFor(fixture, 50);
+    auto panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    SDL_Point quit = rowPoint(*panel, 0);
+    click(fixture, *screen, quit.x, quit.y);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_closes, 2);
+}
+
 TEST_F(MenuTest, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
 {
     auto screen = openWindow();
