@@ -1,0 +1,202 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "graphics/gl.h"
+#include "model/SR3DsceneModelGroup.h"
+#include "tests/graphics/GlFixture.h"
+#include "tests/model/ModelTestUtil.h"
+
+namespace {
+
+class FootprintTest : public t3dtest::GlTest {
+protected:
+    // Appends a box mesh to the pool and returns its index.
+    unsigned addBox(CIwFVec3 min, CIwFVec3 max, bool welded = false)
+    {
+        SR3Dmesh mesh = modeltest::cube(min, max);
+        mesh.welded = welded;
+        pool.appendMesh(mesh);
+        return unsigned(pool.meshList.size() - 1);
+    }
+    // A square ring from 0 to 10 in x and z around a hole from 3 to 7, `height` high.
+    unsigned addRing(float height)
+    {
+        SR3Dmesh ring;
+        for (const auto& [min, max] : { std::pair<CIwFVec3, CIwFVec3> { { 0, 0, 0 }, { 3, height, 10 } },
+                                        { { 7, 0, 0 }, { 10, height, 10 } },
+                                        { { 3, 0, 0 }, { 7, height, 3 } },
+                                        { { 3, 0, 7 }, { 7, height, 10 } } }) {
+            const SR3Dmesh part = modeltest::cube(min, max);
+            ring.verts.insert(ring.verts.end(), part.verts.begin(), part.verts.end());
+        }
+        ring = modeltest::triangleList(ring.verts, "ring");
+        pool.appendMesh(ring);
+        return unsigned(pool.meshList.size() - 1);
+    }
+    bool covered(const SR3DsceneModel& m, unsigned column, unsigned row)
+    {
+        return m.footprint.at(size_t(row) * m.footprintWidth + column) == 0xff;
+    }
+    // A group of fresh footprinted models for pool meshes first .. end-1.
+    SR3DsceneModel group(unsigned first, unsigned end)
+    {
+        SR3DsceneModel g;
+        EXPECT_TRUE(g.newGroup(&pool, 3, first, end, 0, true, false));
+        return g;
+    }
+
+    SR3DmeshPool pool;
+};
+
+}  // namespace
+
+TEST_F(FootprintTest, maskCoversTheTopViewAtTenPixelsPerUnit)
+{
+    SR3DsceneModel m(addBox({ 0, 1, 0 }, { 10, 2, 4 }), &pool);
+    m.Translate({ 5, 0, -2 });  // the mask follows the box, wherever it lies
+    ASSERT_TRUE(m.createFootPrint(&pool));
+    ASSERT_EQ(m.footprintWidth, 110u);
+    ASSERT_EQ(m.footprintHeight, 50u);
+    ASSERT_EQ(m.footprint.size(), 110u * 50u);
+    EXPECT_TRUE(covered(m, 1, 1));
+    EXPECT_TRUE(covered(m, 50, 20));
+    EXPECT_TRUE(covered(m, 98, 38));
+    EXPECT_FALSE(covered(m, 105, 20));  // the margin right of the box
+    EXPECT_FALSE(covered(m, 50, 45));   // and above it in z
+    for (uint8_t byte : m.footprint)
+        ASSERT_TRUE(byte == 0 || byte == 0xff);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+}
+
+TEST_F(FootprintTest, maskSizeLimits)
+{
+    struct Case {
+        const char* name;
+        float width;
+        bool made;
+        uint32_t columns;
+    };
+    const Case cases[] = {
+        { "thin", 0.05f, true, 10 },
+        { "widest", 999.0f, true, 10000 },
+        { "too wide", 999.1f, false, 10001 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SR3DsceneModel m(addBox({ 0, 1, 0 }, { c.width, 2, 1 }), &pool);
+        m.footprint = { 1, 2, 3 };
+        EXPECT_EQ(m.createFootPrint(&pool), c.made);
+        EXPECT_EQ(m.footprintWidth, c.columns);
+        EXPECT_EQ(m.footprintHeight, 20u);
+        if (!c.made) {
+            EXPECT_EQ(m.footprint, (std::vector<uint8_t> { 1, 2, 3 }));  // kept as it was
+        }
+    }
+    SR3DsceneModel empty;
+    EXPECT_FALSE(empty.createFootPrint(&pool));
+    EXPECT_TRUE(empty.footprint.empty());
+}
+
+TEST_F(FootprintTest, newGroupMakesWeldedSubGroupsOfFlaggedRuns)
+{
+    const bool flags[] = { false, true, true, false, true };
+    for (int i = 0; i < 5; ++i)
+        addBox({ float(i) * 3, 0.5f, 0 }, { float(i) * 3 + 2, 1, 2 }, flags[i]);
+    const SR3DsceneModel g = group(0, 5);
+    EXPECT_TRUE(g.isGroup());
+    EXPECT_EQ(g.tabRef, 3);
+    ASSERT_EQ(g.children.size(), 4u);
+    EXPECT_EQ(g.children[0].meshIndex, 0);
+    ASSERT_TRUE(g.children[1].isGroup());
+    EXPECT_TRUE(g.children[1].weldedGroup);
+    ASSERT_EQ(g.children[1].children.size(), 2u);
+    EXPECT_EQ(g.children[1].children[0].meshIndex, 1);
+    EXPECT_EQ(g.children[1].children[1].meshIndex, 2);
+    EXPECT_EQ(g.children[2].meshIndex, 3);
+    ASSERT_EQ(g.children[3].children.size(), 1u);
+    EXPECT_EQ(g.children[3].children[0].meshIndex, 4);
+    for (const SR3DsceneModel& child : g.children)
+        EXPECT_FALSE(child.footprint.empty());
+    EXPECT_FALSE(g.children[1].children[0].footprint.empty());
+    EXPECT_FLOAT_EQ(g.box.max.x, 14.0f);
+    EXPECT_EQ(g.modelBox.min, g.box.min);
+
+    SR3DsceneModel none;
+    EXPECT_TRUE(none.newGroup(&pool, 1, 2, 2, 0, true, false));
+    EXPECT_TRUE(none.isGroup() && none.children.empty());
+    EXPECT_GT(none.box.min.x, none.box.max.x);
+}
+
+TEST_F(FootprintTest, overlappingPartsStackInOrder)
+{
+    // Part 2 overlaps part 1 and part 3 overlaps part 2 only; all start on the floor.
+    addBox({ 0, 0, 0 }, { 4, 2, 4 });
+    addBox({ 2, 0, 0 }, { 6, 2, 4 });
+    addBox({ 5, 0, 0 }, { 9, 2, 4 });
+    SR3DsceneModelGroup list;
+    list.models.push_back(group(0, 3));
+    list.models[0].selected = 1;
+    EXPECT_TRUE(list.models[0].footPrintTouch(0, 1));
+    EXPECT_FALSE(list.models[0].footPrintTouch(0, 2));
+    list.stackGroup();
+    const auto& parts = list.models[0].children;
+    EXPECT_FLOAT_EQ(parts[0].box.min.y, 0.0f);
+    EXPECT_FLOAT_EQ(parts[1].box.min.y, 2.0f);
+    EXPECT_FLOAT_EQ(parts[2].box.min.y, 4.0f);
+    EXPECT_FLOAT_EQ(list.models[0].box.max.y, 2.0f);  // the group's box is the caller's to update
+}
+
+TEST_F(FootprintTest, touchingFacesRingsAroundPegsAndWeldedGroupsDoNotStack)
+{
+    struct Case {
+        const char* name;
+        bool welded;
+        std::function<void()> addParts;
+    };
+    const Case cases[] = {
+        { "side by side", false,
+          [&] {
+              addBox({ 0, 0, 0 }, { 4, 2, 4 });
+              addBox({ 4, 0, 0 }, { 8, 2, 4 });
+          } },
+        { "ring around peg", false,
+          [&] {
+              addRing(2);
+              addBox({ 4, 0, 4 }, { 6, 5, 6 });
+          } },
+        { "peg inside ring", false,
+          [&] {
+              addBox({ 4, 0, 4 }, { 6, 5, 6 });
+              addRing(2);
+          } },
+        { "welded group", true,
+          [&] {
+              addBox({ 0, 0, 0 }, { 4, 2, 4 });
+              addBox({ 2, 0, 0 }, { 6, 2, 4 });
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned first = unsigned(pool.meshList.size());
+        c.addParts();
+        SR3DsceneModel g;
+        g.weldedGroup = c.welded;
+        ASSERT_TRUE(g.newGroup(&pool, 0, first, first + 2, 0, true, true));
+        g.stackGroup();
+        EXPECT_FLOAT_EQ(g.children[1].box.min.y, 0.0f);
+    }
+}
+
+TEST_F(FootprintTest, modelsWithoutFootprintsNeverTouch)
+{
+    addBox({ 0, 0, 0 }, { 4, 2, 4 });
+    addBox({ 1, 0, 1 }, { 3, 2, 3 });
+    SR3DsceneModel g;
+    g.newGroup(&pool, 0, 0, 2, 0, false, false);
+    EXPECT_FALSE(g.footPrintTouch(0, 1));
+    g.stackGroup();
+    EXPECT_FLOAT_EQ(g.children[1].box.min.y, 0.0f);
+}
