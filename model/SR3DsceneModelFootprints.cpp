@@ -244,7 +244,7 @@ bool SR3DsceneModel::newGroup(SR3DmeshPool* pool, int newTabRef, unsigned first,
     bool ok = true;
     try {
         // 2-4.
-        const auto welded = [&](unsigned i) { return i < pool->meshList.size() && pool->meshList[i].welded; };
+        const auto welded = [&](unsigned i) { return pool && i < pool->meshList.size() && pool->meshList[i].welded; };
         for (unsigned a = first; a < end;) {
             SR3DsceneModel part;
             unsigned next = a + 1;

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -180,4 +181,74 @@ TEST_F(UndoCaptureTest, materialsOfMeshModelsOnlyRoundTripThroughGroups)
     EXPECT_EQ(list.models[0].children[0].material, captured[0]);
     EXPECT_EQ(list.models[0].children[1].material.ambient, 0xff000002u);
     EXPECT_EQ(list.models[2].material.ambient, 0xffffffffu);  // text keeps its own
+}
+
+TEST_F(UndoCaptureTest, everyTransformOfTheSelectionIsUndoneByItsCapturedMatrices)
+{
+    using Edit = std::function<void(SR3DsceneModelGroup&, SR3DmeshPool&)>;
+    const std::pair<const char*, Edit> edits[] = {
+        { "translate", [](auto& l, auto&) { l.translateSelectionSub({ 1, 2, 3 }); } },
+        { "centre", [](auto& l, auto&) { l.centreSelection({ 1, 2, 3 }); } },
+        { "rotate y", [](auto& l, auto&) { l.rotateSelectionsY(0.7f, { 1, 0, 0 }); } },
+        { "rotate absolute", [](auto& l, auto&) { l.rotateSelectionsAbs(2, 1.0f, {}); } },
+        { "mirror", [](auto& l, auto&) { l.mirrorSelections({ 1, -1, 1 }, { 0, 4, 0 }); } },
+        { "scale", [](auto& l, auto& p) { l.scaleSelections({ 2, 3, 4 }, { 1, 1, 1 }, &p, false); } },
+        { "floor", [](auto& l, auto& p) { l.floorSelections(&p); } },
+        { "local", [](auto& l, auto&) {
+              CIwFMat m = CIwFMat::rotationX(0.3f);
+              l.transformLocalSels(m);
+          } },
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        list.models.clear();
+        addModels(3);
+        list.models[0].Translate({ 0, 5, 0 });
+        select({ 0, 2 });
+        std::vector<CIwFMat> before, captured;
+        for (const SR3DsceneModel& m : list.models)
+            before.push_back(m.modelMatrix);
+        list.getMatrices(captured);
+        edit(list, pool);
+        EXPECT_NE(list.models[0].modelMatrix, before[0]);
+        list.setMatricesSelected(captured);
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(list.models[i].modelMatrix, before[i]) << "model " << i;
+        EXPECT_FLOAT_EQ(list.models[0].box.min.y, 5.0f);
+    }
+}
+
+TEST_F(UndoCaptureTest, deletePasteAndColourChangesAreUndoneByFlagsAndMaterials)
+{
+    addModels(3);
+    select({ 1, 2 });
+    std::vector<bool> selection;
+    list.getSelections(selection);
+    std::vector<SR3Dmaterial> materials;
+    list.getMaterialsSelected(materials);
+
+    list.changeSelectedColour(0xff00ff00);
+    list.setUndoMaterials(materials);
+    EXPECT_EQ(list.models[2].material, pool.meshList[0].material);
+
+    list.deleteSelections(nullptr, false);
+    list.setUndoSelections(selection);
+    list.undoDelete(false);
+    EXPECT_EQ(flags(), (std::vector<Flags> { { false, false }, { true, false }, { true, false } }));
+
+    // Undoing a paste hides the pasted models, which are the selection after it.
+    std::vector<SR3DsceneModel> clipboard;
+    list.copySelections(&pool, clipboard);
+    list.pasteSelections(clipboard, { 0, 0, 4 });
+    std::vector<bool> pasted;
+    list.getSelections(pasted);
+    list.undoDelete(true);
+    list.setUndoSelections(selection);
+    EXPECT_EQ(list.modelCount(), 3u);
+    EXPECT_EQ(list.getSelectedCount(), 2u);
+    // Redo: the pasted models come back selected.
+    list.setUndoSelections(pasted);
+    list.undoDelete(false);
+    EXPECT_EQ(list.modelCount(), 5u);
+    EXPECT_TRUE(list.models[3].selected && list.models[4].selected && !list.models[1].selected);
 }
