@@ -1,0 +1,231 @@
+#include "platform/CorkBooleans.h"
+
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <regex>
+#include <stdexcept>
+#include <vector>
+
+// The boolean kit against an independent judge: results are written as STL and admesh, which knows
+// nothing of CGAL, must find closed, consistently outward surfaces of the expected volume.
+
+namespace {
+
+// An indexed mesh the test owns, viewed as a kit record.
+struct Solid {
+    std::vector<float> vertices;
+    std::vector<uint32_t> triangles;
+
+    CorkTriMesh record()
+    {
+        return { uint32_t(triangles.size() / 3), uint32_t(vertices.size() / 3), triangles.data(), vertices.data() };
+    }
+};
+
+// An axis-aligned box, triangles counter-clockwise seen from outside.
+Solid box(std::array<float, 3> lo, std::array<float, 3> hi)
+{
+    Solid s;
+    for (int i = 0; i < 8; ++i)
+        s.vertices.insert(s.vertices.end(), { (i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2] });
+    s.triangles = { 0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                    2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5 };
+    return s;
+}
+
+Solid merged(const Solid& a, const Solid& b)
+{
+    Solid s = a;
+    const uint32_t base = uint32_t(a.vertices.size() / 3);
+    s.vertices.insert(s.vertices.end(), b.vertices.begin(), b.vertices.end());
+    for (uint32_t i : b.triangles)
+        s.triangles.push_back(base + i);
+    return s;
+}
+
+double signedVolume(const CorkTriMesh& m)
+{
+    double v = 0;
+    for (uint32_t t = 0; t < m.n_triangles; ++t) {
+        const float* p[3];
+        for (int c = 0; c < 3; ++c)
+            p[c] = m.vertices + 3 * m.triangles[3 * t + c];
+        v += (double(p[0][0]) * (double(p[1][1]) * p[2][2] - double(p[1][2]) * p[2][1]) -
+              double(p[0][1]) * (double(p[1][0]) * p[2][2] - double(p[1][2]) * p[2][0]) +
+              double(p[0][2]) * (double(p[1][0]) * p[2][1] - double(p[1][1]) * p[2][0])) / 6.0;
+    }
+    return v;
+}
+
+void writeStl(const std::string& path, const CorkTriMesh& m)
+{
+    std::ofstream f(path, std::ios::binary);
+    char header[80] = {};
+    f.write(header, sizeof header);
+    f.write(reinterpret_cast<const char*>(&m.n_triangles), 4);
+    for (uint32_t t = 0; t < m.n_triangles; ++t) {
+        const float* p[3];
+        for (int c = 0; c < 3; ++c)
+            p[c] = m.vertices + 3 * m.triangles[3 * t + c];
+        const double u[3] = { p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2] };
+        const double w[3] = { p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2] };
+        double n[3] = { u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0] };
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const float nf[3] = { float(n[0] / len), float(n[1] / len), float(n[2] / len) };
+        f.write(reinterpret_cast<const char*>(nf), sizeof nf);
+        for (int c = 0; c < 3; ++c)
+            f.write(reinterpret_cast<const char*>(p[c]), 12);
+        const uint16_t attr = 0;
+        f.write(reinterpret_cast<const char*>(&attr), 2);
+    }
+}
+
+std::string runAdmesh(const std::string& stl)
+{
+    // Our own temporary path, quoted all the same.
+    const std::string cmd = "admesh '" + stl + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+double statistic(const std::string& report, const std::string& name)
+{
+    const std::regex re(name + R"(\s*:\s*(-?[0-9.eE+-]+))");
+    std::smatch m;
+    return std::regex_search(report, m, re) ? std::stod(m[1]) : -1e30;
+}
+
+using Kit = void (*)(CorkTriMesh, CorkTriMesh, CorkTriMesh*);
+
+}  // namespace
+
+TEST(platform_cork_booleans, resultsAreClosedOutwardSolidsOfTheRightVolume)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        GTEST_SKIP() << "admesh is not installed";
+    struct Case {
+        const char* name;
+        Kit kit;
+        Solid a, b;
+        double volume;
+    };
+    Case cases[] = {
+        { "cube minus cube", computeDifference, box({ 0, 0, 0 }, { 10, 10, 10 }), box({ 5, -1, -1 }, { 15, 11, 11 }), 500 },
+        { "through hole", computeDifference, box({ 0, 0, 0 }, { 10, 10, 10 }), box({ 3, -1, 3 }, { 7, 11, 7 }), 840 },
+        { "shared bottom", computeDifference, box({ 0, 0, 0 }, { 10, 20, 10 }), box({ 5, 0, 5 }, { 15, 10, 15 }), 1750 },
+        { "union", computeUnion, box({ 0, 0, 0 }, { 10, 10, 10 }), box({ 5, 5, 5 }, { 15, 15, 15 }), 1875 },
+        { "intersection", computeIntersection, box({ 0, 0, 0 }, { 10, 10, 10 }), box({ 5, 5, 5 }, { 15, 15, 15 }), 125 },
+    };
+    t3dtest::TempDir dir;
+    for (Case& k : cases) {
+        CorkTriMeshHolder out;
+        ASSERT_NO_THROW(k.kit(k.a.record(), k.b.record(), out.reset())) << k.name;
+        ASSERT_GT(out.triangleCount(), 0u) << k.name;
+        EXPECT_NEAR(signedVolume(out.get()), k.volume, k.volume * 1e-5) << k.name;
+        const std::string stl = dir.file(std::string(k.name) + ".stl");
+        writeStl(stl, out.get());
+        const std::string report = runAdmesh(stl);
+        SCOPED_TRACE(std::string(k.name) + "\n" + report);
+        EXPECT_EQ(statistic(report, "Number of facets"), double(out.triangleCount()));
+        EXPECT_EQ(statistic(report, "Number of parts"), 1.0);
+        EXPECT_EQ(statistic(report, "Edges fixed"), 0.0);
+        EXPECT_EQ(statistic(report, "Facets reversed"), 0.0);
+        EXPECT_EQ(statistic(report, "Backwards edges"), 0.0);
+        EXPECT_EQ(statistic(report, "Facets added"), 0.0);
+        EXPECT_NEAR(statistic(report, "Volume"), k.volume, k.volume * 1e-4);
+    }
+}
+
+TEST(platform_cork_booleans, inputsAreReadOnlyAndInwardOperandsAreTurnedOut)
+{
+    Solid a = box({ 0, 0, 0 }, { 10, 10, 10 });
+    Solid b = box({ 5, 5, 5 }, { 15, 15, 15 });
+    for (size_t t = 0; t < b.triangles.size(); t += 3)
+        std::swap(b.triangles[t + 1], b.triangles[t + 2]);  // wound inward
+    const Solid a0 = a, b0 = b;
+    CorkTriMeshHolder out;
+    computeUnion(a.record(), b.record(), out.reset());
+    EXPECT_NEAR(signedVolume(out.get()), 1875, 0.01);
+    EXPECT_EQ(a.vertices, a0.vertices);
+    EXPECT_EQ(a.triangles, a0.triangles);
+    EXPECT_EQ(b.vertices, b0.vertices);
+    EXPECT_EQ(b.triangles, b0.triangles);
+}
+
+TEST(platform_cork_booleans, emptyOperandsFollowSetRules)
+{
+    Solid a = box({ 0, 0, 0 }, { 10, 10, 10 });
+    Solid none;
+    // Zero-area triangles alone are no solid either.
+    Solid flat { { 0, 0, 0, 1, 0, 0, 2, 0, 0 }, { 0, 1, 2 } };
+    struct Case {
+        const char* name;
+        Kit kit;
+        Solid* first;
+        Solid* second;
+        double volume;
+    };
+    const Case cases[] = {
+        { "empty union B", computeUnion, &none, &a, 1000 },
+        { "A union empty", computeUnion, &a, &none, 1000 },
+        { "A minus empty", computeDifference, &a, &none, 1000 },
+        { "A minus flat", computeDifference, &a, &flat, 1000 },
+        { "empty minus B", computeDifference, &none, &a, 0 },
+        { "A meet empty", computeIntersection, &a, &none, 0 },
+        { "empty union empty", computeUnion, &none, &flat, 0 },
+    };
+    for (const Case& k : cases) {
+        CorkTriMeshHolder out;
+        ASSERT_NO_THROW(k.kit(k.first->record(), k.second->record(), out.reset())) << k.name;
+        EXPECT_EQ(out.triangleCount() == 0, k.volume == 0) << k.name;
+        EXPECT_NEAR(signedVolume(out.get()), k.volume, 1e-6) << k.name;
+    }
+}
+
+TEST(platform_cork_booleans, badOperandsThrowAndLeaveTheOutputAlone)
+{
+    Solid good = box({ 0, 0, 0 }, { 10, 10, 10 });
+    Solid open = good;
+    open.triangles.resize(open.triangles.size() - 6);
+    Solid selfCrossing = merged(good, box({ 5, 5, 5 }, { 15, 15, 15 }));
+    Solid badIndex = good;
+    badIndex.triangles[4] = 8;
+    Solid notANumber = good;
+    notANumber.vertices[0] = std::numeric_limits<float>::quiet_NaN();
+    Solid nested = merged(good, box({ 2, 2, 2 }, { 8, 8, 8 }));  // two outward shells: no volume
+    struct Case {
+        const char* name;
+        Solid* operand;
+    };
+    const Case cases[] = {
+        { "open", &open }, { "self-intersecting", &selfCrossing }, { "index", &badIndex },
+        { "nan", &notANumber },
+    };
+    for (const Case& k : cases) {
+        for (Kit kit : { computeUnion, computeDifference, computeIntersection }) {
+            CorkTriMesh out { 7, 7, nullptr, nullptr };
+            EXPECT_THROW(kit(good.record(), k.operand->record(), &out), std::runtime_error) << k.name;
+            EXPECT_THROW(kit(k.operand->record(), good.record(), &out), std::runtime_error) << k.name;
+            EXPECT_EQ(out.n_triangles, 7u) << k.name;
+            EXPECT_EQ(out.vertices, nullptr) << k.name;
+        }
+    }
+    // A shell inside another, both outward, is turned into a hollow solid rather than rejected.
+    CorkTriMeshHolder out;
+    ASSERT_NO_THROW(computeUnion(nested.record(), Solid().record(), out.reset()));
+    EXPECT_NEAR(signedVolume(out.get()), 1000 - 216, 1e-3);
+}
