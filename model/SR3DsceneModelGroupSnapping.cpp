@@ -36,6 +36,37 @@ CIwFMat withoutTranslation(CIwFMat m)
     return m;
 }
 
+struct CandidatePair {
+    const snapPoint* moving = nullptr;
+    const snapPoint* fixed = nullptr;
+    float distance = 100000.0f;
+};
+
+// The allowed pair of a moving and a fixed candidate nearest on the screen, each distance
+// weighted by both markers' scales; the first of equal pairs wins.
+CandidatePair nearestPair(const std::vector<snapPoint>& candidates, unsigned selectedCount)
+{
+    CandidatePair best;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        for (size_t j = i + 1; j < candidates.size(); ++j) {
+            const snapPoint& a = candidates[i];
+            const snapPoint& b = candidates[j];
+            if ((a.candidateModel < 0) == (b.candidateModel < 0))
+                continue;
+            const snapPoint& m = a.candidateModel < 0 ? a : b;
+            const snapPoint& f = a.candidateModel < 0 ? b : a;
+            if (!SR3DsceneModelGroup::snapPairAllowed(m, f, selectedCount))
+                continue;
+            const float dx = a.screenPosition.x - b.screenPosition.x;
+            const float dy = a.screenPosition.y - b.screenPosition.y;
+            const float d = std::sqrt(dx * dx + dy * dy) * a.markerScale * b.markerScale;
+            if (d < best.distance)
+                best = { &m, &f, d };
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 int SR3DsceneModelGroup::findSnapObjects(std::string& id, SR3DsceneModel*& model, snapPoint*& point,
@@ -184,48 +215,26 @@ void SR3DsceneModelGroup::renderSnapPoints(SR3DmeshPool* pool, CIwFMat& view, fl
     if (!collect || n == 0 || candidates.size() < 2)
         return;
     // 4.
-    float best = 100000.0f;
-    const snapPoint* bestMoving = nullptr;
-    const snapPoint* bestFixed = nullptr;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        for (size_t j = i + 1; j < candidates.size(); ++j) {
-            const snapPoint& a = candidates[i];
-            const snapPoint& b = candidates[j];
-            if ((a.candidateModel < 0) == (b.candidateModel < 0))
-                continue;
-            const snapPoint& mv = a.candidateModel < 0 ? a : b;
-            const snapPoint& fx = a.candidateModel < 0 ? b : a;
-            if (!snapPairAllowed(mv, fx, n))
-                continue;
-            const float dx = a.screenPosition.x - b.screenPosition.x;
-            const float dy = a.screenPosition.y - b.screenPosition.y;
-            const float d = std::sqrt(dx * dx + dy * dy) * a.markerScale * b.markerScale;
-            if (d < best) {
-                best = d;
-                bestMoving = &mv;
-                bestFixed = &fx;
-            }
-        }
-    }
+    const CandidatePair pair = nearestPair(candidates, n);
     // 5.
-    if (!bestMoving || !(best < 200.0f * viewScale))
+    if (!pair.moving || !(pair.distance < 200.0f * viewScale))
         return;
     // 6.
-    if (best > 1.0f) {
+    if (pair.distance > 1.0f) {
         if (drawMaterial) {
-            drawMaterial->SetColAmbient(bestMoving->colour);
+            drawMaterial->SetColAmbient(pair.moving->colour);
             SR3D::SetMaterial(drawMaterial);
         }
         if (noDraw) {
             const snapPoint marker;
-            rshapes::drawSnapPoint(bestMoving->screenPosition, marker, 4.0f * viewScale, true);
-            rshapes::drawSnapPoint(bestFixed->screenPosition, marker, 4.0f * viewScale, true);
+            rshapes::drawSnapPoint(pair.moving->screenPosition, marker, 4.0f * viewScale, true);
+            rshapes::drawSnapPoint(pair.fixed->screenPosition, marker, 4.0f * viewScale, true);
         }
-        rshapes::drawThickLine(bestMoving->screenPosition, bestFixed->screenPosition, 7.0f * viewScale);
+        rshapes::drawThickLine(pair.moving->screenPosition, pair.fixed->screenPosition, 7.0f * viewScale);
     }
     // 7.
-    moving = *bestMoving;
-    target = *bestFixed;
+    moving = *pair.moving;
+    target = *pair.fixed;
 }
 
 void SR3DsceneModelGroup::snapSelections(snapPoint& moving, snapPoint& target, bool noCheck)

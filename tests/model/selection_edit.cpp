@@ -271,8 +271,10 @@ TEST_F(SelectionEditTest, floorRestsTheLowestVertexAndSkipsModelsWithNothingToMe
     model(meshless).meshIndex = -1;
     const int group = add({ 0, 6, 0 });
     model(group).modelType = SR3DsceneModel::TYPE_GROUP;  // without children
+    const int high = add({ 0, 4, 0 });  // measured on its own, not together with `low`
     list.floorSelections(&pool);
     EXPECT_FLOAT_EQ(position(low).y, 0.0f);
+    EXPECT_FLOAT_EQ(position(high).y, 0.0f);
     EXPECT_FLOAT_EQ(position(hidden).y, -3.0f);
     EXPECT_FLOAT_EQ(position(meshless).y, 4.0f);
     EXPECT_FLOAT_EQ(position(group).y, 6.0f);
