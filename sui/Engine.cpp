@@ -19,10 +19,12 @@
 #include "sui/PopupMenu.h"
 #include "sui/TextLabel.h"
 #include "sui/Texture.h"
+#include "sui/MultiStateButton.h"
 #include "sui/NumberField.h"
 #include "sui/OkCancelButton.h"
 #include "sui/Overlay.h"
 #include "sui/PagesContainer.h"
+#include "sui/ProgressBar.h"
 #include "sui/Screen.h"
 #include "sui/SelectionList.h"
 #include "sui/Slider.h"
@@ -124,7 +126,9 @@ void Engine::registerBuiltInClasses()
     registerClass<SelectionList>("SelectionList");
     registerClass<DropDown>("DropDown");
     registerClass<ImageArray>("ImageArray");
+    registerClass<MultiStateButton>("MultiStateButton");
     registerClass<NumberField>("NumberField");
+    registerClass<ProgressBar>("ProgressBar");
     registerClass<PagesContainer>("PagesContainer");
     registerClass<LinkTextButton>("LinkTextButton");
     registerClass<ImageButton>("ImageButton");

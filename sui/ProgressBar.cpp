@@ -1,0 +1,158 @@
+#include "sui/ProgressBar.h"
+
+#include <cmath>
+#include <string>
+
+#include "graphics/SR2D.h"
+#include "graphics/gl.h"
+#include "sui/Engine.h"
+#include "sui/SuiReader.h"
+#include "sui/Texture.h"
+#include "sui/Tween.h"
+
+namespace sui {
+
+// (u, v) per corner in the order (x, y), (x, y + h), (x + w, y), (x + w, y + h); the u values are
+// rewritten before each candy-stick draw.
+float ProgressBar::texCoords[8] = { 0, 0, 0, 1, 1, 0, 1, 1 };
+
+ProgressBar::ProgressBar(const ProgressBar& other) : Widget(other) { copyFrom(other); }
+
+ProgressBar& ProgressBar::operator=(const ProgressBar& other)
+{
+    if (this != &other) {
+        cancelAnimation();
+        Widget::operator=(other);
+        copyFrom(other);
+    }
+    return *this;
+}
+
+ProgressBar::~ProgressBar() { cancelAnimation(); }
+
+void ProgressBar::cancelAnimation()
+{
+    // The tween writes into this bar's phase: it must not outlive the bar.
+    if (animation) {
+        animation->Cancel();
+        animation.reset();
+    }
+}
+
+void ProgressBar::copyFrom(const ProgressBar& other)
+{
+    indeterminate = other.indeterminate;
+    value = other.value;
+    phase = other.phase;
+    image = other.image;
+    backImage = other.backImage;
+    candystickImage = other.candystickImage;
+    candystickBackImage = other.candystickBackImage;
+    secondaryColor = other.secondaryColor;
+}
+
+void ProgressBar::setIndeterminate(bool on)
+{
+    if (on == indeterminate)
+        return;
+    indeterminate = on;
+    if (!on && animation)
+        animation->paused = true;
+    update();
+}
+
+void ProgressBar::update()
+{
+    if (!indeterminate)
+        return;
+    if (!animation && Engine::instance && Engine::instance->tweenManager)
+        animation = Engine::instance->tweenManager->Tween(1.0f, IwTween::FLOAT, &phase, 1.0, IwTween::LOOP, IwTween::END);
+    if (!animation)
+        return;
+    const bool shown = isDrawn() && size.x > 0 && size.y > 0 && parent && parent->isDrawn() && parent->size.x > 0
+        && parent->size.y > 0;
+    animation->paused = !shown;
+}
+
+void ProgressBar::drawCandystick()
+{
+    const float x = screenPos.x, y = screenPos.y, w = size.x, h = size.y;
+    SR2D::SetColour(255, 255, 255);
+    texCoords[0] = texCoords[2] = phase;
+    if (candystickBackImage && candystickBackImage->getWidth() > 0) {
+        glBindTexture(GL_TEXTURE_2D, candystickBackImage->getName());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        texCoords[4] = texCoords[6] = w / static_cast<float>(candystickBackImage->getWidth()) + phase;
+        candystickBackImage->draw(x, y, w, h, true, texCoords);
+    }
+    if (candystickImage->getWidth() > 0) {
+        texCoords[4] = texCoords[6] = w * value / static_cast<float>(candystickImage->getWidth()) + phase;
+        glBindTexture(GL_TEXTURE_2D, candystickImage->getName());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        candystickImage->draw(x, y, w * value, h, true, texCoords);
+    }
+}
+
+void ProgressBar::drawBlocks()
+{
+    const float x = screenPos.x, y = screenPos.y, w = size.x, h = size.y;
+    SR2D::SetColour(color);
+    // Block k spans e^(k + phase) - 1 pixels: as phase runs to 1 each block grows into the next,
+    // so the pattern flows to the right without a jump.
+    float at = x;
+    for (int k = 1; at < x + w; ++k) {
+        const float stepLen = std::expm1f(static_cast<float>(k) + phase);
+        float blockW = std::min(stepLen - 2 * h, x + w - at);
+        if (blockW > 5)
+            SR2D::FillRect(CIwFVec2(at, y), CIwFVec2(blockW, h));
+        at += stepLen;
+    }
+}
+
+void ProgressBar::draw()
+{
+    const float x = screenPos.x, y = screenPos.y, w = size.x, h = size.y;
+    if (indeterminate) {
+        if (candystickImage)
+            drawCandystick();
+        else
+            drawBlocks();
+        return;
+    }
+    if (image) {
+        SR2D::SetColour(secondaryColor);
+        if (backImage)
+            backImage->draw(x, y, w, h, true, nullptr);
+        SR2D::SetColour(color);
+        image->draw(x, y, w * value, h, true, nullptr);
+        return;
+    }
+    SR2D::SetColour(color);
+    SR2D::FillRect(CIwFVec2(x, y), CIwFVec2(w * value, h));
+}
+
+bool ProgressBar::readProperties(SuiReader& reader)
+{
+    Widget::readProperties(reader);
+    reader.readBool(indeterminate, "indeterminate");
+    reader.readFloat(value, "value");
+    struct Entry { const char* key; Texture** field; };
+    for (Entry e : { Entry { "imageFile", &image }, Entry { "backImageFile", &backImage },
+             Entry { "candystickImageFile", &candystickImage }, Entry { "candystickBackImageFile", &candystickBackImage } }) {
+        std::string path;
+        if (reader.readString(path, e.key, true) && Engine::instance)
+            *e.field = Engine::instance->getImage(path);
+    }
+    reader.readColor(secondaryColor, "secondaryColor", "secondaryAlpha");
+    return true;
+}
+
+void ProgressBar::_copyTo(Widget* target) const
+{
+    if (auto* t = dynamic_cast<ProgressBar*>(target); t && t != this)
+        *t = *this;
+}
+
+std::shared_ptr<Widget> ProgressBar::_clone() const { return std::make_shared<ProgressBar>(*this); }
+
+}  // namespace sui
