@@ -382,3 +382,20 @@ TEST_F(SnappingTest, childToParentPlacementAndWeldUndoFlags)
     EXPECT_TRUE(list.models[1].selected && !list.models[0].selected && !list.models[2].selected);
     list.undoSnapWeld(-1, 7, 2, true);
 }
+
+TEST_F(SnappingTest, connectorsNearThePointerPairFromFurtherAway)
+{
+    addGroup({ 0, 0, 0 }, { connector({}) }, true);
+    addGroup({ 300, 0, 0 }, { connector({}) }, false);
+    CIwFMat view;
+    const auto frameWithPointer = [&](CIwFVec2 pointer) {
+        list.renderSnapPoints(&pool, view, 1.0f, true, pointer, false, moving, target, nullptr, true, true);
+        return target.candidateModel;
+    };
+    // Far from both: each marker keeps scale 1 and 300 pixels is too far.
+    EXPECT_EQ(frameWithPointer({ 150, 900 }), -1);
+    // On the moving connector: its marker grows threefold, the distance counts a third.
+    EXPECT_EQ(frameWithPointer({ 0, 0 }), 1);
+    EXPECT_FLOAT_EQ(pointOf(0).markerScale, 3.0f);
+    EXPECT_FLOAT_EQ(moving.markerScale, 1.0f / 3.0f);
+}
