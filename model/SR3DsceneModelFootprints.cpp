@@ -59,6 +59,28 @@ private:
     bool m_complete = false;
 };
 
+// The view's clear colour, blending and texturing, kept across a footprint pass: the view sets
+// them once, not every frame, so the pass must not leave its own in their place.
+class KeptColourState {
+public:
+    KeptColourState()
+    {
+        glPushAttrib(GL_COLOR_BUFFER_BIT);
+        m_texturing = glIsEnabled(GL_TEXTURE_2D);
+    }
+    ~KeptColourState()
+    {
+        if (m_texturing)
+            glEnable(GL_TEXTURE_2D);
+        glPopAttrib();
+    }
+    KeptColourState(const KeptColourState&) = delete;
+    KeptColourState& operator=(const KeptColourState&) = delete;
+
+private:
+    GLboolean m_texturing = GL_FALSE;
+};
+
 bool hasFootprint(const SR3DsceneModel& m)
 {
     return !m.footprint.empty() && m.footprint.size() == size_t(m.footprintWidth) * m.footprintHeight;
@@ -116,6 +138,7 @@ bool SR3DsceneModel::createFootPrint(SR3DmeshPool* pool)
         SDL_Log("No offscreen image of %d x %d pixels for a footprint", w, h);
         return false;
     }
+    const KeptColourState kept;
     glViewport(0, 0, w, h);
     // 4.
     SR3D::SetOrtho(0.0f, float(w - 1), 0.0f, float(h - 1), 0.1f, 500.0f);

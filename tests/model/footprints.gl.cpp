@@ -55,7 +55,14 @@ TEST_F(FootprintTest, maskCoversTheTopViewAtTenPixelsPerUnit)
 {
     SR3DsceneModel m(addBox({ 0, 1, 0 }, { 10, 2, 4 }), &pool);
     m.Translate({ 5, 0, -2 });  // the mask follows the box, wherever it lies
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
     ASSERT_TRUE(m.createFootPrint(&pool));
+    GLfloat clear[4] = { 0, 0, 0, 0 };
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[2], 0.75f);  // the view's clear colour and texturing are left as they were
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    glDisable(GL_TEXTURE_2D);
     ASSERT_EQ(m.footprintWidth, 110u);
     ASSERT_EQ(m.footprintHeight, 50u);
     ASSERT_EQ(m.footprint.size(), 110u * 50u);
