@@ -8,6 +8,7 @@
 
 #include "graphics/SDLwindow.h"
 #include "graphics/SR3D.h"
+#include "sui/Breadcrumbs.h"
 #include "sui/CocoaFont.h"
 #include "sui/Container.h"
 #include "sui/DropDown.h"
@@ -128,6 +129,7 @@ void Engine::registerBuiltInClasses()
     registerClass<ImageArray>("ImageArray");
     registerClass<MultiStateButton>("MultiStateButton");
     registerClass<NumberField>("NumberField");
+    registerClass<Breadcrumbs>("Breadcrumbs");
     registerClass<ProgressBar>("ProgressBar");
     registerClass<PagesContainer>("PagesContainer");
     registerClass<LinkTextButton>("LinkTextButton");

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "sui/Breadcrumbs.h"
+#include "sui/TextLabel.h"
+#include "tests/sui/WidgetKit.h"
+
+using namespace sui;
+using namespace widgetkit;
+
+namespace {
+
+int g_actions = 0;
+void countAction(Event&) { ++g_actions; }
+
+class BreadcrumbsTest : public ::testing::Test, public ScreenTest {
+protected:
+    BreadcrumbsTest()
+    {
+        g_actions = 0;
+        auto crumb = std::make_shared<TextLabel>();
+        crumb->setFont(&font);
+        crumb->widthUnit = Unit::Content;
+        crumb->height = 20;
+        crumbTemplate = crumb;
+        auto sep = std::make_shared<Widget>();
+        sep->width = 10;
+        sep->height = 20;
+        crumbs->selectedItemTemplate = crumbTemplate;
+        crumbs->itemTemplate = crumbTemplate;
+        crumbs->separatorTemplate = sep;
+        crumbs->rootText = "home";
+        crumbs->width = 400;
+        crumbs->heightUnit = Unit::Content;  // measured from its crumbs, which runs the overflow check
+        crumbs->addListener(EventCode::Action, &countAction, nullptr);
+        screen->addChild(crumbs);
+    }
+    std::string text(size_t i) { return static_cast<TextLabel*>(crumbs->children[i].get())->getText(); }
+    std::vector<std::string> texts()
+    {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < crumbs->children.size(); i += 2)
+            out.push_back(text(i));
+        return out;
+    }
+
+    MonoFont font;
+    std::shared_ptr<Widget> crumbTemplate;
+    std::shared_ptr<Breadcrumbs> crumbs = std::make_shared<Breadcrumbs>();
+};
+
+TEST_F(BreadcrumbsTest, goingDeeperReusesOrReplacesTheNextCrumb)
+{
+    int data = 7;
+    EXPECT_TRUE(crumbs->goToSub("A", &data));
+    ASSERT_EQ(crumbs->children.size(), 3u);
+    EXPECT_EQ(texts(), (std::vector<std::string> { "home", "A" }));
+    EXPECT_TRUE(crumbs->innermostSelected());
+    EXPECT_EQ(crumbs->selectedCrumb()->userData, &data);
+    EXPECT_FALSE(crumbs->selectedCrumb()->touchEnabled);
+    EXPECT_FALSE(crumbs->root()->touchEnabled == true && crumbs->selectedIndex() == 0);
+
+    crumbs->goToSub("B", nullptr);
+    EXPECT_TRUE(crumbs->back());
+    EXPECT_FALSE(crumbs->goToSub("B", nullptr));  // reused, deeper crumbs stay
+    EXPECT_EQ(crumbs->selectedIndex(), 4u);
+    crumbs->back();
+    EXPECT_TRUE(crumbs->goToSub("C", nullptr));
+    EXPECT_EQ(texts(), (std::vector<std::string> { "home", "A", "C" }));
+    EXPECT_EQ(g_actions, 0);  // code never reports
+}
+
+TEST_F(BreadcrumbsTest, trimmingAndTheEnds)
+{
+    crumbs->goToSub("A", nullptr);
+    crumbs->goToSub("B", nullptr);
+    crumbs->trim();
+    EXPECT_EQ(texts(), (std::vector<std::string> { "home", "A" }));
+    EXPECT_EQ(crumbs->selectedIndex(), 2u);
+    crumbs->goToSub("B", nullptr);
+    crumbs->back();
+    crumbs->trimToNext();
+    EXPECT_EQ(texts(), (std::vector<std::string> { "home", "A" }));
+    EXPECT_EQ(crumbs->nextCrumb(), nullptr);
+    crumbs->goToRoot();
+    EXPECT_FALSE(crumbs->back());
+    EXPECT_EQ(crumbs->prevCrumb(), nullptr);
+    crumbs->reset();
+    crumbs->trim();
+    EXPECT_EQ(crumbs->children.size(), 1u);
+    EXPECT_EQ(crumbs->getPath(), "/");
+}
+
+TEST_F(BreadcrumbsTest, releasingOnACrumbSelectsItOnlyWhenItWasPressed)
+{
+    crumbs->goToSub("A", nullptr);
+    crumbs->goToSub("B", nullptr);
+    relayout();
+    auto at = [&](size_t i) {
+        return std::pair<int, int>(int(crumbs->children[i]->screenPos.x) + 3, int(crumbs->children[i]->screenPos.y) + 5);
+    };
+    auto [bx, by] = at(4);
+    click(bx, by);  // the selected crumb
+    EXPECT_EQ(g_actions, 0);
+    auto [ax, ay] = at(2);
+    testkit::pushButton(fixture, *screen, true, bx, by);
+    testkit::runFor(fixture, 17, 17);
+    testkit::pushMotion(*screen, ax, ay);
+    testkit::pushButton(fixture, *screen, false, ax, ay);
+    testkit::runFor(fixture, 17, 17);
+    EXPECT_EQ(g_actions, 0);
+    click(ax, ay);
+    EXPECT_EQ(crumbs->selectedIndex(), 2u);
+    EXPECT_EQ(g_actions, 1);
+}
+
+TEST_F(BreadcrumbsTest, aPathTooWideCollapsesBehindTheBackMenu)
+{
+    auto button = std::make_shared<Widget>();
+    button->width = 10;
+    button->height = 20;
+    button->addListener(EventCode::Press, &Breadcrumbs::onBackMenuButtonPressed, crumbs.get());
+    crumbs->backMenuButton = button;
+    crumbs->width = 100;
+    crumbs->rootText = "home";
+    for (const char* t : { "abcd", "efgh", "ijkl" })
+        crumbs->goToSub(t, nullptr);
+    relayout();
+    // home(40) | abcd(40) | efgh(40) | ijkl(40), 100 px wide: home and abcd collapse with their separators.
+    EXPECT_EQ(crumbs->children[0]->visibility, Collapsed);
+    EXPECT_EQ(crumbs->children[2]->visibility, Collapsed);
+    EXPECT_EQ(crumbs->children[3], button);
+    EXPECT_EQ(crumbs->children[4]->visibility, Visible);
+    TouchEvent press(EventCode::Press, 0, 0, 0, nullptr, 1);
+    button->dispatch(press, Event::AtTarget);
+    ASSERT_TRUE(crumbs->backMenu);
+    std::vector<std::string> ids;
+    for (auto& item : crumbs->backMenu->getItems())
+        ids.push_back(item->getName());
+    EXPECT_EQ(ids, (std::vector<std::string> { "2", "0" }));  // innermost first
+    crumbs->chooseFromBackMenu("2");
+    EXPECT_EQ(crumbs->selectedIndex(), 2u);
+    EXPECT_EQ(g_actions, 1);
+    crumbs->chooseFromBackMenu("99");
+    crumbs->chooseFromBackMenu("x");
+    EXPECT_EQ(g_actions, 1);
+
+    crumbs->width = 400;  // fits again: the button turns back into a separator
+    relayout();
+    EXPECT_EQ(std::find(crumbs->children.begin(), crumbs->children.end(), button), crumbs->children.end());
+    for (auto& c : crumbs->children)
+        EXPECT_EQ(c->visibility, Visible);
+}
+
+}  // namespace
