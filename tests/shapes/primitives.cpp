@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "shapes/SR3Dshapes.h"
+
+namespace {
+
+constexpr unsigned kColour = 0xff123456;
+
+}  // namespace
+
+TEST(ShapesPrimitives, cuboidOfOneDivisionIsThirtySixCornersWithOutwardFaces)
+{
+    const SR3Dmesh m = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 2, 3 }, 1, kColour, false);
+    EXPECT_EQ(m.name, "Cuboid");
+    EXPECT_EQ(m.idType, 0u);
+    EXPECT_EQ(m.material.ambient, kColour);
+    EXPECT_EQ(m.material.diffuse, kColour);
+    ASSERT_EQ(m.verts.size(), 36u);
+    ASSERT_EQ(m.drawCount, 36u);
+    for (uint32_t i = 0; i < 36; ++i)
+        EXPECT_EQ(m.indices[i], i);
+    const std::vector<CIwFVec3> face0 { { -1, 2, -3 }, { 1, 2, -3 }, { 1, -2, -3 },
+                                        { -1, 2, -3 }, { 1, -2, -3 }, { -1, -2, -3 } };
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(m.verts[i], face0[i]) << i;
+        EXPECT_EQ(m.norms[i], CIwFVec3(0, 0, -1)) << i;
+    }
+    EXPECT_EQ(m.box.min, CIwFVec3(-1, -2, -3));
+    EXPECT_EQ(m.box.max, CIwFVec3(1, 2, 3));
+    // Every face's normal points away from the centre.
+    for (size_t i = 0; i < 36; ++i)
+        EXPECT_GT(m.norms[i] * m.verts[i], 0.0f) << i;
+    EXPECT_EQ(SR3Dshapes::cuboid({ 0, 10, 0 }, { 10, 10, 10 }, 30, kColour, false).verts.size(), 32400u);
+}
+
+TEST(ShapesPrimitives, cuboidStripGivesEachFaceItsSixthOfTheImage)
+{
+    const SR3Dmesh m = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 1, kColour, true);
+    ASSERT_EQ(m.uvs.size(), 36u);
+    // Face 1 (x = +1): corners p0, p1, p2 are vertices 6, 7, 8 and p3 is vertex 11.
+    EXPECT_EQ(m.verts[6], CIwFVec3(1, 1, -1));
+    EXPECT_EQ(m.uvs[6], CIwFVec2(0.33333334f, 0));
+    EXPECT_EQ(m.uvs[7], CIwFVec2(0.16666667f, 0));
+    EXPECT_EQ(m.uvs[8], CIwFVec2(0.16666667f, 1));
+    EXPECT_EQ(m.uvs[11], CIwFVec2(0.33333334f, 1));
+    // The last face ends exactly at the image's right edge and starts at the float 5/6 step.
+    EXPECT_EQ(m.uvs[30], CIwFVec2(1, 0));
+    EXPECT_EQ(m.uvs[31], CIwFVec2(0.83333337f, 0));
+    const SR3Dmesh plain = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 1, kColour, false);
+    EXPECT_EQ(plain.uvs[6], CIwFVec2(1, 0));
+    EXPECT_EQ(plain.uvs[8], CIwFVec2(0, 1));
+}
+
+TEST(ShapesPrimitives, panelSubdividesRowsOuterColumnsInner)
+{
+    std::vector<CIwFVec3> v, n;
+    std::vector<CIwFVec2> uv;
+    SR3Dshapes::createPanel(v, n, uv, 2, 1, { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 }, { 0, 0 }, { 1, 1 });
+    ASSERT_EQ(v.size(), 12u);
+    const std::vector<CIwFVec3> first { { 0, 0, 0 }, { 0.5f, 0, 0 }, { 0.5f, 1, 0 },
+                                        { 0, 0, 0 }, { 0.5f, 1, 0 }, { 0, 1, 0 } };
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(v[i], first[i]) << i;
+    for (const CIwFVec3& normal : n)
+        EXPECT_EQ(normal, CIwFVec3(0, 0, 1));
+    // Cells share the texture continuously: the shared edge has one u value.
+    EXPECT_EQ(uv[1], CIwFVec2(0.5f, 0));
+    EXPECT_EQ(uv[6], CIwFVec2(0.5f, 0));
+    EXPECT_EQ(uv[0], CIwFVec2(1, 0));
+    EXPECT_EQ(uv[7], CIwFVec2(0, 0));
+
+    SR3Dshapes::createPanel(v, n, uv, 0, 3, { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 }, { 0, 0 }, { 1, 1 });
+    EXPECT_EQ(v.size(), 12u);
+    EXPECT_EQ(SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 0, kColour, false).drawCount, 0u);
+}
+
+TEST(ShapesPrimitives, wedgeAndPyramidStandOnTheirBase)
+{
+    const SR3Dmesh w = SR3Dshapes::wedge({ 0, 0, 0 }, { 10, 10, 10 }, 1, kColour);
+    EXPECT_EQ(w.name, "Wedge");
+    EXPECT_EQ(w.idType, 6u);
+    ASSERT_EQ(w.verts.size(), 30u);
+    // The back end (panel 4): a real triangle, then one whose last two corners coincide.
+    EXPECT_EQ(w.verts[18], CIwFVec3(-10, 0, -10));
+    EXPECT_EQ(w.verts[19], CIwFVec3(0, 10, -10));
+    EXPECT_EQ(w.verts[20], CIwFVec3(10, 0, -10));
+    EXPECT_EQ(w.norms[18], CIwFVec3(0, 0, -1));
+    EXPECT_EQ(w.verts[22], w.verts[23]);
+    EXPECT_EQ(w.norms[0], CIwFVec3(0, -1, 0));
+    EXPECT_EQ(w.box.min, CIwFVec3(-10, 0, -10));
+    EXPECT_EQ(w.box.max, CIwFVec3(10, 10, 10));
+
+    const SR3Dmesh p = SR3Dshapes::pyramid({ 0, 0, 0 }, { 10, 20, 10 }, 1, kColour);
+    EXPECT_EQ(p.name, "Pyramid");
+    EXPECT_EQ(p.idType, 18u);
+    EXPECT_EQ(p.verts[8], CIwFVec3(0, 20, 0));
+    EXPECT_EQ(p.box.min, CIwFVec3(-10, 0, -10));
+    EXPECT_EQ(p.box.max, CIwFVec3(10, 20, 10));
+}
+
+TEST(ShapesPrimitives, vectorHelpers)
+{
+    EXPECT_FLOAT_EQ(SR3Dshapes::length2D({ 3, 4 }), 5.0f);
+    EXPECT_NEAR(SR3Dshapes::angleBetweenTwoVectors2D({ 1, 0 }, { -1, 0 }), 3.1415927f, 1e-6f);
+    EXPECT_NEAR(SR3Dshapes::angleBetweenTwoVectors2D({ 1, 0 }, { 0, -2 }), 1.5707964f, 1e-6f);
+    EXPECT_EQ(SR3Dshapes::dot({ 0, 0 }, { 2, 0 }), CIwFVec2(0, 1));
+    EXPECT_EQ(SR3Dshapes::dot({ 1, 1 }, { 1, 1 }), CIwFVec2(0, 0));
+}

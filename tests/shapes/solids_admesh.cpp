@@ -1,0 +1,71 @@
+// Every primitive solid, as the tool bar makes it, checked by admesh: closed once vertices are
+// matched by position, no facet facing inwards, and the volume of the polygonal solid.
+#include <gtest/gtest.h>
+
+#include "shapes/SR3Dshapes.h"
+#include "tests/shapes/AdmeshCheck.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+constexpr unsigned kColour = 0xff8c7c16;
+
+struct Solid {
+    const char* name;
+    SR3Dmesh mesh;
+    double volume;  // of the polygonal solid, computed independently
+    int facets;     // 0: not checked
+};
+
+}  // namespace
+
+TEST(ShapesSolidsAdmesh, everyToolBarSolidIsClosedOutwardAndSized)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        GTEST_SKIP() << "admesh is not installed";
+    const float third = 6.6666665f;
+    const Solid solids[] = {
+        { "cube", SR3Dshapes::cuboid({ 0, 10, 0 }, { 10, 10, 10 }, 30, kColour, false), 8000.0, 10800 },
+        { "wedge", SR3Dshapes::wedge({ 0, 0, 0 }, { 10, 10, 10 }, 30, kColour), 2000.0, 0 },
+        { "pyramid", SR3Dshapes::pyramid({ 0, 0, 0 }, { 10, 20, 10 }, 30, kColour), 2666.7, 0 },
+        { "cylinder", SR3Dshapes::cylinder({ 0, 0, 0 }, 10, 20, kColour, 60), 6271.7, 0 },
+        { "cone", SR3Dshapes::cone({ 0, 0, 0 }, 10, 20, kColour, 0, 60, 60), 2090.6, 0 },
+        { "truncated cone", SR3Dshapes::tcone({ 0, 0, 0 }, 10, third, 20, kColour, 60), 4413.4, 0 },
+        { "tube", SR3Dshapes::tube({ 0, 0, 0 }, third, 10, 20, kColour, 60), 3484.3, 0 },
+        { "sphere", SR3Dshapes::sphere({ 0, 10, 0 }, 10, kColour, 0, 60, 60, false), 4178.3, 0 },
+        { "dome", SR3Dshapes::sphere({ 0, 0, 0 }, 10, kColour, 0.5f, 30, 60, false), 2089.1, 0 },
+        { "torus", SR3Dshapes::torus({ 0, third, 0 }, 20, third, kColour, 32, 60), 17401.6, 0 },
+    };
+    t3dtest::TempDir dir;
+    for (const Solid& s : solids) {
+        const std::string path = dir.file(std::string(s.name) + ".stl");
+        ASSERT_TRUE(shapetest::writeBinaryStl(path, { &s.mesh }));
+        const shapetest::AdmeshReport r = shapetest::runAdmesh(path);
+        ASSERT_TRUE(r.ran) << r.text;
+        if (s.facets) {
+            EXPECT_EQ(r.facets, s.facets) << s.name;
+        }
+        EXPECT_NEAR(r.volume, s.volume, s.volume * 0.005) << s.name << "\n" << r.text;
+        EXPECT_EQ(r.parts, 1) << s.name;
+        EXPECT_EQ(r.facetsReversed, 0) << s.name;
+        EXPECT_EQ(r.backwardsEdges, 0) << s.name;
+        EXPECT_EQ(r.facetsAdded, 0) << s.name << " has holes";
+        EXPECT_EQ(r.edgesFixed, 0) << s.name << " needed the nearby search";
+    }
+}
+
+TEST(ShapesSolidsAdmesh, springIsAnOpenHelixWoundTheOtherWay)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        GTEST_SKIP() << "admesh is not installed";
+    const SR3Dmesh spring = SR3Dshapes::spring({ 0, 0, 0 }, 20, 30, 3, 2, kColour, 16, 60);
+    t3dtest::TempDir dir;
+    const std::string path = dir.file("spring.stl");
+    ASSERT_TRUE(shapetest::writeBinaryStl(path, { &spring }));
+    const shapetest::AdmeshReport r = shapetest::runAdmesh(path);
+    ASSERT_TRUE(r.ran) << r.text;
+    // Open ends: admesh closes the two end circles itself, and the whole helix faces inwards.
+    EXPECT_GT(r.facetsAdded, 0);
+    EXPECT_GT(r.facetsReversed, r.facets / 2) << r.text;
+}
