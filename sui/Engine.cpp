@@ -14,6 +14,7 @@
 #include "sui/DropDown.h"
 #include "sui/FtglFont.h"
 #include "sui/Image.h"
+#include "sui/IpAddressField.h"
 #include "sui/ImageArray.h"
 #include "sui/ImageButton.h"
 #include "sui/MenuBar.h"
@@ -135,6 +136,7 @@ void Engine::registerBuiltInClasses()
     registerClass<LinkTextButton>("LinkTextButton");
     registerClass<ImageButton>("ImageButton");
     registerClass<Screen>("Screen");
+    registerClass<IpAddressField>("IpAddressField");
     registerClass<OkCancelButton>("OkCancelButton");
     registerClass<ListBox>("ListBox");
     // This platform's stand-in for the native menu bar, after the classes every platform has.
