@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <vector>
 
 #include "core/CIwFMat.h"
 #include "core/CIwFVec3.h"
+#include "platform/CorkBooleans.h"
 
 class SR3Dmesh;
 class SR3DmeshPool;
@@ -40,6 +42,22 @@ public:
     // Pool meshes of at most 65,535 vertices each, named "BOOLEAN", from merged lists.
     static void createMeshesFromVerts(SR3DmeshPool* pool, const std::vector<CIwFVec3>& vertices,
                                       const std::vector<uint32_t>& indices, uint32_t colour);
+
+    // Mesh booleans of top-level models: operation 0 union, 1 the first minus the others, 2 the
+    // others minus the first, 3 intersection. True when a "BOOLEAN" mesh in `colour` was appended.
+    static bool booleanModels(std::vector<SR3DsceneModel>& models, SR3DmeshPool* pool, int operation,
+                              uint32_t colour);
+    static void createCorkMeshes(SR3DsceneModel& model, SR3DmeshPool* pool, const CIwFMat& parent,
+                                 std::vector<CorkTriMeshHolder>& list, float yOffset, float yScale);
+    // Welds a soup (nine floats a triangle) for the kit; y becomes y x yScale + yOffset.
+    static CorkTriMeshHolder convertToCorkMesh(std::vector<float> soup, float yOffset, float yScale);
+    // The kit's result, or a record without triangles when the kit fails.
+    static CorkTriMeshHolder booleanPair(const CorkTriMesh& first, const CorkTriMesh& second, int operation);
+    // False when the record has no triangles or the pool cannot take the mesh.
+    static bool convertCorktoSR3Dmesh(const CorkTriMesh& record, SR3DmeshPool* pool, uint32_t colour);
+    static void model2corktrimesh(const std::vector<CIwFVec3>& vertices, const std::vector<uint32_t>& indices,
+                                  CorkTriMeshHolder& record);
+    static bool roughlyEquals(float a, float b, float tolerance) { return std::fabs(a - b) < tolerance; }
 
     // A binary dump of the unflattened tree, for debugging.
     static void dumpTriangles(std::ostream& out, SR3DsceneModel& model, SR3DmeshPool* pool, const CIwFMat& parent,

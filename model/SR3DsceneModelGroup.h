@@ -138,6 +138,16 @@ public:
     void selectChildSnapObjects();
     void clearAttachedSnaps(size_t index);
 
+    // Grouping and boolean requests. Sources are soft-deleted, results appended at the end;
+    // addToGroup and removeFromGroup, the undo moves, are the only ones that shift positions.
+    void groupSelections(unsigned tabRef);
+    void groupSecondaries();
+    int ungroupSelections(SR3DmeshPool* pool);
+    void ungroupText(SR3DmeshPool* pool, SR3DsceneModel& text);
+    int addToGroup(unsigned groupPosition, unsigned modelPosition);
+    void removeFromGroup(unsigned groupPosition, unsigned childIndex, unsigned position);
+    bool boolSelections(SR3DmeshPool* pool, int operation, unsigned colour);
+
     // What undo and redo capture and restore. Value lists run over the selected, non-deleted
     // models in list order, so a capture and its restore must see the same selection.
     void getSelections(std::vector<bool>& bits);

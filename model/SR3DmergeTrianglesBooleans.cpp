@@ -1,0 +1,236 @@
+// The adapter between scene models and the mesh-boolean kit: models are flattened to world-space
+// soups, welded into indexed meshes, combined by the kit and turned back into one pool mesh.
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+#include <SDL.h>
+
+#include "model/BoxUtil.h"
+#include "model/SR3DmergeTriangles.h"
+#include "model/SR3DmeshPool.h"
+#include "model/SR3DrepairMesh.h"
+#include "model/SR3DsceneModel.h"
+
+namespace {
+
+constexpr float kWeldTolerance = 0.0001f;
+constexpr float kNudgeTolerance = 0.001f;
+constexpr float kNudgeStretch = 0.1f;
+
+// One operand: the union of its parts in order. Parts without triangles are skipped; the operand
+// starts at the first part that has any. A union that fails makes the whole operand fail (empty)
+// rather than dropping what was accumulated, so a boolean never runs on part of an operand.
+CorkTriMeshHolder accumulate(std::vector<CorkTriMeshHolder>& parts)
+{
+    CorkTriMeshHolder operand;
+    for (CorkTriMeshHolder& part : parts) {
+        if (part.triangleCount() == 0)
+            continue;
+        if (operand.triangleCount() == 0) {
+            operand = std::move(part);
+            continue;
+        }
+        operand = SR3DmergeTriangles::booleanPair(operand.get(), part.get(), 0);
+        if (operand.triangleCount() == 0)
+            return {};
+    }
+    return operand;
+}
+
+// The y offset and scale that make B's bottom and top pass through A's where they coincide, so the
+// kit never meets coplanar faces there. B is stretched about its own bottom: a lifted B keeps its
+// bottom where it was (a through-cut leaves no skin), and for B on the bed this is the same as
+// stretching about the bed. The pair returned maps y to y x scale + offset.
+std::pair<float, float> differenceNudge(const bbox3d& a, const bbox3d& b)
+{
+    const float h = b.max.y - b.min.y;
+    float offset = 0.0f, stretched = h;
+    if (SR3DmergeTriangles::roughlyEquals(b.min.y, a.min.y, kNudgeTolerance)) {
+        offset = -kNudgeTolerance;
+        stretched += kNudgeStretch;
+    }
+    if (SR3DmergeTriangles::roughlyEquals(b.max.y, a.max.y, kNudgeTolerance))
+        stretched += kNudgeStretch;
+    // A flat B has no height to stretch; it is only moved.
+    const double scale = h > 0.0f ? double(stretched) / double(h) : 1.0;
+    return { float(double(b.min.y) * (1.0 - scale) + offset), float(scale) };
+}
+
+bbox3d exactBox(std::vector<SR3DsceneModel>& models, size_t first, size_t end, SR3DmeshPool* pool)
+{
+    bbox3d out;
+    for (size_t i = first; i < end; ++i)
+        models[i].calcBBoxFromTVerts(pool, out, CIwFMat::g_Identity);
+    return out;
+}
+
+}  // namespace
+
+bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3DmeshPool* pool, int operation,
+                                       uint32_t colour)
+{
+    if (models.empty() || !pool)
+        return false;
+    // 1.
+    std::vector<CorkTriMeshHolder> parts;
+    createCorkMeshes(models[0], pool, CIwFMat::g_Identity, parts, 0.0f, 1.0f);
+    if (parts.empty())
+        return false;
+    // 2.
+    CorkTriMeshHolder a = accumulate(parts);
+    if (a.triangleCount() == 0) {
+        SDL_Log("Boolean: the first model has no solid to work with");
+        return false;
+    }
+    // 3.
+    if (models.size() < 2)
+        return convertCorktoSR3Dmesh(a.get(), pool, colour);
+    // 4.
+    float yOffset = 0.0f, yScale = 1.0f;
+    if (operation == 1 || operation == 2) {
+        std::tie(yOffset, yScale) = differenceNudge(exactBox(models, 0, 1, pool),
+                                                    exactBox(models, 1, models.size(), pool));
+    } else {
+        yOffset = float(std::rand() & 4095) / 1000000.0f;
+    }
+    // 5.
+    parts.clear();
+    for (size_t i = 1; i < models.size(); ++i)
+        createCorkMeshes(models[i], pool, CIwFMat::g_Identity, parts, yOffset, yScale);
+    if (parts.empty())
+        return false;
+    // 6-7.
+    CorkTriMeshHolder b = accumulate(parts);
+    if (b.triangleCount() == 0)
+        return false;
+    const CorkTriMeshHolder result = booleanPair(a.get(), b.get(), operation);
+    return result.triangleCount() > 0 && convertCorktoSR3Dmesh(result.get(), pool, colour);
+}
+
+void SR3DmergeTriangles::createCorkMeshes(SR3DsceneModel& model, SR3DmeshPool* pool, const CIwFMat& parent,
+                                          std::vector<CorkTriMeshHolder>& list, float yOffset, float yScale)
+{
+    // 1.
+    if (!model.isShown())
+        return;
+    const CIwFMat m = model.modelMatrix * parent;
+    const auto poolMesh = [pool](const SR3DsceneModel& mesh) -> const SR3Dmesh* {
+        if (mesh.modelType != SR3DsceneModel::TYPE_MESH || mesh.meshIndex < 0 ||
+            size_t(mesh.meshIndex) >= pool->meshList.size())
+            return nullptr;
+        return &pool->meshList[size_t(mesh.meshIndex)];
+    };
+    std::vector<float> soup;
+    switch (model.modelType) {
+    case SR3DsceneModel::TYPE_MESH:  // 2.
+        if (const SR3Dmesh* mesh = poolMesh(model)) {
+            triangleMesh2(*mesh, m, soup);
+            list.push_back(convertToCorkMesh(std::move(soup), yOffset, yScale));
+        }
+        return;
+    case SR3DsceneModel::TYPE_GROUP:
+        if (model.weldedGroup) {  // 3.
+            for (const SR3DsceneModel& child : model.children)
+                if (const SR3Dmesh* mesh = poolMesh(child))
+                    triangleMesh2(*mesh, child.modelMatrix * m, soup);
+            list.push_back(convertToCorkMesh(std::move(soup), yOffset, yScale));
+        } else {  // 4.
+            for (SR3DsceneModel& child : model.children)
+                createCorkMeshes(child, pool, m, list, yOffset, yScale);
+        }
+        return;
+    case SR3DsceneModel::TYPE_TEXT:  // 5.
+        for (const SR3Dmesh& letter : model.text.letters)
+            triangleMesh2(letter, m, soup);
+        list.push_back(convertToCorkMesh(std::move(soup), yOffset, yScale));
+        return;
+    default:
+        return;
+    }
+}
+
+CorkTriMeshHolder SR3DmergeTriangles::convertToCorkMesh(std::vector<float> soup, float yOffset, float yScale)
+{
+    // 1-2.
+    std::vector<float> vertices;
+    std::vector<uint32_t> welded, kept;
+    SR3DrepairMesh::createIndicesFromTriangles(soup, vertices, welded, kWeldTolerance);
+    soup = {};
+    SR3DrepairMesh::removeDegenerateTriangles(welded, kept);
+    // 3.
+    SR3DrepairMesh::EdgeTable edges;
+    uint32_t open = 0, shared = 0;
+    const int flags = SR3DrepairMesh::findEdges(welded, edges, open, shared);
+    if (flags & SR3DrepairMesh::OPEN_EDGES)
+        SDL_Log("**** Mesh Error - %d open edges", int(open));
+    if (flags & SR3DrepairMesh::SHARED_EDGES)
+        SDL_Log("**** Mesh Error - %d shared edges", int(shared));
+    // 4.
+    CorkTriMeshHolder record(allocCorkTriMesh(uint32_t(kept.size() / 3), uint32_t(vertices.size() / 3)));
+    std::copy(kept.begin(), kept.end(), record.get().triangles);
+    float* out = record.get().vertices;
+    for (size_t v = 0; v + 2 < vertices.size(); v += 3) {
+        out[v] = vertices[v];
+        out[v + 1] = float(double(vertices[v + 1]) * double(yScale) + double(yOffset));
+        out[v + 2] = vertices[v + 2];
+    }
+    return record;
+}
+
+CorkTriMeshHolder SR3DmergeTriangles::booleanPair(const CorkTriMesh& first, const CorkTriMesh& second, int operation)
+{
+    CorkTriMeshHolder result;
+    try {
+        switch (operation) {
+        case 0: computeUnion(first, second, result.reset()); break;
+        case 1: computeDifference(first, second, result.reset()); break;
+        case 2: computeDifference(second, first, result.reset()); break;
+        case 3: computeIntersection(first, second, result.reset()); break;
+        default: break;
+        }
+    } catch (const std::exception& e) {
+        SDL_Log("Boolean operation failed");
+        SDL_Log("%s", e.what());
+        return {};
+    }
+    return result;
+}
+
+bool SR3DmergeTriangles::convertCorktoSR3Dmesh(const CorkTriMesh& record, SR3DmeshPool* pool, uint32_t colour)
+{
+    if (record.n_triangles == 0 || !pool)
+        return false;
+    SR3Dmesh mesh("BOOLEAN", SR3Dmesh::ID_BOOLEAN, colour);
+    mesh.verts.reserve(size_t(record.n_triangles) * 3);
+    mesh.indices.reserve(size_t(record.n_triangles) * 3);
+    for (size_t k = 0; k < size_t(record.n_triangles) * 3; ++k) {
+        const uint32_t v = record.triangles[k];
+        if (v >= record.n_vertices) {
+            SDL_Log("Boolean result names a vertex it does not have");
+            return false;
+        }
+        mesh.addVert(record.vertices[3 * v], record.vertices[3 * v + 1], record.vertices[3 * v + 2]);
+        mesh.indices.push_back(uint32_t(k));
+    }
+    mesh.drawCount = uint32_t(mesh.indices.size());
+    mesh.calcNormals();
+    mesh.box.bboxFromVerts(mesh.verts);
+    mesh.primType = IW_GX_TRI_LIST;
+    mesh.welded = false;
+    return pool->appendMesh(mesh);
+}
+
+void SR3DmergeTriangles::model2corktrimesh(const std::vector<CIwFVec3>& vertices,
+                                           const std::vector<uint32_t>& indices, CorkTriMeshHolder& record)
+{
+    CorkTriMeshHolder filled(allocCorkTriMesh(uint32_t(indices.size() / 3), uint32_t(vertices.size())));
+    std::copy(indices.begin(), indices.begin() + std::ptrdiff_t(indices.size() / 3 * 3), filled.get().triangles);
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        filled.get().vertices[3 * v] = vertices[v].x;
+        filled.get().vertices[3 * v + 1] = vertices[v].y;
+        filled.get().vertices[3 * v + 2] = vertices[v].z;
+    }
+    record = std::move(filled);
+}

@@ -1,0 +1,353 @@
+#include "model/undoRedoManager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <SDL.h>
+
+#include "model/SR3DmeshPool.h"
+#include "model/SR3DsceneModelGroup.h"
+
+namespace {
+
+// Names of the record types as the undo and redo log lines show them; the later types have none.
+constexpr const char* kUndoNames[15] = { "Translate", "ur_rotateX", "ur_rotateY", "ur_rotateZ", "ur_scale",
+                                         "ur_delete", "ur_duplicate", "ur_group", "ur_ungroup", "ur_material",
+                                         "ur_create", "ur_replaceshape", "ur_floor", "ur_paste", "ur_transform" };
+
+bool anySelected(const std::vector<bool>& bits) { return std::find(bits.begin(), bits.end(), true) != bits.end(); }
+
+size_t pastIndex(int32_t index) { return index >= 0 ? size_t(index) + 1 : 0; }
+
+}  // namespace
+
+const char* undoredo::typeName(int type) { return type >= 0 && type < 15 ? kUndoNames[type] : ""; }
+
+void undoredo::start(int newType, SR3DsceneModelGroup& models, CIwFVec3 newCentre)
+{
+    if (started)
+        return;
+    type = newType;
+    centre = newCentre;
+    transform = CIwFMat();
+    models.getSelections(selectionBefore);
+    started = true;
+}
+
+void undoredo::accumTranslate(const CIwFVec3& d, SR3DsceneModelGroup& models)
+{
+    if (!started)
+        start(TRANSLATE, models, {});
+    transform.t += d;
+}
+
+void undoredo::accumRotate(int rotateType, const CIwFMat& r, SR3DsceneModelGroup& models, const CIwFVec3& c)
+{
+    if (!started)
+        start(rotateType, models, c);
+    transform = transform * r;
+}
+
+void undoredo::accumRotateX(float a, SR3DsceneModelGroup& models, const CIwFVec3& c)
+{
+    accumRotate(ROTATE_X, CIwFMat::rotationX(a), models, c);
+}
+
+void undoredo::accumRotateY(float a, SR3DsceneModelGroup& models, const CIwFVec3& c)
+{
+    accumRotate(ROTATE_Y, CIwFMat::rotationY(a), models, c);
+}
+
+void undoredo::accumRotateZ(float a, SR3DsceneModelGroup& models, const CIwFVec3& c)
+{
+    accumRotate(ROTATE_Z, CIwFMat::rotationZ(a), models, c);
+}
+
+void undoredo::accumScale(const CIwFVec3& s, SR3DsceneModelGroup& models, const CIwFVec3& c)
+{
+    if (!started)
+        start(SCALE, models, {});
+    transform.m[0][0] *= s.x;
+    transform.m[1][1] *= s.y;
+    transform.m[2][2] *= s.z;
+    // A scale about c after the transform so far.
+    transform.t = { s.x * (transform.t.x - c.x) + c.x, s.y * (transform.t.y - c.y) + c.y,
+                    s.z * (transform.t.z - c.z) + c.z };
+}
+
+void undoredo::accumMatrix(CIwFMat& m, SR3DsceneModelGroup& models)
+{
+    if (!started)
+        start(TRANSFORM, models, {});
+    transform = transform * m;
+}
+
+void undoredo::floor(SR3DsceneModelGroup& models) { models.getTranslationsSelected(positions); }
+
+size_t undoredo::reach() const
+{
+    size_t r = std::max(selectionBefore.size(), selectionAfter.size());
+    switch (type) {
+    case GROUP:  // the group appended right after the models captured
+        return std::max(r, selectionBefore.size() + 1);
+    case ADD_TO_GROUP: return std::max({ r, pastIndex(groupRef), pastIndex(childRef) });
+    case SNAP_WELD: return std::max({ r, pastIndex(weldA), pastIndex(weldB), pastIndex(weldC) });
+    case SCULPT: return std::max(r, pastIndex(modelRef));
+    default: return r;
+    }
+}
+
+void undoredo::setMatricesAndBounds(SR3DsceneModelGroup& models, const std::vector<CIwFMat>& matrices)
+{
+    models.setMatrices(matrices);
+    // The matrices alone would leave every box where the model was before.
+    for (SR3DsceneModel& m : models.models)
+        if (ifModelSelected(m))
+            m.calcBounds(nullptr, CIwFMat::g_Identity);
+    models.calcBounds(false, nullptr);
+}
+
+void undoredo::swapSculpt(SR3DsceneModelGroup& models, SR3DmeshPool* pool)
+{
+    if (!pool || meshRef < 0 || size_t(meshRef) >= pool->meshList.size())
+        return;
+    SR3Dmesh& mesh = pool->meshList[size_t(meshRef)];
+    mesh.swapVertsByIndex(vertexIndices, positions);
+    if (modelRef >= 0 && size_t(modelRef) < models.models.size())
+        models.models[size_t(modelRef)].modelBox = mesh.box;
+    models.calcBounds(false, pool);
+}
+
+void undoredo::undo(SR3DsceneModelGroup& models, unsigned, SR3DmeshPool* pool)
+{
+    SDL_Log("Undo %s", typeName(type));
+    CIwFMat inverse = transform.inverse();
+    switch (type) {
+    case TRANSLATE: models.setUndoSelections(selectionBefore); models.transformViewSels(inverse); break;
+    case ROTATE_X: case ROTATE_Y: case ROTATE_Z:
+        models.setUndoSelections(selectionBefore);
+        models.rotateSelections(inverse, models.getSelectedModel(), centre);
+        break;
+    case SCALE: models.setUndoSelections(selectionBefore); models.transformLocalSels(inverse); break;
+    case DELETE: models.setUndoSelections(selectionBefore); models.undoDelete(false); break;
+    case DUPLICATE: case CREATE: case REPLACE_SHAPE: case PASTE:
+        models.setUndoSelections(selectionBefore);
+        models.undoDelete(true);
+        break;
+    case GROUP: models.undoGroup(selectionBefore, true); break;
+    case UNGROUP: case SPLIT: case STRETCH: models.undoUngroup(selectionBefore, selectionAfter, false); break;
+    case MATERIAL: models.setUndoSelections(selectionBefore); models.setUndoMaterials(oldMaterials); break;
+    case FLOOR: models.setUndoSelections(selectionBefore); models.unTranslateSelected(positions); break;
+    case TRANSFORM: models.setUndoSelections(selectionBefore); setMatricesAndBounds(models, matricesBefore); break;
+    case ADD_TO_GROUP:
+        models.setUndoSelections(selectionBefore);
+        models.removeFromGroup(unsigned(groupRef), unsigned(modelRef), unsigned(childRef));
+        break;
+    case SNAP_WELD: models.undoSnapWeld(weldA, weldB, weldC, false); break;
+    case SCULPT: swapSculpt(models, pool); break;
+    default: break;
+    }
+}
+
+void undoredo::redo(SR3DsceneModelGroup& models, unsigned, SR3DmeshPool* pool)
+{
+    SDL_Log("Redo %s", typeName(type));
+    switch (type) {
+    case TRANSLATE: models.setUndoSelections(selectionBefore); models.transformViewSels(transform); break;
+    case ROTATE_X: case ROTATE_Y: case ROTATE_Z:
+        models.setUndoSelections(selectionBefore);
+        models.rotateSelections(transform, models.getSelectedModel(), centre);
+        break;
+    case SCALE: models.setUndoSelections(selectionBefore); models.transformLocalSels(transform); break;
+    case DELETE: models.setUndoSelections(selectionBefore); models.undoDelete(true); break;
+    case DUPLICATE: case CREATE: case REPLACE_SHAPE: case PASTE:
+        models.setUndoSelections(selectionBefore);
+        models.undoDelete(false);
+        break;
+    case GROUP: models.undoGroup(selectionBefore, false); break;
+    case UNGROUP: case SPLIT: case STRETCH: models.undoUngroup(selectionBefore, selectionAfter, true); break;
+    case MATERIAL:
+        models.setUndoSelections(selectionBefore);
+        models.changeSelectedColour(newMaterial.ambient);
+        break;
+    case FLOOR: models.setUndoSelections(selectionBefore); models.floorSelections(pool); break;
+    case TRANSFORM: models.setUndoSelections(selectionBefore); setMatricesAndBounds(models, matricesAfter); break;
+    case ADD_TO_GROUP:
+        models.setUndoSelections(selectionBefore);
+        modelRef = models.addToGroup(unsigned(groupRef), unsigned(childRef));
+        break;
+    case SNAP_WELD: models.undoSnapWeld(weldA, weldB, weldC, true); break;
+    case SCULPT: swapSculpt(models, pool); break;
+    default: break;
+    }
+}
+
+void undoRedoManager::purgeTail(SR3DsceneModelGroup& models)
+{
+    // Every kept record must find its models where it left them. Records that log before they
+    // create (group, ungroup, split, stretch) reach past their selection, so the purge starts
+    // above the highest position any kept record can address, not at the dropped record's.
+    size_t first = 0;
+    for (int32_t i = 0; i < cursor; ++i)
+        first = std::max(first, records[size_t(i)].reach());
+    models.purgeSceneModels(first);
+}
+
+void undoRedoManager::commit(SR3DsceneModelGroup& models)
+{
+    if (size_t(cursor) < records.size()) {
+        // 1.1-1.2.
+        purgeTail(models);
+        models.getSelections(working.selectionBefore);
+        // 1.3.
+        records.resize(size_t(cursor));
+    }
+    records.push_back(working);
+}
+
+void undoRedoManager::logUndo(SR3DsceneModelGroup& models)
+{
+    if (!anySelected(working.selectionBefore))
+        return;
+    changed = true;
+    commit(models);
+    working.started = false;
+    ++cursor;
+}
+
+void undoRedoManager::logUndo(int type, SR3DsceneModelGroup& models)
+{
+    models.getSelections(working.selectionBefore);
+    if (!anySelected(working.selectionBefore))
+        return;
+    changed = true;
+    working.type = type;
+    working.transform = CIwFMat();
+    working.started = false;
+    commit(models);
+    ++cursor;
+}
+
+void undoRedoManager::postLogUndo(SR3DsceneModelGroup& models)
+{
+    models.getSelections(working.selectionAfter);
+    if (cursor > 0 && size_t(cursor) <= records.size())
+        records[size_t(cursor) - 1].selectionAfter = working.selectionAfter;
+}
+
+void undoRedoManager::logUndoMatrices(SR3DsceneModelGroup& models)
+{
+    models.getSelections(working.selectionBefore);
+    models.getMatrices(working.matricesBefore);
+    if (anySelected(working.selectionBefore)) {
+        working.type = undoredo::TRANSFORM;
+        working.started = true;
+    }
+}
+
+void undoRedoManager::postLogUndoMatrices(SR3DsceneModelGroup& models)
+{
+    models.getMatrices(working.matricesAfter);
+    changed = true;
+    commit(models);
+    working.started = false;
+    ++cursor;
+}
+
+void undoRedoManager::logSculpt(unsigned meshIndex, unsigned modelIndex)
+{
+    working.meshRef = int32_t(meshIndex);
+    working.modelRef = int32_t(modelIndex);
+    working.positions.clear();
+    working.type = undoredo::SCULPT;
+    working.started = true;
+    SDL_Log("Sculpt start: %d", int(meshIndex));
+}
+
+void undoRedoManager::postLogSculpt(SR3DsceneModelGroup& models, std::vector<unsigned>& indices)
+{
+    SDL_Log("Sculpt finish: %d", int(indices.size()));
+    if (!indices.empty()) {
+        changed = true;
+        commit(models);
+        records[size_t(cursor)].vertexIndices.assign(indices.begin(), indices.end());
+        records[size_t(cursor)].positions = working.positions;
+        ++cursor;
+    }
+    working.started = false;
+}
+
+void undoRedoManager::logUndoSnapWeld(SR3DsceneModelGroup& models, int a, int b, int c)
+{
+    working.weldA = a;
+    working.weldB = b;
+    working.weldC = c;
+    changed = true;
+    working.type = undoredo::SNAP_WELD;
+    working.started = false;
+    commit(models);
+    ++cursor;
+}
+
+void undoRedoManager::logUndoMaterial(SR3DsceneModelGroup& models, SR3Dmaterial& material)
+{
+    working.newMaterial = material;
+    models.getMaterialsSelected(working.oldMaterials);
+    models.getSelections(working.selectionBefore);
+    if (!anySelected(working.selectionBefore))
+        return;
+    changed = true;
+    working.type = undoredo::MATERIAL;
+    working.transform = CIwFMat();
+    working.started = false;
+    commit(models);
+    ++cursor;
+}
+
+void undoRedoManager::undo(SR3DsceneModelGroup& models, unsigned sceneId, SR3DmeshPool* pool)
+{
+    // 1-2.
+    if (cursor < 1)
+        return;
+    changed = true;
+    // 3. A replaced shape undoes together with the deletion logged just before it.
+    if (records[size_t(cursor) - 1].type == undoredo::REPLACE_SHAPE) {
+        records[size_t(--cursor)].undo(models, sceneId, pool);
+        if (cursor > 0)
+            records[size_t(--cursor)].undo(models, sceneId, pool);
+        return;
+    }
+    // 4.
+    records[size_t(--cursor)].undo(models, sceneId, pool);
+}
+
+void undoRedoManager::redo(SR3DsceneModelGroup& models, unsigned sceneId, SR3DmeshPool* pool)
+{
+    // 1-2.
+    if (size_t(cursor) >= records.size())
+        return;
+    changed = true;
+    records[size_t(cursor++)].redo(models, sceneId, pool);
+    // 3.
+    if (size_t(cursor) < records.size() && records[size_t(cursor)].type == undoredo::REPLACE_SHAPE)
+        records[size_t(cursor++)].redo(models, sceneId, pool);
+}
+
+void undoRedoManager::undoReset()
+{
+    changed = false;
+    records.clear();
+    cursor = 0;
+}
+
+void undoRedoManager::purgeUndoModels(SR3DsceneModelGroup& models)
+{
+    if (size_t(cursor) >= records.size())
+        return;
+    // Nothing is dropped here, so the redo tail must keep its positions too.
+    size_t first = 0;
+    for (const undoredo& record : records)
+        first = std::max(first, record.reach());
+    models.purgeSceneModels(first);
+    models.getSelections(working.selectionBefore);
+}
