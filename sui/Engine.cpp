@@ -11,6 +11,7 @@
 #include "sui/Breadcrumbs.h"
 #include "sui/CocoaFont.h"
 #include "sui/Container.h"
+#include "sui/Dialog.h"
 #include "sui/DropDown.h"
 #include "sui/FtglFont.h"
 #include "sui/Image.h"
@@ -138,6 +139,7 @@ void Engine::registerBuiltInClasses()
     registerClass<Screen>("Screen");
     registerClass<IpAddressField>("IpAddressField");
     registerClass<OkCancelButton>("OkCancelButton");
+    registerClass<Dialog>("Dialog");
     registerClass<ListBox>("ListBox");
     // This platform's stand-in for the native menu bar, after the classes every platform has.
     registerClass<MenuBar>("MenuBar");
