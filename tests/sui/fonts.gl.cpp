@@ -2,7 +2,9 @@
 
 #include <FTGL/ftgl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -168,6 +170,78 @@ TEST_F(FontTest, bufferFontRendersOnceIntoTheCache)
     EXPECT_EQ(cache.get(), first);
 }
 
+// Pixels of the window's back buffer, y from the top.
+struct Pixels {
+    std::vector<uint8_t> data = std::vector<uint8_t>(200 * 120 * 4);
+    void read()
+    {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 200, 120, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+    }
+    const uint8_t* at(int x, int y) const { return &data[(static_cast<size_t>(119 - y) * 200 + static_cast<size_t>(x)) * 4]; }
+    int count(int x0, int y0, int x1, int y1, bool (*test)(const uint8_t*)) const
+    {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(120, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(200, x1); ++x)
+                n += test(at(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+bool isDark(const uint8_t* p) { return p[0] < 100 && p[1] < 100 && p[2] < 100; }
+bool isRed(const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+
+void clearWhite()
+{
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+TEST_F(FontTest, drawsTextInsideItsBoxAndSelectionsAcrossLines)
+{
+    const CIwColour black { 0, 0, 0, 255 }, red { 255, 0, 0, 255 }, none { 0, 0, 0, 0 };
+    std::shared_ptr<Texture> cache;
+    std::string text = "aaaa bbbb";
+    auto ref = reference(16);
+    const float width = ref->Advance("aaaa b") - 1;  // "bbbb" goes to the second line
+    clearWhite();
+    font.draw(text, 16, CIwFVec2(20, 30), CIwFVec2(width, 60), black, AlignLeft, AlignTop, cache, true, 2, none, 7, red,
+        nullptr);
+    Pixels px;
+    px.read();
+    const int lh = static_cast<int>(ref->LineHeight());
+    const int xLo = 20 + static_cast<int>(ref->Advance("aa"));
+    const int xHi = 20 + static_cast<int>(ref->Advance("bb"));
+    EXPECT_EQ(px.count(0, 0, 200, 29, isDark) + px.count(0, 0, 200, 29, isRed), 0);  // nothing above the box
+    EXPECT_GT(px.count(20, 30, xLo - 1, 30 + lh, isDark), 10);                        // unselected "aa"
+    EXPECT_EQ(px.count(20, 30, xLo - 2, 30 + lh, isRed), 0);
+    EXPECT_GT(px.count(xLo + 1, 30, 20 + static_cast<int>(width), 30 + lh, isRed), 30);  // rest of line 1
+    EXPECT_GT(px.count(20, 30 + lh, xHi - 1, 30 + 2 * lh, isRed), 30);                // line 2 up to the caret
+    EXPECT_EQ(px.count(xHi + 2, 31 + lh, 200, 30 + 2 * lh, isRed), 0);  // the line height is not whole
+}
+
+TEST_F(FontTest, bufferedTextLooksLikeDirectText)
+{
+    const CIwColour ink { 0x1F, 0x23, 0x28, 255 };
+    std::shared_ptr<Texture> cache;
+    std::string text = "Buffered";
+    FtglBufferFont buffered(notoSans().c_str());
+    Pixels direct, viaTexture;
+    clearWhite();
+    font.draw(text, 16, CIwFVec2(10, 20), CIwFVec2(150, 30), ink, AlignLeft, AlignTop, cache, true, -1, ink, -1, ink,
+        nullptr);
+    direct.read();
+    clearWhite();
+    buffered.draw(text, 16, CIwFVec2(10, 20), CIwFVec2(150, 30), ink, AlignLeft, AlignTop, cache, true, -1, ink, -1,
+        ink, nullptr);
+    viaTexture.read();
+    int a = direct.count(0, 0, 200, 120, isDark);
+    int b = viaTexture.count(0, 0, 200, 120, isDark);
+    ASSERT_GT(a, 30);
+    EXPECT_NEAR(b, a, a * 0.25);
+    EXPECT_EQ(viaTexture.count(0, 0, 200, 19, isDark), 0);
+}
+
 // ---- system-font text ----
 
 TEST_F(FontTest, systemFontSizesFollowTheSystemSize)
@@ -236,6 +310,20 @@ TEST_F(FontTest, systemFontDrawsWhiteCoverageAndNeverAboveTheBox)
     }
     EXPECT_EQ(inkAbove, 0);
     EXPECT_GT(inkInside, 20);
+}
+
+TEST_F(FontTest, systemFontShowsHangulThroughTheKoreanFace)
+{
+    CocoaFont system("System Font");
+    std::string hangul = "ìëíì¸ì";
+    std::shared_ptr<Texture> cache;
+    clearWhite();
+    const CIwColour ink { 0, 0, 0, 255 };
+    system.draw(hangul, 14, CIwFVec2(10, 10), CIwFVec2(180, 40), ink, AlignLeft, AlignTop, cache, true, -1, ink, -1,
+        ink, nullptr);
+    Pixels px;
+    px.read();
+    EXPECT_GT(px.count(10, 10, 190, 50, isDark), 60);
 }
 
 }  // namespace
