@@ -1,0 +1,153 @@
+// The steps every design product shares (mesh writing, fitting, extrusion of a union, the design
+// radius and stroke scale) and the plain extrusion.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <SDL.h>
+
+#include "geometry2d/extrude.h"
+#include "model/SR3DsceneModel.h"
+#include "shapes/ExtrudeProducts.h"
+#include "shapes/IShapeScene.h"
+
+namespace extrude {
+
+bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vector<CIwFVec3>& normals, bbox3d& box,
+                  unsigned int colour)
+{
+    // 1.
+    const size_t n = std::min(positions.size(), normals.size());
+    if (n == 0)
+        return true;
+    // 2. A split list stays one object once grouped: its meshes are welded together.
+    const size_t count = (n + kMaxMeshVertices - 1) / kMaxMeshVertices;
+    const bool weld = count > 1;
+    for (size_t k = 0; k < count; ++k) {
+        // 3.
+        const size_t from = k * kMaxMeshVertices;
+        const size_t to = std::min(n, from + kMaxMeshVertices);
+        // 4.
+        SR3Dmesh mesh;
+        mesh.material.ambient = colour;
+        mesh.welded = weld;
+        mesh.verts.assign(positions.begin() + long(from), positions.begin() + long(to));
+        mesh.norms.assign(normals.begin() + long(from), normals.begin() + long(to));
+        mesh.indices.resize(to - from);
+        std::iota(mesh.indices.begin(), mesh.indices.end(), 0u);
+        mesh.drawCount = uint32_t(mesh.indices.size());
+        // 5.
+        mesh.box.bboxFromVerts(mesh.verts);
+        box.update(mesh.box);
+        if (!pool->appendMesh(mesh)) {
+            SDL_Log("The mesh pool refused a mesh of %zu vertices", to - from);
+            return false;
+        }
+    }
+    return true;
+}
+
+void rescaleCentre(SR3DmeshPool* pool, bbox3d& box, int first, CIwFVec3 limit)
+{
+    if (first < 0 || box.min.x > box.max.x)
+        return;
+    std::vector<SR3Dmesh>& list = pool->meshList;
+    // 1.
+    const float r = box.radius;
+    const float f = std::min(limit.x / r, limit.y / r);
+    // 2. Not a number (radius 0) compares false: the product keeps its size.
+    if (f < 1.0f) {
+        const CIwFVec3 s { f, 1.0f, f };
+        for (size_t i = size_t(first); i < list.size(); ++i) {
+            list[i].scaleVerts(s);
+            list[i].box.scale(s);
+        }
+        box.scale(s);
+    }
+    // 3.
+    const CIwFVec3 t { -(box.min.x + box.max.x) / 2.0f, -box.min.y, -(box.min.z + box.max.z) / 2.0f };
+    for (size_t i = size_t(first); i < list.size(); ++i) {
+        list[i].translateVerts(t);
+        list[i].box.translate(t);
+    }
+    box.translate(t);
+}
+
+bool createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
+                    CIwFVec3 height)
+{
+    std::vector<CIwFVec3> positions, normals;
+    tessLinearPath(path, &positions, &normals, base, height, true, true);
+    return createMeshes(pool, positions, normals, box, colour);
+}
+
+float designRadius(const std::vector<BezierPath>& paths)
+{
+    // 1.
+    boundingBox design;
+    for (const BezierPath& p : paths) {
+        if (!p.box.isEmpty())
+            design.grow(p.box);
+    }
+    if (design.isEmpty())
+        return 0.0f;
+    // 2.
+    const CIwFVec2 centre = (design.min + design.max) / 2.0f;
+    float r = 0.0f;
+    for (const BezierPath& p : paths)
+        for (const BezierContour& c : p.contours)
+            for (const CIwFVec2& a : c.anchors)
+                r = std::max(r, (a - centre).GetLength());
+    return r;
+}
+
+float strokeScale(const std::vector<BezierPath>& paths, bool rescale)
+{
+    // 3.
+    if (!rescale)
+        return 1.0f;
+    return std::max(1.0f, designRadius(paths) / 55.0f);
+}
+
+ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float height, unsigned int colour,
+                     bool rescale, CIwFVec3 limit, float tolerance)
+{
+    SR3DmeshPool* pool = scene->meshPool();
+    // 1.
+    const size_t first = pool->meshList.size();
+    bbox3d box;
+    // 2.
+    for (BezierPath& path : paths) {
+        LinearPath flat;
+        tessBezierPath(path, flat, tolerance);
+        std::vector<CIwFVec3> positions, normals;
+        tessLinearPath(flat, &positions, &normals, { 0, 0, 0 }, { 0, height, 0 }, false, true);
+        if (!createMeshes(pool, positions, normals, box, colour))
+            return ProductResult::NoMemory;
+    }
+    // A design without triangles adds no model: an empty group would be selected and saved.
+    if (pool->meshList.size() == first)
+        return ProductResult::Empty;
+    // 3.
+    SR3DsceneModel group;
+    if (!group.newGroup(pool, -1, unsigned(first), unsigned(pool->meshList.size()), colour, true, false))
+        return ProductResult::NoMemory;
+    // 4.
+    group.stackGroup();
+    // 5.
+    if (rescale)
+        rescaleCentre(pool, box, int(first), limit);
+    // 6.
+    group.calcBBoxFromMeshes(pool, group.box, group.modelMatrix);
+    group.calcBounds(pool, CIwFMat::g_Identity);
+    group.createFootPrint(pool);
+    group.selected = 1;
+    // 7.
+    SR3DsceneModelGroup& root = scene->rootModels();
+    if (!root.append(group))
+        return ProductResult::NoMemory;
+    root.calcBounds(false, nullptr);
+    return ProductResult::Built;
+}
+
+}  // namespace extrude

@@ -1,0 +1,117 @@
+// The products that only write meshes: the cookie cutter and the stencil.
+#include "geometry2d/extrude.h"
+#include "shapes/ExtrudeProducts.h"
+
+namespace extrude {
+
+namespace {
+
+constexpr float kFlangeHalfWidth = 5.0f;
+constexpr float kWallHalfWidth = 0.5f;
+constexpr float kEdgeTaperStep = 0.05625f;
+constexpr int kEdgeBands = 8;
+constexpr float kEdgeBandHeight = 0.25f;
+constexpr float kStencilFrameMargin = 5.0f;
+
+bool hasArea(const boundingBox& b)
+{
+    return b.max.x > b.min.x && b.max.y > b.min.y;
+}
+
+// The strokes of the path's contours at half width w. The flange only strokes contours of three
+// anchors or more whose band has an extent.
+LinearPath strokes(const BezierPath& path, float w, bool flange)
+{
+    LinearPath out;
+    for (const BezierContour& c : path.contours) {
+        if (flange && c.anchors.size() < 3)
+            continue;
+        LinearPath band = c.asThickLinearPath(w);
+        if (flange && !hasArea(band.box))
+            continue;
+        out.append(band);
+    }
+    return out;
+}
+
+// One band of every path between two heights, each path its own mesh or meshes.
+bool extrudeStrokes(SR3DmeshPool* pool, std::vector<BezierPath>& paths, bbox3d& box, unsigned int colour, float w,
+                    bool flange, float bottom, float height)
+{
+    for (const BezierPath& path : paths) {
+        LinearPath band = strokes(path, w, flange);
+        if (!createGeometry(band, pool, box, colour, { 0, bottom, 0 }, { 0, height, 0 }))
+            return false;
+    }
+    return true;
+}
+
+ProductResult finish(SR3DmeshPool* pool, bbox3d& box, size_t first, bool rescale, CIwFVec3 limit)
+{
+    if (pool->meshList.size() == first)
+        return ProductResult::Empty;
+    if (rescale)
+        rescaleCentre(pool, box, int(first), limit);
+    return ProductResult::Built;
+}
+
+}  // namespace
+
+ProductResult createCookieCutter(SR3DmeshPool* pool, std::vector<BezierPath>& paths, unsigned int colour,
+                                 bool rescale, CIwFVec3 limit)
+{
+    // 1.
+    const size_t first = pool->meshList.size();
+    bbox3d box;
+    // 2.
+    const float s = strokeScale(paths, rescale);
+    // 3.
+    if (!extrudeStrokes(pool, paths, box, colour, kFlangeHalfWidth * s, true, 0.0f, 2.0f))
+        return ProductResult::NoMemory;
+    // 4.
+    if (!extrudeStrokes(pool, paths, box, colour, kWallHalfWidth * s, false, 2.0f, 10.0f))
+        return ProductResult::NoMemory;
+    // 5.
+    for (int i = 0; i < kEdgeBands; ++i) {
+        const float w = (kWallHalfWidth - kEdgeTaperStep * float(i)) * s;
+        const float bottom = 12.0f + kEdgeBandHeight * float(i);
+        if (!extrudeStrokes(pool, paths, box, colour, w, false, bottom, kEdgeBandHeight))
+            return ProductResult::NoMemory;
+    }
+    // 6.
+    return finish(pool, box, first, rescale, limit);
+}
+
+ProductResult createStencil(SR3DmeshPool* pool, std::vector<BezierPath>& paths, unsigned int colour, bool rescale,
+                            CIwFVec3 limit, bool frame, float tolerance)
+{
+    // 1.
+    const size_t first = pool->meshList.size();
+    bbox3d box;
+    // 2.
+    BezierPath joined;
+    for (const BezierPath& path : paths)
+        joined.append(path);
+    // 3.
+    LinearPath flat;
+    tessBezierPath(joined, flat, tolerance);
+    // A design that flattens to nothing has no box to frame: the reset box would make a frame
+    // 2e20 wide.
+    if (flat.contours.empty())
+        return ProductResult::Empty;
+    // 4.
+    if (frame) {
+        LinearContour rectangle;
+        rectangle.createRectangle(flat.box, kStencilFrameMargin);
+        flat.append(rectangle);
+    }
+    // 5.
+    std::vector<CIwFVec3> positions, normals;
+    tessLinearPath(flat, &positions, &normals, { 0, 0, 0 }, { 0, 2, 0 }, false, true);
+    if (!createMeshes(pool, positions, normals, box, colour))
+        return ProductResult::NoMemory;
+    // 6.
+    return finish(pool, box, first, rescale, limit);
+}
+
+}  // namespace extrude

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <vector>
+
+#include "core/CIwFVec3.h"
+#include "core/bbox3d.h"
+#include "geometry2d/BezierPath.h"
+#include "geometry2d/LinearPath.h"
+#include "model/SR3DmeshPool.h"
+
+class IShapeScene;
+
+// Printable products made from 2D designs. A design is a list of Bezier paths in millimetres;
+// design x becomes scene x, design y scene z, and heights run up scene y from the bed at y = 0.
+// Every builder records the pool's mesh count before it starts and owns the meshes from there to
+// the end of the pool.
+namespace extrude {
+
+// What became of one product.
+enum class ProductResult {
+    Built,     // meshes written (and, for the builders given a scene, its models added)
+    Empty,     // the design gave no triangles: nothing added
+    NoMemory,  // the pool or the model list refused an addition: the product is left unfinished
+};
+
+// Meshes hold at most this many vertices: below 65536, and whole triangles only.
+inline constexpr size_t kMaxMeshVertices = 65529;
+
+// Writes the triangle list as meshes of at most kMaxMeshVertices vertices (all weld-flagged when
+// there is more than one) in `colour`, growing `box`. False, logged, when the pool refuses a mesh;
+// the meshes written before stay in the pool.
+bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vector<CIwFVec3>& normals, bbox3d& box,
+                  unsigned int colour);
+// Shrinks x and z of the meshes from `first` on, and `box`, to fit the radius into limit.x and
+// limit.y (never enlarging, never touching heights), then centres them on x = z = 0 standing on y = 0.
+void rescaleCentre(SR3DmeshPool* pool, bbox3d& box, int first, CIwFVec3 limit);
+// Extrudes the union of the path's contours from base.y to base.y + height.y.
+bool createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
+                    CIwFVec3 height);
+
+// The largest distance of an anchor from the centre of the design's box (handles not counted).
+float designRadius(const std::vector<BezierPath>& paths);
+// The factor of every stroke width: R / 55 but at least 1 when rescaling, else 1.
+float strokeScale(const std::vector<BezierPath>& paths, bool rescale);
+
+// Plain extrusion: every path `height` tall, nested contours as holes, overlapping paths stacked,
+// added to the scene as one selected group model (no undo record).
+ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float height, unsigned int colour,
+                     bool rescale, CIwFVec3 limit, float tolerance);
+
+// Cookie cutter along every contour: flange, wall and an eight-step tapering edge. Writes meshes
+// only; the caller makes the model. The caller mirrors the design first.
+ProductResult createCookieCutter(SR3DmeshPool* pool, std::vector<BezierPath>& paths, unsigned int colour,
+                                 bool rescale, CIwFVec3 limit);
+// A 2-unit plate with the design cut out (odd rule), framed 5 units outside the design when
+// `frame`. Writes meshes only.
+ProductResult createStencil(SR3DmeshPool* pool, std::vector<BezierPath>& paths, unsigned int colour, bool rescale,
+                            CIwFVec3 limit, bool frame, float tolerance);
+
+// The outlines of a body around the design: base (grown by a), wall (band of half width b round
+// the design grown by a - 1), lip and insert (round the wall's inner edge), rim (band of half width
+// c round the base). Widths are multiplied by the stroke scale when `scale`.
+void createWallsBase(std::vector<BezierPath>& paths, LinearPath& base, LinearPath& wall, LinearPath& lip,
+                     LinearPath& rim, LinearPath& insert, float a, float b, float c, bool scale);
+// A box and a lid carrying the design: two selected root models.
+ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& paths, float designHeight,
+                                 unsigned int colour, bool rescale, CIwFVec3 limit, bool stack, float tolerance);
+// A box and a lid whose top is a stencil of the design: two selected root models.
+ProductResult createStencilBox(IShapeScene* scene, std::vector<BezierPath>& paths, unsigned int colour, bool rescale,
+                               CIwFVec3 limit, float tolerance);
+// A plate with a raised rim and the design standing on it: one selected root model.
+ProductResult createPendant(IShapeScene* scene, std::vector<BezierPath>& paths, unsigned int colour, bool rescale,
+                            CIwFVec3 limit, float tolerance);
+
+}  // namespace extrude
