@@ -411,6 +411,26 @@ TEST_F(MenuTest, languageSwitchChoosesTheOutlineFontFile)
     EXPECT_FALSE(Engine::instance->changeLanguageAndFont(nullptr, false));
 }
 
+TEST_F(MenuTest, contextMenuOpensAtItsWindowPositionAndChoosesThroughTheQueue)
+{
+    auto screen = openWindow();
+    auto context = std::make_shared<PopupMenu>();
+    auto copy = item("copy");
+    copy->addListener(0, logMenu, const_cast<char*>("copy"));
+    context->addChild(copy);
+    Engine::instance->setEditTextMenu(context);
+    ASSERT_EQ(Engine::instance->getEditTextMenu(), context.get());
+    Engine::instance->getEditTextMenu()->show(10, 40);
+    auto panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->screenPos, CIwFVec2(10, 40));
+    SDL_Point row = rowPoint(*panel, 0);
+    click(fixture, *screen, row.x, row.y);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "copy:0" }));
+    EXPECT_EQ(Engine::instance->popup, nullptr);
+}
+
 int g_closes = 0;
 void onClose(Event& e)
 {
