@@ -186,9 +186,8 @@ float SystemText::advance(uint32_t c)
 
 // Lines at white space, a word longer than the line broken between characters, and every
 // newline. Trailing white space of a broken line does not count to its width.
-std::vector<SystemText::Line> SystemText::breakLines(const std::vector<uint32_t>& chars, float width) const
+std::vector<SystemText::Line> SystemText::breakLines(const std::vector<uint32_t>& chars, float width)
 {
-    auto* self = const_cast<SystemText*>(this);
     std::vector<Line> lines;
     Line line;
     size_t lastBreak = 0;
@@ -204,7 +203,7 @@ std::vector<SystemText::Line> SystemText::breakLines(const std::vector<uint32_t>
             haveBreak = false;
             continue;
         }
-        float a = self->advance(c);
+        float a = advance(c);
         if (!isSpace(c) && x + a > width && i > line.begin) {
             size_t next = haveBreak ? lastBreak + 1 : i;
             line.end = haveBreak ? lastBreak : i;
@@ -212,7 +211,7 @@ std::vector<SystemText::Line> SystemText::breakLines(const std::vector<uint32_t>
             line = Line { next, next, 0 };
             x = 0;
             for (size_t k = next; k < i; ++k)
-                x += self->advance(chars[k]);
+                x += advance(chars[k]);
             haveBreak = false;
         }
         x += a;
@@ -229,7 +228,7 @@ std::vector<SystemText::Line> SystemText::breakLines(const std::vector<uint32_t>
             --end;
         float w = 0;
         for (size_t k = l.begin; k < end; ++k)
-            w += self->advance(chars[k]);
+            w += advance(chars[k]);
         l.width = std::ceil(w);
     }
     return lines;

@@ -53,7 +53,7 @@ private:
     bool openFaces();
     FT_FaceRec_* faceFor(uint32_t codepoint);
     float advance(uint32_t codepoint);
-    std::vector<Line> breakLines(const std::vector<uint32_t>& chars, float width) const;
+    std::vector<Line> breakLines(const std::vector<uint32_t>& chars, float width);
     CIwFVec2 measure(const std::vector<uint32_t>& chars, float width, bool singleLine);
     float lineAdvance() const { return naturalLineHeight; }
 
