@@ -11,6 +11,7 @@
 #include "sui/Breadcrumbs.h"
 #include "sui/CocoaFont.h"
 #include "sui/Container.h"
+#include "sui/DefaultToolTip.h"
 #include "sui/Dialog.h"
 #include "sui/DropDown.h"
 #include "sui/FtglFont.h"
@@ -134,6 +135,7 @@ void Engine::registerBuiltInClasses()
     registerClass<Breadcrumbs>("Breadcrumbs");
     registerClass<ProgressBar>("ProgressBar");
     registerClass<PagesContainer>("PagesContainer");
+    registerClass<DefaultToolTip>("DefaultToolTip");
     registerClass<LinkTextButton>("LinkTextButton");
     registerClass<ImageButton>("ImageButton");
     registerClass<Screen>("Screen");

@@ -29,6 +29,7 @@ class PopupMenu;
 class PopupMenuItem;
 class Texture;
 class Screen;
+class TextLabel;
 class Widget;
 
 class WidgetFactory {
@@ -171,6 +172,19 @@ public:
     int showMessageBox(int kind, const char* message, const char* title);
     bool changeLanguageAndFont(const char* code, bool fromInputSource);
 
+    // ---- tool tips ----
+    // A widget that is not a text label removes the label; the next tip then makes a default one.
+    void setToolTipWidget(const std::shared_ptr<Widget>& widget);
+    // time 0: nothing pending, 1: show at the next pass, 2: show with a fade at the next pass,
+    // otherwise the clock time at which to show it with a fade.
+    void setToolTipTime(uint64_t time, Screen* screen);
+    void showToolTip(const char* text, float x, float y, bool fade);
+    TextLabel* hideToolTip();
+    std::shared_ptr<TextLabel> toolTipLabel;
+    std::shared_ptr<IwTween::CTween> toolTipTween;
+    Widget* toolTipCandidate { nullptr };  // not owned; compared with the hovered widget only
+    uint64_t toolTipTime { 0 };
+
     // ---- other ----
     void close() { quit = true; }
     void forceHighFps(bool on) { forceHighFpsFlag = on; }
@@ -256,6 +270,9 @@ private:
     void unpress();
     void applyPressedStyle(Widget& w);
     void deliverClicks(const TouchEvent& release, int clicks);
+    // Tool-tip timing of the frame loop.
+    void showDueToolTip(uint64_t now);
+    void toolTipHoverChanged(Widget* newWidget);
     void queueTimer(uint64_t delay, Widget* widget, std::shared_ptr<TimerEvent> event, std::shared_ptr<Widget> keepAlive);
 
     int lastClicks { 0 };

@@ -60,7 +60,8 @@ bool Engine::handleEvents()
         nextFrameTime = now + (highFps ? 16 : 66);
     }
 
-    // 2. Tool tips are shown by the tool-tip layer when it is present.
+    // 2. A tool tip that has come due.
+    showDueToolTip(now);
 
     // 3. Tweens.
     float dt = lastTick == 0 ? 0.0f : static_cast<float>(now - lastTick) / 1000.0f;
@@ -216,8 +217,13 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     if (static_cast<bool>(oldHook) != static_cast<bool>(hookWidget))
         SDL_CaptureMouse(hookWidget ? SDL_TRUE : SDL_FALSE);
 
-    // 5. Hover change.
+    // 5. Hover change; a tip waits for the pointer to rest for a second.
+    if (code == EventCode::Move && toolTipTime > 2)
+        toolTipTime = clock().now() + 1000;
+    if (code == EventCode::Press)
+        toolTipTime = 0;
     if (touched != hoverWidget) {
+        toolTipHoverChanged(touched.get());
         handleLeaveEnterEvents(touched, depth, lastPointer);
         hoverWidget = touched;
         hoverDepth = depth;
@@ -407,6 +413,7 @@ void Engine::handleWindow(const SDL_WindowEvent& e)
     }
     case SDL_WINDOWEVENT_FOCUS_LOST:
         window->onEvent(e);
+        toolTipTime = 0;
         if (popup && popup->parent == screen)
             hidePopup();
         return;

@@ -1,0 +1,104 @@
+// The engine's tool tips: one shared label placed below the pointer, shown once the pointer
+// has rested on a widget with a tool-tip text.
+#include "sui/DefaultToolTip.h"
+#include "sui/Engine.h"
+#include "sui/Screen.h"
+#include "sui/TextLabel.h"
+
+namespace sui {
+
+void Engine::setToolTipWidget(const std::shared_ptr<Widget>& widget)
+{
+    toolTipLabel = std::dynamic_pointer_cast<TextLabel>(widget);
+}
+
+void Engine::setToolTipTime(uint64_t time, Screen* screen)
+{
+    // 1.
+    toolTipTime = time;
+    // 2.
+    if (!toolTipLabel) {
+        toolTipLabel = std::make_shared<DefaultToolTip>();
+        // Hidden until its first tip: an empty label on screen would count as a tip being shown.
+        toolTipLabel->visibility = Collapsed;
+    }
+    // 3. The label goes last, so it is drawn above everything else of the screen.
+    if (screen) {
+        if (toolTipLabel->parent && toolTipLabel->parent != screen)
+            if (auto* old = dynamic_cast<Container*>(toolTipLabel->parent))
+                old->removeChild(toolTipLabel.get());
+        screen->addChild(toolTipLabel);
+    } else if (!toolTipLabel->parent && currentScreen) {
+        currentScreen->addChild(toolTipLabel);
+    }
+    // 4.
+    if (time == 0)
+        for (Widget* w = toolTipLabel->parent; w; w = w->parent)
+            if (auto* s = dynamic_cast<Screen*>(w)) {
+                s->invalidate();
+                break;
+            }
+}
+
+void Engine::showToolTip(const char* text, float x, float y, bool fade)
+{
+    // 1.
+    setToolTipTime(0, nullptr);
+    // 2.
+    TextLabel& label = *toolTipLabel;
+    label.margins.left = x;
+    label.margins.leftUnit = Unit::Px;
+    label.margins.top = y + 32;
+    label.margins.topUnit = Unit::Px;
+    label.alpha = 1.0f;
+    label.visibility = Overlapping;
+    label.setTextKey(text);
+    // 3.
+    if (fade) {
+        if (toolTipTween)
+            toolTipTween->Cancel();
+        toolTipTween = tweenManager->Tween(0.4f, IwTween::FLOAT, &label.alpha, 0.0, IwTween::FROM, IwTween::END);
+    }
+}
+
+TextLabel* Engine::hideToolTip()
+{
+    if (toolTipTween) {
+        toolTipTween->Cancel();
+        toolTipTween.reset();
+    }
+    if (toolTipLabel)
+        toolTipLabel->visibility = Collapsed;
+    return toolTipLabel.get();
+}
+
+void Engine::toolTipHoverChanged(Widget* newWidget)
+{
+    const bool shown = toolTipLabel && toolTipLabel->isDrawn() && toolTipLabel->size.x > 0 && toolTipLabel->size.y > 0;
+    const std::string shownText = shown ? toolTipLabel->getText() : std::string();
+    // The label itself is never a candidate: it would hide the tip it shows.
+    if (newWidget && newWidget != toolTipLabel.get() && !newWidget->toolTip.empty()) {
+        toolTipCandidate = newWidget;
+        uint64_t when = shown ? (shownText == newWidget->toolTip ? 1 : 2) : clock().now() + 1000;
+        setToolTipTime(when, currentScreen.get());
+    } else {
+        toolTipCandidate = nullptr;
+        toolTipTime = 0;
+    }
+    if (shown)
+        hideToolTip();
+}
+
+void Engine::showDueToolTip(uint64_t now)
+{
+    if (toolTipTime == 0 || (toolTipTime > 2 && now < toolTipTime))
+        return;
+    const bool fade = toolTipTime > 1;
+    if (hoverWidget.get() == toolTipCandidate && toolTipCandidate)
+        showToolTip(toolTipCandidate->toolTip.c_str(), static_cast<float>(lastPointer.x),
+            static_cast<float>(lastPointer.y), fade);
+    else
+        toolTipTime = 0;
+}
+
+}  // namespace sui

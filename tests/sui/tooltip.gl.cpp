@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "sui/DefaultToolTip.h"
+#include "sui/TextLabel.h"
+#include "tests/sui/WidgetKit.h"
+
+using namespace sui;
+using namespace widgetkit;
+
+namespace {
+
+class ToolTipTest : public ::testing::Test, public ScreenTest {
+protected:
+    ToolTipTest()
+    {
+        screen->Container::layout = Horizontal;
+        for (const char* tip : { "first tip", "second tip", "second tip" }) {
+            auto w = std::make_shared<Widget>();
+            w->width = 100;
+            w->height = 40;
+            w->toolTip = tip;
+            screen->addChild(w);
+            targets.push_back(w);
+        }
+        relayout();
+        Engine::instance->setToolTipTime(0, screen.get());  // make the default label now, to give it a font
+        Engine::instance->toolTipLabel->setFont(&font);
+    }
+    void moveTo(int i, int dx = 10)
+    {
+        testkit::pushMotion(*screen, static_cast<int>(targets[i]->screenPos.x) + dx, 10);
+        testkit::runFor(fixture, 17, 17);
+    }
+    bool tipShown()
+    {
+        auto& l = Engine::instance->toolTipLabel;
+        return l && l->isDrawn();
+    }
+
+    MonoFont font;
+    std::vector<std::shared_ptr<Widget>> targets;
+};
+
+TEST_F(ToolTipTest, appearsAfterTheRestingSecondBelowThePointerAndFadesIn)
+{
+    moveTo(0, 20);
+    testkit::runFor(fixture, 900, 17);
+    EXPECT_FALSE(tipShown());
+    testkit::runFor(fixture, 150, 17);
+    ASSERT_TRUE(tipShown());
+    auto& label = *Engine::instance->toolTipLabel;
+    EXPECT_EQ(label.getText(), "first tip");
+    EXPECT_FLOAT_EQ(label.margins.left, 20.0f);
+    EXPECT_FLOAT_EQ(label.margins.top, 42.0f);
+    EXPECT_LT(label.alpha, 1.0f);  // still fading in
+    testkit::runFor(fixture, 450, 17);
+    EXPECT_FLOAT_EQ(label.alpha, 1.0f);
+    EXPECT_NE(dynamic_cast<DefaultToolTip*>(&label), nullptr);
+}
+
+TEST_F(ToolTipTest, movingOnKeepsRestartingTheDelay)
+{
+    moveTo(0, 10);
+    for (int i = 0; i < 6; ++i) {
+        testkit::runFor(fixture, 300, 17);
+        moveTo(0, 12 + i);
+    }
+    EXPECT_FALSE(tipShown());
+    testkit::runFor(fixture, 1100, 17);
+    EXPECT_TRUE(tipShown());
+}
+
+TEST_F(ToolTipTest, aShownTipFollowsToTheNextWidgetAtOnce)
+{
+    moveTo(0);
+    testkit::runFor(fixture, 1500, 17);
+    ASSERT_TRUE(tipShown());
+    moveTo(1);  // another text: shown at the next pass, fading
+    testkit::runFor(fixture, 34, 17);
+    ASSERT_TRUE(tipShown());
+    EXPECT_EQ(Engine::instance->toolTipLabel->getText(), "second tip");
+    EXPECT_LT(Engine::instance->toolTipLabel->alpha, 1.0f);
+    testkit::runFor(fixture, 600, 17);
+    moveTo(2);  // the same text as shown: no fade
+    testkit::runFor(fixture, 34, 17);
+    ASSERT_TRUE(tipShown());
+    EXPECT_FLOAT_EQ(Engine::instance->toolTipLabel->alpha, 1.0f);
+}
+
+TEST_F(ToolTipTest, aPressCancelsAPendingTip)
+{
+    moveTo(0);
+    testkit::runFor(fixture, 500, 17);
+    click(10, 10);
+    testkit::runFor(fixture, 1500, 17);
+    EXPECT_FALSE(tipShown());
+}
+
+TEST_F(ToolTipTest, defaultTipStaysInsideItsScreen)
+{
+    DefaultToolTip tip;
+    Container parent;
+    parent.size = CIwFVec2(400, 300);
+    tip.parent = &parent;
+    tip.size = CIwFVec2(100, 20);
+    tip.pos = CIwFVec2(350, 290);
+    tip.update();
+    EXPECT_FLOAT_EQ(tip.pos.x, 299.0f);  // right edge one pixel inside
+    EXPECT_FLOAT_EQ(tip.pos.y, 222.0f);  // moved above the pointer
+    tip.parent = nullptr;
+}
+
+TEST_F(ToolTipTest, aWidgetThatIsNotALabelRemovesTheTipLabel)
+{
+    Engine::instance->setToolTipWidget(std::make_shared<Widget>());
+    EXPECT_EQ(Engine::instance->toolTipLabel, nullptr);
+    auto custom = std::make_shared<TextLabel>();
+    Engine::instance->setToolTipWidget(custom);
+    EXPECT_EQ(Engine::instance->toolTipLabel, custom);
+}
+
+}  // namespace
