@@ -1,5 +1,7 @@
 #include "sui/MenuPanel.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 
 #include "graphics/SR2D.h"
@@ -62,6 +64,8 @@ std::shared_ptr<MenuPanel> MenuPanel::open(PopupMenuImpl& impl, int x, int y)
     panel->pos = CIwFVec2(panel->margins.left, panel->margins.top);
     panel->screenPos = screen.screenPos + panel->pos;
     Engine::instance->showPopup(panel);
+    // Escape closes an open menu, as everywhere else; the listener stays and is inert without one.
+    Engine::instance->currentScreen->addListener(EventCode::KeyDown, &MenuPanel::onScreenKey, nullptr);
     return panel;
 }
 
@@ -160,6 +164,15 @@ void MenuPanel::onRelease(Event& event)
     auto& touch = static_cast<TouchEvent&>(event);
     if (panel)
         panel->choose(panel->rowAt(touch.x, touch.y));
+}
+
+void MenuPanel::onScreenKey(Event& event)
+{
+    auto& key = static_cast<KeyboardEvent&>(event);
+    if (key.key != SDLK_ESCAPE || !Engine::instance || !dynamic_cast<MenuPanel*>(Engine::instance->popup.get()))
+        return;
+    Engine::instance->hidePopup();
+    event.cancel = true;
 }
 
 void MenuPanel::draw()

@@ -51,6 +51,7 @@ private:
     void build(PopupMenuImpl& impl);
     static void onMove(Event& event);
     static void onRelease(Event& event);
+    static void onScreenKey(Event& event);
 
     uint64_t menu { 0 };
     std::vector<Row> rows;

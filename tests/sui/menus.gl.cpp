@@ -347,6 +347,13 @@ TEST_F(MenuTest, aPressOutsideClosesTheMenuAndOneInsideDoesNot)
     click(fixture, *screen, 300, 200);
     runFor(fixture, 30);
     EXPECT_EQ(Engine::instance->popup, nullptr);
+    // Escape closes it.
+    click(fixture, *screen, p.x, p.y);
+    runFor(fixture, 30);
+    ASSERT_NE(Engine::instance->popup, nullptr);
+    pushKey(*screen, SDLK_ESCAPE);
+    runFor(fixture, 30);
+    EXPECT_EQ(Engine::instance->popup, nullptr);
     // A second press on an open entry closes its menu too.
     click(fixture, *screen, p.x, p.y);
     runFor(fixture, 30);
