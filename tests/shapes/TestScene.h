@@ -1,0 +1,59 @@
+#pragma once
+
+// A stand-in for the scene document: the fields the shape builders touch, and appendModels and
+// showMessage reduced to what a test can observe (the undo records and messages are counted).
+#include <string>
+#include <vector>
+
+#include "model/SR3DsceneModel.h"
+#include "shapes/IShapeScene.h"
+
+namespace shapetest {
+
+class TestScene : public IShapeScene {
+public:
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup root;
+    unsigned int colour = 0xff336699;
+    CIwFVec3 bed { 200, 200, 180 };
+    std::vector<std::string> messages;
+    std::vector<std::string> undoRecords;
+    bool footprints = true;  // footprints need a GL context
+
+    SR3DmeshPool* meshPool() override { return &pool; }
+    SR3DsceneModelGroup& rootModels() override { return root; }
+    unsigned int currentColour() const override { return colour; }
+    CIwFVec3 bedSize() const override { return bed; }
+    void showMessage(const std::string& key) override { messages.push_back(key); }
+
+    bool appendModels(SR3DmeshPool* from, unsigned int first, bool stack, bool, bool undo) override
+    {
+        if (first >= from->meshList.size())
+            return true;
+        root.clearSelections();
+        SR3DsceneModel group;
+        group.newGroup(from, -1, first, unsigned(from->meshList.size()), colour, footprints, false);
+        if (footprints)
+            group.createFootPrint(from);
+        if (stack)
+            group.stackGroup();
+        group.selected = 1;
+        if (!root.append(group)) {
+            showMessage("NoMemory");
+            return false;
+        }
+        if (undo)
+            undoRecords.push_back("ur_create");
+        return true;
+    }
+
+    size_t selectedCount() const
+    {
+        size_t n = 0;
+        for (const SR3DsceneModel& m : root.models)
+            n += m.selected ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace shapetest

@@ -1,0 +1,283 @@
+// Design products that only write meshes, and the steps all products share.
+#include <gtest/gtest.h>
+
+#include "model/SR3DsceneModel.h"
+#include "shapes/ExtrudeProducts.h"
+#include "shapes/TrazioFileImport.h"
+#include "tests/shapes/AdmeshCheck.h"
+#include "tests/shapes/DesignPaths.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+using shapetest::circleContour;
+using shapetest::extentOf;
+using shapetest::pathOf;
+using shapetest::squareContour;
+
+namespace {
+
+constexpr unsigned kColour = 0xff2040ff;
+
+// n vertices of degenerate triangles, with upward normals.
+void triangleSoup(size_t n, std::vector<CIwFVec3>& positions, std::vector<CIwFVec3>& normals)
+{
+    positions.assign(n, CIwFVec3 { 1, 2, 3 });
+    normals.assign(n, CIwFVec3 { 0, 1, 0 });
+}
+
+}  // namespace
+
+TEST(ShapesProducts, meshesSplitAtTheVertexCapAndWeldTheRun)
+{
+    struct Case {
+        size_t vertices;
+        std::vector<size_t> meshSizes;
+        bool welded;
+    };
+    const Case cases[] = { { 65529, { 65529 }, false }, { 65532, { 65529, 3 }, true }, { 0, {}, false } };
+    for (const Case& c : cases) {
+        SR3DmeshPool pool;
+        std::vector<CIwFVec3> positions, normals;
+        triangleSoup(c.vertices, positions, normals);
+        bbox3d box;
+        ASSERT_TRUE(extrude::createMeshes(&pool, positions, normals, box, kColour));
+        ASSERT_EQ(pool.meshList.size(), c.meshSizes.size()) << c.vertices;
+        for (size_t i = 0; i < c.meshSizes.size(); ++i) {
+            const SR3Dmesh& m = pool.meshList[i];
+            EXPECT_EQ(m.verts.size(), c.meshSizes[i]);
+            EXPECT_EQ(m.drawCount, c.meshSizes[i]);
+            EXPECT_EQ(m.indices.back(), c.meshSizes[i] - 1);
+            EXPECT_EQ(m.welded, c.welded);
+            EXPECT_EQ(m.material.ambient, kColour);
+        }
+        if (c.welded) {
+            // The split list groups as one welded sub-group.
+            SR3DsceneModel group;
+            group.newGroup(&pool, -1, 0, unsigned(pool.meshList.size()), kColour, false, false);
+            ASSERT_EQ(group.children.size(), 1u);
+            EXPECT_EQ(group.children[0].weldedGroup, 1);
+            EXPECT_EQ(group.children[0].children.size(), 2u);
+        }
+    }
+}
+
+TEST(ShapesProducts, fittingShrinksOnlyXAndZAndCentresOnTheBed)
+{
+    struct Case {
+        float halfWidth;  // square product from -w..w shifted by (30, 7, -12)
+        float expectScale;
+    };
+    const CIwFVec3 limit { 200, 200, 180 };
+    // Half-diagonal radius: 50 fits as it is; 400 is halved.
+    for (const Case c : { Case { 50.0f / std::sqrt(2.0f), 1.0f }, Case { 400.0f / std::sqrt(2.0f), 0.5f } }) {
+        SR3DmeshPool pool;
+        pool.appendMesh(SR3Dmesh());  // a mesh before the product is left alone
+        const float w = c.halfWidth;
+        std::vector<CIwFVec3> positions { { 30 - w, 7, -12 - w }, { 30 + w, 7, -12 + w }, { 30 + w, 17, -12 - w } };
+        std::vector<CIwFVec3> normals(3, CIwFVec3 { 0, 1, 0 });
+        bbox3d box;
+        ASSERT_TRUE(extrude::createMeshes(&pool, positions, normals, box, kColour));
+        EXPECT_NEAR(box.radius, w * std::sqrt(2.0f), 1e-3f);
+        extrude::rescaleCentre(&pool, box, 1, limit);
+        const SR3Dmesh& m = pool.meshList[1];
+        EXPECT_NEAR(m.verts[0].x, -w * c.expectScale, 1e-3f);
+        EXPECT_NEAR(m.verts[1].z, w * c.expectScale, 1e-3f);
+        EXPECT_EQ(m.verts[0].y, 0.0f);
+        EXPECT_EQ(m.verts[2].y, 10.0f);  // heights as built
+        EXPECT_EQ(box.min.y, 0.0f);
+        EXPECT_NEAR(box.min.x + box.max.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(box.min.z + box.max.z, 0.0f, 1e-3f);
+        EXPECT_EQ(m.box.min.y, 0.0f);
+        EXPECT_TRUE(pool.meshList[0].verts.empty());
+    }
+}
+
+TEST(ShapesProducts, strokeScaleFollowsTheDesignRadius)
+{
+    struct Case {
+        float radius;
+        bool rescale;
+        float scale;
+    };
+    for (const Case c : { Case { 55, true, 1 }, Case { 110, true, 2 }, Case { 20, true, 1 }, Case { 110, false, 1 } }) {
+        std::vector<BezierPath> paths { pathOf({ circleContour(300, -40, c.radius) }) };
+        EXPECT_NEAR(extrude::designRadius(paths), c.radius, 1e-3f);
+        EXPECT_NEAR(extrude::strokeScale(paths, c.rescale), c.scale, 1e-5f) << c.radius;
+    }
+    EXPECT_EQ(extrude::designRadius({}), 0.0f);
+}
+
+TEST(ShapesProducts, cookieCutterFlangeWallAndEdgeRadii)
+{
+    SR3DmeshPool pool;
+    std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
+    ASSERT_EQ(extrude::createCookieCutter(&pool, paths, kColour, false, { 200, 200, 180 }),
+              extrude::ProductResult::Built);
+    // Flange, wall, then the eight edge bands, one mesh each.
+    ASSERT_EQ(pool.meshList.size(), 10u);
+    struct Expect {
+        size_t mesh;
+        float rMin, rMax, yMin, yMax;
+    };
+    const Expect table[] = { { 0, 15, 25, 0, 2 },
+                             { 1, 19.5f, 20.5f, 2, 12 },
+                             { 2, 19.5f, 20.5f, 12, 12.25f },
+                             { 9, 19.89375f, 20.10625f, 13.75f, 14 } };
+    for (const Expect& e : table) {
+        const shapetest::Extent x = extentOf(pool.meshList[e.mesh]);
+        EXPECT_NEAR(x.rMin, e.rMin, 0.05f) << e.mesh;
+        EXPECT_NEAR(x.rMax, e.rMax, 0.05f) << e.mesh;
+        EXPECT_FLOAT_EQ(x.yMin, e.yMin) << e.mesh;
+        EXPECT_FLOAT_EQ(x.yMax, e.yMax) << e.mesh;
+    }
+}
+
+TEST(ShapesProducts, cookieCutterDoublesItsStrokesForLargeDesignsThenFits)
+{
+    SR3DmeshPool pool;
+    std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 110) }) };
+    ASSERT_EQ(extrude::createCookieCutter(&pool, paths, kColour, true, { 100, 100, 180 }),
+              extrude::ProductResult::Built);
+    // Flange 100..120 before fitting; the fit to radius 100 scales x and z by 100 / (120 * sqrt 2).
+    const float f = 100.0f / (120.0f * std::sqrt(2.0f));
+    const shapetest::Extent flange = extentOf(pool.meshList[0]);
+    EXPECT_NEAR(flange.rMin, 100.0f * f, 0.2f);
+    EXPECT_NEAR(flange.rMax, 120.0f * f, 0.2f);
+    const shapetest::Extent top = extentOf(pool.meshList[9]);
+    EXPECT_NEAR(top.rMax - top.rMin, 0.425f * f, 0.02f);
+    EXPECT_FLOAT_EQ(top.yMax, 14.0f);
+}
+
+TEST(ShapesProducts, cookieCutterShellsAreClosedAndSized)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        GTEST_SKIP() << "admesh is not installed";
+    SR3DmeshPool pool;
+    std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
+    ASSERT_EQ(extrude::createCookieCutter(&pool, paths, kColour, false, { 200, 200, 180 }),
+              extrude::ProductResult::Built);
+    t3dtest::TempDir dir;
+    const struct {
+        size_t mesh;
+        double volume;
+    } shells[] = { { 0, 2513.3 }, { 1, 1256.6 } };
+    for (const auto& s : shells) {
+        const std::string path = dir.file("shell.stl");
+        ASSERT_TRUE(shapetest::writeBinaryStl(path, { &pool.meshList[s.mesh] }));
+        const shapetest::AdmeshReport r = shapetest::runAdmesh(path);
+        ASSERT_TRUE(r.ran) << r.text;
+        EXPECT_NEAR(r.volume, s.volume, s.volume * 0.01) << r.text;
+        EXPECT_EQ(r.parts, 1) << r.text;
+        EXPECT_EQ(r.facetsReversed, 0) << r.text;
+        EXPECT_EQ(r.backwardsEdges, 0) << r.text;
+        EXPECT_EQ(r.facetsAdded, 0) << r.text;
+    }
+}
+
+TEST(ShapesProducts, stencilCutsTheDesignOutOfAFramedPlate)
+{
+    SR3DmeshPool pool;
+    // A ring: the plate gets a ring-shaped hole with a solid island inside.
+    std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20), circleContour(0, 0, 10) }) };
+    ASSERT_EQ(extrude::createStencil(&pool, paths, kColour, false, { 200, 200, 180 }, true, 0.1f),
+              extrude::ProductResult::Built);
+    ASSERT_EQ(pool.meshList.size(), 1u);
+    const SR3Dmesh& plate = pool.meshList[0];
+    // The frame lies exactly 5 outside the flattened design's box.
+    EXPECT_FLOAT_EQ(plate.box.min.x, -25.0f);
+    EXPECT_FLOAT_EQ(plate.box.max.z, 25.0f);
+    EXPECT_EQ(plate.box.min.y, 0.0f);
+    EXPECT_EQ(plate.box.max.y, 2.0f);
+    // Top-cap triangles: none between radius 10 and 20, some inside 10 (the island).
+    bool island = false, inRing = false;
+    for (size_t i = 0; i + 2 < plate.verts.size(); i += 3) {
+        if (plate.norms[i].y < 0.5f)
+            continue;
+        const CIwFVec3 c = (plate.verts[i] + plate.verts[i + 1] + plate.verts[i + 2]) / 3.0f;
+        const float r = std::hypot(c.x, c.z);
+        island = island || r < 9.5f;
+        inRing = inRing || (r > 10.5f && r < 19.5f);
+    }
+    EXPECT_TRUE(island);
+    EXPECT_FALSE(inRing);
+}
+
+TEST(ShapesProducts, stencilOfNothingMakesNoFrame)
+{
+    SR3DmeshPool pool;
+    BezierContour speck;
+    speck.addPoint({ 3, 3 });
+    std::vector<BezierPath> paths { pathOf({ speck }), BezierPath() };
+    EXPECT_EQ(extrude::createStencil(&pool, paths, kColour, true, { 200, 200, 180 }, true, 0.1f),
+              extrude::ProductResult::Empty);
+    EXPECT_TRUE(pool.meshList.empty());
+    EXPECT_EQ(extrude::createCookieCutter(&pool, paths, kColour, true, { 200, 200, 180 }),
+              extrude::ProductResult::Empty);
+    EXPECT_TRUE(pool.meshList.empty());
+}
+
+TEST(ShapesProducts, wallsBaseOutlinesOfACircle)
+{
+    std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
+    LinearPath base, wall, lip, rim, insert;
+    extrude::createWallsBase(paths, base, wall, lip, rim, insert, 5, 2.5f, 1.5f, false);
+    const auto radii = [](const LinearContour& c) {
+        float lo = 1e30f, hi = 0;
+        for (const CIwFVec2& p : c.points) {
+            lo = std::min(lo, p.GetLength());
+            hi = std::max(hi, p.GetLength());
+        }
+        return std::pair<float, float> { lo, hi };
+    };
+    ASSERT_EQ(base.contours.size(), 1u);
+    EXPECT_NEAR(radii(base.contours[0]).second, 25.0f, 0.05f);
+    ASSERT_EQ(wall.contours.size(), 2u);
+    EXPECT_NEAR(radii(wall.contours[0]).second, 26.5f, 0.05f);
+    EXPECT_NEAR(radii(wall.contours[1]).first, 21.5f, 0.05f);
+    ASSERT_EQ(lip.contours.size(), 2u);
+    EXPECT_NEAR(radii(lip.contours[0]).second, 22.5f, 0.05f);
+    EXPECT_NEAR(radii(lip.contours[1]).first, 20.5f, 0.05f);
+    ASSERT_EQ(rim.contours.size(), 2u);
+    EXPECT_NEAR(radii(rim.contours[0]).second, 26.5f, 0.05f);
+    EXPECT_NEAR(radii(rim.contours[1]).first, 23.5f, 0.05f);
+    ASSERT_EQ(insert.contours.size(), 1u);
+    EXPECT_NEAR(radii(insert.contours[0]).second, 19.5f, 0.05f);
+}
+
+TEST(ShapesProducts, wallsBaseWithoutAnInnerEdgeHasNoLipOrInsert)
+{
+    // A wall band wider than the outline it surrounds: its inner edge folds into a speck that the
+    // union drops, so there is nothing to hang a lip or an insert on.
+    std::vector<BezierPath> paths { pathOf({ squareContour(0, 0, 4) }) };
+    LinearPath base, wall, lip, rim, insert;
+    extrude::createWallsBase(paths, base, wall, lip, rim, insert, 1.6f, 2.5f, 1.0f, false);
+    EXPECT_FALSE(base.contours.empty());
+    EXPECT_EQ(wall.contours.size(), 2u);
+    EXPECT_TRUE(lip.contours.empty());
+    EXPECT_TRUE(insert.contours.empty());
+    // A pendant's base (b = 0) has no wall at all.
+    LinearPath base2, wall2, lip2, rim2, insert2;
+    std::vector<BezierPath> circle { pathOf({ circleContour(0, 0, 20) }) };
+    extrude::createWallsBase(circle, base2, wall2, lip2, rim2, insert2, 3, 0, 1, false);
+    EXPECT_EQ(base2.contours.size(), 1u);
+    EXPECT_EQ(rim2.contours.size(), 2u);
+    EXPECT_TRUE(wall2.contours.empty() && lip2.contours.empty() && insert2.contours.empty());
+}
+
+TEST(ShapesProducts, typeWordsIgnoreCase)
+{
+    struct Case {
+        const char* word;
+        TrazioFileImport::SFTYPE kind;
+    };
+    const Case cases[] = { { "cookiecutter", TrazioFileImport::SF_COOKIECUTTER },
+                           { "JewelBox", TrazioFileImport::SF_JEWELBOX },
+                           { "STENCIL", TrazioFileImport::SF_STENCIL },
+                           { "StencilBox", TrazioFileImport::SF_STENCILBOX },
+                           { "emboss", TrazioFileImport::SF_EMBOSS },
+                           { "wax", TrazioFileImport::SF_EXTRUDE },
+                           { "", TrazioFileImport::SF_EXTRUDE },
+                           { nullptr, TrazioFileImport::SF_EXTRUDE } };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrazioFileImport::stringToSFType(c.word), c.kind) << (c.word ? c.word : "(null)");
+}
