@@ -23,6 +23,7 @@
 #include "sui/PopupMenu.h"
 #include "sui/TextLabel.h"
 #include "sui/Texture.h"
+#include "sui/MoreButton.h"
 #include "sui/MultiStateButton.h"
 #include "sui/NumberField.h"
 #include "sui/OkCancelButton.h"
@@ -136,6 +137,7 @@ void Engine::registerBuiltInClasses()
     registerClass<ProgressBar>("ProgressBar");
     registerClass<PagesContainer>("PagesContainer");
     registerClass<DefaultToolTip>("DefaultToolTip");
+    registerClass<MoreButton>("MoreButton");
     registerClass<LinkTextButton>("LinkTextButton");
     registerClass<ImageButton>("ImageButton");
     registerClass<Screen>("Screen");
