@@ -496,6 +496,25 @@ TEST_F(MenuTest, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
     EXPECT_EQ(wide->size, CIwFVec2(100, 25));
     EXPECT_EQ(pixelAt(*screen, static_cast<int>(wide->screenPos.x) + 50, static_cast<int>(wide->screenPos.y) + 10) & 0xFFFFFF, 0xD67914u);
 
+    // In Korean, the greeting through the outline font of the language, the rest through the
+    // system font.
+    ASSERT_TRUE(Engine::instance->changeLanguageAndFont("ko", false));
+    auto* greeting = widgets.findWidget<TextLabel>("greeting");
+    greeting->setFont(Engine::instance->getFtglFont());
+    screen->reloadTexts();
+    menu("mainMenu")->update(false);  // native titles change only when the menu is refreshed
+    screen->invalidate();
+    runFor(fixture, 100);
+    png = outputDir("sui_menus") + "/window-ko.png";
+    ASSERT_TRUE(screenshot(*screen, png));
+    EXPECT_GT(darkIn(*bar()), 10);
+    EXPECT_GT(darkIn(*widgets["greeting"]), 20);
+    ASSERT_TRUE(Engine::instance->changeLanguageAndFont("en", false));
+    screen->reloadTexts();
+    menu("mainMenu")->update(false);
+    screen->invalidate();
+    runFor(fixture, 100);
+
     // With the File menu open.
     SDL_Point p = entryPoint(0);
     click(fixture, *screen, p.x, p.y);
