@@ -1,0 +1,160 @@
+// The products that add their own models to a scene. Stacking reads footprints, which are drawn,
+// so these run with a GL context.
+#include <gtest/gtest.h>
+
+#include "shapes/ExtrudeProducts.h"
+#include "tests/graphics/GlFixture.h"
+#include "tests/shapes/DesignPaths.h"
+#include "tests/shapes/TestScene.h"
+
+using shapetest::circleContour;
+using shapetest::extentOf;
+using shapetest::pathOf;
+using shapetest::squareContour;
+
+namespace {
+
+constexpr unsigned kColour = 0xff4488cc;
+const CIwFVec3 kBed { 200, 200, 180 };
+
+class ShapesSceneProducts : public t3dtest::GlTest {
+protected:
+    shapetest::TestScene scene;
+};
+
+}  // namespace
+
+TEST_F(ShapesSceneProducts, plainExtrusionKeepsHolesAndStacksOverlaps)
+{
+    // A ring (odd rule: the inner circle is a hole) and, in a second call, two overlapping squares.
+    std::vector<BezierPath> ring { pathOf({ circleContour(0, 0, 20), circleContour(0, 0, 10) }) };
+    ASSERT_EQ(extrude::create(&scene, ring, 2, kColour, false, kBed, 0.1f), extrude::ProductResult::Built);
+    ASSERT_EQ(scene.pool.meshList.size(), 1u);
+    const shapetest::Extent e = extentOf(scene.pool.meshList[0]);
+    EXPECT_NEAR(e.rMin, 10.0f, 0.05f);
+    EXPECT_NEAR(e.rMax, 20.0f, 0.05f);
+    ASSERT_EQ(scene.root.models.size(), 1u);
+    EXPECT_TRUE(scene.root.models[0].selected);
+    EXPECT_EQ(scene.root.models[0].modelType, SR3DsceneModel::TYPE_GROUP);
+
+    std::vector<BezierPath> squares { pathOf({ squareContour(0, 0, 20) }), pathOf({ squareContour(10, 10, 20) }) };
+    ASSERT_EQ(extrude::create(&scene, squares, 2, kColour, true, kBed, 0.1f), extrude::ProductResult::Built);
+    ASSERT_EQ(scene.root.models.size(), 2u);
+    const SR3DsceneModel& group = scene.root.models[1];
+    ASSERT_EQ(group.children.size(), 2u);
+    EXPECT_FLOAT_EQ(group.children[0].box.min.y, 0.0f);
+    EXPECT_FLOAT_EQ(group.children[1].box.min.y, 2.0f);
+    EXPECT_FLOAT_EQ(group.box.max.y, 4.0f);
+    // Centred on the bed by the fitting step.
+    EXPECT_NEAR(group.box.min.x + group.box.max.x, 0.0f, 1e-3f);
+    // No undo record, and the earlier model keeps its selection.
+    EXPECT_TRUE(scene.undoRecords.empty());
+    EXPECT_EQ(scene.selectedCount(), 2u);
+}
+
+TEST_F(ShapesSceneProducts, designWithoutTrianglesAddsNothing)
+{
+    BezierContour line;
+    line.addPoint({ 0, 0 });
+    line.addPoint({ 40, 0 });
+    std::vector<BezierPath> paths { pathOf({ line }), BezierPath() };
+    using Builder = extrude::ProductResult (*)(IShapeScene*, std::vector<BezierPath>&);
+    const Builder builders[] = {
+        [](IShapeScene* s, std::vector<BezierPath>& p) { return extrude::create(s, p, 2, kColour, true, kBed, 0.1f); },
+        [](IShapeScene* s, std::vector<BezierPath>& p) {
+            return extrude::createJewelleryBox(s, p, 2, kColour, true, kBed, true, 0.1f);
+        },
+        [](IShapeScene* s, std::vector<BezierPath>& p) {
+            return extrude::createStencilBox(s, p, kColour, true, kBed, 0.1f);
+        },
+        [](IShapeScene* s, std::vector<BezierPath>& p) { return extrude::createPendant(s, p, kColour, true, kBed, 0.1f); },
+    };
+    for (Builder build : builders) {
+        EXPECT_EQ(build(&scene, paths), extrude::ProductResult::Empty);
+        EXPECT_TRUE(scene.root.models.empty());
+        EXPECT_TRUE(scene.pool.meshList.empty());
+    }
+}
+
+TEST_F(ShapesSceneProducts, jewelleryBoxPiecesFollowTheOutline)
+{
+    std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
+    ASSERT_EQ(extrude::createJewelleryBox(&scene, paths, 2, kColour, false, kBed, true, 0.1f),
+              extrude::ProductResult::Built);
+    // Box: base, wall, lip; lid: plate, rim, insert; then the design.
+    ASSERT_EQ(scene.pool.meshList.size(), 7u);
+    struct Expect {
+        const char* piece;
+        float rMin, rMax, yMin, yMax;  // rMin < 0: a filled disc
+    };
+    const Expect table[] = { { "base plate", -1, 25, 0, 2 },  { "wall", 21.5f, 26.5f, 0, 15 },
+                             { "lip", 20.5f, 22.5f, 13, 17 }, { "lid plate", -1, 25, 3, 5 },
+                             { "rim", 23.5f, 26.5f, 0, 7 },   { "insert", -1, 19.5f, 0, 3 },
+                             { "design", -1, 20, 0, 2 } };
+    for (size_t i = 0; i < 7; ++i) {
+        const Expect& x = table[i];
+        const shapetest::Extent e = extentOf(scene.pool.meshList[i]);
+        if (x.rMin >= 0) {
+            EXPECT_NEAR(e.rMin, x.rMin, 0.06f) << x.piece;
+        }
+        EXPECT_NEAR(e.rMax, x.rMax, 0.06f) << x.piece;
+        EXPECT_FLOAT_EQ(e.yMin, x.yMin) << x.piece;
+        EXPECT_FLOAT_EQ(e.yMax, x.yMax) << x.piece;
+    }
+    // Two root models, both selected: the box, then the lid with the design raised by 20.
+    ASSERT_EQ(scene.root.models.size(), 2u);
+    const SR3DsceneModel& box = scene.root.models[0];
+    const SR3DsceneModel& lid = scene.root.models[1];
+    EXPECT_TRUE(box.selected && lid.selected);
+    EXPECT_FLOAT_EQ(box.box.max.y, 17.0f);
+    EXPECT_FLOAT_EQ(lid.box.min.y, 20.0f);
+    EXPECT_FLOAT_EQ(lid.box.max.y, 27.0f);  // design on the lid plate: 5 .. 7, raised by 20
+    EXPECT_EQ(lid.material.ambient, kColour);
+    EXPECT_FLOAT_EQ(scene.root.box.max.y, 27.0f);
+    EXPECT_TRUE(scene.undoRecords.empty());
+}
+
+TEST_F(ShapesSceneProducts, stencilBoxAddsBoxAndStencilLidAndUpdatesTheSceneBox)
+{
+    std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
+    scene.root.calcBounds(false, nullptr);
+    ASSERT_EQ(extrude::createStencilBox(&scene, paths, kColour, true, kBed, 0.1f), extrude::ProductResult::Built);
+    ASSERT_EQ(scene.root.models.size(), 2u);
+    const SR3DsceneModel& lid = scene.root.models[1];
+    EXPECT_TRUE(scene.root.models[0].selected && lid.selected);
+    ASSERT_EQ(lid.children.size(), 3u);  // rim, stencil plate, lid plate with insert
+    EXPECT_FLOAT_EQ(lid.box.min.y, 20.0f);
+    EXPECT_FLOAT_EQ(lid.box.max.y, 27.0f);
+    // The scene's box holds the new models.
+    EXPECT_FLOAT_EQ(scene.root.box.min.y, 0.0f);
+    EXPECT_FLOAT_EQ(scene.root.box.max.y, 27.0f);
+    EXPECT_NEAR(scene.root.box.max.x, 26.5f, 0.1f);
+}
+
+TEST_F(ShapesSceneProducts, pendantPlateKeepsNoHoleWhileTheDesignDoes)
+{
+    std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20), circleContour(0, 0, 10) }) };
+    ASSERT_EQ(extrude::createPendant(&scene, paths, kColour, false, kBed, 0.1f), extrude::ProductResult::Built);
+    // Plate (disc to 23), rim (22 .. 24), design ring raised to 2 .. 5.
+    ASSERT_EQ(scene.pool.meshList.size(), 3u);
+    const shapetest::Extent plate = extentOf(scene.pool.meshList[0]);
+    const shapetest::Extent design = extentOf(scene.pool.meshList[2]);
+    EXPECT_NEAR(plate.rMax, 23.0f, 0.06f);
+    // The bottom cap is the whole disc: holes vanish in the union.
+    float capArea = 0;
+    const SR3Dmesh& plateMesh = scene.pool.meshList[0];
+    for (size_t i = 0; i + 2 < plateMesh.verts.size(); i += 3) {
+        if (plateMesh.norms[i].y < -0.5f)
+            capArea += ((plateMesh.verts[i + 1] - plateMesh.verts[i]) ^ (plateMesh.verts[i + 2] - plateMesh.verts[i]))
+                           .GetLength() / 2;
+    }
+    EXPECT_NEAR(capArea, 3.1415927f * 23 * 23, 10.0f);
+    EXPECT_NEAR(design.rMin, 10.0f, 0.06f);
+    ASSERT_EQ(scene.root.models.size(), 1u);
+    const SR3DsceneModel& pendant = scene.root.models[0];
+    EXPECT_TRUE(pendant.selected);
+    EXPECT_FLOAT_EQ(pendant.box.min.y, 0.0f);
+    EXPECT_FLOAT_EQ(pendant.box.max.y, 5.0f);
+    ASSERT_EQ(pendant.children.size(), 2u);
+    EXPECT_FLOAT_EQ(pendant.children[1].box.min.y, 2.0f);
+}
