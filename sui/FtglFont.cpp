@@ -119,6 +119,39 @@ void FtglFont::truncate(FTSimpleLayout& layout, std::string& text, int maxLines,
     text = candidate;
 }
 
+// Fills the selection from lo's caret box to the current caret box (hi's), one rectangle per line
+// in layout space; with a visible caret colour each rectangle gets an underline in it.
+void FtglFont::drawSelection(const FTSimpleLayout& layout, const FTBBox& loBox, int lo, int hi, CIwColour caretColour,
+    CIwColour selectionColour)
+{
+    const FTBBox hiBox = layout.GetCaretBox();
+    unsigned line = 0;
+    while (line < layout.GetNumLines() && layout.GetLineEnd(line) < lo)
+        ++line;
+    for (bool firstLine = true; line < layout.GetNumLines(); ++line, firstLine = false) {
+        const int end = layout.GetLineEnd(line);
+        const FTBBox lineBox = layout.GetLineBox(line);
+        float rightX = hiBox.Lower().Xf(), top = hiBox.Upper().Yf();
+        bool last = true;
+        if (hi > end) {
+            rightX = lineBox.Upper().Xf();
+            top = lineBox.Upper().Yf();
+            last = hi == end + 1;
+        }
+        float leftX = lineBox.Lower().Xf(), leftY = lineBox.Lower().Yf();
+        if (firstLine) {
+            leftX = loBox.Lower().Xf();
+            leftY = loBox.Lower().Yf();
+            top = loBox.Upper().Yf();
+        }
+        fillRect(leftX, leftY, rightX - leftX, top - leftY, selectionColour);
+        if (caretColour.a != 0)
+            fillRect(leftX, leftY, rightX - leftX, dpiFactor(), caretColour);
+        if (last)
+            break;
+    }
+}
+
 void FtglFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, CIwColour colour, TextAlignment align,
     TextVerticalAlignment valign, std::shared_ptr<Texture>&, bool, int caretIndex, CIwColour caretColour,
     int selectionEnd, CIwColour selectionColour, CIwFVec2* caretOut)
@@ -150,38 +183,8 @@ void FtglFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, C
     glTranslatef(pos.x, -pos.y, 0.0f);
 
     // 5. Selection fill, line by line.
-    if (selection) {
-        const FTBBox hiBox = layout.GetCaretBox();
-        unsigned line = 0;
-        while (line < layout.GetNumLines() && layout.GetLineEnd(line) < lo)
-            ++line;
-        for (bool firstLine = true; line < layout.GetNumLines(); ++line, firstLine = false) {
-            const int end = layout.GetLineEnd(line);
-            const FTBBox lineBox = layout.GetLineBox(line);
-            float rightX, top;
-            bool last;
-            if (hi > end) {
-                rightX = lineBox.Upper().Xf();
-                top = lineBox.Upper().Yf();
-                last = hi == end + 1;
-            } else {
-                rightX = hiBox.Lower().Xf();
-                top = hiBox.Upper().Yf();
-                last = true;
-            }
-            float leftX = lineBox.Lower().Xf(), leftY = lineBox.Lower().Yf();
-            if (firstLine) {
-                leftX = loBox.Lower().Xf();
-                leftY = loBox.Lower().Yf();
-                top = loBox.Upper().Yf();
-            }
-            fillRect(leftX, leftY, rightX - leftX, top - leftY, selectionColour);
-            if (caretColour.a != 0)
-                fillRect(leftX, leftY, rightX - leftX, dpiFactor(), caretColour);
-            if (last)
-                break;
-        }
-    }
+    if (selection)
+        drawSelection(layout, loBox, lo, hi, caretColour, selectionColour);
 
     // 6. The text.
     glColor4ub(colour.r, colour.g, colour.b, colour.a);

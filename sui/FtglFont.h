@@ -6,6 +6,7 @@
 
 #include "sui/Font.h"
 
+class FTBBox;
 class FTTextureFont;
 
 namespace sui {
@@ -39,6 +40,8 @@ public:
     int getLineHeight() const { return lineHeight; }
 
 private:
+    void drawSelection(const textlayout::FTSimpleLayout& layout, const FTBBox& loBox, int lo, int hi,
+        CIwColour caretColour, CIwColour selectionColour);
     void truncate(textlayout::FTSimpleLayout& layout, std::string& text, int maxLines, bool& emptied);
 
     std::map<unsigned, std::unique_ptr<FTTextureFont>> sizes;
