@@ -70,6 +70,25 @@ std::string hangulFontFile()
 
 float dpiFactor() { return Engine::instance && Engine::instance->ddpi > 0 ? Engine::instance->ddpi : 1.0f; }
 
+// Adds a glyph's coverage to the alpha of white pixels, clipped to the bitmap.
+void blitCoverage(std::vector<uint8_t>& rgba, int w, int h, const FT_Bitmap& bitmap, int left, int top)
+{
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        const int y = top + static_cast<int>(row);
+        if (y < 0 || y >= h)
+            continue;
+        const uint8_t* src = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        for (unsigned col = 0; col < bitmap.width; ++col) {
+            const int px = left + static_cast<int>(col);
+            if (px < 0 || px >= w || src[col] == 0)
+                continue;
+            uint8_t* d = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(px)) * 4];
+            d[0] = d[1] = d[2] = 255;
+            d[3] = static_cast<uint8_t>(std::min(255, d[3] + src[col]));
+        }
+    }
+}
+
 }  // namespace
 
 void SystemText::setBundledFontDir(const std::string& dir) { g_bundledDir = dir; }
@@ -301,22 +320,8 @@ uint32_t SystemText::draw(std::string& text, const CIwFVec2* box, int alignment)
             if (FT_Load_Char(f, chars[k], FT_LOAD_RENDER) != 0)
                 continue;
             const FT_GlyphSlot g = f->glyph;
-            const int left = static_cast<int>(std::lround(x)) + g->bitmap_left;
-            const int top = static_cast<int>(baseline) - g->bitmap_top;
-            for (unsigned row = 0; row < g->bitmap.rows; ++row) {
-                int y = top + static_cast<int>(row);
-                if (y < 0 || y >= h)
-                    continue;
-                const uint8_t* src = g->bitmap.buffer + static_cast<ptrdiff_t>(row) * g->bitmap.pitch;
-                for (unsigned col = 0; col < g->bitmap.width; ++col) {
-                    int px = left + static_cast<int>(col);
-                    if (px < 0 || px >= w || src[col] == 0)
-                        continue;
-                    uint8_t* d = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(px)) * 4];
-                    d[0] = d[1] = d[2] = 255;
-                    d[3] = static_cast<uint8_t>(std::min(255, d[3] + src[col]));
-                }
-            }
+            blitCoverage(rgba, w, h, g->bitmap, static_cast<int>(std::lround(x)) + g->bitmap_left,
+                static_cast<int>(baseline) - g->bitmap_top);
             x += static_cast<float>(g->advance.x) / 64.0f;
         }
         baseline += lineAdvance();
