@@ -105,7 +105,7 @@ void BM_GcodeToPreview(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
     state.counters["strands"] = vertices / 10;
 }
-BENCHMARK(BM_GcodeToPreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GcodeToPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainLineCount(benchmark::State& state)
 {
@@ -128,6 +128,6 @@ void BM_PlainLineCount(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
     state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_PlainLineCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLineCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

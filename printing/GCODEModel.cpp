@@ -77,15 +77,27 @@ void GCODEModel::render(unsigned count) const
 
 void GCODEModel::calcColours()
 {
-    colours.resize(vertices.size());
     float range = maxSpeed - minSpeed;
     // With one speed only (or none) every vertex takes the first entry.
     float factor = range > 0.0f ? 1.0f / range : 0.0f;
-    for (std::size_t k = 0; k < vertices.size(); ++k) {
-        float scaled = (speeds[k] - minSpeed) * factor * 255.0f;
+    auto colourOf = [factor](float speed) {
+        float scaled = (speed - minSpeed) * factor * 255.0f;
         unsigned index = std::isfinite(scaled) && std::fabs(scaled) < 1e9f
             ? static_cast<unsigned>(static_cast<long long>(scaled)) & 0xffu : 0u;
-        colours[k] = static_cast<std::uint32_t>(colourRampR[index]) | static_cast<std::uint32_t>(colourRampG[index]) << 8
+        return static_cast<std::uint32_t>(colourRampR[index]) | static_cast<std::uint32_t>(colourRampG[index]) << 8
             | static_cast<std::uint32_t>(colourRampB[index]) << 16 | 0xffu << 24;
+    };
+    // A strand's ten vertices share one speed, and so do long runs of strands: each run is
+    // coloured once and written as a block.
+    colours.clear();
+    colours.reserve(vertices.size());
+    std::size_t count = std::min(vertices.size(), speeds.size());
+    for (std::size_t k = 0; k < count;) {
+        std::size_t run = k + 1;
+        while (run < count && speeds[run] == speeds[k])
+            ++run;
+        colours.insert(colours.end(), run - k, colourOf(speeds[k]));
+        k = run;
     }
+    colours.resize(vertices.size(), colourOf(0.0f));
 }

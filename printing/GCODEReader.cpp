@@ -1,11 +1,14 @@
 #include "printing/GCODEReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include <SDL_log.h>
 
+#include "core/WorkersPool.h"
 #include "graphics/r3a.h"
 
 namespace {
@@ -13,6 +16,43 @@ namespace {
 constexpr float kStrandHalfWidth = 0.3f;
 constexpr float kStrandHeight = 0.3f;
 const CIwFVec3 kUp { 0.0f, 1.0f, 0.0f };
+
+// Powers of ten that are exact in single precision.
+constexpr float kPowersOfTen[] = { 1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f };
+constexpr std::uint64_t kExactMantissa = 1u << 24;
+
+// The longest decimal prefix of [at, end), exactly as std::from_chars reads it. The plain
+// decimals a slicer writes ("-32.323") take a short path: a mantissa up to 2^24 and a power of
+// ten up to 10^10 are both exact floats, so their one division rounds as the full conversion
+// does. Anything else (exponents, long mantissas, "inf") goes to the full conversion.
+bool parseNumber(const char* at, const char* end, float& value)
+{
+    const char* p = at;
+    bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10u && digits < 18; ++p, ++digits)
+        mantissa = mantissa * 10u + static_cast<unsigned>(*p - '0');
+    if (p < end && *p == '.') {
+        for (++p; p < end && static_cast<unsigned>(*p - '0') < 10u && digits < 18; ++p, ++digits, ++fraction)
+            mantissa = mantissa * 10u + static_cast<unsigned>(*p - '0');
+    }
+    bool plain = digits > 0 && digits < 18 && mantissa <= kExactMantissa && fraction <= 10
+        && !(p < end && (*p == 'e' || *p == 'E'));
+    if (plain) {
+        float magnitude = static_cast<float>(mantissa) / kPowersOfTen[fraction];
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
+    float parsed = 0.0f;
+    auto [stop, error] = std::from_chars(at, end, parsed);
+    if (error != std::errc() || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
 
 // The number that starts at pos (white space skipped): the longest decimal prefix. False
 // when none is there, or it is not finite; the caller then keeps what it had.
@@ -24,12 +64,7 @@ bool numberAt(std::string_view line, std::size_t pos, float& value)
         ++pos;
     if (pos >= line.size())
         return false;
-    float parsed = 0.0f;
-    auto [end, error] = std::from_chars(line.data() + pos, line.data() + line.size(), parsed);
-    if (error != std::errc() || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
+    return parseNumber(line.data() + pos, line.data() + line.size(), value);
 }
 
 // Letters count anywhere after the command's own first character.
@@ -71,6 +106,108 @@ bool scanXYZ(std::string_view line, CIwFVec3& position)
     return foundXY;
 }
 
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool isDigit(char c) { return static_cast<unsigned>(c - '0') < 10u; }
+
+bool isRunCharacter(char c) { return isDigit(c) || c == '-' || c == '.'; }
+
+// A move written the way slicers write it: "G1 Y54.2 E127.3", nothing but X, Y, Z, F
+// and E words, each letter followed at once by a number of digits, sign and point only, and
+// words apart. For such a line, one pass gives what the general parsers give; any other line
+// is left to them.
+class PlainMove {
+public:
+    bool prints = false;
+
+    // False, with nothing changed, when the line is not plain.
+    bool read(std::string_view line, bool relative, CIwFVec3& position, float& feedRate)
+    {
+        if (line.size() < 3 || line[2] != ' ')
+            return line.size() == 2;
+        float moved[3] = { position.x, position.y, position.z };
+        float feed = feedRate;
+        bool feedSeen = false;
+        bool zSeen = false;
+        p = line.data() + 3;
+        end = line.data() + line.size();
+        while (p < end) {
+            if (isSeparator(*p)) {
+                ++p;
+                continue;
+            }
+            char letter = *p++;
+            float value = 0.0f;
+            bool valid = false;
+            if (letter == 'E') {
+                prints = true;
+                valid = skipNumber();
+            } else if (letter == 'X' || letter == 'Y' || letter == 'Z') {
+                // Coordinates after the first Z are not read, absolute or relative.
+                int axis = letter - 'X';
+                valid = readNumber(value);
+                if (!zSeen && haveValue)
+                    moved[axis] = relative ? moved[axis] + value : value;
+                zSeen = zSeen || axis == 2;
+            } else if (letter == 'F') {
+                valid = readNumber(value);
+                if (!feedSeen && haveValue)
+                    feed = value;
+                feedSeen = true;
+            }
+            if (!valid)
+                return false;
+        }
+        position = { moved[0], moved[1], moved[2] };
+        feedRate = feed;
+        return true;
+    }
+
+private:
+    // Reads the word's number; false when the word is not plain. haveValue tells whether the
+    // number was one (a lone "-" is not).
+    bool readNumber(float& value)
+    {
+        const char* start = p;
+        bool negative = p < end && *p == '-';
+        p += negative ? 1 : 0;
+        std::uint32_t mantissa = 0;
+        int digits = 0;
+        int fraction = 0;
+        for (; p < end && isDigit(*p) && digits < 9; ++p, ++digits)
+            mantissa = mantissa * 10u + static_cast<unsigned>(*p - '0');
+        if (p < end && *p == '.') {
+            for (++p; p < end && isDigit(*p) && digits < 9; ++p, ++digits, ++fraction)
+                mantissa = mantissa * 10u + static_cast<unsigned>(*p - '0');
+        }
+        if (digits > 0 && mantissa <= kExactMantissa && (p == end || isSeparator(*p))) {
+            // An exact mantissa over an exact power of ten, as in the short path of parseNumber.
+            float magnitude = static_cast<float>(mantissa) / kPowersOfTen[fraction];
+            value = negative ? -magnitude : magnitude;
+            haveValue = true;
+            return true;
+        }
+        // Longer or odd numbers ("1-2", "-") take the general conversion of the whole word.
+        p = start;
+        if (!skipNumber())
+            return false;
+        haveValue = parseNumber(start, p, value);
+        return true;
+    }
+
+    bool skipNumber()
+    {
+        const char* start = p;
+        while (p < end && isRunCharacter(*p))
+            ++p;
+        return p != start && (p == end || isSeparator(*p));
+    }
+
+    const char* p = nullptr;
+    const char* end = nullptr;
+    bool haveValue = false;
+};
+
 }  // namespace
 
 float calculateMagnitude(const CIwFVec3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
@@ -90,6 +227,101 @@ CIwFVec3 unitNormal(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
 }
 
 CIwFVec3 averageOfTwoNormals(const CIwFVec3& a, const CIwFVec3& b) { return (a + b) * 0.5f; }
+
+namespace {
+
+// A move that does not cross the bed has no width direction: its strand would be NaN corners.
+bool hasWidth(const CIwFVec3& p, const CIwFVec3& c)
+{
+    float dx = c.x - p.x;
+    float dy = c.y - p.y;
+    float length = std::sqrt(dx * dx + dy * dy);
+    return length > 0.0f && std::isfinite(length) && std::isfinite(p.z) && std::isfinite(c.z);
+}
+
+}  // namespace
+
+// Strands of a large file are built on worker threads one chunk at a time, in the order of
+// the file, while the reading thread parses on. Every chunk is made on the reading thread and
+// handed to one task; it is touched again only after that task is over. A fixed ring of move
+// buffers bounds the memory held by chunks in flight.
+class GCODEReader::StrandBatches {
+public:
+    StrandBatches()
+        : pool(workerCount())
+    {
+        slots.resize(2 * static_cast<std::size_t>(workerCount()));
+        built.push_back(std::make_unique<GCODEModel>());
+        slots[0].moves.reserve(GCODEModel::kMaxVertices / 10);
+    }
+
+    void add(const StrandMove& move) { slots[current].moves.push_back(move); }
+
+    // Hands the chunk being collected to a worker and starts the next one.
+    void startChunk()
+    {
+        submit();
+        current = (current + 1) % slots.size();
+        Slot& next = slots[current];
+        if (next.done.valid())
+            next.done.get();
+        next.moves.clear();
+        next.moves.reserve(GCODEModel::kMaxVertices / 10);
+        built.push_back(std::make_unique<GCODEModel>());
+    }
+
+    // Waits for every chunk and puts them, in order, in place of the last of chunks.
+    void finish(std::vector<GCODEModel>& chunks)
+    {
+        submit();
+        for (Slot& slot : slots) {
+            if (slot.done.valid())
+                slot.done.get();
+        }
+        chunks.back() = std::move(*built.front());
+        for (std::size_t k = 1; k < built.size(); ++k)
+            chunks.push_back(std::move(*built[k]));
+        built.clear();
+    }
+
+    void calcColours(std::vector<GCODEModel>& chunks)
+    {
+        std::vector<std::future<void>> done;
+        done.reserve(chunks.size());
+        for (GCODEModel& chunk : chunks)
+            done.push_back(pool.add_task([&chunk] { chunk.calcColours(); }));
+        for (std::future<void>& one : done)
+            one.get();
+    }
+
+private:
+    struct Slot {
+        std::vector<StrandMove> moves;
+        std::future<void> done;
+    };
+
+    static int workerCount()
+    {
+        unsigned cores = std::thread::hardware_concurrency();
+        return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 7u));
+    }
+
+    void submit()
+    {
+        Slot& slot = slots[current];
+        GCODEModel* chunk = built.back().get();
+        slot.done = pool.add_task([chunk, &slot] {
+            for (const StrandMove& move : slot.moves)
+                addStrand(*chunk, move);
+        });
+    }
+
+    std::vector<std::unique_ptr<GCODEModel>> built;
+    std::vector<Slot> slots;
+    std::size_t current = 0;
+    // Last, so that it is joined before the chunks and buffers its tasks use go.
+    WorkersPool<void> pool;
+};
 
 bool XYZabs(std::string_view line, CIwFVec3& position)
 {
@@ -159,11 +391,17 @@ void GCODEReader::processGCODEData()
     models->chunks.emplace_back();
     chunkVertexCount = 0;
     // 2-3. Lines are cut from large blocks; a line split between two blocks is joined first.
+    // A file larger than one block has its strands built on worker threads, chunk by chunk,
+    // while this thread reads on; a smaller one is done here.
     std::int32_t lines = 0;
     std::string carry;
-    std::vector<char> block(1 << 20);
+    std::vector<char> block(kBlockSize);
+    std::unique_ptr<StrandBatches> workers;
     std::size_t got = 0;
-    while (input && (got = std::fread(block.data(), 1, block.size(), input.get())) > 0) {
+    for (bool first = true; input && (got = std::fread(block.data(), 1, block.size(), input.get())) > 0; first = false) {
+        if (first && got == block.size())
+            workers = std::make_unique<StrandBatches>();
+        batches = workers.get();
         std::size_t start = 0;
         while (const void* found = std::memchr(block.data() + start, '\n', got - start)) {
             std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
@@ -183,9 +421,15 @@ void GCODEReader::processGCODEData()
         handleLine(carry);
         ++lines;
     }
+    batches = nullptr;
+    if (workers)
+        workers->finish(models->chunks);
     // 4.
     models->lineCount = lines;
-    models->calcColours();
+    if (workers)
+        workers->calcColours(models->chunks);
+    else
+        models->calcColours();
 }
 
 void GCODEReader::handleLine(std::string_view line)
@@ -258,13 +502,20 @@ void GCODEReader::G0pretty(unsigned)
 {
     // 1-3.
     previousPosition = currentPosition;
-    if (relativeMode)
-        XYZrel(currentLine, currentPosition);
-    else
-        XYZabs(currentLine, currentPosition);
-    numberAfterLetter(currentLine, 'F', feedRate);
+    PlainMove plain;
+    bool prints = false;
+    if (plain.read(currentLine, relativeMode, currentPosition, feedRate)) {
+        prints = plain.prints;
+    } else {
+        if (relativeMode)
+            XYZrel(currentLine, currentPosition);
+        else
+            XYZabs(currentLine, currentPosition);
+        numberAfterLetter(currentLine, 'F', feedRate);
+        prints = hasLetter(currentLine, 'E');
+    }
     // 4.
-    if (hasLetter(currentLine, 'E'))
+    if (prints)
         appendStrand(previousPosition, currentPosition);
     // 5. Before the first F word there is no speed to time a move by.
     float seconds = feedRate > 0.0f ? calculateMagnitude(currentPosition - previousPosition) / (feedRate / 60.0f) : 0.0f;
@@ -274,20 +525,35 @@ void GCODEReader::G0pretty(unsigned)
 
 void GCODEReader::appendStrand(const CIwFVec3& p, const CIwFVec3& c)
 {
-    float dx = c.x - p.x;
-    float dy = c.y - p.y;
-    float length = std::sqrt(dx * dx + dy * dy);
     // Retractions and priming ("G1 E-6.5") do not move across the bed: their strand would
     // have no width direction and only NaN corners.
-    if (!(length > 0.0f) || !std::isfinite(length) || !std::isfinite(p.z) || !std::isfinite(c.z))
+    if (!hasWidth(p, c))
         return;
     // 4.1-4.2.
     updateSpeed(feedRate);
     if (chunkVertexCount >= GCODEModel::kMaxVertices) {
-        models->chunks.emplace_back();
+        if (batches)
+            batches->startChunk();
+        else
+            models->chunks.emplace_back();
         chunkVertexCount = 0;
     }
-    GCODEModel& chunk = models->chunks.back();
+    // 4.3-4.6.
+    chunkVertexCount += 10;
+    models->totalVertexCount += 10;
+    if (batches)
+        batches->add({ p, c, feedRate });
+    else
+        addStrand(models->chunks.back(), { p, c, feedRate });
+}
+
+void GCODEReader::addStrand(GCODEModel& chunk, const StrandMove& move)
+{
+    const CIwFVec3& p = move.from;
+    const CIwFVec3& c = move.to;
+    float dx = c.x - p.x;
+    float dy = c.y - p.y;
+    float length = std::sqrt(dx * dx + dy * dy);
     // 4.3.
     float sx = kStrandHalfWidth * dy / length;
     float sy = kStrandHalfWidth * dx / length;
@@ -298,10 +564,8 @@ void GCODEReader::appendStrand(const CIwFVec3& p, const CIwFVec3& c)
         { c.x, c.y, c.z + kStrandHeight },
     };
     chunk.vertices.insert(chunk.vertices.end(), std::begin(v), std::end(v));
-    // 4.4-4.5.
-    chunkVertexCount += 10;
-    models->totalVertexCount += 10;
-    chunk.speeds.insert(chunk.speeds.end(), 10, feedRate);
+    // 4.5.
+    chunk.speeds.insert(chunk.speeds.end(), 10, move.feedRate);
     // 4.6.
     CIwFVec3 n1 = unitNormal(v[1], v[2], v[3]);
     CIwFVec3 n2 = unitNormal(v[3], v[4], v[5]);

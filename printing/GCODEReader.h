@@ -42,8 +42,22 @@ public:
     CIwFVec3 currentPosition;
 
 private:
+    // A printing move, kept until its strand is built.
+    struct StrandMove {
+        CIwFVec3 from;
+        CIwFVec3 to;
+        float feedRate = 0.0f;
+    };
+    class StrandBatches;
+
+    static constexpr std::size_t kBlockSize = 1 << 20;
+
     void handleLine(std::string_view line);
     void appendStrand(const CIwFVec3& from, const CIwFVec3& to);
+    static void addStrand(GCODEModel& chunk, const StrandMove& move);
+
+    // The worker threads building strands while a large file is read; null otherwise.
+    StrandBatches* batches = nullptr;
 };
 
 // Coordinate parsers; true when the line held X or Y.
