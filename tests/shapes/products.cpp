@@ -148,29 +148,37 @@ TEST(ShapesProducts, cookieCutterDoublesItsStrokesForLargeDesignsThenFits)
     EXPECT_FLOAT_EQ(top.yMax, 14.0f);
 }
 
-TEST(ShapesProducts, cookieCutterShellsAreClosedAndSized)
+TEST(ShapesProducts, cutterAndStencilShellsAreClosedAndSized)
 {
     if (!t3dtest::haveProgram("admesh"))
         GTEST_SKIP() << "admesh is not installed";
     SR3DmeshPool pool;
-    std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
-    ASSERT_EQ(extrude::createCookieCutter(&pool, paths, kColour, false, { 200, 200, 180 }),
+    std::vector<BezierPath> circle { pathOf({ circleContour(0, 0, 20) }) };
+    ASSERT_EQ(extrude::createCookieCutter(&pool, circle, kColour, false, { 200, 200, 180 }),
+              extrude::ProductResult::Built);
+    std::vector<BezierPath> ring { pathOf({ circleContour(0, 0, 20), circleContour(0, 0, 10) }) };
+    ASSERT_EQ(extrude::createStencil(&pool, ring, kColour, false, { 200, 200, 180 }, true, 0.1f),
               extrude::ProductResult::Built);
     t3dtest::TempDir dir;
     const struct {
+        const char* what;
         size_t mesh;
         double volume;
-    } shells[] = { { 0, 2513.3 }, { 1, 1256.6 } };
+        int parts;
+    } shells[] = { { "flange", 0, 2513.3, 1 },
+                   { "wall", 1, 1256.6, 1 },
+                   // The frame 50 x 50 less the ring, 2 tall; the disc inside the ring is an island.
+                   { "stencil", 10, 3115.0, 2 } };
     for (const auto& s : shells) {
         const std::string path = dir.file("shell.stl");
         ASSERT_TRUE(shapetest::writeBinaryStl(path, { &pool.meshList[s.mesh] }));
         const shapetest::AdmeshReport r = shapetest::runAdmesh(path);
         ASSERT_TRUE(r.ran) << r.text;
-        EXPECT_NEAR(r.volume, s.volume, s.volume * 0.01) << r.text;
-        EXPECT_EQ(r.parts, 1) << r.text;
-        EXPECT_EQ(r.facetsReversed, 0) << r.text;
-        EXPECT_EQ(r.backwardsEdges, 0) << r.text;
-        EXPECT_EQ(r.facetsAdded, 0) << r.text;
+        EXPECT_NEAR(r.volume, s.volume, s.volume * 0.01) << s.what << "\n" << r.text;
+        EXPECT_EQ(r.parts, s.parts) << s.what;
+        EXPECT_EQ(r.facetsReversed, 0) << s.what;
+        EXPECT_EQ(r.backwardsEdges, 0) << s.what;
+        EXPECT_EQ(r.facetsAdded, 0) << s.what;
     }
 }
 

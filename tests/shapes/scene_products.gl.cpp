@@ -4,8 +4,11 @@
 
 #include "shapes/ExtrudeProducts.h"
 #include "tests/graphics/GlFixture.h"
+#include "tests/shapes/AdmeshCheck.h"
 #include "tests/shapes/DesignPaths.h"
 #include "tests/shapes/TestScene.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
 
 using shapetest::circleContour;
 using shapetest::extentOf;
@@ -157,4 +160,34 @@ TEST_F(ShapesSceneProducts, pendantPlateKeepsNoHoleWhileTheDesignDoes)
     EXPECT_FLOAT_EQ(pendant.box.max.y, 5.0f);
     ASSERT_EQ(pendant.children.size(), 2u);
     EXPECT_FLOAT_EQ(pendant.children[1].box.min.y, 2.0f);
+}
+
+TEST_F(ShapesSceneProducts, jewelleryBoxShellsAreClosedAndSized)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        GTEST_SKIP() << "admesh is not installed";
+    std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
+    ASSERT_EQ(extrude::createJewelleryBox(&scene, paths, 2, kColour, false, kBed, true, 0.1f),
+              extrude::ProductResult::Built);
+    ASSERT_EQ(scene.pool.meshList.size(), 7u);
+    const float pi = 3.1415927f;
+    const struct {
+        const char* what;
+        size_t mesh;
+        double volume;  // discs and rings of the radii above, times their height
+    } shells[] = { { "base plate", 0, pi * 625 * 2 },       { "wall", 1, pi * (702.25 - 462.25) * 15 },
+                   { "lip", 2, pi * (506.25 - 420.25) * 4 }, { "rim", 4, pi * (702.25 - 552.25) * 7 },
+                   { "insert", 5, pi * 380.25 * 3 },         { "design", 6, pi * 400 * 2 } };
+    t3dtest::TempDir dir;
+    for (const auto& s : shells) {
+        const std::string path = dir.file("shell.stl");
+        ASSERT_TRUE(shapetest::writeBinaryStl(path, { &scene.pool.meshList[s.mesh] }));
+        const shapetest::AdmeshReport r = shapetest::runAdmesh(path);
+        ASSERT_TRUE(r.ran) << r.text;
+        EXPECT_NEAR(r.volume, s.volume, s.volume * 0.01) << s.what << "\n" << r.text;
+        EXPECT_EQ(r.parts, 1) << s.what;
+        EXPECT_EQ(r.facetsReversed, 0) << s.what;
+        EXPECT_EQ(r.backwardsEdges, 0) << s.what;
+        EXPECT_EQ(r.facetsAdded, 0) << s.what;
+    }
 }
