@@ -78,6 +78,8 @@ bool TrazioFileImport::convertBeziers(SFTYPE kind, IShapeScene* scene, std::vect
 {
     // 1.
     SDL_Log("*** Converting TrazioFile ... ***");
+    if (!scene)
+        return false;
     // 2.
     const unsigned int colour = scene->currentColour();
     SR3DmeshPool* pool = scene->meshPool();

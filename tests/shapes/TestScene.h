@@ -19,6 +19,7 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> undoRecords;
     bool footprints = true;  // footprints need a GL context
+    bool refuseModels = false;  // acts as a scene out of memory
 
     SR3DmeshPool* meshPool() override { return &pool; }
     SR3DsceneModelGroup& rootModels() override { return root; }
@@ -30,6 +31,10 @@ public:
     {
         if (first >= from->meshList.size())
             return true;
+        if (refuseModels) {
+            showMessage("NoMemory");
+            return false;
+        }
         root.clearSelections();
         SR3DsceneModel group;
         group.newGroup(from, -1, first, unsigned(from->meshList.size()), colour, footprints, false);

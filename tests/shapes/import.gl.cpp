@@ -159,6 +159,15 @@ TEST_F(ShapesImport, unreadableOrEmptyDesignsAddNothing)
     }
 }
 
+TEST_F(ShapesImport, aSceneThatCannotTakeTheModelFailsTheImportWithOneMessage)
+{
+    scene.refuseModels = true;
+    EXPECT_FALSE(importFile(TrazioFileImport::SF_STENCIL, file_types::FT_SVG, t3dtest::fixture("shapes/design.svg")));
+    EXPECT_EQ(scene.messages, std::vector<std::string> { "NoMemory" });
+    EXPECT_EQ(rootCount(), 0u);
+    EXPECT_TRUE(scene.undoRecords.empty());
+}
+
 TEST_F(ShapesImport, designAndGstFilesReachTheDesignReader)
 {
     // Kind 5 reads the file and builds nothing.
