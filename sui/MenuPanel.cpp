@@ -64,7 +64,7 @@ std::shared_ptr<MenuPanel> MenuPanel::open(PopupMenuImpl& impl, int x, int y)
     panel->pos = CIwFVec2(panel->margins.left, panel->margins.top);
     panel->screenPos = screen.screenPos + panel->pos;
     Engine::instance->showPopup(panel);
-    // Escape closes an open menu, as everywhere else; the listener stays and is inert without one.
+    // Escape, the arrows and Return work the open menu; the listener stays and is inert without one.
     Engine::instance->currentScreen->addListener(EventCode::KeyDown, &MenuPanel::onScreenKey, nullptr);
     return panel;
 }
@@ -169,10 +169,33 @@ void MenuPanel::onRelease(Event& event)
 void MenuPanel::onScreenKey(Event& event)
 {
     auto& key = static_cast<KeyboardEvent&>(event);
-    if (key.key != SDLK_ESCAPE || !Engine::instance || !dynamic_cast<MenuPanel*>(Engine::instance->popup.get()))
+    auto* panel = Engine::instance ? dynamic_cast<MenuPanel*>(Engine::instance->popup.get()) : nullptr;
+    if (!panel)
         return;
-    Engine::instance->hidePopup();
+    switch (key.key) {
+    case SDLK_ESCAPE: Engine::instance->hidePopup(); break;
+    case SDLK_UP: panel->moveHover(-1); break;
+    case SDLK_DOWN: panel->moveHover(1); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: panel->choose(panel->hover); break;
+    default: return;
+    }
+    // The open menu has the keys it uses; nothing else acts on them.
     event.cancel = true;
+}
+
+// The next row that can be chosen, in one direction, wrapping round.
+void MenuPanel::moveHover(int step)
+{
+    const int n = static_cast<int>(rows.size());
+    int i = hover;
+    for (int tries = 0; tries < n; ++tries) {
+        i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
+        if (!rows[static_cast<size_t>(i)].separator && rows[static_cast<size_t>(i)].enabled) {
+            hover = i;
+            return;
+        }
+    }
 }
 
 void MenuPanel::draw()

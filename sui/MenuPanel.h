@@ -33,6 +33,8 @@ public:
     // Chooses a row as a click would.
     void choose(int row);
     size_t rowCount() const { return rows.size(); }
+    int hoveredRow() const { return hover; }
+    void moveHover(int step);
 
 private:
     struct Row {

@@ -316,6 +316,32 @@ TEST_F(MenuTest, openingEventComesBeforeTheMenuShowsAndAClickChoosesThroughTheQu
     EXPECT_EQ(Engine::instance->popup, nullptr);
 }
 
+TEST_F(MenuTest, arrowsSkipSeparatorsAndDisabledRowsAndReturnChooses)
+{
+    auto screen = openWindow();
+    PopupMenu* main = menu("mainMenu");
+    auto* fileMenu = dynamic_cast<PopupMenu*>(main->findItemByName("file").get());
+    fileMenu->findItemByName("save")->addListener(0, logMenu, const_cast<char*>("save"));
+    SDL_Point p = entryPoint(0);
+    click(fixture, *screen, p.x, p.y);
+    runFor(fixture, 30);
+    auto panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->moveHover(1);
+    EXPECT_EQ(panel->hoveredRow(), 0);  // open
+    pushKey(*screen, SDLK_DOWN);
+    runFor(fixture, 30);
+    EXPECT_EQ(panel->hoveredRow(), 2);  // past the separator: save
+    pushKey(*screen, SDLK_DOWN);
+    runFor(fixture, 30);
+    EXPECT_EQ(panel->hoveredRow(), 0);  // past the disabled row, round to the top
+    pushKey(*screen, SDLK_UP);
+    pushKey(*screen, SDLK_RETURN);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "save:0" }));
+    EXPECT_EQ(Engine::instance->popup, nullptr);
+}
+
 TEST_F(MenuTest, controlSChoosesSaveAndARepeatDoesNot)
 {
     auto screen = openWindow();
