@@ -249,3 +249,89 @@ TEST(GcodeReader, runawayCoordinatesLeaveNoInfiniteGeometry)
     for (const auto& v : models->chunks[0].vertices)
         EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
 }
+
+// Numbers are read as the standard conversion reads them, to the last bit, in absolute and in
+// relative mode; the words around them and the line's end do not change them.
+TEST(GcodeReader, numbersReadToTheLastBit)
+{
+    struct Case {
+        const char* word;  // the X word, between "G1 " and " Y1 E1"; x was 7 before
+        float absolute;
+        float relative;
+    };
+    const Case cases[] = {
+        { "X1.", 1.0f, 8.0f },
+        { "X.5", 0.5f, 7.5f },
+        { "X-0.4", -0.4f, 7.0f + -0.4f },
+        { "X0.1", 0.1f, 7.0f + 0.1f },
+        { "X0.000001", 0.000001f, 7.0f + 0.000001f },
+        { "X0.30000001", 0.3f, 7.0f + 0.3f },
+        // Mantissas beyond 2^24 round once, not twice.
+        { "X1677721.7", 1677721.75f, 1677728.75f },
+        { "X-16777217", -16777216.0f, -16777209.0f },
+        { "X123456789", 123456792.0f, 7.0f + 123456792.0f },
+        { "X5.00000000001", 5.0f, 12.0f },
+        { "X1e2", 100.0f, 107.0f },
+        { "X1.5e", 1.5f, 8.5f },
+        { "X1-2", 1.0f, 8.0f },
+        { "X-", 7.0f, 7.0f },
+        // Only the relative reader skips a space or a plus sign before the number.
+        { "X 5", 7.0f, 12.0f },
+        { "X+5", 7.0f, 12.0f },
+        { "X\t5", 7.0f, 12.0f },
+    };
+    const char* ends[] = { " Y1 E1\n", " Y1 E1\r\n", " Y1 E1 ;X9 Y9\n", " Y1 E1" };
+    for (const Case& c : cases) {
+        for (const char* end : ends) {
+            for (bool relative : { false, true }) {
+                std::string text = std::string("G1 F600 X7 Y0\n") + (relative ? "G91\n" : "") + "G1 " + c.word + end;
+                SCOPED_TRACE(text);
+                t3dtest::TempDir dir;
+                auto models = readText(text, dir);
+                ASSERT_EQ(models->totalVertexCount, 10u);
+                const CIwFVec3& to = models->chunks[0].vertices[2];
+                EXPECT_EQ(to.x, relative ? c.relative : c.absolute);
+                EXPECT_EQ(to.y, 1.0f);
+            }
+        }
+    }
+}
+
+// A file of several megabytes has its strands built in parallel: they still come in the
+// file's order, split into full chunks, each coloured by the speed range of the whole file.
+TEST(GcodeReader, largeFileKeepsOrderChunksAndColours)
+{
+    const std::uint32_t strands = 200000;
+    std::string text = "G1 F1200 X0 Y0\n";
+    for (std::uint32_t i = 1; i <= strands; ++i)
+        text += "G1 F" + std::to_string(i % 3 == 0 ? 2400 : 1200) + " X" + std::to_string(i % 2) + " Y" + std::to_string(i)
+            + " E1\n";
+    ASSERT_GT(text.size(), 4u << 20);
+    t3dtest::TempDir dir;
+    auto models = readText(text, dir);
+    ASSERT_TRUE(models->loaded);
+    EXPECT_EQ(models->totalVertexCount, strands * 10);
+    EXPECT_EQ(models->lineCount, static_cast<std::int32_t>(strands + 1));
+    ASSERT_EQ(models->chunks.size(), (strands + 6551) / 6552);
+    std::uint32_t strand = 0;
+    for (const GCODEModel& chunk : models->chunks) {
+        std::size_t expected = std::min<std::size_t>(65520, (strands - strand) * 10);
+        ASSERT_EQ(chunk.vertices.size(), expected);
+        ASSERT_EQ(chunk.normals.size(), expected);
+        ASSERT_EQ(chunk.speeds.size(), expected);
+        ASSERT_EQ(chunk.colours.size(), expected);
+        for (std::size_t k = 0; k < chunk.vertices.size(); k += 10) {
+            ++strand;
+            bool fast = strand % 3 == 0;
+            ASSERT_EQ(chunk.vertices[k + 2].x, static_cast<float>(strand % 2)) << strand;
+            ASSERT_EQ(chunk.vertices[k + 2].y, static_cast<float>(strand)) << strand;
+            ASSERT_EQ(chunk.speeds[k + 9], fast ? 2400.0f : 1200.0f) << strand;
+            ASSERT_EQ(chunk.colours[k + 9], fast ? 0xff00f9f9u : 0xff00ff00u) << strand;
+        }
+    }
+    // Every move is 1 mm across and 1 mm up at 20 or 40 mm/s.
+    double expectedTime = 0;
+    for (std::uint32_t i = 1; i <= strands; ++i)
+        expectedTime += std::sqrt(2.0) / (i % 3 == 0 ? 40.0 : 20.0);
+    EXPECT_NEAR(models->totalTime, expectedTime, expectedTime * 1e-5);
+}
