@@ -16,6 +16,7 @@ constexpr CIwColour borderColour { 0xDA, 0xDD, 0xE3, 255 };
 constexpr CIwColour textColour { 0x1F, 0x23, 0x28, 255 };
 constexpr CIwColour mutedColour { 0x5F, 0x6B, 0x7A, 255 };
 constexpr CIwColour openColour { 0xE6, 0xF0, 0xFA, 255 };
+constexpr CIwColour hoverColour { 0xF4, 0xF5, 0xF7, 255 };
 constexpr float entryPadding = 12.0f;
 constexpr float barStart = 4.0f;
 
@@ -35,6 +36,7 @@ MenuBar::MenuBar()
     height = barHeight;
     addListener(EventCode::Press, &MenuBar::onPress, nullptr);
     addListener(EventCode::Move, &MenuBar::onMove, nullptr);
+    addListener(EventCode::Leave, &MenuBar::onLeave, nullptr);
 }
 
 MenuBar::~MenuBar() = default;
@@ -146,12 +148,21 @@ void MenuBar::onPress(Event& event)
 void MenuBar::onMove(Event& event)
 {
     auto* bar = dynamic_cast<MenuBar*>(event.target);
-    if (!bar || !bar->isOpen(bar->openIndex))
+    if (!bar)
         return;
     auto& touch = static_cast<TouchEvent&>(event);
     int index = bar->entryAt(touch.x, touch.y);
-    if (index >= 0 && index != bar->openIndex && bar->entries[static_cast<size_t>(index)].submenu)
+    bar->hoverIndex = index;
+    // While a menu is open, the pointer moves it from entry to entry.
+    if (bar->isOpen(bar->openIndex) && index >= 0 && index != bar->openIndex
+        && bar->entries[static_cast<size_t>(index)].submenu)
         bar->openEntry(index);
+}
+
+void MenuBar::onLeave(Event& event)
+{
+    if (auto* bar = dynamic_cast<MenuBar*>(event.target))
+        bar->hoverIndex = -1;
 }
 
 void MenuBar::draw()
@@ -163,8 +174,9 @@ void MenuBar::draw()
     SR2D::DrawLine(CIwFVec2(screenPos.x, screenPos.y + size.y - 0.5f), CIwFVec2(screenPos.x + size.x, screenPos.y + size.y - 0.5f));
     for (size_t i = 0; i < entries.size(); ++i) {
         Entry& e = entries[i];
-        if (isOpen(static_cast<int>(i))) {
-            SR2D::SetColour(openColour, drawAlpha);
+        const bool open = isOpen(static_cast<int>(i));
+        if (open || (static_cast<int>(i) == hoverIndex && e.enabled)) {
+            SR2D::SetColour(open ? openColour : hoverColour, drawAlpha);
             SR2D::FillRect(CIwFVec2(screenPos.x + e.x, screenPos.y + 2), CIwFVec2(e.width, size.y - 4));
         }
         e.title->screenPos = CIwFVec2(screenPos.x + e.x + entryPadding, std::floor(screenPos.y + (size.y - e.title->size.y) * 0.5f));

@@ -47,12 +47,14 @@ private:
     bool isOpen(int index) const;
     static void onPress(Event& event);
     static void onMove(Event& event);
+    static void onLeave(Event& event);
 
     std::vector<Entry> entries;
     uint64_t builtFor { 0 };
     unsigned builtRevision { 0 };
     std::string builtLanguage;
     int openIndex { -1 };
+    int hoverIndex { -1 };
     std::weak_ptr<MenuPanel> openPanel;
 };
 
