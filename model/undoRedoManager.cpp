@@ -17,6 +17,26 @@ constexpr const char* kUndoNames[15] = { "Translate", "ur_rotateX", "ur_rotateY"
 
 bool anySelected(const std::vector<bool>& bits) { return std::find(bits.begin(), bits.end(), true) != bits.end(); }
 
+// The selection as records keep it. Deleted models can keep their selected flag (select all
+// reaches them, undoing a creation leaves it set); a record that took them in would bring them
+// back when it is undone.
+void captureSelection(SR3DsceneModelGroup& models, std::vector<bool>& bits)
+{
+    models.getSelections(bits);
+    for (size_t i = 0; i < bits.size() && i < models.models.size(); ++i)
+        if (models.models[i].deleted)
+            bits[i] = false;
+}
+
+// Models selected both before and after an ungroup, split or stretch were left as they were;
+// replaying the record would restore and then delete them, so they are taken out of it.
+void dropUntouched(undoredo& record)
+{
+    for (size_t i = 0; i < record.selectionBefore.size() && i < record.selectionAfter.size(); ++i)
+        if (record.selectionBefore[i] && record.selectionAfter[i])
+            record.selectionBefore[i] = record.selectionAfter[i] = false;
+}
+
 size_t pastIndex(int32_t index) { return index >= 0 ? size_t(index) + 1 : 0; }
 
 }  // namespace
@@ -30,7 +50,7 @@ void undoredo::start(int newType, SR3DsceneModelGroup& models, CIwFVec3 newCentr
     type = newType;
     centre = newCentre;
     transform = CIwFMat();
-    models.getSelections(selectionBefore);
+    captureSelection(models, selectionBefore);
     started = true;
 }
 
@@ -97,6 +117,13 @@ size_t undoredo::reach() const
     }
 }
 
+bool undoredo::groupWasAppended(const SR3DsceneModelGroup& models) const
+{
+    // A failed boolean request leaves its group record behind with nothing appended after it;
+    // replaying it would delete the sources with no result to show in their place.
+    return selectionBefore.size() < models.models.size();
+}
+
 void undoredo::setMatricesAndBounds(SR3DsceneModelGroup& models, const std::vector<CIwFMat>& matrices)
 {
     models.setMatrices(matrices);
@@ -134,7 +161,10 @@ void undoredo::undo(SR3DsceneModelGroup& models, unsigned, SR3DmeshPool* pool)
         models.setUndoSelections(selectionBefore);
         models.undoDelete(true);
         break;
-    case GROUP: models.undoGroup(selectionBefore, true); break;
+    case GROUP:
+        if (groupWasAppended(models))
+            models.undoGroup(selectionBefore, true);
+        break;
     case UNGROUP: case SPLIT: case STRETCH: models.undoUngroup(selectionBefore, selectionAfter, false); break;
     case MATERIAL: models.setUndoSelections(selectionBefore); models.setUndoMaterials(oldMaterials); break;
     case FLOOR: models.setUndoSelections(selectionBefore); models.unTranslateSelected(positions); break;
@@ -164,7 +194,10 @@ void undoredo::redo(SR3DsceneModelGroup& models, unsigned, SR3DmeshPool* pool)
         models.setUndoSelections(selectionBefore);
         models.undoDelete(false);
         break;
-    case GROUP: models.undoGroup(selectionBefore, false); break;
+    case GROUP:
+        if (groupWasAppended(models))
+            models.undoGroup(selectionBefore, false);
+        break;
     case UNGROUP: case SPLIT: case STRETCH: models.undoUngroup(selectionBefore, selectionAfter, true); break;
     case MATERIAL:
         models.setUndoSelections(selectionBefore);
@@ -198,7 +231,7 @@ void undoRedoManager::commit(SR3DsceneModelGroup& models)
     if (size_t(cursor) < records.size()) {
         // 1.1-1.2.
         purgeTail(models);
-        models.getSelections(working.selectionBefore);
+        captureSelection(models, working.selectionBefore);
         // 1.3.
         records.resize(size_t(cursor));
     }
@@ -217,7 +250,7 @@ void undoRedoManager::logUndo(SR3DsceneModelGroup& models)
 
 void undoRedoManager::logUndo(int type, SR3DsceneModelGroup& models)
 {
-    models.getSelections(working.selectionBefore);
+    captureSelection(models, working.selectionBefore);
     if (!anySelected(working.selectionBefore))
         return;
     changed = true;
@@ -230,14 +263,18 @@ void undoRedoManager::logUndo(int type, SR3DsceneModelGroup& models)
 
 void undoRedoManager::postLogUndo(SR3DsceneModelGroup& models)
 {
-    models.getSelections(working.selectionAfter);
-    if (cursor > 0 && size_t(cursor) <= records.size())
-        records[size_t(cursor) - 1].selectionAfter = working.selectionAfter;
+    captureSelection(models, working.selectionAfter);
+    if (cursor < 1 || size_t(cursor) > records.size())
+        return;
+    undoredo& last = records[size_t(cursor) - 1];
+    last.selectionAfter = working.selectionAfter;
+    if (last.type == undoredo::UNGROUP || last.type == undoredo::SPLIT || last.type == undoredo::STRETCH)
+        dropUntouched(last);
 }
 
 void undoRedoManager::logUndoMatrices(SR3DsceneModelGroup& models)
 {
-    models.getSelections(working.selectionBefore);
+    captureSelection(models, working.selectionBefore);
     models.getMatrices(working.matricesBefore);
     if (anySelected(working.selectionBefore)) {
         working.type = undoredo::TRANSFORM;
@@ -293,7 +330,7 @@ void undoRedoManager::logUndoMaterial(SR3DsceneModelGroup& models, SR3Dmaterial&
 {
     working.newMaterial = material;
     models.getMaterialsSelected(working.oldMaterials);
-    models.getSelections(working.selectionBefore);
+    captureSelection(models, working.selectionBefore);
     if (!anySelected(working.selectionBefore))
         return;
     changed = true;
@@ -318,7 +355,12 @@ void undoRedoManager::undo(SR3DsceneModelGroup& models, unsigned sceneId, SR3Dme
         return;
     }
     // 4.
-    records[size_t(--cursor)].undo(models, sceneId, pool);
+    undoredo& record = records[size_t(--cursor)];
+    record.undo(models, sceneId, pool);
+    // A boolean request logs its group record first and is undone when it fails; the record
+    // stands for nothing, and left as a redo it would later claim whatever model comes next.
+    if (record.type == undoredo::GROUP && !record.groupWasAppended(models) && size_t(cursor) + 1 == records.size())
+        records.pop_back();
 }
 
 void undoRedoManager::redo(SR3DsceneModelGroup& models, unsigned sceneId, SR3DmeshPool* pool)
@@ -349,5 +391,5 @@ void undoRedoManager::purgeUndoModels(SR3DsceneModelGroup& models)
     for (const undoredo& record : records)
         first = std::max(first, record.reach());
     models.purgeSceneModels(first);
-    models.getSelections(working.selectionBefore);
+    captureSelection(models, working.selectionBefore);
 }

@@ -58,6 +58,8 @@ public:
     // One past the highest list position this record names; a purge must keep every position
     // below it where it is.
     size_t reach() const;
+    // False for a group record with nothing appended after the models it captured.
+    bool groupWasAppended(const SR3DsceneModelGroup& models) const;
 
 private:
     void accumRotate(int type, const CIwFMat& r, SR3DsceneModelGroup& models, const CIwFVec3& centre);
