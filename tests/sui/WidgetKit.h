@@ -16,7 +16,7 @@
 
 namespace widgetkit {
 
-// Every character is 10 px wide except 'W' (30 px); lines are 20 px high.
+// Every character is 10 px wide except 'W' (30 px); lines are 20 px high with a 15 px ascender.
 class MonoFont : public sui::Font {
 public:
     MonoFont() : sui::Font("mono") {}
@@ -71,7 +71,8 @@ public:
                     before += text.substr(start, i - start);
                 }
             }
-            *caretOut = CIwFVec2(width(before), 20.0f * line);
+            // Relative to the first baseline, as real fonts report it: 15 px of ascender.
+            *caretOut = CIwFVec2(width(before), 20.0f * line - 15.0f);
         }
     }
     int calcuateCaretPos(std::string& text, short, CIwFVec2, CIwFVec2, sui::TextAlignment,

@@ -3,6 +3,7 @@
 #include "sui/DropDown.h"
 #include "sui/Overlay.h"
 #include "sui/SelectionList.h"
+#include "sui/SuiFile.h"
 #include "sui/TextLabel.h"
 #include "tests/sui/WidgetKit.h"
 
@@ -221,6 +222,63 @@ TEST_F(DropDownTest, anIndexOutsideTheItemsSelectsNothing)
         EXPECT_EQ(shown(*d), "") << index;
         EXPECT_STREQ(d->popupList->getSelectItemName(), "");
     }
+}
+
+class TemplateListTest : public ::testing::Test, public ScreenTest {
+protected:
+    TemplateListTest()
+    {
+        const std::string path = t3dtest::fixture("sui/widgets/lists.json");
+        SuiFile file(path.c_str());
+        SuiModuleCache cache;
+        EXPECT_TRUE(file.load(cache, &widgets));
+        screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
+        screen->open();
+        Engine::instance->addScreen(screen);
+        screen->show();
+        testkit::pushFocusGained(*screen);
+        testkit::runFor(fixture, 100);
+    }
+    WidgetsMap widgets;
+};
+
+TEST_F(TemplateListTest, containerItemsAreChosenByThePressOnTheirParts)
+{
+    auto* icons = dynamic_cast<SelectionList*>(widgets["icons"].get());
+    ASSERT_TRUE(icons);
+    EXPECT_FALSE(icons->simpleItems);
+    icons->addListener(EventCode::Action, &countAction, nullptr);
+    for (const char* n : { "one", "two" })
+        icons->addItem(n, "OK", false, nullptr);
+    relayout();
+    auto* two = dynamic_cast<Container*>(icons->children[1].get());
+    ASSERT_TRUE(two);
+    auto* label = dynamic_cast<TextLabel*>(two->findWidgetByName("label").get());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->getText(), "OK");
+    testkit::pushButton(fixture, *screen, true, int(label->screenPos.x) + 2, int(label->screenPos.y) + 5);
+    testkit::runFor(fixture, 17, 17);
+    EXPECT_STREQ(icons->getSelectItemName(), "two");  // on the press already
+    testkit::pushButton(fixture, *screen, false, int(label->screenPos.x) + 2, int(label->screenPos.y) + 5);
+    testkit::runFor(fixture, 17, 17);
+    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(two->backgroundColor.b, 0xD6);  // the accent of the selected template
+}
+
+TEST_F(TemplateListTest, listBoxReadsTitlesAndRowsAndSizesCellsByTheirHeaders)
+{
+    auto* table = dynamic_cast<ListBox*>(widgets["table"].get());
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->headerChildren.size(), 2u);
+    ASSERT_EQ(table->bodyChildren.size(), 2u);
+    EXPECT_EQ(table->bodyChildren[1]->name, "1");
+    ASSERT_TRUE(table->rowHolder && table->headers);
+    EXPECT_EQ(table->rowHolder->children.size(), 2u);
+    EXPECT_STREQ(table->getSelectItemName(), "0");
+    auto* cells = dynamic_cast<Container*>(table->rowHolder->children[1].get());
+    ASSERT_TRUE(cells);
+    EXPECT_FLOAT_EQ(cells->children[0]->width, 120.0f);
+    EXPECT_FLOAT_EQ(cells->children[1]->width, 80.0f);
 }
 
 }  // namespace

@@ -238,4 +238,54 @@ TEST_F(TextFieldTest, emptyFieldShowsAndIsSizedByItsHint)
     EXPECT_EQ(font.lastCaret, 0);
 }
 
+TEST_F(TextFieldTest, editMenuChoicesActOnTheSelection)
+{
+    auto f = addField("copy me");
+    focus(f);
+    auto choose = [&](const char* name) {
+        PopupMenuItem item(name);
+        EventTemplate<PopupMenuItem> chosen(EventCode::MenuChosen);
+        chosen.source = &item;
+        f->editMenuDispatcher.run(chosen);
+    };
+    choose("SelectAll");
+    EXPECT_EQ(f->getCaretPos(), 7);
+    choose("Copy");
+    EXPECT_EQ(clipboard(), "copy me");
+    choose("Delete");
+    EXPECT_EQ(f->getText(), "");
+    EXPECT_EQ(clipboard(), "copy me");
+    choose("Paste");
+    choose("Paste");
+    EXPECT_EQ(f->getText(), "copy mecopy me");
+    f->selectionAnchor = 0;
+    choose("Cut");
+    EXPECT_EQ(f->getText(), "");
+    choose("Unknown");
+    EXPECT_EQ(clipboard(), "copy mecopy me");
+}
+
+TEST_F(TextFieldTest, upAndDownMoveBetweenLinesAndStopAtTheEdges)
+{
+    auto f = addField("abc\ndef");
+    f->multiline = true;
+    f->height = 60;
+    relayout();
+    focus(f);
+    f->setCaretPos(1);
+    f->selectionAnchor = 1;
+    testkit::runFor(fixture, 70);  // a focused draw reports where the caret is
+    key(SDLK_DOWN);
+    EXPECT_EQ(f->getCaretPos(), 5);
+    testkit::runFor(fixture, 70);
+    key(SDLK_DOWN);  // past the text area: stays
+    EXPECT_EQ(f->getCaretPos(), 5);
+    testkit::runFor(fixture, 70);
+    key(SDLK_UP);
+    EXPECT_EQ(f->getCaretPos(), 1);
+    testkit::runFor(fixture, 70);
+    key(SDLK_UP);  // already on the first line: stays
+    EXPECT_EQ(f->getCaretPos(), 1);
+}
+
 }  // namespace
