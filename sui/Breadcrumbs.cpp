@@ -1,5 +1,6 @@
 #include "sui/Breadcrumbs.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "sui/Engine.h"
@@ -27,7 +28,16 @@ Breadcrumbs::Breadcrumbs(const Breadcrumbs& other)
       selectedIt(other.selectedIt), lastIt(other.lastIt), path(other.path), rootText(other.rootText)
 {
     // The positions are indices, so they name the copy's own cloned children; the back menu
-    // belongs to one breadcrumbs only and is made again on the copy's first use.
+    // belongs to one breadcrumbs only and is made again on the copy's first use. The back-menu
+    // button's press listener names its breadcrumbs, so the copy takes a button of its own.
+    if (!other.backMenuButton)
+        return;
+    auto at = std::find(other.children.begin(), other.children.end(), other.backMenuButton);
+    if (at != other.children.end())
+        backMenuButton = children[static_cast<size_t>(at - other.children.begin())];
+    else
+        backMenuButton = other.backMenuButton->clone();
+    backMenuButton->repointListeners(&other, this);
 }
 
 Breadcrumbs::~Breadcrumbs() = default;
@@ -347,7 +357,9 @@ void Breadcrumbs::_copyTo(Widget* target) const
     t->itemTemplate = itemTemplate;
     t->selectedItemTemplate = selectedItemTemplate;
     t->separatorTemplate = separatorTemplate;
-    t->backMenuButton = backMenuButton;
+    t->backMenuButton = backMenuButton ? backMenuButton->clone() : nullptr;
+    if (t->backMenuButton)
+        t->backMenuButton->repointListeners(this, t);
     t->backMenu.reset();
     t->rootIt = rootIt;
     t->selectedIt = selectedIt;

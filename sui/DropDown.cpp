@@ -134,6 +134,8 @@ std::shared_ptr<Widget> DropDown::clone()
     auto* copy = dynamic_cast<DropDown*>(c.get());
     if (copy && popupTemplate) {
         copy->popupTemplate = popupTemplate->clone();
+        // The pop-up's listeners name the drop-down that made them: the copy's name the copy.
+        copy->popupTemplate->repointListeners(this, copy);
         copy->popup = nullptr;
         copy->popupList = nullptr;
         copy->selectedItemHolder = nullptr;

@@ -151,4 +151,18 @@ TEST_F(BreadcrumbsTest, aPathTooWideCollapsesBehindTheBackMenu)
         EXPECT_EQ(c->visibility, Visible);
 }
 
+TEST_F(BreadcrumbsTest, aCopyHasItsOwnBackMenuButton)
+{
+    auto button = std::make_shared<Widget>();
+    button->addListener(EventCode::Press, &Breadcrumbs::onBackMenuButtonPressed, crumbs.get());
+    crumbs->backMenuButton = button;
+    crumbs->goToSub("A", nullptr);
+    auto copy = std::dynamic_pointer_cast<Breadcrumbs>(crumbs->clone());
+    ASSERT_TRUE(copy && copy->backMenuButton);
+    EXPECT_NE(copy->backMenuButton, button);
+    EXPECT_EQ(copy->backMenuButton->getEventDispatcher()->records.front().data, copy.get());
+    EXPECT_EQ(copy->selectedCrumb(), copy->children[2]);
+    EXPECT_EQ(copy->children[2]->getEventDispatcher()->records.front().data, copy.get());
+}
+
 }  // namespace

@@ -224,6 +224,37 @@ TEST_F(DropDownTest, anIndexOutsideTheItemsSelectsNothing)
     }
 }
 
+TEST_F(DropDownTest, pressesOnItsScrollBarKeepThePopupOpen)
+{
+    auto d = dropDown(0);
+    auto bar = std::make_shared<Container>();
+    bar->name = "scrollBar";
+    bar->width = 8;
+    bar->height = 40;
+    auto thumb = std::make_shared<Widget>();
+    thumb->width = 8;
+    thumb->height = 40;
+    bar->addChild(thumb);
+    static_cast<Overlay*>(d->popupTemplate.get())->addChild(bar);
+    CIwFVec2 at = centre(*d);
+    click(int(at.x), int(at.y));
+    relayout();
+    CIwFVec2 t = centre(*thumb);
+    click(int(t.x), int(t.y));
+    EXPECT_TRUE(d->popupTemplate->parent);
+    EXPECT_EQ(shown(*d), "one");
+}
+
+TEST_F(DropDownTest, aCloneGetsAPopupOfItsOwn)
+{
+    auto d = dropDown(2);
+    auto copy = std::dynamic_pointer_cast<DropDown>(d->clone());
+    ASSERT_TRUE(copy && copy->popupTemplate);
+    EXPECT_NE(copy->popupTemplate, d->popupTemplate);
+    for (auto& r : copy->popupTemplate->getEventDispatcher()->records)
+        EXPECT_NE(r.data, d.get());
+}
+
 class TemplateListTest : public ::testing::Test, public ScreenTest {
 protected:
     TemplateListTest()
