@@ -106,8 +106,11 @@ void undoredo::floor(SR3DsceneModelGroup& models) { models.getTranslationsSelect
 
 size_t undoredo::reach() const
 {
-    size_t r = std::max(selectionBefore.size(), selectionAfter.size());
+    // Only the records that replace models use selectionAfter; in the others it is whatever the
+    // working record last held.
+    size_t r = selectionBefore.size();
     switch (type) {
+    case UNGROUP: case SPLIT: case STRETCH: return std::max(r, selectionAfter.size());
     case GROUP:  // the group appended right after the models captured
         return std::max(r, selectionBefore.size() + 1);
     case ADD_TO_GROUP: return std::max({ r, pastIndex(groupRef), pastIndex(childRef) });

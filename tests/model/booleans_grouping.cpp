@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <string>
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "model/SR3DsceneModelGroup.h"
@@ -211,13 +215,24 @@ TEST_F(model_booleans_grouping, booleanRequestDeletesSourcesOnlyOnSuccess)
     list.models[2].selected = 1;
     const std::vector<SR3DsceneModel> before = list.models;
     const size_t poolBefore = pool.meshList.size();
+    std::vector<std::string> lines;
+    SDL_LogOutputFunction previous = nullptr;
+    void* previousData = nullptr;
+    SDL_LogGetOutputFunction(&previous, &previousData);
+    SDL_LogSetOutputFunction(
+        [](void* out, int, SDL_LogPriority, const char* message) {
+            static_cast<std::vector<std::string>*>(out)->push_back(message);
+        },
+        &lines);
     for (int code : { 0, 1, 2, 3 }) {
         EXPECT_FALSE(list.boolSelections(&pool, code, 0xff00ff00));
         EXPECT_EQ(pool.meshList.size(), poolBefore);
-        ASSERT_EQ(list.models.size(), before.size());
-        for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(list.models.size(), before.size());
+        for (size_t i = 0; i < before.size() && i < list.models.size(); ++i) {
             EXPECT_EQ(list.models[i].selected, before[i].selected);
             EXPECT_EQ(list.models[i].deleted, before[i].deleted);
         }
     }
+    SDL_LogSetOutputFunction(previous, previousData);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "*************** ERROR IN BOOLEAN CONVERSION *******************"), 4);
 }

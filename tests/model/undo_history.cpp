@@ -72,7 +72,6 @@ std::string differ(const std::vector<Shape>& a, const std::vector<Shape>& b)
 class model_undo_history : public ::testing::Test {
 public:
     void SetUp() override { ASSERT_TRUE(pool.appendMesh(modeltest::cube({ -1, 0, -1 }, { 1, 2, 1 }))); }
-    void TearDown() override { SDL_LogSetOutputFunction(nullptr, nullptr); }
 
     void select(std::initializer_list<int> positions)
     {
@@ -392,6 +391,9 @@ TEST_F(model_undo_history, sculptStrokeSwapsVerticesBackAndForth)
 TEST_F(model_undo_history, logLinesNameTheRecordType)
 {
     std::vector<std::string> lines;
+    SDL_LogOutputFunction previous = nullptr;
+    void* previousData = nullptr;
+    SDL_LogGetOutputFunction(&previous, &previousData);
     SDL_LogSetOutputFunction(
         [](void* out, int, SDL_LogPriority, const char* message) {
             static_cast<std::vector<std::string>*>(out)->push_back(message);
@@ -403,6 +405,7 @@ TEST_F(model_undo_history, logLinesNameTheRecordType)
     undo();
     undo();
     redo();
+    SDL_LogSetOutputFunction(previous, previousData);
     EXPECT_EQ(lines, std::vector<std::string>({ "Undo ", "Undo ur_create", "Redo ur_create" }));
 }
 
