@@ -1,14 +1,10 @@
 #include "printing/GCODEReader.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include <SDL_log.h>
 
-#include "core/WorkersPool.h"
 #include "graphics/r3a.h"
 
 namespace {
@@ -16,43 +12,6 @@ namespace {
 constexpr float kStrandHalfWidth = 0.3f;
 constexpr float kStrandHeight = 0.3f;
 const CIwFVec3 kUp { 0.0f, 1.0f, 0.0f };
-
-// Powers of ten that are exact in single precision.
-constexpr float kPowersOfTen[] = { 1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f };
-constexpr std::uint64_t kExactMantissa = 1u << 24;
-
-// The longest decimal prefix of [at, end), exactly as std::from_chars reads it. The plain
-// decimals a slicer writes ("-32.323") take a short path: a mantissa up to 2^24 and a power of
-// ten up to 10^10 are both exact floats, so their one division rounds as the full conversion
-// does. Anything else (exponents, long mantissas, "inf") goes to the full conversion.
-bool parseNumber(const char* at, const char* end, float& value)
-{
-    const char* p = at;
-    bool negative = p < end && *p == '-';
-    p += negative ? 1 : 0;
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction = 0;
-    for (; p < end && static_cast<unsigned>(*p - '0') < 10u && digits < 18; ++p, ++digits)
-        mantissa = mantissa * 10u + static_cast<unsigned>(*p - '0');
-    if (p < end && *p == '.') {
-        for (++p; p < end && static_cast<unsigned>(*p - '0') < 10u && digits < 18; ++p, ++digits, ++fraction)
-            mantissa = mantissa * 10u + static_cast<unsigned>(*p - '0');
-    }
-    bool plain = digits > 0 && digits < 18 && mantissa <= kExactMantissa && fraction <= 10
-        && !(p < end && (*p == 'e' || *p == 'E'));
-    if (plain) {
-        float magnitude = static_cast<float>(mantissa) / kPowersOfTen[fraction];
-        value = negative ? -magnitude : magnitude;
-        return true;
-    }
-    float parsed = 0.0f;
-    auto [stop, error] = std::from_chars(at, end, parsed);
-    if (error != std::errc() || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
 
 // The number that starts at pos (white space skipped): the longest decimal prefix. False
 // when none is there, or it is not finite; the caller then keeps what it had.
@@ -64,7 +23,7 @@ bool numberAt(std::string_view line, std::size_t pos, float& value)
         ++pos;
     if (pos >= line.size())
         return false;
-    return parseNumber(line.data() + pos, line.data() + line.size(), value);
+    return parseGCODENumber(line.data() + pos, line.data() + line.size(), value);
 }
 
 // Letters count anywhere after the command's own first character.
@@ -106,108 +65,6 @@ bool scanXYZ(std::string_view line, CIwFVec3& position)
     return foundXY;
 }
 
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-bool isDigit(char c) { return static_cast<unsigned>(c - '0') < 10u; }
-
-bool isRunCharacter(char c) { return isDigit(c) || c == '-' || c == '.'; }
-
-// A move written the way slicers write it: "G1 Y54.2 E127.3", nothing but X, Y, Z, F
-// and E words, each letter followed at once by a number of digits, sign and point only, and
-// words apart. For such a line, one pass gives what the general parsers give; any other line
-// is left to them.
-class PlainMove {
-public:
-    bool prints = false;
-
-    // False, with nothing changed, when the line is not plain.
-    bool read(std::string_view line, bool relative, CIwFVec3& position, float& feedRate)
-    {
-        if (line.size() < 3 || line[2] != ' ')
-            return line.size() == 2;
-        float moved[3] = { position.x, position.y, position.z };
-        float feed = feedRate;
-        bool feedSeen = false;
-        bool zSeen = false;
-        p = line.data() + 3;
-        end = line.data() + line.size();
-        while (p < end) {
-            if (isSeparator(*p)) {
-                ++p;
-                continue;
-            }
-            char letter = *p++;
-            float value = 0.0f;
-            bool valid = false;
-            if (letter == 'E') {
-                prints = true;
-                valid = skipNumber();
-            } else if (letter == 'X' || letter == 'Y' || letter == 'Z') {
-                // Coordinates after the first Z are not read, absolute or relative.
-                int axis = letter - 'X';
-                valid = readNumber(value);
-                if (!zSeen && haveValue)
-                    moved[axis] = relative ? moved[axis] + value : value;
-                zSeen = zSeen || axis == 2;
-            } else if (letter == 'F') {
-                valid = readNumber(value);
-                if (!feedSeen && haveValue)
-                    feed = value;
-                feedSeen = true;
-            }
-            if (!valid)
-                return false;
-        }
-        position = { moved[0], moved[1], moved[2] };
-        feedRate = feed;
-        return true;
-    }
-
-private:
-    // Reads the word's number; false when the word is not plain. haveValue tells whether the
-    // number was one (a lone "-" is not).
-    bool readNumber(float& value)
-    {
-        const char* start = p;
-        bool negative = p < end && *p == '-';
-        p += negative ? 1 : 0;
-        std::uint32_t mantissa = 0;
-        int digits = 0;
-        int fraction = 0;
-        for (; p < end && isDigit(*p) && digits < 9; ++p, ++digits)
-            mantissa = mantissa * 10u + static_cast<unsigned>(*p - '0');
-        if (p < end && *p == '.') {
-            for (++p; p < end && isDigit(*p) && digits < 9; ++p, ++digits, ++fraction)
-                mantissa = mantissa * 10u + static_cast<unsigned>(*p - '0');
-        }
-        if (digits > 0 && mantissa <= kExactMantissa && (p == end || isSeparator(*p))) {
-            // An exact mantissa over an exact power of ten, as in the short path of parseNumber.
-            float magnitude = static_cast<float>(mantissa) / kPowersOfTen[fraction];
-            value = negative ? -magnitude : magnitude;
-            haveValue = true;
-            return true;
-        }
-        // Longer or odd numbers ("1-2", "-") take the general conversion of the whole word.
-        p = start;
-        if (!skipNumber())
-            return false;
-        haveValue = parseNumber(start, p, value);
-        return true;
-    }
-
-    bool skipNumber()
-    {
-        const char* start = p;
-        while (p < end && isRunCharacter(*p))
-            ++p;
-        return p != start && (p == end || isSeparator(*p));
-    }
-
-    const char* p = nullptr;
-    const char* end = nullptr;
-    bool haveValue = false;
-};
-
 }  // namespace
 
 float calculateMagnitude(const CIwFVec3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
@@ -240,88 +97,6 @@ bool hasWidth(const CIwFVec3& p, const CIwFVec3& c)
 }
 
 }  // namespace
-
-// Strands of a large file are built on worker threads one chunk at a time, in the order of
-// the file, while the reading thread parses on. Every chunk is made on the reading thread and
-// handed to one task; it is touched again only after that task is over. A fixed ring of move
-// buffers bounds the memory held by chunks in flight.
-class GCODEReader::StrandBatches {
-public:
-    StrandBatches()
-        : pool(workerCount())
-    {
-        slots.resize(2 * static_cast<std::size_t>(workerCount()));
-        built.push_back(std::make_unique<GCODEModel>());
-        slots[0].moves.reserve(GCODEModel::kMaxVertices / 10);
-    }
-
-    void add(const StrandMove& move) { slots[current].moves.push_back(move); }
-
-    // Hands the chunk being collected to a worker and starts the next one.
-    void startChunk()
-    {
-        submit();
-        current = (current + 1) % slots.size();
-        Slot& next = slots[current];
-        if (next.done.valid())
-            next.done.get();
-        next.moves.clear();
-        next.moves.reserve(GCODEModel::kMaxVertices / 10);
-        built.push_back(std::make_unique<GCODEModel>());
-    }
-
-    // Waits for every chunk and puts them, in order, in place of the last of chunks.
-    void finish(std::vector<GCODEModel>& chunks)
-    {
-        submit();
-        for (Slot& slot : slots) {
-            if (slot.done.valid())
-                slot.done.get();
-        }
-        chunks.back() = std::move(*built.front());
-        for (std::size_t k = 1; k < built.size(); ++k)
-            chunks.push_back(std::move(*built[k]));
-        built.clear();
-    }
-
-    void calcColours(std::vector<GCODEModel>& chunks)
-    {
-        std::vector<std::future<void>> done;
-        done.reserve(chunks.size());
-        for (GCODEModel& chunk : chunks)
-            done.push_back(pool.add_task([&chunk] { chunk.calcColours(); }));
-        for (std::future<void>& one : done)
-            one.get();
-    }
-
-private:
-    struct Slot {
-        std::vector<StrandMove> moves;
-        std::future<void> done;
-    };
-
-    static int workerCount()
-    {
-        unsigned cores = std::thread::hardware_concurrency();
-        return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 7u));
-    }
-
-    void submit()
-    {
-        Slot& slot = slots[current];
-        GCODEModel* chunk = built.back().get();
-        slot.done = pool.add_task([chunk, &slot] {
-            for (const StrandMove& move : slot.moves)
-                addStrand(*chunk, move);
-        });
-    }
-
-    std::vector<std::unique_ptr<GCODEModel>> built;
-    std::vector<Slot> slots;
-    std::size_t current = 0;
-    // Last, so that it is joined before the chunks and buffers its tasks use go.
-    WorkersPool<void> pool;
-};
 
 bool XYZabs(std::string_view line, CIwFVec3& position)
 {
@@ -390,18 +165,41 @@ void GCODEReader::processGCODEData()
     // 1.
     models->chunks.emplace_back();
     chunkVertexCount = 0;
-    // 2-3. Lines are cut from large blocks; a line split between two blocks is joined first.
-    // A file larger than one block has its strands built on worker threads, chunk by chunk,
-    // while this thread reads on; a smaller one is done here.
+    // 2-3. A file larger than one block is split into lines and read ahead by worker threads,
+    // which also build its strands; a smaller one is read here.
+    std::vector<char> first(kBlockSize);
+    std::size_t got = input ? std::fread(first.data(), 1, first.size(), input.get()) : 0;
+    std::unique_ptr<GCODEReadingWorkers> helpers;
+    std::int32_t lines = 0;
+    if (got == first.size()) {
+        helpers = std::make_unique<GCODEReadingWorkers>(&GCODEReader::addStrand);
+        workers = helpers.get();
+        try {
+            lines = readWithWorkers(std::move(first));
+        } catch (...) {
+            workers = nullptr;
+            throw;
+        }
+        workers = nullptr;
+        helpers->finish(models->chunks);
+    } else {
+        lines = readHere(first, got);
+    }
+    // 4.
+    models->lineCount = lines;
+    if (helpers)
+        helpers->calcColours(models->chunks);
+    else
+        models->calcColours();
+}
+
+// Lines are cut from large blocks; a line split between two blocks is joined first.
+std::int32_t GCODEReader::readHere(std::vector<char>& block, std::size_t got)
+{
     std::int32_t lines = 0;
     std::string carry;
-    std::vector<char> block(kBlockSize);
-    std::unique_ptr<StrandBatches> workers;
-    std::size_t got = 0;
-    for (bool first = true; input && (got = std::fread(block.data(), 1, block.size(), input.get())) > 0; first = false) {
-        if (first && got == block.size())
-            workers = std::make_unique<StrandBatches>();
-        batches = workers.get();
+    for (bool first = true; first || (input && (got = std::fread(block.data(), 1, block.size(), input.get())) > 0);
+         first = false) {
         std::size_t start = 0;
         while (const void* found = std::memchr(block.data() + start, '\n', got - start)) {
             std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
@@ -421,15 +219,36 @@ void GCODEReader::processGCODEData()
         handleLine(carry);
         ++lines;
     }
-    batches = nullptr;
-    if (workers)
-        workers->finish(models->chunks);
-    // 4.
-    models->lineCount = lines;
-    if (workers)
-        workers->calcColours(models->chunks);
-    else
-        models->calcColours();
+    return lines;
+}
+
+std::int32_t GCODEReader::readWithWorkers(std::vector<char> first)
+{
+    std::int32_t lines = 0;
+    std::string carry;
+    workers->startReading(input.get(), std::move(first));
+    while (const GCODEReadingWorkers::Block* block = workers->nextBlock()) {
+        if (!block->hasLineEnd) {
+            carry.append(block->head);
+            continue;
+        }
+        carry.append(block->head);
+        handleLine(carry);
+        ++lines;
+        for (const GCODEReadingWorkers::LineRecord& record : block->records) {
+            if (record.text.empty())
+                applyMove(record.words);
+            else
+                handleLine(record.text);
+        }
+        lines += block->lines;
+        carry.assign(block->tail);
+    }
+    if (!carry.empty()) {
+        handleLine(carry);
+        ++lines;
+    }
+    return lines;
 }
 
 void GCODEReader::handleLine(std::string_view line)
@@ -500,20 +319,31 @@ void GCODEReader::updateSpeed(float speed)
 
 void GCODEReader::G0pretty(unsigned)
 {
+    GCODEMoveWords words;
+    if (words.read(currentLine)) {
+        applyMove(words);
+        return;
+    }
     // 1-3.
     previousPosition = currentPosition;
-    PlainMove plain;
-    bool prints = false;
-    if (plain.read(currentLine, relativeMode, currentPosition, feedRate)) {
-        prints = plain.prints;
-    } else {
-        if (relativeMode)
-            XYZrel(currentLine, currentPosition);
-        else
-            XYZabs(currentLine, currentPosition);
-        numberAfterLetter(currentLine, 'F', feedRate);
-        prints = hasLetter(currentLine, 'E');
-    }
+    if (relativeMode)
+        XYZrel(currentLine, currentPosition);
+    else
+        XYZabs(currentLine, currentPosition);
+    numberAfterLetter(currentLine, 'F', feedRate);
+    finishMove(hasLetter(currentLine, 'E'));
+}
+
+void GCODEReader::applyMove(const GCODEMoveWords& words)
+{
+    // 1-3.
+    previousPosition = currentPosition;
+    words.applyTo(currentPosition, feedRate, relativeMode);
+    finishMove(words.prints());
+}
+
+void GCODEReader::finishMove(bool prints)
+{
     // 4.
     if (prints)
         appendStrand(previousPosition, currentPosition);
@@ -532,8 +362,8 @@ void GCODEReader::appendStrand(const CIwFVec3& p, const CIwFVec3& c)
     // 4.1-4.2.
     updateSpeed(feedRate);
     if (chunkVertexCount >= GCODEModel::kMaxVertices) {
-        if (batches)
-            batches->startChunk();
+        if (workers)
+            workers->startChunk();
         else
             models->chunks.emplace_back();
         chunkVertexCount = 0;
@@ -541,13 +371,13 @@ void GCODEReader::appendStrand(const CIwFVec3& p, const CIwFVec3& c)
     // 4.3-4.6.
     chunkVertexCount += 10;
     models->totalVertexCount += 10;
-    if (batches)
-        batches->add({ p, c, feedRate });
+    if (workers)
+        workers->addStrand({ p, c, feedRate });
     else
         addStrand(models->chunks.back(), { p, c, feedRate });
 }
 
-void GCODEReader::addStrand(GCODEModel& chunk, const StrandMove& move)
+void GCODEReader::addStrand(GCODEModel& chunk, const GCODEStrandMove& move)
 {
     const CIwFVec3& p = move.from;
     const CIwFVec3& c = move.to;

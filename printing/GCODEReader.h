@@ -5,9 +5,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/CIwFVec3.h"
 #include "printing/GCODEModelsContainer.h"
+#include "printing/GCODEMoveWords.h"
+#include "printing/GCODEReadingWorkers.h"
 
 // One reading pass over one G-code file into preview geometry: every printing move becomes
 // a strand, a thin triangular prism along the move coloured by its feed rate.
@@ -41,23 +44,21 @@ public:
     CIwFVec3 previousPosition;
     CIwFVec3 currentPosition;
 
-private:
-    // A printing move, kept until its strand is built.
-    struct StrandMove {
-        CIwFVec3 from;
-        CIwFVec3 to;
-        float feedRate = 0.0f;
-    };
-    class StrandBatches;
+    // Builds the strand of one printing move at the end of chunk.
+    static void addStrand(GCODEModel& chunk, const GCODEStrandMove& move);
 
+private:
     static constexpr std::size_t kBlockSize = 1 << 20;
 
+    std::int32_t readHere(std::vector<char>& block, std::size_t got);
+    std::int32_t readWithWorkers(std::vector<char> first);
     void handleLine(std::string_view line);
+    void applyMove(const GCODEMoveWords& words);
+    void finishMove(bool prints);
     void appendStrand(const CIwFVec3& from, const CIwFVec3& to);
-    static void addStrand(GCODEModel& chunk, const StrandMove& move);
 
-    // The worker threads building strands while a large file is read; null otherwise.
-    StrandBatches* batches = nullptr;
+    // The worker threads reading with this one while a large file is read; null otherwise.
+    GCODEReadingWorkers* workers = nullptr;
 };
 
 // Coordinate parsers; true when the line held X or Y.

@@ -1,0 +1,155 @@
+#include "printing/GCODEReadingWorkers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr std::size_t kStrandsPerChunk = GCODEModel::kMaxVertices / 10;
+
+// The line as the reader acts on it: a plain move's words, a line for the general reader, or
+// nothing (not a command).
+void recordLine(std::string_view line, std::vector<GCODEReadingWorkers::LineRecord>& records)
+{
+    std::size_t comment = line.find(';');
+    if (comment != std::string_view::npos)
+        line = line.substr(0, comment);
+    if (line.size() < 2 || line[0] != 'G')
+        return;
+    char third = line.size() > 2 ? line[2] : '\0';
+    bool move = (line[1] == '0' || line[1] == '1') && third != '0' && third != '1' && third != '2';
+    GCODEReadingWorkers::LineRecord record;
+    if (!move || !record.words.read(line))
+        record.text = line;
+    records.push_back(record);
+}
+
+}  // namespace
+
+GCODEReadingWorkers::GCODEReadingWorkers(StrandBuilder builder)
+    : m_builder(builder)
+    , m_pool(workerCount())
+{
+    m_strandSlots.resize(2 * static_cast<std::size_t>(workerCount()));
+    m_strandSlots[0].moves.reserve(kStrandsPerChunk);
+    m_built.push_back(std::make_unique<GCODEModel>());
+}
+
+int GCODEReadingWorkers::workerCount()
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 7u));
+}
+
+void GCODEReadingWorkers::startReading(std::FILE* input, std::vector<char> first)
+{
+    m_input = input;
+    m_blockSlots.resize(static_cast<std::size_t>(workerCount()) + 1);
+    m_blockSlots[0].size = first.size();
+    m_blockSlots[0].bytes = std::move(first);
+    BlockSlot& slot = m_blockSlots[0];
+    slot.done = m_pool.add_task([&slot] { splitBlock(slot); });
+    m_order.push_back(0);
+    for (std::size_t k = 1; k < m_blockSlots.size(); ++k)
+        readInto(k);
+}
+
+void GCODEReadingWorkers::readInto(std::size_t index)
+{
+    if (m_endOfFile || !m_input)
+        return;
+    BlockSlot& slot = m_blockSlots[index];
+    slot.bytes.resize(m_blockSlots[0].bytes.size());
+    slot.size = std::fread(slot.bytes.data(), 1, slot.bytes.size(), m_input);
+    if (slot.size == 0) {
+        m_endOfFile = true;
+        return;
+    }
+    slot.done = m_pool.add_task([&slot] { splitBlock(slot); });
+    m_order.push_back(index);
+}
+
+const GCODEReadingWorkers::Block* GCODEReadingWorkers::nextBlock()
+{
+    // The block handed out before is done with: its slot reads further on.
+    if (m_handedOut != SIZE_MAX)
+        readInto(m_handedOut);
+    m_handedOut = SIZE_MAX;
+    if (m_orderFront == m_order.size())
+        return nullptr;
+    std::size_t index = m_order[m_orderFront++];
+    m_blockSlots[index].done.get();
+    m_handedOut = index;
+    return &m_blockSlots[index].block;
+}
+
+void GCODEReadingWorkers::splitBlock(BlockSlot& slot)
+{
+    Block& block = slot.block;
+    const char* data = slot.bytes.data();
+    const char* end = data + slot.size;
+    block.records.clear();
+    block.lines = 0;
+    const char* found = static_cast<const char*>(std::memchr(data, '\n', slot.size));
+    block.hasLineEnd = found != nullptr;
+    if (!found) {
+        block.head = std::string_view(data, slot.size);
+        block.tail = std::string_view();
+        return;
+    }
+    block.head = std::string_view(data, static_cast<std::size_t>(found - data));
+    const char* start = found + 1;
+    while ((found = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start))))) {
+        recordLine(std::string_view(start, static_cast<std::size_t>(found - start)), block.records);
+        ++block.lines;
+        start = found + 1;
+    }
+    block.tail = std::string_view(start, static_cast<std::size_t>(end - start));
+}
+
+void GCODEReadingWorkers::startChunk()
+{
+    submitStrands();
+    m_currentStrands = (m_currentStrands + 1) % m_strandSlots.size();
+    StrandSlot& next = m_strandSlots[m_currentStrands];
+    if (next.done.valid())
+        next.done.get();
+    next.moves.clear();
+    next.moves.reserve(kStrandsPerChunk);
+    m_built.push_back(std::make_unique<GCODEModel>());
+}
+
+void GCODEReadingWorkers::submitStrands()
+{
+    StrandSlot& slot = m_strandSlots[m_currentStrands];
+    GCODEModel* chunk = m_built.back().get();
+    StrandBuilder builder = m_builder;
+    slot.done = m_pool.add_task([chunk, &slot, builder] {
+        for (const GCODEStrandMove& move : slot.moves)
+            builder(*chunk, move);
+    });
+}
+
+void GCODEReadingWorkers::finish(std::vector<GCODEModel>& chunks)
+{
+    submitStrands();
+    for (StrandSlot& slot : m_strandSlots) {
+        if (slot.done.valid())
+            slot.done.get();
+    }
+    chunks.back() = std::move(*m_built.front());
+    for (std::size_t k = 1; k < m_built.size(); ++k)
+        chunks.push_back(std::move(*m_built[k]));
+    m_built.clear();
+}
+
+void GCODEReadingWorkers::calcColours(std::vector<GCODEModel>& chunks)
+{
+    std::vector<std::future<void>> done;
+    done.reserve(chunks.size());
+    for (GCODEModel& chunk : chunks)
+        done.push_back(m_pool.add_task([&chunk] { chunk.calcColours(); }));
+    for (std::future<void>& one : done)
+        one.get();
+}

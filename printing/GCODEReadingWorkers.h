@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "core/CIwFVec3.h"
+#include "core/WorkersPool.h"
+#include "printing/GCODEModel.h"
+#include "printing/GCODEMoveWords.h"
+
+// A printing move, kept until its strand is built.
+struct GCODEStrandMove {
+    CIwFVec3 from;
+    CIwFVec3 to;
+    float feedRate = 0.0f;
+};
+
+// Worker threads for reading a large G-code file. The reading thread keeps everything that
+// depends on the lines before (position, mode, feed rate, chunk split, total time); the workers
+// split blocks of the file into lines and read their words ahead of it, and build the strands
+// of whole chunks behind it. Blocks come back, and chunks are put in place, in file order.
+class GCODEReadingWorkers {
+public:
+    using StrandBuilder = void (*)(GCODEModel& chunk, const GCODEStrandMove& move);
+
+    // A line read ahead: a plain move's words, or (text not empty) a line for the general reader.
+    struct LineRecord {
+        GCODEMoveWords words;
+        std::string_view text;
+    };
+    // A block of the file: head ends the line the block before left open, tail opens the next;
+    // the records are the lines between. Without a line end the whole block is head.
+    struct Block {
+        std::string_view head;
+        std::vector<LineRecord> records;
+        std::int32_t lines = 0;
+        std::string_view tail;
+        bool hasLineEnd = false;
+    };
+
+    explicit GCODEReadingWorkers(StrandBuilder builder);
+    GCODEReadingWorkers(const GCODEReadingWorkers&) = delete;
+    GCODEReadingWorkers& operator=(const GCODEReadingWorkers&) = delete;
+
+    // Starts splitting the file, whose first block (full) is read already.
+    void startReading(std::FILE* input, std::vector<char> first);
+    // The next block in file order, valid until the next call; null after the last.
+    const Block* nextBlock();
+
+    void addStrand(const GCODEStrandMove& move) { m_strandSlots[m_currentStrands].moves.push_back(move); }
+    // Hands the chunk being collected to a worker and starts the next one.
+    void startChunk();
+    // Waits for every chunk and puts them, in order, in place of the last of chunks.
+    void finish(std::vector<GCODEModel>& chunks);
+    void calcColours(std::vector<GCODEModel>& chunks);
+
+private:
+    struct StrandSlot {
+        std::vector<GCODEStrandMove> moves;
+        std::future<void> done;
+    };
+    struct BlockSlot {
+        std::vector<char> bytes;
+        std::size_t size = 0;
+        Block block;
+        std::future<void> done;
+    };
+
+    static int workerCount();
+    static void splitBlock(BlockSlot& slot);
+    void submitStrands();
+    void readInto(std::size_t slot);
+
+    StrandBuilder m_builder;
+    std::vector<std::unique_ptr<GCODEModel>> m_built;
+    std::vector<StrandSlot> m_strandSlots;
+    std::size_t m_currentStrands = 0;
+    std::FILE* m_input = nullptr;
+    std::vector<BlockSlot> m_blockSlots;
+    // Slots holding blocks not yet handed out, in file order, and the one handed out last.
+    std::vector<std::size_t> m_order;
+    std::size_t m_orderFront = 0;
+    std::size_t m_handedOut = SIZE_MAX;
+    bool m_endOfFile = false;
+    // Last, so that it is joined before the chunks and buffers its tasks use go.
+    WorkersPool<void> m_pool;
+};
