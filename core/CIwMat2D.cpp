@@ -1,19 +1,12 @@
 #include "core/CIwMat2D.h"
 
-#include <cmath>
+#include "core/saturatingInt.h"
 
 namespace {
 
 std::int32_t times14(float f)
 {
-    const double v = static_cast<double>(f) * 14.0;
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(v);
+    return saturatingTruncate(static_cast<double>(f) * 14.0);
 }
 
 } // namespace

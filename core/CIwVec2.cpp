@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/saturatingInt.h"
+
 namespace {
 
 // Two's-complement wrapping without signed-overflow undefined behaviour.
@@ -14,18 +16,7 @@ std::int32_t add(std::int32_t a, std::int32_t b) { return wrap(std::int64_t(a) +
 std::int32_t sub(std::int32_t a, std::int32_t b) { return wrap(std::int64_t(a) - b); }
 std::int32_t mul(std::int32_t a, std::int32_t b) { return wrap(std::int64_t(a) * b); }
 
-// Truncation toward zero; values with no 32-bit integer (not-a-number, out of range) saturate instead of being
-// undefined.
-std::int32_t truncate(float f)
-{
-    if (std::isnan(f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return INT32_MAX;
-    if (f <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(f);
-}
+std::int32_t truncate(float f) { return saturatingTruncate(f); }
 
 } // namespace
 

@@ -17,20 +17,18 @@ class WorkersPool {
 public:
     explicit WorkersPool(int count)
     {
-        for (int i = 0; i < count; ++i)
-            add_worker();
+        try {
+            for (int i = 0; i < count; ++i)
+                add_worker();
+        } catch (...) {
+            // The destructor does not run for a half-built pool, and a joinable thread destroyed
+            // unjoined ends the process: stop the workers started so far before the error leaves.
+            stop();
+            throw;
+        }
     }
 
-    ~WorkersPool()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& worker : m_workers)
-            worker.join();
-    }
+    ~WorkersPool() { stop(); }
 
     WorkersPool(const WorkersPool&) = delete;
     WorkersPool& operator=(const WorkersPool&) = delete;
@@ -49,6 +47,17 @@ public:
     }
 
 private:
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& worker : m_workers)
+            worker.join();
+    }
+
     void work()
     {
         for (;;) {
