@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 // The whole process keeps '.' as the decimal separator: shape files and STL text depend on it.
-TEST(BuildFlags, numbersUseDotWhateverTheLocale)
+TEST(CoreBuildFlags, numbersUseDotWhateverTheLocale)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);
