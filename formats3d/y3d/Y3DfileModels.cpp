@@ -7,6 +7,7 @@
 #include "formats3d/y3d/Y3Dfields.h"
 #include "model/BoxUtil.h"
 #include "model/IFontsProvider.h"
+#include "model/ModelFlags.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModel.h"
 #include "model/SR3DsceneModelGroup.h"
@@ -50,7 +51,9 @@ int32_t headerFlags(const SR3DsceneModel& model, bool withTextMeshes)
         | bit(model.deleted, kDeleted) | bit(model.defaultPosition, kDefaultPosition)
         | bit(model.printable, kPrintable) | bit(model.laiddown, kLaiddown) | bit(model.weldedGroup, kWeldedGroup)
         | bit(withTextMeshes, kTextMeshes) | bit(!model.snapPoints.empty(), kSnapPoints)
-        | bit(model.fileFlag15, kFileFlag15) | bit(model.fileFlag16, kFileFlag16) | bit(model.fileFlag17, kFileFlag17);
+        | bit(ModelFlags::connector(model), kFileFlag15)
+        | bit(ModelFlags::marker(model, snapPoint::KIND_WELD), kFileFlag16)
+        | bit(ModelFlags::singleMesh(model), kFileFlag17);
 }
 
 void setFromHeaderFlags(SR3DsceneModel& model, int32_t flags)
@@ -64,9 +67,9 @@ void setFromHeaderFlags(SR3DsceneModel& model, int32_t flags)
     model.printable = bit(kPrintable);
     model.laiddown = bit(kLaiddown);
     model.weldedGroup = bit(kWeldedGroup);
-    model.fileFlag15 = bit(kFileFlag15);
-    model.fileFlag16 = bit(kFileFlag16);
-    model.fileFlag17 = bit(kFileFlag17);
+    ModelFlags::setConnector(model, bit(kFileFlag15));
+    ModelFlags::setMarker(model, snapPoint::KIND_WELD, bit(kFileFlag16));
+    ModelFlags::setSingleMesh(model, bit(kFileFlag17));
 }
 
 // The stored order of the reserved flags crosses the second and third.
@@ -620,7 +623,10 @@ void Y3Dfile::importText(BinaryInputStream& in, SR3DsceneModel& model, uint32_t 
 
 void Y3Dfile::importSMsnapPoints(BinaryInputStream& in, SR3DsceneModel& model)
 {
-    model.kind1SnapPointRead = 0;
+    // The snap and body markers are not stored: they follow from the connectors read. The weld
+    // marker is a stored flag of its own and stays as the header gave it.
+    ModelFlags::setMarker(model, snapPoint::KIND_SNAP, false);
+    ModelFlags::setMarker(model, snapPoint::KIND_BODY, false);
     uint64_t snapEnd = 0;
     if (!nextTag("SNAP", in, snapEnd, false)) {
         seekTo(in, snapEnd);
@@ -634,8 +640,8 @@ void Y3Dfile::importSMsnapPoints(BinaryInputStream& in, SR3DsceneModel& model)
         if (nextTag("SNPT", in, end, false)) {
             snapPoint point;
             if (readSnapPoint(in, point, end)) {
-                if (point.kind == snapPoint::KIND_SNAP)
-                    model.kind1SnapPointRead = 1;
+                if (point.kind == snapPoint::KIND_SNAP || point.kind == snapPoint::KIND_BODY)
+                    ModelFlags::setMarker(model, point.kind, true);
                 model.snapPoints.push_back(std::move(point));
             }
         }

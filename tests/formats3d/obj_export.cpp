@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,22 +8,13 @@
 #include "formats3d/obj/OBJfile.h"
 #include "formats3d/obj/OBJimport.h"
 #include "tests/formats3d/AssimpInfo.h"
+#include "tests/model/ModelTestUtil.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
-SR3Dmesh triangleMesh(const std::vector<CIwFVec3>& corners, const char* name = "")
-{
-    SR3Dmesh mesh(name, 0, 0xff808080);
-    mesh.verts = corners;
-    mesh.indices.resize(corners.size());
-    std::iota(mesh.indices.begin(), mesh.indices.end(), 0u);
-    mesh.drawCount = uint32_t(mesh.indices.size());
-    mesh.calcNormals();
-    mesh.box.bboxFromVerts(mesh.verts);
-    return mesh;
-}
+using modeltest::triangleList;
 
 const std::vector<CIwFVec3> kTriangle { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
 
@@ -57,7 +47,7 @@ const char* kHead = "o Y3Dobj_file\n";
 TEST(ObjExport, oneTriangleInFileAxesWithSignedZero)
 {
     Scene scene;
-    scene.add(triangleMesh(kTriangle));
+    scene.add(triangleList(kTriangle));
     EXPECT_EQ(scene.exported(), std::string(kHead) +
                                     "v 0.000000 -0.000000 0.000000\n"
                                     "v 1.000000 -0.000000 0.000000\n"
@@ -83,8 +73,8 @@ TEST(ObjExport, whichModelsTakePart)
     };
     for (const Case& c : cases) {
         Scene scene;
-        scene.add(triangleMesh(kTriangle)).selected = 1;
-        c.change(scene.add(triangleMesh(kTriangle)));
+        scene.add(triangleList(kTriangle)).selected = 1;
+        c.change(scene.add(triangleList(kTriangle)));
         const std::string text = scene.exported(c.selectedOnly);
         EXPECT_EQ(text.find("f 4 5 6\n") != std::string::npos, c.secondWritten) << c.what;
         EXPECT_NE(text.find("f 1 2 3\n"), std::string::npos) << c.what;
@@ -94,7 +84,7 @@ TEST(ObjExport, whichModelsTakePart)
 TEST(ObjExport, selectedGroupWithUnselectedChildrenGivesNothing)
 {
     Scene scene;
-    scene.pool.meshList.push_back(triangleMesh(kTriangle));
+    scene.pool.meshList.push_back(triangleList(kTriangle));
     SR3DsceneModel child;
     child.meshIndex = 0;
     SR3DsceneModel group;
@@ -111,10 +101,10 @@ TEST(ObjExport, selectedGroupWithUnselectedChildrenGivesNothing)
 TEST(ObjExport, oneBedUsesThePrintMatrix)
 {
     Scene scene;
-    SR3DsceneModel& first = scene.add(triangleMesh(kTriangle));
+    SR3DsceneModel& first = scene.add(triangleList(kTriangle));
     first.bedIndex = 1;
     first.printMatrix = CIwFMat::translation({ 0.1234567f, 0, 123456.5f });
-    scene.add(triangleMesh(kTriangle)).bedIndex = 0;
+    scene.add(triangleList(kTriangle)).bedIndex = 0;
     const std::string text = scene.exported(false, true, 1);
     EXPECT_NE(text.find("v 0.123457 -123456.500000 0.000000\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("f 4 5 6"), std::string::npos);
@@ -122,7 +112,7 @@ TEST(ObjExport, oneBedUsesThePrintMatrix)
 
 TEST(ObjExport, perMeshObjectsWithNormals)
 {
-    SR3Dmesh mesh = triangleMesh({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } },
+    SR3Dmesh mesh = triangleList({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } },
                                  "Part");
     std::ostringstream out;
     int32_t offset = 0;
@@ -137,7 +127,7 @@ TEST(ObjExport, perMeshObjectsWithNormals)
 TEST(ObjExport, writeFailureIsReported)
 {
     Scene scene;
-    scene.add(triangleMesh(kTriangle));
+    scene.add(triangleList(kTriangle));
     std::ofstream closed;  // never opened: every write fails
     EXPECT_FALSE(OBJfile::OBJexport(closed, &scene.pool, scene.models, false, false, 0));
     EXPECT_FALSE(OBJfile::OBJexportToFile("/nonexistent-folder/out.obj", scene.models, &scene.pool, false));
@@ -151,10 +141,10 @@ TEST(ObjExport, writeFailureIsReported)
 TEST(ObjExport, roundTripsThroughIndependentAndOwnReaders)
 {
     Scene scene;
-    SR3DsceneModel& a = scene.add(triangleMesh({ { 0, 0, 0 }, { 2, 0, 0 }, { 0, 3, 0 }, { 0, 0, 0 }, { 0, 3, 0 },
+    SR3DsceneModel& a = scene.add(triangleList({ { 0, 0, 0 }, { 2, 0, 0 }, { 0, 3, 0 }, { 0, 0, 0 }, { 0, 3, 0 },
                                                  { 0, 0, -4 } }));
     a.modelMatrix = CIwFMat::translation({ 1, 0, 0 });
-    scene.add(triangleMesh({ { 5, 5, 5 }, { 6, 5, 5 }, { 5, 6, 5 } }));
+    scene.add(triangleList({ { 5, 5, 5 }, { 6, 5, 5 }, { 5, 6, 5 } }));
     t3dtest::TempDir dir;
     const std::string path = dir.file("scene.obj");
     ASSERT_TRUE(OBJfile::OBJexportToFile(path, scene.models, &scene.pool, false));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/IFontsProvider.h"
+#include "model/ModelFlags.h"
 #include "tests/formats3d/Y3dTestSupport.h"
 
 using namespace y3dtest;
@@ -68,6 +69,7 @@ void buildRichScene(TestScene& scene)
     text.text.box = text.modelBox;
     text.material.specular = 0xff101010;
     text.tabRef = 2;
+    text.snapPoints = { connector("body", 3) };
 
     addCubeModel(scene, "child", { 0, 0, 30 });
     SR3DsceneModel child = scene.list.models.back();
@@ -187,6 +189,9 @@ TEST(formats3d_y3d_scene, sceneWithGroupsTextAndConnectorsReopensIdentical)
     EXPECT_EQ(text.text.fontFile, "sans.ttf");
     EXPECT_EQ(text.text.alignment, 1);
     EXPECT_EQ(text.text.letters.size(), 2u);
+    ASSERT_EQ(text.snapPoints.size(), 1u);
+    EXPECT_EQ(text.kind3SnapPointRead, 1);
+    EXPECT_EQ(text.kind1SnapPointRead, 0);
 }
 
 TEST(formats3d_y3d_scene, connectorFlagsCrossTheMiddleReservedFlags)
@@ -316,4 +321,49 @@ TEST(formats3d_y3d_scene, hiddenDeletedAndUnselectedModelsAreLeftOut)
     group.children[0].visible = 0;
     lonely.list.models = { group };
     EXPECT_EQ(saveToString(lonely).find("SMGP"), std::string::npos);
+}
+
+// The stored connector, weld-marker and single-mesh flags come back as saved; the snap and body
+// markers, which are not stored, follow from the kinds of the connectors read.
+TEST(formats3d_y3d_scene, markerFlagsFollowTheConnectorsReadAndStoredFlagsTheHeader)
+{
+    struct Case {
+        std::vector<int32_t> kinds;
+        bool connectorFlag, weldMarker, singleMesh;
+        bool snapMarker, bodyMarker;
+    };
+    const Case cases[] = {
+        { {}, false, false, true, false, false },
+        { { 1 }, true, false, false, true, false },
+        { { 3 }, true, false, true, false, true },
+        { { 2 }, false, false, true, false, false },  // a weld connector alone does not set the stored flag
+        { { 4, 0 }, false, true, false, false, false },
+        { { 3, 2, 1 }, true, true, true, true, true },
+    };
+    for (const Case& c : cases) {
+        TestScene scene;
+        addCubeModel(scene, "m");
+        SR3DsceneModel& model = scene.list.models[0];
+        for (int32_t kind : c.kinds)
+            model.snapPoints.push_back(connector("p", kind));
+        ModelFlags::setConnector(model, c.connectorFlag);
+        ModelFlags::setMarker(model, snapPoint::KIND_WELD, c.weldMarker);
+        ModelFlags::setSingleMesh(model, c.singleMesh);
+        // Run-time markers left over on the saved model must not travel.
+        ModelFlags::setMarker(model, snapPoint::KIND_SNAP, true);
+        ModelFlags::setMarker(model, snapPoint::KIND_BODY, true);
+
+        TestScene reopened;
+        const ReadResult result = readFromString(saveToString(scene), reopened.pool, reopened.list);
+        ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+        ASSERT_EQ(reopened.list.models.size(), 1u);
+        const SR3DsceneModel& read = reopened.list.models[0];
+        const std::string label = ::testing::PrintToString(c.kinds);
+        EXPECT_EQ(read.snapPoints.size(), c.kinds.size()) << label;
+        EXPECT_EQ(ModelFlags::connector(read), c.connectorFlag) << label;
+        EXPECT_EQ(ModelFlags::marker(read, snapPoint::KIND_WELD), c.weldMarker) << label;
+        EXPECT_EQ(ModelFlags::singleMesh(read), c.singleMesh) << label;
+        EXPECT_EQ(ModelFlags::marker(read, snapPoint::KIND_SNAP), c.snapMarker) << label;
+        EXPECT_EQ(ModelFlags::marker(read, snapPoint::KIND_BODY), c.bodyMarker) << label;
+    }
 }
