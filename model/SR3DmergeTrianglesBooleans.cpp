@@ -117,7 +117,7 @@ void SR3DmergeTriangles::createCorkMeshes(SR3DsceneModel& model, SR3DmeshPool* p
         return;
     const CIwFMat m = model.modelMatrix * parent;
     const auto poolMesh = [pool](const SR3DsceneModel& mesh) -> const SR3Dmesh* {
-        if (mesh.modelType != SR3DsceneModel::TYPE_MESH || mesh.meshIndex < 0 ||
+        if (!pool || mesh.modelType != SR3DsceneModel::TYPE_MESH || mesh.meshIndex < 0 ||
             size_t(mesh.meshIndex) >= pool->meshList.size())
             return nullptr;
         return &pool->meshList[size_t(mesh.meshIndex)];

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "model/BoxUtil.h"
+#include "model/ModelFlags.h"
 #include "model/SR3DsceneModelGroup.h"
 
 namespace {
@@ -118,7 +119,7 @@ int SR3DsceneModelGroup::ungroupSelections(SR3DmeshPool* pool)
                 part.modelMatrix = child.modelMatrix * g.modelMatrix;
                 part.calcBounds(nullptr, CIwFMat::g_Identity);
                 // Its partners stay inside the group that is going away.
-                if (part.fileFlag15)
+                if (ModelFlags::connector(part))
                     for (snapPoint& point : part.snapPoints)
                         point.partnerId.clear();
                 part.footprint.clear();
