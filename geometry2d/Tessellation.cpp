@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 
@@ -166,6 +167,13 @@ void GLAPIENTRY edgeFlagData(GLboolean flag, void* data)
     static_cast<TessContext_s*>(data)->lastEdgeFlag = flag != GL_FALSE;
 }
 
+// GLU's sweep crashes on a not-a-number coordinate and builds nonsense from an infinite one, and
+// outside files (designs, SVG drawings) can carry either: such a contour is left out whole.
+bool isFinite(const std::vector<float>& contour)
+{
+    return std::all_of(contour.begin(), contour.end(), [](float v) { return std::isfinite(v); });
+}
+
 struct TessDeleter {
     void operator()(GLUtesselator* t) const { gluDeleteTess(t); }
 };
@@ -196,6 +204,8 @@ void tessellate(const FlatContours* contours, std::vector<float>* triangles, Fla
 
     gluTessBeginPolygon(tess.get(), &ctx);
     for (const std::vector<float>& contour : *contours) {
+        if (!isFinite(contour))
+            continue;
         gluTessBeginContour(tess.get());
         for (size_t j = 0; 2 * j + 1 < contour.size(); ++j) {
             Vertex_s* v = new_vertex(&ctx, contour[2 * j], contour[2 * j + 1]);

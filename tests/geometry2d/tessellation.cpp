@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "geometry2d/Tessellation.h"
 
 namespace {
@@ -167,4 +169,22 @@ TEST(geometry2d_tessellation, selfCrossingContourGetsCombinedVertex)
     for (float a : triangleAreas(tris))
         total += std::abs(a);
     EXPECT_FLOAT_EQ(total, 100.0f);
+}
+
+TEST(geometry2d_tessellation, contourWithNonFiniteCoordinateIsLeftOut)
+{
+    // Not-a-number crashes GLU's sweep and infinity makes nonsense triangles; designs read from
+    // outside files can carry both. The bad contour goes, the good one beside it stays.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : { nan, inf, -inf }) {
+        FlatContours in { square(20, 0, 10), { 0, 0, 10, 0, bad, 10, 0, 10 } };
+        std::vector<float> tris;
+        FlatContours outlines;
+        tessellate(&in, &tris, nullptr, false, kWindingOdd);
+        tessunion(&in, nullptr, &outlines);
+        EXPECT_FLOAT_EQ(sum(triangleAreas(tris)), 200.0f) << bad;
+        ASSERT_EQ(outlines.size(), 1u) << bad;
+        EXPECT_FLOAT_EQ(polyArea(outlines[0]), 200.0f) << bad;
+    }
 }
