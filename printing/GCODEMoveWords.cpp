@@ -24,12 +24,6 @@ bool skipNumber(const char*& p, const char* end)
     return p != start && (p == end || isSeparator(*p));
 }
 
-}  // namespace
-
-bool parseGCODENumber(const char* at, const char* end, float& value);
-
-namespace {
-
 // Reads a word's number; false when the word is not plain. found tells whether the word held
 // a number at all (a lone "-" does not).
 bool readNumber(const char*& p, const char* end, float& value, bool& found)
@@ -98,6 +92,9 @@ bool parseGCODENumber(const char* at, const char* end, float& value)
 bool GCODEMoveWords::read(std::string_view line)
 {
     *this = GCODEMoveWords();
+    // The command itself is "G" and one digit.
+    if (line.size() < 2 || line[0] != 'G' || !isDigit(line[1]))
+        return false;
     if (line.size() < 3 || line[2] != ' ')
         return line.size() == 2;
     bool zSeen = false;
@@ -130,7 +127,8 @@ bool GCODEMoveWords::read(std::string_view line)
                 m_values[axis] = value;
                 m_axes |= bit;
             }
-            seen |= zSeen ? 0 : bit;
+            if (!zSeen)
+                seen |= bit;
             zSeen = zSeen || axis == 2;
         } else if (letter == 'F') {
             if (!readNumber(p, end, value, found))
