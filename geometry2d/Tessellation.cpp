@@ -65,30 +65,33 @@ void emitTriangle(TessContext_s* ctx, const Point2d& a, const Point2d& b, const 
 
 void skip_vertex(Vertex_s*, TessContext_s*) { }
 
+// Triangles and fans both open with their first two vertices; true when v was one of them.
+bool heldAsFirstOrSecond(Vertex_s* v, TessContext_s* ctx)
+{
+    if (ctx->vertexIndex == 0)
+        ctx->firstVertex = { v->x, v->y };
+    else if (ctx->vertexIndex == 1)
+        ctx->secondVertex = { v->x, v->y };
+    else
+        return false;
+    ++ctx->vertexIndex;
+    return true;
+}
+
 void triangle_vertex(Vertex_s* v, TessContext_s* ctx)
 {
-    if (ctx->vertexIndex == 0) {
-        ctx->firstVertex = { v->x, v->y };
-    } else if (ctx->vertexIndex == 1) {
-        ctx->secondVertex = { v->x, v->y };
-    } else {
-        emitTriangle(ctx, ctx->firstVertex, ctx->secondVertex, v);
-        ctx->vertexIndex = 0;
+    if (heldAsFirstOrSecond(v, ctx))
         return;
-    }
-    ++ctx->vertexIndex;
+    emitTriangle(ctx, ctx->firstVertex, ctx->secondVertex, v);
+    ctx->vertexIndex = 0;
 }
 
 void fan_vertex(Vertex_s* v, TessContext_s* ctx)
 {
-    if (ctx->vertexIndex == 0) {
-        ctx->firstVertex = { v->x, v->y };
-    } else if (ctx->vertexIndex == 1) {
-        ctx->secondVertex = { v->x, v->y };
-    } else {
-        emitTriangle(ctx, ctx->firstVertex, ctx->secondVertex, v);
-        ctx->secondVertex = { v->x, v->y };
-    }
+    if (heldAsFirstOrSecond(v, ctx))
+        return;
+    emitTriangle(ctx, ctx->firstVertex, ctx->secondVertex, v);
+    ctx->secondVertex = { v->x, v->y };
     ++ctx->vertexIndex;
 }
 

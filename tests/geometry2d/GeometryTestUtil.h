@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/BinaryStream.h"
 #include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
 #include "geometry2d/LinearContour.h"
@@ -23,6 +24,15 @@ inline LinearContour square(float x0, float y0, float side, bool ccw = true)
     if (ccw)
         return contour({ { x0, y0 }, { x0 + side, y0 }, { x0 + side, y0 + side }, { x0, y0 + side } });
     return contour({ { x0, y0 }, { x0, y0 + side }, { x0 + side, y0 + side }, { x0 + side, y0 } });
+}
+
+// The bytes `serialize` writes for one object: its class id, then its fields.
+inline std::string serialized(BinarySerializable& obj)
+{
+    std::ostringstream os;
+    BinaryOutputStream out(os);
+    obj.serialize(out);
+    return os.str();
 }
 
 // Signed volume of a closed triangle soup (divergence theorem): positive when every face is wound

@@ -16,15 +16,9 @@ BezierContour corners(std::initializer_list<CIwFVec2> pts, bool closed)
     return c;
 }
 
-std::string serialized(BinarySerializable& obj)
-{
-    std::ostringstream os;
-    BinaryOutputStream out(os);
-    obj.serialize(out);
-    return os.str();
-}
-
 }  // namespace
+
+using geotest::serialized;
 
 TEST(geometry2d_bezier_contour, segmentFlatteningFollowsTheStepRule)
 {

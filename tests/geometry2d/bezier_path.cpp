@@ -24,15 +24,9 @@ BezierContour rect(float x0, float y0, float x1, float y1)
     return c;
 }
 
-std::string serialized(BinarySerializable& obj)
-{
-    std::ostringstream os;
-    BinaryOutputStream out(os);
-    obj.serialize(out);
-    return os.str();
-}
-
 }  // namespace
+
+using geotest::serialized;
 
 TEST(geometry2d_bezier_path, anchorLimitAcceptsExactly199999)
 {
