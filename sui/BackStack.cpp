@@ -87,7 +87,11 @@ void BackStack::goBack()
     items.pop_back();
 }
 
-void BackStack::registerBackButton(std::shared_ptr<Widget> w) { registerBackButton(std::move(w), true); }
+void BackStack::registerBackButton(std::shared_ptr<Widget> w)
+{
+    if (w)
+        w->addListener(EventCode::Action, &BackStack::onBackTouch, this);
+}
 
 void BackStack::registerBackButton(std::shared_ptr<Widget> w, bool onRelease)
 {

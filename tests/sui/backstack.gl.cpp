@@ -75,6 +75,12 @@ TEST_F(BackStackTest, backButtonActsOnlyWhenReleasedWhereItWasPressed)
     EXPECT_EQ(screen->page, 1);
     click(x, static_cast<int>(button->screenPos.y) + 5);
     EXPECT_EQ(screen->page, 0);
+    stack().registerBackButton(button);  // on its action event
+    stack().showPage(3);
+    Event action(EventCode::Action);
+    button->dispatch(action, Event::AtTarget);
+    EXPECT_EQ(screen->page, 0);
+    EXPECT_EQ(action.level, 102);
     stack().unregisterBackButton(button);
     EXPECT_TRUE(button->getEventDispatcher()->empty());
 }
