@@ -73,7 +73,8 @@ int CIwTexture::LoadFromFileRW(const char* path)
 int CIwTexture::fromSurface(SDL_Surface* s)
 {
     SurfacePtr source(s);
-    m_glName = 0;
+    // A reload replaces the image: the old GL texture would otherwise stay allocated unnamed.
+    deleteGlName();
     if (!source) {
         gfx::AlertSink::show(gfx::AlertKind::Information, "Load image error", SDL_GetError());
         return -1;
@@ -111,7 +112,7 @@ int CIwTexture::fromSurface(SDL_Surface* s)
 void CIwTexture::CopyFromBuffer(unsigned short w, unsigned short h, CIwImage::Format, unsigned short bytesPerPixel,
                                 const unsigned char* texels, const unsigned short*)
 {
-    m_glName = 0;
+    deleteGlName();
     // 64-bit size: 65,535 x 65,535 x 4 does not fit 32 bits.
     const size_t bytes = size_t(w) * h * bytesPerPixel;
     if (texels)

@@ -86,7 +86,7 @@ protected:
             }
             const bool touch = name.find("Touch") != std::string::npos;
             const unsigned id = picking || touch ? unsigned(26 + i) : 0;
-            const float lift = name == "MirrorArrow" ? -1.5f * scale : 0.0f;
+            const float lift = name == "MirrorArrow" ? -1.85f * scale : 0.0f;
             m_shapes.draw(name, { x, y + lift, -100 }, 0, kIdentity, kIdentity, scale, true, id, selected);
         }
     }

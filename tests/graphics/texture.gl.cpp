@@ -99,6 +99,24 @@ TEST_F(graphics_texture, uploadsOnceAndChangeTexelsReplacesGlImage)
     EXPECT_EQ(texel(t, 0, 0), (CIwColour { 255, 0, 0, 255 }));  // memory copy unchanged
 }
 
+TEST_F(graphics_texture, reloadingReleasesTheOldGlTexture)
+{
+    const unsigned char red[4] = { 255, 0, 0, 255 };
+    CIwTexture t;
+    t.CopyFromBuffer(1, 1, CIwImage::ABGR_8888, 4, red, nullptr);
+    t.Upload();
+    const unsigned first = t.GetGLName();
+    ASSERT_TRUE(glIsTexture(first));
+    ASSERT_EQ(t.LoadFromFile(image("rgba-3x2.png").c_str()), 0);
+    EXPECT_EQ(t.GetGLName(), 0u);
+    EXPECT_FALSE(glIsTexture(first));
+    t.Upload();
+    const unsigned second = t.GetGLName();
+    ASSERT_NE(second, 0u);
+    t.CopyFromBuffer(1, 1, CIwImage::ABGR_8888, 4, red, nullptr);
+    EXPECT_FALSE(glIsTexture(second));
+}
+
 TEST_F(graphics_texture, texturedQuadUnderPixelProjectionShowsRed)
 {
     CIwTexture t;
