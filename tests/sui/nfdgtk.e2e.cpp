@@ -38,6 +38,15 @@ int runProgram(std::vector<std::string> args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A display number no other X server holds (its lock file is absent).
+std::string freeDisplay()
+{
+    for (int n = 90 + getpid() % 50; n < 200; ++n)
+        if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0)
+            return ":" + std::to_string(n);
+    return ":199";
+}
+
 // A private X server for the test's lifetime.
 class Xvfb {
 public:
@@ -69,7 +78,7 @@ TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
     sui::nfd::NfdScript::setScripted(false);
     t3dtest::ScopedEnv env;
     env.unset("T3D_SCRIPTED_DIALOGS");
-    Xvfb server(":" + std::to_string(90 + getpid() % 100));
+    Xvfb server(freeDisplay());
     if (!server.ready())
         GTEST_SKIP() << "Xvfb did not start";
     t3dtest::TempDir dir;
