@@ -17,8 +17,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Headless whatever the desktop: GL tests draw offscreen, end-to-end tests start their own Xvfb.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 run: build
 	scripts/run-app $(BUILD)
