@@ -1,5 +1,6 @@
 #include "geometry2d/extrude.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry2d/BezierMath.h"
@@ -64,6 +65,31 @@ void addWalls(Prism& prism, const FlatContours& outlines)
             prism.add(prism.at(qx, qy, prism.bottom), normal);
         }
     }
+}
+
+// GLU orients its output by the sign of its input's total area, not by the contour that
+// prepareLinearPath turned counter-clockwise: a small counter-clockwise shape left of a larger
+// clockwise one comes back mirrored, which would build an inside-out solid. The region itself
+// always has a positive area, so mirrored output is turned back here.
+void orientOutward(FlatContours& outlines, std::vector<float>* triangles)
+{
+    float area = 0;
+    for (const std::vector<float>& outline : outlines)
+        area += polyArea(outline);
+    if (outlines.empty() && triangles) {
+        for (size_t i = 0; i + 9 <= triangles->size(); i += 9) {
+            const std::vector<float>& t = *triangles;
+            area += polyArea({ t[i], t[i + 1], t[i + 3], t[i + 4], t[i + 6], t[i + 7] });
+        }
+    }
+    if (!(area < 0.0f))
+        return;
+    for (std::vector<float>& outline : outlines)
+        reverseFlatContour(outline);
+    if (!triangles)
+        return;
+    for (size_t i = 0; i + 9 <= triangles->size(); i += 9)
+        std::swap_ranges(triangles->begin() + long(i) + 3, triangles->begin() + long(i) + 6, triangles->begin() + long(i) + 6);
 }
 
 // Samples the interior of one curved segment for the extrusion, skipping samples within
@@ -154,6 +180,7 @@ LinearPath getPathUnion(LinearPath& path, bool keepClockwise, bool clean)
     std::vector<float> triangles;
     FlatContours outlines;
     tessunion(&flat, &triangles, &outlines);
+    orientOutward(outlines, nullptr);
     if (clean) {
         FlatContours cleaned;
         tessclean(&outlines, &cleaned, keepClockwise);
@@ -173,6 +200,7 @@ LinearPath getPathMerged(LinearPath& path)
         return result;
     FlatContours outlines;
     tessellate(&flat, nullptr, &outlines, true, kWindingOdd);
+    orientOutward(outlines, nullptr);
     floatsToPath(outlines, result);
     return result;
 }
@@ -195,6 +223,7 @@ void tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vec
         tessellate(&flat, nullptr, &outlines, true, kWindingOdd);
         tessellate(&flat, &triangles, nullptr, false, kWindingOdd);
     }
+    orientOutward(outlines, &triangles);
 
     Prism prism { *positions, *normals, base, base.y, base.y + height.y, height.y };
     addCaps(prism, triangles, topCap);

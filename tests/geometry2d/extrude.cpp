@@ -292,3 +292,25 @@ TEST(geometry2d_extrude, bezierGlyphBecomesClosedOutwardSolid)
     const double vol = signedVolume(p.pos);
     EXPECT_NEAR(vol, 4 * 3.14159 * (100 - 25), 4 * 3.14159 * 75 * 0.02);
 }
+
+TEST(geometry2d_extrude, mixedOrientationsStillFaceOutward)
+{
+    // The leftmost contour runs counter-clockwise, so nothing is reversed, but the larger shape
+    // beside it runs clockwise and makes the total area negative: the tessellator mirrors its
+    // output, and the prism must still come out facing outward.
+    for (bool unite : { false, true }) {
+        LinearPath path = pathOf({ square(0, 0, 2), square(10, 0, 10, false) });
+        Prism p = extrudePath(path, 2, unite);
+        expectNormalsMatchWinding(p);
+        EXPECT_NEAR(signedVolume(p.pos), 2 * (4 + 100), 1e-3) << "unite " << unite;
+        EXPECT_EQ(countNormal(p, { 0, -1, 0 }), countNormal(p, { 0, 1, 0 }));
+    }
+    LinearPath path = pathOf({ square(0, 0, 4), square(10, 0, 10, false) });
+    LinearPath outers = extrude::getPathUnion(path, false, true);
+    ASSERT_EQ(outers.contours.size(), 2u);
+    for (const LinearContour& c : outers.contours)
+        EXPECT_GT(c.shoelace(), 0.0f);
+    EXPECT_TRUE(extrude::getPathUnion(path, true, true).contours.empty());
+    for (const LinearContour& c : extrude::getPathMerged(path).contours)
+        EXPECT_GT(c.shoelace(), 0.0f);
+}

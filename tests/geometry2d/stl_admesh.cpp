@@ -104,6 +104,8 @@ TEST(geometry2d_stl_admesh, extrusionsAreClosedOutwardSolids)
         { "overlap united", pathOf({ geotest::square(0, 0, 10), geotest::square(5, 5, 10) }), true, 175 * 3, 1 },
         { "overlap odd", pathOf({ geotest::square(0, 0, 10), geotest::square(5, 5, 10) }), false, 150 * 3, 2 },  // two L shapes meeting at corners
         { "bezier glyph", glyphFlat, false, -1, 1 },
+        // A small counter-clockwise square left of a larger clockwise one.
+        { "mixed orientations", pathOf({ geotest::square(0, 0, 2), geotest::square(10, 0, 10, false) }), false, 104 * 3, 2 },
     };
     t3dtest::TempDir dir;
     for (const Case& k : cases) {
