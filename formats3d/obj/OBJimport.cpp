@@ -19,8 +19,16 @@ namespace {
 // thousands of vertices reallocate only a few times.
 constexpr size_t kArrayStep = 150000;
 
+// The marker objects that become connectors carry the connector kind they make, so the scene
+// editor's marker flags (snap, weld, body) follow the same kinds as connectors read from scene
+// files; "#text" makes a body connector and "#supp" none.
 enum MarkerKind : int32_t {
-    MARKER_NONE = 0, MARKER_SNAP = 1, MARKER_WELD = 2, MARKER_BODY = 3, MARKER_UP = 4, MARKER_SUPPORT = 5,
+    MARKER_NONE = snapPoint::KIND_NONE,
+    MARKER_SNAP = snapPoint::KIND_SNAP,
+    MARKER_WELD = snapPoint::KIND_WELD,
+    MARKER_BODY = snapPoint::KIND_BODY,
+    MARKER_UP = snapPoint::KIND_UP,
+    MARKER_SUPPORT = 5,
     MARKER_TEXT = 6
 };
 

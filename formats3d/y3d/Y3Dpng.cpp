@@ -53,9 +53,15 @@ struct StringSink {
     }
 };
 
-uint32_t bigEndian32(const unsigned char* p)
+// 0 when the four bytes at `at` are not all there.
+uint32_t bigEndian32(const std::string& bytes, size_t at)
 {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    if (at > bytes.size() || bytes.size() - at < 4)
+        return 0;
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
 }
 
 // The image size comes from outside: a few bytes of PNG can declare an image of many gigabytes,
@@ -68,9 +74,8 @@ bool plausiblePng(const std::string& bytes)
     static constexpr unsigned char signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
         return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const uint32_t width = bigEndian32(p + 16);
-    const uint32_t height = bigEndian32(p + 20);
+    const uint32_t width = bigEndian32(bytes, 16);
+    const uint32_t height = bigEndian32(bytes, 20);
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide
         && uint64_t(width) * height <= kMaxPixels;
 }

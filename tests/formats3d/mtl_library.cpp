@@ -25,7 +25,7 @@ SR3Dmesh meshWith(const std::vector<OBJMaterial>& materials, const std::string& 
 
 }  // namespace
 
-TEST(MtlLibrary, coloursCarryOverToTheNextMaterial)
+TEST(formats3d_mtl_library, coloursCarryOverToTheNextMaterial)
 {
     const auto materials = readText("newmtl A\nKd 1 0 0\nnewmtl B\n");
     ASSERT_EQ(materials.size(), 2u);
@@ -37,7 +37,7 @@ TEST(MtlLibrary, coloursCarryOverToTheNextMaterial)
     EXPECT_FLOAT_EQ(materials[1].Kd[0], 1.0f);
 }
 
-TEST(MtlLibrary, appliesKaToDiffuseAndKdToTheDrawnColour)
+TEST(formats3d_mtl_library, appliesKaToDiffuseAndKdToTheDrawnColour)
 {
     const SR3Dmesh mesh = meshWith(readText("newmtl A\nKd 1 0 0\n"), "A");
     EXPECT_EQ(mesh.material.diffuse, 0xff000000u);
@@ -49,7 +49,7 @@ TEST(MtlLibrary, appliesKaToDiffuseAndKdToTheDrawnColour)
     EXPECT_TRUE(mesh.material.textureName.empty());
 }
 
-TEST(MtlLibrary, channelValues)
+TEST(formats3d_mtl_library, channelValues)
 {
     struct Case {
         const char* library;
@@ -72,14 +72,14 @@ TEST(MtlLibrary, channelValues)
     }
 }
 
-TEST(MtlLibrary, indentedAndTabSeparatedStatementsAreIgnored)
+TEST(formats3d_mtl_library, indentedAndTabSeparatedStatementsAreIgnored)
 {
     const auto materials = readText("newmtl A\n Kd 1 0 0\n\tKd 0 1 0\nKd\t0 0 1\n  newmtl B\r\n");
     ASSERT_EQ(materials.size(), 1u);
     EXPECT_FLOAT_EQ(materials[0].Kd[0] + materials[0].Kd[1] + materials[0].Kd[2], 0.0f);
 }
 
-TEST(MtlLibrary, firstOfTwoEqualNamesWinsAndCaseCounts)
+TEST(formats3d_mtl_library, firstOfTwoEqualNamesWinsAndCaseCounts)
 {
     const auto materials = readText("newmtl A\r\nKd 1 0 0\r\nnewmtl A\r\nKd 0 1 0\r\n");
     ASSERT_EQ(materials.size(), 2u);
@@ -89,14 +89,14 @@ TEST(MtlLibrary, firstOfTwoEqualNamesWinsAndCaseCounts)
     EXPECT_EQ(untouched.material.ambient, 0xff112233u);
 }
 
-TEST(MtlLibrary, missingLibraryAddsNothing)
+TEST(formats3d_mtl_library, missingLibraryAddsNothing)
 {
     std::vector<OBJMaterial> materials;
     OBJimportGetMatlib("/nonexistent-folder", "none.mtl", materials, nullptr);
     EXPECT_TRUE(materials.empty());
 }
 
-TEST(MtlLibrary, textureIsLoadedIntoThePoolFromTheLibraryFolder)
+TEST(formats3d_mtl_library, textureIsLoadedIntoThePoolFromTheLibraryFolder)
 {
     t3dtest::TempDir dir;
     dir.write("lib.mtl", "newmtl T\nKd 1 1 1\nmap_Kd wood grain.png\r\nnewmtl U\n");

@@ -42,7 +42,7 @@ void expectNear(const CIwFVec3& a, const CIwFVec3& b, const std::string& what)
 
 // Every OBJ of the independent importer's test set either reads with the triangles and bounds
 // that importer finds, or fails with a result code; none crashes.
-TEST(ObjCorpus, matchesTheIndependentImporter)
+TEST(formats3d_obj_corpus, matchesTheIndependentImporter)
 {
     const auto files = corpusFiles({ "OBJ", "invalid" }, ".obj");
     if (files.empty() || !t3dtest::haveProgram("assimp"))

@@ -44,7 +44,7 @@ const char* kHead = "o Y3Dobj_file\n";
 
 }  // namespace
 
-TEST(ObjExport, oneTriangleInFileAxesWithSignedZero)
+TEST(formats3d_obj_export, oneTriangleInFileAxesWithSignedZero)
 {
     Scene scene;
     scene.add(triangleList(kTriangle));
@@ -55,7 +55,7 @@ TEST(ObjExport, oneTriangleInFileAxesWithSignedZero)
                                     "f 1 2 3\n");
 }
 
-TEST(ObjExport, whichModelsTakePart)
+TEST(formats3d_obj_export, whichModelsTakePart)
 {
     struct Case {
         const char* what;
@@ -81,7 +81,7 @@ TEST(ObjExport, whichModelsTakePart)
     }
 }
 
-TEST(ObjExport, selectedGroupWithUnselectedChildrenGivesNothing)
+TEST(formats3d_obj_export, selectedGroupWithUnselectedChildrenGivesNothing)
 {
     Scene scene;
     scene.pool.meshList.push_back(triangleList(kTriangle));
@@ -98,7 +98,7 @@ TEST(ObjExport, selectedGroupWithUnselectedChildrenGivesNothing)
     EXPECT_NE(scene.exported(false).find("v 10.000000 -30.000000 20.000000\n"), std::string::npos);
 }
 
-TEST(ObjExport, oneBedUsesThePrintMatrix)
+TEST(formats3d_obj_export, oneBedUsesThePrintMatrix)
 {
     Scene scene;
     SR3DsceneModel& first = scene.add(triangleList(kTriangle));
@@ -110,7 +110,7 @@ TEST(ObjExport, oneBedUsesThePrintMatrix)
     EXPECT_EQ(text.find("f 4 5 6"), std::string::npos);
 }
 
-TEST(ObjExport, perMeshObjectsWithNormals)
+TEST(formats3d_obj_export, perMeshObjectsWithNormals)
 {
     SR3Dmesh mesh = triangleList({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } },
                                  "Part");
@@ -124,7 +124,7 @@ TEST(ObjExport, perMeshObjectsWithNormals)
     EXPECT_EQ(offset, 6);
 }
 
-TEST(ObjExport, writeFailureIsReported)
+TEST(formats3d_obj_export, writeFailureIsReported)
 {
     Scene scene;
     scene.add(triangleList(kTriangle));
@@ -138,7 +138,7 @@ TEST(ObjExport, writeFailureIsReported)
 
 // The export reads back through the independent importer with the same triangles and bounds,
 // and through the own importer with the same vertices.
-TEST(ObjExport, roundTripsThroughIndependentAndOwnReaders)
+TEST(formats3d_obj_export, roundTripsThroughIndependentAndOwnReaders)
 {
     Scene scene;
     SR3DsceneModel& a = scene.add(triangleList({ { 0, 0, 0 }, { 2, 0, 0 }, { 0, 3, 0 }, { 0, 0, 0 }, { 0, 3, 0 },

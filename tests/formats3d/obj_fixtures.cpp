@@ -9,7 +9,7 @@
 
 // The fixture holds a textured quad body, an arm connector pyramid and an "#up" marker, with a
 // CR-LF material library whose names hold blanks.
-TEST(ObjFixtures, bodyWithConnectorAndUpMarker)
+TEST(formats3d_obj_fixtures, bodyWithConnectorAndUpMarker)
 {
     SR3DmeshPool pool;
     bbox3d box;
@@ -39,7 +39,7 @@ TEST(ObjFixtures, bodyWithConnectorAndUpMarker)
     EXPECT_EQ(pool.textureFiles[0], "missing texture.png");
 }
 
-TEST(ObjFixtures, stlFixtures)
+TEST(formats3d_obj_fixtures, stlFixtures)
 {
     struct Case {
         const char* file;

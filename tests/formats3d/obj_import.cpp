@@ -51,7 +51,7 @@ void expectVec(const CIwFVec3& v, float x, float y, float z)
 
 }  // namespace
 
-TEST(ObjImport, oneTriangleInSceneAxes)
+TEST(formats3d_obj_import, oneTriangleInSceneAxes)
 {
     Import in(std::string(kTriangle) + "f 1 2 3\n");
     ASSERT_EQ(in.code, 0);
@@ -73,7 +73,7 @@ TEST(ObjImport, oneTriangleInSceneAxes)
     EXPECT_GT(in.box.radius, 0.0f);
 }
 
-TEST(ObjImport, faceFormsAndTheirFailureCodes)
+TEST(formats3d_obj_import, faceFormsAndTheirFailureCodes)
 {
     const std::string data = "v 1 2 3\nv 2 2 3\nv 1 3 3\nvt 0.25 0.25\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
     struct Case {
@@ -102,7 +102,7 @@ TEST(ObjImport, faceFormsAndTheirFailureCodes)
     }
 }
 
-TEST(ObjImport, laterFacesAreReadInTheFirstFacesLayout)
+TEST(formats3d_obj_import, laterFacesAreReadInTheFirstFacesLayout)
 {
     // The second face uses slashes, but the object's form is "position only": its numbers are
     // read as the six corners 1, 1, 2, 2, 3, 3, a fan of four triangles starting (1, 1, 2).
@@ -113,7 +113,7 @@ TEST(ObjImport, laterFacesAreReadInTheFirstFacesLayout)
     expectVec(in.mesh(0).verts[5], 1, 0, 0);
 }
 
-TEST(ObjImport, polygonsAreFannedAroundTheirFirstCorner)
+TEST(formats3d_obj_import, polygonsAreFannedAroundTheirFirstCorner)
 {
     const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\n";
     struct Case {
@@ -134,14 +134,14 @@ TEST(ObjImport, polygonsAreFannedAroundTheirFirstCorner)
     expectVec(quad.mesh(0).verts[5], 0, 0, -1);
 }
 
-TEST(ObjImport, forwardReferenceReadsTheZeroVertex)
+TEST(formats3d_obj_import, forwardReferenceReadsTheZeroVertex)
 {
     Import in("v 1 1 1\nv 2 2 2\nf 1 2 3\nv 5 5 5\n");
     ASSERT_EQ(in.code, 0);
     expectVec(in.mesh(0).verts[2], 0, 0, 0);
 }
 
-TEST(ObjImport, snapMarkerPyramidBecomesAConnector)
+TEST(formats3d_obj_import, snapMarkerPyramidBecomesAConnector)
 {
     // A mesh must already be in the pool for a marker to count.
     Import in(std::string("o body\n") + kTriangle + "f 1 2 3\no #snap-gp_'Arm'\n" +
@@ -164,7 +164,7 @@ TEST(ObjImport, snapMarkerPyramidBecomesAConnector)
     EXPECT_FLOAT_EQ(in.box.max.y, 0.0f);
 }
 
-TEST(ObjImport, markerWithoutPyramidSitsAtItsBoxCentre)
+TEST(formats3d_obj_import, markerWithoutPyramidSitsAtItsBoxCentre)
 {
     Import in(std::string("o #weld\n") + kPyramidFaces + "f 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\nf 1 3 2\nf 1 4 3\n",
               false, nullptr, 1);
@@ -175,7 +175,7 @@ TEST(ObjImport, markerWithoutPyramidSitsAtItsBoxCentre)
     expectVec(in.snaps[0].frame.direction, 0, 1, 0);
 }
 
-TEST(ObjImport, markerKinds)
+TEST(formats3d_obj_import, markerKinds)
 {
     struct Case {
         const char* name;
@@ -202,14 +202,14 @@ TEST(ObjImport, markerKinds)
     }
 }
 
-TEST(ObjImport, markerWithEmptyPoolGivesNoConnector)
+TEST(formats3d_obj_import, markerWithEmptyPoolGivesNoConnector)
 {
     Import in(std::string("o #snap\n") + kPyramidFaces);
     EXPECT_TRUE(in.pool.meshList.empty());
     EXPECT_TRUE(in.snaps.empty());
 }
 
-TEST(ObjImport, materialsNameAndSplitMeshes)
+TEST(formats3d_obj_import, materialsNameAndSplitMeshes)
 {
     t3dtest::TempDir dir;
     dir.write("colours.mtl", "newmtl Red\r\nKd 1 0 0\r\nnewmtl Blue Paint\r\nKd 0 0 1\r\n");
@@ -226,7 +226,7 @@ TEST(ObjImport, materialsNameAndSplitMeshes)
     EXPECT_EQ(in.mesh(2).material.ambient, kDefault);
 }
 
-TEST(ObjImport, oneMeshKeepsTheWholeFileTogether)
+TEST(formats3d_obj_import, oneMeshKeepsTheWholeFileTogether)
 {
     Import in(std::string(kTriangle) + "o a\nf 1 2 3\nusemtl X\nf 1 2 3\ng b\nf 1/1 2/1 3/1\n", true);
     ASSERT_EQ(in.code, 0);
@@ -237,7 +237,7 @@ TEST(ObjImport, oneMeshKeepsTheWholeFileTogether)
     EXPECT_EQ(in.mesh(0).uvs.size(), 9u);
 }
 
-TEST(ObjImport, ignoredLines)
+TEST(formats3d_obj_import, ignoredLines)
 {
     struct Case {
         const char* text;
@@ -267,14 +267,14 @@ TEST(ObjImport, ignoredLines)
     }
 }
 
-TEST(ObjImport, failureKeepsWhatCameBefore)
+TEST(formats3d_obj_import, failureKeepsWhatCameBefore)
 {
     Import in(std::string(kTriangle) + "o a\nf 1 2 3\no b\nf 1 2 3\nf 1 2 9999999\n");
     EXPECT_EQ(in.code, 102);
     EXPECT_EQ(in.pool.meshList.size(), 1u);
 }
 
-TEST(ObjImport, unreadableFileChangesNothing)
+TEST(formats3d_obj_import, unreadableFileChangesNothing)
 {
     SR3DmeshPool pool;
     bbox3d box;
@@ -288,7 +288,7 @@ TEST(ObjImport, unreadableFileChangesNothing)
     EXPECT_FLOAT_EQ(box.min.x, 1e8f);
 }
 
-TEST(ObjImport, progressRisesToNearlyOne)
+TEST(formats3d_obj_import, progressRisesToNearlyOne)
 {
     t3dtest::TempDir dir;
     dir.write("p.obj", std::string(kTriangle) + "f 1 2 3\n");

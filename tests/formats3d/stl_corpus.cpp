@@ -24,7 +24,7 @@ size_t countOf(const std::string& text, const std::string& word)
 
 // Every STL of the independent importer's test set reads with that importer's facet count and
 // bounds, or fails with a result code.
-TEST(StlCorpus, matchesTheIndependentImporter)
+TEST(formats3d_stl_corpus, matchesTheIndependentImporter)
 {
     std::vector<std::filesystem::path> files;
     std::error_code error;

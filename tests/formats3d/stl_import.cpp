@@ -70,7 +70,7 @@ void expectTriangle(const SR3Dmesh& m)
 
 }  // namespace
 
-TEST(StlImport, asciiAndBinaryGiveTheSameTriangle)
+TEST(formats3d_stl_import, asciiAndBinaryGiveTheSameTriangle)
 {
     const std::string files[] = { kAsciiTriangle, binaryStl("", 1, { kTriangle }),
                                   // A binary head that begins like the text form.
@@ -88,7 +88,7 @@ TEST(StlImport, asciiAndBinaryGiveTheSameTriangle)
     }
 }
 
-TEST(StlImport, facetOnlyAfterFiftyBlanksMeansBinary)
+TEST(formats3d_stl_import, facetOnlyAfterFiftyBlanksMeansBinary)
 {
     const std::string text = "solid t\n" + std::string(50, ' ') + "facet normal 0 0 1\n" +
                              std::string(kAsciiTriangle).substr(29);
@@ -102,7 +102,7 @@ TEST(StlImport, facetOnlyAfterFiftyBlanksMeansBinary)
     EXPECT_EQ(ascii.pool.meshList.at(0).verts.size(), 3u);
 }
 
-TEST(StlImport, truncatedBinaryKeepsTheCompleteRecordsFinished)
+TEST(formats3d_stl_import, truncatedBinaryKeepsTheCompleteRecordsFinished)
 {
     std::vector<std::vector<float>> seven(7, kTriangle);
     std::string bytes = binaryStl("", 10, seven);
@@ -119,7 +119,7 @@ TEST(StlImport, truncatedBinaryKeepsTheCompleteRecordsFinished)
     EXPECT_EQ(in.box.min, CIwFVec3(0, 0, -1));
 }
 
-TEST(StlImport, failureCodes)
+TEST(formats3d_stl_import, failureCodes)
 {
     struct Case {
         std::string bytes;
@@ -151,7 +151,7 @@ TEST(StlImport, failureCodes)
     EXPECT_TRUE(pool.meshList.empty());
 }
 
-TEST(StlImport, unreadableNumbersKeepTheCornerOfThePreviousFacet)
+TEST(formats3d_stl_import, unreadableNumbersKeepTheCornerOfThePreviousFacet)
 {
     const std::string text = std::string(kAsciiTriangle).substr(0, std::string(kAsciiTriangle).rfind("endsolid")) +
                              "  facet normal 0 0 1\n    outer loop\n      vertex 5 x 5\n      vertex\n"
@@ -165,7 +165,7 @@ TEST(StlImport, unreadableNumbersKeepTheCornerOfThePreviousFacet)
     EXPECT_EQ(m.verts[5], CIwFVec3(2, 0, -2));
 }
 
-TEST(StlImport, meshNameComesFromTheFileName)
+TEST(formats3d_stl_import, meshNameComesFromTheFileName)
 {
     Import in(kAsciiTriangle, "cube.stl");
     EXPECT_EQ(in.pool.meshList.at(0).name, "cube0");
