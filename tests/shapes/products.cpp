@@ -252,6 +252,21 @@ TEST(ShapesProducts, wallsBaseOutlinesOfACircle)
     EXPECT_NEAR(radii(insert.contours[0]).second, 19.5f, 0.05f);
 }
 
+TEST(ShapesProducts, wallsBaseLipAndInsertFollowTheFirstOutlineOnly)
+{
+    std::vector<BezierPath> paths { pathOf({ squareContour(0, 0, 20) }), pathOf({ squareContour(70, 0, 20) }) };
+    LinearPath base, wall, lip, rim, insert;
+    extrude::createWallsBase(paths, base, wall, lip, rim, insert, 5, 2.5f, 1.5f, false);
+    EXPECT_EQ(base.contours.size(), 2u);
+    EXPECT_EQ(wall.contours.size(), 4u);
+    EXPECT_EQ(rim.contours.size(), 4u);
+    ASSERT_EQ(lip.contours.size(), 2u);
+    ASSERT_EQ(insert.contours.size(), 1u);
+    // One outline of the two (whichever the union lists first): no band spans the gap.
+    EXPECT_LT(lip.box.width(), 40.0f);
+    EXPECT_LT(insert.contours[0].box.width(), 40.0f);
+}
+
 TEST(ShapesProducts, wallsBaseWithoutAnInnerEdgeHasNoLipOrInsert)
 {
     // A wall band wider than the outline it surrounds: its inner edge folds into a speck that the
