@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <SDL2/SDL_log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -177,6 +178,26 @@ bool isFinite(const std::vector<float>& contour)
     return std::all_of(contour.begin(), contour.end(), [](float v) { return std::isfinite(v); });
 }
 
+// Hands every contour to the tessellator, one vertex record per point; returns how many contours
+// were left out.
+size_t feedContours(GLUtesselator* tess, TessContext_s& ctx, const FlatContours& contours)
+{
+    size_t leftOut = 0;
+    for (const std::vector<float>& contour : contours) {
+        if (!isFinite(contour)) {
+            ++leftOut;
+            continue;
+        }
+        gluTessBeginContour(tess);
+        for (size_t j = 0; 2 * j + 1 < contour.size(); ++j) {
+            Vertex_s* v = new_vertex(&ctx, contour[2 * j], contour[2 * j + 1]);
+            gluTessVertex(tess, &v->x, v);
+        }
+        gluTessEndContour(tess);
+    }
+    return leftOut;
+}
+
 struct TessDeleter {
     void operator()(GLUtesselator* t) const { gluDeleteTess(t); }
 };
@@ -206,18 +227,11 @@ void tessellate(const FlatContours* contours, std::vector<float>* triangles, Fla
     gluTessCallback(tess.get(), GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(edgeFlagData));
 
     gluTessBeginPolygon(tess.get(), &ctx);
-    for (const std::vector<float>& contour : *contours) {
-        if (!isFinite(contour))
-            continue;
-        gluTessBeginContour(tess.get());
-        for (size_t j = 0; 2 * j + 1 < contour.size(); ++j) {
-            Vertex_s* v = new_vertex(&ctx, contour[2 * j], contour[2 * j + 1]);
-            gluTessVertex(tess.get(), &v->x, v);
-        }
-        gluTessEndContour(tess.get());
-    }
+    const size_t leftOut = feedContours(tess.get(), ctx, *contours);
     gluTessEndPolygon(tess.get());
     flushContour(&ctx);
+    if (leftOut > 0)
+        SDL_Log("Tessellation left out %zu contour(s) with non-finite coordinates", leftOut);
 }
 
 void tessunion(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries)
