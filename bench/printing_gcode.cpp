@@ -1,6 +1,7 @@
 // Reading engine G-code into preview geometry, beside a plain line count of the same file
 // (what `wc -l` does: the floor any line reader stands on). The goal is a reading rate within
-// 4x of the line count's.
+// 4x of the line count's. The reader builds a large file's geometry on worker threads, so both
+// rates are taken from the wall clock, not from the calling thread's processor time.
 //
 // The file is about 50 MB of the slicing engine's own output for a grid of 36 cylinders. It
 // is sliced once (half a minute) and kept as printing_gcode_bench.gcode in the working folder.
