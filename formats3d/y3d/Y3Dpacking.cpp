@@ -1,16 +1,36 @@
 #include "formats3d/y3d/Y3Dpacking.h"
 
+#include <algorithm>
+
 namespace y3d {
 
 namespace {
 
-// Truncation toward zero, as the format stores it; values far outside the unit range wrap in
-// the field rather than being undefined.
-int32_t truncated(float value)
+// The reader divides a normal field by 32767/64, not by 511: packing with the reader's own scale
+// gives back the same field for every normal read from a file, where packing by 511 lost one
+// unit per save and shrank normals a little more each time a scene was reopened and saved. A
+// component of 1 still packs to 511, -1 to -511.
+constexpr double kNormalScale = 32767.0 / 64.0;
+constexpr int32_t kNormalLimit = 511;
+constexpr double kUVScale = 4095.0;
+// Float rounding of a value decoded from a field lies far below this part of one step, so
+// truncation toward zero finds that field again instead of the one below it.
+constexpr double kReadBackSlack = 1.0 / 256.0;
+
+// Truncation toward zero, as the format stores it; a value beyond every field gives 0 rather than
+// an undefined conversion.
+int32_t truncated(float value, double scale)
 {
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
+    const double scaled = static_cast<double>(value) * scale;
+    if (!(scaled > -2147483648.0 && scaled < 2147483647.0))
         return 0;
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(scaled + (scaled < 0 ? -kReadBackSlack : kReadBackSlack));
+}
+
+uint32_t normalBits(float component)
+{
+    const int32_t q = std::clamp(truncated(component, kNormalScale), -kNormalLimit, kNormalLimit);
+    return static_cast<uint32_t>(q) & 0x3ffu;
 }
 
 float normalField(uint32_t field)
@@ -33,10 +53,7 @@ constexpr unsigned char kKey[75] = {
 
 uint32_t packNormal(const CIwFVec3& n)
 {
-    const uint32_t x = static_cast<uint32_t>(truncated(n.x * 511.0f)) & 0x3ffu;
-    const uint32_t y = static_cast<uint32_t>(truncated(n.y * 511.0f)) & 0x3ffu;
-    const uint32_t z = static_cast<uint32_t>(truncated(n.z * 511.0f)) & 0x3ffu;
-    return x | (y << 10) | (z << 20);
+    return normalBits(n.x) | (normalBits(n.y) << 10) | (normalBits(n.z) << 20);
 }
 
 CIwFVec3 unpackNormal(uint32_t packed)
@@ -46,8 +63,8 @@ CIwFVec3 unpackNormal(uint32_t packed)
 
 uint32_t packUV(const CIwFVec2& uv)
 {
-    const uint32_t u = static_cast<uint32_t>(truncated(uv.x * 4095.0f)) & 0xffffu;
-    const uint32_t v = static_cast<uint32_t>(truncated(uv.y * 4095.0f)) & 0xffffu;
+    const uint32_t u = static_cast<uint32_t>(truncated(uv.x, kUVScale)) & 0xffffu;
+    const uint32_t v = static_cast<uint32_t>(truncated(uv.y, kUVScale)) & 0xffffu;
     return u | (v << 16);
 }
 

@@ -8,17 +8,19 @@
 #include "core/CIwFVec3.h"
 
 // The compact encodings of the native scene file's mesh blocks and the scrambling of its mesh
-// pool. Files written by one build must stay readable by every later one: none of these may
-// change.
+// pool. Files written by one build must stay readable by every later one: the decoding and the
+// key may never change.
 namespace y3d {
 
-// Unit normal in 30 bits: each component times 511, truncated, as a 10-bit two's complement
-// field (x in bits 0-9, y in 10-19, z in 20-29).
+// Unit normal in 30 bits: each component as a 10-bit two's complement field (x in bits 0-9, y in
+// 10-19, z in 20-29), truncated at the reader's scale and held within -511..511, so that a
+// normal read back packs to the same bits again.
 uint32_t packNormal(const CIwFVec3& n);
 // Each field as the top ten bits of a signed 16-bit value over 32767, so 511 reads 0.99807733.
 CIwFVec3 unpackNormal(uint32_t packed);
 
-// Texture coordinates times 4095, truncated, as two 16-bit halves (u low, v high).
+// Texture coordinates times 4095, truncated, as two 16-bit halves (u low, v high); a pair read
+// back packs to the same halves again.
 uint32_t packUV(const CIwFVec2& uv);
 CIwFVec2 unpackUV(uint32_t packed);
 

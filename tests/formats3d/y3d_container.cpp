@@ -120,6 +120,25 @@ TEST(formats3d_y3d_container, packedNormalsKeepTenBitsPerComponent)
     EXPECT_FLOAT_EQ(n.z, -0.99807733f);
 }
 
+// Reopening and saving a scene must not move its normals and texture coordinates: every value a
+// reader can produce packs to the bits it came from.
+TEST(formats3d_y3d_container, valuesReadBackPackToTheSameBits)
+{
+    for (int32_t s = -511; s <= 511; ++s) {
+        const uint32_t field = uint32_t(s) & 0x3ffu;
+        const uint32_t packed = field | (((field + 7) & 0x3ffu) << 10) | (((field + 300) & 0x3ffu) << 20);
+        if (((packed >> 10) & 0x3ffu) == 512u || ((packed >> 20) & 0x3ffu) == 512u)
+            continue;  // -512 is never written: a component of -1 packs to -511
+        ASSERT_EQ(y3d::packNormal(y3d::unpackNormal(packed)), packed) << s;
+    }
+    for (uint32_t half = 0; half <= 0xffffu; ++half) {
+        const uint32_t packed = half | ((0xffffu - half) << 16);
+        ASSERT_EQ(y3d::packUV(y3d::unpackUV(packed)), packed) << half;
+    }
+    // Unit and near-unit components stay inside the field instead of wrapping to the other sign.
+    EXPECT_EQ(y3d::packNormal({ 1.00001f, -1.00001f, 0.0f }), 511u | (513u << 10));
+}
+
 TEST(formats3d_y3d_container, packedTextureCoordinatesAreSixteenBitHalves)
 {
     struct Case {

@@ -88,12 +88,10 @@ void buildRichScene(TestScene& scene)
     addCubeModel(scene, "deleted");
     scene.list.models.back().deleted = 1;
     scene.ini = "[profile]\nlayer=0.2\n";
-    // Packed normals lose a unit each time they are read and written again; their own tests
-    // cover them, so the byte comparison leaves them out.
-    for (SR3Dmesh& mesh : scene.pool.meshList)
-        mesh.norms.clear();
-    for (SR3Dmesh& letter : scene.list.models[2].children[1].text.letters)
-        letter.norms.clear();
+    // Texture coordinates on the shared mesh, so the comparison covers them with the normals.
+    SR3Dmesh& shared = scene.pool.meshList[0];
+    for (size_t i = 0; i < shared.verts.size(); ++i)
+        shared.uvs.push_back({ 0.1f * float(i) - 0.3f, 1.0f - 0.07f * float(i) });
 }
 
 // Answers every font with one installed file and remembers what it was asked.
