@@ -55,6 +55,9 @@ TEST_F(ToolTipTest, appearsAfterTheRestingSecondBelowThePointerAndFadesIn)
     EXPECT_LT(label.alpha, 1.0f);  // still fading in
     testkit::runFor(fixture, 450, 17);
     EXPECT_FLOAT_EQ(label.alpha, 1.0f);
+    EXPECT_FLOAT_EQ(label.pos.x, 20.0f);  // laid out where the margins put it
+    EXPECT_FLOAT_EQ(label.pos.y, 42.0f);
+    EXPECT_GT(label.size.x, 0.0f);
     EXPECT_NE(dynamic_cast<DefaultToolTip*>(&label), nullptr);
 }
 
