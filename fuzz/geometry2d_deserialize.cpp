@@ -1,11 +1,13 @@
 // libFuzzer target for the binary records of the 2D geometry (Bezier paths 1001, contours 1002,
-// boxes 1003): a read either fails cleanly or yields a consistent object that survives a round trip.
+// boxes 1003): a read either fails cleanly or yields a consistent object that survives a round trip
+// and goes down the extrusion road (flattening, tessellation, walls) without harm.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "geometry2d/BezierPath.h"
+#include "geometry2d/extrude.h"
 
 namespace {
 
@@ -31,6 +33,17 @@ void checkContour(const BezierContour& c)
     check(flat.points.size() <= c.anchors.size() * 15);
 }
 
+void extrudeAll(BezierPath& path)
+{
+    LinearPath flat;
+    extrude::tessBezierPath(path, flat, 0.2f);
+    std::vector<CIwFVec3> positions, normals;
+    extrude::tessLinearPath(flat, &positions, &normals, { 0, 0, 0 }, { 0, 2, 0 }, false, true);
+    extrude::tessLinearPath(flat, &positions, &normals, { 0, 0, 0 }, { 0, 2, 0 }, true, false);
+    check(positions.size() == normals.size() && positions.size() % 3 == 0);
+    extrude::getPathUnion(flat, false, true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -50,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             LinearPath flat;
             path.asLinearPath(flat);
+            extrudeAll(path);
             const std::string again = bytesOf(path);
             std::istringstream is2(again);
             BinaryInputStream in2(is2);
