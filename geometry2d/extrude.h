@@ -28,6 +28,7 @@ LinearPath getPathMerged(LinearPath& path);
 
 // Appends the prism of `path` between base.y and base.y + height.y (only height.y is used). With
 // `unite`, overlapping contours merge into one solid; without, nested contours become holes.
+// Every face points out of the solid (for a positive height), whatever the contours' orientations.
 void tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vector<CIwFVec3>* normals,
                     CIwFVec3 base, CIwFVec3 height, bool unite, bool topCap);
 
