@@ -51,8 +51,12 @@ GCODEModel::GCODEModel()
     vertices.reserve(kReservedVertices);
     normals.reserve(kReservedVertices);
     speeds.reserve(kReservedVertices);
-    std::call_once(g_rampBuilt, buildColourRamp);
-    initialised = true;
+    // Chunks may be made on worker threads once the first one is: from then on they only read
+    // the flag.
+    if (!initialised) {
+        std::call_once(g_rampBuilt, buildColourRamp);
+        initialised = true;
+    }
 }
 
 void GCODEModel::rampEntry(unsigned index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue)

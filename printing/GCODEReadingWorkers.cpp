@@ -33,7 +33,7 @@ GCODEReadingWorkers::GCODEReadingWorkers(StrandBuilder builder)
 {
     m_strandSlots.resize(2 * static_cast<std::size_t>(workerCount()));
     m_strandSlots[0].moves.reserve(kStrandsPerChunk);
-    m_built.push_back(std::make_unique<GCODEModel>());
+    m_built.emplace_back();
 }
 
 int GCODEReadingWorkers::workerCount()
@@ -117,17 +117,18 @@ void GCODEReadingWorkers::startChunk()
         next.done.get();
     next.moves.clear();
     next.moves.reserve(kStrandsPerChunk);
-    m_built.push_back(std::make_unique<GCODEModel>());
+    m_built.emplace_back();
 }
 
 void GCODEReadingWorkers::submitStrands()
 {
     StrandSlot& slot = m_strandSlots[m_currentStrands];
-    GCODEModel* chunk = m_built.back().get();
+    std::optional<GCODEModel>* place = &m_built.back();
     StrandBuilder builder = m_builder;
-    slot.done = m_pool.add_task([chunk, &slot, builder] {
+    slot.done = m_pool.add_task([place, &slot, builder] {
+        GCODEModel& chunk = place->emplace();
         for (const GCODEStrandMove& move : slot.moves)
-            builder(*chunk, move);
+            builder(chunk, move);
     });
 }
 

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <future>
-#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -76,7 +77,10 @@ private:
     void readInto(std::size_t slot);
 
     StrandBuilder m_builder;
-    std::vector<std::unique_ptr<GCODEModel>> m_built;
+    // Chunks in file order, each made and filled by its worker: reserving their arrays on the
+    // reading thread would wait on the workers' page faults. A deque, so that adding a place
+    // never moves one a worker is filling.
+    std::deque<std::optional<GCODEModel>> m_built;
     std::vector<StrandSlot> m_strandSlots;
     std::size_t m_currentStrands = 0;
     std::FILE* m_input = nullptr;
