@@ -132,9 +132,11 @@ TEST_F(PrintPath, slicedBedPrintsOnTheAgentUntilFinished)
     EXPECT_EQ(printer.printerstatus, "finished");
     EXPECT_EQ(printer.jobuuid, copyId);
     EXPECT_GT(printer.currentgcodeline, 1000);
-    // Heated for the print by the start G-code, cooled again by the end G-code.
+    // Heated for the print by the start G-code, cooled again by the end G-code. The simulated
+    // nozzle cools at a finite rate, so the job can finish before it is cold: wait for it.
     EXPECT_GE(hottest, 205.0f);
-    EXPECT_LT(printer.extruder0temp, 100.0f);
+    EXPECT_TRUE(runUntil([&] { return manager->getPrinter("Kovo-KV0001").extruder0temp < 100.0f; }, 30))
+        << manager->getPrinter("Kovo-KV0001").extruder0temp;
     EXPECT_EQ(job->state, PSAPrintJob::kReady);
 
     auto requests = agentEnv.requests();
