@@ -138,3 +138,32 @@ TEST(graphics_windows, failedCreationLeavesNoWindow)
     EXPECT_EQ(window.getSDLWindow(), nullptr);
     EXPECT_EQ(window.getWindowID(), 0u);
 }
+
+TEST(graphics_windows, contextThatCannotBeMadeFailsInit)
+{
+    t3dtest::GlSession session;
+    ASSERT_TRUE(session.ok());
+    // No driver offers GL 9.9, so every context asked for from here on fails.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 9);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 9);
+    struct Case {
+        const char* name;
+        bool sharing;
+    };
+    for (const Case& c : { Case { "own context", false }, Case { "first shared context", true } }) {
+        SCOPED_TRACE(c.name);
+        SDLwindow::setSharedGlContext(false);
+        if (c.sharing)
+            SDLwindow::setSharedGlContext(true);  // its own context fails too: none is shared yet
+        EXPECT_EQ(SDLwindow::s_GLcontext, nullptr);
+        SDLwindow window;
+        EXPECT_FALSE(window.init("no context", 16, 16, SDL_WINDOW_OPENGL, ""));
+        EXPECT_EQ(window.getSDLWindow(), nullptr);
+        EXPECT_EQ(window.getOwnGLContext(), nullptr);
+        EXPECT_EQ(SDLwindow::s_GLcontext, nullptr);
+    }
+    SR3D::Init(1, 0);
+    SDLwindow::setSharedGlContext(false);
+    SDLwindow::setSharedGlContext(true);
+    EXPECT_NE(SDLwindow::s_GLcontext, nullptr);  // a sane request works again
+}
