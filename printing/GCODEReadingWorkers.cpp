@@ -45,43 +45,65 @@ int GCODEReadingWorkers::workerCount()
 void GCODEReadingWorkers::startReading(std::FILE* input, std::vector<char> first)
 {
     m_input = input;
+    m_blockSize = first.size();
     m_blockSlots.resize(static_cast<std::size_t>(workerCount()) + 1);
-    m_blockSlots[0].size = first.size();
-    m_blockSlots[0].bytes = std::move(first);
     BlockSlot& slot = m_blockSlots[0];
+    slot.size = first.size();
+    slot.bytes = std::move(first);
     slot.done = m_pool.add_task([&slot] { splitBlock(slot); });
-    m_order.push_back(0);
+    m_nextToRead = 1;
+    m_turn = 1;
     for (std::size_t k = 1; k < m_blockSlots.size(); ++k)
-        readInto(k);
+        submitRead();
 }
 
-void GCODEReadingWorkers::readInto(std::size_t index)
+// Workers read the blocks, in turn and in file order, and split them at once; the reading
+// thread neither copies the file nor waits on the pages its blocks fill.
+void GCODEReadingWorkers::submitRead()
 {
-    if (m_endOfFile || !m_input)
-        return;
-    BlockSlot& slot = m_blockSlots[index];
-    slot.bytes.resize(m_blockSlots[0].bytes.size());
-    slot.size = std::fread(slot.bytes.data(), 1, slot.bytes.size(), m_input);
-    if (slot.size == 0) {
-        m_endOfFile = true;
-        return;
-    }
-    slot.done = m_pool.add_task([&slot] { splitBlock(slot); });
-    m_order.push_back(index);
+    std::size_t number = m_nextToRead++;
+    BlockSlot& slot = m_blockSlots[number % m_blockSlots.size()];
+    slot.done = m_pool.add_task([this, number, &slot] {
+        {
+            std::unique_lock lock(m_turnLock);
+            m_turnWake.wait(lock, [this, number] { return m_turn == number; });
+            // The turn passes on even when reading fails, so that no later block waits forever.
+            struct PassTurn {
+                GCODEReadingWorkers& owner;
+                ~PassTurn()
+                {
+                    ++owner.m_turn;
+                    owner.m_turnWake.notify_all();
+                }
+            } pass { *this };
+            slot.size = 0;
+            slot.bytes.resize(m_blockSize);
+            if (m_input)
+                slot.size = std::fread(slot.bytes.data(), 1, slot.bytes.size(), m_input);
+        }
+        splitBlock(slot);
+    });
 }
 
 const GCODEReadingWorkers::Block* GCODEReadingWorkers::nextBlock()
 {
-    // The block handed out before is done with: its slot reads further on.
-    if (m_handedOut != SIZE_MAX)
-        readInto(m_handedOut);
-    m_handedOut = SIZE_MAX;
-    if (m_orderFront == m_order.size())
+    // The block handed out before is done with: its slot reads the next block but one round.
+    if (m_handedOut) {
+        m_handedOut = false;
+        submitRead();
+    }
+    BlockSlot& slot = m_blockSlots[m_nextToHand % m_blockSlots.size()];
+    if (m_ended || !slot.done.valid())
         return nullptr;
-    std::size_t index = m_order[m_orderFront++];
-    m_blockSlots[index].done.get();
-    m_handedOut = index;
-    return &m_blockSlots[index].block;
+    slot.done.get();
+    // An empty block is the end of the file; the blocks after it read nothing either.
+    if (slot.size == 0) {
+        m_ended = true;
+        return nullptr;
+    }
+    ++m_nextToHand;
+    m_handedOut = true;
+    return &slot.block;
 }
 
 void GCODEReadingWorkers::splitBlock(BlockSlot& slot)

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -74,7 +76,7 @@ private:
     static int workerCount();
     static void splitBlock(BlockSlot& slot);
     void submitStrands();
-    void readInto(std::size_t slot);
+    void submitRead();
 
     StrandBuilder m_builder;
     // Chunks in file order, each made and filled by its worker: reserving their arrays on the
@@ -84,12 +86,17 @@ private:
     std::vector<StrandSlot> m_strandSlots;
     std::size_t m_currentStrands = 0;
     std::FILE* m_input = nullptr;
+    std::size_t m_blockSize = 0;
+    // Block number b is read into slot b modulo the slot count.
     std::vector<BlockSlot> m_blockSlots;
-    // Slots holding blocks not yet handed out, in file order, and the one handed out last.
-    std::vector<std::size_t> m_order;
-    std::size_t m_orderFront = 0;
-    std::size_t m_handedOut = SIZE_MAX;
-    bool m_endOfFile = false;
+    std::size_t m_nextToRead = 0;
+    std::size_t m_nextToHand = 0;
+    bool m_handedOut = false;
+    bool m_ended = false;
+    // The number of the block whose turn it is to be read.
+    std::size_t m_turn = 0;
+    std::mutex m_turnLock;
+    std::condition_variable m_turnWake;
     // Last, so that it is joined before the chunks and buffers its tasks use go.
     WorkersPool<void> m_pool;
 };
