@@ -126,20 +126,23 @@ const char* DesignReader::take(int& position, int n)
     return p;
 }
 
+template <typename T>
+T DesignReader::readValue(int& position)
+{
+    T v {};
+    if (const char* p = take(position, static_cast<int>(sizeof(T))))
+        std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
 int32_t DesignReader::readlong(int& position)
 {
-    int32_t v = 0;
-    if (const char* p = take(position, 4))
-        std::memcpy(&v, p, 4);
-    return v;
+    return readValue<int32_t>(position);
 }
 
 float DesignReader::readsingle(int& position)
 {
-    float v = 0.0f;
-    if (const char* p = take(position, 4))
-        std::memcpy(&v, p, 4);
-    return v;
+    return readValue<float>(position);
 }
 
 scolor DesignReader::readcolor(int& position)
@@ -165,10 +168,7 @@ bool DesignReader::readbool(int& position)
 
 uint64_t DesignReader::readuint64(int& position)
 {
-    uint64_t v = 0;
-    if (const char* p = take(position, 8))
-        std::memcpy(&v, p, 8);
-    return v;
+    return readValue<uint64_t>(position);
 }
 
 std::string DesignReader::readstring(int& position)
@@ -187,18 +187,12 @@ std::string DesignReader::readstringlen(int& position, int n)
 
 int16_t DesignReader::readint16(int& position)
 {
-    int16_t v = 0;
-    if (const char* p = take(position, 2))
-        std::memcpy(&v, p, 2);
-    return v;
+    return readValue<int16_t>(position);
 }
 
 double DesignReader::readfloat64(int& position)
 {
-    double v = 0.0;
-    if (const char* p = take(position, 8))
-        std::memcpy(&v, p, 8);
-    return v;
+    return readValue<double>(position);
 }
 
 Vec2 DesignReader::readVec2(int& position)

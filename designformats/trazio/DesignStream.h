@@ -129,6 +129,9 @@ public:
 
 private:
     const char* take(int& position, int n);
+    // One little-endian scalar; zero once the reader has failed.
+    template <typename T>
+    T readValue(int& position);
 
     const char* m_data { nullptr };
     int m_length { 0 };

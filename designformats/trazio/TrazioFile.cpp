@@ -2,11 +2,11 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "core/futils.h"
 #include "designformats/gst/GSTfile.h"
 #include "designformats/trazio/PointAction.h"
 #include "graphics/SR2D.h"
@@ -295,17 +295,7 @@ bool TrazioFile::SaveToFile(const char* path)
     position = 0;
     SaveToStream(buffer.data(), position, size, 4);
     // Written beside the target and renamed, so a failed write never replaces a good file.
-    std::string temp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        SDL_Log("Cannot write design file %s", path);
-        return false;
-    }
-    bool ok = std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
+    if (!futils::saveFile(path, buffer)) {
         SDL_Log("Cannot write design file %s", path);
         return false;
     }
