@@ -20,6 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         collect.action = kActionCollectAll;
         collect.output = &paths;
         doc.scene().draw_gl(collect);
+        // Whatever was read must write back: the measuring pass and the writing pass agree.
+        int size = 0, measure = -1;
+        doc.SaveToStream(nullptr, measure, size, 4);
+        if (size > 0) {
+            std::vector<char> out(static_cast<size_t>(size));
+            int written = 0;
+            doc.SaveToStream(out.data(), written, size, 4);
+            if (written != size)
+                __builtin_trap();
+        }
     }
     std::vector<char> thumbnail;
     TrazioFile::ExtractThumbnail(bytes, thumbnail);

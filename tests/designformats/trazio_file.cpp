@@ -6,6 +6,7 @@
 
 #include "designformats/trazio/InternalShape.h"
 #include "designformats/trazio/PointAction.h"
+#include "designformats/trazio/ScenePage.h"
 #include "designformats/trazio/TrazioFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
@@ -316,4 +317,159 @@ TEST(TrazioFile, fixturesOfBothVersionsAndGstRead)
     std::vector<char> thumb;
     ASSERT_TRUE(TrazioFile::ExtractThumbnail(std::vector<char>(v5.begin(), v5.end()), thumb));
     EXPECT_EQ(std::string(thumb.begin(), thumb.end()), "PNG!");
+}
+
+namespace {
+
+ShapeBezierPath curvedOpenPath()
+{
+    ShapeBezierContour c;
+    c.append(ShapeBezierpoint(Vec2(0, 0), Vec2(), Vec2(1, 2)));
+    c.append(ShapeBezierpoint(Vec2(5, 0), Vec2(-1, 2), Vec2()));
+    c.closed = false;
+    ShapeBezierPath p = square(2);
+    p.append(c);
+    return p;
+}
+
+Shape polygonOfKind(int kind, const ShapeProperties& style = ShapeProperties())
+{
+    return Shape(0, InternalShape::CreatePolygon("k", kind, curvedOpenPath(), style));
+}
+
+Shape styled(void (*change)(ShapeProperties&))
+{
+    ShapeProperties style;
+    change(style);
+    return polygonOfKind(2, style);
+}
+
+Shape textOf(const char* characters)
+{
+    ShapeA letters;
+    for (const char* c = characters; *c; ++c) {
+        auto properties = std::make_unique<ShapeProperties_letter>();
+        properties->fontName = "Serif";
+        properties->size = 12;
+        auto letter = std::make_unique<InternalShape_letter>(std::move(properties));
+        letter->type = 6;
+        letter->character = *c;
+        letter->path = curvedOpenPath();
+        letters.append(Shape(2, std::move(letter)));
+    }
+    Shape text(1, InternalShape::CreateGroup(letters, 7));
+    auto& style = dynamic_cast<ShapeProperties_text&>(*text.internal().properties);
+    style.alignment = "centre";
+    return text;
+}
+
+}  // namespace
+
+// Each change must reach the file (the bytes differ from an untouched document), and reading the
+// file and writing it again must give the same bytes: a field the writer leaves out or the reader
+// skips fails one of the two.
+TEST(TrazioFile, everyRecordKindIsWrittenAndReadBack)
+{
+    using Change = void (*)(TrazioFile&);
+    struct Case { const char* name; Change change; };
+    const Case cases[] = {
+        { "grid", [](TrazioFile& d) { d.scene().grid.value1 = 3; d.scene().grid.text = "g"; } },
+        { "page", [](TrazioFile& d) { d.scene().page.width = 100; d.scene().page.carrierSheet.name = "mat"; } },
+        { "transform", [](TrazioFile& d) { d.scene().transform.value2 = 4; d.scene().transform.zoom.levels = { 1, 2 }; } },
+        { "properties", [](TrazioFile& d) { d.scene().properties.media.name = "card"; d.scene().properties.identifier = "i"; } },
+        { "rectangle", [](TrazioFile& d) {
+              Shape s = polygonOfKind(1);
+              dynamic_cast<InternalShape_rect&>(s.internal()).extra1 = 5;
+              d.scene().shapes.append(s); } },
+        { "polyline", [](TrazioFile& d) {
+              Shape s = polygonOfKind(3);
+              dynamic_cast<InternalShape_polyline&>(s.internal()).extra2 = 6;
+              d.scene().shapes.append(s); } },
+        { "freehand", [](TrazioFile& d) {
+              Shape s = polygonOfKind(4);
+              auto& f = dynamic_cast<InternalShape_freehand&>(s.internal());
+              f.values = { 1, 2 };
+              f.wideValues = { -3 };
+              d.scene().shapes.append(s); } },
+        { "shape fields", [](TrazioFile& d) {
+              Shape s = polygonOfKind(2);
+              s.hasRotateCentre = true;
+              s.rotateCentre.centre = Vec2(3, 4);
+              s.label = "label";
+              s.labelIndex = 2;
+              s.serial = 77;
+              s.shapeFlag = true;
+              s.shapeValue = 9;
+              d.scene().shapes.append(s); } },
+        { "style matrices", [](TrazioFile& d) { d.scene().shapes.append(styled([](ShapeProperties& p) {
+              p.hasMatrix1 = p.hasMatrix3 = true;
+              p.matrix1 = Matrix3x3(2, 0, 0, 2, 1, 1);
+              p.matrix3 = Matrix3x3(1, 0, 0, 1, 5, 5); })); } },
+        { "style effects and line", [](TrazioFile& d) { d.scene().shapes.append(styled([](ShapeProperties& p) {
+              p.effects.effects = { { 3, "shadow" } };
+              p.cutterLineStyle.name1 = "kiss";
+              p.lineWidth = 0.5f;
+              p.joinStyle = "round"; })); } },
+        { "style named fill", [](TrazioFile& d) { d.scene().shapes.append(styled([](ShapeProperties& p) {
+              p.fillKind = kFillNamed;
+              p.fillName = "dots"; })); } },
+        { "style colour fill and extras", [](TrazioFile& d) { d.scene().shapes.append(styled([](ShapeProperties& p) {
+              p.fillKind = kFillColour;
+              p.fillColour = scolor(0.25f, 0.5f, 0.75f, 1);
+              p.extraColour = scolor(1, 0, 0, 1);
+              p.wide1 = 11;
+              p.value39 = 12; })); } },
+        { "group", [](TrazioFile& d) {
+              ShapeA members;
+              members.append(polygonOfKind(2));
+              members.append(polygonOfKind(1));
+              Shape g(0, InternalShape::CreateGroup(members, 5));
+              dynamic_cast<InternalShape_group&>(g.internal()).groupFactor = 2;
+              d.scene().shapes.append(g); } },
+        { "text", [](TrazioFile& d) { d.scene().shapes.append(textOf("Hi")); } },
+    };
+    TrazioFile untouched;
+    const std::vector<char> base = save(untouched);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrazioFile doc;
+        c.change(doc);
+        const std::vector<char> first = save(doc);
+        EXPECT_NE(first, base);
+        std::vector<char> copy = first;
+        TrazioFile back;
+        ASSERT_TRUE(open(back, copy));
+        EXPECT_EQ(save(back), first);
+    }
+}
+
+// Items from the mat settings on belong to version-5 pages only; the reader finds them by the
+// bytes the record has left.
+TEST(TrazioFile, version5PageItemsReadBack)
+{
+    Scene_page page;
+    page.value33 = "manual:3";
+    page.regmarks.flag2 = true;
+    page.regmarks.value2 = 3;
+    page.rollers.first = 1.5f;
+    page.flag41 = true;
+    page.quad.flag = true;
+    auto write = [](const Scene_page& p) {
+        int pos = -1, size = 0;
+        p.SaveToStream(nullptr, pos, size, 5);
+        std::vector<char> out(static_cast<size_t>(-1 - pos));
+        pos = 0;
+        p.SaveToStream(out.data(), pos, size, 5);
+        return out;
+    };
+    const std::vector<char> bytes = write(page);
+    DesignReader in(bytes.data(), static_cast<int>(bytes.size()));
+    Scene_page back;
+    int pos = 0;
+    back.OpenFromStream(in, pos, static_cast<int>(bytes.size()));
+    EXPECT_TRUE(in.ok());
+    EXPECT_EQ(pos, static_cast<int>(bytes.size()));
+    EXPECT_EQ(back.value33, "manual:3");
+    EXPECT_EQ(back.rollers.first, 1.5f);
+    EXPECT_EQ(write(back), bytes);
 }
