@@ -61,10 +61,9 @@ bool TrazioFile::ExtractThumbnail(const std::vector<char>& file, std::vector<cha
 {
     if (file.size() < 40 || std::memcmp(file.data(), kVersion5Header, 13) != 0)
         return false;
-    uint64_t a, b, c;
-    std::memcpy(&a, file.data() + 16, 8);
-    std::memcpy(&b, file.data() + 24, 8);
-    std::memcpy(&c, file.data() + 32, 8);
+    // Only the preamble's first 40 bytes are read here; the blocks are checked against the size below.
+    DesignReader in(file.data(), 40);
+    const uint64_t a = readAt(in, 16), b = readAt(in, 24), c = readAt(in, 32);
     // Each step subtracts from what is left, so no sum can wrap.
     uint64_t left = file.size() - kPreamble;
     if (file.size() < static_cast<size_t>(kPreamble) || a > left || b > left - a || c > left - a - b)

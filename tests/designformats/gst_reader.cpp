@@ -153,3 +153,27 @@ TEST(GstReader, designReaderMirrorsImportToTheOrigin)
     EXPECT_NEAR(c.anchors[1].x, 20.0f, 1e-4f);
     EXPECT_NEAR(c.anchors[1].y, 0.0f, 1e-4f);
 }
+
+// The block length N must leave room for one record header: 0 <= N <= length - 132.
+TEST(GstReader, blockLengthLeavesRoomForOneRecord)
+{
+    struct Case { int32_t n; int cut; size_t records; };
+    const Case cases[] = {
+        { 0, 0, 1 },
+        { 8, 0, 1 },   // exactly N + 132 bytes
+        { 8, 1, 0 },   // N + 131 bytes
+        { -4, 0, 0 },  // would start the records inside the header
+    };
+    for (const Case& c : cases) {
+        Gst g(c.n);
+        if (c.n < 0)
+            g.bytes.resize(128);
+        g.header(7, 0, 0);
+        g.bytes.resize(g.bytes.size() - static_cast<size_t>(c.cut));
+        GSTfile gst;
+        ShapeA out;
+        int pos = 0;
+        gst.Construct(g.bytes.data(), pos, static_cast<int>(g.bytes.size()), out);
+        EXPECT_EQ(gst.records.size(), c.records) << c.n << " cut " << c.cut;
+    }
+}
