@@ -46,15 +46,6 @@ bool buildGroup(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, std::initi
     return group.newGroup(pool, -1, unsigned(first), unsigned(pool->meshList.size()), colour, true, false);
 }
 
-// The design itself between 0 and `height` by the odd rule: per path, or all paths joined with
-// extra contours (a stencil plate cut into an outline).
-bool buildDesign(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, LinearPath flat, float height)
-{
-    std::vector<CIwFVec3> positions, normals;
-    tessLinearPath(flat, &positions, &normals, { 0, 0, 0 }, { 0, height, 0 }, false, true);
-    return createMeshes(pool, positions, normals, box, colour);
-}
-
 LinearPath joinedDesign(std::vector<BezierPath>& paths, float tolerance)
 {
     BezierPath joined;
@@ -162,7 +153,7 @@ ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& pa
     for (BezierPath& path : paths) {
         LinearPath flat;
         tessBezierPath(path, flat, tolerance);
-        if (!buildDesign(pool, box, colour, flat, designHeight))
+        if (!createOddRuleGeometry(flat, pool, box, colour, designHeight))
             return ProductResult::NoMemory;
     }
     if (!design.newGroup(pool, -1, unsigned(designFirst), unsigned(pool->meshList.size()), colour, true, false))
@@ -208,7 +199,7 @@ ProductResult createStencilBox(IShapeScene* scene, std::vector<BezierPath>& path
     const size_t plateFirst = pool->meshList.size();
     LinearPath stencil = joinedDesign(paths, tolerance);
     stencil.append(w.base);
-    if (!buildDesign(pool, box, colour, stencil, 2.0f)
+    if (!createOddRuleGeometry(stencil, pool, box, colour, 2.0f)
         || !plate.newGroup(pool, -1, unsigned(plateFirst), unsigned(pool->meshList.size()), colour, true, false))
         return ProductResult::NoMemory;
     plate.Translate({ 0, 5, 0 });
@@ -248,7 +239,8 @@ ProductResult createPendant(IShapeScene* scene, std::vector<BezierPath>& paths, 
         return ProductResult::NoMemory;
     // 3.
     const size_t designFirst = pool->meshList.size();
-    if (!buildDesign(pool, box, colour, joinedDesign(paths, tolerance), 3.0f)
+    LinearPath flat = joinedDesign(paths, tolerance);
+    if (!createOddRuleGeometry(flat, pool, box, colour, 3.0f)
         || !design.newGroup(pool, -1, unsigned(designFirst), unsigned(pool->meshList.size()), colour, true, false))
         return ProductResult::NoMemory;
     design.Translate({ 0, 2, 0 });

@@ -13,6 +13,32 @@
 
 namespace extrude {
 
+namespace {
+
+// A sheet whose walls lie back to back encloses nothing; anything a printer can make encloses
+// far more than this.
+constexpr double kLeastSolidVolume = 1e-3;
+
+// The volume the triangle list encloses, positive for outward faces. Each triangle is taken
+// relative to its own first corner, so a zero-area triangle adds exactly nothing.
+double enclosedVolume(const std::vector<CIwFVec3>& positions)
+{
+    double volume = 0.0;
+    for (size_t i = 0; i + 2 < positions.size(); i += 3) {
+        const CIwFVec3& a = positions[i];
+        const CIwFVec3& b = positions[i + 1];
+        const CIwFVec3& c = positions[i + 2];
+        const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
+        const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
+        volume += (double(a.x) * (uy * vz - uz * vy) + double(a.y) * (uz * vx - ux * vz)
+                   + double(a.z) * (ux * vy - uy * vx))
+                  / 6.0;
+    }
+    return volume;
+}
+
+}  // namespace
+
 bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vector<CIwFVec3>& normals, bbox3d& box,
                   unsigned int colour)
 {
@@ -81,6 +107,15 @@ bool createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned 
     return createMeshes(pool, positions, normals, box, colour);
 }
 
+bool createOddRuleGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, float height)
+{
+    std::vector<CIwFVec3> positions, normals;
+    tessLinearPath(path, &positions, &normals, { 0, 0, 0 }, { 0, height, 0 }, false, true);
+    if (std::fabs(enclosedVolume(positions)) < kLeastSolidVolume)
+        return true;
+    return createMeshes(pool, positions, normals, box, colour);
+}
+
 float designRadius(const std::vector<BezierPath>& paths)
 {
     // 1.
@@ -120,9 +155,7 @@ ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float h
     for (BezierPath& path : paths) {
         LinearPath flat;
         tessBezierPath(path, flat, tolerance);
-        std::vector<CIwFVec3> positions, normals;
-        tessLinearPath(flat, &positions, &normals, { 0, 0, 0 }, { 0, height, 0 }, false, true);
-        if (!createMeshes(pool, positions, normals, box, colour))
+        if (!createOddRuleGeometry(flat, pool, box, colour, height))
             return ProductResult::NoMemory;
     }
     // A design without triangles adds no model: an empty group would be selected and saved.

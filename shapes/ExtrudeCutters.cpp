@@ -106,9 +106,7 @@ ProductResult createStencil(SR3DmeshPool* pool, std::vector<BezierPath>& paths, 
         flat.append(rectangle);
     }
     // 5.
-    std::vector<CIwFVec3> positions, normals;
-    tessLinearPath(flat, &positions, &normals, { 0, 0, 0 }, { 0, 2, 0 }, false, true);
-    if (!createMeshes(pool, positions, normals, box, colour))
+    if (!createOddRuleGeometry(flat, pool, box, colour, 2.0f))
         return ProductResult::NoMemory;
     // 6.
     return finish(pool, box, first, rescale, limit);

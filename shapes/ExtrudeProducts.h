@@ -38,6 +38,11 @@ void rescaleCentre(SR3DmeshPool* pool, bbox3d& box, int first, CIwFVec3 limit);
 bool createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
                     CIwFVec3 height);
 
+// Extrudes the path from y 0 to `height` with both caps, nested contours as holes (odd rule), and
+// writes it. A path that encloses no area (a straight line) would give a sheet of side walls with
+// no volume, which no printer can make: then nothing is written.
+bool createOddRuleGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, float height);
+
 // The largest distance of an anchor from the centre of the design's box (handles not counted).
 float designRadius(const std::vector<BezierPath>& paths);
 // The factor of every stroke width: R / 55 but at least 1 when rescaling, else 1.

@@ -145,6 +145,12 @@ TEST_F(ShapesImport, unreadableOrEmptyDesignsAddNothing)
         { "dot stencil", TrazioFileImport::SF_STENCIL, file_types::FT_SVG, t3dtest::fixture("shapes/dot.svg") },
         { "dot stencil box", TrazioFileImport::SF_STENCILBOX, file_types::FT_SVG, t3dtest::fixture("shapes/dot.svg") },
         { "dot pendant", TrazioFileImport::SF_EMBOSS, file_types::FT_SVG, t3dtest::fixture("shapes/dot.svg") },
+        // A straight line flattens to a contour of no area: its walls would be a sheet of no volume.
+        { "line extruded", TrazioFileImport::SF_EXTRUDE, file_types::FT_SVG, t3dtest::fixture("shapes/line.svg") },
+        { "line box", TrazioFileImport::SF_JEWELBOX, file_types::FT_SVG, t3dtest::fixture("shapes/line.svg") },
+        { "line stencil box", TrazioFileImport::SF_STENCILBOX, file_types::FT_SVG,
+          t3dtest::fixture("shapes/line.svg") },
+        { "line pendant", TrazioFileImport::SF_EMBOSS, file_types::FT_SVG, t3dtest::fixture("shapes/line.svg") },
     };
     std::vector<BezierPath> dotPaths;
     SVGHelper(t3dtest::fixture("shapes/dot.svg")).parse(dotPaths);
