@@ -11,6 +11,9 @@ namespace extrude {
 
 namespace {
 
+// The lid hovers above its box, so that the two can be told apart and laid out.
+constexpr float kLidLift = 20.0f;
+
 // Only contours that can enclose a body shape it: three anchors and more than a unit each way.
 bool qualifies(const BezierContour& c)
 {
@@ -46,6 +49,12 @@ bool buildGroup(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, std::initi
     return group.newGroup(pool, -1, unsigned(first), unsigned(pool->meshList.size()), colour, true, false);
 }
 
+// The box of both boxes: base plate 0..2, wall 0..15 and the lip 13..17 that the lid sits on.
+bool buildBoxBody(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, WallsBase& w, SR3DsceneModel& group)
+{
+    return buildGroup(pool, box, colour, { { &w.base, 0, 2 }, { &w.wall, 0, 15 }, { &w.lip, 13, 4 } }, group);
+}
+
 LinearPath joinedDesign(std::vector<BezierPath>& paths, float tolerance)
 {
     BezierPath joined;
@@ -63,6 +72,15 @@ void finishRoot(SR3DsceneModel& model, SR3DmeshPool* pool)
     model.calcBounds(pool, CIwFMat::g_Identity);
     model.createFootPrint(pool);
     model.selected = 1;
+}
+
+// The lid or pendant assembly: a root model in the product's colour, lifted above the bed by `lift`.
+void finishAssembly(SR3DsceneModel& model, SR3DmeshPool* pool, unsigned int colour, float lift)
+{
+    finishRoot(model, pool);
+    model.material.ambient = colour;
+    if (lift != 0.0f)
+        model.Translate({ 0, lift, 0 });
 }
 
 bool holdsMeshes(const SR3DsceneModel& model)
@@ -143,7 +161,7 @@ ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& pa
     createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 5.0f, 2.5f, 1.5f, rescale);
     // 3.
     SR3DsceneModel boxModel, lid, design;
-    if (!buildGroup(pool, box, colour, { { &w.base, 0, 2 }, { &w.wall, 0, 15 }, { &w.lip, 13, 4 } }, boxModel))
+    if (!buildBoxBody(pool, box, colour, w, boxModel))
         return ProductResult::NoMemory;
     // 4.
     if (!buildGroup(pool, box, colour, { { &w.base, 3, 2 }, { &w.rim, 0, 7 }, { &w.insert, 0, 3 } }, lid))
@@ -170,9 +188,7 @@ ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& pa
     SR3DsceneModel lidAssembly;
     if (!lidAssembly.newGroup(lid, -1) || !lidAssembly.addToGroup(design))
         return ProductResult::NoMemory;
-    finishRoot(lidAssembly, pool);
-    lidAssembly.material.ambient = colour;
-    lidAssembly.Translate({ 0, 20, 0 });
+    finishAssembly(lidAssembly, pool, colour, kLidLift);
     // 9.
     return appendRoots(scene, { &boxModel, &lidAssembly }, first);
 }
@@ -190,7 +206,7 @@ ProductResult createStencilBox(IShapeScene* scene, std::vector<BezierPath>& path
     createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 5.0f, 2.5f, 1.5f, rescale);
     // 2.
     SR3DsceneModel boxModel, rim, plate, lid;
-    if (!buildGroup(pool, box, colour, { { &w.base, 0, 2 }, { &w.wall, 0, 15 }, { &w.lip, 13, 4 } }, boxModel))
+    if (!buildBoxBody(pool, box, colour, w, boxModel))
         return ProductResult::NoMemory;
     // 3.
     if (!buildGroup(pool, box, colour, { { &w.rim, 0, 7 } }, rim))
@@ -215,9 +231,7 @@ ProductResult createStencilBox(IShapeScene* scene, std::vector<BezierPath>& path
     SR3DsceneModel lidAssembly;
     if (!lidAssembly.newGroup(rim, -1) || !lidAssembly.addToGroup(plate) || !lidAssembly.addToGroup(lid))
         return ProductResult::NoMemory;
-    finishRoot(lidAssembly, pool);
-    lidAssembly.material.ambient = colour;
-    lidAssembly.Translate({ 0, 20, 0 });
+    finishAssembly(lidAssembly, pool, colour, kLidLift);
     // 9. The scene box is recomputed too: the scene's bounds would otherwise miss the new models.
     return appendRoots(scene, { &boxModel, &lidAssembly }, first);
 }
@@ -251,8 +265,7 @@ ProductResult createPendant(IShapeScene* scene, std::vector<BezierPath>& paths, 
     SR3DsceneModel pendant;
     if (!pendant.newGroup(plate, -1) || !pendant.addToGroup(design))
         return ProductResult::NoMemory;
-    finishRoot(pendant, pool);
-    pendant.material.ambient = colour;
+    finishAssembly(pendant, pool, colour, 0.0f);
     // 6.
     return appendRoots(scene, { &pendant }, first);
 }
