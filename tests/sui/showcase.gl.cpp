@@ -23,25 +23,37 @@ using namespace sui::testkit;
 
 namespace {
 
-// A form built from the shared widget templates, opened on a real window and saved as a picture.
-TEST(sui_showcase, formOfTemplatesLaysOutAndIsSaved)
+// Loads the form of shared widget templates and opens it on a real window.
+std::shared_ptr<Screen> openForm(EngineFixture& fixture, WidgetsMap& widgets)
 {
-    EngineFixture fixture(resourcesDir());
     const char* bin = std::getenv("T3D_BINARY_DIR");
     Engine::instance->setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
     Engine::instance->changeLanguageAndFont("en", false);
-    WidgetsMap widgets;
     SuiModuleCache cache;
     const std::string formPath = t3dtest::fixture("sui/widgets/form.json");
     SuiFile file(formPath.c_str());
-    ASSERT_TRUE(file.load(cache, &widgets));
+    if (!file.load(cache, &widgets))
+        return nullptr;
     auto screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
-    ASSERT_TRUE(screen);
+    if (!screen)
+        return nullptr;
     screen->open();
     Engine::instance->addScreen(screen);
     screen->show();
     pushFocusGained(*screen);
     runFor(fixture, 200);
+    return screen;
+}
+
+uint32_t rgb(const CIwColour& c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
+
+// A form built from the shared widget templates, opened on a real window and saved as a picture.
+TEST(sui_showcase, formOfTemplatesLaysOutAndIsSaved)
+{
+    EngineFixture fixture(resourcesDir());
+    WidgetsMap widgets;
+    auto screen = openForm(fixture, widgets);
+    ASSERT_TRUE(screen);
 
     auto* form = widgets.findWidget<Container>("form");
     ASSERT_TRUE(form && form->getForm());
@@ -74,6 +86,44 @@ TEST(sui_showcase, formOfTemplatesLaysOutAndIsSaved)
     EXPECT_TRUE(std::filesystem::exists(png));
     EXPECT_GT(name->size.x, 100.0f);
     EXPECT_FLOAT_EQ(name->size.y, 28.0f);
+    // Every template the form uses draws: the slider's handle image was found.
+    auto* infill = widgets.findWidget<Widget>("infill");
+    ASSERT_TRUE(infill);
+    EXPECT_EQ(pixelAt(*screen, static_cast<int>(infill->screenPos.x + 0.3f * infill->size.x),
+                  static_cast<int>(infill->screenPos.y + infill->size.y / 2)) & 0xFFFFFFu,
+        0xD67914u);  // the accent colour, red in the low byte
+}
+
+// The shared button templates show hover and pressed states and return to normal on leaving.
+TEST(sui_showcase, buttonTemplatesShowHoverAndPressedStates)
+{
+    EngineFixture fixture(resourcesDir());
+    WidgetsMap widgets;
+    auto screen = openForm(fixture, widgets);
+    ASSERT_TRUE(screen);
+    auto* buttons = dynamic_cast<OkCancelButton*>(widgets["buttons"].get());
+    ASSERT_TRUE(buttons && buttons->okButton && buttons->cancelButton);
+    struct Case {
+        Widget* button;
+        uint32_t normal, over, pressed;
+    };
+    for (const Case& c : { Case { buttons->cancelButton, 0xFFFFFF, 0xEDEFF2, 0xE1E4E9 },
+             Case { buttons->okButton, 0x1479D6, 0x1169BA, 0x0E5AA0 } }) {
+        SCOPED_TRACE(c.button->name);
+        const int x = static_cast<int>(c.button->screenPos.x + c.button->size.x / 2);
+        const int y = static_cast<int>(c.button->screenPos.y + c.button->size.y / 2);
+        EXPECT_EQ(rgb(c.button->backgroundColor), c.normal);
+        pushMotion(*screen, x, y);
+        runFor(fixture, 50);
+        EXPECT_EQ(rgb(c.button->backgroundColor), c.over);
+        pushButton(fixture, *screen, true, x, y);
+        runFor(fixture, 50);
+        EXPECT_EQ(rgb(c.button->backgroundColor), c.pressed);
+        pushButton(fixture, *screen, false, x, y, SDL_BUTTON_LEFT, 0);
+        pushMotion(*screen, 2, 2);
+        runFor(fixture, 50);
+        EXPECT_EQ(rgb(c.button->backgroundColor), c.normal);
+    }
 }
 
 }  // namespace
