@@ -79,6 +79,21 @@ TEST_F(ShapesSceneProducts, designWithoutTrianglesAddsNothing)
     }
 }
 
+TEST_F(ShapesSceneProducts, aStraightLineAmongShapesIsLeftOutOfTheExtrusion)
+{
+    // A line drawn as a curve whose handles lie on it (as drawings write lines) flattens to a run of
+    // points in a row: a contour of no area, whose extrusion is two side walls back to back.
+    BezierContour line;
+    line.addPoint({ 0, -40 }, { 0, 0 }, { 13, 0 });
+    line.addPoint({ 40, -40 }, { -13, 0 }, { 0, 0 });
+    std::vector<BezierPath> paths { pathOf({ line }), pathOf({ circleContour(0, 0, 20) }) };
+    ASSERT_EQ(extrude::create(&scene, paths, 2, kColour, false, kBed, 0.1f), extrude::ProductResult::Built);
+    ASSERT_EQ(scene.pool.meshList.size(), 1u);
+    EXPECT_NEAR(extentOf(scene.pool.meshList[0]).rMax, 20.0f, 0.05f);
+    ASSERT_EQ(scene.root.models.size(), 1u);
+    EXPECT_EQ(scene.root.models[0].children.size(), 1u);
+}
+
 TEST_F(ShapesSceneProducts, jewelleryBoxPiecesFollowTheOutline)
 {
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
