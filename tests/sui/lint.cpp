@@ -1,13 +1,17 @@
 // Checks over every UI description file and the translation file in resources/: the files parse,
 // every text key they or the code use has English text, every reference to a template, widget or
-// menu resolves within the file and its includes, and every class name is registered.
+// menu resolves within the file and its includes, every class name is registered, every image they
+// name exists, and every image source is rendered at both densities.
 
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
 #include <rapidjson/document.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -17,6 +21,7 @@
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "core/strutil.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -33,21 +38,35 @@ std::string slurp(const fs::path& p)
     return s.str();
 }
 
-std::vector<fs::path> uiFiles()
+std::vector<fs::path> uiFiles(const std::string& root)
 {
     std::vector<fs::path> out;
-    if (!fs::exists(resources()))
+    if (!fs::exists(root))
         return out;
-    for (const auto& e : fs::recursive_directory_iterator(resources()))
+    for (const auto& e : fs::recursive_directory_iterator(root))
         if (e.is_regular_file() && e.path().extension() == ".json" && e.path().string().find("/ui/") != std::string::npos)
             out.push_back(e.path());
     return out;
 }
 
 // Properties whose string value is a translation key, also under a part prefix ("label.text").
-const std::set<std::string> kTextKeys = { "windowTitle", "toolTip", "text", "title", "placeholder" };
+const std::set<std::string> kTextKeys = { "windowTitle", "toolTip", "text", "title", "placeholder", "hint", "rootText" };
 // Properties whose string value is the id of a template or widget.
-const std::set<std::string> kWidgetRefs = { "template", "popupTemplate", "itemTemplate" };
+const std::set<std::string> kWidgetRefs = { "template", "popupTemplate", "itemTemplate", "selectedItemTemplate",
+    "separatorTemplate", "backMenuButtonTemplate", "contentTemplate", "overTemplate", "pressedTemplate",
+    "disabledTemplate", "popup" };
+// Properties whose string value names an image in the resource folder (".png" when it has no extension).
+const std::set<std::string> kImageFiles = { "file", "handleFile", "iconOnFile", "iconOffFile", "imageFile",
+    "backImageFile", "candystickImageFile", "candystickBackImageFile", "icon" };
+
+std::string imagePath(const std::string& resourceDir, const std::string& name)
+{
+    std::string path = resourceDir + "/" + name;
+    size_t last = path.find_last_of("\\/.");
+    if (last == std::string::npos || path[last] != '.')
+        path += ".png";
+    return path;
+}
 
 struct Ids {
     std::set<std::string> widgets;
@@ -69,12 +88,12 @@ void collectIds(const rapidjson::Value& v, Ids& ids)
 }
 
 // The ids a file can refer to: its own and those of its includes, depth first.
-void moduleIds(const std::string& rel, Ids& ids, std::set<std::string>& seen)
+void moduleIds(const std::string& root, const std::string& rel, Ids& ids, std::set<std::string>& seen)
 {
     if (!seen.insert(rel).second)
         return;
     rapidjson::Document doc;
-    doc.Parse(slurp(resources() + "/" + rel).c_str());
+    doc.Parse(slurp(root + "/" + rel).c_str());
     if (doc.HasParseError() || !doc.IsObject())
         return;
     auto inc = doc.FindMember("include");
@@ -84,7 +103,7 @@ void moduleIds(const std::string& rel, Ids& ids, std::set<std::string>& seen)
                 std::string path = s.GetString();
                 path.erase(0, path.find_first_not_of(' '));
                 path.erase(path.find_last_not_of(' ') + 1);
-                moduleIds(path, ids, seen);
+                moduleIds(root, path, ids, seen);
             }
     for (const char* section : { "templates", "widgets" }) {
         auto list = doc.FindMember(section);
@@ -104,11 +123,57 @@ std::string baseName(const std::string& property)
     return dot == std::string::npos ? property : property.substr(dot + 1);
 }
 
+// Walks a file's sections in the order the loader reads them. A reference resolves only to an id
+// of an include or to one defined before it: the loader looks it up while reading.
 struct Checker {
     const Lang& lang;
-    const Ids& ids;
+    Ids ids;  // from the includes, then grown as the walk meets definitions
     std::string file;
+    std::string resourceDir;
     std::vector<std::string> problems;
+    bool inMenus { false };  // a menu's string children name menus, not widgets
+
+    void problem(const std::string& text) { problems.push_back(file + ": " + text); }
+
+    void checkString(const std::string& name, const std::string& s, const rapidjson::Value& owner)
+    {
+        const std::string base = baseName(name);
+        if ((name == "class" || name == "d:class") && !sui::Engine::isClassRegistered(s.c_str()))
+            problem("class " + s + " is not registered");
+        if (kTextKeys.count(base) && !s.empty() && !lang.hasText("en", s))
+            problem("key " + s + " has no English text");
+        if (kWidgetRefs.count(base) && !s.empty() && !ids.widgets.count(s))
+            problem(name + " " + s + " does not resolve to a template defined before it");
+        if (base == "windowMenu" && !ids.menus.count(s))
+            problem("windowMenu " + s + " does not resolve");
+        if (kImageFiles.count(base) && !s.empty())
+            checkImage(name, s, owner);
+    }
+
+    void checkImage(const std::string& name, const std::string& s, const rapidjson::Value& owner)
+    {
+        // An image array's file is a pattern numbered from 1 to its count.
+        auto count = owner.FindMember("count");
+        unsigned frames = s.find('*') != std::string::npos && count != owner.MemberEnd() && count->value.IsUint()
+            ? count->value.GetUint()
+            : 0;
+        for (unsigned i = frames ? 1 : 0; i <= frames; ++i) {
+            std::string one = s;
+            if (frames)
+                one.replace(one.find('*'), 1, std::to_string(i));
+            if (!fs::exists(imagePath(resourceDir, one)))
+                problem(name + " " + one + " names no image");
+            if (!frames)
+                break;
+        }
+    }
+
+    bool resolvesChild(const std::string& c) const
+    {
+        if (inMenus)
+            return ids.menus.count(c) != 0;
+        return !c.empty() && c[0] == '#' && ids.widgets.count(c.substr(1));
+    }
 
     void walk(const rapidjson::Value& v)
     {
@@ -120,26 +185,45 @@ struct Checker {
         if (!v.IsObject())
             return;
         for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-            std::string name = m->name.GetString();
-            std::string base = baseName(name);
+            const std::string name = m->name.GetString();
             const rapidjson::Value& val = m->value;
-            if (val.IsString()) {
-                std::string s = val.GetString();
-                if ((name == "class" || name == "d:class") && !sui::Engine::isClassRegistered(s.c_str()))
-                    problems.push_back(file + ": class " + s + " is not registered");
-                if (kTextKeys.count(base) && !s.empty() && !lang.hasText("en", s))
-                    problems.push_back(file + ": key " + s + " has no English text");
-                if (kWidgetRefs.count(base) && !ids.widgets.count(s))
-                    problems.push_back(file + ": " + name + " " + s + " does not resolve");
-                if (base == "windowMenu" && !ids.menus.count(s))
-                    problems.push_back(file + ": windowMenu " + s + " does not resolve");
-            }
+            if (val.IsString())
+                checkString(name, val.GetString(), v);
             if (name == "children" && val.IsArray())
                 for (const auto& c : val.GetArray())
-                    if (c.IsString() && (c.GetStringLength() == 0 || c.GetString()[0] != '#' || !ids.widgets.count(c.GetString() + 1)))
-                        problems.push_back(file + ": child " + c.GetString() + " does not resolve");
+                    if (c.IsString() && !resolvesChild(c.GetString()))
+                        problem(std::string("child ") + c.GetString() + " does not resolve");
             if (name != "constants" && name != "themes")
                 walk(val);
+        }
+        // The object is stored under its id once it and its children are read.
+        auto id = v.FindMember("id");
+        if (id != v.MemberEnd() && id->value.IsString())
+            ids.widgets.insert(id->value.GetString());
+    }
+
+    // A menu's "defaultTextKey" turns each named child without a text into a key.
+    void checkMenuKeys(const rapidjson::Value& menu)
+    {
+        if (!menu.IsObject())
+            return;
+        auto pattern = menu.FindMember("defaultTextKey");
+        auto children = menu.FindMember("children");
+        if (children == menu.MemberEnd() || !children->value.IsArray())
+            return;
+        for (const auto& c : children->value.GetArray()) {
+            checkMenuKeys(c);
+            if (pattern == menu.MemberEnd() || !pattern->value.IsString() || !c.IsObject() || c.HasMember("text"))
+                continue;
+            auto name = c.FindMember("name");
+            if (name == c.MemberEnd() || !name->value.IsString())
+                continue;
+            std::string key = pattern->value.GetString();
+            size_t star = key.find('*');
+            if (star != std::string::npos)
+                key.replace(star, 1, name->value.GetString());
+            if (!key.empty() && !lang.hasText("en", key))
+                problem("menu key " + key + " has no English text");
         }
     }
 };
@@ -169,27 +253,51 @@ TEST(sui_lint, translationFileIsATableWithEnglish)
     }
 }
 
-TEST(sui_lint, uiFilesResolveAndUseKnownKeysAndClasses)
+// Every problem of the UI description files below a resource folder, one line each.
+std::vector<std::string> lintUiFiles(const std::string& root, const Lang& lang)
 {
     sui::Engine::registerBuiltInClasses();
-    Lang lang = english();
     std::vector<std::string> problems;
-    for (const fs::path& p : uiFiles()) {
-        std::string rel = fs::relative(p, resources()).string();
+    for (const fs::path& p : uiFiles(root)) {
+        std::string rel = fs::relative(p, root).string();
         rapidjson::Document doc;
         doc.Parse(slurp(p).c_str());
         if (doc.HasParseError() || !doc.IsObject()) {
             problems.push_back(rel + ": not a JSON object (offset " + std::to_string(doc.GetErrorOffset()) + ")");
             continue;
         }
-        Ids ids;
-        std::set<std::string> seen;
-        moduleIds(rel, ids, seen);
-        Checker check { lang, ids, rel, {} };
-        for (const char* section : { "templates", "widgets", "menus" }) {
+        // Ids the includes bring; the file's own come in as the walk defines them.
+        Ids included;
+        std::set<std::string> seen { rel };
+        auto incs = doc.FindMember("include");
+        if (incs != doc.MemberEnd() && incs->value.IsArray())
+            for (const auto& s : incs->value.GetArray())
+                if (s.IsString()) {
+                    std::string path = s.GetString();
+                    path.erase(0, path.find_first_not_of(' '));
+                    path.erase(path.find_last_not_of(' ') + 1);
+                    moduleIds(root, path, included, seen);
+                }
+        Ids own;
+        std::set<std::string> ownSeen;
+        moduleIds(root, rel, own, ownSeen);
+        std::string resourceDir = root;
+        auto config = doc.FindMember("config");
+        if (config != doc.MemberEnd() && config->value.IsObject() && config->value.HasMember("baseResDir")
+            && config->value["baseResDir"].IsString())
+            resourceDir += "/" + std::string(config->value["baseResDir"].GetString());
+        Checker check { lang, included, rel, resourceDir, {} };
+        // Menus are read before templates and widgets, so every menu id is known to them.
+        check.ids.menus.insert(own.menus.begin(), own.menus.end());
+        for (const char* section : { "menus", "templates", "widgets" }) {
             auto list = doc.FindMember(section);
-            if (list != doc.MemberEnd())
-                check.walk(list->value);
+            if (list == doc.MemberEnd())
+                continue;
+            check.inMenus = std::string(section) == "menus";
+            check.walk(list->value);
+            if (check.inMenus && list->value.IsArray())
+                for (const auto& m : list->value.GetArray())
+                    check.checkMenuKeys(m);
         }
         auto inc = doc.FindMember("include");
         if (inc != doc.MemberEnd() && inc->value.IsArray())
@@ -197,19 +305,85 @@ TEST(sui_lint, uiFilesResolveAndUseKnownKeysAndClasses)
                 std::string path = s.IsString() ? s.GetString() : "";
                 path.erase(0, path.find_first_not_of(' '));
                 path.erase(path.find_last_not_of(' ') + 1);
-                if (!fs::exists(resources() + "/" + path))
+                if (!fs::exists(root + "/" + path))
                     problems.push_back(rel + ": include " + path + " is missing");
             }
         problems.insert(problems.end(), check.problems.begin(), check.problems.end());
     }
-    for (const auto& p : problems)
+    return problems;
+}
+
+TEST(sui_lint, uiFilesResolveAndUseKnownKeysAndClasses)
+{
+    for (const auto& p : lintUiFiles(resources(), english()))
         ADD_FAILURE() << p;
+}
+
+// The checks themselves find each kind of fault in a small broken resource folder.
+TEST(sui_lint, findsEachKindOfFaultInABrokenFolder)
+{
+    const std::string root = t3dtest::fixture("sui/lint");
+    Lang lang(root + "/langfile.txt", "en");
+    std::vector<std::string> problems = lintUiFiles(root, lang);
+    const std::set<std::string> expected = {
+        "ui/broken.json: class NoSuchWidget is not registered",
+        "ui/broken.json: key missingKey has no English text",
+        "ui/broken.json: key missingHint has no English text",
+        "ui/broken.json: template later does not resolve to a template defined before it",
+        "ui/broken.json: overTemplate nowhere does not resolve to a template defined before it",
+        "ui/broken.json: child #absent does not resolve",
+        "ui/broken.json: windowMenu noMenu does not resolve",
+        "ui/broken.json: handleFile images/missing names no image",
+        "ui/broken.json: file images/frame2 names no image",
+        "ui/broken.json: menu key menu_Paste has no English text",
+        "ui/broken.json: include ui/gone.json is missing",
+    };
+    EXPECT_EQ(std::set<std::string>(problems.begin(), problems.end()), expected);
+}
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+// Width and height of a PNG; 0, 0 when it does not load.
+std::pair<int, int> pngSize(const std::string& path)
+{
+    std::unique_ptr<SDL_Surface, SurfaceFree> s(IMG_Load(path.c_str()));
+    return s ? std::pair<int, int> { s->w, s->h } : std::pair<int, int> { 0, 0 };
+}
+
+// Each image source has both renderings the application may load, at its own size and at twice it,
+// and rendering the source again gives the committed 1x size (a stale PNG shows up here).
+TEST(sui_lint, imageSourcesAreRenderedAtBothDensities)
+{
+    const fs::path sources = resources() + "/src/ui";
+    ASSERT_TRUE(fs::exists(sources));
+    t3dtest::TempDir tmp;
+    const bool canRender = t3dtest::haveProgram("rsvg-convert");
+    for (const auto& e : fs::directory_iterator(sources)) {
+        if (e.path().extension() != ".svg")
+            continue;
+        const std::string name = e.path().stem().string();
+        SCOPED_TRACE(name);
+        auto one = pngSize(resources() + "/ui/images/" + name + ".png");
+        auto two = pngSize(resources() + "/ui/images/" + name + "@2x.png");
+        ASSERT_GT(one.first, 0);
+        EXPECT_EQ(two, std::make_pair(one.first * 2, one.second * 2));
+        if (!canRender)
+            continue;
+        const std::string out = tmp.file(name + ".png");
+        const std::string cmd = "rsvg-convert --zoom 1 --format png --output '" + out + "' '" + e.path().string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_EQ(pngSize(out), one);
+    }
 }
 
 TEST(sui_lint, keysUsedInCodeHaveEnglishText)
 {
-    // Literal keys handed to the translation table or to a window title.
-    const std::regex use(R"re((?:lang->(?:key|c_key|format)|setWindowTitleKey)\(\s*"([^"]+)")re");
+    // Literal keys handed to the translation table, a window title, a label or a menu item, or
+    // added as a keyed selection-list item.
+    const std::regex use(
+        R"re((?:lang->(?:key|c_key|format)|setWindowTitleKey|setTextKey)\(\s*"([^"]+)"|addItem\(\s*"[^"]*"\s*,\s*"([^"]+)"\s*,\s*true)re");
     Lang lang = english();
     std::vector<std::string> missing;
     for (const auto& e : fs::recursive_directory_iterator(t3dtest::sourceDir())) {
@@ -222,8 +396,9 @@ TEST(sui_lint, keysUsedInCodeHaveEnglishText)
             continue;
         std::string text = slurp(e.path());
         for (auto it = std::sregex_iterator(text.begin(), text.end(), use); it != std::sregex_iterator(); ++it)
-            if (!lang.hasText("en", (*it)[1].str()))
-                missing.push_back(path + ": " + (*it)[1].str());
+            for (int group : { 1, 2 })
+                if ((*it)[group].matched && !lang.hasText("en", (*it)[group].str()))
+                    missing.push_back(path + ": " + (*it)[group].str());
     }
     for (const auto& m : missing)
         ADD_FAILURE() << "no English text for the key used in " << m;
