@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -58,6 +60,19 @@ inline bool portAnswers(int port)
     return ok;
 }
 
+// Polls done() until it holds or the time is up. Tests run beside others on a loaded machine,
+// so callers give generous limits: only a failing test waits them out.
+inline bool waitFor(const std::function<bool()>& done, int seconds)
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 inline std::string agentProgram() { return t3dtest::binaryDir() + "/resources/Halvo/Halvo"; }
 
 // The environment of a stand-in agent on a private port with a request log and a control
@@ -105,6 +120,19 @@ public:
 
     // Replaces the control file the agent reads before each request.
     void control(const std::string& json) { m_dir.write("control.json", json); }
+
+    // How many status requests came after the first request starting with prefix (-1 while
+    // none has). The poll merges a reply before it sends the next request, so n such requests
+    // mean the manager has merged n - 1 replies the agent gave after that request.
+    int statusRequestsAfter(const std::string& prefix) const
+    {
+        auto lines = requests();
+        auto first = std::find_if(lines.begin(), lines.end(),
+                                  [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+        if (first == lines.end())
+            return -1;
+        return static_cast<int>(std::count(first, lines.end(), std::string(R"({"command":"kovoprops"})")));
+    }
 
     std::vector<std::string> requests() const
     {

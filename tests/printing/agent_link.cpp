@@ -87,10 +87,12 @@ class AgentLinkFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(AgentLinkFault, endsAsTheLinkPromises)
 {
+    // The pieces of a split reply lie far enough apart that a client slowed by a loaded
+    // machine still reads them with separate receive calls, and well inside the time-out.
     AgentEnvironment agent;
-    agent.control(std::string(R"({"fault":")") + GetParam().fault + R"(","delayMs":150})");
+    agent.control(std::string(R"({"fault":")") + GetParam().fault + R"(","delayMs":700})");
     ASSERT_TRUE(agent.start());
-    PSALink::setReceiveTimeoutMs(1000);
+    PSALink::setReceiveTimeoutMs(3000);
     auto begun = std::chrono::steady_clock::now();
     auto reply = transacation(makeCommand("kovoprops"));
     auto took = std::chrono::steady_clock::now() - begun;
@@ -102,7 +104,9 @@ TEST_P(AgentLinkFault, endsAsTheLinkPromises)
     } else {
         EXPECT_TRUE(startsWith(reply.error, expected)) << reply.error;
     }
-    EXPECT_LT(took, std::chrono::seconds(3));
+    // A hanging agent only lets go when it exits after 20 idle seconds: ending well before
+    // that shows the time-out at work.
+    EXPECT_LT(took, std::chrono::seconds(12));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AgentLinkFault,

@@ -63,7 +63,7 @@ TEST_F(PrintPath, managerLaunchesTheAgentAndMergesItsPrinters)
     manager->startAgent();
     pid_t first = manager->agentPid();
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 10));
+    ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 30));
     EXPECT_TRUE(manager->isAgentOpen());
     EXPECT_FALSE(manager->hasPrinter("Kovo-Disconnected"));
     EXPECT_EQ(manager->getSelectedPrinterKey(), "Kovo-KV0001");
@@ -76,7 +76,7 @@ TEST_F(PrintPath, managerLaunchesTheAgentAndMergesItsPrinters)
     // one is reaped.
     ::kill(first, SIGKILL);
     auto killed = Clock::now();
-    ASSERT_TRUE(runUntil([&] { return manager->agentPid() > 0 && manager->agentPid() != first; }, 25));
+    ASSERT_TRUE(runUntil([&] { return manager->agentPid() > 0 && manager->agentPid() != first; }, 40));
     EXPECT_GE(Clock::now() - killed, std::chrono::seconds(6));
     EXPECT_TRUE(processGone(first));
 }
@@ -96,12 +96,13 @@ TEST_F(PrintPath, aLiveAgentThatDoesNotAnswerIsNotLaunchedTwice)
 
 TEST_F(PrintPath, slicedBedPrintsOnTheAgentUntilFinished)
 {
-    // Slow enough for the 1.5 s status poll to see the printer hot and printing.
-    agentEnv.set("T3D_AGENT_SPEED", "20");
+    // Slow enough for the 1.5 s status poll to see the printer hot and printing, however late
+    // a loaded machine runs it: the cube's 9,000 lines take 18 s once the nozzle is hot.
+    agentEnv.set("T3D_AGENT_SPEED", "5");
     manager = std::make_unique<PrinterManager>();
     futils::makeDirectory(manager->jobFolder());
     manager->startAgent();
-    ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 10));
+    ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 30));
 
     // The settings text as the print mode makes it: the profile store's profile for the
     // selected printer.
@@ -112,7 +113,7 @@ TEST_F(PrintPath, slicedBedPrintsOnTheAgentUntilFinished)
     int index = manager->createPrintJob(settings);
     auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
     job->triangles = printingtest::cubeTriangles();
-    ASSERT_TRUE(runUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }, 60));
+    ASSERT_TRUE(runUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }, 120));
     ASSERT_EQ(job->state, PSAPrintJob::kReady);
 
     // What the print panel's Print action does: copy the bed's job and send the copy.
@@ -122,19 +123,24 @@ TEST_F(PrintPath, slicedBedPrintsOnTheAgentUntilFinished)
     manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), copy.get());
     EXPECT_EQ(copy->state, PSAPrintJob::kPrinting);
 
+    // Heated for the print by the start G-code; once seen hot the rest may run fast.
     float hottest = 0;
     ASSERT_TRUE(runUntil([&] {
-        hottest = std::max(hottest, manager->getPrinter("Kovo-KV0001").extruder0temp);
-        return copy->state == PSAPrintJob::kFinished;
-    }, 60))
+        PSAPrinter printing = manager->getPrinter("Kovo-KV0001");
+        if (printing.printerstatus == "printing")
+            hottest = std::max(hottest, printing.extruder0temp);
+        return hottest >= 205.0f || copy->state == PSAPrintJob::kFinished;
+    }, 90));
+    EXPECT_GE(hottest, 205.0f);
+    agentEnv.control(R"({"speed":200})");
+    ASSERT_TRUE(runUntil([&] { return copy->state == PSAPrintJob::kFinished; }, 90))
         << manager->getPrinter("Kovo-KV0001").printerstatus << " " << manager->getPrinter("Kovo-KV0001").lasterror;
     PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
     EXPECT_EQ(printer.printerstatus, "finished");
     EXPECT_EQ(printer.jobuuid, copyId);
     EXPECT_GT(printer.currentgcodeline, 1000);
-    // Heated for the print by the start G-code, cooled again by the end G-code. The simulated
-    // nozzle cools at a finite rate, so the job can finish before it is cold: wait for it.
-    EXPECT_GE(hottest, 205.0f);
+    // Cooled again by the end G-code. The simulated nozzle cools at a finite rate, so the job
+    // can finish before it is cold: wait for it.
     EXPECT_TRUE(runUntil([&] { return manager->getPrinter("Kovo-KV0001").extruder0temp < 100.0f; }, 30))
         << manager->getPrinter("Kovo-KV0001").extruder0temp;
     EXPECT_EQ(job->state, PSAPrintJob::kReady);
@@ -149,10 +155,10 @@ TEST_F(PrintPath, missingGcodeSetsThePrinterInError)
 {
     manager = std::make_unique<PrinterManager>();
     manager->startAgent();
-    ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 10));
+    ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 30));
     PSAPrintJob missing(home.home(), "{}", "123-45-46-78-901234");
     manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), &missing);
-    ASSERT_TRUE(runUntil([&] { return manager->getPrinter("Kovo-KV0001").printerstatus == "error"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return manager->getPrinter("Kovo-KV0001").printerstatus == "error"; }, 30));
     PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
     EXPECT_NE(printer.lasterror, "");
     EXPECT_EQ(printer.availability, PSAPrinter::kUnavailable);
@@ -163,9 +169,9 @@ TEST_F(PrintPath, quitWhenDoneEndsAnIdleAgent)
     manager = std::make_unique<PrinterManager>();
     manager->startAgent();
     pid_t agent = manager->agentPid();
-    ASSERT_TRUE(runUntil([&] { return manager->isAgentOpen(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return manager->isAgentOpen(); }, 30));
     manager->closeAgent();
-    ASSERT_TRUE(runUntil([&] { return manager->agentPid() == -1; }, 10));
+    ASSERT_TRUE(runUntil([&] { return manager->agentPid() == -1; }, 30));
     EXPECT_TRUE(processGone(agent));
     EXPECT_FALSE(printingtest::portAnswers(agentEnv.port()));
 }

@@ -1,8 +1,5 @@
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "core/futils.h"
 #include "printing/PrinterManager.h"
@@ -14,7 +11,7 @@ namespace {
 
 printingtest::NetSession g_net;
 
-using Clock = std::chrono::steady_clock;
+using printingtest::waitFor;
 
 // The status poll runs on its own timer; these tests only wait for what it merges. The
 // agent runs lines slowly until a test speeds it up through its control file.
@@ -30,24 +27,13 @@ protected:
         ASSERT_TRUE(agentEnv.start());
         manager = std::make_unique<PrinterManager>();
         futils::makeDirectory(manager->jobFolder());
-        ASSERT_TRUE(waitFor([&] { return manager->hasPrinter("Kovo-KV0002"); }, 10));
+        ASSERT_TRUE(waitFor([&] { return manager->hasPrinter("Kovo-KV0002"); }, 20));
     }
     void TearDown() override
     {
         manager.reset();
         PSALink::setReceiveTimeoutMs(5000);
         resources::setResourceFolder("");
-    }
-
-    static bool waitFor(const std::function<bool()>& done, int seconds)
-    {
-        auto limit = Clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (Clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
     }
 
     // A job in the manager's list whose folder holds G-code of the given number of moves.
@@ -83,37 +69,42 @@ TEST_F(PrinterControl, printersAppearInPlaceOfThePlaceholder)
     // Once erased the placeholder never returns, also after a printer is removed.
     manager->removePrinter("Kovo-KV0001");
     EXPECT_EQ(manager->getSelectedPrinterKey(), "Kovo-KV0002");
-    ASSERT_TRUE(waitFor([&] { return manager->hasPrinter("Kovo-KV0001"); }, 5));
+    ASSERT_TRUE(waitFor([&] { return manager->hasPrinter("Kovo-KV0001"); }, 20));
     EXPECT_FALSE(manager->hasPrinter(PrinterManager::kPlaceholderKey));
 }
 
 TEST_F(PrinterControl, jobPrintsWithPauseAndResumeToFinished)
 {
+    // 10 lines a second: the job outlasts any wait of a loaded machine before the pause.
+    agentEnv.control(R"({"speed":0.1})");
     auto job = jobWithGcode(400);
     manager->sendPrintJob(printer("Kovo-KV0001"), job.get());
     EXPECT_EQ(job->state, PSAPrintJob::kPrinting);
     EXPECT_EQ(printer("Kovo-KV0001").printerstatus, "printing");
-    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").jobuuid == job->id; }, 5));
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").jobuuid == job->id; }, 20));
 
     manager->pausePrinter(printer("Kovo-KV0001"));
     EXPECT_EQ(printer("Kovo-KV0001").printerstatus, "paused");
-    // The agent's own word confirms it: over two status replies the line stops moving.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    // The agent's own word confirms it: between two replies given after the pause (counted
+    // by requests, not by time) the line stays where it is.
+    const std::string pause = R"({"command":"kovopause")";
+    ASSERT_TRUE(waitFor([&] { return agentEnv.statusRequestsAfter(pause) >= 3; }, 30));
     int line = printer("Kovo-KV0001").currentgcodeline;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    ASSERT_TRUE(waitFor([&] { return agentEnv.statusRequestsAfter(pause) >= 5; }, 30));
     EXPECT_EQ(printer("Kovo-KV0001").printerstatus, "paused");
     EXPECT_EQ(printer("Kovo-KV0001").currentgcodeline, line);
+    EXPECT_LT(line, 400);
 
     manager->unPausePrinter(printer("Kovo-KV0001"));
     agentEnv.control(R"({"speed":1000})");
-    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 10));
+    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 30));
     EXPECT_EQ(printer("Kovo-KV0001").printerstatus, "finished");
     EXPECT_EQ(printer("Kovo-KV0001").currentgcodeline, 400);
     EXPECT_EQ(job->printerKey, "Kovo-KV0001");
 
     // Cleared, the printer is ready without a job.
     manager->clearPrinter(printer("Kovo-KV0001"));
-    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").printerstatus == "ready"; }, 5));
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").printerstatus == "ready"; }, 20));
     EXPECT_EQ(printer("Kovo-KV0001").jobuuid, PrinterManager::kNullJobId);
 }
 
@@ -122,10 +113,10 @@ TEST_F(PrinterControl, stoppingThenReadyFinishesTheJob)
     auto job = jobWithGcode(5000);
     auto other = jobWithGcode(10);
     manager->sendPrintJob(printer("Kovo-KV0002"), job.get());
-    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0002").jobuuid == job->id; }, 5));
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0002").jobuuid == job->id; }, 20));
     manager->stopPrinter(printer("Kovo-KV0002"));
     EXPECT_EQ(printer("Kovo-KV0002").printerstatus, "stopping");
-    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 5));
+    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 20));
     EXPECT_EQ(printer("Kovo-KV0002").printerstatus, "ready");
     EXPECT_LT(printer("Kovo-KV0002").currentgcodeline, 5000);
     EXPECT_NE(other->state, PSAPrintJob::kFinished);
@@ -135,15 +126,15 @@ TEST_F(PrinterControl, heatingAndAvailability)
 {
     agentEnv.control(R"({"speed":100})");
     manager->heatup(printer("Kovo-KV0001"), 210);
-    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").extruder0temp > 150.0f; }, 10));
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").extruder0temp > 150.0f; }, 30));
     manager->cooldown(printer("Kovo-KV0001"));
-    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").extruder0temp < 100.0f; }, 10));
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0001").extruder0temp < 100.0f; }, 30));
 
     agentEnv.control(R"({"speed":100,"printers":{"KV0002":{"lasterror":"filament jam"}}})");
-    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0002").lasterror == "filament jam"; }, 5));
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0002").lasterror == "filament jam"; }, 20));
     EXPECT_EQ(printer("Kovo-KV0002").availability, PSAPrinter::kUnavailable);
     EXPECT_EQ(manager->homePrinter(printer("Kovo-KV0002")), 0);
     agentEnv.control(R"({"speed":100,"printers":{"KV0002":{"lasterror":""}}})");
-    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0002").availability == PSAPrinter::kAgentPrinter; }, 5));
+    ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0002").availability == PSAPrinter::kAgentPrinter; }, 20));
     EXPECT_GT(manager->homePrinter(printer("Kovo-KV0002")), 0);
 }

@@ -1,8 +1,5 @@
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "core/futils.h"
 #include "printing/PrinterManager.h"
@@ -13,18 +10,7 @@ namespace {
 
 printingtest::NetSession g_net;
 
-using Clock = std::chrono::steady_clock;
-
-bool waitFor(const std::function<bool()>& done, int seconds)
-{
-    auto limit = Clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (Clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using printingtest::waitFor;
 
 class StatusPoll : public ::testing::Test {
 protected:
@@ -41,11 +27,12 @@ TEST_F(StatusPoll, anAgentWithoutPrintersKeepsThePlaceholder)
     printingtest::AgentEnvironment agentEnv("");
     ASSERT_TRUE(agentEnv.start());
     PrinterManager manager;
-    ASSERT_TRUE(waitFor([&] { return manager.isAgentOpen(); }, 5));
+    ASSERT_TRUE(waitFor([&] { return manager.isAgentOpen(); }, 20));
+    // Nothing changed, but the stamp starts out more than 30 seconds old and so moves; it is
+    // set at the end of the merge that opened the agent, so wait for it too.
+    EXPECT_TRUE(waitFor([&] { return manager.statusStamp.load() > 0; }, 20));
     EXPECT_EQ(manager.getPrinterList(), std::vector<std::string> { PrinterManager::kPlaceholderKey });
     EXPECT_EQ(manager.getSelectedPrinterKey(), PrinterManager::kPlaceholderKey);
-    // Nothing changed, but the stamp starts out more than 30 seconds old and so moves.
-    EXPECT_GT(manager.statusStamp.load(), 0);
 }
 
 TEST_F(StatusPoll, anErrorEndsTheJobThePrinterWorksOn)
@@ -55,19 +42,19 @@ TEST_F(StatusPoll, anErrorEndsTheJobThePrinterWorksOn)
     ASSERT_TRUE(agentEnv.start());
     PrinterManager manager;
     futils::makeDirectory(manager.jobFolder());
-    ASSERT_TRUE(waitFor([&] { return manager.hasPrinter("Kovo-KV0001"); }, 5));
+    ASSERT_TRUE(waitFor([&] { return manager.hasPrinter("Kovo-KV0001"); }, 20));
 
     // A second job that no printer works on must stay as it is.
     int index = manager.createPrintJob("{}");
     auto job = manager.getPrintJob(manager.getPrintJobList().at(static_cast<std::size_t>(index)));
     int other = manager.createPrintJob("{}");
     auto bystander = manager.getPrintJob(manager.getPrintJobList().at(static_cast<std::size_t>(other)));
-    std::ofstream(job->folder + "/" + job->id + ".stl.gcode") << std::string(3000, '\n');
+    std::ofstream(job->folder + "/" + job->id + ".stl.gcode") << std::string(30000, '\n');
     manager.sendPrintJob(manager.getPrinter("Kovo-KV0001"), job.get());
-    ASSERT_TRUE(waitFor([&] { return manager.getPrinter("Kovo-KV0001").jobuuid == job->id; }, 5));
+    ASSERT_TRUE(waitFor([&] { return manager.getPrinter("Kovo-KV0001").jobuuid == job->id; }, 20));
 
     agentEnv.control(R"({"printers":{"KV0001":{"printerstatus":"error","lasterror":"thermal runaway"}}})");
-    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 5));
+    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 20));
     PSAPrinter printer = manager.getPrinter("Kovo-KV0001");
     EXPECT_EQ(printer.printerstatus, "error");
     EXPECT_EQ(printer.lasterror, "thermal runaway");
