@@ -5,18 +5,13 @@
 #include "sui/MenuPanel.h"
 #include "sui/PopupMenu.h"
 #include "sui/Screen.h"
+#include "sui/SuiReader.h"
 #include "sui/platform/PopupMenuImpl.h"
 
 namespace sui {
 
 namespace {
 
-constexpr CIwColour barColour { 255, 255, 255, 255 };
-constexpr CIwColour borderColour { 0xDA, 0xDD, 0xE3, 255 };
-constexpr CIwColour textColour { 0x1F, 0x23, 0x28, 255 };
-constexpr CIwColour mutedColour { 0x5F, 0x6B, 0x7A, 255 };
-constexpr CIwColour openColour { 0xE6, 0xF0, 0xFA, 255 };
-constexpr CIwColour hoverColour { 0xF4, 0xF5, 0xF7, 255 };
 constexpr float entryPadding = 12.0f;
 constexpr float barStart = 4.0f;
 
@@ -69,13 +64,51 @@ void MenuBar::rebuild(PopupMenuImpl* menu)
         e.title->widthUnit = Unit::Content;
         e.title->heightUnit = Unit::Content;
         e.title->setText(native.title.c_str());
-        e.title->setColor(native.enabled ? textColour : mutedColour);
+        e.title->setColor(native.enabled ? palette.text : palette.muted);
         e.title->autoSize();
         e.x = x;
         e.width = std::ceil(e.title->size.x + 2 * entryPadding);
         x += e.width;
         entries.push_back(std::move(e));
     }
+}
+
+bool MenuBar::readProperties(SuiReader& reader)
+{
+    Widget::readProperties(reader);
+    reader.readColor(palette.face, "backgroundColor", "backgroundAlpha");
+    reader.readColor(palette.border, "borderColor", "borderAlpha");
+    reader.readColor(palette.text, "color", "alpha");
+    reader.readColor(palette.muted, "secondaryColor", "secondaryAlpha");
+    reader.readColor(palette.accent, "accentColor", "accentAlpha");
+    reader.readColor(palette.hover, "hoverColor", "hoverAlpha");
+    reader.readColor(palette.highlight, "highlightColor", "highlightAlpha");
+    // The bar draws its own face and bottom line; the widget's would paint a box around it.
+    backgroundColor.a = 0;
+    borderColor.a = 0;
+    borderColors = { borderColor, borderColor, borderColor, borderColor };
+    // Context menus opened before any bar entry follow the theme of the last bar read.
+    MenuPanel::palette = palette;
+    builtFor = 0;
+    builtRevision = 0;
+    builtLanguage.clear();
+    return true;
+}
+
+void MenuBar::copyStyleFrom(Widget* source)
+{
+    Widget::copyStyleFrom(source);
+    if (auto* bar = dynamic_cast<MenuBar*>(source); bar && bar != this) {
+        palette = bar->palette;
+        builtFor = 0;
+    }
+}
+
+void MenuBar::_copyTo(Widget* target) const
+{
+    Widget::_copyTo(target);
+    if (auto* t = dynamic_cast<MenuBar*>(target); t && t != this)
+        t->palette = palette;
 }
 
 // Checked in every frame's drawing too: menu changes do not ask for a layout.
@@ -121,6 +154,7 @@ void MenuBar::openEntry(int index)
     PopupMenuImpl* sub = PopupMenuImpl::fromId(e.submenu->getId());
     if (!sub)
         return;
+    MenuPanel::palette = palette;
     auto panel = MenuPanel::open(*sub, static_cast<int>(screenPos.x + e.x), static_cast<int>(screenPos.y + size.y));
     openPanel = panel;
     openIndex = panel ? index : -1;
@@ -168,15 +202,15 @@ void MenuBar::onLeave(Event& event)
 void MenuBar::draw()
 {
     update();
-    SR2D::SetColour(barColour, drawAlpha);
+    SR2D::SetColour(palette.face, drawAlpha);
     SR2D::FillRect(screenPos, size);
-    SR2D::SetColour(borderColour, drawAlpha);
+    SR2D::SetColour(palette.border, drawAlpha);
     SR2D::DrawLine(CIwFVec2(screenPos.x, screenPos.y + size.y - 0.5f), CIwFVec2(screenPos.x + size.x, screenPos.y + size.y - 0.5f));
     for (size_t i = 0; i < entries.size(); ++i) {
         Entry& e = entries[i];
         const bool open = isOpen(static_cast<int>(i));
         if (open || (static_cast<int>(i) == hoverIndex && e.enabled)) {
-            SR2D::SetColour(open ? openColour : hoverColour, drawAlpha);
+            SR2D::SetColour(open ? palette.highlight : palette.hover, drawAlpha);
             SR2D::FillRect(CIwFVec2(screenPos.x + e.x, screenPos.y + 2), CIwFVec2(e.width, size.y - 4));
         }
         e.title->screenPos = CIwFVec2(screenPos.x + e.x + entryPadding, std::floor(screenPos.y + (size.y - e.title->size.y) * 0.5f));

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "sui/MenuPalette.h"
 #include "sui/TextLabel.h"
 #include "sui/Widget.h"
 
@@ -23,7 +24,12 @@ public:
 
     void draw() override;
     void update() override;
+    bool readProperties(SuiReader& reader) override;
+    void copyStyleFrom(Widget* source) override;
+    void _copyTo(Widget* target) const override;
     std::shared_ptr<Widget> _clone() const override { return std::make_shared<MenuBar>(*this); }
+
+    const MenuPalette& getPalette() const { return palette; }
 
     // The menu shown; null when the screen has none and no menu bar was installed.
     PopupMenuImpl* shownMenu() const;
@@ -49,6 +55,7 @@ private:
     static void onMove(Event& event);
     static void onLeave(Event& event);
 
+    MenuPalette palette;
     std::vector<Entry> entries;
     uint64_t builtFor { 0 };
     unsigned builtRevision { 0 };

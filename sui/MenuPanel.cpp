@@ -14,12 +14,6 @@ namespace sui {
 
 namespace {
 
-constexpr CIwColour panelColour { 255, 255, 255, 255 };
-constexpr CIwColour borderColour { 0xDA, 0xDD, 0xE3, 255 };
-constexpr CIwColour textColour { 0x1F, 0x23, 0x28, 255 };
-constexpr CIwColour mutedColour { 0x5F, 0x6B, 0x7A, 255 };
-constexpr CIwColour accentColour { 0x14, 0x79, 0xD6, 255 };
-constexpr CIwColour hoverColour { 0xE6, 0xF0, 0xFA, 255 };
 constexpr float padding = 12.0f;
 constexpr float markColumn = 20.0f;
 constexpr float shortcutGap = 24.0f;
@@ -43,6 +37,8 @@ void drawLabel(TextLabel& label, float x, float y, float h)
 }
 
 }  // namespace
+
+MenuPalette MenuPanel::palette;
 
 std::shared_ptr<MenuPanel> MenuPanel::open(PopupMenuImpl& impl, int x, int y)
 {
@@ -89,9 +85,9 @@ void MenuPanel::build(PopupMenuImpl& impl)
         if (row.separator) {
             row.height = separatorHeight;
         } else {
-            row.title = makeLabel(native.title, native.enabled ? textColour : mutedColour);
+            row.title = makeLabel(native.title, native.enabled ? palette.text : palette.muted);
             std::string key = native.submenu ? std::string("\xE2\x80\xBA") : native.shortcutText;  // a right angle quote marks a sub-menu
-            row.shortcut = makeLabel(key, mutedColour);
+            row.shortcut = makeLabel(key, palette.muted);
             titleWidth = std::max(titleWidth, row.title->size.x);
             if (!key.empty())
                 keyWidth = std::max(keyWidth, row.shortcut->size.x);
@@ -200,27 +196,27 @@ void MenuPanel::moveHover(int step)
 
 void MenuPanel::draw()
 {
-    // A floating panel: soft shadow, white face, thin border.
+    // A floating panel: soft shadow, face, thin border.
     SR2D::SetColour(CIwColour { 0, 0, 0, 28 });
     SR2D::FillRect(screenPos + CIwFVec2(2, 3), size);
-    SR2D::SetColour(panelColour);
+    SR2D::SetColour(palette.face);
     SR2D::FillRect(screenPos, size);
-    SR2D::SetColour(borderColour);
+    SR2D::SetColour(palette.border);
     SR2D::DrawRect(screenPos, size);
     for (size_t i = 0; i < rows.size(); ++i) {
         Row& row = rows[i];
         const float top = screenPos.y + row.top;
         if (row.separator) {
-            SR2D::SetColour(borderColour);
+            SR2D::SetColour(palette.border);
             SR2D::DrawLine(CIwFVec2(screenPos.x + 8, top + 4.5f), CIwFVec2(screenPos.x + size.x - 8, top + 4.5f));
             continue;
         }
         if (static_cast<int>(i) == hover && row.enabled) {
-            SR2D::SetColour(hoverColour);
+            SR2D::SetColour(palette.highlight);
             SR2D::FillRect(CIwFVec2(screenPos.x + 4, top), CIwFVec2(size.x - 8, row.height));
         }
         if (row.on) {
-            SR2D::SetColour(row.enabled ? accentColour : mutedColour);
+            SR2D::SetColour(row.enabled ? palette.accent : palette.muted);
             const float cx = screenPos.x + padding + 6, cy = top + row.height * 0.5f;
             if (row.radio) {
                 SR2D::FillArc(CIwFVec2(cx, cy), CIwFVec2(3.5f, 3.5f), 0.0f, 6.2832f);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "sui/MenuPalette.h"
 #include "sui/TextLabel.h"
 #include "sui/Widget.h"
 
@@ -17,6 +18,8 @@ class MenuPanel : public Widget {
 public:
     static constexpr float rowHeight = 28.0f;
     static constexpr float separatorHeight = 9.0f;
+    // Colours of every menu pop-up: the application shows one theme at a time.
+    static MenuPalette palette;
 
     MenuPanel() = default;
     ~MenuPanel() override = default;

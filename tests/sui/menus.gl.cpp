@@ -552,4 +552,45 @@ TEST_F(MenuTest, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
     EXPECT_GT(darkIn(*panel), 40);
 }
 
+// The shared menu-bar template follows the chosen theme, and so do the menus the bar opens.
+TEST(sui_menus, menuBarTemplateAndItsMenusFollowTheTheme)
+{
+    struct Case {
+        const char* theme;
+        uint32_t face;  // as read back: red in the low byte
+    };
+    for (const Case& c : { Case { "dark", 0x312A26u }, Case { "light", 0xFFFFFFu } }) {
+        SCOPED_TRACE(c.theme);
+        EngineFixture fixture(resourcesDir());
+        Engine::instance->setBaseFontDir(fontsDir());
+        Engine::instance->changeLanguageAndFont("en", false);
+        WidgetsMap widgets;
+        SuiModuleCache modules;
+        const std::string path = t3dtest::fixture("sui/widgets/darkmenu.json");
+        SuiFile file(path.c_str());
+        file.themeName = c.theme;
+        ASSERT_TRUE(file.load(modules, &widgets));
+        auto screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
+        ASSERT_TRUE(screen);
+        screen->open();
+        Engine::instance->addScreen(screen);
+        screen->show();
+        pushFocusGained(*screen);
+        runFor(fixture, 100);
+        auto* bar = widgets.findWidget<MenuBar>("menuBar");
+        ASSERT_TRUE(bar);
+        ASSERT_EQ(bar->entryCount(), 1u);
+        bar->openEntry(0);
+        runFor(fixture, 50);
+        auto panel = std::dynamic_pointer_cast<MenuPanel>(Engine::instance->popup);
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(screenshot(*screen, outputDir("sui_menus") + "/menubar-" + c.theme + ".png"));
+        EXPECT_EQ(pixelAt(*screen, 300, 4) & 0xFFFFFF, c.face);
+        EXPECT_EQ(pixelAt(*screen, static_cast<int>(panel->screenPos.x + panel->size.x) - 3,
+                      static_cast<int>(panel->screenPos.y) + 2) & 0xFFFFFF,
+            c.face);
+        Engine::instance->hidePopup();
+    }
+}
+
 }  // namespace
