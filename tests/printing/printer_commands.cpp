@@ -21,13 +21,10 @@ protected:
     // Waits until the agent has logged the payload.
     bool received(const std::string& payload)
     {
-        for (int i = 0; i < 500; ++i) {
+        return printingtest::waitFor([&] {
             auto requests = agentEnv.requests();
-            if (std::find(requests.begin(), requests.end(), payload) != requests.end())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+            return std::find(requests.begin(), requests.end(), payload) != requests.end();
+        }, 20);
     }
     // Requests other than the status poll's.
     std::vector<std::string> commands()
@@ -146,7 +143,10 @@ TEST_F(PrinterCommands, startByJobIdChecksTheJobAndTheStatus)
     EXPECT_GT(slot, 0);
     EXPECT_TRUE(received(R"({"command":"kovostart","kovoid":"KV0009"})"));
 
+    // The clear sent here must be logged before the log is emptied, so that only the one the
+    // start sends can be found afterwards.
     manager.sendCommand(printer(), "kovoclear", "", "", "finished");
+    ASSERT_TRUE(received(R"({"command":"kovoclear","kovoid":"KV0009"})"));
     std::filesystem::remove(agentEnv.dir().file("requests.log"));
     EXPECT_EQ(manager.sendPrintJobByUUID(printer(), "no-such-job"), 0);
     EXPECT_TRUE(received(R"({"command":"kovoclear","kovoid":"KV0009"})"));
