@@ -48,7 +48,7 @@ const ShapeBezierContour& contourOf(const Shape& s)
 
 }  // namespace
 
-TEST(GstReader, headerChecks)
+TEST(designformats_gst_reader, headerChecks)
 {
     Gst ok;
     ok.object(0);
@@ -68,7 +68,7 @@ TEST(GstReader, headerChecks)
     EXPECT_TRUE(read(negative.bytes).shapes.empty());
 }
 
-TEST(GstReader, recordLengths)
+TEST(designformats_gst_reader, recordLengths)
 {
     DesignReader none(nullptr, 0);
     struct Case { const char* name; std::string record; int consumed; };
@@ -101,7 +101,7 @@ TEST(GstReader, recordLengths)
     EXPECT_EQ(GST_bit::bitmapRowBytes(3, 24), 12);
 }
 
-TEST(GstReader, linesAndPolygons)
+TEST(designformats_gst_reader, linesAndPolygons)
 {
     Gst g;
     g.object(0);
@@ -130,7 +130,7 @@ TEST(GstReader, linesAndPolygons)
     EXPECT_TRUE(contourOf(shapes.shapes[2]).closed);
 }
 
-TEST(GstReader, designReaderMirrorsImportToTheOrigin)
+TEST(designformats_gst_reader, designReaderMirrorsImportToTheOrigin)
 {
     Gst g;
     g.object(1);
@@ -155,7 +155,7 @@ TEST(GstReader, designReaderMirrorsImportToTheOrigin)
 }
 
 // The block length N must leave room for one record header: 0 <= N <= length - 132.
-TEST(GstReader, blockLengthLeavesRoomForOneRecord)
+TEST(designformats_gst_reader, blockLengthLeavesRoomForOneRecord)
 {
     struct Case { int32_t n; int cut; size_t records; };
     const Case cases[] = {

@@ -75,7 +75,7 @@ std::vector<char> version5(uint64_t ver2, uint64_t ver3, uint64_t a, uint64_t b,
 
 }  // namespace
 
-TEST(TrazioFile, newDocumentIsHeaderSceneAndTrailer)
+TEST(designformats_trazio_file, newDocumentIsHeaderSceneAndTrailer)
 {
     TrazioFile doc;
     std::vector<char> data = save(doc);
@@ -89,7 +89,7 @@ TEST(TrazioFile, newDocumentIsHeaderSceneAndTrailer)
     EXPECT_EQ(std::string(data.begin() + 14 + sceneLength + 9, data.begin() + 14 + sceneLength + 18), "remainder");
 }
 
-TEST(TrazioFile, collectsOnePathPerShapeInDesignUnits)
+TEST(designformats_trazio_file, collectsOnePathPerShapeInDesignUnits)
 {
     TrazioFile doc;
     doc.scene().shapes.append(rectangleAt(10, 20));
@@ -106,7 +106,7 @@ TEST(TrazioFile, collectsOnePathPerShapeInDesignUnits)
     EXPECT_EQ(c.closed, 1);
 }
 
-TEST(TrazioFile, groupsAndTextsYieldPathsInTreeOrder)
+TEST(designformats_trazio_file, groupsAndTextsYieldPathsInTreeOrder)
 {
     TrazioFile doc;
     ShapeA members;
@@ -150,7 +150,7 @@ TEST(TrazioFile, groupsAndTextsYieldPathsInTreeOrder)
     }
 }
 
-TEST(TrazioFile, writtenBackIdentically)
+TEST(designformats_trazio_file, writtenBackIdentically)
 {
     TrazioFile doc;
     ShapeProperties style;
@@ -184,7 +184,7 @@ TEST(TrazioFile, writtenBackIdentically)
     EXPECT_EQ(save(back), first);
 }
 
-TEST(TrazioFile, identifiesByHeaderAndSize)
+TEST(designformats_trazio_file, identifiesByHeaderAndSize)
 {
     t3dtest::TempDir dir;
     struct Case { std::string bytes; bool identified; };
@@ -204,7 +204,7 @@ TEST(TrazioFile, identifiesByHeaderAndSize)
     EXPECT_FALSE(doc.identify(dir.file("missing").c_str()));
 }
 
-TEST(TrazioFile, versionChecks)
+TEST(designformats_trazio_file, versionChecks)
 {
     struct Case { std::string header; bool ok; int code; };
     for (const Case& c : { Case { "tarnivelle07;", false, -1 }, Case { "tarnivelle00;", true, 0 },
@@ -221,7 +221,7 @@ TEST(TrazioFile, versionChecks)
     }
 }
 
-TEST(TrazioFile, version5Preamble)
+TEST(designformats_trazio_file, version5Preamble)
 {
     struct Case { uint64_t ver2, ver3, a; size_t length; bool ok; int code; };
     const Case cases[] = {
@@ -242,7 +242,7 @@ TEST(TrazioFile, version5Preamble)
     }
 }
 
-TEST(TrazioFile, extractsVersion5Thumbnail)
+TEST(designformats_trazio_file, extractsVersion5Thumbnail)
 {
     std::vector<char> data = version5(1, 1, 16, 4, 1024 + 16 + 4 + 3);
     uint64_t c = 3;
@@ -258,7 +258,7 @@ TEST(TrazioFile, extractsVersion5Thumbnail)
     EXPECT_EQ(untouched.size(), 1u);
 }
 
-TEST(TrazioFile, damagedFilesFailAndOpenFromFileSaysSo)
+TEST(designformats_trazio_file, damagedFilesFailAndOpenFromFileSaysSo)
 {
     TrazioFile doc;
     doc.scene().shapes.append(rectangleAt(10, 20));
@@ -283,7 +283,7 @@ TEST(TrazioFile, damagedFilesFailAndOpenFromFileSaysSo)
     EXPECT_EQ(t3dtest::TempDir::read(saved), std::string(data.begin(), data.end()));
 }
 
-TEST(TrazioBezier, pointSizesInFullAndCompactForm)
+TEST(designformats_trazio_file, pointSizesInFullAndCompactForm)
 {
     ShapeBezierpoint p(Vec2(1, 2), Vec2(), Vec2());
     int pos = -1, end = 0;
@@ -302,7 +302,7 @@ TEST(TrazioBezier, pointSizesInFullAndCompactForm)
     EXPECT_FALSE(ShapeBezierpoint(Vec2(), Vec2(nan, 0), Vec2()).inHandleZero);
 }
 
-TEST(TrazioFile, fixturesOfBothVersionsAndGstRead)
+TEST(designformats_trazio_file, fixturesOfBothVersionsAndGstRead)
 {
     struct Case { const char* name; size_t paths; };
     for (Case c : { Case { "designformats/trazio/shapes-v4.trazio", 3 }, Case { "designformats/trazio/shapes-v5.trazio3", 3 },
@@ -368,7 +368,7 @@ Shape textOf(const char* characters)
 // Each change must reach the file (the bytes differ from an untouched document), and reading the
 // file and writing it again must give the same bytes: a field the writer leaves out or the reader
 // skips fails one of the two.
-TEST(TrazioFile, everyRecordKindIsWrittenAndReadBack)
+TEST(designformats_trazio_file, everyRecordKindIsWrittenAndReadBack)
 {
     using Change = void (*)(TrazioFile&);
     struct Case { const char* name; Change change; };
@@ -445,7 +445,7 @@ TEST(TrazioFile, everyRecordKindIsWrittenAndReadBack)
 
 // Items from the mat settings on belong to version-5 pages only; the reader finds them by the
 // bytes the record has left.
-TEST(TrazioFile, version5PageItemsReadBack)
+TEST(designformats_trazio_file, version5PageItemsReadBack)
 {
     Scene_page page;
     page.value33 = "manual:3";

@@ -21,7 +21,7 @@ std::vector<char> bytes(std::initializer_list<int> values)
 
 }  // namespace
 
-TEST(DesignStream, stringLengthZeroOrNegativeConsumesFourBytes)
+TEST(designformats_trazio_stream, stringLengthZeroOrNegativeConsumesFourBytes)
 {
     for (int n : { 0, -1, -2147483647 - 1 }) {
         std::vector<char> data(8, 'x');
@@ -39,7 +39,7 @@ TEST(DesignStream, stringLengthZeroOrNegativeConsumesFourBytes)
     EXPECT_EQ(pos, 2);
 }
 
-TEST(DesignStream, boolByteTwoIsTrue)
+TEST(designformats_trazio_stream, boolByteTwoIsTrue)
 {
     auto data = bytes({ 2, 0 });
     DesignReader in(data.data(), 2);
@@ -48,7 +48,7 @@ TEST(DesignStream, boolByteTwoIsTrue)
     EXPECT_FALSE(in.readbool(pos));
 }
 
-TEST(DesignStream, readsPastTheEndFailAndReturnZeros)
+TEST(designformats_trazio_stream, readsPastTheEndFailAndReturnZeros)
 {
     // A string whose length runs past the buffer must neither read outside it nor pass as data.
     std::vector<char> data(8, 'a');
@@ -71,7 +71,7 @@ TEST(DesignStream, readsPastTheEndFailAndReturnZeros)
     EXPECT_TRUE(negative.failed());
 }
 
-TEST(DesignStream, recordLengthsThatMoveBackwardsOrPastTheEndFail)
+TEST(designformats_trazio_stream, recordLengthsThatMoveBackwardsOrPastTheEndFail)
 {
     struct Case { int length; bool ok; };
     for (Case c : { Case { 4, true }, Case { 12, true }, Case { 13, false }, Case { 3, false }, Case { 0, false },
@@ -86,7 +86,7 @@ TEST(DesignStream, recordLengthsThatMoveBackwardsOrPastTheEndFail)
     }
 }
 
-TEST(DesignStream, countsAreCappedByTheBytesLeft)
+TEST(designformats_trazio_stream, countsAreCappedByTheBytesLeft)
 {
     std::vector<char> data(10, 0);
     DesignReader in(data.data(), 10);
@@ -97,7 +97,7 @@ TEST(DesignStream, countsAreCappedByTheBytesLeft)
     EXPECT_TRUE(in.failed());
 }
 
-TEST(DesignStream, measuringPassMovesDownAndWritesNothing)
+TEST(designformats_trazio_stream, measuringPassMovesDownAndWritesNothing)
 {
     struct Case { const char* name; void (*write)(char*, int&); int size; };
     const Case cases[] = {
@@ -122,7 +122,7 @@ TEST(DesignStream, measuringPassMovesDownAndWritesNothing)
     writesize(nullptr, -5, 99);
 }
 
-TEST(DesignStream, floatsAndStringsRoundTripBitForBit)
+TEST(designformats_trazio_stream, floatsAndStringsRoundTripBitForBit)
 {
     std::vector<char> buffer(64, 0);
     int pos = 0;
@@ -145,7 +145,7 @@ TEST(DesignStream, floatsAndStringsRoundTripBitForBit)
     EXPECT_TRUE(in.ok());
 }
 
-TEST(DesignStream, packedColours)
+TEST(designformats_trazio_stream, packedColours)
 {
     scolor c(0xff5555aau);
     EXPECT_FLOAT_EQ(c.r, 170.0f / 255.0f);
@@ -156,7 +156,7 @@ TEST(DesignStream, packedColours)
     EXPECT_EQ(VER(3, 0, 0), 300000000u);
 }
 
-TEST(DesignMatrix, streamFormIsTheRowByRowPointMap)
+TEST(designformats_trazio_stream, streamFormIsTheRowByRowPointMap)
 {
     Matrix3x3 m(2, 0, 0, 3, 5, 7);
     std::vector<char> buffer(36);
@@ -182,7 +182,7 @@ TEST(DesignMatrix, streamFormIsTheRowByRowPointMap)
     EXPECT_EQ(back, Matrix3x3());
 }
 
-TEST(DesignMatrix, compositionOrderAndInverse)
+TEST(designformats_trazio_stream, compositionOrderAndInverse)
 {
     Vec2 p = Matrices2D_Translate({ 1, 2 }).Multiply(Matrices2D_Scale(2)).transformPoint({ 1, 1 });
     EXPECT_EQ(p, Vec2(3, 4));
@@ -200,7 +200,7 @@ TEST(DesignMatrix, compositionOrderAndInverse)
     EXPECT_EQ(back, Matrix3x3(1, 2, 3, 4, 5, 6));
 }
 
-TEST(DesignParallelogram, boxesAndStrictTests)
+TEST(designformats_trazio_stream, boxesAndStrictTests)
 {
     Parallelogram p;
     p.set(5, 1, 2, 4);
