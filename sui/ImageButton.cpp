@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "sui/ButtonKeys.h"
 #include "sui/Container.h"
 #include "sui/Engine.h"
 #include "sui/Form.h"
@@ -54,39 +55,13 @@ void ImageButton::onAddedToForm(Form* form)
             form->defaultItem = p->getChildPtr(this);
 }
 
-void ImageButton::onKeyDown(Event& event)
-{
-    auto* self = static_cast<ImageButton*>(event.data);
-    auto& key = static_cast<KeyboardEvent&>(event);
-    if (!self || !self->touchEnabled)
-        return;
-    if (key.key != SDLK_RETURN && key.key != SDLK_KP_ENTER && key.key != SDLK_SPACE)
-        return;
-    event.level = 102;
-    Event action(EventCode::Action);
-    action.source = self;
-    self->dispatch(action, Event::AtTarget);
-}
+void ImageButton::onKeyDown(Event& event) { buttonkeys::onKeyDown(static_cast<ImageButton*>(event.data), event); }
 
-void ImageButton::onFocusIn(Event& event)
-{
-    auto* self = static_cast<ImageButton*>(event.data);
-    if (self && self->styles && self->styles->over)
-        self->copyStyleFrom(self->styles->over.get());
-}
+void ImageButton::onFocusIn(Event& event) { buttonkeys::onFocusIn(static_cast<ImageButton*>(event.data)); }
 
-void ImageButton::onFocusOut(Event& event)
-{
-    if (auto* self = static_cast<ImageButton*>(event.data))
-        self->resetStyle();
-}
+void ImageButton::onFocusOut(Event& event) { buttonkeys::onFocusOut(static_cast<ImageButton*>(event.data)); }
 
-void ImageButton::onTouchLeave(Event& event)
-{
-    // A focused button keeps its focus look when the pointer leaves it.
-    if (Engine::instance && Engine::instance->getKeyboardFocus().get() == event.source)
-        event.cancel = true;
-}
+void ImageButton::onTouchLeave(Event& event) { buttonkeys::onTouchLeave(event); }
 
 void ImageButton::_copyTo(Widget* target) const
 {

@@ -6,6 +6,7 @@
 #include "graphics/SR2D.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
+#include "sui/ButtonKeys.h"
 #include "sui/Container.h"
 #include "sui/Engine.h"
 #include "sui/Form.h"
@@ -16,9 +17,6 @@ namespace sui {
 
 namespace {
 
-constexpr int KeyReturn = 13;
-constexpr int KeySpace = 32;
-constexpr int KeyKeypadEnter = 0x40000058;
 const CIwFVec2 kZero(0.0f, 0.0f);
 
 }  // namespace
@@ -221,39 +219,13 @@ void TextButton::onTouch(Event& event)
         event.level = action.level;
 }
 
-void TextButton::onKeyDown(Event& event)
-{
-    auto* self = static_cast<TextButton*>(event.data);
-    auto& key = static_cast<KeyboardEvent&>(event);
-    if (!self || !self->touchEnabled)
-        return;
-    if (key.key != KeyReturn && key.key != KeyKeypadEnter && key.key != KeySpace)
-        return;
-    event.level = 102;
-    Event action(EventCode::Action);
-    action.source = self;
-    self->dispatch(action, Event::AtTarget);
-}
+void TextButton::onKeyDown(Event& event) { buttonkeys::onKeyDown(static_cast<TextButton*>(event.data), event); }
 
-void TextButton::onFocusIn(Event& event)
-{
-    auto* self = static_cast<TextButton*>(event.data);
-    if (self && self->styles && self->styles->over)
-        self->copyStyleFrom(self->styles->over.get());
-}
+void TextButton::onFocusIn(Event& event) { buttonkeys::onFocusIn(static_cast<TextButton*>(event.data)); }
 
-void TextButton::onFocusOut(Event& event)
-{
-    if (auto* self = static_cast<TextButton*>(event.data))
-        self->resetStyle();
-}
+void TextButton::onFocusOut(Event& event) { buttonkeys::onFocusOut(static_cast<TextButton*>(event.data)); }
 
-void TextButton::onTouchLeave(Event& event)
-{
-    // A focused button keeps its focus look when the pointer leaves it.
-    if (Engine::instance && Engine::instance->getKeyboardFocus().get() == event.source)
-        event.cancel = true;
-}
+void TextButton::onTouchLeave(Event& event) { buttonkeys::onTouchLeave(event); }
 
 void TextButton::_copyTo(Widget* target) const
 {

@@ -1,0 +1,43 @@
+#include "sui/ButtonKeys.h"
+
+#include <SDL.h>
+
+#include "sui/Engine.h"
+#include "sui/Event.h"
+#include "sui/Widget.h"
+
+namespace sui::buttonkeys {
+
+void onKeyDown(Widget* self, Event& event)
+{
+    auto& key = static_cast<KeyboardEvent&>(event);
+    if (!self || !self->touchEnabled)
+        return;
+    if (key.key != SDLK_RETURN && key.key != SDLK_KP_ENTER && key.key != SDLK_SPACE)
+        return;
+    event.level = 102;
+    Event action(EventCode::Action);
+    action.source = self;
+    self->dispatch(action, Event::AtTarget);
+}
+
+void onFocusIn(Widget* self)
+{
+    if (self && self->styles && self->styles->over)
+        self->copyStyleFrom(self->styles->over.get());
+}
+
+void onFocusOut(Widget* self)
+{
+    if (self)
+        self->resetStyle();
+}
+
+void onTouchLeave(Event& event)
+{
+    // A focused button keeps its focus look when the pointer leaves it.
+    if (Engine::instance && Engine::instance->getKeyboardFocus().get() == event.source)
+        event.cancel = true;
+}
+
+}  // namespace sui::buttonkeys
