@@ -137,6 +137,18 @@ private:
     // The pool mesh of a mesh model, or null when the index is outside the pool.
     SR3Dmesh* poolMesh(SR3DmeshPool* pool) const;
     const SR3Dmesh* poolMesh(const SR3DmeshPool* pool) const;
+    // The model's own meshes: its pool mesh or its letters; children are the caller's to walk.
+    template <class F>
+    void forEachOwnMesh(SR3DmeshPool* pool, F&& f) const
+    {
+        if (modelType == TYPE_MESH) {
+            if (const SR3Dmesh* mesh = poolMesh(pool))
+                f(*mesh);
+        } else if (modelType == TYPE_TEXT) {
+            for (const SR3Dmesh& letter : text.letters)
+                f(letter);
+        }
+    }
 };
 
 // A random opaque colour, each channel 50..255.

@@ -23,10 +23,17 @@ void SR3DsceneModel::calcBBoxFromMeshes(SR3DmeshPool* pool, bbox3d& out, const C
     } else if (modelType == TYPE_TEXT) {
         for (const SR3Dmesh& letter : text.letters)
             boxutil::grow(box, letter.box, m);
+        // Inside a group the letters count towards the group's box as a mesh child's do.
+        if (&out != &box)
+            boxutil::grow(out, box);
     } else if (modelType == TYPE_GROUP) {
         bbox3d own;
-        for (SR3DsceneModel& child : children)
+        for (SR3DsceneModel& child : children) {
             child.calcBBoxFromMeshes(pool, own, m);
+            // The pass above leaves a child's own box empty or under the outer matrices; callers
+            // draw, pick and select children by their boxes, so each ends in the group's space.
+            child.calcBounds(pool, CIwFMat::g_Identity);
+        }
         box = own;
         boxutil::grow(out, own);
         modelBox = own;
@@ -45,13 +52,8 @@ void SR3DsceneModel::calcBBoxFromTVerts(SR3DmeshPool* pool, bbox3d& out, const C
         meshBox.bboxFromTVerts(mesh.verts, &m);
         boxutil::grow(out, meshBox);
     };
-    if (modelType == TYPE_MESH) {
-        if (const SR3Dmesh* mesh = poolMesh(pool))
-            addMesh(*mesh);
-    } else if (modelType == TYPE_TEXT) {
-        for (const SR3Dmesh& letter : text.letters)
-            addMesh(letter);
-    } else if (modelType == TYPE_GROUP) {
+    forEachOwnMesh(pool, addMesh);
+    if (modelType == TYPE_GROUP) {
         for (SR3DsceneModel& child : children)
             child.calcBBoxFromTVerts(pool, out, m);
     }
@@ -66,13 +68,8 @@ void SR3DsceneModel::getRadiusFromTVerts(SR3DmeshPool* pool, const CIwFMat& pare
     const auto addMesh = [&](const SR3Dmesh& mesh) {
         radius = std::max(radius, measure.radiusFromTVerts(mesh.verts, centre, &m));
     };
-    if (modelType == TYPE_MESH) {
-        if (const SR3Dmesh* mesh = poolMesh(pool))
-            addMesh(*mesh);
-    } else if (modelType == TYPE_TEXT) {
-        for (const SR3Dmesh& letter : text.letters)
-            addMesh(letter);
-    } else if (modelType == TYPE_GROUP) {
+    forEachOwnMesh(pool, addMesh);
+    if (modelType == TYPE_GROUP) {
         for (SR3DsceneModel& child : children)
             child.getRadiusFromTVerts(pool, m, centre, radius);
     }

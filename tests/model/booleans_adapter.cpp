@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include "model/SR3DmergeTriangles.h"
 #include "model/SR3DsceneModelGroup.h"
 #include "tests/model/ModelTestUtil.h"
+#include "tests/support/Admesh.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -85,27 +85,6 @@ void writeStl(const std::string& path, const SR3Dmesh& m)
     }
 }
 
-std::string runAdmesh(const std::string& stl)
-{
-    // Our own temporary path, quoted all the same.
-    const std::string cmd = "admesh '" + stl + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-double statistic(const std::string& report, const std::string& name)
-{
-    const std::regex re(name + R"(\s*:\s*(-?[0-9.eE+-]+))");
-    std::smatch m;
-    return std::regex_search(report, m, re) ? std::stod(m[1]) : -1e30;
-}
-
 }  // namespace
 
 TEST_F(model_booleans_adapter, cubeMinusCubeIsAClosedSolidOfTheExpectedVolume)
@@ -121,14 +100,14 @@ TEST_F(model_booleans_adapter, cubeMinusCubeIsAClosedSolidOfTheExpectedVolume)
     t3dtest::TempDir dir;
     const std::string stl = dir.file("difference.stl");
     writeStl(stl, m);
-    const std::string report = runAdmesh(stl);
+    const std::string report = t3dtest::runAdmesh(stl);
     SCOPED_TRACE(report);
-    EXPECT_EQ(statistic(report, "Number of parts"), 1.0);
-    EXPECT_EQ(statistic(report, "Edges fixed"), 0.0);
-    EXPECT_EQ(statistic(report, "Facets reversed"), 0.0);
-    EXPECT_EQ(statistic(report, "Backwards edges"), 0.0);
-    EXPECT_EQ(statistic(report, "Facets added"), 0.0);
-    EXPECT_NEAR(statistic(report, "Volume"), want, 0.05);
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Number of parts"), 1.0);
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Edges fixed"), 0.0);
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets reversed"), 0.0);
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Backwards edges"), 0.0);
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets added"), 0.0);
+    EXPECT_NEAR(t3dtest::admeshStatistic(report, "Volume"), want, 0.05);
 }
 
 TEST_F(model_booleans_adapter, resultIsAFlatShadedTriangleListInTheRequestedColour)

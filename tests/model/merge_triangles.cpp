@@ -1,7 +1,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include "model/SR3DmergeTriangles.h"
 #include "model/SR3DsceneModelGroup.h"
 #include "tests/model/ModelTestUtil.h"
+#include "tests/support/Admesh.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -49,26 +49,6 @@ void writeBinaryStl(const std::string& path, const std::vector<float>& facets)
         f.write(reinterpret_cast<const char*>(&attr), 2);
     }
     ASSERT_TRUE(f.good());
-}
-
-std::string runAdmesh(const std::string& stl)
-{
-    const std::string cmd = "admesh '" + stl + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-double statistic(const std::string& report, const std::string& name)
-{
-    const std::regex re(name + R"(\s*:\s*(-?[0-9.eE+-]+))");
-    std::smatch m;
-    return std::regex_search(report, m, re) ? std::stod(m[1]) : -1e30;
 }
 
 }  // namespace
@@ -244,12 +224,12 @@ TEST_F(MergeTest, mergedSceneIsAClosedSolidForAdmesh)
     t3dtest::TempDir dir;
     const std::string stl = dir.path() + "/scene.stl";
     writeBinaryStl(stl, facets);
-    const std::string report = runAdmesh(stl);
-    EXPECT_EQ(statistic(report, "Number of facets"), 24.0) << report;
-    EXPECT_EQ(statistic(report, "Number of parts"), 2.0) << report;
-    EXPECT_EQ(statistic(report, "Edges fixed"), 0.0) << report;
-    EXPECT_EQ(statistic(report, "Facets reversed"), 0.0) << report;
-    EXPECT_EQ(statistic(report, "Backwards edges"), 0.0) << report;
-    EXPECT_EQ(statistic(report, "Facets added"), 0.0) << report;
-    EXPECT_NEAR(statistic(report, "Volume"), 7.0, 1e-3) << report;
+    const std::string report = t3dtest::runAdmesh(stl);
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Number of facets"), 24.0) << report;
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Number of parts"), 2.0) << report;
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Edges fixed"), 0.0) << report;
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets reversed"), 0.0) << report;
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Backwards edges"), 0.0) << report;
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets added"), 0.0) << report;
+    EXPECT_NEAR(t3dtest::admeshStatistic(report, "Volume"), 7.0, 1e-3) << report;
 }

@@ -230,3 +230,28 @@ TEST_F(SceneModelTest, modelFlagsMapOnePlace)
     EXPECT_FALSE(ModelFlags::marker(m, 4));
     EXPECT_FALSE(m.weldedGroup);
 }
+
+TEST_F(SceneModelTest, boxesFromMeshesLeaveEveryChildInItsGroupsSpace)
+{
+    SR3DsceneModel inner;
+    inner.modelType = SR3DsceneModel::TYPE_GROUP;
+    inner.children.push_back(meshModel(0, { 0, 5, 0 }));
+    inner.modelMatrix.t = { 0, 0, 7 };
+    SR3DsceneModel g;
+    g.modelType = SR3DsceneModel::TYPE_GROUP;
+    g.children = { meshModel(0, { 3, 0, 0 }), inner };
+    g.modelMatrix.t = { 10, 0, 0 };
+    for (SR3DsceneModel& child : g.children)
+        child.box.init();
+
+    g.calcBBoxFromMeshes(&pool, g.box, CIwFMat::g_Identity);
+    expectBox(g.box, { 10, 0, 0 }, { 14, 6, 8 });
+    expectBox(g.children[0].box, { 3, 0, 0 }, { 4, 1, 1 });
+    expectBox(g.children[1].box, { 0, 5, 7 }, { 1, 6, 8 });
+    expectBox(g.children[1].children[0].box, { 0, 5, 0 }, { 1, 6, 1 });
+    // The same children boxes as a plain bounds pass gives them.
+    SR3DsceneModel again = g;
+    again.calcBounds(&pool, CIwFMat::g_Identity);
+    expectBox(again.children[1].box, { 0, 5, 7 }, { 1, 6, 8 });
+    expectBox(again.box, g.box.min, g.box.max);
+}

@@ -1,5 +1,6 @@
 #include "platform/CorkBooleans.h"
 
+#include "tests/support/Admesh.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <stdexcept>
 #include <vector>
 
@@ -88,27 +88,6 @@ void writeStl(const std::string& path, const CorkTriMesh& m)
     }
 }
 
-std::string runAdmesh(const std::string& stl)
-{
-    // Our own temporary path, quoted all the same.
-    const std::string cmd = "admesh '" + stl + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-double statistic(const std::string& report, const std::string& name)
-{
-    const std::regex re(name + R"(\s*:\s*(-?[0-9.eE+-]+))");
-    std::smatch m;
-    return std::regex_search(report, m, re) ? std::stod(m[1]) : -1e30;
-}
-
 using Kit = void (*)(CorkTriMesh, CorkTriMesh, CorkTriMesh*);
 
 }  // namespace
@@ -138,15 +117,15 @@ TEST(platform_cork_booleans, resultsAreClosedOutwardSolidsOfTheRightVolume)
         EXPECT_NEAR(signedVolume(out.get()), k.volume, k.volume * 1e-5) << k.name;
         const std::string stl = dir.file(std::string(k.name) + ".stl");
         writeStl(stl, out.get());
-        const std::string report = runAdmesh(stl);
+        const std::string report = t3dtest::runAdmesh(stl);
         SCOPED_TRACE(std::string(k.name) + "\n" + report);
-        EXPECT_EQ(statistic(report, "Number of facets"), double(out.triangleCount()));
-        EXPECT_EQ(statistic(report, "Number of parts"), 1.0);
-        EXPECT_EQ(statistic(report, "Edges fixed"), 0.0);
-        EXPECT_EQ(statistic(report, "Facets reversed"), 0.0);
-        EXPECT_EQ(statistic(report, "Backwards edges"), 0.0);
-        EXPECT_EQ(statistic(report, "Facets added"), 0.0);
-        EXPECT_NEAR(statistic(report, "Volume"), k.volume, k.volume * 1e-4);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Number of facets"), double(out.triangleCount()));
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Number of parts"), 1.0);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Edges fixed"), 0.0);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets reversed"), 0.0);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Backwards edges"), 0.0);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets added"), 0.0);
+        EXPECT_NEAR(t3dtest::admeshStatistic(report, "Volume"), k.volume, k.volume * 1e-4);
     }
 }
 
