@@ -103,8 +103,10 @@ void AgentServer::run()
     }
     ::close(m_listenFd);
     m_stopping = true;
-    // Let replies in flight leave; hanging connections give up once they see the flag.
-    for (int i = 0; i < 200 && m_openConnections > 0; ++i)
+    // Let replies in flight leave; hanging connections give up once they see the flag, and a
+    // client that never sends is dropped by the receive time-out. Their threads use this
+    // object, so it must outlive them.
+    for (int i = 0; i < 700 && m_openConnections > 0; ++i)
         pause(10);
 }
 
@@ -130,7 +132,8 @@ bool AgentServer::shouldExit()
 
 void AgentServer::serveConnection(int fd)
 {
-    // A client that connects and sends nothing must not keep a thread forever.
+    // A client that connects and sends nothing must not keep a thread forever (run() waits
+    // at the end for longer than this).
     timeval timeout { 5, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 
