@@ -473,3 +473,39 @@ TEST(designformats_trazio_file, version5PageItemsReadBack)
     EXPECT_EQ(back.rollers.first, 1.5f);
     EXPECT_EQ(write(back), bytes);
 }
+
+TEST(designformats_trazio_file, groupingAndDuplicatingKeepTheListOrder)
+{
+    ShapeA list;
+    for (int i = 0; i < 5; ++i) {
+        Shape s = rectangleAt(static_cast<float>(i), 0);
+        s.selected = i != 1 && i != 3;
+        list.append(s);
+    }
+    PointAction action;
+    EXPECT_EQ(list.groupShapes(action), 3);
+    ASSERT_EQ(list.shapes.size(), 3u);
+    EXPECT_EQ(list.shapes[0].matrix.tx, 1.0f);
+    EXPECT_EQ(list.shapes[1].matrix.tx, 3.0f);
+    EXPECT_FALSE(list.shapes[0].selected);
+    EXPECT_TRUE(list.shapes[2].selected);
+    const auto& group = dynamic_cast<const InternalShape_group&>(list.shapes[2].internal());
+    ASSERT_EQ(group.shapes.shapes.size(), 3u);
+    EXPECT_EQ(group.shapes.shapes[2].matrix.tx, 4.0f);
+
+    ShapeA one;
+    Shape s = rectangleAt(2, 0);
+    s.selected = true;
+    one.append(s);
+    EXPECT_EQ(one.duplicateShapes(action, 5, 0), 2);
+    EXPECT_FALSE(one.shapes[0].selected);
+    EXPECT_TRUE(one.shapes[1].selected);
+    EXPECT_EQ(one.shapes[0].matrix.tx, 2.0f);
+    EXPECT_EQ(one.shapes[1].matrix.tx, 7.0f);
+
+    // A list of hidden shapes writes nothing.
+    one.shapes[0].hidden = one.shapes[1].hidden = true;
+    int pos = -1, end = 0;
+    one.SaveToStream(nullptr, pos, end);
+    EXPECT_EQ(pos, -1);
+}
