@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 
 #include "geometry2d/extrude.h"
 #include "tests/geometry2d/GeometryTestUtil.h"
+#include "tests/support/Admesh.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -34,29 +34,6 @@ void writeBinaryStl(const std::string& path, const std::vector<CIwFVec3>& pos, c
         f.write(reinterpret_cast<const char*>(&attr), 2);
     }
     ASSERT_TRUE(f.good());
-}
-
-std::string runAdmesh(const std::string& stl)
-{
-    // The path is our own temporary file; it is quoted all the same.
-    const std::string cmd = "admesh '" + stl + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-double statistic(const std::string& report, const std::string& name)
-{
-    const std::regex re(name + R"(\s*:\s*(-?[0-9.eE+-]+))");
-    std::smatch m;
-    if (!std::regex_search(report, m, re))
-        return -1e30;
-    return std::stod(m[1]);
 }
 
 LinearPath pathOf(std::initializer_list<LinearContour> contours)
@@ -115,19 +92,19 @@ TEST(geometry2d_stl_admesh, extrusionsAreClosedOutwardSolids)
         ASSERT_FALSE(pos.empty()) << k.name;
         const std::string stl = dir.file(std::string(k.name) + ".stl");
         writeBinaryStl(stl, pos, nrm);
-        const std::string report = runAdmesh(stl);
+        const std::string report = t3dtest::runAdmesh(stl);
         SCOPED_TRACE(std::string(k.name) + "\n" + report);
         // admesh's own repairs must find nothing to do: no open edge, nothing reversed or added.
-        EXPECT_EQ(statistic(report, "Number of facets"), double(pos.size() / 3));
-        EXPECT_EQ(statistic(report, "Total disconnected facets"), 0.0);
-        EXPECT_EQ(statistic(report, "Number of parts"), double(k.parts));
-        EXPECT_EQ(statistic(report, "Edges fixed"), 0.0);
-        EXPECT_EQ(statistic(report, "Facets removed"), 0.0);
-        EXPECT_EQ(statistic(report, "Facets reversed"), 0.0);
-        EXPECT_EQ(statistic(report, "Backwards edges"), 0.0);
-        EXPECT_EQ(statistic(report, "Facets added"), 0.0);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Number of facets"), double(pos.size() / 3));
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Total disconnected facets"), 0.0);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Number of parts"), double(k.parts));
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Edges fixed"), 0.0);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets removed"), 0.0);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets reversed"), 0.0);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Backwards edges"), 0.0);
+        EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets added"), 0.0);
         const double want = k.volume > 0 ? k.volume : geotest::signedVolume(pos);
-        EXPECT_NEAR(statistic(report, "Volume"), want, want * 1e-4);
+        EXPECT_NEAR(t3dtest::admeshStatistic(report, "Volume"), want, want * 1e-4);
         if (k.volume < 0) {  // the glyph: close to the area between the two circles
             EXPECT_NEAR(want, 3 * 3.14159 * (100 - 16), 3 * 3.14159 * 84 * 0.03);
         }
