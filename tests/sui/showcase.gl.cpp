@@ -124,6 +124,16 @@ TEST(sui_showcase, buttonTemplatesShowHoverAndPressedStates)
         runFor(fixture, 50);
         EXPECT_EQ(rgb(c.button->backgroundColor), c.normal);
     }
+    // A text field shows the accent border under the pointer (its focus shows as the caret).
+    auto name = widgets["name"];
+    ASSERT_TRUE(name);
+    EXPECT_EQ(rgb(name->borderColor), 0xDADDE3u);
+    pushMotion(*screen, static_cast<int>(name->screenPos.x + 20), static_cast<int>(name->screenPos.y + 10));
+    runFor(fixture, 50);
+    EXPECT_EQ(rgb(name->borderColor), 0x1479D6u);
+    pushMotion(*screen, 2, 2);
+    runFor(fixture, 50);
+    EXPECT_EQ(rgb(name->borderColor), 0xDADDE3u);
 }
 
 }  // namespace
