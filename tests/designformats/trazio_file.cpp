@@ -65,9 +65,10 @@ bool open(TrazioFile& doc, std::vector<char>& data, int* position = nullptr)
 std::vector<char> version5(uint64_t ver2, uint64_t ver3, uint64_t a, uint64_t b, size_t length)
 {
     // The document block of a version-5 file: an inner header, "no scene", the trailer's two bools.
+    // ver1 has no limit, so it is set to the largest value.
     std::vector<char> data(length, 0);
     std::memcpy(data.data(), "tarnivelle05;", 13);
-    for (auto [at, v] : { std::pair { 16, a }, { 24, b }, { 1000, uint64_t(7) }, { 1008, ver2 }, { 1016, ver3 } })
+    for (auto [at, v] : { std::pair { 16, a }, { 24, b }, { 1000, ~uint64_t(0) }, { 1008, ver2 }, { 1016, ver3 } })
         std::memcpy(data.data() + at, &v, 8);
     std::memcpy(data.data() + 1024, "tarnivelle05;", 13);
     return data;
@@ -256,6 +257,10 @@ TEST(designformats_trazio_file, extractsVersion5Thumbnail)
     std::vector<char> untouched { 'x' };
     EXPECT_FALSE(TrazioFile::ExtractThumbnail(shorter, untouched));
     EXPECT_EQ(untouched.size(), 1u);
+    // No thumbnail stored: an empty one.
+    std::vector<char> none = version5(1, 1, 16, 4, 1024 + 16 + 4);
+    EXPECT_TRUE(TrazioFile::ExtractThumbnail(none, untouched));
+    EXPECT_TRUE(untouched.empty());
 }
 
 TEST(designformats_trazio_file, damagedFilesFailAndOpenFromFileSaysSo)
