@@ -1,6 +1,8 @@
 #include "sui/Widget.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "graphics/SR2D.h"
 #include "sui/Engine.h"
@@ -119,7 +121,12 @@ void Widget::draw(const CIwFVec2& offset, float parentAlpha)
             static_cast<int>(size.x), static_cast<int>(size.y));
     if (backgroundColor.a != 0) {
         SR2D::SetColour(backgroundColor, drawAlpha);
-        SR2D::FillRect(screenPos, size);
+        if (cornerRadius > 0.0f) {
+            std::vector<CIwFVec2> outline = roundedOutline(screenPos, size, cornerRadius);
+            SR2D::FillPolygon(outline.data(), static_cast<int>(outline.size()));
+        } else {
+            SR2D::FillRect(screenPos, size);
+        }
     }
     draw();
     drawChildren(offset);
@@ -128,8 +135,40 @@ void Widget::draw(const CIwFVec2& offset, float parentAlpha)
         Engine::setClippingRegion(saved.x, saved.y, saved.w, saved.h);
 }
 
+// The outline of a rectangle with quarter-circle corners, clockwise from the top-left corner's end;
+// a convex polygon, so it fills as one fan.
+std::vector<CIwFVec2> Widget::roundedOutline(CIwFVec2 p, CIwFVec2 s, float radius)
+{
+    constexpr int steps = 6;  // segments per corner: smooth at the small radii controls use
+    constexpr float quarter = 1.5707964f;
+    const float r = std::max(0.0f, std::min(radius, std::min(s.x, s.y) * 0.5f));
+    const CIwFVec2 centres[4] = { { p.x + s.x - r, p.y + r }, { p.x + s.x - r, p.y + s.y - r }, { p.x + r, p.y + s.y - r },
+        { p.x + r, p.y + r } };
+    std::vector<CIwFVec2> out;
+    out.reserve(4 * (steps + 1));
+    for (int corner = 0; corner < 4; ++corner) {
+        // Screen y grows downwards: the top-right corner sweeps from straight up to straight right.
+        const float start = -quarter + static_cast<float>(corner) * quarter;
+        for (int k = 0; k <= steps; ++k) {
+            const float a = start + quarter * static_cast<float>(k) / steps;
+            out.emplace_back(centres[corner].x + r * std::cos(a), centres[corner].y + r * std::sin(a));
+        }
+    }
+    return out;
+}
+
 void Widget::drawBorder()
 {
+    // Rounded corners need one colour all round; sides of different colours keep square corners.
+    const BorderColors& b = borderColors;
+    if (cornerRadius > 0.0f && b.top == b.left && b.top == b.right && b.top == b.bottom) {
+        if (b.top.a == 0 || b.top == backgroundColor)
+            return;
+        std::vector<CIwFVec2> outline = roundedOutline(screenPos + CIwFVec2(0.5f, 0.5f), size - CIwFVec2(1.0f, 1.0f), cornerRadius);
+        SR2D::SetColour(b.top, drawAlpha);
+        SR2D::DrawPolygon(outline.data(), static_cast<int>(outline.size()), true);
+        return;
+    }
     float x0 = screenPos.x + 0.5f;
     float y0 = screenPos.y + 0.5f;
     float x1 = x0 + size.x - 1.0f;
@@ -217,6 +256,7 @@ bool Widget::readProperties(SuiReader& reader)
     borderColors = { borderColor, borderColor, borderColor, borderColor };
     reader.readColors(borderColors, "border");
     reader.readColor(backgroundColor, "backgroundColor", "backgroundAlpha");
+    reader.readAndResolveLenght(cornerRadius, "cornerRadius");
 
     Styles& s = styles.ensure();
     reader.readRefWidget(s.pressed, "pressedTemplate", nullptr);

@@ -61,6 +61,7 @@ public:
     virtual void draw() {}
     virtual void drawChildren(const CIwFVec2&) {}
     void drawBorder();
+    static std::vector<CIwFVec2> roundedOutline(CIwFVec2 pos, CIwFVec2 size, float radius);
     bool hitTest(int x, int y) const;
     virtual void autoSize() {}
     virtual bool calculateSize(int flags);
@@ -129,6 +130,8 @@ public:
     std::string name;
     std::string toolTip;
     float drawAlpha { 1.0f };
+    // Rounds the background's and the border's corners ("cornerRadius", pixels); 0 keeps them square.
+    float cornerRadius { 0.0f };
 
     // Re-points listener records that name `from` (as owner or data) at `to`, in this widget's list.
     void repointListeners(const Widget* from, Widget* to);

@@ -92,6 +92,11 @@ TEST(sui_showcase, formOfTemplatesLaysOutAndIsSaved)
     EXPECT_EQ(pixelAt(*screen, static_cast<int>(infill->screenPos.x + 0.3f * infill->size.x),
                   static_cast<int>(infill->screenPos.y + infill->size.y / 2)) & 0xFFFFFFu,
         0xD67914u);  // the accent colour, red in the low byte
+    // Buttons have rounded corners: the corner pixel shows what lies behind, the inside the face.
+    const int okX = static_cast<int>(buttons->okButton->screenPos.x);
+    const int okY = static_cast<int>(buttons->okButton->screenPos.y);
+    EXPECT_NE(pixelAt(*screen, okX, okY) & 0xFFFFFF, 0xD67914u);
+    EXPECT_EQ(pixelAt(*screen, okX + 6, okY + 6) & 0xFFFFFF, 0xD67914u);
 }
 
 // The shared button templates show hover and pressed states and return to normal on leaving.

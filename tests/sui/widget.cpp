@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "sui/Container.h"
 #include "sui/Engine.h"
 #include "sui/Screen.h"
@@ -194,3 +197,28 @@ TEST(sui_widget, findWidgetAnswersNullForAnAbsentId)
 }
 
 }  // namespace
+
+TEST(sui_widget, roundedOutlineStaysInTheBoxAndClampsTheRadius)
+{
+    struct Case {
+        float w, h, radius, used;
+    };
+    for (const Case& c : { Case { 40, 28, 6, 6 }, Case { 20, 10, 6, 5 }, Case { 30, 30, 0, 0 } }) {
+        std::vector<CIwFVec2> pts = Widget::roundedOutline(CIwFVec2(10, 20), CIwFVec2(c.w, c.h), c.radius);
+        ASSERT_FALSE(pts.empty());
+        float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+        for (const CIwFVec2& p : pts) {
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+        EXPECT_NEAR(minX, 10, 1e-4);
+        EXPECT_NEAR(minY, 20, 1e-4);
+        EXPECT_NEAR(maxX, 10 + c.w, 1e-4);
+        EXPECT_NEAR(maxY, 20 + c.h, 1e-4);
+        // The first point ends the top edge where the top-right corner's curve begins.
+        EXPECT_NEAR(pts.front().x, 10 + c.w - c.used, 1e-4);
+        EXPECT_NEAR(pts.front().y, 20, 1e-4);
+    }
+}
