@@ -86,6 +86,27 @@ TEST(SettingsText, startGcodeForEachKindOfPrinter)
     }
 }
 
+// The two long starts carry the whole priming arc: every line as the printers expect it.
+TEST(SettingsText, longStartsAreWordForWord)
+{
+    struct Case {
+        const char* fixture;
+        PSAPrinter printer;
+    };
+    const Case cases[] = { { "printing/kovo-start.gcode", kovoTemplate() },
+                           { "printing/circle-bed-start.gcode", printer("Round", true, 1, 180, 0) } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string expected = t3dtest::TempDir::read(t3dtest::fixture(c.fixture));
+        const std::string marker = "${LayerOTemp}";
+        for (std::size_t at; (at = expected.find(marker)) != std::string::npos;)
+            expected.replace(at, marker.size(), "210");
+        AdvancedPrintProfile profile("Standard (PLA)", miniProfileText());
+        PSAPrinter p = c.printer;
+        EXPECT_EQ(startIn(profile.toString(&p)), expected);
+    }
+}
+
 TEST(SettingsText, firstLayerTemperatureFillsEveryMarker)
 {
     struct Case {
