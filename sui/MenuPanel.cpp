@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "graphics/SR2D.h"
 #include "sui/Engine.h"
@@ -196,13 +197,17 @@ void MenuPanel::moveHover(int step)
 
 void MenuPanel::draw()
 {
-    // A floating panel: soft shadow, face, thin border.
+    // A floating panel: soft shadow, face, thin border, corners rounded like the other pop-ups.
+    constexpr float radius = 6.0f;
+    std::vector<CIwFVec2> shadow = roundedOutline(screenPos + CIwFVec2(2, 3), size, radius);
+    std::vector<CIwFVec2> face = roundedOutline(screenPos, size, radius);
+    std::vector<CIwFVec2> edge = roundedOutline(screenPos + CIwFVec2(0.5f, 0.5f), size - CIwFVec2(1, 1), radius);
     SR2D::SetColour(CIwColour { 0, 0, 0, 28 });
-    SR2D::FillRect(screenPos + CIwFVec2(2, 3), size);
+    SR2D::FillPolygon(shadow.data(), static_cast<int>(shadow.size()));
     SR2D::SetColour(palette.face);
-    SR2D::FillRect(screenPos, size);
+    SR2D::FillPolygon(face.data(), static_cast<int>(face.size()));
     SR2D::SetColour(palette.border);
-    SR2D::DrawRect(screenPos, size);
+    SR2D::DrawPolygon(edge.data(), static_cast<int>(edge.size()), true);
     for (size_t i = 0; i < rows.size(); ++i) {
         Row& row = rows[i];
         const float top = screenPos.y + row.top;

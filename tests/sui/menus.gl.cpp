@@ -586,7 +586,7 @@ TEST(sui_menus, menuBarTemplateAndItsMenusFollowTheTheme)
         ASSERT_TRUE(panel);
         ASSERT_TRUE(screenshot(*screen, outputDir("sui_menus") + "/menubar-" + c.theme + ".png"));
         EXPECT_EQ(pixelAt(*screen, 300, 4) & 0xFFFFFF, c.face);
-        EXPECT_EQ(pixelAt(*screen, static_cast<int>(panel->screenPos.x + panel->size.x) - 3,
+        EXPECT_EQ(pixelAt(*screen, static_cast<int>(panel->screenPos.x + panel->size.x) - 10,
                       static_cast<int>(panel->screenPos.y) + 2) & 0xFFFFFF,
             c.face);
         Engine::instance->hidePopup();
