@@ -87,6 +87,22 @@ void collectIds(const rapidjson::Value& v, Ids& ids)
     }
 }
 
+// The trimmed paths of a file's "include" list, as the loader keys its module cache.
+std::vector<std::string> includePaths(const rapidjson::Value& doc)
+{
+    std::vector<std::string> out;
+    auto inc = doc.FindMember("include");
+    if (inc == doc.MemberEnd() || !inc->value.IsArray())
+        return out;
+    for (const auto& s : inc->value.GetArray()) {
+        std::string path = s.IsString() ? s.GetString() : "";
+        path.erase(0, path.find_first_not_of(' '));
+        path.erase(path.find_last_not_of(' ') + 1);
+        out.push_back(path);
+    }
+    return out;
+}
+
 // The ids a file can refer to: its own and those of its includes, depth first.
 void moduleIds(const std::string& root, const std::string& rel, Ids& ids, std::set<std::string>& seen)
 {
@@ -96,15 +112,8 @@ void moduleIds(const std::string& root, const std::string& rel, Ids& ids, std::s
     doc.Parse(slurp(root + "/" + rel).c_str());
     if (doc.HasParseError() || !doc.IsObject())
         return;
-    auto inc = doc.FindMember("include");
-    if (inc != doc.MemberEnd() && inc->value.IsArray())
-        for (const auto& s : inc->value.GetArray())
-            if (s.IsString()) {
-                std::string path = s.GetString();
-                path.erase(0, path.find_first_not_of(' '));
-                path.erase(path.find_last_not_of(' ') + 1);
-                moduleIds(root, path, ids, seen);
-            }
+    for (const std::string& path : includePaths(doc))
+        moduleIds(root, path, ids, seen);
     for (const char* section : { "templates", "widgets" }) {
         auto list = doc.FindMember(section);
         if (list != doc.MemberEnd())
@@ -269,15 +278,8 @@ std::vector<std::string> lintUiFiles(const std::string& root, const Lang& lang)
         // Ids the includes bring; the file's own come in as the walk defines them.
         Ids included;
         std::set<std::string> seen { rel };
-        auto incs = doc.FindMember("include");
-        if (incs != doc.MemberEnd() && incs->value.IsArray())
-            for (const auto& s : incs->value.GetArray())
-                if (s.IsString()) {
-                    std::string path = s.GetString();
-                    path.erase(0, path.find_first_not_of(' '));
-                    path.erase(path.find_last_not_of(' ') + 1);
-                    moduleIds(root, path, included, seen);
-                }
+        for (const std::string& path : includePaths(doc))
+            moduleIds(root, path, included, seen);
         Ids own;
         std::set<std::string> ownSeen;
         moduleIds(root, rel, own, ownSeen);
@@ -299,15 +301,9 @@ std::vector<std::string> lintUiFiles(const std::string& root, const Lang& lang)
                 for (const auto& m : list->value.GetArray())
                     check.checkMenuKeys(m);
         }
-        auto inc = doc.FindMember("include");
-        if (inc != doc.MemberEnd() && inc->value.IsArray())
-            for (const auto& s : inc->value.GetArray()) {
-                std::string path = s.IsString() ? s.GetString() : "";
-                path.erase(0, path.find_first_not_of(' '));
-                path.erase(path.find_last_not_of(' ') + 1);
-                if (!fs::exists(root + "/" + path))
-                    problems.push_back(rel + ": include " + path + " is missing");
-            }
+        for (const std::string& path : includePaths(doc))
+            if (!fs::exists(root + "/" + path))
+                problems.push_back(rel + ": include " + path + " is missing");
         problems.insert(problems.end(), check.problems.begin(), check.problems.end());
     }
     return problems;
