@@ -293,6 +293,9 @@ TEST_F(TemplateListTest, containerItemsAreChosenByThePressOnTheirParts)
     testkit::pushButton(fixture, *screen, false, int(label->screenPos.x) + 2, int(label->screenPos.y) + 5);
     testkit::runFor(fixture, 17, 17);
     EXPECT_EQ(g_actions, 1);
+    // Under the pointer the selected item wears its hover look; away from it, the selected template's.
+    testkit::pushMotion(*screen, 1, 1);
+    testkit::runFor(fixture, 17, 17);
     EXPECT_EQ(two->backgroundColor.b, 0xD6);  // the accent of the selected template
 }
 
