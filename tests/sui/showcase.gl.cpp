@@ -24,7 +24,7 @@ using namespace sui::testkit;
 namespace {
 
 // Loads the form of shared widget templates and opens it on a real window.
-std::shared_ptr<Screen> openForm(EngineFixture& fixture, WidgetsMap& widgets)
+std::shared_ptr<Screen> openForm(EngineFixture& fixture, WidgetsMap& widgets, const char* theme = "")
 {
     const char* bin = std::getenv("T3D_BINARY_DIR");
     Engine::instance->setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
@@ -32,6 +32,7 @@ std::shared_ptr<Screen> openForm(EngineFixture& fixture, WidgetsMap& widgets)
     SuiModuleCache cache;
     const std::string formPath = t3dtest::fixture("sui/widgets/form.json");
     SuiFile file(formPath.c_str());
+    file.themeName = theme;
     if (!file.load(cache, &widgets))
         return nullptr;
     auto screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
@@ -97,6 +98,24 @@ TEST(sui_showcase, formOfTemplatesLaysOutAndIsSaved)
     const int okY = static_cast<int>(buttons->okButton->screenPos.y);
     EXPECT_NE(pixelAt(*screen, okX, okY) & 0xFFFFFF, 0xD67914u);
     EXPECT_EQ(pixelAt(*screen, okX + 6, okY + 6) & 0xFFFFFF, 0xD67914u);
+}
+
+// The same form in the dark theme, saved beside the light one.
+TEST(sui_showcase, formInTheDarkThemeIsSaved)
+{
+    EngineFixture fixture(resourcesDir());
+    WidgetsMap widgets;
+    auto screen = openForm(fixture, widgets, "dark");
+    ASSERT_TRUE(screen);
+    auto* form = widgets.findWidget<Container>("form");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(rgb(form->backgroundColor), 0x262A31u);
+    auto* buttons = dynamic_cast<OkCancelButton*>(widgets["buttons"].get());
+    ASSERT_TRUE(buttons && buttons->okButton);
+    EXPECT_EQ(rgb(buttons->okButton->color), 0x1E2126u);  // dark text on the light dark-theme accent
+    ASSERT_TRUE(screenshot(*screen, outputDir("sui_showcase") + "/form-dark.png"));
+    EXPECT_EQ(pixelAt(*screen, static_cast<int>(form->screenPos.x) + 40, static_cast<int>(form->size.y) - 20) & 0xFFFFFF,
+        0x312A26u);  // the dark panel, red in the low byte
 }
 
 // The shared button templates show hover and pressed states and return to normal on leaving.
