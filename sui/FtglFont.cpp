@@ -9,6 +9,7 @@
 #include "graphics/gl.h"
 #include "sui/Engine.h"
 #include "sui/TextLayout.h"
+#include "sui/Utf8Repair.h"
 
 namespace sui {
 
@@ -60,7 +61,8 @@ CIwFVec2 FtglFont::prepare(FTSimpleLayout& layout, std::string& text, CIwFVec2& 
     // 2. No room.
     if (box.x <= 0)
         return CIwFVec2(0, 0);
-    // 3. Font and layout.
+    // 3. Font and layout, over text FTGL can decode safely.
+    repairUtf8(text);
     setSize(effective);
     layout.SetFont(currentFont);
     layout.SetLineLength(box.x);
