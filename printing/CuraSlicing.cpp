@@ -13,7 +13,7 @@
 
 #include <SDL_log.h>
 
-#include "printing/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "printing/ResourceFolder.h"
 
 namespace {
@@ -70,7 +70,7 @@ long fileSize(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 
-std::string describe(const ChildProcess::ExitStatus& status)
+std::string describe(const platform::ChildProcess::ExitStatus& status)
 {
     return status.exited ? "exit status " + std::to_string(status.code)
                          : "signal " + std::to_string(status.signal);
@@ -113,14 +113,14 @@ std::string curaSlice(std::string settingsPath, std::string stlPath)
     std::vector<std::string> args { "slice", "-v", "-j", settingsPath, "-o", gcodePath, "-l", stlPath };
 
     std::cout << "Opening reading pipe" << std::endl;
-    ChildProcess child;
+    platform::ChildProcess child;
     if (!child.start(engine, args, true)) {
         std::cerr << "Couldn't start command." << engine << " slice -v -j " << settingsPath << " -o "
                   << gcodePath << " -l " << stlPath << ": " << child.error() << std::endl;
         return "error";
     }
     std::string output = child.readAll();
-    ChildProcess::ExitStatus status = child.wait();
+    platform::ChildProcess::ExitStatus status = child.wait();
     // A failed run leaves no or partial G-code; calling it sliced would send that to a printer.
     if (!status.success() || fileSize(gcodePath) <= 0) {
         SDL_Log("The slicing engine failed (%s) on %s:\n%s", describe(status).c_str(), stlPath.c_str(),

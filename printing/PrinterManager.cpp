@@ -104,7 +104,7 @@ void PrinterManager::startAgent()
         return;
     std::string path = resources::getFullPath(kAgentResource);
     lastAgentLaunch = now;
-    auto agent = std::make_unique<ChildProcess>();
+    auto agent = std::make_unique<platform::ChildProcess>();
     if (!agent->start(path, { "-g" }, false)) {
         SDL_Log("Exception occurred %s: %s", path.c_str(), agent->error().c_str());
         return;

@@ -11,7 +11,7 @@
 #include <SDL_timer.h>
 #include <rapidjson/document.h>
 
-#include "printing/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "printing/PSALink.h"
 #include "printing/PSAPrintJob.h"
 #include "printing/PSAPrinter.h"
@@ -142,5 +142,5 @@ private:
     std::atomic<bool> m_pollStopping { false };
     std::mutex m_pollRunning;
     // The launched agent, kept so it is reaped and not launched twice while it lives.
-    std::unique_ptr<ChildProcess> m_agent;
+    std::unique_ptr<platform::ChildProcess> m_agent;
 };

@@ -14,7 +14,7 @@
 #include <SDL.h>
 #include <SDL_net.h>
 
-#include "printing/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -145,14 +145,14 @@ public:
     }
 
     int port() const { return m_port; }
-    ChildProcess& process() { return m_agent; }
+    platform::ChildProcess& process() { return m_agent; }
     const t3dtest::TempDir& dir() const { return m_dir; }
 
 private:
     int m_port;
     t3dtest::TempDir m_dir;
     t3dtest::ScopedEnv m_env;
-    ChildProcess m_agent;
+    platform::ChildProcess m_agent;
 };
 
 }  // namespace printingtest

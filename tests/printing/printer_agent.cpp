@@ -33,13 +33,13 @@ TEST(PrinterAgent, aSecondAgentOnATakenPortLeavesQuietly)
     ASSERT_TRUE(agent.start());
     // Told to stay long, so leaving early can only be the taken port.
     agent.set("T3D_AGENT_IDLE_EXIT", "600");
-    ChildProcess second;
+    platform::ChildProcess second;
     ASSERT_TRUE(second.start(printingtest::agentProgram(), { "-g" }, false));
     bool left = waitFor([&] { return !second.running(); }, 60);
     if (!left)
         ::kill(second.pid(), SIGKILL);
     ASSERT_TRUE(left);
-    ChildProcess::ExitStatus status = second.wait();
+    platform::ChildProcess::ExitStatus status = second.wait();
     EXPECT_TRUE(status.success()) << status.code << " " << status.signal;
     EXPECT_TRUE(agent.process().running());
     EXPECT_EQ(send("kovoprops").error, "");

@@ -4,11 +4,11 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace platform {
+
 // A program started with posix_spawn from an argument vector (never through a shell), so
-// paths with quotes, "$" or backquotes reach it unchanged.
-//
-// This is the small process layer the printing service needs (agent launch, slicing engine);
-// it belongs with the platform's process services once those exist.
+// paths with quotes, "$" or backquotes reach it unchanged. The printing service starts the
+// printer agent and the slicing engine with it.
 class ChildProcess {
 public:
     struct ExitStatus {
@@ -52,3 +52,5 @@ private:
     ExitStatus m_status;
     std::string m_error;
 };
+
+}  // namespace platform

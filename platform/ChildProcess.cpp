@@ -1,4 +1,4 @@
-#include "printing/ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 extern char** environ;
+
+namespace platform {
 
 namespace {
 
@@ -141,3 +143,5 @@ ChildProcess::ExitStatus ChildProcess::wait()
     }
     return m_status;
 }
+
+}  // namespace platform
