@@ -29,7 +29,10 @@ std::string randomSuffix()
     return out;
 }
 
-// A symbolic link is followed, so the file it names is replaced and the link stays a link.
+}  // namespace
+
+namespace safefile {
+
 std::string resolvedTarget(const std::string& target)
 {
     struct stat info {};
@@ -39,9 +42,34 @@ std::string resolvedTarget(const std::string& target)
     return real ? std::string(real.get()) : target;
 }
 
-}  // namespace
+int createTemporaryBeside(const std::string& target, int openFlags, std::string& temporaryPath)
+{
+    struct stat existing {};
+    bool exists = stat(target.c_str(), &existing) == 0;
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string candidate = folder + "." + name + ".tmp-" + randomSuffix();
+        // 0666 with the umask applied, as a plain new file would get.
+        int fd = ::open(candidate.c_str(), openFlags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        if (exists)
+            fchmod(fd, existing.st_mode & 07777);
+        temporaryPath = candidate;
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
-SafeFileWriter::SafeFileWriter(const std::string& target) : m_target(resolvedTarget(target))
+}  // namespace safefile
+
+SafeFileWriter::SafeFileWriter(const std::string& target) : m_target(safefile::resolvedTarget(target))
 {
     open();
 }
@@ -64,23 +92,11 @@ void SafeFileWriter::open()
         m_error = m_fd < 0 ? errno : 0;
         return;
     }
-    size_t slash = m_target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    for (int attempt = 0; attempt < 8 && m_fd < 0; ++attempt) {
-        m_temporary = folder + "." + name + ".tmp-" + randomSuffix();
-        // 0666 with the umask applied, as a plain new file would get.
-        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0 && errno != EEXIST)
-            break;
-    }
+    m_fd = safefile::createTemporaryBeside(m_target, O_WRONLY, m_temporary);
     if (m_fd < 0) {
         m_error = errno;
         m_temporary.clear();
-        return;
     }
-    if (exists)
-        fchmod(m_fd, existing.st_mode & 07777);
 }
 
 bool SafeFileWriter::write(const void* data, size_t length)

@@ -3,6 +3,19 @@
 #include <cstddef>
 #include <string>
 
+namespace safefile {
+
+// The file a save to target really replaces: a symbolic link is followed, so the file it names
+// is replaced and the link stays a link.
+std::string resolvedTarget(const std::string& target);
+
+// Creates a new, uniquely named file beside target (".<name>.tmp-<random>") exclusively, so no
+// other file or link is ever opened in its place, with the target's permissions when it
+// exists. Returns the open descriptor and sets temporaryPath, or -1 with errno set.
+int createTemporaryBeside(const std::string& target, int openFlags, std::string& temporaryPath);
+
+}  // namespace safefile
+
 // Writes a file so that a crash, a full disk or a failing write never leaves the old content
 // truncated: the bytes go to a new file in the same folder, which is flushed, synced, closed
 // and renamed over the target only when every step succeeded. Targets that are not regular
