@@ -8,6 +8,27 @@
 
 namespace sui::buttonkeys {
 
+void onTouch(Event& event)
+{
+    auto& touch = static_cast<TouchEvent&>(event);
+    if (!(touch.buttons & 1))
+        return;
+    if (event.type == EventCode::Press) {
+        touch.hookPointer();
+        return;
+    }
+    if (event.type != EventCode::Release || !Engine::instance)
+        return;
+    Widget* pressed = Engine::instance->pressedWidget.get();
+    if (!pressed || pressed != event.source)
+        return;
+    Event action(EventCode::Action);
+    action.source = pressed;
+    pressed->dispatch(action, Event::AtTarget);
+    if (action.level > event.level)
+        event.level = action.level;
+}
+
 void onKeyDown(Widget* self, Event& event)
 {
     auto& key = static_cast<KeyboardEvent&>(event);

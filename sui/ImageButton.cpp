@@ -23,26 +23,7 @@ bool ImageButton::readProperties(SuiReader& reader)
     return true;
 }
 
-void ImageButton::onTouch(Event& event)
-{
-    auto& touch = static_cast<TouchEvent&>(event);
-    if (!(touch.buttons & 1))
-        return;
-    if (event.type == EventCode::Press) {
-        touch.hookPointer();
-        return;
-    }
-    if (event.type != EventCode::Release || !Engine::instance)
-        return;
-    Widget* pressed = Engine::instance->pressedWidget.get();
-    if (!pressed || pressed != event.source)
-        return;
-    Event action(EventCode::Action);
-    action.source = pressed;
-    pressed->dispatch(action, Event::AtTarget);
-    if (action.level > event.level)
-        event.level = action.level;
-}
+void ImageButton::onTouch(Event& event) { buttonkeys::onTouch(event); }
 
 void ImageButton::onAddedToForm(Form* form)
 {

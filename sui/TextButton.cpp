@@ -198,26 +198,7 @@ void TextButton::onAddedToForm(Form* form)
     }
 }
 
-void TextButton::onTouch(Event& event)
-{
-    auto& touch = static_cast<TouchEvent&>(event);
-    if (!(touch.buttons & 1))
-        return;
-    if (event.type == EventCode::Press) {
-        touch.hookPointer();
-        return;
-    }
-    if (event.type != EventCode::Release || !Engine::instance)
-        return;
-    Widget* pressed = Engine::instance->pressedWidget.get();
-    if (!pressed || pressed != event.source)
-        return;
-    Event action(EventCode::Action);
-    action.source = pressed;
-    pressed->dispatch(action, Event::AtTarget);
-    if (action.level > event.level)
-        event.level = action.level;
-}
+void TextButton::onTouch(Event& event) { buttonkeys::onTouch(event); }
 
 void TextButton::onKeyDown(Event& event) { buttonkeys::onKeyDown(static_cast<TextButton*>(event.data), event); }
 
