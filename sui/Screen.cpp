@@ -378,12 +378,12 @@ void Screen::startDrag(std::shared_ptr<Widget> w, CIwFVec2 grab, bool useWidget)
     dragWidget->visibility = Overlapping;
     grabOffset = grab;
     for (int code : { EventCode::Move, EventCode::Release, EventCode::LeaveBranch })
-        addListener(code, &Screen::onDragging, this);
+        addListener(code, &Screen::_onDragging, this);
     addChild(dragWidget);
     dragging = true;
 }
 
-void Screen::onDragging(Event& event)
+void Screen::_onDragging(Event& event)
 {
     auto* s = static_cast<Screen*>(event.data);
     auto* t = dynamic_cast<TouchEvent*>(&event);
@@ -402,7 +402,7 @@ void Screen::onDragging(Event& event)
     t->level = 102;
     if (EventDispatcher* d = s->peekEventDispatcher())
         d->removeIf([](const EventDispatcher::Record& r) {
-            return r.fn == &Screen::onDragging
+            return r.fn == &Screen::_onDragging
                 && (r.type == EventCode::Move || r.type == EventCode::Release || r.type == EventCode::LeaveBranch);
         });
     s->dragging = false;

@@ -99,7 +99,7 @@ public:
     uint32_t windowFlags { SDL_WINDOW_OPENGL };
 
 private:
-    static void onDragging(Event& event);
+    static void _onDragging(Event& event);
     void giveFocusToParent();
 
     std::unique_ptr<SDLwindow> window;
