@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "core/BinaryStream.h"
 #include "core/CIwFMat.h"
 #include "core/CIwFVec3.h"
@@ -51,6 +53,20 @@ inline bool readMat(BinaryInputStream& in, CIwFMat& m)
         m.SetRow(row, r);
     }
     return readVec3(in, m.t);
+}
+
+// A float field read from a file may hold NaN or infinity; such a value gives no position and
+// spreads through every box grown from it, so readers refuse it.
+inline bool isFinite(const CIwFVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+inline bool isFinite(const bbox3d& b) { return isFinite(b.min) && isFinite(b.max) && std::isfinite(b.radius); }
+
+inline bool isFinite(const CIwFMat& m)
+{
+    for (int row = 0; row < 3; ++row)
+        if (!isFinite(m.GetRow(row)))
+            return false;
+    return isFinite(m.t);
 }
 
 }  // namespace y3d

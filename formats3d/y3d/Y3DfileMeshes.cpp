@@ -82,6 +82,17 @@ int32_t meshFlags(const SR3Dmesh& mesh)
     return flags;
 }
 
+// The mesh checks of the model core leave coordinates alone: normals and texture coordinates
+// are packed integers in the file and cannot be other than finite, positions and the box can.
+const char* nonFiniteText(const SR3Dmesh& mesh)
+{
+    if (!std::all_of(mesh.verts.begin(), mesh.verts.end(), [](const CIwFVec3& v) { return y3d::isFinite(v); }))
+        return "a vertex is not a finite number";
+    if (!y3d::isFinite(mesh.box))
+        return "its box is not a finite number";
+    return nullptr;
+}
+
 template <typename T>
 void writeArray(BinaryOutputStream& out, const std::vector<T>& values)
 {
@@ -253,9 +264,10 @@ void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t
 bool Y3Dfile::acceptMesh(const SR3Dmesh& mesh, const char* what)
 {
     const MeshFault fault = validateMesh(mesh);
-    if (fault == MeshFault::None)
+    const char* reason = fault != MeshFault::None ? meshFaultText(fault) : nonFiniteText(mesh);
+    if (!reason)
         return true;
-    errorReport(std::string(what) + " '" + mesh.name + "' dropped: " + meshFaultText(fault), "ERROR");
+    errorReport(std::string(what) + " '" + mesh.name + "' dropped: " + reason, "ERROR");
     return false;
 }
 

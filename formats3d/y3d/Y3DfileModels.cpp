@@ -1,5 +1,7 @@
 #include "formats3d/y3d/Y3Dfile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <istream>
 
@@ -38,6 +40,7 @@ enum HeaderFlags : int32_t {
 constexpr float kMaxTranslation = 800.0f;
 // A mesh model taller than this in z cannot come from any printer's scene: its box is corrupt.
 constexpr float kMaxModelDepth = 1000.0f;
+constexpr const char* kNotFinite = "SceneModel corrupt - a value is not a finite number";
 
 bool passesExportFilter(const SR3DsceneModel& model, bool selectedOnly)
 {
@@ -87,6 +90,20 @@ void setFromSnapFlags(snapPoint& p, int32_t flags)
     p.reservedFlags[3] = flags & 8;
     p.flip = flags & 16;
     p.boxMarker = flags & 32;
+}
+
+// The fields a model is placed, drawn and printed by. The reserved ones are only carried
+// through to the next save, so whatever they hold harms nothing.
+bool finiteHeader(const SR3DsceneModel& model)
+{
+    return y3d::isFinite(model.modelBox) && y3d::isFinite(model.modelMatrix) && y3d::isFinite(model.scale)
+        && y3d::isFinite(model.center) && y3d::isFinite(model.printMatrix);
+}
+
+bool finiteConnector(const snapPoint& p)
+{
+    return y3d::isFinite(p.frame.origin) && y3d::isFinite(p.frame.direction) && y3d::isFinite(p.frame.axis1)
+        && y3d::isFinite(p.frame.axis2) && std::isfinite(p.size);
 }
 
 float clamped(float v)
@@ -430,8 +447,14 @@ bool Y3Dfile::importSMmodel(BinaryInputStream& in, SR3DsceneModel& model, SR3Dme
                             + "'",
                         "ERROR");
         accepted = false;
-    } else if (type == SR3DsceneModel::TYPE_GROUP) {
+    } else if (type == SR3DsceneModel::TYPE_GROUP && accepted) {
         accepted = readModelChildren(in, model, pool, meshBase);
+    }
+    // Finite fields can still overflow once a box is carried through a matrix; such a box would
+    // stretch the bounds of the whole scene.
+    if (accepted && !(y3d::isFinite(model.box) && y3d::isFinite(model.modelBox))) {
+        errorReport(kNotFinite, "ERROR");
+        accepted = false;
     }
     seekTo(in, blockEnd);
     return accepted;
@@ -481,6 +504,12 @@ bool Y3Dfile::importSMheader(BinaryInputStream& in, SR3DsceneModel& model, SR3Dm
         && y3d::readMat(in, model.printMatrix) && in.read(model.tabRef) && in.read(flags);
     if (!complete)
         return false;
+    // Checked before the clamp: an infinite translation is damage, not a far-away model.
+    if (!finiteHeader(model)) {
+        errorReport(kNotFinite, "ERROR");
+        seekTo(in, end);
+        return false;
+    }
     if (model.tabRef < 0)
         model.tabRef = 0;
     // 3.
@@ -507,6 +536,11 @@ bool Y3Dfile::importSMheader(BinaryInputStream& in, SR3DsceneModel& model, SR3Dm
     if (flags & kSnapPoints) {
         importSMsnapPoints(in, model);
         logEntry("    SceneModel snaps: " + std::to_string(model.snapPoints.size()));
+        if (!std::all_of(model.snapPoints.begin(), model.snapPoints.end(), finiteConnector)) {
+            errorReport(kNotFinite, "ERROR");
+            seekTo(in, end);
+            return false;
+        }
     }
     // 10.
     seekTo(in, end);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "tests/formats3d/Y3dTestSupport.h"
 
 using namespace y3dtest;
@@ -23,6 +26,55 @@ std::string indexedMesh(int32_t drawCount, const std::vector<uint16_t>& indices,
     for (uint16_t i : indices)
         inds += u16(i);
     return meshBlock("bad", 0x05, drawCount, block("VERT", u32(vertexCount) + verts) + block("INDX", inds));
+}
+
+// The float at `index` of the header payload of a block from meshModel or groupModel: 0-6 the
+// box, 7-18 the matrix (16-18 its translation), 32-43 the print matrix.
+std::string withHeaderFloat(std::string model, size_t index, float value)
+{
+    model.replace(16 + 4 * index, 4, f32(value));
+    return model;
+}
+
+// A mesh model of mesh 0 with one connector whose origin x is `originX`.
+std::string connectorModel(float originX)
+{
+    const std::string point = padded("p") + padded("") + padded("") + padded("")
+        + floats({ originX, 0, 0, 0, 1, 0, 0, 0, 1, -1, 0, 0 }) + i32(1) + f32(0.5f) + i32(0)
+        + floats({ 0, 0, 0, 0, 0, 0, 1, 1, 1 }) + u32(0xff0000ff) + identityMatrix() + i32(1);
+    const std::string snaps = block("SNAP", i32(1) + block("SNPT", point));
+    std::string model = block("SMSH", modelHeader(0, i32(0) + u32(0xff000000) + snaps));
+    model.replace(16 + 4 * 45, 4, i32(0x20 | 0x100 | 0x4000));  // the header flags, with connectors
+    return model;
+}
+
+// The triangle mesh with the x of its first vertex, or of its box minimum, set to `value`.
+std::string triangleWithVertex(float value)
+{
+    return meshBlock("tri", 0x05, 3,
+                     block("VERT", u32(3) + floats({ value, 0, 0, 1, 0, 0, 0, 1, 0 }))
+                         + block("INDX", u32(3) + u16(0) + u16(1) + u16(2)));
+}
+std::string triangleWithBox(float value)
+{
+    std::string mesh = triangleMesh();
+    mesh.replace(16 + padded("tri").size() + 4, 4, f32(value));
+    return mesh;
+}
+
+bool finite(const CIwFVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const bbox3d& b) { return finite(b.min) && finite(b.max) && std::isfinite(b.radius); }
+
+bool allFinite(const SR3DmeshPool& pool, const SR3DsceneModelGroup& list)
+{
+    for (const SR3Dmesh& mesh : pool.meshList)
+        for (const CIwFVec3& v : mesh.verts)
+            if (!finite(v))
+                return false;
+    for (const SR3DsceneModel& model : list.models)
+        if (!finite(model.box) || !finite(model.modelBox) || !finite(model.modelMatrix.t))
+            return false;
+    return finite(list.box);
 }
 
 std::string nested(int depth)
@@ -83,6 +135,9 @@ TEST(formats3d_y3d_corrupt, damagedFilesGiveErrorsAndOnlySafeContent)
           "ERROR: Block 'SMSH' has an invalid size (-8)", 1, 0 },
         { "model block of unknown tag", fileBytes({ good }, { block("SMXX", ""), meshModel(0) }),
           "ERROR: SceneModelGroup '' has a count error (2 objects expected, but only found 0)", 1, 1 },
+        { "bounds overflowing through the matrix",
+          fileBytes({ good }, { withHeaderFloat(withHeaderFloat(meshModel(0), 3, 3e38f), 7, 3e38f) }),
+          "ERROR: SceneModel corrupt - a value is not a finite number", 1, 0 },
         { "group header saying mesh", fileBytes({ good }, { block("SMGP", modelHeader(0, i32(0) + u32(0)) + block("SMGM", i32(0))) }),
           "ERROR: SceneModel type 0 does not match its block 'SMGP'", 1, 0 },
     };
@@ -139,5 +194,61 @@ TEST(formats3d_y3d_corrupt, everyFlippedByteOfASavedSceneReadsSafely)
         readFromString(bytes, pool, list);
         for (const SR3DsceneModel& model : list.models)
             EXPECT_LT(model.meshIndex, int32_t(pool.meshList.size())) << at;
+        EXPECT_TRUE(allFinite(pool, list)) << at;
+    }
+}
+
+// NaN or an infinity where a model or mesh takes its place gives no position and spreads through
+// the bounds of the scene: the model or mesh is dropped like any other corrupt record. The same
+// file with an ordinary number must read cleanly, so only the value makes the difference.
+TEST(formats3d_y3d_corrupt, nonFiniteValuesDropTheirModelOrMesh)
+{
+    const std::string modelError = "ERROR: SceneModel corrupt - a value is not a finite number";
+    struct Site {
+        const char* name;
+        std::function<std::string(float)> file;
+        std::string error;
+        size_t meshes;  // pool meshes after reading a non-finite value
+    };
+    const std::string good = triangleMesh();
+    auto inHeader = [&](size_t index) {
+        return [=](float v) { return fileBytes({ good }, { withHeaderFloat(meshModel(0), index, v) }); };
+    };
+    const Site sites[] = {
+        { "rotation element", inHeader(11), modelError, 1 },
+        { "translation", inHeader(17), modelError, 1 },
+        { "box value", inHeader(3), modelError, 1 },
+        { "box z", inHeader(5), modelError, 1 },
+        { "print matrix element", inHeader(32), modelError, 1 },
+        { "group matrix element",
+          [&](float v) { return fileBytes({ good }, { withHeaderFloat(groupModel({ meshModel(0) }), 7, v) }); },
+          modelError, 1 },
+        { "connector origin", [&](float v) { return fileBytes({ good }, { connectorModel(v) }); }, modelError, 1 },
+        { "vertex", [](float v) { return fileBytes({ triangleWithVertex(v) }, { meshModel(0) }); },
+          "ERROR: Mesh 'tri' dropped: a vertex is not a finite number", 0 },
+        { "mesh box", [](float v) { return fileBytes({ triangleWithBox(v) }, { meshModel(0) }); },
+          "ERROR: Mesh 'tri' dropped: its box is not a finite number", 0 },
+    };
+    for (const Site& site : sites) {
+        {
+            SR3DmeshPool pool;
+            SR3DsceneModelGroup list;
+            const ReadResult result = readFromString(site.file(0.5f), pool, list);
+            EXPECT_TRUE(result.errors.empty()) << site.name << ": " << ::testing::PrintToString(result.errors);
+            EXPECT_EQ(pool.meshList.size(), 1u) << site.name;
+            EXPECT_EQ(list.models.size(), 1u) << site.name;
+        }
+        for (float value : { NAN, INFINITY, -INFINITY }) {
+            SR3DmeshPool pool;
+            SR3DsceneModelGroup list;
+            const ReadResult result = readFromString(site.file(value), pool, list);
+            EXPECT_TRUE(anyErrorStartsWith(result.errors, site.error))
+                << site.name << " " << value << ": " << ::testing::PrintToString(result.errors);
+            EXPECT_TRUE(anyErrorStartsWith(result.errors, "ERROR: SceneModelGroup '' has a count error (1 objects"))
+                << site.name << " " << value;
+            EXPECT_EQ(pool.meshList.size(), site.meshes) << site.name << " " << value;
+            EXPECT_TRUE(list.models.empty()) << site.name << " " << value;
+            EXPECT_TRUE(allFinite(pool, list)) << site.name << " " << value;
+        }
     }
 }
