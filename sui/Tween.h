@@ -79,7 +79,6 @@ struct TweenSpec {
 
 class CTween : public TweenSpec {
 public:
-    using Spec = TweenSpec;
 
     union Value {
         bool b;
