@@ -79,7 +79,6 @@ struct TweenSpec {
 
 class CTween : public TweenSpec {
 public:
-
     union Value {
         bool b;
         int8_t c;
