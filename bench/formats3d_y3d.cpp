@@ -6,23 +6,14 @@
 #include "formats3d/y3d/Y3Dfile.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelGroup.h"
+#include "tests/formats3d/Y3dTestSupport.h"
 
 // Saving and opening a scene of 1,000,000 triangles through the native scene file, beside
 // writing and reading the same number of bytes in one piece: the ratio is the format's own cost
 // (block walking, packing, scrambling, validation) over plain memory traffic.
 namespace {
 
-class BenchScene : public ISRscene {
-public:
-    SR3DmeshPool pool;
-    SR3DsceneModelGroup list;
-    std::string ini;
-
-    SR3DmeshPool* meshPool() override { return &pool; }
-    SR3DsceneModelGroup& modelList() override { return list; }
-    const std::string& iniText() const override { return ini; }
-    int showErrorDialog(const std::string&) override { return 0; }
-};
+using BenchScene = y3dtest::TestScene;
 
 constexpr int kTriangles = 1'000'000;
 
