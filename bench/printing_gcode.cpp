@@ -18,9 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/ResourceLocator.h"
 #include "printing/CuraSlicing.h"
 #include "printing/GCODEReader.h"
-#include "printing/ResourceFolder.h"
 
 namespace {
 

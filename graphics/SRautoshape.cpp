@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include <SDL.h>
 
+#include "core/ResourceLocator.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "graphics/rshapes.h"
@@ -18,9 +18,6 @@ namespace {
 // Placed vertices of one primitive at a time; separate from the rshapes buffers.
 constexpr int kPlacedCapacity = 1000;
 CIwFVec3 bverts[kPlacedCapacity];
-
-SRautoshape::ResourceLookup s_lookup;
-std::string s_resourceFolder;
 
 // The shape's own vertex turned into the gizmo's local axes: a code picks which of x, y and z
 // becomes each local axis, and the odd codes mirror one axis, so one shape serves every face.
@@ -53,12 +50,6 @@ void drawVertices(uint32_t mode, const CIwFVec3* verts, int count)
     SR3D::SetVertStreamModelSpace(verts, count);
     SR3D::DrawPrims(static_cast<unsigned short>(mode & 0xffff), nullptr, count);
     SR3D::Flush();
-}
-
-std::string defaultResourceFolder()
-{
-    std::unique_ptr<char, decltype(&SDL_free)> base(SDL_GetBasePath(), &SDL_free);
-    return base ? std::string(base.get()) + "resources" : std::string("resources");
 }
 
 }  // namespace
@@ -120,24 +111,7 @@ void ashape::draw(unsigned int colourArg, bool selected) const
         prim.draw(colourArg, selected);
 }
 
-void SRautoshape::setResourceLookup(ResourceLookup lookup) { s_lookup = std::move(lookup); }
-
-void SRautoshape::setResourceFolder(const std::string& folder) { s_resourceFolder = folder; }
-
-std::string SRautoshape::resourceFolder()
-{
-    return s_resourceFolder.empty() ? defaultResourceFolder() : s_resourceFolder;
-}
-
-std::string SRautoshape::resourcePath(const std::string& relative)
-{
-    if (s_lookup)
-        return s_lookup(relative);
-    std::string folder = resourceFolder();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder + relative;
-}
+void SRautoshape::openEditHandles() { open(resources::getFullPath(kEditHandlesFile).c_str()); }
 
 namespace {
 

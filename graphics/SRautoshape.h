@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <istream>
 #include <map>
 #include <sstream>
@@ -62,22 +61,13 @@ public:
     // The shape file of the edit handles, relative to the resource folder.
     static constexpr const char* kEditHandlesFile = "uishapes/EditHandles.ashape";
 
-    using ResourceLookup = std::function<std::string(const std::string& relative)>;
-
-    // Where resources are found. Until the UI engine installs its own lookup, names resolve in
-    // the resource folder: by default the "resources" folder beside the executable.
-    static void setResourceLookup(ResourceLookup lookup);
-    static void setResourceFolder(const std::string& folder);
-    static std::string resourceFolder();
-    static std::string resourcePath(const std::string& relative);
-
     // Reads a shape file. A file that cannot be opened adds nothing; a line with a malformed
     // number is logged and skipped.
     void open(const char* path);
     // The same for text already open; source names it in the log.
     void read(std::istream& in, const char* source);
-    // Reads the edit-handle shape file through the resource lookup.
-    void openEditHandles() { open(resourcePath(kEditHandlesFile).c_str()); }
+    // Reads the edit-handle shape file from the resource folder.
+    void openEditHandles();
 
     // Draws the named shape placed (see vshape::draw) or under the caller's matrices; a name
     // that is not defined draws nothing.

@@ -13,8 +13,8 @@
 
 #include <SDL_log.h>
 
+#include "core/ResourceLocator.h"
 #include "platform/ChildProcess.h"
-#include "printing/ResourceFolder.h"
 
 namespace {
 

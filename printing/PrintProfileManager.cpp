@@ -4,9 +4,9 @@
 
 #include <SDL_log.h>
 
+#include "core/ResourceLocator.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
-#include "printing/ResourceFolder.h"
 
 PrintProfileManager::PrintProfileManager()
 {

@@ -149,19 +149,6 @@ void Engine::registerBuiltInClasses()
     registerClass<MenuBar>("MenuBar");
 }
 
-// ---- paths ----
-
-std::string Engine::combinePath(const std::string& base, const std::string& rel)
-{
-    if (base.empty())
-        return rel;
-    if (!rel.empty() && (rel[0] == '/' || rel[0] == '\\' || rel.find(':') != std::string::npos))
-        return rel;
-    if (base.back() == '/' || base.back() == '\\')
-        return base + rel;
-    return base + "/" + rel;
-}
-
 // ---- life ----
 
 Engine::Engine()
@@ -169,10 +156,6 @@ Engine::Engine()
     tweenManager = std::make_unique<IwTween::CTweenManager>();
     adjust();
     focusSetThisEvent = false;
-    if (char* base = SDL_GetBasePath()) {
-        baseDir = base;
-        SDL_free(base);
-    }
 }
 
 Engine::~Engine()
@@ -201,12 +184,13 @@ void Engine::init(const char* resFolder)
     PopupMenu::installMenuBuilder();
     SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
     SDL_JoystickEventState(SDL_DISABLE);
+    // The resource folder of the whole program is set here, once, relative to the program's own.
     if (resFolder && *resFolder) {
-        instance->baseDir = combinePath(instance->baseDir, resFolder);
-        instance->resDir = instance->baseDir;
-        instance->fontDir = instance->baseDir;
+        resources::setResourceFolder(resources::combinePath(resources::programFolder(), resFolder));
+        instance->resDir = resources::resourceFolder();
+        instance->fontDir = instance->resDir;
     }
-    instance->lang = std::make_unique<Lang>(combinePath(instance->baseDir, "langfile.txt"), "");
+    instance->lang = std::make_unique<Lang>(resources::getFullPath("langfile.txt"), "");
     SDLwindow::setSharedGlContext(true);
 }
 

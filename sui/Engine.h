@@ -14,6 +14,7 @@
 
 #include "core/CIwFVec2.h"
 #include "core/FontFileRef.h"
+#include "core/ResourceLocator.h"
 #include "sui/Clock.h"
 #include "sui/Event.h"
 #include "sui/Lang.h"
@@ -76,12 +77,12 @@ public:
     static bool isClassRegistered(const char* className);
     // The toolkit's own classes, in their fixed order; init calls it.
     static void registerBuiltInClasses();
-    static std::string combinePath(const std::string& base, const std::string& rel);
-    std::string getFullPath(const std::string& rel) const { return combinePath(baseDir, rel); }
+    // Image and font folders, by default the resource folder; the combine forms take a folder
+    // relative to it.
     void setBaseResDir(const std::string& dir) { resDir = dir; }
-    void combineBaseResDir(const std::string& rel) { resDir = combinePath(baseDir, rel); }
+    void combineBaseResDir(const std::string& rel) { resDir = resources::getFullPath(rel); }
     void setBaseFontDir(const std::string& dir) { fontDir = dir; }
-    void combineBaseFontDir(const std::string& rel) { fontDir = combinePath(baseDir, rel); }
+    void combineBaseFontDir(const std::string& rel) { fontDir = resources::getFullPath(rel); }
     std::shared_ptr<Screen> createScreen();
     // Fonts: the default (system) font of every label and button, and the outline font of the
     // UI language. setDefaultFont does not pass ownership.
@@ -229,7 +230,6 @@ public:
     int hoverDepth { 0 };
     std::shared_ptr<Widget> hookWidget;
     SRPointInt lastPointer;
-    std::string baseDir;
     std::string resDir;
     std::string fontDir;
     bool popupTouched { false };

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include "core/InstalledFonts.h"
+#include "core/ResourceLocator.h"
 #include "core/strutil.h"
 #include "graphics/AlertSink.h"
 #include "graphics/SDLwindow.h"
@@ -396,7 +397,7 @@ Texture* Engine::getImage(const std::string& name)
     if (it != imageCache.end())
         return it->second.get();
     // 3. A name without an extension is a PNG.
-    std::string path = combinePath(resDir, name);
+    std::string path = resources::combinePath(resDir, name);
     size_t last = path.find_last_of("\\/.");
     if (last == std::string::npos || path[last] != '.')
         path += ".png";
@@ -413,7 +414,7 @@ SDL_Cursor* Engine::loadCursor(const char* fileName, int hotX, int hotY)
 {
     if (!fileName)
         return nullptr;
-    std::string path = combinePath(resDir, fileName);
+    std::string path = resources::combinePath(resDir, fileName);
     SDL_Surface* surface = IMG_Load(path.c_str());
     if (!surface) {
         SDL_Log("Cannot load cursor %s: %s", path.c_str(), SDL_GetError());
@@ -505,9 +506,9 @@ bool Engine::changeLanguageAndFont(const char* code, bool fromInputSource)
         fontPath = fontPath.compare(q, std::string::npos, "?0") == 0 ? fontPath.substr(0, q) : std::string();
     if (fontPath.empty() || !foreign) {
         if (uiLanguage == "ko")
-            fontPath = combinePath(fontDir, "Nanum Gothic.ttf");
+            fontPath = resources::combinePath(fontDir, "Nanum Gothic.ttf");
         else if (fontPath.empty())
-            fontPath = combinePath(fontDir, "NotoSans-Regular.ttf");
+            fontPath = resources::combinePath(fontDir, "NotoSans-Regular.ttf");
     }
     // 9. Load it.
     ftglFont->changeFont(fontPath.c_str());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/ResourceLocator.h"
 #include "graphics/SDLwindow.h"
 #include "sui/Engine.h"
 #include "sui/SuiFile.h"
@@ -63,7 +64,7 @@ void Screen::setNewWindow(int flags)
     }
 
     // 3. The native window.
-    std::string iconPath = icon.empty() ? std::string() : Engine::instance->getFullPath(icon);
+    std::string iconPath = icon.empty() ? std::string() : resources::getFullPath(icon);
     window->init(title.c_str(), static_cast<int>(std::max(windowWidth, 1.0f)), static_cast<int>(std::max(windowHeight, 1.0f)),
         static_cast<unsigned>(flags), iconPath.empty() ? nullptr : iconPath.c_str());
 

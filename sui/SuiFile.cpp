@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/ResourceLocator.h"
 #include "sui/Container.h"
 #include "sui/Engine.h"
 #include "sui/SuiReader.h"
@@ -75,7 +76,7 @@ void SuiFile::readConstants(const rapidjson::Value& object, std::map<std::string
 bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& modules, WidgetsMap* widgets)
 {
     // 1. Open.
-    const std::string full = Engine::instance ? Engine::instance->getFullPath(file) : file;
+    const std::string full = Engine::instance ? resources::getFullPath(file) : file;
     if (loading.count(full)) {
         SDL_Log("UI file %s includes itself", full.c_str());
         return false;

@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <filesystem>
 
+#include "core/ResourceLocator.h"
 #include "core/strutil.h"
 #include "graphics/gl.h"
 #include "platform/FontCatalog.h"
@@ -49,7 +50,7 @@ bool fileExists(const std::string& path)
 // The system font: the bundled Noto Sans, else what fontconfig has of Noto Sans or DejaVu Sans.
 std::string systemFontFile()
 {
-    std::string bundled = Engine::combinePath(g_bundledDir, "NotoSans-Regular.ttf");
+    std::string bundled = resources::combinePath(g_bundledDir, "NotoSans-Regular.ttf");
     if (fileExists(bundled))
         return bundled;
     for (const char* family : { "Noto Sans", "DejaVu Sans", "Liberation Sans" })
@@ -60,7 +61,7 @@ std::string systemFontFile()
 
 std::string hangulFontFile()
 {
-    std::string bundled = Engine::combinePath(g_bundledDir, "Nanum Gothic.ttf");
+    std::string bundled = resources::combinePath(g_bundledDir, "Nanum Gothic.ttf");
     if (fileExists(bundled))
         return bundled;
     if (auto f = platform::findFontFace("NanumGothic"))

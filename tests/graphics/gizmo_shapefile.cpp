@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "core/ResourceLocator.h"
 #include "graphics/DrawRecorder.h"
 #include "graphics/SRautoshape.h"
 #include "graphics/gl.h"
@@ -202,7 +203,7 @@ TEST(graphics_gizmo_shapefile, longPrimitiveIsCutToThePlacedBuffer)
 
 TEST(graphics_gizmo_shapefile, shippedFileDefinesEveryHandleTheEditorDraws)
 {
-    SRautoshape::setResourceFolder(t3dtest::sourceDir() + "/resources");
+    resources::setResourceFolder(t3dtest::sourceDir() + "/resources");
     SRautoshape shapes;
     // Every line of the shipped file must read: a skipped line is logged.
     static int logged = 0;
@@ -212,7 +213,7 @@ TEST(graphics_gizmo_shapefile, shippedFileDefinesEveryHandleTheEditorDraws)
     SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) { ++logged; }, nullptr);
     shapes.openEditHandles();
     SDL_LogSetOutputFunction(previous, previousData);
-    SRautoshape::setResourceFolder("");
+    resources::setResourceFolder("");
     EXPECT_EQ(logged, 0);
     for (const char* name : { "LeftJustify", "CentreJustify", "RightJustify", "MirrorArrow", "StretchArrow" }) {
         SCOPED_TRACE(name);
@@ -235,17 +236,4 @@ TEST(graphics_gizmo_shapefile, shippedFileDefinesEveryHandleTheEditorDraws)
                     touch = std::min({ touch, std::abs(v.x), std::abs(v.y) });
         EXPECT_GE(touch, reach) << name;
     }
-}
-
-TEST(graphics_gizmo_shapefile, resourcePathUsesTheFolderOrTheInstalledLookup)
-{
-    SRautoshape::setResourceFolder("/opt/t3d/res/");
-    EXPECT_EQ(SRautoshape::resourcePath(SRautoshape::kEditHandlesFile), "/opt/t3d/res/uishapes/EditHandles.ashape");
-    SRautoshape::setResourceLookup([](const std::string& relative) { return "/ui/" + relative; });
-    EXPECT_EQ(SRautoshape::resourcePath("uishapes/x"), "/ui/uishapes/x");
-    SRautoshape::setResourceLookup(nullptr);
-    SRautoshape::setResourceFolder("");
-    // By default the folder named "resources" beside the running program.
-    const std::string folder = SRautoshape::resourceFolder();
-    EXPECT_EQ(folder.substr(folder.size() - 10), "/resources");
 }

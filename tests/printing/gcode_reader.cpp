@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "core/ResourceLocator.h"
 #include "printing/CuraSlicing.h"
 #include "printing/GCODEReader.h"
-#include "printing/ResourceFolder.h"
 #include "tests/printing/SliceFixtures.h"
 #include "tests/support/TempDir.h"
 

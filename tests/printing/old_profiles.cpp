@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "core/ResourceLocator.h"
 #include "printing/PrintProfileManager.h"
-#include "printing/ResourceFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "core/ResourceLocator.h"
 #include "core/futils.h"
 #include "printing/PrinterManager.h"
-#include "printing/ResourceFolder.h"
 #include "tests/printing/AgentHarness.h"
 #include "tests/printing/SliceFixtures.h"
 

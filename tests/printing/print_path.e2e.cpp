@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "core/ResourceLocator.h"
 #include "core/futils.h"
 #include "printing/PrintProfileManager.h"
 #include "printing/PrinterManager.h"
-#include "printing/ResourceFolder.h"
 #include "tests/printing/AgentHarness.h"
 #include "tests/printing/SliceFixtures.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/ResourceLocator.h"
 #include "printing/PrinterManager.h"
-#include "printing/ResourceFolder.h"
 #include "tests/printing/AgentHarness.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "core/ResourceLocator.h"
 #include "printing/PrinterManager.h"
-#include "printing/ResourceFolder.h"
 #include "tests/printing/AgentHarness.h"
 #include "tests/printing/SliceFixtures.h"
 

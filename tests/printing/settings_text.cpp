@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "core/ResourceLocator.h"
 #include "printing/AdvancedPrintProfile.h"
 #include "printing/CuraSlicing.h"
 #include "printing/PSAPrinter.h"
 #include "printing/PrinterManager.h"
-#include "printing/ResourceFolder.h"
 #include "tests/printing/SliceFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"

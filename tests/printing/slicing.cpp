@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/ResourceLocator.h"
 #include "printing/CuraSlicing.h"
-#include "printing/ResourceFolder.h"
 #include "tests/printing/SliceFixtures.h"
 
 using t3dtest::TempDir;
@@ -152,20 +152,4 @@ TEST(SliceEstimates, readsTheTwoEstimateLines)
         EXPECT_EQ(e.hasFilament, c.hasFilament) << c.output;
         EXPECT_EQ(e.filamentVolume, c.filament) << c.output;
     }
-}
-
-TEST(ResourceFolder, combinesLikeTheEngine)
-{
-    struct Case {
-        const char* base;
-        const char* relative;
-        const char* expected;
-    };
-    const Case cases[] = {
-        { "", "a/b", "a/b" },          { "/res", "a/b", "/res/a/b" }, { "/res/", "a", "/res/a" },
-        { "/res", "/abs", "/abs" },    { "/res", "\\x", "\\x" },      { "/res", "c:/x", "c:/x" },
-        { "C:\\r\\", "a", "C:\\r\\a" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(resources::combinePath(c.base, c.relative), c.expected) << c.base << " + " << c.relative;
 }

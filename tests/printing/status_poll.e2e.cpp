@@ -1,9 +1,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "core/ResourceLocator.h"
 #include "core/futils.h"
 #include "printing/PrinterManager.h"
-#include "printing/ResourceFolder.h"
 #include "tests/printing/AgentHarness.h"
 
 namespace {

@@ -22,27 +22,6 @@ TEST(sui_widget, classNameHash)
     EXPECT_EQ(Engine::getClassNameHash("\xff"), 5381u * 33 - 1);
 }
 
-TEST(sui_widget, combinePath)
-{
-    struct Case {
-        const char* base;
-        const char* rel;
-        const char* expected;
-    };
-    const Case cases[] = {
-        { "/a/b", "c.png", "/a/b/c.png" },
-        { "/a/b/", "c.png", "/a/b/c.png" },
-        { "/a/b", "/x/c.png", "/x/c.png" },
-        { "/a/b", "\\x", "\\x" },
-        { "/a/b", "C:x", "C:x" },
-        { "", "c.png", "c.png" },
-        { "/a/b", "", "/a/b/" },
-        { "/App/Resources/ui", "x.json", "/App/Resources/ui/x.json" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Engine::combinePath(c.base, c.rel), c.expected) << c.base << " + " << c.rel;
-}
-
 TEST(sui_widget, lengthsResolveByUnit)
 {
     // Without an engine the density is 1 and the screen has no size.

@@ -1,18 +1,27 @@
-#include "printing/ResourceFolder.h"
+#include "core/ResourceLocator.h"
 
+#include <memory>
 #include <mutex>
 #include <utility>
+
+#include <SDL.h>
 
 namespace resources {
 
 namespace {
 
-// Slicing threads resolve the engine path while the main thread may install the lookup.
+// Slicing threads resolve the engine path while the main thread may set the folder.
 std::mutex g_lock;
-std::string g_base;
+std::string g_folder;
 Lookup g_lookup;
 
 }  // namespace
+
+void setResourceFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_folder = folder;
+}
 
 void setResourceLookup(Lookup lookup)
 {
@@ -20,24 +29,32 @@ void setResourceLookup(Lookup lookup)
     g_lookup = std::move(lookup);
 }
 
-void setResourceFolder(const std::string& base)
+std::string programFolder()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_base = base;
+    std::unique_ptr<char, decltype(&SDL_free)> base(SDL_GetBasePath(), &SDL_free);
+    return base ? std::string(base.get()) : std::string();
+}
+
+std::string resourceFolder()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        if (!g_folder.empty())
+            return g_folder;
+    }
+    return programFolder() + "resources";
 }
 
 std::string getFullPath(const std::string& relative)
 {
     Lookup lookup;
-    std::string base;
     {
         std::lock_guard<std::mutex> guard(g_lock);
         lookup = g_lookup;
-        base = g_base;
     }
     if (lookup)
         return lookup(relative);
-    return combinePath(base, relative);
+    return combinePath(resourceFolder(), relative);
 }
 
 std::string combinePath(const std::string& base, const std::string& relative)
