@@ -9,19 +9,14 @@
 #include <vector>
 
 #include "formats3d/archive/LinkoraData.h"
+#include "tests/formats3d/KitTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using kittest::exists;
+using kittest::kPng;
 using t3dtest::TempDir;
-
-const std::string kPng = "\x89PNG\r\n\x1a\n";
-
-bool exists(const std::string& path)
-{
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0;
-}
 
 // Polls like the kit viewer does, once per "frame", until the kit is read; the distinct
 // states seen, in order.

@@ -10,37 +10,21 @@
 
 #include "core/futils.h"
 #include "formats3d/archive/LinkoraFile.h"
+#include "tests/formats3d/AssimpInfo.h"
+#include "tests/formats3d/KitTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
+using kittest::exists;
+using kittest::kPng;
 using t3dtest::TempDir;
-
-const std::string kPng = "\x89PNG\r\n\x1a\n";
-
-bool exists(const std::string& path)
-{
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0;
-}
 
 unsigned modeOf(const std::string& path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? unsigned(info.st_mode & 07777) : 0u;
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    if (!pipe)
-        return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe.get()))
-        out += buffer;
-    return out;
 }
 
 std::string kitFixture(const std::string& name)
@@ -85,6 +69,17 @@ protected:
         dir.write("kit/Cars/a.png", kPng);
         dir.write("kit/Cars/b.obj", "v 0 0 0\n");
         return dir.file("kit");
+    }
+
+    // The "Cars" kit validated and packed; the archive's path, or empty on a failure.
+    std::string packCarsKit(std::vector<std::string>& members)
+    {
+        std::string report;
+        const std::string kit = dir.file("Cars.y3z");
+        const bool ok = file.validateFolder(carsKit(), members, report, nullptr)
+            && file.packFolder(dir.file("kit"), members, kit, report);
+        EXPECT_TRUE(ok) << report;
+        return ok ? kit : std::string();
     }
 
     TempDir dir;
@@ -163,13 +158,11 @@ TEST_F(formats3d_kit_file, packedKitListsWith0644EntriesInIndependentTools)
     ASSERT_TRUE(t3dtest::haveProgram("bsdtar"));
     ASSERT_TRUE(t3dtest::haveProgram("zipinfo"));
     std::vector<std::string> members;
-    std::string report;
-    ASSERT_TRUE(file.validateFolder(carsKit(), members, report, nullptr));
-    const std::string kit = dir.file("Cars.y3z");
-    ASSERT_TRUE(file.packFolder(dir.file("kit"), members, kit, report)) << report;
+    const std::string kit = packCarsKit(members);
+    ASSERT_FALSE(kit.empty());
 
-    const std::string listing = run("bsdtar -tvf '" + kit + "'");
-    const std::string info = run("zipinfo '" + kit + "'");
+    const std::string listing = formats3dtest::commandOutput("bsdtar -tvf '" + kit + "'");
+    const std::string info = formats3dtest::commandOutput("zipinfo '" + kit + "'");
     for (const std::string& m : members) {
         EXPECT_NE(listing.find(m), std::string::npos) << listing;
         EXPECT_NE(info.find(m), std::string::npos) << info;
@@ -180,16 +173,14 @@ TEST_F(formats3d_kit_file, packedKitListsWith0644EntriesInIndependentTools)
         ++lines;
     EXPECT_EQ(lines, members.size()) << info;
     EXPECT_NE(info.find("defN"), std::string::npos) << info;
-    EXPECT_EQ(run("bsdtar -tvf '" + kit + "' | grep -vc '^-rw-r--r--'"), "0\n") << listing;
+    EXPECT_EQ(formats3dtest::commandOutput("bsdtar -tvf '" + kit + "' | grep -vc '^-rw-r--r--'"), "0\n") << listing;
 }
 
 TEST_F(formats3d_kit_file, packedKitUnpacksToTheSameFiles)
 {
     std::vector<std::string> members;
-    std::string report;
-    ASSERT_TRUE(file.validateFolder(carsKit(), members, report, nullptr));
-    const std::string kit = dir.file("Cars.y3z");
-    ASSERT_TRUE(file.packFolder(dir.file("kit"), members, kit, report));
+    const std::string kit = packCarsKit(members);
+    ASSERT_FALSE(kit.empty());
     for (const std::string& destination : { dir.file("out"), dir.file("out2/") }) {
         ASSERT_TRUE(file.readY3Z(kit, destination, false));
         for (const std::string& m : members) {
@@ -289,10 +280,8 @@ TEST_F(formats3d_kit_file, extractionStopsPastItsByteAndEntryLimits)
 TEST_F(formats3d_kit_file, cancelledReaderCopiesNothingUntilReset)
 {
     std::vector<std::string> members;
-    std::string report;
-    ASSERT_TRUE(file.validateFolder(carsKit(), members, report, nullptr));
-    const std::string kit = dir.file("Cars.y3z");
-    ASSERT_TRUE(file.packFolder(dir.file("kit"), members, kit, report));
+    const std::string kit = packCarsKit(members);
+    ASSERT_FALSE(kit.empty());
     file.cancel();
     EXPECT_FALSE(file.readY3Z(kit, dir.file("out"), false));
     EXPECT_FALSE(file.readY3Z(kit, dir.file("out"), false));
