@@ -1,6 +1,7 @@
 #include "model/SR3DmeshPool.h"
 
 #include <new>
+#include <utility>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -11,20 +12,47 @@
 
 SR3DmeshPool meshes;
 
+namespace {
+
+// Drawing, picking and flattening trust the pool's meshes; a malformed one is refused here.
+MeshFault admit(const SR3Dmesh& mesh, MeshFault* fault)
+{
+    const MeshFault found = validateMesh(mesh);
+    if (found != MeshFault::None)
+        SDL_Log("Mesh '%s' refused: %s", mesh.name.c_str(), meshFaultText(found));
+    if (fault)
+        *fault = found;
+    return found;
+}
+
+}  // namespace
+
 bool SR3DmeshPool::appendMesh(const SR3Dmesh& mesh)
 {
-    // Drawing, picking and flattening trust the pool's meshes; a malformed one is refused here.
-    const MeshFault fault = validateMesh(mesh);
-    if (fault != MeshFault::None) {
-        SDL_Log("Mesh '%s' refused: %s", mesh.name.c_str(), meshFaultText(fault));
+    if (admit(mesh, nullptr) != MeshFault::None)
         return false;
-    }
     try {
         meshList.push_back(mesh);
     } catch (const std::exception&) {
         SDL_Log("Not enough memory to append mesh '%s'", mesh.name.c_str());
         return false;
     }
+    return true;
+}
+
+bool SR3DmeshPool::appendMesh(SR3Dmesh&& mesh, MeshFault* fault)
+{
+    if (admit(mesh, fault) != MeshFault::None)
+        return false;
+    try {
+        // Grown ahead of the move: a failed growth leaves both the list and the mesh as they were.
+        if (meshList.size() == meshList.capacity())
+            meshList.reserve(meshList.size() * 2 + 1);
+    } catch (const std::exception&) {
+        SDL_Log("Not enough memory to append mesh '%s'", mesh.name.c_str());
+        return false;
+    }
+    meshList.push_back(std::move(mesh));
     return true;
 }
 

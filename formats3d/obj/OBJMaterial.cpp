@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "formats3d/obj/NumberText.h"
-#include "formats3d/obj/TextLineReader.h"
+#include "formats3d/reading/NumberText.h"
+#include "formats3d/reading/TextLineReader.h"
 #include "model/SR3DmeshPool.h"
 
 namespace {

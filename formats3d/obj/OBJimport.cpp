@@ -8,10 +8,10 @@
 #include <SDL.h>
 
 #include "core/u3d.h"
-#include "formats3d/obj/NumberText.h"
-#include "formats3d/obj/PoolHandOver.h"
-#include "formats3d/obj/TextLineReader.h"
-#include "formats3d/obj/my_ctype.h"
+#include "formats3d/reading/MeshBox.h"
+#include "formats3d/reading/NumberText.h"
+#include "formats3d/reading/TextLineReader.h"
+#include "formats3d/reading/my_ctype.h"
 
 namespace {
 
@@ -505,7 +505,7 @@ void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std
     // than the two colours carry over to a following mesh without a material of its own.
     const SR3Dmaterial material = mesh.material;
     const bbox3d meshBox = mesh.box;
-    if (!moveMeshIntoPool(*pool, mesh))
+    if (!pool->appendMesh(std::move(mesh)))
         throw std::bad_alloc();
     mesh.material = material;
     box.update(meshBox);

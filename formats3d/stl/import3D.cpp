@@ -8,9 +8,9 @@
 
 #include <SDL.h>
 
-#include "formats3d/obj/NumberText.h"
-#include "formats3d/obj/PoolHandOver.h"
-#include "formats3d/obj/TextLineReader.h"
+#include "formats3d/reading/MeshBox.h"
+#include "formats3d/reading/NumberText.h"
+#include "formats3d/reading/TextLineReader.h"
 
 namespace import3D {
 
@@ -226,7 +226,7 @@ int32_t importLines(TextLineReader& lines, const std::string& path, SR3DmeshPool
             }
         }
         finishMesh(mesh);
-        if (!moveMeshIntoPool(*pool, mesh))
+        if (!pool->appendMesh(std::move(mesh)))
             throw std::bad_alloc();
         const SR3Dmesh& stored = pool->meshList.back();
         if (!stored.verts.empty())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <istream>
+#include <new>
 #include <streambuf>
 
 #include "formats3d/y3d/Y3Dfields.h"
@@ -281,12 +282,16 @@ void Y3Dfile::readMeshes(BinaryInputStream& in, SR3DmeshPool* pool, uint32_t cou
         SR3Dmesh mesh;
         importMesh(in, mesh, modelId);
         int32_t index = -1;
-        // Checked here as the pool's own append would check it, then moved in: a large mesh is
-        // never held twice.
-        if (acceptMesh(mesh, "Mesh")) {
-            pool->meshList.push_back(std::move(mesh));
+        // Coordinates are this reader's own check; the pool's gate checks the structure as it
+        // moves the mesh in, so a large mesh is never held twice.
+        const char* reason = nonFiniteText(mesh);
+        MeshFault fault = MeshFault::None;
+        if (!reason && pool->appendMesh(std::move(mesh), &fault))
             index = static_cast<int32_t>(pool->meshList.size() - 1);
-        }
+        else if (!reason && fault == MeshFault::None)
+            throw std::bad_alloc();
+        else
+            errorReport("Mesh '" + mesh.name + "' dropped: " + (reason ? reason : meshFaultText(fault)), "ERROR");
         m_fileMeshes.push_back(index);
         // A missing "MESH" leaves the input at the same tag; every further attempt would repeat it.
         if (in.stream().tellg() == before) {

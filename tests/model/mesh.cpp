@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/u3d.h"
 #include "model/MeshValidation.h"
 #include "model/SR3Dmesh.h"
@@ -133,6 +135,26 @@ TEST(MeshTest, poolAppendRefusesMalformedMeshesAndKeepsIndices)
     EXPECT_EQ(pool.meshList.size(), 1u);
     ASSERT_TRUE(pool.appendMesh(cube({ 2, 0, 0 }, { 3, 1, 1 })));
     EXPECT_EQ(pool.meshList[1].box.min.x, 2.0f);
+}
+
+TEST(MeshTest, poolMoveAppendHandsArraysOverAndLeavesARefusedMeshWhole)
+{
+    SR3DmeshPool pool;
+    SR3Dmesh good = cube({ 0, 0, 0 }, { 1, 1, 1 });
+    const CIwFVec3* arrays = good.verts.data();
+    MeshFault fault = MeshFault::IndexOutOfRange;
+    ASSERT_TRUE(pool.appendMesh(std::move(good), &fault));
+    EXPECT_EQ(fault, MeshFault::None);
+    // Moved, not copied: the pool holds the reader's own array.
+    EXPECT_EQ(pool.meshList[0].verts.data(), arrays);
+
+    SR3Dmesh bad = cube({ 2, 0, 0 }, { 3, 1, 1 });
+    bad.drawCount = 1000;
+    const size_t vertCount = bad.verts.size();
+    EXPECT_FALSE(pool.appendMesh(std::move(bad), &fault));
+    EXPECT_EQ(fault, MeshFault::DrawCountTooLarge);
+    EXPECT_EQ(pool.meshList.size(), 1u);
+    EXPECT_EQ(bad.verts.size(), vertCount);  // NOLINT(bugprone-use-after-move): refused meshes stay whole
 }
 
 TEST(MeshTest, removeDuplicateVertsWeldsACube)

@@ -1,4 +1,4 @@
-#include "formats3d/obj/my_ctype.h"
+#include "formats3d/reading/my_ctype.h"
 
 #include <algorithm>
 #include <array>

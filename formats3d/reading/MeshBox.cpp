@@ -1,25 +1,7 @@
-#include "formats3d/obj/PoolHandOver.h"
+#include "formats3d/reading/MeshBox.h"
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
-
-#include <SDL.h>
-
-#include "model/MeshValidation.h"
-
-bool moveMeshIntoPool(SR3DmeshPool& pool, SR3Dmesh& mesh)
-{
-    const MeshFault fault = validateMesh(mesh);
-    if (fault != MeshFault::None) {
-        SDL_Log("Mesh '%s' refused: %s", mesh.name.c_str(), meshFaultText(fault));
-        return false;
-    }
-    if (pool.meshList.size() == pool.meshList.capacity())
-        pool.meshList.reserve(pool.meshList.size() * 2 + 1);
-    pool.meshList.push_back(std::move(mesh));
-    return true;
-}
 
 bbox3d boxOfVerts(const std::vector<CIwFVec3>& verts)
 {

@@ -1,4 +1,4 @@
-#include "formats3d/obj/TextLineReader.h"
+#include "formats3d/reading/TextLineReader.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "formats3d/obj/NumberText.h"
+#include "formats3d/reading/NumberText.h"
 
 #include <charconv>
 
