@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "model/BoxUtil.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelGroup.h"
 
@@ -148,6 +149,36 @@ void undoredo::swapSculpt(SR3DsceneModelGroup& models, SR3DmeshPool* pool)
     models.calcBounds(false, pool);
 }
 
+// The scale is replayed as scaleSelections applied it: for one model in the model's own frame; for
+// several, each model's axes are scaled in its own frame while its position moves about the scene
+// pivots, so a local replay alone would misplace them.
+void undoredo::replayScale(SR3DsceneModelGroup& models, bool forward)
+{
+    if (models.getSelectedModel() >= 0) {
+        CIwFMat m = forward ? transform : transform.inverse();
+        models.transformLocalSels(m);
+        return;
+    }
+    // The accumulated positions map p to f·p + shift per component.
+    const CIwFVec3 f { transform.m[0][0], transform.m[1][1], transform.m[2][2] };
+    const CIwFVec3 shift = transform.t;
+    models.box.init();
+    for (SR3DsceneModel& m : models.models) {
+        if (!ifModelSelected(m))
+            continue;
+        CIwFMat& matrix = m.modelMatrix;
+        for (int i = 0; i < 3; ++i) {
+            if (f[i] == 0.0f)
+                continue;
+            const float k = forward ? f[i] : 1.0f / f[i];
+            matrix.SetRow(i, matrix.GetRow(i) * k);
+            matrix.t[i] = forward ? f[i] * matrix.t[i] + shift[i] : (matrix.t[i] - shift[i]) / f[i];
+        }
+        m.calcBounds(nullptr, CIwFMat::g_Identity);
+        boxutil::grow(models.box, m.box);
+    }
+}
+
 void undoredo::undo(SR3DsceneModelGroup& models, unsigned, SR3DmeshPool* pool)
 {
     SDL_Log("Undo %s", typeName(type));
@@ -158,7 +189,7 @@ void undoredo::undo(SR3DsceneModelGroup& models, unsigned, SR3DmeshPool* pool)
         models.setUndoSelections(selectionBefore);
         models.rotateSelections(inverse, models.getSelectedModel(), centre);
         break;
-    case SCALE: models.setUndoSelections(selectionBefore); models.transformLocalSels(inverse); break;
+    case SCALE: models.setUndoSelections(selectionBefore); replayScale(models, false); break;
     case DELETE: models.setUndoSelections(selectionBefore); models.undoDelete(false); break;
     case DUPLICATE: case CREATE: case REPLACE_SHAPE: case PASTE:
         models.setUndoSelections(selectionBefore);
@@ -191,7 +222,7 @@ void undoredo::redo(SR3DsceneModelGroup& models, unsigned, SR3DmeshPool* pool)
         models.setUndoSelections(selectionBefore);
         models.rotateSelections(transform, models.getSelectedModel(), centre);
         break;
-    case SCALE: models.setUndoSelections(selectionBefore); models.transformLocalSels(transform); break;
+    case SCALE: models.setUndoSelections(selectionBefore); replayScale(models, true); break;
     case DELETE: models.setUndoSelections(selectionBefore); models.undoDelete(true); break;
     case DUPLICATE: case CREATE: case REPLACE_SHAPE: case PASTE:
         models.setUndoSelections(selectionBefore);

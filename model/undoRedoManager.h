@@ -64,6 +64,7 @@ public:
 private:
     void accumRotate(int type, const CIwFMat& r, SR3DsceneModelGroup& models, const CIwFVec3& centre);
     void swapSculpt(SR3DsceneModelGroup& models, SR3DmeshPool* pool);
+    void replayScale(SR3DsceneModelGroup& models, bool forward);
     void setMatricesAndBounds(SR3DsceneModelGroup& models, const std::vector<CIwFMat>& matrices);
 };
 

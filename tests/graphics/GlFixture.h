@@ -10,7 +10,9 @@
 //
 // Read pixels before any swap, and sample shape interiors: multisampling blends the edges.
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -77,6 +79,33 @@ inline CIwColour readPixel(int x, int y)
     glReadBuffer(GL_BACK);
     glReadPixels(x, windowHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return { rgba[0], rgba[1], rgba[2], rgba[3] };
+}
+
+// Saves the current window's back buffer as a PNG, top row first; false when it could not be written.
+inline bool saveWindowPng(const std::string& path)
+{
+    GLint view[4] = { 0, 0, 0, 0 };
+    glGetIntegerv(GL_VIEWPORT, view);
+    const int width = SGVars::Gxwindow ? SGVars::Gxwindow->getWidth() : view[2];
+    const int height = SGVars::Gxwindow ? SGVars::Gxwindow->getHeight() : view[3];
+    if (width <= 0 || height <= 0)
+        return false;
+    const size_t stride = size_t(width) * 4;
+    std::vector<uint8_t> rows(stride * size_t(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    std::vector<uint8_t> flipped(rows.size());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.begin() + ptrdiff_t(size_t(y) * stride), stride,
+                    flipped.begin() + ptrdiff_t(size_t(height - 1 - y) * stride));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(flipped.data(), width, height, 32, int(stride),
+                                                              SDL_PIXELFORMAT_ABGR8888);
+    if (!surface)
+        return false;
+    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return ok;
 }
 
 // Fixture: session for the suite, a fresh cleared window for each test, scripted alerts.

@@ -52,21 +52,7 @@ protected:
     {
         const std::string folder = t3dtest::binaryDir() + "/test-output/graphics";
         std::filesystem::create_directories(folder);
-        std::vector<uint8_t> rows(size_t(kShotWidth) * kShotHeight * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, kShotWidth, kShotHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        std::vector<uint8_t> flipped(rows.size());
-        const size_t stride = size_t(kShotWidth) * 4;
-        for (int y = 0; y < kShotHeight; ++y)
-            std::copy_n(rows.begin() + ptrdiff_t(size_t(y) * stride), stride,
-                        flipped.begin() + ptrdiff_t(size_t(kShotHeight - 1 - y) * stride));
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(flipped.data(), kShotWidth, kShotHeight, 32, int(stride),
-                                                                  SDL_PIXELFORMAT_ABGR8888);
-        ASSERT_NE(surface, nullptr) << SDL_GetError();
-        const std::string path = folder + "/" + name;
-        EXPECT_EQ(IMG_SavePNG(surface, path.c_str()), 0) << SDL_GetError();
-        SDL_FreeSurface(surface);
+        EXPECT_TRUE(t3dtest::saveWindowPng(folder + "/" + name)) << SDL_GetError();
     }
 
     // One row of every handle shape at the given scale, centred at height y.

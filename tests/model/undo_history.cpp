@@ -119,11 +119,11 @@ public:
         }
         history.logUndo(list);
     }
+    // As the edit box scales: in the model's own frame for one model, about a scene point for several.
     void scale(CIwFVec3 s, CIwFVec3 centre)
     {
         history.working.accumScale(s, list, centre);
-        CIwFMat t = history.working.transform;
-        list.transformLocalSels(t);
+        list.scaleSelections(s, centre, &pool, false);
         history.logUndo(list);
     }
     void group()

@@ -1,0 +1,20 @@
+#pragma once
+
+// What a scene document needs of the main screen that owns it: the print settings' brim width and
+// the panels that follow the selection. The main screen implements it; the scene sits below it in
+// the build order and knows it only by this.
+class ISceneScreen {
+public:
+    virtual ~ISceneScreen() = default;
+
+    // The brim width of the active print settings; 0 while there is no print panel.
+    virtual float getBrimWidth() = 0;
+    // The left tool bar's align tools.
+    virtual void enableAlignTools(bool enable) = 0;
+    // The left tool bar back to its default tool.
+    virtual void setDefaultTool() = 0;
+    // Hides the tool hint of the notification manager.
+    virtual void hideToolInfoNotification() = 0;
+    // The set of models of a scene changed (added, removed, grouped).
+    virtual void notifyObjectsListChange() = 0;
+};

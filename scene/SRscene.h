@@ -1,0 +1,269 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CIwFMat.h"
+#include "core/CIwFVec2.h"
+#include "core/CIwFVec3.h"
+#include "core/FontFileRef.h"
+#include "core/filesystem.h"
+#include "formats3d/ISRscene.h"
+#include "model/SR3DmeshPool.h"
+#include "model/SR3DsceneModel.h"
+#include "model/SR3DsceneModelGroup.h"
+#include "model/snapPoint.h"
+#include "model/touchObject.h"
+#include "model/undoRedoManager.h"
+#include "scene/editBox3D.h"
+#include "shapes/IShapeScene.h"
+
+class CIwMaterial;
+class CIwTexture;
+class CloudEntry;
+class ISceneScreen;
+class SRautoshape;
+class SR3Dmesh;
+class gizmo;
+class grid3d;
+
+// One open scene document: the content of one tab of the 3D view. It owns the model list, the undo
+// history, the edit box around the selection, its materials, the camera with its view animation,
+// the current tool, the state of a pointer gesture, the backdrop of a model-kit scene and where the
+// document is stored. The 3D view creates it, hands it the application-wide services (mesh pool, bed
+// grid, gizmo, marker sphere) and calls it every frame; the main screen calls it for commands.
+// Main thread only; not copied.
+class SRscene : public ISRscene, public IShapeScene {
+public:
+    // The scene's current editing tool.
+    enum EDTOOLS : int32_t {
+        TOOL_SELECT = 0, TOOL_ALIGN = 1, TOOL_MIRROR = 2, TOOL_SUPPORT = 3, TOOL_SCULPT = 4, TOOL_KNIFE = 5,
+        TOOL_STRETCH = 6, TOOL_STRETCHING = 7, TOOL_DICE = 8, TOOL_BOOLEAN = 9
+    };
+    // Where the document is stored.
+    enum STORAGE : int32_t { STORAGE_NONE = 0, STORAGE_DISK = 1, STORAGE_CLOUD = 2 };
+
+    // The projection's reference distance, shared by the view, picking and dragging.
+    static constexpr float kReferenceDistance = -800.0f;
+    static constexpr float kDefaultDistance = -200.0f;
+
+    // A camera as the view animation interpolates it.
+    struct CameraPose {
+        CIwFVec3 angles;  // pitch, yaw, roll
+        CIwFVec3 camera;  // offset x, offset y, distance
+        CIwFVec3 pan;
+    };
+    // A pillar of the support tool, drawn from start − halfSize to end + halfSize.
+    struct Support {
+        CIwFVec3 start;
+        CIwFVec3 end;
+        CIwFVec3 halfSize { 2, 0, 2 };
+        int32_t spare = 0;
+    };
+
+    // Document and services
+    SR3DmeshPool* pool = nullptr;
+    SR3DsceneModelGroup models;
+    undoRedoManager undoHistory;
+    int16_t sceneId = 0;
+    ISceneScreen* screen = nullptr;
+    grid3d* grid = nullptr;
+    gizmo* axisGizmo = nullptr;
+    SR3Dmesh* markerSphere = nullptr;
+    float bedMargin = 3.0f;
+    bool keyGridSnap = true;
+    uint32_t createColour = 0xfffca01f;
+    uint32_t lineColour = 0xff8c7c16;
+    CIwFVec3 pasteOffset { 10, 0, 10 };
+    // The print-profile text a scene file carried; written back with the scene.
+    std::string profileText;
+
+    // Materials
+    std::shared_ptr<CIwMaterial> modelMaterial;
+    std::shared_ptr<CIwMaterial> drawMaterial;
+    std::shared_ptr<CIwMaterial> snapMaterial;
+    std::shared_ptr<CIwMaterial> environmentMaterial;
+
+    // Environment: the backdrop of a model-kit scene
+    SR3DsceneModel environment;
+    std::shared_ptr<CIwTexture> environmentTexture;
+    bool environmentShown = false;
+
+    // View and camera
+    int32_t viewport[4] = { 0, 0, 0, 0 };  // x, y, width, height
+    float pitch = 0.8f;
+    float yaw = 0.0f;
+    float roll = 0.0f;
+    CIwFVec2 cameraOffset;
+    float cameraDistance = kDefaultDistance;
+    CIwFVec3 pan;
+    CIwFMat viewMatrix;
+    CIwFMat pitchMatrix;
+    CIwFMat yawMatrix;
+    CIwFMat panMatrix;
+    bool orthographic = false;
+    int32_t viewCode = 0;
+    // 100 × the absolute zoom last set, 0 after a relative zoom, −1 while the zoom follows the viewport.
+    int32_t zoomPercent = 0;
+    float fitDistance = 0.0f;
+    int32_t tweenState = 0;
+    uint64_t tweenStart = 0;
+    uint64_t tweenEnd = 0;
+    CameraPose tweenFrom;
+    CameraPose tweenTo;
+    bool tweenOrthographic = false;
+
+    // Display options
+    bool wireframeShown = false;
+    bool solidShown = true;
+    bool snapsHidden = false;
+    bool printMode = false;
+    int32_t printBed = 0;
+
+    // Tool and sculpt state
+    int32_t tool = TOOL_SELECT;
+    int32_t editMode = 1;  // the dynamic tool bar's panel: 1 dimensions, 3 rotation, 4 scale
+    float brushRadius = 10.0f;
+    float brushStrength = 0.01f;
+    bool brushMirrored = false;
+    int32_t sculptMesh = -1;
+    std::vector<bool> sculptedVertices;
+    std::vector<uint32_t> sculptIndices;
+    std::vector<Support> supports;
+    Support newSupport;
+
+    // Pointer and gesture state
+    int32_t touchId = 0;
+    CIwFVec2 pointer;  // relative to the viewport centre, y up
+    CIwFVec3 touchPoint;
+    CIwFVec3 lastTouchPoint;
+    CIwFVec3 dropPoint;
+    CIwFVec3 dragPlaneNormal;
+    CIwFVec3 dragPlanePoint;
+    int32_t dragPlaneView = 0;
+    CIwFVec3 dragBase;
+    CIwFVec3 dragAccum;
+    CIwFVec3 dragSnapped;
+    touchObject touchRecord;
+    bool shiftHeld = false;
+    bool verticalDragKey = false;
+    bool useEngineFont = true;
+    FontFileRef textFont;
+    std::shared_ptr<CloudEntry> pendingFontEntry;
+    bool draggingModels = false;
+    bool rotatingView = false;
+    bool hoverIsRotateHandle = false;
+    bool placing = false;
+    bool copyMade = false;
+    bool dragReady = false;
+    bool touchReady = true;
+    int32_t editHandle = 0;
+    snapPoint snapRefA;
+    snapPoint snapRefB;
+    bool editBoxShown = false;
+
+    // Storage
+    int32_t storageKind = STORAGE_NONE;
+    filesystem::path storagePath;
+    std::shared_ptr<CloudEntry> cloudEntry;
+    std::shared_ptr<CloudEntry> cloudParent;
+    std::string autosaveStamp;
+    std::string autosavePath;
+
+    // Colours of the selection saved before a colour preview
+    std::vector<uint32_t> savedColours;
+
+    editBox3D editBox;
+
+    // The edit box draws with the 3D view's handle shapes.
+    SRscene(short id, ISceneScreen* screen, SRautoshape& handleShapes);
+    ~SRscene() override;
+    SRscene(const SRscene&) = delete;
+    SRscene& operator=(const SRscene&) = delete;
+
+    // The defaults of a fresh document; the constructor calls it.
+    void init(SR3DmeshPool* pool, grid3d* grid, gizmo* axisGizmo, ISceneScreen* screen);
+
+    void setViewport(int x, int y, int width, int height);
+    // The graphics layer's current viewport.
+    static void getViewport(int& x, int& y, int& width, int& height);
+    // ORs `bit` into flags[mesh] for every pool mesh the scene's models use, children included.
+    void clearModelsList(std::vector<unsigned int>& flags, unsigned int bit);
+    static void eraseModelMeshesList(const SR3DsceneModel& model, std::vector<unsigned int>& flags, unsigned int bit);
+
+    // Fits the edit box to the model, then refreshes the align tools.
+    void editBoxSelectModel(SR3DsceneModel& model);
+    // Fits the edit box to the selection, then refreshes the align tools.
+    void editBoxSelectSelection(bool reset);
+    // Enables the align tools for two or more selected models, and leaves the align buttons when
+    // fewer are left.
+    void updateAlignButton();
+    // The per-frame refresh of the edit box before it is drawn: the single selected model, and the
+    // scaled box of that model or the box of the whole selection.
+    void refreshEditBoxFrame();
+    // Leaves the align buttons for the default tool when fewer than two models are selected.
+    void cancelEditTools();
+
+    void scaleSelections(CIwFVec3 scale, CIwFVec3 centre, bool absolute);
+
+    // Intake: wraps the pool meshes [first, last) into one new selected group model.
+    void importModelsToScene(SR3DmeshPool* from, unsigned first, unsigned last, std::vector<snapPoint>& snapPoints,
+                             unsigned snapFirst, unsigned snapLast, float scale, bool stack, bool noFootprint,
+                             bool keepPosition, bool atPointer, bool recordUndo);
+
+    // Camera
+    void setSceneMatrix();
+    void setProjection();
+    static void setLighting();
+    void rotateScene(unsigned short view, bool ortho);
+    void tweenSceneTo(CIwFVec3 angles, CIwFVec3 camera, CIwFVec3 panTo, bool ortho, unsigned int ms);
+    void startTweening(int state, unsigned int ms);
+    void tween();
+    void zoom(float value, bool relative, bool animate);
+    void fitZoomToView();
+    void zoomToSelection();
+    void centraliseView();
+    void panScene(CIwFVec2 delta);
+    void toggleWireframe();
+    void toggleSolid();
+    // The orthographic half-extent per pixel at a camera distance: never narrower than 4 units.
+    static float orthographicScale(float distance, int width, int height);
+
+    // View-relative geometry of pointer drags
+    // Sets the drag plane (normal and point) and dragPlaneView for the view angles (pitch, yaw, roll).
+    void choosePlane(CIwFVec3 angles);
+    // Sets dragBase: the grabbed height above the box's bottom at the pointer.
+    void calcDragBase(const bbox3d& box);
+    // v turned about y to the world direction nearest to it on screen.
+    CIwFVec3 closestAngle(const CIwFVec3& v) const;
+    // v restricted to the axis plane that faces the view.
+    CIwFVec3 closestPlane(const CIwFVec3& v) const;
+    static bool req(float a, float b) { return std::fabs(a - b) < 0.001f; }
+
+    // The view angles as (pitch, yaw, roll).
+    CIwFVec3 viewAngles() const { return { pitch, yaw, roll }; }
+    // Milliseconds of the application clock that view animations run on.
+    static uint64_t now();
+
+    // ISRscene
+    SR3DmeshPool* meshPool() override { return pool; }
+    SR3DsceneModelGroup& modelList() override { return models; }
+    const std::string& iniText() const override { return profileText; }
+    // A one-button message box with the translation of the key.
+    int showErrorDialog(const std::string& key) override;
+
+    // IShapeScene
+    SR3DsceneModelGroup& rootModels() override { return models; }
+    unsigned int currentColour() const override { return createColour; }
+    CIwFVec3 bedSize() const override;
+    bool appendModels(SR3DmeshPool* from, unsigned int first, bool stack, bool atPointer, bool recordUndo) override;
+    void showMessage(const std::string& key) override { showErrorDialog(key); }
+
+private:
+    // Starts the view animation towards `target` from the current camera.
+    void startTween(CameraPose target, bool ortho, unsigned int ms, bool shortWay);
+    CameraPose currentPose() const;
+};
