@@ -1,7 +1,9 @@
 #pragma once
 
-// What a scene document needs of the main screen that owns it: the print settings' brim width and
-// the panels that follow the selection. The main screen implements it; the scene sits below it in
+#include <string>
+
+// What a scene document needs of the main screen that owns it: the print settings' brim width, the
+// panels that follow the selection, the per-user data folder and the signed-in account. The main screen implements it; the scene sits below it in
 // the build order and knows it only by this.
 class ISceneScreen {
 public:
@@ -17,4 +19,9 @@ public:
     virtual void hideToolInfoNotification() = 0;
     // The set of models of a scene changed (added, removed, grouped).
     virtual void notifyObjectsListChange() = 0;
+    // The per-user data folder (settings, autosaves), without a trailing separator.
+    virtual std::string getUserDataFolder() = 0;
+    // The signed-in account's e-mail address, the author of every scene file written; empty
+    // without an account.
+    virtual std::string getUserEmail() = 0;
 };

@@ -214,6 +214,42 @@ public:
                              unsigned snapFirst, unsigned snapLast, float scale, bool stack, bool noFootprint,
                              bool keepPosition, bool atPointer, bool recordUndo);
 
+    // Pointer gestures
+    // Sets the drag plane for what is under the pointer, then touchPoint and dropPoint on it.
+    void getTouchPoint(CIwFVec3 offset, bool vertical);
+    // A press: the index of the touched model, or -1.
+    int touchStart();
+    // One move of the selection by the touch point's change; Alt copies the selection first.
+    void dragSelected(CIwFVec3 delta, bool copy);
+    void dragCopy(CIwFVec3 ignored);
+    // True when a handle drag takes this move.
+    bool dragEditControls(const CIwFVec3& ignored);
+    // Orbits the view: x turns the yaw, y the pitch (radians).
+    void dragRotate(CIwFVec2 d);
+    // The end of a gesture: a click selects, a drag becomes one undo step.
+    int onRelease(int id, bool click);
+    // Selects the models inside a rubber band given in window pixels.
+    int selectBox(const CIwFVec2& a, const CIwFVec2& b);
+    // A model dragged in from the library follows the pointer from now on.
+    void startDrag();
+    // A keyboard move: its own undo step.
+    bool translateUndoSelections(CIwFVec3 delta, CIwFVec3 centre, float limit);
+    // The touched model's index when touchId names one of the list, else -1.
+    int touchedModel() const;
+
+    // Storage
+    void setDesignScreen(ISceneScreen* mainScreen) { screen = mainScreen; }
+    // Stored on disk (saved) or only named (not saved yet); the cloud location is dropped.
+    bool setStorage(filesystem::path& path, bool saved);
+    // As setStorage, but a path without the native extension gets it (the caller's path changes)
+    // and then counts as unsaved. True when the scene counts as unsaved.
+    bool setStorageFixingExtension(filesystem::path& path, bool unsaved);
+    // Writes the recovery copy of the whole scene under the tab's display name into the per-user
+    // "autosaves" folder; true when it was written. The file is removed at a normal exit.
+    bool autosave(std::string displayName);
+    // The folder autosaves go to, or empty without a main screen.
+    std::string autosaveFolder() const;
+
     // Camera
     void setSceneMatrix();
     void setProjection();
@@ -263,6 +299,8 @@ public:
     void showMessage(const std::string& key) override { showErrorDialog(key); }
 
 private:
+    // Mates the connector pair the drawing pass found for the dropped selection.
+    void mateConnectors();
     // Starts the view animation towards `target` from the current camera.
     void startTween(CameraPose target, bool ortho, unsigned int ms, bool shortWay);
     CameraPose currentPose() const;

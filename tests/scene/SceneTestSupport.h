@@ -31,6 +31,10 @@ public:
     void setDefaultTool() override { calls.push_back("setDefaultTool"); }
     void hideToolInfoNotification() override { calls.push_back("hideToolInfoNotification"); }
     void notifyObjectsListChange() override { calls.push_back("notifyObjectsListChange"); }
+    std::string dataFolder;
+    std::string email;
+    std::string getUserDataFolder() override { return dataFolder; }
+    std::string getUserEmail() override { return email; }
 };
 
 // The application clock for a test's scope, moved on by hand.

@@ -1,0 +1,244 @@
+// Pointer gestures on a scene: press, moves of the selection or of an edit-box handle, orbit,
+// release, rubber band, placing a model from the library and the keyboard's undoable moves. One
+// gesture is one undo step: moves accumulate into the undo manager's working record and the
+// release logs it.
+#include "core/u3d.h"
+#include "scene/ISceneScreen.h"
+#include "scene/SRscene.h"
+#include "scene/grid3d.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.2831853f;
+// How far a dragged selection may go from the view centre: a model placed from the library may be
+// far away while it follows the pointer in.
+constexpr float kDragLimit = 800.0f;
+constexpr float kPlacingLimit = 80000.0f;
+
+float wrapOnce(float a)
+{
+    if (a < 0.0f)
+        return a + kTwoPi;
+    if (a >= kTwoPi)
+        return a - kTwoPi;
+    return a;
+}
+
+}  // namespace
+
+int SRscene::touchedModel() const
+{
+    if (touchId < 256 || size_t(touchId - 256) >= models.models.size())
+        return -1;
+    return touchId - 256;
+}
+
+void SRscene::getTouchPoint(CIwFVec3 offset, bool vertical)
+{
+    // 1.
+    const CIwFVec3 viewPan = pan + offset;
+    // 2. A model is moved at the height it was grabbed; anything else on the view's plane.
+    const int index = touchedModel();
+    if (index >= 0) {
+        const uint8_t q = u3d::nearestQuadrant(viewAngles());
+        dragPlaneNormal = CIwFVec3(0, 1, 0);
+        if (vertical && q <= 3)
+            dragPlaneNormal = q % 2 == 0 ? CIwFVec3(0, 0, 1) : CIwFVec3(1, 0, 0);
+        const bbox3d& box = models.models[size_t(index)].box;
+        dragPlanePoint = CIwFVec3(box.centre().x, box.min.y, box.centre().z) + dragBase;
+    } else {
+        choosePlane(viewAngles());
+    }
+    // 3, 4.
+    touchPoint = u3d::touchPoint2Dto3D(pointer, kReferenceDistance, cameraDistance, orthographic, viewPan, viewMatrix,
+                                       dragPlaneNormal, dragPlanePoint, placing);
+    if (placing && touchPoint.y < 0.0f)
+        touchPoint.y = 0.0f;
+    // 5.
+    dropPoint = touchPoint;
+}
+
+int SRscene::touchStart()
+{
+    int result = -1;
+    const int index = touchedModel();
+    if (index >= 0 && touchReady) {
+        SR3DsceneModel& model = models.models[size_t(index)];
+        model.calcBounds(pool, CIwFMat::g_Identity);
+        calcDragBase(model.box);
+        getTouchPoint({}, verticalDragKey);
+        editBox.selectedCount = models.getSelectedCount();
+        result = index;
+    }
+    touchReady = false;
+    lastTouchPoint = touchPoint;
+    return result;
+}
+
+void SRscene::dragCopy(CIwFVec3)
+{
+    if (copyMade || touchedModel() < 0)
+        return;
+    // The copies take the selection and move; the originals stay where they were.
+    models.duplicateSelections(pool, { 0, 0, 0 });
+    undoHistory.working.start(undoredo::CREATE, models, {});
+    if (screen)
+        screen->notifyObjectsListChange();
+    copyMade = true;
+    lastTouchPoint = touchPoint;
+    draggingModels = true;
+}
+
+void SRscene::dragSelected(CIwFVec3 delta, bool copy)
+{
+    const bool snapping = grid && grid->snap;
+    // 1. The first move of a press on a model takes it (and what is snapped to it).
+    if (!draggingModels && !placing && dragReady && touchId >= 256) {
+        if (touchedModel() >= 0)
+            models.newtouch(unsigned(touchedModel()));
+        lastTouchPoint = touchPoint;
+        draggingModels = true;
+        dragReady = false;
+        if (snapping) {
+            dragAccum = editBox.centre;
+            dragSnapped = u3d::gridSnap(grid->spacing.x, dragAccum);
+        }
+    }
+    // 2.
+    if (copy)
+        dragCopy(delta);
+    // 3.
+    if (!draggingModels && !placing)
+        return;
+    // 4.
+    if (delta == CIwFVec3())
+        return;
+    const float limit = placing ? kPlacingLimit : kDragLimit;
+    if (snapping)
+        delta = u3d::gridSnapping(delta, grid->spacing.x, dragAccum, dragSnapped);
+    draggingModels = models.translateSelections(delta, -pan, limit);
+    if (draggingModels) {
+        editBox.centre += delta;
+        undoHistory.working.accumTranslate(delta, models);
+        return;
+    }
+    // 5. Too far from the view: what was dragged so far is kept as one step and the drag ends.
+    undoHistory.logUndo(models);
+    editBox.endDrag();
+    placing = false;
+    editHandle = 0;
+}
+
+bool SRscene::dragEditControls(const CIwFVec3&)
+{
+    if (editHandle != 0) {
+        const float step = grid ? grid->snapStep() : 0.0f;
+        editBox.controls(uint32_t(editHandle), viewMatrix, pool, models, undoHistory, step, shiftHeld);
+        return true;
+    }
+    // The first move only takes the handle; the next one starts changing models.
+    if (touchId >= 1 && touchId <= 255) {
+        lastTouchPoint = touchPoint;
+        editHandle = touchId;
+        return true;
+    }
+    return false;
+}
+
+void SRscene::dragRotate(CIwFVec2 d)
+{
+    yaw = wrapOnce(yaw - d.x);
+    pitch = wrapOnce(pitch - d.y);
+    rotatingView = true;
+}
+
+int SRscene::onRelease(int id, bool click)
+{
+    const bool validModel = id >= 0 && size_t(id) < models.models.size();
+    if (click) {
+        // 1. The mirror arrows and align buttons act on release and keep the selection.
+        const bool staticControl = touchId >= int(editBox3D::MIRROR_FIRST) && touchId <= int(editBox3D::ALIGN_LAST);
+        if (!staticControl) {
+            if (validModel && tool != TOOL_SCULPT && shiftHeld) {
+                // 2. Shift adds the model to the selection or takes it out.
+                SR3DsceneModel& model = models.models[size_t(id)];
+                model.selected = model.selected ? 0 : 1;
+            } else {
+                // 3.
+                models.clearSelections();
+                if (validModel && tool != TOOL_SCULPT) {
+                    if (tool == TOOL_SUPPORT)
+                        supports.push_back(newSupport);
+                    else
+                        models.models[size_t(id)].selected = 1;
+                }
+            }
+        }
+        // 4.
+        if (models.getSelectedCount() > 0)
+            editBoxSelectSelection(true);
+    } else if (((draggingModels || placing) && !shiftHeld) || editHandle != 0) {
+        // The whole drag, however many steps, is one undo step; an Alt copy or a placement logs
+        // its open creation record, so the copy and its movement undo together.
+        undoHistory.logUndo(models);
+        if (snapRefB.candidateModel >= 0)
+            mateConnectors();
+        editBox.endDrag();
+    }
+    placing = copyMade = draggingModels = rotatingView = false;
+    editHandle = 0;
+    dragAccum = dragSnapped = CIwFVec3();
+    dragReady = touchReady = true;
+    return 0;
+}
+
+void SRscene::mateConnectors()
+{
+    if (editHandle == 0) {
+        int a = -1, b = -1;
+        models.findSnapRefs(snapRefA, snapRefB, b, a);
+        if (a < 0 || b < 0)
+            return;
+        undoHistory.logUndoMatrices(models);
+        models.snapSelections(snapRefA, snapRefB, false);
+        undoHistory.postLogUndoMatrices(models);
+        return;
+    }
+    // After a handle drag the moved model is set back onto its partner's connector.
+    SR3DsceneModel *parent = nullptr, *child = nullptr;
+    snapPoint *parentPoint = nullptr, *childPoint = nullptr;
+    if (models.findSnapObjects(snapRefB.uniqueId, parent, parentPoint, false) < 0
+        || models.findSnapObjects(snapRefA.uniqueId, child, childPoint, false) < 0)
+        return;
+    const CIwFMat placement = models.snapChildToParent(parent, parentPoint, child, childPoint, parent->modelMatrix);
+    child->modelMatrix.t = parent->modelMatrix.TransformVec(placement.t);
+    child->calcBounds(nullptr, CIwFMat::g_Identity);
+}
+
+int SRscene::selectBox(const CIwFVec2& a, const CIwFVec2& b)
+{
+    const CIwFVec2 centre(float(viewport[2] / 2 + viewport[0]), float(viewport[3] / 2 + viewport[1]));
+    const int selected = int(models.selectBox(a - centre, b - centre, pool, viewMatrix, orthographic));
+    if (selected != 0)
+        editBoxSelectSelection(true);
+    return selected;
+}
+
+void SRscene::startDrag()
+{
+    if (models.models.empty())
+        return;
+    calcDragBase(models.getBBoxSelection());
+    getTouchPoint({}, verticalDragKey);
+    lastTouchPoint = CIwFVec3();
+    placing = true;
+}
+
+bool SRscene::translateUndoSelections(CIwFVec3 delta, CIwFVec3 centre, float limit)
+{
+    if (!models.translateSelections(delta, centre, limit))
+        return false;
+    undoHistory.working.accumTranslate(delta, models);
+    undoHistory.logUndo(models);
+    return true;
+}

@@ -1,0 +1,95 @@
+// Where a scene is stored, and its recovery copy (the autosave).
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "core/TemporaryFileRemover.h"
+#include "core/futils.h"
+#include "core/strutil.h"
+#include "formats3d/y3d/Y3Dfile.h"
+#include "scene/ISceneScreen.h"
+#include "scene/SRscene.h"
+
+namespace {
+
+constexpr const char* kNativeExtension = ".y3d";
+
+// A display name made safe as one file-name component: a tab named after a library entry may hold
+// separators that would put the file outside the autosave folder.
+std::string fileComponent(std::string name)
+{
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == '\0')
+            c = '_';
+    return name;
+}
+
+}  // namespace
+
+bool SRscene::setStorage(filesystem::path& path, bool saved)
+{
+    storagePath = path;
+    cloudParent.reset();
+    cloudEntry.reset();
+    storageKind = saved ? STORAGE_DISK : STORAGE_NONE;
+    return saved;
+}
+
+bool SRscene::setStorageFixingExtension(filesystem::path& path, bool unsaved)
+{
+    // 1, 2. The extension of the last component.
+    const std::string last = path.filename();
+    const long dot = filesystem::path::extension_pos(last);
+    const std::string extension = dot >= 0 ? last.substr(size_t(dot)) : std::string();
+    // 3. Any other extension is replaced by the native one, and the scene must be saved under it.
+    const bool native = extension.size() == 4 && strutil::stringEndsWithCI(extension, kNativeExtension);
+    if (!native) {
+        const std::string stem = dot >= 0 ? last.substr(0, size_t(dot)) : last;
+        const filesystem::path parent = path.parent_path();
+        const filesystem::path renamed(stem + kNativeExtension);
+        path = parent.empty() ? renamed : parent / renamed;
+        unsaved = true;
+    }
+    // 4, 5.
+    setStorage(path, !unsaved);
+    return unsaved;
+}
+
+std::string SRscene::autosaveFolder() const
+{
+    return screen ? screen->getUserDataFolder() + "/autosaves" : std::string();
+}
+
+bool SRscene::autosave(std::string displayName)
+{
+    // 1.
+    const std::string folder = autosaveFolder();
+    if (folder.empty())
+        return false;
+    // 2.
+    strutil::stringTrimEndCI(displayName, kNativeExtension);
+    // 3. The stamp of the first autosave names every later one of this scene.
+    if (autosaveStamp.empty())
+        autosaveStamp = futils::getTimeString("%Y%m%d%H%M%S") + std::to_string(sceneId);
+    // 4.
+    const std::string fileName = autosaveStamp + "-" + fileComponent(displayName) + kNativeExtension;
+    // 5. The tab was renamed: the copy under the old name goes.
+    auto remover = TemporaryFileRemover::getInstance();
+    if (!autosavePath.empty() && autosavePath != fileName) {
+        const std::string old = folder + "/" + autosavePath;
+        std::remove(old.c_str());
+        remover->forgetTemporaryFile(old);
+    }
+    // 6, 7.
+    autosavePath = fileName;
+    std::string author = screen ? screen->getUserEmail() : std::string();
+    Y3Dfile writer;
+    const std::string path = folder + "/" + fileName;
+    const bool written = writer.Y3Dexport(path, this, false, 1, author, 0);
+    if (!written)
+        SDL_Log("Autosave of \"%s\" failed; it is tried again at the next interval", path.c_str());
+    // 8. Only this run's own copies are removed at a normal exit: files left by an earlier run
+    // that ended abnormally stay until they are recovered.
+    remover->addTemporaryFile(path);
+    return written;
+}
