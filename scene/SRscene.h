@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -214,6 +215,20 @@ public:
                              unsigned snapFirst, unsigned snapLast, float scale, bool stack, bool noFootprint,
                              bool keepPosition, bool atPointer, bool recordUndo);
 
+    // Frame
+    // The picking pass: draws models in colours 256 + i, the cube faces (when given) and the edit box
+    // handles in their ids, reads the pixel at (x, y) (window pixels, origin bottom left) into
+    // touchId and updates the hovered handle and the touch record. 0 in print mode.
+    int touch(int x, int y, const std::function<void()>& drawCubeFaces = {});
+    // The read-back alone.
+    void getTouchMesh(int x, int y);
+    // Draws the frame: models, bed or backdrop, edit box, connectors and supports.
+    void render(int x, int y);
+    // A window position relative to the viewport's centre.
+    CIwFVec2 viewportPointer(int x, int y) const;
+    // The overlay's pixel scale: 0.5, or in orthographic view the zoom's.
+    float overlayScale() const;
+
     // Pointer gestures
     // Sets the drag plane for what is under the pointer, then touchPoint and dropPoint on it.
     void getTouchPoint(CIwFVec3 offset, bool vertical);
@@ -299,6 +314,8 @@ public:
     void showMessage(const std::string& key) override { showErrorDialog(key); }
 
 private:
+    void setOverlayProjection() const;
+    void readTouchPixel(int x, int y);
     // Mates the connector pair the drawing pass found for the dropped selection.
     void mateConnectors();
     // Starts the view animation towards `target` from the current camera.

@@ -116,7 +116,37 @@ public:
     // The cursor kind for dragHandle under the view rotation (y: the turn about the vertical axis).
     int getEditBoxCursor(const CIwFVec3& viewRotation) const;
 
+    // Draws one pass around the selection box: in handle ids when picking, else visibly, recording
+    // the pointer's points on the drag planes of the hovered or dragged handle. k is the overlay's
+    // pixel scale; the offset is the view's pan.
+    void draw(bbox3d& selection, CIwFVec3 viewRotation, float k, SR3DsceneModelGroup& group, CIwFMat& view,
+              CIwFVec2& pointer, CIwFVec3& offset, bool ortho, bool picking, bool shift);
+    // A solid box in the picking colour of the id.
+    void colbox(uint32_t id, CIwFVec3 a, CIwFVec3 b);
+
 private:
+    // What one drawing pass computes first.
+    struct DrawFrame {
+        float d = 0;  // the view distance (negative)
+        float s = 0;  // handle scale
+        CIwFMat M;    // the single model's matrix, else identity
+        CIwFMat R;    // M's rotation without scale
+        CIwFMat V;    // M followed by the view
+        bbox3d L;     // the single model's mesh box, else the selection box
+        float W = 0, H = 0, D = 0;  // extents of the scaled box turned by R
+        float cx = 0, cz = 0, y0 = 0;  // of the selection box
+    };
+    void drawScaleHandles(bool picking, const DrawFrame& f, CIwFVec2 size, const CIwFMat& view,
+                          const CIwFVec3& offset, bool ortho, bool showCorners);
+    void drawRotArrows(CIwFVec3 rotation, bool picking, const DrawFrame& f, float size1, float size2, float span,
+                       float size4, float e, float a, float step, const CIwFMat& view, const CIwFVec3& offset,
+                       bool ortho);
+    void drawRing(unsigned short code, CIwFVec3 centre, float r, float a, float step, const CIwFMat& view,
+                  const CIwFMat& R, bool ortho) const;
+    void drawMirrorArrows(const DrawFrame& f, const CIwFMat& view, bool ortho, bool picking) const;
+    void drawAlignButtons(const DrawFrame& f, int quadrant, const CIwFMat& view, bool ortho, bool picking) const;
+    void drawShape(const char* name, CIwFVec3 at, unsigned char code, uint32_t id, const DrawFrame& f,
+                   const CIwFMat& view, bool ortho, bool picking) const;
     // The single selected model when modelIndex names one of the list, else null.
     const SR3DsceneModel* singleSelected(const SR3DsceneModelGroup& group) const;
     void rotate(int axis, float angle, SR3DsceneModelGroup& group, int index, undoRedoManager& undo, bool shift);

@@ -1,0 +1,207 @@
+// One frame of a scene: the picking pass that finds the model or handle under the pointer by colour
+// ids, and the visible drawing of models, bed, edit box, connectors and supports.
+#include "core/u3d.h"
+#include "graphics/CIwMaterial.h"
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+#include "graphics/rshapes.h"
+#include "model/SR3Dmesh.h"
+#include "scene/ISceneScreen.h"
+#include "scene/SRscene.h"
+#include "scene/grid3d.h"
+
+namespace {
+
+bool boxIsEmpty(const bbox3d& b) { return b.min.x > b.max.x || b.min.y > b.max.y || b.min.z > b.max.z; }
+
+// Picking colours must survive exactly: nothing that blends, dithers, samples or lights.
+class FlatColourState {
+public:
+    FlatColourState()
+    {
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glDisable(GL_DITHER);
+        glDisable(GL_MULTISAMPLE);
+        glDisable(GL_TEXTURE_2D);
+    }
+    ~FlatColourState() { glPopAttrib(); }
+    FlatColourState(const FlatColourState&) = delete;
+    FlatColourState& operator=(const FlatColourState&) = delete;
+};
+
+constexpr IwGxPrimType kTriangles = IwGxPrimType(4);
+constexpr IwGxPrimType kLines = IwGxPrimType(1);
+
+}  // namespace
+
+CIwFVec2 SRscene::viewportPointer(int x, int y) const
+{
+    return CIwFVec2(float(x - viewport[2] / 2 - viewport[0]), float(y - viewport[3] / 2 - viewport[1]));
+}
+
+float SRscene::overlayScale() const { return orthographic ? cameraDistance / kReferenceDistance * 0.5f : 0.5f; }
+
+void SRscene::setOverlayProjection() const
+{
+    const float s = overlayScale();
+    const float w = float(viewport[2]), h = float(viewport[3]);
+    SR3D::SetOrtho(-w * s, w * s, -h * s, h * s, 10.0f, 2500.0f);
+}
+
+int SRscene::touch(int x, int y, const std::function<void()>& drawCubeFaces)
+{
+    if (printMode)
+        return 0;
+    // 1, 2.
+    SR3D::setViewRect(viewport[0], viewport[1], viewport[2], viewport[3]);
+    setProjection();
+    setSceneMatrix();
+    FlatColourState flat;
+    // 3. Model i in colour 256 + i.
+    bbox3d selection;
+    if (!models.models.empty()) {
+        models.renderTouch(pool, viewMatrix, printMode, unsigned(printBed), placing);
+        SR3D::Flush();
+        selection = models.getBBoxSelection();
+    }
+    // 4. The cube wins over the models wherever it is drawn.
+    SR3D::SetModelMatrix(&viewMatrix);
+    touchId = 0;
+    SR3D::Flush();
+    SR3D::Clear(GL_DEPTH_BUFFER_BIT);
+    if (drawCubeFaces)
+        drawCubeFaces();
+    // 5, 6, 7. The handles in their ids, for every tool.
+    pointer = viewportPointer(x, y);
+    setOverlayProjection();
+    if (!boxIsEmpty(selection))
+        editBox.draw(selection, viewAngles(), overlayScale(), models, viewMatrix, pointer, pan, orthographic, true,
+                     false);
+    // 8, 9. One pixel read back; the viewport's own edges read nothing.
+    readTouchPixel(x, y);
+    // 10. What lies under the pointer.
+    const int model = touchedModel();
+    if (model >= 0) {
+        models.touchMesh(pointer, touchRecord, model, pool, viewMatrix, kReferenceDistance);
+        editBox.dragHandle = 0;
+        hoverIsRotateHandle = false;
+    } else {
+        if (editHandle == 0) {
+            if (!draggingModels && !rotatingView && touchId >= 1 && touchId <= 254) {
+                editBox.dragHandle = uint32_t(touchId);
+                hoverIsRotateHandle = touchId >= 13 && touchId <= 15;
+            } else {
+                editBox.dragHandle = 0;
+            }
+        }
+        if (touchId >= 256)
+            touchId = 0;
+    }
+    // 11. The multisampling and the rest come back with the saved state.
+    return touchId;
+}
+
+void SRscene::readTouchPixel(int x, int y)
+{
+    const int rx = x - viewport[0], ry = y - viewport[1];
+    if (rx > 0 && rx < viewport[2] && ry > 0 && ry < viewport[3]) {
+        uint8_t rgba[4] = { 0, 0, 0, 0 };
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        touchId = int32_t(uint32_t(rgba[0]) | (uint32_t(rgba[1]) << 8) | (uint32_t(rgba[2]) << 16));
+    }
+    pointer = viewportPointer(x, y);
+}
+
+void SRscene::getTouchMesh(int x, int y)
+{
+    pointer = CIwFVec2(float(x - viewport[0]), float(y - viewport[1]));
+    readTouchPixel(x, y);
+}
+
+void SRscene::render(int x, int y)
+{
+    // 1, 2, 3.
+    SR3D::setViewRect(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glEnable(GL_DEPTH_TEST);
+    setLighting();
+    SR3D::LightingOn();
+    glEnable(GL_NORMALIZE);
+    setProjection();
+    setSceneMatrix();
+    // 4. The models, lit solids and or lines in their model colours.
+    bbox3d selection;
+    if (!models.models.empty()) {
+        if (solidShown) {
+            glDisable(GL_CULL_FACE);
+            models.render(pool, viewMatrix, true, kTriangles, false, printMode, unsigned(printBed), 0);
+        }
+        if (wireframeShown) {
+            SR3D::LightingOff();
+            models.render(pool, viewMatrix, false, kLines, false, printMode, unsigned(printBed), 0);
+            SR3D::LightingOn();
+        }
+        selection = models.getBBoxSelection();
+    }
+    // 5.
+    SR3D::SetModelMatrix(&viewMatrix);
+    SR3D::LightingOff();
+    glDisable(GL_CULL_FACE);
+    // 6. The bed, or the backdrop of a model kit.
+    if (!environmentShown || printMode) {
+        if (grid) {
+            SR3D::SetMaterial(nullptr);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            grid->draw(bedMargin, screen ? screen->getBrimWidth() : 0.0f, true, keyGridSnap);
+            glDisable(GL_BLEND);
+        }
+    } else {
+        SR3D::SetMaterial(environmentMaterial.get());
+        CIwFMat identity;
+        environment.render(pool, identity, viewMatrix, printMode, unsigned(printBed), true, drawMaterial.get(),
+                           kTriangles, 0);
+    }
+    // 7.
+    editBoxShown = !boxIsEmpty(selection) && tool != TOOL_STRETCHING && tool != TOOL_SCULPT;
+    if (editBoxShown)
+        models.renderBounds(viewMatrix);
+    // 8.
+    pointer = viewportPointer(x, y);
+    // 9. The sculpt brush on the touched triangle's plane.
+    if (tool == TOOL_SCULPT && touchId > 0 && markerSphere && touchRecord.hit()) {
+        const CIwFVec3 at = u3d::touchPoint2Dto3D(pointer, kReferenceDistance, cameraDistance, orthographic, pan,
+                                                  viewMatrix, touchRecord.normal, touchRecord.corners[0], false);
+        const CIwFMat brush = CIwFMat::scaling({ brushRadius, brushRadius, brushRadius }) * CIwFMat::translation(at)
+                              * viewMatrix;
+        SR3D::SetModelMatrix(&brush);
+        markerSphere->render(kTriangles);
+        SR3D::SetModelMatrix(&viewMatrix);
+    }
+    // 10.
+    if (tweenState != 0)
+        tween();
+    // 11, 12.
+    setOverlayProjection();
+    if (editBoxShown) {
+        refreshEditBoxFrame();
+        editBox.draw(selection, viewAngles(), overlayScale(), models, viewMatrix, pointer, pan, orthographic, false,
+                     shiftHeld);
+    }
+    // 13. Connectors; while models are dragged this also finds the pair the release mates.
+    if (!printMode && !shiftHeld)
+        models.renderSnapPoints(pool, viewMatrix, overlayScale(), true, pointer, draggingModels, snapRefA, snapRefB,
+                                snapMaterial.get(), snapsHidden, orthographic);
+    // 14, 15. Support pillars and the one that follows the pointer.
+    for (const Support& pillar : supports)
+        rshapes::drawPspBox(pillar.start - pillar.halfSize, pillar.end + pillar.halfSize, viewMatrix, orthographic);
+    if (tool == TOOL_SUPPORT && touchRecord.hit() && !orthographic && !draggingModels && touchId > 0) {
+        newSupport.start = touchRecord.corners[0];
+        newSupport.end = CIwFVec3(newSupport.start.x, touchRecord.normal.y > 0 ? 100.0f : 0.0f, newSupport.start.z);
+        rshapes::drawPspBox(newSupport.start - newSupport.halfSize, newSupport.end + newSupport.halfSize, viewMatrix,
+                            orthographic);
+    }
+    glEnable(GL_DEPTH_TEST);
+}
