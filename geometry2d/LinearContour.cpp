@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/u3d.h"
+#include "geometry2d/ContourCleanup.h"
 
 namespace {
 
@@ -172,16 +173,20 @@ float LinearContour::shoelace() const
     return s;
 }
 
-void LinearContour::removeConsecutiveDuplicates()
+void LinearContour::cleanForStroke()
 {
-    const size_t n = points.size();
-    std::vector<CIwFVec2> kept;
-    kept.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (points[i] != points[(i + 1) % n])
-            kept.push_back(points[i]);
+    const float extent = std::max(box.width(), box.height());
+    const float gap = contourclean::closingGap(extent);
+    // An open line whose ends meet within a hair is the outline its author meant to close.
+    if (!closed && points.size() > 3 && polyline::v2dist(points.front(), points.back()) <= gap)
+        closed = true;
+    const float tolerance = contourclean::roundingTolerance(contourclean::magnitudeOf(points));
+    if (closed) {
+        contourclean::closeGap(points, gap);
+        contourclean::cleanClosed(points, tolerance);
+    } else {
+        contourclean::cleanOpen(points, tolerance);
     }
-    points = std::move(kept);
 }
 
 std::vector<LinearContour> LinearContour::asThickLinearPath(float width)
@@ -193,9 +198,11 @@ std::vector<LinearContour> LinearContour::asThickLinearPath(float width)
         return result;
     if (s < 0.0f)
         reverse();
-    removeConsecutiveDuplicates();
+    cleanForStroke();
 
     const size_t m = points.size();
+    if (m < 2)
+        return result;
     LinearContour outer;
     LinearContour inner;
     if (closed) {

@@ -38,7 +38,8 @@ public:
     void createRectangle(boundingBox b, float margin);
 
     // Strokes the contour into 0, 1 or 2 outline contours at `width` from the line. Normalises the
-    // contour itself on the way: clockwise order is reversed and consecutive duplicates removed.
+    // contour itself on the way: clockwise order is reversed, and the line is cleaned (see
+    // cleanForStroke).
     std::vector<LinearContour> asThickLinearPath(float width);
 
     // Smooth Bezier handles (offsets from cur) for a polyline vertex.
@@ -48,7 +49,10 @@ public:
     float shoelace() const;
 
 private:
-    void removeConsecutiveDuplicates();
+    // Takes out what only rounding drew: zero-length segments, points on a straight run and, on a
+    // closed outline, stretches running straight back over themselves. An outline whose end misses
+    // its start by a thousandth of its size is closed at its start.
+    void cleanForStroke();
 };
 
 namespace polyline {

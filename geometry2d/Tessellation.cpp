@@ -8,6 +8,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -203,16 +204,122 @@ struct TessDeleter {
 };
 using TessPtr = std::unique_ptr<GLUtesselator, TessDeleter>;
 
+// Pairs of edges tested to count or estimate the crossings of one tessellation: at least this
+// many, and a few per edge.
+constexpr size_t kCrossingTests = 200000;
+constexpr size_t kCrossingTestsPerEdge = 8;
+// An estimate from fewer sampled crossings than this is too rough to refuse a drawing on.
+constexpr size_t kLeastSampledCrossings = 8;
+
+struct Edge {
+    double ax, ay, bx, by;
+    size_t contour;  // index of its contour, and its place and count there, to skip neighbours
+    size_t place;
+    size_t count;
+};
+
+std::vector<Edge> edgesOf(const FlatContours& contours)
+{
+    std::vector<Edge> edges;
+    for (size_t c = 0; c < contours.size(); ++c) {
+        const std::vector<float>& pts = contours[c];
+        const size_t n = pts.size() / 2;
+        if (n < 2 || !isFinite(pts))
+            continue;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            edges.push_back({ pts[2 * i], pts[2 * i + 1], pts[2 * j], pts[2 * j + 1], c, i, n });
+        }
+    }
+    return edges;
+}
+
+double side(double ax, double ay, double bx, double by, double px, double py)
+{
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+// Whether two edges meet anywhere but at a shared corner of neighbours in one contour. Touching
+// and overlapping count: the sweep has to split edges there just the same.
+bool cross(const Edge& e, const Edge& f)
+{
+    if (e.contour == f.contour) {
+        const size_t d = e.place > f.place ? e.place - f.place : f.place - e.place;
+        if (d == 1 || d + 1 == e.count)
+            return false;
+    }
+    if (std::max(e.ax, e.bx) < std::min(f.ax, f.bx) || std::max(f.ax, f.bx) < std::min(e.ax, e.bx)
+        || std::max(e.ay, e.by) < std::min(f.ay, f.by) || std::max(f.ay, f.by) < std::min(e.ay, e.by))
+        return false;
+    const double d1 = side(e.ax, e.ay, e.bx, e.by, f.ax, f.ay);
+    const double d2 = side(e.ax, e.ay, e.bx, e.by, f.bx, f.by);
+    const double d3 = side(f.ax, f.ay, f.bx, f.by, e.ax, e.ay);
+    const double d4 = side(f.ax, f.ay, f.bx, f.by, e.bx, e.by);
+    return !((d1 > 0 && d2 > 0) || (d1 < 0 && d2 < 0) || (d3 > 0 && d4 > 0) || (d3 < 0 && d4 < 0));
+}
+
+// Whether the edges cross in more than `cap` places: counted for small inputs, and estimated from
+// a fixed sample of edge pairs for large ones. The sweep spends its time on crossings, so this is
+// the measure of the work it faces. `found` is the count or the estimate.
+bool crossesMoreThan(const FlatContours& contours, size_t cap, size_t& found)
+{
+    const std::vector<Edge> edges = edgesOf(contours);
+    const size_t n = edges.size();
+    const double pairs = n > 1 ? double(n) * double(n - 1) / 2.0 : 0.0;
+    const size_t tests = std::max(kCrossingTests, kCrossingTestsPerEdge * n);
+    found = 0;
+    if (pairs <= double(tests)) {
+        for (size_t i = 0; i < n && found <= cap; ++i)
+            for (size_t j = i + 1; j < n && found <= cap; ++j)
+                found += cross(edges[i], edges[j]) ? 1 : 0;
+        return found > cap;
+    }
+    // A fixed seed: the same drawing is always judged the same way.
+    std::mt19937_64 random(n);
+    std::uniform_int_distribution<size_t> pick(0, n - 1);
+    size_t hits = 0;
+    for (size_t k = 0; k < tests; ++k) {
+        const size_t i = pick(random), j = pick(random);
+        if (i != j && cross(edges[i], edges[j]))
+            ++hits;
+    }
+    found = size_t(double(hits) * pairs / double(tests));
+    return hits >= kLeastSampledCrossings && found > cap;
+}
+
+// Whether the tessellator can take the contours in bounded time: not too many points, and not
+// many crossings (a drawing that doubles back on itself thousands of times, or a band far wider
+// than the wiggles it follows, can keep the sweep busy for minutes).
+bool withinWork(const FlatContours& contours)
+{
+    size_t points = 0;
+    for (const std::vector<float>& c : contours)
+        points += c.size() / 2;
+    if (points > kMaxTessPoints) {
+        SDL_Log("Tessellation refused: %zu points, more than %zu", points, kMaxTessPoints);
+        return false;
+    }
+    const size_t cap = kMaxTessCrossings + points / kPointsPerExtraCrossing;
+    size_t crossings = 0;
+    if (crossesMoreThan(contours, cap, crossings)) {
+        SDL_Log("Tessellation refused: about %zu crossings among %zu points, more than %zu", crossings, points, cap);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-void tessellate(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries,
+bool tessellate(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries,
                 bool boundaryOnly, double windingRule)
 {
     if (!contours)
-        return;
+        return true;
+    if (!withinWork(*contours))
+        return false;
     TessPtr tess(gluNewTess());
     if (!tess)
-        return;
+        return false;
     std::vector<float> currentContour;
     TessContext_s ctx;
     ctx.triangles = triangles;
@@ -232,31 +339,37 @@ void tessellate(const FlatContours* contours, std::vector<float>* triangles, Fla
     flushContour(&ctx);
     if (leftOut > 0)
         SDL_Log("Tessellation left out %zu contour(s) with non-finite coordinates", leftOut);
+    return true;
 }
 
-void tessunion(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries)
+bool tessunion(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries)
 {
     if (!contours || contours->empty())
-        return;
-    tessellate(contours, nullptr, boundaries, true, kWindingNonZero);
+        return true;
+    if (!tessellate(contours, nullptr, boundaries, true, kWindingNonZero))
+        return false;
     if (boundaries && !boundaries->empty())
-        tessellate(boundaries, triangles, nullptr, false, kWindingNonZero);
+        return tessellate(boundaries, triangles, nullptr, false, kWindingNonZero);
+    return true;
 }
 
-void tessmerge(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries)
+bool tessmerge(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries)
 {
     if (!contours || contours->empty())
-        return;
-    tessellate(contours, nullptr, boundaries, true, kWindingOdd);
+        return true;
+    if (!tessellate(contours, nullptr, boundaries, true, kWindingOdd))
+        return false;
     if (boundaries && !boundaries->empty())
-        tessellate(boundaries, triangles, nullptr, false, kWindingOdd);
+        return tessellate(boundaries, triangles, nullptr, false, kWindingOdd);
+    return true;
 }
 
-void tessclean(const FlatContours* contours, FlatContours* boundaries, bool keepClockwise)
+bool tessclean(const FlatContours* contours, FlatContours* boundaries, bool keepClockwise)
 {
     if (!boundaries)
-        return;
-    tessellate(contours, nullptr, boundaries, true, kWindingOdd);
+        return true;
+    if (!tessellate(contours, nullptr, boundaries, true, kWindingOdd))
+        return false;
     // Below 5 square units an outline is a sliver left by the union, not part of the design.
     std::erase_if(*boundaries, [keepClockwise](const std::vector<float>& c) {
         if (c.size() < 2)
@@ -264,6 +377,7 @@ void tessclean(const FlatContours* contours, FlatContours* boundaries, bool keep
         const float s = polyArea(c);
         return keepClockwise ? !(s <= -10.0f) : !(s >= 10.0f);
     });
+    return true;
 }
 
 float polyArea(const std::vector<float>& points)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // Polygon tessellation and union over the GLU tessellator. Contours are flat lists
@@ -16,21 +17,29 @@ inline constexpr double kWindingNonZero = 100131.0;  // GLU_TESS_WINDING_NONZERO
 // The depth every tessellated corner carries; callers read x and y only.
 inline constexpr float kTessDepth = -0.9f;
 
+// The work one tessellation takes on: at most this many points, and crossings of edges (each of
+// which the sweep handles as a new vertex, at some microseconds apiece) up to the fixed allowance
+// plus one for every few points.
+inline constexpr size_t kMaxTessPoints = 250000;
+inline constexpr size_t kMaxTessCrossings = 30000;
+inline constexpr size_t kPointsPerExtraCrossing = 8;
+
 // Triangulates the region under the winding rule into `triangles` (boundaryOnly false) or collects
-// its boundary loops into `boundaries` (boundaryOnly true). A null `contours` does nothing.
-void tessellate(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries,
+// its boundary loops into `boundaries` (boundaryOnly true). A null `contours` does nothing. Input
+// beyond the work bound above is refused, logged and left without output: the result is false.
+bool tessellate(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries,
                 bool boundaryOnly, double windingRule);
 
 // Boundaries of the union under the non-zero rule, then their triangulation. Contours the caller
-// already had in `boundaries` take part in the triangulation.
-void tessunion(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries);
+// already had in `boundaries` take part in the triangulation. False when a pass was refused.
+bool tessunion(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries);
 
 // The same as tessunion under the odd rule.
-void tessmerge(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries);
+bool tessmerge(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries);
 
 // Odd-rule boundaries, keeping only outlines of at least 5 square units of the requested
 // orientation (counter-clockwise outer outlines, or clockwise holes with keepClockwise).
-void tessclean(const FlatContours* contours, FlatContours* boundaries, bool keepClockwise);
+bool tessclean(const FlatContours* contours, FlatContours* boundaries, bool keepClockwise);
 
 // Twice the signed area (shoelace sum), positive for counter-clockwise order with y up.
 float polyArea(const std::vector<float>& points);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry2d/BezierMath.h"
+#include "geometry2d/ContourCleanup.h"
 
 namespace extrude {
 
@@ -70,26 +71,79 @@ void addWalls(Prism& prism, const FlatContours& outlines)
 // GLU orients its output by the sign of its input's total area, not by the contour that
 // prepareLinearPath turned counter-clockwise: a small counter-clockwise shape left of a larger
 // clockwise one comes back mirrored, which would build an inside-out solid. The region itself
-// always has a positive area, so mirrored output is turned back here.
-void orientOutward(FlatContours& outlines, std::vector<float>* triangles)
+// always has a positive area, so mirrored outlines are turned back here.
+void orientOutward(FlatContours& outlines)
 {
     float area = 0;
     for (const std::vector<float>& outline : outlines)
         area += polyArea(outline);
-    if (outlines.empty() && triangles) {
-        for (size_t i = 0; i + 9 <= triangles->size(); i += 9) {
-            const std::vector<float>& t = *triangles;
-            area += polyArea({ t[i], t[i + 1], t[i + 3], t[i + 4], t[i + 6], t[i + 7] });
-        }
-    }
     if (!(area < 0.0f))
         return;
     for (std::vector<float>& outline : outlines)
         reverseFlatContour(outline);
-    if (!triangles)
+}
+
+// The same for triangles: every one of them faces up once the region's area is positive.
+void orientTriangles(std::vector<float>& triangles)
+{
+    float area = 0;
+    for (size_t i = 0; i + 9 <= triangles.size(); i += 9) {
+        const std::vector<float>& t = triangles;
+        area += polyArea({ t[i], t[i + 1], t[i + 3], t[i + 4], t[i + 6], t[i + 7] });
+    }
+    if (!(area < 0.0f))
         return;
-    for (size_t i = 0; i + 9 <= triangles->size(); i += 9)
-        std::swap_ranges(triangles->begin() + long(i) + 3, triangles->begin() + long(i) + 6, triangles->begin() + long(i) + 6);
+    for (size_t i = 0; i + 9 <= triangles.size(); i += 9)
+        std::swap_ranges(triangles.begin() + long(i) + 3, triangles.begin() + long(i) + 6, triangles.begin() + long(i) + 6);
+}
+
+// The rounding tolerance of a set of flat contours, from their largest coordinate.
+float toleranceOf(const FlatContours& contours)
+{
+    float m = 0.0f;
+    for (const std::vector<float>& c : contours)
+        for (float v : c)
+            m = std::max(m, std::fabs(v));
+    return contourclean::roundingTolerance(m);
+}
+
+// Cleans every contour and drops those left enclosing nothing; with `slivers`, also outlines whose
+// mean width is within the tolerance.
+void cleanContours(FlatContours& contours, float tolerance, bool slivers)
+{
+    for (std::vector<float>& c : contours)
+        contourclean::cleanFlat(c, tolerance);
+    std::erase_if(contours, [&](const std::vector<float>& c) {
+        return c.empty() || (slivers && !(contourclean::meanWidth(c) > tolerance));
+    });
+}
+
+// The region the contours fill under the winding rule, as its boundary outlines (outer outlines
+// counter-clockwise, holes clockwise) and, when asked, its triangles. Both come from the boundary
+// pass, not from the raw contours: stretches of a contour lying on each other bound nothing, and
+// building walls or caps from them would stand walls back to back. The triangles are those of the
+// cleaned outlines, so every cap edge meets a wall edge exactly. False when the tessellator
+// refused the work.
+bool filledRegion(FlatContours& contours, double windingRule, FlatContours& outlines, std::vector<float>* triangles)
+{
+    const float tolerance = toleranceOf(contours);
+    cleanContours(contours, tolerance, false);
+    if (contours.empty())
+        return true;
+    FlatContours boundary;
+    if (!tessellate(&contours, nullptr, &boundary, true, windingRule))
+        return false;
+    cleanContours(boundary, tolerance, true);
+    orientOutward(boundary);
+    if (triangles && !boundary.empty()) {
+        std::vector<float> tris;
+        if (!tessellate(&boundary, &tris, nullptr, false, kWindingOdd))
+            return false;
+        orientTriangles(tris);
+        triangles->insert(triangles->end(), tris.begin(), tris.end());
+    }
+    outlines.insert(outlines.end(), boundary.begin(), boundary.end());
+    return true;
 }
 
 // Samples the interior of one curved segment for the extrusion, skipping samples within
@@ -127,6 +181,9 @@ LinearContour flattenContour(const BezierContour& c, float tolerance)
     }
     if (out.points.size() > 1 && out.points.back() == out.points.front())
         out.points.pop_back();
+    // An outline whose end misses its start by a hair is closed at its start: the hair would be a
+    // tiny loop crossing the outline there.
+    contourclean::closeGap(out.points, contourclean::closingGap(std::max(out.box.width(), out.box.height())));
     return out;
 }
 
@@ -170,17 +227,19 @@ void floatsToPath(FlatContours& in, LinearPath& out)
     }
 }
 
-LinearPath getPathUnion(LinearPath& path, bool keepClockwise, bool clean)
+LinearPath getPathUnion(LinearPath& path, bool keepClockwise, bool clean, bool* complete)
 {
     LinearPath result;
     FlatContours flat;
     prepareLinearPath(path, flat);
     if (flat.empty())
         return result;
-    std::vector<float> triangles;
     FlatContours outlines;
-    tessunion(&flat, &triangles, &outlines);
-    orientOutward(outlines, nullptr);
+    if (!filledRegion(flat, kWindingNonZero, outlines, nullptr)) {
+        if (complete)
+            *complete = false;
+        return result;
+    }
     if (clean) {
         FlatContours cleaned;
         tessclean(&outlines, &cleaned, keepClockwise);
@@ -199,35 +258,32 @@ LinearPath getPathMerged(LinearPath& path)
     if (flat.empty())
         return result;
     FlatContours outlines;
-    tessellate(&flat, nullptr, &outlines, true, kWindingOdd);
-    orientOutward(outlines, nullptr);
+    filledRegion(flat, kWindingOdd, outlines, nullptr);
     floatsToPath(outlines, result);
     return result;
 }
 
-void tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vector<CIwFVec3>* normals,
+bool tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vector<CIwFVec3>* normals,
                     CIwFVec3 base, CIwFVec3 height, bool unite, bool topCap)
 {
     if (!positions || !normals)
-        return;
+        return true;
     FlatContours flat;
     prepareLinearPath(path, flat);
     if (flat.empty())
-        return;
+        return true;
 
+    // With unite, overlapping contours merge (non-zero rule); without, nested contours become holes
+    // (odd rule).
     std::vector<float> triangles;
     FlatContours outlines;
-    if (unite) {
-        tessunion(&flat, &triangles, &outlines);
-    } else {
-        tessellate(&flat, nullptr, &outlines, true, kWindingOdd);
-        tessellate(&flat, &triangles, nullptr, false, kWindingOdd);
-    }
-    orientOutward(outlines, &triangles);
+    if (!filledRegion(flat, unite ? kWindingNonZero : kWindingOdd, outlines, &triangles))
+        return false;
 
     Prism prism { *positions, *normals, base, base.y, base.y + height.y, height.y };
     addCaps(prism, triangles, topCap);
     addWalls(prism, outlines);
+    return true;
 }
 
 void tessBezierPath(BezierPath& bezier, LinearPath& out, float tolerance)

@@ -21,7 +21,8 @@ void floatsToPath(FlatContours& in, LinearPath& out);
 
 // The outline of the union of all contours; with `clean`, only outlines of at least 5 square
 // units of one orientation (counter-clockwise outers, or clockwise holes with keepClockwise).
-LinearPath getPathUnion(LinearPath& path, bool keepClockwise, bool clean);
+// When the tessellator refuses the work the result is empty and `complete`, if given, is set false.
+LinearPath getPathUnion(LinearPath& path, bool keepClockwise, bool clean, bool* complete = nullptr);
 
 // The outline under the odd winding rule.
 LinearPath getPathMerged(LinearPath& path);
@@ -29,7 +30,10 @@ LinearPath getPathMerged(LinearPath& path);
 // Appends the prism of `path` between base.y and base.y + height.y (only height.y is used). With
 // `unite`, overlapping contours merge into one solid; without, nested contours become holes.
 // Every face points out of the solid (for a positive height), whatever the contours' orientations.
-void tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vector<CIwFVec3>* normals,
+// Walls and caps follow the boundary of the filled region, cleaned of rounding slivers, so that
+// stretches of contours lying on each other give no walls back to back. False, with nothing
+// appended, when the tessellator refused the work (a design too complex to build).
+bool tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vector<CIwFVec3>* normals,
                     CIwFVec3 base, CIwFVec3 height, bool unite, bool topCap);
 
 // Appends the flattened, closed form of every contour of `bezier` with at least two anchors.

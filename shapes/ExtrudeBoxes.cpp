@@ -20,9 +20,10 @@ bool qualifies(const BezierContour& c)
     return c.anchors.size() >= 3 && c.box.width() > 1.0f && c.box.height() > 1.0f;
 }
 
-LinearPath outerUnion(LinearPath& path)
+// The outer outlines of the union; `complete` turns false when the tessellator refused it.
+LinearPath outerUnion(LinearPath& path, bool& complete)
 {
-    return getPathUnion(path, false, true);
+    return getPathUnion(path, false, true, &complete);
 }
 
 // The five outlines of a body and the pieces a product makes from them.
@@ -37,20 +38,39 @@ struct Piece {
     float height;
 };
 
+// Makes one group model of the meshes from `first` to the end of the pool.
+ProductResult groupFrom(SR3DmeshPool* pool, size_t first, unsigned int colour, SR3DsceneModel& group)
+{
+    return group.newGroup(pool, -1, unsigned(first), unsigned(pool->meshList.size()), colour, true, false)
+               ? ProductResult::Built
+               : ProductResult::NoMemory;
+}
+
 // Builds the pieces into the pool and makes one group model of what they wrote.
-bool buildGroup(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, std::initializer_list<Piece> pieces,
-                SR3DsceneModel& group)
+ProductResult buildGroup(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, std::initializer_list<Piece> pieces,
+                         SR3DsceneModel& group)
 {
     const size_t first = pool->meshList.size();
     for (const Piece& p : pieces) {
-        if (!createGeometry(*p.outline, pool, box, colour, { 0, p.bottom, 0 }, { 0, p.height, 0 }))
-            return false;
+        const ProductResult r = createGeometry(*p.outline, pool, box, colour, { 0, p.bottom, 0 }, { 0, p.height, 0 });
+        if (r != ProductResult::Built)
+            return r;
     }
-    return group.newGroup(pool, -1, unsigned(first), unsigned(pool->meshList.size()), colour, true, false);
+    return groupFrom(pool, first, colour, group);
+}
+
+// The design extruded by the odd rule, one group model of its meshes.
+ProductResult buildDesign(LinearPath& flat, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, float height,
+                          SR3DsceneModel& group)
+{
+    const size_t first = pool->meshList.size();
+    const ProductResult r = createOddRuleGeometry(flat, pool, box, colour, height);
+    return r == ProductResult::Built ? groupFrom(pool, first, colour, group) : r;
 }
 
 // The box of both boxes: base plate 0..2, wall 0..15 and the lip 13..17 that the lid sits on.
-bool buildBoxBody(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, WallsBase& w, SR3DsceneModel& group)
+ProductResult buildBoxBody(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, WallsBase& w,
+                           SR3DsceneModel& group)
 {
     return buildGroup(pool, box, colour, { { &w.base, 0, 2 }, { &w.wall, 0, 15 }, { &w.lip, 13, 4 } }, group);
 }
@@ -108,9 +128,10 @@ ProductResult appendRoots(IShapeScene* scene, std::initializer_list<SR3DsceneMod
 
 }  // namespace
 
-void createWallsBase(std::vector<BezierPath>& paths, LinearPath& base, LinearPath& wall, LinearPath& lip,
+bool createWallsBase(std::vector<BezierPath>& paths, LinearPath& base, LinearPath& wall, LinearPath& lip,
                      LinearPath& rim, LinearPath& insert, float a, float b, float c, bool scale)
 {
+    bool complete = true;
     // 1.
     const float s = strokeScale(paths, scale);
     // 2.
@@ -124,27 +145,29 @@ void createWallsBase(std::vector<BezierPath>& paths, LinearPath& base, LinearPat
                 inner.append(contour.asThickLinearPath((a - 1.0f) * s));
         }
         // 3.
-        base.append(outerUnion(grown));
+        base.append(outerUnion(grown, complete));
         if (b > 0.0f)
-            wall.append(outerUnion(inner));
+            wall.append(outerUnion(inner, complete));
     }
     // 4.
-    base = outerUnion(base);
-    rim = outerUnion(base).asThickLinearPath(c * s);
+    base = outerUnion(base, complete);
+    rim = outerUnion(base, complete).asThickLinearPath(c * s);
     // 5.
     if (b <= 0.0f)
-        return;
-    wall = outerUnion(wall).asThickLinearPath(b * s);
+        return complete;
+    wall = outerUnion(wall, complete).asThickLinearPath(b * s);
     // The wall's second contour is the inner edge of the first outline's band. A design so small
     // that the band folds over itself has no inner edge: then there is no lip and no insert.
     if (wall.contours.size() < 2)
-        return;
+        return complete;
     LinearPath t;
     t.append(wall.contours[1]);
-    lip = outerUnion(t).asThickLinearPath(s);
-    LinearPath insertBand = outerUnion(t).asThickLinearPath(2.0f * s);
+    const LinearPath innerEdge = outerUnion(t, complete);
+    lip = LinearPath(innerEdge).asThickLinearPath(s);
+    LinearPath insertBand = LinearPath(innerEdge).asThickLinearPath(2.0f * s);
     if (insertBand.contours.size() >= 2)
         insert.append(insertBand.contours[1]);
+    return complete;
 }
 
 ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& paths, float designHeight,
@@ -158,24 +181,25 @@ ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& pa
     bbox3d box;
     // 2.
     WallsBase w;
-    createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 5.0f, 2.5f, 1.5f, rescale);
+    if (!createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 5.0f, 2.5f, 1.5f, rescale))
+        return ProductResult::TooComplex;
     // 3.
     SR3DsceneModel boxModel, lid, design;
-    if (!buildBoxBody(pool, box, colour, w, boxModel))
-        return ProductResult::NoMemory;
+    ProductResult r = buildBoxBody(pool, box, colour, w, boxModel);
     // 4.
-    if (!buildGroup(pool, box, colour, { { &w.base, 3, 2 }, { &w.rim, 0, 7 }, { &w.insert, 0, 3 } }, lid))
-        return ProductResult::NoMemory;
+    if (r == ProductResult::Built)
+        r = buildGroup(pool, box, colour, { { &w.base, 3, 2 }, { &w.rim, 0, 7 }, { &w.insert, 0, 3 } }, lid);
     // 5.
     const size_t designFirst = pool->meshList.size();
-    for (BezierPath& path : paths) {
+    for (size_t i = 0; i < paths.size() && r == ProductResult::Built; ++i) {
         LinearPath flat;
-        tessBezierPath(path, flat, tolerance);
-        if (!createOddRuleGeometry(flat, pool, box, colour, designHeight))
-            return ProductResult::NoMemory;
+        tessBezierPath(paths[i], flat, tolerance);
+        r = createOddRuleGeometry(flat, pool, box, colour, designHeight);
     }
-    if (!design.newGroup(pool, -1, unsigned(designFirst), unsigned(pool->meshList.size()), colour, true, false))
-        return ProductResult::NoMemory;
+    if (r == ProductResult::Built)
+        r = groupFrom(pool, designFirst, colour, design);
+    if (r != ProductResult::Built)
+        return r;
     if (stack)
         design.stackGroup();
     design.Translate({ 0, 5, 0 });
@@ -203,25 +227,25 @@ ProductResult createStencilBox(IShapeScene* scene, std::vector<BezierPath>& path
     const size_t first = pool->meshList.size();
     bbox3d box;
     WallsBase w;
-    createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 5.0f, 2.5f, 1.5f, rescale);
+    if (!createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 5.0f, 2.5f, 1.5f, rescale))
+        return ProductResult::TooComplex;
     // 2.
     SR3DsceneModel boxModel, rim, plate, lid;
-    if (!buildBoxBody(pool, box, colour, w, boxModel))
-        return ProductResult::NoMemory;
+    ProductResult r = buildBoxBody(pool, box, colour, w, boxModel);
     // 3.
-    if (!buildGroup(pool, box, colour, { { &w.rim, 0, 7 } }, rim))
-        return ProductResult::NoMemory;
+    if (r == ProductResult::Built)
+        r = buildGroup(pool, box, colour, { { &w.rim, 0, 7 } }, rim);
     // 4. The base outline with the design cut out.
-    const size_t plateFirst = pool->meshList.size();
     LinearPath stencil = joinedDesign(paths, tolerance);
     stencil.append(w.base);
-    if (!createOddRuleGeometry(stencil, pool, box, colour, 2.0f)
-        || !plate.newGroup(pool, -1, unsigned(plateFirst), unsigned(pool->meshList.size()), colour, true, false))
-        return ProductResult::NoMemory;
-    plate.Translate({ 0, 5, 0 });
+    if (r == ProductResult::Built)
+        r = buildDesign(stencil, pool, box, colour, 2.0f, plate);
     // 5.
-    if (!buildGroup(pool, box, colour, { { &w.base, 3, 2 }, { &w.insert, 0, 3 } }, lid))
-        return ProductResult::NoMemory;
+    if (r == ProductResult::Built)
+        r = buildGroup(pool, box, colour, { { &w.base, 3, 2 }, { &w.insert, 0, 3 } }, lid);
+    if (r != ProductResult::Built)
+        return r;
+    plate.Translate({ 0, 5, 0 });
     // 6.
     if (rescale)
         rescaleCentre(pool, box, int(first), limit);
@@ -246,17 +270,17 @@ ProductResult createPendant(IShapeScene* scene, std::vector<BezierPath>& paths, 
     const size_t first = pool->meshList.size();
     bbox3d box;
     WallsBase w;
-    createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 3.0f, 0.0f, 1.0f, rescale);
+    if (!createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 3.0f, 0.0f, 1.0f, rescale))
+        return ProductResult::TooComplex;
     // 2.
     SR3DsceneModel plate, design;
-    if (!buildGroup(pool, box, colour, { { &w.base, 0, 2 }, { &w.rim, 0, 5 } }, plate))
-        return ProductResult::NoMemory;
+    ProductResult r = buildGroup(pool, box, colour, { { &w.base, 0, 2 }, { &w.rim, 0, 5 } }, plate);
     // 3.
-    const size_t designFirst = pool->meshList.size();
     LinearPath flat = joinedDesign(paths, tolerance);
-    if (!createOddRuleGeometry(flat, pool, box, colour, 3.0f)
-        || !design.newGroup(pool, -1, unsigned(designFirst), unsigned(pool->meshList.size()), colour, true, false))
-        return ProductResult::NoMemory;
+    if (r == ProductResult::Built)
+        r = buildDesign(flat, pool, box, colour, 3.0f, design);
+    if (r != ProductResult::Built)
+        return r;
     design.Translate({ 0, 2, 0 });
     // 4.
     if (rescale)

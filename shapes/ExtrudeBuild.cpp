@@ -15,9 +15,10 @@ namespace extrude {
 
 namespace {
 
-// A sheet whose walls lie back to back encloses nothing; anything a printer can make encloses
-// far more than this.
-constexpr double kLeastSolidVolume = 1e-3;
+// A piece enclosing less than this share of its own box encloses nothing: what is left of a line
+// after float rounding (its "volume" grows with the coordinates, so no fixed amount tells it from
+// a solid). A printable solid fills a far larger share of its box.
+constexpr double kLeastSolidShare = 1e-6;
 
 // The volume the triangle list encloses, positive for outward faces. Each triangle is taken
 // relative to its own first corner, so a zero-area triangle adds exactly nothing.
@@ -99,21 +100,34 @@ void rescaleCentre(SR3DmeshPool* pool, bbox3d& box, int first, CIwFVec3 limit)
     box.translate(t);
 }
 
-bool createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
-                    CIwFVec3 height)
+// Extrudes the path and writes the piece when it encloses something.
+ProductResult extrudePiece(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
+                           CIwFVec3 height, bool unite)
 {
     std::vector<CIwFVec3> positions, normals;
-    tessLinearPath(path, &positions, &normals, base, height, true, true);
-    return createMeshes(pool, positions, normals, box, colour);
+    if (!tessLinearPath(path, &positions, &normals, base, height, unite, true))
+        return ProductResult::TooComplex;
+    if (positions.empty())
+        return ProductResult::Built;
+    bbox3d own;
+    own.bboxFromVerts(positions);
+    const double ownVolume =
+        double(own.max.x - own.min.x) * double(own.max.y - own.min.y) * double(own.max.z - own.min.z);
+    if (!(enclosedVolume(positions) > kLeastSolidShare * ownVolume))
+        return ProductResult::Built;
+    return createMeshes(pool, positions, normals, box, colour) ? ProductResult::Built : ProductResult::NoMemory;
 }
 
-bool createOddRuleGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, float height)
+ProductResult createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
+                             CIwFVec3 height)
 {
-    std::vector<CIwFVec3> positions, normals;
-    tessLinearPath(path, &positions, &normals, { 0, 0, 0 }, { 0, height, 0 }, false, true);
-    if (std::fabs(enclosedVolume(positions)) < kLeastSolidVolume)
-        return true;
-    return createMeshes(pool, positions, normals, box, colour);
+    return extrudePiece(path, pool, box, colour, base, height, true);
+}
+
+ProductResult createOddRuleGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour,
+                                    float height)
+{
+    return extrudePiece(path, pool, box, colour, { 0, 0, 0 }, { 0, height, 0 }, false);
 }
 
 float designRadius(const std::vector<BezierPath>& paths)
@@ -155,8 +169,8 @@ ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float h
     for (BezierPath& path : paths) {
         LinearPath flat;
         tessBezierPath(path, flat, tolerance);
-        if (!createOddRuleGeometry(flat, pool, box, colour, height))
-            return ProductResult::NoMemory;
+        if (const ProductResult r = createOddRuleGeometry(flat, pool, box, colour, height); r != ProductResult::Built)
+            return r;
     }
     // A design without triangles adds no model: an empty group would be selected and saved.
     if (pool->meshList.size() == first)

@@ -35,15 +35,16 @@ LinearPath strokes(const BezierPath& path, float w, bool flange)
 }
 
 // One band of every path between two heights, each path its own mesh or meshes.
-bool extrudeStrokes(SR3DmeshPool* pool, std::vector<BezierPath>& paths, bbox3d& box, unsigned int colour, float w,
-                    bool flange, float bottom, float height)
+ProductResult extrudeStrokes(SR3DmeshPool* pool, std::vector<BezierPath>& paths, bbox3d& box, unsigned int colour,
+                             float w, bool flange, float bottom, float height)
 {
     for (const BezierPath& path : paths) {
         LinearPath band = strokes(path, w, flange);
-        if (!createGeometry(band, pool, box, colour, { 0, bottom, 0 }, { 0, height, 0 }))
-            return false;
+        const ProductResult r = createGeometry(band, pool, box, colour, { 0, bottom, 0 }, { 0, height, 0 });
+        if (r != ProductResult::Built)
+            return r;
     }
-    return true;
+    return ProductResult::Built;
 }
 
 ProductResult finish(SR3DmeshPool* pool, bbox3d& box, size_t first, bool rescale, CIwFVec3 limit)
@@ -66,18 +67,18 @@ ProductResult createCookieCutter(SR3DmeshPool* pool, std::vector<BezierPath>& pa
     // 2.
     const float s = strokeScale(paths, rescale);
     // 3.
-    if (!extrudeStrokes(pool, paths, box, colour, kFlangeHalfWidth * s, true, 0.0f, 2.0f))
-        return ProductResult::NoMemory;
+    ProductResult r = extrudeStrokes(pool, paths, box, colour, kFlangeHalfWidth * s, true, 0.0f, 2.0f);
     // 4.
-    if (!extrudeStrokes(pool, paths, box, colour, kWallHalfWidth * s, false, 2.0f, 10.0f))
-        return ProductResult::NoMemory;
+    if (r == ProductResult::Built)
+        r = extrudeStrokes(pool, paths, box, colour, kWallHalfWidth * s, false, 2.0f, 10.0f);
     // 5.
-    for (int i = 0; i < kEdgeBands; ++i) {
+    for (int i = 0; i < kEdgeBands && r == ProductResult::Built; ++i) {
         const float w = (kWallHalfWidth - kEdgeTaperStep * float(i)) * s;
         const float bottom = 12.0f + kEdgeBandHeight * float(i);
-        if (!extrudeStrokes(pool, paths, box, colour, w, false, bottom, kEdgeBandHeight))
-            return ProductResult::NoMemory;
+        r = extrudeStrokes(pool, paths, box, colour, w, false, bottom, kEdgeBandHeight);
     }
+    if (r != ProductResult::Built)
+        return r;
     // 6.
     return finish(pool, box, first, rescale, limit);
 }
@@ -106,8 +107,8 @@ ProductResult createStencil(SR3DmeshPool* pool, std::vector<BezierPath>& paths, 
         flat.append(rectangle);
     }
     // 5.
-    if (!createOddRuleGeometry(flat, pool, box, colour, 2.0f))
-        return ProductResult::NoMemory;
+    if (const ProductResult r = createOddRuleGeometry(flat, pool, box, colour, 2.0f); r != ProductResult::Built)
+        return r;
     // 6.
     return finish(pool, box, first, rescale, limit);
 }

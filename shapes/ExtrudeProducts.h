@@ -21,6 +21,7 @@ enum class ProductResult {
     Built,     // meshes written (and, for the builders given a scene, its models added)
     Empty,     // the design gave no triangles: nothing added
     NoMemory,  // the pool or the model list refused an addition: the product is left unfinished
+    TooComplex,  // the tessellator refused the work (a design beyond its bound): the product is left unfinished
 };
 
 // Meshes hold at most this many vertices: below 65536, and whole triangles only.
@@ -34,14 +35,16 @@ bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vec
 // Shrinks x and z of the meshes from `first` on, and `box`, to fit the radius into limit.x and
 // limit.y (never enlarging, never touching heights), then centres them on x = z = 0 standing on y = 0.
 void rescaleCentre(SR3DmeshPool* pool, bbox3d& box, int first, CIwFVec3 limit);
-// Extrudes the union of the path's contours from base.y to base.y + height.y.
-bool createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
-                    CIwFVec3 height);
+// Extrudes the union of the path's contours from base.y to base.y + height.y. Like every piece
+// below, a piece that encloses nothing for its size (a line, whatever its position and scale) is
+// not written. Built unless the pool refused a mesh or the tessellator the work.
+ProductResult createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
+                             CIwFVec3 height);
 
 // Extrudes the path from y 0 to `height` with both caps, nested contours as holes (odd rule), and
-// writes it. A path that encloses no area (a straight line) would give a sheet of side walls with
-// no volume, which no printer can make: then nothing is written.
-bool createOddRuleGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, float height);
+// writes it.
+ProductResult createOddRuleGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour,
+                                    float height);
 
 // The largest distance of an anchor from the centre of the design's box (handles not counted).
 float designRadius(const std::vector<BezierPath>& paths);
@@ -64,8 +67,9 @@ ProductResult createStencil(SR3DmeshPool* pool, std::vector<BezierPath>& paths, 
 
 // The outlines of a body around the design: base (grown by a), wall (band of half width b round
 // the design grown by a - 1), lip and insert (round the wall's inner edge), rim (band of half width
-// c round the base). Widths are multiplied by the stroke scale when `scale`.
-void createWallsBase(std::vector<BezierPath>& paths, LinearPath& base, LinearPath& wall, LinearPath& lip,
+// c round the base). Widths are multiplied by the stroke scale when `scale`. False when the
+// tessellator refused a union (the outlines are then incomplete).
+bool createWallsBase(std::vector<BezierPath>& paths, LinearPath& base, LinearPath& wall, LinearPath& lip,
                      LinearPath& rim, LinearPath& insert, float a, float b, float c, bool scale);
 // A box and a lid carrying the design: two selected root models.
 ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& paths, float designHeight,

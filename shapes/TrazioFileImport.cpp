@@ -113,6 +113,9 @@ bool TrazioFileImport::convertBeziers(SFTYPE kind, IShapeScene* scene, std::vect
     default:
         return true;
     }
+    // A builder that stopped half-way leaves meshes no model refers to: they go again.
+    if (result != extrude::ProductResult::Built && pool->meshList.size() > first)
+        pool->meshList.resize(first);
     switch (result) {
     case extrude::ProductResult::Empty:
         SDL_Log("The design gives no solid");
@@ -120,6 +123,9 @@ bool TrazioFileImport::convertBeziers(SFTYPE kind, IShapeScene* scene, std::vect
     case extrude::ProductResult::NoMemory:
         SDL_Log("Not enough memory for the design's solid");
         scene->showMessage("NoMemory");
+        return false;
+    case extrude::ProductResult::TooComplex:
+        SDL_Log("The design is too complex to build a solid from");
         return false;
     case extrude::ProductResult::Built:
         break;
