@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "graphics/SR3D.h"
+#include "graphics/OffscreenTarget.h"
 #include "graphics/gl.h"
 #include "model/BoxUtil.h"
 #include "model/SR3DsceneModel.h"
@@ -26,38 +27,6 @@ int64_t maskSide(float extent)
         return -1;
     return int64_t(std::min(pixels, 1e12f));
 }
-
-// The offscreen target of one footprint: a framebuffer with one RGBA renderbuffer. Deleting both
-// and binding framebuffer 0 again happens on every way out.
-class FootprintTarget {
-public:
-    FootprintTarget(int width, int height)
-    {
-        glGenFramebuffers(1, &m_framebuffer);
-        glGenRenderbuffers(1, &m_colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-        m_complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    ~FootprintTarget()
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glDeleteRenderbuffers(1, &m_colour);
-        glDeleteFramebuffers(1, &m_framebuffer);
-    }
-    FootprintTarget(const FootprintTarget&) = delete;
-    FootprintTarget& operator=(const FootprintTarget&) = delete;
-
-    bool complete() const { return m_complete; }
-
-private:
-    GLuint m_framebuffer = 0;
-    GLuint m_colour = 0;
-    bool m_complete = false;
-};
 
 // The view's clear colour, blending and texturing, kept across a footprint pass: the view sets
 // them once, not every frame, so the pass must not leave its own in their place.
@@ -133,7 +102,7 @@ bool SR3DsceneModel::createFootPrint(SR3DmeshPool* pool)
         return false;
     const int w = int(width), h = int(height);
     // 3.
-    FootprintTarget target(w, h);
+    OffscreenTarget target(w, h, false);
     if (!target.complete()) {
         SDL_Log("No offscreen image of %d x %d pixels for a footprint", w, h);
         return false;

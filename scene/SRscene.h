@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "scene/editBox3D.h"
 #include "shapes/IShapeScene.h"
 
+struct SDL_RWops;
 class CIwMaterial;
 class CIwTexture;
 class CloudEntry;
@@ -252,6 +254,22 @@ public:
     // The touched model's index when touchId names one of the list, else -1.
     int touchedModel() const;
 
+    // Exports
+    // The scene, or its selection, as OBJ; ".obj" is added unless the name ends in it in any case.
+    // False when the file cannot be written; an earlier file is then left as it was.
+    bool exportOBJ(std::string path, bool selectedOnly);
+    void exportObjToBuffer(std::ostream& out, bool flag, unsigned int value);
+    // Binary STL in the printer's axes (z up), the path used as given. False when the file cannot
+    // be written or the triangles cannot be gathered; no partial file is left.
+    bool exportSTL(std::string path, bool selectedOnly);
+    bool exportSTLToBuffer(std::ostream& out, bool bedOnly, unsigned int bed, bool selectedOnly, CIwFVec3 offset);
+    bool exportSTLToUnsignedCharVector(std::vector<unsigned char>& out, bool bedOnly, unsigned int bed);
+    // Draws the scene off screen and writes a width x height PNG to `out`; with `frame` the camera
+    // frames the models (or the selection) without changing the scene's own. The next frame of the
+    // view is drawn as before.
+    void renderThumbnail(SDL_RWops* out, int width, int height, bool selectedOnly, bool frame, unsigned int bed,
+                         float r, float g, float b, float a);
+
     // Storage
     void setDesignScreen(ISceneScreen* mainScreen) { screen = mainScreen; }
     // Stored on disk (saved) or only named (not saved yet); the cloud location is dropped.
@@ -314,6 +332,8 @@ public:
     void showMessage(const std::string& key) override { showErrorDialog(key); }
 
 private:
+    bool stlBytes(std::vector<unsigned char>& out, bool bedOnly, unsigned int bed, bool selectedOnly, CIwFVec3 offset);
+    bbox3d thumbnailBox(bool selectedOnly, unsigned int bed);
     void setOverlayProjection() const;
     void readTouchPixel(int x, int y);
     // Mates the connector pair the drawing pass found for the dropped selection.
