@@ -1,11 +1,13 @@
 // libFuzzer target over the road from a drawing to the products that need no scene: any SVG text
-// must give meshes or nothing, never a crash, a hang or a leak.
+// must give meshes or nothing, never a crash, a hang or a leak. The seeds include drawings that
+// once kept the tessellator busy for minutes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "designformats/svg/SVGHelper.h"
+#include "geometry2d/extrude.h"
 #include "shapes/ExtrudeProducts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -18,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.parse(paths);
     const CIwFVec3 bed { 200, 200, 180 };
     SR3DmeshPool pool;
+    bbox3d box;
+    for (BezierPath& path : paths) {
+        LinearPath flat;
+        extrude::tessBezierPath(path, flat, 0.1f);
+        extrude::createOddRuleGeometry(flat, &pool, box, 0xffffffff, 2.0f);
+    }
     extrude::createCookieCutter(&pool, paths, 0xffffffff, true, bed);
     extrude::createStencil(&pool, paths, 0xffffffff, true, bed, true, 0.1f);
     LinearPath base, wall, lip, rim, insert;

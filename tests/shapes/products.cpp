@@ -6,6 +6,7 @@
 #include "shapes/TrazioFileImport.h"
 #include "tests/shapes/AdmeshCheck.h"
 #include "tests/shapes/DesignPaths.h"
+#include "tests/support/MeshEdges.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -179,6 +180,12 @@ TEST(ShapesProducts, cutterAndStencilShellsAreClosedAndSized)
         EXPECT_EQ(r.facetsReversed, 0) << s.what;
         EXPECT_EQ(r.backwardsEdges, 0) << s.what;
         EXPECT_EQ(r.facetsAdded, 0) << s.what;
+        // admesh matches edges loosely; this check counts every edge's uses by exact position.
+        std::vector<float> soup;
+        t3dtest::appendMeshTriangles(pool.meshList[s.mesh], soup);
+        const t3dtest::MeshEdgeReport edges = t3dtest::checkMeshEdges(soup);
+        EXPECT_TRUE(edges.sound()) << s.what << ": " << edges.describe();
+        EXPECT_EQ(edges.crowded, 0u) << s.what;
     }
 }
 

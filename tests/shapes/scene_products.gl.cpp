@@ -7,6 +7,7 @@
 #include "tests/shapes/AdmeshCheck.h"
 #include "tests/shapes/DesignPaths.h"
 #include "tests/shapes/TestScene.h"
+#include "tests/support/MeshEdges.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -204,5 +205,10 @@ TEST_F(ShapesSceneProducts, jewelleryBoxShellsAreClosedAndSized)
         EXPECT_EQ(r.facetsReversed, 0) << s.what;
         EXPECT_EQ(r.backwardsEdges, 0) << s.what;
         EXPECT_EQ(r.facetsAdded, 0) << s.what;
+        std::vector<float> soup;
+        t3dtest::appendMeshTriangles(scene.pool.meshList[s.mesh], soup);
+        const t3dtest::MeshEdgeReport edges = t3dtest::checkMeshEdges(soup);
+        EXPECT_TRUE(edges.sound()) << s.what << ": " << edges.describe();
+        EXPECT_EQ(edges.crowded, 0u) << s.what;
     }
 }
