@@ -26,30 +26,6 @@ bool crossingTest(const std::vector<CIwFVec2>& pts, CIwFVec2 p)
     return inside;
 }
 
-// The first crossing of two non-adjacent edges, in the search order of the split.
-struct Crossing {
-    size_t edgeA = 0;
-    size_t edgeB = 0;
-    CIwFVec2 point;
-};
-
-bool findFirstCrossing(const std::vector<CIwFVec2>& pts, Crossing& found)
-{
-    const size_t n = pts.size();
-    for (size_t j = 0; j < n; ++j) {
-        for (size_t s = j + 2; s < n; ++s) {
-            if (j == 0 && s == n - 1)
-                continue;  // those two edges share point 0
-            CIwFVec2 x;
-            if (polyline::findIntersection(pts[j], pts[(j + 1) % n], pts[s], pts[(s + 1) % n], x)) {
-                found = { j, s, x };
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 LinearContour::LinearContour(std::vector<CIwFVec2> pts, unsigned int tag_)
@@ -101,20 +77,7 @@ LinearContour LinearContour::getSubPoly(unsigned int from, unsigned int to) cons
 {
     LinearContour sub;
     sub.tag = tag;
-    const size_t n = points.size();
-    if (n == 0)
-        return sub;
-    from %= n;
-    to %= n;
-    if (from == to) {
-        sub.points = points;
-        return sub;
-    }
-    for (size_t i = from;; i = (i + 1) % n) {
-        sub.points.push_back(points[i]);
-        if (i == to)
-            break;
-    }
+    sub.points = polyline::subRun(points, from, to);
     return sub;
 }
 
@@ -129,8 +92,8 @@ void LinearContour::splitSelfIntersecting(std::vector<LinearContour>& out) const
         const size_t n = c.points.size();
         if (n < 3)
             continue;
-        Crossing x;
-        if (findFirstCrossing(c.points, x)) {
+        polyline::Crossing x;
+        if (polyline::findFirstCrossing(c.points, x)) {
             LinearContour first = c.getSubPoly(unsigned(x.edgeA + 1), unsigned(x.edgeB));
             first.points.push_back(x.point);
             LinearContour second = c.getSubPoly(unsigned((x.edgeB + 1) % n), unsigned(x.edgeA));
@@ -277,3 +240,38 @@ float v2dist(CIwFVec2 a, CIwFVec2 b)
 }
 
 }  // namespace polyline
+
+bool polyline::findFirstCrossing(const std::vector<CIwFVec2>& pts, Crossing& found)
+{
+    const size_t n = pts.size();
+    for (size_t j = 0; j < n; ++j) {
+        for (size_t s = j + 2; s < n; ++s) {
+            if (j == 0 && s == n - 1)
+                continue;  // those two edges share point 0
+            CIwFVec2 x;
+            if (findIntersection(pts[j], pts[(j + 1) % n], pts[s], pts[(s + 1) % n], x)) {
+                found = { j, s, x };
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<CIwFVec2> polyline::subRun(const std::vector<CIwFVec2>& pts, unsigned int from, unsigned int to)
+{
+    const size_t n = pts.size();
+    if (n == 0)
+        return {};
+    from %= n;
+    to %= n;
+    if (from == to)
+        return pts;
+    std::vector<CIwFVec2> run;
+    for (size_t i = from;; i = (i + 1) % n) {
+        run.push_back(pts[i]);
+        if (i == to)
+            break;
+    }
+    return run;
+}

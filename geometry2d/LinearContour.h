@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "core/CIwFVec2.h"
+#include "core/CIwFVec3.h"
 #include "geometry2d/boundingBox.h"
+
+class ContourStyle;
 
 // One 2D polyline, open or closed; a closed contour does not repeat its first point. Only addPoint
 // grows `box` and `leftmost`: operations that write `points` directly leave them as they were.
@@ -45,6 +48,15 @@ public:
     // Smooth Bezier handles (offsets from cur) for a polyline vertex.
     static void calcCurve(CIwFVec2 prev, CIwFVec2 cur, CIwFVec2 next, CIwFVec2& inHandle, CIwFVec2& outHandle);
 
+    // Drawing (needs a current GL context, main thread). calcCoords appends the strip vertices of
+    // the contour, each point used as (p + offset) * scale, into verts/uvs (thick, thin or dashed by
+    // the style); the closing segment is never drawn, `closed` only adds the last end pair.
+    void calcCoords(CIwFVec2 offset, float scale, ContourStyle& style, CIwFVec3* verts, CIwFVec2* uvs,
+                    unsigned int& count, float& u, float textureLength);
+    void render(CIwFVec2, float, ContourStyle&) {}
+    // A thin line strip at z -0.9 through the points (closed: back to the first).
+    void fastRender();
+
     // Twice the signed area; positive when the points run counter-clockwise (y up).
     float shoelace() const;
 
@@ -62,6 +74,23 @@ namespace polyline {
 bool findIntersection(const CIwFVec2& a0, const CIwFVec2& a1, const CIwFVec2& b0, const CIwFVec2& b1, CIwFVec2& out);
 
 float v2dist(CIwFVec2 a, CIwFVec2 b);
+
+// The points from `from` to `to` inclusive (indices reduced modulo the count), wrapping past the
+// end; all points when the indices are equal.
+std::vector<CIwFVec2> subRun(const std::vector<CIwFVec2>& pts, unsigned int from, unsigned int to);
+
+// Draws the points as a thin line strip at z -0.9 (back to the first when closed) from `buffer`
+// of `capacity` points; a longer polyline is cut there, logged once per call site's flag.
+void drawThinStrip(const std::vector<CIwFVec2>& pts, bool closed, CIwFVec3* buffer, size_t capacity, bool& warned);
+
+// The first crossing of two non-adjacent edges of a closed polyline, in the search order of the
+// self-intersection split: edge j against edges s = j + 2 ... (the pair sharing point 0 skipped).
+struct Crossing {
+    size_t edgeA = 0;
+    size_t edgeB = 0;
+    CIwFVec2 point;
+};
+bool findFirstCrossing(const std::vector<CIwFVec2>& pts, Crossing& found);
 
 // The handle factor of the smooth-curve rule: the single float 0.5523, not 4/3 (sqrt 2 - 1).
 inline constexpr float kHandleFactor = 0.5523f;

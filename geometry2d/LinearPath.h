@@ -5,6 +5,8 @@
 #include "geometry2d/LinearContour.h"
 #include "geometry2d/boundingBox.h"
 
+class ContourStyle;
+
 // A 2D shape made of polyline contours, with the union of their stored boxes.
 class LinearPath {
 public:
@@ -18,6 +20,10 @@ public:
 
     // Strokes every contour (normalising each source contour in place).
     LinearPath asThickLinearPath(float width);
+
+    // Draws every contour as one quad strip through the shared buffers (main thread, GL current).
+    // Only the last contour ends with an end pair: the `closed` flags are rewritten to say so.
+    void render(CIwFVec2 offset, float scale, ContourStyle& style);
 
     // Splits `c` into this path's own contours; the path's box is not grown.
     void splitSelfIntersecting(LinearContour& c);
