@@ -7,11 +7,6 @@
 
 namespace {
 
-bool meets(CIwFVec2 a, CIwFVec2 b)
-{
-    return std::fabs(a.x - b.x) < BezierContour::kJoinTolerance && std::fabs(a.y - b.y) < BezierContour::kJoinTolerance;
-}
-
 // The handle rule at point i of a polyline, neighbours taken cyclically over all points. A point
 // that coincides with both neighbours gets zero handles instead of not-a-number ones.
 void smoothHandles(const std::vector<CIwFVec2>& q, size_t i, CIwFVec2& inHandle, CIwFVec2& outHandle)
@@ -53,6 +48,11 @@ BezierContour linearToBezierContour(const LinearContour& polyline)
     return c;
 }
 
+bool BezierContour::joins(CIwFVec2 a, CIwFVec2 b)
+{
+    return std::fabs(a.x - b.x) < kJoinTolerance && std::fabs(a.y - b.y) < kJoinTolerance;
+}
+
 void BezierContour::createRectangle(boundingBox b, float margin)
 {
     addPoint({ b.min.x - margin, b.min.y - margin });
@@ -74,11 +74,11 @@ bool BezierContour::join(BezierContour& other)
 {
     if (anchors.empty() || other.anchors.empty())
         return false;
-    if (meets(anchors.back(), other.anchors.front())) {
+    if (BezierContour::joins(anchors.back(), other.anchors.front())) {
         // The two coinciding anchors become one that keeps this contour's in-handle.
         outHandles.back() = other.outHandles.front();
         for (size_t k = 1; k < other.anchors.size(); ++k) {
-            if (meets(other.anchors[k], anchors.front())) {
+            if (BezierContour::joins(other.anchors[k], anchors.front())) {
                 inHandles.front() = other.inHandles[k];
                 closed = 1;
             } else {
@@ -87,10 +87,10 @@ bool BezierContour::join(BezierContour& other)
         }
         return true;
     }
-    if (meets(anchors.front(), other.anchors.back())) {
+    if (BezierContour::joins(anchors.front(), other.anchors.back())) {
         other.outHandles.back() = outHandles.front();
         for (size_t k = 1; k < anchors.size(); ++k) {
-            if (meets(anchors[k], other.anchors.front())) {
+            if (BezierContour::joins(anchors[k], other.anchors.front())) {
                 other.inHandles.front() = inHandles[k];
                 closed = 1;
             } else {

@@ -8,9 +8,26 @@
 #include "core/BinaryStream.h"
 #include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
+#include "geometry2d/BezierContour.h"
 #include "geometry2d/LinearContour.h"
 
 namespace geotest {
+
+// A Bezier contour of corner anchors (zero handles).
+inline BezierContour corners(std::initializer_list<CIwFVec2> pts, bool closed)
+{
+    BezierContour c;
+    for (const CIwFVec2& p : pts)
+        c.addPoint(p);
+    c.closed = closed ? 1 : 0;
+    return c;
+}
+
+// An axis-aligned rectangle of corner anchors, counter-clockwise.
+inline BezierContour cornerBox(float x0, float y0, float x1, float y1, bool closed = true)
+{
+    return corners({ { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } }, closed);
+}
 
 inline LinearContour contour(std::initializer_list<CIwFVec2> pts, bool closed = true)
 {

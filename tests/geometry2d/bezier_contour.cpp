@@ -5,19 +5,7 @@
 #include "geometry2d/BezierContour.h"
 #include "tests/geometry2d/GeometryTestUtil.h"
 
-namespace {
-
-BezierContour corners(std::initializer_list<CIwFVec2> pts, bool closed)
-{
-    BezierContour c;
-    for (const CIwFVec2& p : pts)
-        c.addPoint(p);
-    c.closed = closed ? 1 : 0;
-    return c;
-}
-
-}  // namespace
-
+using geotest::corners;
 using geotest::serialized;
 
 TEST(geometry2d_bezier_contour, segmentFlatteningFollowsTheStepRule)
