@@ -555,7 +555,8 @@ int32_t histogram(const uint32_t* image, int w, int h, uint32_t* bins, float fra
         ++bins[std::min(255, int(l))];
     }
     const uint32_t largest = *std::max_element(bins, bins + 256);
-    const uint32_t cut = uint32_t(float(largest) * fraction);
+    const float scaled = float(largest) * fraction;
+    const uint32_t cut = scaled > 0.0f ? uint32_t(scaled) : 0u;
     int first = -1, last = -1;
     for (int b = 0; b < 256; ++b) {
         if (bins[b] > cut) {
