@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (int code) {
             if (code < 100 || code > 103)
                 std::abort();
+        } catch (const OBJnothingRead&) {
+            // Text without a face: reported, nothing appended.
         }
         for (const SR3Dmesh& mesh : pool.meshList)
             if (validateMesh(mesh) != MeshFault::None || mesh.verts.size() % 3 != 0)

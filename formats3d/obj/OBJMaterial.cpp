@@ -1,5 +1,6 @@
 #include "formats3d/obj/OBJMaterial.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "formats3d/reading/NumberText.h"
@@ -14,6 +15,15 @@ void readColour(std::string_view rest, float (&colour)[3])
     for (float& component : colour)
         if (!numtext::readFloat(rest, component))
             return;
+}
+
+// The texture's path below the library's folder. Libraries written on Windows separate folders
+// with a backslash (".\wood.jpg"), which names no file here.
+std::string textureFileName(std::string_view written)
+{
+    std::string name(written);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
 }
 
 void readLibrary(TextLineReader& lines, const std::string& folder, std::vector<OBJMaterial>& materials,
@@ -47,7 +57,7 @@ void readLibrary(TextLineReader& lines, const std::string& folder, std::vector<O
             std::string_view number = rest;
             numtext::readFloat(number, current.alpha);
         } else if (keyword == "map_Kd" && pool) {
-            current.textureIndex = pool->loadTexture(folder, std::string(withoutCarriageReturn(rest)), nullptr);
+            current.textureIndex = pool->loadTexture(folder, textureFileName(withoutCarriageReturn(rest)), nullptr);
         }
     }
     if (!current.name.empty())

@@ -51,11 +51,13 @@ public:
         return m_failed ? 0.0f : value;
     }
 
-    bool nextIndex(uint32_t& value)
+    // A vertex number as written: positive counts from the first vertex read, negative back
+    // from the last one read so far.
+    bool nextIndex(int64_t& value)
     {
         value = 0;
         skipSeparators();
-        if (m_failed || !numtext::parseUnsigned(m_text, value))
+        if (m_failed || !numtext::parseInteger(m_text, value))
             m_failed = true;
         if (m_failed)
             value = 0;
@@ -76,10 +78,11 @@ private:
     bool m_failed = false;
 };
 
+// Indices of one face corner as written in the file (1-based, or negative).
 struct Corner {
-    uint32_t position = 0;
-    uint32_t texture = 0;
-    uint32_t normal = 0;
+    int64_t position = 0;
+    int64_t texture = 0;
+    int64_t normal = 0;
 };
 
 bool hasTexture(int32_t form) { return form == FORM_POS_TEX_NORM || form == FORM_POS_TEX; }
@@ -93,7 +96,7 @@ int32_t faceFormOf(std::string_view rest)
     const size_t p2 = rest.find('/', p1 + 1);
     if (p2 == p1 + 1)
         return FORM_POS_NORM;
-    const size_t blank = rest.find(' ', p1);
+    const size_t blank = rest.find_first_of(" \t", p1);
     // The second slash belongs to the first corner only when no blank comes before it.
     if (p2 != std::string_view::npos && (blank == std::string_view::npos || blank > p2))
         return FORM_POS_TEX_NORM;
@@ -181,7 +184,7 @@ private:
     void textureLine(std::string_view rest);
     void faceLine(std::string_view rest);
     bool readCorner(LineNumbers& numbers, Corner& corner) const;
-    void checkCorner(const Corner& corner) const;
+    void resolveCorner(Corner& corner) const;
     void appendTriangle(const Corner& a, const Corner& b, const Corner& c);
     void useMaterial(std::string_view name);
     void beginObject(std::string_view name);
@@ -210,6 +213,7 @@ private:
     std::string m_groupTag;
     int32_t m_faceForm = FORM_POS_TEX_NORM;
     bool m_faceFormKnown = false;
+    size_t m_triangles = 0;
 };
 
 void OBJreader::read(TextLineReader& lines, OBJprogressCallback progress, void* userData)
@@ -226,15 +230,16 @@ void OBJreader::read(TextLineReader& lines, OBJprogressCallback progress, void* 
     if (!m_mesh.verts.empty())
         finishMesh();
     computeRadius();
+    if (m_triangles == 0)
+        throw OBJnothingRead();
 }
 
 void OBJreader::line(std::string_view text)
 {
     if (text.size() < 2)
         return;
-    // Only the blank ends a keyword: "v\t1 2 3" is not a vertex, and an indented line is all
-    // keyword, so both are ignored.
-    const size_t blank = text.find(' ');
+    // A blank (space or tab) ends the keyword; an indented line is all keyword and is ignored.
+    const size_t blank = text.find_first_of(" \t");
     const bool split = blank != std::string_view::npos && blank > 0;
     const std::string_view keyword = split ? text.substr(0, blank) : text;
     const std::string_view rest = split ? text.substr(blank + 1) : std::string_view();
@@ -291,17 +296,21 @@ bool OBJreader::readCorner(LineNumbers& numbers, Corner& corner) const
     return true;
 }
 
-void OBJreader::checkCorner(const Corner& corner) const
+void OBJreader::resolveCorner(Corner& corner) const
 {
-    // Indices are 1-based and absolute; 0, relative (negative, read modulo 2^32) and too large
-    // indices all land outside. A reference past the entries read so far but inside the array
-    // reads a zero entry.
-    const auto inside = [](uint32_t index, size_t size) { return index >= 1 && index <= size; };
-    bool ok = inside(corner.position, m_positions.size());
+    // Indices are 1-based; a negative one counts back from the last entry read so far (-1 is the
+    // last). An index that names no entry read so far (0, a forward reference, beyond the start)
+    // fails the face: a made-up corner would be a wrong model reported as read.
+    const auto resolve = [](int64_t& index, uint32_t count) {
+        if (index < 0)
+            index += int64_t(count) + 1;
+        return index >= 1 && index <= int64_t(count);
+    };
+    bool ok = resolve(corner.position, m_positionCount);
     if (hasTexture(m_faceForm))
-        ok = ok && inside(corner.texture, m_texCoords.size());
+        ok = ok && resolve(corner.texture, m_texCoordCount);
     if (hasNormal(m_faceForm))
-        ok = ok && inside(corner.normal, m_normals.size());
+        ok = ok && resolve(corner.normal, m_normalCount);
     if (!ok)
         throw int(100 + m_faceForm);
 }
@@ -314,21 +323,20 @@ void OBJreader::faceLine(std::string_view rest)
     }
     LineNumbers numbers(rest);
     Corner first, previous, corner;
-    // A corner that cannot be read keeps index 0 and so fails the range check like a 0 written
-    // in the file.
+    // A corner that cannot be read keeps index 0 and so fails like a 0 written in the file.
     readCorner(numbers, first);
     readCorner(numbers, previous);
     readCorner(numbers, corner);
-    checkCorner(first);
-    checkCorner(previous);
-    checkCorner(corner);
+    resolveCorner(first);
+    resolveCorner(previous);
+    resolveCorner(corner);
     appendTriangle(first, previous, corner);
     // Further corners make a fan around the first: a quadrilateral gives (1, 2, 3) and (1, 3, 4),
     // and larger polygons keep all their area instead of losing everything after the fourth
     // corner.
     previous = corner;
     while (readCorner(numbers, corner)) {
-        checkCorner(corner);
+        resolveCorner(corner);
         appendTriangle(first, previous, corner);
         previous = corner;
     }
@@ -336,6 +344,7 @@ void OBJreader::faceLine(std::string_view rest)
 
 void OBJreader::appendTriangle(const Corner& a, const Corner& b, const Corner& c)
 {
+    ++m_triangles;
     const CIwFVec3& pa = m_positions[a.position - 1];
     const CIwFVec3& pb = m_positions[b.position - 1];
     const CIwFVec3& pc = m_positions[c.position - 1];
@@ -422,6 +431,8 @@ bool importLines(SR3DmeshPool* pool, const std::string& folder, TextLineReader& 
         OBJreader reader(pool, folder, defaultColour, oneMesh, box, snapPoints);
         reader.read(lines, progress, userData);
         return true;
+    } catch (const OBJnothingRead&) {
+        throw;
     } catch (const std::exception&) {
         errorReport("NoMemory", "CRITICAL", errors);
         return false;

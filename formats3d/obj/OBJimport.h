@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,13 @@
 #include "model/SR3Dmesh.h"
 #include "model/SR3DmeshPool.h"
 #include "model/snapPoint.h"
+
+// Thrown by the readers when a file read to its end held nothing to import: no face, or text
+// that is not OBJ at all (a UTF-16 file). Its message is the error key the scene shows.
+class OBJnothingRead : public std::runtime_error {
+public:
+    OBJnothingRead() : std::runtime_error("ObjFileError") {}
+};
 
 // Called after every line with the fraction of the file read so far.
 using OBJprogressCallback = void (*)(void* userData, float fraction);
@@ -19,9 +27,11 @@ using OBJprogressCallback = void (*)(void* userData, float fraction);
 // support meshes. `box` grows around every stored mesh and gets the horizontal radius of what
 // this call appended.
 //
-// A file that cannot be opened changes nothing. A face whose index is out of range stops the
-// read by throwing the int code of the object's face form (100 position/texture/normal,
+// A file that cannot be opened changes nothing. Face indices count from 1, or back from the last
+// entry read so far when negative (-1 is the last). A face whose index names no entry read so far
+// stops the read by throwing the int code of the object's face form (100 position/texture/normal,
 // 101 position//normal, 102 position only, 103 position/texture); what was appended before stays.
+// A file read to its end without a single face throws OBJnothingRead.
 // Running out of memory adds "CRITICAL: NoMemory" to `errors` and returns.
 void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uint32_t defaultColour, bool oneMesh,
                bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors,
@@ -34,7 +44,7 @@ void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uin
                OBJprogressCallback progress, void* userData);
 
 // The same over OBJ text already in memory; libraries are still read from `folder`. True when
-// the text was read to its end without an error.
+// the text was read to its end without an error; throws as OBJimport does.
 bool OBJimportText(SR3DmeshPool* pool, const std::string& folder, const std::string& text, uint32_t defaultColour,
                    bool oneMesh, bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors);
 

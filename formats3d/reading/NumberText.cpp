@@ -47,13 +47,7 @@ bool parseFloat(std::string_view& text, float& out)
     return true;
 }
 
-bool readUnsigned(std::string_view& text, uint32_t& out)
-{
-    skipBlanks(text);
-    return parseUnsigned(text, out);
-}
-
-bool parseUnsigned(std::string_view& text, uint32_t& out)
+bool parseInteger(std::string_view& text, int64_t& out)
 {
     size_t i = 0;
     bool negative = false;
@@ -61,17 +55,17 @@ bool parseUnsigned(std::string_view& text, uint32_t& out)
         negative = text[i] == '-';
         ++i;
     }
-    uint64_t value = 0;
     const size_t first = i;
+    uint64_t value = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
         value = value * 10 + uint64_t(text[i] - '0');
-        if (value > UINT32_MAX)
+        if (value > uint64_t(INT64_MAX))
             return false;
         ++i;
     }
     if (i == first)
         return false;
-    out = negative ? uint32_t(0u - uint32_t(value)) : uint32_t(value);
+    out = negative ? -int64_t(value) : int64_t(value);
     text.remove_prefix(i);
     return true;
 }

@@ -13,17 +13,15 @@ constexpr bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Reads one float at the very start of the view, as readFloat does after its blanks.
 bool parseFloat(std::string_view& text, float& out);
-// Reads one unsigned number at the very start of the view, as readUnsigned does after its blanks.
-bool parseUnsigned(std::string_view& text, uint32_t& out);
 
 // Skips blanks, then reads one float as "%f" would ("+" sign, exponent, inf and nan included).
 // On success the view starts after the number; on failure it is left after the blanks and
 // `out` is untouched.
 bool readFloat(std::string_view& text, float& out);
 
-// Skips blanks, then reads one unsigned decimal number as a stream extracts an unsigned int: a
-// leading '-' negates modulo 2^32, so "-1" reads as 4294967295; an overflow fails.
-bool readUnsigned(std::string_view& text, uint32_t& out);
+// Reads one signed decimal integer ("+" or "-" sign) at the very start of the view; an integer
+// beyond 64 bits fails.
+bool parseInteger(std::string_view& text, int64_t& out);
 
 // Skips blanks and then one run of non-blank characters ("%*s"); false when none is left.
 bool skipWord(std::string_view& text);

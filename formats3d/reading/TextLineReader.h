@@ -4,15 +4,17 @@
 #include <string>
 #include <string_view>
 
-// The lines of a whole text file held in memory. Lines split at '\n' only; a carriage return
-// that ends a line is kept, so each reader decides what it means. Reading the file in one go is
-// what keeps large OBJ and STL files fast; a file too large for memory throws std::bad_alloc,
-// which the readers turn into their out-of-memory result.
+#include "platform/MappedFile.h"
+
+// The lines of a whole file. Lines split at '\n' only; a carriage return that ends a line is
+// kept, so each reader decides what it means. The file is mapped rather than copied, which keeps
+// large OBJ and STL files fast; a file that has to be read into memory and does not fit throws
+// std::bad_alloc, which the readers turn into their out-of-memory result.
 class TextLineReader {
 public:
     // False when the file cannot be opened or read.
     bool open(const std::string& path);
-    // For readers that already hold the bytes (and for fuzzing).
+    // For readers that already hold the bytes (and for fuzzing); the bytes are copied.
     void assign(std::string_view bytes);
 
     // The next line without its '\n'; false at the end of the text.
@@ -21,12 +23,14 @@ public:
     void rewind() { m_position = 0; }
 
     size_t size() const { return m_text.size(); }
-    // All bytes read, for readers of binary forms that share the file loading.
-    const std::string& text() const { return m_text; }
+    // All bytes, for readers of binary forms and readers that split the text themselves.
+    std::string_view text() const { return m_text; }
     size_t position() const { return m_position; }
 
 private:
-    std::string m_text;
+    platform::MappedFile m_file;
+    std::string m_copy;
+    std::string_view m_text;
     size_t m_position = 0;
 };
 

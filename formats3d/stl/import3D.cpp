@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <numeric>
+#include <new>
+#include <utility>
 
 #include <SDL.h>
 
+#include "formats3d/reading/LargeArrays.h"
 #include "formats3d/reading/MeshBox.h"
-#include "formats3d/reading/NumberText.h"
+#include "formats3d/reading/ReaderThreads.h"
 #include "formats3d/reading/TextLineReader.h"
+#include "formats3d/stl/STLtext.h"
 
 namespace import3D {
 
@@ -18,8 +21,8 @@ namespace {
 
 constexpr size_t kHeadSize = 84;
 constexpr size_t kRecordSize = 50;
-// How far into its second line an ASCII file may indent the first "facet".
-constexpr size_t kFacetSearch = 50;
+// Triangles per block below which a block is not worth a thread of its own.
+constexpr size_t kSmallestBlock = 64 * 1024;
 
 struct Progress {
     STLprogressCallback callback = nullptr;
@@ -32,23 +35,12 @@ struct Progress {
     }
 };
 
-CIwFVec3 toSceneAxes(const CIwFVec3& p) { return { p.x, p.z, -p.y }; }
-
 // u3d::unitNormal, inline: it runs once per facet of files with millions of them.
 CIwFVec3 faceNormal(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
 {
     const CIwFVec3 n = (b - a) ^ (c - a);
     const float length = n.GetLength();
     return length == 0.0f ? CIwFVec3 {} : n / length;
-}
-
-void appendTriangle(SR3Dmesh& mesh, const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
-{
-    const CIwFVec3 n = faceNormal(a, b, c);
-    mesh.verts.push_back(a);
-    mesh.verts.push_back(b);
-    mesh.verts.push_back(c);
-    mesh.norms.insert(mesh.norms.end(), 3, n);
 }
 
 std::string meshBaseName(const std::string& path)
@@ -58,135 +50,80 @@ std::string meshBaseName(const std::string& path)
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-bool isAscii(TextLineReader& lines)
+uint32_t declaredCount(std::string_view bytes)
 {
-    std::string_view first, second;
-    lines.next(first);
-    lines.next(second);
-    lines.rewind();
-    // Binary files often begin their head with "solid" too; only a "facet" early in the second
-    // line tells the text form apart.
-    if (first.substr(0, 5) != "solid")
-        return false;
-    const size_t facet = second.find("facet");
-    return facet != std::string_view::npos && facet < kFacetSearch;
-}
-
-// "%*s %f %f %f": numbers that cannot be read keep the corner's value from the facet before.
-void readVertexLine(std::string_view line, CIwFVec3& corner)
-{
-    if (!numtext::skipWord(line))
-        return;
-    for (int axis = 0; axis < 3; ++axis)
-        if (!numtext::readFloat(line, corner[axis]))
-            return;
-}
-
-size_t countLines(TextLineReader& lines)
-{
-    size_t count = 0;
-    std::string_view line;
-    while (lines.next(line))
-        ++count;
-    lines.rewind();
+    uint32_t count = 0;
+    std::memcpy(&count, bytes.data() + 80, sizeof count);
     return count;
 }
 
-// The text form is read by position, seven lines per facet after the first line, without
-// looking at the keywords.
-void readAscii(TextLineReader& lines, SR3Dmesh& mesh, const Progress& progress)
+// A file exactly as long as the head and the records its count declares is binary, whatever its
+// head says; otherwise a file that begins as text is text, and the rest is binary.
+bool isBinary(std::string_view bytes)
 {
-    const float totalLines = float(countLines(lines));
-    std::string_view line;
-    lines.next(line);
-    size_t consumed = 1;
-    CIwFVec3 corners[3];
-    while (lines.next(line)) {
-        ++consumed;
-        consumed += lines.next(line) ? 1 : 0;
-        bool complete = true;
-        for (CIwFVec3& corner : corners) {
-            if (!lines.next(line)) {
-                complete = false;
-                break;
-            }
-            ++consumed;
-            readVertexLine(line, corner);
-        }
-        if (complete)
-            appendTriangle(mesh, toSceneAxes(corners[0]), toSceneAxes(corners[1]), toSceneAxes(corners[2]));
-        consumed += lines.next(line) ? 1 : 0;
-        consumed += lines.next(line) ? 1 : 0;
-        progress.report(std::min(0.5f, float(consumed) / (2.0f * totalLines)));
-    }
+    if (bytes.size() >= kHeadSize && kHeadSize + kRecordSize * uint64_t(declaredCount(bytes)) == bytes.size())
+        return true;
+    return !stltext::looksLikeText(bytes);
 }
 
-// Bounds-checked little-endian reads from the file's bytes.
-class ByteReader {
-public:
-    explicit ByteReader(std::string_view bytes) : m_bytes(bytes) {}
+// Splits triangles [0, count) into blocks for the worker threads.
+template <typename Work>
+void forTriangleBlocks(size_t count, Work work)
+{
+    const size_t blocks = readerthreads::blockCount(count, kSmallestBlock);
+    readerthreads::forEachBlock(blocks, [&](size_t k) { work(count * k / blocks, count * (k + 1) / blocks); });
+}
 
-    size_t size() const { return m_bytes.size(); }
-
-    bool readU32(size_t offset, uint32_t& value) const { return copyAt(offset, &value, sizeof value); }
-    // Three corners of three floats each.
-    bool readCorners(size_t offset, CIwFVec3 (&corners)[3]) const
-    {
-        float xyz[9];
-        if (!copyAt(offset, xyz, sizeof xyz))
-            return false;
-        for (int k = 0; k < 3; ++k)
-            corners[k] = { xyz[3 * k], xyz[3 * k + 1], xyz[3 * k + 2] };
-        return true;
-    }
-
-private:
-    bool copyAt(size_t offset, void* out, size_t length) const
-    {
-        if (offset > m_bytes.size() || length > m_bytes.size() - offset)
-            return false;
-        std::memcpy(out, m_bytes.data() + offset, length);
-        return true;
-    }
-
-    std::string_view m_bytes;
-};
-
-// Reads the complete records; false when the file holds fewer than it declares.
-bool readBinary(const ByteReader& bytes, uint32_t declared, SR3Dmesh& mesh, const Progress& progress)
+// The binary records' corners in scene axes, read straight from the mapped file: the arrays are
+// sized once and the records converted in blocks on the worker threads. False when the file
+// holds fewer complete records than it declares; the complete ones are read.
+bool readBinary(std::string_view bytes, uint32_t declared, SR3Dmesh& mesh)
 {
     const size_t present = (bytes.size() - kHeadSize) / kRecordSize;
     const size_t count = std::min<size_t>(declared, present);
-    // Sized once and filled in place: the per-facet appends were the larger part of the time.
-    mesh.verts.resize(count * 3);
-    mesh.norms.resize(count * 3);
-    CIwFVec3* vert = mesh.verts.data();
-    CIwFVec3* norm = mesh.norms.data();
-    const float twiceSize = 2.0f * float(bytes.size());
-    for (size_t k = 0; k < count; ++k) {
-        const size_t record = kHeadSize + kRecordSize * k;
-        CIwFVec3 corners[3];
-        if (!bytes.readCorners(record + 12, corners)) {
-            mesh.verts.resize(3 * k);
-            mesh.norms.resize(3 * k);
-            return false;
+    sizeLarge(mesh.verts, count * 3);
+    sizeLarge(mesh.norms, count * 3);
+    forTriangleBlocks(count, [&](size_t first, size_t end) {
+        const char* record = bytes.data() + kHeadSize + kRecordSize * first;
+        CIwFVec3* vert = mesh.verts.data() + 3 * first;
+        CIwFVec3* norm = mesh.norms.data() + 3 * first;
+        for (size_t k = first; k < end; ++k, record += kRecordSize) {
+            float xyz[9];
+            std::memcpy(xyz, record + 12, sizeof xyz);
+            vert[0] = { xyz[0], xyz[2], -xyz[1] };
+            vert[1] = { xyz[3], xyz[5], -xyz[4] };
+            vert[2] = { xyz[6], xyz[8], -xyz[7] };
+            const CIwFVec3 n = faceNormal(vert[0], vert[1], vert[2]);
+            norm[0] = n;
+            norm[1] = n;
+            norm[2] = n;
+            vert += 3;
+            norm += 3;
         }
-        for (const CIwFVec3& corner : corners)
-            *vert++ = toSceneAxes(corner);
-        const CIwFVec3 n = faceNormal(vert[-3], vert[-2], vert[-1]);
-        *norm++ = n;
-        *norm++ = n;
-        *norm++ = n;
-        if (progress.callback)
-            progress.report(float(record + kRecordSize) / twiceSize);
-    }
+    });
     return count == declared;
+}
+
+// Every triangle gets the normal of its corners, in blocks on the worker threads.
+void computeNormals(SR3Dmesh& mesh)
+{
+    sizeLarge(mesh.norms, mesh.verts.size());
+    forTriangleBlocks(mesh.verts.size() / 3, [&](size_t first, size_t end) {
+        for (size_t k = first; k < end; ++k) {
+            const CIwFVec3* v = mesh.verts.data() + 3 * k;
+            const CIwFVec3 n = faceNormal(v[0], v[1], v[2]);
+            std::fill_n(mesh.norms.data() + 3 * k, 3, n);
+        }
+    });
 }
 
 void finishMesh(SR3Dmesh& mesh)
 {
-    mesh.indices.resize(mesh.verts.size());
-    std::iota(mesh.indices.begin(), mesh.indices.end(), 0u);
+    sizeLarge(mesh.indices, mesh.verts.size());
+    forTriangleBlocks(mesh.indices.size(), [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i)
+            mesh.indices[i] = uint32_t(i);
+    });
     mesh.drawCount = uint32_t(mesh.indices.size());
     mesh.box = boxOfVerts(mesh.verts);
     mesh.primType = IW_GX_TRI_LIST;
@@ -204,27 +141,48 @@ void computeRadius(bbox3d& box, const SR3Dmesh& mesh)
     box.radius = std::sqrt(largest);
 }
 
-int32_t importLines(TextLineReader& lines, const std::string& path, SR3DmeshPool* pool, uint32_t colour,
+// What readMesh gives for text that is not STL: the import fails as for a damaged file, but
+// unlike a truncated binary file nothing of it is kept.
+constexpr int32_t kDamagedText = -1;
+
+// Reads the file's bytes into `mesh`; STL_OK, kDamagedText or the code that ends the import.
+int32_t readMesh(std::string_view bytes, const std::string& path, SR3Dmesh& mesh)
+{
+    if (isBinary(bytes)) {
+        if (bytes.size() < kHeadSize || declaredCount(bytes) == 0)
+            return STL_NO_TRIANGLES;
+        const uint32_t declared = declaredCount(bytes);
+        if (readBinary(bytes, declared, mesh))
+            return STL_OK;
+        SDL_Log("Error! - too many triangles read");
+        SDL_Log("STL file %s declares %u triangles but holds %zu; the complete ones are kept", path.c_str(), declared,
+                mesh.verts.size() / 3);
+        return STL_TRUNCATED;
+    }
+    stltext::Fault fault;
+    if (!stltext::readCorners(bytes, mesh.verts, fault)) {
+        SDL_Log("STL file %s is damaged at line %zu: %s", path.c_str(), stltext::lineOf(bytes, fault.offset),
+                fault.what);
+        return kDamagedText;
+    }
+    if (mesh.verts.empty())
+        return STL_NO_TRIANGLES;
+    computeNormals(mesh);
+    return STL_OK;
+}
+
+int32_t importBytes(std::string_view bytes, const std::string& path, SR3DmeshPool* pool, uint32_t colour,
                     bbox3d& box, const Progress& progress)
 {
     const size_t start = pool->meshList.size();
     try {
         SR3Dmesh mesh(meshBaseName(path) + "0", SR3Dmesh::ID_STL, colour);
-        int32_t result = STL_OK;
-        if (isAscii(lines)) {
-            readAscii(lines, mesh, progress);
-        } else {
-            const ByteReader bytes(std::string_view(lines.text()));
-            uint32_t declared = 0;
-            if (bytes.size() < kHeadSize || !bytes.readU32(80, declared) || declared == 0)
-                return STL_NO_TRIANGLES;
-            if (!readBinary(bytes, declared, mesh, progress)) {
-                SDL_Log("Error! - too many triangles read");
-                SDL_Log("STL file %s declares %u triangles but holds %zu; the complete ones are kept", path.c_str(),
-                        declared, mesh.verts.size() / 3);
-                result = STL_TRUNCATED;
-            }
-        }
+        const int32_t result = readMesh(bytes, path, mesh);
+        if (result == kDamagedText)
+            return STL_DAMAGED;
+        if (result != STL_OK && result != STL_TRUNCATED)
+            return result;
+        progress.report(0.5f);
         finishMesh(mesh);
         if (!pool->appendMesh(std::move(mesh)))
             throw std::bad_alloc();
@@ -233,8 +191,12 @@ int32_t importLines(TextLineReader& lines, const std::string& path, SR3DmeshPool
             box.update(stored.box);
         // The mesh is the last of the pool, where the fraction reaches 1.
         progress.report(1.0f);
-        box.radius = 0.0f;
-        computeRadius(box, stored);
+        // A box that is now the mesh's own box has the mesh's radius: one pass over millions of
+        // vertices saved.
+        if (!stored.verts.empty() && box.min == stored.box.min && box.max == stored.box.max)
+            box.radius = stored.box.radius;
+        else
+            computeRadius(box, stored);
         return result;
     } catch (const std::exception&) {
         pool->meshList.erase(pool->meshList.begin() + std::ptrdiff_t(std::min(start, pool->meshList.size())),
@@ -248,14 +210,14 @@ int32_t importLines(TextLineReader& lines, const std::string& path, SR3DmeshPool
 int32_t importSTL(const char* path, SR3DmeshPool* pool, uint32_t colour, bbox3d& box, STLprogressCallback progress,
                   void* userData, STLdoneCallback done)
 {
-    TextLineReader lines;
+    TextLineReader file;
     try {
-        if (!path || !lines.open(path))
+        if (!path || !file.open(path))
             return STL_CANNOT_OPEN;
     } catch (const std::exception&) {
         return STL_NO_MEMORY;
     }
-    const int32_t result = importLines(lines, path, pool, colour, box, Progress { progress, userData });
+    const int32_t result = importBytes(file.text(), path, pool, colour, box, Progress { progress, userData });
     if (result == STL_OK && done)
         done(userData);
     return result;
@@ -264,13 +226,7 @@ int32_t importSTL(const char* path, SR3DmeshPool* pool, uint32_t colour, bbox3d&
 int32_t importSTLBytes(std::string_view bytes, const std::string& path, SR3DmeshPool* pool, uint32_t colour,
                        bbox3d& box)
 {
-    TextLineReader lines;
-    try {
-        lines.assign(bytes);
-    } catch (const std::exception&) {
-        return STL_NO_MEMORY;
-    }
-    return importLines(lines, path, pool, colour, box, Progress {});
+    return importBytes(bytes, path, pool, colour, box, Progress {});
 }
 
 }  // namespace import3D

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "formats3d/obj/OBJMaterial.h"
+#include "graphics/CIwTexture.h"
 #include "model/SR3DmeshPool.h"
 #include "tests/support/TempDir.h"
 
@@ -114,4 +117,20 @@ TEST(formats3d_mtl_library, textureIsLoadedIntoThePoolFromTheLibraryFolder)
     ASSERT_TRUE(OBJapplyMaterial(mesh, materials, "T", &pool));
     EXPECT_EQ(mesh.material.textureIndex, 0);
     EXPECT_EQ(mesh.material.textureName, "wood grain.png");
+}
+
+TEST(formats3d_mtl_library, textureNamedWithBackslashesIsFoundBesideTheLibrary)
+{
+    t3dtest::TempDir dir;
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(SDL_SaveBMP(image, (dir.path() + "/wood.bmp").c_str()), 0);
+    SDL_FreeSurface(image);
+    dir.write("lib.mtl", "newmtl T\r\nmap_Kd .\\wood.bmp\r\n");
+    SR3DmeshPool pool;
+    std::vector<OBJMaterial> materials;
+    OBJimportGetMatlib(dir.path(), "lib.mtl", materials, &pool);
+    ASSERT_EQ(pool.textures.size(), 1u);
+    EXPECT_EQ(pool.textures[0]->GetWidth(), 4u);
+    EXPECT_EQ(pool.textureFiles[0], "./wood.bmp");
 }

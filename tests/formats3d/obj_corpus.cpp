@@ -55,14 +55,23 @@ TEST(formats3d_obj_corpus, matchesTheIndependentImporter)
         std::vector<snapPoint> snaps;
         std::vector<std::string> errors;
         int code = 0;
+        bool nothingRead = false;
         try {
             OBJimport(&pool, file.parent_path().string(), file.filename().string(), 0xff808080, false, box, snaps,
                       errors, nullptr, nullptr);
         } catch (int thrown) {
             code = thrown;
+        } catch (const OBJnothingRead&) {
+            nothingRead = true;
         }
         const std::string name = file.filename().string();
         EXPECT_TRUE(errors.empty()) << name;
+        if (nothingRead) {
+            // Nothing to import is reported only where the independent importer finds no triangle.
+            const formats3dtest::AssimpInfo info = formats3dtest::assimpInfo(file.string());
+            EXPECT_TRUE(!info.loaded || info.triangles == 0) << name;
+            continue;
+        }
         if (code != 0) {
             EXPECT_GE(code, 100) << name;
             EXPECT_LE(code, 103) << name;

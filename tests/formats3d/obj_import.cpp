@@ -18,6 +18,7 @@ struct Import {
     std::vector<snapPoint> snaps;
     std::vector<std::string> errors;
     int code = 0;  // the int thrown, 0 when none
+    bool nothingRead = false;
 
     explicit Import(const std::string& text, bool oneMesh = false, const t3dtest::TempDir* dir = nullptr,
                     size_t poolMeshesBefore = 0)
@@ -30,6 +31,9 @@ struct Import {
             OBJimport(&pool, folder.path(), "model.obj", kDefault, oneMesh, box, snaps, errors, nullptr, nullptr);
         } catch (int thrown) {
             code = thrown;
+        } catch (const OBJnothingRead& error) {
+            EXPECT_STREQ(error.what(), "ObjFileError");
+            nothingRead = true;
         }
     }
 
@@ -84,8 +88,15 @@ TEST(formats3d_obj_import, faceFormsAndTheirFailureCodes)
     const Case cases[] = {
         { "f 1/1/1 2/2/1 3/3/1", 0, 3 },       { "f 1//1 2//1 3//1", 0, 0 },    { "f 1 2 3", 0, 0 },
         { "f 1/1 2/2 3/3", 0, 3 },             { "f 1/1/0 2/2/1 3/3/1", 100, 0 },
-        { "f 1//1 2//1 3//4294967295", 101, 0 }, { "f 1 2 0", 102, 0 },        { "f 1 -2 3", 102, 0 },
-        { "f 1 2 150001", 102, 0 },            { "f 1/0 2/2 3/3", 103, 0 },     { "f 1 2", 102, 0 },
+        { "f 1//1 2//1 3//4294967295", 101, 0 }, { "f 1 2 0", 102, 0 },        { "f 1 2 150001", 102, 0 },
+        { "f 1/0 2/2 3/3", 103, 0 },           { "f 1 2", 102, 0 },
+        // Tabs separate the keyword and the numbers like spaces.
+        { "f\t1 2\t3", 0, 0 },                  { "f\t1/1/1\t2/2/1 3/3/1", 0, 3 },
+        // Negative indices count back from the last entry read: -1 is the last.
+        { "f -3 -2 -1", 0, 0 },                 { "f 1 -2 3", 0, 0 },            { "f -3/-3/-1 -2/-2/-1 -1/-1/-1", 0, 3 },
+        { "f 1 2 -4", 102, 0 },                 { "f -3//-2 -2//1 -1//1", 101, 0 }, { "f 1/-4 2/2 3/3", 103, 0 },
+        // An index past the vertices read so far names no vertex, whatever room the arrays have.
+        { "f 1 2 4", 102, 0 },                  { "f 1//1 2//1 3//2", 101, 0 },  { "f 1/4 2/2 3/3", 103, 0 },
     };
     for (const Case& c : cases) {
         Import in(data + c.face + "\n");
@@ -134,11 +145,45 @@ TEST(formats3d_obj_import, polygonsAreFannedAroundTheirFirstCorner)
     expectVec(quad.mesh(0).verts[5], 0, 0, -1);
 }
 
-TEST(formats3d_obj_import, forwardReferenceReadsTheZeroVertex)
+TEST(formats3d_obj_import, forwardReferenceFailsTheFace)
 {
     Import in("v 1 1 1\nv 2 2 2\nf 1 2 3\nv 5 5 5\n");
+    EXPECT_EQ(in.code, 102);
+    EXPECT_TRUE(in.pool.meshList.empty());
+}
+
+TEST(formats3d_obj_import, negativeIndicesFollowTheVerticesReadSoFar)
+{
+    // Each object repeats "f -3 -2 -1" and so takes the three vertices just before it.
+    Import in(std::string(kTriangle) + "o a\nf -3 -2 -1\nv 5 0 0\nv 6 0 0\nv 5 1 0\no b\nf -3 -2 -1\n");
     ASSERT_EQ(in.code, 0);
-    expectVec(in.mesh(0).verts[2], 0, 0, 0);
+    ASSERT_EQ(in.pool.meshList.size(), 2u);
+    expectVec(in.mesh(0).verts[0], 0, 0, 0);
+    expectVec(in.mesh(1).verts[0], 5, 0, 0);
+    expectVec(in.mesh(1).verts[2], 5, 0, -1);
+}
+
+TEST(formats3d_obj_import, fileWithoutFacesReportsThatNothingWasRead)
+{
+    std::string utf16 = "\xff\xfe";
+    for (char c : std::string(kTriangle) + "f 1 2 3\n") {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string texts[] = { "", "# only a comment\n#defaultPosition\n", kTriangle,
+                                  "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 3\n", utf16 };
+    for (const std::string& text : texts) {
+        Import in(text);
+        EXPECT_TRUE(in.nothingRead) << text;
+        EXPECT_TRUE(in.pool.meshList.empty()) << text;
+        EXPECT_EQ(in.box.radius, 0.0f) << text;
+    }
+    SR3DmeshPool pool;
+    bbox3d box;
+    std::vector<snapPoint> snaps;
+    std::vector<std::string> errors;
+    EXPECT_THROW(OBJimportText(&pool, "/nonexistent", "# nothing\n", kDefault, false, box, snaps, errors),
+                 OBJnothingRead);
 }
 
 TEST(formats3d_obj_import, snapMarkerPyramidBecomesAConnector)
@@ -228,7 +273,7 @@ TEST(formats3d_obj_import, materialsNameAndSplitMeshes)
 
 TEST(formats3d_obj_import, oneMeshKeepsTheWholeFileTogether)
 {
-    Import in(std::string(kTriangle) + "o a\nf 1 2 3\nusemtl X\nf 1 2 3\ng b\nf 1/1 2/1 3/1\n", true);
+    Import in(std::string(kTriangle) + "vt 0 0\no a\nf 1 2 3\nusemtl X\nf 1 2 3\ng b\nf 1/1 2/1 3/1\n", true);
     ASSERT_EQ(in.code, 0);
     ASSERT_EQ(in.pool.meshList.size(), 1u);
     EXPECT_EQ(in.mesh(0).verts.size(), 9u);
@@ -245,25 +290,21 @@ TEST(formats3d_obj_import, ignoredLines)
         size_t vertices;
     };
     const Case cases[] = {
-        { "", 0, 0 },
-        { "# only a comment\n#defaultPosition\n", 0, 0 },
-        // A keyword ended by a tab is not a keyword, and an indented line is ignored.
-        { "v 0 0 0\nv 1 0 0\nv\t0 1 0\nv 0 1 0\n f 1 2 3\nf 1 2 4\n", 1, 3 },
+        { "#defaultPosition\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 1, 3 },
+        // An indented line is ignored.
+        { "v 0 0 0\nv 1 0 0\n v 0 1 0\nv 0 1 0\n f 1 2 3\nf 1 2 3\n", 1, 3 },
         // A one-character "g" line does not end the object.
         { "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ng\nf 1 2 3\n", 1, 6 },
         // No line end after the last face.
         { "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3", 1, 3 },
-        { "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 3\n", 0, 0 },
+        // Lines and points are not faces.
+        { "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 3\nf 1 2 3\n", 1, 3 },
     };
     for (const Case& c : cases) {
         Import in(c.text);
         EXPECT_EQ(in.code, 0) << c.text;
         ASSERT_EQ(in.pool.meshList.size(), c.meshes) << c.text;
-        if (c.meshes) {
-            EXPECT_EQ(in.mesh(0).verts.size(), c.vertices) << c.text;
-        } else {
-            EXPECT_EQ(in.box.radius, 0.0f) << c.text;
-        }
+        EXPECT_EQ(in.mesh(0).verts.size(), c.vertices) << c.text;
     }
 }
 

@@ -88,20 +88,6 @@ TEST(formats3d_stl_import, asciiAndBinaryGiveTheSameTriangle)
     }
 }
 
-TEST(formats3d_stl_import, facetOnlyAfterFiftyBlanksMeansBinary)
-{
-    const std::string text = "solid t\n" + std::string(50, ' ') + "facet normal 0 0 1\n" +
-                             std::string(kAsciiTriangle).substr(29);
-    Import late(text);
-    EXPECT_TRUE(late.result == 3 || late.result == 4) << late.result;
-
-    const std::string early = "solid t\n" + std::string(49, ' ') + "facet normal 0 0 1\n" +
-                              std::string(kAsciiTriangle).substr(29);
-    Import ascii(early);
-    EXPECT_EQ(ascii.result, 0);
-    EXPECT_EQ(ascii.pool.meshList.at(0).verts.size(), 3u);
-}
-
 TEST(formats3d_stl_import, truncatedBinaryKeepsTheCompleteRecordsFinished)
 {
     std::vector<std::vector<float>> seven(7, kTriangle);
@@ -131,8 +117,8 @@ TEST(formats3d_stl_import, failureCodes)
         { binaryStl("", 0, { kTriangle }), 3, 0 },
         { std::string(83, '\0'), 3, 0 },
         { binaryStl("", 1, {}), 4, 1 },
-        // A facet line but no vertex line: one mesh without triangles.
-        { "solid t\n  facet normal 0 0 1\n    outer loop\n", 0, 1 },
+        // A facet line but no vertex line: a damaged text, nothing added.
+        { "solid t\n  facet normal 0 0 1\n    outer loop\n", 4, 0 },
     };
     for (const Case& c : cases) {
         Import in(c.bytes);
@@ -151,18 +137,85 @@ TEST(formats3d_stl_import, failureCodes)
     EXPECT_TRUE(pool.meshList.empty());
 }
 
-TEST(formats3d_stl_import, unreadableNumbersKeepTheCornerOfThePreviousFacet)
+// Text files are read by their keywords, whatever their layout; every layout here holds the
+// triangles (0,0,0)(1,0,0)(0,1,0) and (5,0,0)(6,0,0)(5,1,0), or is damaged.
+TEST(formats3d_stl_import, textLayouts)
 {
-    const std::string text = std::string(kAsciiTriangle).substr(0, std::string(kAsciiTriangle).rfind("endsolid")) +
-                             "  facet normal 0 0 1\n    outer loop\n      vertex 5 x 5\n      vertex\n"
-                             "      vertex +2 2e0 0\n    endloop\n  endfacet\n";
-    Import in(text);
-    ASSERT_EQ(in.result, 0);
-    const SR3Dmesh& m = in.pool.meshList.at(0);
-    ASSERT_EQ(m.verts.size(), 6u);
-    EXPECT_EQ(m.verts[3], CIwFVec3(5, 0, 0));   // x read, y and z kept from (0, 0, 0)
-    EXPECT_EQ(m.verts[4], CIwFVec3(1, 0, 0));   // nothing read
-    EXPECT_EQ(m.verts[5], CIwFVec3(2, 0, -2));
+    const std::string facet1 = "facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 1 0 0\n  vertex 0 1 0\n"
+                               " endloop\nendfacet\n";
+    const std::string facet2 = "facet normal 0 0 1\n outer loop\n  vertex 5 0 0\n  vertex 6 0 0\n  vertex 5 1 0\n"
+                               " endloop\nendfacet\n";
+    const auto withCrLf = [](std::string text) {
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.insert(at, 1, '\r');
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;  // 0: both triangles
+    };
+    const Case cases[] = {
+        { "one solid", "solid a\n" + facet1 + facet2 + "endsolid a\n", 0 },
+        { "two solids", "solid a\n" + facet1 + "endsolid a\nsolid b\n" + facet2 + "endsolid b\n", 0 },
+        { "blank lines", "solid a\n\n\n" + facet1 + "\n" + facet2 + "\nendsolid a\n\n", 0 },
+        { "one-line facets",
+          "solid a\nfacet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet\n"
+          "facet normal 0 0 1 outer loop vertex 5 0 0 vertex 6 0 0 vertex 5 1 0 endloop endfacet\nendsolid a\n",
+          0 },
+        { "tabs", "solid\ta\n\tfacet\tnormal\t0\t0\t1\n\touter\tloop\n\t\tvertex\t0\t0\t0\n\t\tvertex 1\t0 0\n"
+                  "\t\tvertex 0 1 0\n\tendloop\n\tendfacet\n" + facet2 + "endsolid\n", 0 },
+        { "CR-LF", withCrLf("solid a\n" + facet1 + facet2 + "endsolid a\n"), 0 },
+        { "capitals", "SOLID A\nFACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\nENDLOOP\n"
+                      "ENDFACET\n" + facet2 + "ENDSOLID A\n", 0 },
+        { "no endsolid", "solid a\n" + facet1 + facet2, 0 },
+        { "exponents and signs", "solid a\n" + facet1 +
+              "facet normal 0 0 1 outer loop vertex 5e0 +0 -0 vertex 6.0 0 0 vertex 0.5E1 1 0 endloop endfacet\n"
+              "endsolid a\n", 0 },
+        { "a word for a number", "solid a\n" + facet1 + "facet normal 0 0 1 outer loop vertex 0 0 blah\n", 4 },
+        { "a control byte in a number", "solid a\n" + facet1 + "facet normal 0 0 1 outer loop vertex 0 0\x01 0\n", 4 },
+        { "two vertices", "solid a\n" + facet1 + "facet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 endloop\n", 4 },
+        { "four vertices",
+          "solid a\nfacet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 vertex 1 1 0 endloop\n", 4 },
+        { "a facet cut short", "solid a\n" + facet1 + "facet normal 0 0 1\n outer loop\n", 4 },
+        { "a normal missing", "solid a\nfacet normal 0 0\nouter loop\n", 4 },
+        { "text after endsolid", "solid a\n" + facet1 + "endsolid a\nfacet normal 0 0 1\n", 4 },
+        { "an unknown keyword", "solid a\n" + facet1 + "vertex 1 2 3\n", 4 },
+        { "no facet", "solid a\nendsolid a\n", 3 },
+    };
+    for (const Case& c : cases) {
+        Import in(c.text);
+        EXPECT_EQ(in.result, c.result) << c.what;
+        if (c.result != 0) {
+            // A damaged text adds nothing.
+            EXPECT_TRUE(in.pool.meshList.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(in.pool.meshList.size(), 1u) << c.what;
+        const SR3Dmesh& m = in.pool.meshList[0];
+        ASSERT_EQ(m.verts.size(), 6u) << c.what;
+        EXPECT_EQ(m.verts[1], CIwFVec3(1, 0, 0)) << c.what;
+        EXPECT_EQ(m.verts[2], CIwFVec3(0, 0, -1)) << c.what;
+        EXPECT_EQ(m.verts[4], CIwFVec3(6, 0, 0)) << c.what;
+        EXPECT_EQ(m.verts[5], CIwFVec3(5, 0, -1)) << c.what;
+        EXPECT_EQ(m.norms[5], CIwFVec3(0, 1, 0)) << c.what;
+    }
+}
+
+// Binary first by its size, then text by its keywords: a binary head may read "solid", and a
+// blank line after "solid" no longer turns text into binary garbage.
+TEST(formats3d_stl_import, binaryOrTextDecidedBySizeThenKeywords)
+{
+    // A binary file whose head is a complete text solid of the right length.
+    std::string head = "solid x\nendsolid x\n";
+    head.resize(80, ' ');
+    Import binary(binaryStl(head, 1, { kTriangle }));
+    EXPECT_EQ(binary.result, 0);
+    expectTriangle(binary.pool.meshList.at(0));
+
+    Import text("solid t\n\n" + std::string(kAsciiTriangle).substr(8));
+    EXPECT_EQ(text.result, 0);
+    expectTriangle(text.pool.meshList.at(0));
 }
 
 TEST(formats3d_stl_import, meshNameComesFromTheFileName)

@@ -1,0 +1,107 @@
+#include "platform/MappedFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool readAll(int fd, std::string& out)
+{
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        out.append(chunk, size_t(got));
+    }
+}
+
+}  // namespace
+
+bool MappedFile::open(const std::string& path)
+{
+    close();
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return false;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return false;
+    if (S_ISDIR(status.st_mode))
+        return false;
+    if (S_ISREG(status.st_mode) && status.st_size > 0) {
+        const size_t size = size_t(status.st_size);
+        // Populated up front: the readers go through the whole file at once, and one call that
+        // maps every cached page is far cheaper than a fault per page.
+        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
+        if (data != MAP_FAILED) {
+            ::madvise(data, size, MADV_SEQUENTIAL);
+            m_data = static_cast<const char*>(data);
+            m_size = size;
+            m_mapped = true;
+            return true;
+        }
+    }
+    if (!readAll(file.get(), m_copy)) {
+        close();
+        return false;
+    }
+    m_data = m_copy.data();
+    m_size = m_copy.size();
+    return true;
+}
+
+void MappedFile::close()
+{
+    if (m_mapped)
+        ::munmap(const_cast<char*>(m_data), m_size);
+    m_mapped = false;
+    m_data = nullptr;
+    m_size = 0;
+    m_copy.clear();
+    m_copy.shrink_to_fit();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void preferLargePages(void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace platform
