@@ -12,7 +12,22 @@ std::string resolvedTarget(const std::string& target);
 // Creates a new, uniquely named file beside target (".<name>.tmp-<random>") exclusively, so no
 // other file or link is ever opened in its place, with the target's permissions when it
 // exists. Returns the open descriptor and sets temporaryPath, or -1 with errno set.
+// The descriptor holds a lock on the file for as long as it stays open: that tells a live
+// writer's temporary from one a killed writer left, which this call removes beside the
+// target first. A read-only target (no write permission) is never replaced: -1 with EACCES.
 int createTemporaryBeside(const std::string& target, int openFlags, std::string& temporaryPath);
+
+// Whether name is the name of a writer's temporary file, for any target or (when given) for
+// the file targetName.
+bool isTemporaryName(const std::string& name, const std::string& targetName = std::string());
+
+// Removes the temporaries that writers killed mid-way left beside target; a temporary whose
+// writer still holds it open stays. Returns how many were removed.
+int removeStaleTemporaries(const std::string& target);
+
+// The same for every temporary in folder and the folders below it (the start-up sweep of
+// the application's own data folders).
+int removeStaleTemporariesUnder(const std::string& folder);
 
 }  // namespace safefile
 

@@ -161,6 +161,18 @@ bool saveFileString(const char* path, std::string& text)
     return path && saveBytes(path, text.data(), text.size());
 }
 
+int removeStaleTemporaryFiles()
+{
+    int removed = 0;
+    std::string preferences = getAppDataPath();
+    if (!preferences.empty())
+        removed += safefile::removeStaleTemporariesUnder(preferences + "/Corvantis/Tarnivelle 3D");
+    std::string shared = getSharedAppDataPath();
+    if (!shared.empty())
+        removed += safefile::removeStaleTemporariesUnder(shared + "/" + appIdentifier);
+    return removed;
+}
+
 bool copy(const std::string& from, const std::string& to)
 {
     std::ifstream in(from, std::ios::binary);

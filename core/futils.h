@@ -32,6 +32,10 @@ bool saveFile(const std::string& path, const std::vector<char>& data);
 bool saveFileString(const char* path, std::string& text);
 bool copy(const std::string& from, const std::string& to);
 bool rename(const std::string& from, const std::string& to);
+// The start-up sweep: removes what saves killed mid-way left behind (hidden temporaries no
+// live writer holds) from the application's own folders in the preferences and the shared
+// data folder. Returns how many files went.
+int removeStaleTemporaryFiles();
 
 // Directories. Folders are created 0700: they hold settings, profiles and autosaves.
 void getDirectoryList(std::string dir, std::vector<std::string>& names, std::string suffix, bool skipDirectories);

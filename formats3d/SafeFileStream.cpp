@@ -24,7 +24,7 @@ SafeFileStream::SafeFileStream(const std::string& target) : m_target(safefile::r
         m_temporary.clear();
         return;
     }
-    ::close(fd);
+    m_lockFd = fd;
     m_stream.open(m_temporary, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
     if (!m_stream.is_open())
         discard();
@@ -42,6 +42,9 @@ void SafeFileStream::discard()
     if (!m_temporary.empty())
         std::remove(m_temporary.c_str());
     m_temporary.clear();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 bool SafeFileStream::commit()
@@ -68,5 +71,7 @@ bool SafeFileStream::commit()
         return false;
     }
     m_temporary.clear();
+    ::close(m_lockFd);
+    m_lockFd = -1;
     return true;
 }

@@ -27,4 +27,6 @@ private:
     std::string m_target;
     std::string m_temporary;
     std::fstream m_stream;
+    // Kept open while the stream writes: it holds the lock that marks the temporary as live.
+    int m_lockFd = -1;
 };

@@ -1,12 +1,14 @@
 // Image bytes from user files and downloaded thumbnails, through SDL_image into texels.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include "graphics/AlertSink.h"
 #include "graphics/CIwTexture.h"
+#include "graphics/OutsideImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,9 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)ready;
-    SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
+    std::string error;
+    SDL_Surface* surface = gfx::decodeOutsideImage(data, size, error);
+    if (!surface)
+        SDL_SetError("%s", error.c_str());
     CIwTexture texture;
-    if (texture.fromSurface(rw ? IMG_Load_RW(rw, 1) : nullptr) == 0) {
+    if (texture.fromSurface(surface) == 0) {
         // Touch every texel the texture claims to hold.
         const uint8_t* texels = texture.GetTexelData();
         uint32_t sum = 0;

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <memory>
 
-#include <SDL_image.h>
+#include <SDL.h>
 
 #include "graphics/AlertSink.h"
 #include "graphics/GlContext.h"
+#include "graphics/OutsideImage.h"
 #include "graphics/gl.h"
 
 namespace {
@@ -62,13 +63,18 @@ void CIwTexture::deleteGlName()
     m_glOwner = nullptr;
 }
 
-int CIwTexture::LoadFromFile(const char* path) { return fromSurface(IMG_Load(path)); }
-
-int CIwTexture::LoadFromFileRW(const char* path)
+int CIwTexture::LoadFromFile(const char* path)
 {
-    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-    return fromSurface(rw ? IMG_Load_RW(rw, 1) : nullptr);
+    // Only PNG and JPEG of a bounded size are decoded; a refusal is reported like any
+    // unreadable image.
+    std::string error;
+    SDL_Surface* surface = gfx::loadOutsideImage(path ? path : "", error);
+    if (!surface)
+        SDL_SetError("%s", error.c_str());
+    return fromSurface(surface);
 }
+
+int CIwTexture::LoadFromFileRW(const char* path) { return LoadFromFile(path); }
 
 int CIwTexture::fromSurface(SDL_Surface* s)
 {
@@ -77,6 +83,11 @@ int CIwTexture::fromSurface(SDL_Surface* s)
     deleteGlName();
     if (!source) {
         gfx::AlertSink::show(gfx::AlertKind::Information, "Load image error", SDL_GetError());
+        return -1;
+    }
+    // Rows of no pixels would be copied to a buffer that was never allocated.
+    if (source->w <= 0 || source->h <= 0) {
+        gfx::AlertSink::show(gfx::AlertKind::Information, "Load image error", "The image has no pixels");
         return -1;
     }
     const bool hasAlpha = source->format->Amask != 0;

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "graphics/CIwMaterial.h"
 #include "graphics/CIwTexture.h"
+#include "graphics/OutsideImage.h"
 #include "model/MeshValidation.h"
 
 SR3DmeshPool meshes;
@@ -62,9 +62,10 @@ namespace {
 // not worth a modal box in the middle of reading, and the reader reports on its own.
 void loadTexels(CIwTexture& texture, const std::string& path)
 {
-    SDL_Surface* surface = IMG_Load(path.c_str());
+    std::string error;
+    SDL_Surface* surface = gfx::loadOutsideImage(path, error);
     if (!surface) {
-        SDL_Log("Load image error: %s: %s", path.c_str(), SDL_GetError());
+        SDL_Log("Load image error: %s", error.c_str());
         return;
     }
     texture.fromSurface(surface);

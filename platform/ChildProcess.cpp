@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +115,47 @@ std::string ChildProcess::readAll()
     }
     closePipe();
     return output;
+}
+
+bool ChildProcess::readSome(std::string& output, int waitMs)
+{
+    if (m_outputFd < 0)
+        return false;
+    pollfd waiting { m_outputFd, POLLIN, 0 };
+    int ready = ::poll(&waiting, 1, waitMs);
+    if (ready < 0)
+        return errno == EINTR;
+    if (ready == 0)
+        return true;
+    char buffer[4096];
+    ssize_t n = ::read(m_outputFd, buffer, sizeof buffer);
+    if (n > 0) {
+        output.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    closePipe();
+    return false;
+}
+
+bool ChildProcess::signal(int number)
+{
+    if (m_pid <= 0 || m_reaped)
+        return false;
+    return ::kill(m_pid, number) == 0;
+}
+
+ChildProcess::ExitStatus ChildProcess::stop(std::chrono::milliseconds grace)
+{
+    if (signal(SIGTERM)) {
+        auto limit = std::chrono::steady_clock::now() + grace;
+        while (running() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A stopped process only acts on SIGTERM once continued; SIGKILL ends it either way.
+        signal(SIGKILL);
+    }
+    return wait();
 }
 
 bool ChildProcess::running()

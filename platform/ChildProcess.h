@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -33,6 +34,14 @@ public:
 
     // Everything the child wrote, until it closes its end.
     std::string readAll();
+    // Appends what the child wrote within at most waitMs to output; false once the child has
+    // closed its end (everything is read then).
+    bool readSome(std::string& output, int waitMs);
+
+    // Sends a signal to the child while it has not been reaped; false otherwise.
+    bool signal(int number);
+    // Ends the child: SIGTERM, then SIGKILL when it still runs after grace; reaps it.
+    ExitStatus stop(std::chrono::milliseconds grace);
 
     // Reaps the child without blocking; true while it still runs.
     bool running();

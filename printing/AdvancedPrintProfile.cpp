@@ -4,10 +4,14 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "core/OutsideJson.h"
+
 AdvancedPrintProfile::AdvancedPrintProfile(std::string name_, const std::string& jsonText)
     : name(std::move(name_))
 {
-    document.Parse(jsonText.c_str(), jsonText.size());
+    std::string problem;
+    if (!outsidejson::parse(document, jsonText, &problem))
+        SDL_Log("Print profile %s cannot be read: %s", name.c_str(), problem.c_str());
 }
 
 std::string AdvancedPrintProfile::toString() const

@@ -12,7 +12,7 @@ struct PSAPrinter;
 // unchanged apart from the values the program sets in place.
 class AdvancedPrintProfile {
 public:
-    // Strict JSON; a text that does not parse leaves parsed() false.
+    // Strict JSON of bounded nesting; a text that does not parse leaves parsed() false.
     AdvancedPrintProfile(std::string name, const std::string& jsonText);
 
     bool parsed() const { return !document.HasParseError() && document.IsObject(); }
@@ -35,7 +35,14 @@ public:
     std::string name;
     rapidjson::Document document;
     bool isUser = false;
+    // The text the profile's file holds as far as this run knows: a save writes the file only
+    // when the profile's text differs from it.
+    std::string savedText;
 };
+
+// Applies one "key = value" line of an old ".ini" profile to the setting it names; other
+// lines change nothing.
+void applyOldProfileLine(AdvancedPrintProfile& profile, const std::string& line);
 
 // The start G-code a printer gets: plain, Kovo, circle-bed or square-bed.
 std::string startGcodeFor(const PSAPrinter& printer);

@@ -1,20 +1,25 @@
 #include "printing/CuraSlicing.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <SDL_log.h>
 
 #include "core/ResourceLocator.h"
 #include "platform/ChildProcess.h"
+#include "printing/JobFiles.h"
+#include "printing/PSAPrinter.h"
 
 namespace {
 
@@ -76,7 +81,180 @@ std::string describe(const platform::ChildProcess::ExitStatus& status)
                          : "signal " + std::to_string(status.signal);
 }
 
+std::atomic<long long> g_sliceTimeLimitSeconds { 30 * 60 };
+
+// Moves may stray this far past the bed's edge: the engine rounds, and a skirt drawn round a
+// model that touches the edge lies a fraction of a millimetre beyond it.
+constexpr float kEdgeTolerance = 1.0f;
+constexpr auto kStopGrace = std::chrono::seconds(2);
+
+// The position and extrusion state of a printer following G-code, as far as the check of a
+// slice needs it: absolute or relative moves and extrusion, and position resets.
+class GcodeWalk {
+public:
+    explicit GcodeWalk(const BuildVolume& volume) : m_volume(volume) {}
+
+    // Follows one line; false once a move left the volume (the reason is in problem()).
+    bool line(const std::string& text)
+    {
+        if (text.rfind(";LAYER:", 0) == 0)
+            m_inLayers = true;
+        std::string code = text.substr(0, text.find(';'));
+        std::istringstream words(code);
+        std::string command;
+        if (!(words >> command))
+            return true;
+        if (command == "G90")
+            m_relativeMoves = false;
+        else if (command == "G91")
+            m_relativeMoves = true;
+        else if (command == "M82")
+            m_relativeExtrusion = false;
+        else if (command == "M83")
+            m_relativeExtrusion = true;
+        else if (command == "G92")
+            setPosition(words);
+        else if (command == "G0" || command == "G1")
+            return move(words);
+        return true;
+    }
+
+    bool extruded() const { return m_extrudingMoves > 0; }
+    const std::string& problem() const { return m_problem; }
+
+private:
+    void setPosition(std::istringstream& words)
+    {
+        std::string word;
+        while (words >> word) {
+            double value = std::strtod(word.c_str() + 1, nullptr);
+            if (auto* axis = axisOf(word[0]))
+                *axis = value;
+        }
+    }
+
+    bool move(std::istringstream& words)
+    {
+        double from[3] = { m_position[0], m_position[1], m_position[2] };
+        double extrusion = 0;
+        bool movesInPlane = false;
+        std::string word;
+        while (words >> word) {
+            char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+            double value = std::strtod(word.c_str() + 1, nullptr);
+            if (!std::isfinite(value))
+                continue;
+            if (letter == 'E') {
+                extrusion = m_relativeExtrusion || m_relativeMoves ? value : value - m_position[3];
+                m_position[3] = m_relativeExtrusion || m_relativeMoves ? m_position[3] + value : value;
+            } else if (double* axis = axisOf(letter)) {
+                double target = m_relativeMoves ? *axis + value : value;
+                movesInPlane = movesInPlane || (letter != 'Z' && target != *axis);
+                *axis = target;
+            }
+        }
+        // Priming and retracting in place are not printing; start G-code before the first
+        // layer is the printer's own business.
+        if (!m_inLayers || extrusion <= 0 || !movesInPlane)
+            return true;
+        ++m_extrudingMoves;
+        if (!m_volume.known())
+            return true;
+        const double* ends[2] = { from, m_position };
+        for (const double* point : ends) {
+            if (!m_volume.contains(static_cast<float>(point[0]), static_cast<float>(point[1]),
+                                   static_cast<float>(point[2]))) {
+                char text[160];
+                std::snprintf(text, sizeof text, "an extruding move reaches (%.1f, %.1f, %.1f) mm, outside the build volume",
+                              point[0], point[1], point[2]);
+                m_problem = text;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    double* axisOf(char letter)
+    {
+        switch (std::toupper(static_cast<unsigned char>(letter))) {
+        case 'X':
+            return &m_position[0];
+        case 'Y':
+            return &m_position[1];
+        case 'Z':
+            return &m_position[2];
+        case 'E':
+            return &m_position[3];
+        default:
+            return nullptr;
+        }
+    }
+
+    BuildVolume m_volume;
+    double m_position[4] = { 0, 0, 0, 0 };
+    bool m_relativeMoves = false;
+    bool m_relativeExtrusion = false;
+    bool m_inLayers = false;
+    long m_extrudingMoves = 0;
+    std::string m_problem;
+};
+
+// Ends the engine when the job is cancelled or the run takes too long; "" while it may run on.
+std::string reasonToEnd(const SliceControl* control, std::chrono::steady_clock::time_point begun)
+{
+    if (control && control->cancel)
+        return "the print job was cancelled";
+    if (std::chrono::steady_clock::now() - begun > sliceTimeLimit())
+        return "it ran past the time limit of " + std::to_string(sliceTimeLimit().count()) + " s";
+    return "";
+}
+
 }  // namespace
+
+bool BuildVolume::contains(float x, float y, float z) const
+{
+    if (height > 0 && (z > height + kEdgeTolerance || z < -kEdgeTolerance))
+        return false;
+    float dx = x - centreX;
+    float dy = y - centreY;
+    if (round) {
+        float radius = std::min(width, depth) * 0.5f + kEdgeTolerance;
+        return dx * dx + dy * dy <= radius * radius;
+    }
+    return std::fabs(dx) <= width * 0.5f + kEdgeTolerance && std::fabs(dy) <= depth * 0.5f + kEdgeTolerance;
+}
+
+BuildVolume BuildVolume::of(const PSAPrinter& printer)
+{
+    BuildVolume volume;
+    volume.width = printer.bedX;
+    volume.depth = printer.bedY;
+    volume.height = printer.bedZ;
+    volume.centreX = printer.originX;
+    volume.centreY = printer.originY;
+    volume.round = printer.bedShape == 1;
+    return volume;
+}
+
+void setSliceTimeLimit(std::chrono::seconds limit) { g_sliceTimeLimitSeconds = limit.count(); }
+
+std::chrono::seconds sliceTimeLimit() { return std::chrono::seconds(g_sliceTimeLimitSeconds.load()); }
+
+std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume)
+{
+    std::ifstream in(gcodePath, std::ios::binary);
+    if (!in)
+        return "the G-code cannot be read";
+    GcodeWalk walk(volume);
+    std::string text;
+    while (std::getline(in, text)) {
+        if (!walk.line(text))
+            return walk.problem();
+    }
+    if (!walk.extruded())
+        return "the G-code has no extruding move: there is nothing to print";
+    return "";
+}
 
 bool exportSTLToCura(std::string path, std::vector<float> triangles, float xOffset, float yOffset)
 {
@@ -107,23 +285,47 @@ bool exportSTLToCura(std::string path, std::vector<float> triangles, float xOffs
 
 std::string curaSlice(std::string settingsPath, std::string stlPath)
 {
+    return curaSlice(std::move(settingsPath), std::move(stlPath), BuildVolume(), nullptr);
+}
+
+std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume volume,
+                      std::shared_ptr<SliceControl> control)
+{
     std::string engine = resources::getFullPath("cura engine/CuraEngine");
     makeExecutable(engine);
-    std::string gcodePath = stlPath + ".gcode";
+    std::string gcodePath = jobfiles::gcodeBeside(stlPath);
     std::vector<std::string> args { "slice", "-v", "-j", settingsPath, "-o", gcodePath, "-l", stlPath };
 
-    std::cout << "Opening reading pipe" << std::endl;
     platform::ChildProcess child;
     if (!child.start(engine, args, true)) {
-        std::cerr << "Couldn't start command." << engine << " slice -v -j " << settingsPath << " -o "
-                  << gcodePath << " -l " << stlPath << ": " << child.error() << std::endl;
+        SDL_Log("The slicing engine %s could not be started: %s", engine.c_str(), child.error().c_str());
         return "error";
     }
-    std::string output = child.readAll();
+    // The output is read in short waits, so a cancel or a hung engine is noticed at once.
+    std::string output;
+    auto begun = std::chrono::steady_clock::now();
+    for (bool open = true; open || child.running();) {
+        if (open)
+            open = child.readSome(output, 100);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::string reason = reasonToEnd(control.get(), begun);
+        if (!reason.empty()) {
+            child.stop(kStopGrace);
+            SDL_Log("The slicing engine was ended on %s: %s", stlPath.c_str(), reason.c_str());
+            return "error";
+        }
+    }
     platform::ChildProcess::ExitStatus status = child.wait();
     // A failed run leaves no or partial G-code; calling it sliced would send that to a printer.
     if (!status.success() || fileSize(gcodePath) <= 0) {
         SDL_Log("The slicing engine failed (%s) on %s:\n%s", describe(status).c_str(), stlPath.c_str(),
+                output.c_str());
+        return "error";
+    }
+    std::string problem = checkSlicedGcode(gcodePath, volume);
+    if (!problem.empty()) {
+        SDL_Log("The slice of %s is refused: %s. The engine wrote:\n%s", stlPath.c_str(), problem.c_str(),
                 output.c_str());
         return "error";
     }

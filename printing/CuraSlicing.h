@@ -1,7 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct PSAPrinter;
 
 // The two long-running steps of a print job, each run on a thread of its own.
 
@@ -9,10 +14,39 @@
 // moved by the offsets in x and y. False when the file could not be written completely.
 bool exportSTLToCura(std::string path, std::vector<float> triangles, float xOffset, float yOffset);
 
-// Runs the slicing engine on the STL with the settings file, writing stlPath + ".gcode".
-// "finished;" followed by the engine's output when it sliced; "error" when it could not be
-// started, failed, or left no G-code.
+// Where a printer can put plastic, in the printer's own coordinates: a rectangle or the
+// circle inside it around the bed's centre, from the bed up to its height. Unknown (zero
+// size) when the job was not given a printer.
+struct BuildVolume {
+    float width = 0, depth = 0, height = 0;
+    float centreX = 0, centreY = 0;
+    bool round = false;
+
+    bool known() const { return width > 0 && depth > 0; }
+    bool contains(float x, float y, float z) const;
+    static BuildVolume of(const PSAPrinter& printer);
+};
+
+// Shared by a print job and its slicing run: raising cancel ends the engine.
+struct SliceControl {
+    std::atomic<bool> cancel { false };
+};
+
+// How long an engine may run before it is ended and the slice fails; 30 minutes unless set.
+void setSliceTimeLimit(std::chrono::seconds limit);
+std::chrono::seconds sliceTimeLimit();
+
+// Runs the slicing engine on the STL with the settings file, writing the G-code beside the
+// STL. "finished;" followed by the engine's output when it sliced; "error" when it could not
+// be started, failed, ran past the time limit, was cancelled, or left G-code that prints
+// nothing or leaves the build volume. A cancelled engine gets SIGTERM, then SIGKILL after 2 s.
 std::string curaSlice(std::string settingsPath, std::string stlPath);
+std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume volume,
+                      std::shared_ptr<SliceControl> control);
+
+// Why the engine's G-code cannot be printed, or empty when it can: it must extrude in at
+// least one layer, and every extruding move must stay inside the volume (when known).
+std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume);
 
 // The estimates the engine reports in its output, as the print job reads them.
 struct SliceEstimates {

@@ -1,103 +1,42 @@
 #include "printing/PSALink.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 
-#include <SDL_net.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "core/OutsideJson.h"
+#include "platform/TcpExchange.h"
 #include "printing/AgentFrame.h"
+
+// What a link shares with its command threads. The threads are detached so that nobody ever
+// waits for one; they hold this by shared pointer, so it outlives a link that abandoned them.
+struct PSALink::Shared {
+    std::atomic<bool> abandon { false };
+    std::atomic<bool> unresponsive { false };
+    std::mutex lock;
+    std::condition_variable idle;
+    int inFlight = 0;
+};
 
 namespace {
 
-std::atomic<int> g_receiveTimeoutMs { 5000 };
-// SDL_net keeps its error text in one static buffer and resolves names with gethostbyname,
-// whose result is static too. Command threads run exchanges at the same time, so the calls
-// that resolve, connect, send or set an error, together with reading that error, take turns.
-// Receives, which wait on the agent, run outside it.
-std::mutex g_netLock;
+using Outcome = platform::TcpExchange::Outcome;
 
-std::string netError(const char* prefix)
-{
-    std::lock_guard<std::mutex> lock(g_netLock);
-    return std::string(prefix) + SDLNet_GetError();
-}
+std::atomic<int> g_exchangeDeadlineMs { 5000 };
 
-template <typename... Args>
-std::string netFailure(const char* prefix, const char* format, Args... args)
-{
-    std::lock_guard<std::mutex> lock(g_netLock);
-    SDLNet_SetError(format, args...);
-    return std::string(prefix) + SDLNet_GetError();
-}
-
-class TcpConnection {
-public:
-    explicit TcpConnection(TCPsocket socket) : m_socket(socket) {}
-    ~TcpConnection()
-    {
-        if (m_set)
-            SDLNet_FreeSocketSet(m_set);
-        if (m_socket)
-            SDLNet_TCP_Close(m_socket);
-    }
-    TcpConnection(const TcpConnection&) = delete;
-    TcpConnection& operator=(const TcpConnection&) = delete;
-
-    // The whole frame in one send call; on a failure the error text comes with it.
-    bool sendAll(const std::string& bytes, std::string& error)
-    {
-        std::lock_guard<std::mutex> lock(g_netLock);
-        if (SDLNet_TCP_Send(m_socket, bytes.data(), static_cast<int>(bytes.size()))
-            == static_cast<int>(bytes.size()))
-            return true;
-        error = std::string("SDLNet_TCP_Send: ") + SDLNet_GetError();
-        return false;
-    }
-
-    // One receive call, after waiting at most the link's time-out for data. Returns the byte
-    // count, or -1 on a failure or time-out.
-    int receive(void* buffer, int length)
-    {
-        if (!waitReadable())
-            return -1;
-        return SDLNet_TCP_Recv(m_socket, buffer, length);
-    }
-
-    // The error suffix of the last failed receive.
-    std::string failure(const char* prefix)
-    {
-        if (m_timedOut)
-            return netFailure(prefix, "no reply from the agent within %d ms", m_timeoutMs);
-        return netError(prefix);
-    }
-
-private:
-    bool waitReadable()
-    {
-        if (!m_set) {
-            m_set = SDLNet_AllocSocketSet(1);
-            if (!m_set)
-                return false;
-            SDLNet_TCP_AddSocket(m_set, m_socket);
-        }
-        m_timeoutMs = g_receiveTimeoutMs.load();
-        int ready = SDLNet_CheckSockets(m_set, static_cast<Uint32>(m_timeoutMs));
-        m_timedOut = ready == 0;
-        return ready > 0;
-    }
-
-    TCPsocket m_socket = nullptr;
-    bool m_timedOut = false;
-    int m_timeoutMs = 0;
-    SDLNet_SocketSet m_set = nullptr;
-};
+// How long a link being destroyed lets its commands finish before it abandons them, and how
+// long it then waits for the abandoned ones to notice.
+constexpr auto kShutdownGrace = std::chrono::milliseconds(1500);
+constexpr auto kAbandonWait = std::chrono::milliseconds(400);
 
 std::string requestPayload(const PSALink::PSALinkCommand& command)
 {
@@ -120,44 +59,41 @@ std::string requestPayload(const PSALink::PSALinkCommand& command)
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-// Reads the reply frame into result.response; false with result.error set on a failure.
-bool receiveReply(TcpConnection& connection, PSALink::PSALinkesponce& result)
+// Records why a step failed; false unless the step was done.
+bool stepDone(Outcome outcome, platform::TcpExchange& connection, const char* prefix,
+              PSALink::PSALinkesponce& result)
+{
+    if (outcome == Outcome::Done)
+        return true;
+    result.error = prefix + connection.error();
+    result.timedOut = outcome == Outcome::TimedOut;
+    return false;
+}
+
+// Reads the reply frame into result.response, piece by piece until the frame's length is
+// complete; false with result.error set on a failure.
+bool receiveReply(platform::TcpExchange& connection, PSALink::PSALinkesponce& result)
 {
     std::array<std::uint8_t, 4> magic {};
-    if (connection.receive(magic.data(), 4) != 4) {
-        result.error = connection.failure("E:recv failed magic: ");
+    if (!stepDone(connection.receiveExact(magic.data(), magic.size()), connection, "E:recv failed magic: ", result))
         return false;
-    }
     std::array<std::uint8_t, 4> lengthBytes {};
-    if (connection.receive(lengthBytes.data(), 4) != 4) {
-        result.error = connection.failure("E:recv failed len: ");
+    if (!stepDone(connection.receiveExact(lengthBytes.data(), lengthBytes.size()), connection,
+                  "E:recv failed len: ", result))
         return false;
-    }
     std::uint32_t length = agentframe::decodeLength(lengthBytes);
     if (length > PSALink::kMaxReplyLength) {
-        result.error = netFailure("E:recv failed len: ", "reply of %u bytes is too long", length);
+        result.error = "E:recv failed len: reply of " + std::to_string(length) + " bytes is too long";
         return false;
     }
     std::string payload(length, '\0');
-    int received = 0;
-    if (length > 0) {
-        received = std::max(connection.receive(payload.data(), static_cast<int>(length)), 0);
-        // The agent may write the payload in two pieces; a third is not waited for.
-        if (received > 0 && received < static_cast<int>(length))
-            received += std::max(
-                connection.receive(payload.data() + received, static_cast<int>(length) - received), 0);
-    }
-    if (received != static_cast<int>(length)) {
-        result.error = connection.failure("E:recv failed msg: ");
+    if (!stepDone(connection.receiveExact(payload.data(), length), connection, "E:recv failed msg: ", result))
         return false;
-    }
     result.response = std::move(payload);
     return true;
 }
 
-}  // namespace
-
-PSALink::PSALinkesponce transacation(PSALink::PSALinkCommand command)
+PSALink::PSALinkesponce runExchange(const PSALink::PSALinkCommand& command, const std::atomic<bool>* abandon)
 {
     PSALink::PSALinkesponce result;
     result.command = command.command;
@@ -167,63 +103,118 @@ PSALink::PSALinkesponce transacation(PSALink::PSALinkCommand command)
         return result;
 
     std::string frame = agentframe::encodeFrame(requestPayload(command));
-
-    TCPsocket socket = nullptr;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_exchangeDeadlineMs.load());
     {
-        std::lock_guard<std::mutex> lock(g_netLock);
-        IPaddress address {};
-        if (SDLNet_ResolveHost(&address, "localhost", agentframe::agentPort()) != 0) {
-            result.error = std::string("SDLNet_ResolveHost: ") + SDLNet_GetError();
-            return result;
-        }
-        socket = SDLNet_TCP_Open(&address);
-        if (!socket) {
-            result.error = std::string("SDLNet_TCP_Open: ") + SDLNet_GetError();
-            return result;
-        }
-    }
-    {
-        TcpConnection connection(socket);
-        if (!connection.sendAll(frame, result.error))
-            return result;
-        if (!receiveReply(connection, result))
+        platform::TcpExchange connection(deadline, abandon);
+        if (!stepDone(connection.resolve("localhost", agentframe::agentPort()), connection, "SDLNet_ResolveHost: ",
+                      result)
+            || !stepDone(connection.open(), connection, "SDLNet_TCP_Open: ", result)
+            || !stepDone(connection.sendAll(frame.data(), frame.size()), connection, "SDLNet_TCP_Send: ", result)
+            || !receiveReply(connection, result))
             return result;
     }
 
+    // The reply comes from another process: parsed without recursion and with bounded nesting.
     rapidjson::Document document;
-    if (document.Parse(result.response.data(), result.response.size()).HasParseError())
+    if (!outsidejson::parse(document, result.response))
         result.error = "E: Reponce pass error";
     return result;
 }
 
-PSALink::PSALink()
+std::future<PSALink::PSALinkesponce> readyReply(PSALink::PSALinkesponce reply)
+{
+    std::promise<PSALink::PSALinkesponce> promise;
+    promise.set_value(std::move(reply));
+    return promise.get_future();
+}
+
+}  // namespace
+
+PSALink::PSALinkesponce transacation(PSALink::PSALinkCommand command)
+{
+    return runExchange(command, nullptr);
+}
+
+PSALink::PSALink() : m_shared(std::make_shared<Shared>())
 {
     PSALinkCommand status;
-    status.command = "kovoprops";
+    status.command = kStatusCommand;
     queCommand(status);
 }
 
 PSALink::~PSALink()
 {
-    // Each pending future waits for its command's thread, so nothing outlives the link.
+    std::unique_lock<std::mutex> lock(m_shared->lock);
+    if (!m_shared->idle.wait_for(lock, kShutdownGrace, [this] { return m_shared->inFlight == 0; })) {
+        m_shared->abandon = true;
+        m_shared->idle.wait_for(lock, kAbandonWait, [this] { return m_shared->inFlight == 0; });
+    }
+}
+
+int PSALink::startCommand(PSALinkCommand command, int index)
+{
+    std::future<PSALinkesponce> reply;
+    bool isStatus = command.command == kStatusCommand;
+    if (command.command.empty()) {
+        // No work for the agent: answered at once, without a thread.
+        reply = readyReply(runExchange(command, nullptr));
+    } else if (!isStatus && m_shared->unresponsive) {
+        PSALinkesponce refused;
+        refused.command = command.command;
+        refused.jobuuid = command.jobuuid;
+        refused.data = command.data;
+        refused.error = kUnresponsiveError;
+        reply = readyReply(std::move(refused));
+    } else {
+        std::promise<PSALinkesponce> promise;
+        reply = promise.get_future();
+        {
+            std::lock_guard<std::mutex> count(m_shared->lock);
+            ++m_shared->inFlight;
+        }
+        auto run = [shared = m_shared, command, isStatus, promise = std::move(promise)]() mutable {
+            PSALinkesponce result = runExchange(command, &shared->abandon);
+            if (result.timedOut)
+                shared->unresponsive = true;
+            else if (isStatus && result.error.empty())
+                shared->unresponsive = false;
+            promise.set_value(std::move(result));
+            std::lock_guard<std::mutex> count(shared->lock);
+            --shared->inFlight;
+            shared->idle.notify_all();
+        };
+        try {
+            std::thread(std::move(run)).detach();
+        } catch (const std::system_error& failure) {
+            {
+                std::lock_guard<std::mutex> count(m_shared->lock);
+                --m_shared->inFlight;
+            }
+            PSALinkesponce failed;
+            failed.command = command.command;
+            failed.error = std::string("E: no thread for the command: ") + failure.what();
+            reply = readyReply(std::move(failed));
+        }
+    }
+
     std::lock_guard<std::mutex> lock(m_slotLock);
-    while (!m_slots.empty())
-        m_slots.pop_back();
+    if (index < 0) {
+        m_slots.push_back(std::move(reply));
+        return static_cast<int>(m_slots.size()) - 1;
+    }
+    // The replaced future belongs to a detached thread: dropping it never waits.
+    m_slots.at(static_cast<std::size_t>(index)) = std::move(reply);
+    return index;
 }
 
 int PSALink::queCommand(PSALinkCommand command)
 {
-    std::lock_guard<std::mutex> lock(m_slotLock);
-    m_slots.push_back(std::async(std::launch::async, transacation, std::move(command)));
-    return static_cast<int>(m_slots.size()) - 1;
+    return startCommand(std::move(command), -1);
 }
 
 int PSALink::queCommandWithAndReuse(PSALinkCommand command, int index)
 {
-    std::lock_guard<std::mutex> lock(m_slotLock);
-    m_slots.at(static_cast<std::size_t>(index))
-        = std::async(std::launch::async, transacation, std::move(command));
-    return index;
+    return startCommand(std::move(command), index);
 }
 
 PSALink::PSALinkesponce PSALink::getResponce(int index)
@@ -234,12 +225,24 @@ PSALink::PSALinkesponce PSALink::getResponce(int index)
     auto& slot = m_slots.at(static_cast<std::size_t>(index));
     if (!slot.valid())
         return result;
-    auto pending = std::move(slot);
+    if (slot.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        result.response.clear();
+        result.pending = true;
+        return result;
+    }
+    auto ready = std::move(slot);
     try {
-        return pending.get();
+        return ready.get();
     } catch (const std::exception&) {
         return result;
     }
+}
+
+bool PSALink::responceReady(int index)
+{
+    std::lock_guard<std::mutex> lock(m_slotLock);
+    auto& slot = m_slots.at(static_cast<std::size_t>(index));
+    return !slot.valid() || slot.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 PSALink::PSALinkesponce PSALink::doCommandAndWait(PSALinkCommand command)
@@ -247,6 +250,8 @@ PSALink::PSALinkesponce PSALink::doCommandAndWait(PSALinkCommand command)
     return transacation(std::move(command));
 }
 
-void PSALink::setReceiveTimeoutMs(int milliseconds) { g_receiveTimeoutMs = milliseconds; }
+bool PSALink::agentUnresponsive() const { return m_shared->unresponsive; }
 
-int PSALink::receiveTimeoutMs() { return g_receiveTimeoutMs; }
+void PSALink::setExchangeDeadlineMs(int milliseconds) { g_exchangeDeadlineMs = milliseconds; }
+
+int PSALink::exchangeDeadlineMs() { return g_exchangeDeadlineMs; }

@@ -1,14 +1,15 @@
 #include "printing/PSAPrintJob.h"
 
 #include <chrono>
-#include <iostream>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <SDL_log.h>
 #include <rapidjson/document.h>
 
+#include "core/OutsideJson.h"
 #include "core/futils.h"
-#include "printing/CuraSlicing.h"
 
 namespace {
 
@@ -44,19 +45,28 @@ PSAPrintJob::PSAPrintJob(const PSAPrintJob& other)
       filamentVolume(other.filamentVolume), profileName(other.profileName), thumbnail(other.thumbnail),
       printTime(other.printTime), gcodeLineCount(other.gcodeLineCount), commandSlot(other.commandSlot),
       failureText(other.failureText), stlPath(other.stlPath), settingsText(other.settingsText),
-      printerKey(other.printerKey)
+      printerKey(other.printerKey), buildVolume(other.buildVolume)
 {
+}
+
+PSAPrintJob::~PSAPrintJob() { cancelSlicing(); }
+
+void PSAPrintJob::cancelSlicing()
+{
+    if (m_sliceControl)
+        m_sliceControl->cancel = true;
+    m_sliceControl.reset();
 }
 
 PSALink::PSALinkCommand PSAPrintJob::nextStep(PSALink::PSALinkesponce reply)
 {
     // 1. No reply yet: nothing to act on.
-    if (reply.response.empty() && state != kCreated)
+    if (reply.pending || (reply.response.empty() && state != kCreated))
         return emptyCommand();
 
     // 2. The reply must be JSON when it answers a real command.
     rapidjson::Document document;
-    bool parsed = !document.Parse(reply.response.c_str()).HasParseError();
+    bool parsed = outsidejson::parse(document, reply.response);
     if (!parsed && !reply.command.empty()) {
         state = kError;
         return emptyCommand();
@@ -72,7 +82,7 @@ PSALink::PSALinkCommand PSAPrintJob::nextStep(PSALink::PSALinkesponce reply)
         if (subStep == 0) {
             state = kPreparing;
             subStep = 4;
-            stlPath = folder + "/" + id + ".stl";
+            stlPath = jobfiles::stlPath(folder, id);
             return emptyCommand();
         }
         return stepPreparation();
@@ -81,7 +91,7 @@ PSALink::PSALinkCommand PSAPrintJob::nextStep(PSALink::PSALinkesponce reply)
     case kSlicing:
         return stepSlicing();
     case kSliced:
-        gcodePath = stlPath + ".gcode";
+        gcodePath = jobfiles::gcodeBeside(stlPath);
         state = kReady;
         return emptyCommand();
     default:
@@ -108,7 +118,7 @@ PSALink::PSALinkCommand PSAPrintJob::stepPreparation()
     case 5:
         state = kSlicing;
         subStep = 6;
-        slicingResult = std::async(std::launch::async, curaSlice, settingsPath(), stlPath);
+        startSlicing();
         return emptyCommand(id);
     case 3: {
         subStep = 5;
@@ -140,22 +150,32 @@ void PSAPrintJob::startExport()
     stlExportResult = std::async(std::launch::async, exportSTLToCura, stlPath, triangles, xOffset, yOffset);
 }
 
+void PSAPrintJob::startSlicing()
+{
+    cancelSlicing();
+    m_sliceControl = std::make_shared<SliceControl>();
+    // A detached thread and a promise: dropping the job or its future never waits for the
+    // engine, which the control flag ends instead.
+    std::promise<std::string> result;
+    slicingResult = result.get_future();
+    auto run = [settings = settingsPath(), stl = stlPath, volume = buildVolume, control = m_sliceControl,
+                result = std::move(result)]() mutable { result.set_value(curaSlice(settings, stl, volume, control)); };
+    try {
+        std::thread(std::move(run)).detach();
+    } catch (const std::system_error& failure) {
+        SDL_Log("No thread for slicing %s: %s", stlPath.c_str(), failure.what());
+        std::promise<std::string> failed;
+        failed.set_value("error");
+        slicingResult = failed.get_future();
+    }
+}
+
 PSALink::PSALinkCommand PSAPrintJob::stepSlicing()
 {
     std::string result;
-    if (slicingResult.valid()) {
-        switch (slicingResult.wait_for(std::chrono::microseconds(1))) {
-        case std::future_status::ready:
-            result = slicingResult.get();
-            break;
-        case std::future_status::timeout:
-            std::cout << "timeout" << std::endl;
-            break;
-        case std::future_status::deferred:
-            std::cout << "deferred" << std::endl;
-            break;
-        }
-    }
+    // Looked at without waiting; a run still going is asked again on the next step.
+    if (slicingResult.valid() && slicingResult.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        result = slicingResult.get();
     if (result.compare(0, 8, "finished") == 0) {
         SliceEstimates estimates = parseSliceEstimates(result);
         if (estimates.hasPrintTime)
@@ -202,9 +222,9 @@ bool PSAPrintJob::setNewID(std::string newId)
 {
     id = std::move(newId);
     std::string oldGcode = gcodePath;
-    gcodePath = folder + "/" + id + ".stl" + ".gcode";
+    gcodePath = jobfiles::gcodePath(folder, id);
     bool copied = futils::copy(oldGcode, gcodePath);
-    std::string newSettings = folder + "/" + id + ".stl" + ".json";
+    std::string newSettings = jobfiles::settingsPath(folder, id);
     copied = futils::copy(settingsPath(), newSettings) && copied;
     if (!copied)
         SDL_Log("Could not copy the files of print job %s", id.c_str());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "printing/CuraSlicing.h"
+#include "printing/JobFiles.h"
 #include "printing/PSALink.h"
 #include "printing/PrintBedButtonThumbnail.h"
 
@@ -32,6 +34,8 @@ public:
     // image and texture are shared with the source.
     PSAPrintJob(const PSAPrintJob& other);
     PSAPrintJob& operator=(const PSAPrintJob&) = delete;
+    // Ends the job's engine if it still slices; never waits for it.
+    ~PSAPrintJob();
 
     PSALink::PSALinkCommand nextStep(PSALink::PSALinkesponce reply);
     std::string getCurrentStateMessage() const;
@@ -40,7 +44,10 @@ public:
     // either copy failed (the copy then has no usable G-code).
     bool setNewID(std::string newId);
 
-    std::string settingsPath() const { return stlPath + ".json"; }
+    std::string settingsPath() const { return jobfiles::settingsBeside(stlPath); }
+    // Ends a running engine (SIGTERM, then SIGKILL after 2 s, on the slicing thread) and
+    // returns at once; the run ends in "error", which nobody then reads.
+    void cancelSlicing();
 
     std::string id;
     std::string gcodePath;
@@ -64,9 +71,15 @@ public:
     std::string stlPath;
     std::string settingsText;
     std::string printerKey;
+    // The chosen printer's bed: a slice whose extruding moves leave it fails. Set by the
+    // caller beside the offsets; unknown (zero) checks only that the slice prints something.
+    BuildVolume buildVolume;
 
 private:
     PSALink::PSALinkCommand stepPreparation();
     PSALink::PSALinkCommand stepSlicing();
     void startExport();
+    void startSlicing();
+
+    std::shared_ptr<SliceControl> m_sliceControl;
 };

@@ -38,11 +38,18 @@ void PrintProfileManager::loadFolder(const std::string& folder, bool isUser)
     futils::getDirectoryList(folder, names, ".json", false);
     for (const std::string& name : names) {
         std::string text = futils::loadFileString((folder + name + ".json").c_str());
-        addProfileAdvanced(name, text, isUser);
+        // What was just read needs no writing back.
+        addProfileAdvanced(name, text, isUser, text);
     }
 }
 
 bool PrintProfileManager::addProfileAdvanced(const std::string& name, const std::string& jsonText, bool isUser)
+{
+    return addProfileAdvanced(name, jsonText, isUser, std::string());
+}
+
+bool PrintProfileManager::addProfileAdvanced(const std::string& name, const std::string& jsonText, bool isUser,
+                                             const std::string& fileText)
 {
     // A name becomes a file name in the user-profile folder: "/" or ".." would write and
     // delete outside it.
@@ -57,6 +64,7 @@ bool PrintProfileManager::addProfileAdvanced(const std::string& name, const std:
         return false;
     }
     profile->isUser = isUser;
+    profile->savedText = fileText;
     m_profiles[name] = std::move(profile);
     return saveProfiles();
 }
@@ -69,8 +77,12 @@ bool PrintProfileManager::saveProfiles()
             continue;
         std::string path = m_userFolder + profile->name + ".json";
         std::string text = profile->toString();
+        if (text == profile->savedText)
+            continue;
         // Replaced through a temporary file; the file helper logs a failure.
-        if (!futils::saveFileString(path.c_str(), text))
+        if (futils::saveFileString(path.c_str(), text))
+            profile->savedText = std::move(text);
+        else
             allWritten = false;
     }
     return allWritten;

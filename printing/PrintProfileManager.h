@@ -43,6 +43,9 @@ public:
 
 private:
     void loadFolder(const std::string& folder, bool isUser);
+    // fileText: what the profile's file holds now (empty for a profile not yet written).
+    bool addProfileAdvanced(const std::string& name, const std::string& jsonText, bool isUser,
+                            const std::string& fileText);
     void convertOldProfile(const std::string& name);
 
     std::string m_userFolder;

@@ -66,7 +66,9 @@ bool splitOldLine(const std::string& line, std::string& key, std::string& value)
     return true;
 }
 
-void applyOldLine(AdvancedPrintProfile& profile, const std::string& line)
+}  // namespace
+
+void applyOldProfileLine(AdvancedPrintProfile& profile, const std::string& line)
 {
     std::string key;
     std::string value;
@@ -92,8 +94,6 @@ void applyOldLine(AdvancedPrintProfile& profile, const std::string& line)
         return;
     }
 }
-
-}  // namespace
 
 void PrintProfileManager::loadOldProfiles()
 {
@@ -127,7 +127,7 @@ void PrintProfileManager::convertOldProfile(const std::string& name)
     // the value, where the number reading stops.
     std::ifstream in(m_userFolder + name + ".ini", std::ios::binary);
     for (std::string line; in && std::getline(in, line);)
-        applyOldLine(converted, line);
+        applyOldProfileLine(converted, line);
     // 3.6.
     saveProfiles();
 }

@@ -1,9 +1,11 @@
 #include "printing/PrinterManager.h"
 
 #include <cmath>
+#include <csignal>
 
 #include <SDL_log.h>
 
+#include "core/OutsideJson.h"
 #include "core/ResourceLocator.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
@@ -13,6 +15,8 @@ namespace {
 constexpr Uint32 kPollIntervalMs = 500;
 constexpr std::time_t kAgentSilenceLimit = 10;
 constexpr std::time_t kRelaunchSpacing = 5;
+// Status requests in a row that ran out of time before a live agent counts as hung.
+constexpr int kMissedPollLimit = 3;
 
 std::string stringMember(const rapidjson::Value& object, const char* name)
 {
@@ -76,9 +80,26 @@ void PrinterManager::Poll()
     if (now < nextAgentCheck)
         return;
     reapAgent();
+    endHungAgent();
     if (!isAgentOpen())
         startAgent();
     nextAgentCheck = now + 1;
+}
+
+void PrinterManager::endHungAgent()
+{
+    if (m_missedPolls < kMissedPollLimit || !m_agent || !m_agent->running())
+        return;
+    // The agent lives but has not answered for several polls. Ending it also drops what it
+    // holds: commands that timed out here must not be carried out once it resumes.
+    SDL_Log("The printer agent (process %d) has not answered %d status requests; it is ended and started again",
+            static_cast<int>(m_agent->pid()), m_missedPolls.load());
+    m_agent->signal(SIGKILL);
+    m_agent->wait();
+    m_agent.reset();
+    m_missedPolls = 0;
+    lastAgentLaunch = 0;
+    startAgent();
 }
 
 bool PrinterManager::isAgentOpen() const
@@ -129,7 +150,16 @@ void PrinterManager::reqestUpdate()
         m_pollPending = true;
         return;
     }
+    // A request still under way is looked at again on the next step, never waited for.
     PSALink::PSALinkesponce reply = m_link.getResponce(0);
+    if (reply.pending)
+        return;
+    if (reply.command == "kovoprops") {
+        if (reply.timedOut)
+            ++m_missedPolls;
+        else if (reply.error.empty())
+            m_missedPolls = 0;
+    }
     if (reply.command == "kovoprops" && reply.error.empty())
         mergeStatusReply(reply);
     else if (reply.command.empty())
@@ -140,9 +170,8 @@ void PrinterManager::mergeStatusReply(const PSALink::PSALinkesponce& reply)
 {
     std::time_t now = std::time(nullptr);
     lastStatusReply = now;
-    m_pollReply.Parse(reply.response.c_str());
     bool changed = false;
-    if (!m_pollReply.HasParseError() && m_pollReply.IsObject()) {
+    if (outsidejson::parse(m_pollReply, reply.response) && m_pollReply.IsObject()) {
         auto response = m_pollReply.FindMember("response");
         if (response != m_pollReply.MemberEnd() && response->value.IsObject()) {
             auto data = response->value.FindMember("data");

@@ -41,6 +41,8 @@ public:
 
     // Printer registry.
     PSAPrinter getEmptyTemplate(const std::string& name, const std::string& serial) const;
+    // The new printer's key, or "" when the printer store could not be written: the printer
+    // is then left out of the registry (a record it replaced stays).
     std::string addCustPrinter(PSAPrinter record);
     std::string addPrinter(PSAPrinter record);
     void removePrinter(const std::string& key);
@@ -59,7 +61,8 @@ public:
     PSAPrinter getPredefinedPrinter(const std::string& name) const;
 
     // Printer commands: each queues one agent command and returns its slot index at once;
-    // the replies are never read.
+    // the replies are never read. While the agent does not respond a command is not sent:
+    // its slot holds the failure at once and lastCommandError() tells why.
     int sendCommand(const PSAPrinter& printer, const std::string& command, const std::string& jobuuid,
                     const std::string& data, const std::string& status);
     int sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job);
@@ -74,6 +77,7 @@ public:
     bool cooldown(const PSAPrinter& printer);
     bool ensureCooldown(const PSAPrinter& printer);
     bool coolDownWanted() const { return m_coolDown; }
+    std::string lastCommandError() const { return m_lastCommandError; }
     std::int32_t lastNozzleTemperature() const { return m_lastNozzleTemperature; }
 
     // Print jobs.
@@ -101,6 +105,10 @@ public:
     std::atomic<std::time_t> lastStatusReply { 0 };
     std::vector<std::string> predefinedPrinterNames;
 
+    // Merges the printers of one status reply (the agent's "kovoprops" answer) into the
+    // registry; a reply that is not a JSON object of the expected shape changes nothing.
+    void mergeStatusReply(const PSALink::PSALinkesponce& reply);
+
     // The printer the user works with; the status poll moves it from the placeholder.
     std::string getSelectedPrinterKey();
     void setSelectedPrinterKey(const std::string& key);
@@ -111,9 +119,9 @@ public:
 
 private:
     std::string insertPrinter(PSAPrinter record, std::int32_t availability);
-    void mergeStatusReply(const PSALink::PSALinkesponce& reply);
     void mergePrinter(const std::string& id, const rapidjson::Value& properties, bool& changed);
     void reapAgent();
+    void endHungAgent();
     void keepUnreadableStore();
 
     std::string m_selectedPrinterKey { kPlaceholderKey };
@@ -135,6 +143,9 @@ private:
     std::string m_newestAgentPrinterKey { kPlaceholderKey };
     SDL_TimerID m_pollTimer = 0;
     std::string m_lastStatusWord;
+    std::string m_lastCommandError;
+    // Status requests in a row that ran out of time; written by the poll on the timer thread.
+    std::atomic<int> m_missedPolls { 0 };
 
     // The timer callback runs on SDL's timer thread; removing the timer does not wait for a
     // callback already running, so destruction raises the flag and then takes the lock the

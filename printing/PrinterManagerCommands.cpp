@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <SDL_log.h>
+
 namespace {
 
 // The remembered nozzle temperature is a whole number; NaN or a wild reading must not make
@@ -24,6 +26,14 @@ int PrinterManager::sendCommand(const PSAPrinter& printer, const std::string& co
     request.jobuuid = jobuuid;
     request.data = data;
     request.kovoid = printer.mySerialCode;
+    // A command behind a stuck one would be carried out whenever the agent resumes, long
+    // after the user saw it fail: it fails now instead, and the card keeps its state.
+    if (m_link.agentUnresponsive()) {
+        m_lastCommandError = "The printer agent does not respond; \"" + command + "\" was not sent";
+        SDL_Log("%s", m_lastCommandError.c_str());
+        return m_link.queCommand(request);
+    }
+    m_lastCommandError.clear();
     // 2. The cards show the new state before the agent's next status reply confirms it.
     {
         std::lock_guard<std::recursive_mutex> lock(m_printerLock);

@@ -47,6 +47,7 @@ void PrinterManager::jobTick()
     }
     PSAPrintJob& job = *m_jobs[static_cast<std::size_t>(m_jobTickIndex)];
     if (job.state != PSAPrintJob::kError) {
+        // A reply still under way is looked at on the job's next turn.
         PSALink::PSALinkCommand next = job.nextStep(m_link.getResponce(job.commandSlot));
         if (!next.command.empty())
             job.commandSlot = m_link.queCommand(next);
@@ -90,7 +91,13 @@ std::string PrinterManager::clonePrintJob(const std::string& id)
 void PrinterManager::clearPrintJobs()
 {
     std::lock_guard<std::mutex> lock(m_jobLock);
-    std::erase_if(m_jobs, [](const auto& job) { return job->state != PSAPrintJob::kPrinting; });
+    std::erase_if(m_jobs, [](const auto& job) {
+        if (job->state == PSAPrintJob::kPrinting)
+            return false;
+        // Whoever still holds the job keeps it, but its engine ends now.
+        job->cancelSlicing();
+        return true;
+    });
 }
 
 std::shared_ptr<PSAPrintJob> PrinterManager::getPrintJob(const std::string& id)
@@ -112,12 +119,14 @@ bool PrinterManager::setPrintJobState(const std::string& id, std::uint32_t state
 
 void PrinterManager::queReslice(PSAPrintJob* job)
 {
-    // A run still going would write the same files and, on success, delete the new STL;
-    // it is let finish first.
+    // A run still going would write the same files and, on success, delete the new STL: its
+    // engine is ended (within 2 s) before the new run starts.
     if (job->stlExportResult.valid())
         job->stlExportResult.wait();
-    if (job->slicingResult.valid())
+    if (job->slicingResult.valid()) {
+        job->cancelSlicing();
         job->slicingResult.wait();
+    }
     job->stlExportResult = {};
     job->slicingResult = {};
 
@@ -144,8 +153,10 @@ void PrinterManager::removePrintJob(const std::string& id)
 {
     std::lock_guard<std::mutex> lock(m_jobLock);
     auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&id](const auto& job) { return job->id == id; });
-    if (it != m_jobs.end())
+    if (it != m_jobs.end()) {
+        (*it)->cancelSlicing();
         m_jobs.erase(it);
+    }
 }
 
 bool PrinterManager::hasPrintJobs()

@@ -1,6 +1,9 @@
 #include "printing/PrinterManager.h"
 
+#include <optional>
 #include <random>
+
+#include <SDL_log.h>
 
 PSAPrinter PrinterManager::getEmptyTemplate(const std::string&, const std::string& serial) const
 {
@@ -13,13 +16,29 @@ std::string PrinterManager::insertPrinter(PSAPrinter record, std::int32_t availa
 {
     std::string key = record.key();
     record.availability = availability;
+    std::optional<PSAPrinter> previous;
     {
         std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+        auto it = m_printers.find(key);
+        if (it != m_printers.end())
+            previous = it->second;
         m_printers[key] = record;
     }
     // The text is taken under the lock; the file is written without it, so the status poll
     // does not wait for the disk.
-    savePrinterStore();
+    bool saved = savePrinterStore();
+    if (!saved && availability == PSAPrinter::kCustomPrinter) {
+        // A custom printer lives only in the store: one the store could not take would be gone
+        // at the next start, so it is not added at all and the caller shows the failure.
+        std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+        if (previous)
+            m_printers[key] = *previous;
+        else
+            m_printers.erase(key);
+        SDL_Log("The printer %s is not added: the printer store %s could not be written", key.c_str(),
+                m_printerStorePath.c_str());
+        return "";
+    }
     listChangeStamp = std::time(nullptr);
     return key;
 }

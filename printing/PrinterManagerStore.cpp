@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "core/OutsideJson.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
 
@@ -123,7 +124,7 @@ bool PrinterManager::savePrinterStore()
 void PrinterManager::printerStoreFromString(const std::string& text)
 {
     rapidjson::Document store;
-    if (store.Parse(text.c_str(), text.size()).HasParseError() || !store.IsObject())
+    if (!outsidejson::parse(store, text) || !store.IsObject())
         return;
     std::lock_guard<std::recursive_mutex> lock(m_printerLock);
     for (const auto& member : store.GetObject()) {
@@ -143,7 +144,10 @@ void PrinterManager::loadPrinterStore()
     if (text.empty())
         return;
     rapidjson::Document check;
-    if (check.Parse(text.c_str(), text.size()).HasParseError() || !check.IsObject()) {
+    std::string problem;
+    if (!outsidejson::parse(check, text, &problem) || !check.IsObject()) {
+        SDL_Log("The printer store %s is not a JSON object: %s", m_printerStorePath.c_str(),
+                problem.empty() ? "another value" : problem.c_str());
         // The next registry change rewrites the store from the map; the user's printers in
         // the unreadable file must not vanish with it.
         keepUnreadableStore();
@@ -166,10 +170,11 @@ void PrinterManager::keepUnreadableStore()
 void PrinterManager::loadPredefinedData()
 {
     std::string text = futils::loadFileString(m_predefinedPrintersPath.c_str());
-    m_predefinedPrinters.Parse(text.c_str(), text.size());
-    if (m_predefinedPrinters.HasParseError() || !m_predefinedPrinters.IsObject()) {
+    std::string problem;
+    if (!outsidejson::parse(m_predefinedPrinters, text, &problem) || !m_predefinedPrinters.IsObject()) {
         if (!text.empty())
-            SDL_Log("The predefined printers %s cannot be read", m_predefinedPrintersPath.c_str());
+            SDL_Log("The predefined printers %s cannot be read: %s", m_predefinedPrintersPath.c_str(),
+                    problem.c_str());
         return;
     }
     for (const auto& member : m_predefinedPrinters.GetObject())

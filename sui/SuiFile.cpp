@@ -1,12 +1,12 @@
 #include "sui/SuiFile.h"
 
 #include <SDL.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/filereadstream.h>
+#include <rapidjson/document.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "core/OutsideJson.h"
 #include "core/ResourceLocator.h"
 #include "sui/Container.h"
 #include "sui/Engine.h"
@@ -86,14 +86,15 @@ bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& m
         return false;
     LoadingMark mark(loading, full);
 
-    // 2. Parse.
-    char buffer[2048];
-    rapidjson::FileReadStream stream(in.get(), buffer, sizeof buffer);
+    // 2. Parse: without recursion and with bounded nesting, as the file may come from anywhere.
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+        text.append(buffer, n);
     rapidjson::Document doc;
-    doc.ParseStream(stream);
-    if (doc.HasParseError()) {
-        SDL_Log("UI file %s: %s at offset %zu", full.c_str(), rapidjson::GetParseError_En(doc.GetParseError()),
-            doc.GetErrorOffset());
+    std::string problem;
+    if (!outsidejson::parse(doc, text, &problem)) {
+        SDL_Log("UI file %s: %s", full.c_str(), problem.c_str());
         return false;
     }
     if (!doc.IsObject()) {

@@ -92,11 +92,11 @@ TEST_P(AgentLinkFault, endsAsTheLinkPromises)
     AgentEnvironment agent;
     agent.control(std::string(R"({"fault":")") + GetParam().fault + R"(","delayMs":700})");
     ASSERT_TRUE(agent.start());
-    PSALink::setReceiveTimeoutMs(3000);
+    PSALink::setExchangeDeadlineMs(3000);
     auto begun = std::chrono::steady_clock::now();
     auto reply = transacation(makeCommand("kovoprops"));
     auto took = std::chrono::steady_clock::now() - begun;
-    PSALink::setReceiveTimeoutMs(5000);
+    PSALink::setExchangeDeadlineMs(5000);
     std::string expected = GetParam().errorPrefix;
     if (expected.empty()) {
         EXPECT_EQ(reply.error, "");
@@ -111,7 +111,7 @@ TEST_P(AgentLinkFault, endsAsTheLinkPromises)
 
 INSTANTIATE_TEST_SUITE_P(Faults, AgentLinkFault,
     ::testing::Values(FaultCase { "badmagic", "" }, FaultCase { "split2", "" },
-                      FaultCase { "delay", "" }, FaultCase { "split3", "E:recv failed msg: " },
+                      FaultCase { "delay", "" }, FaultCase { "split3", "" },
                       FaultCase { "close", "E:recv failed magic: " },
                       FaultCase { "hang", "E:recv failed magic: " },
                       FaultCase { "hugelen", "E:recv failed len: " }),
@@ -135,6 +135,8 @@ TEST(AgentLink, slotsAreNumberedAfterTheStatusSlotAndReadOnce)
     EXPECT_EQ(link.queCommand(makeCommand("kovoclear", "", "", "KV0001")), 1);
     EXPECT_EQ(link.queCommand(makeCommand("bogus")), 2);
 
+    // Replies are collected without waiting: a slot still under way answers "pending".
+    ASSERT_TRUE(printingtest::waitFor([&] { return link.responceReady(0) && link.responceReady(2); }, 30));
     auto status = link.getResponce(0);
     EXPECT_EQ(status.command, "kovoprops");
     EXPECT_EQ(status.error, "");
@@ -147,6 +149,7 @@ TEST(AgentLink, slotsAreNumberedAfterTheStatusSlotAndReadOnce)
     EXPECT_EQ(again.error, "");
 
     EXPECT_EQ(link.queCommandWithAndReuse(makeCommand("kovoprops"), 0), 0);
+    ASSERT_TRUE(printingtest::waitFor([&] { return link.responceReady(0); }, 30));
     EXPECT_EQ(link.getResponce(0).command, "kovoprops");
 }
 

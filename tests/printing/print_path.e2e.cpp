@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         resources::setResourceFolder(printingtest::buildResources());
-        PSALink::setReceiveTimeoutMs(1000);
+        PSALink::setExchangeDeadlineMs(1000);
     }
     void TearDown() override
     {
@@ -33,7 +33,7 @@ protected:
             manager->closeAgent();
             manager.reset();
         }
-        PSALink::setReceiveTimeoutMs(5000);
+        PSALink::setExchangeDeadlineMs(5000);
         resources::setResourceFolder("");
     }
 
@@ -81,17 +81,32 @@ TEST_F(PrintPath, managerLaunchesTheAgentAndMergesItsPrinters)
     EXPECT_TRUE(processGone(first));
 }
 
-TEST_F(PrintPath, aLiveAgentThatDoesNotAnswerIsNotLaunchedTwice)
+TEST_F(PrintPath, aLiveAgentThatStopsAnsweringIsEndedAndRelaunched)
 {
-    agentEnv.control(R"({"fault":"hang","faultCommand":"kovoprops"})");
     manager = std::make_unique<PrinterManager>();
     manager->startAgent();
     pid_t first = manager->agentPid();
     ASSERT_GT(first, 0);
-    runUntil([] { return false; }, 7);
-    EXPECT_EQ(manager->agentPid(), first);
-    EXPECT_FALSE(manager->isAgentOpen());
-    agentEnv.control("{}");
+    ASSERT_TRUE(runUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }, 30));
+
+    // Stopped, the agent lives on but answers nothing: after three missed status requests it
+    // is ended, and with it the command it holds.
+    ::kill(first, SIGSTOP);
+    PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
+    manager->pausePrinter(printer);
+    ASSERT_TRUE(runUntil([&] { return manager->link().agentUnresponsive(); }, 30));
+    auto call = Clock::now();
+    manager->stopPrinter(printer);
+    EXPECT_LT(Clock::now() - call, std::chrono::seconds(1));
+    EXPECT_FALSE(manager->lastCommandError().empty());
+
+    ASSERT_TRUE(runUntil([&] { return manager->agentPid() > 0 && manager->agentPid() != first; }, 60));
+    EXPECT_TRUE(processGone(first));
+    ASSERT_TRUE(runUntil([&] { return !manager->link().agentUnresponsive() && manager->isAgentOpen(); }, 30));
+    for (const auto& request : agentEnv.requests()) {
+        EXPECT_EQ(request.find("kovopause"), std::string::npos);
+        EXPECT_EQ(request.find("kovostop"), std::string::npos);
+    }
 }
 
 TEST_F(PrintPath, slicedBedPrintsOnTheAgentUntilFinished)

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         resources::setResourceFolder(printingtest::buildResources());
-        PSALink::setReceiveTimeoutMs(1000);
+        PSALink::setExchangeDeadlineMs(1000);
         agentEnv.set("T3D_AGENT_PRINTERS", "KV0001=ready,KV0002=ready");
         agentEnv.set("T3D_AGENT_SPEED", "1");
         // Listening before the manager exists, so the link's first request already gets an answer.
@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         manager.reset();
-        PSALink::setReceiveTimeoutMs(5000);
+        PSALink::setExchangeDeadlineMs(5000);
         resources::setResourceFolder("");
     }
 

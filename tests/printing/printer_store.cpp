@@ -123,14 +123,14 @@ TEST_F(PrinterStore, unreadableStoreIsKeptBeforeItIsReplaced)
     EXPECT_EQ(copies, 1);
 }
 
-TEST_F(PrinterStore, failedWriteIsReportedAndTheRegistryKeepsTheChange)
+TEST_F(PrinterStore, failedWriteIsReportedAndThePrinterIsNotAdded)
 {
     PrinterManager manager;
     // A folder where the store's file belongs cannot be replaced by a file.
     std::filesystem::create_directories(storePath() + "/in the way");
-    manager.addCustPrinter(PSAPrinter("", "New", true, { 1, 1, 1 }, false, 0, "", "", false));
+    EXPECT_EQ(manager.addCustPrinter(PSAPrinter("", "New", true, { 1, 1, 1 }, false, 0, "", "", false)), "");
     EXPECT_FALSE(manager.savePrinterStore());
-    EXPECT_TRUE(manager.hasPrinter("New-?"));
+    EXPECT_FALSE(manager.hasPrinter("New-?"));
     EXPECT_TRUE(std::filesystem::is_directory(storePath() + "/in the way"));
 }
 

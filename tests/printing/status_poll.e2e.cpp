@@ -14,8 +14,8 @@ using printingtest::waitFor;
 
 class StatusPoll : public ::testing::Test {
 protected:
-    void SetUp() override { PSALink::setReceiveTimeoutMs(1000); }
-    void TearDown() override { PSALink::setReceiveTimeoutMs(5000); }
+    void SetUp() override { PSALink::setExchangeDeadlineMs(1000); }
+    void TearDown() override { PSALink::setExchangeDeadlineMs(5000); }
 
     t3dtest::IsolatedHome home;
 };

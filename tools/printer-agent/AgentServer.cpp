@@ -232,7 +232,9 @@ void AgentServer::logRequest(const std::string& payload)
 std::string AgentServer::handleRequest(const std::string& payload, std::string& command)
 {
     rapidjson::Document request;
-    if (request.Parse(payload.data(), payload.size()).HasParseError() || !request.IsObject())
+    // Iterative: a request of deeply nested brackets must not overflow the agent's stack.
+    if (request.Parse<rapidjson::kParseIterativeFlag>(payload.data(), payload.size()).HasParseError()
+        || !request.IsObject())
         return reply("", "error", "request is not a JSON object");
     command = member(request, "command");
     if (command == "kovoprops")

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "printing/JobFiles.h"
+
 namespace {
 
 constexpr double kAmbient = 25.0;
@@ -63,7 +65,7 @@ std::string SimulatedPrinter::startJob(const std::string& jobuuid, const std::st
     std::string refusal;
     if (!acceptsWork(refusal))
         return refusal;
-    std::string path = folder + "/" + jobuuid + ".stl.gcode";
+    std::string path = jobfiles::gcodePath(folder, jobuuid);
     std::ifstream in(path, std::ios::binary);
     m_jobuuid = jobuuid;
     if (!in) {

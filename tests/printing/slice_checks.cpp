@@ -1,0 +1,193 @@
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+#include "core/futils.h"
+#include "printing/CuraSlicing.h"
+#include "printing/PrinterManager.h"
+#include "core/ResourceLocator.h"
+#include "tests/printing/AgentHarness.h"
+#include "tests/printing/SliceFixtures.h"
+
+using t3dtest::TempDir;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+printingtest::NetSession g_net;
+
+bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+std::vector<float> boxTriangles(float halfWidth, float height, float x = 0)
+{
+    std::vector<float> cube = printingtest::cubeTriangles();
+    for (std::size_t i = 0; i < cube.size(); i += 12)
+        for (int v = 0; v < 3; ++v) {
+            float* vertex = &cube[i + 3 + v * 3];
+            vertex[0] = vertex[0] / 10 * halfWidth + x;
+            vertex[1] = vertex[1] / 10 * halfWidth;
+            vertex[2] = vertex[2] / 20 * height;
+        }
+    return cube;
+}
+
+// Two triangles of a square lying on the bed: no volume, nothing to print.
+std::vector<float> flatSquare()
+{
+    return { 0, 0, 1, -10, -10, 0, 10, -10, 0, 10, 10, 0, 0, 0, 1, -10, -10, 0, 10, 10, 0, -10, 10, 0 };
+}
+
+// The bed of the Kovo printer: round, 130 mm across and high, its centre at the origin.
+BuildVolume kovoBed()
+{
+    BuildVolume bed;
+    bed.width = bed.depth = bed.height = 130;
+    bed.round = true;
+    return bed;
+}
+
+}  // namespace
+
+TEST(SliceChecks, gcodeMustExtrudeInsideTheBuildVolume)
+{
+    const std::string start = "G28\nG90\nM82\nG92 E0\nG1 X0 Y0 Z0.3 E5 F100\n";
+    BuildVolume square;
+    square.width = 200;
+    square.depth = 100;
+    square.height = 50;
+    square.centreX = 100;
+    square.centreY = 50;
+    struct Case {
+        const char* name;
+        std::string gcode;
+        BuildVolume volume;
+        const char* problemStart;  // empty: printable
+    };
+    const Case cases[] = {
+        { "no layers", start + ";LAYER_COUNT:0\nG1 X10 Y10\n", kovoBed(), "the G-code has no extruding move" },
+        { "priming only", start + ";LAYER:0\nG1 E10\nG1 E8\nG0 X5 Y5\n", kovoBed(), "the G-code has no extruding move" },
+        { "one line", start + ";LAYER:0\nG0 X0 Y0\nG1 X10 Y0 E6\n", kovoBed(), "" },
+        { "relative extrusion", start + "M83\n;LAYER:0\nG1 X10 Y0 E0.5\n", kovoBed(), "" },
+        { "off the round bed", start + ";LAYER:0\nG0 X60 Y0\nG1 X60 Y40 E6\n", kovoBed(), "an extruding move reaches" },
+        { "too high", start + ";LAYER:0\nG0 Z131.5\nG1 X10 Y0 E6\n", kovoBed(), "an extruding move reaches" },
+        { "travel outside is fine", start + ";LAYER:0\nG0 X90 Y90\nG0 X0 Y0\nG1 X10 Y0 E6\n", kovoBed(), "" },
+        { "corner origin inside", start + ";LAYER:0\nG0 X1 Y1\nG1 X199 Y99 E9\n", square, "" },
+        { "corner origin left of the bed", start + ";LAYER:0\nG0 X-5 Y1\nG1 X10 Y10 E9\n", square,
+          "an extruding move reaches" },
+        { "unknown bed checks extrusion only", start + ";LAYER:0\nG0 X900 Y0\nG1 X901 Y0 E6\n", BuildVolume(), "" },
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string path = dir.write("case.gcode", c.gcode);
+        std::string problem = checkSlicedGcode(path, c.volume);
+        EXPECT_EQ(problem.compare(0, std::strlen(c.problemStart), c.problemStart), 0) << c.name << ": " << problem;
+        EXPECT_EQ(problem.empty(), std::string(c.problemStart).empty()) << c.name;
+    }
+}
+
+class EngineRuns : public ::testing::Test {
+protected:
+    void SetUp() override { resources::setResourceFolder(printingtest::buildResources()); }
+    void TearDown() override { resources::setResourceFolder(""); }
+
+    std::string slice(const std::vector<float>& triangles, const BuildVolume& volume)
+    {
+        std::string stl = dir.file("bed.stl");
+        EXPECT_TRUE(exportSTLToCura(stl, triangles, 0, 0));
+        std::string settings = dir.write("bed.stl.json", printingtest::profileText("Standard (PLA)"));
+        return curaSlice(settings, stl, volume, nullptr);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(EngineRuns, flatOrOversizedBedsFailTheSlice)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> triangles;
+        bool sliced;
+    };
+    const Case cases[] = {
+        { "20 mm cube", boxTriangles(10, 20), true },
+        { "flat square", flatSquare(), false },
+        { "nothing", {}, false },
+        { "176.7 mm tall on a 130 mm printer", boxTriangles(10, 176.7f), false },
+        { "beside the round bed", boxTriangles(5, 10, 75), false },
+    };
+    for (const Case& c : cases) {
+        std::string result = slice(c.triangles, kovoBed());
+        EXPECT_EQ(result.rfind("finished", 0) == 0, c.sliced) << c.name << ": " << result.substr(0, 40);
+    }
+}
+
+// A stand-in engine that never ends: it writes its process id where the test reads it.
+class HungEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        futils::makeDirectory(resourceDir.file("cura engine"));
+        std::string script = resourceDir.write("cura engine/CuraEngine",
+                                               "#!/bin/sh\necho $$ > \"" + resourceDir.file("engine.pid") + "\"\nexec sleep 300\n");
+        ::chmod(script.c_str(), 0755);
+        resources::setResourceFolder(resourceDir.path());
+        manager = std::make_unique<PrinterManager>();
+        futils::makeDirectory(manager->jobFolder());
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        setSliceTimeLimit(std::chrono::minutes(30));
+        resources::setResourceFolder("");
+    }
+
+    // Runs main-loop turns until the engine has started; its process id, or -1.
+    pid_t startSlicing(std::shared_ptr<PSAPrintJob>& job)
+    {
+        int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
+        job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+        job->triangles = printingtest::cubeTriangles();
+        pid_t pid = -1;
+        printingtest::waitFor([&] {
+            manager->jobTick();
+            std::string text = TempDir::read(resourceDir.file("engine.pid"));
+            pid = text.empty() ? -1 : std::atoi(text.c_str());
+            return pid > 0;
+        }, 30);
+        return pid;
+    }
+
+    t3dtest::IsolatedHome home;
+    printingtest::AgentEnvironment agentEnv;  // private port: no real agent is reached
+    TempDir resourceDir;
+    std::unique_ptr<PrinterManager> manager;
+};
+
+TEST_F(HungEngine, removingTheJobReturnsAtOnceAndEndsTheEngine)
+{
+    std::shared_ptr<PSAPrintJob> job;
+    pid_t engine = startSlicing(job);
+    ASSERT_GT(engine, 0);
+    EXPECT_EQ(job->state, PSAPrintJob::kSlicing);
+    auto begun = Clock::now();
+    manager->removePrintJob(job->id);
+    job.reset();
+    EXPECT_LT(Clock::now() - begun, std::chrono::milliseconds(500));
+    EXPECT_TRUE(printingtest::waitFor([&] { return processGone(engine); }, 20));
+}
+
+TEST_F(HungEngine, anEngineRunningPastTheLimitIsEndedAndTheJobFails)
+{
+    setSliceTimeLimit(std::chrono::seconds(1));
+    std::shared_ptr<PSAPrintJob> job;
+    pid_t engine = startSlicing(job);
+    ASSERT_GT(engine, 0);
+    EXPECT_TRUE(printingtest::waitFor([&] {
+        manager->jobTick();
+        return job->state == PSAPrintJob::kError;
+    }, 30));
+    EXPECT_TRUE(printingtest::waitFor([&] { return processGone(engine); }, 20));
+}
