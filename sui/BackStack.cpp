@@ -28,7 +28,7 @@ BackStack& Screen::getBackStack()
 
 std::shared_ptr<Screen> BackStack::currentScreen()
 {
-    return Engine::instance ? Engine::instance->currentScreen : nullptr;
+    return Engine::running() ? engine().currentScreen : nullptr;
 }
 
 void BackStack::pushCurrent() { items.emplace_back(currentScreen()); }
@@ -82,8 +82,7 @@ void BackStack::goBack()
     } else if (top.screen) {
         top.screen->show();
     }
-    if (Engine::instance)
-        Engine::instance->update();
+    Engine::requestUpdate();
     items.pop_back();
 }
 
@@ -113,8 +112,7 @@ void BackStack::onBackTouch(Event& event)
 {
     // A release counts only on the widget that was pressed: sliding off the button cancels it.
     if (event.type == EventCode::Release) {
-        if (!Engine::instance || !Engine::instance->pressedWidget
-            || Engine::instance->pressedWidget.get() != event.source)
+        if (!engine().pressedWidget || engine().pressedWidget.get() != event.source)
             return;
     }
     if (auto* stack = static_cast<BackStack*>(event.data))

@@ -205,9 +205,9 @@ void Breadcrumbs::onItemPressed(Event& event)
 {
     auto* self = static_cast<Breadcrumbs*>(event.data);
     Widget* src = event.source;
-    if (!self || !src || !Engine::instance)
+    if (!self || !src)
         return;
-    if (src == self->selectedCrumb().get() || src != Engine::instance->pressedWidget.get() || src->parent != self)
+    if (src == self->selectedCrumb().get() || src != engine().pressedWidget.get() || src->parent != self)
         return;
     auto it = self->find(src);
     if (it == self->children.end())
@@ -342,8 +342,7 @@ bool Breadcrumbs::readProperties(SuiReader& reader)
     std::string key;
     if (reader.readString(key, "rootText", true)) {
         rootText = key;
-        if (Engine::instance && Engine::instance->lang)
-            Engine::instance->lang->key(rootText, key);
+        Engine::translate(rootText, key);
     }
     return true;
 }

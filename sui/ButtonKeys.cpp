@@ -17,9 +17,9 @@ void onTouch(Event& event)
         touch.hookPointer();
         return;
     }
-    if (event.type != EventCode::Release || !Engine::instance)
+    if (event.type != EventCode::Release)
         return;
-    Widget* pressed = Engine::instance->pressedWidget.get();
+    Widget* pressed = engine().pressedWidget.get();
     if (!pressed || pressed != event.source)
         return;
     Event action(EventCode::Action);
@@ -57,7 +57,7 @@ void onFocusOut(Widget* self)
 void onTouchLeave(Event& event)
 {
     // A focused button keeps its focus look when the pointer leaves it.
-    if (Engine::instance && Engine::instance->getKeyboardFocus().get() == event.source)
+    if (engine().getKeyboardFocus().get() == event.source)
         event.cancel = true;
 }
 

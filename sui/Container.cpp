@@ -479,7 +479,7 @@ int Container::touchChildren(TouchEvent& event, std::shared_ptr<Widget>& touched
         return depth;
 
     auto runGlobal = [&]() {
-        EventDispatcher* global = Engine::instance ? Engine::instance->globalEventDispatcher : nullptr;
+        EventDispatcher* global = Engine::running() ? engine().globalEventDispatcher : nullptr;
         if (!global || touched)
             return;
         Widget* keep = event.source;
@@ -590,7 +590,7 @@ void Container::dispatchScrolled()
 
 bool Container::applyWheel(float value)
 {
-    float ddpi = Engine::instance ? Engine::instance->ddpi : 1.0f;
+    float ddpi = Engine::density();
     int axis = scrollableY ? 1 : (scrollableX ? 0 : -1);
     if (axis < 0)
         return false;
@@ -626,8 +626,7 @@ void Container::onTouchScrollable(Event& e)
             break;
         if (!c->dragScrolling && !Engine::closeToGestureOrigin(p)) {
             c->dragOrigin = p - c->scroll;
-            if (Engine::instance)
-                Engine::instance->releaseFocus();
+            engine().releaseFocus();
             c->dragScrolling = true;
         }
         if (c->dragScrolling)

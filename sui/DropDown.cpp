@@ -73,17 +73,17 @@ void DropDown::onTouch(Event& event)
 {
     auto* self = static_cast<DropDown*>(event.data);
     auto& touch = static_cast<TouchEvent&>(event);
-    if (!self || !Engine::instance)
+    if (!self)
         return;
     if (self->popupTemplate && self->popupTemplate->parent) {
-        Engine::instance->hidePopup();
+        engine().hidePopup();
     } else {
         if (!(touch.buttons & 1))
             return;
         self->init();
         if (!self->popupTemplate)
             return;
-        Engine::instance->showPopup(self->popupTemplate);
+        engine().showPopup(self->popupTemplate);
         self->pressedPartName.clear();
         // A press dragged onto an item and released there chooses it.
         if (self->popupList)
@@ -106,8 +106,7 @@ void DropDown::onPopupTouch(Event& event)
         return;
     if (self->pressedPartName == "scrollBar")
         return;
-    if (Engine::instance)
-        Engine::instance->hidePopup();
+    engine().hidePopup();
     self->SelectItem();
 }
 
@@ -124,8 +123,7 @@ void DropDown::SelectItem()
         copy->name = "selected";
         selectedItemHolder->addChild(copy);
     }
-    if (Engine::instance)
-        Engine::instance->update();
+    Engine::requestUpdate();
 }
 
 std::shared_ptr<Widget> DropDown::clone()

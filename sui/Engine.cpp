@@ -4,40 +4,15 @@
 
 #include <cctype>
 #include <cstdarg>
+#include <cstdlib>
 #include <vector>
 
 #include "graphics/SDLwindow.h"
 #include "graphics/SR3D.h"
-#include "sui/Breadcrumbs.h"
 #include "sui/CocoaFont.h"
-#include "sui/Container.h"
-#include "sui/DefaultToolTip.h"
-#include "sui/Dialog.h"
-#include "sui/DropDown.h"
-#include "sui/FtglFont.h"
-#include "sui/Image.h"
-#include "sui/IpAddressField.h"
-#include "sui/ImageArray.h"
-#include "sui/ImageButton.h"
-#include "sui/MenuBar.h"
 #include "sui/PopupMenu.h"
-#include "sui/TextLabel.h"
-#include "sui/Texture.h"
-#include "sui/MoreButton.h"
-#include "sui/MultiStateButton.h"
-#include "sui/NumberField.h"
-#include "sui/OkCancelButton.h"
-#include "sui/Overlay.h"
-#include "sui/PagesContainer.h"
-#include "sui/ProgressBar.h"
 #include "sui/Screen.h"
-#include "sui/SelectionList.h"
-#include "sui/Slider.h"
-#include "sui/SolidScrollbar.h"
-#include "sui/SolidScrollbarChannel.h"
-#include "sui/TextButton.h"
-#include "sui/TextField.h"
-#include "sui/Widget.h"
+#include "sui/Texture.h"
 
 namespace sui {
 
@@ -70,6 +45,45 @@ void Engine::setDpiOverride(float dotsPerInch)
     g_dpiOverride = dotsPerInch;
     if (instance)
         instance->adjust();
+}
+
+// ---- services that have an answer without an engine ----
+
+const Lang* Engine::language() { return instance ? instance->lang.get() : nullptr; }
+
+bool Engine::translate(std::string& out, const std::string& key)
+{
+    const Lang* table = language();
+    return table && table->key(out, key);
+}
+
+float Engine::density() { return instance && instance->ddpi > 0.0f ? instance->ddpi : 1.0f; }
+
+float Engine::scaledDensity() { return instance ? instance->scaledDpp() : 1.0f; }
+
+int16_t Engine::fontSizeAdjustment() { return instance ? instance->fontSizeAdj : 0; }
+
+Texture* Engine::image(const std::string& name) { return instance ? instance->getImage(name) : nullptr; }
+
+Font* Engine::labelFont() { return instance ? instance->defaultFont : nullptr; }
+
+Font* Engine::outlineFont() { return instance ? instance->getFtglFont() : nullptr; }
+
+IwTween::CTweenManager* Engine::tweens() { return instance ? instance->tweenManager.get() : nullptr; }
+
+void Engine::requestUpdate()
+{
+    if (instance)
+        instance->update();
+}
+
+Engine& engine()
+{
+    if (!Engine::instance) {
+        SDL_LogCritical(SDL_LOG_CATEGORY_APPLICATION, "The UI engine is used before Engine::init or after Engine::terminate");
+        std::abort();
+    }
+    return *Engine::instance;
 }
 
 // ---- registry ----
@@ -112,41 +126,6 @@ bool Engine::isClassRegistered(const char* className)
         if (entry.first == h)
             return true;
     return false;
-}
-
-// The built-in classes in their fixed order. Classes of later widget families register here
-// as they are added, keeping the order "Widget", "Container", ..., "Screen", ... "ListBox".
-void Engine::registerBuiltInClasses()
-{
-    registerClass<Widget>("Widget");
-    registerClass<Container>("Container");
-    registerClass<Image>("Image");
-    registerClass<TextLabel>("TextLabel");
-    registerClass<TextButton>("TextButton");
-    registerClass<TextField>("TextField");
-    registerClass<Overlay>("Overlay");
-    registerClass<SolidScrollbar>("SolidScrollbar");
-    registerClass<SolidScrollbarChannel>("SolidScrollbarChannel");
-    registerClass<Slider>("Slider");
-    registerClass<SelectionList>("SelectionList");
-    registerClass<DropDown>("DropDown");
-    registerClass<ImageArray>("ImageArray");
-    registerClass<MultiStateButton>("MultiStateButton");
-    registerClass<NumberField>("NumberField");
-    registerClass<Breadcrumbs>("Breadcrumbs");
-    registerClass<ProgressBar>("ProgressBar");
-    registerClass<PagesContainer>("PagesContainer");
-    registerClass<DefaultToolTip>("DefaultToolTip");
-    registerClass<MoreButton>("MoreButton");
-    registerClass<LinkTextButton>("LinkTextButton");
-    registerClass<ImageButton>("ImageButton");
-    registerClass<Screen>("Screen");
-    registerClass<IpAddressField>("IpAddressField");
-    registerClass<OkCancelButton>("OkCancelButton");
-    registerClass<Dialog>("Dialog");
-    registerClass<ListBox>("ListBox");
-    // This platform's stand-in for the native menu bar, after the classes every platform has.
-    registerClass<MenuBar>("MenuBar");
 }
 
 // ---- life ----

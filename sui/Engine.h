@@ -58,7 +58,8 @@ struct SRPointInt {
 };
 
 // The toolkit's one engine: windows and screens, the frame loop and event pump, pointer and
-// keyboard state, timers, tweens and translations. Reached through Engine::instance.
+// keyboard state, timers, tweens and translations. Widgets and the application reach it through
+// engine(); the static services below answer without one.
 class Engine {
 public:
     static Engine* instance;
@@ -101,6 +102,23 @@ public:
 
     // A fixed display density for tests, whatever the display reports (0 turns it off).
     static void setDpiOverride(float dotsPerInch);
+
+    // ---- services that have an answer without an engine ----
+    // UI files are read, laid out and checked by tools and tests that start no engine; a widget
+    // then gets no translation table, density 1, no size adjustment, no images, no tweens and
+    // nothing to redraw.
+    static bool running() { return instance != nullptr; }
+    static const Lang* language();
+    // The text of a translation key; false without a table or a text for the key.
+    static bool translate(std::string& out, const std::string& key);
+    static float density();        // dots per point
+    static float scaledDensity();  // dots per point at the UI scale
+    static int16_t fontSizeAdjustment();
+    static Texture* image(const std::string& name);
+    static Font* labelFont();    // the default font of labels and buttons
+    static Font* outlineFont();  // the outline font of the UI language
+    static IwTween::CTweenManager* tweens();
+    static void requestUpdate();
 
     // ---- test seams ----
     static void setClock(Clock* clock);  // not owned; null restores the system clock
@@ -280,5 +298,9 @@ private:
 
 // Formats like printf and writes the result to the SDL log.
 void DebugPrintf(const char* format, ...);
+
+// The running engine. Every other service needs one: a call before Engine::init or after
+// Engine::terminate is the caller's fault, logged and stopped here rather than skipped.
+Engine& engine();
 
 }  // namespace sui

@@ -3,18 +3,10 @@
 #include "sui/Container.h"
 #include "sui/Engine.h"
 #include "sui/FormItem.h"
+#include "sui/Keys.h"
 #include "sui/TextField.h"
 
 namespace sui {
-
-namespace {
-
-constexpr int KeyTab = 9;
-constexpr int KeyReturn = 13;
-constexpr int KeyKeypadEnter = 0x40000058;
-constexpr uint16_t ModMask = 0xFC3;  // both Shift, Ctrl, Alt and GUI keys; lock keys ignored
-
-}  // namespace
 
 std::shared_ptr<Widget> FormItem::getPrevFormItem() const
 {
@@ -97,8 +89,7 @@ void Form::moveFocus(Widget* source, bool backwards)
     std::shared_ptr<Widget> candidate = backwards ? item->getPrevFormItem() : item->getNextFormItem();
     while (candidate && candidate.get() != source) {
         if (isReallyVisible(candidate.get()) && candidate->touchEnabled) {
-            if (Engine::instance)
-                Engine::instance->setKeyboardFocus(candidate);
+            engine().setKeyboardFocus(candidate);
             if (auto* field = dynamic_cast<TextField*>(candidate.get()))
                 field->selectAll();
             return;
@@ -114,14 +105,14 @@ void Form::onFormItemKeyDown(Event& event)
 {
     auto& key = static_cast<KeyboardEvent&>(event);
     auto* form = static_cast<Form*>(event.data);
-    const uint16_t mods = key.modifiers & ModMask;
+    const uint16_t mods = key.modifiers & keys::ModMask;
     if (!form || (mods != 0 && mods != 1 && mods != 2))
         return;
-    if (key.key == KeyTab) {
+    if (key.key == keys::Tab) {
         form->moveFocus(event.source, mods != 0);
         return;
     }
-    if (key.key != KeyReturn && key.key != KeyKeypadEnter)
+    if (key.key != keys::Return && key.key != keys::KeypadEnter)
         return;
     Container* owner = findForm(event.source);
     Form* f = owner ? owner->getForm() : nullptr;

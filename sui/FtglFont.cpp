@@ -17,8 +17,8 @@ using textlayout::FTSimpleLayout;
 
 namespace {
 
-float dpiFactor() { return Engine::instance ? Engine::instance->ddpi : 1.0f; }
-int16_t sizeAdjustment() { return Engine::instance ? Engine::instance->fontSizeAdj : 0; }
+float dpiFactor() { return Engine::density(); }
+int16_t sizeAdjustment() { return Engine::fontSizeAdjustment(); }
 
 bool validBox(const FTBBox& b)
 {

@@ -42,8 +42,8 @@ bool Image::readProperties(SuiReader& reader)
 {
     Widget::readProperties(reader);
     std::string file;
-    if (reader.readString(file, "file") && Engine::instance)
-        image = Engine::instance->getImage(file);
+    if (reader.readString(file, "file"))
+        image = Engine::image(file);
     int mode = scaleMode;
     if (reader.readEnum(mode, "scaleMode", scaleModeEnum))
         scaleMode = static_cast<ScaleMode>(mode);

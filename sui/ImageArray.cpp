@@ -52,7 +52,7 @@ bool ImageArray::readProperties(SuiReader& reader)
         for (uint32_t i = 1; i <= count; ++i) {
             std::string path = pattern;
             strutil::replace(path, "*", std::to_string(i));
-            images.push_back(Engine::instance ? Engine::instance->getImage(path) : nullptr);
+            images.push_back(Engine::image(path));
         }
         if (currentIndex >= count)
             currentIndex = count - 1;
@@ -63,11 +63,12 @@ bool ImageArray::readProperties(SuiReader& reader)
     reader.readEnum(mode, "animation", animationEnum);
     float seconds = 0;
     reader.readFloat(seconds, "animationTime");
-    if (mode != AnimationNone && seconds > 0 && Engine::instance) {
+    IwTween::CTweenManager* tweens = Engine::tweens();
+    if (mode != AnimationNone && seconds > 0 && tweens) {
         int tweenMode = mode == AnimationLoop ? IwTween::LOOP : mode == AnimationYoyo ? IwTween::YOYO : IwTween::ONCE;
         if (animation)
             animation->Cancel();
-        animation = Engine::instance->tweenManager->Tween(seconds, IwTween::UINT, &currentIndex, static_cast<int>(count),
+        animation = tweens->Tween(seconds, IwTween::UINT, &currentIndex, static_cast<int>(count),
             tweenMode, IwTween::END);
     }
     return true;

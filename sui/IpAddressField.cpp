@@ -3,19 +3,10 @@
 #include <algorithm>
 
 #include "sui/Engine.h"
+#include "sui/Keys.h"
 #include "sui/TextField.h"
 
 namespace sui {
-
-namespace {
-
-constexpr int KeyBackspace = 8;
-constexpr int KeyTab = 9;
-constexpr int KeyReturn = 13;
-constexpr int KeyRight = 0x4000004F;
-constexpr int KeyLeft = 0x40000050;
-
-}  // namespace
 
 IpAddressField::IpAddressField()
 {
@@ -47,9 +38,9 @@ void IpAddressField::init()
 
 void IpAddressField::focusField(TextField* field)
 {
-    if (!field || !Engine::instance)
+    if (!field)
         return;
-    Engine::instance->setKeyboardFocus(getChildPtr(field));
+    engine().setKeyboardFocus(getChildPtr(field));
     lastCaret = field->getCaretPos();
 }
 
@@ -76,9 +67,9 @@ void IpAddressField::giveFocus(Event& event)
 
 void IpAddressField::selectAll(TextField* field)
 {
-    if (!field || !Engine::instance || Engine::instance->getKeyboardFocus().get() == field)
+    if (!field || engine().getKeyboardFocus().get() == field)
         return;
-    Engine::instance->setKeyboardFocus(getChildPtr(field));
+    engine().setKeyboardFocus(getChildPtr(field));
     field->selectAll();
 }
 
@@ -92,7 +83,7 @@ void IpAddressField::nextField(const std::string& name)
     if (i + 2 >= children.size())
         return;
     Widget* target = children[i + 2].get();
-    if (!Engine::instance || Engine::instance->getKeyboardFocus().get() == target)
+    if (engine().getKeyboardFocus().get() == target)
         return;
     auto* field = dynamic_cast<TextField*>(findWidgetByName(target->name.c_str()).get());
     if (!field)
@@ -110,7 +101,7 @@ void IpAddressField::previousField(const std::string& name)
     if (i < 2)
         return;
     auto* field = dynamic_cast<TextField*>(children[i - 2].get());
-    if (!field || !Engine::instance || Engine::instance->getKeyboardFocus().get() == field)
+    if (!field || engine().getKeyboardFocus().get() == field)
         return;
     lastCaret = 1;
     field->setCaretPos(1);
@@ -127,21 +118,21 @@ void IpAddressField::onKeyDown(Event& event)
     const int caret = field->getCaretPos();
     const std::string name = field->name;
     switch (key.key) {
-    case KeyBackspace:
-    case KeyLeft:
+    case keys::Backspace:
+    case keys::Left:
         if (self->lastCaret != 0)
             self->lastCaret = caret;
         else
             self->previousField(name);
         break;
-    case KeyTab:
+    case keys::Tab:
         if (key.modifiers & 3)
             self->previousField(name);
         else
             self->nextField(name);
         break;
-    case KeyReturn: self->nextField(name); break;
-    case KeyRight:
+    case keys::Return: self->nextField(name); break;
+    case keys::Right:
         if (self->lastCaret == static_cast<int>(field->getText().size()))
             self->nextField(name);
         else

@@ -49,7 +49,7 @@ void MenuBar::rebuild(PopupMenuImpl* menu)
     entries.clear();
     builtFor = menu ? menu->getId() : 0;
     builtRevision = menu ? menu->getRevision() : 0;
-    builtLanguage = Engine::instance && Engine::instance->lang ? Engine::instance->lang->getLanguage() : "";
+    builtLanguage = Engine::language() ? Engine::language()->getLanguage() : "";
     if (!menu)
         return;
     float x = barStart;
@@ -115,7 +115,7 @@ void MenuBar::_copyTo(Widget* target) const
 void MenuBar::update()
 {
     PopupMenuImpl* menu = shownMenu();
-    std::string language = Engine::instance && Engine::instance->lang ? Engine::instance->lang->getLanguage() : "";
+    std::string language = Engine::language() ? Engine::language()->getLanguage() : "";
     if ((menu ? menu->getId() : 0) != builtFor || (menu && menu->getRevision() != builtRevision) || language != builtLanguage)
         rebuild(menu);
     if (openIndex >= 0 && !isOpen(openIndex))
@@ -137,7 +137,7 @@ int MenuBar::entryAt(int x, int y) const
 bool MenuBar::isOpen(int index) const
 {
     auto panel = openPanel.lock();
-    return index >= 0 && index == openIndex && panel && Engine::instance && Engine::instance->popup == panel;
+    return index >= 0 && index == openIndex && panel && engine().popup == panel;
 }
 
 void MenuBar::openEntry(int index)
@@ -169,14 +169,14 @@ void MenuBar::onPress(Event& event)
     int index = bar->entryAt(touch.x, touch.y);
     if (bar->isOpen(index)) {
         // A second press on the open entry closes its menu.
-        Engine::instance->hidePopup();
+        engine().hidePopup();
         bar->openIndex = -1;
         return;
     }
     bar->openEntry(index);
     // The press that opened the menu must not close it again on its way up to the screen.
-    if (Engine::instance && Engine::instance->popup)
-        Engine::instance->popupTouched = true;
+    if (engine().popup)
+        engine().popupTouched = true;
 }
 
 void MenuBar::onMove(Event& event)

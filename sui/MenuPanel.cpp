@@ -47,12 +47,12 @@ std::shared_ptr<MenuPanel> MenuPanel::open(PopupMenuImpl& impl, int x, int y)
     uint64_t id = impl.getId();
     impl.menuNeedsUpdate();
     PopupMenuImpl* live = PopupMenuImpl::fromId(id);
-    if (!live || !Engine::instance || !Engine::instance->currentScreen)
+    if (!live || !engine().currentScreen)
         return nullptr;
     auto panel = std::make_shared<MenuPanel>();
     panel->build(*live);
     // Kept inside the window.
-    const Screen& screen = *Engine::instance->currentScreen;
+    const Screen& screen = *engine().currentScreen;
     float maxX = std::max(0.0f, screen.size.x - panel->width);
     float maxY = std::max(0.0f, screen.size.y - panel->height);
     panel->margins.left = std::min(static_cast<float>(x), maxX);
@@ -60,9 +60,9 @@ std::shared_ptr<MenuPanel> MenuPanel::open(PopupMenuImpl& impl, int x, int y)
     // Placed now, not at the next layout: a release in the same pass already hits the rows.
     panel->pos = CIwFVec2(panel->margins.left, panel->margins.top);
     panel->screenPos = screen.screenPos + panel->pos;
-    Engine::instance->showPopup(panel);
+    engine().showPopup(panel);
     // Escape, the arrows and Return work the open menu; the listener stays and is inert without one.
-    Engine::instance->currentScreen->addListener(EventCode::KeyDown, &MenuPanel::onScreenKey, nullptr);
+    engine().currentScreen->addListener(EventCode::KeyDown, &MenuPanel::onScreenKey, nullptr);
     return panel;
 }
 
@@ -97,15 +97,13 @@ void MenuPanel::build(PopupMenuImpl& impl)
         rows.push_back(std::move(row));
     }
     // Radio runs show dots, other checked items check marks.
-    if (Engine::instance) {
-        for (const auto& weak : Engine::instance->menuItems) {
-            auto item = weak.lock();
-            if (!item)
-                continue;
-            for (Row& r : rows)
-                if (!r.submenu && r.tag == item->getOsId())
-                    r.radio = item->isRadio();
-        }
+    for (const auto& weak : engine().menuItems) {
+        auto item = weak.lock();
+        if (!item)
+            continue;
+        for (Row& r : rows)
+            if (!r.submenu && r.tag == item->getOsId())
+                r.radio = item->isRadio();
     }
     shortcutX = padding + markColumn + titleWidth + shortcutGap;
     width = std::ceil(shortcutX + keyWidth + padding);
@@ -142,8 +140,7 @@ void MenuPanel::choose(int index)
         return;
     }
     uint64_t tag = row.tag;
-    if (Engine::instance)
-        Engine::instance->hidePopup();  // may release this panel
+    engine().hidePopup();  // may release this panel
     PopupMenuImpl::doAction(tag);
 }
 
@@ -166,11 +163,11 @@ void MenuPanel::onRelease(Event& event)
 void MenuPanel::onScreenKey(Event& event)
 {
     auto& key = static_cast<KeyboardEvent&>(event);
-    auto* panel = Engine::instance ? dynamic_cast<MenuPanel*>(Engine::instance->popup.get()) : nullptr;
+    auto* panel = dynamic_cast<MenuPanel*>(engine().popup.get());
     if (!panel)
         return;
     switch (key.key) {
-    case SDLK_ESCAPE: Engine::instance->hidePopup(); break;
+    case SDLK_ESCAPE: engine().hidePopup(); break;
     case SDLK_UP: panel->moveHover(-1); break;
     case SDLK_DOWN: panel->moveHover(1); break;
     case SDLK_RETURN:

@@ -53,8 +53,8 @@ void MoreButton::update()
     }
     // 7.
     if (P->size.x != lastParentSize.x || P->size.y != lastParentSize.y) {
-        if (popup && popup->parent && Engine::instance)
-            Engine::instance->hidePopup();
+        if (popup && popup->parent)
+            engine().hidePopup();
         lastParentSize = P->size;
     }
 }
@@ -95,7 +95,7 @@ void MoreButton::onTouch(Event& event)
 {
     auto* self = static_cast<MoreButton*>(event.data);
     auto& touch = static_cast<TouchEvent&>(event);
-    if (!self || !(touch.buttons & 1) || !self->firstHidden || !Engine::instance)
+    if (!self || !(touch.buttons & 1) || !self->firstHidden)
         return;
     auto* P = dynamic_cast<Container*>(self->parent);
     auto* pop = dynamic_cast<Container*>(self->popup.get());
@@ -124,10 +124,10 @@ void MoreButton::onTouch(Event& event)
         self->addCloneHiddenChildren(P, pop, self->firstHidden.get());
     }
     if (self->popup->parent)
-        Engine::instance->hidePopup();
+        engine().hidePopup();
     else
-        Engine::instance->showPopup(self->popup);
-    Engine::instance->update();
+        engine().showPopup(self->popup);
+    engine().update();
     event.level = 102;
 }
 

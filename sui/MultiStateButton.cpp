@@ -41,9 +41,9 @@ unsigned MultiStateButton::getState()
 void MultiStateButton::onTouchReleased(TouchEvent& event)
 {
     ImageArray* a = getImage();
-    if (!a || !Engine::instance)
+    if (!a)
         return;
-    Widget* pressed = Engine::instance->pressedWidget.get();
+    Widget* pressed = engine().pressedWidget.get();
     if (!pressed || event.source != pressed || !(event.buttons & 1))
         return;
     // An array without frames has no state to advance to.

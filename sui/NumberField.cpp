@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "sui/Engine.h"
+#include "sui/Keys.h"
 #include "sui/Slider.h"
 #include "sui/SuiReader.h"
 #include "sui/TextField.h"
@@ -15,8 +16,6 @@ namespace sui {
 
 namespace {
 
-constexpr int KeyReturn = 13;
-constexpr int KeyKeypadEnter = 0x40000058;
 
 uint32_t nowMs() { return static_cast<uint32_t>(Engine::clock().now()); }
 
@@ -278,7 +277,7 @@ void NumberField::draw()
     const uint32_t now = nowMs();
     if (now < nextSpinTime)
         return;
-    if (Engine::instance && pressedArrow && Engine::instance->pressedWidget.get() == pressedArrow && spin()) {
+    if (pressedArrow && engine().pressedWidget.get() == pressedArrow && spin()) {
         nextSpinTime = now + spinInterval;
         if (spinInterval >= 21)
             spinInterval -= 5;
@@ -296,7 +295,7 @@ void NumberField::onInputChanged(Event& event)
         return;
     if (event.type == EventCode::KeyDown) {
         const int key = static_cast<KeyboardEvent&>(event).key;
-        if (key != KeyReturn && key != KeyKeypadEnter)
+        if (key != keys::Return && key != keys::KeypadEnter)
             return;
     }
     self->validateTextField();

@@ -25,8 +25,7 @@ bool PagesContainer::changeCurrentPage(const Widget* page)
         currentPage->visibility = Collapsed;
     currentPage = *it;
     currentPage->visibility = Visible;
-    if (Engine::instance)
-        Engine::instance->update();
+    Engine::requestUpdate();
     return true;
 }
 

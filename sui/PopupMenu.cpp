@@ -26,8 +26,9 @@ uint64_t PopupMenuItem::getOsId()
 
 std::string PopupMenuItem::getText() const
 {
-    if (textIsKey && Engine::instance && Engine::instance->lang)
-        return Engine::instance->lang->key(text);
+    const Lang* table = Engine::language();
+    if (textIsKey && table)
+        return table->key(text);
     return text;
 }
 
@@ -226,8 +227,9 @@ void PopupMenu::addChild(const std::shared_ptr<PopupMenuItem>& item)
     item->parent = this;
     if (item->visible)
         impl->addChild(item.get());
-    if (Engine::instance)
-        Engine::instance->registerPopupMenuItem(item);
+    // Menus are built before an engine starts and outlive it: only a running one tracks items.
+    if (Engine::running())
+        engine().registerPopupMenuItem(item);
 }
 
 void PopupMenu::removeChild(const std::shared_ptr<PopupMenuItem>& item)
@@ -238,8 +240,8 @@ void PopupMenu::removeChild(const std::shared_ptr<PopupMenuItem>& item)
     item->parent = nullptr;
     if (item->visible)
         impl->removeChild(item.get());
-    if (Engine::instance)
-        Engine::instance->unregisterPopupMenuItem(item);
+    if (Engine::running())
+        engine().unregisterPopupMenuItem(item);
 }
 
 void PopupMenu::removeChildren()
@@ -248,8 +250,8 @@ void PopupMenu::removeChildren()
         item->parent = nullptr;
         if (item->visible)
             impl->removeChild(item.get());
-        if (Engine::instance)
-            Engine::instance->unregisterPopupMenuItem(item);
+        if (Engine::running())
+            engine().unregisterPopupMenuItem(item);
     }
     items.clear();
 }

@@ -65,8 +65,9 @@ void ProgressBar::update()
 {
     if (!indeterminate)
         return;
-    if (!animation && Engine::instance && Engine::instance->tweenManager)
-        animation = Engine::instance->tweenManager->Tween(1.0f, IwTween::FLOAT, &phase, 1.0, IwTween::LOOP, IwTween::END);
+    IwTween::CTweenManager* tweens = Engine::tweens();
+    if (!animation && tweens)
+        animation = tweens->Tween(1.0f, IwTween::FLOAT, &phase, 1.0, IwTween::LOOP, IwTween::END);
     if (!animation)
         return;
     const bool shown = isDrawn() && size.x > 0 && size.y > 0 && parent && parent->isDrawn() && parent->size.x > 0
@@ -140,8 +141,8 @@ bool ProgressBar::readProperties(SuiReader& reader)
     for (Entry e : { Entry { "imageFile", &image }, Entry { "backImageFile", &backImage },
              Entry { "candystickImageFile", &candystickImage }, Entry { "candystickBackImageFile", &candystickBackImage } }) {
         std::string path;
-        if (reader.readString(path, e.key, true) && Engine::instance)
-            *e.field = Engine::instance->getImage(path);
+        if (reader.readString(path, e.key, true))
+            *e.field = Engine::image(path);
     }
     reader.readColor(secondaryColor, "secondaryColor", "secondaryAlpha");
     return true;

@@ -80,8 +80,8 @@ void Screen::setNewWindow(int flags)
         SDL_GetWindowSize(window->getSDLWindow(), &winW, &winH);
     float decoW = static_cast<float>(frameW - winW);
     float decoH = static_cast<float>(frameH - winH);
-    float uW = static_cast<float>(Engine::instance->usableWidth);
-    float uH = static_cast<float>(Engine::instance->usableHeight);
+    float uW = static_cast<float>(engine().usableWidth);
+    float uH = static_cast<float>(engine().usableHeight);
     if (fixedWindowWidth)
         windowWidth = std::min(windowWidth - decoW, uW - decoW);
     else
@@ -129,8 +129,7 @@ void Screen::show()
         window->show();
     else
         showPending = true;
-    if (Engine::instance)
-        Engine::instance->setKeyboardFocusScreen(window->getWindowID());
+    engine().setKeyboardFocusScreen(window->getWindowID());
     Screen* p = getParentScreen();
     if (p && p->window)
         p->window->enable(false);
@@ -250,7 +249,7 @@ bool Screen::readProperties(SuiReader& reader)
     std::string text;
     if (reader.readString(text, "windowTitle", true)) {
         std::string translated;
-        bool isKey = Engine::instance && Engine::instance->lang && Engine::instance->lang->key(translated, text);
+        bool isKey = Engine::translate(translated, text);
         title = isKey ? translated : text;
         titleKey = isKey ? text : std::string();
     }
@@ -301,7 +300,7 @@ void Screen::setWindowTitleKey(const char* key)
     if (!key)
         return;
     std::string translated;
-    bool found = Engine::instance && Engine::instance->lang && Engine::instance->lang->key(translated, key);
+    bool found = Engine::translate(translated, key);
     title = found ? translated : std::string(key);
     if (!found)
         return;

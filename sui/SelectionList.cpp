@@ -143,7 +143,7 @@ void SelectionList::onTouchReleased(Event& event)
     if (!list)
         return;
     Widget* src = event.source;
-    Widget* pressed = Engine::instance ? Engine::instance->pressedWidget.get() : nullptr;
+    Widget* pressed = engine().pressedWidget.get();
     if (event.level == 0 && event.phase == Event::Bubbling && src && src != list->selectedItem.get()
         && (src == pressed || list->acceptRelease) && src->parent == list && !event.cancel) {
         list->selectItem(src->name.c_str(), true);
@@ -175,10 +175,10 @@ bool SelectionList::readProperties(SuiReader& reader)
     if (reader.readRefWidget(t, "selectedItemTemplate", nullptr))
         selectedItemTemplate = t;
     std::string path;
-    if (reader.readString(path, "iconOnFile", true) && Engine::instance)
-        iconOn = Engine::instance->getImage(path);
-    if (reader.readString(path, "iconOffFile", true) && Engine::instance)
-        iconOff = Engine::instance->getImage(path);
+    if (reader.readString(path, "iconOnFile", true))
+        iconOn = Engine::image(path);
+    if (reader.readString(path, "iconOffFile", true))
+        iconOff = Engine::image(path);
     return true;
 }
 

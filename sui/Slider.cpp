@@ -119,8 +119,8 @@ bool Slider::readProperties(SuiReader& reader)
 {
     Widget::readProperties(reader);
     std::string path;
-    if (reader.readString(path, "handleFile", true) && Engine::instance)
-        handle = Engine::instance->getImage(path);
+    if (reader.readString(path, "handleFile", true))
+        handle = Engine::image(path);
     if (reader.readFloat(grooveThicknessPercent, "grooveThicknessPercent"))
         grooveThicknessPercent = std::clamp(grooveThicknessPercent, 0.0f, 1.0f);
     reader.readColor(grooveColor, "grooveColor", "grooveAlpha");

@@ -102,7 +102,7 @@ void SolidScrollbar::draw()
     const uint32_t now = static_cast<uint32_t>(Engine::clock().now());
     if (now < nextRepeatTime)
         return;
-    if (Engine::instance && Engine::instance->pressedWidget.get() == pressedButton && pressedButton) {
+    if (pressedButton && engine().pressedWidget.get() == pressedButton) {
         nextRepeatTime = now + 100;
         if (stepScroll(pressedButton == endButton))
             nextRepeatTime = 0;

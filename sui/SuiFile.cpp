@@ -76,7 +76,7 @@ void SuiFile::readConstants(const rapidjson::Value& object, std::map<std::string
 bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& modules, WidgetsMap* widgets)
 {
     // 1. Open.
-    const std::string full = Engine::instance ? resources::getFullPath(file) : file;
+    const std::string full = Engine::running() ? resources::getFullPath(file) : file;
     if (loading.count(full)) {
         SDL_Log("UI file %s includes itself", full.c_str());
         return false;
@@ -125,8 +125,7 @@ bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& m
     // 4. Configuration.
     if (const rapidjson::Value* config = member(doc, "config", rapidjson::kObjectType))
         if (const rapidjson::Value* dir = member(*config, "baseResDir", rapidjson::kStringType))
-            if (Engine::instance)
-                Engine::instance->combineBaseResDir(dir->GetString());
+            engine().combineBaseResDir(dir->GetString());
 
     // 5. Constants.
     if (const rapidjson::Value* constants = member(doc, "constants", rapidjson::kObjectType))

@@ -172,8 +172,7 @@ bool TextButton::readProperties(SuiReader& reader)
     // A button named but not given a text shows its name, translated when it is a key.
     if (text.empty() && !name.empty()) {
         std::string translated = name;
-        if (Engine::instance && Engine::instance->lang)
-            Engine::instance->lang->key(translated, name);
+        Engine::translate(translated, name);
         setText(translated.c_str());
     }
     initTextButtonEvents();

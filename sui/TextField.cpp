@@ -7,6 +7,7 @@
 #include "core/strutil.h"
 #include "sui/Container.h"
 #include "sui/Engine.h"
+#include "sui/Keys.h"
 #include "sui/Screen.h"
 #include "sui/SuiReader.h"
 #include "sui/Tween.h"
@@ -15,20 +16,6 @@ namespace sui {
 
 namespace {
 
-constexpr int KeyBackspace = 8;
-constexpr int KeyReturn = 13;
-constexpr int KeyEscape = 27;
-constexpr int KeyDelete = 127;
-constexpr int KeyHome = 0x4000004A;
-constexpr int KeyEnd = 0x4000004D;
-constexpr int KeyRight = 0x4000004F;
-constexpr int KeyLeft = 0x40000050;
-constexpr int KeyDown = 0x40000051;
-constexpr int KeyUp = 0x40000052;
-constexpr int KeyKeypadEnter = 0x40000058;
-constexpr uint16_t ModMask = 0xFC3;
-constexpr uint16_t ModShift = 0x0003;
-constexpr uint16_t ModCtrlAltGui = 0x0FC0;
 constexpr int PrimaryButton = 1;
 constexpr int SecondaryButton = 4;
 
@@ -49,8 +36,8 @@ void (*TextField::s_onEditTextMenuAction)(EventTemplate<PopupMenuItem>&) = &call
 TextField::TextField()
 {
     // Carets need the outline font: it answers caret positions and draws selections.
-    if (Engine::instance && Engine::instance->getFtglFont())
-        font = Engine::instance->getFtglFont();
+    if (Font* outline = Engine::outlineFont())
+        font = outline;
     addListener(EventCode::Press, &TextField::onTouchStart, this);
     addListener(EventCode::Release, &TextField::onTouchEnd, this);
     addListener(EventCode::Move, &TextField::onTouchHover, this);
@@ -193,8 +180,8 @@ void TextField::startCaretBlinking()
 {
     stopBlinking();
     caretColor.a = 255;
-    if (Engine::instance && Engine::instance->tweenManager)
-        blinkTween = Engine::instance->tweenManager->Tween(0.4f, IwTween::UCHAR, &caretColor.a, 0,
+    if (IwTween::CTweenManager* tweens = Engine::tweens())
+        blinkTween = tweens->Tween(0.4f, IwTween::UCHAR, &caretColor.a, 0,
             IwTween::YOYO, IwTween::DELAY, 0.5, IwTween::END);
 }
 
@@ -215,8 +202,9 @@ void TextField::setText(const char* s)
 void TextField::reloadText()
 {
     TextButton::reloadText();
-    if (!hint.empty() && Engine::instance && Engine::instance->lang)
-        hintText = Engine::instance->lang->key(hint);
+    const Lang* table = Engine::language();
+    if (!hint.empty() && table)
+        hintText = table->key(hint);
 }
 
 void TextField::selectAll()
@@ -346,26 +334,26 @@ void TextField::handleKey(KeyboardEvent& key)
 {
     if (composing) {
         // The input method owns these keys; remember a cancel for the composition's end.
-        composingCancel = key.key == KeyBackspace || key.key == KeyEscape;
+        composingCancel = key.key == keys::Backspace || key.key == keys::Escape;
         return;
     }
-    const uint16_t mods = key.modifiers & ModMask;
-    if ((mods & ModCtrlAltGui) == 0x40 || (mods & ModCtrlAltGui) == 0x80) {
-        if ((mods & ModShift) == 0) {
+    const uint16_t mods = key.modifiers & keys::ModMask;
+    if ((mods & keys::ModCtrlAltGui) == 0x40 || (mods & keys::ModCtrlAltGui) == 0x80) {
+        if ((mods & keys::ModShift) == 0) {
             key.cancel = handleCtrlKey(key.key);
             return;
         }
     }
-    if ((mods & ModCtrlAltGui) != 0 || mods == ModShift) {
+    if ((mods & keys::ModCtrlAltGui) != 0 || mods == keys::ModShift) {
         key.cancel = true;
         return;
     }
     const bool extend = mods != 0;
     bool consumed = true;
     switch (key.key) {
-    case KeyHome: caretPos = 0; afterCaretMove(extend, true); break;
-    case KeyEnd: caretPos = textLength; afterCaretMove(extend, true); break;
-    case KeyRight:
+    case keys::Home: caretPos = 0; afterCaretMove(extend, true); break;
+    case keys::End: caretPos = textLength; afterCaretMove(extend, true); break;
+    case keys::Right:
         if (caretPos < textLength) {
             ++caretPos;
             startCaretBlinking();
@@ -374,7 +362,7 @@ void TextField::handleKey(KeyboardEvent& key)
         }
         afterCaretMove(extend, false);
         break;
-    case KeyLeft:
+    case keys::Left:
         if (caretPos <= 0) {
             caretPos = 0;
         } else {
@@ -383,16 +371,16 @@ void TextField::handleKey(KeyboardEvent& key)
         }
         afterCaretMove(extend, false);
         break;
-    case KeyDown:
-    case KeyUp:
-        moveVertically(key.key == KeyDown);
+    case keys::Down:
+    case keys::Up:
+        moveVertically(key.key == keys::Down);
         if (!extend)
             selectionAnchor = caretPos;
         break;
-    case KeyBackspace: deleteBackwards(); break;
-    case KeyDelete: deleteForwards(); break;
-    case KeyReturn:
-    case KeyKeypadEnter:
+    case keys::Backspace: deleteBackwards(); break;
+    case keys::Delete: deleteForwards(); break;
+    case keys::Return:
+    case keys::KeypadEnter:
         if (multiline)
             insertText(g_CR);
         break;
@@ -529,12 +517,12 @@ void TextField::onTouchStart(Event& event)
 {
     auto* self = static_cast<TextField*>(event.data);
     auto& touch = static_cast<TouchEvent&>(event);
-    if (!self || !self->parent || !Engine::instance)
+    if (!self || !self->parent)
         return;
     bool selectOnRelease = false;
-    if (Engine::instance->getKeyboardFocus().get() != self) {
+    if (engine().getKeyboardFocus().get() != self) {
         if (auto* p = dynamic_cast<Container*>(self->parent))
-            Engine::instance->setKeyboardFocus(p->getChildPtr(self));
+            engine().setKeyboardFocus(p->getChildPtr(self));
         if (touch.buttons & SecondaryButton)
             self->selectAll();
         else
@@ -555,12 +543,12 @@ void TextField::onTouchStart(Event& event)
 
 void TextField::showEditMenu(int x, int y)
 {
-    PopupMenu* menu = Engine::instance->getEditTextMenu();
+    PopupMenu* menu = engine().getEditTextMenu();
     if (!menu)
         return;
-    std::shared_ptr<Screen> current = Engine::instance->currentScreen;
-    Engine::instance->render(false);
-    Engine::instance->currentScreen = current;
+    std::shared_ptr<Screen> current = engine().currentScreen;
+    engine().render(false);
+    engine().currentScreen = current;
     // Copies of a field share these records until they first open the menu themselves.
     for (auto& r : editMenuDispatcher.records)
         r.data = this;
@@ -624,8 +612,7 @@ bool TextField::readProperties(SuiReader& reader)
     reader.readSpaces(padding, "padding");
     if (reader.readString(hint, "hint")) {
         hintText = hint;
-        if (Engine::instance && Engine::instance->lang)
-            Engine::instance->lang->key(hintText, hint);
+        Engine::translate(hintText, hint);
     }
     reader.readColor(hintColor, "hintColor", "hintColorAlpha");
     reader.readColor(caretColor, "caretColor", "caretAlpha");

@@ -8,8 +8,7 @@ namespace sui {
 
 TextLabel::TextLabel()
 {
-    if (Engine::instance)
-        font = Engine::instance->defaultFont;
+    font = Engine::labelFont();
 }
 
 TextLabel::~TextLabel() = default;
@@ -31,7 +30,7 @@ void TextLabel::setTextKey(const char* key)
     }
     textKey = key;
     std::string translated;
-    bool found = Engine::instance && Engine::instance->lang && Engine::instance->lang->key(translated, textKey);
+    bool found = Engine::translate(translated, textKey);
     if (!found) {
         textKey.clear();
         translated = key;
@@ -41,9 +40,10 @@ void TextLabel::setTextKey(const char* key)
 
 void TextLabel::reloadText()
 {
-    if (textKey.empty() || !Engine::instance || !Engine::instance->lang)
+    const Lang* table = Engine::language();
+    if (textKey.empty() || !table)
         return;
-    setText(Engine::instance->lang->key(textKey).c_str());
+    setText(table->key(textKey).c_str());
 }
 
 void TextLabel::draw()
@@ -90,7 +90,7 @@ bool TextLabel::readProperties(SuiReader& reader)
     if (reader.readString(value, "text", true)) {
         textKey = value;
         std::string translated;
-        if (Engine::instance && Engine::instance->lang && Engine::instance->lang->key(translated, value)) {
+        if (Engine::translate(translated, value)) {
             setText(translated.c_str());
         } else {
             textKey.clear();
@@ -100,7 +100,7 @@ bool TextLabel::readProperties(SuiReader& reader)
     float length = 0;
     Unit unit = Unit::Px;
     if (reader.readLength(length, unit, "fontSize")) {
-        float dpi = Engine::instance ? Engine::instance->scaledDpp() : 1.0f;
+        float dpi = Engine::scaledDensity();
         switch (unit) {
         case Unit::Px: fontSize = static_cast<short>(length / (dpi > 0 ? dpi : 1.0f)); break;
         case Unit::Pt: fontSize = static_cast<short>(length); break;

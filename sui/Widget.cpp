@@ -24,12 +24,11 @@ const char* const textVertAlignEnum[] = { "Top", "Middle", "Bottom", nullptr };
 
 float resolveLength(float value, Unit unit, float reference)
 {
-    const Engine* engine = Engine::instance;
     switch (unit) {
-    case Unit::Pt: return std::floor(value * (engine ? engine->ddpi : 1.0f));
-    case Unit::Sp: return std::floor(value * (engine ? engine->scaledDpp() : 1.0f));
+    case Unit::Pt: return std::floor(value * Engine::density());
+    case Unit::Sp: return std::floor(value * Engine::scaledDensity());
     case Unit::Percent: return value * reference;
-    case Unit::PercentOfScreen: return value * static_cast<float>(engine ? engine->displayMinSide : 0);
+    case Unit::PercentOfScreen: return value * static_cast<float>(Engine::running() ? engine().displayMinSide : 0);
     default: return std::floor(value);
     }
 }

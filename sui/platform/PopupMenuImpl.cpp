@@ -47,9 +47,7 @@ namespace {
 // that has the lowest window id.
 void askMainWindowToClose(MenuEvent&)
 {
-    if (!Engine::instance)
-        return;
-    for (auto& [id, screen] : Engine::instance->screens) {
+    for (auto& [id, screen] : engine().screens) {
         if (screen && !screen->getParentScreen()) {
             // The pump ignores a quit request while screens exist; closing the main window is
             // what ends the application.
@@ -61,7 +59,7 @@ void askMainWindowToClose(MenuEvent&)
             return;
         }
     }
-    Engine::instance->close();
+    engine().close();
 }
 
 }  // namespace
@@ -87,10 +85,10 @@ void PopupMenuImpl::makeMain()
 {
     std::shared_ptr<PopupMenu> app = applicationMenu();
     // The menu outlives an engine; the running one must know its shortcut.
-    if (Engine::instance)
+    if (Engine::running())
         for (const auto& child : app->getItems()) {
-            Engine::instance->unregisterPopupMenuItem(child);
-            Engine::instance->registerPopupMenuItem(child);
+            engine().unregisterPopupMenuItem(child);
+            engine().registerPopupMenuItem(child);
         }
     if (!findTag(app->getOsId())) {
         PopupMenuImpl& appImpl = app->getImpl();
@@ -214,8 +212,7 @@ void PopupMenuImpl::show(PopupMenu&, int x, int y, bool, bool)
 // to the bar or not; handlers rely on it to fill their items before they show.
 void PopupMenuImpl::menuNeedsUpdate()
 {
-    if (Engine::instance)
-        Engine::instance->dispatchPopupMenuEvent(getId(), EventCode::MenuOpening);
+    engine().dispatchPopupMenuEvent(getId(), EventCode::MenuOpening);
 }
 
 void PopupMenuImpl::doAction(uint64_t tag) { Engine::performMenuAction(static_cast<int>(tag)); }

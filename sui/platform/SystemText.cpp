@@ -69,7 +69,7 @@ std::string hangulFontFile()
     return {};
 }
 
-float dpiFactor() { return Engine::instance && Engine::instance->ddpi > 0 ? Engine::instance->ddpi : 1.0f; }
+float dpiFactor() { return Engine::density(); }
 
 // Adds a glyph's coverage to the alpha of white pixels, clipped to the bitmap.
 void blitCoverage(std::vector<uint8_t>& rgba, int w, int h, const FT_Bitmap& bitmap, int left, int top)

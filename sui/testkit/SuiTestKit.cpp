@@ -164,7 +164,7 @@ bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs,
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
     while (std::chrono::steady_clock::now() < end) {
-        Engine::instance->runOnce(true);
+        engine().runOnce(true);
         if (done())
             return true;
         f.clock.advance(stepMs);
@@ -177,7 +177,7 @@ void runFor(EngineFixture& f, uint64_t fakeMs, uint64_t stepMs)
     uint64_t until = f.clock.now() + fakeMs;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (f.clock.now() < until && std::chrono::steady_clock::now() < end) {
-        Engine::instance->runOnce(true);
+        engine().runOnce(true);
         f.clock.advance(stepMs);
     }
 }
@@ -186,7 +186,7 @@ bool screenshot(Screen& s, const std::string& pngPath)
 {
     if (!s.getWindow())
         return false;
-    Engine& e = *Engine::instance;
+    Engine& e = engine();
     e.setCurrentScreen(nullptr);
     for (auto& [id, screen] : e.screens)
         if (screen.get() == &s)

@@ -124,7 +124,7 @@ public:
         screen->setWindowHeight(300, sui::Unit::Px);
         screen->Container::layout = sui::Vertical;
         screen->open();
-        sui::Engine::instance->addScreen(screen);
+        sui::engine().addScreen(screen);
         screen->show();
         sui::testkit::pushFocusGained(*screen);
         sui::testkit::runFor(fixture, 50);

@@ -12,7 +12,7 @@ namespace {
 
 class BackStackTest : public ::testing::Test, public ScreenTest {
 protected:
-    BackStackTest() { Engine::instance->setCurrentScreen(screen); }
+    BackStackTest() { engine().setCurrentScreen(screen); }
 
     // The content shown by the screen's modal layer, or null.
     Widget* dialogContent()

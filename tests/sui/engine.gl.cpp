@@ -26,14 +26,14 @@ protected:
     // Loads the test window, opens, registers and shows it.
     std::shared_ptr<Screen> openWindow()
     {
-        Engine::instance->lang->setLanguageUnicode("en");
+        engine().lang->setLanguageUnicode("en");
         SuiFile file("window.json");
         SuiModuleCache cache;
         EXPECT_TRUE(file.load(cache, &widgets));
         auto screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
         EXPECT_NE(screen, nullptr);
         screen->open();
-        Engine::instance->addScreen(screen);
+        engine().addScreen(screen);
         screen->show();
         pushFocusGained(*screen);
         return screen;
@@ -45,7 +45,7 @@ protected:
         s->setWindowWidth(w, Unit::Px);
         s->setWindowHeight(h, Unit::Px);
         s->open();
-        Engine::instance->addScreen(s);
+        engine().addScreen(s);
         s->show();
         return s;
     }
@@ -80,7 +80,7 @@ TEST_F(EngineTest, registersTheBuiltInClasses)
 
 TEST_F(EngineTest, framesEvery66msIdleAnd16msWhileAButtonIsHeld)
 {
-    Engine& e = *Engine::instance;
+    Engine& e = engine();
     EXPECT_TRUE(e.handleEvents());
     fixture.clock.advance(10);
     EXPECT_FALSE(e.handleEvents());
@@ -117,7 +117,7 @@ TEST_F(EngineTest, windowIsSizedCentredAndShownAfterTheFirstLayout)
     EXPECT_FALSE(screen->isHidden());  // the show waits for the layout but counts as shown
     EXPECT_EQ(screen->title, "Toolkit test window");
     EXPECT_EQ(screen->titleKey, "demoTitle");
-    Engine::instance->runOnce(true);
+    engine().runOnce(true);
     SDL_Window* w = screen->getWindow()->getSDLWindow();
     int width = 0, height = 0;
     SDL_GetWindowSize(w, &width, &height);
@@ -141,7 +141,7 @@ TEST_F(EngineTest, modalChildDisablesItsParentUntilHidden)
     child->setWindowWidth(100, Unit::Px);
     child->setWindowHeight(80, Unit::Px);
     child->open();
-    Engine::instance->addScreen(child);
+    engine().addScreen(child);
     child->show();
     EXPECT_FALSE(parent->isEnabled());
     child->hide();
@@ -151,7 +151,7 @@ TEST_F(EngineTest, modalChildDisablesItsParentUntilHidden)
 TEST_F(EngineTest, pressGoesToTheDeepestWidgetAndDoubleClickOrder)
 {
     auto screen = openWindow();
-    Engine::instance->runOnce(true);
+    engine().runOnce(true);
     Widget* button = widgets.findWidget<Widget>("button");
     Widget* bar = widgets.findWidget<Widget>("bar");
     static const char* names[] = { "press", "release", "double", "click", "barPress" };
@@ -163,7 +163,7 @@ TEST_F(EngineTest, pressGoesToTheDeepestWidgetAndDoubleClickOrder)
     g_log.clear();
     // The button sits at padding 8 + margin 4 from the window's corner.
     click(fixture, *screen, 20, 20, 2);
-    Engine::instance->runOnce(true);
+    engine().runOnce(true);
     EXPECT_EQ(g_log, (std::vector<std::string> { "press", "barPress", "release", "double", "click" }));
 
     // A release over another widget clicks nothing.
@@ -171,7 +171,7 @@ TEST_F(EngineTest, pressGoesToTheDeepestWidgetAndDoubleClickOrder)
     pushButton(fixture, *screen, true, 20, 20);
     pushMotion(*screen, 200, 100);
     pushButton(fixture, *screen, false, 200, 100);
-    Engine::instance->runOnce(true);
+    engine().runOnce(true);
     EXPECT_EQ(g_log, (std::vector<std::string> { "press", "barPress" }));
 }
 
@@ -202,7 +202,7 @@ TEST_F(EngineTest, hoverBetweenSiblingsStaysBelowTheirContainer)
     c->addListener(EventCode::EnterBranch, logEvent, const_cast<char*>(names[5]));
     pushMotion(*screen, 50, 50);
     runFor(fixture, 20);
-    EXPECT_EQ(Engine::instance->hoverWidget, a);
+    EXPECT_EQ(engine().hoverWidget, a);
     g_log.clear();
     pushMotion(*screen, 150, 50);
     runFor(fixture, 20);
@@ -221,14 +221,14 @@ TEST_F(EngineTest, pressElsewhereClearsTheKeyboardFocus)
     }
     pushFocusGained(*screen);
     runFor(fixture, 20);
-    Engine::instance->setKeyboardFocus(field);
-    ASSERT_EQ(Engine::instance->getKeyboardFocus(), field);
+    engine().setKeyboardFocus(field);
+    ASSERT_EQ(engine().getKeyboardFocus(), field);
     click(fixture, *screen, 10, 10);
     runFor(fixture, 20);
-    EXPECT_EQ(Engine::instance->getKeyboardFocus(), field);
+    EXPECT_EQ(engine().getKeyboardFocus(), field);
     click(fixture, *screen, 10, 70);
     runFor(fixture, 20);
-    EXPECT_EQ(Engine::instance->getKeyboardFocus(), nullptr);
+    EXPECT_EQ(engine().getKeyboardFocus(), nullptr);
 }
 
 std::atomic<int> g_fired { 0 };
@@ -246,7 +246,7 @@ TEST_F(EngineTest, timerFromAnotherThreadFiresOnce)
     screen->addChild(w);
     w->addListener(EventCode::Timer, onTimer, nullptr);
     g_fired = 0;
-    std::thread worker([&]() { Engine::instance->addTimer(0, w.get(), new TimerEvent()); });
+    std::thread worker([&]() { engine().addTimer(0, w.get(), new TimerEvent()); });
     worker.join();
     fixture.clock.advance(5);
     EXPECT_TRUE(runUntil(fixture, [] { return g_fired > 0; }));
@@ -257,7 +257,7 @@ TEST_F(EngineTest, timerFromAnotherThreadFiresOnce)
 
 TEST_F(EngineTest, restartableTimerAndTimersOfDestroyedWidgets)
 {
-    Engine& e = *Engine::instance;
+    Engine& e = engine();
     auto w = std::make_shared<Widget>();
     w->addListener(EventCode::Timer, onTimer, nullptr);
     e.addTimer(500, w.get(), false);
@@ -289,20 +289,20 @@ TEST_F(EngineTest, cancelledCloseKeepsTheScreen)
     pushClose(*screen);
     runFor(fixture, 50);
     EXPECT_TRUE(screen->IsOpen());
-    EXPECT_EQ(Engine::instance->screens.size(), 1u);
+    EXPECT_EQ(engine().screens.size(), 1u);
 
     // SDL_QUIT is ignored while screens exist.
     SDL_Event quit {};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     runFor(fixture, 50);
-    EXPECT_FALSE(Engine::instance->quit);
+    EXPECT_FALSE(engine().quit);
 
     g_refuse = false;
     pushClose(*screen);
     runFor(fixture, 50);
     EXPECT_FALSE(screen->IsOpen());
-    EXPECT_TRUE(Engine::instance->screens.empty());
+    EXPECT_TRUE(engine().screens.empty());
 }
 
 TEST_F(DenseEngineTest, wheelScrollsFortyPixelsAtDensityTwo)
@@ -318,7 +318,7 @@ TEST_F(DenseEngineTest, wheelScrollsFortyPixelsAtDensityTwo)
     tall->height = 5000;
     list->addChild(tall);
     screen->addChild(list);
-    Engine::instance->runOnce(true);
+    engine().runOnce(true);
     ASSERT_FLOAT_EQ(list->size.y, 1000.0f);
     pushMotion(*screen, 50, 50);
     pushWheel(*screen, -1);
@@ -336,7 +336,7 @@ TEST_F(EngineTest, controlShortcutsKeepTheControlBit)
     runFor(fixture, 20);
     screen->addListener(EventCode::KeyDown, onKey, nullptr);
     g_shortcuts = 0;
-    Engine::instance->shortcutHandler = [](int key, uint16_t mods) {
+    engine().shortcutHandler = [](int key, uint16_t mods) {
         if (key == SDLK_s && (mods & KMOD_LCTRL))
             ++g_shortcuts;
         return true;
@@ -351,7 +351,7 @@ TEST_F(EngineTest, controlShortcutsKeepTheControlBit)
 TEST_F(EngineTest, uiFileScreenDrawsAndIsSavedAsScreenshot)
 {
     auto screen = openWindow();
-    Engine::instance->runOnce(true);
+    engine().runOnce(true);
     std::string png = outputDir("sui_engine") + "/window.png";
     ASSERT_TRUE(screenshot(*screen, png));
     EXPECT_TRUE(std::filesystem::exists(png));

@@ -40,13 +40,13 @@ class FontTest : public ::testing::Test {
 protected:
     FontTest() : fixture(t3dtest::fixture("sui/text"))
     {
-        Engine::instance->setBaseFontDir(fontsDir());
+        engine().setBaseFontDir(fontsDir());
         screen = std::make_shared<Screen>();
         screen->setWindowWidth(200, Unit::Px);
         screen->setWindowHeight(120, Unit::Px);
         screen->open();
-        Engine::instance->addScreen(screen);
-        Engine::instance->setCurrentScreen(screen);
+        engine().addScreen(screen);
+        engine().setCurrentScreen(screen);
     }
 
     // The same FTGL font the toolkit font opens for a size, for its metrics.
@@ -70,7 +70,7 @@ TEST_F(FontTest, sizeAdjustmentAppliesToPositiveSizesOnly)
         unsigned effective;
     } cases[] = { { 12, 2, 14 }, { -12, 2, 12 }, { 10, 0, 10 } };
     for (const Case& c : cases) {
-        Engine::instance->setFontSizeAdj(c.adjustment);
+        engine().setFontSizeAdj(c.adjustment);
         std::string text = "Hello";
         CIwFVec2 size = font.calculateSize(text, c.size, CIwFVec2(1000, 100), 0);
         auto ref = reference(c.effective);
@@ -78,7 +78,7 @@ TEST_F(FontTest, sizeAdjustmentAppliesToPositiveSizesOnly)
         EXPECT_FLOAT_EQ(size.x, static_cast<float>(c.effective) * 0.2f + (box.Upper().Xf() - box.Lower().Xf())) << c.size;
         EXPECT_FLOAT_EQ(size.y, ref->LineHeight()) << c.size;
     }
-    Engine::instance->setFontSizeAdj(0);
+    engine().setFontSizeAdj(0);
 }
 
 TEST_F(FontTest, truncatesToTheLineLimitWithDots)

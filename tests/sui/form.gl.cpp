@@ -45,7 +45,7 @@ protected:
         b->addListener(EventCode::Action, &countAction, nullptr);
         return b;
     }
-    Widget* focused() { return Engine::instance->getKeyboardFocus().get(); }
+    Widget* focused() { return engine().getKeyboardFocus().get(); }
 
     MonoFont font;
 };
@@ -75,7 +75,7 @@ TEST_F(FormTest, tabRingVisitsItemsDepthFirstAndSelectsFieldText)
     t.ok->isDefault = true;
     Form::initForm(t.box.get());
     relayout();
-    Engine::instance->setKeyboardFocus(t.a);
+    engine().setKeyboardFocus(t.a);
     std::vector<Widget*> order;
     for (int i = 0; i < 5; ++i) {
         key(SDLK_TAB);
@@ -105,7 +105,7 @@ TEST_F(FormTest, hiddenAndDisabledItemsAreSkipped)
     t.c->touchEnabled = false;
     Form::initForm(t.box.get());
     relayout();
-    Engine::instance->setKeyboardFocus(t.a);
+    engine().setKeyboardFocus(t.a);
     key(SDLK_TAB);
     EXPECT_EQ(focused(), t.ok.get());
 }
@@ -120,13 +120,13 @@ TEST_F(FormTest, returnFiresTheDefaultButtonOnceAndSpaceFiresTheFocusedOne)
     t.ok->isDefault = true;
     Form::initForm(t.box.get());
     relayout();
-    Engine::instance->setKeyboardFocus(t.a);
+    engine().setKeyboardFocus(t.a);
     key(SDLK_RETURN);
     EXPECT_EQ(g_fired, std::vector<std::string> { "ok" });
-    Engine::instance->setKeyboardFocus(t.ok);
+    engine().setKeyboardFocus(t.ok);
     key(SDLK_RETURN);
     EXPECT_EQ(g_actions, 2);  // its own key handler, not the default a second time
-    Engine::instance->setKeyboardFocus(other);
+    engine().setKeyboardFocus(other);
     key(SDLK_SPACE);
     EXPECT_EQ(g_fired.back(), "other");
     EXPECT_EQ(g_actions, 3);

@@ -31,8 +31,8 @@ protected:
         screen->setWindowWidth(240, Unit::Px);
         screen->setWindowHeight(120, Unit::Px);
         screen->open();
-        Engine::instance->addScreen(screen);
-        Engine::instance->setCurrentScreen(screen);
+        engine().addScreen(screen);
+        engine().setCurrentScreen(screen);
     }
 
     // Clears to white, draws, and counts the pixels of a colour in each column band.
@@ -58,16 +58,16 @@ TEST_F(ImageTest, cacheNamesGetPngWhenTheyHaveNoExtension)
     dir.write("icons/save.png", png);
     dir.write("icons/save.jpg", png);  // decoded by content, named as given
     dir.write("release1.2/x.png", png);
-    Engine::instance->setBaseResDir(dir.path());
+    engine().setBaseResDir(dir.path());
     for (const char* name : { "icons/save", "icons/save.jpg", "release1.2/x" })
-        EXPECT_NE(Engine::instance->getImage(name), nullptr) << name;
-    EXPECT_EQ(Engine::instance->getImage("icons/save"), Engine::instance->getImage("icons/save"));
-    EXPECT_EQ(Engine::instance->getImage(""), nullptr);
+        EXPECT_NE(engine().getImage(name), nullptr) << name;
+    EXPECT_EQ(engine().getImage("icons/save"), engine().getImage("icons/save"));
+    EXPECT_EQ(engine().getImage(""), nullptr);
 
     // A failure is not cached: the file that appears later is found.
-    EXPECT_EQ(Engine::instance->getImage("later"), nullptr);
+    EXPECT_EQ(engine().getImage("later"), nullptr);
     dir.write("later.png", png);
-    EXPECT_NE(Engine::instance->getImage("later"), nullptr);
+    EXPECT_NE(engine().getImage("later"), nullptr);
 }
 
 TEST_F(ImageTest, palettedAndGreyImagesLoadAsRgba)
@@ -120,7 +120,7 @@ TEST_F(ImageTest, keepAspectRatioSizesTheContentSide)
 
 TEST_F(ImageTest, scaleModesDrawWhereTheyShould)
 {
-    Texture* square = Engine::instance->getImage("images/square.png");  // 100 x 100, green
+    Texture* square = engine().getImage("images/square.png");  // 100 x 100, green
     ASSERT_NE(square, nullptr);
     Image image;
     image.setImage(square);
@@ -154,8 +154,8 @@ TEST_F(ImageTest, imageArrayLoadsNumberedFramesAndAnimates)
     ASSERT_EQ(frames->getCount(), 3u);
     EXPECT_EQ(frames->getCurrentIndex(), 2u);  // "initialIndex" 7 is past the end
     for (const char* name : { "images/frame_1.png", "images/frame_2.png", "images/frame_3.png" })
-        EXPECT_NE(Engine::instance->getImage(name), nullptr);
-    EXPECT_EQ(frames->getImages()[0], Engine::instance->getImage("images/frame_1.png"));
+        EXPECT_NE(engine().getImage(name), nullptr);
+    EXPECT_EQ(frames->getImages()[0], engine().getImage("images/frame_1.png"));
     EXPECT_EQ(frames->getAnimation(), nullptr);
 
     ImageArray looping;
@@ -171,18 +171,18 @@ TEST_F(ImageTest, imageArrayLoadsNumberedFramesAndAnimates)
     screen->size = CIwFVec2(240, 120);
     anim->size = CIwFVec2(8, 8);
     anim->update();
-    Engine::instance->tweenManager->Update(0.0f);
-    Engine::instance->tweenManager->Update(0.5f);
+    engine().tweenManager->Update(0.0f);
+    engine().tweenManager->Update(0.5f);
     EXPECT_GE(anim->getCurrentIndex(), 1u);
     // Hidden: the frames stop.
     anim->visibility = Hidden;
     anim->update();
     uint32_t held = anim->getCurrentIndex();
-    Engine::instance->tweenManager->Update(0.3f);
+    engine().tweenManager->Update(0.3f);
     EXPECT_EQ(anim->getCurrentIndex(), held);
     anim->visibility = Visible;
     anim->update();
-    Engine::instance->tweenManager->Update(0.3f);
+    engine().tweenManager->Update(0.3f);
     EXPECT_NE(anim->getCurrentIndex(), held);
 }
 
@@ -190,12 +190,12 @@ TEST_F(ImageTest, cursorsLoadFromTheResourceFolder)
 {
     // The offscreen video driver has no cursors at all.
     if (std::string(SDL_GetCurrentVideoDriver()) != "offscreen") {
-        SDL_Cursor* cursor = Engine::instance->loadCursor("images/frame_1.png", 1, 1);
+        SDL_Cursor* cursor = engine().loadCursor("images/frame_1.png", 1, 1);
         EXPECT_NE(cursor, nullptr);
         if (cursor)
             SDL_FreeCursor(cursor);
     }
-    EXPECT_EQ(Engine::instance->loadCursor("images/none.png", 0, 0), nullptr);
+    EXPECT_EQ(engine().loadCursor("images/none.png", 0, 0), nullptr);
 }
 
 int g_actions = 0;
@@ -204,7 +204,7 @@ void onAction(Event&) { ++g_actions; }
 TEST_F(ImageTest, imageButtonActsOnPrimaryClicksAndKeysInAForm)
 {
     auto button = std::make_shared<ImageButton>();
-    button->setImage(Engine::instance->getImage("images/square.png"));
+    button->setImage(engine().getImage("images/square.png"));
     button->width = 40;
     button->height = 40;
     button->isDefault = true;
@@ -224,9 +224,9 @@ TEST_F(ImageTest, imageButtonActsOnPrimaryClicksAndKeysInAForm)
     EXPECT_EQ(g_actions, 1);
 
     Form::initForm(screen.get());
-    Engine::instance->setKeyboardFocusScreen(screen);
-    Engine::instance->setCurrentScreen(screen);
-    Engine::instance->setKeyboardFocus(button);
+    engine().setKeyboardFocusScreen(screen);
+    engine().setCurrentScreen(screen);
+    engine().setKeyboardFocus(button);
     for (SDL_Keycode key : { SDLK_SPACE, SDLK_RETURN, SDLK_a })
         pushKey(*screen, key);
     runFor(fixture, 50);

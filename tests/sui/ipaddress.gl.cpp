@@ -47,7 +47,7 @@ protected:
         testkit::pushKey(*screen, k, 0, false);
         testkit::runFor(fixture, 17, 17);
     }
-    Widget* focused() { return Engine::instance->getKeyboardFocus().get(); }
+    Widget* focused() { return engine().getKeyboardFocus().get(); }
     void focus(int i)
     {
         TouchEvent press(EventCode::Press, 0, 0, 0, nullptr, 1);

@@ -62,8 +62,8 @@ class LabelTest : public ::testing::Test {
 protected:
     LabelTest() : fixture(t3dtest::fixture("sui/text"))
     {
-        Engine::instance->setBaseFontDir(fontsDir());
-        Engine::instance->changeLanguageAndFont("en", false);
+        engine().setBaseFontDir(fontsDir());
+        engine().changeLanguageAndFont("en", false);
     }
 
     EngineFixture fixture;
@@ -73,7 +73,7 @@ TEST_F(LabelTest, aLabelInCodeShowsNothingUntilTold)
 {
     TextLabel label;
     EXPECT_TRUE(label.getText().empty());
-    EXPECT_EQ(label.getFont(), Engine::instance->getDefaultFont());
+    EXPECT_EQ(label.getFont(), engine().getDefaultFont());
     EXPECT_NE(dynamic_cast<CocoaFont*>(label.getFont()), nullptr);
 }
 
@@ -88,7 +88,7 @@ TEST_F(LabelTest, keyedTextFollowsTheLanguageAndLiteralTextDoesNot)
     EXPECT_EQ(missing.getText(), "noSuchKey");
     EXPECT_TRUE(missing.getTextKey().empty());
 
-    ASSERT_TRUE(Engine::instance->changeLanguageAndFont("ko", false));
+    ASSERT_TRUE(engine().changeLanguageAndFont("ko", false));
     for (TextLabel* l : { &keyed, &missing, &detached })
         l->reloadTexts();
     EXPECT_EQ(keyed.getText(), "\xEC\x95\x88\xEB\x85\x95\xED\x95\x98\xEC\x84\xB8\xEC\x9A\x94");

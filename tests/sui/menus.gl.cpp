@@ -34,7 +34,7 @@ void logMenu(MenuEvent& e) { g_log.push_back(std::string(static_cast<const char*
 bool g_popupShownAtOpening = false;
 void onOpening(MenuEvent& e)
 {
-    g_popupShownAtOpening = Engine::instance->popup != nullptr;
+    g_popupShownAtOpening = engine().popup != nullptr;
     logMenu(e);
 }
 
@@ -52,8 +52,8 @@ protected:
     {
         g_log.clear();
         PopupMenuItem::resetOsIds();
-        Engine::instance->setBaseFontDir(fontsDir());
-        Engine::instance->changeLanguageAndFont("en", false);
+        engine().setBaseFontDir(fontsDir());
+        engine().changeLanguageAndFont("en", false);
     }
 
     // The fixture window with its menu bar, labels and images, shown and focused.
@@ -64,7 +64,7 @@ protected:
         auto screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
         EXPECT_NE(screen, nullptr);
         screen->open();
-        Engine::instance->addScreen(screen);
+        engine().addScreen(screen);
         screen->show();
         pushFocusGained(*screen);
         runFor(fixture, 100);
@@ -88,7 +88,7 @@ protected:
                 return { x + 8, 14 };
         return { -1, -1 };
     }
-    std::shared_ptr<MenuPanel> openPanel() { return std::dynamic_pointer_cast<MenuPanel>(Engine::instance->popup); }
+    std::shared_ptr<MenuPanel> openPanel() { return std::dynamic_pointer_cast<MenuPanel>(engine().popup); }
     SDL_Point rowPoint(MenuPanel& panel, int row)
     {
         for (int y = 0; y < 400; ++y)
@@ -222,8 +222,8 @@ TEST_F(MenuTest, shortcutItemsStandFirstAndInvisibleItemsWaitForARebuild)
     keyed->parseKey("Ctrl+K");
     m.addChild(plain);
     m.addChild(keyed);
-    ASSERT_FALSE(Engine::instance->menuItems.empty());
-    EXPECT_EQ(Engine::instance->menuItems.front().lock(), keyed);
+    ASSERT_FALSE(engine().menuItems.empty());
+    EXPECT_EQ(engine().menuItems.front().lock(), keyed);
 
     auto late = item("late");
     late->setVisible(false);
@@ -237,7 +237,7 @@ TEST_F(MenuTest, shortcutItemsStandFirstAndInvisibleItemsWaitForARebuild)
 
     m.removeChild(keyed);
     EXPECT_EQ(keyed->getParent(), nullptr);
-    for (auto& w : Engine::instance->menuItems)
+    for (auto& w : engine().menuItems)
         EXPECT_NE(w.lock(), keyed);
 }
 
@@ -251,7 +251,7 @@ TEST_F(MenuTest, eventsBubbleToTheMenusAbove)
     leaf->addListener(0, logMenu, const_cast<char*>("leaf"));
     sub->addListener(0, logMenu, const_cast<char*>("sub"));
     top.addListener(0, logMenu, const_cast<char*>("top"));
-    Engine::instance->dispatchPopupMenuEvent(leaf->getOsId(), 0);
+    engine().dispatchPopupMenuEvent(leaf->getOsId(), 0);
     EXPECT_EQ(g_log, (std::vector<std::string> { "leaf:0", "sub:0", "top:0" }));
 }
 
@@ -313,7 +313,7 @@ TEST_F(MenuTest, openingEventComesBeforeTheMenuShowsAndAClickChoosesThroughTheQu
     EXPECT_EQ(g_log.size(), 1u);
     runFor(fixture, 50);
     EXPECT_EQ(g_log, (std::vector<std::string> { "file:3", "save:0", "file:0" }));
-    EXPECT_EQ(Engine::instance->popup, nullptr);
+    EXPECT_EQ(engine().popup, nullptr);
 }
 
 TEST_F(MenuTest, arrowsSkipSeparatorsAndDisabledRowsAndReturnChooses)
@@ -339,7 +339,7 @@ TEST_F(MenuTest, arrowsSkipSeparatorsAndDisabledRowsAndReturnChooses)
     pushKey(*screen, SDLK_RETURN);
     runFor(fixture, 50);
     EXPECT_EQ(g_log, (std::vector<std::string> { "save:0" }));
-    EXPECT_EQ(Engine::instance->popup, nullptr);
+    EXPECT_EQ(engine().popup, nullptr);
 }
 
 TEST_F(MenuTest, controlSChoosesSaveAndARepeatDoesNot)
@@ -366,27 +366,27 @@ TEST_F(MenuTest, aPressOutsideClosesTheMenuAndOneInsideDoesNot)
     // Inside, on the panel's border area: stays open.
     pushButton(fixture, *screen, true, static_cast<int>(panel->screenPos.x) + 2, static_cast<int>(panel->screenPos.y) + 1);
     runFor(fixture, 30);
-    EXPECT_NE(Engine::instance->popup, nullptr);
+    EXPECT_NE(engine().popup, nullptr);
     pushButton(fixture, *screen, false, static_cast<int>(panel->screenPos.x) + 2, static_cast<int>(panel->screenPos.y) + 1);
     runFor(fixture, 30);
     // Elsewhere: closes.
     click(fixture, *screen, 300, 200);
     runFor(fixture, 30);
-    EXPECT_EQ(Engine::instance->popup, nullptr);
+    EXPECT_EQ(engine().popup, nullptr);
     // Escape closes it.
     click(fixture, *screen, p.x, p.y);
     runFor(fixture, 30);
-    ASSERT_NE(Engine::instance->popup, nullptr);
+    ASSERT_NE(engine().popup, nullptr);
     pushKey(*screen, SDLK_ESCAPE);
     runFor(fixture, 30);
-    EXPECT_EQ(Engine::instance->popup, nullptr);
+    EXPECT_EQ(engine().popup, nullptr);
     // A second press on an open entry closes its menu too.
     click(fixture, *screen, p.x, p.y);
     runFor(fixture, 30);
-    ASSERT_NE(Engine::instance->popup, nullptr);
+    ASSERT_NE(engine().popup, nullptr);
     click(fixture, *screen, p.x, p.y);
     runFor(fixture, 30);
-    EXPECT_EQ(Engine::instance->popup, nullptr);
+    EXPECT_EQ(engine().popup, nullptr);
 }
 
 std::vector<std::string> g_focus;
@@ -398,8 +398,8 @@ void onFocus(Event& e)
 TEST_F(MenuTest, keyboardFocusMovesBetweenWidgets)
 {
     auto screen = openWindow();
-    Engine::instance->setCurrentScreen(screen);
-    Engine::instance->setKeyboardFocusScreen(screen);
+    engine().setCurrentScreen(screen);
+    engine().setKeyboardFocusScreen(screen);
     auto a = widgets["greeting"];
     auto b = widgets["literal"];
     g_focus.clear();
@@ -407,11 +407,11 @@ TEST_F(MenuTest, keyboardFocusMovesBetweenWidgets)
         w->addListener(EventCode::FocusGained, onFocus, const_cast<char*>(n));
         w->addListener(EventCode::FocusLost, onFocus, const_cast<char*>(n));
     }
-    Engine::instance->setKeyboardFocus(a);
-    Engine::instance->setKeyboardFocus(b);
-    Engine::instance->setKeyboardFocus(nullptr);
+    engine().setKeyboardFocus(a);
+    engine().setKeyboardFocus(b);
+    engine().setKeyboardFocus(nullptr);
     EXPECT_EQ(g_focus, (std::vector<std::string> { "a+", "a-", "b+", "b-" }));
-    EXPECT_EQ(Engine::instance->getKeyboardFocus(), nullptr);
+    EXPECT_EQ(engine().getKeyboardFocus(), nullptr);
 }
 
 TEST_F(MenuTest, messageBoxesAnswerInOneScheme)
@@ -427,7 +427,7 @@ TEST_F(MenuTest, messageBoxesAnswerInOneScheme)
     };
     for (const Case& c : cases) {
         gfx::AlertSink::pushAnswer(c.button);
-        EXPECT_EQ(Engine::instance->showMessageBox(c.kind, "Message", "Title"), c.result) << c.kind << "/" << c.button;
+        EXPECT_EQ(engine().showMessageBox(c.kind, "Message", "Title"), c.result) << c.kind << "/" << c.button;
     }
     auto records = gfx::AlertSink::takeRecords();
     ASSERT_EQ(records.size(), std::size(cases));
@@ -436,12 +436,12 @@ TEST_F(MenuTest, messageBoxesAnswerInOneScheme)
 
 TEST_F(MenuTest, languageSwitchChoosesTheOutlineFontFile)
 {
-    ASSERT_TRUE(Engine::instance->changeLanguageAndFont("ko", false));
-    EXPECT_EQ(std::filesystem::path(Engine::instance->getFontPath()).filename(), "Nanum Gothic.ttf");
-    EXPECT_FALSE(Engine::instance->changeLanguageAndFont("ko", false));  // nothing to change
-    ASSERT_TRUE(Engine::instance->changeLanguageAndFont("en", false));
-    EXPECT_EQ(std::filesystem::path(Engine::instance->getFontPath()).filename(), "NotoSans-Regular.ttf");
-    EXPECT_FALSE(Engine::instance->changeLanguageAndFont(nullptr, false));
+    ASSERT_TRUE(engine().changeLanguageAndFont("ko", false));
+    EXPECT_EQ(std::filesystem::path(engine().getFontPath()).filename(), "Nanum Gothic.ttf");
+    EXPECT_FALSE(engine().changeLanguageAndFont("ko", false));  // nothing to change
+    ASSERT_TRUE(engine().changeLanguageAndFont("en", false));
+    EXPECT_EQ(std::filesystem::path(engine().getFontPath()).filename(), "NotoSans-Regular.ttf");
+    EXPECT_FALSE(engine().changeLanguageAndFont(nullptr, false));
 }
 
 TEST_F(MenuTest, contextMenuOpensAtItsWindowPositionAndChoosesThroughTheQueue)
@@ -451,9 +451,9 @@ TEST_F(MenuTest, contextMenuOpensAtItsWindowPositionAndChoosesThroughTheQueue)
     auto copy = item("copy");
     copy->addListener(0, logMenu, const_cast<char*>("copy"));
     context->addChild(copy);
-    Engine::instance->setEditTextMenu(context);
-    ASSERT_EQ(Engine::instance->getEditTextMenu(), context.get());
-    Engine::instance->getEditTextMenu()->show(10, 40);
+    engine().setEditTextMenu(context);
+    ASSERT_EQ(engine().getEditTextMenu(), context.get());
+    engine().getEditTextMenu()->show(10, 40);
     auto panel = openPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->screenPos, CIwFVec2(10, 40));
@@ -461,7 +461,7 @@ TEST_F(MenuTest, contextMenuOpensAtItsWindowPositionAndChoosesThroughTheQueue)
     click(fixture, *screen, row.x, row.y);
     runFor(fixture, 50);
     EXPECT_EQ(g_log, (std::vector<std::string> { "copy:0" }));
-    EXPECT_EQ(Engine::instance->popup, nullptr);
+    EXPECT_EQ(engine().popup, nullptr);
 }
 
 int g_closes = 0;
@@ -524,9 +524,9 @@ TEST_F(MenuTest, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
 
     // In Korean, the greeting through the outline font of the language, the rest through the
     // system font.
-    ASSERT_TRUE(Engine::instance->changeLanguageAndFont("ko", false));
+    ASSERT_TRUE(engine().changeLanguageAndFont("ko", false));
     auto* greeting = widgets.findWidget<TextLabel>("greeting");
-    greeting->setFont(Engine::instance->getFtglFont());
+    greeting->setFont(engine().getFtglFont());
     screen->reloadTexts();
     menu("mainMenu")->update(false);  // native titles change only when the menu is refreshed
     screen->invalidate();
@@ -535,7 +535,7 @@ TEST_F(MenuTest, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
     ASSERT_TRUE(screenshot(*screen, png));
     EXPECT_GT(darkIn(*bar()), 10);
     EXPECT_GT(darkIn(*widgets["greeting"]), 20);
-    ASSERT_TRUE(Engine::instance->changeLanguageAndFont("en", false));
+    ASSERT_TRUE(engine().changeLanguageAndFont("en", false));
     screen->reloadTexts();
     menu("mainMenu")->update(false);
     screen->invalidate();
@@ -562,8 +562,8 @@ TEST(sui_menus, menuBarTemplateAndItsMenusFollowTheTheme)
     for (const Case& c : { Case { "dark", 0x312A26u }, Case { "light", 0xFFFFFFu } }) {
         SCOPED_TRACE(c.theme);
         EngineFixture fixture(resourcesDir());
-        Engine::instance->setBaseFontDir(fontsDir());
-        Engine::instance->changeLanguageAndFont("en", false);
+        engine().setBaseFontDir(fontsDir());
+        engine().changeLanguageAndFont("en", false);
         WidgetsMap widgets;
         SuiModuleCache modules;
         const std::string path = t3dtest::fixture("sui/widgets/darkmenu.json");
@@ -573,7 +573,7 @@ TEST(sui_menus, menuBarTemplateAndItsMenusFollowTheTheme)
         auto screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
         ASSERT_TRUE(screen);
         screen->open();
-        Engine::instance->addScreen(screen);
+        engine().addScreen(screen);
         screen->show();
         pushFocusGained(*screen);
         runFor(fixture, 100);
@@ -582,14 +582,14 @@ TEST(sui_menus, menuBarTemplateAndItsMenusFollowTheTheme)
         ASSERT_EQ(bar->entryCount(), 1u);
         bar->openEntry(0);
         runFor(fixture, 50);
-        auto panel = std::dynamic_pointer_cast<MenuPanel>(Engine::instance->popup);
+        auto panel = std::dynamic_pointer_cast<MenuPanel>(engine().popup);
         ASSERT_TRUE(panel);
         ASSERT_TRUE(screenshot(*screen, outputDir("sui_menus") + "/menubar-" + c.theme + ".png"));
         EXPECT_EQ(pixelAt(*screen, 300, 4) & 0xFFFFFF, c.face);
         EXPECT_EQ(pixelAt(*screen, static_cast<int>(panel->screenPos.x + panel->size.x) - 10,
                       static_cast<int>(panel->screenPos.y) + 2) & 0xFFFFFF,
             c.face);
-        Engine::instance->hidePopup();
+        engine().hidePopup();
     }
 }
 

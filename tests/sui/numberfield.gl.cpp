@@ -49,7 +49,7 @@ protected:
     }
     void press(NumberField& f, Widget* arrow)
     {
-        Engine::instance->pressedWidget = static_cast<Container*>(arrow->parent)->getChildPtr(arrow);
+        engine().pressedWidget = static_cast<Container*>(arrow->parent)->getChildPtr(arrow);
         TouchEvent e(EventCode::Press, 0, 0, 0, nullptr, 1);
         e.source = arrow;
         f.onTouch(e);
@@ -127,7 +127,7 @@ TEST_F(NumberFieldTest, holdingAnArrowRepeatsFasterAndFaster)
     ASSERT_GE(changes.size(), 5u);
     EXPECT_EQ(std::vector<uint64_t>(changes.begin(), changes.begin() + 5),
         (std::vector<uint64_t> { 0, 500, 600, 695, 785 }));
-    Engine::instance->pressedWidget.reset();  // the press ended
+    engine().pressedWidget.reset();  // the press ended
     fixture.clock.set(start + 2000);
     f->draw();
     EXPECT_EQ(f->nextSpinTime, 0u);

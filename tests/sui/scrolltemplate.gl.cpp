@@ -23,7 +23,7 @@ protected:
         EXPECT_TRUE(file.load(cache, &widgets));
         screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
         screen->open();
-        Engine::instance->addScreen(screen);
+        engine().addScreen(screen);
         screen->show();
         runFor(fixture, 200);
         bar = dynamic_cast<SolidScrollbar*>(widgets["bar"].get());
@@ -51,7 +51,7 @@ TEST_F(ScrollTemplateTest, holdingTheEndArrowRepeatsEveryTenthOfASecondUntilTheL
     ASSERT_TRUE(bar && bar->endButton);
     EXPECT_FLOAT_EQ(bar->step, 20.0f);
     auto arrow = bar->getChildPtr(bar->endButton);
-    Engine::instance->pressedWidget = arrow;
+    engine().pressedWidget = arrow;
     const uint64_t start = Engine::clock().now();
     TouchEvent press(EventCode::Press, 0, 0, 0, nullptr, 1);
     press.source = arrow.get();

@@ -265,7 +265,7 @@ protected:
         EXPECT_TRUE(file.load(cache, &widgets));
         screen = std::dynamic_pointer_cast<Screen>(widgets["main"]);
         screen->open();
-        Engine::instance->addScreen(screen);
+        engine().addScreen(screen);
         screen->show();
         testkit::pushFocusGained(*screen);
         testkit::runFor(fixture, 100);

@@ -27,8 +27,8 @@ namespace {
 std::shared_ptr<Screen> openForm(EngineFixture& fixture, WidgetsMap& widgets, const char* theme = "")
 {
     const char* bin = std::getenv("T3D_BINARY_DIR");
-    Engine::instance->setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
-    Engine::instance->changeLanguageAndFont("en", false);
+    engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
+    engine().changeLanguageAndFont("en", false);
     SuiModuleCache cache;
     const std::string formPath = t3dtest::fixture("sui/widgets/form.json");
     SuiFile file(formPath.c_str());
@@ -39,7 +39,7 @@ std::shared_ptr<Screen> openForm(EngineFixture& fixture, WidgetsMap& widgets, co
     if (!screen)
         return nullptr;
     screen->open();
-    Engine::instance->addScreen(screen);
+    engine().addScreen(screen);
     screen->show();
     pushFocusGained(*screen);
     runFor(fixture, 200);

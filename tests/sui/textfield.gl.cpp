@@ -26,7 +26,7 @@ protected:
     }
     void focus(const std::shared_ptr<TextField>& f)
     {
-        Engine::instance->setKeyboardFocus(f);
+        engine().setKeyboardFocus(f);
         testkit::runFor(fixture, 17, 17);
     }
     void compose(const char* text, int start, int length)
@@ -167,12 +167,12 @@ TEST_F(TextFieldTest, consumedKeysStayAwayFromShortcuts)
     auto f = addField("abcd");
     focus(f);
     std::vector<int> reached;
-    Engine::instance->shortcutHandler = [&](int k, uint16_t) { reached.push_back(k); return false; };
+    engine().shortcutHandler = [&](int k, uint16_t) { reached.push_back(k); return false; };
     key(SDLK_z, KMOD_LCTRL);       // not the field's: reaches the shortcuts
     key(SDLK_q, KMOD_LALT);        // consumed, does nothing
     key(SDLK_a, KMOD_LCTRL | KMOD_LSHIFT);  // any other Ctrl combination is consumed
     key(SDLK_LEFT);
-    Engine::instance->shortcutHandler = nullptr;
+    engine().shortcutHandler = nullptr;
     EXPECT_EQ(reached, std::vector<int> { SDLK_z });
     EXPECT_EQ(f->getText(), "abcd");
 }
@@ -211,7 +211,7 @@ TEST_F(TextFieldTest, clickSelectsAllWhileADragSelectsTheDraggedRange)
     EXPECT_EQ(f->getCaretPos(), 3);
     EXPECT_EQ(f->getSelectionAnchor(), 3);
 
-    Engine::instance->setKeyboardFocus(other);
+    engine().setKeyboardFocus(other);
     testkit::pushButton(fixture, *screen, true, x0 + 10, y);
     testkit::runFor(fixture, 17, 17);
     testkit::pushMotion(*screen, x0 + 50, y);

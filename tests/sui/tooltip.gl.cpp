@@ -23,8 +23,8 @@ protected:
             targets.push_back(w);
         }
         relayout();
-        Engine::instance->setToolTipTime(0, screen.get());  // make the default label now, to give it a font
-        Engine::instance->toolTipLabel->setFont(&font);
+        engine().setToolTipTime(0, screen.get());  // make the default label now, to give it a font
+        engine().toolTipLabel->setFont(&font);
     }
     void moveTo(int i, int dx = 10)
     {
@@ -33,7 +33,7 @@ protected:
     }
     bool tipShown()
     {
-        auto& l = Engine::instance->toolTipLabel;
+        auto& l = engine().toolTipLabel;
         return l && l->isDrawn();
     }
 
@@ -48,7 +48,7 @@ TEST_F(ToolTipTest, appearsAfterTheRestingSecondBelowThePointerAndFadesIn)
     EXPECT_FALSE(tipShown());
     testkit::runFor(fixture, 150, 17);
     ASSERT_TRUE(tipShown());
-    auto& label = *Engine::instance->toolTipLabel;
+    auto& label = *engine().toolTipLabel;
     EXPECT_EQ(label.getText(), "first tip");
     EXPECT_FLOAT_EQ(label.margins.left, 20.0f);
     EXPECT_FLOAT_EQ(label.margins.top, 42.0f);
@@ -81,13 +81,13 @@ TEST_F(ToolTipTest, aShownTipFollowsToTheNextWidgetAtOnce)
     moveTo(1);  // another text: shown at the next pass, fading
     testkit::runFor(fixture, 34, 17);
     ASSERT_TRUE(tipShown());
-    EXPECT_EQ(Engine::instance->toolTipLabel->getText(), "second tip");
-    EXPECT_LT(Engine::instance->toolTipLabel->alpha, 1.0f);
+    EXPECT_EQ(engine().toolTipLabel->getText(), "second tip");
+    EXPECT_LT(engine().toolTipLabel->alpha, 1.0f);
     testkit::runFor(fixture, 600, 17);
     moveTo(2);  // the same text as shown: no fade
     testkit::runFor(fixture, 34, 17);
     ASSERT_TRUE(tipShown());
-    EXPECT_FLOAT_EQ(Engine::instance->toolTipLabel->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(engine().toolTipLabel->alpha, 1.0f);
 }
 
 TEST_F(ToolTipTest, aPressCancelsAPendingTip)
@@ -115,11 +115,11 @@ TEST_F(ToolTipTest, defaultTipStaysInsideItsScreen)
 
 TEST_F(ToolTipTest, aWidgetThatIsNotALabelRemovesTheTipLabel)
 {
-    Engine::instance->setToolTipWidget(std::make_shared<Widget>());
-    EXPECT_EQ(Engine::instance->toolTipLabel, nullptr);
+    engine().setToolTipWidget(std::make_shared<Widget>());
+    EXPECT_EQ(engine().toolTipLabel, nullptr);
     auto custom = std::make_shared<TextLabel>();
-    Engine::instance->setToolTipWidget(custom);
-    EXPECT_EQ(Engine::instance->toolTipLabel, custom);
+    engine().setToolTipWidget(custom);
+    EXPECT_EQ(engine().toolTipLabel, custom);
 }
 
 }  // namespace
