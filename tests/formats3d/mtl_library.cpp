@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include "formats3d/obj/OBJMaterial.h"
 #include "graphics/CIwTexture.h"
@@ -124,13 +125,14 @@ TEST(formats3d_mtl_library, textureNamedWithBackslashesIsFoundBesideTheLibrary)
     t3dtest::TempDir dir;
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(image, nullptr);
-    ASSERT_EQ(SDL_SaveBMP(image, (dir.path() + "/wood.bmp").c_str()), 0);
+    // Textures from outside are PNG or JPEG.
+    ASSERT_EQ(IMG_SavePNG(image, (dir.path() + "/wood.png").c_str()), 0);
     SDL_FreeSurface(image);
-    dir.write("lib.mtl", "newmtl T\r\nmap_Kd .\\wood.bmp\r\n");
+    dir.write("lib.mtl", "newmtl T\r\nmap_Kd .\\wood.png\r\n");
     SR3DmeshPool pool;
     std::vector<OBJMaterial> materials;
     OBJimportGetMatlib(dir.path(), "lib.mtl", materials, &pool);
     ASSERT_EQ(pool.textures.size(), 1u);
     EXPECT_EQ(pool.textures[0]->GetWidth(), 4u);
-    EXPECT_EQ(pool.textureFiles[0], "./wood.bmp");
+    EXPECT_EQ(pool.textureFiles[0], "./wood.png");
 }
