@@ -15,7 +15,8 @@ uint32_t px(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
 std::vector<uint8_t> bytesOf(const std::vector<uint32_t>& pixels)
 {
     std::vector<uint8_t> b(pixels.size() * 4);
-    std::memcpy(b.data(), pixels.data(), b.size());
+    if (!b.empty())
+        std::memcpy(b.data(), pixels.data(), b.size());
     return b;
 }
 
