@@ -4,7 +4,6 @@
 #include <SDL_stdinc.h>
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +14,10 @@
 #include <map>
 #include <memory>
 
-#include "core/SafeFileWriter.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
 #include "core/strutil.h"
+#include "formats3d/archive/ZipArchive.h"
 
 namespace {
 
@@ -396,68 +395,39 @@ bool LinkoraFile::packFolder(std::string folder, const std::vector<std::string>&
                              std::string& report)
 {
     folder += '/';
-    // The kit is written beside its final name and renamed over it only when complete, so a
-    // failure never leaves a truncated kit behind.
-    std::string temporary;
-    const int fd = safefile::createTemporaryBeside(archivePath, O_WRONLY | O_CLOEXEC, temporary);
-    if (fd < 0) {
-        report += "Cannot create " + archivePath + ": " + std::strerror(errno) + "\n";
+    // Written beside its final name and renamed over it only when complete, so a failure never
+    // leaves a truncated kit behind.
+    ziparchive::Writer writer(archivePath);
+    if (!writer.ok()) {
+        report += "Cannot create " + archivePath + ": " + writer.error() + "\n";
         return false;
     }
-    std::unique_ptr<archive, decltype(&archive_write_free)> writer { archive_write_new(), &archive_write_free };
-    const auto fail = [&](const std::string& line) {
-        report += line;
-        // The writer goes first: freeing it later could flush into a reused descriptor.
-        writer.reset();
-        ::close(fd);
-        std::remove(temporary.c_str());
-        return false;
-    };
-    if (!writer || archive_write_set_format_zip(writer.get()) != ARCHIVE_OK
-        || archive_write_zip_set_compression_deflate(writer.get()) != ARCHIVE_OK
-        || archive_write_open_fd(writer.get(), fd) != ARCHIVE_OK)
-        return fail("Cannot create " + archivePath + ": " + (writer ? errorText(writer.get()) : "no memory") + "\n");
-
     std::vector<char> chunk(8192);
     for (const std::string& name : members) {
         const std::string source = folder + nameOnDisk(folder, name);
         std::unique_ptr<FILE, int (*)(FILE*)> in { std::fopen(source.c_str(), "rb"), &std::fclose };
         struct stat info {};
-        if (!in || fstat(fileno(in.get()), &info) != 0 || !S_ISREG(info.st_mode))
-            return fail("Cannot open " + source + ": " + std::strerror(in ? EISDIR : errno) + "\n");
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry { archive_entry_new(), &archive_entry_free };
-        archive_entry_set_pathname(entry.get(), name.c_str());
-        archive_entry_set_size(entry.get(), info.st_size);
-        archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), 0644);
-        archive_entry_set_mtime(entry.get(), info.st_mtime, 0);
-        if (archive_write_header(writer.get(), entry.get()) < ARCHIVE_OK)
-            return fail("Cannot write " + name + ": " + errorText(writer.get()) + "\n");
+        if (!in || fstat(fileno(in.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+            report += "Cannot open " + source + ": " + std::strerror(in ? EISDIR : errno) + "\n";
+            return false;
+        }
+        if (!writer.beginMember(name, info.st_size, info.st_mtime))
+            break;
         off_t total = 0;
         size_t got = 0;
-        while ((got = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0) {
-            if (archive_write_data(writer.get(), chunk.data(), got) < 0)
-                return fail("Cannot write " + name + ": " + errorText(writer.get()) + "\n");
+        while ((got = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0 && writer.data(chunk.data(), got))
             total += off_t(got);
+        if (!writer.ok())
+            break;
+        if (std::ferror(in.get()) || total != info.st_size) {
+            report += "Cannot read " + source + ": " + std::strerror(EIO) + "\n";
+            return false;
         }
-        if (std::ferror(in.get()) || total != info.st_size)
-            return fail("Cannot read " + source + ": " + std::strerror(EIO) + "\n");
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_OK)
-            return fail("Cannot write " + name + ": " + errorText(writer.get()) + "\n");
+        if (!writer.endMember())
+            break;
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        return fail("Cannot write " + archivePath + ": " + errorText(writer.get()) + "\n");
-    writer.reset();
-    const bool synced = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !synced) {
-        report += "Cannot write " + archivePath + ": " + std::strerror(errno) + "\n";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), safefile::resolvedTarget(archivePath).c_str()) != 0) {
-        report += "Cannot write " + archivePath + ": " + std::strerror(errno) + "\n";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    if (writer.commit())
+        return true;
+    report += "Cannot write " + archivePath + ": " + writer.error() + "\n";
+    return false;
 }
