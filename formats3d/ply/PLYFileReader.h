@@ -72,5 +72,4 @@ private:
     std::vector<std::shared_ptr<PropertyDataType>> m_values;
     std::vector<CIwFVec3> m_tempVerts;
     std::vector<uint32_t> m_tempIndices;
-    size_t m_valueCursor = 0;
 };
