@@ -1,10 +1,13 @@
 // Reading a mesh of 1,000,000 triangles as binary STL and as OBJ, beside assimp reading the same
-// files in the same run (no post-processing on either side). Compare each pair's times: the goal
-// is to be faster than assimp on both forms.
+// files in the same run (no post-processing on either side) and admesh checking the STL file as a
+// whole process. Compare each pair's times as ratios: the goals are binary STL at least 3 times
+// faster than assimp and faster than admesh's whole process, OBJ at least 3 times faster than
+// assimp.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +111,15 @@ void BM_StlAssimp(benchmark::State& state)
     }
 }
 
+// admesh's whole process: start, read, check and report.
+void BM_StlAdmeshProcess(benchmark::State& state)
+{
+    const std::string command = "admesh -c '" + files().stl + "' > /dev/null 2>&1";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("admesh failed or is not installed");
+}
+
 void BM_ObjOwn(benchmark::State& state)
 {
     const std::filesystem::path path = files().obj;
@@ -140,5 +152,6 @@ void BM_ObjAssimp(benchmark::State& state)
 
 BENCHMARK(BM_StlOwn)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StlAssimp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StlAdmeshProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ObjOwn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjAssimp)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string_view>
 
 #include <SDL.h>
 
 #include "core/u3d.h"
+#include "formats3d/reading/LargeArrays.h"
 #include "formats3d/reading/MeshBox.h"
 #include "formats3d/reading/NumberText.h"
 #include "formats3d/reading/TextLineReader.h"
@@ -136,6 +138,34 @@ std::string groupTagOf(std::string_view name)
 
 CIwFVec3 toSceneAxes(const CIwFVec3& p) { return { p.x, p.z, -p.y }; }
 
+bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+// The number of face lines between the statements that may start a new mesh ("o", "g" and
+// "usemtl"), in file order: a mesh's arrays are then sized once for the faces ahead of it
+// instead of growing face by face.
+std::vector<uint32_t> faceLinesPerPart(std::string_view text)
+{
+    std::vector<uint32_t> parts(1, 0);
+    size_t at = 0;
+    while (at < text.size()) {
+        const void* newline = std::memchr(text.data() + at, '\n', text.size() - at);
+        const size_t end = newline ? size_t(static_cast<const char*>(newline) - text.data()) : text.size();
+        if (end - at >= 2) {
+            const char first = text[at];
+            if (isBlankChar(text[at + 1])) {
+                if (first == 'f')
+                    ++parts.back();
+                else if (first == 'o' || first == 'g')
+                    parts.push_back(0);
+            } else if (first == 'u' && end - at > 6 && text.compare(at, 6, "usemtl") == 0 && isBlankChar(text[at + 6])) {
+                parts.push_back(0);
+            }
+        }
+        at = end + 1;
+    }
+    return parts;
+}
+
 snapPoint snapPointFromMarker(const SR3Dmesh& mesh, int32_t kind, const std::string& groupTag)
 {
     snapPoint point;
@@ -183,6 +213,8 @@ private:
     void vertexLine(std::string_view rest, std::vector<CIwFVec3>& array, uint32_t& count);
     void textureLine(std::string_view rest);
     void faceLine(std::string_view rest);
+    void nextPart();
+    void reserveForFaces();
     bool readCorner(LineNumbers& numbers, Corner& corner) const;
     void resolveCorner(Corner& corner) const;
     void appendTriangle(const Corner& a, const Corner& b, const Corner& c);
@@ -214,10 +246,20 @@ private:
     int32_t m_faceForm = FORM_POS_TEX_NORM;
     bool m_faceFormKnown = false;
     size_t m_triangles = 0;
+    // Face lines per part of the file (see faceLinesPerPart), the part being read and the face
+    // lines read in it.
+    std::vector<uint32_t> m_partFaces;
+    size_t m_part = 0;
+    uint32_t m_partFacesRead = 0;
+    size_t m_faceLinesRead = 0;
+    size_t m_faceLines = 0;
 };
 
 void OBJreader::read(TextLineReader& lines, OBJprogressCallback progress, void* userData)
 {
+    m_partFaces = faceLinesPerPart(lines.text());
+    for (uint32_t faces : m_partFaces)
+        m_faceLines += faces;
     const float fileSize = float(uint32_t(lines.size()));
     uint32_t bytesRead = 0;
     std::string_view text;
@@ -239,7 +281,11 @@ void OBJreader::line(std::string_view text)
     if (text.size() < 2)
         return;
     // A blank (space or tab) ends the keyword; an indented line is all keyword and is ignored.
-    const size_t blank = text.find_first_of(" \t");
+    size_t blank = 0;
+    while (blank < text.size() && !isBlankChar(text[blank]))
+        ++blank;
+    if (blank == text.size())
+        blank = std::string_view::npos;
     const bool split = blank != std::string_view::npos && blank > 0;
     const std::string_view keyword = split ? text.substr(0, blank) : text;
     const std::string_view rest = split ? text.substr(blank + 1) : std::string_view();
@@ -315,8 +361,33 @@ void OBJreader::resolveCorner(Corner& corner) const
         throw int(100 + m_faceForm);
 }
 
+void OBJreader::nextPart()
+{
+    if (m_part + 1 < m_partFaces.size())
+        ++m_part;
+    m_partFacesRead = 0;
+}
+
+// A fresh mesh gets room for one triangle per face line ahead of it: up to the next statement
+// that may start another mesh, or to the end of the file when every face goes to one mesh.
+// Polygons of more corners grow the arrays as they come.
+void OBJreader::reserveForFaces()
+{
+    const size_t partLeft = m_part < m_partFaces.size() && m_partFaces[m_part] > m_partFacesRead
+                                ? m_partFaces[m_part] - m_partFacesRead
+                                : 1;
+    const size_t fileLeft = m_faceLines > m_faceLinesRead ? m_faceLines - m_faceLinesRead : 1;
+    const size_t corners = 3 * (m_oneMesh ? fileLeft : partLeft);
+    reserveLarge(m_mesh.verts, corners);
+    reserveLarge(m_mesh.norms, corners);
+}
+
 void OBJreader::faceLine(std::string_view rest)
 {
+    if (m_mesh.verts.capacity() == 0)
+        reserveForFaces();
+    ++m_partFacesRead;
+    ++m_faceLinesRead;
     if (!m_faceFormKnown) {
         m_faceFormKnown = true;
         m_faceForm = faceFormOf(rest);
@@ -366,12 +437,15 @@ void OBJreader::appendTriangle(const Corner& a, const Corner& b, const Corner& c
         m_mesh.norms.push_back(m_normals[c.normal - 1]);
     } else {
         const CIwFVec3 n = u3d::unitNormal(pa, pb, pc);
-        m_mesh.norms.insert(m_mesh.norms.end(), 3, n);
+        m_mesh.norms.push_back(n);
+        m_mesh.norms.push_back(n);
+        m_mesh.norms.push_back(n);
     }
 }
 
 void OBJreader::useMaterial(std::string_view name)
 {
+    nextPart();
     if (m_markerKind == MARKER_NONE) {
         if (!m_oneMesh && !m_mesh.verts.empty()) {
             finishMesh();
@@ -385,6 +459,7 @@ void OBJreader::useMaterial(std::string_view name)
 
 void OBJreader::beginObject(std::string_view name)
 {
+    nextPart();
     if (!m_oneMesh && !m_mesh.verts.empty()) {
         finishMesh();
         resetMesh();

@@ -7,20 +7,7 @@
 
 #include "formats3d/stl/import3D.h"
 #include "tests/formats3d/AssimpInfo.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
-
-namespace {
-
-size_t countOf(const std::string& text, const std::string& word)
-{
-    size_t count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++count;
-    return count;
-}
-
-}  // namespace
 
 // Every STL of the independent importer's test set reads with that importer's facet count and
 // bounds, or fails with a result code.
@@ -49,11 +36,6 @@ TEST(formats3d_stl_corpus, matchesTheIndependentImporter)
         ++compared;
         ASSERT_EQ(pool.meshList.size(), 1u) << name;
         EXPECT_EQ(long(pool.meshList[0].verts.size() / 3), info.faces) << name;
-        // Text files with several solids are read by position and come out shifted; only the count
-        // is comparable for them.
-        const std::string text = t3dtest::TempDir::read(file.string());
-        if (text.rfind("solid", 0) == 0 && countOf(text, "endsolid") > 1)
-            continue;
         const float tolerance = 1e-3f * std::max({ 1.0f, std::abs(info.max.x), std::abs(info.max.y),
                                                    std::abs(info.max.z), std::abs(info.min.x), std::abs(info.min.y),
                                                    std::abs(info.min.z) });
