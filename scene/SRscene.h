@@ -254,6 +254,44 @@ public:
     // The touched model's index when touchId names one of the list, else -1.
     int touchedModel() const;
 
+    // Intake
+    // The largest uniform scale that fits the box on the bed (margin and brim kept free, the
+    // height without margin); 1 for an empty box.
+    float calcScalingFactor(bbox3d& box);
+    // Stands the pool meshes [first, last) on y = 0 centred on the origin, with their box and snap
+    // points, unless keepPosition.
+    void recentreMeshes(bbox3d& box, SR3DmeshPool* from, unsigned first, unsigned last,
+                        std::vector<snapPoint>& points, unsigned snapFirst, unsigned snapLast, bool keepPosition);
+    void resizeMeshes(bbox3d& box, SR3DmeshPool* from, unsigned first, unsigned last, std::vector<snapPoint>& points,
+                      unsigned snapFirst, unsigned snapLast, float factor);
+    // Reads an OBJ or STL file's meshes into the pool; failures are shown ("NoMemory",
+    // "ObjFileError"). The completion callback runs in every case.
+    void openOBJ(SR3DmeshPool* into, std::string folder, std::string name, std::vector<snapPoint>& points,
+                 bbox3d& box, void (*progress)(void*, float), void* userData, void (*done)(void*), bool singleMesh,
+                 bool unused);
+    void openSTL(SR3DmeshPool* into, std::string folder, std::string name, std::vector<snapPoint>& points,
+                 bbox3d& box, void (*progress)(void*, float), void* userData, void (*done)(void*), bool singleMesh,
+                 bool unused);
+    // One OBJ file as one new selected model, centred on the bed.
+    void openSingleOBJ(std::string folder, std::string name);
+    // Appends the mesh to the pool as a new selected model with one undo step.
+    void addModel(const SR3Dmesh& mesh);
+    SR3Dmesh createMeshFrom(std::vector<CIwFVec3>& vertices, std::vector<CIwFVec3>& normals,
+                            std::vector<uint32_t>& indices, const SR3DsceneModel& source);
+    void addModelTo(std::vector<SR3DsceneModel>& target, std::vector<CIwFVec3>& vertices,
+                    std::vector<CIwFVec3>& normals, std::vector<uint32_t>& indices, const SR3DsceneModel& source);
+    void addModelTo(std::vector<SR3DsceneModel>& target, unsigned meshIndex, const SR3DsceneModel& source);
+    // A selected placeholder of 20 x 20 x 20 carrying the display object; no undo step.
+    void addDisplayModel(std::shared_ptr<SR3DsceneModelDisplayObject> object);
+    // The backdrop of a model-kit scene, drawn instead of the bed.
+    void setEnvironment(const std::string& path);
+    void setEnvironmentTexture(const std::string& path);
+    void removeEnvironment();
+    void copy(std::vector<SR3DsceneModel>& clipboard);
+    void paste(std::vector<SR3DsceneModel>& clipboard);
+    void stackModel(SR3DsceneModel* model);
+    void addModelScaleToBed(const SR3Dmesh&, const CIwFVec3&) {}
+
     // Exports
     // The scene, or its selection, as OBJ; ".obj" is added unless the name ends in it in any case.
     // False when the file cannot be written; an earlier file is then left as it was.
@@ -314,6 +352,8 @@ public:
 
     // The view angles as (pitch, yaw, roll).
     CIwFVec3 viewAngles() const { return { pitch, yaw, roll }; }
+    // An angle brought into [0, 2π) by one turn at most.
+    static float wrapTurn(float a);
     // Milliseconds of the application clock that view animations run on.
     static uint64_t now();
 
@@ -332,6 +372,10 @@ public:
     void showMessage(const std::string& key) override { showErrorDialog(key); }
 
 private:
+    void notifyObjectsChanged();
+    // Selects and appends the model and fits the edit box to it; false ("NoMemory" shown) when the
+    // list refuses it.
+    bool addSelectedModel(SR3DsceneModel& model);
     bool stlBytes(std::vector<unsigned char>& out, bool bedOnly, unsigned int bed, bool selectedOnly, CIwFVec3 offset);
     bbox3d thumbnailBox(bool selectedOnly, unsigned int bed);
     void setOverlayProjection() const;

@@ -47,7 +47,11 @@ float shortWay(float current, float target)
     return current - target > (target + kTwoPi) - current ? target + kTwoPi : target;
 }
 
-float wrapOnce(float a)
+float blend(float from, float to, float t) { return from + (to - from) * t; }
+
+}  // namespace
+
+float SRscene::wrapTurn(float a)
 {
     if (a < 0.0f)
         return a + kTwoPi;
@@ -55,10 +59,6 @@ float wrapOnce(float a)
         return a - kTwoPi;
     return a;
 }
-
-float blend(float from, float to, float t) { return from + (to - from) * t; }
-
-}  // namespace
 
 uint64_t SRscene::now() { return sui::Engine::clock().now(); }
 
@@ -158,8 +158,8 @@ void SRscene::tween()
     cameraOffset = CIwFVec2(tweenTo.camera.x, tweenTo.camera.y);
     cameraDistance = tweenTo.camera.z;
     pan = tweenTo.pan;
-    yaw = wrapOnce(yaw);
-    pitch = wrapOnce(pitch);
+    yaw = wrapTurn(yaw);
+    pitch = wrapTurn(pitch);
     tweenState = 0;
     // The projection switches when the turn has ended, not when it starts.
     orthographic = tweenOrthographic;

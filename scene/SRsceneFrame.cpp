@@ -5,14 +5,13 @@
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "graphics/rshapes.h"
+#include "model/BoxUtil.h"
 #include "model/SR3Dmesh.h"
 #include "scene/ISceneScreen.h"
 #include "scene/SRscene.h"
 #include "scene/grid3d.h"
 
 namespace {
-
-bool boxIsEmpty(const bbox3d& b) { return b.min.x > b.max.x || b.min.y > b.max.y || b.min.z > b.max.z; }
 
 // Picking colours must survive exactly: nothing that blends, dithers, samples or lights.
 class FlatColourState {
@@ -76,7 +75,7 @@ int SRscene::touch(int x, int y, const std::function<void()>& drawCubeFaces)
     // 5, 6, 7. The handles in their ids, for every tool.
     pointer = viewportPointer(x, y);
     setOverlayProjection();
-    if (!boxIsEmpty(selection))
+    if (!boxutil::isEmpty(selection))
         editBox.draw(selection, viewAngles(), overlayScale(), models, viewMatrix, pointer, pan, orthographic, true,
                      false);
     // 8, 9. One pixel read back; the viewport's own edges read nothing.
@@ -165,7 +164,7 @@ void SRscene::render(int x, int y)
                            kTriangles, 0);
     }
     // 7.
-    editBoxShown = !boxIsEmpty(selection) && tool != TOOL_STRETCHING && tool != TOOL_SCULPT;
+    editBoxShown = !boxutil::isEmpty(selection) && tool != TOOL_STRETCHING && tool != TOOL_SCULPT;
     if (editBoxShown)
         models.renderBounds(viewMatrix);
     // 8.

@@ -9,20 +9,10 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
 // How far a dragged selection may go from the view centre: a model placed from the library may be
 // far away while it follows the pointer in.
 constexpr float kDragLimit = 800.0f;
 constexpr float kPlacingLimit = 80000.0f;
-
-float wrapOnce(float a)
-{
-    if (a < 0.0f)
-        return a + kTwoPi;
-    if (a >= kTwoPi)
-        return a - kTwoPi;
-    return a;
-}
 
 }  // namespace
 
@@ -147,8 +137,8 @@ bool SRscene::dragEditControls(const CIwFVec3&)
 
 void SRscene::dragRotate(CIwFVec2 d)
 {
-    yaw = wrapOnce(yaw - d.x);
-    pitch = wrapOnce(pitch - d.y);
+    yaw = wrapTurn(yaw - d.x);
+    pitch = wrapTurn(pitch - d.y);
     rotatingView = true;
 }
 

@@ -1,0 +1,333 @@
+// Models entering a scene: files read into the pool and wrapped into one new selected model, fitted
+// to the bed and stood on it; single meshes, meshes from raw geometry, display-only placeholders,
+// the backdrop of a model kit, and copy and paste. Every addition selects the new model and fits
+// the edit box to it.
+#include <exception>
+
+#include <SDL.h>
+
+#include "core/futils.h"
+#include "formats3d/obj/OBJimport.h"
+#include "formats3d/stl/import3D.h"
+#include "formats3d/y3d/Y3Dfile.h"
+#include "graphics/CIwMaterial.h"
+#include "graphics/CIwTexture.h"
+#include "graphics/r3a.h"
+#include "model/ModelFlags.h"
+#include "model/BoxUtil.h"
+#include "model/SR3Dmesh.h"
+#include "scene/ISceneScreen.h"
+#include "scene/SRscene.h"
+#include "scene/grid3d.h"
+#include "shapes/SR3Dshapes.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
+
+namespace {
+
+// Applies f to the pool meshes [first, last) that exist.
+template<typename F>
+void forMeshes(SR3DmeshPool* pool, unsigned first, unsigned last, F f)
+{
+    if (!pool)
+        return;
+    const size_t end = std::min<size_t>(last, pool->meshList.size());
+    for (size_t i = first; i < end; ++i)
+        f(pool->meshList[i]);
+}
+
+template<typename F>
+void forSnapPoints(std::vector<snapPoint>& points, unsigned first, unsigned last, F f)
+{
+    const size_t end = std::min<size_t>(last, points.size());
+    for (size_t i = first; i < end; ++i)
+        f(points[i]);
+}
+
+}  // namespace
+
+void SRscene::notifyObjectsChanged()
+{
+    if (screen)
+        screen->notifyObjectsListChange();
+}
+
+float SRscene::calcScalingFactor(bbox3d& box)
+{
+    // Nothing to fit: an empty box would give a negative factor and a needless resize offer.
+    if (boxutil::isEmpty(box) || !grid)
+        return 1.0f;
+    const float margin = bedMargin + (screen ? screen->getBrimWidth() : 0.0f);
+    const CIwFVec3 extent = box.max - box.min;
+    float f;
+    if (grid->isRound()) {
+        f = box.radius > 0.0f ? (grid->radius - margin) / box.radius : 1.0f;
+    } else {
+        const float depth = extent.z > 0.0f ? (grid->size.y - 2 * margin) / extent.z : 1e30f;
+        const float width = extent.x > 0.0f ? (grid->size.x - 2 * margin) / extent.x : 1e30f;
+        f = std::min(depth, width);
+    }
+    // The build height has no margin.
+    const float h = extent.y > 0.0f ? grid->size.z / extent.y : 1e30f;
+    const float result = std::min(f, h);
+    return result > 0.0f && result < 1e30f ? result : 1.0f;
+}
+
+void SRscene::recentreMeshes(bbox3d& box, SR3DmeshPool* from, unsigned first, unsigned last,
+                             std::vector<snapPoint>& points, unsigned snapFirst, unsigned snapLast, bool keepPosition)
+{
+    if (keepPosition || boxutil::isEmpty(box))
+        return;
+    // Centred on the origin in x and z, standing on y = 0.
+    const CIwFVec3 d(-(box.min.x + box.max.x) / 2, -box.min.y, -(box.min.z + box.max.z) / 2);
+    forMeshes(from, first, last, [&](SR3Dmesh& mesh) {
+        mesh.translateVerts(d);
+        mesh.box.translate(d);
+    });
+    box.translate(d);
+    forSnapPoints(points, snapFirst, snapLast, [&](snapPoint& p) { p.frame.origin += d; });
+}
+
+void SRscene::resizeMeshes(bbox3d& box, SR3DmeshPool* from, unsigned first, unsigned last,
+                           std::vector<snapPoint>& points, unsigned snapFirst, unsigned snapLast, float factor)
+{
+    if (factor == 1.0f || !(factor > 0.0f))
+        return;
+    const CIwFVec3 s(factor, factor, factor);
+    forMeshes(from, first, last, [&](SR3Dmesh& mesh) {
+        mesh.scaleVerts(s);
+        mesh.box.scale(s);
+    });
+    box.scale(s);
+    forSnapPoints(points, snapFirst, snapLast, [&](snapPoint& p) { p.frame.origin *= factor; });
+}
+
+void SRscene::openOBJ(SR3DmeshPool* into, std::string folder, std::string name, std::vector<snapPoint>& points,
+                      bbox3d& box, void (*progress)(void*, float), void* userData, void (*done)(void*),
+                      bool singleMesh, bool)
+{
+    std::vector<std::string> errors;
+    try {
+        OBJimport(into, folder, name, createColour, singleMesh, box, nullptr, points, errors, progress, userData);
+        if (!errors.empty()) {
+            // Memory ran out, or the file is not an OBJ file the reader could follow.
+            bool memory = false;
+            for (const std::string& e : errors)
+                memory = memory || e.find("NoMemory") != std::string::npos;
+            showErrorDialog(memory ? "NoMemory" : "ObjFileError");
+        }
+    } catch (const std::exception& e) {
+        showErrorDialog(e.what()[0] ? e.what() : "ObjFileError");
+    } catch (...) {
+        showErrorDialog("ObjFileError");
+    }
+    if (done)
+        done(userData);
+}
+
+void SRscene::openSTL(SR3DmeshPool* into, std::string folder, std::string name, std::vector<snapPoint>&, bbox3d& box,
+                      void (*)(void*, float), void* userData, void (*done)(void*), bool, bool)
+{
+    const std::string path = folder + "/" + name;
+    if (import3D::importSTL(path.c_str(), into, createColour, box, nullptr, nullptr, nullptr) == import3D::STL_NO_MEMORY)
+        showErrorDialog("NoMemory");
+    if (done)
+        done(userData);
+}
+
+void SRscene::openSingleOBJ(std::string folder, std::string name)
+{
+    if (!pool)
+        return;
+    const unsigned first = unsigned(pool->meshList.size());
+    std::vector<snapPoint> points;
+    bbox3d box;
+    openOBJ(pool, folder, name, points, box, nullptr, nullptr, nullptr, true, false);
+    const unsigned last = unsigned(pool->meshList.size());
+    if (last <= first)
+        return;
+    recentreMeshes(box, pool, first, last, points, 0, unsigned(points.size()), false);
+    importModelsToScene(pool, first, last, points, 0, unsigned(points.size()), 1.0f, false, false, false, false, true);
+    undoHistory.logUndo(undoredo::CREATE, models);
+}
+
+bool SRscene::addSelectedModel(SR3DsceneModel& model)
+{
+    model.selected = 1;
+    if (!models.append(model)) {
+        showErrorDialog("NoMemory");
+        return false;
+    }
+    editBoxSelectModel(models.models.back());
+    return true;
+}
+
+void SRscene::addModel(const SR3Dmesh& mesh)
+{
+    if (!pool || mesh.indices.empty())
+        return;
+    if (!pool->appendMesh(mesh)) {
+        showErrorDialog("NoMemory");
+        return;
+    }
+    models.clearSelections();
+    SR3DsceneModel model(unsigned(pool->meshList.size() - 1), pool);
+    model.createFootPrint(pool);
+    model.tabRef = sceneId;
+    model.colour = lineColour;
+    ModelFlags::setSingleMesh(model, true);
+    if (!addSelectedModel(model))
+        return;
+    undoHistory.logUndo(undoredo::CREATE, models);
+    notifyObjectsChanged();
+}
+
+SR3Dmesh SRscene::createMeshFrom(std::vector<CIwFVec3>& vertices, std::vector<CIwFVec3>& normals,
+                                 std::vector<uint32_t>& indices, const SR3DsceneModel& source)
+{
+    // 1. The colour of what the geometry was cut from.
+    uint32_t colour = createColour;
+    if (source.meshIndex >= 0 && pool && size_t(source.meshIndex) < pool->meshList.size())
+        colour = pool->meshList[size_t(source.meshIndex)].material.ambient;
+    else if (source.isText() && !source.children.empty() && pool && source.children[0].meshIndex >= 0
+             && size_t(source.children[0].meshIndex) < pool->meshList.size())
+        colour = pool->meshList[size_t(source.children[0].meshIndex)].material.ambient;
+    // 2.
+    SR3Dmesh mesh("SPLIT", SR3Dmesh::ID_FROM_VERTS, colour);
+    mesh.indices = std::move(indices);
+    mesh.verts = std::move(vertices);
+    mesh.norms = std::move(normals);
+    mesh.drawCount = uint32_t(mesh.indices.size());
+    mesh.primType = IW_GX_TRI_LIST;
+    if (!mesh.verts.empty())
+        mesh.box.bboxFromVerts(mesh.verts);
+    return mesh;
+}
+
+void SRscene::addModelTo(std::vector<SR3DsceneModel>& target, std::vector<CIwFVec3>& vertices,
+                         std::vector<CIwFVec3>& normals, std::vector<uint32_t>& indices, const SR3DsceneModel& source)
+{
+    if (!pool)
+        return;
+    if (!pool->appendMesh(createMeshFrom(vertices, normals, indices, source))) {
+        showErrorDialog("NoMemory");
+        return;
+    }
+    addModelTo(target, unsigned(pool->meshList.size() - 1), source);
+}
+
+void SRscene::addModelTo(std::vector<SR3DsceneModel>& target, unsigned meshIndex, const SR3DsceneModel& source)
+{
+    SR3DsceneModel model(meshIndex, pool);
+    model.tabRef = sceneId;
+    if (source.material.textureIndex < 0) {
+        model.material = source.material;
+    } else {
+        model.material.ambient = createColour;
+        model.material.diffuse = createColour;
+        model.material.specular = 0xff000000;
+    }
+    model.colour = lineColour;
+    ModelFlags::setSingleMesh(model, true);
+    target.push_back(model);
+    target.back().modelMatrix = source.modelMatrix;
+    target.back().colour = source.colour;
+    target.back().calcBounds(nullptr, CIwFMat::g_Identity);
+}
+
+void SRscene::addDisplayModel(std::shared_ptr<SR3DsceneModelDisplayObject> object)
+{
+    models.clearSelections();
+    SR3DsceneModel model;
+    model.modelType = SR3DsceneModel::TYPE_DISPLAY;
+    model.displayObject = std::move(object);
+    model.tabRef = sceneId;
+    model.colour = lineColour;
+    // Seen, picked and moved before its real content exists.
+    model.modelBox.init();
+    model.modelBox.update(CIwFVec3(-10, 0, -10));
+    model.modelBox.update(CIwFVec3(10, 20, 10));
+    model.box = model.modelBox;
+    addSelectedModel(model);
+}
+
+void SRscene::setEnvironment(const std::string& path)
+{
+    if (!r3a::FileCheckExists(path.c_str()))
+        return;
+    SR3DsceneModelGroup read;
+    Y3Dfile reader;
+    std::string ini;
+    reader.Y3Dimport(path, pool, read, ini, 0);
+    if (!reader.errors.empty()) {
+        const std::string& first = reader.errors.front();
+        if (first.rfind("CRITICAL", 0) == 0) {
+            showErrorDialog(first.size() > 10 ? first.substr(10) : first);
+        } else {
+            sui::Engine* engine = sui::Engine::instance;
+            const char* question = engine && engine->lang ? engine->lang->c_key("y3d_errors_report") : "y3d_errors_report";
+            const int answer = engine ? engine->showMessageBox(50, question, nullptr) : 3;
+            if (answer == 2) {
+                std::string all;
+                for (const std::string& e : reader.errors)
+                    all += e + "\n";
+                showErrorDialog(all);
+            }
+        }
+    }
+    environment = SR3DsceneModel(read.models);
+    environmentShown = true;
+}
+
+void SRscene::setEnvironmentTexture(const std::string& path)
+{
+    if (!r3a::FileCheckExists(path.c_str()))
+        return;
+    environmentTexture = std::make_shared<CIwTexture>();
+    SR3Dshapes::loadTexture(environmentMaterial.get(), environmentTexture.get(), path.c_str());
+    environmentShown = true;
+}
+
+void SRscene::removeEnvironment()
+{
+    environment = SR3DsceneModel();
+    environmentShown = false;
+}
+
+void SRscene::copy(std::vector<SR3DsceneModel>& clipboard)
+{
+    if (!models.copySelections(pool, clipboard))
+        showErrorDialog("NoMemory");
+    pasteOffset = CIwFVec3(10, 0, 10);
+}
+
+void SRscene::paste(std::vector<SR3DsceneModel>& clipboard)
+{
+    if (!models.pasteSelections(clipboard, pasteOffset)) {
+        showErrorDialog("NoMemory");
+        return;
+    }
+    // Successive pastes of one copy land 10, 20, 30 ... units away.
+    pasteOffset.x += 10;
+    pasteOffset.z += 10;
+    // The record names the pasted copies, which the paste left selected: its undo removes them and
+    // nothing else.
+    undoHistory.logUndo(undoredo::CREATE, models);
+    editBoxSelectSelection(true);
+    notifyObjectsChanged();
+}
+
+void SRscene::stackModel(SR3DsceneModel* model)
+{
+    if (!model)
+        return;
+    models.calcBounds(false, pool);
+    const bbox3d& all = models.box;
+    const bbox3d& own = model->box;
+    if (own.min.x > all.min.x && own.max.x < all.max.x && own.min.z > all.min.z && own.max.z < all.max.z) {
+        model->modelMatrix.t = CIwFVec3();
+        model->calcBounds(nullptr, CIwFMat::g_Identity);
+        // Lifted to stand on top of the rest of the list.
+        model->Translate({ 0, all.max.y - model->box.min.y, 0 });
+    }
+}

@@ -1,0 +1,168 @@
+// Models entering a scene: files fitted to the bed and centred, single meshes, display models, the
+// kit backdrop, and copy and paste (footprints need the GL context).
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "graphics/AlertSink.h"
+#include "tests/graphics/GlFixture.h"
+#include "tests/scene/SceneTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const char* kModels = "/usr/share/assimp/models";
+
+class SceneImport : public t3dtest::GlTest {
+protected:
+    // The main screen's import of one file: read, fit to the bed, centre, wrap with one undo step.
+    bool importFile(const std::string& folder, const std::string& name, bool stl)
+    {
+        std::vector<snapPoint> points;
+        bbox3d box;
+        const unsigned first = unsigned(rig.pool.meshList.size());
+        if (stl)
+            rig.scene.openSTL(&rig.pool, folder, name, points, box, nullptr, nullptr, nullptr, false, false);
+        else
+            rig.scene.openOBJ(&rig.pool, folder, name, points, box, nullptr, nullptr, nullptr, false, false);
+        const unsigned last = unsigned(rig.pool.meshList.size());
+        if (last == first)
+            return false;
+        const float f = rig.scene.calcScalingFactor(box);
+        rig.scene.recentreMeshes(box, &rig.pool, first, last, points, 0, unsigned(points.size()), false);
+        rig.scene.importModelsToScene(&rig.pool, first, last, points, 0, unsigned(points.size()), f < 1 ? f : 1.0f,
+                                      false, false, false, false, true);
+        return true;
+    }
+
+    t3dtest::TempDir dir;
+    scenetest::SceneRig rig;
+    gfx::ScopedAlertScript alerts;
+};
+
+TEST_F(SceneImport, scalingFactorFitsTheBed)
+{
+    rig.grid.create(1, {}, { 200, 200, 180 }, { 50, 50 }, { 10, 10 }, 0, 0, 0, 0);
+    rig.screen.brimWidth = 5;
+    bbox3d wide;
+    wide.update(CIwFVec3(-150, 0, -20));
+    wide.update(CIwFVec3(150, 40, 20));
+    EXPECT_NEAR(rig.scene.calcScalingFactor(wide), (200.0f - 2 * 8) / 300.0f, 1e-5f);
+    EXPECT_NEAR(rig.scene.calcScalingFactor(wide), 0.6133f, 1e-4f);
+    bbox3d tall;
+    tall.update(CIwFVec3(-10, 0, -10));
+    tall.update(CIwFVec3(10, 360, 10));
+    EXPECT_FLOAT_EQ(rig.scene.calcScalingFactor(tall), 0.5f) << "height has no margin";
+    bbox3d empty;
+    EXPECT_EQ(rig.scene.calcScalingFactor(empty), 1.0f) << "an empty box asks for no resize";
+
+    rig.grid.create(0, {}, { 65, 65, 120 }, { 100, 100 }, { 5, 5 }, 0, 0, 0, 0);
+    bbox3d round;
+    round.update(CIwFVec3(-100, 0, 0));
+    round.update(CIwFVec3(100, 10, 0));
+    EXPECT_NEAR(rig.scene.calcScalingFactor(round), (65.0f - 8) / round.radius, 1e-5f);
+}
+
+TEST_F(SceneImport, testModelsComeOutCentredOnTheBed)
+{
+    struct Case {
+        const char* folder;
+        const char* name;
+        bool stl;
+    };
+    const Case cases[] = {
+        { "STL", "Spider_binary.stl", true }, { "STL", "Wuson.stl", true }, { "OBJ", "box.obj", false },
+        { "OBJ", "WusonOBJ.obj", false },
+    };
+    for (const Case& c : cases) {
+        const std::string folder = std::string(kModels) + "/" + c.folder;
+        ASSERT_TRUE(std::ifstream(folder + "/" + c.name).good()) << "assimp-testmodels is required: " << c.name;
+        const size_t before = rig.scene.undoHistory.records.size();
+        ASSERT_TRUE(importFile(folder, c.name, c.stl)) << c.name;
+        const SR3DsceneModel& model = rig.scene.models.models.back();
+        EXPECT_TRUE(model.selected);
+        const bbox3d& b = model.box;
+        EXPECT_NEAR((b.min.x + b.max.x) / 2, 0.0f, 0.01f) << c.name;
+        EXPECT_NEAR((b.min.z + b.max.z) / 2, 0.0f, 0.01f) << c.name;
+        EXPECT_NEAR(b.min.y, 0.0f, 0.01f) << c.name;
+        EXPECT_LE(b.radius, rig.grid.radius) << c.name;
+        EXPECT_LE(b.max.y - b.min.y, rig.grid.size.z + 0.01f) << c.name;
+        EXPECT_EQ(rig.scene.undoHistory.records.size(), before + 1) << "one undo step per file";
+        rig.scene.models.clearSelections();
+    }
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+}
+
+TEST_F(SceneImport, brokenObjIsReportedAsSuch)
+{
+    dir.write("broken.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0\n");
+    std::vector<snapPoint> points;
+    bbox3d box;
+    rig.scene.openOBJ(&rig.pool, dir.path(), "broken.obj", points, box, nullptr, nullptr, nullptr, false, false);
+    const auto records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), 1u) << rig.pool.meshList.size();
+    EXPECT_EQ(records[0].message, "ObjFileError");
+}
+
+TEST_F(SceneImport, singleObjIsOneCentredModel)
+{
+    rig.scene.openSingleOBJ(std::string(kModels) + "/OBJ", "box.obj");
+    ASSERT_EQ(rig.scene.models.models.size(), 1u);
+    const bbox3d& b = rig.scene.models.models[0].box;
+    EXPECT_NEAR(b.min.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(b.min.x + b.max.x, 0.0f, 1e-4f);
+    EXPECT_FALSE(rig.scene.undoHistory.records.empty());
+}
+
+TEST_F(SceneImport, addModelNeedsIndices)
+{
+    SR3Dmesh empty("nothing", 0, 0xff808080);
+    rig.scene.addModel(empty);
+    EXPECT_TRUE(rig.scene.models.models.empty());
+    EXPECT_TRUE(rig.scene.undoHistory.records.empty());
+
+    rig.scene.addModel(SR3Dshapes::cuboid({ 0, 5, 0 }, { 5, 5, 5 }, 1, 0xff00ff00, false));
+    ASSERT_EQ(rig.scene.models.models.size(), 1u);
+    EXPECT_TRUE(rig.scene.models.models[0].selected);
+    EXPECT_EQ(rig.scene.models.models[0].colour, rig.scene.lineColour);
+    EXPECT_EQ(rig.scene.undoHistory.records.size(), 1u);
+    EXPECT_EQ(rig.screen.calls.back(), "notifyObjectsListChange");
+}
+
+TEST_F(SceneImport, pastesStepAwayAndUndoOneByOne)
+{
+    rig.scene.addModel(SR3Dshapes::cuboid({ 0, 5, 0 }, { 5, 5, 5 }, 1, 0xff00ff00, false));
+    std::vector<SR3DsceneModel> clipboard;
+    rig.scene.copy(clipboard);
+    ASSERT_FALSE(clipboard.empty());
+    for (float step : { 10.0f, 20.0f, 30.0f }) {
+        rig.scene.paste(clipboard);
+        EXPECT_EQ(rig.scene.models.models.back().modelMatrix.t, CIwFVec3(step, 0, step));
+        EXPECT_TRUE(rig.scene.models.models.back().selected);
+    }
+    EXPECT_EQ(rig.scene.undoHistory.records.size(), 4u);
+    rig.scene.undoHistory.undo(rig.scene.models, 0, &rig.pool);
+    EXPECT_TRUE(rig.scene.models.models[3].deleted) << "undo removes the last paste";
+    EXPECT_FALSE(rig.scene.models.models[0].deleted) << "and leaves the original";
+    // A new copy starts again at 10.
+    rig.scene.models.clearSelections();
+    rig.scene.models.models[0].selected = 1;
+    rig.scene.copy(clipboard);
+    EXPECT_EQ(rig.scene.pasteOffset, CIwFVec3(10, 0, 10));
+}
+
+TEST_F(SceneImport, displayModelsAndTheBackdrop)
+{
+    rig.scene.addDisplayModel(nullptr);
+    ASSERT_EQ(rig.scene.models.models.size(), 1u);
+    EXPECT_EQ(rig.scene.models.models[0].modelType, SR3DsceneModel::TYPE_DISPLAY);
+    EXPECT_EQ(rig.scene.models.models[0].box.max, CIwFVec3(10, 20, 10));
+    EXPECT_TRUE(rig.scene.undoHistory.records.empty());
+
+    rig.scene.setEnvironment(dir.file("missing.y3d"));
+    EXPECT_FALSE(rig.scene.environmentShown);
+    rig.scene.removeEnvironment();
+    EXPECT_FALSE(rig.scene.environmentShown);
+}
+
+}  // namespace
