@@ -2,6 +2,8 @@
 
 #include <string>
 
+class FontFileRef;
+
 // What a scene document needs of the main screen that owns it: the print settings' brim width, the
 // panels that follow the selection, the per-user data folder and the signed-in account. The main screen implements it; the scene sits below it in
 // the build order and knows it only by this.
@@ -24,4 +26,6 @@ public:
     // The signed-in account's e-mail address, the author of every scene file written; empty
     // without an account.
     virtual std::string getUserEmail() = 0;
+    // The file to open for a font (installed, or a cloud font of the account).
+    virtual std::string getFontPath(const FontFileRef& font) = 0;
 };

@@ -291,6 +291,14 @@ public:
     void paste(std::vector<SR3DsceneModel>& clipboard);
     void stackModel(SR3DsceneModel* model);
     void addModelScaleToBed(const SR3Dmesh&, const CIwFVec3&) {}
+    // 3D text from the given font, or the UI engine's default font while useEngineFont, else
+    // textFont; nothing for an empty text.
+    void createText3D(const std::string& text, int style, const FontFileRef* font);
+    // Replaces the selected text model: the old one is deleted and the new one put in its place.
+    void editText3D(const std::string& text, const std::string& fontName, const std::string& fontPath,
+                    const std::string& fontFile, int style);
+    // The weight (4) and slant (8) bits taken from the font.
+    static int setFontStyleFlags(int style, const FontFileRef& font);
 
     // Exports
     // The scene, or its selection, as OBJ; ".obj" is added unless the name ends in it in any case.
@@ -372,6 +380,7 @@ public:
     void showMessage(const std::string& key) override { showErrorDialog(key); }
 
 private:
+    FontFileRef chooseTextFont(const FontFileRef* given) const;
     void notifyObjectsChanged();
     // Selects and appends the model and fits the edit box to it; false ("NoMemory" shown) when the
     // list refuses it.

@@ -35,6 +35,7 @@ public:
     std::string email;
     std::string getUserDataFolder() override { return dataFolder; }
     std::string getUserEmail() override { return email; }
+    std::string getFontPath(const FontFileRef& font) override { return font.path; }
 };
 
 // The application clock for a test's scope, moved on by hand.
