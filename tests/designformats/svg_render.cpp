@@ -284,7 +284,7 @@ std::vector<std::string> corpus()
 TEST(designformats_svg_render, matchesAnIndependentRenderer)
 {
     if (!t3dtest::haveProgram("rsvg-convert"))
-        GTEST_SKIP() << "rsvg-convert is not installed";
+        T3D_SKIP_WITHOUT_TOOL("rsvg-convert is not installed");
     t3dtest::TempDir dir;
     for (const std::string& file : corpus()) {
         SCOPED_TRACE(file);

@@ -46,7 +46,7 @@ TEST(formats3d_obj_corpus, matchesTheIndependentImporter)
 {
     const auto files = corpusFiles({ "OBJ", "invalid" }, ".obj");
     if (files.empty() || !t3dtest::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp-testmodels or assimp-utils not installed";
+        T3D_SKIP_WITHOUT_TOOL("assimp-testmodels or assimp-utils not installed");
     size_t compared = 0;
     t3dtest::TempDir scratch;
     for (const auto& file : files) {

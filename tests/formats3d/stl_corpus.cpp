@@ -19,7 +19,7 @@ TEST(formats3d_stl_corpus, matchesTheIndependentImporter)
         if (entry.is_regular_file())
             files.push_back(entry.path());
     if (files.empty() || !t3dtest::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp-testmodels or assimp-utils not installed";
+        T3D_SKIP_WITHOUT_TOOL("assimp-testmodels or assimp-utils not installed");
     std::sort(files.begin(), files.end());
     size_t compared = 0;
     for (const auto& file : files) {

@@ -63,7 +63,7 @@ BezierPath roundGlyph()
 TEST(geometry2d_stl_admesh, extrusionsAreClosedOutwardSolids)
 {
     if (!t3dtest::haveProgram("admesh"))
-        GTEST_SKIP() << "admesh is not installed";
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
 
     LinearPath glyphFlat;
     BezierPath glyph = roundGlyph();

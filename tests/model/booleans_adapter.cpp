@@ -90,7 +90,7 @@ void writeStl(const std::string& path, const SR3Dmesh& m)
 TEST_F(model_booleans_adapter, cubeMinusCubeIsAClosedSolidOfTheExpectedVolume)
 {
     if (!t3dtest::haveProgram("admesh"))
-        GTEST_SKIP() << "admesh is not installed";
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     // Both stand on the bed, so the bottoms coincide and the nudge takes effect.
     ASSERT_TRUE(run({ box({ 0, 0, 0 }, { 10, 20, 10 }), box({ 5, 0, 5 }, { 15, 10, 15 }) }, 1));
     const SR3Dmesh& m = result();

@@ -202,7 +202,7 @@ TEST_F(MergeTest, createMeshesFromVertsSplitsAt65535Vertices)
 TEST_F(MergeTest, mergedSceneIsAClosedSolidForAdmesh)
 {
     if (!t3dtest::haveProgram("admesh"))
-        GTEST_SKIP() << "admesh is not installed";
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     // A cube, and a group holding a cube stretched to 2 x 3 x 1 and turned a quarter about Y.
     SR3DsceneModelGroup list;
     SR3DsceneModel plain = cubeModel({ -5, 0, 0 });

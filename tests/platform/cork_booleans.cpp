@@ -95,7 +95,7 @@ using Kit = void (*)(CorkTriMesh, CorkTriMesh, CorkTriMesh*);
 TEST(platform_cork_booleans, resultsAreClosedOutwardSolidsOfTheRightVolume)
 {
     if (!t3dtest::haveProgram("admesh"))
-        GTEST_SKIP() << "admesh is not installed";
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     struct Case {
         const char* name;
         Kit kit;

@@ -79,7 +79,7 @@ TEST_F(Slicing, unwritableStlReportsFailure)
 TEST_F(Slicing, exportedCubeIsASoundMeshForAdmesh)
 {
     if (!t3dtest::haveProgram("admesh"))
-        GTEST_SKIP() << "admesh not installed";
+        T3D_SKIP_WITHOUT_TOOL("admesh not installed");
     std::string path = dir.file("cube.stl");
     ASSERT_TRUE(exportSTLToCura(path, printingtest::cubeTriangles(), 100, 50));
     std::string report = runTool("admesh '" + path + "' 2>&1");

@@ -152,7 +152,7 @@ TEST(ShapesProducts, cookieCutterDoublesItsStrokesForLargeDesignsThenFits)
 TEST(ShapesProducts, cutterAndStencilShellsAreClosedAndSized)
 {
     if (!t3dtest::haveProgram("admesh"))
-        GTEST_SKIP() << "admesh is not installed";
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     SR3DmeshPool pool;
     std::vector<BezierPath> circle { pathOf({ circleContour(0, 0, 20) }) };
     ASSERT_EQ(extrude::createCookieCutter(&pool, circle, kColour, false, { 200, 200, 180 }),

@@ -181,7 +181,7 @@ TEST_F(ShapesSceneProducts, pendantPlateKeepsNoHoleWhileTheDesignDoes)
 TEST_F(ShapesSceneProducts, jewelleryBoxShellsAreClosedAndSized)
 {
     if (!t3dtest::haveProgram("admesh"))
-        GTEST_SKIP() << "admesh is not installed";
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
     ASSERT_EQ(extrude::createJewelleryBox(&scene, paths, 2, kColour, false, kBed, true, 0.1f),
               extrude::ProductResult::Built);

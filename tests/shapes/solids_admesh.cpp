@@ -23,7 +23,7 @@ struct Solid {
 TEST(ShapesSolidsAdmesh, everyToolBarSolidIsClosedOutwardAndSized)
 {
     if (!t3dtest::haveProgram("admesh"))
-        GTEST_SKIP() << "admesh is not installed";
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     const float third = 6.6666665f;
     const Solid solids[] = {
         { "cube", SR3Dshapes::cuboid({ 0, 10, 0 }, { 10, 10, 10 }, 30, kColour, false), 8000.0, 10800 },
@@ -58,7 +58,7 @@ TEST(ShapesSolidsAdmesh, everyToolBarSolidIsClosedOutwardAndSized)
 TEST(ShapesSolidsAdmesh, springIsAnOpenHelixWoundTheOtherWay)
 {
     if (!t3dtest::haveProgram("admesh"))
-        GTEST_SKIP() << "admesh is not installed";
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     const SR3Dmesh spring = SR3Dshapes::spring({ 0, 0, 0 }, 20, 30, 3, 2, kColour, 16, 60);
     t3dtest::TempDir dir;
     const std::string path = dir.file("spring.stl");

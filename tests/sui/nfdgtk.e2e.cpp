@@ -74,7 +74,7 @@ private:
 TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
 {
     if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool missing";
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
     sui::nfd::NfdScript::setScripted(false);
     t3dtest::ScopedEnv env;
     env.unset("T3D_SCRIPTED_DIALOGS");

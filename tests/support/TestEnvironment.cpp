@@ -78,4 +78,10 @@ bool haveProgram(const std::string& name)
     return false;
 }
 
+bool toolsRequired()
+{
+    const char* value = std::getenv("T3D_REQUIRE_TOOLS");
+    return value && std::string(value) == "1";
+}
+
 }  // namespace t3dtest

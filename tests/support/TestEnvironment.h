@@ -47,4 +47,16 @@ std::string fixture(const std::string& relative);  // tests/fixtures/<relative>
 // True when the program is on PATH.
 bool haveProgram(const std::string& name);
 
+// True under T3D_REQUIRE_TOOLS=1 (CI sets it: the install script provides every outside tool).
+bool toolsRequired();
+
 }  // namespace t3dtest
+
+// In a test body: a missing outside tool (admesh, assimp, rsvg-convert, Xvfb, xdotool) skips the
+// test on a developer's machine and fails it where the tools are required.
+#define T3D_SKIP_WITHOUT_TOOL(message)                           \
+    do {                                                         \
+        if (t3dtest::toolsRequired())                            \
+            FAIL() << (message) << " (T3D_REQUIRE_TOOLS=1)";     \
+        GTEST_SKIP() << (message);                               \
+    } while (0)
