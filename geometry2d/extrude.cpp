@@ -242,7 +242,8 @@ LinearPath getPathUnion(LinearPath& path, bool keepClockwise, bool clean, bool* 
     }
     if (clean) {
         FlatContours cleaned;
-        tessclean(&outlines, &cleaned, keepClockwise);
+        if (!tessclean(&outlines, &cleaned, keepClockwise) && complete)
+            *complete = false;
         floatsToPath(cleaned, result);
     } else {
         floatsToPath(outlines, result);
