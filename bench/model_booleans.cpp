@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "booleankit/CorkBooleans.h"
 #include "model/SR3DmergeTriangles.h"
 #include "model/SR3DsceneModel.h"
 

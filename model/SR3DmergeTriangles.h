@@ -7,11 +7,13 @@
 
 #include "core/CIwFMat.h"
 #include "core/CIwFVec3.h"
-#include "platform/CorkBooleans.h"
 
 class SR3Dmesh;
 class SR3DmeshPool;
 class SR3DsceneModel;
+// The boolean kit's records; callers of the kit adapters include "booleankit/CorkBooleans.h".
+struct CorkTriMesh;
+class CorkTriMeshHolder;
 
 // Flattens trees of scene models into world-space triangle lists. With the Z-up flag a scene
 // point (x, y, z), plus the offset in scene axes, is written as (x, -z, y): the axes of STL files

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "booleankit/CorkBooleans.h"
 #include "model/BoxUtil.h"
 #include "model/SR3DmergeTriangles.h"
 #include "model/SR3DmeshPool.h"

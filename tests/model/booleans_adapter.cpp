@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "booleankit/CorkBooleans.h"
 #include "core/u3d.h"
 #include "model/SR3DmergeTriangles.h"
 #include "model/SR3DsceneModelGroup.h"

@@ -4,6 +4,7 @@
 // Stacking reads footprints, which are drawn, so these run with a GL context.
 #include <gtest/gtest.h>
 
+#include "booleankit/CorkBooleans.h"
 #include "model/SR3DmergeTriangles.h"
 #include "shapes/SR3Dshapes.h"
 #include "shapes/TrazioFileImport.h"

@@ -1,4 +1,4 @@
-#include "platform/CorkBooleans.h"
+#include "booleankit/CorkBooleans.h"
 
 // The only place CGAL is used: its headers cost about a minute of compiling, so nothing else
 // includes them.

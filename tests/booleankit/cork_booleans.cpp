@@ -1,4 +1,4 @@
-#include "platform/CorkBooleans.h"
+#include "booleankit/CorkBooleans.h"
 
 #include "tests/support/Admesh.h"
 #include "tests/support/TempDir.h"
@@ -92,7 +92,7 @@ using Kit = void (*)(CorkTriMesh, CorkTriMesh, CorkTriMesh*);
 
 }  // namespace
 
-TEST(platform_cork_booleans, resultsAreClosedOutwardSolidsOfTheRightVolume)
+TEST(booleankit_cork_booleans, resultsAreClosedOutwardSolidsOfTheRightVolume)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
@@ -129,7 +129,7 @@ TEST(platform_cork_booleans, resultsAreClosedOutwardSolidsOfTheRightVolume)
     }
 }
 
-TEST(platform_cork_booleans, inputsAreReadOnlyAndInwardOperandsAreTurnedOut)
+TEST(booleankit_cork_booleans, inputsAreReadOnlyAndInwardOperandsAreTurnedOut)
 {
     Solid a = box({ 0, 0, 0 }, { 10, 10, 10 });
     Solid b = box({ 5, 5, 5 }, { 15, 15, 15 });
@@ -145,7 +145,7 @@ TEST(platform_cork_booleans, inputsAreReadOnlyAndInwardOperandsAreTurnedOut)
     EXPECT_EQ(b.triangles, b0.triangles);
 }
 
-TEST(platform_cork_booleans, emptyOperandsFollowSetRules)
+TEST(booleankit_cork_booleans, emptyOperandsFollowSetRules)
 {
     Solid a = box({ 0, 0, 0 }, { 10, 10, 10 });
     Solid none;
@@ -175,7 +175,7 @@ TEST(platform_cork_booleans, emptyOperandsFollowSetRules)
     }
 }
 
-TEST(platform_cork_booleans, badOperandsThrowAndLeaveTheOutputAlone)
+TEST(booleankit_cork_booleans, badOperandsThrowAndLeaveTheOutputAlone)
 {
     Solid good = box({ 0, 0, 0 }, { 10, 10, 10 });
     Solid open = good;
