@@ -74,7 +74,14 @@ TEST(core_layering, readsTheFolderOrderFromTheBuild)
     const std::vector<std::string> order = folderOrder(slurp(fs::path(t3dtest::sourceDir()) / "CMakeLists.txt"));
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(order[0], "platform");
-    EXPECT_EQ(order[1], "core");
+    // Folders may be added between them; what matters is that each stands before the ones built on it.
+    auto position = [&](const std::string& folder) {
+        return std::find(order.begin(), order.end(), folder) - order.begin();
+    };
+    EXPECT_LT(position("core"), position("graphics"));
+    EXPECT_LT(position("graphics"), position("model"));
+    EXPECT_LT(position("model"), position("scene"));
+    EXPECT_LT(position("scene"), std::ssize(order));
 }
 
 TEST(core_layering, noFolderIncludesAFolderAfterIt)
