@@ -93,6 +93,8 @@ public:
     // Environment: the backdrop of a model-kit scene
     SR3DsceneModel environment;
     std::shared_ptr<CIwTexture> environmentTexture;
+    // The last imported image's texture, which the model material may still point at.
+    std::shared_ptr<CIwTexture> imageTexture;
     bool environmentShown = false;
 
     // View and camera
@@ -378,6 +380,8 @@ public:
     CIwFVec3 bedSize() const override;
     bool appendModels(SR3DmeshPool* from, unsigned int first, bool stack, bool atPointer, bool recordUndo) override;
     void showMessage(const std::string& key) override { showErrorDialog(key); }
+    CIwMaterial* displayMaterial() override { return modelMaterial.get(); }
+    void keepTexture(std::shared_ptr<CIwTexture> texture) override { imageTexture = std::move(texture); }
 
 private:
     FontFileRef chooseTextFont(const FontFileRef* given) const;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "core/CIwFVec3.h"
+#include "core/bbox3d.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelGroup.h"
 
@@ -10,6 +13,9 @@
 // write into, the root model list they append to, the colour new models take, the bed size that
 // callers pass as the fitting limit, and the scene's own ways of adding a fresh range of pool
 // meshes as a model and of telling the user about a failure. The scene document implements it.
+class CIwMaterial;
+class CIwTexture;
+
 class IShapeScene {
 public:
     virtual ~IShapeScene() = default;
@@ -29,4 +35,30 @@ public:
 
     // Shows the translated message of `key` in a one-button message box.
     virtual void showMessage(const std::string& key) = 0;
+
+    // The material the scene's models are displayed with; image imports load their texture into it.
+    virtual CIwMaterial* displayMaterial() = 0;
+    // Keeps an imported image's texture alive as long as the scene (or until the next one), since
+    // the display material goes on pointing at it after the import returns.
+    virtual void keepTexture(std::shared_ptr<CIwTexture> texture) = 0;
+
+    // The uniform factor that fits the box on the bed: the smallest of the bed's extents over the
+    // box's, per axis; above 1 when the box is smaller than the bed. A box with no extent on an
+    // axis does not limit it; an empty box gives 1. Scenes with margins or round beds refine it.
+    virtual float calcScalingFactor(bbox3d& box)
+    {
+        const CIwFVec3 bed = bedSize();
+        if (box.max.x < box.min.x)
+            return 1.0f;
+        const CIwFVec3 extent = box.max - box.min;
+        float factor = -1.0f;
+        const float bedExtents[3] = { bed.x, bed.y, bed.z };
+        const float boxExtents[3] = { extent.x, extent.y, extent.z };
+        for (int axis = 0; axis < 3; ++axis)
+            if (boxExtents[axis] > 0.0f) {
+                const float f = bedExtents[axis] / boxExtents[axis];
+                factor = factor < 0.0f ? f : std::min(factor, f);
+            }
+        return factor < 0.0f ? 1.0f : factor;
+    }
 };

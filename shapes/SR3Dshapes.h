@@ -68,6 +68,25 @@ public:
     static SR3Dmesh tube(CIwFVec3 base, float innerRadius, float outerRadius, float height, unsigned int colour,
                          int segments);
 
+    // Height fields of an image's red bytes (texels of 2, 3 or 4 bytes a pixel, rows `pitch` bytes
+    // apart), for lithophanes and reliefs. The image is first reduced to at most 500 (flat) or 800
+    // (tube) pixels a side. Thickness runs from `base` (brightest pixels, or darkest without
+    // `invert`) to the greatest height; a uniform image gives a plate at the base height. An image
+    // that reduces to fewer than 2 pixels on a side gives an empty mesh.
+    //
+    // A flat field over size.x x size.z with side walls and a bottom at position.y; size.y is the
+    // greatest height. Unshared triangles, a closed solid.
+    static SR3Dmesh imageMesh(SR3Dmesh::ID_TYPES idType, unsigned char* pixels, unsigned int width,
+                              unsigned int height, unsigned short pitch, unsigned short bytesPerPixel,
+                              CIwFVec3 position, CIwFVec3 size, unsigned int colour, float base, bool invert);
+    // The field wrapped round the outside of a cylinder segment of inner radius `radius` and angle
+    // `arc` (radians), `base` to `thickness` thick, with a flange reaching in to radius / 2 at the
+    // bottom, rims and end caps. The height keeps the image's aspect on the inner surface.
+    static SR3Dmesh imageMeshTube(SR3Dmesh::ID_TYPES idType, unsigned char* pixels, unsigned int width,
+                                  unsigned int height, unsigned short pitch, unsigned short bytesPerPixel,
+                                  CIwFVec3 position, float radius, float thickness, float arc, unsigned int colour,
+                                  float base, bool invert);
+
 private:
     // Indices 0 .. n - 1, draw count, box and primitive type of a panel-built mesh.
     static void finishTriangleList(SR3Dmesh& mesh);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/CIwMaterial.h"
+#include "graphics/CIwTexture.h"
 #include "model/SR3DsceneModel.h"
 #include "shapes/IShapeScene.h"
 
@@ -20,12 +22,16 @@ public:
     std::vector<std::string> undoRecords;
     bool footprints = true;  // footprints need a GL context
     bool refuseModels = false;  // acts as a scene out of memory
+    CIwMaterial material;
+    std::shared_ptr<CIwTexture> keptTexture;
 
     SR3DmeshPool* meshPool() override { return &pool; }
     SR3DsceneModelGroup& rootModels() override { return root; }
     unsigned int currentColour() const override { return colour; }
     CIwFVec3 bedSize() const override { return bed; }
     void showMessage(const std::string& key) override { messages.push_back(key); }
+    CIwMaterial* displayMaterial() override { return &material; }
+    void keepTexture(std::shared_ptr<CIwTexture> texture) override { keptTexture = std::move(texture); }
 
     bool appendModels(SR3DmeshPool* from, unsigned int first, bool stack, bool, bool undo) override
     {

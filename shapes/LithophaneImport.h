@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "core/CIwFVec3.h"
+
+class IShapeScene;
+
+// Turns a PNG or JPEG image into a lithophane (a thin plate or tube segment whose thickness shows
+// the picture when lit from behind) or a relief, added to a scene as a new selected model. Holds
+// no state; callers use a temporary object.
+class LithophaneImport {
+public:
+    enum LITYPE : int {
+        LI_FLAT = 1,
+        LI_TUBE = 2,
+        LI_HALFTUBE = 3,
+        LI_THIRDTUBE = 4,
+        LI_QUARTERTUBE = 5,
+        LI_NONE = 6,
+        LI_ELEVATION = 7,
+    };
+
+    // False, with the scene unchanged, when the image cannot be loaded (the graphics layer's alert
+    // sink reports "Load image error"), is neither PNG nor JPEG, or is too thin or too wide to give
+    // a solid; the caller then shows "CantOpenLithophane". True once the model is added, and for
+    // kinds that build nothing. Flat kinds take 10 pixels a millimetre, scaled to the bed when
+    // `fit`; tubes keep an inner radius of 40. `unusedValue` and `unusedVector` are not read.
+    bool import(LITYPE kind, IShapeScene* scene, std::string path, unsigned int unusedValue, CIwFVec3 unusedVector,
+                bool fit);
+
+    // Composites every pixel of an RGBA buffer over white, b' = (b a + 255 (255 - a)) / 255 for
+    // the three colour bytes; alpha is kept. Opaque pixels keep their colour, transparent ones
+    // become white.
+    static void compositeOverWhite(unsigned char* texels, unsigned long long byteSize);
+};
