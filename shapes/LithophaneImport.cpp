@@ -3,28 +3,14 @@
 #include <memory>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "core/bbox3d.h"
-#include "graphics/AlertSink.h"
 #include "graphics/CIwMaterial.h"
 #include "graphics/CIwTexture.h"
 #include "shapes/IShapeScene.h"
 #include "shapes/SR3Dshapes.h"
 
 namespace {
-
-// Images from outside are photographs: PNG or JPEG only, recognised by their content. A file
-// that cannot be opened is left to the loader, which reports it.
-bool isPngOrJpeg(const std::string& path)
-{
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw)
-        return true;
-    const bool known = IMG_isPNG(rw) || IMG_isJPG(rw);
-    SDL_RWclose(rw);
-    return known;
-}
 
 float tubeArc(LithophaneImport::LITYPE kind)
 {
@@ -57,12 +43,10 @@ bool LithophaneImport::import(LITYPE kind, IShapeScene* scene, std::string path,
         return false;
     const unsigned int colour = scene->currentColour();
     CIwMaterial* material = scene->displayMaterial();
-    if (!isPngOrJpeg(path)) {
-        gfx::AlertSink::show(gfx::AlertKind::Information, "Load image error", "Not a PNG or JPEG image: " + path);
-        return false;
-    }
     auto texture = std::make_shared<CIwTexture>();
     CIwTexture* previous = material ? material->GetTexture() : nullptr;
+    // The texture loader takes PNG and JPEG only and reports any other file, like an unreadable
+    // one, as "Load image error" through the graphics layer's alert sink.
     if (!SR3Dshapes::loadTexture(material, texture.get(), path.c_str()))
         return false;
     // The display material now points at this texture: it lives with the scene from here on, and
