@@ -202,14 +202,14 @@ void SRscene::importModelsToScene(SR3DmeshPool* from, unsigned first, unsigned l
                                   float scale, bool stack, bool noFootprint, bool keepPosition, bool atPointer,
                                   bool recordUndo)
 {
-    // 1, 2. One new group over the meshes, uniformly scaled.
+    // One new group over the meshes, uniformly scaled.
     models.clearSelections();
     SR3DsceneModel group;
     group.newGroup(from, -1, first, last, createColour, !noFootprint, false);
     group.modelMatrix.m[0][0] = scale;
     group.modelMatrix.m[1][1] = scale;
     group.modelMatrix.m[2][2] = scale;
-    // 3. Placed at the pointer, or under the view's centre.
+    // Placed at the pointer, or under the view's centre.
     if (!keepPosition) {
         if (atPointer) {
             group.Translate(dropPoint);
@@ -218,13 +218,13 @@ void SRscene::importModelsToScene(SR3DmeshPool* from, unsigned first, unsigned l
             group.Translate({ -pan.x, 0, -pan.z });
         }
     }
-    // 4, 5.
+    // Footprint, then stacked on what lies below.
     if (!noFootprint)
         group.createFootPrint(from);
     if (stack)
         group.stackGroup();
     group.colour = lineColour;
-    // 6. Connectors; the "up" marker orients the whole group instead of being attached.
+    // Connectors; the "up" marker orients the whole group instead of being attached.
     const unsigned end = std::min<unsigned>(snapLast, unsigned(snapPoints.size()));
     for (unsigned i = snapFirst; i < end; ++i) {
         snapPoint& point = snapPoints[i];
@@ -238,21 +238,21 @@ void SRscene::importModelsToScene(SR3DmeshPool* from, unsigned first, unsigned l
     if (snapFirst < end)
         ModelFlags::setConnector(group, true);
     group.calcBounds(from, CIwFMat::g_Identity);
-    // 7.
+    // The new group is selected and joins the model list.
     group.selected = 1;
     if (!models.append(group)) {
         showErrorDialog("NoMemory");
         return;
     }
-    // 8.
+    // The edit box frames it.
     editBoxSelectModel(models.models.back());
-    // 9. A model placed at the pointer keeps its record open until the pointer is released.
+    // A model placed at the pointer keeps its record open until the pointer is released.
     if (recordUndo) {
         undoHistory.working.start(undoredo::CREATE, models, CIwFVec3());
         if (!atPointer)
             undoHistory.logUndo(models);
     }
-    // 10.
+    // Panels listing the models refresh.
     if (screen)
         screen->notifyObjectsListChange();
 }

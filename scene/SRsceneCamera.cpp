@@ -205,17 +205,17 @@ void SRscene::zoom(float value, bool relative, bool animate)
 
 void SRscene::fitZoomToView()
 {
-    // 1. From now on the zoom follows the viewport size.
+    // From now on the zoom follows the viewport size.
     zoomPercent = -1;
-    // 2. The height to show: a fixed frame, or more for tall models.
+    // The height to show: a fixed frame, or more for tall models.
     models.calcBounds(false, pool);
     float h = 120.00001f;
     const bbox3d& bounds = models.box;
     if (bounds.min.x <= bounds.max.x && bounds.max.y > 50.0f)
         h = bounds.max.y * 2.4f;
-    // 3. Kept per pixel of the smaller viewport side, so a resize keeps the fit.
+    // Kept per pixel of the smaller viewport side, so a resize keeps the fit.
     fitDistance = std::sqrt(h * h + 28800.0f) * -800.0f * 0.8f;
-    // 4.
+    // Tween to the fitted distance.
     const int side = std::min(viewport[2], viewport[3]);
     CameraPose target { viewAngles(), { 0, 0, side > 0 ? fitDistance / float(side) : cameraDistance }, {} };
     startTween(target, orthographic, 300, true);

@@ -116,23 +116,23 @@ void SRscene::renderThumbnail(SDL_RWops* out, int width, int height, bool select
     if (width <= 0 || height <= 0)
         return;
     {
-        // 1.
+        // An off-screen target of the thumbnail's size.
         OffscreenTarget target(width, height, true);
         if (!target.complete())
             SDL_Log("Thumbnail framebuffer is incomplete");
-        // 2.
+        // Viewport and depth test on the target.
         SR3D::setViewRect(0, 0, width, height);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_MULTISAMPLE);
         glClearColor(r, g, b, a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        // 3.
+        // The scene's lighting and a wide depth range.
         setLighting();
         SR3D::LightingOn();
         SR3D::SetFarZNearZ(2500.0f, 10.0f);
         SR3D::SetPerspMul(800.0f);
         glDisable(GL_CULL_FACE);
-        // 4. A camera that frames the models, leaving the scene's own camera as it is.
+        // A camera that frames the models, leaving the scene's own camera as it is.
         CIwFMat view = viewMatrix;
         if (frame) {
             const bbox3d box = thumbnailBox(selectedOnly, bed);
@@ -142,17 +142,17 @@ void SRscene::renderThumbnail(SDL_RWops* out, int width, int height, bool select
             view = CIwFMat::translation(-box.centre()) * yawM * pitchM;
             view.t.z += -800.0f / float(width) * (box.max - box.min).GetLength();
         }
-        // 5. Rows read back top first.
+        // Rows read back top first.
         glMatrixMode(GL_PROJECTION);
         glScalef(1.0f, -1.0f, 1.0f);
         glMatrixMode(GL_MODELVIEW);
-        // 6.
+        // The models, or only the selection.
         if (!models.models.empty()) {
             SR3D::SetMaterial(modelMaterial.get());
             models.render(pool, view, true, IwGxPrimType(4), selectedOnly, printMode, bed, 0);
         }
         SR3D::Flush();
-        // 7.
+        // Pixels read back and written as PNG.
         std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -162,9 +162,9 @@ void SRscene::renderThumbnail(SDL_RWops* out, int width, int height, bool select
             SDL_FreeSurface);
         if (surface && out)
             IMG_SavePNG_RW(surface.get(), out, 0);
-        // 8. The target goes and the window's framebuffer is bound again.
+        // The target goes and the window's framebuffer is bound again.
     }
-    // 9. The next frame looks as before.
+    // The next frame looks as before.
     SR3D::setViewRect(viewport[0], viewport[1], viewport[2], viewport[3]);
     glEnable(GL_DEPTH_TEST);
     setLighting();

@@ -53,34 +53,34 @@ int SRscene::touch(int x, int y, const std::function<void()>& drawCubeFaces)
 {
     if (printMode)
         return 0;
-    // 1, 2.
+    // Viewport, projection and scene matrix as in the visible frame.
     SR3D::setViewRect(viewport[0], viewport[1], viewport[2], viewport[3]);
     setProjection();
     setSceneMatrix();
     FlatColourState flat;
-    // 3. Model i in colour 256 + i.
+    // Model i in colour 256 + i.
     bbox3d selection;
     if (!models.models.empty()) {
         models.renderTouch(pool, viewMatrix, printMode, unsigned(printBed), placing);
         SR3D::Flush();
         selection = models.getBBoxSelection();
     }
-    // 4. The cube wins over the models wherever it is drawn.
+    // The cube wins over the models wherever it is drawn.
     SR3D::SetModelMatrix(&viewMatrix);
     touchId = 0;
     SR3D::Flush();
     SR3D::Clear(GL_DEPTH_BUFFER_BIT);
     if (drawCubeFaces)
         drawCubeFaces();
-    // 5, 6, 7. The handles in their ids, for every tool.
+    // The handles in their ids, for every tool.
     pointer = viewportPointer(x, y);
     setOverlayProjection();
     if (!boxutil::isEmpty(selection))
         editBox.draw(selection, viewAngles(), overlayScale(), models, viewMatrix, pointer, pan, orthographic, true,
                      false);
-    // 8, 9. One pixel read back; the viewport's own edges read nothing.
+    // One pixel read back; the viewport's own edges read nothing.
     readTouchPixel(x, y);
-    // 10. What lies under the pointer.
+    // What lies under the pointer.
     const int model = touchedModel();
     if (model >= 0) {
         models.touchMesh(pointer, touchRecord, model, pool, viewMatrix, kReferenceDistance);
@@ -98,7 +98,7 @@ int SRscene::touch(int x, int y, const std::function<void()>& drawCubeFaces)
         if (touchId >= 256)
             touchId = 0;
     }
-    // 11. The multisampling and the rest come back with the saved state.
+    // The multisampling and the rest come back with the saved state.
     return touchId;
 }
 
@@ -122,7 +122,7 @@ void SRscene::getTouchMesh(int x, int y)
 
 void SRscene::render(int x, int y)
 {
-    // 1, 2, 3.
+    // Viewport, depth test and lighting.
     SR3D::setViewRect(viewport[0], viewport[1], viewport[2], viewport[3]);
     glEnable(GL_DEPTH_TEST);
     setLighting();
@@ -130,7 +130,7 @@ void SRscene::render(int x, int y)
     glEnable(GL_NORMALIZE);
     setProjection();
     setSceneMatrix();
-    // 4. The models, lit solids and or lines in their model colours.
+    // The models, lit solids and or lines in their model colours.
     bbox3d selection;
     if (!models.models.empty()) {
         if (solidShown) {
@@ -144,11 +144,11 @@ void SRscene::render(int x, int y)
         }
         selection = models.getBBoxSelection();
     }
-    // 5.
+    // Unlit lines and surfaces from here on.
     SR3D::SetModelMatrix(&viewMatrix);
     SR3D::LightingOff();
     glDisable(GL_CULL_FACE);
-    // 6. The bed, or the backdrop of a model kit.
+    // The bed, or the backdrop of a model kit.
     if (!environmentShown || printMode) {
         if (grid) {
             SR3D::SetMaterial(nullptr);
@@ -163,13 +163,13 @@ void SRscene::render(int x, int y)
         environment.render(pool, identity, viewMatrix, printMode, unsigned(printBed), true, drawMaterial.get(),
                            kTriangles, 0);
     }
-    // 7.
+    // The selection's box, unless a tool hides the edit box.
     editBoxShown = !boxutil::isEmpty(selection) && tool != TOOL_STRETCHING && tool != TOOL_SCULPT;
     if (editBoxShown)
         models.renderBounds(viewMatrix);
-    // 8.
+    // The pointer in viewport coordinates.
     pointer = viewportPointer(x, y);
-    // 9. The sculpt brush on the touched triangle's plane.
+    // The sculpt brush on the touched triangle's plane.
     if (tool == TOOL_SCULPT && touchId > 0 && markerSphere && touchRecord.hit()) {
         const CIwFVec3 at = u3d::touchPoint2Dto3D(pointer, kReferenceDistance, cameraDistance, orthographic, pan,
                                                   viewMatrix, touchRecord.normal, touchRecord.corners[0], false);
@@ -179,21 +179,21 @@ void SRscene::render(int x, int y)
         markerSphere->render(kTriangles);
         SR3D::SetModelMatrix(&viewMatrix);
     }
-    // 10.
+    // A running view change advances.
     if (tweenState != 0)
         tween();
-    // 11, 12.
+    // The edit box in the overlay projection.
     setOverlayProjection();
     if (editBoxShown) {
         refreshEditBoxFrame();
         editBox.draw(selection, viewAngles(), overlayScale(), models, viewMatrix, pointer, pan, orthographic, false,
                      shiftHeld);
     }
-    // 13. Connectors; while models are dragged this also finds the pair the release mates.
+    // Connectors; while models are dragged this also finds the pair the release mates.
     if (!printMode && !shiftHeld)
         models.renderSnapPoints(pool, viewMatrix, overlayScale(), true, pointer, draggingModels, snapRefA, snapRefB,
                                 snapMaterial.get(), snapsHidden, orthographic);
-    // 14, 15. Support pillars and the one that follows the pointer.
+    // Support pillars and the one that follows the pointer.
     for (const Support& pillar : supports)
         rshapes::drawPspBox(pillar.start - pillar.halfSize, pillar.end + pillar.halfSize, viewMatrix, orthographic);
     if (tool == TOOL_SUPPORT && touchRecord.hit() && !orthographic && !draggingModels && touchId > 0) {

@@ -25,9 +25,9 @@ int SRscene::touchedModel() const
 
 void SRscene::getTouchPoint(CIwFVec3 offset, bool vertical)
 {
-    // 1.
+    // The view's pan with the drag offset.
     const CIwFVec3 viewPan = pan + offset;
-    // 2. A model is moved at the height it was grabbed; anything else on the view's plane.
+    // A model is moved at the height it was grabbed; anything else on the view's plane.
     const int index = touchedModel();
     if (index >= 0) {
         const uint8_t q = u3d::nearestQuadrant(viewAngles());
@@ -39,12 +39,12 @@ void SRscene::getTouchPoint(CIwFVec3 offset, bool vertical)
     } else {
         choosePlane(viewAngles());
     }
-    // 3, 4.
+    // The pointer projected onto the drag plane; placed models stay above the bed.
     touchPoint = u3d::touchPoint2Dto3D(pointer, kReferenceDistance, cameraDistance, orthographic, viewPan, viewMatrix,
                                        dragPlaneNormal, dragPlanePoint, placing);
     if (placing && touchPoint.y < 0.0f)
         touchPoint.y = 0.0f;
-    // 5.
+    // Where a release drops the model.
     dropPoint = touchPoint;
 }
 
@@ -82,7 +82,7 @@ void SRscene::dragCopy(CIwFVec3)
 void SRscene::dragSelected(CIwFVec3 delta, bool copy)
 {
     const bool snapping = grid && grid->snap;
-    // 1. The first move of a press on a model takes it (and what is snapped to it).
+    // The first move of a press on a model takes it (and what is snapped to it).
     if (!draggingModels && !placing && dragReady && touchId >= 256) {
         if (touchedModel() >= 0)
             models.newtouch(unsigned(touchedModel()));
@@ -94,13 +94,13 @@ void SRscene::dragSelected(CIwFVec3 delta, bool copy)
             dragSnapped = u3d::gridSnap(grid->spacing.x, dragAccum);
         }
     }
-    // 2.
+    // Alt-drag copies the selection once.
     if (copy)
         dragCopy(delta);
-    // 3.
+    // Only models being dragged or placed move.
     if (!draggingModels && !placing)
         return;
-    // 4.
+    // No movement, nothing to do.
     if (delta == CIwFVec3())
         return;
     const float limit = placing ? kPlacingLimit : kDragLimit;
@@ -112,7 +112,7 @@ void SRscene::dragSelected(CIwFVec3 delta, bool copy)
         undoHistory.working.accumTranslate(delta, models);
         return;
     }
-    // 5. Too far from the view: what was dragged so far is kept as one step and the drag ends.
+    // Too far from the view: what was dragged so far is kept as one step and the drag ends.
     undoHistory.logUndo(models);
     editBox.endDrag();
     placing = false;
@@ -146,15 +146,15 @@ int SRscene::onRelease(int id, bool click)
 {
     const bool validModel = id >= 0 && size_t(id) < models.models.size();
     if (click) {
-        // 1. The mirror arrows and align buttons act on release and keep the selection.
+        // The mirror arrows and align buttons act on release and keep the selection.
         const bool staticControl = touchId >= int(editBox3D::MIRROR_FIRST) && touchId <= int(editBox3D::ALIGN_LAST);
         if (!staticControl) {
             if (validModel && tool != TOOL_SCULPT && shiftHeld) {
-                // 2. Shift adds the model to the selection or takes it out.
+                // Shift adds the model to the selection or takes it out.
                 SR3DsceneModel& model = models.models[size_t(id)];
                 model.selected = model.selected ? 0 : 1;
             } else {
-                // 3.
+                // A click on a model selects it alone.
                 models.clearSelections();
                 if (validModel && tool != TOOL_SCULPT) {
                     if (tool == TOOL_SUPPORT)
@@ -164,7 +164,7 @@ int SRscene::onRelease(int id, bool click)
                 }
             }
         }
-        // 4.
+        // The edit box follows the selection.
         if (models.getSelectedCount() > 0)
             editBoxSelectSelection(true);
     } else if (((draggingModels || placing) && !shiftHeld) || editHandle != 0) {

@@ -185,14 +185,14 @@ void SRscene::addModel(const SR3Dmesh& mesh)
 SR3Dmesh SRscene::createMeshFrom(std::vector<CIwFVec3>& vertices, std::vector<CIwFVec3>& normals,
                                  std::vector<uint32_t>& indices, const SR3DsceneModel& source)
 {
-    // 1. The colour of what the geometry was cut from.
+    // The colour of what the geometry was cut from.
     uint32_t colour = createColour;
     if (source.meshIndex >= 0 && pool && size_t(source.meshIndex) < pool->meshList.size())
         colour = pool->meshList[size_t(source.meshIndex)].material.ambient;
     else if (source.isText() && !source.children.empty() && pool && source.children[0].meshIndex >= 0
              && size_t(source.children[0].meshIndex) < pool->meshList.size())
         colour = pool->meshList[size_t(source.children[0].meshIndex)].material.ambient;
-    // 2.
+    // One mesh of that colour over the given geometry.
     SR3Dmesh mesh("SPLIT", SR3Dmesh::ID_FROM_VERTS, colour);
     mesh.indices = std::move(indices);
     mesh.verts = std::move(vertices);

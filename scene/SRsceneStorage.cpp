@@ -37,11 +37,11 @@ bool SRscene::setStorage(filesystem::path& path, bool saved)
 
 bool SRscene::setStorageFixingExtension(filesystem::path& path, bool unsaved)
 {
-    // 1, 2. The extension of the last component.
+    // The extension of the last component.
     const std::string last = path.filename();
     const long dot = filesystem::path::extension_pos(last);
     const std::string extension = dot >= 0 ? last.substr(size_t(dot)) : std::string();
-    // 3. Any other extension is replaced by the native one, and the scene must be saved under it.
+    // Any other extension is replaced by the native one, and the scene must be saved under it.
     const bool native = extension.size() == 4 && strutil::stringEndsWithCI(extension, kNativeExtension);
     if (!native) {
         const std::string stem = dot >= 0 ? last.substr(0, size_t(dot)) : last;
@@ -50,7 +50,7 @@ bool SRscene::setStorageFixingExtension(filesystem::path& path, bool unsaved)
         path = parent.empty() ? renamed : parent / renamed;
         unsaved = true;
     }
-    // 4, 5.
+    // The storage is set; the caller learns whether a save is still due.
     setStorage(path, !unsaved);
     return unsaved;
 }
@@ -62,25 +62,25 @@ std::string SRscene::autosaveFolder() const
 
 bool SRscene::autosave(std::string displayName)
 {
-    // 1.
+    // No data folder, no autosave.
     const std::string folder = autosaveFolder();
     if (folder.empty())
         return false;
-    // 2.
+    // The tab name without the native extension.
     strutil::stringTrimEndCI(displayName, kNativeExtension);
-    // 3. The stamp of the first autosave names every later one of this scene.
+    // The stamp of the first autosave names every later one of this scene.
     if (autosaveStamp.empty())
         autosaveStamp = futils::getTimeString("%Y%m%d%H%M%S") + std::to_string(sceneId);
-    // 4.
+    // Stamp plus a safe form of the tab name.
     const std::string fileName = autosaveStamp + "-" + fileComponent(displayName) + kNativeExtension;
-    // 5. The tab was renamed: the copy under the old name goes.
+    // The tab was renamed: the copy under the old name goes.
     auto remover = TemporaryFileRemover::getInstance();
     if (!autosavePath.empty() && autosavePath != fileName) {
         const std::string old = folder + "/" + autosavePath;
         std::remove(old.c_str());
         remover->forgetTemporaryFile(old);
     }
-    // 6, 7.
+    // Written through the scene file's safe writer with the signed-in author.
     autosavePath = fileName;
     std::string author = screen ? screen->getUserEmail() : std::string();
     Y3Dfile writer;
@@ -88,7 +88,7 @@ bool SRscene::autosave(std::string displayName)
     const bool written = writer.Y3Dexport(path, this, false, 1, author, 0);
     if (!written)
         SDL_Log("Autosave of \"%s\" failed; it is tried again at the next interval", path.c_str());
-    // 8. Only this run's own copies are removed at a normal exit: files left by an earlier run
+    // Only this run's own copies are removed at a normal exit: files left by an earlier run
     // that ended abnormally stay until they are recovered.
     remover->addTemporaryFile(path);
     return written;

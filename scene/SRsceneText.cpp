@@ -29,10 +29,10 @@ FontFileRef SRscene::chooseTextFont(const FontFileRef* given) const
 
 void SRscene::createText3D(const std::string& text, int style, const FontFileRef* given)
 {
-    // 1, 2. The font and the file that is opened for it.
+    // The font and the file that is opened for it.
     const FontFileRef font = chooseTextFont(given);
     const std::string resolved = screen ? screen->getFontPath(font) : font.path;
-    // 3, 4.
+    // The text's letters as one model; nothing when the font gives no letters.
     SR3DsceneModel model;
     if (!model.createText(text, font.name, font.path, resolved, setFontStyleFlags(style, font), createColour, -1)) {
         showErrorDialog("NoMemory");
@@ -40,7 +40,7 @@ void SRscene::createText3D(const std::string& text, int style, const FontFileRef
     }
     if (model.text.letters.empty())
         return;
-    // 5. Under the view's centre.
+    // Under the view's centre.
     models.clearSelections();
     model.Translate({ -pan.x, 0, -pan.z });
     model.createFootPrint(pool);

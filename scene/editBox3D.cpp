@@ -79,28 +79,28 @@ const SR3DsceneModel* editBox3D::singleSelected(const SR3DsceneModelGroup& group
 bool editBox3D::controls(uint32_t h, CIwFMat&, SR3DmeshPool* pool, SR3DsceneModelGroup& group, undoRedoManager& undo,
                          float g, bool shift)
 {
-    // 1. A repeated event at the same pixel is no step.
+    // A repeated event at the same pixel is no step.
     if (pointer.x == lastPointer.x && pointer.y == lastPointer.y)
         return true;
     lastPointer = pointer;
 
-    // 2. The frame the handles live in.
+    // The frame the handles live in.
     CIwFMat frame = matrix;
     if (const SR3DsceneModel* model = singleSelected(group))
         frame = model->modelMatrix;
     dragHandle = h;
 
-    // 3. The movement, in the box's own axes except for the lift arrow, which moves in scene y.
+    // The movement, in the box's own axes except for the lift arrow, which moves in scene y.
     CIwFVec3 d = h == LIFT ? dragPoint - lastDragPoint
                            : frame.rotateVecNoScale(dragPoint) - frame.rotateVecNoScale(lastDragPoint);
-    // 4. Grid snapping turns the free movement into whole grid steps.
+    // Grid snapping turns the free movement into whole grid steps.
     if (g > 0.0f)
         d = u3d::gridSnapping(d, g, snapAccum, snapLast);
-    // 5. Nothing moved.
+    // Nothing moved.
     if (d == CIwFVec3() && ringsUnchanged(ringPoint, lastRingPoint))
         return true;
 
-    // 6, 7. The operation of the handle.
+    // The operation of the handle.
     const CIwFVec3 c = box.centre();
     const CIwFVec3 size = scaledBox.max - scaledBox.min;
     const CIwFVec3& lo = box.min;
@@ -224,15 +224,15 @@ void editBox3D::rotateZ(float angle, SR3DsceneModelGroup& group, int index, undo
 void editBox3D::rotate(int axis, float angle, SR3DsceneModelGroup& group, int index, undoRedoManager& undo,
                        bool shift)
 {
-    // 1, 2. The accumulated angle rounded down to whole snap steps, so small negative turns already
+    // The accumulated angle rounded down to whole snap steps, so small negative turns already
     // take one step.
     rotAccum += angle;
     const float step = rotStep[shift ? 1 : 0];
     const float snapped = std::floor(rotAccum * 1000.0f / (step * 1000.0f)) * step;
-    // 3.
+    // No new snapped step, no turn.
     if (snapped == rotAngle)
         return;
-    // 4, 5. Turn by the new part only.
+    // Turn by the new part only.
     const float turn = snapped - rotAngle;
     CIwFMat r = axis == 0 ? CIwFMat::rotationX(turn) : axis == 1 ? CIwFMat::rotationY(turn) : CIwFMat::rotationZ(turn);
     group.rotateSelections(r, index, centre);
@@ -243,7 +243,7 @@ void editBox3D::rotate(int axis, float angle, SR3DsceneModelGroup& group, int in
     else
         undo.working.accumRotateZ(turn, group, centre);
     matrix.rotateNoScale(r, { 0, 0, 0 });
-    // 6.
+    // The snapped angle is the new start.
     rotAngle = snapped;
 }
 

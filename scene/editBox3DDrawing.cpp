@@ -51,7 +51,7 @@ void drawCross(CIwFVec3 p, const CIwFMat& view, const CIwFMat& R, CIwFVec3 half)
 void editBox3D::draw(bbox3d& selection, CIwFVec3 rotation, float k, SR3DsceneModelGroup& group, CIwFMat& view,
                      CIwFVec2& pointerNow, CIwFVec3& offset, bool ortho, bool picking, bool shift)
 {
-    // 1. The quantities of this frame.
+    // The quantities of this frame.
     SR3D::SetColStream(nullptr);
     SR3D::SetUVStream(nullptr);
     SR3D::SetNormStream(nullptr);
@@ -83,16 +83,16 @@ void editBox3D::draw(bbox3d& selection, CIwFVec3 rotation, float k, SR3DsceneMod
     const int q = int(std::floor(turn / (kPi / 2)));
     glDisable(GL_CULL_FACE);
 
-    // 2. The outline, under the handles.
+    // The outline, under the handles.
     if (!picking && tool != HIDDEN) {
         black();
         rshapes::drawPspBox(f.L.min, f.L.max, f.V, ortho);
     }
-    // 3. Handles cover the models.
+    // Handles cover the models.
     glDisable(GL_DEPTH_TEST);
     SR3D::Clear(GL_DEPTH_BUFFER_BIT);
 
-    // 4.
+    // The tool's handles; a box too small on screen leaves the rotation arrows out.
     const bool large = ratio >= kMinRatio;
     const CIwFVec3 liftAt(f.cx, f.y0 + f.H, f.cz);
     const CIwFMat identity;
@@ -127,7 +127,7 @@ void editBox3D::draw(bbox3d& selection, CIwFVec3 rotation, float k, SR3DsceneMod
         break;
     default: break;
     }
-    // 5.
+    // Culling back on for the rest of the frame.
     glEnable(GL_CULL_FACE);
 }
 
