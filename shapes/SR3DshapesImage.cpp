@@ -77,6 +77,19 @@ void addTriangle(SR3Dmesh& mesh, CIwFVec3 a, CIwFVec3 b, CIwFVec3 c, CIwFVec3 n)
     mesh.addVertNorm(c, n);
 }
 
+// The height field's own surface: two triangles per cell of the w x h point grid, wound so
+// their normals face away from the base.
+template <typename PointAt>
+void addSurfaceGrid(SR3Dmesh& mesh, int w, int h, PointAt point)
+{
+    for (int r = 0; r < h - 1; ++r)
+        for (int c = 0; c < w - 1; ++c) {
+            const CIwFVec3 A = point(c, r), B = point(c + 1, r), C = point(c + 1, r + 1), D = point(c, r + 1);
+            addTriangle(mesh, A, C, B);
+            addTriangle(mesh, A, D, C);
+        }
+}
+
 }  // namespace
 
 SR3Dmesh SR3Dshapes::imageMesh(SR3Dmesh::ID_TYPES idType, unsigned char* pixels, unsigned int width,
@@ -104,12 +117,7 @@ SR3Dmesh SR3Dshapes::imageMesh(SR3Dmesh::ID_TYPES idType, unsigned char* pixels,
     mesh.verts.reserve(count);
     mesh.norms.reserve(count);
 
-    for (int r = 0; r < h - 1; ++r)
-        for (int c = 0; c < w - 1; ++c) {
-            const CIwFVec3 A = top(c, r), B = top(c + 1, r), C = top(c + 1, r + 1), D = top(c, r + 1);
-            addTriangle(mesh, A, C, B);
-            addTriangle(mesh, A, D, C);
-        }
+    addSurfaceGrid(mesh, w, h, top);
     // Front and back walls along the first and last rows.
     for (int c = 0; c < w - 1; ++c) {
         CIwFVec3 P0 = top(c, 0), P1 = top(c + 1, 0), P2 = bottom(c + 1, 0), P3 = bottom(c, 0);
@@ -176,12 +184,7 @@ SR3Dmesh SR3Dshapes::imageMeshTube(SR3Dmesh::ID_TYPES idType, unsigned char* pix
     mesh.verts.reserve(count);
     mesh.norms.reserve(count);
 
-    for (int r = 0; r < h - 1; ++r)
-        for (int c = 0; c < w - 1; ++c) {
-            const CIwFVec3 A = outer(c, r), B = outer(c + 1, r), C = outer(c + 1, r + 1), D = outer(c, r + 1);
-            addTriangle(mesh, A, C, B);
-            addTriangle(mesh, A, D, C);
-        }
+    addSurfaceGrid(mesh, w, h, outer);
     // End caps: the rows of the flange reach in to it.
     for (int r = 0; r < h - 1; ++r) {
         const float inner = r >= h - 1 - flangeRows ? flangeRadius : radius;
