@@ -49,24 +49,24 @@ void Y3Dfile::Y3Dexport(std::iostream& stream, ISRscene* scene, bool selectedOnl
     SR3DmeshPool* pool = scene->meshPool();
     SR3DsceneModelGroup& group = scene->modelList();
     BinaryOutputStream out(stream);
-    // 1.
+    // The file's block and the version word.
     const long long fileSize = openBlock(out, "Y3D1");
     const long long first = fileSize - 4;
     out.write(int32_t(kVersionWord));
-    // 2.
+    // The header: scrambling flag and author.
     writeHeader(out, scramble, author);
-    // 3.
+    // Decide which meshes and textures the models written need, and number them.
     const uint32_t meshCount = prewireModels(pool, group, selectedOnly);
-    // 4.
+    // The meshes, scrambled when asked.
     writeMeshPool(stream, out, pool, meshCount, scramble, modelId);
-    // 5.
+    // The textures.
     writeTexturePool(out, pool);
-    // 6.
+    // The model list.
     long long size = openBlock(out, "SPOL");
     out.write(int32_t(1));
     exportSMgroup(out, group, group.name, group.description, group.tags, selectedOnly);
     out.writeObjectSize(size);
-    // 7.
+    // The resources: the scene's settings text, when it has one.
     size = openBlock(out, "RSRC");
     out.write(int32_t(1));
     if (!scene->iniText().empty()) {
@@ -75,7 +75,7 @@ void Y3Dfile::Y3Dexport(std::iostream& stream, ISRscene* scene, bool selectedOnl
         out.writeObjectSize(ini);
     }
     out.writeObjectSize(size);
-    // 8.
+    // Close the file's block.
     out.writeObjectSize(fileSize);
     // Block sizes are 32-bit: a bigger scene cannot be stored, and its wrapped sizes would make a
     // file that no reader can walk. The save must fail instead of reporting success.
@@ -115,7 +115,7 @@ void Y3Dfile::Y3Dimport(const std::string& filePath, ISRscene* scene, std::strin
 void Y3Dfile::Y3Dimport(const std::string& filePath, SR3DmeshPool* pool, SR3DsceneModelGroup& group,
                         std::string& iniText, uint64_t modelId)
 {
-    // 1.
+    // A file that does not open leaves the scene as it was.
     std::ifstream file(filePath, std::ios::binary);
     if (!file.is_open())
         return;
@@ -166,7 +166,7 @@ void Y3Dfile::importStream(std::istream& stream, SR3DmeshPool* pool, SR3DsceneMo
     m_endOf = nullptr;
     BinaryInputStream in(stream);
     try {
-        // 2.
+        // The file's block; anything else is not a scene file.
         const std::streamoff start = stream.tellg();
         logBasePosition = start >= 0 ? static_cast<uint64_t>(start) : 0;
         uint64_t end = 0;
@@ -174,25 +174,25 @@ void Y3Dfile::importStream(std::istream& stream, SR3DmeshPool* pool, SR3DsceneMo
             errorReport("y3d_not_recognised", "CRITICAL");
             return;
         }
-        // 3.
+        // The version word: the high byte is the major version, the next the minor.
         uint32_t word = 0;
         in.read(word);
         fileVersion = word >> 16;
         logEntry("File version = " + std::to_string(word >> 24) + std::to_string((word >> 16) & 0xff));
         path = m_readPath;
         versionText = std::to_string(word >> 24) + "," + std::to_string((word >> 16) & 0xff);
-        // 4.
+        // Only the versions this reader knows are read.
         if (fileVersion <= 5 || fileVersion >= 8) {
             errorReport(fileVersion <= 5 ? "y3d_no_longer_supported" : "y3d_too_new", "CRITICAL");
             return;
         }
-        // 5.
+        // The header.
         int32_t flags = 0;
         if (!readHeader(in, flags)) {
             errorReport("y3d_no_file_header", "CRITICAL");
             return;
         }
-        // 6.
+        // The meshes, added to the pool after those it already holds.
         const auto meshBase = static_cast<uint32_t>(pool->meshList.size());
         if (!nextTag("MPOL", in, end, false)) {
             errorReport("y3d_no_meshes", "CRITICAL");
@@ -202,11 +202,11 @@ void Y3Dfile::importStream(std::istream& stream, SR3DmeshPool* pool, SR3DsceneMo
         readMeshPool(in, pool, end, (flags & 2) != 0, modelId);
         reportCutShort(in, "meshes");
         seekTo(in, end);
-        // 7.
+        // The textures, when the file has any.
         if (nextTag("TPOL", in, end, true))
             readTexturePool(in, pool, end);
         seekTo(in, end);
-        // 8.
+        // The model list.
         const std::streamoff models = stream.tellg();
         logBasePosition = models >= 0 ? static_cast<uint64_t>(models) : logBasePosition;
         if (!nextTag("SPOL", in, end, false)) {
@@ -220,16 +220,16 @@ void Y3Dfile::importStream(std::istream& stream, SR3DmeshPool* pool, SR3DsceneMo
         importSMgroup(in, group, pool, meshBase, name, description, tags);
         reportCutShort(in, "scene models");
         seekTo(in, end);
-        // 9.
+        // The resources, when the file has any.
         if (nextTag("RSRC", in, end, true))
             readResources(in, iniText, end);
         else
             seekTo(in, end);
-        // 10.
+        // The environment block is skipped.
         nextTag("ENVI", in, end, true);
         seekTo(in, end);
     } catch (const std::exception&) {
-        // 11.
+        // Running out of memory on a huge or hostile file is reported, not thrown on.
         errorReport("NoMemory", "CRITICAL");
     }
 }

@@ -105,10 +105,10 @@ void writeArray(BinaryOutputStream& out, const std::vector<T>& values)
 
 void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t modelId)
 {
-    // 1.
+    // The mesh's block and the flags that say which arrays it holds.
     const long long meshSize = openBlock(out, "MESH");
     const int32_t flags = meshFlags(mesh);
-    // 2.
+    // The header: name, kind, box, draw count, primitive type and model id.
     long long size = openBlock(out, "MEHD");
     writePadded(out, mesh.name);
     out.write(static_cast<int32_t>(mesh.idType));
@@ -118,14 +118,14 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
     out.write(modelId != 0 ? modelId : mesh.modelId);
     out.write(flags);
     out.writeObjectSize(size);
-    // 3.
+    // Positions, as they are in memory.
     if (flags & kHasVerts) {
         size = openBlock(out, "VERT");
         static_assert(sizeof(CIwFVec3) == 12);
         writeArray(out, mesh.verts);
         out.writeObjectSize(size);
     }
-    // 4.
+    // Normals, packed into one word each.
     if (flags & kHasNorms) {
         size = openBlock(out, "NORM");
         std::vector<uint32_t> packed(mesh.norms.size());
@@ -133,7 +133,7 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
         writeArray(out, packed);
         out.writeObjectSize(size);
     }
-    // 5.
+    // Indices, in 16 bits unless a vertex number needs more.
     if (flags & kHasIndices) {
         size = openBlock(out, "INDX");
         if (flags & kWideIndices) {
@@ -144,7 +144,7 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
         }
         out.writeObjectSize(size);
     }
-    // 6.
+    // Texture coordinates, packed into one word each.
     if (flags & kHasUVs) {
         size = openBlock(out, "UVCO");
         std::vector<uint32_t> packed(mesh.uvs.size());
@@ -152,7 +152,7 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
         writeArray(out, packed);
         out.writeObjectSize(size);
     }
-    // 7.
+    // Vertex colours.
     if (flags & kHasColours) {
         size = openBlock(out, "COLS");
         writeArray(out, mesh.colours);
@@ -163,13 +163,13 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
 
 void Y3Dfile::importMesh(BinaryInputStream& in, SR3Dmesh& mesh, uint64_t modelId)
 {
-    // 1.
+    // A missing mesh block leaves the mesh empty.
     uint64_t meshEnd = 0;
     if (!nextTag("MESH", in, meshEnd, false)) {
         seekTo(in, meshEnd);
         return;
     }
-    // 2.
+    // The header; a header cut short reads as a mesh without arrays.
     uint64_t end = 0;
     int32_t flags = 0;
     if (nextTag("MEHD", in, end, false)) {
@@ -188,9 +188,9 @@ void Y3Dfile::importMesh(BinaryInputStream& in, SR3Dmesh& mesh, uint64_t modelId
         logEntry("    Mesh model ID: " + std::to_string(mesh.idType));
     }
     seekTo(in, end);
-    // 3-7.
+    // The arrays the header announces.
     readInnerMeshBlocks(in, mesh, flags, end);
-    // 8.
+    // Support meshes are marked as such.
     mesh.support = (flags & kSupport) != 0;
     seekTo(in, meshEnd);
 }
@@ -202,14 +202,14 @@ void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t
         errorReport("Mesh '" + mesh.name + "' " + what + " count " + std::to_string(announced) + " exceeds its block",
                     "ERROR");
     };
-    // 3.
+    // Positions.
     if ((flags & kHasVerts) && nextTag("VERT", in, end, false)) {
         if (!readCounted(in, mesh.verts, end, announced) && in.good())
             shortened("vertex");
         logEntry("    Mesh verts: " + std::to_string(mesh.verts.size()));
     }
     seekTo(in, end);
-    // 4.
+    // Normals, unpacked from one word each.
     if (nextTag("NORM", in, end, true)) {
         std::vector<uint32_t> packed;
         if (!readCounted(in, packed, end, announced) && in.good())
@@ -220,7 +220,7 @@ void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t
         logEntry("    Mesh norms: " + std::to_string(packed.size()));
     }
     seekTo(in, end);
-    // 5.
+    // Indices; a mesh without them draws its vertices in order.
     if (nextTag("INDX", in, end, false)) {
         if (flags & kWideIndices) {
             if (!readCounted(in, mesh.indices, end, announced) && in.good())
@@ -238,7 +238,7 @@ void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t
             mesh.indices[i] = static_cast<uint32_t>(i);
     }
     seekTo(in, end);
-    // 6.
+    // Texture coordinates, unpacked from one word each.
     if (nextTag("UVCO", in, end, true)) {
         uint32_t n = 0;
         in.read(n);
@@ -254,7 +254,7 @@ void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t
         }
     }
     seekTo(in, end);
-    // 7.
+    // Vertex colours.
     if (nextTag("COLS", in, end, true)) {
         if (!readCounted(in, mesh.colours, end, announced) && in.good())
             shortened("colour");
@@ -328,9 +328,9 @@ void Y3Dfile::readMeshPool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t e
 
 void Y3Dfile::encryptBlock(std::iostream& stream, uint64_t& start, uint64_t& end, std::string_view key)
 {
-    // 1.
+    // The write goes on where it was once the block is scrambled.
     const std::streamoff resume = stream.tellp();
-    // 2.
+    // Scramble the block in place, a piece at a time.
     if (end > start) {
         std::string chunk(static_cast<size_t>(std::min(kScrambleChunk, end - start)), '\0');
         for (uint64_t offset = 0; offset < end - start && stream.good(); offset += kScrambleChunk) {
@@ -344,7 +344,7 @@ void Y3Dfile::encryptBlock(std::iostream& stream, uint64_t& start, uint64_t& end
             stream.write(chunk.data(), static_cast<std::streamsize>(length));
         }
     }
-    // 3.
+    // Back to where the write was.
     if (resume >= 0)
         stream.seekp(resume);
 }
@@ -373,12 +373,12 @@ std::string Y3Dfile::unencryptBlock(std::istream& stream, uint64_t start, uint64
 void Y3Dfile::exportTexture(BinaryOutputStream& out, CIwTexture* texture, const std::string& folder,
                             const std::string& fileName, bool embedImage)
 {
-    // 1.
+    // Only textures with texels are written.
     if (!texture || !texture->HasTexels())
         return;
-    // 2.
+    // The image is stored inside the file as a PNG, or left out.
     const std::string image = embedImage ? y3d::encodePng(*texture) : std::string();
-    // 3.
+    // The folder, the file name and the image.
     const long long size = openBlock(out, "TXTR");
     writePadded(out, folder);
     writePadded(out, fileName);
@@ -396,10 +396,10 @@ void Y3Dfile::readTexturePool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_
         const std::streamoff before = in.stream().tellg();
         if (before < 0 || static_cast<uint64_t>(before) >= poolEnd)
             break;
-        // 1-4.
+        // Each texture has a block of its own.
         if (nextTag("TXTR", in, end, false))
             readTexture(in, pool, end);
-        // 5.
+        // Move past whatever the block holds beyond what was read.
         seekTo(in, end);
         if (in.stream().tellg() == before)
             break;
@@ -408,14 +408,14 @@ void Y3Dfile::readTexturePool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_
 
 void Y3Dfile::readTexture(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end)
 {
-    // 2.
+    // The folder and file name, then the stored image.
     std::string folder, fileName, image;
     if (!readPadded(in, folder, end) || !readPadded(in, fileName, end))
         return;
     logEntry("Reading texture " + fileName + "(" + folder + ")");
     if (!readPadded(in, image, end, false))
         return;
-    // 3.
+    // A stored image that decodes becomes a texture of the pool, and the materials naming it use it.
     if (image.size() >= 5) {
         CIwTexture decoded;
         if (y3d::decodePng(image, decoded)) {
@@ -425,7 +425,7 @@ void Y3Dfile::readTexture(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t en
         }
         errorReport("Texture '" + fileName + "' could not be decoded", "ERROR");
     }
-    // 4.
+    // Without one, the materials naming it lose their texture.
     pool->setMaterialTexturesByName(fileName, static_cast<unsigned>(-1));
 }
 

@@ -167,22 +167,22 @@ uint32_t Y3Dfile::prewireModels(ISRscene* scene, bool selectedOnly)
 
 uint32_t Y3Dfile::prewireModels(SR3DmeshPool* pool, SR3DsceneModelGroup& group, bool selectedOnly)
 {
-    // 1.
+    // Forget the numbers of any earlier write.
     for (SR3Dmesh& mesh : pool->meshList)
         mesh.exportIndex = -1;
     usedTextures.assign(pool->textures.size(), false);
-    // 2.
+    // Mark the meshes and textures the written models use.
     for (SR3DsceneModel& model : group.models) {
         uint32_t counter = 0;
         model.exportChildCount = 0;
         prewireSM(model, pool, counter, selectedOnly);
     }
-    // 3.
+    // Number the marked meshes in pool order: that is the order they are written in.
     uint32_t count = 0;
     for (SR3Dmesh& mesh : pool->meshList)
         if (mesh.exportIndex >= 0)
             mesh.exportIndex = static_cast<int32_t>(count++);
-    // 4.
+    // Point every mesh model at its mesh's number in the file.
     for (SR3DsceneModel& model : group.models)
         prewireSM2(model, pool);
     return count;
@@ -190,11 +190,11 @@ uint32_t Y3Dfile::prewireModels(SR3DmeshPool* pool, SR3DsceneModelGroup& group, 
 
 void Y3Dfile::prewireSM(SR3DsceneModel& model, SR3DmeshPool* pool, uint32_t& counter, bool selectedOnly)
 {
-    // 1.
+    // A model left out of the file refers to nothing.
     model.exportRef = -1;
     if (!passesExportFilter(model, selectedOnly))
         return;
-    // 2.
+    // A mesh model marks its mesh and texture as used.
     if (model.modelType == SR3DsceneModel::TYPE_MESH) {
         if (model.meshIndex < 0 || static_cast<size_t>(model.meshIndex) >= pool->meshList.size())
             return;
@@ -204,14 +204,14 @@ void Y3Dfile::prewireSM(SR3DsceneModel& model, SR3DmeshPool* pool, uint32_t& cou
             usedTextures[static_cast<size_t>(texture)] = true;
         model.exportRef = 1;
     }
-    // 3.
+    // A group counts the children that pass the filter; a selected group takes all of them.
     if (model.modelType == SR3DsceneModel::TYPE_GROUP) {
         uint32_t local = 0;
         for (SR3DsceneModel& child : model.children)
             prewireSM(child, pool, local, selectedOnly && !model.selected);
         model.exportChildCount = static_cast<int32_t>(local);
     }
-    // 4.
+    // Every model written counts once in its parent's list.
     ++counter;
 }
 
@@ -230,7 +230,7 @@ void Y3Dfile::prewireSM2(SR3DsceneModel& model, SR3DmeshPool* pool)
 void Y3Dfile::exportSMgroup(BinaryOutputStream& out, SR3DsceneModelGroup& group, const std::string& name,
                             const std::string& description, const std::string& tags, bool selectedOnly)
 {
-    // 1.
+    // The group's block opens with its name, description and tags.
     const long long groupSize = openBlock(out, "SGMG");
     const std::pair<const char*, const std::string*> texts[] = { { "SGNM", &name },
                                                                  { "SGDE", &description },
@@ -240,14 +240,14 @@ void Y3Dfile::exportSMgroup(BinaryOutputStream& out, SR3DsceneModelGroup& group,
         writePadded(out, *text);
         out.writeObjectSize(size);
     }
-    // 2.
+    // The model list's count is known only once the list is written: a zero holds its place.
     const long long listSize = openBlock(out, "SGSM");
     out.write(int32_t(0));
-    // 3.
+    // Write the models in order.
     uint32_t written = 0;
     for (SR3DsceneModel& model : group.models)
         exportSMmodel(out, model, selectedOnly, written, 0);
-    // 4.
+    // Fill in the count and close the blocks.
     out.writeObjectSizeAndCount(listSize, written);
     out.writeObjectSize(groupSize);
 }
@@ -255,16 +255,17 @@ void Y3Dfile::exportSMgroup(BinaryOutputStream& out, SR3DsceneModelGroup& group,
 void Y3Dfile::exportSMmodel(BinaryOutputStream& out, SR3DsceneModel& model, bool selectedOnly, uint32_t& written,
                             uint32_t level)
 {
-    // 1.
+    // Only models that pass the export filter are written.
     if (!passesExportFilter(model, selectedOnly))
         return;
     long long size = -1;
     switch (model.modelType) {
-    case SR3DsceneModel::TYPE_TEXT:  // 2.
+    case SR3DsceneModel::TYPE_TEXT:  // Text models carry their letter meshes.
         size = openBlock(out, "SMTX");
         exportSMheader(out, model, true);
         break;
-    case SR3DsceneModel::TYPE_GROUP: {  // 3.
+    // Groups write their children in a list of their own; an empty group is left out.
+    case SR3DsceneModel::TYPE_GROUP: {
         if (model.groupCount(false) == 0)
             return;
         logEntry("Group level = " + std::to_string(level));
@@ -278,16 +279,16 @@ void Y3Dfile::exportSMmodel(BinaryOutputStream& out, SR3DsceneModel& model, bool
         out.writeObjectSizeAndCount(childSize, children);
         break;
     }
-    case SR3DsceneModel::TYPE_MESH:  // 4.
+    case SR3DsceneModel::TYPE_MESH:  // Mesh models need a mesh in the file.
         if (model.exportRef < 0)
             return;
         size = openBlock(out, "SMSH");
         exportSMheader(out, model, false);
         break;
-    default:  // 5.
+    default:  // Any other type is not stored.
         return;
     }
-    // 6.
+    // Close the model's block and count it.
     out.writeObjectSize(size);
     ++written;
 }
@@ -372,20 +373,20 @@ void Y3Dfile::exportSMsnapPoints(BinaryOutputStream& out, const std::vector<snap
 void Y3Dfile::importSMgroup(BinaryInputStream& in, SR3DsceneModelGroup& group, SR3DmeshPool* pool,
                             uint32_t meshBase, std::string& name, std::string& description, std::string& tags)
 {
-    // 1.
+    // The group's block; a file without one has no models.
     uint64_t groupEnd = 0;
     if (!nextTag("SGMG", in, groupEnd, false)) {
         seekTo(in, groupEnd);
         return;
     }
-    // 2.
+    // Name, description and tags, each in a block of its own.
     uint64_t end = 0;
     for (auto [tag, text] : { std::pair { "SGNM", &name }, { "SGDE", &description }, { "SGTG", &tags } }) {
         if (nextTag(tag, in, end, false))
             readPadded(in, *text, end);
         seekTo(in, end);
     }
-    // 3.
+    // The model list.
     if (nextTag("SGSM", in, end, false)) {
         int32_t count = 0;
         in.read(count);
@@ -407,7 +408,7 @@ void Y3Dfile::importSMgroup(BinaryInputStream& in, SR3DsceneModelGroup& group, S
                             + " objects expected, but only found " + std::to_string(i) + ")",
                         "ERROR");
     }
-    // 4.
+    // Move past anything the group block holds beyond the list.
     seekTo(in, groupEnd);
 }
 
@@ -488,13 +489,13 @@ bool Y3Dfile::readModelChildren(BinaryInputStream& in, SR3DsceneModel& group, SR
 
 bool Y3Dfile::importSMheader(BinaryInputStream& in, SR3DsceneModel& model, SR3DmeshPool* pool, uint32_t)
 {
-    // 1.
+    // A model without a header keeps its defaults.
     uint64_t end = 0;
     if (!nextTag("SMHD", in, end, false)) {
         seekTo(in, end);
         return true;
     }
-    // 2.
+    // The placement, scale and flags.
     int32_t flags = 0;
     bool complete = y3d::readBox(in, model.modelBox) && y3d::readMat(in, model.modelMatrix)
         && y3d::readVec3(in, model.reservedVector);
@@ -512,27 +513,27 @@ bool Y3Dfile::importSMheader(BinaryInputStream& in, SR3DsceneModel& model, SR3Dm
     }
     if (model.tabRef < 0)
         model.tabRef = 0;
-    // 3.
+    // The flags say what the model is and how it shows.
     setFromHeaderFlags(model, flags);
-    // 4.
+    // Bring models stored far off the bed back within reach.
     CIwFVec3& t = model.modelMatrix.t;
     t = { clamped(t.x), clamped(t.y), clamped(t.z) };
-    // 5.
+    // The material, tied to this pool's textures by name.
     importMaterial(in, model.material);
     model.material.textureIndex = pool->getTextureRefByName(model.material.textureName);
-    // 6.
+    // Log the header read.
     logModelHeader(model, flags);
-    // 7.
+    // A mesh model's reference to its mesh, checked against this file's meshes.
     if (model.modelType == SR3DsceneModel::TYPE_MESH && !readMeshTail(in, model)) {
         seekTo(in, end);
         return false;
     }
-    // 8.
+    // A text model's text and font, and its letters when stored.
     if (model.modelType == SR3DsceneModel::TYPE_TEXT) {
         m_headerEnd = end;
         importText(in, model, 0xff808080, (flags & kTextMeshes) != 0);
     }
-    // 9.
+    // The connectors, which must all be finite.
     if (flags & kSnapPoints) {
         importSMsnapPoints(in, model);
         logEntry("    SceneModel snaps: " + std::to_string(model.snapPoints.size()));
@@ -542,7 +543,7 @@ bool Y3Dfile::importSMheader(BinaryInputStream& in, SR3DsceneModel& model, SR3Dm
             return false;
         }
     }
-    // 10.
+    // Move past whatever the header holds beyond what was read.
     seekTo(in, end);
     return true;
 }
@@ -612,7 +613,7 @@ void Y3Dfile::importMaterial(BinaryInputStream& in, SR3Dmaterial& material)
 
 void Y3Dfile::importText(BinaryInputStream& in, SR3DsceneModel& model, uint32_t colour, bool withTextMeshes)
 {
-    // 1.
+    // The text, font name, font file and alignment.
     std::string text, fontName, fontFile;
     int32_t style = 0;
     const uint64_t headerEnd = m_headerEnd;
@@ -622,9 +623,9 @@ void Y3Dfile::importText(BinaryInputStream& in, SR3DsceneModel& model, uint32_t 
     logEntry("SceneModel text = " + text);
     logEntry("SceneModel font = " + fontName);
     logEntry("SceneModel fontFile = " + fontFile);
-    // 2. Without a provider the stored file name is tried; the text falls back to the default font.
+    // Without a provider the stored file name is tried; the text falls back to the default font.
     const std::string fontPath = fontsProvider ? fontsProvider->getFontPath(fontName, fontFile) : fontFile;
-    // 3-4. Letters stored in the file replace the outlines of the font, so those are not built.
+    // Letters stored in the file replace the outlines of the font, so those are not built.
     SR3Dtext built;
     if (withTextMeshes) {
         built.text = text;
@@ -650,7 +651,7 @@ void Y3Dfile::importText(BinaryInputStream& in, SR3DsceneModel& model, uint32_t 
     } else {
         built = SR3Dtext(text, fontName, fontFile, fontPath, style, colour);
     }
-    // 5.
+    // The model's box takes in the text's.
     boxutil::grow(model.modelBox, built.box);
     model.text = std::move(built);
 }
