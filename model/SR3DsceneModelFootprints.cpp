@@ -92,16 +92,16 @@ AxisOverlap overlapAlong(float aMin, float aMax, float bMin, float bMax, uint32_
 
 bool SR3DsceneModel::createFootPrint(SR3DmeshPool* pool)
 {
-    // 1.
+    // The mask's size follows the model's box on the bed.
     const int64_t width = maskSide(box.max.x - box.min.x);
     const int64_t height = maskSide(box.max.z - box.min.z);
     footprintWidth = uint32_t(width);
     footprintHeight = uint32_t(height);
-    // 2.
+    // A model too small or too large for a mask gets none.
     if (width < kMinSide || width > kMaxSide || height < kMinSide || height > kMaxSide)
         return false;
     const int w = int(width), h = int(height);
-    // 3.
+    // An offscreen image to draw the model into, leaving the colour state as it was.
     OffscreenTarget target(w, h, false);
     if (!target.complete()) {
         SDL_Log("No offscreen image of %d x %d pixels for a footprint", w, h);
@@ -109,7 +109,7 @@ bool SR3DsceneModel::createFootPrint(SR3DmeshPool* pool)
     }
     const KeptColourState kept;
     glViewport(0, 0, w, h);
-    // 4.
+    // Looking straight down, flat shaded, with depth so nearer parts hide farther ones.
     SR3D::SetOrtho(0.0f, float(w - 1), 0.0f, float(h - 1), 0.1f, 500.0f);
     SR3D::LightingOff();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -117,17 +117,17 @@ bool SR3DsceneModel::createFootPrint(SR3DmeshPool* pool)
     // A texture or blending left on by earlier drawing would tint the coverage colour.
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
-    // 5.
+    // The view looks down onto the bed plane, with the box's corner at the origin.
     const float c = -4.371139e-8f;  // the single-precision cosine of 90 degrees
     CIwFMat view({ 1, 0, 0 }, { 0, c, -1 }, { 0, 1, c },
                  { -kPixelsPerUnit * box.min.x, -kPixelsPerUnit * box.min.z, 0 });
     CIwFMat parent = CIwFMat::scaling({ kPixelsPerUnit, kPixelsPerUnit, kPixelsPerUnit });
-    // 6.
+    // Drawn white on black.
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glColor4ub(255, 255, 255, 255);
     render(pool, parent, view, false, 0, false, nullptr, IW_GX_TRI_LIST, 0);
-    // 7.
+    // Every pixel the model covers is set in the mask.
     try {
         std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -139,7 +139,7 @@ bool SR3DsceneModel::createFootPrint(SR3DmeshPool* pool)
         SDL_Log("Not enough memory for a footprint of %d x %d pixels", w, h);
         return false;
     }
-    // 8. The target's end unbinds and deletes the framebuffer.
+    // The target's end unbinds and deletes the framebuffer.
     return true;
 }
 
@@ -147,24 +147,24 @@ bool SR3DsceneModel::footPrintTouch(unsigned a, unsigned b)
 {
     const SR3DsceneModel& A = children[a];
     const SR3DsceneModel& B = children[b];
-    // 1.
+    // Models without a mask never touch.
     if (!hasFootprint(A) || !hasFootprint(B))
         return false;
-    // 2.
+    // Boxes apart on the bed cannot touch.
     if (B.box.min.x > A.box.max.x || B.box.min.z > A.box.max.z || A.box.min.x > B.box.max.x
         || A.box.min.z > B.box.max.z)
         return false;
-    // 3.
+    // The cells each mask has under the overlap of the boxes.
     const AxisOverlap x = overlapAlong(A.box.min.x, A.box.max.x, B.box.min.x, B.box.max.x, A.footprintWidth,
                                        B.footprintWidth);
     const AxisOverlap z = overlapAlong(A.box.min.z, A.box.max.z, B.box.min.z, B.box.max.z, A.footprintHeight,
                                        B.footprintHeight);
-    // 4.
+    // The overlap less its edge cells: models that only share an edge do not touch.
     const int columns = x.end - x.start - 2;
     const int rows = z.end - z.start - 1;
     if (columns <= 0 || rows <= 0)
         return false;
-    // 5.
+    // Any cell covered in both masks is a touch.
     for (int i = 0; i < columns; ++i) {
         for (int j = 0; j < rows; ++j) {
             const size_t aIndex = size_t(z.start + j) * A.footprintWidth + size_t(x.start + i);
@@ -176,18 +176,18 @@ bool SR3DsceneModel::footPrintTouch(unsigned a, unsigned b)
                 return true;
         }
     }
-    // 6.
+    // No shared cell: the models do not touch.
     return false;
 }
 
 void SR3DsceneModel::stackGroup()
 {
-    // 1.
+    // Only loose groups of two or more models stack.
     if (!isGroup() || weldedGroup || children.size() < 2)
         return;
-    // 2.
+    // Heights are relative to the group's floor.
     const float base = box.min.y;
-    // 3.
+    // Each child whose footprint touches an earlier one and would go into it is lifted onto it.
     for (size_t a = 0; a + 1 < children.size(); ++a) {
         for (size_t i = a + 1; i < children.size(); ++i) {
             if (!footPrintTouch(unsigned(a), unsigned(i)) || !(children[a].box.max.y > children[i].box.min.y))
@@ -200,42 +200,42 @@ void SR3DsceneModel::stackGroup()
 
 void SR3DsceneModel::arrange(std::vector<SR3DsceneModel*>& out, SR3DmeshPool* pool, CIwFMat& parent)
 {
-    // 1.
+    // Hidden models are not arranged.
     if (!isShown())
         return;
-    // 2.
+    // A group arranges its children.
     if (isGroup()) {
         for (SR3DsceneModel& child : children)
             child.arrange(out, pool, modelMatrix);
         return;
     }
-    // 3.
+    // Only models with a mesh take a place.
     if (!hasMesh())
         return;
-    // 4.
+    // Standing on the bed.
     floor();
-    // 5.
+    // The radius of its turned mesh on the bed, with a margin between neighbours.
     CIwFMat m = modelMatrix * parent;
     m.t = {};
     float radius = 0.0f;
     if (const SR3Dmesh* mesh = poolMesh(pool))
         radius = box.radiusFromTVerts(mesh->verts, {}, &m);
     packRadius = radius + 2.0f;
-    // 6.
+    // It takes part in the arrangement.
     out.push_back(this);
 }
 
 bool SR3DsceneModel::newGroup(SR3DmeshPool* pool, int newTabRef, unsigned first, unsigned end, unsigned passOn,
                               bool footprints, bool insideRun)
 {
-    // 1.
+    // A fresh group model.
     initBase();
     tabRef = newTabRef;
     modelType = TYPE_GROUP;
     children.clear();
     bool ok = true;
     try {
-        // 2-4.
+        // One child per mesh; a run of welded meshes becomes one welded group, each child with its footprint.
         const auto welded = [&](unsigned i) { return pool && i < pool->meshList.size() && pool->meshList[i].welded; };
         for (unsigned a = first; a < end;) {
             SR3DsceneModel part;
@@ -257,7 +257,7 @@ bool SR3DsceneModel::newGroup(SR3DmeshPool* pool, int newTabRef, unsigned first,
         SDL_Log("Not enough memory to group the new meshes");
         ok = false;
     }
-    // 5.
+    // The group's box covers its children.
     calcBounds(nullptr, CIwFMat::g_Identity);
     modelBox = box;
     return ok;

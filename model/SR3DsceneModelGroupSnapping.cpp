@@ -119,11 +119,11 @@ void SR3DsceneModelGroup::findSnapPtrs(snapPoint& a, snapPoint& b, SR3DsceneMode
 
 void SR3DsceneModelGroup::regenerateSnapIDs(bool selectedOnly)
 {
-    // 1.
+    // Forget the ids of any earlier regeneration, so each connector gets a new one once.
     for (SR3DsceneModel& m : models)
         for (snapPoint& p : m.snapPoints)
             p.previousId.clear();
-    // 2.
+    // New ids for the connectors of the models concerned.
     for (SR3DsceneModel& m : models)
         if (!selectedOnly || m.selected)
             regenerateSnapIDsub(m, selectedOnly);
@@ -131,10 +131,10 @@ void SR3DsceneModelGroup::regenerateSnapIDs(bool selectedOnly)
 
 void SR3DsceneModelGroup::regenerateSnapIDsub(SR3DsceneModel& model, bool selectedOnly)
 {
-    // 1.
+    // Only shown models, and only selected ones when asked.
     if ((selectedOnly && !model.selected) || !model.isShown())
         return;
-    // 2.
+    // Each connector not yet renewed gets a new id; its partner follows, so the pair still names each other.
     for (snapPoint& p : model.snapPoints) {
         if (p.uniqueId == p.previousId)
             continue;
@@ -151,7 +151,7 @@ void SR3DsceneModelGroup::regenerateSnapIDsub(SR3DsceneModel& model, bool select
         q->previousId = q->uniqueId;
         p.partnerId = q->uniqueId;
     }
-    // 3.
+    // A group's children get theirs too.
     if (model.isGroup())
         for (SR3DsceneModel& child : model.children)
             regenerateSnapIDsub(child, selectedOnly);
@@ -196,11 +196,11 @@ void SR3DsceneModelGroup::renderSnapPoints(SR3DmeshPool* pool, CIwFMat& view, fl
                                            CIwFVec2 pointer, bool keepScale, snapPoint& moving, snapPoint& target,
                                            CIwMaterial* drawMaterial, bool noDraw, bool ortho)
 {
-    // 1.
+    // No candidate pair yet; markers are drawn over the models.
     moving.candidateModel = -1;
     target.candidateModel = -1;
     glDisable(GL_DEPTH_TEST);
-    // 2.
+    // Draw every shown model's connectors, collecting them as candidates; selected models are coded as moving.
     std::vector<snapPoint> candidates;
     for (size_t i = 0; i < models.size(); ++i) {
         SR3DsceneModel& m = models[i];
@@ -210,16 +210,16 @@ void SR3DsceneModelGroup::renderSnapPoints(SR3DmeshPool* pool, CIwFMat& view, fl
         renderSnapPointsSub(m, pool, modelMatrix, view, collect, pointer, keepScale, code, candidates, drawMaterial,
                             noDraw, ortho);
     }
-    // 3.
+    // Pairing needs a selection and at least two candidates.
     const unsigned n = getSelectedCount();
     if (!collect || n == 0 || candidates.size() < 2)
         return;
-    // 4.
+    // The nearest allowed pair of a moving and a fixed connector.
     const CandidatePair pair = nearestPair(candidates, n);
-    // 5.
+    // A pair too far apart on the screen is no pair.
     if (!pair.moving || !(pair.distance < 200.0f * viewScale))
         return;
-    // 6.
+    // A line joins the pair while they are apart.
     if (pair.distance > 1.0f) {
         if (drawMaterial) {
             drawMaterial->SetColAmbient(pair.moving->colour);
@@ -232,14 +232,14 @@ void SR3DsceneModelGroup::renderSnapPoints(SR3DmeshPool* pool, CIwFMat& view, fl
         }
         rshapes::drawThickLine(pair.moving->screenPosition, pair.fixed->screenPosition, 7.0f * viewScale);
     }
-    // 7.
+    // The pair found is handed back.
     moving = *pair.moving;
     target = *pair.fixed;
 }
 
 void SR3DsceneModelGroup::snapSelections(snapPoint& moving, snapPoint& target, bool noCheck)
 {
-    // 1.
+    // The two connectors and the models that own them; both must still be in the list.
     SR3DsceneModel* om = nullptr;
     snapPoint* a = nullptr;
     if (findSnapObjects(moving.uniqueId, om, a, false) < 0)
@@ -248,18 +248,18 @@ void SR3DsceneModelGroup::snapSelections(snapPoint& moving, snapPoint& target, b
     snapPoint* b = nullptr;
     if (findSnapObjects(target.uniqueId, ot, b, false) < 0)
         return;
-    // 2.
+    // The frames of both connectors and where the fixed one lies in the world.
     const CIwFMat mo = om->modelMatrix;
     const CIwFMat cm = frameMatrix(moving, moving.flip && target.flip);
     const CIwFMat ct = frameMatrix(target, false);
     const CIwFMat wt = target.worldMatrix;
-    // 3.
+    // A connection to a connector that already has a partner is only logged.
     if (!noCheck && (om->fileFlag15 || om->kind1SnapPointRead) && ot->fileFlag16 && !b->partnerId.empty())
         SDL_Log("Attached model found with nullptr!");
-    // 4.
+    // The two connectors name each other.
     a->partnerId = target.uniqueId;
     b->partnerId = moving.uniqueId;
-    // 5.
+    // The selection moves so that the moving connector sits on the fixed one.
     CIwFMat x = cm.inverse() * ct * wt;
     CIwFMat undoOwn = mo.inverse();
     setTransforms(undoOwn, x, false);
@@ -282,9 +282,9 @@ void SR3DsceneModelGroup::setTransforms(CIwFMat& a, CIwFMat& b, bool keepScale)
 CIwFMat SR3DsceneModelGroup::snapChildToParent(SR3DsceneModel*, snapPoint* parentPoint, SR3DsceneModel* child,
                                                snapPoint* childPoint, CIwFMat& parentMatrix)
 {
-    // 1.
+    // The child keeps its turn relative to the parent.
     CIwFMat r = withoutTranslation(child->modelMatrix) * withoutTranslation(parentMatrix).inverse();
-    // 2.
+    // It is placed so that its connector sits on the parent's.
     const CIwFMat cc = frameMatrix(*childPoint, childPoint->flip && parentPoint->flip);
     const CIwFMat cp = frameMatrix(*parentPoint, false);
     r.t = (cc.inverse() * cp).t;

@@ -132,9 +132,9 @@ bool createWallsBase(std::vector<BezierPath>& paths, LinearPath& base, LinearPat
                      LinearPath& rim, LinearPath& insert, float a, float b, float c, bool scale)
 {
     bool complete = true;
-    // 1.
+    // Stroke widths follow the design's size when it is rescaled.
     const float s = strokeScale(paths, scale);
-    // 2.
+    // Each path's contours are thickened into the base band, and into the wall band when there is a wall.
     for (const BezierPath& path : paths) {
         LinearPath grown, inner;
         for (const BezierContour& contour : path.contours) {
@@ -144,15 +144,15 @@ bool createWallsBase(std::vector<BezierPath>& paths, LinearPath& base, LinearPat
             if (b > 0.0f)
                 inner.append(contour.asThickLinearPath((a - 1.0f) * s));
         }
-        // 3.
+        // Each path's bands join into their outer outlines.
         base.append(outerUnion(grown, complete));
         if (b > 0.0f)
             wall.append(outerUnion(inner, complete));
     }
-    // 4.
+    // The base is the union over all paths; the rim is a band around it.
     base = outerUnion(base, complete);
     rim = outerUnion(base, complete).asThickLinearPath(c * s);
-    // 5.
+    // Without a wall there is no wall, lip or insert.
     if (b <= 0.0f)
         return complete;
     wall = outerUnion(wall, complete).asThickLinearPath(b * s);
@@ -176,20 +176,20 @@ ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& pa
     if (paths.empty())
         return ProductResult::Empty;
     SR3DmeshPool* pool = scene->meshPool();
-    // 1.
+    // The product's meshes start at the pool's present end.
     const size_t first = pool->meshList.size();
     bbox3d box;
-    // 2.
+    // The outlines of box and lid.
     WallsBase w;
     if (!createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 5.0f, 2.5f, 1.5f, rescale))
         return ProductResult::TooComplex;
-    // 3.
+    // The box: base plate, wall and lip.
     SR3DsceneModel boxModel, lid, design;
     ProductResult r = buildBoxBody(pool, box, colour, w, boxModel);
-    // 4.
+    // The lid: plate, rim and the insert that holds it in the box.
     if (r == ProductResult::Built)
         r = buildGroup(pool, box, colour, { { &w.base, 3, 2 }, { &w.rim, 0, 7 }, { &w.insert, 0, 3 } }, lid);
-    // 5.
+    // The design, extruded by the odd rule and lifted onto the lid.
     const size_t designFirst = pool->meshList.size();
     for (size_t i = 0; i < paths.size() && r == ProductResult::Built; ++i) {
         LinearPath flat;
@@ -203,17 +203,17 @@ ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& pa
     if (stack)
         design.stackGroup();
     design.Translate({ 0, 5, 0 });
-    // 6.
+    // Shrunk to fit the size limit when asked, and centred on the bed.
     if (rescale)
         rescaleCentre(pool, box, int(first), limit);
-    // 7.
+    // The box is a root model of its own.
     finishRoot(boxModel, pool);
-    // 8.
+    // The lid and design are one assembly, lifted above the box.
     SR3DsceneModel lidAssembly;
     if (!lidAssembly.newGroup(lid, -1) || !lidAssembly.addToGroup(design))
         return ProductResult::NoMemory;
     finishAssembly(lidAssembly, pool, colour, kLidLift);
-    // 9.
+    // The scene box is recomputed too: the scene's bounds would otherwise miss the new models.
     return appendRoots(scene, { &boxModel, &lidAssembly }, first);
 }
 
@@ -223,40 +223,40 @@ ProductResult createStencilBox(IShapeScene* scene, std::vector<BezierPath>& path
     if (paths.empty())
         return ProductResult::Empty;
     SR3DmeshPool* pool = scene->meshPool();
-    // 1.
+    // The product's meshes start at the pool's present end; then the outlines of box and lid.
     const size_t first = pool->meshList.size();
     bbox3d box;
     WallsBase w;
     if (!createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 5.0f, 2.5f, 1.5f, rescale))
         return ProductResult::TooComplex;
-    // 2.
+    // The box: base plate, wall and lip.
     SR3DsceneModel boxModel, rim, plate, lid;
     ProductResult r = buildBoxBody(pool, box, colour, w, boxModel);
-    // 3.
+    // The lid's rim.
     if (r == ProductResult::Built)
         r = buildGroup(pool, box, colour, { { &w.rim, 0, 7 } }, rim);
-    // 4. The base outline with the design cut out.
+    // The base outline with the design cut out.
     LinearPath stencil = joinedDesign(paths, tolerance);
     stencil.append(w.base);
     if (r == ProductResult::Built)
         r = buildDesign(stencil, pool, box, colour, 2.0f, plate);
-    // 5.
+    // The lid's plate and the insert that holds it in the box.
     if (r == ProductResult::Built)
         r = buildGroup(pool, box, colour, { { &w.base, 3, 2 }, { &w.insert, 0, 3 } }, lid);
     if (r != ProductResult::Built)
         return r;
     plate.Translate({ 0, 5, 0 });
-    // 6.
+    // Shrunk to fit the size limit when asked, and centred on the bed.
     if (rescale)
         rescaleCentre(pool, box, int(first), limit);
-    // 7.
+    // The box is a root model of its own.
     finishRoot(boxModel, pool);
-    // 8.
+    // Rim, stencil plate and lid are one assembly, lifted above the box.
     SR3DsceneModel lidAssembly;
     if (!lidAssembly.newGroup(rim, -1) || !lidAssembly.addToGroup(plate) || !lidAssembly.addToGroup(lid))
         return ProductResult::NoMemory;
     finishAssembly(lidAssembly, pool, colour, kLidLift);
-    // 9. The scene box is recomputed too: the scene's bounds would otherwise miss the new models.
+    // The scene box is recomputed too: the scene's bounds would otherwise miss the new models.
     return appendRoots(scene, { &boxModel, &lidAssembly }, first);
 }
 
@@ -266,31 +266,31 @@ ProductResult createPendant(IShapeScene* scene, std::vector<BezierPath>& paths, 
     if (paths.empty())
         return ProductResult::Empty;
     SR3DmeshPool* pool = scene->meshPool();
-    // 1.
+    // The product's meshes start at the pool's present end; then the pendant's outlines.
     const size_t first = pool->meshList.size();
     bbox3d box;
     WallsBase w;
     if (!createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 3.0f, 0.0f, 1.0f, rescale))
         return ProductResult::TooComplex;
-    // 2.
+    // The plate and its rim.
     SR3DsceneModel plate, design;
     ProductResult r = buildGroup(pool, box, colour, { { &w.base, 0, 2 }, { &w.rim, 0, 5 } }, plate);
-    // 3.
+    // The design, extruded by the odd rule on top of the plate.
     LinearPath flat = joinedDesign(paths, tolerance);
     if (r == ProductResult::Built)
         r = buildDesign(flat, pool, box, colour, 3.0f, design);
     if (r != ProductResult::Built)
         return r;
     design.Translate({ 0, 2, 0 });
-    // 4.
+    // Shrunk to fit the size limit when asked, and centred on the bed.
     if (rescale)
         rescaleCentre(pool, box, int(first), limit);
-    // 5.
+    // Plate and design are one root model.
     SR3DsceneModel pendant;
     if (!pendant.newGroup(plate, -1) || !pendant.addToGroup(design))
         return ProductResult::NoMemory;
     finishAssembly(pendant, pool, colour, 0.0f);
-    // 6.
+    // The scene box is recomputed too.
     return appendRoots(scene, { &pendant }, first);
 }
 
