@@ -6,6 +6,7 @@
 #include "core/CIwFVec3.h"
 #include "core/file_types.h"
 #include "geometry2d/BezierPath.h"
+#include "geometry2d/LinearContour.h"
 
 class IShapeScene;
 
@@ -39,4 +40,30 @@ public:
     // caller's paths in x in place.
     bool convertBeziers(SFTYPE kind, IShapeScene* scene, std::vector<BezierPath>& paths, CIwFVec3 limit,
                         bool rescale, bool stack, bool place);
+
+    // Bevels and strokes. Nothing of the import uses them yet; they append to the caller's lists.
+
+    // Appends the triangles (and one normal per corner) of a bevel rising by `height` from
+    // `baseHeight` over `width` inward of the contour (closed sub-contours one after another, each
+    // repeating its first point; the inside on the right of the walk, so clockwise outlines). A
+    // profile of two or more points shapes the cross-section; it is moved so that its box starts
+    // at the origin. A width of 0 or less does nothing. The vectors and the first float are not read.
+    static void createBevel(const std::vector<CIwFVec2>& contour, std::vector<CIwFVec3>* positions,
+                            std::vector<CIwFVec3>* normals, CIwFVec3 unusedA, CIwFVec3 unusedB, float width,
+                            float height, LinearContour& profile, float& unusedValue, float& baseHeight);
+    // One step of a profiled bevel between the columns a (ridgeA to edgeA) and b: the profile runs
+    // from the ridge (x 0) to the edge (x its width), its top at the ridge height.
+    static void createBevelStrip(CIwFVec3 ridgeA, CIwFVec3 ridgeB, CIwFVec3 edgeA, CIwFVec3 edgeB,
+                                 LinearContour& profile, std::vector<CIwFVec3>* positions,
+                                 std::vector<CIwFVec3>* normals);
+    // The vector of length w from a towards b; zero when the points coincide.
+    static CIwFVec2 calcDeltas(CIwFVec2 a, CIwFVec2 b, float w);
+    // Appends the cap at a facing towards b (flat x, y list): kind 0 butt, 1 square, 2 round; the
+    // cap runs from the right side of the direction to its left side. Other kinds append nothing.
+    static void createCap(std::vector<float>& points, CIwFVec2 a, CIwFVec2 b, float w, int kind);
+    // Strokes the polyline (flat x, y list) `width` to each side and appends the cleaned
+    // counter-clockwise outline(s) of at least 5 square units; an open line gets caps of the kind at
+    // both ends, a closed one becomes a ring whose hole follows as a clockwise outline.
+    static void thickContour(const std::vector<float>& polyline, std::vector<std::vector<float>>& outlines,
+                             bool closed, float width, int capKind);
 };
