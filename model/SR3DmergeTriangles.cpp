@@ -62,27 +62,27 @@ bool SR3DmergeTriangles::meshTriangles(SR3DsceneModel& model, SR3DmeshPool* pool
                                        std::vector<float>& triangles, bool zUp, bool normals, bool selectedOnly,
                                        bool oneBed, uint32_t bed, uint32_t depth, CIwFVec3 offset)
 {
-    // 1.
+    // Models outside the selection or the bed add nothing.
     if (!takesPart(model, selectedOnly, oneBed, bed, depth))
         return true;
-    // 2.
+    // A model on one bed is placed by its print matrix.
     const CIwFMat m = ((oneBed && depth == 0) ? model.printMatrix : model.modelMatrix) * parent;
     switch (model.modelType) {
-    case SR3DsceneModel::TYPE_MESH:  // 3.
+    case SR3DsceneModel::TYPE_MESH:  // A mesh model adds its mesh.
         if (const SR3Dmesh* mesh = meshOf(model, pool))
             return triangleMesh(*mesh, m, triangles, zUp, normals, offset);
         return true;
-    case SR3DsceneModel::TYPE_GROUP:  // 4.
+    case SR3DsceneModel::TYPE_GROUP:  // A group adds its children.
         for (SR3DsceneModel& child : model.children)
             if (!meshTriangles(child, pool, m, triangles, zUp, normals, selectedOnly, oneBed, bed, depth + 1, offset))
                 return false;
         return true;
-    case SR3DsceneModel::TYPE_TEXT:  // 5.
+    case SR3DsceneModel::TYPE_TEXT:  // A text model adds its letters.
         for (const SR3Dmesh& letter : model.text.letters)
             if (!triangleMesh(letter, m, triangles, zUp, normals, offset))
                 return false;
         return true;
-    default:  // 6.
+    default:  // Any other type adds nothing.
         return true;
     }
 }
@@ -90,7 +90,7 @@ bool SR3DmergeTriangles::meshTriangles(SR3DsceneModel& model, SR3DmeshPool* pool
 bool SR3DmergeTriangles::triangleMesh(const SR3Dmesh& mesh, const CIwFMat& m, std::vector<float>& triangles,
                                       bool zUp, bool normals, CIwFVec3 offset)
 {
-    // 1.
+    // The list grows once by the whole mesh.
     const size_t start = triangles.size();
     const size_t perTriangle = normals ? 12 : 9;
     const size_t triangleCount = mesh.indices.size() / 3;
@@ -101,7 +101,8 @@ bool SR3DmergeTriangles::triangleMesh(const SR3Dmesh& mesh, const CIwFMat& m, st
         SDL_Log("Not enough memory to create triangle mesh");
         return false;
     }
-    // 2-3. Written in place: the list was sized once above.
+    // Each valid triangle's normal, when asked, then its three corners, written in place: the list
+    // was sized once above.
     float* out = triangles.data() + start;
     for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
         if (!validTriangle(mesh, k))
@@ -221,23 +222,23 @@ void SR3DmergeTriangles::mergeMesh(const SR3Dmesh& mesh, int& offset, const CIwF
                                    std::vector<CIwFVec3>& vertices, std::vector<CIwFVec3>& normals,
                                    std::vector<uint32_t>& indices, bool zUp, bool withNormals)
 {
-    // 1.
+    // The vertices, placed.
     for (const CIwFVec3& v : mesh.verts) {
         const CIwFVec3 p = m.TransformVec(v);
         vertices.push_back(zUp ? toZUp(p) : p);
     }
-    // 2.
+    // The normals, turned, when asked.
     if (withNormals)
         for (const CIwFVec3& n : mesh.norms) {
             const CIwFVec3 d = m.RotateVec(n);
             normals.push_back(zUp ? toZUp(d) : d);
         }
-    // 3.
+    // The valid triangles, numbered after the vertices already merged.
     for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3)
         if (validTriangle(mesh, k))
             for (size_t c = 0; c < 3; ++c)
                 indices.push_back(uint32_t(offset) + mesh.indices[k + c]);
-    // 4.
+    // The next mesh's vertices follow these.
     offset = int(vertices.size());
 }
 
@@ -257,10 +258,10 @@ void flushWorkingMesh(SR3DmeshPool* pool, SR3Dmesh& mesh)
 void SR3DmergeTriangles::createMeshesFromVerts(SR3DmeshPool* pool, const std::vector<CIwFVec3>& vertices,
                                                const std::vector<uint32_t>& indices, uint32_t colour)
 {
-    // 1.
+    // The working mesh starts blank.
     const SR3Dmesh blank("BOOLEAN", SR3Dmesh::ID_BOOLEAN, colour);
     SR3Dmesh working = blank;
-    // 2.
+    // Each valid triangle goes into the working mesh; a full one goes into the pool and a new one starts.
     for (size_t k = 0; k + 2 < indices.size(); k += 3) {
         if (indices[k] >= vertices.size() || indices[k + 1] >= vertices.size() || indices[k + 2] >= vertices.size())
             continue;
@@ -273,7 +274,7 @@ void SR3DmergeTriangles::createMeshesFromVerts(SR3DmeshPool* pool, const std::ve
             working.verts.push_back(vertices[indices[k + c]]);
         working.indices.insert(working.indices.end(), { n, n + 1, n + 2 });
     }
-    // 3.
+    // The last working mesh goes into the pool.
     if (!working.verts.empty())
         flushWorkingMesh(pool, working);
 }

@@ -74,21 +74,21 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
 {
     if (models.empty() || !pool)
         return false;
-    // 1.
+    // The first model's parts, in world space.
     std::vector<CorkTriMeshHolder> parts;
     createCorkMeshes(models[0], pool, CIwFMat::g_Identity, parts, 0.0f, 1.0f);
     if (parts.empty())
         return false;
-    // 2.
+    // Their union is the first operand.
     CorkTriMeshHolder a = accumulate(parts);
     if (a.triangleCount() == 0) {
         SDL_Log("Boolean: the first model has no solid to work with");
         return false;
     }
-    // 3.
+    // A single model is only merged.
     if (models.size() < 2)
         return convertCorktoSR3Dmesh(a.get(), pool, colour);
-    // 4.
+    // The second operand is nudged so that the kit never meets coplanar faces; a union gets a tiny random lift.
     float yOffset = 0.0f, yScale = 1.0f;
     if (operation == 1 || operation == 2) {
         std::tie(yOffset, yScale) = differenceNudge(exactBox(models, 0, 1, pool),
@@ -96,13 +96,13 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
     } else {
         yOffset = float(std::rand() & 4095) / 1000000.0f;
     }
-    // 5.
+    // The other models' parts, nudged.
     parts.clear();
     for (size_t i = 1; i < models.size(); ++i)
         createCorkMeshes(models[i], pool, CIwFMat::g_Identity, parts, yOffset, yScale);
     if (parts.empty())
         return false;
-    // 6-7.
+    // Their union is the second operand; the result of the operation becomes one pool mesh.
     CorkTriMeshHolder b = accumulate(parts);
     if (b.triangleCount() == 0)
         return false;
@@ -113,7 +113,7 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
 void SR3DmergeTriangles::createCorkMeshes(SR3DsceneModel& model, SR3DmeshPool* pool, const CIwFMat& parent,
                                           std::vector<CorkTriMeshHolder>& list, float yOffset, float yScale)
 {
-    // 1.
+    // Hidden models take no part.
     if (!model.isShown())
         return;
     const CIwFMat m = model.modelMatrix * parent;
@@ -125,24 +125,24 @@ void SR3DmergeTriangles::createCorkMeshes(SR3DsceneModel& model, SR3DmeshPool* p
     };
     std::vector<float> soup;
     switch (model.modelType) {
-    case SR3DsceneModel::TYPE_MESH:  // 2.
+    case SR3DsceneModel::TYPE_MESH:  // A mesh model is one part.
         if (const SR3Dmesh* mesh = poolMesh(model)) {
             triangleMesh2(*mesh, m, soup);
             list.push_back(convertToCorkMesh(std::move(soup), yOffset, yScale));
         }
         return;
     case SR3DsceneModel::TYPE_GROUP:
-        if (model.weldedGroup) {  // 3.
+        if (model.weldedGroup) {  // A welded group is one part of all its meshes.
             for (const SR3DsceneModel& child : model.children)
                 if (const SR3Dmesh* mesh = poolMesh(child))
                     triangleMesh2(*mesh, child.modelMatrix * m, soup);
             list.push_back(convertToCorkMesh(std::move(soup), yOffset, yScale));
-        } else {  // 4.
+        } else {  // A loose group's children are parts of their own.
             for (SR3DsceneModel& child : model.children)
                 createCorkMeshes(child, pool, m, list, yOffset, yScale);
         }
         return;
-    case SR3DsceneModel::TYPE_TEXT:  // 5.
+    case SR3DsceneModel::TYPE_TEXT:  // A text model's letters are one part.
         for (const SR3Dmesh& letter : model.text.letters)
             triangleMesh2(letter, m, soup);
         list.push_back(convertToCorkMesh(std::move(soup), yOffset, yScale));
@@ -154,13 +154,13 @@ void SR3DmergeTriangles::createCorkMeshes(SR3DsceneModel& model, SR3DmeshPool* p
 
 CorkTriMeshHolder SR3DmergeTriangles::convertToCorkMesh(std::vector<float> soup, float yOffset, float yScale)
 {
-    // 1-2.
+    // The soup is welded into an indexed mesh without degenerate triangles.
     std::vector<float> vertices;
     std::vector<uint32_t> welded, kept;
     SR3DrepairMesh::createIndicesFromTriangles(soup, vertices, welded, kWeldTolerance);
     soup = {};
     SR3DrepairMesh::removeDegenerateTriangles(welded, kept);
-    // 3.
+    // Open or shared edges are logged: the kit may fail on them.
     SR3DrepairMesh::EdgeTable edges;
     uint32_t open = 0, shared = 0;
     const int flags = SR3DrepairMesh::findEdges(welded, edges, open, shared);
@@ -168,7 +168,7 @@ CorkTriMeshHolder SR3DmergeTriangles::convertToCorkMesh(std::vector<float> soup,
         SDL_Log("**** Mesh Error - %d open edges", int(open));
     if (flags & SR3DrepairMesh::SHARED_EDGES)
         SDL_Log("**** Mesh Error - %d shared edges", int(shared));
-    // 4.
+    // The kit's mesh, with the nudge applied to y.
     CorkTriMeshHolder record(allocCorkTriMesh(uint32_t(kept.size() / 3), uint32_t(vertices.size() / 3)));
     std::copy(kept.begin(), kept.end(), record.get().triangles);
     float* out = record.get().vertices;

@@ -12,15 +12,15 @@ void SR3DsceneModel::render(SR3DmeshPool* pool, CIwFMat& parent, CIwFMat& view, 
                             bool setMaterial, CIwMaterial* drawMaterial, IwGxPrimType prim, unsigned depth,
                             bool vertexColours)
 {
-    // 1.
+    // Hidden models, and when drawing one bed, models on other beds, are not drawn.
     if (!isShown() || (forBed && depth == 0 && bedIndex != int32_t(bed)))
         return;
-    // 2.
+    // A model on a bed is placed by its print matrix.
     CIwFMat world = ((forBed && depth == 0) ? printMatrix : modelMatrix) * parent;
-    // 3.
+    // A display object draws its own extras first.
     if (displayObject)
         displayObject->render(*this, pool, world, view, setMaterial, drawMaterial, prim, depth);
-    // 4.
+    // A group draws its children.
     if (modelType == TYPE_GROUP) {
         for (SR3DsceneModel& child : children)
             child.render(pool, world, view, forBed, bed, setMaterial, drawMaterial, prim, depth + 1, vertexColours);
@@ -28,10 +28,10 @@ void SR3DsceneModel::render(SR3DmeshPool* pool, CIwFMat& parent, CIwFMat& view, 
     }
     if (modelType != TYPE_MESH && modelType != TYPE_TEXT)
         return;
-    // 5.
+    // The model-view matrix for this model.
     const CIwFMat modelView = world * view;
     SR3D::SetModelMatrix(&modelView);
-    // 6.
+    // A mesh model draws its pool mesh; support meshes only on a bed.
     if (modelType == TYPE_MESH) {
         SR3Dmesh* mesh = poolMesh(pool);
         if (!mesh)
@@ -42,7 +42,7 @@ void SR3DsceneModel::render(SR3DmeshPool* pool, CIwFMat& parent, CIwFMat& view, 
             mesh->render(prim, vertexColours);
         return;
     }
-    // 7.
+    // A text model draws its letters.
     if (setMaterial)
         material.setCIWmaterial(drawMaterial, -1);
     text.render(drawMaterial, prim, vertexColours);
@@ -67,9 +67,9 @@ void SR3DsceneModel::renderSnapPoints(SR3DmeshPool*, CIwFMat& parent, CIwFMat& v
     const CIwFMat screen = world * view;
     for (size_t i = 0; i < snapPoints.size(); ++i) {
         snapPoint& point = snapPoints[i];
-        // 1.
+        // The connector's place on the screen.
         const CIwFVec3 projected = rshapes::point3D2D(point.frame.origin, screen, ortho);
-        // 2.
+        // While pairing, markers near the pointer grow, and the connector becomes a candidate.
         float s = point.markerScale;
         if (collect) {
             if (!keepScale) {
@@ -85,7 +85,7 @@ void SR3DsceneModel::renderSnapPoints(SR3DmeshPool*, CIwFMat& parent, CIwFMat& v
             candidate.markerScale = 1.0f / s;
             out.push_back(candidate);
         }
-        // 3.
+        // The marker in the connector's colour, then its second part in white.
         if (noDraw || !drawMaterial)
             continue;
         const float size = ortho ? 0.2f * s : s;

@@ -43,18 +43,18 @@ double enclosedVolume(const std::vector<CIwFVec3>& positions)
 bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vector<CIwFVec3>& normals, bbox3d& box,
                   unsigned int colour)
 {
-    // 1.
+    // Positions without normals are not drawn; an empty list writes nothing.
     const size_t n = std::min(positions.size(), normals.size());
     if (n == 0)
         return true;
-    // 2. A split list stays one object once grouped: its meshes are welded together.
+    // A split list stays one object once grouped: its meshes are welded together.
     const size_t count = (n + kMaxMeshVertices - 1) / kMaxMeshVertices;
     const bool weld = count > 1;
     for (size_t k = 0; k < count; ++k) {
-        // 3.
+        // This mesh's share of the list.
         const size_t from = k * kMaxMeshVertices;
         const size_t to = std::min(n, from + kMaxMeshVertices);
-        // 4.
+        // A mesh in the product's colour that draws its vertices in order.
         SR3Dmesh mesh;
         mesh.material.ambient = colour;
         mesh.welded = weld;
@@ -63,7 +63,7 @@ bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vec
         mesh.indices.resize(to - from);
         std::iota(mesh.indices.begin(), mesh.indices.end(), 0u);
         mesh.drawCount = uint32_t(mesh.indices.size());
-        // 5.
+        // Its box grows the product's box, and the pool takes it.
         mesh.box.bboxFromVerts(mesh.verts);
         box.update(mesh.box);
         if (!pool->appendMesh(mesh)) {
@@ -79,10 +79,10 @@ void rescaleCentre(SR3DmeshPool* pool, bbox3d& box, int first, CIwFVec3 limit)
     if (first < 0 || box.min.x > box.max.x)
         return;
     std::vector<SR3Dmesh>& list = pool->meshList;
-    // 1.
+    // The shrink factor that brings the design's radius within the limit.
     const float r = box.radius;
     const float f = std::min(limit.x / r, limit.y / r);
-    // 2. Not a number (radius 0) compares false: the product keeps its size.
+    // Not a number (radius 0) compares false: the product keeps its size.
     if (f < 1.0f) {
         const CIwFVec3 s { f, 1.0f, f };
         for (size_t i = size_t(first); i < list.size(); ++i) {
@@ -91,7 +91,7 @@ void rescaleCentre(SR3DmeshPool* pool, bbox3d& box, int first, CIwFVec3 limit)
         }
         box.scale(s);
     }
-    // 3.
+    // Centred on the axis, standing on the bed.
     const CIwFVec3 t { -(box.min.x + box.max.x) / 2.0f, -box.min.y, -(box.min.z + box.max.z) / 2.0f };
     for (size_t i = size_t(first); i < list.size(); ++i) {
         list[i].translateVerts(t);
@@ -132,7 +132,7 @@ ProductResult createOddRuleGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d
 
 float designRadius(const std::vector<BezierPath>& paths)
 {
-    // 1.
+    // The box over all the paths; a design without one has no radius.
     boundingBox design;
     for (const BezierPath& p : paths) {
         if (!p.box.isEmpty())
@@ -140,7 +140,7 @@ float designRadius(const std::vector<BezierPath>& paths)
     }
     if (design.isEmpty())
         return 0.0f;
-    // 2.
+    // The farthest anchor from the box's centre.
     const CIwFVec2 centre = (design.min + design.max) / 2.0f;
     float r = 0.0f;
     for (const BezierPath& p : paths)
@@ -152,7 +152,7 @@ float designRadius(const std::vector<BezierPath>& paths)
 
 float strokeScale(const std::vector<BezierPath>& paths, bool rescale)
 {
-    // 3.
+    // Strokes grow with designs larger than the plain size, and only when the design is rescaled.
     if (!rescale)
         return 1.0f;
     return std::max(1.0f, designRadius(paths) / 55.0f);
@@ -162,10 +162,10 @@ ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float h
                      bool rescale, CIwFVec3 limit, float tolerance)
 {
     SR3DmeshPool* pool = scene->meshPool();
-    // 1.
+    // The product's meshes start at the pool's present end.
     const size_t first = pool->meshList.size();
     bbox3d box;
-    // 2.
+    // Each path extruded by the odd rule.
     for (BezierPath& path : paths) {
         LinearPath flat;
         tessBezierPath(path, flat, tolerance);
@@ -175,21 +175,21 @@ ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float h
     // A design without triangles adds no model: an empty group would be selected and saved.
     if (pool->meshList.size() == first)
         return ProductResult::Empty;
-    // 3.
+    // One group over the new meshes.
     SR3DsceneModel group;
     if (!group.newGroup(pool, -1, unsigned(first), unsigned(pool->meshList.size()), colour, true, false))
         return ProductResult::NoMemory;
-    // 4.
+    // Parts whose footprints touch are stacked.
     group.stackGroup();
-    // 5.
+    // Shrunk to fit the size limit when asked, and centred on the bed.
     if (rescale)
         rescaleCentre(pool, box, int(first), limit);
-    // 6.
+    // The group's box, footprint and selection follow its moved meshes.
     group.calcBBoxFromMeshes(pool, group.box, group.modelMatrix);
     group.calcBounds(pool, CIwFMat::g_Identity);
     group.createFootPrint(pool);
     group.selected = 1;
-    // 7.
+    // The group joins the scene's models, and the scene box is recomputed.
     SR3DsceneModelGroup& root = scene->rootModels();
     if (!root.append(group))
         return ProductResult::NoMemory;

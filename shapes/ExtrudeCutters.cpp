@@ -61,17 +61,17 @@ ProductResult finish(SR3DmeshPool* pool, bbox3d& box, size_t first, bool rescale
 ProductResult createCookieCutter(SR3DmeshPool* pool, std::vector<BezierPath>& paths, unsigned int colour,
                                  bool rescale, CIwFVec3 limit)
 {
-    // 1.
+    // The product's meshes start at the pool's present end.
     const size_t first = pool->meshList.size();
     bbox3d box;
-    // 2.
+    // Stroke widths follow the design's size when it is rescaled.
     const float s = strokeScale(paths, rescale);
-    // 3.
+    // The flange the cutter is pressed by, flat on the bed.
     ProductResult r = extrudeStrokes(pool, paths, box, colour, kFlangeHalfWidth * s, true, 0.0f, 2.0f);
-    // 4.
+    // The wall above it.
     if (r == ProductResult::Built)
         r = extrudeStrokes(pool, paths, box, colour, kWallHalfWidth * s, false, 2.0f, 10.0f);
-    // 5.
+    // The cutting edge: thinner bands, each a little narrower than the one below.
     for (int i = 0; i < kEdgeBands && r == ProductResult::Built; ++i) {
         const float w = (kWallHalfWidth - kEdgeTaperStep * float(i)) * s;
         const float bottom = 12.0f + kEdgeBandHeight * float(i);
@@ -79,37 +79,37 @@ ProductResult createCookieCutter(SR3DmeshPool* pool, std::vector<BezierPath>& pa
     }
     if (r != ProductResult::Built)
         return r;
-    // 6.
+    // Shrunk to fit the size limit when asked, and centred on the bed.
     return finish(pool, box, first, rescale, limit);
 }
 
 ProductResult createStencil(SR3DmeshPool* pool, std::vector<BezierPath>& paths, unsigned int colour, bool rescale,
                             CIwFVec3 limit, bool frame, float tolerance)
 {
-    // 1.
+    // The product's meshes start at the pool's present end.
     const size_t first = pool->meshList.size();
     bbox3d box;
-    // 2.
+    // All paths make one design.
     BezierPath joined;
     for (const BezierPath& path : paths)
         joined.append(path);
-    // 3.
+    // Flattened into outlines.
     LinearPath flat;
     tessBezierPath(joined, flat, tolerance);
     // A design that flattens to nothing has no box to frame: the reset box would make a frame
     // 2e20 wide.
     if (flat.contours.empty())
         return ProductResult::Empty;
-    // 4.
+    // A frame around the design holds its loose parts together.
     if (frame) {
         LinearContour rectangle;
         rectangle.createRectangle(flat.box, kStencilFrameMargin);
         flat.append(rectangle);
     }
-    // 5.
+    // The plate, extruded by the odd rule so the design is cut out of it.
     if (const ProductResult r = createOddRuleGeometry(flat, pool, box, colour, 2.0f); r != ProductResult::Built)
         return r;
-    // 6.
+    // Shrunk to fit the size limit when asked, and centred on the bed.
     return finish(pool, box, first, rescale, limit);
 }
 

@@ -37,18 +37,18 @@ void SR3Dshapes::createPanel(std::vector<CIwFVec3>& verts, std::vector<CIwFVec3>
                              int columns, int rows, CIwFVec3 p0, CIwFVec3 p1, CIwFVec3 p2, CIwFVec3 p3, CIwFVec2 uv0,
                              CIwFVec2 uv1)
 {
-    // 5.
+    // A panel without cells adds nothing.
     if (columns <= 0 || rows <= 0)
         return;
-    // 1.
+    // One normal for the whole flat panel.
     const CIwFVec3 n = u3d::unitNormal(p0, p1, p2);
     // Texture coordinates follow the one-cell mapping continuously: u runs from uv1.x on the p0 side to
     // uv0.x on the p1 side, v from uv0.y on the p0-p1 edge to uv1.y on the p3-p2 edge.
     const auto u = [&](int j) { return uv1.x - (uv1.x - uv0.x) * (float(j) / float(columns)); };
     const auto v = [&](int i) { return uv0.y + (uv1.y - uv0.y) * (float(i) / float(rows)); };
-    // 2.
+    // The grid point of row i and column j, between the panel's four corners.
     const auto grid = [&](int i, int j) { return lerp(lerp(p0, p3, i, rows), lerp(p1, p2, i, rows), j, columns); };
-    // 3.
+    // Two triangles a cell.
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             const CIwFVec3 a = grid(i, j), b = grid(i, j + 1), c = grid(i + 1, j + 1), d = grid(i + 1, j);
@@ -56,7 +56,7 @@ void SR3Dshapes::createPanel(std::vector<CIwFVec3>& verts, std::vector<CIwFVec3>
                 verts.push_back(p);
             for (int k = 0; k < 6; ++k)
                 norms.push_back(n);
-            // 4.
+            // Their texture coordinates.
             const CIwFVec2 ta { u(j), v(i) }, tb { u(j + 1), v(i) }, tc { u(j + 1), v(i + 1) }, td { u(j), v(i + 1) };
             for (const CIwFVec2& t : { ta, tb, tc, ta, tc, td })
                 uvs.push_back(t);
@@ -76,11 +76,11 @@ void SR3Dshapes::finishTriangleList(SR3Dmesh& mesh)
 SR3Dmesh SR3Dshapes::cuboid(CIwFVec3 centre, CIwFVec3 halfExtents, unsigned int divisions, unsigned int colour,
                             bool textureStrip)
 {
-    // 1.
+    // One mesh of six panels.
     SR3Dmesh mesh("Cuboid", SR3Dmesh::ID_CUBOID, colour);
     const int d = int(divisions);
     for (int face = 0; face < 6; ++face) {
-        // 2. The strip's boundaries are multiples of the float 1/6, so that one image of six squares
+        // The strip's boundaries are multiples of the float 1/6, so that one image of six squares
         // side by side maps face k onto square k.
         CIwFVec2 uv0 { 0, 0 }, uv1 { 1, 1 };
         if (textureStrip) {
@@ -88,13 +88,13 @@ SR3Dmesh SR3Dshapes::cuboid(CIwFVec3 centre, CIwFVec3 halfExtents, unsigned int 
             uv0 = { float(face) * sixth, 0 };
             uv1 = { float(face + 1) * sixth, 1 };
         }
-        // 3.
+        // The face's corners, scaled from the unit cube's.
         CIwFVec3 p[4];
         for (int k = 0; k < 4; ++k)
             p[k] = centre + componentProduct(cubeOffs[face][k], halfExtents);
         createPanel(mesh.verts, mesh.norms, mesh.uvs, d, d, p[0], p[1], p[2], p[3], uv0, uv1);
     }
-    // 4.
+    // The panels' triangles are drawn in order.
     finishTriangleList(mesh);
     return mesh;
 }
@@ -145,12 +145,12 @@ bool SR3Dshapes::loadTexture(CIwMaterial* material, CIwTexture* texture, const c
 {
     if (!material || !texture || !path)
         return false;
-    // 1. The loader shows "Load image error" itself when the image cannot be read.
+    // The loader shows "Load image error" itself when the image cannot be read.
     texture->LoadFromFile(path);
-    // 2.
+    // An image that could not be read has no texels.
     if (!texture->HasTexels())
         return false;
-    // 3.
+    // The texture goes to the GL and the material uses it.
     texture->Upload();
     material->SetTexture(texture);
     return true;

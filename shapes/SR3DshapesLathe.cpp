@@ -68,7 +68,7 @@ void SR3Dshapes::calcPathNormals(std::vector<CIwFVec2>& profile, std::vector<CIw
     if (n < 2)
         return;
     const std::vector<CIwFVec2>& p = profile;
-    // 2.
+    // The first point's normal; on a closed profile it is shared with the last segment.
     std::vector<CIwFVec2> points { p[0] };
     CIwFVec2 first = leftPerpendicular(p[1] - p[0]);
     if (wrap && n >= 3) {
@@ -76,14 +76,14 @@ void SR3Dshapes::calcPathNormals(std::vector<CIwFVec2>& profile, std::vector<CIw
         first = isCorner(d1, d2) ? leftPerpendicular(d2) : leftPerpendicular(d1 + d2);
     }
     normals.push_back(first);
-    // 3.
+    // A single segment has the same normal at both ends.
     if (n == 2) {
         normals.push_back(first);
         points.push_back(p[1]);
         profile = points;
         return;
     }
-    // 4.
+    // Inner points: a hard edge doubles the point, one normal per side; a smooth one averages.
     for (size_t i = 1; i + 1 < n; ++i) {
         const CIwFVec2 d1 = p[i] - p[i - 1], d2 = p[i + 1] - p[i];
         points.push_back(p[i]);
@@ -95,7 +95,7 @@ void SR3Dshapes::calcPathNormals(std::vector<CIwFVec2>& profile, std::vector<CIw
             normals.push_back(leftPerpendicular(d1 + d2));
         }
     }
-    // 5.
+    // The last point's normal; on a closed profile it meets the first segment.
     points.push_back(p[n - 1]);
     if (wrap) {
         const CIwFVec2 d1 = p[n - 1] - p[n - 2], d2 = p[1] - p[n - 1];
@@ -103,7 +103,7 @@ void SR3Dshapes::calcPathNormals(std::vector<CIwFVec2>& profile, std::vector<CIw
     } else {
         normals.push_back(normals.back());
     }
-    // 6.
+    // The profile now holds the doubled points of the hard edges.
     profile = points;
 }
 
@@ -111,29 +111,29 @@ SR3Dmesh SR3Dshapes::lathe(std::string name, SR3Dmesh::ID_TYPES idType, CIwFVec3
                            std::vector<CIwFVec2> profile, float startAngle, int segments, float rise, float turns,
                            bool reverse, float, CIwFVec2, CIwFVec2, unsigned int uvMode)
 {
-    // 1. No segments would divide the circle by zero: nothing to sweep.
+    // No segments would divide the circle by zero: nothing to sweep.
     SR3Dmesh mesh(name, idType, colour);
     if (profile.size() < 2 || segments <= 0)
         return mesh;
-    // 2.
+    // The profile's points and normals, with hard edges doubled.
     std::vector<CIwFVec2> normals;
     calcPathNormals(profile, normals, 0.0f, true);
     const size_t m = profile.size();
-    // 3.
+    // The height range of the profile spreads the texture.
     const float sign = reverse ? -1.0f : 1.0f;
     float minY = profile[0].y, maxY = profile[0].y;
     for (const CIwFVec2& p : profile) {
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    // 4.
+    // The number of steps around, one ring of vertices per profile point.
     const int steps = std::max(0, int(turns * float(segments)));
     const float angleStep = kTwoPi / float(segments);
     const float uStep = 1.0f / float(segments);
     const float riseStep = steps > 0 ? rise / float(steps) : 0.0f;
     const uint32_t ringSize = uint32_t(steps) + 1;
     float v = 0.0f;
-    // 5.
+    // Each profile point sweeps a ring, joined to the next ring by two triangles a step.
     for (size_t k = 0; k < m; ++k) {
         const CIwFVec2 p = profile[k], q = normals[k];
         float y = p.y;
@@ -161,7 +161,7 @@ SR3Dmesh SR3Dshapes::lathe(std::string name, SR3Dmesh::ID_TYPES idType, CIwFVec3
             }
         }
     }
-    // 6.
+    // The mesh is a triangle list over the rings.
     mesh.drawCount = uint32_t(mesh.indices.size());
     mesh.edgeCount = int32_t(mesh.edges.size());
     mesh.box.bboxFromVerts(mesh.verts);
@@ -172,13 +172,13 @@ SR3Dmesh SR3Dshapes::lathe(std::string name, SR3Dmesh::ID_TYPES idType, CIwFVec3
 SR3Dmesh SR3Dshapes::sphere(CIwFVec3 centre, float radius, unsigned int colour, float cut, int rings, int segments,
                             bool inside)
 {
-    // 1.
+    // An inside sphere has its profile mirrored, so its faces point inwards.
     const float s = inside ? -1.0f : 1.0f;
     std::vector<CIwFVec2> profile;
-    // 2. A cut sphere is closed by a flat base from the axis to the first arc point.
+    // A cut sphere is closed by a flat base from the axis to the first arc point.
     if (cut != 0.0f)
         profile.push_back({ 0, 0 });
-    // 3.
+    // The arc from the cut to the top.
     if (rings > 0) {
         const float arc = (1.0f - cut) * kPi;
         const float a0 = kPi - arc;
@@ -188,9 +188,9 @@ SR3Dmesh SR3Dshapes::sphere(CIwFVec3 centre, float radius, unsigned int colour, 
             profile.push_back({ -std::sin(a) * radius * s, -std::cos(a) * radius });
         }
     }
-    // 4.
+    // The top, on the axis.
     profile.push_back({ 0, radius });
-    // 5.
+    // Swept into the sphere.
     return lathe("Sphere", SR3Dmesh::ID_SPHERE, centre, colour, profile, 0.0f, segments, 0.0f, 1.0f, false, 0.0f, {},
                  {}, 1);
 }

@@ -37,54 +37,51 @@ TrazioFileImport::SFTYPE TrazioFileImport::stringToSFType(const char* word)
 bool TrazioFileImport::import(SFTYPE kind, IShapeScene* scene, file_types::FileType fileType, std::string path,
                               CIwFVec3, unsigned int, CIwFVec3 limit, bool rescale, bool stack, bool place)
 {
-    // 1.
     SDL_Log("*** Importing TrazioFile ... ***");
-    // 2.
+    // The design's paths.
     std::vector<BezierPath> paths;
-    // 3. Every type but SVG goes to the design reader, which tells a GST file by its header.
+    // Every type but SVG goes to the design reader, which tells a GST file by its header.
     if (fileType == file_types::FT_SVG) {
         SVGHelper reader(path);
         reader.parse(paths);
     } else if (!importTrazioFile(path, paths)) {
         return false;
     }
-    // 4.
+    // A file without paths makes nothing.
     if (paths.empty())
         return false;
-    // 5.
+    // The paths become the product asked for.
     return convertBeziers(kind, scene, paths, limit, rescale, stack, place);
 }
 
 bool TrazioFileImport::importTrazioFile(std::string path, std::vector<BezierPath>& paths)
 {
-    // 1.
+    // The document; one that does not open makes nothing.
     TrazioFile document;
     if (!document.OpenFromFile(path.c_str()))
         return false;
-    // 2.
+    // A visitor that collects every path the document draws.
     PointAction visitor;
     visitor.reset(true);
     visitor.action = kActionCollectAll;
     visitor.output = &paths;
-    // 3.
+    // Drawing the document's scene hands the visitor its paths.
     document.scene().draw_gl(visitor);
     visitor.output = nullptr;
-    // 4.
     return true;
 }
 
 bool TrazioFileImport::convertBeziers(SFTYPE kind, IShapeScene* scene, std::vector<BezierPath>& paths,
                                       CIwFVec3 limit, bool rescale, bool stack, bool place)
 {
-    // 1.
     SDL_Log("*** Converting TrazioFile ... ***");
     if (!scene)
         return false;
-    // 2.
+    // New meshes start at the pool's present end, in the scene's colour.
     const unsigned int colour = scene->currentColour();
     SR3DmeshPool* pool = scene->meshPool();
     const unsigned int first = unsigned(pool->meshList.size());
-    // 3.
+    // Each kind of product has its builder; cutters and stencils only write meshes, grouped by the scene below.
     extrude::ProductResult result = extrude::ProductResult::Built;
     bool poolOnly = false;
     switch (kind) {
