@@ -37,16 +37,16 @@ void softDelete(SR3DsceneModel& m)
 
 void SR3DsceneModelGroup::groupSelections(unsigned tabRef)
 {
-    // 1.
+    // Grouping needs two selected models.
     if (countSelected(models) < 2)
         return;
-    // 2.
+    // The group's pivot is the centre of the selection's box.
     bbox3d selection;
     for (SR3DsceneModel& m : models)
         if (m.selected)
             m.getSelectedBBox(selection, modelMatrix, true, false);
     const CIwFVec3 p = boxutil::pivot(selection);
-    // 3-4. The group is built and appended before any source is touched, so running out of memory
+    // The group is built and appended before any source is touched, so running out of memory
     // leaves the list as it was.
     SR3DsceneModel group;
     try {
@@ -71,7 +71,7 @@ void SR3DsceneModelGroup::groupSelections(unsigned tabRef)
     for (size_t i = 0; i < end; ++i)
         if (ifModelSelected(models[i]))
             softDelete(models[i]);
-    // 5.
+    // The list's box follows its models.
     rebuildBox(*this);
 }
 
@@ -105,14 +105,14 @@ int SR3DsceneModelGroup::ungroupSelections(SR3DmeshPool* pool)
 {
     const size_t count = models.size();
     for (size_t i = 0; i < count; ++i) {
-        // 1. Appending moves the list's storage, so the work is done on a copy.
+        // Appending moves the list's storage, so the work is done on a copy.
         const SR3DsceneModel& source = models[i];
         if (!ifModelSelected(source) || source.weldedGroup || !(source.isGroup() || source.isText()))
             continue;
         SR3DsceneModel g = source;
-        if (g.isText()) {  // 2.
+        if (g.isText()) {  // A text model falls apart into its letters.
             ungroupText(pool, g);
-        } else {  // 3.
+        } else {  // A group's children take its place, each placed as it was.
             for (const SR3DsceneModel& child : g.children) {
                 SR3DsceneModel part = child;
                 part.selected = 1;
@@ -127,7 +127,7 @@ int SR3DsceneModelGroup::ungroupSelections(SR3DmeshPool* pool)
                 append(part);
             }
         }
-        // 4.
+        // The source is deleted softly, so an undo can bring it back.
         models[i].deleted = 1;
     }
     return 0;
@@ -138,19 +138,19 @@ void SR3DsceneModelGroup::ungroupText(SR3DmeshPool* pool, SR3DsceneModel& text)
     if (!pool)
         return;
     for (const SR3Dmesh& letter : text.text.letters) {
-        // 1.
+        // Each letter becomes a pool mesh.
         if (!pool->appendMesh(letter)) {
             SDL_Log("Not enough memory to ungroup a text");
             return;
         }
-        // 2-3.
+        // And a selected mesh model where the text was, in its colour.
         SR3DsceneModel part;
         part.newMesh(unsigned(pool->meshList.size() - 1), pool);
         part.selected = 1;
         part.modelMatrix = CIwFMat::g_Identity * text.modelMatrix;
         part.calcBounds(nullptr, CIwFMat::g_Identity);
         part.material.ambient = text.material.ambient;
-        // 4.
+        // It joins the list.
         try {
             models.push_back(part);
         } catch (const std::bad_alloc&) {

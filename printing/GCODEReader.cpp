@@ -100,10 +100,10 @@ bool hasWidth(const CIwFVec3& p, const CIwFVec3& c)
 
 bool XYZabs(std::string_view line, CIwFVec3& position)
 {
-    // 1.
+    // A line too short for a command and a coordinate moves nothing.
     if (line.size() < 3)
         return false;
-    // 2-3. The first two characters are the command.
+    // The first two characters are the command.
     bool foundXY = false;
     int axis = -1;
     std::size_t numberStart = 0;
@@ -129,7 +129,7 @@ bool XYZabs(std::string_view line, CIwFVec3& position)
     }
     if (axis >= 0)
         store(line.size());
-    // 4.
+    // Only a line that names X or Y is a move.
     return foundXY;
 }
 
@@ -147,11 +147,11 @@ GCODEReader::GCODEReader(std::shared_ptr<GCODEModelsContainer> container)
 
 void GCODEReader::readGCODEFile(const char* path)
 {
-    // 1.
+    // A file that does not open leaves the models empty.
     input.reset(path ? std::fopen(path, "rb") : nullptr);
     if (!input)
         return;
-    // 2-6.
+    // The file is read and timed, and the models marked loaded.
     SDL_Log("Loading GCode file");
     std::uint64_t start = r3aTimerGetUST();
     processGCODEData();
@@ -162,10 +162,10 @@ void GCODEReader::readGCODEFile(const char* path)
 
 void GCODEReader::processGCODEData()
 {
-    // 1.
+    // The first chunk of strands.
     models->chunks.emplace_back();
     chunkVertexCount = 0;
-    // 2-3. A file larger than one block is split into lines and read ahead by worker threads,
+    // A file larger than one block is split into lines and read ahead by worker threads,
     // which also build its strands; a smaller one is read here.
     std::vector<char> first(kBlockSize);
     std::size_t got = input ? std::fread(first.data(), 1, first.size(), input.get()) : 0;
@@ -185,7 +185,7 @@ void GCODEReader::processGCODEData()
     } else {
         lines = readHere(first, got);
     }
-    // 4.
+    // The line count, and the strands' colours by speed.
     models->lineCount = lines;
     if (helpers)
         helpers->calcColours(models->chunks);
@@ -324,7 +324,7 @@ void GCODEReader::G0pretty(unsigned)
         applyMove(words);
         return;
     }
-    // 1-3.
+    // A line the word reader cannot take is scanned for its coordinates and feed rate.
     previousPosition = currentPosition;
     if (relativeMode)
         XYZrel(currentLine, currentPosition);
@@ -336,7 +336,7 @@ void GCODEReader::G0pretty(unsigned)
 
 void GCODEReader::applyMove(const GCODEMoveWords& words)
 {
-    // 1-3.
+    // The position before, the new one and the feed rate.
     previousPosition = currentPosition;
     words.applyTo(currentPosition, feedRate, relativeMode);
     finishMove(words.prints());
@@ -344,10 +344,10 @@ void GCODEReader::applyMove(const GCODEMoveWords& words)
 
 void GCODEReader::finishMove(bool prints)
 {
-    // 4.
+    // A printing move lays a strand.
     if (prints)
         appendStrand(previousPosition, currentPosition);
-    // 5. Before the first F word there is no speed to time a move by.
+    // Before the first F word there is no speed to time a move by.
     float seconds = feedRate > 0.0f ? calculateMagnitude(currentPosition - previousPosition) / (feedRate / 60.0f) : 0.0f;
     if (std::isfinite(seconds))
         models->totalTime += static_cast<double>(seconds);
@@ -359,7 +359,7 @@ void GCODEReader::appendStrand(const CIwFVec3& p, const CIwFVec3& c)
     // have no width direction and only NaN corners.
     if (!hasWidth(p, c))
         return;
-    // 4.1-4.2.
+    // The speed range grows; a full chunk starts a new one.
     updateSpeed(feedRate);
     if (chunkVertexCount >= GCODEModel::kMaxVertices) {
         if (workers)
@@ -368,7 +368,7 @@ void GCODEReader::appendStrand(const CIwFVec3& p, const CIwFVec3& c)
             models->chunks.emplace_back();
         chunkVertexCount = 0;
     }
-    // 4.3-4.6.
+    // Every strand is ten vertices, built here or by a worker.
     chunkVertexCount += 10;
     models->totalVertexCount += 10;
     if (workers)
@@ -384,7 +384,7 @@ void GCODEReader::addStrand(GCODEModel& chunk, const GCODEStrandMove& move)
     float dx = c.x - p.x;
     float dy = c.y - p.y;
     float length = std::sqrt(dx * dx + dy * dy);
-    // 4.3.
+    // The strand is a ridge over the move: its top at the strand's height, its feet half a width to either side.
     float sx = kStrandHalfWidth * dy / length;
     float sy = kStrandHalfWidth * dx / length;
     const CIwFVec3 v[10] = {
@@ -394,9 +394,9 @@ void GCODEReader::addStrand(GCODEModel& chunk, const GCODEStrandMove& move)
         { c.x, c.y, c.z + kStrandHeight },
     };
     chunk.vertices.insert(chunk.vertices.end(), std::begin(v), std::end(v));
-    // 4.5.
+    // Every vertex carries the move's speed, which colours it.
     chunk.speeds.insert(chunk.speeds.end(), 10, move.feedRate);
-    // 4.6.
+    // Normals: up on the ridge and the ends, averaged over the faces on each side.
     CIwFVec3 n1 = unitNormal(v[1], v[2], v[3]);
     CIwFVec3 n2 = unitNormal(v[3], v[4], v[5]);
     CIwFVec3 n3 = unitNormal(v[1], v[6], v[5]);

@@ -32,12 +32,12 @@ void SelectionList::showIcon(Widget* item, Texture* icon)
 
 Widget* SelectionList::addItem(const char* name, const char* text, bool textIsKey, void* data)
 {
-    // 1.
+    // A copy of the item template, or a plain label.
     std::shared_ptr<Widget> item = itemTemplate ? itemTemplate->clone() : std::make_shared<TextLabel>();
-    // 2.
+    // The copy's normal style is the template itself.
     if (item->styles)
         item->styles->normal = itemTemplate;
-    // 3.
+    // A simple item is its own label; a composite one shows the "off" icon and holds a label named "label".
     TextLabel* label = nullptr;
     if (simpleItems || !dynamic_cast<Container*>(item.get())) {
         label = dynamic_cast<TextLabel*>(item.get());
@@ -48,7 +48,7 @@ Widget* SelectionList::addItem(const char* name, const char* text, bool textIsKe
         if (c->childrenTouch)
             c->addListener(EventCode::Press, &SelectionList::onItemTouch, this);
     }
-    // 4. An item without a label still joins the list: it carries its name and data.
+    // An item without a label still joins the list: it carries its name and data.
     item->name = name ? name : "";
     if (label) {
         if (textIsKey)
@@ -56,7 +56,7 @@ Widget* SelectionList::addItem(const char* name, const char* text, bool textIsKe
         else
             label->setText(text ? text : "");
     }
-    // 5.
+    // The item carries its data and joins the list.
     item->userData = data;
     addChild(item);
     return item.get();
@@ -76,21 +76,21 @@ void SelectionList::restyleUnselected(Widget* item)
 
 bool SelectionList::selectItem(const char* name, bool fromTouch)
 {
-    // 1.
+    // The previous selection goes back to the unselected look.
     if (selectedItem)
         restyleUnselected(selectedItem.get());
-    // 2.
+    // No name clears the selection.
     if (!name || !*name) {
         selectedItem.reset();
         return true;
     }
-    // 3.
+    // The named item becomes the selection.
     selectedItem = findWidgetByName(name);
     if (!selectedItem)
         return false;
-    // 4.
+    // It shows the "on" icon.
     showIcon(selectedItem.get(), iconOn);
-    // 5.
+    // And takes the selected template's look.
     if (selectedItemTemplate) {
         Widget& item = *selectedItem;
         bool styleCopy = true;

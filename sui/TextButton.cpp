@@ -32,24 +32,25 @@ void TextButton::setText(const char* s)
 bool TextButton::calculateSize(int flags)
 {
     (void)flags;
-    // 1.
+    // A button limited in lines starts its shown text from the whole text.
     if (maxLines != 0)
         displayText = text;
-    // 2.
+    // The text starts inside the padding.
     textOffset.x = padding.start(false, size);
     textOffset.y = padding.start(true, size);
-    // 3.
+    // A set size leaves the text the room inside the padding.
     if (size.x >= 0)
         textSize.x = size.x - textOffset.x - padding.end(false, kZero);
     if (size.y >= 0)
         textSize.y = size.y - textOffset.y - padding.end(true, kZero);
-    // 4. Measure in the text's own frame: a quarter turn swaps the axes.
+    // Measure in the text's own frame: a quarter turn swaps the axes.
     const bool odd = (rotation & 1) != 0;
     if (odd) {
         std::swap(textSize.x, textSize.y);
         std::swap(widthUnit, heightUnit);
     }
-    // 5.
+    // Wrapped or multi-line text is measured in its room; a single line is measured against the screen's width and
+    // keeps its room.
     std::string& measured = displayText.empty() ? text : displayText;
     if (wordWrap || widthUnit == Unit::Content || maxLines != 1) {
         TextLabel::autoSize(measured, textSize, maxLines);
@@ -61,22 +62,22 @@ bool TextButton::calculateSize(int flags)
         textSize.y = box.y;
         textSize.x = keepX;
     }
-    // 6.
+    // Back to the button's frame.
     if (odd) {
         std::swap(textSize.x, textSize.y);
         std::swap(widthUnit, heightUnit);
     }
-    // 7.
+    // Sizes that follow the content take the text's.
     autoSize();
-    // 8.
+    // Set sizes give the text all the room inside the padding.
     if (widthUnit != Unit::Content && (wordWrap || maxLines != 1))
         textSize.x = size.x - textOffset.x - padding.end(false, size);
     if (heightUnit != Unit::Content)
         textSize.y = size.y - textOffset.y - padding.end(true, size);
-    // 9.
+    // A button limited in lines cuts its shown text to the room.
     if (maxLines != 0 && widthUnit != Unit::Content && heightUnit != Unit::Content && font)
         font->calculateSize(displayText, fontSize, textSize, static_cast<int>(maxLines));
-    // 10.
+    // The size is known once both sides are.
     return size.x >= 0 && size.y >= 0;
 }
 
