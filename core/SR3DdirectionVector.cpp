@@ -17,7 +17,7 @@ void SR3DdirectionVector::calcFromPyramid(const std::vector<CIwFVec3>& pts)
     if (pts.size() != 5)
         return;
 
-    // 1. The apex is the point farthest from all others; on equal sums the earlier one.
+    // The apex is the point farthest from all others; on equal sums the earlier one.
     size_t apex = 0;
     float best = -1.0f;
     for (size_t i = 0; i < 5; ++i) {
@@ -35,11 +35,11 @@ void SR3DdirectionVector::calcFromPyramid(const std::vector<CIwFVec3>& pts)
         if (i != apex)
             b[k++] = pts[i];
 
-    // 2. and 3.
+    // The origin is the centre of the base; the direction points at the apex.
     origin = (b[0] + b[1] + b[2] + b[3]) / 4.0f;
     direction = unitTowards(origin, pts[apex]);
 
-    // 4. The base point diagonal to b0; the other two are its neighbours.
+    // The base point diagonal to b0; the other two are its neighbours.
     const float d1 = u3d::distanceBetween(b[0], b[1]);
     const float d2 = u3d::distanceBetween(b[0], b[2]);
     const float d3 = u3d::distanceBetween(b[0], b[3]);
@@ -55,7 +55,7 @@ void SR3DdirectionVector::calcFromPyramid(const std::vector<CIwFVec3>& pts)
         second = 2;
     }
 
-    // 5.
+    // The axes point at the middles of the base's two sides from b0.
     axis1 = unitTowards(origin, (b[0] + b[first]) / 2.0f);
     axis2 = unitTowards(origin, (b[0] + b[second]) / 2.0f);
 }

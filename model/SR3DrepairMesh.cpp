@@ -57,18 +57,18 @@ uint32_t weld(Set& set, Key key, uint32_t& next)
 void SR3DrepairMesh::createIndicesFromTriangles(const std::vector<float>& corners, std::vector<float>& vertices,
                                                 std::vector<uint32_t>& indices, float tolerance)
 {
-    // 1.
+    // Corners closer than the tolerance snap to one grid point.
     const float r = 1.0f / tolerance;
     uint32_t next = 0;
     std::unordered_set<XyzVal, XyzHash> keys;
     keys.max_load_factor(1.0f);
-    // 2-3.
+    // Each corner is welded to the first vertex at its grid point, or becomes a new one.
     for (size_t c = 0; c + 2 < corners.size(); c += 3) {
         const XyzVal key { 0, snap(corners[c], tolerance, r), snap(corners[c + 1], tolerance, r),
                            snap(corners[c + 2], tolerance, r) };
         indices.push_back(weld(keys, key, next));
     }
-    // 4.
+    // The vertices in the order they were first met.
     vertices.assign(size_t(next) * 3, 0.0f);
     for (const XyzVal& key : keys) {
         vertices[size_t(key.index) * 3] = key.x;
@@ -106,7 +106,7 @@ int SR3DrepairMesh::findEdges(std::vector<uint32_t>& indices, EdgeTable& edges, 
     shared = 0;
     std::unordered_set<ijinds, ijHash> keys;
     keys.max_load_factor(1.0f);
-    // 1-2.
+    // Each triangle's sides, filed by the edge they lie on.
     for (size_t p = 0; p + 2 < indices.size(); p += 3) {
         const uint32_t t = uint32_t(p / 3);
         const size_t sides[3][2] = { { p, p + 1 }, { p + 1, p + 2 }, { p + 2, p } };
@@ -119,7 +119,7 @@ int SR3DrepairMesh::findEdges(std::vector<uint32_t>& indices, EdgeTable& edges, 
             edges[it->edge].insert(edges[it->edge].end(), { t, uint32_t(side[0]), uint32_t(side[1]) });
         }
     }
-    // 3-4.
+    // An edge with one side is open; with more than two it is shared by too many.
     int flags = 0;
     for (const std::vector<uint32_t>& entry : edges) {
         const size_t sidesOnEdge = entry.size() / 3;

@@ -173,14 +173,14 @@ bool SR3DsceneModel::createText(std::string newText, std::string fontName, std::
                                 int style, unsigned textColour, int newTabRef)
 {
     try {
-        // 1. The letters and their box.
+        // The letters and their box.
         tabRef = newTabRef;
         text.set(newText, fontName, fontFile, fontPath, style, textColour, true, unsigned(style));
-        // 2. A text model drawn in the text colour.
+        // A text model drawn in the text colour.
         modelType = TYPE_TEXT;
         material.ambient = textColour;
         modelBox = text.box;
-        // 3. The default weld connector at the bottom centre of the text.
+        // The default weld connector at the bottom centre of the text.
         snapPoint point;
         const uint32_t connectorColour = 0xff0000ff;
         point.name = std::to_string(connectorColour);
@@ -200,7 +200,7 @@ bool SR3DsceneModel::createText(std::string newText, std::string fontName, std::
         SDL_Log("Not enough memory to create text");
         return false;
     }
-    // 4.
+    // Its bounds follow the letters.
     calcBounds(nullptr, CIwFMat::g_Identity);
     return true;
 }

@@ -9,16 +9,15 @@
 
 bool SR3DsceneModelGroup::boolSelections(SR3DmeshPool* pool, int operation, unsigned colour)
 {
-    // 1.
     SDL_Log("*************** BOOLEAN CONVERSION *******************");
     bool done = false;
     try {
-        // 2.
+        // The operands are copies of the selected models, first to last.
         std::vector<SR3DsceneModel> operands;
         for (const SR3DsceneModel& m : models)
             if (ifModelSelected(m))
                 operands.push_back(m);
-        // 3.
+        // The kit combines them into one new pool mesh.
         done = SR3DmergeTriangles::booleanModels(operands, pool, operation, colour);
     } catch (const std::exception& e) {
         // Running out of memory while copying or flattening fails the request like any other
@@ -26,7 +25,7 @@ bool SR3DsceneModelGroup::boolSelections(SR3DmeshPool* pool, int operation, unsi
         SDL_Log("Boolean conversion: %s", e.what());
         done = false;
     }
-    // 4.
+    // A failure changes nothing; a result replaces the operands.
     if (!done) {
         SDL_Log("*************** ERROR IN BOOLEAN CONVERSION *******************");
         return false;

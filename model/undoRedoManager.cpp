@@ -263,10 +263,9 @@ void undoRedoManager::purgeTail(SR3DsceneModelGroup& models)
 void undoRedoManager::commit(SR3DsceneModelGroup& models)
 {
     if (size_t(cursor) < records.size()) {
-        // 1.1-1.2.
+        // A new record after undos drops the records that could have been redone.
         purgeTail(models);
         captureSelection(models, working.selectionBefore);
-        // 1.3.
         records.resize(size_t(cursor));
     }
     records.push_back(working);
@@ -377,18 +376,18 @@ void undoRedoManager::logUndoMaterial(SR3DsceneModelGroup& models, SR3Dmaterial&
 
 void undoRedoManager::undo(SR3DsceneModelGroup& models, unsigned sceneId, SR3DmeshPool* pool)
 {
-    // 1-2.
+    // Nothing to undo before the first record.
     if (cursor < 1)
         return;
     changed = true;
-    // 3. A replaced shape undoes together with the deletion logged just before it.
+    // A replaced shape undoes together with the deletion logged just before it.
     if (records[size_t(cursor) - 1].type == undoredo::REPLACE_SHAPE) {
         records[size_t(--cursor)].undo(models, sceneId, pool);
         if (cursor > 0)
             records[size_t(--cursor)].undo(models, sceneId, pool);
         return;
     }
-    // 4.
+    // The record before the cursor is undone.
     undoredo& record = records[size_t(--cursor)];
     record.undo(models, sceneId, pool);
     // A boolean request logs its group record first and is undone when it fails; the record
@@ -399,12 +398,12 @@ void undoRedoManager::undo(SR3DsceneModelGroup& models, unsigned sceneId, SR3Dme
 
 void undoRedoManager::redo(SR3DsceneModelGroup& models, unsigned sceneId, SR3DmeshPool* pool)
 {
-    // 1-2.
+    // Nothing to redo after the last record.
     if (size_t(cursor) >= records.size())
         return;
     changed = true;
     records[size_t(cursor++)].redo(models, sceneId, pool);
-    // 3.
+    // A replaced shape redoes together with the deletion logged just before it.
     if (size_t(cursor) < records.size() && records[size_t(cursor)].type == undoredo::REPLACE_SHAPE)
         records[size_t(cursor++)].redo(models, sceneId, pool);
 }

@@ -108,13 +108,13 @@ std::string startGcodeFor(const PSAPrinter& printer)
 
 std::string AdvancedPrintProfile::toString(PSAPrinter* printer)
 {
-    // 1-2. No printer counts as the plain one.
+    // The start G-code for the printer; no printer counts as the plain one.
     std::string start = startGcodeFor(printer ? *printer : PSAPrinter());
     if (rapidjson::Value* setting = findSetting({ "machine_settings", "machine_start_gcode" }))
         setting->SetString(start.c_str(), static_cast<rapidjson::SizeType>(start.size()), document.GetAllocator());
-    // 3.
+    // The first layer's temperature.
     std::string temperature = firstLayerTemperature(*this);
-    // 4-5. Every marker of the whole text, end G-code included; the document keeps its own.
+    // It replaces every marker of the whole text, end G-code included; the document keeps its own.
     std::string text = toString();
     const std::size_t markerLength = std::char_traits<char>::length(kMarker);
     for (std::size_t at = text.find(kMarker); at != std::string::npos;

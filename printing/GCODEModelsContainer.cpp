@@ -7,16 +7,16 @@
 
 unsigned GCODEModelsContainer::draw(float percent)
 {
-    // 1-3.
+    // Nothing is drawn before loading ends, while the reader holds the lock, or at no progress.
     if (!loaded)
         return 0;
     std::unique_lock<std::mutex> guard(lock, std::try_to_lock);
     if (!guard.owns_lock() || !(percent > 0.0f))
         return 0;
-    // 4.
+    // The share of all vertices the progress stands for.
     float share = static_cast<float>(totalVertexCount) * std::min(percent, 100.0f) / 100.0f;
     unsigned limit = static_cast<unsigned>(share);
-    // 5. A limit inside a strand draws part of its strip.
+    // A limit inside a strand draws part of its strip.
     unsigned drawn = 0;
     for (const GCODEModel& chunk : chunks) {
         unsigned count = static_cast<unsigned>(chunk.vertices.size());

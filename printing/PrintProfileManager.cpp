@@ -10,10 +10,10 @@
 
 PrintProfileManager::PrintProfileManager()
 {
-    // 1. The folder ends in "/": file paths are the folder, the name and the extension.
+    // The folder ends in "/": file paths are the folder, the name and the extension.
     m_userFolder = futils::getAppDataPath(true) + "/Corvantis/Tarnivelle 3D/customProfiles/";
     m_defaultFolder = resources::getFullPath("cura json files/default/");
-    // 2-4.
+    // The shipped profiles, then the user's, then old profiles not yet converted.
     loadDefaultProfiles();
     loadUserProfiles();
     loadOldProfiles();

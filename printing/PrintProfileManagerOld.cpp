@@ -97,18 +97,18 @@ void applyOldProfileLine(AdvancedPrintProfile& profile, const std::string& line)
 
 void PrintProfileManager::loadOldProfiles()
 {
-    // 1-2.
+    // The user's folder, made when missing, and the old profiles in it.
     futils::makeDirectory(m_userFolder);
     std::vector<std::string> names;
     futils::getDirectoryList(m_userFolder, names, ".ini", true);
-    // 3.
+    // Each one is converted.
     for (const std::string& name : names)
         convertOldProfile(name);
 }
 
 void PrintProfileManager::convertOldProfile(const std::string& name)
 {
-    // 3.2. Converted once: afterwards its JSON file is loaded first and takes the name.
+    // Converted once: afterwards its JSON file is loaded first and takes the name.
     if (m_profiles.count(name))
         return;
     AdvancedPrintProfile* standard = getAdvancedProfile(kStandardProfile);
@@ -118,16 +118,16 @@ void PrintProfileManager::convertOldProfile(const std::string& name)
     }
     if (!filesystem::is_safe_component(name))
         return;
-    // 3.3.
+    // A copy of the standard profile under the old name.
     auto profile = std::make_unique<AdvancedPrintProfile>(name, standard->toString());
     profile->isUser = true;
     AdvancedPrintProfile& converted = *profile;
     m_profiles[name] = std::move(profile);
-    // 3.1, 3.4-3.5. A last line without a line feed counts too; a carriage return stays on
-    // the value, where the number reading stops.
+    // Each line of the old file sets its value. A last line without a line feed counts too; a
+    // carriage return stays on the value, where the number reading stops.
     std::ifstream in(m_userFolder + name + ".ini", std::ios::binary);
     for (std::string line; in && std::getline(in, line);)
         applyOldProfileLine(converted, line);
-    // 3.6.
+    // The profiles are saved with the new one.
     saveProfiles();
 }

@@ -28,24 +28,24 @@ std::string stringMember(const rapidjson::Value& object, const char* name)
 
 PrinterManager::PrinterManager()
 {
-    // 2-3. Where the printer store and the predefined printers live.
+    // Where the printer store and the predefined printers live.
     filesystem::path store = filesystem::path(futils::getAppDataPath(false)) / "Corvantis"
         / "Tarnivelle 3D" / "printerStore";
     m_printerStorePath = store.str('/');
     m_predefinedPrintersPath
         = filesystem::path(resources::getFullPath("PreDefinedPrinters")).str('/');
 
-    // 4. The user's printers, then the models offered when adding one.
+    // The user's printers, then the models offered when adding one.
     loadPrinterStore();
     loadPredefinedData();
 
-    // 5-6. The placeholder stands in until the agent reports a printer.
+    // The placeholder stands in until the agent reports a printer.
     m_printers[kPlaceholderKey] = getEmptyTemplate("Kovo", "Disconnected");
     m_selectedPrinterKey = kPlaceholderKey;
     m_newestAgentPrinterKey = kPlaceholderKey;
     m_pollSlot = 0;
 
-    // 7-8.
+    // Printers are polled on a timer; the agent is checked at once.
     m_pollTimer = SDL_AddTimer(kPollIntervalMs, reqestUpdateTimerCallback, this);
     nextAgentCheck = std::time(nullptr);
 }

@@ -20,7 +20,7 @@ std::int32_t truncatedTemperature(float temperature)
 int PrinterManager::sendCommand(const PSAPrinter& printer, const std::string& command,
                                 const std::string& jobuuid, const std::string& data, const std::string& status)
 {
-    // 1.
+    // The request for the agent, addressed to the printer's serial code.
     PSALink::PSALinkCommand request;
     request.command = command;
     request.jobuuid = jobuuid;
@@ -34,12 +34,12 @@ int PrinterManager::sendCommand(const PSAPrinter& printer, const std::string& co
         return m_link.queCommand(request);
     }
     m_lastCommandError.clear();
-    // 2. The cards show the new state before the agent's next status reply confirms it.
+    // The cards show the new state before the agent's next status reply confirms it.
     {
         std::lock_guard<std::recursive_mutex> lock(m_printerLock);
         m_printers[printer.key()].printerstatus = status;
     }
-    // 3-4.
+    // The status is stamped, and the request queued for the agent.
     statusStamp = std::time(nullptr);
     return m_link.queCommand(request);
 }

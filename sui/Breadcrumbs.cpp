@@ -76,7 +76,7 @@ void Breadcrumbs::select(size_t position, bool fromTouch)
 {
     if (position >= children.size())
         return;
-    // 1.
+    // The old crumb goes back to the item look and can be touched again.
     if (selectedIt < children.size() && children[selectedIt]) {
         Widget& old = *children[selectedIt];
         if (old.styles)
@@ -85,10 +85,10 @@ void Breadcrumbs::select(size_t position, bool fromTouch)
             old.copyStyleFrom(itemTemplate.get());
         old.touchEnabled = true;
     }
-    // 2.
+    // The new selection; the path is worked out again when asked.
     selectedIt = position;
     path.clear();
-    // 3.
+    // The selected crumb takes the selected look and cannot be touched.
     Widget& crumb = *children[position];
     bool copy = true;
     if (crumb.styles && crumb.styles->normal && crumb.styles->normal == itemTemplate) {
@@ -112,21 +112,21 @@ bool Breadcrumbs::goToSub(const char* text, void* data)
 {
     const std::string t = text ? text : "";
     if (children.empty()) {
-        // 1.
+        // The first level starts with the root crumb.
         initRoot();
         appendSeparator();
     } else if (selectedIt == lastIt) {
-        // 2.
+        // Going deeper from the last crumb adds a separator.
         appendSeparator();
     } else {
-        // 3. The crumb after the selection is reused when it already names this level.
+        // The crumb after the selection is reused when it already names this level.
         if (selectedIt + 2 < children.size() && textOf(children[selectedIt + 2].get()) == t) {
             select(selectedIt + 2, false);
             return false;
         }
         removeAfter(selectedIt + 1);
     }
-    // 4.
+    // The new crumb, selected and last.
     std::shared_ptr<Widget> crumb = newCrumb(t.c_str());
     crumb->userData = data;
     addChild(crumb);

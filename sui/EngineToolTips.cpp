@@ -14,15 +14,15 @@ void Engine::setToolTipWidget(const std::shared_ptr<Widget>& widget)
 
 void Engine::setToolTipTime(uint64_t time, Screen* screen)
 {
-    // 1.
+    // The time the tip is due.
     toolTipTime = time;
-    // 2.
+    // A default label when the application set none.
     if (!toolTipLabel) {
         toolTipLabel = std::make_shared<DefaultToolTip>();
         // Hidden until its first tip: an empty label on screen would count as a tip being shown.
         toolTipLabel->visibility = Collapsed;
     }
-    // 3. The label goes last, so it is drawn above everything else of the screen.
+    // The label goes last, so it is drawn above everything else of the screen.
     if (screen) {
         if (toolTipLabel->parent && toolTipLabel->parent != screen)
             if (auto* old = dynamic_cast<Container*>(toolTipLabel->parent))
@@ -31,7 +31,7 @@ void Engine::setToolTipTime(uint64_t time, Screen* screen)
     } else if (!toolTipLabel->parent && currentScreen) {
         currentScreen->addChild(toolTipLabel);
     }
-    // 4.
+    // Clearing the time redraws the screen that shows the label.
     if (time == 0)
         for (Widget* w = toolTipLabel->parent; w; w = w->parent)
             if (auto* s = dynamic_cast<Screen*>(w)) {
@@ -42,9 +42,9 @@ void Engine::setToolTipTime(uint64_t time, Screen* screen)
 
 void Engine::showToolTip(const char* text, float x, float y, bool fade)
 {
-    // 1.
+    // The label is ready and the screen redrawn.
     setToolTipTime(0, nullptr);
-    // 2.
+    // The label overlaps the screen just below the point, fully opaque, with the text translated.
     TextLabel& label = *toolTipLabel;
     label.margins.left = x;
     label.margins.leftUnit = Unit::Px;
@@ -53,7 +53,7 @@ void Engine::showToolTip(const char* text, float x, float y, bool fade)
     label.alpha = 1.0f;
     label.visibility = Overlapping;
     label.setTextKey(text);
-    // 3.
+    // A fading tip fades in again from nothing.
     if (fade) {
         if (toolTipTween)
             toolTipTween->Cancel();

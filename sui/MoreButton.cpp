@@ -17,20 +17,20 @@ MoreButton::~MoreButton() = default;
 void MoreButton::update()
 {
     Image::update();
-    // 1.
+    // Nothing is hidden until the row is measured.
     firstHidden.reset();
     float reserved = 0;
     auto* P = dynamic_cast<Container*>(parent);
     if (!P)
         return;
-    // 2.
+    // The popup opens at this button.
     if (auto* o = dynamic_cast<Overlay*>(popup.get()); o && !o->anchor)
         o->anchor = P->getChildPtr(this);
-    // 3.
+    // Children that do not fit are hidden; the first of them is remembered.
     updateChildrenVisibility(P, reserved);
     std::shared_ptr<Widget> expanded;
     if (firstHidden) {
-        // 4.
+        // A container that can expand shows as many of its own children as fit.
         auto* c = dynamic_cast<Container*>(firstHidden.get());
         if (canExpand && c && canExpand(c)) {
             std::shared_ptr<Widget> container = firstHidden;
@@ -41,17 +41,17 @@ void MoreButton::update()
         visibility = Visible;
         pos = firstHidden->pos;
     } else {
-        // 5. Keeps its space, so the row does not jump when it comes back.
+        // Keeps its space, so the row does not jump when it comes back.
         visibility = Hidden;
     }
-    // 6.
+    // A container no longer expanded shows all its children again.
     if (expandedContainer != expanded) {
         if (auto* old = dynamic_cast<Container*>(expandedContainer.get()))
             for (auto& ch : old->children)
                 ch->visibility = Visible;
         expandedContainer = expanded;
     }
-    // 7.
+    // The popup closes when the row changes size.
     if (P->size.x != lastParentSize.x || P->size.y != lastParentSize.y) {
         if (popup && popup->parent)
             engine().hidePopup();

@@ -35,14 +35,14 @@ void NumberField::init()
 {
     if (input)
         return;
-    // 1.
+    // The text part shows the value and reports edits.
     input = dynamic_cast<TextField*>(findWidgetByName("input").get());
     if (!input)
         return;  // without its text part the field cannot show a value
     updateTextField();
     input->addListener(EventCode::FocusLost, &NumberField::onInputChanged, this);
     input->addListener(EventCode::KeyDown, &NumberField::onInputChanged, this);
-    // 2.
+    // The arrows, here or in the last container holding them.
     arrowUp = findWidgetByName("arrowUp").get();
     arrowDown = findWidgetByName("arrowDown").get();
     if (!arrowUp) {
@@ -56,13 +56,13 @@ void NumberField::init()
                 break;
         }
     }
-    // 3.
+    // The slider, if the field has one.
     slider = dynamic_cast<Slider*>(findWidgetByName("slider").get());
-    // 4.
+    // The arrows step the value.
     for (Widget* a : { arrowUp, arrowDown })
         if (a)
             a->addListener(EventCode::Press, &NumberField::listener, this);
-    // 5.
+    // The slider follows the value and its range.
     if (slider) {
         slider->addListener(EventCode::Action, &NumberField::onSliderAction, this);
         slider->setValue(value);
@@ -70,7 +70,7 @@ void NumberField::init()
         slider->setMaxValue(maxValue);
         applySliderRule();
     }
-    // 6.
+    // The unit's label.
     unitLabel = findWidgetByName("unitLabel").get();
 }
 

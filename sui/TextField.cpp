@@ -68,18 +68,18 @@ TextField::~TextField() { stopBlinking(); }
 
 int TextField::insertText(std::string t)
 {
-    // 1.
+    // A read-only field takes nothing.
     if (readOnly)
         return 0;
-    // 2.
+    // The input filter may change or refuse the text.
     if (inputFilter && (!inputFilter(t) || t.empty()))
         return 0;
-    // 3.
+    // A number field takes digits only.
     if (inputType == Number && !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
-    // 4.
+    // Typing replaces the selection.
     editSelection(false, true);
-    // 5.
+    // A field with a maximum length takes what fits, cut at a character.
     int n = charCount(t);
     if (maxLength != 0) {
         int room = static_cast<int>(maxLength) - textLength;
@@ -90,19 +90,19 @@ int TextField::insertText(std::string t)
             n = room;
         }
     }
-    // 6.
+    // The text goes in at the caret.
     if (caretPos >= textLength)
         text += t;
     else
         text.insert(static_cast<size_t>(byteOffset(text, std::max(caretPos, 0))), t);
     cache.reset();
-    // 7.
+    // The caret follows it and the selection collapses there.
     textLength += n;
     caretPos += n;
     selectionAnchor = caretPos;
     caretMoved = true;
     selectAllOnRelease = false;
-    // 8.
+    // Listeners hear of the change.
     onChange();
     return n;
 }

@@ -12,8 +12,8 @@ class SceneModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pool.appendMesh(modeltest::cube({ 0, 0, 0 }, { 1, 1, 1 }));  // 0
-        pool.appendMesh(modeltest::cube({ 0, 0, 0 }, { 2, 2, 2 }));  // 1
+        pool.appendMesh(modeltest::cube({ 0, 0, 0 }, { 1, 1, 1 }));  // mesh 0
+        pool.appendMesh(modeltest::cube({ 0, 0, 0 }, { 2, 2, 2 }));  // mesh 1
     }
     SR3DsceneModel meshModel(unsigned index, CIwFVec3 at = {})
     {
