@@ -103,7 +103,11 @@ void undoredo::accumMatrix(CIwFMat& m, SR3DsceneModelGroup& models)
     transform = transform * m;
 }
 
-void undoredo::floor(SR3DsceneModelGroup& models) { models.getTranslationsSelected(positions); }
+void undoredo::floor(SR3DsceneModelGroup& models)
+{
+    models.getTranslationsSelected(positions);
+    positionsAfter.clear();
+}
 
 size_t undoredo::reach() const
 {
@@ -237,7 +241,13 @@ void undoredo::redo(SR3DsceneModelGroup& models, unsigned, SR3DmeshPool* pool)
         models.setUndoSelections(selectionBefore);
         models.changeSelectedColour(newMaterial.ambient);
         break;
-    case FLOOR: models.setUndoSelections(selectionBefore); models.floorSelections(pool); break;
+    case FLOOR:
+        models.setUndoSelections(selectionBefore);
+        if (positionsAfter.empty())
+            models.floorSelections(pool);
+        else
+            models.unTranslateSelected(positionsAfter);
+        break;
     case TRANSFORM: models.setUndoSelections(selectionBefore); setMatricesAndBounds(models, matricesAfter); break;
     case ADD_TO_GROUP:
         models.setUndoSelections(selectionBefore);
@@ -372,6 +382,13 @@ void undoRedoManager::logUndoMaterial(SR3DsceneModelGroup& models, SR3Dmaterial&
     working.started = false;
     commit(models);
     ++cursor;
+}
+
+void undoRedoManager::postLogUndoTranslations(SR3DsceneModelGroup& models)
+{
+    if (cursor < 1 || size_t(cursor) > records.size() || records[size_t(cursor) - 1].type != undoredo::FLOOR)
+        return;
+    models.getTranslationsSelected(records[size_t(cursor) - 1].positionsAfter);
 }
 
 void undoRedoManager::undo(SR3DsceneModelGroup& models, unsigned sceneId, SR3DmeshPool* pool)

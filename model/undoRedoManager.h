@@ -24,6 +24,9 @@ public:
     std::vector<bool> selectionBefore;
     std::vector<SR3Dmaterial> oldMaterials;
     std::vector<CIwFVec3> positions;
+    // Of a floor-type step that moved its models somewhere other than onto the bed (align, centre):
+    // where redo puts them. Empty for a plain drop to the bed.
+    std::vector<CIwFVec3> positionsAfter;
     std::vector<CIwFMat> matricesBefore;
     std::vector<CIwFMat> matricesAfter;
     std::vector<uint32_t> vertexIndices;
@@ -91,6 +94,9 @@ public:
     void postLogSculpt(SR3DsceneModelGroup& models, std::vector<unsigned>& indices);
     void logUndoSnapWeld(SR3DsceneModelGroup& models, int a, int b, int c);
     void logUndoMaterial(SR3DsceneModelGroup& models, SR3Dmaterial& material);
+    // Completes the floor-type step just logged with the selected models' positions after their
+    // move, so that redo repeats that move instead of dropping them to the bed.
+    void postLogUndoTranslations(SR3DsceneModelGroup& models);
 
     void undo(SR3DsceneModelGroup& models, unsigned sceneId, SR3DmeshPool* pool);
     void redo(SR3DsceneModelGroup& models, unsigned sceneId, SR3DmeshPool* pool);

@@ -28,4 +28,10 @@ public:
     virtual std::string getUserEmail() = 0;
     // The file to open for a font (installed, or a cloud font of the account).
     virtual std::string getFontPath(const FontFileRef& font) = 0;
+    // The file of the best-matching known font by name and file, or empty.
+    virtual std::string getFontPath(const std::string& fontName, const std::string& fontFile) = 0;
+    // Replaces a placeholder font name by the face name of the same file; may rewrite both.
+    virtual void renameFontPlaceholder(std::string& fontName, std::string& fontFile) = 0;
+    // Shows the message that a boolean operation failed.
+    virtual void booleanErrorShow() = 0;
 };

@@ -259,7 +259,7 @@ public:
     // Intake
     // The largest uniform scale that fits the box on the bed (margin and brim kept free, the
     // height without margin); 1 for an empty box.
-    float calcScalingFactor(bbox3d& box);
+    float calcScalingFactor(bbox3d& box) override;
     // Stands the pool meshes [first, last) on y = 0 centred on the origin, with their box and snap
     // points, unless keepPosition.
     void recentreMeshes(bbox3d& box, SR3DmeshPool* from, unsigned first, unsigned last,
@@ -301,6 +301,73 @@ public:
                     const std::string& fontFile, int style);
     // The weight (4) and slant (8) bits taken from the font.
     static int setFontStyleFlags(int style, const FontFileRef& font);
+
+    // A flat relief of an image file as one new selected model, 1/10 unit per pixel, thickest where
+    // the image is darkest; one undo step. A missing file does nothing; an unreadable one is
+    // reported by the image loader. The meshes go into the scene's own pool.
+    void createImageMesh(SR3DmeshPool* into, const std::string& path);
+
+    // Edit operations on the selection (the selected, non-deleted top-level models). Each is one
+    // undo step unless said otherwise.
+    // Selects or deselects every visible model; no undo step.
+    void selectAll(bool select);
+    // A mirrored copy of the selection beside it along one axis, on the negative side for side −1
+    // and the positive side for +1. The copies become the selection.
+    void mirrorX(float side);
+    void mirrorY(float side);
+    void mirrorZ(float side);
+    // A copy of the selection scaled by `scale` about `centre` and moved by `offset` (refused
+    // beyond 500 from the origin, when the copy stays where it was made).
+    void mirror(CIwFVec3 offset, CIwFVec3 scale, CIwFVec3 centre);
+    // Lines up two or more selected models with the selection's box along one axis: 0 the
+    // minimum, 1 the centre, 2 the maximum.
+    void alignX(unsigned mode);
+    void alignY(unsigned mode);
+    void alignZ(unsigned mode);
+    // Mirrors the selected models in place about the origin's plane of one axis.
+    void flipX();
+    void flipY();
+    void flipZ();
+    // Copies of the selection moved by `offset`; they become the selection. The creation step stays
+    // open so that a following drag joins it; duplicateUndo closes it at once.
+    void duplicate(CIwFVec3 offset);
+    void duplicateUndo(CIwFVec3 offset);
+    void rotateSelectionsX(float angle, CIwFVec3 centre);
+    void rotateSelectionsY(float angle, CIwFVec3 centre);
+    void rotateSelectionsZ(float angle, CIwFVec3 centre);
+    // Stands the selected models on the bed.
+    void floorSelections();
+    // Moves the selection over the bed's centre, keeping its height.
+    void centreSelections();
+    // Soft-deletes the selection, copying it into the clipboard when one is given.
+    void deleteSelections(std::vector<SR3DsceneModel>* clipboard);
+    void group();
+    void ungroup();
+    // The boolean of the selection: union; the first minus the rest; the rest minus the first;
+    // intersection. The sources are replaced by one new model; a failure shows the boolean-failed
+    // message and leaves models and selection as they were.
+    void boolUnion() { booleanMesh(0); }
+    void boolDiffA() { booleanMesh(1); }
+    void boolDiffB() { booleanMesh(2); }
+    void boolInter() { booleanMesh(3); }
+    void booleanMesh(int operation);
+    void undo();
+    void redo();
+    // Saves the selected models' colours before a colour preview, and puts them back.
+    void pushSelectedColours();
+    void popSelectedColours();
+    void changeSelectedColour(unsigned colour);
+    // Colours the first selected model green and the others red (the boolean preview).
+    void changeSelectedColour2();
+    // Edits of the one selected text model; nothing without exactly one. The font is remembered
+    // for new texts in any case.
+    void changeSelectedTextFont(const FontFileRef& font);
+    void changeSelectedText(std::string text);
+    // Replaces the style bits under `mask` by `bits`: justification (mask 3), bold 4, italic 8.
+    void changeSelectedTextStyle(unsigned mask, unsigned bits);
+    // Runs the command of a click released on a mirror arrow or align button of the edit box
+    // (touchId 20 to 34); false for every other id.
+    bool checkStaticEditControls();
 
     // Exports
     // The scene, or its selection, as OBJ; ".obj" is added unless the name ends in it in any case.
@@ -385,6 +452,14 @@ public:
 
 private:
     FontFileRef chooseTextFont(const FontFileRef* given) const;
+    // A creation step left open by duplicate becomes a step of its own before another one starts.
+    void closeOpenRecord();
+    void mirrorAlong(int axis, float side);
+    void alignAlong(int axis, unsigned mode);
+    void flipAlong(int axis);
+    // The one selected text model's text, font and style, or false without exactly one.
+    bool selectedTextFields(std::string& text, std::string& fontName, std::string& fontFile, int& style) const;
+    void editSelectedText(const std::string& text, int style);
     void notifyObjectsChanged();
     // Selects and appends the model and fits the edit box to it; false ("NoMemory" shown) when the
     // list refuses it.

@@ -147,8 +147,7 @@ int SRscene::onRelease(int id, bool click)
     const bool validModel = id >= 0 && size_t(id) < models.models.size();
     if (click) {
         // The mirror arrows and align buttons act on release and keep the selection.
-        const bool staticControl = touchId >= int(editBox3D::MIRROR_FIRST) && touchId <= int(editBox3D::ALIGN_LAST);
-        if (!staticControl) {
+        if (!checkStaticEditControls()) {
             if (validModel && tool != TOOL_SCULPT && shiftHeld) {
                 // Shift adds the model to the selection or takes it out.
                 SR3DsceneModel& model = models.models[size_t(id)];

@@ -3,6 +3,8 @@
 // the backdrop of a model kit, and copy and paste. Every addition selects the new model and fits
 // the edit box to it.
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include <SDL.h>
 
@@ -180,6 +182,32 @@ void SRscene::addModel(const SR3Dmesh& mesh)
         return;
     undoHistory.logUndo(undoredo::CREATE, models);
     notifyObjectsChanged();
+}
+
+void SRscene::createImageMesh(SR3DmeshPool*, const std::string& path)
+{
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(path, missing))
+        return;
+    // The pixels are needed only while the mesh is made; the texture goes when this returns.
+    CIwTexture texture;
+    texture.LoadFromFile(path.c_str());
+    if (!texture.HasTexels())
+        return;
+    // The generator takes 16-bit row pitches.
+    if (texture.GetPitch() > 0xffff) {
+        SDL_Log("Image relief: the image is too wide: %s", path.c_str());
+        return;
+    }
+    const unsigned width = texture.GetWidth();
+    const unsigned height = texture.GetHeight();
+    // A plate 0.7 thick under the picture, 3 at the darkest pixels.
+    const SR3Dmesh mesh = SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_FLAT, texture.GetTexelData(), width, height,
+                                                static_cast<unsigned short>(texture.GetPitch()),
+                                                texture.GetBytesPerPixel(), { 0, 0, 0 },
+                                                { float(width) / 10, 3.0f, float(height) / 10 }, createColour, 0.7f,
+                                                true);
+    addModel(mesh);
 }
 
 SR3Dmesh SRscene::createMeshFrom(std::vector<CIwFVec3>& vertices, std::vector<CIwFVec3>& normals,

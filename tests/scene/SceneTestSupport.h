@@ -3,6 +3,7 @@
 // What the scene tests share: a stand-in main screen that records what the scene asks of it, a clock
 // stepped by hand, and scenes of boxes in their own mesh pool.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/SRautoshape.h"
@@ -36,6 +37,16 @@ public:
     std::string getUserDataFolder() override { return dataFolder; }
     std::string getUserEmail() override { return email; }
     std::string getFontPath(const FontFileRef& font) override { return font.path; }
+    std::string getFontPath(const std::string&, const std::string& fontFile) override { return fontFile; }
+    // Placeholder names rewritten by renameFontPlaceholder: from → to.
+    std::vector<std::pair<std::string, std::string>> placeholders;
+    void renameFontPlaceholder(std::string& fontName, std::string&) override
+    {
+        for (const auto& [from, to] : placeholders)
+            if (fontName == from)
+                fontName = to;
+    }
+    void booleanErrorShow() override { calls.push_back("booleanErrorShow"); }
 };
 
 // The application clock for a test's scope, moved on by hand.

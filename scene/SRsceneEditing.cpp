@@ -1,0 +1,366 @@
+// The commands that change a scene's selection as a whole: select all, mirrored copies, align,
+// flip, duplicate, rotate, drop to the bed, centre, delete, group, ungroup, booleans, undo and
+// redo, colours and the edits of a selected text. Each one is a short sequence over the model
+// list and the undo history; what they settle is which undo step is written, in which order, and
+// what is refreshed after.
+#include <string>
+#include <vector>
+
+#include "model/BoxUtil.h"
+#include "model/SR3Dmaterial.h"
+#include "model/SR3DsceneModel.h"
+#include "scene/ISceneScreen.h"
+#include "scene/SRscene.h"
+
+namespace {
+
+// The centre of a mirrored copy's box, moved by the offset, may lie this far from the origin.
+constexpr float kCopyRange = 500.0f;
+
+CIwFVec3 alongAxis(int axis, float value)
+{
+    CIwFVec3 v;
+    v[axis] = value;
+    return v;
+}
+
+}  // namespace
+
+void SRscene::selectAll(bool select)
+{
+    models.setSelections(select);
+    editBox.selectedCount = models.getSelectedCount();
+    if (screen)
+        screen->enableAlignTools(editBox.selectedCount > 1);
+}
+
+void SRscene::closeOpenRecord()
+{
+    undoredo& working = undoHistory.working;
+    if (!working.started)
+        return;
+    // The open step names the models it was started over; logging commits it as it stands (a
+    // step over no model is dropped).
+    undoHistory.logUndo(models);
+    working.started = false;
+}
+
+void SRscene::mirrorX(float side) { mirrorAlong(0, side); }
+void SRscene::mirrorY(float side) { mirrorAlong(1, side); }
+void SRscene::mirrorZ(float side) { mirrorAlong(2, side); }
+
+void SRscene::mirrorAlong(int axis, float side)
+{
+    const bbox3d selection = models.getBBoxSelection();
+    if (boxutil::isEmpty(selection))
+        return;
+    // The copy turns about the selection's centre and moves by the selection's extent, so it ends
+    // beside the models it copies.
+    const float extent = selection.max[axis] - selection.min[axis];
+    CIwFVec3 scale(1, 1, 1);
+    scale[axis] = -1;
+    mirror(alongAxis(axis, side * extent), scale, selection.centre());
+}
+
+void SRscene::mirror(CIwFVec3 offset, CIwFVec3 scale, CIwFVec3 centre)
+{
+    if (models.getSelectedCount() == 0)
+        return;
+    closeOpenRecord();
+    if (!models.duplicateSelections(pool, CIwFVec3())) {
+        showErrorDialog("NoMemory");
+        return;
+    }
+    models.mirrorSelections(scale, centre);
+    // A move too far from the origin is refused; the copy then stays on top of its original.
+    models.translateSelections(offset, CIwFVec3(), kCopyRange);
+    undoHistory.working.start(undoredo::CREATE, models, CIwFVec3());
+    notifyObjectsChanged();
+    undoHistory.logUndo(models);
+}
+
+void SRscene::alignX(unsigned mode) { alignAlong(0, mode); }
+void SRscene::alignY(unsigned mode) { alignAlong(1, mode); }
+void SRscene::alignZ(unsigned mode) { alignAlong(2, mode); }
+
+void SRscene::alignAlong(int axis, unsigned mode)
+{
+    if (models.getSelectedCount() < 2)
+        return;
+    // The step restores the positions saved here; an unknown mode still records it.
+    undoHistory.working.floor(models);
+    undoHistory.logUndo(undoredo::FLOOR, models);
+    const bbox3d all = models.getBBoxSelection();
+    for (SR3DsceneModel& model : models.models) {
+        if (!ifModelSelected(model))
+            continue;
+        const bbox3d& own = model.box;
+        float d = 0.0f;
+        switch (mode) {
+        case 0: d = all.min[axis] - own.min[axis]; break;
+        case 1:
+            d = ((all.max[axis] - all.min[axis]) - (own.max[axis] - own.min[axis])) / 2
+                + (all.min[axis] - own.min[axis]);
+            break;
+        case 2: d = all.max[axis] - own.max[axis]; break;
+        default: continue;
+        }
+        model.Translate(alongAxis(axis, d));
+    }
+    undoHistory.postLogUndoTranslations(models);
+}
+
+void SRscene::flipX() { flipAlong(0); }
+void SRscene::flipY() { flipAlong(1); }
+void SRscene::flipZ() { flipAlong(2); }
+
+void SRscene::flipAlong(int axis)
+{
+    if (models.getSelectedCount() == 0)
+        return;
+    CIwFVec3 scale(1, 1, 1);
+    scale[axis] = -1;
+    scaleSelections(scale, CIwFVec3(), false);
+}
+
+void SRscene::duplicate(CIwFVec3 offset)
+{
+    if (models.getSelectedCount() == 0)
+        return;
+    closeOpenRecord();
+    if (!models.duplicateSelections(pool, offset)) {
+        showErrorDialog("NoMemory");
+        return;
+    }
+    // Left open: the drag that places the copies joins this step and its release commits it.
+    undoHistory.working.start(undoredo::CREATE, models, CIwFVec3());
+    notifyObjectsChanged();
+}
+
+void SRscene::duplicateUndo(CIwFVec3 offset)
+{
+    if (models.getSelectedCount() == 0)
+        return;
+    duplicate(offset);
+    undoHistory.logUndo(models);
+}
+
+void SRscene::rotateSelectionsX(float angle, CIwFVec3 centre)
+{
+    if (models.getSelectedCount() == 0)
+        return;
+    models.rotateSelectionsX(angle, centre);
+    undoHistory.working.accumRotateX(angle, models, centre);
+    undoHistory.logUndo(models);
+}
+
+void SRscene::rotateSelectionsY(float angle, CIwFVec3 centre)
+{
+    if (models.getSelectedCount() == 0)
+        return;
+    models.rotateSelectionsY(angle, centre);
+    undoHistory.working.accumRotateY(angle, models, centre);
+    undoHistory.logUndo(models);
+}
+
+void SRscene::rotateSelectionsZ(float angle, CIwFVec3 centre)
+{
+    if (models.getSelectedCount() == 0)
+        return;
+    models.rotateSelectionsZ(angle, centre);
+    undoHistory.working.accumRotateZ(angle, models, centre);
+    undoHistory.logUndo(models);
+}
+
+void SRscene::floorSelections()
+{
+    undoHistory.working.floor(models);
+    undoHistory.logUndo(undoredo::FLOOR, models);
+    models.floorSelections(pool);
+}
+
+void SRscene::centreSelections()
+{
+    editBoxSelectSelection(false);
+    if (models.getSelectedCount() == 0)
+        return;
+    undoHistory.working.floor(models);
+    undoHistory.logUndo(undoredo::FLOOR, models);
+    // The selection's box in scene coordinates: for a single model the edit box keeps its box in
+    // the model's own frame, which would not say where the model stands.
+    const CIwFVec3 c = models.getBBoxSelection().centre();
+    models.centreSelection({ c.x, 0, c.z });
+    undoHistory.postLogUndoTranslations(models);
+    editBoxSelectSelection(false);
+}
+
+void SRscene::deleteSelections(std::vector<SR3DsceneModel>* clipboard)
+{
+    undoHistory.logUndo(undoredo::DELETE, models);
+    models.deleteSelections(clipboard, false);
+    notifyObjectsChanged();
+}
+
+void SRscene::group()
+{
+    // Fewer than two models make no group; a group step with nothing after it would, once a later
+    // model is appended, claim that model on undo and redo.
+    if (models.getSelectedCount() < 2)
+        return;
+    undoHistory.logUndo(undoredo::GROUP, models);
+    models.groupSelections(unsigned(sceneId));
+    notifyObjectsChanged();
+    editBoxSelectSelection(true);
+}
+
+void SRscene::ungroup()
+{
+    bool canUngroup = false;
+    models.getSelectedCount(canUngroup);
+    if (!canUngroup)
+        return;
+    undoHistory.logUndo(undoredo::UNGROUP, models);
+    models.ungroupSelections(pool);
+    undoHistory.postLogUndo(models);
+    notifyObjectsChanged();
+    editBoxSelectSelection(true);
+}
+
+void SRscene::booleanMesh(int operation)
+{
+    if (models.getSelectedCount() == 0 || !pool) {
+        editBox.tool = editBox3D::SELECT;
+        return;
+    }
+    const size_t meshesBefore = pool->meshList.size();
+    // The preview coloured the operands; their own colours go back before anything is recorded.
+    models.setSelectedModelColours(savedColours);
+    undoHistory.logUndo(undoredo::GROUP, models);
+    if (!models.boolSelections(pool, operation, createColour)) {
+        if (screen)
+            screen->booleanErrorShow();
+        // The step logged above stands for nothing: taking it back leaves the sources as they were.
+        undo();
+        editBox.tool = editBox3D::SELECT;
+        return;
+    }
+    // The result keeps where the kernel put it and has no undo step of its own: the group step
+    // brings the sources back and removes it.
+    if (pool->meshList.size() > meshesBefore) {
+        std::vector<snapPoint> none;
+        importModelsToScene(pool, unsigned(meshesBefore), unsigned(pool->meshList.size()), none, 0, 0, 1.0f, false,
+                            false, true, false, false);
+    }
+    editBoxSelectSelection(true);
+    editBox.tool = editBox3D::SELECT;
+}
+
+void SRscene::undo()
+{
+    undoHistory.undo(models, unsigned(sceneId), pool);
+    notifyObjectsChanged();
+    editBoxSelectSelection(true);
+}
+
+void SRscene::redo()
+{
+    undoHistory.redo(models, unsigned(sceneId), pool);
+    notifyObjectsChanged();
+    editBoxSelectSelection(true);
+}
+
+void SRscene::pushSelectedColours()
+{
+    savedColours.clear();
+    models.getSelectedModelColours(savedColours);
+}
+
+void SRscene::popSelectedColours() { models.setSelectedModelColours(savedColours); }
+
+void SRscene::changeSelectedColour(unsigned colour)
+{
+    // The step keeps the old materials; redo repaints with the display colour.
+    SR3Dmaterial material;
+    material.ambient = colour;
+    undoHistory.logUndoMaterial(models, material);
+    models.changeSelectedColour(colour);
+}
+
+void SRscene::changeSelectedColour2() { models.changeSelectedColour2(0xff40ff40, 0xff4040ff); }
+
+bool SRscene::selectedTextFields(std::string& text, std::string& fontName, std::string& fontFile, int& style) const
+{
+    const int index = models.selectedText();
+    if (index < 0)
+        return false;
+    const SR3Dtext& current = models.models[size_t(index)].text;
+    text = current.text;
+    fontName = current.font;
+    fontFile = current.fontFile;
+    style = current.alignment;
+    return true;
+}
+
+void SRscene::changeSelectedTextFont(const FontFileRef& font)
+{
+    // The font also serves the next new text.
+    textFont.name = font.name;
+    textFont.family = font.family;
+    textFont.bold = font.bold;
+    textFont.italic = font.italic;
+    textFont.path = font.path;
+    textFont.systemFont = font.systemFont;
+    std::string text, oldName, oldFile;
+    int style = 0;
+    if (!selectedTextFields(text, oldName, oldFile, style))
+        return;
+    const std::string resolved = screen ? screen->getFontPath(font) : font.path;
+    editText3D(text, font.name, font.path, resolved, setFontStyleFlags(style, font));
+}
+
+void SRscene::editSelectedText(const std::string& text, int style)
+{
+    std::string oldText, fontName, fontFile;
+    int oldStyle = 0;
+    if (!selectedTextFields(oldText, fontName, fontFile, oldStyle))
+        return;
+    if (screen)
+        screen->renameFontPlaceholder(fontName, fontFile);
+    const std::string resolved = screen ? screen->getFontPath(fontName, fontFile) : fontFile;
+    editText3D(text, fontName, fontFile, resolved, style);
+}
+
+void SRscene::changeSelectedText(std::string text)
+{
+    std::string oldText, fontName, fontFile;
+    int style = 0;
+    if (selectedTextFields(oldText, fontName, fontFile, style))
+        editSelectedText(text, style);
+}
+
+void SRscene::changeSelectedTextStyle(unsigned mask, unsigned bits)
+{
+    std::string text, fontName, fontFile;
+    int style = 0;
+    if (selectedTextFields(text, fontName, fontFile, style))
+        editSelectedText(text, int((unsigned(style) & ~mask) | bits));
+}
+
+bool SRscene::checkStaticEditControls()
+{
+    switch (touchId) {
+    case editBox3D::MIRROR_FIRST: mirrorX(-1); return true;
+    case editBox3D::MIRROR_FIRST + 1: mirrorX(1); return true;
+    case editBox3D::MIRROR_FIRST + 2: mirrorZ(-1); return true;
+    case editBox3D::MIRROR_FIRST + 3: mirrorZ(1); return true;
+    case editBox3D::MIRROR_FIRST + 4: mirrorY(1); return true;
+    case editBox3D::MIRROR_LAST: mirrorY(-1); return true;
+    default: break;
+    }
+    if (touchId < int(editBox3D::ALIGN_FIRST) || touchId > int(editBox3D::ALIGN_LAST))
+        return false;
+    // Three buttons per axis: minimum, centre, maximum.
+    const int button = touchId - int(editBox3D::ALIGN_FIRST);
+    alignAlong(button / 3, unsigned(button % 3));
+    return true;
+}
