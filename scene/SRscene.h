@@ -457,6 +457,7 @@ private:
     void mirrorAlong(int axis, float side);
     void alignAlong(int axis, unsigned mode);
     void flipAlong(int axis);
+    void rotateAlong(int axis, float angle, CIwFVec3 centre);
     // The one selected text model's text, font and style, or false without exactly one.
     bool selectedTextFields(std::string& text, std::string& fontName, std::string& fontFile, int& style) const;
     void editSelectedText(const std::string& text, int style);

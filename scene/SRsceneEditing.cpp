@@ -145,30 +145,20 @@ void SRscene::duplicateUndo(CIwFVec3 offset)
     undoHistory.logUndo(models);
 }
 
-void SRscene::rotateSelectionsX(float angle, CIwFVec3 centre)
-{
-    if (models.getSelectedCount() == 0)
-        return;
-    models.rotateSelectionsX(angle, centre);
-    undoHistory.working.accumRotateX(angle, models, centre);
-    undoHistory.logUndo(models);
-}
+void SRscene::rotateSelectionsX(float angle, CIwFVec3 centre) { rotateAlong(0, angle, centre); }
+void SRscene::rotateSelectionsY(float angle, CIwFVec3 centre) { rotateAlong(1, angle, centre); }
+void SRscene::rotateSelectionsZ(float angle, CIwFVec3 centre) { rotateAlong(2, angle, centre); }
 
-void SRscene::rotateSelectionsY(float angle, CIwFVec3 centre)
+void SRscene::rotateAlong(int axis, float angle, CIwFVec3 centre)
 {
     if (models.getSelectedCount() == 0)
         return;
-    models.rotateSelectionsY(angle, centre);
-    undoHistory.working.accumRotateY(angle, models, centre);
-    undoHistory.logUndo(models);
-}
-
-void SRscene::rotateSelectionsZ(float angle, CIwFVec3 centre)
-{
-    if (models.getSelectedCount() == 0)
-        return;
-    models.rotateSelectionsZ(angle, centre);
-    undoHistory.working.accumRotateZ(angle, models, centre);
+    undoredo& working = undoHistory.working;
+    switch (axis) {
+    case 0: models.rotateSelectionsX(angle, centre); working.accumRotateX(angle, models, centre); break;
+    case 1: models.rotateSelectionsY(angle, centre); working.accumRotateY(angle, models, centre); break;
+    default: models.rotateSelectionsZ(angle, centre); working.accumRotateZ(angle, models, centre); break;
+    }
     undoHistory.logUndo(models);
 }
 

@@ -1,6 +1,6 @@
 // Scene edits that make new models (footprints need the GL context): the four booleans with
 // their single undo step and the failed request, text edits of the selected text, the image
-// relief, and the scene's bed fit as the shape importers see it.
+// relief.
 #include <string>
 #include <vector>
 
@@ -228,17 +228,6 @@ TEST_F(SceneEdits, imageReliefBecomesOneSelectedModelAndKeepsNoTexture)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].title, "Load image error");
     EXPECT_EQ(rig.scene.models.models.size(), 1u);
-}
-
-TEST_F(SceneEdits, shapeImportersFitToTheBedByTheScenesRule)
-{
-    rig.grid.create(1, {}, { 200, 200, 180 }, { 50, 50 }, { 10, 10 }, 0, 0, 0, 0);
-    rig.screen.brimWidth = 5;
-    bbox3d wide;
-    wide.update(CIwFVec3(-150, 0, -20));
-    wide.update(CIwFVec3(150, 40, 20));
-    IShapeScene& asShapes = rig.scene;
-    EXPECT_NEAR(asShapes.calcScalingFactor(wide), 0.6133f, 1e-4f) << "margin and brim kept free";
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ TEST_F(SceneImport, scalingFactorFitsTheBed)
     wide.update(CIwFVec3(150, 40, 20));
     EXPECT_NEAR(rig.scene.calcScalingFactor(wide), (200.0f - 2 * 8) / 300.0f, 1e-5f);
     EXPECT_NEAR(rig.scene.calcScalingFactor(wide), 0.6133f, 1e-4f);
+    IShapeScene& asShapeImporter = rig.scene;
+    EXPECT_NEAR(asShapeImporter.calcScalingFactor(wide), 0.6133f, 1e-4f) << "the image importers use the same rule";
     bbox3d tall;
     tall.update(CIwFVec3(-10, 0, -10));
     tall.update(CIwFVec3(10, 360, 10));
