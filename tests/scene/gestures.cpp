@@ -73,9 +73,19 @@ TEST_F(Gestures, supportToolClickAddsAPillar)
 TEST_F(Gestures, staticControlClickKeepsTheSelection)
 {
     scene.models.models[size_t(second)].selected = 1;
-    for (int id : { 20, 25, 26, 34 }) {
+    // Align buttons need two models: with one the click changes nothing.
+    for (int id : { 26, 34 }) {
         scene.onRelease(press(id), true);
         EXPECT_TRUE(selected(second)) << id;
+        EXPECT_FALSE(selected(first)) << id;
+    }
+    // A mirror arrow selects its copy; the click does not clear or reselect.
+    for (int id : { 20, 25 }) {
+        const size_t count = scene.models.models.size();
+        scene.onRelease(press(id), true);
+        ASSERT_EQ(scene.models.models.size(), count + 1) << id;
+        EXPECT_TRUE(selected(int(count))) << id;
+        EXPECT_EQ(scene.models.getSelectedCount(), 1u) << id;
         EXPECT_FALSE(selected(first)) << id;
     }
 }
