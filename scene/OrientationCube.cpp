@@ -1,0 +1,255 @@
+// The orientation cube: drawn with the current scene's view rotation, picked with the handle ids
+// 7 to 12, and turning the view by a click on a face or arrow or by a drag.
+#include "scene/OrientationCube.h"
+
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+#include "scene/ICanvasScreen.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "shapes/SR3Dshapes.h"
+#include "sui/Engine.h"
+
+namespace {
+
+constexpr IwGxPrimType kTriangles = IwGxPrimType(4);
+constexpr float kHalfSize = 0.9f;
+constexpr const char* kLabelImage = "images/infocube.png";
+
+// Four arrows in the plane z = -0.9: bottom, right, top, left.
+constexpr std::array<CIwFVec3, 12> kArrowVerts { {
+    { 0, -1, -0.9f }, { 0.2f, -1.2f, -0.9f }, { -0.2f, -1.2f, -0.9f },
+    { 1, 0, -0.9f }, { 1.2f, 0.2f, -0.9f }, { 1.2f, -0.2f, -0.9f },
+    { 0, 1, -0.9f }, { -0.2f, 1.2f, -0.9f }, { 0.2f, 1.2f, -0.9f },
+    { -1, 0, -0.9f }, { -1.2f, -0.2f, -0.9f }, { -1.2f, 0.2f, -0.9f },
+} };
+
+// The arrows' views (bottom, right, top, left) for the axis views front, right, back, left, top
+// and bottom.
+constexpr std::array<std::array<uint8_t, 4>, 6> kArrowIds { {
+    { 12, 8, 11, 10 },
+    { 12, 9, 11, 7 },
+    { 12, 10, 11, 8 },
+    { 12, 7, 11, 9 },
+    { 7, 8, 9, 10 },
+    { 7, 10, 9, 8 },
+} };
+
+}  // namespace
+
+OrientationCube::OrientationCube()
+{
+    for (uint32_t i = 0; i < arrowIndices.size(); ++i)
+        arrowIndices[i] = i;
+    arrowVerts = kArrowVerts;
+    mesh = SR3Dshapes::cuboid({ 0, 0, 0 }, { kHalfSize, kHalfSize, kHalfSize }, 1, 0xffffffff, true);
+    material.SetColAmbient(100, 100, 100, 255);
+    material.SetColDiffuse(100, 100, 100, 255);
+    material.SetColEmissive(150, 150, 150, 255);
+    loadLabels();
+    listen();
+}
+
+// A copy (a template clone of the UI loader) loads its own labels: a texture is never shared.
+OrientationCube::OrientationCube(const OrientationCube& other)
+    : sui::Widget(other), matrix(other.matrix), material(other.material), screen(other.screen),
+      arrowIndices(other.arrowIndices), mesh(other.mesh), arrowVerts(other.arrowVerts)
+{
+    material.SetTexture(nullptr);
+    loadLabels();
+}
+
+OrientationCube::~OrientationCube() = default;
+
+void OrientationCube::loadLabels()
+{
+    if (!sui::Engine::running())
+        return;
+    const std::string path = resources::getFullPath(kLabelImage);
+    if (!SR3Dshapes::loadTexture(&material, &texture, path.c_str()))
+        SDL_Log("The orientation cube has no face labels: %s", path.c_str());
+}
+
+void OrientationCube::listen()
+{
+    addListener(sui::EventCode::Press, draggingListener, this);
+    addListener(sui::EventCode::Move, draggingListener, this);
+    addListener(sui::EventCode::Release, releaseListener, this);
+    addListener(sui::EventCode::DoubleClick, releaseListener, this);
+}
+
+std::shared_ptr<sui::Widget> OrientationCube::_clone() const { return std::make_shared<OrientationCube>(*this); }
+
+void OrientationCube::init(ICanvasScreen* mainScreen) { screen = mainScreen; }
+
+SRscene* OrientationCube::scene() const
+{
+    SR3Dcanvas* canvas = screen ? screen->canvas() : nullptr;
+    return canvas ? canvas->currentScene() : nullptr;
+}
+
+std::array<uint8_t, 4> OrientationCube::arrowIds(int view)
+{
+    if (view < 1 || view > 6)
+        return { 0, 0, 0, 0 };
+    return kArrowIds[size_t(view - 1)];
+}
+
+CIwFMat OrientationCube::cubeMatrix(const SRscene& s) const
+{
+    CIwFMat m = s.yawMatrix * s.pitchMatrix;
+    m.t = CIwFVec3(0, 0, kDistance);
+    return m;
+}
+
+void OrientationCube::setView()
+{
+    const int windowHeight = SR3D::GetScreenHeight();
+    SR3D::setViewRect(int(screenPos.x), int(float(windowHeight) - screenPos.y - size.y), int(size.x), int(size.y));
+    SR3D::SetFarZNearZ(250.0f, 0.1f);
+    SR3D::SetPerspMul(800.0f);
+}
+
+void OrientationCube::draw()
+{
+    SRscene* s = scene();
+    if (!s)
+        return;
+    sui::engine().finishDrawing();
+    // Viewport, light and a depth buffer of its own.
+    setView();
+    s->setLighting();
+    SR3D::LightingOn();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    SR3D::Clear(GL_DEPTH_BUFFER_BIT);
+    // The cube, turned as the view is.
+    matrix = cubeMatrix(*s);
+    SR3D::SetModelMatrix(&matrix);
+    SR3D::SetMaterial(&material);
+    mesh.render(kTriangles, false);
+    // The arrows, in an axis view only.
+    if (s->dragPlaneView > 0)
+        drawArrows();
+    glColor4ub(0, 0, 0, 255);
+    SR3D::LightingOff();
+    SR3D::SetModelMatrix(&s->viewMatrix);
+    SR3D::SetMaterial(nullptr);
+    sui::engine().resetGl();
+}
+
+void OrientationCube::drawArrows()
+{
+    SR3D::LightingOff();
+    glDisable(GL_TEXTURE_2D);
+    matrix = CIwFMat::translation({ 0, 0, kDistance });
+    SR3D::SetModelMatrix(&matrix);
+    SR3D::SetColStream(nullptr);
+    SR3D::SetUVStream(nullptr);
+    SR3D::SetNormStream(nullptr);
+    glColor4ub(255, 255, 255, 255);
+    glDisable(GL_CULL_FACE);
+    SR3D::SetVertStreamModelSpace(arrowVerts.data());
+    SR3D::DrawPrims(GL_TRIANGLES, arrowIndices.data(), int(arrowIndices.size()));
+    SR3D::Flush();
+    glEnable(GL_CULL_FACE);
+}
+
+void OrientationCube::drawFacet(CIwFVec3* verts, unsigned short count, unsigned char id)
+{
+    glDisable(GL_CULL_FACE);
+    glColor4ub(id, 0, 0, 255);
+    SR3D::SetVertStreamModelSpace(verts);
+    SR3D::DrawPrims(GL_TRIANGLES, nullptr, count);
+    SR3D::Flush();
+    glEnable(GL_CULL_FACE);
+}
+
+void OrientationCube::drawTouchable()
+{
+    SRscene* s = scene();
+    if (!s)
+        return;
+    SR3D::LightingOff();
+    setView();
+    matrix = cubeMatrix(*s);
+    SR3D::SetModelMatrix(&matrix);
+    SR3D::SetColStream(nullptr);
+    SR3D::SetUVStream(nullptr);
+    SR3D::SetNormStream(nullptr);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_COLOR_MATERIAL);
+    for (size_t k = 0; k < kFaceIds.size() && mesh.verts.size() > 6 * k; ++k) {
+        const unsigned short count = uint16_t(std::min<size_t>(6, mesh.verts.size() - 6 * k));
+        drawFacet(&mesh.verts[6 * k], count, kFaceIds[k]);
+    }
+    matrix = CIwFMat::translation({ 0, 0, kDistance });
+    SR3D::SetModelMatrix(&matrix);
+    if (s->dragPlaneView >= 1 && s->dragPlaneView <= 6) {
+        const std::array<uint8_t, 4> ids = arrowIds(s->dragPlaneView);
+        drawTouchableArrows(editBox3D::handleID(ids[0]), editBox3D::handleID(ids[1]), editBox3D::handleID(ids[2]),
+                            editBox3D::handleID(ids[3]));
+    }
+}
+
+void OrientationCube::drawTouchableArrows(editBox3D::handleID bottom, editBox3D::handleID right,
+                                          editBox3D::handleID top, editBox3D::handleID left)
+{
+    const std::array<editBox3D::handleID, 4> ids { bottom, right, top, left };
+    for (size_t i = 0; i < ids.size(); ++i)
+        drawFacet(&arrowVerts[3 * i], 3, uint8_t(ids[i]));
+}
+
+bool OrientationCube::onDragging(sui::TouchEvent& event)
+{
+    if (!(event.buttons & 1))
+        return true;
+    SRscene* s = scene();
+    const CIwFVec2 at(float(event.x), float(event.y));
+    if (event.type == sui::EventCode::Press) {
+        event.hookPointer();
+        if (s && s->touchId >= 7 && s->touchId <= 12)
+            targetView = uint16_t(s->touchId - 6);
+        lastPointer = at;
+        pressed = true;
+        dragged = false;
+    } else if (pressed) {
+        const float dx = (at.x - lastPointer.x) / kDragPixelsPerRadian;
+        const float dy = (at.y - lastPointer.y) / kDragPixelsPerRadian;
+        if (s) {
+            s->yaw -= dx;
+            s->pitch += dy;
+        }
+        lastPointer = at;
+        dragged = dx != 0.0f || dy != 0.0f;
+    }
+    return true;
+}
+
+bool OrientationCube::onRelease(sui::TouchEvent&)
+{
+    SRscene* s = scene();
+    if (s) {
+        if (dragged)
+            s->viewCode = 0;
+        else if (targetView != 0)
+            s->rotateScene(targetView, s->orthographic);
+    }
+    if (screen)
+        screen->onCurrentSceneChanged();
+    pressed = false;
+    dragged = false;
+    targetView = 0;
+    return true;
+}
+
+void OrientationCube::draggingListener(sui::Event& event)
+{
+    static_cast<OrientationCube*>(event.data)->onDragging(static_cast<sui::TouchEvent&>(event));
+}
+
+void OrientationCube::releaseListener(sui::Event& event)
+{
+    static_cast<OrientationCube*>(event.data)->onRelease(static_cast<sui::TouchEvent&>(event));
+}

@@ -1,0 +1,532 @@
+// The 3D view: the open scenes and their tabs, the frame with its picking pass and overlay, the
+// save questions and the five-minute autosave.
+#include "scene/SR3Dcanvas.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/futils.h"
+#include "graphics/CIwMaterial.h"
+#include "graphics/SR3D.h"
+#include "graphics/TextureUploader.h"
+#include "graphics/gl.h"
+#include "graphics/rshapes.h"
+#include "model/SR3Dmesh.h"
+#include "scene/ICanvasScreen.h"
+#include "scene/OrientationCube.h"
+#include "scene/gizmo.h"
+#include "shapes/SR3Dshapes.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
+#include "sui/PopupMenu.h"
+#include "sui/SuiReader.h"
+
+namespace {
+
+// Message box kind with the buttons "Yes", "No" and "Cancel", and its answers.
+constexpr int kYesNoCancel = 3;
+constexpr int kAnswerCancel = 1;
+constexpr int kAnswerYes = 2;
+constexpr int kAnswerNo = 3;
+
+// The bed of a new view, before a printer is chosen: a round bed of radius 65 and height 130.
+constexpr CIwFVec3 kInitialBedSize { 65, 65, 130 };
+constexpr CIwFVec2 kGridDivisions { 100, 100 };
+constexpr CIwFVec2 kGridSpacing { 5, 5 };
+
+std::string translated(const char* key, const std::string& arg)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->format(key, arg) : std::string(key);
+}
+
+}  // namespace
+
+SR3Dcanvas::SR3Dcanvas()
+{
+    createCursors();
+    addListener(sui::EventCode::DoubleClick, releaseListener, this);
+    addListener(sui::EventCode::Release, releaseListener, this);
+    addListener(sui::EventCode::Press, touchListener, this);
+    addListener(sui::EventCode::Move, touchListener, this);
+    addListener(sui::EventCode::Enter, enterListener, this);
+    addListener(sui::EventCode::Leave, leaveListener, this);
+    addListener(sui::EventCode::Wheel, wheelListener, this);
+    handleShapes.openEditHandles();
+}
+
+SR3Dcanvas::~SR3Dcanvas()
+{
+    // The main screen and its menu may have gone first (a pending timer keeps the canvas alive).
+    if (auto source = keySource.lock())
+        source->getEventDispatcher()->removeIf([this](const sui::EventDispatcher::Record& r) { return r.data == this; });
+    if (auto menu = contextMenuOwner.lock())
+        menu->getEventDispatcher()->removeIf(
+            [this](const sui::MenuEventDispatcher::Record& r) { return r.data == this; });
+    for (SDL_Cursor*& cursor : cursors) {
+        if (cursor)
+            SDL_FreeCursor(cursor);
+        cursor = nullptr;
+    }
+    current = nullptr;
+    scenes.clear();
+}
+
+void SR3Dcanvas::registerWidgetClasses()
+{
+    if (!sui::Engine::isClassRegistered("SR3Dcanvas"))
+        sui::Engine::registerClass<SR3Dcanvas>("SR3Dcanvas");
+    if (!sui::Engine::isClassRegistered("OrientationCube"))
+        sui::Engine::registerClass<OrientationCube>("OrientationCube");
+}
+
+void SR3Dcanvas::init(ICanvasScreen* screen)
+{
+    // The bed of the first printer, shared by every scene.
+    grid.create(0, {}, kInitialBedSize, kGridDivisions, kGridSpacing, gridColour.Get(), gridDivColour.Get(),
+                gridRimColour.Get(), gridBrimColour.Get());
+    axisGizmo = std::make_shared<gizmo>();
+    markerSphere = std::make_shared<SR3Dmesh>(SR3Dshapes::sphere({ 0, 0, 0 }, 0.5f, 0xff00ffff, 0.0f, 20, 20, true));
+    // The first scene, with its tab.
+    mainScreen = screen;
+    addScene(std::make_unique<SRscene>(nextSceneId, screen, handleShapes));
+    callTabCallback();
+    current->environmentShown = false;
+    current->setDesignScreen(screen);
+    // The context menu, the keys of the main screen and the menu choices.
+    contextMenu = screen ? screen->findMenu("canvasContextMenu") : nullptr;
+    if (!contextMenu)
+        SDL_Log("The main UI description has no menu \"canvasContextMenu\"");
+    if (sui::Widget* source = screen ? screen->keyEventSource() : nullptr) {
+        keySource = source->weak_from_this();
+        source->addListener(sui::EventCode::KeyDown, keyDownListener, this);
+        source->addListener(sui::EventCode::KeyUp, keyUpListener, this);
+    }
+    if (contextMenu) {
+        contextMenuOwner = contextMenu->weak_from_this();
+        contextMenu->addListener(sui::EventCode::MenuChosen, menuListener, this);
+    }
+    // The autosave timer re-arms itself for the life of the canvas.
+    addListener(sui::EventCode::Timer, timerListener, this);
+    armAutosave(kAutosavePeriodMs);
+}
+
+void SR3Dcanvas::newGrid(unsigned int shape, CIwFVec3 origin, CIwFVec3 size)
+{
+    grid.create(shape, origin, size, kGridDivisions, kGridSpacing, gridColour.Get(), gridDivColour.Get(),
+                gridRimColour.Get(), gridBrimColour.Get());
+}
+
+// ---- scenes and tabs ----
+
+SRscene* SR3Dcanvas::findScene(int16_t id) const
+{
+    for (const auto& scene : scenes)
+        if (scene->sceneId == id)
+            return scene.get();
+    return nullptr;
+}
+
+int16_t SR3Dcanvas::nextFreeSceneId() const
+{
+    int16_t id = std::max<int16_t>(nextSceneId, 0);
+    while (findScene(id) && id < INT16_MAX)
+        ++id;
+    return id;
+}
+
+void SR3Dcanvas::wireScene(SRscene& scene)
+{
+    scene.pool = &meshes;
+    scene.grid = &grid;
+    scene.axisGizmo = axisGizmo.get();
+    scene.markerSphere = markerSphere.get();
+    scene.createColour = createColour.Get();
+    scene.lineColour = lineColour.Get();
+    if (size.x > 0 && size.y > 0)
+        update();
+}
+
+void SR3Dcanvas::notifySceneChanged()
+{
+    if (mainScreen)
+        mainScreen->onCurrentSceneChanged();
+}
+
+void SR3Dcanvas::addScene(std::unique_ptr<SRscene> scene)
+{
+    if (!scene)
+        return;
+    // A scene without an id takes the next one; ids stay unique among the open scenes.
+    if (scene->sceneId < 0)
+        scene->sceneId = nextFreeSceneId();
+    const int16_t id = scene->sceneId;
+    try {
+        scenes.push_back(std::move(scene));
+    } catch (const std::bad_alloc&) {
+        return;  // the scene goes with the unique pointer; the canvas is unchanged
+    }
+    current = findScene(id);
+    notifySceneChanged();
+    wireScene(*current);
+    ++nextSceneId;
+}
+
+void SR3Dcanvas::callTabCallback()
+{
+    if (tabCallback && current)
+        tabCallback(tabCallbackData, uint16_t(current->sceneId));
+}
+
+void SR3Dcanvas::newTab(std::unique_ptr<SRscene> scene)
+{
+    if (!scene)
+        scene = std::make_unique<SRscene>(nextFreeSceneId(), mainScreen, handleShapes);
+    addScene(std::move(scene));
+    callTabCallback();
+    current->environmentShown = false;
+}
+
+SRscene* SR3Dcanvas::createScene(uint16_t id)
+{
+    addScene(std::make_unique<SRscene>(int16_t(id), mainScreen, handleShapes));
+    return current;
+}
+
+void SR3Dcanvas::addSceneTab() { callTabCallback(); }
+
+void SR3Dcanvas::setScene(uint16_t id)
+{
+    SRscene* scene = findScene(int16_t(id));
+    if (!scene)
+        return;
+    current = scene;
+    if (size.x > 0 && size.y > 0)
+        update();
+    notifySceneChanged();
+}
+
+bool SR3Dcanvas::changeCurrentScene(int previous)
+{
+    if (scenes.size() < 2)
+        return false;
+    auto it = std::find_if(scenes.begin(), scenes.end(), [this](const auto& s) { return s.get() == current; });
+    size_t index = it == scenes.end() ? 0 : size_t(it - scenes.begin());
+    index = previous ? (index + scenes.size() - 1) % scenes.size() : (index + 1) % scenes.size();
+    current = scenes[index].get();
+    if (size.x > 0 && size.y > 0)
+        update();
+    notifySceneChanged();
+    return true;
+}
+
+bool SR3Dcanvas::removeScene(uint16_t id)
+{
+    std::vector<unsigned int> marks(meshes.meshList.size(), 0);
+    auto it = std::find_if(scenes.begin(), scenes.end(), [id](const auto& s) { return s->sceneId == int16_t(id); });
+    if (it == scenes.end())
+        return false;
+    SRscene* closing = it->get();
+    if (closing->undoHistory.isChanged() && !interactiveSave(closing))
+        return false;
+    // Meshes only the closing scene uses lose their geometry; the pool keeps its indices.
+    closing->clearModelsList(marks, 1);
+    for (const auto& other : scenes)
+        if (other.get() != closing)
+            other->clearModelsList(marks, 2);
+    if (current == closing)
+        current = nullptr;
+    scenes.erase(it);
+    for (size_t i = 0; i < marks.size() && i < meshes.meshList.size(); ++i)
+        if (marks[i] == 1)
+            meshes.meshList[i].reset();
+    current = scenes.empty() ? nullptr : scenes.back().get();
+    if (current && size.x > 0 && size.y > 0)
+        update();
+    notifySceneChanged();
+    return true;
+}
+
+bool SR3Dcanvas::interactiveSave(SRscene* scene)
+{
+    if (!scene)
+        return true;
+    const std::string text = translated("uiSaveChangesWin", scene->storagePath.filename());
+    const std::string title = mainScreen ? mainScreen->windowTitle() : std::string();
+    const int answer = sui::engine().showMessageBox(kYesNoCancel, text.c_str(), title.c_str());
+    if (answer == kAnswerYes)
+        return mainScreen && mainScreen->saveScene(scene);
+    if (answer == kAnswerNo)
+        return true;
+    // Cancel, and a question that could not be shown: nothing may be lost unasked.
+    return false;
+}
+
+bool SR3Dcanvas::interactiveSaveAll()
+{
+    size_t changed = 0;
+    for (const auto& scene : scenes)
+        if (scene->undoHistory.isChanged())
+            ++changed;
+    if (changed > 1) {
+        const std::string text = translated("reviewWin", std::to_string(changed));
+        const std::string title = mainScreen ? mainScreen->windowTitle() : std::string();
+        const int answer = sui::engine().showMessageBox(kYesNoCancel, text.c_str(), title.c_str());
+        if (answer == kAnswerNo)
+            return true;
+        if (answer != kAnswerYes)
+            return false;
+    }
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        SRscene* scene = scenes[i].get();
+        if (!scene->undoHistory.isChanged())
+            continue;
+        if (!interactiveSave(scene))
+            return false;
+        sui::engine().render(false);
+    }
+    return true;
+}
+
+void SR3Dcanvas::swapEditor(unsigned int)
+{
+    if (!current)
+        return;
+    std::vector<SR3DsceneModel> copies;
+    for (const SR3DsceneModel& model : current->models.models)
+        if (model.selected && !model.deleted)
+            copies.push_back(model);
+    // The new scene takes an id no open scene has.
+    const int16_t id = nextFreeSceneId();
+    addScene(std::make_unique<SRscene>(id, mainScreen, handleShapes));
+    current->createColour = createColour.Get();
+    current->lineColour = lineColour.Get();
+    callTabCallback();
+    for (SR3DsceneModel& copy : copies) {
+        copy.tabRef = id;
+        copy.selected = 0;
+    }
+    current->models.models = std::move(copies);
+    if (mainScreen)
+        mainScreen->setObjectMode();
+    if (sui::Engine::running())
+        sui::engine().update();
+}
+
+// ---- frame ----
+
+float SR3Dcanvas::flipY(int y) const { return float(SR3D::GetScreenHeight() - y); }
+
+void SR3Dcanvas::update()
+{
+    if (!current)
+        return;
+    const int windowHeight = SR3D::GetScreenHeight();
+    current->setViewport(int(screenPos.x), int(float(windowHeight) - screenPos.y - size.y), int(size.x), int(size.y));
+}
+
+void SR3Dcanvas::draw()
+{
+    if (auto uploader = TextureUploader::getInstance())
+        uploader->process();
+    render();
+}
+
+void SR3Dcanvas::render(const CIwFVec2&)
+{
+    if (!current)
+        return;
+    sui::engine().finishDrawing();
+    update();
+    SRscene& scene = *current;
+    // The pointer as the engine last saw it over the window, turned to a bottom-left origin.
+    const sui::SRPointInt mouse = sui::engine().lastPointer;
+    pointerPos = CIwFVec2(float(mouse.x), flipY(mouse.y));
+    const int px = int(pointerPos.x), py = int(pointerPos.y);
+    // Picking, every frame, unless models or a handle are being dragged.
+    if (!scene.draggingModels && scene.editHandle == 0) {
+        SR3D::setViewRect(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
+        SR3D::SetColClear(0, 0, 0, 255);
+        SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        OrientationCube* cube = mainScreen ? mainScreen->orientationCube() : nullptr;
+        if (cube)
+            scene.touch(px, py, [cube] { cube->drawTouchable(); });
+        else
+            scene.touch(px, py);
+        scene.choosePlane(scene.viewAngles());
+    }
+    // The visible frame on the widget's background.
+    SR3D::setViewRect(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
+    SR3D::SetColClear(backgroundColor.r, backgroundColor.g, backgroundColor.b, backgroundColor.a);
+    SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    scene.render(px, py);
+    sui::engine().forceHighFps(scene.tweenState != 0);
+    if (scene.editHandle != 0)
+        updateToolbar(false);
+    // The rubber band or split line over the scene.
+    if (bandActive || scene.tool == SRscene::TOOL_STRETCHING) {
+        const float w = float(scene.viewport[2]), h = float(scene.viewport[3]);
+        SR3D::SetOrtho(-w / 2, w / 2, -h / 2, h / 2, 1.0f, 200.0f);
+        const CIwFMat identity;
+        SR3D::SetModelMatrix(&identity);
+        SR3D::LightingOff();
+        glDisable(GL_DEPTH_TEST);
+        if (scene.drawMaterial) {
+            scene.drawMaterial->SetColAmbient(0xff404040u);
+            SR3D::SetMaterial(scene.drawMaterial.get());
+        }
+        const CIwFVec2 centre(float(scene.viewport[0]) + w / 2, float(scene.viewport[1]) + h / 2);
+        const CIwFVec2 a = lineStart - centre, b = pointerPos - centre;
+        if (splitLineState != SplitNone) {
+            rshapes::drawLine({ a.x, a.y, -100 }, { b.x, b.y, -100 });
+            glColor4ub(83, 146, 68, 255);
+            rshapes::fillCirc({ a.x, a.y, -100 }, 6.4f, 0.0f, 6.28f);
+            glColor4ub(64, 64, 64, 255);
+            rshapes::drawCirc({ a.x, a.y, -100 }, 6.4f, 0.0f, 6.28f);
+        } else if (bandActive) {
+            rshapes::drawWireBox({ a.x, a.y, -20 }, { b.x, b.y, -20 });
+        }
+        glEnable(GL_DEPTH_TEST);
+    }
+    sui::engine().resetGl();
+}
+
+bool SR3Dcanvas::readProperties(sui::SuiReader& reader)
+{
+    sui::Widget::readProperties(reader);
+    reader.readColor(gridColour, "gridColor", "gridColorAlpha");
+    reader.readColor(gridDivColour, "gridDivColor", nullptr);
+    reader.readColor(gridRimColour, "gridRimColor", nullptr);
+    reader.readColor(gridBrimColour, "gridBrimColor", nullptr);
+    reader.readColor(createColour, "createColor", nullptr);
+    reader.readColor(lineColour, "lineColor", nullptr);
+    return true;
+}
+
+void SR3Dcanvas::copyStyleFrom(sui::Widget* source)
+{
+    sui::Widget::copyStyleFrom(source);
+    auto* other = dynamic_cast<SR3Dcanvas*>(source);
+    if (!other || other == this)
+        return;
+    gridColour = other->gridColour;
+    gridDivColour = other->gridDivColour;
+    gridRimColour = other->gridRimColour;
+    gridBrimColour = other->gridBrimColour;
+    createColour = other->createColour;
+    lineColour = other->lineColour;
+    grid.setStyle(gridColour.Get(), gridDivColour.Get(), gridRimColour.Get(), gridBrimColour.Get());
+}
+
+void SR3Dcanvas::updateToolbar(bool full)
+{
+    if (toolbarCallback)
+        toolbarCallback(toolbarCallbackData, full);
+}
+
+void SR3Dcanvas::setobjectTabToolbarCB(TabCallback fn, void* data)
+{
+    tabCallback = fn;
+    tabCallbackData = data;
+}
+
+void SR3Dcanvas::setdynamicToolbarCB(ToolbarCallback fn, void* data)
+{
+    toolbarCallback = fn;
+    toolbarCallbackData = data;
+}
+
+void SR3Dcanvas::updateEditMenu(sui::PopupMenu* menu, bool editItems, bool groupItems, bool selectionItems)
+{
+    if (!menu || !current)
+        return;
+    SRscene& scene = *current;
+    bool groupSelected = false;
+    unsigned selected = scene.models.getSelectedCount(groupSelected);
+    const bool printing = scene.printMode;
+    if (printing) {
+        selected = 0;
+        groupSelected = false;
+    }
+    if (editItems) {
+        menu->setChildEnabled("Undo", !printing && scene.undoHistory.canUndo());
+        menu->setChildEnabled("Redo", !printing && scene.undoHistory.canRedo());
+        for (const char* item : { "Cut", "Copy", "Duplicate", "Delete" })
+            menu->setChildEnabled(item, selected > 0);
+        menu->setChildEnabled("Paste", !printing && !clipboard.empty());
+    }
+    if (groupItems) {
+        menu->setChildEnabled("Group", selected > 1);
+        menu->setChildEnabled("Ungroup", groupSelected);
+        if (!editItems && !selectionItems) {
+            for (const char* item : { "RotateZ90", "RotateY90", "Duplicate", "Flip", "Mirror", "LevelToBed", "CentreToBed" })
+                menu->setChildEnabled(item, selected > 0);
+            menu->setChildEnabled("Align", selected > 1);
+        }
+    }
+    if (selectionItems) {
+        const bool anyModel = std::any_of(scene.models.models.begin(), scene.models.models.end(),
+                                          [](const SR3DsceneModel& m) { return !m.deleted; });
+        menu->setChildEnabled("SelectAll", !printing && anyModel);
+        menu->setChildEnabled("DeselectAll", selected > 0);
+    }
+}
+
+// ---- autosave ----
+
+void SR3Dcanvas::armAutosave(uint64_t ms)
+{
+    if (sui::Engine::running())
+        sui::engine().addTimer(ms, this, new sui::TimerEvent());
+}
+
+bool SR3Dcanvas::onFiveMinutesHavePassed(sui::Event&)
+{
+    // While the user drags or a view animation runs, wait a second at a time (a bounded number
+    // of times), so the save does not stall the gesture.
+    if (sui::engine().highFps && autosaveRetries < kAutosaveMaxRetries) {
+        ++autosaveRetries;
+        armAutosave(kAutosaveRetryMs);
+        return true;
+    }
+    autosaveRetries = 0;
+    autosaveChangedScenes();
+    armAutosave(kAutosavePeriodMs);
+    return true;
+}
+
+void SR3Dcanvas::autosaveChangedScenes()
+{
+    const std::vector<std::string> names = mainScreen ? mainScreen->tabDisplayNames() : std::vector<std::string>();
+    // The folder is made on the first autosave of a run.
+    if (!scenes.empty()) {
+        const std::string folder = scenes.front()->autosaveFolder();
+        if (!folder.empty())
+            futils::makeDirectory(folder);
+    }
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        SRscene& scene = *scenes[i];
+        if (!scene.undoHistory.isChanged())
+            continue;
+        if (scene.tool == SRscene::TOOL_STRETCHING)
+            continue;
+        scene.autosave(i < names.size() ? names[i] : scene.models.name);
+    }
+}
+
+// ---- listeners ----
+
+void SR3Dcanvas::timerListener(sui::Event& event)
+{
+    static_cast<SR3Dcanvas*>(event.data)->onFiveMinutesHavePassed(event);
+}
+
+void SR3Dcanvas::menuListener(sui::EventTemplate<sui::PopupMenuItem>& event)
+{
+    auto* canvas = static_cast<SR3Dcanvas*>(event.data);
+    if (event.target)
+        canvas->onContextMenuAction(event.target->getName());
+}

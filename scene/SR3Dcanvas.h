@@ -1,0 +1,212 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CIwFVec2.h"
+#include "graphics/CIwColour.h"
+#include "graphics/SRautoshape.h"
+#include "model/SR3DsceneModel.h"
+#include "scene/SRscene.h"
+#include "scene/grid3d.h"
+#include "sui/Event.h"
+#include "sui/Widget.h"
+
+class ICanvasScreen;
+class SR3Dmesh;
+class gizmo;
+
+namespace sui {
+class PopupMenu;
+class PopupMenuItem;
+}  // namespace sui
+
+// A colour cursor from a picture stored as text lines; null when it cannot be made.
+SDL_Cursor* cursorFromPicture(const char* const* lines);
+
+// The 3D view of the main screen. It owns every open scene document (one per tab of the scene tab
+// bar), the print-bed grid, axis gizmo and marker sphere that all scenes share, the edit-handle
+// shapes, the clipboard of copied models and the mouse cursors. Each frame it runs the picking
+// pass of the current scene, then draws it with an overlay for rubber bands and split lines. It
+// creates, switches and closes scenes, asks before a changed scene is closed and autosaves
+// changed scenes every five minutes. Pointer, wheel, key and context-menu input drive the current
+// scene. Created by the UI loader under the class name "SR3Dcanvas"; main thread only.
+class SR3Dcanvas : public sui::Widget {
+public:
+    // Cursors, in the order the constructor makes them.
+    enum Cursor : int {
+        CursorArrow = 0,
+        CursorOpenHand,
+        CursorPointingHand,
+        CursorVertical,
+        CursorHorizontal,
+        CursorRotate,
+        CursorDiagonalDown,  // top-left to bottom-right
+        CursorDiagonalUp,    // top-right to bottom-left
+        CursorKnife,
+        CursorStretch,
+        CursorCount
+    };
+    // What a split line does (Split-line state).
+    enum SplitLine : uint8_t { SplitNone = 0, SplitSelection = 1, SplitCrossing = 2 };
+
+    static constexpr uint64_t kAutosavePeriodMs = 300000;
+    static constexpr uint64_t kAutosaveRetryMs = 1000;
+    static constexpr int kAutosaveMaxRetries = 301;
+    // A right-button drag orbits once it has gone further than this (pixels).
+    static constexpr float kOrbitThreshold = 3.0f;
+
+    using TabCallback = void (*)(void* data, uint16_t sceneId);
+    using ToolbarCallback = void (*)(void* data, bool full);
+
+    SR3Dcanvas();
+    ~SR3Dcanvas() override;
+    SR3Dcanvas(const SR3Dcanvas&) = delete;
+    SR3Dcanvas& operator=(const SR3Dcanvas&) = delete;
+
+    // Registers "SR3Dcanvas" and "OrientationCube" with the UI loader's class registry.
+    static void registerWidgetClasses();
+
+    // Creates grid, gizmo, sphere and the first scene; takes the context menu; listens to keys and
+    // menu choices; arms the autosave timer.
+    void init(ICanvasScreen* mainScreen);
+    void newGrid(unsigned int shape, CIwFVec3 origin, CIwFVec3 size);
+
+    // ---- scenes and tabs ----
+    // Adds the scene (a new empty one for null) as the new current scene with its tab.
+    void newTab(std::unique_ptr<SRscene> scene = nullptr);
+    // Makes a scene with that id and adds it without a tab.
+    SRscene* createScene(uint16_t id);
+    // Appends the scene, makes it current and wires the shared objects; a negative id is replaced
+    // by the next scene id.
+    void addScene(std::unique_ptr<SRscene> scene);
+    void addSceneTab();
+    void setScene(uint16_t id);
+    // Steps the current scene through the list (previous for non-zero), wrapping; false with
+    // fewer than two scenes.
+    bool changeCurrentScene(int previous);
+    // Closes a scene after asking to save it; false when unknown or when the user cancels.
+    bool removeScene(uint16_t id);
+    // Asks whether to save one changed scene; false when the user cancels (or the question cannot
+    // be shown).
+    bool interactiveSave(SRscene* scene);
+    // Asks for every changed scene, with a review question first when more than one is changed;
+    // false stops a quit or a close.
+    bool interactiveSaveAll();
+    // Copies of the selected models become a new scene in object mode.
+    void swapEditor(unsigned int unused = 0);
+    // The smallest id no open scene uses, from the next scene id on.
+    int16_t nextFreeSceneId() const;
+
+    SRscene* currentScene() const { return current; }
+    const std::vector<std::unique_ptr<SRscene>>& sceneList() const { return scenes; }
+    SRscene* findScene(int16_t id) const;
+
+    // ---- frame ----
+    void render(const CIwFVec2& unused = {});
+    void draw() override;
+    void drawChildren(const CIwFVec2&) override {}
+    void update() override;
+    bool readProperties(sui::SuiReader& reader) override;
+    void copyStyleFrom(sui::Widget* source) override;
+
+    void updateToolbar(bool full);
+    // Enables the items of an edit menu from the selection and undo state.
+    void updateEditMenu(sui::PopupMenu* menu, bool editItems, bool groupItems, bool selectionItems);
+    void setobjectTabToolbarCB(TabCallback fn, void* data);
+    void setdynamicToolbarCB(ToolbarCallback fn, void* data);
+    // The autosave step, on the canvas's timer.
+    bool onFiveMinutesHavePassed(sui::Event& event);
+    // Autosaves now: every changed scene under its tab's display name. A scene in the middle of a
+    // stretch is skipped (its preview is not the document); it is saved at the next round.
+    void autosaveChangedScenes();
+
+    // ---- input ----
+    bool onTouch(sui::TouchEvent& event);
+    bool onRelease(sui::TouchEvent& event);
+    bool onTouchIn(sui::TouchEvent& event);
+    bool onTouchOut(sui::TouchEvent& event);
+    bool onZoom(sui::TouchEvent& event);
+    bool onKeyDown(sui::KeyboardEvent& event);
+    bool onKeyUp(sui::KeyboardEvent& event);
+    bool onContextMenuAction(const std::string& itemId);
+    // One orbit step from the drag anchor to the pointer.
+    void DragRotate();
+    void showCursor(int cursor);
+
+    // ---- fields ----
+    CIwFVec2 pointerPos;  // window pixels, origin bottom left
+    CIwFVec2 dragAnchor;
+    bool dragging = false;
+    bool firstMovePending = false;
+    int touchedId = -1;
+    bool bandActive = false;
+    CIwFVec2 lineStart;
+    bool booleanPreviewShown = false;
+    grid3d grid;
+    SRautoshape handleShapes;
+    std::shared_ptr<gizmo> axisGizmo;
+    std::shared_ptr<SR3Dmesh> markerSphere;
+    TabCallback tabCallback = nullptr;
+    void* tabCallbackData = nullptr;
+    ToolbarCallback toolbarCallback = nullptr;
+    void* toolbarCallbackData = nullptr;
+    // The look of the bed and of new models when the UI file gives no colours: the style guide's
+    // teal bed lines and sky-blue models.
+    CIwColour gridColour { 22, 124, 140, 96 };
+    CIwColour gridDivColour { 22, 124, 140, 255 };
+    CIwColour gridRimColour { 22, 124, 140, 255 };
+    CIwColour gridBrimColour { 22, 124, 140, 128 };
+    CIwColour createColour { 31, 160, 252, 255 };
+    CIwColour lineColour { 22, 124, 140, 255 };
+    std::vector<SR3DsceneModel> clipboard;
+    bool panMode = false;
+    std::array<SDL_Cursor*, CursorCount> cursors {};
+    SDL_Cursor* toolCursor = nullptr;  // not owned
+    int shownCursor = CursorArrow;
+    std::vector<std::unique_ptr<SRscene>> scenes;
+    SRscene* current = nullptr;
+    int16_t nextSceneId = 0;
+    ICanvasScreen* mainScreen = nullptr;
+    sui::PopupMenu* contextMenu = nullptr;
+    bool shiftHeld = false;
+    bool controlHeld = false;
+    bool altHeld = false;
+    bool commandHeld = false;
+    bool spaceHeld = false;
+    bool zHeld = false;
+    bool orbitStarted = false;
+    bool zoomDone = false;
+    uint8_t splitLineState = SplitNone;
+    int autosaveRetries = 0;
+
+private:
+    void wireScene(SRscene& scene);
+    void callTabCallback();
+    void armAutosave(uint64_t ms);
+    void notifySceneChanged();
+    // Pointer y in the windowing layer's top-left origin turned to bottom-left.
+    float flipY(int y) const;
+    void dragStep(sui::TouchEvent& event);
+    void moveSelection(CIwFVec3 v, bool mapped);
+    bool canvasTakesKeys(const sui::KeyboardEvent& event) const;
+    void createCursors();
+
+    static void touchListener(sui::Event& event);
+    static void releaseListener(sui::Event& event);
+    static void enterListener(sui::Event& event);
+    static void leaveListener(sui::Event& event);
+    static void wheelListener(sui::Event& event);
+    static void keyDownListener(sui::Event& event);
+    static void keyUpListener(sui::Event& event);
+    static void timerListener(sui::Event& event);
+    static void menuListener(sui::EventTemplate<sui::PopupMenuItem>& event);
+
+    std::weak_ptr<sui::Widget> keySource;
+    std::weak_ptr<sui::PopupMenuItem> contextMenuOwner;
+};

@@ -1,0 +1,503 @@
+// What the 3D view does with pointer buttons, pointer movement, the wheel, the keyboard and its
+// context menu: orbit, pan, zoom, click and rubber-band selection, model and handle drags, split
+// lines, keyboard moves and duplicates, tab switching and the edit commands.
+#include <cmath>
+
+#include "scene/ICanvasScreen.h"
+#include "scene/SR3Dcanvas.h"
+#include "sui/Engine.h"
+#include "sui/Keys.h"
+#include "sui/PopupMenu.h"
+#include "sui/Screen.h"
+#include "sui/TextField.h"
+
+namespace {
+
+constexpr int kLeft = 1;
+constexpr int kMiddle = 2;
+constexpr int kRight = 4;
+
+// Arrow-key step without the grid snap.
+constexpr float kFineStep = 0.5f;
+
+bool isControlKey(int key) { return key == SDLK_LCTRL || key == SDLK_RCTRL; }
+bool isShiftKey(int key) { return key == SDLK_LSHIFT || key == SDLK_RSHIFT; }
+bool isAltKey(int key) { return key == SDLK_LALT || key == SDLK_RALT; }
+bool isCommandKey(int key) { return key == SDLK_LGUI || key == SDLK_RGUI; }
+
+}  // namespace
+
+// ---- listeners ----
+
+void SR3Dcanvas::touchListener(sui::Event& event)
+{
+    static_cast<SR3Dcanvas*>(event.data)->onTouch(static_cast<sui::TouchEvent&>(event));
+}
+
+void SR3Dcanvas::releaseListener(sui::Event& event)
+{
+    static_cast<SR3Dcanvas*>(event.data)->onRelease(static_cast<sui::TouchEvent&>(event));
+}
+
+void SR3Dcanvas::enterListener(sui::Event& event)
+{
+    static_cast<SR3Dcanvas*>(event.data)->onTouchIn(static_cast<sui::TouchEvent&>(event));
+}
+
+void SR3Dcanvas::leaveListener(sui::Event& event)
+{
+    static_cast<SR3Dcanvas*>(event.data)->onTouchOut(static_cast<sui::TouchEvent&>(event));
+}
+
+void SR3Dcanvas::wheelListener(sui::Event& event)
+{
+    static_cast<SR3Dcanvas*>(event.data)->onZoom(static_cast<sui::TouchEvent&>(event));
+}
+
+void SR3Dcanvas::keyDownListener(sui::Event& event)
+{
+    static_cast<SR3Dcanvas*>(event.data)->onKeyDown(static_cast<sui::KeyboardEvent&>(event));
+}
+
+void SR3Dcanvas::keyUpListener(sui::Event& event)
+{
+    static_cast<SR3Dcanvas*>(event.data)->onKeyUp(static_cast<sui::KeyboardEvent&>(event));
+}
+
+// ---- cursors ----
+
+void SR3Dcanvas::showCursor(int cursor)
+{
+    if (cursor < 0 || cursor >= CursorCount)
+        return;
+    shownCursor = cursor;
+    if (cursors[size_t(cursor)])
+        SDL_SetCursor(cursors[size_t(cursor)]);
+}
+
+// ---- pointer ----
+
+bool SR3Dcanvas::onTouch(sui::TouchEvent& event)
+{
+    pointerPos = CIwFVec2(float(event.x), flipY(event.y));
+    if (!current)
+        return true;
+    SRscene& scene = *current;
+    const bool press = event.type == sui::EventCode::Press;
+    const bool move = event.type == sui::EventCode::Move;
+    const bool widgetDrag = mainScreen && mainScreen->widgetDragInProgress();
+    // A widget dragged in from a panel keeps the pointer here.
+    if (move && widgetDrag && !scene.placing)
+        event.hookPointer();
+    // Right button: orbit once the pointer has gone past the threshold.
+    if (event.buttons & kRight) {
+        if (press && !dragging) {
+            dragAnchor = pointerPos;
+            dragging = true;
+        } else if (dragging) {
+            if (bandActive && splitLineState != SplitNone) {
+                if (!controlHeld)
+                    lineStart += pointerPos - dragAnchor;
+            } else {
+                const CIwFVec2 d = pointerPos - dragAnchor;
+                if (orbitStarted || std::sqrt(d.x * d.x + d.y * d.y) > kOrbitThreshold) {
+                    orbitStarted = true;
+                    scene.dragRotate(CIwFVec2(d.x / 100.0f, d.y / 100.0f));
+                    dragAnchor = pointerPos;
+                }
+            }
+        }
+    }
+    // Middle button or Space: pan.
+    if ((event.buttons & kMiddle) || spaceHeld) {
+        if (press && !dragging) {
+            dragAnchor = pointerPos;
+            dragging = true;
+            panMode = true;
+            showCursor(CursorOpenHand);
+        } else if (dragging) {
+            scene.panScene(pointerPos - dragAnchor);
+            dragAnchor = pointerPos;
+        }
+        if (spaceHeld)
+            return true;
+    }
+    // Left button.
+    if (event.buttons & kLeft) {
+        if (commandHeld) {
+            // Command orbits from the first pixel.
+            if (!dragging) {
+                dragAnchor = pointerPos;
+                dragging = true;
+            }
+            const CIwFVec2 d = pointerPos - dragAnchor;
+            scene.dragRotate(CIwFVec2(d.x / 100.0f, d.y / 100.0f));
+            dragAnchor = pointerPos;
+        } else {
+            if (widgetDrag)
+                event.hookPointer();
+            if (!dragging && !scene.placing) {
+                if (press) {
+                    event.hookPointer();
+                    splitLineState = SplitNone;
+                    dragAnchor = lineStart = pointerPos;
+                    dragging = true;
+                    firstMovePending = true;
+                    touchedId = scene.touchStart();
+                    if (zHeld) {
+                        scene.zoomToSelection();
+                        zoomDone = true;
+                    }
+                }
+            } else {
+                if (zoomDone) {
+                } else if (panMode) {
+                    scene.panScene(pointerPos - dragAnchor);
+                } else {
+                    dragStep(event);
+                }
+                dragAnchor = pointerPos;
+            }
+        }
+    }
+    // The hover cursor.
+    if (move && scene.tool == SRscene::TOOL_SELECT && !spaceHeld && !zoomDone) {
+        if (scene.editBox.dragHandle != 0) {
+            switch (scene.editBox.getEditBoxCursor(scene.viewAngles())) {
+            case editBox3D::CURSOR_VERTICAL: showCursor(CursorVertical); break;
+            case editBox3D::CURSOR_DIAGONAL_DOWN: showCursor(CursorDiagonalDown); break;
+            case editBox3D::CURSOR_HORIZONTAL: showCursor(CursorHorizontal); break;
+            case editBox3D::CURSOR_DIAGONAL_UP: showCursor(CursorDiagonalUp); break;
+            case editBox3D::CURSOR_ROTATE: showCursor(CursorRotate); break;
+            default: break;
+            }
+        } else if (scene.touchId > 0) {
+            showCursor(CursorPointingHand);
+        } else {
+            showCursor(panMode ? CursorOpenHand : CursorArrow);
+        }
+    }
+    return true;
+}
+
+void SR3Dcanvas::dragStep(sui::TouchEvent&)
+{
+    SRscene& scene = *current;
+    // The movement on the drag plane.
+    const CIwFVec3 previous = scene.touchPoint;
+    scene.getTouchPoint({ 0, 0, 0 }, controlHeld);
+    CIwFVec3 m = scene.touchPoint - previous;
+    if (controlHeld) {
+        if (bandActive && splitLineState != SplitNone)
+            lineStart += pointerPos - dragAnchor;
+        else
+            m = scene.closestPlane(m);
+    }
+    const bool still = scene.editHandle == 0 && !scene.draggingModels && !scene.placing && m == CIwFVec3();
+    if (!still) {
+        // The first move of a press: the pressed model leaves its connectors.
+        if (firstMovePending) {
+            if (touchedId >= 0)
+                scene.models.clearAttachedSnaps(size_t(touchedId));
+            firstMovePending = false;
+        }
+        const int tool = scene.tool;
+        const bool splitTool = tool == SRscene::TOOL_KNIFE || tool == SRscene::TOOL_STRETCH;
+        if ((touchedId < 0 && !scene.placing) || splitTool) {
+            if (bandActive || scene.printMode) {
+                // The band or line follows the pointer in the overlay.
+            } else if (scene.dragEditControls(m)) {
+                // An edit-box handle takes the drag.
+            } else if (splitTool) {
+                // A split line over the selection, or one that selects what it crosses.
+                splitLineState = SplitSelection;
+                toolCursor = cursors[tool == SRscene::TOOL_KNIFE ? CursorKnife : CursorStretch];
+                if (toolCursor)
+                    SDL_SetCursor(toolCursor);
+                bbox3d box;
+                if (scene.models.getSelectedModel() < 0 && scene.models.getSelectedBox(box) <= 0)
+                    splitLineState = SplitCrossing;
+                if (touchedId < 0 && scene.editBox.tool == editBox3D::ALIGN)
+                    scene.cancelEditTools();
+                bandActive = true;
+            } else if (tool != SRscene::TOOL_SCULPT && tool != SRscene::TOOL_STRETCHING) {
+                scene.models.clearSelections();
+                bandActive = true;
+            }
+        } else if (tool != SRscene::TOOL_SCULPT && tool != SRscene::TOOL_STRETCHING) {
+            scene.dragSelected(m, altHeld);
+        }
+    }
+    // A model placed from the library starts its drag here.
+    if (!dragging) {
+        scene.touchReady = true;
+        updateToolbar(true);
+        dragging = true;
+    }
+    scene.lastTouchPoint = scene.touchPoint;
+}
+
+bool SR3Dcanvas::onRelease(sui::TouchEvent& event)
+{
+    if (!current)
+        return true;
+    SRscene& scene = *current;
+    const bool doubleClick = event.type == sui::EventCode::DoubleClick;
+    if (!zoomDone && dragging)
+        scene.onRelease(touchedId, firstMovePending);
+    zoomDone = false;
+    dragging = false;
+    firstMovePending = false;
+    touchedId = -1;
+    if (panMode) {
+        if (toolCursor)
+            SDL_SetCursor(toolCursor);
+        else
+            showCursor(CursorArrow);
+        panMode = false;
+    }
+    if (doubleClick && (event.buttons & kMiddle)) {
+        // Pan and zoom back to the default; the rotation stays.
+        scene.tweenSceneTo(scene.viewAngles(), { 0, 0, SRscene::kDefaultDistance }, { 0, 0, 0 }, scene.orthographic,
+                           300);
+    } else if (doubleClick && (event.buttons & kLeft)) {
+        const int text = scene.models.selectedText();
+        if (text >= 0 && mainScreen)
+            mainScreen->showTextEditDialog(scene.models.models[size_t(text)].text.text);
+    }
+    if (event.buttons & kRight) {
+        if (orbitStarted) {
+            orbitStarted = false;
+        } else if (!bandActive && !scene.printMode && contextMenu) {
+            updateEditMenu(contextMenu, true, true, false);
+            contextMenu->setChildEnabled("RemoveBackground", scene.environmentShown);
+            contextMenu->show(event.x, event.y);
+        }
+    }
+    if (bandActive) {
+        if (splitLineState != SplitNone) {
+            if (sui::Engine::mouseState() & SDL_BUTTON_LMASK) {
+                // Another button's release: the line goes on.
+                dragging = true;
+            } else {
+                splitLineState = SplitNone;
+                toolCursor = nullptr;
+                showCursor(CursorArrow);
+                bandActive = false;
+            }
+        } else {
+            // The band's corners in order: smaller x and y first.
+            CIwFVec2 a = lineStart, b = pointerPos;
+            if (a.x > b.x)
+                std::swap(a.x, b.x);
+            if (a.y > b.y)
+                std::swap(a.y, b.y);
+            lineStart = a;
+            pointerPos = b;
+            scene.selectBox(a, b);
+            bandActive = false;
+        }
+    }
+    updateToolbar(true);
+    return true;
+}
+
+bool SR3Dcanvas::onTouchIn(sui::TouchEvent&)
+{
+    if (!current)
+        return true;
+    const int tool = current->tool;
+    if (tool == SRscene::TOOL_KNIFE || tool == SRscene::TOOL_STRETCH) {
+        toolCursor = cursors[tool == SRscene::TOOL_KNIFE ? CursorKnife : CursorStretch];
+        if (toolCursor && !panMode)
+            SDL_SetCursor(toolCursor);
+    } else {
+        toolCursor = nullptr;
+    }
+    if (booleanPreviewShown) {
+        current->models.setSelectedModelColours(current->savedColours);
+        current->editBox.setTool(editBox3D::SELECT);
+        booleanPreviewShown = false;
+    }
+    return true;
+}
+
+bool SR3Dcanvas::onTouchOut(sui::TouchEvent&)
+{
+    if (!panMode)
+        showCursor(CursorArrow);
+    return true;
+}
+
+bool SR3Dcanvas::onZoom(sui::TouchEvent& event)
+{
+    if (!current)
+        return true;
+    SRscene& scene = *current;
+    const float w = event.value;
+    if (scene.tool == SRscene::TOOL_SCULPT && (controlHeld || shiftHeld) && mainScreen) {
+        // The wheel sets the sculpt brush instead of zooming.
+        const float s = mainScreen->toolbarSliderValue("brushStrengthSlider");
+        if (controlHeld) {
+            const float r = scene.brushRadius + w;
+            if (r > 0.0f && r < 30.0f) {
+                scene.brushRadius = r;
+                mainScreen->setToolbarSliderValue("brushSizeSlider", 3.333f * r);
+                scene.brushStrength = s / (r * r * 30.0f);
+            }
+        }
+        if (shiftHeld) {
+            const float s2 = s + w;
+            if (s2 > 0.0f && s2 < 100.0f) {
+                const float r = scene.brushRadius;
+                scene.brushStrength = s2 / (r * r * 30.0f);
+                mainScreen->setToolbarSliderValue("brushStrengthSlider", s2);
+            }
+        }
+        return true;
+    }
+    scene.zoom(w * 20.0f, true, false);
+    notifySceneChanged();
+    return true;
+}
+
+void SR3Dcanvas::DragRotate()
+{
+    if (!dragging || !current)
+        return;
+    const CIwFVec2 d = pointerPos - dragAnchor;
+    current->dragRotate(CIwFVec2(d.x / 100.0f, d.y / 100.0f));
+    dragAnchor = pointerPos;
+}
+
+// ---- keys ----
+
+bool SR3Dcanvas::canvasTakesKeys(const sui::KeyboardEvent& event) const
+{
+    // Keys are the canvas's only while it is shown with a size.
+    if (!isDrawn() || size.x <= 0 || size.y <= 0 || !current)
+        return false;
+    // A key that a widget took, or one typed into a text field, is not a canvas command.
+    if (event.level > 100 || event.cancel)
+        return false;
+    if (dynamic_cast<const sui::TextField*>(event.target))
+        return false;
+    if (sui::Engine::running()) {
+        if (const auto& focus = sui::engine().getKeyboardFocus(); focus && dynamic_cast<sui::TextField*>(focus.get()))
+            return false;
+    }
+    return true;
+}
+
+void SR3Dcanvas::moveSelection(CIwFVec3 v, bool mapped)
+{
+    current->translateUndoSelections(mapped ? current->closestAngle(v) : v, { 0, 0, 0 }, 500.0f);
+}
+
+bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
+{
+    if (!canvasTakesKeys(event))
+        return true;
+    SRscene& scene = *current;
+    const int key = event.key;
+    const uint16_t mods = event.modifiers;
+    const float step = scene.keyGridSnap ? grid.spacing.x : kFineStep;
+    if (key == SDLK_SPACE) {
+        spaceHeld = true;
+        return true;
+    }
+    if (key == 'g' && (mods & sui::keys::ModMask) == 0) {
+        scene.keyGridSnap = !scene.keyGridSnap;
+        return true;
+    }
+    switch (key) {
+    case SDLK_ESCAPE:
+        if (splitLineState != SplitNone) {
+            splitLineState = SplitNone;
+            bandActive = false;
+            dragging = false;
+            toolCursor = nullptr;
+        }
+        scene.cancelEditTools();
+        showCursor(CursorArrow);
+        return true;
+    case 'k': commandHeld = false; return true;
+    case 'z': zHeld = true; return true;
+    case SDLK_RIGHT:
+    case SDLK_LEFT: {
+        const float sign = key == SDLK_RIGHT ? 1.0f : -1.0f;
+        if (altHeld)
+            return true;
+        moveSelection({ sign * step, 0, 0 }, true);
+        return true;
+    }
+    case SDLK_DOWN:
+    case SDLK_UP: {
+        const float sign = key == SDLK_DOWN ? 1.0f : -1.0f;
+        if (altHeld)
+            return true;
+        if (shiftHeld)
+            moveSelection({ 0, -sign * step, 0 }, false);
+        else
+            moveSelection({ 0, 0, sign * step }, true);
+        return true;
+    }
+    default: break;
+    }
+    if (isControlKey(key)) {
+        controlHeld = true;
+    } else if (isShiftKey(key)) {
+        shiftHeld = true;
+        scene.shiftHeld = true;
+    } else if (isAltKey(key)) {
+        altHeld = true;
+    } else if (isCommandKey(key)) {
+        commandHeld = true;
+    }
+    return true;
+}
+
+bool SR3Dcanvas::onKeyUp(sui::KeyboardEvent& event)
+{
+    if (!isDrawn() || size.x <= 0 || size.y <= 0 || !current)
+        return true;
+    const int key = event.key;
+    if (isControlKey(key)) {
+        controlHeld = false;
+    } else if (isShiftKey(key)) {
+        shiftHeld = false;
+        current->shiftHeld = false;
+    } else if (isAltKey(key)) {
+        altHeld = false;
+    } else if (isCommandKey(key)) {
+        commandHeld = false;
+        dragging = false;
+        firstMovePending = false;
+        touchedId = -1;
+    }
+    if (spaceHeld) {
+        spaceHeld = false;
+        dragging = false;
+    }
+    zHeld = false;
+    updateToolbar(true);
+    return true;
+}
+
+bool SR3Dcanvas::onContextMenuAction(const std::string& itemId)
+{
+    if (!current)
+        return true;
+    SRscene& scene = *current;
+    if (itemId == "Copy")
+        scene.copy(clipboard);
+    else if (itemId == "Paste")
+        scene.paste(clipboard);
+    else if (itemId == "Duplicate") {
+        scene.copy(clipboard);
+        scene.paste(clipboard);
+    } else if (itemId == "RemoveBackground")
+        scene.removeEnvironment();
+    updateToolbar(true);
+    return true;
+}

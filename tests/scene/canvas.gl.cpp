@@ -1,0 +1,286 @@
+// The 3D view in a window of its own under the off-screen driver: the frame (bed, models, picking),
+// scenes and tabs, closing scenes and their meshes, the save questions and the autosave timer.
+// The frame is saved for a person to look at (<build>/test-output/scene/).
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "graphics/AlertSink.h"
+#include "tests/scene/CanvasTestSupport.h"
+
+namespace {
+
+using canvastest::Host;
+using canvastest::kHeight;
+using canvastest::kWidth;
+
+// Answers of the save questions as the alert sink numbers the buttons of "Yes", "No", "Cancel".
+constexpr int kYes = 0;
+constexpr int kNo = 1;
+constexpr int kCancel = 2;
+
+std::string outputPng(const std::string& name)
+{
+    const std::string folder = sui::testkit::outputDir("scene");
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name;
+}
+
+bool near(uint8_t a, int b, int tolerance = 40) { return std::abs(int(a) - b) <= tolerance; }
+
+TEST(SceneCanvas, hostWindowDrawsBedAndModelsInTheStyleColours)
+{
+    Host host(false);
+    host.addBox({ 15, 15, 15 });
+    host.move(kWidth / 2, kHeight / 2 + 20);
+    host.frames(3);
+    const std::string png = outputPng("canvas_frame.png");
+    ASSERT_TRUE(sui::testkit::screenshot(*host.screen, png));
+    // The model is sky blue where it is lit most; the picking pass found it under the pointer.
+    const uint32_t centre = sui::testkit::pixelAt(*host.screen, kWidth / 2, kHeight / 2 + 20);
+    const uint8_t r = centre & 0xff, g = (centre >> 8) & 0xff, b = (centre >> 16) & 0xff;
+    EXPECT_GT(b, r + 60) << std::hex << centre;
+    EXPECT_GT(g, r) << std::hex << centre;
+    EXPECT_EQ(host.scene().touchId, 256);
+    // The bed's lines are teal: some pixel of the lower half is clearly green-blue over red.
+    int teal = 0;
+    for (int y = kHeight / 2 + 60; y < kHeight - 10; y += 2)
+        for (int x = 20; x < kWidth - 20; x += 2) {
+            const uint32_t p = sui::testkit::pixelAt(*host.screen, x, y);
+            const uint8_t pr = p & 0xff, pg = (p >> 8) & 0xff, pb = (p >> 16) & 0xff;
+            if (near(pr, 22, 60) && near(pg, 124, 60) && near(pb, 140, 60) && pb > pr + 50)
+                ++teal;
+        }
+    EXPECT_GT(teal, 20);
+    // The scene took the view's colours for new models.
+    EXPECT_EQ(host.scene().createColour, 0xfffca01fu);
+    EXPECT_EQ(host.scene().lineColour, 0xff8c7c16u);
+}
+
+TEST(SceneCanvas, noPickingWhileModelsAreDragged)
+{
+    Host host(false);
+    host.addBox({ 15, 15, 15 });
+    host.move(kWidth / 2, kHeight / 2 + 20);
+    ASSERT_EQ(host.scene().touchId, 256);
+    host.scene().draggingModels = true;
+    host.move(10, 10);
+    ASSERT_TRUE(host.scene().draggingModels);
+    EXPECT_EQ(host.scene().touchId, 256) << "the drag keeps what it picked";
+    host.scene().draggingModels = false;
+    host.frames(1);
+    EXPECT_EQ(host.scene().touchId, 0);
+}
+
+TEST(SceneCanvas, scenesAndTabs)
+{
+    Host host(false);
+    ASSERT_EQ(host.view().sceneList().size(), 1u);
+    EXPECT_EQ(host.tabs, (std::vector<uint16_t> { 0 }));
+    host.view().newTab();
+    EXPECT_EQ(host.scene().sceneId, 1);
+    EXPECT_EQ(host.tabs, (std::vector<uint16_t> { 0, 1 }));
+    EXPECT_FALSE(host.scene().environmentShown);
+    // A scene without an id gets the next one; one with its own id still advances the counter.
+    auto unnamed = std::make_unique<SRscene>(-2, &host, host.view().handleShapes);
+    host.view().addScene(std::move(unnamed));
+    EXPECT_EQ(host.scene().sceneId, 2);
+    host.view().createScene(7);
+    EXPECT_EQ(host.scene().sceneId, 7);
+    EXPECT_EQ(host.view().nextSceneId, 4);
+    EXPECT_EQ(host.scene().grid, &host.view().grid);
+    EXPECT_EQ(host.scene().pool, &meshes);
+    // Stepping wraps at both ends.
+    EXPECT_TRUE(host.view().changeCurrentScene(0));
+    EXPECT_EQ(host.scene().sceneId, 0);
+    EXPECT_TRUE(host.view().changeCurrentScene(1));
+    EXPECT_EQ(host.scene().sceneId, 7);
+    host.view().setScene(1);
+    EXPECT_EQ(host.scene().sceneId, 1);
+    host.view().setScene(42);
+    EXPECT_EQ(host.scene().sceneId, 1) << "an unknown id changes nothing";
+}
+
+TEST(SceneCanvas, closingASceneResetsOnlyTheMeshesNoOtherSceneUses)
+{
+    Host host(false);
+    SRscene* a = host.view().currentScene();
+    host.addBox({ 5, 5, 5 }, { -20, 0, 0 }, false, a);
+    host.addBox({ 5, 5, 5 }, { 20, 0, 0 }, false, a);
+    host.view().newTab();
+    SRscene* b = host.view().currentScene();
+    // B shows A's first mesh too, as a model pasted from A would.
+    SR3DsceneModel shared(0, &meshes);
+    b->models.append(shared);
+    host.addBox({ 5, 5, 5 }, {}, false, b);
+    ASSERT_EQ(meshes.meshList.size(), 3u);
+    ASSERT_TRUE(host.view().removeScene(0));
+    EXPECT_FALSE(meshes.meshList[0].verts.empty()) << "still used by B";
+    EXPECT_TRUE(meshes.meshList[1].verts.empty()) << "only A used it";
+    EXPECT_FALSE(meshes.meshList[2].verts.empty());
+    EXPECT_EQ(meshes.meshList.size(), 3u) << "the pool never shrinks";
+    EXPECT_EQ(host.view().currentScene(), b);
+    EXPECT_FALSE(host.view().removeScene(0)) << "unknown id";
+}
+
+TEST(SceneCanvas, cancellingTheSaveQuestionKeepsTheScene)
+{
+    gfx::ScopedAlertScript script;
+    Host host(false);
+    host.view().newTab();
+    SRscene* b = host.view().currentScene();
+    b->undoHistory.setChanged(true);
+    gfx::AlertSink::takeRecords();
+    gfx::AlertSink::pushAnswer(kCancel);
+    EXPECT_FALSE(host.view().removeScene(1));
+    EXPECT_EQ(host.view().sceneList().size(), 2u);
+    EXPECT_EQ(host.view().currentScene(), b);
+    const auto records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].title, "Host");
+    // "Yes" saves through the main screen; a failed save keeps the scene as well.
+    host.saveSucceeds = false;
+    gfx::AlertSink::pushAnswer(kYes);
+    EXPECT_FALSE(host.view().removeScene(1));
+    EXPECT_EQ(host.saved, (std::vector<int16_t> { 1 }));
+    host.saveSucceeds = true;
+    gfx::AlertSink::pushAnswer(kYes);
+    EXPECT_TRUE(host.view().removeScene(1));
+}
+
+TEST(SceneCanvas, aQuestionThatCannotBeShownCancels)
+{
+    gfx::ScopedAlertScript script;
+    Host host(false);
+    host.scene().undoHistory.setChanged(true);
+    host.view().newTab();
+    host.scene().undoHistory.setChanged(true);
+    // Neither the review question nor a scene's own question may answer "go on" when no box
+    // could be shown: a quit would then throw the changes away.
+    gfx::AlertSink::pushAnswer(-1);
+    EXPECT_FALSE(host.view().interactiveSaveAll());
+    gfx::AlertSink::pushAnswer(-1);
+    EXPECT_FALSE(host.view().interactiveSave(&host.scene()));
+    gfx::AlertSink::pushAnswer(-1);
+    EXPECT_FALSE(host.view().removeScene(1));
+    EXPECT_EQ(host.view().sceneList().size(), 2u);
+}
+
+TEST(SceneCanvas, reviewQuestionOnlyWithMoreThanOneChangedScene)
+{
+    gfx::ScopedAlertScript script;
+    Host host(false);
+    const std::string langFile = sui::testkit::outputDir("scene") + "/canvas-lang.txt";
+    std::ofstream(langFile) << "key\ten\nreviewWin\tYou have %1 designs with unsaved changes. Review them?\n"
+                            << "uiSaveChangesWin\tSave the changes to \"%1\"?\n";
+    sui::engine().lang = std::make_unique<Lang>(langFile, "en");
+    host.view().newTab();
+    host.view().newTab();
+    host.view().sceneList()[1]->undoHistory.setChanged(true);
+    gfx::AlertSink::takeRecords();
+    gfx::AlertSink::pushAnswer(kNo);
+    EXPECT_TRUE(host.view().interactiveSaveAll());
+    auto records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), 1u) << "one changed scene: its own question only";
+    EXPECT_EQ(records[0].message.rfind("Save the changes to", 0), 0u) << records[0].message;
+    // Three changed scenes: the review question names 3, and "No" quits without another question.
+    for (const auto& s : host.view().sceneList())
+        s->undoHistory.setChanged(true);
+    gfx::AlertSink::pushAnswer(kNo);
+    EXPECT_TRUE(host.view().interactiveSaveAll());
+    records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "You have 3 designs with unsaved changes. Review them?");
+    EXPECT_TRUE(host.saved.empty());
+    // "Yes" asks for each changed scene in order; a Cancel there stops the rest.
+    gfx::AlertSink::pushAnswer(kYes);
+    gfx::AlertSink::pushAnswer(kYes);
+    gfx::AlertSink::pushAnswer(kCancel);
+    EXPECT_FALSE(host.view().interactiveSaveAll());
+    EXPECT_EQ(host.saved, (std::vector<int16_t> { 0 }));
+    EXPECT_EQ(gfx::AlertSink::takeRecords().size(), 3u);
+}
+
+TEST(SceneCanvas, swapEditorTakesAnIdNoOpenSceneHas)
+{
+    Host host(false);
+    host.view().newTab();
+    host.view().newTab();
+    ASSERT_TRUE(host.view().removeScene(1));
+    // Two scenes are open, with ids 0 and 2: the new one must not be a second 2.
+    host.view().setScene(0);
+    host.addBox({ 5, 5, 5 }, {}, true);
+    host.addBox({ 5, 5, 5 }, { 20, 0, 0 }, false);
+    host.view().swapEditor();
+    SRscene& objectScene = host.scene();
+    EXPECT_EQ(objectScene.sceneId, 3);
+    std::set<int16_t> ids;
+    for (const auto& s : host.view().sceneList())
+        ids.insert(s->sceneId);
+    EXPECT_EQ(ids.size(), host.view().sceneList().size());
+    ASSERT_EQ(objectScene.models.models.size(), 1u);
+    EXPECT_EQ(objectScene.models.models[0].tabRef, 3);
+    EXPECT_FALSE(objectScene.models.models[0].selected);
+    EXPECT_EQ(host.calls.back(), "setObjectMode");
+    EXPECT_EQ(host.tabs.back(), 3);
+}
+
+TEST(SceneCanvas, autosaveWaitsWhileTheButtonIsHeldAtMost301Times)
+{
+    Host host(false);
+    const std::filesystem::path folder = std::filesystem::path(sui::testkit::outputDir("scene")) / "autosave-data";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    host.dataFolder = folder.string();
+    host.tabNames = { "Bracket" };
+    host.addBox({ 5, 5, 5 });
+    host.scene().undoHistory.setChanged(true);
+    const auto autosaves = [&] {
+        size_t n = 0;
+        if (std::filesystem::exists(folder / "autosaves"))
+            for (const auto& entry : std::filesystem::directory_iterator(folder / "autosaves"))
+                n += entry.path().filename().string().find("Bracket") != std::string::npos;
+        return n;
+    };
+    // The timer falls due after five minutes while the left button is held.
+    host.press(20, 20);
+    sui::TimerEvent due;
+    for (int i = 0; i < SR3Dcanvas::kAutosaveMaxRetries; ++i) {
+        ASSERT_TRUE(sui::engine().highFps);
+        host.view().onFiveMinutesHavePassed(due);
+        ASSERT_EQ(autosaves(), 0u) << "postponement " << i + 1;
+    }
+    EXPECT_EQ(host.view().autosaveRetries, 301);
+    host.view().onFiveMinutesHavePassed(due);
+    EXPECT_EQ(autosaves(), 1u) << "after 301 postponements it runs anyway";
+    EXPECT_EQ(host.view().autosaveRetries, 0);
+    host.release(20, 20);
+    // Through the real timer: one round of five minutes of (fake) time saves again, a scene in
+    // the middle of a stretch is left for the next round.
+    std::filesystem::remove_all(folder / "autosaves");
+    host.scene().autosavePath.clear();
+    host.scene().tool = SRscene::TOOL_STRETCHING;
+    host.view().autosaveChangedScenes();
+    EXPECT_EQ(autosaves(), 0u);
+    host.scene().tool = SRscene::TOOL_SELECT;
+    sui::testkit::runFor(host.fixture, SR3Dcanvas::kAutosavePeriodMs + 2000, 20000);
+    EXPECT_EQ(autosaves(), 1u);
+}
+
+TEST(SceneCanvas, colourPropertiesReachTheGridAndNewScenes)
+{
+    Host host(false);
+    auto other = std::make_shared<SR3Dcanvas>();
+    other->gridColour = { 1, 2, 3, 4 };
+    other->gridDivColour = { 5, 6, 7, 255 };
+    other->createColour = { 9, 10, 11, 255 };
+    host.view().copyStyleFrom(other.get());
+    EXPECT_EQ(host.view().grid.gridColour, 0x04030201u);
+    EXPECT_EQ(host.view().grid.divColour, 0xff070605u);
+    host.view().newTab();
+    EXPECT_EQ(host.scene().createColour, 0xff0b0a09u);
+}
+
+}  // namespace
