@@ -126,6 +126,9 @@ public:
     std::string getUserDataFolder() override { return dataFolder; }
     std::string getUserEmail() override { return {}; }
     std::string getFontPath(const FontFileRef& font) override { return font.path; }
+    std::string getFontPath(const std::string&, const std::string& fontFile) override { return fontFile; }
+    void renameFontPlaceholder(std::string&, std::string&) override {}
+    void booleanErrorShow() override { calls.push_back("booleanErrorShow"); }
     SR3Dcanvas* canvas() override { return canvasWidget.get(); }
     OrientationCube* orientationCube() override { return cube.get(); }
     sui::Widget* keyEventSource() override { return screen.get(); }
