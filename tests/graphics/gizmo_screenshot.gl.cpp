@@ -103,7 +103,7 @@ TEST_F(graphics_gizmo_screenshot, everyHandleShapeNormalSelectedDarkAndEnlarged)
 
     // The tile is white, turns accent blue when selected, and a picking tile draws in its id.
     EXPECT_EQ(pixelAt(-280, 150), (CIwColour { 255, 255, 255, 255 }));
-    EXPECT_EQ(pixelAt(-280, 70), (CIwColour { 0x14, 0x79, 0xd6, 255 }));
+    EXPECT_EQ(pixelAt(-280, 70), (CIwColour { 0x12, 0x6f, 0xc9, 255 }));
     EXPECT_EQ(pixelAt(-40, 150), (CIwColour { 29, 0, 0, 255 }));
     // A text line of the left tile starts at its left and is dark; right of the short line is tile.
     EXPECT_EQ(pixelAt(-280 - 1.0f * s, 0.9f * s), (CIwColour { 0x1f, 0x23, 0x28, 255 }));

@@ -1,7 +1,8 @@
 // Checks over every UI description file and the translation file in resources/: the files parse,
 // every text key they or the code use has English text, every reference to a template, widget or
 // menu resolves within the file and its includes, every class name is registered, every image they
-// name exists, and every image source is rendered at both densities.
+// name exists, and every image source is rendered at both densities. Classes the application
+// registers count as known (tests/sui/ApplicationClasses.h).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "sui/Engine.h"
+#include "tests/sui/ApplicationClasses.h"
 #include "sui/Lang.h"
 #include "core/strutil.h"
 #include "tests/support/TempDir.h"
@@ -54,7 +56,7 @@ const std::set<std::string> kTextKeys = { "windowTitle", "toolTip", "text", "tit
 // Properties whose string value is the id of a template or widget.
 const std::set<std::string> kWidgetRefs = { "template", "popupTemplate", "itemTemplate", "selectedItemTemplate",
     "separatorTemplate", "backMenuButtonTemplate", "contentTemplate", "overTemplate", "pressedTemplate",
-    "disabledTemplate", "popup" };
+    "disabledTemplate", "popup", "popOutWidget" };
 // Properties whose string value names an image in the resource folder (".png" when it has no extension).
 const std::set<std::string> kImageFiles = { "file", "handleFile", "iconOnFile", "iconOffFile", "imageFile",
     "backImageFile", "candystickImageFile", "candystickBackImageFile", "icon" };
@@ -149,7 +151,9 @@ struct Checker {
         const std::string base = baseName(name);
         if ((name == "class" || name == "d:class") && !sui::Engine::isClassRegistered(s.c_str()))
             problem("class " + s + " is not registered");
-        if (kTextKeys.count(base) && !s.empty() && !lang.hasText("en", s))
+        // A menu entry whose text is "-" is a separator line, not a key.
+        const bool separator = inMenus && name == "text" && s == "-";
+        if (kTextKeys.count(base) && !s.empty() && !separator && !lang.hasText("en", s))
             problem("key " + s + " has no English text");
         if (kWidgetRefs.count(base) && !s.empty() && !ids.widgets.count(s))
             problem(name + " " + s + " does not resolve to a template defined before it");
@@ -265,7 +269,7 @@ TEST(sui_lint, translationFileIsATableWithEnglish)
 // Every problem of the UI description files below a resource folder, one line each.
 std::vector<std::string> lintUiFiles(const std::string& root, const Lang& lang)
 {
-    sui::Engine::registerBuiltInClasses();
+    t3dtest::registerApplicationStandIns();
     std::vector<std::string> problems;
     for (const fs::path& p : uiFiles(root)) {
         std::string rel = fs::relative(p, root).string();

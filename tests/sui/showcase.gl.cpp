@@ -92,12 +92,12 @@ TEST(sui_showcase, formOfTemplatesLaysOutAndIsSaved)
     ASSERT_TRUE(infill);
     EXPECT_EQ(pixelAt(*screen, static_cast<int>(infill->screenPos.x + 0.3f * infill->size.x),
                   static_cast<int>(infill->screenPos.y + infill->size.y / 2)) & 0xFFFFFFu,
-        0xD67914u);  // the accent colour, red in the low byte
+        0xC96F12u);  // the accent colour, red in the low byte
     // Buttons have rounded corners: the corner pixel shows what lies behind, the inside the face.
     const int okX = static_cast<int>(buttons->okButton->screenPos.x);
     const int okY = static_cast<int>(buttons->okButton->screenPos.y);
-    EXPECT_NE(pixelAt(*screen, okX, okY) & 0xFFFFFF, 0xD67914u);
-    EXPECT_EQ(pixelAt(*screen, okX + 6, okY + 6) & 0xFFFFFF, 0xD67914u);
+    EXPECT_NE(pixelAt(*screen, okX, okY) & 0xFFFFFF, 0xC96F12u);
+    EXPECT_EQ(pixelAt(*screen, okX + 6, okY + 6) & 0xFFFFFF, 0xC96F12u);
 }
 
 // The same form in the dark theme, saved beside the light one.
@@ -132,7 +132,7 @@ TEST(sui_showcase, buttonTemplatesShowHoverAndPressedStates)
         uint32_t normal, over, pressed;
     };
     for (const Case& c : { Case { buttons->cancelButton, 0xFFFFFF, 0xEDEFF2, 0xE1E4E9 },
-             Case { buttons->okButton, 0x1479D6, 0x1169BA, 0x0E5AA0 } }) {
+             Case { buttons->okButton, 0x126FC9, 0x1064B5, 0x0D579C } }) {
         SCOPED_TRACE(c.button->name);
         const int x = static_cast<int>(c.button->screenPos.x + c.button->size.x / 2);
         const int y = static_cast<int>(c.button->screenPos.y + c.button->size.y / 2);
@@ -154,7 +154,7 @@ TEST(sui_showcase, buttonTemplatesShowHoverAndPressedStates)
     EXPECT_EQ(rgb(name->borderColor), 0xDADDE3u);
     pushMotion(*screen, static_cast<int>(name->screenPos.x + 20), static_cast<int>(name->screenPos.y + 10));
     runFor(fixture, 50);
-    EXPECT_EQ(rgb(name->borderColor), 0x1479D6u);
+    EXPECT_EQ(rgb(name->borderColor), 0x126FC9u);
     pushMotion(*screen, 2, 2);
     runFor(fixture, 50);
     EXPECT_EQ(rgb(name->borderColor), 0xDADDE3u);
