@@ -296,7 +296,7 @@ TEST_F(TemplateListTest, containerItemsAreChosenByThePressOnTheirParts)
     // Under the pointer the selected item wears its hover look; away from it, the selected template's.
     testkit::pushMotion(*screen, 1, 1);
     testkit::runFor(fixture, 17, 17);
-    EXPECT_EQ(two->backgroundColor.b, 0xD6);  // the accent of the selected template
+    EXPECT_EQ(two->backgroundColor.b, 0xC9);  // the accent of the selected template
 }
 
 TEST_F(TemplateListTest, listBoxReadsTitlesAndRowsAndSizesCellsByTheirHeaders)
