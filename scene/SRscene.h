@@ -452,7 +452,7 @@ public:
 
 private:
     FontFileRef chooseTextFont(const FontFileRef* given) const;
-    // A creation step left open by duplicate becomes a step of its own before another one starts.
+    // A creation step left open (by duplicate) becomes a step of its own before another starts.
     void closeOpenRecord();
     void mirrorAlong(int axis, float side);
     void alignAlong(int axis, unsigned mode);

@@ -34,6 +34,8 @@ void SRscene::selectAll(bool select)
         screen->enableAlignTools(editBox.selectedCount > 1);
 }
 
+// A creation step that duplicate left open for its placing drag is committed on its own before
+// another operation records a step: overwritten, the copies could never be undone.
 void SRscene::closeOpenRecord()
 {
     undoredo& working = undoHistory.working;
@@ -87,6 +89,7 @@ void SRscene::alignAlong(int axis, unsigned mode)
 {
     if (models.getSelectedCount() < 2)
         return;
+    closeOpenRecord();
     // The step restores the positions saved here; an unknown mode still records it.
     undoHistory.working.floor(models);
     undoHistory.logUndo(undoredo::FLOOR, models);
@@ -118,6 +121,7 @@ void SRscene::flipAlong(int axis)
 {
     if (models.getSelectedCount() == 0)
         return;
+    closeOpenRecord();
     CIwFVec3 scale(1, 1, 1);
     scale[axis] = -1;
     scaleSelections(scale, CIwFVec3(), false);
@@ -153,6 +157,7 @@ void SRscene::rotateAlong(int axis, float angle, CIwFVec3 centre)
 {
     if (models.getSelectedCount() == 0)
         return;
+    closeOpenRecord();
     undoredo& working = undoHistory.working;
     switch (axis) {
     case 0: models.rotateSelectionsX(angle, centre); working.accumRotateX(angle, models, centre); break;
@@ -164,6 +169,7 @@ void SRscene::rotateAlong(int axis, float angle, CIwFVec3 centre)
 
 void SRscene::floorSelections()
 {
+    closeOpenRecord();
     undoHistory.working.floor(models);
     undoHistory.logUndo(undoredo::FLOOR, models);
     models.floorSelections(pool);
@@ -174,6 +180,7 @@ void SRscene::centreSelections()
     editBoxSelectSelection(false);
     if (models.getSelectedCount() == 0)
         return;
+    closeOpenRecord();
     undoHistory.working.floor(models);
     undoHistory.logUndo(undoredo::FLOOR, models);
     // The selection's box in scene coordinates: for a single model the edit box keeps its box in
@@ -186,6 +193,7 @@ void SRscene::centreSelections()
 
 void SRscene::deleteSelections(std::vector<SR3DsceneModel>* clipboard)
 {
+    closeOpenRecord();
     undoHistory.logUndo(undoredo::DELETE, models);
     models.deleteSelections(clipboard, false);
     notifyObjectsChanged();
@@ -197,6 +205,7 @@ void SRscene::group()
     // model is appended, claim that model on undo and redo.
     if (models.getSelectedCount() < 2)
         return;
+    closeOpenRecord();
     undoHistory.logUndo(undoredo::GROUP, models);
     models.groupSelections(unsigned(sceneId));
     notifyObjectsChanged();
@@ -209,6 +218,7 @@ void SRscene::ungroup()
     models.getSelectedCount(canUngroup);
     if (!canUngroup)
         return;
+    closeOpenRecord();
     undoHistory.logUndo(undoredo::UNGROUP, models);
     models.ungroupSelections(pool);
     undoHistory.postLogUndo(models);
@@ -222,6 +232,7 @@ void SRscene::booleanMesh(int operation)
         editBox.tool = editBox3D::SELECT;
         return;
     }
+    closeOpenRecord();
     const size_t meshesBefore = pool->meshList.size();
     // The preview coloured the operands; their own colours go back before anything is recorded.
     models.setSelectedModelColours(savedColours);
@@ -247,6 +258,7 @@ void SRscene::booleanMesh(int operation)
 
 void SRscene::undo()
 {
+    closeOpenRecord();
     undoHistory.undo(models, unsigned(sceneId), pool);
     notifyObjectsChanged();
     editBoxSelectSelection(true);
@@ -254,6 +266,7 @@ void SRscene::undo()
 
 void SRscene::redo()
 {
+    closeOpenRecord();
     undoHistory.redo(models, unsigned(sceneId), pool);
     notifyObjectsChanged();
     editBoxSelectSelection(true);
@@ -269,6 +282,7 @@ void SRscene::popSelectedColours() { models.setSelectedModelColours(savedColours
 
 void SRscene::changeSelectedColour(unsigned colour)
 {
+    closeOpenRecord();
     // The step keeps the old materials; redo repaints with the display colour.
     SR3Dmaterial material;
     material.ambient = colour;

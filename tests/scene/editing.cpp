@@ -267,6 +267,28 @@ TEST_F(Editing, anOpenDuplicateBecomesItsOwnStepBeforeTheNextCopy)
     EXPECT_FALSE(model(0).deleted);
 }
 
+TEST_F(Editing, anOpenDuplicateIsUndoneFirstAndSurvivesTheNextOperation)
+{
+    rig.addBox({ 2, 2, 2 }, { 0, 0, 0 });
+    scene.duplicate({ 10, 0, 0 });
+    scene.undo();
+    EXPECT_TRUE(model(1).deleted) << "undo takes back the copy just made";
+    EXPECT_FALSE(model(0).deleted);
+
+    scene.models.models[0].selected = 1;
+    scene.duplicate({ 10, 0, 0 });
+    scene.flipX();
+    // The new steps dropped the undone one, and with it the first copy.
+    ASSERT_EQ(steps(), 2u);
+    ASSERT_EQ(scene.models.models.size(), 2u);
+    scene.undo();
+    EXPECT_FLOAT_EQ(model(1).modelMatrix.m[0][0], 1.0f);
+    EXPECT_FALSE(model(1).deleted);
+    scene.undo();
+    EXPECT_TRUE(model(1).deleted);
+    EXPECT_FALSE(model(0).deleted);
+}
+
 TEST_F(Editing, rotateFloorAndCentreAreOneStepEach)
 {
     const int box = rig.addBox({ 10, 2, 2 }, { 40, 6, 0 });
