@@ -1,71 +1,26 @@
-// Mesh booleans of two overlapping spheres of 20,000 triangles each, through the whole adapter
-// (flattening, welding, the kit and the pool mesh). The goal is under one second per operation on
-// the development machine. Read each time as a ratio to BM_WeldBaseline, the adapter's own
-// preparation of both operands without the kit.
-#include <cmath>
+// Mesh booleans of two overlapping spheres of 19,800 triangles each, through the whole adapter
+// (flattening, welding, the kit checks and the pool mesh), beside their limit in the same run:
+// CGAL's exact corefinement alone on the same welded records, with nothing checked or repaired
+// (BM_RawCorefineUnion, BM_RawCorefineDifference). Read BM_Union / BM_RawCorefineUnion and
+// BM_Difference / BM_RawCorefineDifference as ratios; BM_WeldBaseline is the adapter's own
+// flattening and welding of both operands, part of every whole operation.
+#include <array>
 #include <vector>
 
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Surface_mesh.h>
 #include <benchmark/benchmark.h>
 
 #include "booleankit/CorkBooleans.h"
 #include "model/SR3DmergeTriangles.h"
 #include "model/SR3DsceneModel.h"
+#include "tests/model/BooleanOperands.h"
 
 namespace {
 
-constexpr int kSlices = 100;
-constexpr int kStacks = 101;  // 2 x slices x (stacks - 1) = 20,000 triangles
-
-// A UV sphere as a plain triangle list, wound outward.
-SR3Dmesh sphere(CIwFVec3 centre, float radius)
-{
-    const auto at = [&](int stack, int slice) {
-        const double theta = M_PI * stack / (kStacks - 1), phi = 2 * M_PI * slice / kSlices;
-        return CIwFVec3 { centre.x + radius * float(std::sin(theta) * std::cos(phi)),
-                          centre.y + radius * float(std::cos(theta)),
-                          centre.z + radius * float(std::sin(theta) * std::sin(phi)) };
-    };
-    SR3Dmesh mesh("sphere", SR3Dmesh::ID_SPHERE, 0xff808080);
-    const auto triangle = [&](CIwFVec3 a, CIwFVec3 b, CIwFVec3 c) {
-        const CIwFVec3 u = b - a, w = c - a;
-        const CIwFVec3 n { u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x };
-        const CIwFVec3 out = (a + b + c) / 3.0f - centre;
-        if (n.x * out.x + n.y * out.y + n.z * out.z < 0)
-            std::swap(b, c);
-        mesh.verts.insert(mesh.verts.end(), { a, b, c });
-    };
-    for (int i = 0; i + 1 < kStacks; ++i) {
-        for (int j = 0; j < kSlices; ++j) {
-            const CIwFVec3 p00 = at(i, j), p01 = at(i, j + 1), p10 = at(i + 1, j), p11 = at(i + 1, j + 1);
-            if (i > 0)
-                triangle(p00, p10, p01);
-            if (i + 2 < kStacks)
-                triangle(p01, p10, p11);
-        }
-    }
-    for (uint32_t k = 0; k < mesh.verts.size(); ++k)
-        mesh.indices.push_back(k);
-    mesh.drawCount = uint32_t(mesh.indices.size());
-    mesh.calcNormals();
-    mesh.box.bboxFromVerts(mesh.verts);
-    return mesh;
-}
-
-struct Scene {
-    SR3DmeshPool pool;
-    std::vector<SR3DsceneModel> models;
-
-    Scene()
-    {
-        pool.appendMesh(sphere({ 0, 12, 0 }, 10));
-        pool.appendMesh(sphere({ 6.3f, 14.1f, 3.7f }, 10));
-        for (unsigned i = 0; i < 2; ++i) {
-            SR3DsceneModel m;
-            m.newMesh(i, &pool);
-            models.push_back(m);
-        }
-    }
-};
+using Scene = booleantest::TwoSpheres;
 
 void run(benchmark::State& state, int code)
 {
@@ -91,8 +46,64 @@ void BM_WeldBaseline(benchmark::State& state)
     }
 }
 
+using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
+using Point = Kernel::Point_3;
+using Mesh = CGAL::Surface_mesh<Point>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// A welded record straight into a surface, trusting it to be closed and outward wound.
+void toMesh(const CorkTriMesh& record, Mesh& mesh)
+{
+    std::vector<Point> points;
+    std::vector<std::array<std::size_t, 3>> triangles;
+    points.reserve(record.n_vertices);
+    for (uint32_t v = 0; v < record.n_vertices; ++v) {
+        const float* p = record.vertices + 3 * v;
+        points.emplace_back(double(p[0]), double(p[1]), double(p[2]));
+    }
+    triangles.reserve(record.n_triangles);
+    for (uint32_t t = 0; t < record.n_triangles; ++t) {
+        const uint32_t* i = record.triangles + 3 * t;
+        triangles.push_back({ i[0], i[1], i[2] });
+    }
+    PMP::polygon_soup_to_polygon_mesh(points, triangles, mesh);
+}
+
+// The limit: both welded operands built into surfaces, corefined, and the result's corners read
+// back as floats, which any use of the result needs.
+void rawCorefine(benchmark::State& state, bool difference)
+{
+    Scene scene;
+    std::vector<CorkTriMeshHolder> parts;
+    for (SR3DsceneModel& m : scene.models)
+        SR3DmergeTriangles::createCorkMeshes(m, &scene.pool, CIwFMat(), parts, 0.0f, 1.0f);
+    for (auto _ : state) {
+        Mesh a, b, result;
+        toMesh(parts[0].get(), a);
+        toMesh(parts[1].get(), b);
+        const bool done = difference ? PMP::corefine_and_compute_difference(a, b, result)
+                                     : PMP::corefine_and_compute_union(a, b, result);
+        if (!done)
+            state.SkipWithError("corefinement failed");
+        std::vector<float> corners;
+        corners.reserve(3 * result.number_of_vertices());
+        for (Mesh::Vertex_index v : result.vertices()) {
+            const Point& p = result.point(v);
+            corners.push_back(float(CGAL::to_double(p.x())));
+            corners.push_back(float(CGAL::to_double(p.y())));
+            corners.push_back(float(CGAL::to_double(p.z())));
+        }
+        benchmark::DoNotOptimize(corners.data());
+    }
+}
+
+void BM_RawCorefineUnion(benchmark::State& state) { rawCorefine(state, false); }
+void BM_RawCorefineDifference(benchmark::State& state) { rawCorefine(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_WeldBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCorefineUnion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Union)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCorefineDifference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Difference)->Unit(benchmark::kMillisecond);
