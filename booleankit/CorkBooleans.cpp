@@ -3,6 +3,7 @@
 // The only place CGAL is used: its headers cost about a minute of compiling, so nothing else
 // includes them.
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
@@ -13,13 +14,17 @@
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/helpers.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <future>
 #include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -30,6 +35,12 @@ using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
 using Point = Kernel::Point_3;
 using Mesh = CGAL::Surface_mesh<Point>;
 namespace PMP = CGAL::Polygon_mesh_processing;
+// The checks of an operand only ask questions of its corners, which are floats widened to double:
+// double coordinates hold them exactly and this kernel's predicates are exact, so its answers are
+// the exact kernel's at a fraction of the cost.
+using CheckKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using CheckPoint = CheckKernel::Point_3;
+constexpr const char* kCheckPoints = "v:check_point";
 
 enum class Operation { Union, Difference, Intersection };
 
@@ -56,22 +67,107 @@ void readSoup(const CorkTriMesh& in, const char* name, std::vector<Point>& point
     }
 }
 
-// Builds the operand's surface, outward wound. False when it holds no solid (no triangles, or
-// only zero-area ones); throws when it is not a closed, self-intersection-free, volume-bounding
-// surface, which corefinement requires (its own checks are compiled out in release builds).
-bool toSurface(const CorkTriMesh& in, const char* name, Mesh& out)
+// Whether the record is already what soup repair and orientation would leave as it is, so they can
+// be skipped: every corner used and at a place no other corner has, no triangle with a corner twice,
+// and the triangles a closed, consistently wound surface whose every edge joins exactly two of them
+// and whose triangles around each corner form one fan; no two triangles lie on the same corners.
+// The model layer's welded operands are like this; anything else takes the repairing way. The
+// record's indices and values are already checked.
+bool isWeldedSurface(const CorkTriMesh& in)
+{
+    const std::size_t vertexCount = in.n_vertices, triangleCount = in.n_triangles;
+    const uint32_t* corners = in.triangles;
+    // Triangles at each corner, as offsets into one list of the edges leaving each corner.
+    std::vector<uint32_t> first(vertexCount + 1, 0);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        const uint32_t* c = corners + 3 * t;
+        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
+            return false;
+        ++first[c[0] + 1];
+        ++first[c[1] + 1];
+        ++first[c[2] + 1];
+    }
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        if (first[v + 1] == 0)
+            return false;
+        first[v + 1] += first[v];
+    }
+    // Corners with equal values (compared as numbers: -0 equals 0) would be merged by the repair.
+    std::vector<uint32_t> byPlace(vertexCount);
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        byPlace[v] = uint32_t(v);
+    const float* xyz = in.vertices;
+    const auto less = [xyz](uint32_t a, uint32_t b) {
+        const float* p = xyz + 3 * std::size_t(a);
+        const float* q = xyz + 3 * std::size_t(b);
+        return p[0] < q[0] || (p[0] == q[0] && (p[1] < q[1] || (p[1] == q[1] && p[2] < q[2])));
+    };
+    std::sort(byPlace.begin(), byPlace.end(), less);
+    for (std::size_t k = 1; k < vertexCount; ++k)
+        if (!less(byPlace[k - 1], byPlace[k]))
+            return false;
+    // Each edge leaving a corner: where it goes and the corner after that in its triangle.
+    struct Leaving {
+        uint32_t to, then;
+    };
+    std::vector<Leaving> leaving(first[vertexCount]);
+    std::vector<uint32_t> filled(first.begin(), first.end() - 1);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        const uint32_t* c = corners + 3 * t;
+        for (int k = 0; k < 3; ++k)
+            leaving[filled[c[k]]++] = { c[(k + 1) % 3], c[(k + 2) % 3] };
+    }
+    const auto find = [&](uint32_t from, uint32_t to) -> const Leaving* {
+        for (uint32_t e = first[from]; e < first[from + 1]; ++e)
+            if (leaving[e].to == to)
+                return &leaving[e];
+        return nullptr;
+    };
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        const uint32_t begin = first[v], end = first[v + 1];
+        for (uint32_t e = begin; e < end; ++e) {
+            // Once each way: no edge walked twice the same way, none left open.
+            for (uint32_t other = e + 1; other < end; ++other)
+                if (leaving[other].to == leaving[e].to)
+                    return false;
+            const Leaving* back = find(leaving[e].to, v);
+            if (!back || back->then == leaving[e].then)
+                return false;
+        }
+        // Around the corner: each triangle's last corner leads to the next triangle, and one
+        // round must pass every triangle at the corner.
+        uint32_t steps = 0;
+        const Leaving* at = &leaving[begin];
+        do {
+            at = find(v, at->then);
+            if (!at || ++steps > end - begin)
+                return false;
+        } while (at != &leaving[begin]);
+        if (steps != end - begin)
+            return false;
+    }
+    return true;
+}
+
+// Builds the operand's surface. False when it holds no solid (no triangles, or only zero-area
+// ones); throws when it is not a closed manifold surface. A welded record becomes the surface as it
+// is; any other is repaired and oriented first. The surface gets double copies of its corners,
+// which its remaining checks read (see checkSurface).
+bool buildSurface(const CorkTriMesh& in, const char* name, Mesh& out)
 {
     if (in.n_triangles == 0)
         return false;
     std::vector<Point> points;
     std::vector<std::array<std::size_t, 3>> polygons;
     readSoup(in, name, points, polygons);
-    PMP::repair_polygon_soup(points, polygons);
-    PMP::orient_polygon_soup(points, polygons);
-    if (polygons.empty())
-        return false;
-    if (!PMP::is_polygon_soup_a_polygon_mesh(polygons))
-        fail(std::string(name) + " operand is not a manifold surface");
+    if (!isWeldedSurface(in)) {
+        PMP::repair_polygon_soup(points, polygons);
+        PMP::orient_polygon_soup(points, polygons);
+        if (polygons.empty())
+            return false;
+        if (!PMP::is_polygon_soup_a_polygon_mesh(polygons))
+            fail(std::string(name) + " operand is not a manifold surface");
+    }
     PMP::polygon_soup_to_polygon_mesh(points, polygons, out);
     PMP::remove_degenerate_faces(out);
     out.collect_garbage();
@@ -79,12 +175,27 @@ bool toSurface(const CorkTriMesh& in, const char* name, Mesh& out)
         return false;
     if (!CGAL::is_closed(out))
         fail(std::string(name) + " operand is not closed");
-    if (PMP::does_self_intersect(out))
-        fail(std::string(name) + " operand intersects itself");
-    PMP::orient_to_bound_a_volume(out);
-    if (!PMP::does_bound_a_volume(out))
-        fail(std::string(name) + " operand does not bound a volume");
+    auto checkPoints = out.add_property_map<Mesh::Vertex_index, CheckPoint>(kCheckPoints).first;
+    for (Mesh::Vertex_index v : out.vertices()) {
+        const Point& p = out.point(v);
+        checkPoints[v] = CheckPoint(CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z()));
+    }
     return true;
+}
+
+// Throws unless the built surface is free of self-intersections and bounds a volume, which
+// corefinement requires (its own checks are compiled out in release builds); winds it outward.
+// Touches nothing but this surface and its double corners, so two surfaces can be checked at once.
+void checkSurface(Mesh& mesh, const char* name)
+{
+    auto checkPoints = mesh.property_map<Mesh::Vertex_index, CheckPoint>(kCheckPoints).first;
+    const auto onCopies = PMP::parameters::vertex_point_map(checkPoints).geom_traits(CheckKernel());
+    if (PMP::does_self_intersect(mesh, onCopies))
+        fail(std::string(name) + " operand intersects itself");
+    PMP::orient_to_bound_a_volume(mesh, onCopies);
+    if (!PMP::does_bound_a_volume(mesh, onCopies))
+        fail(std::string(name) + " operand does not bound a volume");
+    mesh.remove_property_map(checkPoints);
 }
 
 template <typename T>
@@ -140,8 +251,31 @@ void compute(const CorkTriMesh& in0, const CorkTriMesh& in1, Operation op, CorkT
     if (!out)
         fail("no output record");
     Mesh a, b, result;
-    const bool hasA = toSurface(in0, "first", a);
-    const bool hasB = toSurface(in1, "second", b);
+    // The checks of the first operand run on a thread of their own while the second is built and
+    // checked here: they are the dearer part of preparing an operand. A failure of the first is
+    // reported before one of the second, as when they ran one after the other.
+    const bool hasA = buildSurface(in0, "first", a);
+    std::future<void> firstChecked;
+    if (hasA) {
+        try {
+            firstChecked = std::async(std::launch::async, [&a] { checkSurface(a, "first"); });
+        } catch (const std::system_error&) {
+            checkSurface(a, "first");  // no thread to be had: one after the other
+        }
+    }
+    bool hasB = false;
+    std::exception_ptr secondFailure;
+    try {
+        hasB = buildSurface(in1, "second", b);
+        if (hasB)
+            checkSurface(b, "second");
+    } catch (...) {
+        secondFailure = std::current_exception();
+    }
+    if (firstChecked.valid())
+        firstChecked.get();
+    if (secondFailure)
+        std::rethrow_exception(secondFailure);
     if (hasA && hasB) {
         if (!combine(a, b, op, result))
             fail("the operation could not be computed");

@@ -220,7 +220,7 @@ bool SR3DmergeTriangles::convertCorktoSR3Dmesh(const CorkTriMesh& record, SR3Dme
     mesh.box.bboxFromVerts(mesh.verts);
     mesh.primType = IW_GX_TRI_LIST;
     mesh.welded = false;
-    return pool->appendMesh(mesh);
+    return pool->appendMesh(std::move(mesh));
 }
 
 void SR3DmergeTriangles::model2corktrimesh(const std::vector<CIwFVec3>& vertices,

@@ -186,13 +186,29 @@ TEST(booleankit_cork_booleans, badOperandsThrowAndLeaveTheOutputAlone)
     Solid notANumber = good;
     notANumber.vertices[0] = std::numeric_limits<float>::quiet_NaN();
     Solid nested = merged(good, box({ 2, 2, 2 }, { 8, 8, 8 }));  // two outward shells: no volume
+    // Two boxes welded at one shared corner: each edge has two triangles, but the corner's
+    // triangles form two fans, and the boxes touch there.
+    Solid pinched = merged(good, box({ 10, 10, 10 }, { 20, 20, 20 }));
+    const uint32_t shared = 8;  // the second box's low corner, moved onto the first one's high corner
+    for (uint32_t& i : pinched.triangles)
+        if (i == shared)
+            i = 7;
+    pinched.vertices.erase(pinched.vertices.begin() + 3 * shared, pinched.vertices.begin() + 3 * shared + 3);
+    for (uint32_t& i : pinched.triangles)
+        if (i > shared)
+            --i;
+    // A box with a loose triangle beside it, doubled back to back: closed and consistently wound,
+    // but two triangles on the same corners, one of which repair drops, leaving the other open.
+    Solid doubledLid = good;
+    doubledLid.vertices.insert(doubledLid.vertices.end(), { 20, 0, 0, 30, 0, 0, 20, 10, 0 });
+    doubledLid.triangles.insert(doubledLid.triangles.end(), { 8, 9, 10, 8, 10, 9 });
     struct Case {
         const char* name;
         Solid* operand;
     };
     const Case cases[] = {
-        { "open", &open }, { "self-intersecting", &selfCrossing }, { "index", &badIndex },
-        { "nan", &notANumber },
+        { "open", &open },     { "self-intersecting", &selfCrossing }, { "index", &badIndex },
+        { "nan", &notANumber }, { "pinched", &pinched },           { "doubled lid", &doubledLid },
     };
     for (const Case& k : cases) {
         for (Kit kit : { computeUnion, computeDifference, computeIntersection }) {
@@ -207,4 +223,28 @@ TEST(booleankit_cork_booleans, badOperandsThrowAndLeaveTheOutputAlone)
     CorkTriMeshHolder out;
     ASSERT_NO_THROW(computeUnion(nested.record(), Solid().record(), out.reset()));
     EXPECT_NEAR(signedVolume(out.get()), 1000 - 216, 1e-3);
+}
+
+// Operands that are not yet a welded surface are repaired into one and give the same solid:
+// a corner used by no triangle, a corner given twice at one place, and a corner at -0 beside its
+// twin at +0.
+TEST(booleankit_cork_booleans, unweldedOperandsAreRepaired)
+{
+    Solid a = box({ 0, 0, 0 }, { 10, 10, 10 });
+    Solid unused = a;
+    unused.vertices.insert(unused.vertices.end(), { 50, 50, 50 });
+    Solid twice = a;
+    twice.vertices.insert(twice.vertices.end(), { 10, 10, 10 });
+    twice.triangles[twice.triangles.size() - 2] = 8;  // the last triangle's corner 7, given again
+    Solid signedZero = twice;
+    signedZero.vertices = a.vertices;
+    signedZero.vertices.insert(signedZero.vertices.end(), { -0.0f, 0, 0 });
+    for (size_t t = 0; t < signedZero.triangles.size(); ++t)
+        signedZero.triangles[t] = a.triangles[t] == 0 && t >= 18 ? 8 : a.triangles[t];
+    Solid b = box({ 5, 5, 5 }, { 15, 15, 15 });
+    for (Solid* operand : { &unused, &twice, &signedZero }) {
+        CorkTriMeshHolder out;
+        ASSERT_NO_THROW(computeUnion(operand->record(), b.record(), out.reset()));
+        EXPECT_NEAR(signedVolume(out.get()), 1875, 0.01);
+    }
 }
