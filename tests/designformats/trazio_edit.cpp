@@ -10,27 +10,16 @@
 #include "designformats/trazio/InternalShape.h"
 #include "designformats/trazio/PointAction.h"
 #include "designformats/trazio/TrazioFile.h"
+#include "tests/designformats/TrazioTestShapes.h"
 #include "tests/support/Admesh.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
-ShapeBezierPath square(float size)
-{
-    ShapeBezierContour c;
-    for (auto [x, y] : { std::pair { 0.0f, 0.0f }, { size, 0.0f }, { size, size }, { 0.0f, size } })
-        c.append(ShapeBezierpoint(Vec2(x, y), Vec2(), Vec2()));
-    ShapeBezierPath p;
-    p.append(c);
-    return p;
-}
-
 Shape squareAt(float x, float y)
 {
-    Shape s(0, InternalShape::CreatePolygon("rect", 1, square(10), ShapeProperties()));
-    s.matrix = Matrices2D_Translate(Vec2(x, y));
-    return s;
+    return designtest::squareShapeAt(10, x, y);
 }
 
 BezierContour squareContour(float x, float y, float size)

@@ -8,26 +8,17 @@
 #include "designformats/trazio/PointAction.h"
 #include "designformats/trazio/ScenePage.h"
 #include "designformats/trazio/TrazioFile.h"
+#include "tests/designformats/TrazioTestShapes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
-ShapeBezierPath square(float size)
-{
-    ShapeBezierContour c;
-    for (auto [x, y] : { std::pair { 0.0f, 0.0f }, { size, 0.0f }, { size, size }, { 0.0f, size } })
-        c.append(ShapeBezierpoint(Vec2(x, y), Vec2(), Vec2()));
-    ShapeBezierPath p;
-    p.append(c);
-    return p;
-}
+using designtest::square;
 
 Shape rectangleAt(float tx, float ty)
 {
-    Shape s(0, InternalShape::CreatePolygon("rect", 1, square(1), ShapeProperties()));
-    s.matrix = Matrix3x3(1, 0, 0, 1, tx, ty);
-    return s;
+    return designtest::squareShapeAt(1, tx, ty);
 }
 
 std::vector<char> save(TrazioFile& doc)
