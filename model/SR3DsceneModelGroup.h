@@ -14,6 +14,7 @@
 #include "model/touchObject.h"
 
 class CIwMaterial;
+class LinearPath;
 
 // The model list of one scene. A model is known everywhere by its position in `models`:
 // picking colours, undo records and undo indices all use it, so deletion only flags a model and
@@ -49,6 +50,12 @@ public:
     // off while it draws, so every pixel holds an exact id; the caller's state is restored after.
     void renderTouch(SR3DmeshPool* pool, CIwFMat& view, bool forBed, unsigned bed, bool skipSelected);
     void renderBounds(CIwFMat& view);
+
+    // Cuts the models of one print bed that lie inside the print area into layers `thickness`
+    // apart and traces each layer's outlines (pixel coordinates of the raster slicer). The layers
+    // go to `layers` when given. The matrix is not read.
+    void slice(float thickness, SR3DmeshPool* pool, CIwFMat& matrix, unsigned bed,
+               std::vector<LinearPath>* layers = nullptr);
 
     unsigned modelCount() const;
     void modelCount(unsigned& meshCount, unsigned& groups, unsigned& texts) const;
