@@ -26,6 +26,13 @@ bool SR3Dslice::create2Dslice(SR3DsceneModelGroup& models, SR3DmeshPool* pool, u
                 static_cast<unsigned long long>(h));
         return false;
     }
+    // The view and projection the caller drew with come back afterwards.
+    GLint viewport[4] = { 0, 0, 0, 0 };
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
     unsigned int framebuffer = 0, renderbuffer = 0;
     SDLGL::setupOffscreen2Dcontext(framebuffer, renderbuffer, unsigned(w), unsigned(h), nearPlane,
                                    nearPlane + depth);
@@ -46,6 +53,11 @@ bool SR3Dslice::create2Dslice(SR3DsceneModelGroup& models, SR3DmeshPool* pool, u
         SDLGL::capture2Dcontext(image, unsigned(w), unsigned(h));
     }
     SDLGL::exit2Dcontext(framebuffer, renderbuffer);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glEnable(GL_LIGHTING);
     if (!complete) {
         SDL_Log("Slice image: no off-screen target of %llu x %llu pixels", static_cast<unsigned long long>(w),

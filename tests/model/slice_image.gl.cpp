@@ -55,11 +55,17 @@ TEST_F(ModelSliceImage, topViewOfTheListIsSavedTenPixelsAUnit)
 
     t3dtest::TempDir dir;
     SR3Dslice slicer;
+    GLint before[4] = { 0, 0, 0, 0 };
+    glGetIntegerv(GL_VIEWPORT, before);
     {
         WorkingFolder here(dir.path());
         ASSERT_TRUE(slicer.create2Dslice(list, &pool, 6, 5, -1.0f, 100.0f));
     }
     ASSERT_EQ(slicer.image.size(), 60u * 50u);
+    // The window's viewport is back for the caller's next frame.
+    GLint after[4] = { 0, 0, 0, 0 };
+    glGetIntegerv(GL_VIEWPORT, after);
+    EXPECT_EQ(std::vector<GLint>(after, after + 4), std::vector<GLint>(before, before + 4));
     const std::string folder = t3dtest::binaryDir() + "/test-output/model";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(dir.file("slice.png"), folder + "/slice.png",
