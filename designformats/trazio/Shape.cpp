@@ -125,23 +125,12 @@ void Shape::reducedHandling(PointAction& a)
 
 void Shape::fullHandling(PointAction& a, Parallelogram& parentBox, const CIwFMat& w)
 {
-    const CIwFMat identity;
     switch (a.action) {
-    case kActionDraw: {
-        CIwFMat drawn = a.editBox.visible && selected ? a.editBox.setShapeMatrix(w, a.viewMatrix) : w;
-        SR3D::SetModelMatrix(&drawn);
-        m_internal->draw_gl(a, box, drawn);
+    case kActionDraw:
+        drawShape(a, w);
         break;
-    }
     case kActionBounds:
-        a.matrix.getCIwFMat(w);
-        box.reset();
-        m_internal->draw_gl(a, box, w);
-        parentBox.update(box);
-        if (selected) {
-            a.selectionBox.update(box);
-            ++a.selectedCount;
-        }
+        measureBounds(a, parentBox, w);
         break;
     case kActionTransformSelected:
         if (selected)
@@ -149,48 +138,30 @@ void Shape::fullHandling(PointAction& a, Parallelogram& parentBox, const CIwFMat
         break;
     case kActionGather:
     case kActionCollectAll:
-        a.matrix.getCIwFMat(w);
-        m_internal->draw_gl(a, box, w);
+        passToInternal(a, w);
         break;
     case kActionCollectSelected:
-        if (selected) {
-            a.matrix.getCIwFMat(w);
-            m_internal->draw_gl(a, box, w);
-        }
+        if (selected)
+            passToInternal(a, w);
         break;
     case kActionDrawSelectedBoxes:
         if (selected)
             box.draw(a.boxColour);
         break;
     case kActionTouch:
-        a.matrix.getCIwFMat(w);
-        a.frameMatrix = matrix;
-        if (a.touchBBox(box)) {
-            a.hit = true;
-            a.hitShape = this;
-            a.hitArea = (box.bounds.maxX - box.bounds.minX) * (box.bounds.maxY - box.bounds.minY);
-        }
+        touchShape(a, w);
         break;
     case kActionSelectAll:
         selected = a.selectValue;
-        if (selected) {
-            a.selectionBox.update(box);
-            ++a.selectedCount;
-        }
+        countIfSelected(a);
         break;
     case kActionRectangleSelect:
         selected = a.touchBBoxes(box);
-        if (selected) {
-            a.selectionBox.update(box);
-            ++a.selectedCount;
-        }
+        countIfSelected(a);
         a.selectionFlags.push_back(selected ? 1 : 0);
         break;
     case kActionTouchSelected:
-        if (!a.hit && a.touchBBox(box) && selected) {
-            a.hit = true;
-            ++a.selectedCount;
-        }
+        touchSelected(a);
         break;
     case kActionRestoreSelection:
     case kActionRestoreSelection2:
@@ -198,10 +169,7 @@ void Shape::fullHandling(PointAction& a, Parallelogram& parentBox, const CIwFMat
         break;
     case kActionRecordSelection:
     case kActionRecordSelection2:
-        a.selectionFlags.push_back(selected ? 1 : 0);
-        if (selected)
-            ++a.selectedCount;
-        ++a.shapeCounter;
+        recordSelection(a);
         break;
     case kActionHideSelected:
         if (selected)
@@ -211,36 +179,115 @@ void Shape::fullHandling(PointAction& a, Parallelogram& parentBox, const CIwFMat
         ++a.shapeCounter;
         break;
     case kActionEditBoxTransform:
-        if (selected) {
-            Matrix3x3 inverse = matrix.Inverse();
-            matrix = a.matrix.Multiply(matrix);
-            matrix.getCIwFMat(a.editBox.setShapeMatrix2(matrix.setCIwFMat()));
-            box.transform(inverse);
-            box.transform(matrix);
-            rotation = std::atan2(matrix.xy, matrix.xx);
-        }
+        if (selected)
+            editBoxTransform(a);
         break;
     case kActionStoreLetterOutlines:
     case kActionReadLetterOutlines:
-        if (kind != 0 || m_internal->type == 5) {
-            Matrix3x3 saved = a.matrix;
-            a.matrix = a.matrix.Multiply(matrix);
-            if (kind == 2 && a.action == kActionReadLetterOutlines)
-                a.matrix = a.matrix.Inverse();
-            m_internal->draw_gl(a, box, identity);
-            a.matrix = saved;
-        }
+        passLetterOutlines(a);
         break;
     case kActionApplyStyle:
     case kActionSaveStyles:
     case kActionRestoreStyles:
     case kActionStylePass:
-        if (selected || a.groupDepth > 0)
-            m_internal->draw_gl(a, box, identity);
+        passStyle(a);
         break;
     default:
         break;
     }
+}
+
+// A selected shape under the visible edit box is drawn where the box is dragging it.
+void Shape::drawShape(PointAction& a, const CIwFMat& w)
+{
+    CIwFMat drawn = a.editBox.visible && selected ? a.editBox.setShapeMatrix(w, a.viewMatrix) : w;
+    SR3D::SetModelMatrix(&drawn);
+    m_internal->draw_gl(a, box, drawn);
+}
+
+// The shape's box is measured afresh and grows its parent's box, and the selection's.
+void Shape::measureBounds(PointAction& a, Parallelogram& parentBox, const CIwFMat& w)
+{
+    a.matrix.getCIwFMat(w);
+    box.reset();
+    m_internal->draw_gl(a, box, w);
+    parentBox.update(box);
+    countIfSelected(a);
+}
+
+// Passes that the internal shape answers itself, in the shape's world matrix.
+void Shape::passToInternal(PointAction& a, const CIwFMat& w)
+{
+    a.matrix.getCIwFMat(w);
+    m_internal->draw_gl(a, box, w);
+}
+
+// A touch inside the box hits the shape, and records the box's area.
+void Shape::touchShape(PointAction& a, const CIwFMat& w)
+{
+    a.matrix.getCIwFMat(w);
+    a.frameMatrix = matrix;
+    if (a.touchBBox(box)) {
+        a.hit = true;
+        a.hitShape = this;
+        a.hitArea = (box.bounds.maxX - box.bounds.minX) * (box.bounds.maxY - box.bounds.minY);
+    }
+}
+
+void Shape::touchSelected(PointAction& a)
+{
+    if (!a.hit && a.touchBBox(box) && selected) {
+        a.hit = true;
+        ++a.selectedCount;
+    }
+}
+
+void Shape::countIfSelected(PointAction& a)
+{
+    if (selected) {
+        a.selectionBox.update(box);
+        ++a.selectedCount;
+    }
+}
+
+void Shape::recordSelection(PointAction& a)
+{
+    a.selectionFlags.push_back(selected ? 1 : 0);
+    if (selected)
+        ++a.selectedCount;
+    ++a.shapeCounter;
+}
+
+// The edit box's move becomes the shape's own matrix; the box follows, and so does the rotation.
+void Shape::editBoxTransform(PointAction& a)
+{
+    Matrix3x3 inverse = matrix.Inverse();
+    matrix = a.matrix.Multiply(matrix);
+    matrix.getCIwFMat(a.editBox.setShapeMatrix2(matrix.setCIwFMat()));
+    box.transform(inverse);
+    box.transform(matrix);
+    rotation = std::atan2(matrix.xy, matrix.xx);
+}
+
+// Letter outlines pass through the shape's matrix; a letter reads them back through its inverse.
+void Shape::passLetterOutlines(PointAction& a)
+{
+    if (kind == 0 && m_internal->type != 5)
+        return;
+    const CIwFMat identity;
+    Matrix3x3 saved = a.matrix;
+    a.matrix = a.matrix.Multiply(matrix);
+    if (kind == 2 && a.action == kActionReadLetterOutlines)
+        a.matrix = a.matrix.Inverse();
+    m_internal->draw_gl(a, box, identity);
+    a.matrix = saved;
+}
+
+// Style passes reach the selected shapes and everything inside a group being styled.
+void Shape::passStyle(PointAction& a)
+{
+    if (selected || a.groupDepth > 0)
+        m_internal->draw_gl(a, box, CIwFMat());
 }
 
 void Shape::resetParallelogram(PointAction& a)

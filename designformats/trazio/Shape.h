@@ -68,6 +68,17 @@ private:
     void fullHandling(PointAction& a, Parallelogram& parentBox, const CIwFMat& w);
     void reducedHandling(PointAction& a);
     void restoreSelection(PointAction& a, bool positiveOnly);
+    // The steps of a visitor's pass over a shown shape, one per kind of pass.
+    void drawShape(PointAction& a, const CIwFMat& w);
+    void measureBounds(PointAction& a, Parallelogram& parentBox, const CIwFMat& w);
+    void passToInternal(PointAction& a, const CIwFMat& w);
+    void touchShape(PointAction& a, const CIwFMat& w);
+    void touchSelected(PointAction& a);
+    void countIfSelected(PointAction& a);
+    void recordSelection(PointAction& a);
+    void editBoxTransform(PointAction& a);
+    void passLetterOutlines(PointAction& a);
+    void passStyle(PointAction& a);
 
     std::unique_ptr<InternalShape> m_internal;
 };
