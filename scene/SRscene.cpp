@@ -132,10 +132,10 @@ void SRscene::clearModelsList(std::vector<unsigned int>& flags, unsigned int bit
 
 int SRscene::showErrorDialog(const std::string& key)
 {
-    sui::Engine* engine = sui::Engine::instance;
-    if (engine) {
-        const char* text = engine->lang ? engine->lang->c_key(key.c_str()) : key.c_str();
-        return engine->showMessageBox(32, text, nullptr);
+    if (sui::Engine::running()) {
+        sui::Engine& engine = sui::engine();
+        const char* text = engine.lang ? engine.lang->c_key(key.c_str()) : key.c_str();
+        return engine.showMessageBox(32, text, nullptr);
     }
     // Off-screen work without a UI engine (conversions, tests) still reports through the alerts.
     return gfx::AlertSink::show(gfx::AlertKind::Information, "", key);

@@ -292,7 +292,7 @@ void SRscene::setEnvironment(const std::string& path)
         if (first.rfind("CRITICAL", 0) == 0) {
             showErrorDialog(first.size() > 10 ? first.substr(10) : first);
         } else {
-            sui::Engine* engine = sui::Engine::instance;
+            sui::Engine* engine = sui::Engine::running() ? &sui::engine() : nullptr;
             const char* question = engine && engine->lang ? engine->lang->c_key("y3d_errors_report") : "y3d_errors_report";
             const int answer = engine ? engine->showMessageBox(50, question, nullptr) : 3;
             if (answer == 2) {

@@ -16,7 +16,7 @@ FontFileRef SRscene::chooseTextFont(const FontFileRef* given) const
 {
     if (given)
         return *given;
-    sui::Engine* engine = sui::Engine::instance;
+    sui::Engine* engine = sui::Engine::running() ? &sui::engine() : nullptr;
     sui::Font* engineFont = engine ? engine->getDefaultFont() : nullptr;
     if (useEngineFont && engineFont && !engineFont->getFontName().empty()) {
         FontFileRef font;
