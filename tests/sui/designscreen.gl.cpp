@@ -331,6 +331,13 @@ void saveMainWindow(const char* theme, float ddpi, const std::string& picture)
     // As the main screen starts: design mode and the select tool.
     l.widgets.findWidget<SelectionList>("panelsToolbar")->selectItem("designButton", false);
     l.widgets.findWidget<SelectionList>("selectTab")->selectItem("selectButton", false);
+    // Two scene tabs, the new-tab button after them, as the tab bar keeps it.
+    auto* tabs = l.widgets.findWidget<SelectionList>("objectTabBar");
+    ASSERT_TRUE(tabs);
+    tabs->addItem("0", "Untitled", false, nullptr);
+    tabs->addItem("1", "Bracket", false, nullptr);
+    tabs->addChild(tabs->findWidgetByName("newTabButton"));
+    tabs->selectItem("0", false);
     screen->open();
     engine().addScreen(screen);
     screen->show();

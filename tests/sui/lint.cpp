@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -165,8 +166,10 @@ struct Checker {
 
     void checkImage(const std::string& name, const std::string& s, const rapidjson::Value& owner)
     {
-        // An image array's file is a pattern numbered from 1 to its count.
-        auto count = owner.FindMember("count");
+        // An image array's file is a pattern numbered from 1 to its count; a part's file
+        // ("image.file") takes its count under the same prefix ("image.count").
+        const std::string countName = name.substr(0, name.size() - baseName(name).size()) + "count";
+        auto count = owner.FindMember(countName.c_str());
         unsigned frames = s.find('*') != std::string::npos && count != owner.MemberEnd() && count->value.IsUint()
             ? count->value.GetUint()
             : 0;
@@ -376,6 +379,75 @@ TEST(sui_lint, imageSourcesAreRenderedAtBothDensities)
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         EXPECT_EQ(pngSize(out), one);
     }
+}
+
+// The share of pixels whose alpha differs by more than a rounding step between two same-sized
+// PNGs (1 when they cannot be compared).
+double alphaDifference(const std::string& a, const std::string& b)
+{
+    std::unique_ptr<SDL_Surface, SurfaceFree> sa(IMG_Load(a.c_str()));
+    std::unique_ptr<SDL_Surface, SurfaceFree> sb(IMG_Load(b.c_str()));
+    if (!sa || !sb || sa->w != sb->w || sa->h != sb->h)
+        return 1.0;
+    std::unique_ptr<SDL_Surface, SurfaceFree> ca(SDL_ConvertSurfaceFormat(sa.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    std::unique_ptr<SDL_Surface, SurfaceFree> cb(SDL_ConvertSurfaceFormat(sb.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!ca || !cb)
+        return 1.0;
+    long differing = 0;
+    for (int y = 0; y < ca->h; ++y) {
+        const auto* ra = static_cast<const uint8_t*>(ca->pixels) + y * ca->pitch;
+        const auto* rb = static_cast<const uint8_t*>(cb->pixels) + y * cb->pitch;
+        for (int x = 0; x < ca->w; ++x)
+            differing += std::abs(int(ra[4 * x + 3]) - int(rb[4 * x + 3])) > 16;
+    }
+    return double(differing) / (double(ca->w) * ca->h);
+}
+
+// Every icon source has the renderings the application loads: the 32-px button picture and the
+// 16- and 24-px drawings, each with its @2x twin; rendering the source again gives the committed
+// button picture (an edited source whose PNGs were not rendered again shows up here).
+TEST(sui_lint, iconSourcesAreRenderedAtEverySizeAndDensity)
+{
+    const fs::path sources = resources() + "/src/icons";
+    ASSERT_TRUE(fs::exists(sources));
+    const bool canRender = t3dtest::haveProgram("rsvg-convert");
+    if (!canRender)
+        T3D_SKIP_WITHOUT_TOOL("rsvg-convert is not installed");
+    t3dtest::TempDir tmp;
+    int icons = 0;
+    for (const auto& e : fs::directory_iterator(sources)) {
+        if (e.path().extension() != ".svg")
+            continue;
+        ++icons;
+        const std::string name = e.path().stem().string();
+        const std::string base = resources() + "/images/icons/" + name;
+        SCOPED_TRACE(name);
+        for (const auto& [suffix, size] : { std::pair { "", 32 }, std::pair { "@2x", 64 }, std::pair { "_16", 16 },
+                 std::pair { "_16@2x", 32 }, std::pair { "_24", 24 }, std::pair { "_24@2x", 48 } })
+            EXPECT_EQ(pngSize(base + suffix + ".png"), std::make_pair(size, size)) << suffix;
+        if (!canRender)
+            continue;
+        const std::string out = tmp.file(name + ".png");
+        const std::string cmd = "rsvg-convert --zoom 1 --page-width 32 --page-height 32 --left 4 --top 4 --format png --output '"
+            + out + "' '" + e.path().string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_LT(alphaDifference(out, base + ".png"), 0.01);
+    }
+    EXPECT_GT(icons, 40);
+}
+
+// The pictures with a fixed name and place: the cursors of the 3D view, the orientation cube's
+// six face labels in one strip, the design thumbnail and the window icon.
+TEST(sui_lint, fixedPicturesExistAtTheirSizes)
+{
+    EXPECT_EQ(pngSize(resources() + "/KnifeCursor_black.png"), std::make_pair(32, 32));
+    EXPECT_EQ(pngSize(resources() + "/stretchtoolcursor_black.png"), std::make_pair(32, 32));
+    auto cube = pngSize(resources() + "/images/infocube.png");
+    EXPECT_GT(cube.second, 0);
+    EXPECT_EQ(cube.first, 6 * cube.second);
+    EXPECT_EQ(pngSize(resources() + "/default_tz_design_thumb.png"), std::make_pair(256, 256));
+    EXPECT_EQ(pngSize(resources() + "/images/app_icon.png"), std::make_pair(256, 256));
+    EXPECT_EQ(pngSize(resources() + "/images/app_icon_32.png"), std::make_pair(32, 32));
 }
 
 TEST(sui_lint, keysUsedInCodeHaveEnglishText)
