@@ -1,12 +1,17 @@
-// Reading engine G-code into preview geometry, beside a plain line count of the same file
-// (what `wc -l` does: the floor any line reader stands on). The goal is a reading rate within
-// 4x of the line count's. The reader builds a large file's geometry on worker threads, so both
-// rates are taken from the wall clock, not from the calling thread's processor time.
+// Reading engine G-code into preview geometry, beside its limits in the same run: a plain line
+// count of the same file (what `wc -l` does: the floor any line reader stands on) and writing
+// the same strands' arrays (vertices, normals, speeds, colours) in chunks of the same size,
+// into fresh arrays (BM_StrandArraysFresh, the limit of BM_GcodeToPreview) and into arrays
+// written before (BM_StrandArraysReused, the limit of BM_GcodeReload, which reads the file again
+// into the container of the last reading, as loading another bed's G-code does). Read each as a
+// ratio to its limit. The reader builds a large file's geometry on worker threads, so every
+// rate is taken from the wall clock, not from the calling thread's processor time.
 //
 // The file is about 50 MB of the slicing engine's own output for a grid of 36 cylinders. It
 // is sliced once (half a minute) and kept as printing_gcode_bench.gcode in the working folder.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -107,6 +113,103 @@ void BM_GcodeToPreview(benchmark::State& state)
     state.counters["strands"] = vertices / 10;
 }
 BENCHMARK(BM_GcodeToPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GcodeReload(benchmark::State& state)
+{
+    const std::string& path = gcodeFile();
+    if (path.empty()) {
+        state.SkipWithError("the slicing engine made no G-code");
+        return;
+    }
+    auto models = std::make_shared<GCODEModelsContainer>();
+    models->clear();
+    GCODEReader(models).readGCODEFile(path.c_str());
+    for (auto _ : state) {
+        GCODEReader(models).readGCODEFile(path.c_str());
+        benchmark::DoNotOptimize(models->totalTime);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_GcodeReload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The vertex count of the file's preview, read once.
+std::uint32_t previewVertexCount(const std::string& path)
+{
+    static const std::uint32_t count = [&path] {
+        auto models = std::make_shared<GCODEModelsContainer>();
+        GCODEReader(models).readGCODEFile(path.c_str());
+        return models->totalVertexCount;
+    }();
+    return count;
+}
+
+// Writes count vertices' arrays in chunks as the reader fills them, the chunks shared out among
+// as many threads as the reader has workers (one less than the cores, at most seven), each
+// filling every so many chunks, as the reader's workers do.
+void writeStrandArrays(std::vector<GCODEModel>& chunks, std::uint32_t count)
+{
+    const std::size_t chunkCount = (count + GCODEModel::kMaxVertices - 1) / GCODEModel::kMaxVertices;
+    if (chunks.size() < chunkCount)
+        chunks.resize(chunkCount);
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t threads = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 7u);
+    const auto fill = [&chunks, count, chunkCount, threads](std::size_t first) {
+        for (std::size_t next = first; next < chunkCount; next += threads) {
+            GCODEModel& chunk = chunks[next];
+            chunk.clearKeepingMemory();
+            const std::uint32_t start = static_cast<std::uint32_t>(next) * GCODEModel::kMaxVertices;
+            const std::uint32_t here = std::min(count - start, GCODEModel::kMaxVertices);
+            chunk.colours.reserve(here);
+            for (std::uint32_t k = 0; k < here; ++k) {
+                const float f = static_cast<float>(start + k);
+                chunk.vertices.push_back({ f, f, f });
+                chunk.normals.push_back({ 0, 0, 1 });
+                chunk.speeds.push_back(f);
+                chunk.colours.push_back(start + k);
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t first = 0; first < threads; ++first)
+        workers.emplace_back(fill, first);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+void BM_StrandArraysFresh(benchmark::State& state)
+{
+    const std::string& path = gcodeFile();
+    if (path.empty()) {
+        state.SkipWithError("the slicing engine made no G-code");
+        return;
+    }
+    const std::uint32_t count = previewVertexCount(path);
+    for (auto _ : state) {
+        std::vector<GCODEModel> chunks;
+        writeStrandArrays(chunks, count);
+        benchmark::DoNotOptimize(chunks.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_StrandArraysFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StrandArraysReused(benchmark::State& state)
+{
+    const std::string& path = gcodeFile();
+    if (path.empty()) {
+        state.SkipWithError("the slicing engine made no G-code");
+        return;
+    }
+    const std::uint32_t count = previewVertexCount(path);
+    std::vector<GCODEModel> chunks;
+    writeStrandArrays(chunks, count);
+    for (auto _ : state) {
+        writeStrandArrays(chunks, count);
+        benchmark::DoNotOptimize(chunks.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_StrandArraysReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainLineCount(benchmark::State& state)
 {

@@ -59,6 +59,14 @@ GCODEModel::GCODEModel()
     }
 }
 
+void GCODEModel::clearKeepingMemory()
+{
+    vertices.clear();
+    normals.clear();
+    speeds.clear();
+    colours.clear();
+}
+
 void GCODEModel::rampEntry(unsigned index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue)
 {
     std::call_once(g_rampBuilt, buildColourRamp);

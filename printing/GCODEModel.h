@@ -14,6 +14,8 @@ public:
 
     GCODEModel();
 
+    // Removes every vertex and colour but keeps the arrays' memory, for the next file to fill.
+    void clearKeepingMemory();
     // Draws the first count vertices as a triangle strip.
     void render(unsigned count) const;
     // Colours every vertex by its speed within the shared speed range.

@@ -40,11 +40,30 @@ void GCODEModelsContainer::calcColours()
 
 void GCODEModelsContainer::clear()
 {
+    recycle();
+    spare.clear();
+    spare.shrink_to_fit();
+}
+
+void GCODEModelsContainer::recycle()
+{
     loaded = false;
+    for (GCODEModel& chunk : chunks)
+        spare.push_back(std::move(chunk));
     chunks.clear();
     GCODEModel::minSpeed = FLT_MAX;
     GCODEModel::maxSpeed = 0.0f;
     totalVertexCount = 0;
     lineCount = 0;
     totalTime = 0;
+}
+
+GCODEModel GCODEModelsContainer::takeChunk()
+{
+    if (spare.empty())
+        return GCODEModel();
+    GCODEModel chunk = std::move(spare.back());
+    spare.pop_back();
+    chunk.clearKeepingMemory();
+    return chunk;
 }

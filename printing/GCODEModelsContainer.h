@@ -18,8 +18,16 @@ public:
     // Draws the first percent per cent of all vertices; returns how many were drawn.
     unsigned draw(float percent);
     void calcColours();
-    // Empties the container and resets the shared speed range.
+    // Empties the container, releasing its arrays, and resets the shared speed range.
     void clear();
+    // Empties the container and resets the shared speed range as clear() does, but keeps its
+    // chunks' arrays for the next file: filling them again costs far less than fresh memory,
+    // whose every page is faulted in on its first touch.
+    void recycle();
+    // An empty chunk to fill: one kept by recycle() while there is one, else a new one.
+    GCODEModel takeChunk();
+    // Whether takeChunk() would hand out a kept chunk.
+    bool hasSpareChunk() const { return !spare.empty(); }
     // Clearing a preview that is not there does nothing.
     static void clear(const std::shared_ptr<GCODEModelsContainer>& container)
     {
@@ -33,4 +41,8 @@ public:
     double totalTime = 0;
     bool loaded = false;
     std::mutex lock;
+
+private:
+    // Emptied chunks of the file read before, their arrays kept.
+    std::vector<GCODEModel> spare;
 };

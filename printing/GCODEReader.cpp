@@ -140,9 +140,10 @@ bool XYZabsO(std::string_view line, CIwFVec3& position) { return scanXYZ<false>(
 GCODEReader::GCODEReader(std::shared_ptr<GCODEModelsContainer> container)
     : models(container ? std::move(container) : std::make_shared<GCODEModelsContainer>())
 {
-    // An unused container keeps the speed range of the files read before it.
+    // An unused container keeps the speed range of the files read before it. A used one is
+    // emptied with its chunks' arrays kept, for this reading to fill again.
     if (!models->chunks.empty())
-        models->clear();
+        models->recycle();
 }
 
 void GCODEReader::readGCODEFile(const char* path)
@@ -162,17 +163,16 @@ void GCODEReader::readGCODEFile(const char* path)
 
 void GCODEReader::processGCODEData()
 {
-    // The first chunk of strands.
-    models->chunks.emplace_back();
     chunkVertexCount = 0;
     // A file larger than one block is split into lines and read ahead by worker threads,
-    // which also build its strands; a smaller one is read here.
+    // which also build its strands and append its chunks at the end; a smaller one is read
+    // here, starting with one chunk.
     std::vector<char> first(kBlockSize);
     std::size_t got = input ? std::fread(first.data(), 1, first.size(), input.get()) : 0;
     std::unique_ptr<GCODEReadingWorkers> helpers;
     std::int32_t lines = 0;
     if (got == first.size()) {
-        helpers = std::make_unique<GCODEReadingWorkers>(&GCODEReader::addStrand);
+        helpers = std::make_unique<GCODEReadingWorkers>(&GCODEReader::addStrand, *models);
         workers = helpers.get();
         try {
             lines = readWithWorkers(std::move(first));
@@ -183,6 +183,7 @@ void GCODEReader::processGCODEData()
         workers = nullptr;
         helpers->finish(models->chunks);
     } else {
+        models->chunks.push_back(models->takeChunk());
         lines = readHere(first, got);
     }
     // The line count, and the strands' colours by speed.
@@ -365,7 +366,7 @@ void GCODEReader::appendStrand(const CIwFVec3& p, const CIwFVec3& c)
         if (workers)
             workers->startChunk();
         else
-            models->chunks.emplace_back();
+            models->chunks.push_back(models->takeChunk());
         chunkVertexCount = 0;
     }
     // Every strand is ten vertices, built here or by a worker.

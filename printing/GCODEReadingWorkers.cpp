@@ -27,13 +27,21 @@ void recordLine(std::string_view line, std::vector<GCODEReadingWorkers::LineReco
 
 }  // namespace
 
-GCODEReadingWorkers::GCODEReadingWorkers(StrandBuilder builder)
+GCODEReadingWorkers::GCODEReadingWorkers(StrandBuilder builder, GCODEModelsContainer& models)
     : m_builder(builder)
+    , m_models(models)
     , m_pool(workerCount())
 {
     m_strandSlots.resize(2 * static_cast<std::size_t>(workerCount()));
     m_strandSlots[0].moves.reserve(kStrandsPerChunk);
+    addPlace();
+}
+
+void GCODEReadingWorkers::addPlace()
+{
     m_built.emplace_back();
+    if (m_models.hasSpareChunk())
+        m_built.back().emplace(m_models.takeChunk());
 }
 
 int GCODEReadingWorkers::workerCount()
@@ -139,7 +147,7 @@ void GCODEReadingWorkers::startChunk()
         next.done.get();
     next.moves.clear();
     next.moves.reserve(kStrandsPerChunk);
-    m_built.emplace_back();
+    addPlace();
 }
 
 void GCODEReadingWorkers::submitStrands()
@@ -148,7 +156,7 @@ void GCODEReadingWorkers::submitStrands()
     std::optional<GCODEModel>* place = &m_built.back();
     StrandBuilder builder = m_builder;
     slot.done = m_pool.add_task([place, &slot, builder] {
-        GCODEModel& chunk = place->emplace();
+        GCODEModel& chunk = place->has_value() ? **place : place->emplace();
         for (const GCODEStrandMove& move : slot.moves)
             builder(chunk, move);
     });
@@ -161,9 +169,8 @@ void GCODEReadingWorkers::finish(std::vector<GCODEModel>& chunks)
         if (slot.done.valid())
             slot.done.get();
     }
-    chunks.back() = std::move(*m_built.front());
-    for (std::size_t k = 1; k < m_built.size(); ++k)
-        chunks.push_back(std::move(*m_built[k]));
+    for (std::optional<GCODEModel>& built : m_built)
+        chunks.push_back(std::move(*built));
     m_built.clear();
 }
 

@@ -13,6 +13,7 @@
 #include "core/CIwFVec3.h"
 #include "core/WorkersPool.h"
 #include "printing/GCODEModel.h"
+#include "printing/GCODEModelsContainer.h"
 #include "printing/GCODEMoveWords.h"
 
 // A printing move, kept until its strand is built.
@@ -45,7 +46,8 @@ public:
         bool hasLineEnd = false;
     };
 
-    explicit GCODEReadingWorkers(StrandBuilder builder);
+    // Chunks are the container's kept ones first (see GCODEModelsContainer::recycle).
+    GCODEReadingWorkers(StrandBuilder builder, GCODEModelsContainer& models);
     GCODEReadingWorkers(const GCODEReadingWorkers&) = delete;
     GCODEReadingWorkers& operator=(const GCODEReadingWorkers&) = delete;
 
@@ -57,7 +59,7 @@ public:
     void addStrand(const GCODEStrandMove& move) { m_strandSlots[m_currentStrands].moves.push_back(move); }
     // Hands the chunk being collected to a worker and starts the next one.
     void startChunk();
-    // Waits for every chunk and puts them, in order, in place of the last of chunks.
+    // Waits for every chunk and appends them, in order, to chunks.
     void finish(std::vector<GCODEModel>& chunks);
     void calcColours(std::vector<GCODEModel>& chunks);
 
@@ -77,11 +79,13 @@ private:
     static void splitBlock(BlockSlot& slot);
     void submitStrands();
     void submitRead();
+    void addPlace();
 
     StrandBuilder m_builder;
-    // Chunks in file order, each made and filled by its worker: reserving their arrays on the
-    // reading thread would wait on the workers' page faults. A deque, so that adding a place
-    // never moves one a worker is filling.
+    GCODEModelsContainer& m_models;
+    // Chunks in file order: a kept chunk of the container, or one made and filled by its worker
+    // (reserving fresh arrays on the reading thread would wait on the workers' page faults).
+    // A deque, so that adding a place never moves one a worker is filling.
     std::deque<std::optional<GCODEModel>> m_built;
     std::vector<StrandSlot> m_strandSlots;
     std::size_t m_currentStrands = 0;

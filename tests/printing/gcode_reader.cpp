@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -334,4 +336,44 @@ TEST(GcodeReader, largeFileKeepsOrderChunksAndColours)
     for (std::uint32_t i = 1; i <= strands; ++i)
         expectedTime += std::sqrt(2.0) / (i % 3 == 0 ? 40.0 : 20.0);
     EXPECT_NEAR(models->totalTime, expectedTime, expectedTime * 1e-5);
+}
+
+// Reading another file into a used container fills the arrays of the last reading again, in
+// the worker path (a large file) and the one-thread path (a small one), and gives the same
+// strands, to the bit, as a fresh container.
+TEST(GcodeReader, reloadReusesItsArraysAndGivesTheSameStrands)
+{
+    t3dtest::TempDir dir;
+    std::string large = "G1 F1200 X0 Y0\n";
+    for (std::uint32_t i = 1; i <= 80000; ++i)
+        large += "G1 F" + std::to_string(i % 7 == 0 ? 3000 : 1500) + " X" + std::to_string(i % 5) + ".25 Y"
+            + std::to_string(i) + " Z0." + std::to_string(i % 9 + 1) + " E1\n";
+    ASSERT_GT(large.size(), 2u << 20);  // more than one block of the reader
+    const std::string small = "G1 F600 X0 Y0\nG1 X3 Y4 E1\nG1 F900 X0 Y9 E2\n";
+    for (const std::string* text : { static_cast<const std::string*>(&large), &small }) {
+        const std::string path = dir.write(text == &large ? "large.gcode" : "small.gcode", *text);
+        auto fresh = readText(*text, dir);
+        auto models = std::make_shared<GCODEModelsContainer>();
+        models->clear();
+        GCODEReader(models).readGCODEFile(path.c_str());
+        std::vector<const CIwFVec3*> arrays;
+        for (const GCODEModel& chunk : models->chunks)
+            arrays.push_back(chunk.vertices.data());
+        GCODEReader(models).readGCODEFile(path.c_str());
+        ASSERT_EQ(models->chunks.size(), fresh->chunks.size());
+        EXPECT_EQ(models->totalVertexCount, fresh->totalVertexCount);
+        EXPECT_EQ(models->lineCount, fresh->lineCount);
+        EXPECT_EQ(models->totalTime, fresh->totalTime);
+        for (std::size_t k = 0; k < models->chunks.size(); ++k) {
+            const GCODEModel& again = models->chunks[k];
+            const GCODEModel& first = fresh->chunks[k];
+            EXPECT_NE(std::find(arrays.begin(), arrays.end(), again.vertices.data()), arrays.end()) << k;
+            ASSERT_EQ(again.vertices.size(), first.vertices.size()) << k;
+            ASSERT_EQ(again.normals.size(), first.normals.size()) << k;
+            EXPECT_EQ(std::memcmp(again.vertices.data(), first.vertices.data(), first.vertices.size() * sizeof(CIwFVec3)), 0);
+            EXPECT_EQ(std::memcmp(again.normals.data(), first.normals.data(), first.normals.size() * sizeof(CIwFVec3)), 0);
+            EXPECT_EQ(again.speeds, first.speeds) << k;
+            EXPECT_EQ(again.colours, first.colours) << k;
+        }
+    }
 }
