@@ -94,13 +94,19 @@ const std::string& gcodeFile()
     return path;
 }
 
+// Marks the benchmark skipped when the G-code could not be made.
+bool skippedWithoutFile(benchmark::State& state, const std::string& path)
+{
+    if (path.empty())
+        state.SkipWithError("the slicing engine made no G-code");
+    return path.empty();
+}
+
 void BM_GcodeToPreview(benchmark::State& state)
 {
     const std::string& path = gcodeFile();
-    if (path.empty()) {
-        state.SkipWithError("the slicing engine made no G-code");
+    if (skippedWithoutFile(state, path))
         return;
-    }
     std::uint32_t vertices = 0;
     for (auto _ : state) {
         auto models = std::make_shared<GCODEModelsContainer>();
@@ -117,10 +123,8 @@ BENCHMARK(BM_GcodeToPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_GcodeReload(benchmark::State& state)
 {
     const std::string& path = gcodeFile();
-    if (path.empty()) {
-        state.SkipWithError("the slicing engine made no G-code");
+    if (skippedWithoutFile(state, path))
         return;
-    }
     auto models = std::make_shared<GCODEModelsContainer>();
     models->clear();
     GCODEReader(models).readGCODEFile(path.c_str());
@@ -176,48 +180,35 @@ void writeStrandArrays(std::vector<GCODEModel>& chunks, std::uint32_t count)
         worker.join();
 }
 
-void BM_StrandArraysFresh(benchmark::State& state)
+// Fresh arrays each time, or (reused) the arrays of the run before filled again.
+void strandArrays(benchmark::State& state, bool reused)
 {
     const std::string& path = gcodeFile();
-    if (path.empty()) {
-        state.SkipWithError("the slicing engine made no G-code");
+    if (skippedWithoutFile(state, path))
         return;
-    }
     const std::uint32_t count = previewVertexCount(path);
+    std::vector<GCODEModel> kept;
+    if (reused)
+        writeStrandArrays(kept, count);
     for (auto _ : state) {
-        std::vector<GCODEModel> chunks;
+        std::vector<GCODEModel> fresh;
+        std::vector<GCODEModel>& chunks = reused ? kept : fresh;
         writeStrandArrays(chunks, count);
         benchmark::DoNotOptimize(chunks.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
 }
-BENCHMARK(BM_StrandArraysFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_StrandArraysReused(benchmark::State& state)
-{
-    const std::string& path = gcodeFile();
-    if (path.empty()) {
-        state.SkipWithError("the slicing engine made no G-code");
-        return;
-    }
-    const std::uint32_t count = previewVertexCount(path);
-    std::vector<GCODEModel> chunks;
-    writeStrandArrays(chunks, count);
-    for (auto _ : state) {
-        writeStrandArrays(chunks, count);
-        benchmark::DoNotOptimize(chunks.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
-}
+void BM_StrandArraysFresh(benchmark::State& state) { strandArrays(state, false); }
+BENCHMARK(BM_StrandArraysFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_StrandArraysReused(benchmark::State& state) { strandArrays(state, true); }
 BENCHMARK(BM_StrandArraysReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainLineCount(benchmark::State& state)
 {
     const std::string& path = gcodeFile();
-    if (path.empty()) {
-        state.SkipWithError("the slicing engine made no G-code");
+    if (skippedWithoutFile(state, path))
         return;
-    }
     std::vector<char> block(1 << 17);
     std::size_t lines = 0;
     for (auto _ : state) {
