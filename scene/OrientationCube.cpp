@@ -2,6 +2,7 @@
 // 7 to 12, and turning the view by a click on a face or arrow or by a drag.
 #include "scene/OrientationCube.h"
 
+#include "core/ResourceLocator.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "scene/ICanvasScreen.h"
@@ -65,7 +66,8 @@ void OrientationCube::loadLabels()
 {
     if (!sui::Engine::running())
         return;
-    const std::string path = resources::getFullPath(kLabelImage);
+    // The image folder of the UI files, where the toolkit finds every other image too.
+    const std::string path = resources::combinePath(sui::engine().resDir, kLabelImage);
     if (!SR3Dshapes::loadTexture(&material, &texture, path.c_str()))
         SDL_Log("The orientation cube has no face labels: %s", path.c_str());
 }

@@ -194,6 +194,7 @@ private:
     float flipY(int y) const;
     void dragStep(sui::TouchEvent& event);
     void moveSelection(CIwFVec3 v, bool mapped);
+    void duplicateSelection(CIwFVec3 v, bool mapped);
     bool canvasTakesKeys(const sui::KeyboardEvent& event) const;
     void createCursors();
 

@@ -1,6 +1,7 @@
 // What the 3D view does with pointer buttons, pointer movement, the wheel, the keyboard and its
 // context menu: orbit, pan, zoom, click and rubber-band selection, model and handle drags, split
 // lines, keyboard moves and duplicates, tab switching and the edit commands.
+#include <algorithm>
 #include <cmath>
 
 #include "scene/ICanvasScreen.h"
@@ -92,6 +93,8 @@ bool SR3Dcanvas::onTouch(sui::TouchEvent& event)
     // Right button: orbit once the pointer has gone past the threshold.
     if (event.buttons & kRight) {
         if (press && !dragging) {
+            // The orbit goes on outside the view.
+            event.hookPointer();
             dragAnchor = pointerPos;
             dragging = true;
         } else if (dragging) {
@@ -111,6 +114,8 @@ bool SR3Dcanvas::onTouch(sui::TouchEvent& event)
     // Middle button or Space: pan.
     if ((event.buttons & kMiddle) || spaceHeld) {
         if (press && !dragging) {
+            // The pan goes on outside the view, and the release (or double click) comes back here.
+            event.hookPointer();
             dragAnchor = pointerPos;
             dragging = true;
             panMode = true;
@@ -230,7 +235,7 @@ void SR3Dcanvas::dragStep(sui::TouchEvent&)
     }
     // A model placed from the library starts its drag here.
     if (!dragging) {
-        scene.touchReady = true;
+        scene.resetTouch(unsigned(std::max(touchedId, 0)));
         updateToolbar(true);
         dragging = true;
     }
@@ -315,7 +320,7 @@ bool SR3Dcanvas::onTouchIn(sui::TouchEvent&)
         toolCursor = nullptr;
     }
     if (booleanPreviewShown) {
-        current->models.setSelectedModelColours(current->savedColours);
+        current->popSelectedColours();
         current->editBox.setTool(editBox3D::SELECT);
         booleanPreviewShown = false;
     }
@@ -394,6 +399,11 @@ void SR3Dcanvas::moveSelection(CIwFVec3 v, bool mapped)
     current->translateUndoSelections(mapped ? current->closestAngle(v) : v, { 0, 0, 0 }, 500.0f);
 }
 
+void SR3Dcanvas::duplicateSelection(CIwFVec3 v, bool mapped)
+{
+    current->duplicateUndo(mapped ? current->closestAngle(v) : v);
+}
+
 bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
 {
     if (!canvasTakesKeys(event))
@@ -402,15 +412,20 @@ bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
     const int key = event.key;
     const uint16_t mods = event.modifiers;
     const float step = scene.keyGridSnap ? grid.spacing.x : kFineStep;
-    if (key == SDLK_SPACE) {
-        spaceHeld = true;
+    // Extents of the selection's box, for duplicates beside the selection.
+    const CIwFVec3 extent = scene.editBox.box.max - scene.editBox.box.min;
+    // While a stretch is under way only the stretch's own keys, Tab, Space and the grid snap act.
+    if (scene.tool == SRscene::TOOL_STRETCHING && key != SDLK_TAB && key != SDLK_SPACE && key != 'g')
         return true;
-    }
-    if (key == 'g' && (mods & sui::keys::ModMask) == 0) {
-        scene.keyGridSnap = !scene.keyGridSnap;
+    if (key == SDLK_TAB && controlHeld && !commandHeld && !(mods & KMOD_ALT) && scenes.size() >= 2) {
+        changeCurrentScene((mods & KMOD_SHIFT) ? 1 : 0);
+        if (mainScreen)
+            mainScreen->selectSceneTab(current->sceneId);
         return true;
     }
     switch (key) {
+    case SDLK_BACKSPACE:
+    case SDLK_DELETE: scene.deleteSelections(nullptr); return true;
     case SDLK_ESCAPE:
         if (splitLineState != SplitNone) {
             splitLineState = SplitNone;
@@ -421,22 +436,33 @@ bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
         scene.cancelEditTools();
         showCursor(CursorArrow);
         return true;
+    case SDLK_SPACE: spaceHeld = true; return true;
+    case 'g':
+        if ((mods & sui::keys::ModMask) == 0)
+            scene.keyGridSnap = !scene.keyGridSnap;
+        return true;
     case 'k': commandHeld = false; return true;
     case 'z': zHeld = true; return true;
     case SDLK_RIGHT:
     case SDLK_LEFT: {
         const float sign = key == SDLK_RIGHT ? 1.0f : -1.0f;
-        if (altHeld)
-            return true;
-        moveSelection({ sign * step, 0, 0 }, true);
+        if (commandHeld)
+            duplicateSelection({ sign * extent.x, 0, 0 }, true);
+        else if (!altHeld)
+            moveSelection({ sign * step, 0, 0 }, true);
         return true;
     }
     case SDLK_DOWN:
     case SDLK_UP: {
+        // Down is towards the viewer on the bed, and downwards with Shift.
         const float sign = key == SDLK_DOWN ? 1.0f : -1.0f;
-        if (altHeld)
+        if (commandHeld && shiftHeld)
+            duplicateSelection({ 0, -sign * extent.y, 0 }, false);
+        else if (commandHeld)
+            duplicateSelection({ 0, 0, sign * extent.z }, true);
+        else if (altHeld)
             return true;
-        if (shiftHeld)
+        else if (shiftHeld)
             moveSelection({ 0, -sign * step, 0 }, false);
         else
             moveSelection({ 0, 0, sign * step }, true);
@@ -489,15 +515,29 @@ bool SR3Dcanvas::onContextMenuAction(const std::string& itemId)
     if (!current)
         return true;
     SRscene& scene = *current;
-    if (itemId == "Copy")
+    if (itemId == "Undo") {
+        scene.undo();
+    } else if (itemId == "Redo") {
+        scene.redo();
+    } else if (itemId == "Cut") {
+        scene.deleteSelections(&clipboard);
+    } else if (itemId == "Copy") {
         scene.copy(clipboard);
-    else if (itemId == "Paste")
+    } else if (itemId == "Paste") {
         scene.paste(clipboard);
-    else if (itemId == "Duplicate") {
+    } else if (itemId == "Delete") {
+        scene.deleteSelections(nullptr);
+    } else if (itemId == "Duplicate") {
+        // The clipboard keeps the copy.
         scene.copy(clipboard);
         scene.paste(clipboard);
-    } else if (itemId == "RemoveBackground")
+    } else if (itemId == "Group") {
+        scene.group();
+    } else if (itemId == "Ungroup") {
+        scene.ungroup();
+    } else if (itemId == "RemoveBackground") {
         scene.removeEnvironment();
+    }
     updateToolbar(true);
     return true;
 }

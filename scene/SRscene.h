@@ -238,6 +238,9 @@ public:
     void getTouchPoint(CIwFVec3 offset, bool vertical);
     // A press: the index of the touched model, or -1.
     int touchStart();
+    // The first move of a drag that entered the view without a press here (a model brought in
+    // from the library): the edit box fits the selection and the touch point becomes the last one.
+    void resetTouch(unsigned int ignored);
     // One move of the selection by the touch point's change; Alt copies the selection first.
     void dragSelected(CIwFVec3 delta, bool copy);
     void dragCopy(CIwFVec3 ignored);

@@ -65,6 +65,12 @@ int SRscene::touchStart()
     return result;
 }
 
+void SRscene::resetTouch(unsigned int)
+{
+    editBoxSelectSelection(false);
+    lastTouchPoint = touchPoint;
+}
+
 void SRscene::dragCopy(CIwFVec3)
 {
     if (copyMade || touchedModel() < 0)

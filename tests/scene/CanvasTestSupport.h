@@ -100,8 +100,10 @@ public:
         sui::testkit::pushMotion(*screen, x, y);
         frames(5);  // an idle frame is due every 66 ms
     }
+    // The pointer moves there first, as a real one would, so the picking pass has seen it.
     void press(int x, int y, uint8_t button = SDL_BUTTON_LEFT, uint8_t clicks = 1)
     {
+        move(x, y);
         sui::testkit::pushButton(fixture, *screen, true, x, y, button, clicks);
         frames(1);
     }

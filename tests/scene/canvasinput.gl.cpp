@@ -1,0 +1,263 @@
+// Pointer, wheel, key and context-menu input of the 3D view, pushed through the toolkit's event
+// pump as a user's would be: orbit threshold and context menu, Command orbit, model drags and the
+// rubber band, arrow-key moves and duplicates, tab switching, text fields keeping their keys, the
+// sculpt brush on the wheel and the edit commands of the context menu.
+#include <gtest/gtest.h>
+
+#include "sui/TextField.h"
+#include "tests/scene/CanvasTestSupport.h"
+
+namespace {
+
+using canvastest::Host;
+using canvastest::kHeight;
+using canvastest::kWidth;
+
+// A point on the default view's box of half size 15 at the origin.
+constexpr int kBoxX = kWidth / 2;
+constexpr int kBoxY = kHeight / 2 - 30;
+
+CIwFVec3 centreOf(const SRscene& s, int index)
+{
+    const bbox3d& b = s.models.models[size_t(index)].box;
+    return (b.min + b.max) * 0.5f;
+}
+
+// Where the box stands untouched: on the bed at the origin.
+const CIwFVec3 kHome { 0, 15, 0 };
+
+class SceneCanvasInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        box = host.addBox({ 15, 15, 15 }, {}, false);
+        host.move(kBoxX, kBoxY);
+        ASSERT_EQ(host.scene().touchId, 256) << "the box is under the pointer";
+        // A scene's first move drags nothing until a release has happened once.
+        host.press(20, 300);
+        host.release(20, 300);
+    }
+    void selectBox()
+    {
+        host.scene().models.models[size_t(box)].selected = 1;
+        host.scene().editBoxSelectSelection(true);
+    }
+    void drag(int x0, int y0, int x1, int y1, uint8_t button, int steps = 4)
+    {
+        host.press(x0, y0, button);
+        for (int i = 1; i <= steps; ++i)
+            host.move(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+        host.release(x1, y1, button);
+    }
+
+    Host host { false };
+    int box = 0;
+};
+
+TEST_F(SceneCanvasInput, rightClickWithinThreePixelsOpensTheMenuFourPixelsOrbit)
+{
+    const float yaw = host.scene().yaw;
+    drag(100, 300, 103, 300, SDL_BUTTON_RIGHT, 1);
+    EXPECT_EQ(host.scene().yaw, yaw) << "3 px do not orbit";
+    EXPECT_TRUE(sui::engine().popup) << "the context menu opened";
+    sui::engine().hidePopup();
+    host.frames(2);
+    drag(100, 300, 104, 300, SDL_BUTTON_RIGHT, 1);
+    EXPECT_NE(host.scene().yaw, yaw) << "4 px orbit";
+    EXPECT_FALSE(sui::engine().popup) << "no menu after an orbit";
+    EXPECT_FALSE(host.view().orbitStarted);
+}
+
+TEST_F(SceneCanvasInput, contextMenuEnablesItemsFromTheSelection)
+{
+    host.view().updateEditMenu(host.menu.get(), true, true, false);
+    EXPECT_FALSE(host.menu->isChildEnabled("Copy"));
+    EXPECT_FALSE(host.menu->isChildEnabled("Paste"));
+    selectBox();
+    host.view().clipboard.push_back(host.scene().models.models[0]);
+    host.view().updateEditMenu(host.menu.get(), true, true, false);
+    EXPECT_TRUE(host.menu->isChildEnabled("Copy"));
+    EXPECT_TRUE(host.menu->isChildEnabled("Paste"));
+    EXPECT_FALSE(host.menu->isChildEnabled("Group")) << "one model";
+    host.scene().printMode = true;
+    host.view().updateEditMenu(host.menu.get(), true, true, false);
+    EXPECT_FALSE(host.menu->isChildEnabled("Copy"));
+    EXPECT_FALSE(host.menu->isChildEnabled("Paste"));
+}
+
+TEST_F(SceneCanvasInput, commandWithTheLeftButtonOrbitsFromTheFirstPixel)
+{
+    const float yaw = host.scene().yaw;
+    sui::testkit::pushKey(*host.screen, SDLK_LGUI, KMOD_LGUI);
+    host.frames(1);
+    ASSERT_TRUE(host.view().commandHeld);
+    drag(100, 300, 101, 300, SDL_BUTTON_LEFT, 1);
+    EXPECT_NE(host.scene().yaw, yaw);
+    EXPECT_EQ(centreOf(host.scene(), box), kHome) << "nothing moved";
+    sui::testkit::pushKey(*host.screen, SDLK_LGUI, 0, false);
+    host.frames(1);
+    EXPECT_FALSE(host.view().commandHeld);
+}
+
+TEST_F(SceneCanvasInput, aLeftDragMovesTheTouchedModelAsOneUndoStep)
+{
+    drag(kBoxX, kBoxY, kBoxX + 60, kBoxY, SDL_BUTTON_LEFT);
+    const CIwFVec3 c = centreOf(host.scene(), box);
+    EXPECT_GT(c.x, 10.0f);
+    EXPECT_NEAR(c.y, 15.0f, 0.01f) << "it stays on the bed";
+    EXPECT_TRUE(host.scene().undoHistory.canUndo());
+    host.view().onContextMenuAction("Undo");
+    EXPECT_NEAR(centreOf(host.scene(), box).x, 0.0f, 0.01f);
+    EXPECT_FALSE(host.view().dragging);
+    EXPECT_EQ(host.view().touchedId, -1);
+}
+
+TEST_F(SceneCanvasInput, aRubberBandSelectsWhatItEncloses)
+{
+    host.addBox({ 5, 5, 5 }, { 50, 0, 0 }, false);
+    drag(20, 20, kWidth - 80, kHeight - 40, SDL_BUTTON_LEFT);
+    EXPECT_TRUE(host.scene().models.models[size_t(box)].selected);
+    EXPECT_FALSE(host.scene().models.models[1].selected);
+    EXPECT_FALSE(host.view().bandActive);
+}
+
+TEST_F(SceneCanvasInput, arrowKeysMoveByTheGridStepOrHalfAUnit)
+{
+    selectBox();
+    // The default view looks down -z: screen right is +x.
+    host.key(SDLK_RIGHT);
+    EXPECT_NEAR(centreOf(host.scene(), box).x, 5.0f, 1e-4f);
+    host.key('g');
+    EXPECT_FALSE(host.scene().keyGridSnap);
+    host.key(SDLK_RIGHT);
+    EXPECT_NEAR(centreOf(host.scene(), box).x, 5.5f, 1e-4f);
+    host.key(SDLK_DOWN);
+    EXPECT_NEAR(centreOf(host.scene(), box).z, 0.5f, 1e-4f) << "down is towards the viewer";
+    // A modifier in the mask keeps "g" from toggling the snap.
+    host.key('g', KMOD_LGUI);
+    EXPECT_FALSE(host.scene().keyGridSnap);
+    // Each move is its own undo step.
+    host.view().onContextMenuAction("Undo");
+    EXPECT_NEAR(centreOf(host.scene(), box).z, 0.0f, 1e-4f);
+}
+
+TEST_F(SceneCanvasInput, commandArrowsDuplicateBesideAndAbove)
+{
+    selectBox();
+    sui::testkit::pushKey(*host.screen, SDLK_LGUI, KMOD_LGUI);
+    host.frames(1);
+    host.key(SDLK_RIGHT, KMOD_LGUI);
+    ASSERT_EQ(host.scene().models.models.size(), 2u);
+    EXPECT_NEAR(centreOf(host.scene(), 1).x, 30.0f, 1e-3f) << "beside: offset by the width";
+    sui::testkit::pushKey(*host.screen, SDLK_LSHIFT, KMOD_LGUI | KMOD_LSHIFT);
+    host.frames(1);
+    host.key(SDLK_UP, KMOD_LGUI | KMOD_LSHIFT);
+    ASSERT_EQ(host.scene().models.models.size(), 3u);
+    EXPECT_NEAR(centreOf(host.scene(), 2).y, 45.0f, 1e-3f) << "above: offset by the height";
+    EXPECT_NEAR(centreOf(host.scene(), 2).x, 30.0f, 1e-3f);
+}
+
+TEST_F(SceneCanvasInput, keysTypedIntoATextFieldStayThere)
+{
+    selectBox();
+    auto field = std::make_shared<sui::TextField>();
+    field->width = 100;
+    field->height = 20;
+    field->visibility = sui::Overlapping;
+    host.screen->addChild(field);
+    host.frames(2);
+    sui::engine().setKeyboardFocus(field);
+    host.screen->focusWidget = field;
+    host.key(SDLK_BACKSPACE);
+    host.key(SDLK_RIGHT);
+    host.key('g');
+    EXPECT_FALSE(host.scene().models.models[size_t(box)].deleted) << "Backspace edits the field";
+    EXPECT_EQ(centreOf(host.scene(), box), kHome);
+    EXPECT_TRUE(host.scene().keyGridSnap);
+    // Without the focus the same keys reach the view.
+    sui::engine().setKeyboardFocus(nullptr);
+    host.screen->focusWidget = nullptr;
+    host.key('g');
+    EXPECT_FALSE(host.scene().keyGridSnap);
+    host.key(SDLK_DELETE);
+    EXPECT_TRUE(host.scene().models.models[size_t(box)].deleted);
+}
+
+TEST_F(SceneCanvasInput, controlTabStepsThroughTheScenesAndSelectsTheTab)
+{
+    host.view().newTab();
+    host.view().newTab();
+    host.view().setScene(0);
+    sui::testkit::pushKey(*host.screen, SDLK_LCTRL, KMOD_LCTRL);
+    host.frames(1);
+    host.key(SDLK_TAB, KMOD_LCTRL);
+    EXPECT_EQ(host.scene().sceneId, 1);
+    host.key(SDLK_TAB, KMOD_LCTRL | KMOD_LSHIFT);
+    host.key(SDLK_TAB, KMOD_LCTRL | KMOD_LSHIFT);
+    EXPECT_EQ(host.scene().sceneId, 2) << "wraps before the first";
+    EXPECT_EQ(host.selectedTabs, (std::vector<int16_t> { 1, 0, 2 }));
+}
+
+TEST_F(SceneCanvasInput, theWheelZoomsOrSetsTheSculptBrush)
+{
+    const float distance = host.scene().cameraDistance;
+    sui::testkit::pushWheel(*host.screen, 1);
+    host.frames(1);
+    EXPECT_NE(host.scene().cameraDistance, distance);
+    EXPECT_GT(host.sceneChanges, 0);
+    // Sculpting with Control: the radius within (0, 30), the size slider 3.333 times it.
+    host.scene().tool = SRscene::TOOL_SCULPT;
+    host.scene().brushRadius = 28.5f;
+    host.sliders["brushStrengthSlider"] = 50.0f;
+    host.view().controlHeld = true;
+    sui::testkit::pushWheel(*host.screen, 1);
+    host.frames(1);
+    EXPECT_FLOAT_EQ(host.scene().brushRadius, 29.5f);
+    EXPECT_NEAR(host.sliders["brushSizeSlider"], 3.333f * 29.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(host.scene().brushStrength, 50.0f / (29.5f * 29.5f * 30.0f));
+    sui::testkit::pushWheel(*host.screen, 1);
+    host.frames(1);
+    EXPECT_FLOAT_EQ(host.scene().brushRadius, 29.5f) << "30 is out of range";
+    // Shift: the strength within (0, 100).
+    host.view().controlHeld = false;
+    host.view().shiftHeld = true;
+    sui::testkit::pushWheel(*host.screen, -1);
+    host.frames(1);
+    EXPECT_FLOAT_EQ(host.sliders["brushStrengthSlider"], 49.0f);
+}
+
+TEST_F(SceneCanvasInput, middleDoubleClickResetsPanAndZoomButNotTheRotation)
+{
+    host.scene().cameraDistance = -350.0f;
+    host.scene().pan = CIwFVec3(10, 0, 5);
+    host.scene().yaw = 0.5f;
+    host.press(100, 300, SDL_BUTTON_MIDDLE, 1);
+    host.release(100, 300, SDL_BUTTON_MIDDLE, 1);
+    host.press(100, 300, SDL_BUTTON_MIDDLE, 2);
+    host.release(100, 300, SDL_BUTTON_MIDDLE, 2);
+    EXPECT_NE(host.scene().tweenState, 0);
+    EXPECT_EQ(host.scene().tweenEnd - host.scene().tweenStart, 300u);
+    host.frames(30);
+    EXPECT_NEAR(host.scene().cameraDistance, -200.0f, 1e-3f);
+    EXPECT_NEAR(host.scene().pan.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(host.scene().yaw, 0.5f, 1e-3f);
+}
+
+TEST_F(SceneCanvasInput, duplicateFromTheMenuRefillsTheClipboard)
+{
+    host.addBox({ 5, 5, 5 }, { 40, 0, 0 }, false);
+    host.scene().models.models[1].selected = 1;
+    host.view().onContextMenuAction("Copy");
+    ASSERT_EQ(host.view().clipboard.size(), 1u);
+    host.scene().models.clearSelections();
+    selectBox();
+    host.view().onContextMenuAction("Duplicate");
+    ASSERT_EQ(host.view().clipboard.size(), 1u);
+    const bbox3d& copied = host.view().clipboard[0].box;
+    EXPECT_NEAR(copied.max.x - copied.min.x, 30.0f, 1e-3f) << "the copy of the big box, not the small one";
+    EXPECT_EQ(host.scene().models.models.size(), 3u);
+    host.view().onContextMenuAction("NoSuchItem");
+    EXPECT_EQ(host.scene().models.models.size(), 3u);
+}
+
+}  // namespace
