@@ -1,0 +1,22 @@
+#include "panels/PanelClasses.h"
+
+#include "panels/SWindow.h"
+#include "panels/TextEditDialog.h"
+#include "panels/Y3DNotification.h"
+#include "sui/Engine.h"
+
+#include <type_traits>
+
+void registerPanelClasses()
+{
+    // The registry answers with the first class of a name: an earlier stand-in keeps its place.
+    auto add = [](const char* name, auto tag) {
+        using T = typename decltype(tag)::type;
+        if (!sui::Engine::isClassRegistered(name))
+            sui::Engine::registerClass<T>(name);
+    };
+    add("SWindow", std::type_identity<SWindow> {});
+    add("Y3DNotification", std::type_identity<Y3DNotification> {});
+    add("Y3DPrintNotification", std::type_identity<Y3DPrintNotification> {});
+    add("TextEditDialog", std::type_identity<TextEditDialog> {});
+}

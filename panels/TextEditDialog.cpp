@@ -1,0 +1,138 @@
+#include "panels/TextEditDialog.h"
+
+#include <SDL.h>
+
+#include "sui/BackStack.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
+#include "sui/Screen.h"
+#include "sui/TextField.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+sui::Container* childContainer(const sui::Container* parent, const char* name)
+{
+    return parent ? dynamic_cast<sui::Container*>(parent->findWidgetByName(name).get()) : nullptr;
+}
+
+std::shared_ptr<sui::Widget> child(const sui::Container* parent, const char* name)
+{
+    return parent ? parent->findWidgetByName(name) : nullptr;
+}
+
+}  // namespace
+
+TextEditDialog::~TextEditDialog() = default;
+
+void TextEditDialog::init(DesignScreen* screen)
+{
+    // 1. The main screen.
+    designScreen = screen;
+
+    // 2. The parts, each a direct child of the one before.
+    sui::Container* body = childContainer(this, "body");
+    scrollPanel = childContainer(body, "scrollPanel");
+    sui::Container* scrollContainer = childContainer(scrollPanel, "scrollContainer");
+    textInputWidget = child(scrollContainer, "textInput");
+    textInput = dynamic_cast<sui::TextField*>(textInputWidget.get());
+    sui::Container* buttons = childContainer(body, "buttons");
+    charactersCounter = dynamic_cast<sui::TextLabel*>(child(buttons, "charactersCounter").get());
+    okButton = child(buttons, "okButton");
+    if (!textInput || !charactersCounter || !okButton)
+        SDL_Log("TextEditDialog: the dialog '%s' lacks its text field, counter or OK button", name.c_str());
+
+    // 3-5. OK reports, every edit updates the counter, a press on the panel focuses the field.
+    if (okButton)
+        okButton->addListener(sui::EventCode::Action, &TextEditDialog::onOKButtonAction, this);
+    if (textInput)
+        textInput->addListener(sui::EventCode::TextChanged, &TextEditDialog::onTextInputChange, this);
+    if (scrollPanel)
+        scrollPanel->addListener(sui::EventCode::Press, &TextEditDialog::onScrollPanelTouchStart, this);
+
+    // 6. Cancel just goes back: no report.
+    if (auto cancel = child(buttons, "cancelButton"))
+        sui::Screen::getBackStack().registerBackButton(cancel);
+}
+
+void TextEditDialog::onShow(const std::string& text)
+{
+    if (!textInput)
+        return;
+    textInput->setText(text.c_str());
+    focusField();
+    // Typing replaces the whole text.
+    textInput->selectAll();
+    // Keeps its room, so the dialog does not jump when the first edit shows it.
+    if (charactersCounter)
+        charactersCounter->visibility = sui::Hidden;
+}
+
+const char* TextEditDialog::getText() const
+{
+    return textInput ? textInput->getText().c_str() : "";
+}
+
+void TextEditDialog::focusField()
+{
+    if (textInputWidget && sui::Engine::running())
+        sui::engine().setKeyboardFocus(textInputWidget);
+}
+
+void TextEditDialog::onOKButtonAction(sui::Event& event)
+{
+    auto* self = static_cast<TextEditDialog*>(event.data);
+    if (!self)
+        return;
+    // The back stack may drop the last reference to the dialog.
+    std::shared_ptr<sui::Widget> keep = self->shared_from_this();
+    // 1. The owner reads getText() in this report.
+    sui::Event action(sui::EventCode::Action);
+    self->dispatch(action, sui::Event::AtTarget);
+    // 2. Closes the dialog and restores what was shown before.
+    sui::Screen::getBackStack().goBack();
+    // 3. Nothing else acts on this OK.
+    event.level = 102;
+}
+
+void TextEditDialog::onTextInputChange(sui::Event& event)
+{
+    auto* self = static_cast<TextEditDialog*>(event.data);
+    if (!self || !self->textInput || !self->charactersCounter)
+        return;
+    // 1-2. "n of N" from the field's length and its limit.
+    const std::string count = std::to_string(self->textInput->getTextLength());
+    const std::string limit = std::to_string(self->textInput->maxLength);
+    const Lang* lang = sui::Engine::language();
+    std::string text = lang ? lang->format("nOfNCharacters", count, limit) : count + " / " + limit;
+    self->charactersCounter->setText(text.c_str());
+    self->charactersCounter->visibility = sui::Visible;
+    // 3. The field and the counter take their new sizes.
+    if (self->scrollPanel)
+        self->scrollPanel->layoutBranch(3);
+}
+
+void TextEditDialog::onScrollPanelTouchStart(sui::Event& event)
+{
+    if (auto* self = static_cast<TextEditDialog*>(event.data))
+        self->focusField();
+}
+
+void TextEditDialog::_copyTo(sui::Widget* target) const
+{
+    auto* t = dynamic_cast<TextEditDialog*>(target);
+    if (!t || t == this)
+        return;
+    sui::Container::_copyTo(t);
+    t->designScreen = designScreen;
+    t->scrollPanel = scrollPanel;
+    t->textInputWidget = textInputWidget;
+    t->textInput = textInput;
+    t->charactersCounter = charactersCounter;
+    t->okButton = okButton;
+}
+
+std::shared_ptr<sui::Widget> TextEditDialog::_clone() const
+{
+    return std::make_shared<TextEditDialog>(*this);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "sui/Screen.h"
+
+namespace sui {
+class TextLabel;
+}
+
+// The question dialog: a title, a message, a continue button, an optional cancel button and an
+// optional extra widget, in a small borderless window centred on the display. It reports the
+// button that closed it through its action event; the owner reads pressedButtonName.
+//
+// Closing the window reports "cancelButton" and sets closedByWindow: an owner whose cancel
+// button carries a destructive choice must read a window close as the safe answer, which
+// pressed() makes plain.
+class Y3DDialog : public sui::Screen {
+public:
+    // The content must hold "body" (with "title" and "message") and "buttons" (with
+    // "continueButton" and "cancelButton").
+    explicit Y3DDialog(const std::shared_ptr<sui::Container>& content);
+    ~Y3DDialog() override;
+
+    // Builds, fills, registers, lays out and centres the dialog. The title key and the cancel
+    // key may be null (the template's title; no cancel button); the message is shown as given.
+    // Null when the content lacks a part the dialog needs.
+    static std::shared_ptr<Y3DDialog> create(const std::shared_ptr<sui::Widget>& content, const char* titleKey,
+        const char* messageText, const char* continueKey, const char* cancelKey, const std::shared_ptr<sui::Widget>& extra);
+
+    static SDL_HitTestResult sdlWinHitTest(SDL_Window* window, const SDL_Point* point, void* data);
+    static void onButtonClick(sui::Event& event);
+    static void onWindowClose(sui::Event& event);
+
+    // True only when that button was pressed; a window close presses none.
+    bool pressed(const char* buttonName) const { return !closedByWindow && pressedButtonName == buttonName; }
+    bool isComplete() const { return title && message && continueButton && cancelButton && body; }
+
+    sui::TextLabel* title { nullptr };
+    sui::TextLabel* message { nullptr };
+    sui::TextLabel* continueButton { nullptr };
+    sui::TextLabel* cancelButton { nullptr };
+    sui::Container* body { nullptr };
+    std::string pressedButtonName;
+    bool closedByWindow { false };
+
+private:
+    void centreOnDisplay();
+};

@@ -1,0 +1,210 @@
+#include "panels/Y3DNotification.h"
+
+#include <SDL.h>
+
+#include "sui/Engine.h"
+#include "sui/Image.h"
+#include "sui/TextLabel.h"
+#include "sui/Tween.h"
+
+namespace {
+
+constexpr float kSlideSeconds = 0.5f;
+constexpr float kFadeSeconds = 0.5f;
+constexpr double kFadeDelaySeconds = 10.0;
+
+sui::Container* childContainer(const sui::Container* parent, const char* name)
+{
+    return parent ? dynamic_cast<sui::Container*>(parent->findWidgetByName(name).get()) : nullptr;
+}
+
+sui::TextLabel* childLabel(const sui::Container* parent, const char* name)
+{
+    return parent ? dynamic_cast<sui::TextLabel*>(parent->findWidgetByName(name).get()) : nullptr;
+}
+
+sui::Widget* child(const sui::Container* parent, const char* name)
+{
+    return parent ? parent->findWidgetByName(name).get() : nullptr;
+}
+
+}  // namespace
+
+Y3DNotification::~Y3DNotification() = default;
+
+void Y3DNotification::init(DesignScreen* screen)
+{
+    // 1. The main screen, handed to the slide-in callback.
+    designScreen = screen;
+
+    // 2. The parts, each a direct child of the one before.
+    header = childContainer(this, "header");
+    title = childLabel(header, "title");
+    closeIcon = header ? header->findWidgetByName("closeIcon") : nullptr;
+    body = childContainer(this, "body");
+    firstMessage = childLabel(body, "firstMessage");
+    secondMessage = childLabel(body, "secondMessage");
+    buttons = childContainer(this, "buttons");
+    if (!header || !title || !closeIcon || !body || !firstMessage || !secondMessage)
+        SDL_Log("Y3DNotification: the card '%s' lacks a part of its header or body", name.c_str());
+
+    // 3. Only the first button closes the card; the owner wires the others.
+    if (buttons) {
+        firstButton = child(buttons, "firstButton");
+        if (firstButton)
+            firstButton->addListener(sui::EventCode::Click, &Y3DNotification::onCloseButtonClick, this);
+        secondButton = child(buttons, "secondButton");
+        thirdButton = child(buttons, "thirdButton");
+    }
+
+    // 4-5. The close icon and the card's own tweens.
+    if (closeIcon)
+        closeIcon->addListener(sui::EventCode::Click, &Y3DNotification::onCloseButtonClick, this);
+    addListener(sui::EventCode::TweenComplete, &Y3DNotification::onTweenCompleted, this);
+}
+
+void Y3DNotification::slideIn(SlideInCallback callback)
+{
+    slideState = Armed;
+    slideInCallback = callback;
+}
+
+void Y3DNotification::update()
+{
+    sui::Container::update();
+    if (slideState < Armed)
+        return;
+    --slideState;
+    if (slideState != Sliding)
+        return;
+    // Drawn one card height above its place, then moved down into it.
+    drawOffset.y = -size.y;
+    IwTween::CTweenManager* tweens = sui::Engine::tweens();
+    if (!tweens) {
+        drawOffset.y = 0.0f;
+        return;
+    }
+    auto slide = tweens->Tween(kSlideSeconds, IwTween::FLOAT, &drawOffset.y, 0.0, IwTween::END);
+    slide->target = weak_from_this();
+    slide->hasTarget = true;
+}
+
+void Y3DNotification::fadeOut(bool delayed)
+{
+    // 1. A card that is not shown has nothing to fade.
+    if (!parent)
+        return;
+    // 2. Fading at once replaces a delayed fade.
+    if (!delayed && fadeTween)
+        fadeTween->Cancel();
+    // 3. Opacity to nothing; the card goes when the fade ends.
+    IwTween::CTweenManager* tweens = sui::Engine::tweens();
+    if (!tweens) {
+        removeFromParent();
+        return;
+    }
+    fadeTween = tweens->Tween(kFadeSeconds, IwTween::FLOAT, &alpha, 0.0, IwTween::DELAY, delayed ? kFadeDelaySeconds : 0.0,
+        IwTween::END);
+    fadeTween->target = weak_from_this();
+    fadeTween->hasTarget = true;
+}
+
+void Y3DNotification::removeFromParent()
+{
+    if (auto* p = dynamic_cast<sui::Container*>(parent))
+        p->removeChild(this);
+}
+
+void Y3DNotification::onTweenCompleted(sui::Event& event)
+{
+    auto* self = static_cast<Y3DNotification*>(event.data);
+    auto* tweenEvent = dynamic_cast<sui::TweenEvent*>(&event);
+    if (!self || !tweenEvent)
+        return;
+    // 1. The fade has ended: the card leaves its container.
+    if (self->fadeTween && tweenEvent->tween == self->fadeTween.get()) {
+        if (!self->fadeTween->target.expired() && self->parent)
+            self->removeFromParent();
+        return;
+    }
+    // 2. The slide-in has ended.
+    if (!self->slideInCallback)
+        return;
+    event.data = self->designScreen;
+    self->slideState = Idle;
+    self->slideInCallback(event);
+}
+
+void Y3DNotification::onCloseButtonClick(sui::Event& event)
+{
+    auto* self = static_cast<Y3DNotification*>(event.data);
+    // 1. A card already gone ignores late clicks.
+    if (!self || !self->parent)
+        return;
+    // The container may hold the last reference to the card.
+    std::shared_ptr<sui::Widget> keep = self->shared_from_this();
+    // 2. No fade once the user closed it.
+    if (self->fadeTween)
+        self->fadeTween->Cancel();
+    // 3-4. Tell the manager how it was closed.
+    self->closeReason = event.source && event.source->name == "closeIcon" ? ClosedByIcon : ClosedByButton;
+    sui::Event action(sui::EventCode::Action);
+    self->dispatch(action, sui::Event::AtTarget);
+    // 5-6. Gone at once; the click goes no further.
+    self->removeFromParent();
+    event.level = 102;
+}
+
+void Y3DNotification::_copyTo(sui::Widget* target) const
+{
+    auto* t = dynamic_cast<Y3DNotification*>(target);
+    if (!t || t == this)
+        return;
+    sui::Container::_copyTo(t);
+    t->closeReason = closeReason;
+    t->header = header;
+    t->title = title;
+    t->closeIcon = closeIcon;
+    t->body = body;
+    t->firstMessage = firstMessage;
+    t->secondMessage = secondMessage;
+    t->buttons = buttons;
+    t->firstButton = firstButton;
+    t->secondButton = secondButton;
+    t->thirdButton = thirdButton;
+    t->designScreen = designScreen;
+    t->fadeTween = fadeTween;
+    t->slideState = slideState;
+    t->slideInCallback = slideInCallback;
+}
+
+std::shared_ptr<sui::Widget> Y3DNotification::_clone() const
+{
+    return std::make_shared<Y3DNotification>(*this);
+}
+
+// ---- print-finished card ----
+
+Y3DPrintNotification::~Y3DPrintNotification() = default;
+
+void Y3DPrintNotification::init(DesignScreen* screen)
+{
+    Y3DNotification::init(screen);
+    thumbnail = body ? dynamic_cast<sui::Image*>(body->findWidgetByName("thumbnail").get()) : nullptr;
+    temperature = childLabel(header, "temperature");
+}
+
+void Y3DPrintNotification::_copyTo(sui::Widget* target) const
+{
+    auto* t = dynamic_cast<Y3DPrintNotification*>(target);
+    if (!t || t == this)
+        return;
+    Y3DNotification::_copyTo(t);
+    t->thumbnail = thumbnail;
+    t->temperature = temperature;
+}
+
+std::shared_ptr<sui::Widget> Y3DPrintNotification::_clone() const
+{
+    return std::make_shared<Y3DPrintNotification>(*this);
+}
