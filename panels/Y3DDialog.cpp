@@ -76,7 +76,9 @@ std::shared_ptr<Y3DDialog> Y3DDialog::create(const std::shared_ptr<sui::Widget>&
         dialog->body->addChild(extra);
     // 7. Registered with the engine.
     sui::engine().addScreen(dialog);
-    // 8-10. Laid out and centred twice: the second pass centres the final size.
+    // 8-10. Laid out and centred twice: the second pass centres the final size. The window
+    // measured the content when it was made; the texts and buttons set since then count.
+    dialog->layout();
     for (int pass = 0; pass < 2; ++pass) {
         dialog->autoSize();
         dialog->update();
