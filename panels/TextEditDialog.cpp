@@ -107,9 +107,12 @@ void TextEditDialog::onTextInputChange(sui::Event& event)
     std::string text = lang ? lang->format("nOfNCharacters", count, limit) : count + " / " + limit;
     self->charactersCounter->setText(text.c_str());
     self->charactersCounter->visibility = sui::Visible;
-    // 3. The field and the counter take their new sizes.
+    // 3. The field and the counter take their new sizes; the counter sits in the button row
+    // beside the panel, so that row is laid out as well.
     if (self->scrollPanel)
         self->scrollPanel->layoutBranch(3);
+    if (auto* row = dynamic_cast<sui::Container*>(self->charactersCounter->parent))
+        row->layoutBranch(3);
 }
 
 void TextEditDialog::onScrollPanelTouchStart(sui::Event& event)

@@ -1,0 +1,216 @@
+// Slide-in notification cards: the slide from one card height above, the delayed and immediate
+// fades that end in removal, and closing by the close icon or the first button.
+#include <gtest/gtest.h>
+
+#include "panels/Y3DNotification.h"
+#include "sui/Image.h"
+#include "sui/TextButton.h"
+#include "sui/TextLabel.h"
+#include "sui/Tween.h"
+#include "tests/panels/PanelsTestKit.h"
+
+using namespace sui;
+using namespace sui::testkit;
+using panelstest::midX;
+using panelstest::midY;
+
+namespace {
+
+// Never dereferenced: it only has to arrive as the slide-in callback's user data.
+DesignScreen* const kMainScreen = reinterpret_cast<DesignScreen*>(static_cast<uintptr_t>(0x5100));
+
+struct SlideEnd {
+    int count { 0 };
+    void* data { nullptr };
+    Widget* source { nullptr };
+};
+SlideEnd g_slideEnd;
+
+void onSlideEnd(Event& e)
+{
+    ++g_slideEnd.count;
+    g_slideEnd.data = e.data;
+    g_slideEnd.source = e.source;
+}
+
+class NotificationTest : public ::testing::Test {
+protected:
+    NotificationTest()
+    {
+        g_slideEnd = {};
+        screen->setWindowWidth(800, Unit::Px);
+        screen->setWindowHeight(480, Unit::Px);
+        screen->backgroundColor = CIwColour { 0xF4, 0xF5, 0xF7, 0xFF };
+        main->name = "mainContainer";
+        main->widthUnit = main->heightUnit = Unit::Percent;
+        main->width = main->height = 1.0f;
+        screen->addChild(main);
+        panelstest::show(fixture, screen);
+    }
+    template <class T = Y3DNotification>
+    std::shared_ptr<T> card(const char* templateName, const char* title, const char* message)
+    {
+        auto c = std::dynamic_pointer_cast<T>(file.widgets[templateName]->clone());
+        if (!c)
+            return nullptr;
+        c->init(kMainScreen);
+        c->title->setText(title);
+        c->firstMessage->setText(message);
+        c->secondMessage->visibility = Collapsed;
+        return c;
+    }
+    void add(const std::shared_ptr<Y3DNotification>& c)
+    {
+        main->addChild(c);
+        screen->invalidate();
+    }
+    static void countAction(Event& e) { ++*static_cast<int*>(e.data); }
+
+    EngineFixture fixture { resourcesDir() };
+    panelstest::MainFile file;
+    std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+    std::shared_ptr<Container> main = std::make_shared<Container>();
+};
+
+TEST_F(NotificationTest, slidesDownFromOneCardHeightAboveAndCallsBackWithTheMainScreen)
+{
+    ASSERT_TRUE(file.loaded);
+    auto c = card("y3dNotification", "Saved", "Your design is in the library.");
+    ASSERT_TRUE(c);
+    c->slideIn(&onSlideEnd);
+    EXPECT_EQ(c->slideState, Y3DNotification::Armed);
+    // Not laid out yet: nothing moves.
+    EXPECT_FLOAT_EQ(c->drawOffset.y, 0.0f);
+    add(c);
+    runFor(fixture, 100);
+    ASSERT_GT(c->size.y, 0.0f);
+    EXPECT_EQ(c->slideState, Y3DNotification::Sliding);
+    EXPECT_LT(c->drawOffset.y, 0.0f);
+    EXPECT_GE(c->drawOffset.y, -c->size.y);
+    runFor(fixture, 600);
+    EXPECT_FLOAT_EQ(c->drawOffset.y, 0.0f);
+    EXPECT_EQ(c->slideState, Y3DNotification::Idle);
+    EXPECT_EQ(g_slideEnd.count, 1);
+    EXPECT_EQ(g_slideEnd.data, kMainScreen);
+    EXPECT_EQ(g_slideEnd.source, c.get());
+}
+
+TEST_F(NotificationTest, withoutACallbackTheEndOfTheSlideChangesNothing)
+{
+    auto c = card("toolInfoNotification", "Move", "Drag a model to move it.");
+    ASSERT_TRUE(c);
+    c->slideIn(nullptr);
+    add(c);
+    runFor(fixture, 700);
+    EXPECT_FLOAT_EQ(c->drawOffset.y, 0.0f);
+    EXPECT_EQ(c->slideState, Y3DNotification::Sliding);
+    EXPECT_EQ(g_slideEnd.count, 0);
+}
+
+TEST_F(NotificationTest, aDelayedFadeWaitsTenSecondsThenRemovesTheCard)
+{
+    auto c = card("y3dNotification", "Saved", "Your design is in the library.");
+    add(c);
+    runFor(fixture, 100);
+    c->fadeOut(true);
+    runFor(fixture, 9800);
+    EXPECT_FLOAT_EQ(c->alpha, 1.0f);
+    EXPECT_EQ(c->parent, main.get());
+    runFor(fixture, 800);
+    EXPECT_EQ(c->parent, nullptr);
+    EXPECT_EQ(c->closeReason, Y3DNotification::Open);
+}
+
+TEST_F(NotificationTest, fadingAtOnceReplacesADelayedFade)
+{
+    auto c = card("y3dNotification", "Saved", "Your design is in the library.");
+    add(c);
+    runFor(fixture, 100);
+    c->fadeOut(true);
+    auto delayed = c->fadeTween;
+    c->fadeOut(false);
+    EXPECT_TRUE(delayed->isCancelled());
+    runFor(fixture, 250);
+    EXPECT_GT(c->alpha, 0.0f);
+    EXPECT_LT(c->alpha, 1.0f);
+    runFor(fixture, 400);
+    EXPECT_EQ(c->parent, nullptr);
+}
+
+TEST_F(NotificationTest, aCardOutsideAnyContainerDoesNotFade)
+{
+    auto c = card("y3dNotification", "Saved", "Your design is in the library.");
+    c->fadeOut(false);
+    EXPECT_FALSE(c->fadeTween);
+    EXPECT_FLOAT_EQ(c->alpha, 1.0f);
+}
+
+TEST_F(NotificationTest, theCloseIconReportsReasonOneAndRemovesTheCardAtOnceEvenWhileFading)
+{
+    auto c = card("y3dNotification", "Saved", "Your design is in the library.");
+    ASSERT_FALSE(c->buttons);  // the message card has no buttons
+    int actions = 0;
+    c->addListener(EventCode::Action, &NotificationTest::countAction, &actions);
+    add(c);
+    runFor(fixture, 100);
+    c->fadeOut(false);
+    runFor(fixture, 100);
+    auto fade = c->fadeTween;
+    panelstest::clickAt(fixture, *screen, midX(*c->closeIcon), midY(*c->closeIcon));
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(c->closeReason, Y3DNotification::ClosedByIcon);
+    EXPECT_EQ(c->parent, nullptr);
+    EXPECT_TRUE(fade->isCancelled());
+}
+
+TEST_F(NotificationTest, theFirstButtonReportsReasonTwoWithoutAFade)
+{
+    auto c = card("y3dNotification", "Update", "A new version is ready.");
+    // A card with buttons: only the first closes it.
+    auto buttons = std::make_shared<Container>();
+    buttons->name = "buttons";
+    buttons->layout = Horizontal;
+    buttons->widthUnit = buttons->heightUnit = Unit::Content;
+    for (const char* n : { "firstButton", "secondButton" }) {
+        auto b = std::make_shared<Widget>();
+        b->name = n;
+        b->width = 80;
+        b->height = 28;
+        buttons->addChild(b);
+    }
+    c->addChild(buttons);
+    c->init(kMainScreen);
+    ASSERT_TRUE(c->firstButton && c->secondButton);
+    EXPECT_FALSE(c->thirdButton);
+    int actions = 0;
+    c->addListener(EventCode::Action, &NotificationTest::countAction, &actions);
+    add(c);
+    runFor(fixture, 100);
+    panelstest::clickAt(fixture, *screen, midX(*c->secondButton), midY(*c->secondButton));
+    EXPECT_EQ(actions, 0);
+    panelstest::clickAt(fixture, *screen, midX(*c->firstButton), midY(*c->firstButton));
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(c->closeReason, Y3DNotification::ClosedByButton);
+    EXPECT_EQ(c->parent, nullptr);
+    EXPECT_FALSE(c->fadeTween);
+}
+
+TEST_F(NotificationTest, aPrintCardFindsItsThumbnailAndTemperatureAndCardsAreSaved)
+{
+    auto print = card<Y3DPrintNotification>("printNotification", "Kovo 1 - ", "Your print has finished.");
+    ASSERT_TRUE(print);
+    ASSERT_TRUE(print->thumbnail);
+    ASSERT_TRUE(print->temperature);
+    print->temperature->setText("32 \xC2\xB0" "C");
+    print->temperature->setColor(CIwColour { 0x2E, 0x9E, 0x5B, 0xFF });
+    print->thumbnail->backgroundColor = CIwColour { 0x1F, 0xA0, 0xFC, 0xFF };
+    auto message = card("y3dNotification", "Saved", "Your design is in the library.");
+    // The manager stacks cards; here the second simply sits below the first.
+    message->margins.top = 280;
+    add(print);
+    add(message);
+    runFor(fixture, 100);
+    ASSERT_TRUE(screenshot(*screen, outputDir("panels_notifications") + "/cards.png"));
+}
+
+}  // namespace
