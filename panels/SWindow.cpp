@@ -1,6 +1,7 @@
 #include "panels/SWindow.h"
 
 #include "graphics/SDLwindow.h"
+#include "panels/ChildLookup.h"
 #include "sui/Engine.h"
 #include "sui/TextLabel.h"
 
@@ -42,10 +43,10 @@ SDL_HitTestResult SWindow::sdlWinHitTest(SDL_Window*, const SDL_Point* point, vo
 
 void SWindow::init()
 {
-    captionBar = std::dynamic_pointer_cast<sui::Container>(findWidgetByName("captionBar"));
-    closeButton = captionBar ? captionBar->findWidgetByName("closeButton") : nullptr;
-    caption = captionBar ? dynamic_cast<sui::TextLabel*>(captionBar->findWidgetByName("caption").get()) : nullptr;
-    if (auto header = std::dynamic_pointer_cast<sui::Container>(findWidgetByName("header")))
+    captionBar = panels::sharedChild<sui::Container>(this, "captionBar");
+    closeButton = panels::sharedChild(captionBar.get(), "closeButton");
+    caption = panels::child<sui::TextLabel>(captionBar.get(), "caption");
+    if (auto header = panels::sharedChild<sui::Container>(this, "header"))
         captionBar = header;
     if (closeButton)
         closeButton->addListener(sui::EventCode::Release, &SWindow::onCloseButtonClick, this);

@@ -2,26 +2,13 @@
 
 #include <SDL.h>
 
+#include "panels/ChildLookup.h"
 #include "sui/BackStack.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/Screen.h"
 #include "sui/TextField.h"
 #include "sui/TextLabel.h"
-
-namespace {
-
-sui::Container* childContainer(const sui::Container* parent, const char* name)
-{
-    return parent ? dynamic_cast<sui::Container*>(parent->findWidgetByName(name).get()) : nullptr;
-}
-
-std::shared_ptr<sui::Widget> child(const sui::Container* parent, const char* name)
-{
-    return parent ? parent->findWidgetByName(name) : nullptr;
-}
-
-}  // namespace
 
 TextEditDialog::~TextEditDialog() = default;
 
@@ -31,14 +18,14 @@ void TextEditDialog::init(DesignScreen* screen)
     designScreen = screen;
 
     // 2. The parts, each a direct child of the one before.
-    sui::Container* body = childContainer(this, "body");
-    scrollPanel = childContainer(body, "scrollPanel");
-    sui::Container* scrollContainer = childContainer(scrollPanel, "scrollContainer");
-    textInputWidget = child(scrollContainer, "textInput");
+    sui::Container* body = panels::child<sui::Container>(this, "body");
+    scrollPanel = panels::child<sui::Container>(body, "scrollPanel");
+    sui::Container* scrollContainer = panels::child<sui::Container>(scrollPanel, "scrollContainer");
+    textInputWidget = panels::sharedChild(scrollContainer, "textInput");
     textInput = dynamic_cast<sui::TextField*>(textInputWidget.get());
-    sui::Container* buttons = childContainer(body, "buttons");
-    charactersCounter = dynamic_cast<sui::TextLabel*>(child(buttons, "charactersCounter").get());
-    okButton = child(buttons, "okButton");
+    sui::Container* buttons = panels::child<sui::Container>(body, "buttons");
+    charactersCounter = panels::child<sui::TextLabel>(buttons, "charactersCounter");
+    okButton = panels::sharedChild(buttons, "okButton");
     if (!textInput || !charactersCounter || !okButton)
         SDL_Log("TextEditDialog: the dialog '%s' lacks its text field, counter or OK button", name.c_str());
 
@@ -51,7 +38,7 @@ void TextEditDialog::init(DesignScreen* screen)
         scrollPanel->addListener(sui::EventCode::Press, &TextEditDialog::onScrollPanelTouchStart, this);
 
     // 6. Cancel just goes back: no report.
-    if (auto cancel = child(buttons, "cancelButton"))
+    if (auto cancel = panels::sharedChild(buttons, "cancelButton"))
         sui::Screen::getBackStack().registerBackButton(cancel);
 }
 
@@ -85,7 +72,7 @@ void TextEditDialog::onOKButtonAction(sui::Event& event)
     if (!self)
         return;
     // The back stack may drop the last reference to the dialog.
-    std::shared_ptr<sui::Widget> keep = self->shared_from_this();
+    std::shared_ptr<sui::Widget> keep = self->weak_from_this().lock();
     // 1. The owner reads getText() in this report.
     sui::Event action(sui::EventCode::Action);
     self->dispatch(action, sui::Event::AtTarget);

@@ -1,22 +1,9 @@
 #include "panels/Y3DDialog.h"
 
 #include "graphics/SDLwindow.h"
+#include "panels/ChildLookup.h"
 #include "sui/Engine.h"
 #include "sui/TextLabel.h"
-
-namespace {
-
-std::shared_ptr<sui::Container> childContainer(const sui::Container* parent, const char* name)
-{
-    return parent ? std::dynamic_pointer_cast<sui::Container>(parent->findWidgetByName(name)) : nullptr;
-}
-
-sui::TextLabel* childLabel(const sui::Container* parent, const char* name)
-{
-    return parent ? dynamic_cast<sui::TextLabel*>(parent->findWidgetByName(name).get()) : nullptr;
-}
-
-}  // namespace
 
 Y3DDialog::Y3DDialog(const std::shared_ptr<sui::Container>& content)
 {
@@ -29,13 +16,13 @@ Y3DDialog::Y3DDialog(const std::shared_ptr<sui::Container>& content)
     windowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS;
     setNewWindow(static_cast<int>(windowFlags));
 
-    auto bodyPtr = childContainer(content.get(), "body");
-    body = bodyPtr.get();
-    title = childLabel(body, "title");
-    message = childLabel(body, "message");
-    auto buttons = childContainer(content.get(), "buttons");
-    continueButton = childLabel(buttons.get(), "continueButton");
-    cancelButton = childLabel(buttons.get(), "cancelButton");
+    using panels::child;
+    body = child<sui::Container>(content.get(), "body");
+    title = child<sui::TextLabel>(body, "title");
+    message = child<sui::TextLabel>(body, "message");
+    auto* buttons = child<sui::Container>(content.get(), "buttons");
+    continueButton = child<sui::TextLabel>(buttons, "continueButton");
+    cancelButton = child<sui::TextLabel>(buttons, "cancelButton");
 
     if (buttons)
         buttons->addListener(sui::EventCode::Release, &Y3DDialog::onButtonClick, this);
@@ -118,7 +105,7 @@ void Y3DDialog::onButtonClick(sui::Event& event)
     if (!pressedWidget || pressedWidget != event.source)
         return;
     // The screen may be dropped by a listener of the report; it must outlive this handler.
-    std::shared_ptr<sui::Widget> keep = self->shared_from_this();
+    std::shared_ptr<sui::Widget> keep = self->weak_from_this().lock();
     // 2-3. Report the button.
     self->pressedButtonName = event.source->name;
     sui::Event action(sui::EventCode::Action);
@@ -136,7 +123,7 @@ void Y3DDialog::onWindowClose(sui::Event& event)
     auto* self = static_cast<Y3DDialog*>(event.data);
     if (!self)
         return;
-    std::shared_ptr<sui::Widget> keep = self->shared_from_this();
+    std::shared_ptr<sui::Widget> keep = self->weak_from_this().lock();
     // A closed window answers like the cancel button, whether or not one is shown, and says so.
     self->pressedButtonName = "cancelButton";
     self->closedByWindow = true;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "panels/ChildLookup.h"
 #include "sui/Engine.h"
 #include "sui/Image.h"
 #include "sui/TextLabel.h"
@@ -13,21 +14,6 @@ constexpr float kSlideSeconds = 0.5f;
 constexpr float kFadeSeconds = 0.5f;
 constexpr double kFadeDelaySeconds = 10.0;
 
-sui::Container* childContainer(const sui::Container* parent, const char* name)
-{
-    return parent ? dynamic_cast<sui::Container*>(parent->findWidgetByName(name).get()) : nullptr;
-}
-
-sui::TextLabel* childLabel(const sui::Container* parent, const char* name)
-{
-    return parent ? dynamic_cast<sui::TextLabel*>(parent->findWidgetByName(name).get()) : nullptr;
-}
-
-sui::Widget* child(const sui::Container* parent, const char* name)
-{
-    return parent ? parent->findWidgetByName(name).get() : nullptr;
-}
-
 }  // namespace
 
 Y3DNotification::~Y3DNotification() = default;
@@ -38,23 +24,23 @@ void Y3DNotification::init(DesignScreen* screen)
     designScreen = screen;
 
     // 2. The parts, each a direct child of the one before.
-    header = childContainer(this, "header");
-    title = childLabel(header, "title");
-    closeIcon = header ? header->findWidgetByName("closeIcon") : nullptr;
-    body = childContainer(this, "body");
-    firstMessage = childLabel(body, "firstMessage");
-    secondMessage = childLabel(body, "secondMessage");
-    buttons = childContainer(this, "buttons");
+    header = panels::child<sui::Container>(this, "header");
+    title = panels::child<sui::TextLabel>(header, "title");
+    closeIcon = panels::sharedChild(header, "closeIcon");
+    body = panels::child<sui::Container>(this, "body");
+    firstMessage = panels::child<sui::TextLabel>(body, "firstMessage");
+    secondMessage = panels::child<sui::TextLabel>(body, "secondMessage");
+    buttons = panels::child<sui::Container>(this, "buttons");
     if (!header || !title || !closeIcon || !body || !firstMessage || !secondMessage)
         SDL_Log("Y3DNotification: the card '%s' lacks a part of its header or body", name.c_str());
 
     // 3. Only the first button closes the card; the owner wires the others.
     if (buttons) {
-        firstButton = child(buttons, "firstButton");
+        firstButton = panels::child(buttons, "firstButton");
         if (firstButton)
             firstButton->addListener(sui::EventCode::Click, &Y3DNotification::onCloseButtonClick, this);
-        secondButton = child(buttons, "secondButton");
-        thirdButton = child(buttons, "thirdButton");
+        secondButton = panels::child(buttons, "secondButton");
+        thirdButton = panels::child(buttons, "thirdButton");
     }
 
     // 4-5. The close icon and the card's own tweens.
@@ -142,7 +128,7 @@ void Y3DNotification::onCloseButtonClick(sui::Event& event)
     if (!self || !self->parent)
         return;
     // The container may hold the last reference to the card.
-    std::shared_ptr<sui::Widget> keep = self->shared_from_this();
+    std::shared_ptr<sui::Widget> keep = self->weak_from_this().lock();
     // 2. No fade once the user closed it.
     if (self->fadeTween)
         self->fadeTween->Cancel();
@@ -190,8 +176,8 @@ Y3DPrintNotification::~Y3DPrintNotification() = default;
 void Y3DPrintNotification::init(DesignScreen* screen)
 {
     Y3DNotification::init(screen);
-    thumbnail = body ? dynamic_cast<sui::Image*>(body->findWidgetByName("thumbnail").get()) : nullptr;
-    temperature = childLabel(header, "temperature");
+    thumbnail = panels::child<sui::Image>(body, "thumbnail");
+    temperature = panels::child<sui::TextLabel>(header, "temperature");
 }
 
 void Y3DPrintNotification::_copyTo(sui::Widget* target) const
