@@ -1,6 +1,7 @@
 #include "booleankit/CorkBooleans.h"
 
 #include "tests/support/Admesh.h"
+#include "tests/support/StlWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -67,25 +68,14 @@ double signedVolume(const CorkTriMesh& m)
 
 void writeStl(const std::string& path, const CorkTriMesh& m)
 {
-    std::ofstream f(path, std::ios::binary);
-    char header[80] = {};
-    f.write(header, sizeof header);
-    f.write(reinterpret_cast<const char*>(&m.n_triangles), 4);
-    for (uint32_t t = 0; t < m.n_triangles; ++t) {
-        const float* p[3];
-        for (int c = 0; c < 3; ++c)
-            p[c] = m.vertices + 3 * m.triangles[3 * t + c];
-        const double u[3] = { p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2] };
-        const double w[3] = { p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2] };
-        double n[3] = { u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0] };
-        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        const float nf[3] = { float(n[0] / len), float(n[1] / len), float(n[2] / len) };
-        f.write(reinterpret_cast<const char*>(nf), sizeof nf);
-        for (int c = 0; c < 3; ++c)
-            f.write(reinterpret_cast<const char*>(p[c]), 12);
-        const uint16_t attr = 0;
-        f.write(reinterpret_cast<const char*>(&attr), 2);
-    }
+    const auto corner = [&m](uint32_t t, int c) {
+        const float* p = m.vertices + 3 * m.triangles[3 * t + uint32_t(c)];
+        return CIwFVec3 { p[0], p[1], p[2] };
+    };
+    std::vector<t3dtest::StlFacet> facets;
+    for (uint32_t t = 0; t < m.n_triangles; ++t)
+        facets.push_back(t3dtest::facetOf(corner(t, 0), corner(t, 1), corner(t, 2)));
+    ASSERT_TRUE(t3dtest::writeStlFacets(path, facets));
 }
 
 using Kit = void (*)(CorkTriMesh, CorkTriMesh, CorkTriMesh*);

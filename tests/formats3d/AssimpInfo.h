@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/CIwFVec3.h"
+#include "tests/support/ToolRun.h"
 
 namespace formats3dtest {
 
@@ -20,24 +21,10 @@ struct AssimpInfo {
     CIwFVec3 max;
 };
 
-inline std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    pclose(pipe);
-    return output;
-}
-
 inline AssimpInfo assimpInfo(const std::string& path)
 {
     AssimpInfo info;
-    const std::string output = commandOutput("assimp info '" + path + "'");
+    const std::string output = t3dtest::runTool({ "assimp", "info", path });
 
     std::istringstream lines(output);
     std::string line;
@@ -70,7 +57,7 @@ inline long assimpStlFacets(const std::string& path, const std::string& scratchF
 {
     const std::string out = scratchFolder + "/assimp-export.stl";
     std::remove(out.c_str());
-    commandOutput("assimp export '" + path + "' '" + out + "' -fstlb");
+    t3dtest::runTool({ "assimp", "export", path, out, "-fstlb" });
     FILE* file = std::fopen(out.c_str(), "rb");
     if (!file)
         return -1;

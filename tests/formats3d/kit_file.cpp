@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/futils.h"
 #include "formats3d/archive/LinkoraFile.h"
-#include "tests/formats3d/AssimpInfo.h"
 #include "tests/formats3d/KitTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ TEST_F(formats3d_kit_file, packedKitListsWith0644EntriesInIndependentTools)
     const std::string kit = packCarsKit(members);
     ASSERT_FALSE(kit.empty());
 
-    const std::string listing = formats3dtest::commandOutput("bsdtar -tvf '" + kit + "'");
-    const std::string info = formats3dtest::commandOutput("zipinfo '" + kit + "'");
+    const std::string listing = t3dtest::runTool({ "bsdtar", "-tvf", kit });
+    const std::string info = t3dtest::runTool({ "zipinfo", kit });
     for (const std::string& m : members) {
         EXPECT_NE(listing.find(m), std::string::npos) << listing;
         EXPECT_NE(info.find(m), std::string::npos) << info;
@@ -173,7 +174,11 @@ TEST_F(formats3d_kit_file, packedKitListsWith0644EntriesInIndependentTools)
         ++lines;
     EXPECT_EQ(lines, members.size()) << info;
     EXPECT_NE(info.find("defN"), std::string::npos) << info;
-    EXPECT_EQ(formats3dtest::commandOutput("bsdtar -tvf '" + kit + "' | grep -vc '^-rw-r--r--'"), "0\n") << listing;
+    size_t otherEntries = 0;
+    std::istringstream entries(listing);
+    for (std::string entry; std::getline(entries, entry);)
+        otherEntries += entry.rfind("-rw-r--r--", 0) == 0 ? 0 : 1;
+    EXPECT_EQ(otherEntries, 0u) << listing;
 }
 
 TEST_F(formats3d_kit_file, packedKitUnpacksToTheSameFiles)

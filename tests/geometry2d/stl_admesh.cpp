@@ -6,6 +6,7 @@
 #include "geometry2d/extrude.h"
 #include "tests/geometry2d/GeometryTestUtil.h"
 #include "tests/support/Admesh.h"
+#include "tests/support/StlWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -17,23 +18,11 @@ namespace {
 
 void writeBinaryStl(const std::string& path, const std::vector<CIwFVec3>& pos, const std::vector<CIwFVec3>& nrm)
 {
-    std::ofstream f(path, std::ios::binary);
-    const char header[80] = "extrusion check";
-    f.write(header, sizeof header);
-    const uint32_t count = uint32_t(pos.size() / 3);
-    f.write(reinterpret_cast<const char*>(&count), 4);
-    auto put = [&f](CIwFVec3 v) {
-        const float zUp[3] = { v.x, -v.z, v.y };
-        f.write(reinterpret_cast<const char*>(zUp), sizeof zUp);
-    };
-    for (size_t t = 0; t < count; ++t) {
-        put(nrm[3 * t]);
-        for (size_t k = 0; k < 3; ++k)
-            put(pos[3 * t + k]);
-        const uint16_t attr = 0;
-        f.write(reinterpret_cast<const char*>(&attr), 2);
-    }
-    ASSERT_TRUE(f.good());
+    const auto zUp = [](CIwFVec3 v) { return CIwFVec3 { v.x, -v.z, v.y }; };
+    std::vector<t3dtest::StlFacet> facets;
+    for (size_t t = 0; t + 2 < pos.size(); t += 3)
+        facets.push_back({ zUp(nrm[t]), { zUp(pos[t]), zUp(pos[t + 1]), zUp(pos[t + 2]) } });
+    ASSERT_TRUE(t3dtest::writeStlFacets(path, facets));
 }
 
 LinearPath pathOf(std::initializer_list<LinearContour> contours)

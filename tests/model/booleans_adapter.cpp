@@ -11,6 +11,7 @@
 #include "model/SR3DsceneModelGroup.h"
 #include "tests/model/ModelTestUtil.h"
 #include "tests/support/Admesh.h"
+#include "tests/support/StlWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -69,21 +70,14 @@ double volume(const SR3Dmesh& m)
     return v;
 }
 
+// The mesh's triangles with the stored normal of each first corner.
 void writeStl(const std::string& path, const SR3Dmesh& m)
 {
-    std::ofstream f(path, std::ios::binary);
-    const char header[80] = "boolean check";
-    f.write(header, sizeof header);
-    const uint32_t count = uint32_t(m.indices.size() / 3);
-    f.write(reinterpret_cast<const char*>(&count), 4);
-    for (size_t k = 0; k + 2 < m.indices.size(); k += 3) {
-        const CIwFVec3 n = m.norms[m.indices[k]];
-        f.write(reinterpret_cast<const char*>(&n), 12);
-        for (int c = 0; c < 3; ++c)
-            f.write(reinterpret_cast<const char*>(&m.verts[m.indices[k + size_t(c)]]), 12);
-        const uint16_t attr = 0;
-        f.write(reinterpret_cast<const char*>(&attr), 2);
-    }
+    std::vector<t3dtest::StlFacet> facets;
+    for (size_t k = 0; k + 2 < m.indices.size(); k += 3)
+        facets.push_back({ m.norms[m.indices[k]],
+                           { m.verts[m.indices[k]], m.verts[m.indices[k + 1]], m.verts[m.indices[k + 2]] } });
+    ASSERT_TRUE(t3dtest::writeStlFacets(path, facets));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "model/SR3DsceneModelGroup.h"
 #include "tests/model/ModelTestUtil.h"
 #include "tests/support/Admesh.h"
+#include "tests/support/StlWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -36,19 +37,13 @@ protected:
 
 CIwFVec3 at(const std::vector<float>& f, size_t i) { return { f[i], f[i + 1], f[i + 2] }; }
 
+// Facets of twelve floats each: the normal, then the three corners.
 void writeBinaryStl(const std::string& path, const std::vector<float>& facets)
 {
-    std::ofstream f(path, std::ios::binary);
-    const char header[80] = "model list check";
-    f.write(header, sizeof header);
-    const uint32_t count = uint32_t(facets.size() / 12);
-    f.write(reinterpret_cast<const char*>(&count), 4);
-    for (size_t t = 0; t < count; ++t) {
-        f.write(reinterpret_cast<const char*>(facets.data() + 12 * t), 48);
-        const uint16_t attr = 0;
-        f.write(reinterpret_cast<const char*>(&attr), 2);
-    }
-    ASSERT_TRUE(f.good());
+    std::vector<t3dtest::StlFacet> out;
+    for (size_t f = 0; f + 11 < facets.size(); f += 12)
+        out.push_back({ at(facets, f), { at(facets, f + 3), at(facets, f + 6), at(facets, f + 9) } });
+    ASSERT_TRUE(t3dtest::writeStlFacets(path, out));
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,6 +5,7 @@
 #include "core/ResourceLocator.h"
 #include "printing/CuraSlicing.h"
 #include "tests/printing/SliceFixtures.h"
+#include "tests/support/Admesh.h"
 
 using t3dtest::TempDir;
 
@@ -22,18 +22,6 @@ float floatAt(const std::string& bytes, std::size_t offset)
     float value = 0;
     std::memcpy(&value, bytes.data() + offset, 4);
     return value;
-}
-
-std::string runTool(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        ::pclose(pipe);
-    }
-    return output;
 }
 
 class Slicing : public ::testing::Test {
@@ -82,7 +70,7 @@ TEST_F(Slicing, exportedCubeIsASoundMeshForAdmesh)
         T3D_SKIP_WITHOUT_TOOL("admesh not installed");
     std::string path = dir.file("cube.stl");
     ASSERT_TRUE(exportSTLToCura(path, printingtest::cubeTriangles(), 100, 50));
-    std::string report = runTool("admesh '" + path + "' 2>&1");
+    std::string report = t3dtest::runAdmesh(path);
     for (const char* line : { "All facets connected", "Min X =  90.000000, Max X =  110.000000",
                               "Min Y =  40.000000, Max Y =  60.000000", "Volume   :  8000.0",
                               "Facets reversed       :     0" })

@@ -12,6 +12,7 @@
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
@@ -37,19 +38,8 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // assimp's report on a file; the path is a test's own temporary file, quoted all the same.
-    static std::string assimpInfo(const std::string& path)
-    {
-        const std::string command = "assimp info '" + path + "' 2>&1";
-        std::string report;
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-        if (!pipe)
-            return report;
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe.get()))
-            report += buffer;
-        return report;
-    }
+    // assimp's report on a file.
+    static std::string assimpInfo(const std::string& path) { return t3dtest::runTool({ "assimp", "info", path }); }
     static float floatAt(const std::string& bytes, size_t offset)
     {
         float f = 0;

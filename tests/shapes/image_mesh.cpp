@@ -6,7 +6,8 @@
 
 #include "core/u3d.h"
 #include "shapes/SR3Dshapes.h"
-#include "tests/shapes/AdmeshCheck.h"
+#include "tests/support/Admesh.h"
+#include "tests/support/MeshStl.h"
 #include "tests/shapes/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
@@ -125,8 +126,8 @@ TEST(ShapesImageMesh, flatFieldsAreClosedSolidsOfTheExpectedVolume)
         EXPECT_NEAR(signedVolume(mesh), expected, 1e-3 * expected);
 
         const std::string stl = dir.file(std::string(k.name) + ".stl");
-        ASSERT_TRUE(shapetest::writeBinaryStl(stl, { &mesh }));
-        const shapetest::AdmeshReport report = shapetest::runAdmesh(stl);
+        ASSERT_TRUE(t3dtest::writeMeshesStl(stl, { &mesh }));
+        const t3dtest::AdmeshReport report = t3dtest::admeshReport(stl);
         ASSERT_TRUE(report.ran) << report.text;
         EXPECT_EQ(report.facets, int(mesh.drawCount / 3));
         EXPECT_EQ(report.parts, 1) << report.text;

@@ -4,7 +4,8 @@
 #include "model/SR3DsceneModel.h"
 #include "shapes/ExtrudeProducts.h"
 #include "shapes/TrazioFileImport.h"
-#include "tests/shapes/AdmeshCheck.h"
+#include "tests/support/Admesh.h"
+#include "tests/support/MeshStl.h"
 #include "tests/shapes/DesignPaths.h"
 #include "tests/support/MeshEdges.h"
 #include "tests/support/TempDir.h"
@@ -172,8 +173,8 @@ TEST(ShapesProducts, cutterAndStencilShellsAreClosedAndSized)
                    { "stencil", 10, 3115.0, 2 } };
     for (const auto& s : shells) {
         const std::string path = dir.file("shell.stl");
-        ASSERT_TRUE(shapetest::writeBinaryStl(path, { &pool.meshList[s.mesh] }));
-        const shapetest::AdmeshReport r = shapetest::runAdmesh(path);
+        ASSERT_TRUE(t3dtest::writeMeshesStl(path, { &pool.meshList[s.mesh] }));
+        const t3dtest::AdmeshReport r = t3dtest::admeshReport(path);
         ASSERT_TRUE(r.ran) << r.text;
         EXPECT_NEAR(r.volume, s.volume, s.volume * 0.01) << s.what << "\n" << r.text;
         EXPECT_EQ(r.parts, s.parts) << s.what;

@@ -4,7 +4,8 @@
 
 #include "shapes/ExtrudeProducts.h"
 #include "tests/graphics/GlFixture.h"
-#include "tests/shapes/AdmeshCheck.h"
+#include "tests/support/Admesh.h"
+#include "tests/support/MeshStl.h"
 #include "tests/shapes/DesignPaths.h"
 #include "tests/shapes/TestScene.h"
 #include "tests/support/MeshEdges.h"
@@ -197,8 +198,8 @@ TEST_F(ShapesSceneProducts, jewelleryBoxShellsAreClosedAndSized)
     t3dtest::TempDir dir;
     for (const auto& s : shells) {
         const std::string path = dir.file("shell.stl");
-        ASSERT_TRUE(shapetest::writeBinaryStl(path, { &scene.pool.meshList[s.mesh] }));
-        const shapetest::AdmeshReport r = shapetest::runAdmesh(path);
+        ASSERT_TRUE(t3dtest::writeMeshesStl(path, { &scene.pool.meshList[s.mesh] }));
+        const t3dtest::AdmeshReport r = t3dtest::admeshReport(path);
         ASSERT_TRUE(r.ran) << r.text;
         EXPECT_NEAR(r.volume, s.volume, s.volume * 0.01) << s.what << "\n" << r.text;
         EXPECT_EQ(r.parts, 1) << s.what;

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "shapes/SR3Dshapes.h"
-#include "tests/shapes/AdmeshCheck.h"
+#include "tests/support/Admesh.h"
+#include "tests/support/MeshStl.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -40,8 +41,8 @@ TEST(ShapesSolidsAdmesh, everyToolBarSolidIsClosedOutwardAndSized)
     t3dtest::TempDir dir;
     for (const Solid& s : solids) {
         const std::string path = dir.file(std::string(s.name) + ".stl");
-        ASSERT_TRUE(shapetest::writeBinaryStl(path, { &s.mesh }));
-        const shapetest::AdmeshReport r = shapetest::runAdmesh(path);
+        ASSERT_TRUE(t3dtest::writeMeshesStl(path, { &s.mesh }));
+        const t3dtest::AdmeshReport r = t3dtest::admeshReport(path);
         ASSERT_TRUE(r.ran) << r.text;
         if (s.facets) {
             EXPECT_EQ(r.facets, s.facets) << s.name;
@@ -62,8 +63,8 @@ TEST(ShapesSolidsAdmesh, springIsAnOpenHelixWoundTheOtherWay)
     const SR3Dmesh spring = SR3Dshapes::spring({ 0, 0, 0 }, 20, 30, 3, 2, kColour, 16, 60);
     t3dtest::TempDir dir;
     const std::string path = dir.file("spring.stl");
-    ASSERT_TRUE(shapetest::writeBinaryStl(path, { &spring }));
-    const shapetest::AdmeshReport r = shapetest::runAdmesh(path);
+    ASSERT_TRUE(t3dtest::writeMeshesStl(path, { &spring }));
+    const t3dtest::AdmeshReport r = t3dtest::admeshReport(path);
     ASSERT_TRUE(r.ran) << r.text;
     // Open ends: admesh closes the two end circles itself, and the whole helix faces inwards.
     EXPECT_GT(r.facetsAdded, 0);
