@@ -1,5 +1,6 @@
 #include "shapes/SR3Dshapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -163,7 +164,8 @@ float SR3Dshapes::length2D(CIwFVec2 v)
 
 float SR3Dshapes::angleBetweenTwoVectors2D(CIwFVec2 a, CIwFVec2 b)
 {
-    return std::acos((a * b) / (length2D(a) * length2D(b)));
+    // Rounding can take the cosine of parallel directions just past 1, where acos has no answer.
+    return std::acos(std::clamp((a * b) / (length2D(a) * length2D(b)), -1.0f, 1.0f));
 }
 
 CIwFVec2 SR3Dshapes::dot(CIwFVec2 a, CIwFVec2 b)

@@ -17,17 +17,6 @@ void expectNear(const std::array<float, 4>& got, const std::array<float, 4>& wan
 
 }  // namespace
 
-TEST(graphics_material, defaults)
-{
-    CIwMaterial m;
-    expectNear(rgba(m.GetColAmbient()), { 0.3f, 0.3f, 0.3f, 1 }, "ambient");
-    expectNear(rgba(m.GetColDiffuse()), { 1, 1, 1, 1 }, "diffuse");
-    expectNear(rgba(m.GetColEmissive()), { 0, 0, 0, 1 }, "emissive");
-    expectNear(rgba(m.GetColSpecular()), { 0.3f, 0.3f, 0.3f, 1 }, "specular");
-    EXPECT_FLOAT_EQ(m.GetShininess(), 0.2f);
-    EXPECT_EQ(m.GetTexture(), nullptr);
-}
-
 TEST(graphics_material, packedColoursKeepAlphaOnlyForDiffuse)
 {
     CIwMaterial m;

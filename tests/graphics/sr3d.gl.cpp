@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/CIwMaterial.h"
 #include "graphics/DrawRecorder.h"
 #include "tests/graphics/GlFixture.h"
 
@@ -108,6 +109,28 @@ TEST_F(graphics_sr3d, lightColoursReachGlOnlyThroughLightCalls)
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0) || glIsEnabled(GL_LIGHTING));
     SR3D::InitVars();
     EXPECT_FLOAT_EQ(SGVars::light_ambient[0], 0.0f);
+}
+
+// A material nobody has coloured still draws: untextured, in a mid grey, with a dull highlight
+// and no glow, whatever texture the drawing before it left on.
+TEST_F(graphics_sr3d, freshMaterialDrawsUntexturedGreyWithoutGlow)
+{
+    glEnable(GL_TEXTURE_2D);
+    CIwMaterial fresh;
+    SR3D::SetMaterial(&fresh);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    GLfloat colour[4] = {}, specular[4] = {}, emission[4] = {}, shininess = -1;
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    glGetMaterialfv(GL_FRONT, GL_EMISSION, emission);
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float> { 0.3f, 0.3f, 0.3f, 1 }));
+    EXPECT_EQ(std::vector<float>(specular, specular + 4), (std::vector<float> { 0.3f, 0.3f, 0.3f, 1 }));
+    EXPECT_EQ(std::vector<float>(emission, emission + 4), (std::vector<float> { 0, 0, 0, 1 }));
+    EXPECT_FLOAT_EQ(shininess, 0.2f);
+    EXPECT_EQ(fresh.GetTexture(), nullptr);
+    const float* diffuse = fresh.GetColDiffuse();
+    EXPECT_EQ(std::vector<float>(diffuse, diffuse + 4), (std::vector<float> { 1, 1, 1, 1 }));
 }
 
 TEST_F(graphics_sr3d, unindexedDrawsTakeVerticesInOrderAndClampToTheTable)

@@ -3,6 +3,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -47,6 +48,11 @@ TEST(PlatformLocale, numbersStayCWhileOtherCategoriesFollowTheUser)
         EXPECT_EQ(current(LC_NUMERIC), "C");
         EXPECT_EQ(current(LC_COLLATE), "C.utf8");
         EXPECT_EQ(current(LC_TIME), "C.utf8");
+        // Shape files and STL text are written and read with '.' as the decimal separator.
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", 1.5);
+        EXPECT_STREQ(text, "1.5");
+        EXPECT_DOUBLE_EQ(std::strtod("2.25", nullptr), 2.25);
 
         // A toolkit initialising later takes its locale from the environment again.
         std::setlocale(LC_ALL, "");

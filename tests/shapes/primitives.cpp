@@ -98,11 +98,28 @@ TEST(ShapesPrimitives, wedgeAndPyramidStandOnTheirBase)
     EXPECT_EQ(p.box.max, CIwFVec3(10, 20, 10));
 }
 
-TEST(ShapesPrimitives, vectorHelpers)
+// The segment helper the profile builders use: the unit normal on the segment's left, and none
+// for a segment of no length.
+TEST(ShapesPrimitives, segmentNormalIsItsUnitLeftPerpendicular)
+{
+    const struct {
+        CIwFVec2 from, to, normal;
+    } cases[] = {
+        { { 0, 0 }, { 2, 0 }, { 0, 1 } },
+        { { 1, 1 }, { 1, -2 }, { 1, 0 } },
+        { { 1, 1 }, { 1, 1 }, { 0, 0 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SR3Dshapes::dot(c.from, c.to), c.normal) << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
+}
+
+// Angles between directions are unsigned and do not depend on the vectors' lengths.
+TEST(ShapesPrimitives, angleBetweenDirectionsIsUnsignedWhateverTheirLengths)
 {
     EXPECT_FLOAT_EQ(SR3Dshapes::length2D({ 3, 4 }), 5.0f);
     EXPECT_NEAR(SR3Dshapes::angleBetweenTwoVectors2D({ 1, 0 }, { -1, 0 }), 3.1415927f, 1e-6f);
     EXPECT_NEAR(SR3Dshapes::angleBetweenTwoVectors2D({ 1, 0 }, { 0, -2 }), 1.5707964f, 1e-6f);
-    EXPECT_EQ(SR3Dshapes::dot({ 0, 0 }, { 2, 0 }), CIwFVec2(0, 1));
-    EXPECT_EQ(SR3Dshapes::dot({ 1, 1 }, { 1, 1 }), CIwFVec2(0, 0));
+    EXPECT_NEAR(SR3Dshapes::angleBetweenTwoVectors2D({ 1, 0 }, { 0, 2 }), 1.5707964f, 1e-6f);
+    EXPECT_EQ(SR3Dshapes::angleBetweenTwoVectors2D({ 3, 3 }, { 0.5f, 0.5f }), 0.0f);
+    EXPECT_NEAR(SR3Dshapes::angleBetweenTwoVectors2D({ 3, 3 }, { -0.5f, -0.5f }), 3.1415927f, 1e-6f);
 }
