@@ -19,7 +19,7 @@ bbox3d box(CIwFVec3 lo, CIwFVec3 hi)
 
 } // namespace
 
-TEST(CoreBbox, emptyBoxAndGrowingByPoints)
+TEST(core_bbox, emptyBoxAndGrowingByPoints)
 {
     bbox3d b;
     EXPECT_EQ(b.min, CIwFVec3(1e8f, 1e8f, 1e8f));
@@ -48,7 +48,7 @@ TEST(CoreBbox, emptyBoxAndGrowingByPoints)
     EXPECT_EQ(c.min.x, 1e8f);
 }
 
-TEST(CoreBbox, mergingTransformedBox)
+TEST(core_bbox, mergingTransformedBox)
 {
     CIwFMat m = CIwFMat::rotationY(30.0f * 3.14159265f / 180.0f);
     m.t = { 10, 0, 5 };
@@ -66,7 +66,7 @@ TEST(CoreBbox, mergingTransformedBox)
     EXPECT_EQ(set.min, b.min);
 }
 
-TEST(CoreBbox, mergingEmptyBoxSpansEverything)
+TEST(core_bbox, mergingEmptyBoxSpansEverything)
 {
     bbox3d b = box({ 0, 0, 0 }, { 1, 1, 1 });
     b.update(bbox3d());
@@ -79,7 +79,7 @@ TEST(CoreBbox, mergingEmptyBoxSpansEverything)
     EXPECT_EQ(c.max, CIwFVec3(1, 3, 1));
 }
 
-TEST(CoreBbox, boxFromVerticesUsesFarthestVertexRadius)
+TEST(core_bbox, boxFromVerticesUsesFarthestVertexRadius)
 {
     const std::vector<CIwFVec3> v { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 0, 1 }, { 0, 0, -1 }, { 0, 2, 0 } };
     bbox3d b;
@@ -106,7 +106,7 @@ TEST(CoreBbox, boxFromVerticesUsesFarthestVertexRadius)
     EXPECT_EQ(f.radius, 7.0f);
 }
 
-TEST(CoreBbox, emptyOrBrokenVertexListsLeaveBoxEmpty)
+TEST(core_bbox, emptyOrBrokenVertexListsLeaveBoxEmpty)
 {
     bbox3d b = box({ 0, 0, 0 }, { 1, 1, 1 });
     b.bboxFromVerts(std::vector<CIwFVec3> {});
@@ -116,7 +116,7 @@ TEST(CoreBbox, emptyOrBrokenVertexListsLeaveBoxEmpty)
     EXPECT_EQ(b.max.x, -1e8f);
 }
 
-TEST(CoreBbox, movingKeepsRadius)
+TEST(core_bbox, movingKeepsRadius)
 {
     bbox3d b = box({ 0, 0, 0 }, { 2, 4, 6 });
     b.radius = 3;
@@ -136,7 +136,7 @@ TEST(CoreBbox, movingKeepsRadius)
     EXPECT_EQ(hi, 4.0f);
 }
 
-TEST(CoreBbox, triangleTest)
+TEST(core_bbox, triangleTest)
 {
     const bbox3d b = box({ 0, 0, 0 }, { 1, 1, 1 });
     const struct {
@@ -159,7 +159,7 @@ TEST(CoreBbox, triangleTest)
         EXPECT_EQ(b.intersectsTriangle(c.tri), c.want) << c.what;
 }
 
-TEST(CoreBbox, planeSection)
+TEST(core_bbox, planeSection)
 {
     std::vector<CIwFVec3> out { { 9, 9, 9 } };
     const bbox3d b = box({ 0, 0, 0 }, { 2, 1, 1 });
@@ -170,7 +170,7 @@ TEST(CoreBbox, planeSection)
     EXPECT_TRUE(out.empty());
 }
 
-TEST(CoreBbox, planeSectionThroughCornersRepeatsThem)
+TEST(core_bbox, planeSectionThroughCornersRepeatsThem)
 {
     const bbox3d b = box({ 0, 0, 0 }, { 2, 1, 1 });
     std::vector<CIwFVec3> out;
@@ -186,7 +186,7 @@ TEST(CoreBbox, planeSectionThroughCornersRepeatsThem)
                                             { 0, 1, 1 }, { 2, 0, 0 }, { 0, 1, 1 } }));
 }
 
-TEST(CoreBbox, planeSectionOfTiltedPlaneIsOrderedClockwise)
+TEST(core_bbox, planeSectionOfTiltedPlaneIsOrderedClockwise)
 {
     const bbox3d b = box({ -1, -1, -1 }, { 1, 1, 1 });
     const CIwFVec3 n { 0.2f, 1, 0.3f };

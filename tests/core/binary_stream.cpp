@@ -52,7 +52,7 @@ private:
 
 }  // namespace
 
-TEST(CoreBinaryStream, writesClassIdThenLittleEndianFields)
+TEST(core_binary_stream, writesClassIdThenLittleEndianFields)
 {
     std::ostringstream os;
     BinaryOutputStream out(os);
@@ -75,7 +75,7 @@ TEST(CoreBinaryStream, writesClassIdThenLittleEndianFields)
     EXPECT_EQ(str, "hi");
 }
 
-TEST(CoreBinaryStream, wrongClassIdFailsWithoutReadingFurther)
+TEST(core_binary_stream, wrongClassIdFailsWithoutReadingFurther)
 {
     std::istringstream is(text({ 0xEA, 0x03, 0x00, 0x00, 0x80, 0x3F, 0x02, 0x01 }));
     BinaryInputStream in(is);
@@ -94,7 +94,7 @@ TEST(CoreBinaryStream, wrongClassIdFailsWithoutReadingFurther)
     EXPECT_TRUE(two.fail());
 }
 
-TEST(CoreBinaryStream, shortContainerKeepsTheElementsRead)
+TEST(core_binary_stream, shortContainerKeepsTheElementsRead)
 {
     std::istringstream is(text({ 0x03, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x55 }));
     BinaryInputStream in(is);
@@ -109,7 +109,7 @@ TEST(CoreBinaryStream, shortContainerKeepsTheElementsRead)
     EXPECT_TRUE(values.empty()) << "an unreadable count empties the container";
 }
 
-TEST(CoreBinaryStream, readCleanTrustsNoLength)
+TEST(core_binary_stream, readCleanTrustsNoLength)
 {
     struct Case {
         Bytes bytes;
@@ -139,7 +139,7 @@ TEST(CoreBinaryStream, readCleanTrustsNoLength)
     }
 }
 
-TEST(CoreBinaryStream, backPatchesObjectSizes)
+TEST(core_binary_stream, backPatchesObjectSizes)
 {
     std::stringstream ss;
     BinaryOutputStream out(ss);
@@ -163,7 +163,7 @@ TEST(CoreBinaryStream, backPatchesObjectSizes)
     EXPECT_EQ(ss.str(), before) << "a start at the end patches nothing";
 }
 
-TEST(CoreBinaryStream, classIdsCountUpFrom1001)
+TEST(core_binary_stream, classIdsCountUpFrom1001)
 {
     EXPECT_EQ(BinarySerializable::getNextClassId(), 1001);
     EXPECT_EQ(BinarySerializable::getNextClassId(), 1002);

@@ -6,7 +6,7 @@
 
 using namespace file_types;
 
-TEST(CoreFileTypes, mapsNamesByTheirLastExtension)
+TEST(core_file_types, mapsNamesByTheirLastExtension)
 {
     const std::pair<const char*, int> cases[] = {
         { "scene.y3d", 14 }, { "kit.Y3Z", 5 }, { "env.y3e", 7 }, { "mesh.obj", 15 }, { "Model.STL", 12 },
@@ -20,7 +20,7 @@ TEST(CoreFileTypes, mapsNamesByTheirLastExtension)
     EXPECT_EQ(getFileExtensionType(".svg"), FT_UNKNOWN) << "the extension is given without its dot";
 }
 
-TEST(CoreFileTypes, uuidsAreLowerCaseHexOfTheRequestedLength)
+TEST(core_file_types, uuidsAreLowerCaseHexOfTheRequestedLength)
 {
     std::set<std::string> seen;
     for (int bytes : { 20, 16, 10, 1 }) {

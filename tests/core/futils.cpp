@@ -28,7 +28,7 @@ Strings sorted(Strings names)
 
 }  // namespace
 
-TEST(CoreFutils, dataFoldersFollowXdgAndArePrivate)
+TEST(core_futils, dataFoldersFollowXdgAndArePrivate)
 {
     t3dtest::IsolatedHome home;
     EXPECT_EQ(futils::getAppDataPath(false), home.configHome());
@@ -50,7 +50,7 @@ TEST(CoreFutils, dataFoldersFollowXdgAndArePrivate)
     EXPECT_FALSE(futils::makeSharedDirectory(app)) << "it exists already";
 }
 
-TEST(CoreFutils, makeDirectoryResolvesRelativePathsAgainstTheWorkingFolder)
+TEST(core_futils, makeDirectoryResolvesRelativePathsAgainstTheWorkingFolder)
 {
     TempDir dir;
     std::string cwd = std::filesystem::current_path().string();
@@ -67,7 +67,7 @@ TEST(CoreFutils, makeDirectoryResolvesRelativePathsAgainstTheWorkingFolder)
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/file/below"));
 }
 
-TEST(CoreFutils, loadsWholeFiles)
+TEST(core_futils, loadsWholeFiles)
 {
     TempDir dir;
     std::string file = dir.write("bytes", std::string("a\0b\r\nc", 6));
@@ -91,7 +91,7 @@ TEST(CoreFutils, loadsWholeFiles)
     EXPECT_FALSE(futils::loadStrings(dir.path() + "/missing", got));
 }
 
-TEST(CoreFutils, loadFileHandlesSizesBeyondTwoGigabytes)
+TEST(core_futils, loadFileHandlesSizesBeyondTwoGigabytes)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "two gigabytes under a sanitizer take too long";
@@ -114,7 +114,7 @@ TEST(CoreFutils, loadFileHandlesSizesBeyondTwoGigabytes)
     }
 }
 
-TEST(CoreFutils, savesReplaceTheTargetOnlyWhenEverythingWasWritten)
+TEST(core_futils, savesReplaceTheTargetOnlyWhenEverythingWasWritten)
 {
     TempDir dir;
     std::string target = dir.write("settings.json", "old content");
@@ -143,7 +143,7 @@ TEST(CoreFutils, savesReplaceTheTargetOnlyWhenEverythingWasWritten)
     EXPECT_EQ(sorted(names), (Strings { "blocker", "settings.json" })) << "no temporary file is left behind";
 }
 
-TEST(CoreFutils, saveThroughASymlinkReplacesTheFileItNames)
+TEST(core_futils, saveThroughASymlinkReplacesTheFileItNames)
 {
     TempDir dir;
     std::string real = dir.write("real.txt", "old");
@@ -154,7 +154,7 @@ TEST(CoreFutils, saveThroughASymlinkReplacesTheFileItNames)
     EXPECT_EQ(TempDir::read(real), "new");
 }
 
-TEST(CoreFutils, copiesFilesAndReportsFailures)
+TEST(core_futils, copiesFilesAndReportsFailures)
 {
     TempDir dir;
     std::string big(10000, 'q');
@@ -180,7 +180,7 @@ TEST(CoreFutils, copiesFilesAndReportsFailures)
     EXPECT_FALSE(futils::rename(dir.file("to"), dir.file("moved")));
 }
 
-TEST(CoreFutils, listsDirectoriesWithOrWithoutASuffix)
+TEST(core_futils, listsDirectoriesWithOrWithoutASuffix)
 {
     TempDir dir;
     dir.write("a.TXT", "");
@@ -211,7 +211,7 @@ TEST(CoreFutils, listsDirectoriesWithOrWithoutASuffix)
     EXPECT_TRUE(none.empty());
 }
 
-TEST(CoreFutils, removeDirectoryNeverFollowsLinksOutOfTheTree)
+TEST(core_futils, removeDirectoryNeverFollowsLinksOutOfTheTree)
 {
     TempDir outside;
     outside.write("precious.txt", "keep me");
@@ -231,7 +231,7 @@ TEST(CoreFutils, removeDirectoryNeverFollowsLinksOutOfTheTree)
     EXPECT_FALSE(futils::removeDirectory(dir.file("tree"), true));
 }
 
-TEST(CoreFutils, formatsTheLocalTime)
+TEST(core_futils, formatsTheLocalTime)
 {
     std::string stamp = futils::getTimeString("%Y-%m-%d_%H-%M-%S");
     ASSERT_EQ(stamp.size(), 19u);

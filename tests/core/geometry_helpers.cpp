@@ -13,7 +13,7 @@ constexpr float kTwoPi = 6.2831855f;
 
 } // namespace
 
-TEST(CoreGeometryHelpers, normals)
+TEST(core_geometry_helpers, normals)
 {
     EXPECT_EQ(u3d::unitNormal({ 0, 0, 0 }, { 2, 0, 0 }, { 0, 0, 3 }), CIwFVec3(0, -1, 0));
     EXPECT_EQ(u3d::unitNormal({ 0, 0, 0 }, { 1, 1, 1 }, { 2, 2, 2 }), CIwFVec3(0, 0, 0));
@@ -25,7 +25,7 @@ TEST(CoreGeometryHelpers, normals)
     EXPECT_FLOAT_EQ(u3d::distanceBetween({ 1, 1, 1 }, { 3, 4, 7 }), 7.0f);
 }
 
-TEST(CoreGeometryHelpers, windings)
+TEST(core_geometry_helpers, windings)
 {
     EXPECT_TRUE(u3d::tri2Dwinding({ 0, 0 }, { 1, 0 }, { 0, 1 }));
     EXPECT_FALSE(u3d::tri2Dwinding({ 0, 0 }, { 0, 1 }, { 1, 0 }));
@@ -38,7 +38,7 @@ TEST(CoreGeometryHelpers, windings)
     EXPECT_TRUE(u3d::checkPolyWinding(&empty));
 }
 
-TEST(CoreGeometryHelpers, calcOffsets)
+TEST(core_geometry_helpers, calcOffsets)
 {
     const struct {
         CIwFVec2 prev, cur, next;
@@ -58,13 +58,13 @@ TEST(CoreGeometryHelpers, calcOffsets)
     }
 }
 
-TEST(CoreGeometryHelpers, gridSnap)
+TEST(core_geometry_helpers, gridSnap)
 {
     EXPECT_EQ(u3d::gridSnap(10, { 4.9f, 5, -5 }), CIwFVec3(0, 10, 0));
     EXPECT_EQ(u3d::gridSnap(10, { 14.99f, -15, -15.01f }), CIwFVec3(10, -10, -20));
 }
 
-TEST(CoreGeometryHelpers, gridSnappingAdvancesInWholeSteps)
+TEST(core_geometry_helpers, gridSnappingAdvancesInWholeSteps)
 {
     CIwFVec3 accumulated, snapped;
     const struct {
@@ -82,7 +82,7 @@ TEST(CoreGeometryHelpers, gridSnappingAdvancesInWholeSteps)
     EXPECT_EQ(snapped, CIwFVec3(0, 0, 20));
 }
 
-TEST(CoreGeometryHelpers, nearestQuadrant)
+TEST(core_geometry_helpers, nearestQuadrant)
 {
     const struct {
         CIwFVec3 r;
@@ -95,7 +95,7 @@ TEST(CoreGeometryHelpers, nearestQuadrant)
         EXPECT_EQ(u3d::nearestQuadrant(c.r), c.want) << c.r.x << ", " << c.r.y;
 }
 
-TEST(CoreGeometryHelpers, verticalLineAgainstTriangle)
+TEST(core_geometry_helpers, verticalLineAgainstTriangle)
 {
     EXPECT_TRUE(near3(u3d::calculateIntersection({ 0, 0, 0 }, { 1, 0, 1 }, { 0, 1, 1 }, { 0.2f, 0.3f, -1 }),
                       { 0.2f, 0.3f, 0.5f }));
@@ -109,7 +109,7 @@ TEST(CoreGeometryHelpers, verticalLineAgainstTriangle)
     EXPECT_TRUE(near3(u3d::calculateIntersection({ 0, 0, 2 }, { 1, 0, 2 }, { 0, 1, 2 }, { 1, 0, 0 }), { 1, 0, 2 }));
 }
 
-TEST(CoreGeometryHelpers, segmentAndLineAgainstPlane)
+TEST(core_geometry_helpers, segmentAndLineAgainstPlane)
 {
     const CIwFVec3 n { 0, 1, 0 };
     CIwFVec3 hit { 9, 9, 9 };
@@ -127,14 +127,14 @@ TEST(CoreGeometryHelpers, segmentAndLineAgainstPlane)
     EXPECT_TRUE(near3(out, { 0, 2, -2 }));
 }
 
-TEST(CoreGeometryHelpers, point3Dto2D)
+TEST(core_geometry_helpers, point3Dto2D)
 {
     const CIwFMat M = CIwFMat::translation({ 10, 20, -100 });
     EXPECT_TRUE(near2(u3d::point3Dto2D({ 1, 2, -5 }, -800, M, false), { 83.8095f, 167.619f }, 1e-3f));
     EXPECT_TRUE(near2(u3d::point3Dto2D({ 1, 2, -5 }, -800, M, true), { 88, 176 }, 1e-4f));
 }
 
-TEST(CoreGeometryHelpers, touchPointPerspectiveFollowsLineThroughEyePoint)
+TEST(core_geometry_helpers, touchPointPerspectiveFollowsLineThroughEyePoint)
 {
     // s scaled by depth / f = 0.125 gives (5, 0, 0); Q = that minus c; E = R((0, 0, 99)) = (0, 0, 99).
     const CIwFMat M = CIwFMat::translation({ 0, 0, -100 });
@@ -154,7 +154,7 @@ TEST(CoreGeometryHelpers, touchPointPerspectiveFollowsLineThroughEyePoint)
     EXPECT_TRUE(near3(u3d::touchRay({ 40, 0 }, -800, -100, {}, turned), { 0, 0, -5 }));
 }
 
-TEST(CoreGeometryHelpers, touchPointParallelCases)
+TEST(core_geometry_helpers, touchPointParallelCases)
 {
     const CIwFMat M = CIwFMat::translation({ 0, 0, -100 });
     const CIwFVec2 s { 40, 0 };
@@ -171,7 +171,7 @@ TEST(CoreGeometryHelpers, touchPointParallelCases)
                       { 5, 0, -20 }));
 }
 
-TEST(CoreGeometryHelpers, angles)
+TEST(core_geometry_helpers, angles)
 {
     const struct {
         CIwFVec3 u, w;
@@ -196,7 +196,7 @@ TEST(CoreGeometryHelpers, angles)
     EXPECT_EQ(u3d::getAngle({ 0, 0 }, { 1, 0 }, { 1, 1 }), 0.0f);
 }
 
-TEST(CoreGeometryHelpers, switchEndiannessReversesIntoNewBuffer)
+TEST(core_geometry_helpers, switchEndiannessReversesIntoNewBuffer)
 {
     std::shared_ptr<char[]> buf(new char[4] { 1, 2, 3, 4 });
     const std::shared_ptr<char[]> old = buf;
@@ -208,7 +208,7 @@ TEST(CoreGeometryHelpers, switchEndiannessReversesIntoNewBuffer)
     EXPECT_NE(buf.get(), nullptr);
 }
 
-TEST(CoreGeometryHelpers, orientationCodesAndHelpers)
+TEST(core_geometry_helpers, orientationCodesAndHelpers)
 {
     const struct {
         CIwFVec3 r;

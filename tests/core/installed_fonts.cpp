@@ -69,7 +69,7 @@ bool haveCjk()
 
 }  // namespace
 
-TEST(CoreInstalledFonts, familyKeysAndStyleFlagsComeFromTheName)
+TEST(core_installed_fonts, familyKeysAndStyleFlagsComeFromTheName)
 {
     struct Case {
         const char* name;
@@ -101,7 +101,7 @@ TEST(CoreInstalledFonts, familyKeysAndStyleFlagsComeFromTheName)
     EXPECT_TRUE(found);
 }
 
-TEST(CoreInstalledFonts, faceNamesLeaveOutRegularAndMedium)
+TEST(core_installed_fonts, faceNamesLeaveOutRegularAndMedium)
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         { "Arial", "regular", "Arial" }, { "Arial", "MEDIUM", "Arial" }, { "Arial", "Bold", "Arial Bold" },
@@ -111,7 +111,7 @@ TEST(CoreInstalledFonts, faceNamesLeaveOutRegularAndMedium)
         EXPECT_EQ(getFontFaceName(family, style), name) << style;
 }
 
-TEST(CoreInstalledFonts, listLookupsByNamePrefixAndStyle)
+TEST(core_installed_fonts, listLookupsByNamePrefixAndStyle)
 {
     fontList fonts = listOf({ "Arial", "Arial Bold", "Avenir Book", "Avenir Next Bold Italic", "Avenir Next Demi",
         "Avenir Next Regular", "Bold Gothic", "Zapfino" });
@@ -133,7 +133,7 @@ TEST(CoreInstalledFonts, listLookupsByNamePrefixAndStyle)
     EXPECT_EQ(split.findStyle("Foo Sans", true, false).name, "");
 }
 
-TEST(CoreInstalledFonts, printFontFallsBackThroughArialAndItsLinuxTwins)
+TEST(core_installed_fonts, printFontFallsBackThroughArialAndItsLinuxTwins)
 {
     struct Case {
         std::initializer_list<const char*> installed;
@@ -161,7 +161,7 @@ TEST(CoreInstalledFonts, printFontFallsBackThroughArialAndItsLinuxTwins)
     EXPECT_EQ(kept.path, "/kept.ttf") << "a failed lookup changes nothing but the name";
 }
 
-TEST(CoreInstalledFonts, systemListComesFromFontconfigSortedWithFamilies)
+TEST(core_installed_fonts, systemListComesFromFontconfigSortedWithFamilies)
 {
     fontList* fonts = getSystemFonts();
     ASSERT_NE(fonts, nullptr);
@@ -186,7 +186,7 @@ TEST(CoreInstalledFonts, systemListComesFromFontconfigSortedWithFamilies)
     }
 }
 
-TEST(CoreInstalledFonts, fontFilesByNameRefuseSubstitutes)
+TEST(core_installed_fonts, fontFilesByNameRefuseSubstitutes)
 {
     EXPECT_EQ(findFontfileSafe("DejaVu Sans Bold"), TestFonts::fontsFolder() + "/DejaVuSans-Bold.ttf");
     EXPECT_EQ(findFontfileSafe("Liberation Sans"), TestFonts::fontsFolder() + "/LiberationSans-Regular.ttf");
@@ -198,7 +198,7 @@ TEST(CoreInstalledFonts, fontFilesByNameRefuseSubstitutes)
     }
 }
 
-TEST(CoreInstalledFonts, uiFontForALanguage)
+TEST(core_installed_fonts, uiFontForALanguage)
 {
     if (!haveCjk())
         GTEST_SKIP() << "fonts-noto-cjk is not installed";
@@ -231,7 +231,7 @@ TEST(CoreInstalledFonts, uiFontForALanguage)
     }
 }
 
-TEST(CoreInstalledFonts, faceIndexSuffixIsSplitForLoaders)
+TEST(core_installed_fonts, faceIndexSuffixIsSplitForLoaders)
 {
     t3dtest::TempDir dir;
     std::string odd = dir.write("odd?7", "");

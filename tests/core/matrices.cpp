@@ -30,7 +30,7 @@ CIwFMat fromGlm(const glm::mat4& g)
 
 } // namespace
 
-TEST(CoreMatrices, productAppliesLeftOperandFirst)
+TEST(core_matrices, productAppliesLeftOperandFirst)
 {
     const CIwFMat model = CIwFMat::rotationZ(0.3f) * CIwFMat::translation({ 1, 2, 3 });
     const CIwFMat view = CIwFMat::rotationX(-0.7f) * CIwFMat::translation({ -4, 0, 9 });
@@ -43,7 +43,7 @@ TEST(CoreMatrices, productAppliesLeftOperandFirst)
     EXPECT_TRUE(nearMat(model * view, fromGlm(toGlm(view) * toGlm(model))));
 }
 
-TEST(CoreMatrices, sceneRotationsTurnAxesTheWayTheSceneExpects)
+TEST(core_matrices, sceneRotationsTurnAxesTheWayTheSceneExpects)
 {
     // About Y by π/2, x goes to (c, 0, s) = +z.
     EXPECT_TRUE(near3(CIwFMat::rotationY(kPi / 2).RotateVec({ 1, 0, 0 }), { 0, 0, 1 }));
@@ -51,14 +51,14 @@ TEST(CoreMatrices, sceneRotationsTurnAxesTheWayTheSceneExpects)
     EXPECT_TRUE(near3(CIwFMat::rotationZ(kPi / 2).RotateVec({ 1, 0, 0 }), { 0, -1, 0 }));
 }
 
-TEST(CoreMatrices, inverseOfSwapWithTranslation)
+TEST(core_matrices, inverseOfSwapWithTranslation)
 {
     const CIwFMat m { { 0, 1, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { 3, 4, 5 } };
     const CIwFMat inv = m.inverse();
     EXPECT_EQ(inv, CIwFMat({ 0, 1, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { -4, -3, -5 }));
 }
 
-TEST(CoreMatrices, inverseMatchesGlmOnRandomAffineMatrices)
+TEST(core_matrices, inverseMatchesGlmOnRandomAffineMatrices)
 {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> d(-3.0f, 3.0f);
@@ -74,7 +74,7 @@ TEST(CoreMatrices, inverseMatchesGlmOnRandomAffineMatrices)
     }
 }
 
-TEST(CoreMatrices, inverseOfSingularMatrixIsIdentity)
+TEST(core_matrices, inverseOfSingularMatrixIsIdentity)
 {
     const struct {
         const char* what;
@@ -89,14 +89,14 @@ TEST(CoreMatrices, inverseOfSingularMatrixIsIdentity)
         EXPECT_EQ(c.m.inverse(), CIwFMat::g_Identity) << c.what;
 }
 
-TEST(CoreMatrices, nearlySingularMatrixStillInverts)
+TEST(core_matrices, nearlySingularMatrixStillInverts)
 {
     // No tolerance: only an exact zero pivot is singular.
     const CIwFMat m { { 1, 0, 0 }, { 0, 1e-20f, 0 }, { 0, 0, 1 } };
     EXPECT_FLOAT_EQ(m.inverse().m[1][1], 1e20f);
 }
 
-TEST(CoreMatrices, getrotsReadsBackSingleRotations)
+TEST(core_matrices, getrotsReadsBackSingleRotations)
 {
     const struct {
         const char* what;
@@ -123,7 +123,7 @@ TEST(CoreMatrices, getrotsReadsBackSingleRotations)
     }
 }
 
-TEST(CoreMatrices, getrotsGimbalCaseUsesSecondRow)
+TEST(core_matrices, getrotsGimbalCaseUsesSecondRow)
 {
     // A quarter turn about y puts the matrix at cy = 0: x comes from the second row, z is 0.
     const CIwFMat m = CIwFMat { { 0, 0, -1 }, { 0, 1, 0 }, { 1, 0, 0 } } * CIwFMat::rotationX(0.4f);
@@ -133,7 +133,7 @@ TEST(CoreMatrices, getrotsGimbalCaseUsesSecondRow)
     EXPECT_EQ(r.z, 0.0f);
 }
 
-TEST(CoreMatrices, getRotationIgnoresScale)
+TEST(core_matrices, getRotationIgnoresScale)
 {
     const CIwFMat rot = CIwFMat::rotationZ(0.8f) * CIwFMat::rotationX(0.3f);
     const CIwFMat scaled = rot.scale({ 2, 3, 4 });
@@ -142,7 +142,7 @@ TEST(CoreMatrices, getRotationIgnoresScale)
     EXPECT_TRUE(nearMat(scaled.getRotationMatrixNoScale(), rot));
 }
 
-TEST(CoreMatrices, rotateNoScaleKeepsAxisLengthsAndTranslation)
+TEST(core_matrices, rotateNoScaleKeepsAxisLengthsAndTranslation)
 {
     const CIwFMat R = CIwFMat::rotationY(kPi / 2);
     for (const CIwFVec3 pivot : { CIwFVec3 {}, CIwFVec3 { 5, -7, 11 } }) {
@@ -155,7 +155,7 @@ TEST(CoreMatrices, rotateNoScaleKeepsAxisLengthsAndTranslation)
     }
 }
 
-TEST(CoreMatrices, rotateNoScaleMovesByTranslationInOwnAxes)
+TEST(core_matrices, rotateNoScaleMovesByTranslationInOwnAxes)
 {
     CIwFMat m = CIwFMat::rotationZ(kPi / 2).scale({ 2, 2, 2 });
     m.t = { 10, 0, 0 };
@@ -164,7 +164,7 @@ TEST(CoreMatrices, rotateNoScaleMovesByTranslationInOwnAxes)
     EXPECT_TRUE(near3(m.t, { 10, -1, 0 }));
 }
 
-TEST(CoreMatrices, scaleRemovalOperations)
+TEST(core_matrices, scaleRemovalOperations)
 {
     const CIwFMat m { { 3, 4, 0 }, { 0, 0, 0 }, { 0, 0, 2 }, { 1, 2, 3 } };
     const CIwFMat unit = m.inverseRotation();
@@ -177,7 +177,7 @@ TEST(CoreMatrices, scaleRemovalOperations)
     EXPECT_EQ(s.scale({ 2, 1, 0.5f }), CIwFMat({ 0, 4, 0 }, { -3, 0, 0 }, { 0, 0, 0.5f }, { 9, 9, 9 }));
 }
 
-TEST(CoreMatrices, reorientatePutsSecondArgumentFirst)
+TEST(core_matrices, reorientatePutsSecondArgumentFirst)
 {
     const CIwFMat r = CIwFMat::reorientate({ 1, 2, 3 }, { 4, 5, 6 }, { 7, 8, 9 }, { 10, 11, 12 });
     EXPECT_EQ(r, CIwFMat({ 4, 5, 6 }, { 1, 2, 3 }, { 7, 8, 9 }, { 10, 11, 12 }));

@@ -8,7 +8,7 @@ std::string nested(std::size_t depth) { return std::string(depth, '[') + std::st
 
 }  // namespace
 
-TEST(OutsideJson, nestingIsCountedOutsideStringsOnly)
+TEST(core_outside_json, nestingIsCountedOutsideStringsOnly)
 {
     struct Case {
         const char* text;
@@ -25,7 +25,7 @@ TEST(OutsideJson, nestingIsCountedOutsideStringsOnly)
         EXPECT_EQ(outsidejson::nestingDepth(c.text), c.depth) << c.text;
 }
 
-TEST(OutsideJson, refusesDeepNestingAndParsesUpToTheLimit)
+TEST(core_outside_json, refusesDeepNestingAndParsesUpToTheLimit)
 {
     rapidjson::Document document;
     std::string error;
@@ -41,7 +41,7 @@ TEST(OutsideJson, refusesDeepNestingAndParsesUpToTheLimit)
     EXPECT_FALSE(outsidejson::parse(document, std::string(150 * 1024, '{'), &error));
 }
 
-TEST(OutsideJson, reportsWhereTextIsNotJson)
+TEST(core_outside_json, reportsWhereTextIsNotJson)
 {
     rapidjson::Document document;
     std::string error;

@@ -11,7 +11,7 @@
 using filesystem::path;
 using Components = std::vector<std::string>;
 
-TEST(CorePaths, parsesAndPrintsText)
+TEST(core_paths, parsesAndPrintsText)
 {
     struct Case {
         const char* text;
@@ -40,7 +40,7 @@ TEST(CorePaths, parsesAndPrintsText)
     EXPECT_EQ(path("/x").str(':'), ":x");
 }
 
-TEST(CorePaths, joinsOnlyRelativePaths)
+TEST(core_paths, joinsOnlyRelativePaths)
 {
     EXPECT_EQ((path("/d") / path("a/b")).str(), "/d/a/b");
     EXPECT_EQ((path("a") / path()).components(), Components { "a" });
@@ -53,7 +53,7 @@ TEST(CorePaths, joinsOnlyRelativePaths)
     }
 }
 
-TEST(CorePaths, namesStemsAndExtensions)
+TEST(core_paths, namesStemsAndExtensions)
 {
     struct Case {
         const char* text;
@@ -86,7 +86,7 @@ TEST(CorePaths, namesStemsAndExtensions)
     EXPECT_EQ(path::extension_pos(".hidden"), 0);
 }
 
-TEST(CorePaths, replacesExtensions)
+TEST(core_paths, replacesExtensions)
 {
     struct Case {
         const char* text;
@@ -110,7 +110,7 @@ TEST(CorePaths, replacesExtensions)
     EXPECT_THROW(root.replace_extension("x"), std::runtime_error);
 }
 
-TEST(CorePaths, mkdirpCreatesMissingParentsPrivately)
+TEST(core_paths, mkdirpCreatesMissingParentsPrivately)
 {
     t3dtest::TempDir dir;
     mode_t old = umask(022);
@@ -134,7 +134,7 @@ TEST(CorePaths, mkdirpCreatesMissingParentsPrivately)
     EXPECT_THROW(path().mkdirp(), std::runtime_error);
 }
 
-TEST(CorePaths, absoluteResolvesLinksAndKeepsAMissingTail)
+TEST(core_paths, absoluteResolvesLinksAndKeepsAMissingTail)
 {
     t3dtest::TempDir dir;
     std::string real = std::filesystem::canonical(dir.path()).string();
@@ -153,7 +153,7 @@ TEST(CorePaths, absoluteResolvesLinksAndKeepsAMissingTail)
     EXPECT_THROW(path(file + "/below").absolute(), std::runtime_error) << "ENOTDIR is an internal error";
 }
 
-TEST(CorePaths, safeComponentRejectsEscapes)
+TEST(core_paths, safeComponentRejectsEscapes)
 {
     const std::pair<std::string, bool> cases[] = {
         { "profile.json", true }, { "user@example.com", true }, { "..hidden", true }, { "a b", true },

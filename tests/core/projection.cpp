@@ -37,7 +37,7 @@ Camera makeSetup(bool identityModelview)
 
 } // namespace
 
-TEST(CoreProjection, projectMatchesGlu)
+TEST(core_projection, projectMatchesGlu)
 {
     for (bool identity : { true, false }) {
         Camera s = makeSetup(identity);
@@ -56,7 +56,7 @@ TEST(CoreProjection, projectMatchesGlu)
     }
 }
 
-TEST(CoreProjection, unprojectMatchesGluAndInvertsProject)
+TEST(core_projection, unprojectMatchesGluAndInvertsProject)
 {
     for (bool identity : { true, false }) {
         Camera s = makeSetup(identity);
@@ -83,7 +83,7 @@ TEST(CoreProjection, unprojectMatchesGluAndInvertsProject)
     }
 }
 
-TEST(CoreProjection, failuresLeaveOutputsUnwritten)
+TEST(core_projection, failuresLeaveOutputsUnwritten)
 {
     Camera s = makeSetup(true);
     float win[3] = { 7, 7, 7 };
@@ -104,7 +104,7 @@ TEST(CoreProjection, failuresLeaveOutputsUnwritten)
     EXPECT_EQ(ox, 5.0f);
 }
 
-TEST(CoreProjection, matrixHelpers)
+TEST(core_projection, matrixHelpers)
 {
     // Column-major: element (row r, column c) is at 4c + r.
     float a[16], b[16];

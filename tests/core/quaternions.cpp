@@ -28,7 +28,7 @@ CIwFMat fromGlm(const glm::mat3& g)
 
 } // namespace
 
-TEST(CoreQuaternions, axisRotationsComposeOnTheLeft)
+TEST(core_quaternions, axisRotationsComposeOnTheLeft)
 {
     SR3Dquaternion q;
     q.rotateAboutX(0.4f);
@@ -38,7 +38,7 @@ TEST(CoreQuaternions, axisRotationsComposeOnTheLeft)
     EXPECT_TRUE(nearQuat(r, 0.19471f, 0.19471f, -0.03947f, 0.96053f));
 }
 
-TEST(CoreQuaternions, toMatrixFormula)
+TEST(core_quaternions, toMatrixFormula)
 {
     const SR3Dquaternion q { 0.1f, 0.2f, 0.3f, 0.92736f };
     const CIwFMat m = q.toMatrix();
@@ -57,7 +57,7 @@ TEST(CoreQuaternions, toMatrixFormula)
         EXPECT_EQ(gl[k], -7.0f) << k;
 }
 
-TEST(CoreQuaternions, matrixRoundTripAndGlmAgreement)
+TEST(core_quaternions, matrixRoundTripAndGlmAgreement)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
@@ -88,7 +88,7 @@ TEST(CoreQuaternions, matrixRoundTripAndGlmAgreement)
     }
 }
 
-TEST(CoreQuaternions, rotationFollowsModelThenAxis)
+TEST(core_quaternions, rotationFollowsModelThenAxis)
 {
     SR3Dquaternion q;
     q.rotateAboutZ(0.7f);
@@ -98,7 +98,7 @@ TEST(CoreQuaternions, rotationFollowsModelThenAxis)
     EXPECT_TRUE(nearMat(q.toMatrix(), want, 1e-5f));
 }
 
-TEST(CoreQuaternions, halfAngleMatrixRotations)
+TEST(core_quaternions, halfAngleMatrixRotations)
 {
     const CIwFMat base = CIwFMat::rotationX(0.3f) * CIwFMat::translation({ 1, 2, 3 });
     const struct {
@@ -118,7 +118,7 @@ TEST(CoreQuaternions, halfAngleMatrixRotations)
     }
 }
 
-TEST(CoreQuaternions, rotateAboutAxisSetsAxisAngleRotation)
+TEST(core_quaternions, rotateAboutAxisSetsAxisAngleRotation)
 {
     SR3Dquaternion q { 0.5f, 0.5f, 0.5f, 0.5f };
     q.rotateAboutAxis(0, 3, 0, 0.8f);
@@ -127,7 +127,7 @@ TEST(CoreQuaternions, rotateAboutAxisSetsAxisAngleRotation)
     EXPECT_TRUE(nearQuat(q, 0, 0, 0, 1));
 }
 
-TEST(CoreDirectionFrames, pyramidWithApexAnywhere)
+TEST(core_quaternions_direction_frames, pyramidWithApexAnywhere)
 {
     const std::vector<CIwFVec3> base { { 1, 0, 1 }, { 1, 0, -1 }, { -1, 0, -1 }, { -1, 0, 1 } };
     const CIwFVec3 apex { 0, 3, 0 };
@@ -143,7 +143,7 @@ TEST(CoreDirectionFrames, pyramidWithApexAnywhere)
     }
 }
 
-TEST(CoreDirectionFrames, baseOrderPicksTheAxes)
+TEST(core_quaternions_direction_frames, baseOrderPicksTheAxes)
 {
     const struct {
         std::vector<CIwFVec3> pts;
@@ -168,7 +168,7 @@ TEST(CoreDirectionFrames, baseOrderPicksTheAxes)
     EXPECT_TRUE(near3(tilted.direction, { 0, 0, 1 }));
 }
 
-TEST(CoreDirectionFrames, wrongPointCountLeavesFrame)
+TEST(core_quaternions_direction_frames, wrongPointCountLeavesFrame)
 {
     SR3DdirectionVector f;
     f.origin = { 1, 2, 3 };
@@ -177,7 +177,7 @@ TEST(CoreDirectionFrames, wrongPointCountLeavesFrame)
     EXPECT_EQ(f.direction, CIwFVec3());
 }
 
-TEST(CoreDirectionFrames, asMatrixMakesDirectionTheYAxis)
+TEST(core_quaternions_direction_frames, asMatrixMakesDirectionTheYAxis)
 {
     SR3DdirectionVector f;
     f.origin = { 1, 2, 3 };

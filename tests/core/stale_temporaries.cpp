@@ -53,7 +53,7 @@ void killedWhileSaving(const std::string& target)
 
 }  // namespace
 
-TEST(StaleTemporaries, temporaryNamesAreRecognised)
+TEST(core_stale_temporaries, temporaryNamesAreRecognised)
 {
     struct Case {
         const char* name;
@@ -73,7 +73,7 @@ TEST(StaleTemporaries, temporaryNamesAreRecognised)
         EXPECT_EQ(safefile::isTemporaryName(c.name, c.target), c.matches) << c.name << " / " << c.target;
 }
 
-TEST(StaleTemporaries, theNextSaveRemovesWhatAKilledSaveLeft)
+TEST(core_stale_temporaries, theNextSaveRemovesWhatAKilledSaveLeft)
 {
     TempDir dir;
     std::string target = dir.write("scene.y3d", "old");
@@ -96,7 +96,7 @@ TEST(StaleTemporaries, theNextSaveRemovesWhatAKilledSaveLeft)
     EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string> { ".other.y3d.tmp-zzzzzz" });
 }
 
-TEST(StaleTemporaries, startUpSweepEmptiesTheApplicationFolders)
+TEST(core_stale_temporaries, startUpSweepEmptiesTheApplicationFolders)
 {
     t3dtest::IsolatedHome home;
     std::string profiles = home.configHome() + "/Corvantis/Tarnivelle 3D/customProfiles";
@@ -110,7 +110,7 @@ TEST(StaleTemporaries, startUpSweepEmptiesTheApplicationFolders)
     EXPECT_TRUE(std::filesystem::exists(outside));
 }
 
-TEST(StaleTemporaries, readOnlyTargetsAreNotReplacedByAnyWriter)
+TEST(core_stale_temporaries, readOnlyTargetsAreNotReplacedByAnyWriter)
 {
     TempDir dir;
     std::string target = dir.write("locked.txt", "kept");

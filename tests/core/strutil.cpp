@@ -9,7 +9,7 @@
 
 using Strings = std::vector<std::string>;
 
-TEST(CoreStrutil, formatsNumbers)
+TEST(core_strutil, formatsNumbers)
 {
     const std::pair<int, const char*> ints[] = {
         { 0, "0" }, { 7, "7" }, { -5, "-5" }, { 999, "999" }, { 1000, "1000" }, { 1005, "1005" },
@@ -22,7 +22,7 @@ TEST(CoreStrutil, formatsNumbers)
     EXPECT_EQ(strutil::numToStr(1234567.0f), "1.23457e+06");
 }
 
-TEST(CoreStrutil, intToStrIsSafeOnManyThreads)
+TEST(core_strutil, intToStrIsSafeOnManyThreads)
 {
     std::vector<std::thread> threads;
     std::vector<int> wrong(4, 0);
@@ -40,7 +40,7 @@ TEST(CoreStrutil, intToStrIsSafeOnManyThreads)
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
-TEST(CoreStrutil, parsesAndClassifies)
+TEST(core_strutil, parsesAndClassifies)
 {
     float f = 9;
     EXPECT_TRUE(strutil::convertFromString(f, " 1.5abc"));
@@ -63,7 +63,7 @@ TEST(CoreStrutil, parsesAndClassifies)
     EXPECT_FALSE(strutil::isBlank("\xA0"));
 }
 
-TEST(CoreStrutil, splitsTextIntoTokensAndFields)
+TEST(core_strutil, splitsTextIntoTokensAndFields)
 {
     Strings tokens { "kept" };
     strutil::splitString3("//a///b/", tokens, "/");
@@ -85,7 +85,7 @@ TEST(CoreStrutil, splitsTextIntoTokensAndFields)
     EXPECT_EQ(strutil::readCSVline(""), (Strings { "" }));
 }
 
-TEST(CoreStrutil, readsTabSeparatedTranslationLines)
+TEST(core_strutil, readsTabSeparatedTranslationLines)
 {
     const std::pair<const char*, Strings> cases[] = {
         { "key\tvalue\r", { "key", "value" } },
@@ -106,7 +106,7 @@ TEST(CoreStrutil, readsTabSeparatedTranslationLines)
     EXPECT_TRUE(strutil::loadUnicodeStrings((dir.path() + "/missing").c_str()).empty());
 }
 
-TEST(CoreStrutil, replacesAndErases)
+TEST(core_strutil, replacesAndErases)
 {
     struct Case {
         const char* text;
@@ -147,7 +147,7 @@ TEST(CoreStrutil, replacesAndErases)
     }
 }
 
-TEST(CoreStrutil, comparesPrefixesSuffixesAndCase)
+TEST(core_strutil, comparesPrefixesSuffixesAndCase)
 {
     EXPECT_TRUE(strutil::stringStartsWith("model.stl", "model"));
     EXPECT_FALSE(strutil::stringStartsWith("mo", "model"));
@@ -172,7 +172,7 @@ TEST(CoreStrutil, comparesPrefixesSuffixesAndCase)
     EXPECT_EQ(mixed, "ABC\xC3\x89Z");
 }
 
-TEST(CoreStrutil, stepsThroughUtf8)
+TEST(core_strutil, stepsThroughUtf8)
 {
     // a, e-acute (2 bytes), euro sign (3 bytes), grinning face (4 bytes), b
     const char* s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b";
@@ -215,7 +215,7 @@ TEST(CoreStrutil, stepsThroughUtf8)
     EXPECT_EQ(i, 3);
 }
 
-TEST(CoreStrutil, encodesUtf8AndLatin1)
+TEST(core_strutil, encodesUtf8AndLatin1)
 {
     const std::pair<int, const char*> cases[] = {
         { 0x41, "A" }, { 0xE9, "\xC3\xA9" }, { 0x20AC, "\xE2\x82\xAC" }, { 0x1F600, "\xF0\x9F\x98\x80" },
@@ -230,7 +230,7 @@ TEST(CoreStrutil, encodesUtf8AndLatin1)
     EXPECT_EQ(strutil::AnsiToUtf8(longLatin.c_str()).size(), 800u) << "no fixed-size result buffer";
 }
 
-TEST(CoreStrutil, base64MatchesRfc4648Vectors)
+TEST(core_strutil, base64MatchesRfc4648Vectors)
 {
     const std::pair<const char*, const char*> vectors[] = {
         { "", "" }, { "f", "Zg==" }, { "fo", "Zm8=" }, { "foo", "Zm9v" },

@@ -22,7 +22,7 @@ private:
 
 }  // namespace
 
-TEST(CoreTemporaryFiles, registersEachFolderTextOnce)
+TEST(core_temporary_files, registersEachFolderTextOnce)
 {
     TemporaryFileRemover remover;
     remover.addTemporaryFileDirectory("/d/temp");
@@ -33,7 +33,7 @@ TEST(CoreTemporaryFiles, registersEachFolderTextOnce)
     EXPECT_EQ(TemporaryFileRemover::getInstance(), TemporaryFileRemover::getInstance());
 }
 
-TEST(CoreTemporaryFiles, removalEmptiesTheFoldersAndKeepsThem)
+TEST(core_temporary_files, removalEmptiesTheFoldersAndKeepsThem)
 {
     TempDir dir;
     dir.write("temp gcode files/bed1.gcode", "G1");
@@ -58,7 +58,7 @@ TEST(CoreTemporaryFiles, removalEmptiesTheFoldersAndKeepsThem)
     EXPECT_EQ(remover.getDirectories().size(), 3u) << "the list is kept";
 }
 
-TEST(CoreTemporaryFiles, copiesGcodeUnderItsOwnFileName)
+TEST(core_temporary_files, copiesGcodeUnderItsOwnFileName)
 {
     TempDir data;
     std::filesystem::create_directory(data.file("temp gcode files"));
@@ -101,7 +101,7 @@ TEST(CoreTemporaryFiles, copiesGcodeUnderItsOwnFileName)
     EXPECT_EQ(TempDir::read(data.file("temp gcode files/part2.gcode")), "G1 X1\n");
 }
 
-TEST(CoreTemporaryFiles, copierWithoutAScreenOrFolderFailsCleanly)
+TEST(core_temporary_files, copierWithoutAScreenOrFolderFailsCleanly)
 {
     TempDir jobs;
     std::string source = jobs.write("a.gcode", "G1");

@@ -9,7 +9,7 @@
 #include "core/CIwVec2.h"
 #include "tests/core/math_expect.h"
 
-TEST(CoreVectors, floatVectorsArePlainComponentsInOrder)
+TEST(core_vectors, floatVectorsArePlainComponentsInOrder)
 {
     // Model files and GL arrays read these as packed floats.
     static_assert(sizeof(CIwFVec2) == 2 * sizeof(float));
@@ -24,7 +24,7 @@ TEST(CoreVectors, floatVectorsArePlainComponentsInOrder)
     EXPECT_EQ(CIwFVec2::g_Zero, CIwFVec2(0, 0));
 }
 
-TEST(CoreVectors, crossAndDotProducts)
+TEST(core_vectors, crossAndDotProducts)
 {
     const CIwFVec3 a { 1, 2, 3 }, b { -4, 5, 0.5f };
     EXPECT_EQ(a ^ b, CIwFVec3(2 * 0.5f - 3 * 5, 3 * -4 - 1 * 0.5f, 1 * 5 - 2 * -4));
@@ -35,7 +35,7 @@ TEST(CoreVectors, crossAndDotProducts)
     EXPECT_FLOAT_EQ(CIwFVec3(2, 3, 6).GetLengthSquared(), 49.0f);
 }
 
-TEST(CoreVectors, normalisingZeroVectorKeepsItZero)
+TEST(core_vectors, normalisingZeroVectorKeepsItZero)
 {
     EXPECT_TRUE(near3(CIwFVec3(0, 3, 4).GetNormalised(), { 0, 0.6f, 0.8f }));
     EXPECT_EQ(CIwFVec3().GetNormalised(), CIwFVec3());
@@ -43,7 +43,7 @@ TEST(CoreVectors, normalisingZeroVectorKeepsItZero)
     EXPECT_TRUE(near2(CIwFVec2(-5, 0).GetNormalised(), { -1, 0 }));
 }
 
-TEST(CoreVectors, floatMatrix2DInverseIsIdentity)
+TEST(core_vectors, floatMatrix2DInverseIsIdentity)
 {
     const CIwFMat2D m { 2, 0, 0, 2, { 5, 5 } };
     EXPECT_EQ(m.GetInverse(), CIwFMat2D::g_Identity);
@@ -51,7 +51,7 @@ TEST(CoreVectors, floatMatrix2DInverseIsIdentity)
     EXPECT_TRUE(near2(m.TransformVec({ 1, 2 }), { 7, 9 }));
 }
 
-TEST(CoreVectors, fixedPointVectorArithmetic)
+TEST(core_vectors, fixedPointVectorArithmetic)
 {
     EXPECT_EQ(CIwVec2(CIwFVec2(-1.7f, 2.9f)), CIwVec2(-1, 2));
     EXPECT_EQ(CIwVec2(100, -100) * 2048, CIwVec2(50, -50));
@@ -72,7 +72,7 @@ TEST(CoreVectors, fixedPointVectorArithmetic)
     EXPECT_EQ(-v, CIwVec2(-10, -21));
 }
 
-TEST(CoreVectors, fixedPointVectorWrapsAndNeverTraps)
+TEST(core_vectors, fixedPointVectorWrapsAndNeverTraps)
 {
     const CIwVec2 big { INT32_MAX, INT32_MIN };
     EXPECT_EQ(big + CIwVec2(1, -1), CIwVec2(INT32_MIN, INT32_MAX));
@@ -82,7 +82,7 @@ TEST(CoreVectors, fixedPointVectorWrapsAndNeverTraps)
     EXPECT_EQ(CIwVec2(CIwFVec2(NAN, 1e30f)), CIwVec2(0, INT32_MAX));
 }
 
-TEST(CoreVectors, fixedPointVectorInertOperations)
+TEST(core_vectors, fixedPointVectorInertOperations)
 {
     CIwVec2 v { 3, 4 };
     EXPECT_EQ(static_cast<const CIwVec2&>(v)[1], 0);
@@ -95,7 +95,7 @@ TEST(CoreVectors, fixedPointVectorInertOperations)
     EXPECT_EQ(v.y, 7);
 }
 
-TEST(CoreVectors, integerMatrixFromFloatScalesByFourteen)
+TEST(core_vectors, integerMatrixFromFloatScalesByFourteen)
 {
     const CIwMat2D m { CIwFMat2D(1, 0.5f, -0.5f, 1, { 10, 0.1f }) };
     EXPECT_EQ(m.m[0][0], 14);

@@ -7,7 +7,7 @@
 
 using namespace std::chrono_literals;
 
-TEST(CoreWorkersPool, oneWorkerRunsTasksInTheOrderTheyWereAdded)
+TEST(core_workers_pool, oneWorkerRunsTasksInTheOrderTheyWereAdded)
 {
     std::vector<int> order;  // only the single worker writes it
     std::mutex addMutex;
@@ -35,7 +35,7 @@ TEST(CoreWorkersPool, oneWorkerRunsTasksInTheOrderTheyWereAdded)
     EXPECT_EQ(order, added);
 }
 
-TEST(CoreWorkersPool, destroyingABusyPoolFinishesTheRunningTaskAndDropsTheQueue)
+TEST(core_workers_pool, destroyingABusyPoolFinishesTheRunningTaskAndDropsTheQueue)
 {
     std::atomic<bool> started = false;
     std::atomic<bool> finished = false;
@@ -66,7 +66,7 @@ TEST(CoreWorkersPool, destroyingABusyPoolFinishesTheRunningTaskAndDropsTheQueue)
     }
 }
 
-TEST(CoreWorkersPool, aThrowingTaskReportsThroughItsFutureAndThePoolGoesOn)
+TEST(core_workers_pool, aThrowingTaskReportsThroughItsFutureAndThePoolGoesOn)
 {
     WorkersPool<void> pool(1);
     auto bad = pool.add_task([] { throw std::runtime_error("task failed"); });
@@ -75,7 +75,7 @@ TEST(CoreWorkersPool, aThrowingTaskReportsThroughItsFutureAndThePoolGoesOn)
     EXPECT_EQ(good.wait_for(5s), std::future_status::ready);
 }
 
-TEST(CoreWorkersPool, idleAndEmptyPoolsStopPromptly)
+TEST(core_workers_pool, idleAndEmptyPoolsStopPromptly)
 {
     auto start = std::chrono::steady_clock::now();
     std::future<void> never;
@@ -89,7 +89,7 @@ TEST(CoreWorkersPool, idleAndEmptyPoolsStopPromptly)
     EXPECT_THROW(never.get(), std::future_error);
 }
 
-TEST(CoreWorkersPool, severalWorkersRunEveryTask)
+TEST(core_workers_pool, severalWorkersRunEveryTask)
 {
     std::atomic<int> runs = 0;
     std::vector<std::future<int>> results;

@@ -51,7 +51,7 @@ std::vector<CIwFVec2> points(std::initializer_list<std::pair<float, float>> list
 
 }  // namespace
 
-TEST(EmfReader, readsPlainHeaderAndMovesPastIt)
+TEST(designformats_emf_reader, readsPlainHeaderAndMovesPastIt)
 {
     EmfBuilder f;
     f.header();
@@ -71,7 +71,7 @@ TEST(EmfReader, readsPlainHeaderAndMovesPastIt)
     EXPECT_FALSE(emf.openGL);
 }
 
-TEST(EmfReader, wrongSignatureFailsAfterStoringTheBoxes)
+TEST(designformats_emf_reader, wrongSignatureFailsAfterStoringTheBoxes)
 {
     EmfBuilder f;
     f.header();
@@ -84,7 +84,7 @@ TEST(EmfReader, wrongSignatureFailsAfterStoringTheBoxes)
     EXPECT_EQ(emf.frame.height, 5080.0f);
 }
 
-TEST(EmfReader, shortOrOversizedHeadersFail)
+TEST(designformats_emf_reader, shortOrOversizedHeadersFail)
 {
     EmfBuilder f;
     f.header();
@@ -98,7 +98,7 @@ TEST(EmfReader, shortOrOversizedHeadersFail)
     EXPECT_EQ(pos, 0);
 }
 
-TEST(EmfReader, descriptionOffsetDecidesWhetherPixelFormatFieldsAreRead)
+TEST(designformats_emf_reader, descriptionOffsetDecidesWhetherPixelFormatFieldsAreRead)
 {
     struct Case {
         int32_t descriptionOffset;
@@ -120,7 +120,7 @@ TEST(EmfReader, descriptionOffsetDecidesWhetherPixelFormatFieldsAreRead)
     }
 }
 
-TEST(EmfReader, dispatchCreatesRecordsByTypeAndRefusesTheRest)
+TEST(designformats_emf_reader, dispatchCreatesRecordsByTypeAndRefusesTheRest)
 {
     EmfBuilder f;
     f.record(kEmrExtTextOutW, { 1, 2, 3 }).record(3, { 0, 0, 0, 0, 0 }).record(kEmrBeginPath, {});
@@ -145,7 +145,7 @@ TEST(EmfReader, dispatchCreatesRecordsByTypeAndRefusesTheRest)
     EXPECT_EQ(pos, 0);
 }
 
-TEST(EmfReader, polygon16DropsRepeatedPointsAndReadsSignedHalves)
+TEST(designformats_emf_reader, polygon16DropsRepeatedPointsAndReadsSignedHalves)
 {
     EmfBuilder f;
     f.record(kEmrPolygon16, { 0, 0, 2, 2, 4, packed(1, 1), packed(1, 1), packed(2, 2), packed(-1, 3) });
@@ -163,7 +163,7 @@ TEST(EmfReader, polygon16DropsRepeatedPointsAndReadsSignedHalves)
     EXPECT_EQ(EMF_record_POLYGON16::Construct(f.words.data(), f.length(), pos), nullptr);
 }
 
-TEST(EmfReader, polyPolygon16DropsClosingPointsOfEveryPolygon)
+TEST(designformats_emf_reader, polyPolygon16DropsClosingPointsOfEveryPolygon)
 {
     EmfBuilder f;
     f.record(kEmrPolyPolygon16, { 0, 0, 9, 9, 2, 7, 4, 3, packed(0, 0), packed(5, 0), packed(5, 5), packed(0, 0),
@@ -186,7 +186,7 @@ TEST(EmfReader, polyPolygon16DropsClosingPointsOfEveryPolygon)
     EXPECT_EQ(caller.Construct(f.words.data(), f.length(), pos), nullptr);
 }
 
-TEST(EmfReader, polyBezierFormatFollowsTheRecordType)
+TEST(designformats_emf_reader, polyBezierFormatFollowsTheRecordType)
 {
     EmfBuilder wide;
     wide.record(kEmrPolyBezier, { 0, 0, 0, 0, 2, 100000, -3, 100000, -3 });
@@ -209,7 +209,7 @@ TEST(EmfReader, polyBezierFormatFollowsTheRecordType)
     EXPECT_EQ(caller.Construct(narrow.words.data(), narrow.length(), pos), nullptr);
 }
 
-TEST(EmfReader, typeNames)
+TEST(designformats_emf_reader, typeNames)
 {
     struct Case {
         int type;
@@ -224,7 +224,7 @@ TEST(EmfReader, typeNames)
         EXPECT_EQ(EMF_record::getTypeName(c.type), c.name) << c.type;
 }
 
-TEST(EmfReader, readsWholeFileUpToEof)
+TEST(designformats_emf_reader, readsWholeFileUpToEof)
 {
     EmfBuilder f;
     f.header()
@@ -260,7 +260,7 @@ TEST(EmfReader, readsWholeFileUpToEof)
     EXPECT_EQ(end->lastSize, 20);
 }
 
-TEST(EmfReader, damagedRecordsFailCleanly)
+TEST(designformats_emf_reader, damagedRecordsFailCleanly)
 {
     auto file = [] {
         EmfBuilder f;

@@ -40,7 +40,7 @@ int countOf(const std::string& text, const std::string& word)
 }
 
 // A loaded design of three 10 x 10 squares at x = 0, 20 and 40, none selected.
-class TrazioEdit : public ::testing::Test {
+class designformats_trazio_edit : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -64,7 +64,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TrazioEdit, touchSelectsOnlyTheShapeUnderThePoint)
+TEST_F(designformats_trazio_edit, touchSelectsOnlyTheShapeUnderThePoint)
 {
     ASSERT_TRUE(doc.loaded());
     doc.touch(v, CIwFVec2(35, 5), CIwFVec2(35, 5));
@@ -84,7 +84,7 @@ TEST_F(TrazioEdit, touchSelectsOnlyTheShapeUnderThePoint)
 
 }
 
-TEST_F(TrazioEdit, rectangleSelectsShapesStrictlyInside)
+TEST_F(designformats_trazio_edit, rectangleSelectsShapesStrictlyInside)
 {
     Parallelogram r;
     r.set(-1, -1, 31, 11);
@@ -98,7 +98,7 @@ TEST_F(TrazioEdit, rectangleSelectsShapesStrictlyInside)
 
 }
 
-TEST_F(TrazioEdit, selectionListsRestoreAndShortListsDeselectTheRest)
+TEST_F(designformats_trazio_edit, selectionListsRestoreAndShortListsDeselectTheRest)
 {
     doc.setSelect(v, true);
     EXPECT_TRUE(doc.selection());
@@ -113,7 +113,7 @@ TEST_F(TrazioEdit, selectionListsRestoreAndShortListsDeselectTheRest)
     EXPECT_FALSE(doc.selection());
 }
 
-TEST_F(TrazioEdit, deleteHidesAndDeselectsThenUndoBringsShapesBack)
+TEST_F(designformats_trazio_edit, deleteHidesAndDeselectsThenUndoBringsShapesBack)
 {
     doc.setSelections(v, { 0, 1, 0 });
     PointAction before;
@@ -137,7 +137,7 @@ TEST_F(TrazioEdit, deleteHidesAndDeselectsThenUndoBringsShapesBack)
     EXPECT_NEAR(boundsOf(1).minX, 40.0f, 1e-3f);
 }
 
-TEST_F(TrazioEdit, transformMovesOnlyTheSelectedShapes)
+TEST_F(designformats_trazio_edit, transformMovesOnlyTheSelectedShapes)
 {
     doc.setSelections(v, { 0, 1, 0 });
     CIwFMat up;
@@ -150,7 +150,7 @@ TEST_F(TrazioEdit, transformMovesOnlyTheSelectedShapes)
     EXPECT_NEAR(v.box.bounds.maxY, 15.0f, 1e-3f);  // the document's box is refreshed
 }
 
-TEST_F(TrazioEdit, groupThenUngroupKeepsWhereShapesLie)
+TEST_F(designformats_trazio_edit, groupThenUngroupKeepsWhereShapesLie)
 {
     doc.setSelections(v, { 1, 1, 0 });
     doc.groupShapes(v);
@@ -171,7 +171,7 @@ TEST_F(TrazioEdit, groupThenUngroupKeepsWhereShapesLie)
     EXPECT_EQ(flags(), (std::vector<int> { 0, 1, 1 }));
 }
 
-TEST_F(TrazioEdit, duplicateAddsAMovedSelectedCopy)
+TEST_F(designformats_trazio_edit, duplicateAddsAMovedSelectedCopy)
 {
     doc.setSelections(v, { 0, 0, 1 });
     doc.duplicateShapes(v, 5, 5);
@@ -182,7 +182,7 @@ TEST_F(TrazioEdit, duplicateAddsAMovedSelectedCopy)
     EXPECT_NEAR(boundsOf(2).minX, 40.0f, 1e-3f);
 }
 
-TEST_F(TrazioEdit, styleAppliesToSelectedShapesAndUndoRestoresIt)
+TEST_F(designformats_trazio_edit, styleAppliesToSelectedShapesAndUndoRestoresIt)
 {
     const scolor original = shapes()[0].internal().properties->lineColour;
     doc.setSelections(v, { 1, 0, 0 });
@@ -199,7 +199,7 @@ TEST_F(TrazioEdit, styleAppliesToSelectedShapesAndUndoRestoresIt)
     EXPECT_EQ(shapes()[0].internal().properties->lineColour, original);
 }
 
-TEST_F(TrazioEdit, bezierPathsBecomeOneShapeOrOneShapePerContour)
+TEST_F(designformats_trazio_edit, bezierPathsBecomeOneShapeOrOneShapePerContour)
 {
     BezierPath path;
     for (float x : { 0.0f, 20.0f, 40.0f })
@@ -224,7 +224,7 @@ TEST_F(TrazioEdit, bezierPathsBecomeOneShapeOrOneShapePerContour)
     EXPECT_NEAR(boundsOf(6).minX, 40.0f, 1e-3f);
 }
 
-TEST_F(TrazioEdit, selectedPathIsCollectedAndWelded)
+TEST_F(designformats_trazio_edit, selectedPathIsCollectedAndWelded)
 {
     BezierPath pair;
     pair.append(squareContour(0, 30, 10));
@@ -248,7 +248,7 @@ TEST_F(TrazioEdit, selectedPathIsCollectedAndWelded)
     EXPECT_NEAR(boundsOf(4).maxY, 43.0f, 1e-3f);
 }
 
-TEST_F(TrazioEdit, plotterTextCutsTheWholeDesignMovedByTheOffset)
+TEST_F(designformats_trazio_edit, plotterTextCutsTheWholeDesignMovedByTheOffset)
 {
     v.box.set(-1000, -1000, 1000, 1000);  // the cutting area
     doc.createGPGL(v, CIwFVec2(5, 5));
@@ -269,7 +269,7 @@ TEST_F(TrazioEdit, plotterTextCutsTheWholeDesignMovedByTheOffset)
     EXPECT_EQ(countOf(v.gpglText, "M"), 1);
 }
 
-TEST_F(TrazioEdit, cookieCutterExportHoldsEveryPath)
+TEST_F(designformats_trazio_edit, cookieCutterExportHoldsEveryPath)
 {
     EXPECT_EQ(doc.asSTLfile(), "");
     t3dtest::TempDir dir;
@@ -294,7 +294,7 @@ TEST_F(TrazioEdit, cookieCutterExportHoldsEveryPath)
     EXPECT_FALSE(doc.asSTLfile2(dir.path() + "/missing/cutter.stl"));
 }
 
-TEST(TrazioEditNotLoaded, operationsWaitForALoadedDesign)
+TEST(designformats_trazio_edit_not_loaded, operationsWaitForALoadedDesign)
 {
     TrazioFile doc;
     doc.scene().shapes.append(squareAt(0, 0));

@@ -42,7 +42,7 @@ std::string bytes(std::initializer_list<int> values)
 
 }  // namespace
 
-TEST(GpglWriter, AbsoluteMoveThenDraw)
+TEST(designformats_trazio_gpgl, AbsoluteMoveThenDraw)
 {
     GPGL g = writer(false);
     g.gmove(1, 2);
@@ -50,7 +50,7 @@ TEST(GpglWriter, AbsoluteMoveThenDraw)
     EXPECT_EQ(g.output, "M40,20" + ETX + "D40,20,80,60");
 }
 
-TEST(GpglWriter, RelativeMoveThenDraw)
+TEST(designformats_trazio_gpgl, RelativeMoveThenDraw)
 {
     GPGL g = writer(true);
     g.gmove(1, 2);
@@ -58,14 +58,14 @@ TEST(GpglWriter, RelativeMoveThenDraw)
     EXPECT_EQ(g.output, "M40,20" + ETX + "E0,0,40,40");
 }
 
-TEST(GpglWriter, NegativeCoordinatesTruncateTowardZero)
+TEST(designformats_trazio_gpgl, NegativeCoordinatesTruncateTowardZero)
 {
     GPGL g = writer(false);
     g.gline(-0.07f, 0);
     EXPECT_EQ(g.output, ",0,-1");
 }
 
-TEST(GpglWriter, BinaryFormsGrowWithTheStep)
+TEST(designformats_trazio_gpgl, BinaryFormsGrowWithTheStep)
 {
     GPGL g = writer(true, true);
     g.gline(5.0f, -2.5f);  // dx 100, dy -50
@@ -96,7 +96,7 @@ TEST(GpglWriter, BinaryFormsGrowWithTheStep)
     EXPECT_EQ(g.output, ETX + "M0,0" + ETX);
 }
 
-TEST(GpglWriter, DocumentHeader)
+TEST(designformats_trazio_gpgl, DocumentHeader)
 {
     GPGL g;
     const std::string tail = "!5,0" + ETX + "FC0" + ETX + "body";
@@ -106,7 +106,7 @@ TEST(GpglWriter, DocumentHeader)
               "FX25,0" + ETX + "FY1" + ETX + "!5,0" + ETX + "FC18" + ETX + "body");
 }
 
-TEST(GpglWriter, ClippingAgainstTheBox)
+TEST(designformats_trazio_gpgl, ClippingAgainstTheBox)
 {
     struct Case {
         float x0, y0, x1, y1;
@@ -129,7 +129,7 @@ TEST(GpglWriter, ClippingAgainstTheBox)
     }
 }
 
-TEST(GpglWriter, LeavingAndReenteringMovesAgain)
+TEST(designformats_trazio_gpgl, LeavingAndReenteringMovesAgain)
 {
     GPGL g = writer(false);
     g.clipBox = boundingBox({ 0, 0 }, { 10, 10 });
@@ -140,7 +140,7 @@ TEST(GpglWriter, LeavingAndReenteringMovesAgain)
     EXPECT_EQ(g.output, "M100,100" + ETX + "D100,100,100,200" + "M120,200" + ETX + "D120,200,120,100");
 }
 
-TEST(GpglWriter, InnerContourIsCutBeforeOuter)
+TEST(designformats_trazio_gpgl, InnerContourIsCutBeforeOuter)
 {
     for (bool innerFirst : { false, true }) {
         BezierPath path;
@@ -162,7 +162,7 @@ TEST(GpglWriter, InnerContourIsCutBeforeOuter)
     }
 }
 
-TEST(GpglWriter, SideBySideContoursCutLeftFirst)
+TEST(designformats_trazio_gpgl, SideBySideContoursCutLeftFirst)
 {
     BezierPath path;
     path.contours.push_back(square(20, 0, 5));
@@ -181,7 +181,7 @@ TEST(GpglWriter, SideBySideContoursCutLeftFirst)
     EXPECT_EQ(out.find("1000"), std::string::npos);
 }
 
-TEST(GpglWriter, SwitchFileInTheWorkingFolderSelectsRelativeDraws)
+TEST(designformats_trazio_gpgl, SwitchFileInTheWorkingFolderSelectsRelativeDraws)
 {
     const auto previous = std::filesystem::current_path();
     const auto dir = std::filesystem::temp_directory_path() / ("gpgl_switch_" + std::to_string(getpid()));

@@ -9,7 +9,7 @@
 
 namespace {
 
-class TrazioOffset : public t3dtest::GlTest {
+class designformats_trazio_offset : public t3dtest::GlTest {
 protected:
     // A 40 x 30 rectangle at (100, 200) in the visitor's collected path.
     void SetUp() override
@@ -39,7 +39,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TrazioOffset, outlineGrowsAndShrinksByTheOffset)
+TEST_F(designformats_trazio_offset, outlineGrowsAndShrinksByTheOffset)
 {
     struct Case {
         float offset;
@@ -68,7 +68,7 @@ TEST_F(TrazioOffset, outlineGrowsAndShrinksByTheOffset)
     EXPECT_EQ(SGVars::Gxwindow, window());
 }
 
-TEST_F(TrazioOffset, outlineBecomesAShapeOfTheDesign)
+TEST_F(designformats_trazio_offset, outlineBecomesAShapeOfTheDesign)
 {
     BezierPath outline = doc.offsetPath(v, 4.0f);
     doc.setOffsetPath(outline);
@@ -76,7 +76,7 @@ TEST_F(TrazioOffset, outlineBecomesAShapeOfTheDesign)
     EXPECT_EQ(doc.scene().shapes.shapes[0].internal().name, "offset");
 }
 
-TEST_F(TrazioOffset, emptyOrHugePathsGiveNoOutline)
+TEST_F(designformats_trazio_offset, emptyOrHugePathsGiveNoOutline)
 {
     PointAction empty;
     EXPECT_TRUE(doc.offsetPath(empty, 3.0f).contours.empty());

@@ -54,9 +54,9 @@ SR3Dmesh soupCube(const std::string& name)
 
 }  // namespace
 
-class formats3d_stl_export : public InTempFolder {};
+class formats3d_mesh_writers_stl : public InTempFolder {};
 
-TEST_F(formats3d_stl_export, binaryCubeIsAClosedSolidForAdmesh)
+TEST_F(formats3d_mesh_writers_stl, binaryCubeIsAClosedSolidForAdmesh)
 {
     ASSERT_TRUE(t3dtest::haveProgram("admesh"));
     SR3Dmesh cube = soupCube("cube");
@@ -71,7 +71,7 @@ TEST_F(formats3d_stl_export, binaryCubeIsAClosedSolidForAdmesh)
     EXPECT_EQ(TempDir::read(dir.file("models/cube.stl")).size(), 84u + 50u * 12u);
 }
 
-TEST_F(formats3d_stl_export, asciiWritesTheMeshAsStored)
+TEST_F(formats3d_mesh_writers_stl, asciiWritesTheMeshAsStored)
 {
     SR3Dmesh tri("cube", 0, 0);
     tri.verts = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
@@ -89,7 +89,7 @@ TEST_F(formats3d_stl_export, asciiWritesTheMeshAsStored)
               "endsolid cube");
 }
 
-TEST_F(formats3d_stl_export, countsFollowTheNormalsAndRefusalsWriteNothing)
+TEST_F(formats3d_mesh_writers_stl, countsFollowTheNormalsAndRefusalsWriteNothing)
 {
     SR3Dmesh mesh = soupCube("seven");
     mesh.norms.resize(7);
@@ -109,9 +109,9 @@ TEST_F(formats3d_stl_export, countsFollowTheNormalsAndRefusalsWriteNothing)
     EXPECT_NE(access(dir.file("escape.stl").c_str(), F_OK), 0);
 }
 
-class formats3d_ply_writer : public InTempFolder {};
+class formats3d_mesh_writers_ply : public InTempFolder {};
 
-TEST_F(formats3d_ply_writer, writtenFilesReadBackInAssimpAndOurReader)
+TEST_F(formats3d_mesh_writers_ply, writtenFilesReadBackInAssimpAndOurReader)
 {
     ASSERT_TRUE(t3dtest::haveProgram("assimp"));
     SR3Dmesh cube = y3dtest::cubeMesh("cube");
@@ -138,7 +138,7 @@ TEST_F(formats3d_ply_writer, writtenFilesReadBackInAssimpAndOurReader)
     EXPECT_EQ(binary.size(), head.size() + 12 * 8 + 10 * 12);
 }
 
-TEST_F(formats3d_ply_writer, asciiLinesAndWideIndices)
+TEST_F(formats3d_mesh_writers_ply, asciiLinesAndWideIndices)
 {
     SR3Dmesh mesh("tri", 0, 0);
     mesh.verts = { { 1.5f, -2, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
@@ -169,7 +169,7 @@ TEST_F(formats3d_ply_writer, asciiLinesAndWideIndices)
     EXPECT_EQ(PLYFileWriter().writeToFile(&lines, PLYFileWriter::ASCII), 1);
 }
 
-TEST(formats3d_off_export, sceneSoupReadsBackInAssimp)
+TEST(formats3d_mesh_writers_off, sceneSoupReadsBackInAssimp)
 {
     ASSERT_TRUE(t3dtest::haveProgram("assimp"));
     TempDir dir;
@@ -194,7 +194,7 @@ TEST(formats3d_off_export, sceneSoupReadsBackInAssimp)
     EXPECT_FALSE(TempDir::read(dir.file("upper.OFF.off")).empty());
 }
 
-TEST(formats3d_off_export, emptySceneAndUnwritablePath)
+TEST(formats3d_mesh_writers_off, emptySceneAndUnwritablePath)
 {
     TempDir dir;
     y3dtest::TestScene scene;

@@ -55,7 +55,7 @@ void expectNear(const CIwFVec3& a, const CIwFVec3& b, float tolerance = 1e-4f)
 
 }  // namespace
 
-TEST(formats3d_mf_writer, modelTextIsValid3mfInFileAxes)
+TEST(formats3d_mf_package_writer, modelTextIsValid3mfInFileAxes)
 {
     SR3DmeshPool pool;
     SR3Dmesh mesh("m", 0, 0);
@@ -84,7 +84,7 @@ TEST(formats3d_mf_writer, modelTextIsValid3mfInFileAxes)
     EXPECT_TRUE(MFFileWriter::modelText(what).empty());
 }
 
-TEST(formats3d_mf_writer, packageReadsBackAtTheRightPlacement)
+TEST(formats3d_mf_package_writer, packageReadsBackAtTheRightPlacement)
 {
     ASSERT_TRUE(t3dtest::haveProgram("assimp"));
     TempDir dir;
@@ -128,7 +128,7 @@ TEST(formats3d_mf_writer, packageReadsBackAtTheRightPlacement)
     EXPECT_NEAR(all.min.z + all.max.z, 0.0f, 1e-4f);
 }
 
-TEST(formats3d_mf_reader, readsTheIndependentSample)
+TEST(formats3d_mf_package_reader, readsTheIndependentSample)
 {
     SR3DmeshPool pool;
     std::string error;
@@ -144,7 +144,7 @@ TEST(formats3d_mf_reader, readsTheIndependentSample)
     EXPECT_NEAR(box.box.min.y, 0.0f, 1e-4f);
 }
 
-TEST(formats3d_mf_reader, componentAndItemMatricesApplyInThatOrder)
+TEST(formats3d_mf_package_reader, componentAndItemMatricesApplyInThatOrder)
 {
     // Component: scale x by 2. Item: turn a quarter about the file's z, then move by (0, 0, 5).
     SR3DmeshPool pool;
@@ -160,7 +160,7 @@ TEST(formats3d_mf_reader, componentAndItemMatricesApplyInThatOrder)
     expectNear(m.verts[2] - m.verts[0], { -1, 0, 0 });
 }
 
-TEST(formats3d_mf_reader, firstObjectOfAnIdWins)
+TEST(formats3d_mf_package_reader, firstObjectOfAnIdWins)
 {
     SR3DmeshPool pool;
     const std::string second = "<object id=\"1\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\" />"
@@ -176,9 +176,9 @@ struct BadModel {
     std::string text;
 };
 
-class formats3d_mf_reader_refuses : public ::testing::TestWithParam<BadModel> {};
+class formats3d_mf_package_reader_refuses : public ::testing::TestWithParam<BadModel> {};
 
-TEST_P(formats3d_mf_reader_refuses, withThePoolUnchanged)
+TEST_P(formats3d_mf_package_reader_refuses, withThePoolUnchanged)
 {
     SR3DmeshPool pool;
     pool.appendMesh(y3dtest::cubeMesh("existing"));
@@ -188,7 +188,7 @@ TEST_P(formats3d_mf_reader_refuses, withThePoolUnchanged)
     EXPECT_EQ(pool.meshList.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, formats3d_mf_reader_refuses,
+INSTANTIATE_TEST_SUITE_P(Faults, formats3d_mf_package_reader_refuses,
     ::testing::Values(
         BadModel { "notXml", "<model><resources>" },
         BadModel { "noBuild", "<model><resources></resources></model>" },
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, formats3d_mf_reader_refuses,
                    }() }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(formats3d_mf_reader, packageFaultsFailCleanly)
+TEST(formats3d_mf_package_reader, packageFaultsFailCleanly)
 {
     TempDir dir;
     std::string error;

@@ -80,7 +80,7 @@ Read readBytes(SR3DmeshPool& pool, const std::string& bytes, const std::string& 
 
 }  // namespace
 
-TEST(formats3d_ply_values, scalarsParseAndConvertLikeTheirTypes)
+TEST(formats3d_ply_reader_values, scalarsParseAndConvertLikeTheirTypes)
 {
     PLYCHAR c;
     EXPECT_TRUE(c.dataPush_BackASCII("-5"));
@@ -107,7 +107,7 @@ TEST(formats3d_ply_values, scalarsParseAndConvertLikeTheirTypes)
     EXPECT_EQ(PLYUINT().getTypeAsString(), "uint");
 }
 
-TEST(formats3d_ply_values, listHoldsItsCountAndItems)
+TEST(formats3d_ply_reader_values, listHoldsItsCountAndItems)
 {
     PLYLIST list("uchar", "int");
     EXPECT_EQ(list.getTypeSizeInBytes(), 4);

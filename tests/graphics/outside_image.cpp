@@ -40,7 +40,7 @@ std::string jpegHeader(std::uint16_t width, std::uint16_t height)
                    width & 255, 1, 1, 0x11, 0 });
 }
 
-class OutsideImage : public ::testing::Test {
+class graphics_outside_image : public ::testing::Test {
 protected:
     void SetUp() override { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); }
     gfx::ScopedAlertScript m_alerts;
@@ -48,7 +48,7 @@ protected:
 
 }  // namespace
 
-TEST_F(OutsideImage, headersAreReadAndHostileOnesRefusedBeforeDecoding)
+TEST_F(graphics_outside_image, headersAreReadAndHostileOnesRefusedBeforeDecoding)
 {
     struct Case {
         const char* name;
@@ -82,7 +82,7 @@ TEST_F(OutsideImage, headersAreReadAndHostileOnesRefusedBeforeDecoding)
     }
 }
 
-TEST_F(OutsideImage, pngAndJpegFilesDecodeOthersGoToTheMessageSink)
+TEST_F(graphics_outside_image, pngAndJpegFilesDecodeOthersGoToTheMessageSink)
 {
     TempDir dir;
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, 6, 4, 32, SDL_PIXELFORMAT_ABGR8888);
@@ -111,7 +111,7 @@ TEST_F(OutsideImage, pngAndJpegFilesDecodeOthersGoToTheMessageSink)
     EXPECT_NE(alerts[0].message.find("neither PNG nor JPEG"), std::string::npos) << alerts[0].message;
 }
 
-TEST_F(OutsideImage, aSurfaceWithoutPixelsIsRefused)
+TEST_F(graphics_outside_image, aSurfaceWithoutPixelsIsRefused)
 {
     for (auto [w, h] : { std::pair { 0, 1442 }, std::pair { 7, 0 } }) {
         SDL_Surface* empty = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);

@@ -3,7 +3,7 @@
 #include "model/SR3DsceneModel.h"
 #include "tests/model/ModelTestUtil.h"
 
-TEST(Arrange, floorsVisibleMeshModelsDepthFirstAndMeasuresTheirRadius)
+TEST(model_arrange, floorsVisibleMeshModelsDepthFirstAndMeasuresTheirRadius)
 {
     SR3DmeshPool pool;
     pool.appendMesh(modeltest::cube({ -3, -1, -4 }, { 3, 1, 4 }));

@@ -13,7 +13,7 @@
 namespace {
 
 // Models are placed in window pixels: the projection maps x right and y down over the window.
-class ModelDrawTest : public t3dtest::GlTest {
+class model_draw : public t3dtest::GlTest {
 protected:
     void SetUp() override
     {
@@ -43,7 +43,7 @@ struct MarkingDisplay : SR3DsceneModelDisplayObject {
 
 }  // namespace
 
-TEST_F(ModelDrawTest, meshDrawsInItsMaterialColour)
+TEST_F(model_draw, meshDrawsInItsMaterialColour)
 {
     SR3DsceneModel model = squareAt(10, 10);
     model.material.ambient = 0xff0000ff;  // red
@@ -52,7 +52,7 @@ TEST_F(ModelDrawTest, meshDrawsInItsMaterialColour)
     EXPECT_EQ(t3dtest::readPixel(40, 40), (CIwColour { 0, 0, 0, 255 }));
 }
 
-TEST_F(ModelDrawTest, wireframeEdgeListIsBuiltOnceAndEmptyMeshesDrawNothing)
+TEST_F(model_draw, wireframeEdgeListIsBuiltOnceAndEmptyMeshesDrawNothing)
 {
     SR3Dmesh mesh;
     mesh.verts = { { 10, 10, 0 }, { 40, 10, 0 }, { 10, 40, 0 }, { 40, 40, 0 } };
@@ -82,7 +82,7 @@ TEST_F(ModelDrawTest, wireframeEdgeListIsBuiltOnceAndEmptyMeshesDrawNothing)
     EXPECT_EQ(draws[0].count, 6);
 }
 
-TEST_F(ModelDrawTest, colourIdPickingReadsTheModelIndexAtItsCentre)
+TEST_F(model_draw, colourIdPickingReadsTheModelIndexAtItsCentre)
 {
     SR3DsceneModelGroup list;
     for (float x : { 2.0f, 22.0f, 42.0f }) {
@@ -122,7 +122,7 @@ TEST_F(ModelDrawTest, colourIdPickingReadsTheModelIndexAtItsCentre)
     EXPECT_EQ(hit.firstVertex, 0);
 }
 
-TEST_F(ModelDrawTest, supportMeshesDrawOnlyForBedsAndDisplayObjectsDrawToo)
+TEST_F(model_draw, supportMeshesDrawOnlyForBedsAndDisplayObjectsDrawToo)
 {
     SR3DsceneModel model = squareAt(10, 10);
     pool.meshList[0].support = true;
@@ -140,7 +140,7 @@ TEST_F(ModelDrawTest, supportMeshesDrawOnlyForBedsAndDisplayObjectsDrawToo)
     EXPECT_EQ(display->calls, 2);
 }
 
-TEST_F(ModelDrawTest, snapMarkerScaleFollowsThePointer)
+TEST_F(model_draw, snapMarkerScaleFollowsThePointer)
 {
     SR3DsceneModel model = squareAt(0, 0);
     snapPoint point;
@@ -162,7 +162,7 @@ TEST_F(ModelDrawTest, snapMarkerScaleFollowsThePointer)
     EXPECT_NEAR(gathered[1].screenPosition.x, 100.0f, 1e-3f);
 }
 
-TEST_F(ModelDrawTest, texturesLoadOnceAndUnreadableFilesRaiseNoAlert)
+TEST_F(model_draw, texturesLoadOnceAndUnreadableFilesRaiseNoAlert)
 {
     t3dtest::TempDir a, b;
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);

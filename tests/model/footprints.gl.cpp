@@ -9,7 +9,7 @@
 
 namespace {
 
-class FootprintTest : public t3dtest::GlTest {
+class model_footprints : public t3dtest::GlTest {
 protected:
     // Appends a box mesh to the pool and returns its index.
     unsigned addBox(CIwFVec3 min, CIwFVec3 max, bool welded = false)
@@ -51,7 +51,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FootprintTest, maskCoversTheTopViewAtTenPixelsPerUnit)
+TEST_F(model_footprints, maskCoversTheTopViewAtTenPixelsPerUnit)
 {
     SR3DsceneModel m(addBox({ 0, 1, 0 }, { 10, 2, 4 }), &pool);
     m.Translate({ 5, 0, -2 });  // the mask follows the box, wherever it lies
@@ -78,7 +78,7 @@ TEST_F(FootprintTest, maskCoversTheTopViewAtTenPixelsPerUnit)
     EXPECT_EQ(bound, 0);
 }
 
-TEST_F(FootprintTest, maskSizeLimits)
+TEST_F(model_footprints, maskSizeLimits)
 {
     struct Case {
         const char* name;
@@ -107,7 +107,7 @@ TEST_F(FootprintTest, maskSizeLimits)
     EXPECT_TRUE(empty.footprint.empty());
 }
 
-TEST_F(FootprintTest, newGroupMakesWeldedSubGroupsOfFlaggedRuns)
+TEST_F(model_footprints, newGroupMakesWeldedSubGroupsOfFlaggedRuns)
 {
     const bool flags[] = { false, true, true, false, true };
     for (int i = 0; i < 5; ++i)
@@ -137,7 +137,7 @@ TEST_F(FootprintTest, newGroupMakesWeldedSubGroupsOfFlaggedRuns)
     EXPECT_GT(none.box.min.x, none.box.max.x);
 }
 
-TEST_F(FootprintTest, overlappingPartsStackInOrder)
+TEST_F(model_footprints, overlappingPartsStackInOrder)
 {
     // Part 2 overlaps part 1 and part 3 overlaps part 2 only; all start on the floor.
     addBox({ 0, 0, 0 }, { 4, 2, 4 });
@@ -156,7 +156,7 @@ TEST_F(FootprintTest, overlappingPartsStackInOrder)
     EXPECT_FLOAT_EQ(list.models[0].box.max.y, 2.0f);  // the group's box is the caller's to update
 }
 
-TEST_F(FootprintTest, touchingFacesRingsAroundPegsAndWeldedGroupsDoNotStack)
+TEST_F(model_footprints, touchingFacesRingsAroundPegsAndWeldedGroupsDoNotStack)
 {
     struct Case {
         const char* name;
@@ -197,7 +197,7 @@ TEST_F(FootprintTest, touchingFacesRingsAroundPegsAndWeldedGroupsDoNotStack)
     }
 }
 
-TEST_F(FootprintTest, modelsWithoutFootprintsNeverTouch)
+TEST_F(model_footprints, modelsWithoutFootprintsNeverTouch)
 {
     addBox({ 0, 0, 0 }, { 4, 2, 4 });
     addBox({ 1, 0, 1 }, { 3, 2, 3 });

@@ -15,7 +15,7 @@
 
 namespace {
 
-class MergeTest : public ::testing::Test {
+class model_merge_triangles : public ::testing::Test {
 protected:
     void SetUp() override { pool.appendMesh(modeltest::cube({ 0, 0, 0 }, { 1, 1, 1 })); }
 
@@ -48,7 +48,7 @@ void writeBinaryStl(const std::string& path, const std::vector<float>& facets)
 
 }  // namespace
 
-TEST_F(MergeTest, zUpConversionWithOffset)
+TEST_F(model_merge_triangles, zUpConversionWithOffset)
 {
     SR3DsceneModel m = cubeModel();
     const std::vector<float> plain = flatten(m, false, false);
@@ -63,7 +63,7 @@ TEST_F(MergeTest, zUpConversionWithOffset)
     }
 }
 
-TEST_F(MergeTest, normalsComeFirstAndRotateWithTheModel)
+TEST_F(model_merge_triangles, normalsComeFirstAndRotateWithTheModel)
 {
     SR3DsceneModel m = cubeModel();
     m.modelMatrix = CIwFMat::rotationY(float(M_PI / 2));
@@ -79,7 +79,7 @@ TEST_F(MergeTest, normalsComeFirstAndRotateWithTheModel)
     }
 }
 
-TEST_F(MergeTest, selectionRulesOverTheTree)
+TEST_F(model_merge_triangles, selectionRulesOverTheTree)
 {
     struct Case {
         const char* what;
@@ -107,7 +107,7 @@ TEST_F(MergeTest, selectionRulesOverTheTree)
     }
 }
 
-TEST_F(MergeTest, oneBedUsesPrintMatrixAtTheTopOnly)
+TEST_F(model_merge_triangles, oneBedUsesPrintMatrixAtTheTopOnly)
 {
     std::vector<SR3DsceneModel> parts { cubeModel({ 2, 0, 0 }) };
     parts[0].bedIndex = 7;  // children follow their top-level model
@@ -127,7 +127,7 @@ TEST_F(MergeTest, oneBedUsesPrintMatrixAtTheTopOnly)
         EXPECT_GE(out[i], 102.0f);
 }
 
-TEST_F(MergeTest, textLettersFollowTheTextModel)
+TEST_F(model_merge_triangles, textLettersFollowTheTextModel)
 {
     SR3DsceneModel text;
     text.modelType = SR3DsceneModel::TYPE_TEXT;
@@ -139,7 +139,7 @@ TEST_F(MergeTest, textLettersFollowTheTextModel)
         EXPECT_GE(f[i], 10.0f);
 }
 
-TEST_F(MergeTest, malformedMeshesFlattenOnlyTheirValidTriangles)
+TEST_F(model_merge_triangles, malformedMeshesFlattenOnlyTheirValidTriangles)
 {
     SR3Dmesh bad = pool.meshList[0];
     bad.indices[3] = 5000;  // the second triangle points past the vertices
@@ -152,7 +152,7 @@ TEST_F(MergeTest, malformedMeshesFlattenOnlyTheirValidTriangles)
     EXPECT_TRUE(flatten(m, true, true).empty());
 }
 
-TEST_F(MergeTest, indexedMergeOffsetsEachMesh)
+TEST_F(model_merge_triangles, indexedMergeOffsetsEachMesh)
 {
     SR3Dmesh welded = pool.meshList[0];
     welded.removeDuplicateVerts();
@@ -171,7 +171,7 @@ TEST_F(MergeTest, indexedMergeOffsetsEachMesh)
         EXPECT_EQ(indices[36 + k], indices[k] + 8);
 }
 
-TEST_F(MergeTest, createMeshesFromVertsSplitsAt65535Vertices)
+TEST_F(model_merge_triangles, createMeshesFromVertsSplitsAt65535Vertices)
 {
     std::vector<CIwFVec3> vertices;
     std::vector<uint32_t> indices;
@@ -194,7 +194,7 @@ TEST_F(MergeTest, createMeshesFromVertsSplitsAt65535Vertices)
     EXPECT_EQ(first.norms.size(), first.verts.size());
 }
 
-TEST_F(MergeTest, mergedSceneIsAClosedSolidForAdmesh)
+TEST_F(model_merge_triangles, mergedSceneIsAClosedSolidForAdmesh)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");

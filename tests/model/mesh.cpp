@@ -11,7 +11,7 @@
 using modeltest::cube;
 using modeltest::triangleList;
 
-TEST(MeshTest, defaultAndNamedConstruction)
+TEST(model_mesh, defaultAndNamedConstruction)
 {
     const SR3Dmesh mesh;
     EXPECT_EQ(mesh.primType, 4u);
@@ -33,7 +33,7 @@ TEST(MeshTest, defaultAndNamedConstruction)
     EXPECT_EQ(red.material.diffuse, 0xff0000ffu);
 }
 
-TEST(MeshTest, copiesAreDeepAndResetKeepsMaterial)
+TEST(model_mesh, copiesAreDeepAndResetKeepsMaterial)
 {
     SR3Dmesh a = cube({ 0, 0, 0 }, { 1, 1, 1 });
     a.material.ambient = 0xff00ff00;
@@ -51,7 +51,7 @@ TEST(MeshTest, copiesAreDeepAndResetKeepsMaterial)
     EXPECT_EQ(a.modelId, 42u);
 }
 
-TEST(MeshTest, calcNormalsFlatAndLastTriangleWins)
+TEST(model_mesh, calcNormalsFlatAndLastTriangleWins)
 {
     struct Case {
         std::vector<CIwFVec3> corners;
@@ -78,7 +78,7 @@ TEST(MeshTest, calcNormalsFlatAndLastTriangleWins)
     EXPECT_EQ(shared.norms[2], CIwFVec3(0, 0, 1));
 }
 
-TEST(MeshTest, calcNormalsCoversEveryVertexAndSkipsBadIndices)
+TEST(model_mesh, calcNormalsCoversEveryVertexAndSkipsBadIndices)
 {
     // Vertices beyond the index count still get a normal slot: drawing reads one per vertex.
     SR3Dmesh mesh;
@@ -96,7 +96,7 @@ TEST(MeshTest, calcNormalsCoversEveryVertexAndSkipsBadIndices)
     EXPECT_EQ(bad.norms[0], CIwFVec3(0, 0, 1));
 }
 
-TEST(MeshTest, validateMeshFindsEachFault)
+TEST(model_mesh, validateMeshFindsEachFault)
 {
     const SR3Dmesh good = cube({ 0, 0, 0 }, { 1, 1, 1 });
     ASSERT_EQ(validateMesh(good), MeshFault::None);
@@ -125,7 +125,7 @@ TEST(MeshTest, validateMeshFindsEachFault)
     }
 }
 
-TEST(MeshTest, poolAppendRefusesMalformedMeshesAndKeepsIndices)
+TEST(model_mesh, poolAppendRefusesMalformedMeshesAndKeepsIndices)
 {
     SR3DmeshPool pool;
     ASSERT_TRUE(pool.appendMesh(cube({ 0, 0, 0 }, { 1, 1, 1 })));
@@ -137,7 +137,7 @@ TEST(MeshTest, poolAppendRefusesMalformedMeshesAndKeepsIndices)
     EXPECT_EQ(pool.meshList[1].box.min.x, 2.0f);
 }
 
-TEST(MeshTest, poolMoveAppendHandsArraysOverAndLeavesARefusedMeshWhole)
+TEST(model_mesh, poolMoveAppendHandsArraysOverAndLeavesARefusedMeshWhole)
 {
     SR3DmeshPool pool;
     SR3Dmesh good = cube({ 0, 0, 0 }, { 1, 1, 1 });
@@ -157,7 +157,7 @@ TEST(MeshTest, poolMoveAppendHandsArraysOverAndLeavesARefusedMeshWhole)
     EXPECT_EQ(bad.verts.size(), vertCount);  // NOLINT(bugprone-use-after-move): refused meshes stay whole
 }
 
-TEST(MeshTest, removeDuplicateVertsWeldsACube)
+TEST(model_mesh, removeDuplicateVertsWeldsACube)
 {
     SR3Dmesh mesh = cube({ 0, 0, 0 }, { 1, 1, 1 });
     mesh.removeDuplicateVerts();
@@ -172,7 +172,7 @@ TEST(MeshTest, removeDuplicateVertsWeldsACube)
         EXPECT_EQ(mesh.verts[mesh.indices[k]], original.verts[k]);
 }
 
-TEST(MeshTest, invertedMeshReversesWindingAndMovesAlongNormals)
+TEST(model_mesh, invertedMeshReversesWindingAndMovesAlongNormals)
 {
     const SR3Dmesh tri = triangleList({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } });
     const SR3Dmesh inverted = tri.invertedMesh(2.0f);

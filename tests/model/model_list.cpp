@@ -5,7 +5,7 @@
 
 namespace {
 
-class ModelListTest : public ::testing::Test {
+class model_model_list : public ::testing::Test {
 protected:
     void SetUp() override { pool.appendMesh(modeltest::cube({ -1, 0, -1 }, { 1, 2, 1 })); }
 
@@ -30,7 +30,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ModelListTest, purgeKeepsModelsBeforeTheFirstPosition)
+TEST_F(model_model_list, purgeKeepsModelsBeforeTheFirstPosition)
 {
     flags({ 1, 0, 1, 0, 1 });
     list.purgeSceneModels(2);
@@ -42,7 +42,7 @@ TEST_F(ModelListTest, purgeKeepsModelsBeforeTheFirstPosition)
     EXPECT_EQ(list.models.size(), 3u);
 }
 
-TEST_F(ModelListTest, countsAndSelectionQueries)
+TEST_F(model_model_list, countsAndSelectionQueries)
 {
     add(0);
     add(1, SR3DsceneModel::TYPE_TEXT);
@@ -71,7 +71,7 @@ TEST_F(ModelListTest, countsAndSelectionQueries)
     EXPECT_EQ(list.getSelectedModel(), -1);
 }
 
-TEST_F(ModelListTest, selectedCountBoxIsLocalForOneModel)
+TEST_F(model_model_list, selectedCountBoxIsLocalForOneModel)
 {
     add(10);
     add(20);
@@ -87,7 +87,7 @@ TEST_F(ModelListTest, selectedCountBoxIsLocalForOneModel)
     EXPECT_EQ(b.max.x, 21.0f);
 }
 
-TEST_F(ModelListTest, selectionChangesRespectHiddenAndDeleted)
+TEST_F(model_model_list, selectionChangesRespectHiddenAndDeleted)
 {
     add(0);
     add(1);
@@ -105,7 +105,7 @@ TEST_F(ModelListTest, selectionChangesRespectHiddenAndDeleted)
     EXPECT_EQ(list.getSelectedCount(), 0u);
 }
 
-TEST_F(ModelListTest, rubberBandSelectsWholeModelsAndCountsTested)
+TEST_F(model_model_list, rubberBandSelectsWholeModelsAndCountsTested)
 {
     add(0);
     add(30);
@@ -128,7 +128,7 @@ TEST_F(ModelListTest, rubberBandSelectsWholeModelsAndCountsTested)
     EXPECT_TRUE(list.models[2].selected);
 }
 
-TEST_F(ModelListTest, appendGrowsByTheUntranslatedBoxAndBoundsAgree)
+TEST_F(model_model_list, appendGrowsByTheUntranslatedBoxAndBoundsAgree)
 {
     add(100);
     EXPECT_EQ(list.box.min.x, -1.0f);
@@ -145,7 +145,7 @@ TEST_F(ModelListTest, appendGrowsByTheUntranslatedBoxAndBoundsAgree)
     EXPECT_EQ(empty.hitpointTop({ 1, 2, 3 }, &pool, empty.modelMatrix).y, -10000.0f);
 }
 
-TEST_F(ModelListTest, replaceModelKeepsTheSlotPlacement)
+TEST_F(model_model_list, replaceModelKeepsTheSlotPlacement)
 {
     add(5);
     add(6);
@@ -159,7 +159,7 @@ TEST_F(ModelListTest, replaceModelKeepsTheSlotPlacement)
     EXPECT_TRUE(list.findModel(0));
 }
 
-TEST_F(ModelListTest, pickingColoursNameModels)
+TEST_F(model_model_list, pickingColoursNameModels)
 {
     EXPECT_EQ(SR3DsceneModelGroup::pickingColour(0), 0xff000100u);
     EXPECT_EQ(SR3DsceneModelGroup::pickingColour(2), 0xff000102u);

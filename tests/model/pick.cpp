@@ -15,7 +15,7 @@ struct Pick {
 
 }  // namespace
 
-TEST(PickTest, picksTheTriangleUnderThePoint)
+TEST(model_pick, picksTheTriangleUnderThePoint)
 {
     // Two triangles of a square; screen x = -800 * x / -10 = 80 x.
     SR3Dmesh mesh = modeltest::square(0, 0, 1, 1);
@@ -30,7 +30,7 @@ TEST(PickTest, picksTheTriangleUnderThePoint)
     EXPECT_EQ(other.touch.firstVertex, 3);
 }
 
-TEST(PickTest, sharedEdgeGoesToTheFirstTriangleAndMissesLeaveRecord)
+TEST(model_pick, sharedEdgeGoesToTheFirstTriangleAndMissesLeaveRecord)
 {
     SR3Dmesh mesh = modeltest::square(0, 0, 1, 1);
     Pick pick;
@@ -43,7 +43,7 @@ TEST(PickTest, sharedEdgeGoesToTheFirstTriangleAndMissesLeaveRecord)
     EXPECT_EQ(miss.touch.depth, -1e20f);
 }
 
-TEST(PickTest, nearerMeshWinsAndNormalFacesTheViewer)
+TEST(model_pick, nearerMeshWinsAndNormalFacesTheViewer)
 {
     SR3Dmesh far = modeltest::square(-1, -1, 1, 1, 0.0f);
     // Clockwise as seen from the camera: its geometric normal points away.

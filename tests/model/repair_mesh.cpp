@@ -23,7 +23,7 @@ std::vector<float> tetrahedron()
 
 }  // namespace
 
-TEST(RepairMesh, weldSnapsTowardsZeroOntoTheGrid)
+TEST(model_repair_mesh, weldSnapsTowardsZeroOntoTheGrid)
 {
     struct Case {
         float a, b;
@@ -53,7 +53,7 @@ TEST(RepairMesh, weldSnapsTowardsZeroOntoTheGrid)
     }
 }
 
-TEST(RepairMesh, exactWeldKeepsNearbyCornersApartAndNeverMatchesNaN)
+TEST(model_repair_mesh, exactWeldKeepsNearbyCornersApartAndNeverMatchesNaN)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<CIwFVec3> vertices;
@@ -66,7 +66,7 @@ TEST(RepairMesh, exactWeldKeepsNearbyCornersApartAndNeverMatchesNaN)
     EXPECT_EQ(vertices[1].x, 1.00001f);
 }
 
-TEST(RepairMesh, edgeTableCountsOpenAndSharedEdges)
+TEST(model_repair_mesh, edgeTableCountsOpenAndSharedEdges)
 {
     struct Case {
         const char* name;
@@ -96,7 +96,7 @@ TEST(RepairMesh, edgeTableCountsOpenAndSharedEdges)
     }
 }
 
-TEST(RepairMesh, edgeEntriesHoldTriangleAndCornerPositionsInSideOrder)
+TEST(model_repair_mesh, edgeEntriesHoldTriangleAndCornerPositionsInSideOrder)
 {
     std::vector<uint32_t> indices { 0, 1, 2, 2, 1, 3 };
     Edges edges;
@@ -107,7 +107,7 @@ TEST(RepairMesh, edgeEntriesHoldTriangleAndCornerPositionsInSideOrder)
     EXPECT_EQ(edges, expected);
 }
 
-TEST(RepairMesh, tetrahedronSoupWeldsClosed)
+TEST(model_repair_mesh, tetrahedronSoupWeldsClosed)
 {
     std::vector<float> vertices;
     std::vector<uint32_t> indices;
@@ -122,7 +122,7 @@ TEST(RepairMesh, tetrahedronSoupWeldsClosed)
         EXPECT_EQ(entry.size(), 6u);
 }
 
-TEST(RepairMesh, degenerateTrianglesAreDroppedAndEmptyInputGivesNothing)
+TEST(model_repair_mesh, degenerateTrianglesAreDroppedAndEmptyInputGivesNothing)
 {
     std::vector<uint32_t> kept { 1, 2, 3 };
     SR3DrepairMesh::removeDegenerateTriangles({ 5, 5, 7, 5, 6, 7, 7, 6, 7, 6, 7, 7, 8, 8, 8 }, kept);
@@ -135,7 +135,7 @@ TEST(RepairMesh, degenerateTrianglesAreDroppedAndEmptyInputGivesNothing)
     EXPECT_TRUE(indices.empty());
 }
 
-TEST(RepairMesh, fixSharedEdgesOnlyFillsAnEmptyTable)
+TEST(model_repair_mesh, fixSharedEdgesOnlyFillsAnEmptyTable)
 {
     std::vector<float> vertices;
     std::vector<uint32_t> indices { 0, 1, 2 };

@@ -8,7 +8,7 @@
 
 namespace {
 
-class SceneModelTest : public ::testing::Test {
+class model_scene_model : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -41,7 +41,7 @@ struct CountingDisplay : SR3DsceneModelDisplayObject {
 
 }  // namespace
 
-TEST_F(SceneModelTest, meshModelTakesMeshBoxAndMaterial)
+TEST_F(model_scene_model, meshModelTakesMeshBoxAndMaterial)
 {
     pool.meshList[0].material.ambient = 0xff123456;
     const SR3DsceneModel m(0, &pool);
@@ -57,7 +57,7 @@ TEST_F(SceneModelTest, meshModelTakesMeshBoxAndMaterial)
     EXPECT_EQ(none.box.min.x, 1e8f);
 }
 
-TEST_F(SceneModelTest, calcBoundsUsesCachedBoxWithoutPool)
+TEST_F(model_scene_model, calcBoundsUsesCachedBoxWithoutPool)
 {
     SR3DsceneModel m = meshModel(0);
     pool.meshList[0].box.max = { 5, 5, 5 };
@@ -67,7 +67,7 @@ TEST_F(SceneModelTest, calcBoundsUsesCachedBoxWithoutPool)
     EXPECT_EQ(m.box.max.x, 5.0f);
 }
 
-TEST_F(SceneModelTest, groupBoundsIncludeHiddenChildrenUnderGroupMatrix)
+TEST_F(model_scene_model, groupBoundsIncludeHiddenChildrenUnderGroupMatrix)
 {
     std::vector<SR3DsceneModel> parts { meshModel(0, { 10, 0, 0 }), meshModel(1, { -5, 0, 0 }) };
     parts[0].selected = 1;
@@ -94,7 +94,7 @@ TEST_F(SceneModelTest, groupBoundsIncludeHiddenChildrenUnderGroupMatrix)
     EXPECT_GT(fromList.box.min.x, fromList.box.max.x);  // left for the caller
 }
 
-TEST_F(SceneModelTest, copiesShareDisplayObjectAndKeepSnapIds)
+TEST_F(model_scene_model, copiesShareDisplayObjectAndKeepSnapIds)
 {
     SR3DsceneModel m = meshModel(0);
     auto display = std::make_shared<CountingDisplay>();
@@ -113,7 +113,7 @@ TEST_F(SceneModelTest, copiesShareDisplayObjectAndKeepSnapIds)
     EXPECT_EQ(m.snapPoints.size(), 1u);
 }
 
-TEST_F(SceneModelTest, findSnapPointsReportsTheChildHoldingIt)
+TEST_F(model_scene_model, findSnapPointsReportsTheChildHoldingIt)
 {
     SR3DsceneModel grandchild = meshModel(0);
     snapPoint p;
@@ -137,7 +137,7 @@ TEST_F(SceneModelTest, findSnapPointsReportsTheChildHoldingIt)
     EXPECT_EQ(group.findSnapPoints(missing, model, point), -1);
 }
 
-TEST_F(SceneModelTest, uniqueModelsAndMeshRemoval)
+TEST_F(model_scene_model, uniqueModelsAndMeshRemoval)
 {
     std::vector<SR3DsceneModel> parts { meshModel(0), meshModel(1) };
     SR3DsceneModel group;
@@ -162,7 +162,7 @@ TEST_F(SceneModelTest, uniqueModelsAndMeshRemoval)
     EXPECT_TRUE(first.deleted && !first.selected);
 }
 
-TEST_F(SceneModelTest, transformEdgeCases)
+TEST_F(model_scene_model, transformEdgeCases)
 {
     SR3DsceneModel m = meshModel(0, { 0, 5, 0 });
     m.floor();
@@ -193,7 +193,7 @@ TEST_F(SceneModelTest, transformEdgeCases)
     EXPECT_EQ(moved.modelMatrix, m2);
 }
 
-TEST_F(SceneModelTest, selectedBoxAndRadiusQueries)
+TEST_F(model_scene_model, selectedBoxAndRadiusQueries)
 {
     SR3DsceneModel m = meshModel(1, { 3, 0, 0 });
     CIwFMat identity;
@@ -217,7 +217,7 @@ TEST_F(SceneModelTest, selectedBoxAndRadiusQueries)
     expectBox(exact, { 3, 0, 0 }, { 5, 2, 2 });
 }
 
-TEST_F(SceneModelTest, modelFlagsMapOnePlace)
+TEST_F(model_scene_model, modelFlagsMapOnePlace)
 {
     SR3DsceneModel m;
     ModelFlags::setConnector(m, true);
@@ -231,7 +231,7 @@ TEST_F(SceneModelTest, modelFlagsMapOnePlace)
     EXPECT_FALSE(m.weldedGroup);
 }
 
-TEST_F(SceneModelTest, boxesFromMeshesLeaveEveryChildInItsGroupsSpace)
+TEST_F(model_scene_model, boxesFromMeshesLeaveEveryChildInItsGroupsSpace)
 {
     SR3DsceneModel inner;
     inner.modelType = SR3DsceneModel::TYPE_GROUP;

@@ -15,7 +15,7 @@ SR3DdirectionVector brushAt(CIwFVec3 origin, CIwFVec3 direction)
 
 }  // namespace
 
-TEST(SculptTest, magnetFallOffAndRadiusEdge)
+TEST(model_sculpt, magnetFallOffAndRadiusEdge)
 {
     SR3Dmesh mesh = modeltest::triangleList({ { 0, 0, 0 }, { 2, 0, 0 }, { 0, 1, 0 } });
     CIwFMat identity;
@@ -32,7 +32,7 @@ TEST(SculptTest, magnetFallOffAndRadiusEdge)
     EXPECT_EQ(saved[0], CIwFVec3(0, 0, 0));
 }
 
-TEST(SculptTest, magnetStrokeThenSwapUndoRedoRoundTrip)
+TEST(model_sculpt, magnetStrokeThenSwapUndoRedoRoundTrip)
 {
     const SR3Dmesh original = modeltest::cube({ -1, -1, -1 }, { 1, 1, 1 });
     SR3Dmesh mesh = original;
@@ -61,7 +61,7 @@ TEST(SculptTest, magnetStrokeThenSwapUndoRedoRoundTrip)
     EXPECT_EQ(mesh.norms, original.norms);
 }
 
-TEST(SculptTest, magnetOutsideRadiusStillRecomputesNormals)
+TEST(model_sculpt, magnetOutsideRadiusStillRecomputesNormals)
 {
     SR3Dmesh mesh = modeltest::triangleList({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } });
     mesh.norms.assign(3, CIwFVec3(9, 9, 9));

@@ -7,7 +7,7 @@
 
 namespace {
 
-class SelectionEditTest : public ::testing::Test {
+class model_selection_edit : public ::testing::Test {
 protected:
     void SetUp() override { pool.appendMesh(modeltest::cube({ -1, 0, -1 }, { 1, 2, 1 })); }
 
@@ -38,7 +38,7 @@ void expectNear(CIwFVec3 a, CIwFVec3 b, float tolerance = 1e-5f)
 
 }  // namespace
 
-TEST_F(SelectionEditTest, softDeleteFillsTheRemovedListOnlyWithNewlyDeletedModels)
+TEST_F(model_selection_edit, softDeleteFillsTheRemovedListOnlyWithNewlyDeletedModels)
 {
     add({ 0, 0, 0 });
     add({ 5, 0, 0 }, false);
@@ -60,7 +60,7 @@ TEST_F(SelectionEditTest, softDeleteFillsTheRemovedListOnlyWithNewlyDeletedModel
     EXPECT_FALSE(model(0).selected);
 }
 
-TEST_F(SelectionEditTest, purgeRemovesSelectedLiveModelsAndKeepsOrder)
+TEST_F(model_selection_edit, purgeRemovesSelectedLiveModelsAndKeepsOrder)
 {
     for (float x : { 0.0f, 1.0f, 2.0f, 3.0f })
         add({ x, 0, 0 }, x != 1.0f && x != 3.0f);
@@ -72,7 +72,7 @@ TEST_F(SelectionEditTest, purgeRemovesSelectedLiveModelsAndKeepsOrder)
     EXPECT_EQ(position(2).x, 3.0f);
 }
 
-TEST_F(SelectionEditTest, copyMakesOwnMeshesAndPasteSharesThemWithTheClipboard)
+TEST_F(model_selection_edit, copyMakesOwnMeshesAndPasteSharesThemWithTheClipboard)
 {
     add({ 1, 0, 0 });
     add({ 2, 0, 0 }, false);
@@ -105,7 +105,7 @@ TEST_F(SelectionEditTest, copyMakesOwnMeshesAndPasteSharesThemWithTheClipboard)
     EXPECT_EQ(pool.meshList.size(), meshesBefore + 1);
 }
 
-TEST_F(SelectionEditTest, duplicateAppendsSelectedCopiesWithNewMeshes)
+TEST_F(model_selection_edit, duplicateAppendsSelectedCopiesWithNewMeshes)
 {
     const int a = add({ 0, 0, 0 });
     add({ 3, 0, 0 }, false);
@@ -126,7 +126,7 @@ TEST_F(SelectionEditTest, duplicateAppendsSelectedCopiesWithNewMeshes)
     EXPECT_EQ(pool.meshList.size(), meshesBefore + 2);
 }
 
-TEST_F(SelectionEditTest, translateStaysWithinRangeOfThePoint)
+TEST_F(model_selection_edit, translateStaysWithinRangeOfThePoint)
 {
     struct Case {
         float delta;
@@ -144,7 +144,7 @@ TEST_F(SelectionEditTest, translateStaysWithinRangeOfThePoint)
     }
 }
 
-TEST_F(SelectionEditTest, centreSelectionMovesSelectionAndBoxBackByTheOffset)
+TEST_F(model_selection_edit, centreSelectionMovesSelectionAndBoxBackByTheOffset)
 {
     add({ 4, 5, 6 });
     add({ 0, 0, 0 }, false);
@@ -156,7 +156,7 @@ TEST_F(SelectionEditTest, centreSelectionMovesSelectionAndBoxBackByTheOffset)
     expectNear(list.box.min, before.min - CIwFVec3 { 1, 2, 3 });
 }
 
-TEST_F(SelectionEditTest, rotationAccumulatorsWrapOnce)
+TEST_F(model_selection_edit, rotationAccumulatorsWrapOnce)
 {
     add({ 0, 0, 0 });
     list.rotateSelectionsY(4.0f, { 0, 0, 0 });
@@ -170,7 +170,7 @@ TEST_F(SelectionEditTest, rotationAccumulatorsWrapOnce)
     EXPECT_EQ(list.pivot.y, list.box.min.y);
 }
 
-TEST_F(SelectionEditTest, rotateByIndexTurnsOnlyThatModel)
+TEST_F(model_selection_edit, rotateByIndexTurnsOnlyThatModel)
 {
     add({ 0, 0, 0 }, false);
     add({ 4, 0, 0 });
@@ -183,7 +183,7 @@ TEST_F(SelectionEditTest, rotateByIndexTurnsOnlyThatModel)
     EXPECT_EQ(list.box.min.x, box.min.x);
 }
 
-TEST_F(SelectionEditTest, absoluteRotationSetsTheAngleAboutOneAxis)
+TEST_F(model_selection_edit, absoluteRotationSetsTheAngleAboutOneAxis)
 {
     add({ 0, 0, 0 });
     CIwFMat turn = CIwFMat::rotationY(0.5f);
@@ -198,7 +198,7 @@ TEST_F(SelectionEditTest, absoluteRotationSetsTheAngleAboutOneAxis)
     expectNear(model(0).modelMatrix.GetRow(0), { 1, 0, 0 });
 }
 
-TEST_F(SelectionEditTest, composedTransformsActLocallyOrInTheScene)
+TEST_F(model_selection_edit, composedTransformsActLocallyOrInTheScene)
 {
     add({ 10, 0, 0 });
     CIwFMat quarter = CIwFMat::rotationY(1.5707964f);
@@ -211,7 +211,7 @@ TEST_F(SelectionEditTest, composedTransformsActLocallyOrInTheScene)
     EXPECT_NEAR(list.box.min.z, 9.0f, 1e-4f);
 }
 
-TEST_F(SelectionEditTest, mirrorReflectsThroughTheCentre)
+TEST_F(model_selection_edit, mirrorReflectsThroughTheCentre)
 {
     add({ 15, 0, 0 });
     list.mirrorSelections({ -1, 1, 1 }, { 10, 0, 0 });
@@ -220,7 +220,7 @@ TEST_F(SelectionEditTest, mirrorReflectsThroughTheCentre)
     EXPECT_FLOAT_EQ(list.box.max.x, 6.0f);
 }
 
-TEST_F(SelectionEditTest, scaleSingleModelAbsoluteOrSeveralRelative)
+TEST_F(model_selection_edit, scaleSingleModelAbsoluteOrSeveralRelative)
 {
     struct Case {
         const char* name;
@@ -253,7 +253,7 @@ TEST_F(SelectionEditTest, scaleSingleModelAbsoluteOrSeveralRelative)
     }
 }
 
-TEST_F(SelectionEditTest, singleModelScalesAboutAPointOfItsOwnSpace)
+TEST_F(model_selection_edit, singleModelScalesAboutAPointOfItsOwnSpace)
 {
     add({ 5, 0, 0 });
     list.scaleSelections({ 2, 1, 1 }, { 1, 0, 0 }, &pool, false);
@@ -262,7 +262,7 @@ TEST_F(SelectionEditTest, singleModelScalesAboutAPointOfItsOwnSpace)
     EXPECT_FLOAT_EQ(model(0).box.max.x, 6.0f);
 }
 
-TEST_F(SelectionEditTest, floorRestsTheLowestVertexAndSkipsModelsWithNothingToMeasure)
+TEST_F(model_selection_edit, floorRestsTheLowestVertexAndSkipsModelsWithNothingToMeasure)
 {
     const int low = add({ 0, -3, 0 });
     const int hidden = add({ 0, -3, 0 });
@@ -280,7 +280,7 @@ TEST_F(SelectionEditTest, floorRestsTheLowestVertexAndSkipsModelsWithNothingToMe
     EXPECT_FLOAT_EQ(position(group).y, 6.0f);
 }
 
-TEST_F(SelectionEditTest, coloursWalkGroupsAndStopWhenTheListRunsOut)
+TEST_F(model_selection_edit, coloursWalkGroupsAndStopWhenTheListRunsOut)
 {
     add({ 0, 0, 0 });
     add({ 2, 0, 0 });

@@ -61,7 +61,7 @@ float area(const LinearContour& c)
 
 }  // namespace
 
-TEST(ModelSlice, unitCubeGivesFourLayersOfOneSquareOutline)
+TEST(model_slice, unitCubeGivesFourLayersOfOneSquareOutline)
 {
     Soup cube = cubeSoup({ 0, 0, 0 }, { 1, 1, 1 });
     SR3Dslice slicer;
@@ -86,7 +86,7 @@ TEST(ModelSlice, unitCubeGivesFourLayersOfOneSquareOutline)
     }
 }
 
-TEST(ModelSlice, pyramidSectionsShrinkWithHeight)
+TEST(model_slice, pyramidSectionsShrinkWithHeight)
 {
     // The section areas checked against the solid's own geometry, not the slicer's: at height y the
     // square is 30 (2 - y) pixels a side, traced through pixel centres within a pixel.
@@ -100,7 +100,7 @@ TEST(ModelSlice, pyramidSectionsShrinkWithHeight)
     }
 }
 
-TEST(ModelSlice, separateCubesGiveOneOutlineEach)
+TEST(model_slice, separateCubesGiveOneOutlineEach)
 {
     Soup two = cubeSoup({ 0, 0, 0 }, { 1, 1, 1 });
     two.add(modeltest::cube({ 2, 0, 0.5f }, { 3, 1, 1.5f }));
@@ -113,7 +113,7 @@ TEST(ModelSlice, separateCubesGiveOneOutlineEach)
     }
 }
 
-TEST(ModelSlice, nothingToCutGivesNoLayers)
+TEST(model_slice, nothingToCutGivesNoLayers)
 {
     Soup cube = cubeSoup({ 0, 0, 0 }, { 1, 1, 1 });
     EXPECT_TRUE(rasterSlice(cube, 2.0f).empty());  // thicker than the mesh
@@ -139,7 +139,7 @@ TEST(ModelSlice, nothingToCutGivesNoLayers)
     EXPECT_TRUE(rasterSlice(huge, 0.25f).empty());
 }
 
-TEST(ModelSlice, meshReachingBelowTheBedIsCutFromZeroUp)
+TEST(model_slice, meshReachingBelowTheBedIsCutFromZeroUp)
 {
     // Layers count from y = 0: below it there is nothing to number, so the layers start at 0.
     Soup cube = cubeSoup({ 0, -0.5f, 0 }, { 1, 0.5f, 1 });
@@ -151,7 +151,7 @@ TEST(ModelSlice, meshReachingBelowTheBedIsCutFromZeroUp)
     }
 }
 
-TEST(ModelSlice, planeThroughTriangleCrossesOnlyStrictlyBetweenItsCorners)
+TEST(model_slice, planeThroughTriangleCrossesOnlyStrictlyBetweenItsCorners)
 {
     const CIwFVec3 a(0, 0, 0), b(4, 2, 0), c(0, 4, 8);
     CIwFVec2 p, q;
@@ -165,7 +165,7 @@ TEST(ModelSlice, planeThroughTriangleCrossesOnlyStrictlyBetweenItsCorners)
         EXPECT_FALSE(SR3Dslice::trislice(y, a, b, c, p, q)) << y;
 }
 
-TEST(ModelSlice, linesSetBothEndsAndOnePixelPerStep)
+TEST(model_slice, linesSetBothEndsAndOnePixelPerStep)
 {
     const struct {
         int x0, y0, x1, y1;
@@ -185,7 +185,7 @@ TEST(ModelSlice, linesSetBothEndsAndOnePixelPerStep)
     }
 }
 
-TEST(ModelSlice, seedTestNeedsARunNothingTouchesFromAbove)
+TEST(model_slice, seedTestNeedsARunNothingTouchesFromAbove)
 {
     SR3Dslice s;
     s.width = 10;
@@ -211,7 +211,7 @@ TEST(ModelSlice, seedTestNeedsARunNothingTouchesFromAbove)
     }
 }
 
-TEST(ModelSlice, smallRasterHelpers)
+TEST(model_slice, smallRasterHelpers)
 {
     SR3Dslice s;
     s.width = 5;
@@ -235,7 +235,7 @@ TEST(ModelSlice, smallRasterHelpers)
     EXPECT_FLOAT_EQ(SR3Dslice::angleBetweenTwoVectors(0, 0, -2, 0), 0.0f);
 }
 
-TEST(ModelSlice, fillPaintsInsideClosedOutlines)
+TEST(model_slice, fillPaintsInsideClosedOutlines)
 {
     // A 5 x 5 frame in a 7 x 7 raster: the 3 x 3 inside is filled, the outside not.
     std::vector<uint32_t> raster(49, 0);
@@ -253,7 +253,7 @@ TEST(ModelSlice, fillPaintsInsideClosedOutlines)
             EXPECT_EQ(raster[size_t(y * 7 + x)], 9u) << x << "," << y;
 }
 
-TEST(ModelSlice, edgeCrawlerStepsAlongLinePixelsToTheStart)
+TEST(model_slice, edgeCrawlerStepsAlongLinePixelsToTheStart)
 {
     SR3Dslice s;
     s.width = 6;
@@ -280,7 +280,7 @@ TEST(ModelSlice, edgeCrawlerStepsAlongLinePixelsToTheStart)
     EXPECT_TRUE(s.crawlLine(raster, x, y, right, contour));
 }
 
-TEST(ModelSlice, outlineLongerThanThePointStoreIsTracedWhole)
+TEST(model_slice, outlineLongerThanThePointStoreIsTracedWhole)
 {
     // A serpentine line of over half a million pixels: the tracer walks out along it and back,
     // twice the store's 532,845 positions.
@@ -313,7 +313,7 @@ TEST(ModelSlice, outlineLongerThanThePointStoreIsTracedWhole)
     EXPECT_EQ(std::count(raster.begin(), raster.end(), SR3Dslice::kLine), 0);
 }
 
-TEST(ModelSlice, geometricSlicerTracesSectionCellsInMeshUnits)
+TEST(model_slice, geometricSlicerTracesSectionCellsInMeshUnits)
 {
     Soup cube = cubeSoup({ 0, 0, 0 }, { 10, 10, 10 });
     std::vector<LinearPath> layers;
@@ -355,7 +355,7 @@ TEST(ModelSlice, geometricSlicerTracesSectionCellsInMeshUnits)
     EXPECT_TRUE(layers.empty());
 }
 
-TEST(ModelSlice, cleanMeshAndCellNodes)
+TEST(model_slice, cleanMeshAndCellNodes)
 {
     const std::vector<CIwFVec3> v { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 0 } };
     std::vector<int> idx { 0, 1, 2, 0, 1, 3, 1, 2, 3 };
@@ -374,7 +374,7 @@ TEST(ModelSlice, cleanMeshAndCellNodes)
     EXPECT_EQ(map[9], 2u);
 }
 
-TEST(ModelSlice, modelListSlicesTheModelsInsideThePrintArea)
+TEST(model_slice, modelListSlicesTheModelsInsideThePrintArea)
 {
     SR3DmeshPool pool;
     pool.appendMesh(modeltest::cube({ 0, 0, 0 }, { 1, 1, 1 }));

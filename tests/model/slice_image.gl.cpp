@@ -17,7 +17,7 @@
 
 namespace {
 
-class ModelSliceImage : public t3dtest::GlTest {};
+class model_slice_image : public t3dtest::GlTest {};
 
 // Runs in a fresh working folder and returns to the old one.
 class WorkingFolder {
@@ -40,7 +40,7 @@ uint32_t whiteness(SDL_Surface* s, int x, int y)
 
 }  // namespace
 
-TEST_F(ModelSliceImage, topViewOfTheListIsSavedTenPixelsAUnit)
+TEST_F(model_slice_image, topViewOfTheListIsSavedTenPixelsAUnit)
 {
     // An L of two boxes seen from above: 2 x 3 units and, beside it, 2 x 1 units; 1 unit high.
     SR3DmeshPool pool;

@@ -4,7 +4,7 @@
 
 #include "model/snapPoint.h"
 
-TEST(SnapPointTest, defaults)
+TEST(model_snap_point, defaults)
 {
     const snapPoint p;
     EXPECT_EQ(p.kind, 0);
@@ -22,7 +22,7 @@ TEST(SnapPointTest, defaults)
     EXPECT_EQ(p.markerScale, 1.0f);
 }
 
-TEST(SnapPointTest, uniqueIdsAre40LowerHexDigitsAndDiffer)
+TEST(model_snap_point, uniqueIdsAre40LowerHexDigitsAndDiffer)
 {
     snapPoint p;
     p.createUniqueID();
@@ -34,7 +34,7 @@ TEST(SnapPointTest, uniqueIdsAre40LowerHexDigitsAndDiffer)
     EXPECT_NE(first, p.uniqueId);
 }
 
-TEST(SnapPointTest, copyKeepsEveryFieldAndTheIds)
+TEST(model_snap_point, copyKeepsEveryFieldAndTheIds)
 {
     snapPoint p("#snap1", "lid", { 1, 2, 3 }, { 0, 0, 1 }, 0.75f, 0xff00ff00);
     p.partnerId = std::string(40, 'a');

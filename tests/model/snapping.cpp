@@ -35,7 +35,7 @@ void expectSameMatrix(const CIwFMat& a, const CIwFMat& b, float tolerance = 1e-4
     EXPECT_NEAR(a.t.z, b.t.z, tolerance);
 }
 
-class SnappingTest : public ::testing::Test {
+class model_snapping : public ::testing::Test {
 protected:
     void SetUp() override { pool.appendMesh(modeltest::cube({ 0, 0, 0 }, { 1, 1, 1 })); }
 
@@ -72,7 +72,7 @@ protected:
 
 }  // namespace
 
-TEST(SnapPairing, ruleTable)
+TEST(model_snapping_pairing, ruleTable)
 {
     enum { N = snapPoint::KIND_NONE, S = snapPoint::KIND_SNAP, W = snapPoint::KIND_WELD, B = snapPoint::KIND_BODY,
            U = snapPoint::KIND_UP };
@@ -110,7 +110,7 @@ TEST(SnapPairing, ruleTable)
     }
 }
 
-TEST_F(SnappingTest, dragPairsTheNearestCompatibleConnectorsAndMatesThem)
+TEST_F(model_snapping, dragPairsTheNearestCompatibleConnectorsAndMatesThem)
 {
     // The fixed connector faces +x, turned a quarter about z; the moving one faces +y.
     snapPoint fixedPoint = connector({ 0, 0.5f, 0 });
@@ -142,7 +142,7 @@ TEST_F(SnappingTest, dragPairsTheNearestCompatibleConnectorsAndMatesThem)
     expectSameMatrix(list.models[size_t(c)].modelMatrix, offsetOfC * list.models[size_t(a)].modelMatrix);
 }
 
-TEST_F(SnappingTest, farDifferentColouredOrSameSideConnectorsAreNotReported)
+TEST_F(model_snapping, farDifferentColouredOrSameSideConnectorsAreNotReported)
 {
     struct Case {
         const char* name;
@@ -174,7 +174,7 @@ TEST_F(SnappingTest, farDifferentColouredOrSameSideConnectorsAreNotReported)
     }
 }
 
-TEST_F(SnappingTest, touchingPairFillsTheSlotsWithoutDrawing)
+TEST_F(model_snapping, touchingPairFillsTheSlotsWithoutDrawing)
 {
     addGroup({ 0, 0, 0 }, { connector({}) }, true);
     addGroup({ 0.5f, 0, 0 }, { connector({}) }, false);
@@ -186,7 +186,7 @@ TEST_F(SnappingTest, touchingPairFillsTheSlotsWithoutDrawing)
     EXPECT_EQ(target.candidateModel, 1);
 }
 
-TEST_F(SnappingTest, ownConnectorsOfTopLevelMeshModelsAreNeitherDrawnNorGathered)
+TEST_F(model_snapping, ownConnectorsOfTopLevelMeshModelsAreNeitherDrawnNorGathered)
 {
     addGroup({ 0, 0, 0 }, { connector({}) }, true);
     SR3DsceneModel mesh(0, &pool);
@@ -206,7 +206,7 @@ TEST_F(SnappingTest, ownConnectorsOfTopLevelMeshModelsAreNeitherDrawnNorGathered
     EXPECT_EQ(target.uniqueId, parts[1].snapPoints[0].uniqueId);
 }
 
-TEST_F(SnappingTest, flippedPairMatesFacingEachOther)
+TEST_F(model_snapping, flippedPairMatesFacingEachOther)
 {
     snapPoint m = connector({ 0, 0, 0 });
     m.flip = true;
@@ -225,7 +225,7 @@ TEST_F(SnappingTest, flippedPairMatesFacingEachOther)
     EXPECT_NEAR(origin.x, 0.0f, 1e-5f);
 }
 
-TEST_F(SnappingTest, matingStopsWhenAConnectorIsGone)
+TEST_F(model_snapping, matingStopsWhenAConnectorIsGone)
 {
     addGroup({ 10, 0, 0 }, { connector({}) }, true);
     addGroup({ 0, 0, 0 }, { connector({}) }, false);
@@ -237,7 +237,7 @@ TEST_F(SnappingTest, matingStopsWhenAConnectorIsGone)
     EXPECT_TRUE(pointOf(0).partnerId.empty());
 }
 
-TEST_F(SnappingTest, setTransformsGrowsTheBoxWithoutEmptyingIt)
+TEST_F(model_snapping, setTransformsGrowsTheBoxWithoutEmptyingIt)
 {
     addGroup({ 0, 0, 0 }, {}, true);
     list.box.init();
@@ -254,7 +254,7 @@ TEST_F(SnappingTest, setTransformsGrowsTheBoxWithoutEmptyingIt)
     EXPECT_FLOAT_EQ(list.models[0].modelMatrix.m[0][0], 2.0f);
 }
 
-TEST_F(SnappingTest, pasteRelinksPairsInsideThePastedSetUnderFreshIds)
+TEST_F(model_snapping, pasteRelinksPairsInsideThePastedSetUnderFreshIds)
 {
     snapPoint pa = connector({}), pb = connector({ 1, 0, 0 }), outside = connector({ 2, 0, 0 });
     pa.partnerId = pb.uniqueId;
@@ -285,7 +285,7 @@ TEST_F(SnappingTest, pasteRelinksPairsInsideThePastedSetUnderFreshIds)
     EXPECT_EQ(list.models[3].children[0].snapPoints[0].uniqueId, childPoint.uniqueId);
 }
 
-TEST_F(SnappingTest, regenerationOverEveryModelSkipsHiddenOnes)
+TEST_F(model_snapping, regenerationOverEveryModelSkipsHiddenOnes)
 {
     addGroup({}, { connector({}) }, false);
     addGroup({}, { connector({}) }, false);
@@ -297,7 +297,7 @@ TEST_F(SnappingTest, regenerationOverEveryModelSkipsHiddenOnes)
     EXPECT_EQ(pointOf(1).uniqueId, hidden);
 }
 
-TEST_F(SnappingTest, lookupsFindTheDirectOwnerAmongShownModels)
+TEST_F(model_snapping, lookupsFindTheDirectOwnerAmongShownModels)
 {
     addGroup({}, {}, false);
     addGroup({}, {}, true);
@@ -322,7 +322,7 @@ TEST_F(SnappingTest, lookupsFindTheDirectOwnerAmongShownModels)
     EXPECT_EQ(list.findSnapPoint(inChild.uniqueId), nullptr);
 }
 
-TEST_F(SnappingTest, touchDetachesOneSideAndSelectsAttachedChains)
+TEST_F(model_snapping, touchDetachesOneSideAndSelectsAttachedChains)
 {
     snapPoint aBody = connector({}, snapPoint::KIND_BODY);
     snapPoint bOn = connector({}), bBody = connector({ 1, 0, 0 }, snapPoint::KIND_BODY), cOn = connector({});
@@ -359,7 +359,7 @@ TEST_F(SnappingTest, touchDetachesOneSideAndSelectsAttachedChains)
     list.clearAttachedSnaps(99);
 }
 
-TEST_F(SnappingTest, childToParentPlacementAndWeldUndoFlags)
+TEST_F(model_snapping, childToParentPlacementAndWeldUndoFlags)
 {
     SR3DsceneModel child;
     child.modelMatrix = CIwFMat::rotationY(1.5707964f) * CIwFMat::translation({ 50, 0, 0 });
@@ -383,7 +383,7 @@ TEST_F(SnappingTest, childToParentPlacementAndWeldUndoFlags)
     list.undoSnapWeld(-1, 7, 2, true);
 }
 
-TEST_F(SnappingTest, connectorsNearThePointerPairFromFurtherAway)
+TEST_F(model_snapping, connectorsNearThePointerPairFromFurtherAway)
 {
     addGroup({ 0, 0, 0 }, { connector({}) }, true);
     addGroup({ 300, 0, 0 }, { connector({}) }, false);

@@ -12,7 +12,7 @@ namespace {
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kCollection = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
-class TextTest : public ::testing::Test {
+class model_text : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -34,7 +34,7 @@ float height(const bbox3d& b) { return b.max.y - b.min.y; }
 
 }  // namespace
 
-TEST_F(TextTest, abcGivesThreeLettersThreeHighAndCentred)
+TEST_F(model_text, abcGivesThreeLettersThreeHighAndCentred)
 {
     const SR3Dtext t = make("abc", 0);
     ASSERT_EQ(t.letters.size(), 3u);
@@ -56,7 +56,7 @@ TEST_F(TextTest, abcGivesThreeLettersThreeHighAndCentred)
     EXPECT_LT(t.box.max.x - t.box.min.x, 40.0f);
 }
 
-TEST_F(TextTest, lineAlignmentMovesTheNarrowerLine)
+TEST_F(model_text, lineAlignmentMovesTheNarrowerLine)
 {
     struct Case {
         unsigned alignment;
@@ -77,7 +77,7 @@ TEST_F(TextTest, lineAlignmentMovesTheNarrowerLine)
     EXPECT_GT(left.letters[1].box.min.z, left.letters[0].box.min.z + 10.0f);
 }
 
-TEST_F(TextTest, emptyAndBlankTextsHaveNoLetters)
+TEST_F(model_text, emptyAndBlankTextsHaveNoLetters)
 {
     for (const char* s : { "", "   ", "\n\n" }) {
         const SR3Dtext t = make(s, 0);
@@ -86,7 +86,7 @@ TEST_F(TextTest, emptyAndBlankTextsHaveNoLetters)
     }
 }
 
-TEST_F(TextTest, missingFontFallsBackToTheDefault)
+TEST_F(model_text, missingFontFallsBackToTheDefault)
 {
     std::string font = "/nonexistent/font.ttf";
     FontOutline outline;
@@ -100,7 +100,7 @@ TEST_F(TextTest, missingFontFallsBackToTheDefault)
     EXPECT_EQ(fallback.letters[0].verts, t.letters[0].verts);
 }
 
-TEST_F(TextTest, noFaceAtAllGivesNoLettersInsteadOfACrash)
+TEST_F(model_text, noFaceAtAllGivesNoLettersInsteadOfACrash)
 {
     DefaultFont::setPath("/nonexistent/default.ttf");
     SR3Dtext t;
@@ -112,7 +112,7 @@ TEST_F(TextTest, noFaceAtAllGivesNoLettersInsteadOfACrash)
     EXPECT_TRUE(outline.GetCharOutline(25, 'a', pen, newLine).contours.empty());
 }
 
-TEST_F(TextTest, faceIndexSuffixOpensAFaceOfACollection)
+TEST_F(model_text, faceIndexSuffixOpensAFaceOfACollection)
 {
     if (!std::filesystem::exists(kCollection))
         GTEST_SKIP() << "no font collection installed (fonts-noto-cjk)";
@@ -126,7 +126,7 @@ TEST_F(TextTest, faceIndexSuffixOpensAFaceOfACollection)
     EXPECT_EQ(missingFace, kDejaVu);
 }
 
-TEST_F(TextTest, lineFeedMovesThePenToTheNextLine)
+TEST_F(model_text, lineFeedMovesThePenToTheNextLine)
 {
     std::string font = kDejaVu;
     FontOutline outline;
@@ -142,7 +142,7 @@ TEST_F(TextTest, lineFeedMovesThePenToTheNextLine)
     EXPECT_GT(pen.y, 10.0f);
 }
 
-TEST_F(TextTest, textModelHasAWeldConnectorAtItsBottomCentre)
+TEST_F(model_text, textModelHasAWeldConnectorAtItsBottomCentre)
 {
     SR3DsceneModel model;
     ASSERT_TRUE(model.createText("Hi", "DejaVu Sans", "DejaVuSans.ttf", kDejaVu, 1, 0xff00ff00, 7));
@@ -165,7 +165,7 @@ TEST_F(TextTest, textModelHasAWeldConnectorAtItsBottomCentre)
     EXPECT_EQ(model.box.max.y, 3.0f);
 }
 
-TEST(TextDecodeTest, boundedUtf8Decoding)
+TEST(model_text_decode, boundedUtf8Decoding)
 {
     struct Case {
         std::string bytes;

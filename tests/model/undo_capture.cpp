@@ -15,7 +15,7 @@ struct Overlay : SR3DsceneModelDisplayObject {
     }
 };
 
-class UndoCaptureTest : public ::testing::Test {
+class model_undo_capture : public ::testing::Test {
 protected:
     void SetUp() override { pool.appendMesh(modeltest::cube({ 0, 0, 0 }, { 1, 1, 1 })); }
 
@@ -51,7 +51,7 @@ protected:
 
 }  // namespace
 
-TEST_F(UndoCaptureTest, selectionBitsLeaveOverlaysOutAndRestoreByPosition)
+TEST_F(model_undo_capture, selectionBitsLeaveOverlaysOutAndRestoreByPosition)
 {
     addModels(4);
     select({ 0, 1, 2 });
@@ -66,7 +66,7 @@ TEST_F(UndoCaptureTest, selectionBitsLeaveOverlaysOutAndRestoreByPosition)
     EXPECT_EQ(flags(), (std::vector<Flags> { { false, false }, { true, false }, { false, false }, { false, false } }));
 }
 
-TEST_F(UndoCaptureTest, groupingFlagsFlipSourcesAndTheAppendedGroup)
+TEST_F(model_undo_capture, groupingFlagsFlipSourcesAndTheAppendedGroup)
 {
     addModels(4);
     for (SR3DsceneModel& m : list.models)
@@ -83,7 +83,7 @@ TEST_F(UndoCaptureTest, groupingFlagsFlipSourcesAndTheAppendedGroup)
     EXPECT_EQ(flags(), (std::vector<Flags>(4, { true, false })));
 }
 
-TEST_F(UndoCaptureTest, ungroupAndDeleteFlags)
+TEST_F(model_undo_capture, ungroupAndDeleteFlags)
 {
     addModels(4);
     std::vector<bool> group { true };
@@ -100,7 +100,7 @@ TEST_F(UndoCaptureTest, ungroupAndDeleteFlags)
     EXPECT_FALSE(list.models[0].deleted || list.models[2].deleted);
 }
 
-TEST_F(UndoCaptureTest, matricesAreCapturedAndRestoredInSelectionOrder)
+TEST_F(model_undo_capture, matricesAreCapturedAndRestoredInSelectionOrder)
 {
     addModels(4);
     select({ 1, 3 });
@@ -135,7 +135,7 @@ TEST_F(UndoCaptureTest, matricesAreCapturedAndRestoredInSelectionOrder)
     EXPECT_EQ(list.models[3].modelMatrix.t.y, 5.0f);
 }
 
-TEST_F(UndoCaptureTest, untranslateRestoresOnlyTheTranslationRow)
+TEST_F(model_undo_capture, untranslateRestoresOnlyTheTranslationRow)
 {
     addModels(2);
     select({ 0, 1 });
@@ -153,7 +153,7 @@ TEST_F(UndoCaptureTest, untranslateRestoresOnlyTheTranslationRow)
     EXPECT_NEAR(list.box.min.y, -1.0f, 1e-6f);
 }
 
-TEST_F(UndoCaptureTest, materialsOfMeshModelsOnlyRoundTripThroughGroups)
+TEST_F(model_undo_capture, materialsOfMeshModelsOnlyRoundTripThroughGroups)
 {
     addModels(3);
     list.models[0].material.ambient = 0xff000001;
@@ -183,7 +183,7 @@ TEST_F(UndoCaptureTest, materialsOfMeshModelsOnlyRoundTripThroughGroups)
     EXPECT_EQ(list.models[2].material.ambient, 0xffffffffu);  // text keeps its own
 }
 
-TEST_F(UndoCaptureTest, everyTransformOfTheSelectionIsUndoneByItsCapturedMatrices)
+TEST_F(model_undo_capture, everyTransformOfTheSelectionIsUndoneByItsCapturedMatrices)
 {
     using Edit = std::function<void(SR3DsceneModelGroup&, SR3DmeshPool&)>;
     const std::pair<const char*, Edit> edits[] = {
@@ -218,7 +218,7 @@ TEST_F(UndoCaptureTest, everyTransformOfTheSelectionIsUndoneByItsCapturedMatrice
     }
 }
 
-TEST_F(UndoCaptureTest, deletePasteAndColourChangesAreUndoneByFlagsAndMaterials)
+TEST_F(model_undo_capture, deletePasteAndColourChangesAreUndoneByFlagsAndMaterials)
 {
     addModels(3);
     select({ 1, 2 });

@@ -11,7 +11,7 @@
 using t3dtest::IsolatedHome;
 using t3dtest::ScopedEnv;
 
-TEST(PlatformFolders, defaultsLieBelowTheHomeFolder)
+TEST(platform_folders, defaultsLieBelowTheHomeFolder)
 {
     IsolatedHome home;
     EXPECT_EQ(platform::homeFolder(), home.home());
@@ -21,7 +21,7 @@ TEST(PlatformFolders, defaultsLieBelowTheHomeFolder)
     EXPECT_EQ(platform::userFontsFolder(), home.home() + "/.local/share/fonts");
 }
 
-TEST(PlatformFolders, xdgVariablesWinWhenAbsolute)
+TEST(platform_folders, xdgVariablesWinWhenAbsolute)
 {
     struct Case {
         const char* variable;
@@ -49,7 +49,7 @@ TEST(PlatformFolders, xdgVariablesWinWhenAbsolute)
     }
 }
 
-TEST(PlatformFolders, homeFallsBackToThePasswordDatabase)
+TEST(platform_folders, homeFallsBackToThePasswordDatabase)
 {
     ScopedEnv env;
     env.unset("HOME");
@@ -63,7 +63,7 @@ TEST(PlatformFolders, homeFallsBackToThePasswordDatabase)
     EXPECT_EQ(platform::homeFolder(), expected);
 }
 
-TEST(PlatformFolders, documentsFolderComesFromUserDirs)
+TEST(platform_folders, documentsFolderComesFromUserDirs)
 {
     struct Case {
         const char* line;

@@ -48,7 +48,7 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new TestFonts
 
 }  // namespace
 
-TEST(PlatformFontCatalog, listsEveryFaceOfTheConfiguredFolder)
+TEST(platform_font_catalog, listsEveryFaceOfTheConfiguredFolder)
 {
     if (!std::filesystem::exists(kNotoCjk))
         GTEST_SKIP() << "fonts-noto-cjk is not installed";
@@ -67,7 +67,7 @@ TEST(PlatformFontCatalog, listsEveryFaceOfTheConfiguredFolder)
     EXPECT_EQ(find("DejaVu Serif"), faces.end()) << "a machine font leaked into the test list";
 }
 
-TEST(PlatformFontCatalog, findsByFullNameOrFamilyButNeverAFallback)
+TEST(platform_font_catalog, findsByFullNameOrFamilyButNeverAFallback)
 {
     struct Case {
         const char* name;

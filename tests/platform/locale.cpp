@@ -32,7 +32,7 @@ private:
 
 // Only the C locales are installed on the test machines, so "C.utf8" stands for the user's
 // language: what matters is which category ends up with which name.
-TEST(PlatformLocale, numbersStayCWhileOtherCategoriesFollowTheUser)
+TEST(platform_locale, numbersStayCWhileOtherCategoriesFollowTheUser)
 {
     for (const char* variable : { "LANG", "LC_ALL" }) {
         SCOPED_TRACE(variable);

@@ -41,7 +41,7 @@ private:
 
 }  // namespace
 
-TEST(PlatformOpenUrl, onlyWebFileAndMailLinksAreOpenable)
+TEST(platform_open_url, onlyWebFileAndMailLinksAreOpenable)
 {
     const std::pair<const char*, bool> cases[] = {
         { "https://example.com/", true }, { "HTTP://example.com", true }, { "file:///tmp/a%20b.pdf", true },
@@ -53,7 +53,7 @@ TEST(PlatformOpenUrl, onlyWebFileAndMailLinksAreOpenable)
         EXPECT_EQ(platform::isOpenableUrl(url), openable) << url;
 }
 
-TEST(PlatformOpenUrl, passesTheUrlAsOneArgumentWithoutAShell)
+TEST(platform_open_url, passesTheUrlAsOneArgumentWithoutAShell)
 {
     FakeXdgOpen fake;
     const std::string url = "https://example.com/a b?x=1&y=$(touch pwned);'\"`id`";
@@ -61,7 +61,7 @@ TEST(PlatformOpenUrl, passesTheUrlAsOneArgumentWithoutAShell)
     EXPECT_EQ(fake.record(), "1\n" + url + "\n");
 }
 
-TEST(PlatformOpenUrl, refusedUrlsStartNothing)
+TEST(platform_open_url, refusedUrlsStartNothing)
 {
     FakeXdgOpen fake;
     EXPECT_FALSE(platform::openUrl("javascript:alert(1)"));

@@ -29,7 +29,7 @@ bool startsWith(const std::string& text, const std::string& prefix)
 
 }  // namespace
 
-TEST(AgentLink, emptyCommandAnswersAtOnceWithoutConnecting)
+TEST(printing_agent_link, emptyCommandAnswersAtOnceWithoutConnecting)
 {
     AgentEnvironment agent;
     ASSERT_TRUE(agent.start());
@@ -42,7 +42,7 @@ TEST(AgentLink, emptyCommandAnswersAtOnceWithoutConnecting)
     EXPECT_TRUE(agent.requests().empty());
 }
 
-TEST(AgentLink, noAgentFailsToOpen)
+TEST(printing_agent_link, noAgentFailsToOpen)
 {
     AgentEnvironment agent;  // private port, nothing started
     auto reply = transacation(makeCommand("kovoprops"));
@@ -51,7 +51,7 @@ TEST(AgentLink, noAgentFailsToOpen)
     EXPECT_EQ(reply.command, "kovoprops");
 }
 
-TEST(AgentLink, requestsCarryOnlyFilledMembersInFixedOrder)
+TEST(printing_agent_link, requestsCarryOnlyFilledMembersInFixedOrder)
 {
     AgentEnvironment agent;
     ASSERT_TRUE(agent.start());
@@ -68,7 +68,7 @@ TEST(AgentLink, requestsCarryOnlyFilledMembersInFixedOrder)
     EXPECT_EQ(lines[3], R"({"command":"sendgcodebymultiline","data":"G28","kovoid":"KV0001"})");
 }
 
-TEST(AgentLink, replyFrameIsReceivedWhole)
+TEST(printing_agent_link, replyFrameIsReceivedWhole)
 {
     AgentEnvironment agent;
     ASSERT_TRUE(agent.start());
@@ -83,9 +83,9 @@ struct FaultCase {
     const char* errorPrefix;  // empty: the exchange succeeds
 };
 
-class AgentLinkFault : public ::testing::TestWithParam<FaultCase> {};
+class printing_agent_link_fault : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(AgentLinkFault, endsAsTheLinkPromises)
+TEST_P(printing_agent_link_fault, endsAsTheLinkPromises)
 {
     // The pieces of a split reply lie far enough apart that a client slowed by a loaded
     // machine still reads them with separate receive calls, and well inside the time-out.
@@ -109,7 +109,7 @@ TEST_P(AgentLinkFault, endsAsTheLinkPromises)
     EXPECT_LT(took, std::chrono::seconds(12));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, AgentLinkFault,
+INSTANTIATE_TEST_SUITE_P(Faults, printing_agent_link_fault,
     ::testing::Values(FaultCase { "badmagic", "" }, FaultCase { "split2", "" },
                       FaultCase { "delay", "" }, FaultCase { "split3", "" },
                       FaultCase { "close", "E:recv failed magic: " },
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, AgentLinkFault,
                       FaultCase { "hugelen", "E:recv failed len: " }),
     [](const auto& info) { return std::string(info.param.fault); });
 
-TEST(AgentLink, nonJsonReplyKeepsTheText)
+TEST(printing_agent_link, nonJsonReplyKeepsTheText)
 {
     AgentEnvironment agent;
     agent.control(R"({"fault":"nonjson"})");
@@ -127,7 +127,7 @@ TEST(AgentLink, nonJsonReplyKeepsTheText)
     EXPECT_EQ(reply.response, "this is not JSON");
 }
 
-TEST(AgentLink, slotsAreNumberedAfterTheStatusSlotAndReadOnce)
+TEST(printing_agent_link, slotsAreNumberedAfterTheStatusSlotAndReadOnce)
 {
     AgentEnvironment agent;
     ASSERT_TRUE(agent.start());
@@ -153,7 +153,7 @@ TEST(AgentLink, slotsAreNumberedAfterTheStatusSlotAndReadOnce)
     EXPECT_EQ(link.getResponce(0).command, "kovoprops");
 }
 
-TEST(AgentLink, destroyingTheLinkWaitsForQueuedCommands)
+TEST(printing_agent_link, destroyingTheLinkWaitsForQueuedCommands)
 {
     AgentEnvironment agent;
     agent.control(R"({"fault":"delay","delayMs":300,"faultCommand":"quitwhendone"})");

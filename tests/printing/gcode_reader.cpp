@@ -32,7 +32,7 @@ void expectVec(const CIwFVec3& v, float x, float y, float z)
 
 }  // namespace
 
-TEST(GcodeReader, oneStrandAfterATravelMove)
+TEST(printing_gcode_reader, oneStrandAfterATravelMove)
 {
     t3dtest::TempDir dir;
     auto models = readText("G1 F1200 X0 Y0 Z0.2\nG1 X10 Y0 E1\n", dir);
@@ -65,7 +65,7 @@ TEST(GcodeReader, oneStrandAfterATravelMove)
 }
 
 // Lines that must neither draw nor break the totals, and the moves around them.
-TEST(GcodeReader, linesAndTheirEffect)
+TEST(printing_gcode_reader, linesAndTheirEffect)
 {
     struct Case {
         const char* text;
@@ -107,7 +107,7 @@ TEST(GcodeReader, linesAndTheirEffect)
     }
 }
 
-TEST(GcodeReader, parsersFollowTheirOwnRules)
+TEST(printing_gcode_reader, parsersFollowTheirOwnRules)
 {
     CIwFVec3 p { 1, 2, 3 };
     EXPECT_TRUE(XYZabs("G1 X10.5 Y-3 Z0.3", p));
@@ -122,7 +122,7 @@ TEST(GcodeReader, parsersFollowTheirOwnRules)
     expectVec(r, 2, -1, 0.5f);
 }
 
-TEST(GcodeReader, theStrandAfter6552StartsASecondChunk)
+TEST(printing_gcode_reader, theStrandAfter6552StartsASecondChunk)
 {
     std::ostringstream text;
     text << "G1 F900 X0 Y0\n";
@@ -138,7 +138,7 @@ TEST(GcodeReader, theStrandAfter6552StartsASecondChunk)
     EXPECT_EQ(models->lineCount, 6554);
 }
 
-TEST(GcodeReader, drawTakesAShareOfAllChunks)
+TEST(printing_gcode_reader, drawTakesAShareOfAllChunks)
 {
     GCODEModelsContainer models;
     models.chunks.resize(2);
@@ -161,7 +161,7 @@ TEST(GcodeReader, drawTakesAShareOfAllChunks)
     }
 }
 
-TEST(GcodeReader, missingAndEmptyFiles)
+TEST(printing_gcode_reader, missingAndEmptyFiles)
 {
     auto models = std::make_shared<GCODEModelsContainer>();
     GCODEReader(models).readGCODEFile("/nonexistent/file.gcode");
@@ -178,7 +178,7 @@ TEST(GcodeReader, missingAndEmptyFiles)
     GCODEModelsContainer::clear(std::shared_ptr<GCODEModelsContainer>());
 }
 
-TEST(GcodeReader, colourRampAndSpeedRange)
+TEST(printing_gcode_reader, colourRampAndSpeedRange)
 {
     struct Entry {
         unsigned index;
@@ -211,7 +211,7 @@ TEST(GcodeReader, colourRampAndSpeedRange)
 }
 
 // Real G-code: every extruding move across the bed becomes one strand.
-TEST(GcodeReader, engineOutputBecomesOneStrandPerExtrudingMove)
+TEST(printing_gcode_reader, engineOutputBecomesOneStrandPerExtrudingMove)
 {
     resources::setResourceFolder(printingtest::buildResources());
     t3dtest::TempDir dir;
@@ -241,7 +241,7 @@ TEST(GcodeReader, engineOutputBecomesOneStrandPerExtrudingMove)
     EXPECT_LT(GCODEModel::minSpeed, GCODEModel::maxSpeed);
 }
 
-TEST(GcodeReader, runawayCoordinatesLeaveNoInfiniteGeometry)
+TEST(printing_gcode_reader, runawayCoordinatesLeaveNoInfiniteGeometry)
 {
     t3dtest::TempDir dir;
     auto models = readText("G91\nG1 F600 X3e38 E1\nG1 X3e38 E1\nG1 Z3e38\nG1 Z3e38\nG1 X1 E1\nG1 X1e40 Y1 E1\n"
@@ -254,7 +254,7 @@ TEST(GcodeReader, runawayCoordinatesLeaveNoInfiniteGeometry)
 
 // Numbers are read as the standard conversion reads them, to the last bit, in absolute and in
 // relative mode; the words around them and the line's end do not change them.
-TEST(GcodeReader, numbersReadToTheLastBit)
+TEST(printing_gcode_reader, numbersReadToTheLastBit)
 {
     struct Case {
         const char* word;  // the X word, between "G1 " and " Y1 E1"; x was 7 before
@@ -301,7 +301,7 @@ TEST(GcodeReader, numbersReadToTheLastBit)
 
 // A file of several megabytes has its strands built in parallel: they still come in the
 // file's order, split into full chunks, each coloured by the speed range of the whole file.
-TEST(GcodeReader, largeFileKeepsOrderChunksAndColours)
+TEST(printing_gcode_reader, largeFileKeepsOrderChunksAndColours)
 {
     const std::uint32_t strands = 200000;
     std::string text = "G1 F1200 X0 Y0\n";

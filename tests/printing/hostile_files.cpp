@@ -31,7 +31,7 @@ std::pair<ino_t, std::int64_t> identity(const std::string& path)
     return { info.st_ino, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
-class HostileFiles : public ::testing::Test {
+class printing_hostile_files : public ::testing::Test {
 protected:
     void SetUp() override { resources::setResourceFolder(t3dtest::fixture("printing/resources")); }
     void TearDown() override { resources::setResourceFolder(""); }
@@ -50,7 +50,7 @@ protected:
 
 }  // namespace
 
-TEST_F(HostileFiles, deeplyNestedProfileIsSkippedAndTheOthersLoad)
+TEST_F(printing_hostile_files, deeplyNestedProfileIsSkippedAndTheOthersLoad)
 {
     writeFile(userFolder() + "deep.json", kDeepNesting);
     writeFile(userFolder() + "mine.json", standardText());
@@ -61,7 +61,7 @@ TEST_F(HostileFiles, deeplyNestedProfileIsSkippedAndTheOthersLoad)
     EXPECT_EQ(TempDir::read(userFolder() + "deep.json"), kDeepNesting);
 }
 
-TEST_F(HostileFiles, deeplyNestedPrinterStoreIsKeptAsideAndPredefinedPrintersAreNone)
+TEST_F(printing_hostile_files, deeplyNestedPrinterStoreIsKeptAsideAndPredefinedPrintersAreNone)
 {
     writeFile(storePath(), kDeepNesting);
     TempDir resources;
@@ -79,7 +79,7 @@ TEST_F(HostileFiles, deeplyNestedPrinterStoreIsKeptAsideAndPredefinedPrintersAre
     EXPECT_TRUE(keptAside);
 }
 
-TEST_F(HostileFiles, startUpWritesNoProfileThatDidNotChange)
+TEST_F(printing_hostile_files, startUpWritesNoProfileThatDidNotChange)
 {
     for (int i = 0; i < 5; ++i)
         writeFile(userFolder() + "profile " + std::to_string(i) + ".json", standardText());
@@ -102,7 +102,7 @@ TEST_F(HostileFiles, startUpWritesNoProfileThatDidNotChange)
     EXPECT_EQ(identity(userFolder() + "profile 3.json"), before["3"]);
 }
 
-TEST_F(HostileFiles, readOnlyTargetsAreNotReplaced)
+TEST_F(printing_hostile_files, readOnlyTargetsAreNotReplaced)
 {
     resources::setResourceFolder(printingtest::buildResources());
     writeFile(userFolder() + "locked.json", standardText());

@@ -121,7 +121,7 @@ std::string bigStatusReply()
 
 }  // namespace
 
-TEST(LinkFaults, deeplyNestedReplyIsRefusedWithoutCrashing)
+TEST(printing_link_faults, deeplyNestedReplyIsRefusedWithoutCrashing)
 {
     FakeAgent agent(deepNesting(), 4096);
     ASSERT_TRUE(agent.listening());
@@ -130,7 +130,7 @@ TEST(LinkFaults, deeplyNestedReplyIsRefusedWithoutCrashing)
     EXPECT_EQ(reply.response.size(), deepNesting().size());
 }
 
-TEST(LinkFaults, largeReplyInSmallPiecesIsReadWhole)
+TEST(printing_link_faults, largeReplyInSmallPiecesIsReadWhole)
 {
     FakeAgent agent(bigStatusReply(), 4096);
     ASSERT_TRUE(agent.listening());
@@ -139,7 +139,7 @@ TEST(LinkFaults, largeReplyInSmallPiecesIsReadWhole)
     EXPECT_EQ(reply.response, bigStatusReply());
 }
 
-TEST(LinkFaults, statusPollSurvivesDeepNestingAndReadsLargeReplies)
+TEST(printing_link_faults, statusPollSurvivesDeepNestingAndReadsLargeReplies)
 {
     struct Case {
         std::string reply;
@@ -158,7 +158,7 @@ TEST(LinkFaults, statusPollSurvivesDeepNestingAndReadsLargeReplies)
     }
 }
 
-class StalledAgent : public ::testing::Test {
+class printing_link_faults_stalled_agent : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -184,7 +184,7 @@ protected:
     AgentEnvironment agent;
 };
 
-TEST_F(StalledAgent, commandTimesOutThenLaterCommandsFailAtOnceAndNoneIsCarriedOutOnResume)
+TEST_F(printing_link_faults_stalled_agent, commandTimesOutThenLaterCommandsFailAtOnceAndNoneIsCarriedOutOnResume)
 {
     PSALink::setExchangeDeadlineMs(1000);
     PSALink link;
@@ -220,7 +220,7 @@ TEST_F(StalledAgent, commandTimesOutThenLaterCommandsFailAtOnceAndNoneIsCarriedO
     EXPECT_FALSE(link.agentUnresponsive());
 }
 
-TEST_F(StalledAgent, collectingRepliesNeverWaitsAndShutdownAbandonsWhatIsInFlight)
+TEST_F(printing_link_faults_stalled_agent, collectingRepliesNeverWaitsAndShutdownAbandonsWhatIsInFlight)
 {
     auto begun = Clock::now();
     {
@@ -237,7 +237,7 @@ TEST_F(StalledAgent, collectingRepliesNeverWaitsAndShutdownAbandonsWhatIsInFligh
     EXPECT_LT(secondsSince(begun), 4.0);
 }
 
-TEST_F(StalledAgent, printerCommandsFromTheUiReturnAtOnce)
+TEST_F(printing_link_faults_stalled_agent, printerCommandsFromTheUiReturnAtOnce)
 {
     t3dtest::IsolatedHome home;
     resources::setResourceFolder(printingtest::buildResources());

@@ -10,7 +10,7 @@
 
 namespace {
 
-class OldProfiles : public ::testing::Test {
+class printing_old_profiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -50,7 +50,7 @@ protected:
 
 }  // namespace
 
-TEST_F(OldProfiles, fastBecomesACopyOfStandardWithItsValues)
+TEST_F(printing_old_profiles, fastBecomesACopyOfStandardWithItsValues)
 {
     writeOld("Fast", "layerThickness = 200\nmoveSpeed = 150");
     {
@@ -68,7 +68,7 @@ TEST_F(OldProfiles, fastBecomesACopyOfStandardWithItsValues)
     EXPECT_NE(t3dtest::TempDir::read(folder() + "Fast.json").find("\"default_value\": 0.2000000029802322"), std::string::npos);
 }
 
-TEST_F(OldProfiles, everyKeyAndTheLinesThatSetNothing)
+TEST_F(printing_old_profiles, everyKeyAndTheLinesThatSetNothing)
 {
     writeOld("All",
              "layerThickness = 150\r\n"
@@ -122,7 +122,7 @@ TEST_F(OldProfiles, everyKeyAndTheLinesThatSetNothing)
     EXPECT_EQ(setting(doc, { "speed", "speed_print", "speed_wall" }).GetInt(), 25);
 }
 
-TEST_F(OldProfiles, nonFiniteValuesAreIgnored)
+TEST_F(printing_old_profiles, nonFiniteValuesAreIgnored)
 {
     writeOld("Odd", "layerThickness = nan\nmoveSpeed = inf\ninfillSpeed = 1e60\nstartCodeLayerTemp = 215\n");
     PrintProfileManager store;
@@ -134,7 +134,7 @@ TEST_F(OldProfiles, nonFiniteValuesAreIgnored)
     EXPECT_EQ(setting(doc, { "material", "material_print_temperature_layer_0" }).GetDouble(), 215.0);
 }
 
-TEST_F(OldProfiles, convertedOnceAndAgainAfterDeletion)
+TEST_F(printing_old_profiles, convertedOnceAndAgainAfterDeletion)
 {
     writeOld("Fast", "moveSpeed = 150\n");
     {
@@ -153,7 +153,7 @@ TEST_F(OldProfiles, convertedOnceAndAgainAfterDeletion)
     EXPECT_EQ(store.getAdvancedProfile("Fast")->findSetting({ "speed", "speed_travel" })->GetDouble(), 150.0);
 }
 
-TEST_F(OldProfiles, namesOfExistingProfilesAndNoStandard)
+TEST_F(printing_old_profiles, namesOfExistingProfilesAndNoStandard)
 {
     writeOld("Standard (PLA)", "moveSpeed = 150\n");
     {

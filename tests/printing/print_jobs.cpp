@@ -22,7 +22,7 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
-class PrintJobs : public ::testing::Test {
+class printing_print_jobs : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -72,7 +72,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PrintJobs, newJobStepsThroughExportAndSlicingToSliced)
+TEST_F(printing_print_jobs, newJobStepsThroughExportAndSlicingToSliced)
 {
     auto job = newJob(printingtest::profileText("Standard (PLA)"));
     EXPECT_EQ(job->state, PSAPrintJob::kPreparing);
@@ -105,7 +105,7 @@ TEST_F(PrintJobs, newJobStepsThroughExportAndSlicingToSliced)
     EXPECT_GT(job->filamentVolume, 1000.0f);
 }
 
-TEST_F(PrintJobs, profileTheEngineRejectsEndsInError)
+TEST_F(printing_print_jobs, profileTheEngineRejectsEndsInError)
 {
     auto job = newJob(printingtest::withoutSetting(printingtest::profileText("Standard (PLA)"), "extruder_nr"));
     ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kError || job->state == PSAPrintJob::kReady; }));
@@ -114,7 +114,7 @@ TEST_F(PrintJobs, profileTheEngineRejectsEndsInError)
     EXPECT_EQ(job->gcodePath, "");
 }
 
-TEST_F(PrintJobs, unwritableFolderEndsInError)
+TEST_F(printing_print_jobs, unwritableFolderEndsInError)
 {
     auto job = newJob(printingtest::profileText("Standard (PLA)"));
     job->stlPath = home.home() + "/no such folder/x.stl";
@@ -122,7 +122,7 @@ TEST_F(PrintJobs, unwritableFolderEndsInError)
     EXPECT_EQ(job->state, PSAPrintJob::kError);
 }
 
-TEST_F(PrintJobs, cloneHasItsOwnFilesAndSharesTheThumbnail)
+TEST_F(printing_print_jobs, cloneHasItsOwnFilesAndSharesTheThumbnail)
 {
     auto job = slicedJob();
     int released = 0;
@@ -152,7 +152,7 @@ TEST_F(PrintJobs, cloneHasItsOwnFilesAndSharesTheThumbnail)
     EXPECT_EQ(released, 1);
 }
 
-TEST_F(PrintJobs, cloneWithoutGcodeFails)
+TEST_F(printing_print_jobs, cloneWithoutGcodeFails)
 {
     auto job = newJob(printingtest::profileText("Standard (PLA)"));
     EXPECT_EQ(manager->clonePrintJob(job->id), "");
@@ -160,7 +160,7 @@ TEST_F(PrintJobs, cloneWithoutGcodeFails)
     EXPECT_EQ(manager->getPrintJobList().size(), 1u);
 }
 
-TEST_F(PrintJobs, resliceRunsThePipelineAgainWithTheNewSettings)
+TEST_F(printing_print_jobs, resliceRunsThePipelineAgainWithTheNewSettings)
 {
     auto job = slicedJob();
     std::string firstGcode = TempDir::read(job->gcodePath);
@@ -175,7 +175,7 @@ TEST_F(PrintJobs, resliceRunsThePipelineAgainWithTheNewSettings)
     EXPECT_NE(firstGcode, secondGcode);
 }
 
-TEST_F(PrintJobs, clearKeepsOnlyPrintingJobsInOrder)
+TEST_F(printing_print_jobs, clearKeepsOnlyPrintingJobsInOrder)
 {
     const std::uint32_t states[] = { PSAPrintJob::kReady, PSAPrintJob::kPrinting, PSAPrintJob::kError,
                                      PSAPrintJob::kPrinting };
@@ -194,7 +194,7 @@ TEST_F(PrintJobs, clearKeepsOnlyPrintingJobsInOrder)
     EXPECT_FALSE(manager->setPrintJobState("unknown", PSAPrintJob::kFinished));
 }
 
-TEST(PrintJobSteps, agentRepliesThatFailTheJob)
+TEST(printing_print_jobs_steps, agentRepliesThatFailTheJob)
 {
     struct Case {
         const char* command;
@@ -223,7 +223,7 @@ TEST(PrintJobSteps, agentRepliesThatFailTheJob)
     }
 }
 
-TEST(PrintJobIds, haveTheGroupingOfAVersion4Uuid)
+TEST(printing_print_jobs_ids, haveTheGroupingOfAVersion4Uuid)
 {
     for (int i = 0; i < 20; ++i) {
         std::string id = PrinterManager::generate_id();

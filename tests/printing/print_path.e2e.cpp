@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-class PrintPath : public ::testing::Test {
+class printing_print_path : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -57,7 +57,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PrintPath, managerLaunchesTheAgentAndMergesItsPrinters)
+TEST_F(printing_print_path, managerLaunchesTheAgentAndMergesItsPrinters)
 {
     manager = std::make_unique<PrinterManager>();
     manager->startAgent();
@@ -81,7 +81,7 @@ TEST_F(PrintPath, managerLaunchesTheAgentAndMergesItsPrinters)
     EXPECT_TRUE(processGone(first));
 }
 
-TEST_F(PrintPath, aLiveAgentThatStopsAnsweringIsEndedAndRelaunched)
+TEST_F(printing_print_path, aLiveAgentThatStopsAnsweringIsEndedAndRelaunched)
 {
     manager = std::make_unique<PrinterManager>();
     manager->startAgent();
@@ -109,7 +109,7 @@ TEST_F(PrintPath, aLiveAgentThatStopsAnsweringIsEndedAndRelaunched)
     }
 }
 
-TEST_F(PrintPath, slicedBedPrintsOnTheAgentUntilFinished)
+TEST_F(printing_print_path, slicedBedPrintsOnTheAgentUntilFinished)
 {
     // Slow enough for the 1.5 s status poll to see the printer hot and printing, however late
     // a loaded machine runs it: the cube's 9,000 lines take 18 s once the nozzle is hot.
@@ -166,7 +166,7 @@ TEST_F(PrintPath, slicedBedPrintsOnTheAgentUntilFinished)
     EXPECT_NE(std::find(requests.begin(), requests.end(), sent), requests.end());
 }
 
-TEST_F(PrintPath, missingGcodeSetsThePrinterInError)
+TEST_F(printing_print_path, missingGcodeSetsThePrinterInError)
 {
     manager = std::make_unique<PrinterManager>();
     manager->startAgent();
@@ -179,7 +179,7 @@ TEST_F(PrintPath, missingGcodeSetsThePrinterInError)
     EXPECT_EQ(printer.availability, PSAPrinter::kUnavailable);
 }
 
-TEST_F(PrintPath, quitWhenDoneEndsAnIdleAgent)
+TEST_F(printing_print_path, quitWhenDoneEndsAnIdleAgent)
 {
     manager = std::make_unique<PrinterManager>();
     manager->startAgent();

@@ -18,7 +18,7 @@ void writeFile(const std::string& path, const std::string& text)
 }
 
 // Built-in profiles from the small fixture folder, user profiles in an isolated home.
-class PrintProfiles : public ::testing::Test {
+class printing_print_profiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 }  // namespace
 
-TEST_F(PrintProfiles, builtInsAndUserProfilesInByteOrder)
+TEST_F(printing_print_profiles, builtInsAndUserProfilesInByteOrder)
 {
     writeUser("mine.json", standardText());
     writeUser("Zed.json", standardText());
@@ -66,7 +66,7 @@ TEST_F(PrintProfiles, builtInsAndUserProfilesInByteOrder)
     EXPECT_FALSE(exists(userFolder() + "Standard (PLA).json"));
 }
 
-TEST_F(PrintProfiles, userProfilesAreRewrittenInThePrettyForm)
+TEST_F(printing_print_profiles, userProfilesAreRewrittenInThePrettyForm)
 {
     // The built-in Draft fixture is compact; a user copy under the built-in's own name
     // replaces it and is saved back pretty, without a final line feed.
@@ -80,7 +80,7 @@ TEST_F(PrintProfiles, userProfilesAreRewrittenInThePrettyForm)
     EXPECT_EQ(text, store.getAdvancedProfile("Draft (PLA)")->toString());
 }
 
-TEST_F(PrintProfiles, unparseableFilesAreSkippedAndKept)
+TEST_F(printing_print_profiles, unparseableFilesAreSkippedAndKept)
 {
     const std::pair<const char*, const char*> files[] = {
         { "broken.json", "{\"settings\": {" },
@@ -101,7 +101,7 @@ TEST_F(PrintProfiles, unparseableFilesAreSkippedAndKept)
     EXPECT_FALSE(exists(userFolder() + "bad.json"));
 }
 
-TEST_F(PrintProfiles, namesThatLeaveTheFolderAreRefused)
+TEST_F(printing_print_profiles, namesThatLeaveTheFolderAreRefused)
 {
     PrintProfileManager store;
     std::string outside = home.configHome() + "/Corvantis/Tarnivelle 3D/escaped.json";
@@ -116,7 +116,7 @@ TEST_F(PrintProfiles, namesThatLeaveTheFolderAreRefused)
     EXPECT_FALSE(exists(userFolder() + "a"));
 }
 
-TEST_F(PrintProfiles, removingProfiles)
+TEST_F(printing_print_profiles, removingProfiles)
 {
     {
         PrintProfileManager store;
@@ -134,7 +134,7 @@ TEST_F(PrintProfiles, removingProfiles)
     EXPECT_FALSE(next.hasProfile("Copy"));
 }
 
-TEST_F(PrintProfiles, slicingFallsBackToStandardOrRefuses)
+TEST_F(printing_print_profiles, slicingFallsBackToStandardOrRefuses)
 {
     PrintProfileManager store;
     PSAPrinter plain;
@@ -152,7 +152,7 @@ TEST_F(PrintProfiles, slicingFallsBackToStandardOrRefuses)
     EXPECT_EQ(text, "unchanged");
 }
 
-TEST_F(PrintProfiles, unwritableUserProfileIsReported)
+TEST_F(printing_print_profiles, unwritableUserProfileIsReported)
 {
     PrintProfileManager store;
     // A folder where the profile's file should be: the write fails and says so.

@@ -27,7 +27,7 @@ PSALink::PSALinkesponce send(const std::string& name, const std::string& jobuuid
 
 }  // namespace
 
-TEST(PrinterAgent, aSecondAgentOnATakenPortLeavesQuietly)
+TEST(printing_printer_agent, aSecondAgentOnATakenPortLeavesQuietly)
 {
     AgentEnvironment agent;
     ASSERT_TRUE(agent.start());
@@ -45,7 +45,7 @@ TEST(PrinterAgent, aSecondAgentOnATakenPortLeavesQuietly)
     EXPECT_EQ(send("kovoprops").error, "");
 }
 
-TEST(PrinterAgent, exitsByItselfWhenNobodyAsks)
+TEST(printing_printer_agent, exitsByItselfWhenNobodyAsks)
 {
     AgentEnvironment agent;
     agent.set("T3D_AGENT_IDLE_EXIT", "1");
@@ -53,7 +53,7 @@ TEST(PrinterAgent, exitsByItselfWhenNobodyAsks)
     EXPECT_TRUE(waitFor([&] { return !agent.process().running(); }, 30));
 }
 
-TEST(PrinterAgent, quitWhenDoneWaitsForThePrintAndReportsTypedMembers)
+TEST(printing_printer_agent, quitWhenDoneWaitsForThePrintAndReportsTypedMembers)
 {
     AgentEnvironment agent;
     agent.set("T3D_AGENT_SPEED", "0.1");  // 10 lines a second: the print outlasts the test

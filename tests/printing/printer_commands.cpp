@@ -14,7 +14,7 @@ printingtest::NetSession g_net;
 
 // Commands go to a printer the agent does not report, so no status reply overwrites the
 // provisional status words; the agent logs every request it gets.
-class PrinterCommands : public ::testing::Test {
+class printing_printer_commands : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(agentEnv.start()); }
 
@@ -47,7 +47,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PrinterCommands, eachCommandSendsItsPayloadAndProvisionalStatus)
+TEST_F(printing_printer_commands, eachCommandSendsItsPayloadAndProvisionalStatus)
 {
     struct Case {
         const char* what;
@@ -86,7 +86,7 @@ TEST_F(PrinterCommands, eachCommandSendsItsPayloadAndProvisionalStatus)
     }
 }
 
-TEST_F(PrinterCommands, printJobIsStartedWithItsFolder)
+TEST_F(printing_printer_commands, printJobIsStartedWithItsFolder)
 {
     PSAPrintJob job("/jobs/folder", "{}", "11-22-433-44-55");
     int slot = manager.sendPrintJob(printer(), &job);
@@ -100,7 +100,7 @@ TEST_F(PrinterCommands, printJobIsStartedWithItsFolder)
     EXPECT_EQ(record.bedX, 0.0f);
 }
 
-TEST_F(PrinterCommands, homeOnlyOnAPrinterTheAgentReports)
+TEST_F(printing_printer_commands, homeOnlyOnAPrinterTheAgentReports)
 {
     EXPECT_EQ(manager.homePrinter(printer(PSAPrinter::kCustomPrinter)), 0);
     EXPECT_EQ(manager.homePrinter(printer(PSAPrinter::kUnavailable)), 0);
@@ -110,7 +110,7 @@ TEST_F(PrinterCommands, homeOnlyOnAPrinterTheAgentReports)
     EXPECT_EQ(commands().size(), 1u);
 }
 
-TEST_F(PrinterCommands, coolDownRepeatsWhileTheNozzleWarms)
+TEST_F(printing_printer_commands, coolDownRepeatsWhileTheNozzleWarms)
 {
     PSAPrinter p = printer();
     // Set at construction: a rise seen before any heater button also turns the heater off.
@@ -136,7 +136,7 @@ TEST_F(PrinterCommands, coolDownRepeatsWhileTheNozzleWarms)
     EXPECT_EQ(manager.lastNozzleTemperature(), 250);
 }
 
-TEST_F(PrinterCommands, startByJobIdChecksTheJobAndTheStatus)
+TEST_F(printing_printer_commands, startByJobIdChecksTheJobAndTheStatus)
 {
     // No job of that id: the command goes out and nothing else happens.
     int slot = manager.sendPrintJobByUUID(printer(), "no-such-job");

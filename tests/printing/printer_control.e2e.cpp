@@ -15,7 +15,7 @@ using printingtest::waitFor;
 
 // The status poll runs on its own timer; these tests only wait for what it merges. The
 // agent runs lines slowly until a test speeds it up through its control file.
-class PrinterControl : public ::testing::Test {
+class printing_printer_control : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -56,7 +56,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PrinterControl, printersAppearInPlaceOfThePlaceholder)
+TEST_F(printing_printer_control, printersAppearInPlaceOfThePlaceholder)
 {
     EXPECT_EQ(manager->getPrinterList(), (std::vector<std::string> { "Kovo-KV0001", "Kovo-KV0002" }));
     EXPECT_EQ(manager->getSelectedPrinterKey(), "Kovo-KV0001");
@@ -73,7 +73,7 @@ TEST_F(PrinterControl, printersAppearInPlaceOfThePlaceholder)
     EXPECT_FALSE(manager->hasPrinter(PrinterManager::kPlaceholderKey));
 }
 
-TEST_F(PrinterControl, jobPrintsWithPauseAndResumeToFinished)
+TEST_F(printing_printer_control, jobPrintsWithPauseAndResumeToFinished)
 {
     // 10 lines a second: the job outlasts any wait of a loaded machine before the pause.
     agentEnv.control(R"({"speed":0.1})");
@@ -108,7 +108,7 @@ TEST_F(PrinterControl, jobPrintsWithPauseAndResumeToFinished)
     EXPECT_EQ(printer("Kovo-KV0001").jobuuid, PrinterManager::kNullJobId);
 }
 
-TEST_F(PrinterControl, stoppingThenReadyFinishesTheJob)
+TEST_F(printing_printer_control, stoppingThenReadyFinishesTheJob)
 {
     auto job = jobWithGcode(5000);
     auto other = jobWithGcode(10);
@@ -122,7 +122,7 @@ TEST_F(PrinterControl, stoppingThenReadyFinishesTheJob)
     EXPECT_NE(other->state, PSAPrintJob::kFinished);
 }
 
-TEST_F(PrinterControl, heatingAndAvailability)
+TEST_F(printing_printer_control, heatingAndAvailability)
 {
     agentEnv.control(R"({"speed":100})");
     manager->heatup(printer("Kovo-KV0001"), 210);

@@ -8,7 +8,7 @@ namespace {
 
 printingtest::NetSession g_net;
 
-class PrinterRegistry : public ::testing::Test {
+class printing_printer_registry : public ::testing::Test {
 protected:
     t3dtest::IsolatedHome home;
     printingtest::AgentEnvironment agentEnv;  // private port: no real agent is reached
@@ -22,7 +22,7 @@ PSAPrinter custom(const std::string& serial, const std::string& name)
 
 }  // namespace
 
-TEST_F(PrinterRegistry, startsWithThePlaceholderSelected)
+TEST_F(printing_printer_registry, startsWithThePlaceholderSelected)
 {
     EXPECT_EQ(manager.getPrinterList(), std::vector<std::string> { "Kovo-Disconnected" });
     EXPECT_EQ(manager.getSelectedPrinterKey(), "Kovo-Disconnected");
@@ -35,7 +35,7 @@ TEST_F(PrinterRegistry, startsWithThePlaceholderSelected)
     EXPECT_EQ(manager.printerStorePath(), home.configHome() + "/Corvantis/Tarnivelle 3D/printerStore");
 }
 
-TEST_F(PrinterRegistry, kovoTemplate)
+TEST_F(printing_printer_registry, kovoTemplate)
 {
     PSAPrinter t = manager.getEmptyTemplate("Other", "S1");
     EXPECT_EQ(t.myPrinterName, "Kovo");
@@ -53,7 +53,7 @@ TEST_F(PrinterRegistry, kovoTemplate)
     EXPECT_EQ(t.myEndGcode.back(), '\n');
 }
 
-TEST_F(PrinterRegistry, customPrinterRecords)
+TEST_F(printing_printer_registry, customPrinterRecords)
 {
     PSAPrinter corner("", "Mine", false, { 200, 180, 150 }, true, 2, "start", "end", true);
     EXPECT_EQ(corner.key(), "Mine-?");
@@ -79,7 +79,7 @@ TEST_F(PrinterRegistry, customPrinterRecords)
     EXPECT_EQ(unknown.printerstatus, "disconnected");
 }
 
-TEST_F(PrinterRegistry, addingReplacesByKeyAndMovesTheListStamp)
+TEST_F(printing_printer_registry, addingReplacesByKeyAndMovesTheListStamp)
 {
     EXPECT_EQ(manager.addCustPrinter(custom("", "Mine")), "Mine-?");
     EXPECT_EQ(manager.getPrinter("Mine-?").availability, PSAPrinter::kCustomPrinter);
@@ -94,7 +94,7 @@ TEST_F(PrinterRegistry, addingReplacesByKeyAndMovesTheListStamp)
     EXPECT_EQ(manager.getPrinterList(), (std::vector<std::string> { "Kovo-Disconnected", "Mine-?", "alpha-1" }));
 }
 
-TEST_F(PrinterRegistry, removalKeepsTheLastPrinterAndReselects)
+TEST_F(printing_printer_registry, removalKeepsTheLastPrinterAndReselects)
 {
     manager.removePrinter("Kovo-Disconnected");
     EXPECT_TRUE(manager.hasPrinter("Kovo-Disconnected"));
@@ -110,7 +110,7 @@ TEST_F(PrinterRegistry, removalKeepsTheLastPrinterAndReselects)
     EXPECT_EQ(manager.getSelectedPrinterKey(), "Bee-1");
 }
 
-TEST(PrinterRandomByte, coversTheWholeRange)
+TEST(printing_printer_registry_random_byte, coversTheWholeRange)
 {
     int low = 0, high = 0;
     for (int i = 0; i < 2000; ++i) {

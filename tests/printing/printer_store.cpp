@@ -11,7 +11,7 @@ namespace {
 
 printingtest::NetSession g_net;
 
-class PrinterStore : public ::testing::Test {
+class printing_printer_store : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -37,7 +37,7 @@ const char* const kBoxMember
 
 }  // namespace
 
-TEST_F(PrinterStore, onlyCustomPrintersAreWritten)
+TEST_F(printing_printer_store, onlyCustomPrintersAreWritten)
 {
     PrinterManager manager;
     EXPECT_EQ(manager.printerStoreToString(), "{}");
@@ -56,7 +56,7 @@ TEST_F(PrinterStore, onlyCustomPrintersAreWritten)
     EXPECT_NE(text.find(R"("warmUpY":-70.0,)"), std::string::npos);
 }
 
-TEST_F(PrinterStore, roundTripAndKeysAsTheFileWroteThem)
+TEST_F(printing_printer_store, roundTripAndKeysAsTheFileWroteThem)
 {
     writeStore(std::string("{") + kBoxMember
                + R"(,"Odd-key":{"myPrinterName":"Named","mySerialCode":"S","bedX":200,"bedShape":3,"wipe":true},)"
@@ -84,7 +84,7 @@ TEST_F(PrinterStore, roundTripAndKeysAsTheFileWroteThem)
     EXPECT_EQ(saved.find("Skip"), std::string::npos);
 }
 
-TEST_F(PrinterStore, registryChangesRewriteTheStore)
+TEST_F(printing_printer_store, registryChangesRewriteTheStore)
 {
     {
         PrinterManager manager;
@@ -104,7 +104,7 @@ TEST_F(PrinterStore, registryChangesRewriteTheStore)
     EXPECT_EQ(names, std::vector<std::string> { "printerStore" });
 }
 
-TEST_F(PrinterStore, unreadableStoreIsKeptBeforeItIsReplaced)
+TEST_F(printing_printer_store, unreadableStoreIsKeptBeforeItIsReplaced)
 {
     const std::string broken = R"({"Mine-1":{"myPrinterName":"Mine","bedX":200,)";
     writeStore(broken);
@@ -123,7 +123,7 @@ TEST_F(PrinterStore, unreadableStoreIsKeptBeforeItIsReplaced)
     EXPECT_EQ(copies, 1);
 }
 
-TEST_F(PrinterStore, failedWriteIsReportedAndThePrinterIsNotAdded)
+TEST_F(printing_printer_store, failedWriteIsReportedAndThePrinterIsNotAdded)
 {
     PrinterManager manager;
     // A folder where the store's file belongs cannot be replaced by a file.
@@ -134,7 +134,7 @@ TEST_F(PrinterStore, failedWriteIsReportedAndThePrinterIsNotAdded)
     EXPECT_TRUE(std::filesystem::is_directory(storePath() + "/in the way"));
 }
 
-TEST_F(PrinterStore, predefinedPrinters)
+TEST_F(printing_printer_store, predefinedPrinters)
 {
     PrinterManager manager;
     ASSERT_FALSE(manager.predefinedPrinterNames.empty());
@@ -156,7 +156,7 @@ TEST_F(PrinterStore, predefinedPrinters)
     EXPECT_EQ(manager.getPredefinedPrinter("kovo").printerstatus, "disconnected");
 }
 
-TEST_F(PrinterStore, missingOrBrokenPredefinedPrinters)
+TEST_F(printing_printer_store, missingOrBrokenPredefinedPrinters)
 {
     for (const char* text : { "", "{not json" }) {
         SCOPED_TRACE(text);

@@ -50,7 +50,7 @@ std::string startIn(const std::string& settingsText)
 
 }  // namespace
 
-TEST(SettingsText, startGcodeForEachKindOfPrinter)
+TEST(printing_settings_text, startGcodeForEachKindOfPrinter)
 {
     struct Case {
         const char* what;
@@ -87,7 +87,7 @@ TEST(SettingsText, startGcodeForEachKindOfPrinter)
 }
 
 // The two long starts carry the whole priming arc: every line as the printers expect it.
-TEST(SettingsText, longStartsAreWordForWord)
+TEST(printing_settings_text, longStartsAreWordForWord)
 {
     struct Case {
         const char* fixture;
@@ -107,7 +107,7 @@ TEST(SettingsText, longStartsAreWordForWord)
     }
 }
 
-TEST(SettingsText, firstLayerTemperatureFillsEveryMarker)
+TEST(printing_settings_text, firstLayerTemperatureFillsEveryMarker)
 {
     struct Case {
         const char* value;  // JSON text of material_print_temperature_layer_0, null: missing
@@ -135,7 +135,7 @@ TEST(SettingsText, firstLayerTemperatureFillsEveryMarker)
     }
 }
 
-TEST(SettingsText, lastPrinterStaysInTheProfile)
+TEST(printing_settings_text, lastPrinterStaysInTheProfile)
 {
     AdvancedPrintProfile profile("P", miniProfileText());
     PSAPrinter kovo = kovoTemplate();
@@ -152,7 +152,7 @@ TEST(SettingsText, lastPrinterStaysInTheProfile)
 }
 
 // The engine reads the settings text and starts its G-code with the chosen start.
-TEST(SettingsText, engineRunsTheKovoStart)
+TEST(printing_settings_text, engineRunsTheKovoStart)
 {
     std::string text = t3dtest::TempDir::read(t3dtest::sourceDir() + "/resources/cura json files/default/Standard (PLA).json");
     AdvancedPrintProfile profile("Standard (PLA)", text);

@@ -51,7 +51,7 @@ BuildVolume kovoBed()
 
 }  // namespace
 
-TEST(SliceChecks, gcodeMustExtrudeInsideTheBuildVolume)
+TEST(printing_slice_checks, gcodeMustExtrudeInsideTheBuildVolume)
 {
     const std::string start = "G28\nG90\nM82\nG92 E0\nG1 X0 Y0 Z0.3 E5 F100\n";
     BuildVolume square;
@@ -88,7 +88,7 @@ TEST(SliceChecks, gcodeMustExtrudeInsideTheBuildVolume)
     }
 }
 
-class EngineRuns : public ::testing::Test {
+class printing_slice_checks_engine_runs : public ::testing::Test {
 protected:
     void SetUp() override { resources::setResourceFolder(printingtest::buildResources()); }
     void TearDown() override { resources::setResourceFolder(""); }
@@ -104,7 +104,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(EngineRuns, flatOrOversizedBedsFailTheSlice)
+TEST_F(printing_slice_checks_engine_runs, flatOrOversizedBedsFailTheSlice)
 {
     struct Case {
         const char* name;
@@ -125,7 +125,7 @@ TEST_F(EngineRuns, flatOrOversizedBedsFailTheSlice)
 }
 
 // A stand-in engine that never ends: it writes its process id where the test reads it.
-class HungEngine : public ::testing::Test {
+class printing_slice_checks_hung_engine : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -166,7 +166,7 @@ protected:
     std::unique_ptr<PrinterManager> manager;
 };
 
-TEST_F(HungEngine, removingTheJobReturnsAtOnceAndEndsTheEngine)
+TEST_F(printing_slice_checks_hung_engine, removingTheJobReturnsAtOnceAndEndsTheEngine)
 {
     std::shared_ptr<PSAPrintJob> job;
     pid_t engine = startSlicing(job);
@@ -179,7 +179,7 @@ TEST_F(HungEngine, removingTheJobReturnsAtOnceAndEndsTheEngine)
     EXPECT_TRUE(printingtest::waitFor([&] { return processGone(engine); }, 20));
 }
 
-TEST_F(HungEngine, anEngineRunningPastTheLimitIsEndedAndTheJobFails)
+TEST_F(printing_slice_checks_hung_engine, anEngineRunningPastTheLimitIsEndedAndTheJobFails)
 {
     setSliceTimeLimit(std::chrono::seconds(1));
     std::shared_ptr<PSAPrintJob> job;

@@ -24,7 +24,7 @@ float floatAt(const std::string& bytes, std::size_t offset)
     return value;
 }
 
-class Slicing : public ::testing::Test {
+class printing_slicing : public ::testing::Test {
 protected:
     void SetUp() override { resources::setResourceFolder(printingtest::buildResources()); }
     void TearDown() override { resources::setResourceFolder(""); }
@@ -33,7 +33,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Slicing, emptyTriangleListWritesHeaderOnly)
+TEST_F(printing_slicing, emptyTriangleListWritesHeaderOnly)
 {
     std::string path = dir.file("empty.stl");
     ASSERT_TRUE(exportSTLToCura(path, {}, 5, 5));
@@ -42,7 +42,7 @@ TEST_F(Slicing, emptyTriangleListWritesHeaderOnly)
     EXPECT_EQ(bytes, std::string(84, '\0'));
 }
 
-TEST_F(Slicing, oneTriangleIsMovedByTheOrigin)
+TEST_F(printing_slicing, oneTriangleIsMovedByTheOrigin)
 {
     std::string path = dir.file("one.stl");
     ASSERT_TRUE(exportSTLToCura(path, { 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 100, 50));
@@ -55,7 +55,7 @@ TEST_F(Slicing, oneTriangleIsMovedByTheOrigin)
     EXPECT_EQ(bytes.substr(132, 2), std::string("\0\0", 2));
 }
 
-TEST_F(Slicing, unwritableStlReportsFailure)
+TEST_F(printing_slicing, unwritableStlReportsFailure)
 {
     EXPECT_FALSE(exportSTLToCura(dir.file("missing/folder/x.stl"), { 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 0, 0));
     // A full device: the open works, the write or close does not.
@@ -64,7 +64,7 @@ TEST_F(Slicing, unwritableStlReportsFailure)
     }
 }
 
-TEST_F(Slicing, exportedCubeIsASoundMeshForAdmesh)
+TEST_F(printing_slicing, exportedCubeIsASoundMeshForAdmesh)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh not installed");
@@ -77,7 +77,7 @@ TEST_F(Slicing, exportedCubeIsASoundMeshForAdmesh)
         EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 }
 
-TEST_F(Slicing, engineSlicesWithTheStandardProfile)
+TEST_F(printing_slicing, engineSlicesWithTheStandardProfile)
 {
     // Quotes, "$" and backquotes in the folder reach the engine unchanged (no shell).
     std::string folder = dir.file("odd \"name\" $HOME `x`");
@@ -99,7 +99,7 @@ TEST_F(Slicing, engineSlicesWithTheStandardProfile)
     EXPECT_NE(gcode.find(";LAYER:0"), std::string::npos);
 }
 
-TEST_F(Slicing, engineFailureIsAnError)
+TEST_F(printing_slicing, engineFailureIsAnError)
 {
     std::string stl = dir.file("job.stl");
     std::string settings = dir.write("job.stl.json",
@@ -110,7 +110,7 @@ TEST_F(Slicing, engineFailureIsAnError)
     EXPECT_TRUE(exists(stl)) << "a failed run keeps the STL";
 }
 
-TEST_F(Slicing, missingEngineIsAnError)
+TEST_F(printing_slicing, missingEngineIsAnError)
 {
     resources::setResourceFolder(dir.path());
     std::string stl = dir.file("job.stl");
@@ -118,7 +118,7 @@ TEST_F(Slicing, missingEngineIsAnError)
     EXPECT_EQ(curaSlice(dir.write("job.stl.json", "{}"), stl), "error");
 }
 
-TEST(SliceEstimates, readsTheTwoEstimateLines)
+TEST(printing_slicing_estimates, readsTheTwoEstimateLines)
 {
     struct Case {
         const char* output;

@@ -12,7 +12,7 @@ printingtest::NetSession g_net;
 
 using printingtest::waitFor;
 
-class StatusPoll : public ::testing::Test {
+class printing_status_poll : public ::testing::Test {
 protected:
     void SetUp() override { PSALink::setExchangeDeadlineMs(1000); }
     void TearDown() override { PSALink::setExchangeDeadlineMs(5000); }
@@ -22,7 +22,7 @@ protected:
 
 }  // namespace
 
-TEST_F(StatusPoll, anAgentWithoutPrintersKeepsThePlaceholder)
+TEST_F(printing_status_poll, anAgentWithoutPrintersKeepsThePlaceholder)
 {
     printingtest::AgentEnvironment agentEnv("");
     ASSERT_TRUE(agentEnv.start());
@@ -35,7 +35,7 @@ TEST_F(StatusPoll, anAgentWithoutPrintersKeepsThePlaceholder)
     EXPECT_EQ(manager.getSelectedPrinterKey(), PrinterManager::kPlaceholderKey);
 }
 
-TEST_F(StatusPoll, anErrorEndsTheJobThePrinterWorksOn)
+TEST_F(printing_status_poll, anErrorEndsTheJobThePrinterWorksOn)
 {
     printingtest::AgentEnvironment agentEnv("KV0001=ready");
     agentEnv.set("T3D_AGENT_SPEED", "1");

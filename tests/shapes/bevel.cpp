@@ -27,7 +27,7 @@ float projectedArea(const std::vector<CIwFVec3>& triangles)
 
 }  // namespace
 
-TEST(ShapesBevel, distanceToSegmentsIsCappedAndCountLimited)
+TEST(shapes_bevel, distanceToSegmentsIsCappedAndCountLimited)
 {
     const std::vector<CIwFVec2> line { { 0, 0 }, { 10, 0 }, { 10, 10 } };
     const struct {
@@ -54,7 +54,7 @@ TEST(ShapesBevel, distanceToSegmentsIsCappedAndCountLimited)
     EXPECT_FLOAT_EQ(distanceField::calcDistanceField(x, y, {}, count, 2.5f), 2.5f);
 }
 
-TEST(ShapesBevel, normalsAreLeftUnitNormalsAndBisectors)
+TEST(shapes_bevel, normalsAreLeftUnitNormalsAndBisectors)
 {
     EXPECT_EQ(distanceField::unitnorm2d({ 1, 0 }), CIwFVec2(0, 1));
     EXPECT_EQ(distanceField::unitnorm2d({ 0, -4 }), CIwFVec2(1, 0));
@@ -64,7 +64,7 @@ TEST(ShapesBevel, normalsAreLeftUnitNormalsAndBisectors)
     EXPECT_FLOAT_EQ(distanceField::length({ 3, 4 }), 5.0f);
 }
 
-TEST(ShapesBevel, segmentsCrossOnlyStrictlyInsideBoth)
+TEST(shapes_bevel, segmentsCrossOnlyStrictlyInsideBoth)
 {
     const struct {
         CIwFVec2 a1, a2, b1, b2;
@@ -82,7 +82,7 @@ TEST(ShapesBevel, segmentsCrossOnlyStrictlyInsideBoth)
             << c.a1.x << "," << c.a1.y << " " << c.b1.x << "," << c.b1.y;
 }
 
-TEST(ShapesBevel, normalSearchStopsWhereTheDistanceStopsGrowing)
+TEST(shapes_bevel, normalSearchStopsWhereTheDistanceStopsGrowing)
 {
     // Counter-clockwise square: the inside is on the left. From the corner (10, 0) the bisector runs
     // diagonally inward, the distance growing by 1/sqrt 2 per step.
@@ -107,7 +107,7 @@ TEST(ShapesBevel, normalSearchStopsWhereTheDistanceStopsGrowing)
     EXPECT_EQ(distanceField::findNormDF({ 0, 0 }, { 10, 0 }, { 0, 0 }, square, 5.0f), CIwFVec2(10, 0));
 }
 
-TEST(ShapesBevel, scanAppendsOneRungAndLeansCrossingRungsOnThePreviousRidge)
+TEST(shapes_bevel, scanAppendsOneRungAndLeansCrossingRungsOnThePreviousRidge)
 {
     const std::vector<CIwFVec2> wall { { -100, 0 }, { 100, 0 } };
     std::vector<CIwFVec3> edge, ridge;
@@ -142,7 +142,7 @@ TEST(ShapesBevel, scanAppendsOneRungAndLeansCrossingRungsOnThePreviousRidge)
     EXPECT_EQ(ridge[2], CIwFVec3(0, 5, 1.0f + 2.0f * 3.0f / 5.0f));
 }
 
-TEST(ShapesBevel, clockwiseSquareGivesOneClosedStripInside)
+TEST(shapes_bevel, clockwiseSquareGivesOneClosedStripInside)
 {
     std::vector<bevelStrip> strips;
     distanceField::createDFshape(strips, kClockwiseSquare, 0.0f, 2.0f, 1.0f, 3.0f);
@@ -163,7 +163,7 @@ TEST(ShapesBevel, clockwiseSquareGivesOneClosedStripInside)
     }
 }
 
-TEST(ShapesBevel, subContoursGiveOneStripEachAndIgnoreTheJoinBetweenThem)
+TEST(shapes_bevel, subContoursGiveOneStripEachAndIgnoreTheJoinBetweenThem)
 {
     // A clockwise outer square with a counter-clockwise square hole, one after the other. The
     // segment from the outer square's end to the hole's start runs through the material: were it
@@ -192,7 +192,7 @@ TEST(ShapesBevel, subContoursGiveOneStripEachAndIgnoreTheJoinBetweenThem)
     EXPECT_TRUE(strips.empty());
 }
 
-TEST(ShapesBevel, flatBevelCoversTheBandBetweenEdgeAndRidgeFacingUp)
+TEST(shapes_bevel, flatBevelCoversTheBandBetweenEdgeAndRidgeFacingUp)
 {
     std::vector<CIwFVec3> positions, normals;
     LinearContour noProfile;
@@ -220,7 +220,7 @@ TEST(ShapesBevel, flatBevelCoversTheBandBetweenEdgeAndRidgeFacingUp)
     }
 }
 
-TEST(ShapesBevel, straightProfileMatchesTheFlatBevelAndCurvedOneFollowsIt)
+TEST(shapes_bevel, straightProfileMatchesTheFlatBevelAndCurvedOneFollowsIt)
 {
     std::vector<CIwFVec3> flat, flatNormals;
     LinearContour noProfile;
@@ -263,7 +263,7 @@ TEST(ShapesBevel, straightProfileMatchesTheFlatBevelAndCurvedOneFollowsIt)
     }
 }
 
-TEST(ShapesBevel, deltasAndCapsOfEachKind)
+TEST(shapes_bevel, deltasAndCapsOfEachKind)
 {
     EXPECT_EQ(TrazioFileImport::calcDeltas({ 1, 1 }, { 4, 5 }, 10.0f), CIwFVec2(6, 8));
     EXPECT_EQ(TrazioFileImport::calcDeltas({ 1, 1 }, { 1, 1 }, 10.0f), CIwFVec2(0, 0));
@@ -300,7 +300,7 @@ TEST(ShapesBevel, deltasAndCapsOfEachKind)
     EXPECT_NEAR(farthest, 3.0f, 1e-3f);
 }
 
-TEST(ShapesBevel, strokedLinesGetCapsAndClosedLinesBecomeRings)
+TEST(shapes_bevel, strokedLinesGetCapsAndClosedLinesBecomeRings)
 {
     const std::vector<float> line { 0, 0, 10, 0 };
     const struct {

@@ -56,7 +56,7 @@ const int kChecker[2][2] = { { 0, 255 }, { 255, 0 } };  // [row][column]
 
 }  // namespace
 
-TEST(ShapesImageMesh, twoByTwoImageGivesTheDescribedField)
+TEST(shapes_image_mesh, twoByTwoImageGivesTheDescribedField)
 {
     RgbaImage image = greyImage(2, 2, [](unsigned c, unsigned r) { return kChecker[r][c]; });
     const SR3Dmesh mesh = flat(image, { 2, 1, 2 }, 0, false);
@@ -81,7 +81,7 @@ TEST(ShapesImageMesh, twoByTwoImageGivesTheDescribedField)
     EXPECT_NEAR(signedVolume(inverted), 2.0 / 3.0, 1e-6);
 }
 
-TEST(ShapesImageMesh, onlyTheRedByteCounts)
+TEST(shapes_image_mesh, onlyTheRedByteCounts)
 {
     RgbaImage a = greyImage(5, 4, [](unsigned c, unsigned r) { return int(c * 40 + r * 10); });
     RgbaImage b = a;
@@ -95,7 +95,7 @@ TEST(ShapesImageMesh, onlyTheRedByteCounts)
         ASSERT_EQ(ma.verts[i], mb.verts[i]) << i;
 }
 
-TEST(ShapesImageMesh, flatFieldsAreClosedSolidsOfTheExpectedVolume)
+TEST(shapes_image_mesh, flatFieldsAreClosedSolidsOfTheExpectedVolume)
 {
     ASSERT_TRUE(t3dtest::haveProgram("admesh")) << "admesh is needed to check the height fields";
     struct Case {
@@ -144,7 +144,7 @@ TEST(ShapesImageMesh, flatFieldsAreClosedSolidsOfTheExpectedVolume)
     EXPECT_NEAR(signedVolume(plate), 9.0 * 7.0 * 0.7, 1e-4);
 }
 
-TEST(ShapesImageMesh, largeImagesAreReducedAndThinOnesGiveNothing)
+TEST(shapes_image_mesh, largeImagesAreReducedAndThinOnesGiveNothing)
 {
     // 1002 x 10 halves twice to 250 x 2 for the flat limit of 500.
     RgbaImage wide = greyImage(1002, 10, [](unsigned c, unsigned) { return int(c % 256); });
@@ -173,7 +173,7 @@ TEST(ShapesImageMesh, largeImagesAreReducedAndThinOnesGiveNothing)
     EXPECT_EQ(none.drawCount, 0u);
 }
 
-TEST(ShapesImageMeshTube, threeByTwoTubeHasEightyFourVerticesInPlace)
+TEST(shapes_image_mesh_tube, threeByTwoTubeHasEightyFourVerticesInPlace)
 {
     RgbaImage image = greyImage(3, 2, [](unsigned c, unsigned r) { return int(c * 100 + r * 20); });
     const float arc = 3.1415927f;
@@ -201,7 +201,7 @@ TEST(ShapesImageMeshTube, threeByTwoTubeHasEightyFourVerticesInPlace)
     EXPECT_LT(signedVolume(mesh), sectors * (43.0 * 43.0 - 20 * 20));
 }
 
-TEST(ShapesImageMeshTube, uniformTubesEncloseTheirPolygonalVolume)
+TEST(shapes_image_mesh_tube, uniformTubesEncloseTheirPolygonalVolume)
 {
     // A uniform image gives a wall of constant thickness 0.7 (scale 0): the enclosed volume is the
     // polygonal ring section above the flange plus the flange, for every arc.
@@ -222,7 +222,7 @@ TEST(ShapesImageMeshTube, uniformTubesEncloseTheirPolygonalVolume)
     }
 }
 
-TEST(ShapesImageMeshTube, reliefTubeLiesBetweenItsThinnestAndThickestWalls)
+TEST(shapes_image_mesh_tube, reliefTubeLiesBetweenItsThinnestAndThickestWalls)
 {
     const unsigned w = 30, h = 12;
     RgbaImage image = greyImage(w, h, [](unsigned c, unsigned r) { return int((c * 37 + r * 11) % 256); });

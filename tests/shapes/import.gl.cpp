@@ -12,7 +12,7 @@
 
 namespace {
 
-class ShapesImport : public t3dtest::GlTest {
+class shapes_import : public t3dtest::GlTest {
 protected:
     bool importFile(TrazioFileImport::SFTYPE kind, file_types::FileType type, const std::string& path,
                     bool stack = false)
@@ -55,7 +55,7 @@ std::string gstTriangle()
 
 }  // namespace
 
-TEST_F(ShapesImport, oneDrawingAsEveryKind)
+TEST_F(shapes_import, oneDrawingAsEveryKind)
 {
     struct Case {
         TrazioFileImport::SFTYPE kind;
@@ -92,7 +92,7 @@ TEST_F(ShapesImport, oneDrawingAsEveryKind)
     }
 }
 
-TEST_F(ShapesImport, cookieCutterIsTheDrawingMirrored)
+TEST_F(shapes_import, cookieCutterIsTheDrawingMirrored)
 {
     // The circle is the drawing's left shape: its first meshes (the plain extrusion's first mesh,
     // the cutter's flange of the first path) lie left of centre as drawn, right of it as a cutter.
@@ -109,7 +109,7 @@ TEST_F(ShapesImport, cookieCutterIsTheDrawingMirrored)
     EXPECT_EQ(scene.undoRecords.size(), 1u);
 }
 
-TEST_F(ShapesImport, cookieCutterMirrorsTheCallersPaths)
+TEST_F(shapes_import, cookieCutterMirrorsTheCallersPaths)
 {
     std::vector<BezierPath> paths(1);
     BezierContour c;
@@ -122,7 +122,7 @@ TEST_F(ShapesImport, cookieCutterMirrorsTheCallersPaths)
     EXPECT_EQ(paths[0].contours[0].anchors[1], CIwFVec2(-40, 0));
 }
 
-TEST_F(ShapesImport, unreadableOrEmptyDesignsAddNothing)
+TEST_F(shapes_import, unreadableOrEmptyDesignsAddNothing)
 {
     t3dtest::TempDir dir;
     const std::string damaged = dir.write("damaged.trazio3", std::string("not a design file at all, just text"));
@@ -165,7 +165,7 @@ TEST_F(ShapesImport, unreadableOrEmptyDesignsAddNothing)
     }
 }
 
-TEST_F(ShapesImport, aSceneThatCannotTakeTheModelFailsTheImportWithOneMessage)
+TEST_F(shapes_import, aSceneThatCannotTakeTheModelFailsTheImportWithOneMessage)
 {
     scene.refuseModels = true;
     EXPECT_FALSE(importFile(TrazioFileImport::SF_STENCIL, file_types::FT_SVG, t3dtest::fixture("shapes/design.svg")));
@@ -174,7 +174,7 @@ TEST_F(ShapesImport, aSceneThatCannotTakeTheModelFailsTheImportWithOneMessage)
     EXPECT_TRUE(scene.undoRecords.empty());
 }
 
-TEST_F(ShapesImport, designAndGstFilesReachTheDesignReader)
+TEST_F(shapes_import, designAndGstFilesReachTheDesignReader)
 {
     // Kind 5 reads the file and builds nothing.
     const std::string design = t3dtest::fixture("designformats/trazio/shapes-v5.trazio3");

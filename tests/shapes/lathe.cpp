@@ -19,7 +19,7 @@ std::vector<CIwFVec2> cylinderProfile(float r, float h, int segments)
 
 }  // namespace
 
-TEST(ShapesLathe, fourSegmentCylinderProfileNormalsAndCounts)
+TEST(shapes_lathe, fourSegmentCylinderProfileNormalsAndCounts)
 {
     std::vector<CIwFVec2> profile = cylinderProfile(10, 20, 4);
     const std::vector<CIwFVec2> expected { { 0, 20 }, { 2.5f, 20 }, { 5, 20 }, { 7.5f, 20 }, { 10, 20 },
@@ -54,7 +54,7 @@ TEST(ShapesLathe, fourSegmentCylinderProfileNormalsAndCounts)
     EXPECT_EQ(m.verts[5], CIwFVec3(0, 20, 2.5f));
 }
 
-TEST(ShapesLathe, ringsStartOnPlusZAndBoxesSpanTheSolid)
+TEST(shapes_lathe, ringsStartOnPlusZAndBoxesSpanTheSolid)
 {
     const SR3Dmesh m = SR3Dshapes::cylinder({ 1, 2, 3 }, 10, 20, kColour, 60);
     EXPECT_NEAR(m.box.min.x, -9, 1e-4f);
@@ -68,7 +68,7 @@ TEST(ShapesLathe, ringsStartOnPlusZAndBoxesSpanTheSolid)
     EXPECT_NEAR(m.verts[61].z, 3.0f + 10.0f / 60.0f, 1e-5f);
 }
 
-TEST(ShapesLathe, degenerateInputGivesAnEmptyMesh)
+TEST(shapes_lathe, degenerateInputGivesAnEmptyMesh)
 {
     struct Case {
         const char* what;
@@ -86,7 +86,7 @@ TEST(ShapesLathe, degenerateInputGivesAnEmptyMesh)
     }
 }
 
-TEST(ShapesLathe, coneTubeAndDomeProfiles)
+TEST(shapes_lathe, coneTubeAndDomeProfiles)
 {
     // Cone: 122 profile points, the rim point twice (one hard edge), so 122 rings of 61.
     const SR3Dmesh cone = SR3Dshapes::cone({ 0, 0, 0 }, 10, 20, kColour, 0, 60, 60);
@@ -111,7 +111,7 @@ TEST(ShapesLathe, coneTubeAndDomeProfiles)
     EXPECT_NEAR(dome.box.max.y, 10.0f, 1e-6f);
 }
 
-TEST(ShapesLathe, torusCornersDoubleBelowThirteenSides)
+TEST(shapes_lathe, torusCornersDoubleBelowThirteenSides)
 {
     struct Case {
         int sides;
@@ -137,7 +137,7 @@ TEST(ShapesLathe, torusCornersDoubleBelowThirteenSides)
     EXPECT_NEAR(t32.norms[0].y, t32.norms[t32.norms.size() - 1].y, 1e-6f);
 }
 
-TEST(ShapesLathe, springRisesOverItsTurnsAndTexturesPastOne)
+TEST(shapes_lathe, springRisesOverItsTurnsAndTexturesPastOne)
 {
     const SR3Dmesh s = SR3Dshapes::spring({ 0, 0, 0 }, 20, 30, 3, 2, kColour, 16, 60);
     EXPECT_EQ(s.name, "Spring");
@@ -151,7 +151,7 @@ TEST(ShapesLathe, springRisesOverItsTurnsAndTexturesPastOne)
     EXPECT_NEAR(s.verts[90].y - s.verts[0].y, 15.0f, 1e-3f);
 }
 
-TEST(ShapesLathe, sphereTextureModeOneAndInsideFacing)
+TEST(shapes_lathe, sphereTextureModeOneAndInsideFacing)
 {
     const SR3Dmesh out = SR3Dshapes::sphere({ 0, 0, 0 }, 10, kColour, 0, 8, 8, false);
     ASSERT_FALSE(out.uvs.empty());

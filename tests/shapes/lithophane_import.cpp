@@ -18,7 +18,7 @@ using shapetest::TestScene;
 
 namespace {
 
-class ShapesLithophane : public ::testing::Test {
+class shapes_lithophane_import : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -61,7 +61,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ShapesLithophane, flatKindIsTenPixelsAMillimetreFromTheReducedImage)
+TEST_F(shapes_lithophane_import, flatKindIsTenPixelsAMillimetreFromTheReducedImage)
 {
     ASSERT_TRUE(run(LithophaneImport::LI_FLAT, ramp("ramp.png", 1000, 500)));
     const SR3Dmesh& mesh = onlyMesh();
@@ -91,7 +91,7 @@ TEST_F(ShapesLithophane, flatKindIsTenPixelsAMillimetreFromTheReducedImage)
     EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
 }
 
-TEST_F(ShapesLithophane, reliefRisesWithTheRedByte)
+TEST_F(shapes_lithophane_import, reliefRisesWithTheRedByte)
 {
     ASSERT_TRUE(run(LithophaneImport::LI_ELEVATION, ramp("ramp.png", 1000, 500)));
     const SR3Dmesh& mesh = onlyMesh();
@@ -111,7 +111,7 @@ TEST_F(ShapesLithophane, reliefRisesWithTheRedByte)
     EXPECT_NEAR(mesh.verts[498 * 6 + 2].y, 15, 0.05);
 }
 
-TEST_F(ShapesLithophane, fittingScalesFlatKindsToTheBed)
+TEST_F(shapes_lithophane_import, fittingScalesFlatKindsToTheBed)
 {
     // Bed 200 x 200 x 180, box 100 x 3 x 50: the factor 2 comes from the width.
     ASSERT_TRUE(run(LithophaneImport::LI_FLAT, ramp("ramp.png", 1000, 500), true));
@@ -121,7 +121,7 @@ TEST_F(ShapesLithophane, fittingScalesFlatKindsToTheBed)
     EXPECT_NEAR(mesh.box.max.y, 3, 1e-5);
 }
 
-TEST_F(ShapesLithophane, tubesKeepRadiusFortyAndTheImageAspect)
+TEST_F(shapes_lithophane_import, tubesKeepRadiusFortyAndTheImageAspect)
 {
     struct Case {
         LithophaneImport::LITYPE kind;
@@ -149,7 +149,7 @@ TEST_F(ShapesLithophane, tubesKeepRadiusFortyAndTheImageAspect)
     EXPECT_NEAR(scene.pool.meshList.back().box.max.y, 125.66, 0.01);
 }
 
-TEST_F(ShapesLithophane, kindSixAndUnknownKindsBuildNothing)
+TEST_F(shapes_lithophane_import, kindSixAndUnknownKindsBuildNothing)
 {
     const std::string path = ramp("ramp.png", 40, 20);
     EXPECT_TRUE(run(LithophaneImport::LI_NONE, path));
@@ -160,7 +160,7 @@ TEST_F(ShapesLithophane, kindSixAndUnknownKindsBuildNothing)
     EXPECT_EQ(scene.material.GetTexture(), scene.keptTexture.get());
 }
 
-TEST_F(ShapesLithophane, unreadableImagesFailThroughTheAlertSink)
+TEST_F(shapes_lithophane_import, unreadableImagesFailThroughTheAlertSink)
 {
     const RgbaImage image = greyImage(20, 10, [](unsigned c, unsigned) { return int(c * 10); });
     const std::string bmp = dir.file("picture.bmp");
@@ -181,7 +181,7 @@ TEST_F(ShapesLithophane, unreadableImagesFailThroughTheAlertSink)
     }
 }
 
-TEST_F(ShapesLithophane, imagesTooThinForASolidFailCleanly)
+TEST_F(shapes_lithophane_import, imagesTooThinForASolidFailCleanly)
 {
     // 2000 x 3 reduces to 500 x 0 for the flat kinds and 500 x 0 for the tubes (limit 800 needs
     // two halvings as well): no solid, the material back on its earlier texture.
@@ -196,7 +196,7 @@ TEST_F(ShapesLithophane, imagesTooThinForASolidFailCleanly)
     }
 }
 
-TEST_F(ShapesLithophane, uniformImageGivesAFlatPlate)
+TEST_F(shapes_lithophane_import, uniformImageGivesAFlatPlate)
 {
     const RgbaImage grey = greyImage(60, 40, [](unsigned, unsigned) { return 128; });
     const std::string path = dir.file("grey.png");
@@ -209,7 +209,7 @@ TEST_F(ShapesLithophane, uniformImageGivesAFlatPlate)
     EXPECT_NEAR(shapetest::signedVolume(mesh), 5.9 * 3.9 * 0.7, 1e-3);
 }
 
-TEST(ShapesLithophaneAlpha, compositesOverWhite)
+TEST(shapes_lithophane_import_alpha, compositesOverWhite)
 {
     struct Case {
         uint8_t r, g, b, a;
@@ -238,7 +238,7 @@ TEST(ShapesLithophaneAlpha, compositesOverWhite)
     EXPECT_EQ(bytes[4], 9);
 }
 
-TEST_F(ShapesLithophane, samePhotographWithOrWithoutAlphaGivesTheSameLithophane)
+TEST_F(shapes_lithophane_import, samePhotographWithOrWithoutAlphaGivesTheSameLithophane)
 {
     RgbaImage image = greyImage(30, 20, [](unsigned c, unsigned r) { return int((c * 8 + r * 3) % 256); });
     const std::string opaque = dir.file("opaque.png"), withAlpha = dir.file("alpha.png");
@@ -262,7 +262,7 @@ TEST_F(ShapesLithophane, samePhotographWithOrWithoutAlphaGivesTheSameLithophane)
     EXPECT_NEAR(mesh.verts[size_t(5 * 29 * 2) * 3].y, 0.7, 1e-5);
 }
 
-TEST_F(ShapesLithophane, jpegPhotographsAreAccepted)
+TEST_F(shapes_lithophane_import, jpegPhotographsAreAccepted)
 {
     ASSERT_TRUE(run(LithophaneImport::LI_FLAT, ramp("ramp.jpg", 64, 32, ImageFile::Jpeg)));
     const SR3Dmesh& mesh = onlyMesh();

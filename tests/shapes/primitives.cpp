@@ -8,7 +8,7 @@ constexpr unsigned kColour = 0xff123456;
 
 }  // namespace
 
-TEST(ShapesPrimitives, cuboidOfOneDivisionIsThirtySixCornersWithOutwardFaces)
+TEST(shapes_primitives, cuboidOfOneDivisionIsThirtySixCornersWithOutwardFaces)
 {
     const SR3Dmesh m = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 2, 3 }, 1, kColour, false);
     EXPECT_EQ(m.name, "Cuboid");
@@ -33,7 +33,7 @@ TEST(ShapesPrimitives, cuboidOfOneDivisionIsThirtySixCornersWithOutwardFaces)
     EXPECT_EQ(SR3Dshapes::cuboid({ 0, 10, 0 }, { 10, 10, 10 }, 30, kColour, false).verts.size(), 32400u);
 }
 
-TEST(ShapesPrimitives, cuboidStripGivesEachFaceItsSixthOfTheImage)
+TEST(shapes_primitives, cuboidStripGivesEachFaceItsSixthOfTheImage)
 {
     const SR3Dmesh m = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 1, kColour, true);
     ASSERT_EQ(m.uvs.size(), 36u);
@@ -51,7 +51,7 @@ TEST(ShapesPrimitives, cuboidStripGivesEachFaceItsSixthOfTheImage)
     EXPECT_EQ(plain.uvs[8], CIwFVec2(0, 1));
 }
 
-TEST(ShapesPrimitives, panelSubdividesRowsOuterColumnsInner)
+TEST(shapes_primitives, panelSubdividesRowsOuterColumnsInner)
 {
     std::vector<CIwFVec3> v, n;
     std::vector<CIwFVec2> uv;
@@ -74,7 +74,7 @@ TEST(ShapesPrimitives, panelSubdividesRowsOuterColumnsInner)
     EXPECT_EQ(SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 0, kColour, false).drawCount, 0u);
 }
 
-TEST(ShapesPrimitives, wedgeAndPyramidStandOnTheirBase)
+TEST(shapes_primitives, wedgeAndPyramidStandOnTheirBase)
 {
     const SR3Dmesh w = SR3Dshapes::wedge({ 0, 0, 0 }, { 10, 10, 10 }, 1, kColour);
     EXPECT_EQ(w.name, "Wedge");
@@ -100,7 +100,7 @@ TEST(ShapesPrimitives, wedgeAndPyramidStandOnTheirBase)
 
 // The segment helper the profile builders use: the unit normal on the segment's left, and none
 // for a segment of no length.
-TEST(ShapesPrimitives, segmentNormalIsItsUnitLeftPerpendicular)
+TEST(shapes_primitives, segmentNormalIsItsUnitLeftPerpendicular)
 {
     const struct {
         CIwFVec2 from, to, normal;
@@ -114,7 +114,7 @@ TEST(ShapesPrimitives, segmentNormalIsItsUnitLeftPerpendicular)
 }
 
 // Angles between directions are unsigned and do not depend on the vectors' lengths.
-TEST(ShapesPrimitives, angleBetweenDirectionsIsUnsignedWhateverTheirLengths)
+TEST(shapes_primitives, angleBetweenDirectionsIsUnsignedWhateverTheirLengths)
 {
     EXPECT_FLOAT_EQ(SR3Dshapes::length2D({ 3, 4 }), 5.0f);
     EXPECT_NEAR(SR3Dshapes::angleBetweenTwoVectors2D({ 1, 0 }, { -1, 0 }), 3.1415927f, 1e-6f);

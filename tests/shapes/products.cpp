@@ -29,7 +29,7 @@ void triangleSoup(size_t n, std::vector<CIwFVec3>& positions, std::vector<CIwFVe
 
 }  // namespace
 
-TEST(ShapesProducts, meshesSplitAtTheVertexCapAndWeldTheRun)
+TEST(shapes_products, meshesSplitAtTheVertexCapAndWeldTheRun)
 {
     struct Case {
         size_t vertices;
@@ -63,7 +63,7 @@ TEST(ShapesProducts, meshesSplitAtTheVertexCapAndWeldTheRun)
     }
 }
 
-TEST(ShapesProducts, fittingShrinksOnlyXAndZAndCentresOnTheBed)
+TEST(shapes_products, fittingShrinksOnlyXAndZAndCentresOnTheBed)
 {
     struct Case {
         float halfWidth;  // square product from -w..w shifted by (30, 7, -12)
@@ -94,7 +94,7 @@ TEST(ShapesProducts, fittingShrinksOnlyXAndZAndCentresOnTheBed)
     }
 }
 
-TEST(ShapesProducts, strokeScaleFollowsTheDesignRadius)
+TEST(shapes_products, strokeScaleFollowsTheDesignRadius)
 {
     struct Case {
         float radius;
@@ -109,7 +109,7 @@ TEST(ShapesProducts, strokeScaleFollowsTheDesignRadius)
     EXPECT_EQ(extrude::designRadius({}), 0.0f);
 }
 
-TEST(ShapesProducts, cookieCutterFlangeWallAndEdgeRadii)
+TEST(shapes_products, cookieCutterFlangeWallAndEdgeRadii)
 {
     SR3DmeshPool pool;
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
@@ -134,7 +134,7 @@ TEST(ShapesProducts, cookieCutterFlangeWallAndEdgeRadii)
     }
 }
 
-TEST(ShapesProducts, cookieCutterDoublesItsStrokesForLargeDesignsThenFits)
+TEST(shapes_products, cookieCutterDoublesItsStrokesForLargeDesignsThenFits)
 {
     SR3DmeshPool pool;
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 110) }) };
@@ -150,7 +150,7 @@ TEST(ShapesProducts, cookieCutterDoublesItsStrokesForLargeDesignsThenFits)
     EXPECT_FLOAT_EQ(top.yMax, 14.0f);
 }
 
-TEST(ShapesProducts, cutterAndStencilShellsAreClosedAndSized)
+TEST(shapes_products, cutterAndStencilShellsAreClosedAndSized)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
@@ -190,7 +190,7 @@ TEST(ShapesProducts, cutterAndStencilShellsAreClosedAndSized)
     }
 }
 
-TEST(ShapesProducts, stencilCutsTheDesignOutOfAFramedPlate)
+TEST(shapes_products, stencilCutsTheDesignOutOfAFramedPlate)
 {
     SR3DmeshPool pool;
     // A ring: the plate gets a ring-shaped hole with a solid island inside.
@@ -218,7 +218,7 @@ TEST(ShapesProducts, stencilCutsTheDesignOutOfAFramedPlate)
     EXPECT_FALSE(inRing);
 }
 
-TEST(ShapesProducts, stencilOfNothingMakesNoFrame)
+TEST(shapes_products, stencilOfNothingMakesNoFrame)
 {
     SR3DmeshPool pool;
     BezierContour speck;
@@ -232,7 +232,7 @@ TEST(ShapesProducts, stencilOfNothingMakesNoFrame)
     EXPECT_TRUE(pool.meshList.empty());
 }
 
-TEST(ShapesProducts, wallsBaseOutlinesOfACircle)
+TEST(shapes_products, wallsBaseOutlinesOfACircle)
 {
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
     LinearPath base, wall, lip, rim, insert;
@@ -260,7 +260,7 @@ TEST(ShapesProducts, wallsBaseOutlinesOfACircle)
     EXPECT_NEAR(radii(insert.contours[0]).second, 19.5f, 0.05f);
 }
 
-TEST(ShapesProducts, wallsBaseLipAndInsertFollowTheFirstOutlineOnly)
+TEST(shapes_products, wallsBaseLipAndInsertFollowTheFirstOutlineOnly)
 {
     std::vector<BezierPath> paths { pathOf({ squareContour(0, 0, 20) }), pathOf({ squareContour(70, 0, 20) }) };
     LinearPath base, wall, lip, rim, insert;
@@ -275,7 +275,7 @@ TEST(ShapesProducts, wallsBaseLipAndInsertFollowTheFirstOutlineOnly)
     EXPECT_LT(insert.contours[0].box.width(), 40.0f);
 }
 
-TEST(ShapesProducts, wallsBaseWithoutAnInnerEdgeHasNoLipOrInsert)
+TEST(shapes_products, wallsBaseWithoutAnInnerEdgeHasNoLipOrInsert)
 {
     // A wall band wider than the outline it surrounds: its inner edge folds into a speck that the
     // union drops, so there is nothing to hang a lip or an insert on.
@@ -295,7 +295,7 @@ TEST(ShapesProducts, wallsBaseWithoutAnInnerEdgeHasNoLipOrInsert)
     EXPECT_TRUE(wall2.contours.empty() && lip2.contours.empty() && insert2.contours.empty());
 }
 
-TEST(ShapesProducts, typeWordsIgnoreCase)
+TEST(shapes_products, typeWordsIgnoreCase)
 {
     struct Case {
         const char* word;

@@ -22,14 +22,14 @@ namespace {
 constexpr unsigned kColour = 0xff4488cc;
 const CIwFVec3 kBed { 200, 200, 180 };
 
-class ShapesSceneProducts : public t3dtest::GlTest {
+class shapes_scene_products : public t3dtest::GlTest {
 protected:
     shapetest::TestScene scene;
 };
 
 }  // namespace
 
-TEST_F(ShapesSceneProducts, plainExtrusionKeepsHolesAndStacksOverlaps)
+TEST_F(shapes_scene_products, plainExtrusionKeepsHolesAndStacksOverlaps)
 {
     // A ring (odd rule: the inner circle is a hole) and, in a second call, two overlapping squares.
     std::vector<BezierPath> ring { pathOf({ circleContour(0, 0, 20), circleContour(0, 0, 10) }) };
@@ -57,7 +57,7 @@ TEST_F(ShapesSceneProducts, plainExtrusionKeepsHolesAndStacksOverlaps)
     EXPECT_EQ(scene.selectedCount(), 2u);
 }
 
-TEST_F(ShapesSceneProducts, designWithoutTrianglesAddsNothing)
+TEST_F(shapes_scene_products, designWithoutTrianglesAddsNothing)
 {
     BezierContour line;
     line.addPoint({ 0, 0 });
@@ -81,7 +81,7 @@ TEST_F(ShapesSceneProducts, designWithoutTrianglesAddsNothing)
     }
 }
 
-TEST_F(ShapesSceneProducts, aStraightLineAmongShapesIsLeftOutOfTheExtrusion)
+TEST_F(shapes_scene_products, aStraightLineAmongShapesIsLeftOutOfTheExtrusion)
 {
     // A line drawn as a curve whose handles lie on it (as drawings write lines) flattens to a run of
     // points in a row: a contour of no area, whose extrusion is two side walls back to back.
@@ -96,7 +96,7 @@ TEST_F(ShapesSceneProducts, aStraightLineAmongShapesIsLeftOutOfTheExtrusion)
     EXPECT_EQ(scene.root.models[0].children.size(), 1u);
 }
 
-TEST_F(ShapesSceneProducts, jewelleryBoxPiecesFollowTheOutline)
+TEST_F(shapes_scene_products, jewelleryBoxPiecesFollowTheOutline)
 {
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
     ASSERT_EQ(extrude::createJewelleryBox(&scene, paths, 2, kColour, false, kBed, true, 0.1f),
@@ -134,7 +134,7 @@ TEST_F(ShapesSceneProducts, jewelleryBoxPiecesFollowTheOutline)
     EXPECT_TRUE(scene.undoRecords.empty());
 }
 
-TEST_F(ShapesSceneProducts, stencilBoxAddsBoxAndStencilLidAndUpdatesTheSceneBox)
+TEST_F(shapes_scene_products, stencilBoxAddsBoxAndStencilLidAndUpdatesTheSceneBox)
 {
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
     scene.root.calcBounds(false, nullptr);
@@ -151,7 +151,7 @@ TEST_F(ShapesSceneProducts, stencilBoxAddsBoxAndStencilLidAndUpdatesTheSceneBox)
     EXPECT_NEAR(scene.root.box.max.x, 26.5f, 0.1f);
 }
 
-TEST_F(ShapesSceneProducts, pendantPlateKeepsNoHoleWhileTheDesignDoes)
+TEST_F(shapes_scene_products, pendantPlateKeepsNoHoleWhileTheDesignDoes)
 {
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20), circleContour(0, 0, 10) }) };
     ASSERT_EQ(extrude::createPendant(&scene, paths, kColour, false, kBed, 0.1f), extrude::ProductResult::Built);
@@ -179,7 +179,7 @@ TEST_F(ShapesSceneProducts, pendantPlateKeepsNoHoleWhileTheDesignDoes)
     EXPECT_FLOAT_EQ(pendant.children[1].box.min.y, 2.0f);
 }
 
-TEST_F(ShapesSceneProducts, jewelleryBoxShellsAreClosedAndSized)
+TEST_F(shapes_scene_products, jewelleryBoxShellsAreClosedAndSized)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");

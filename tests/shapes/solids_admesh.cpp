@@ -21,7 +21,7 @@ struct Solid {
 
 }  // namespace
 
-TEST(ShapesSolidsAdmesh, everyToolBarSolidIsClosedOutwardAndSized)
+TEST(shapes_solids_admesh, everyToolBarSolidIsClosedOutwardAndSized)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
@@ -56,7 +56,7 @@ TEST(ShapesSolidsAdmesh, everyToolBarSolidIsClosedOutwardAndSized)
     }
 }
 
-TEST(ShapesSolidsAdmesh, springIsAnOpenHelixWoundTheOtherWay)
+TEST(shapes_solids_admesh, springIsAnOpenHelixWoundTheOtherWay)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");

@@ -32,7 +32,7 @@ const struct {
                   { "shapes/near-closed.svg", true, 0 }, { "shapes/zigzag.svg", true, 0 },
                   { "shapes/letter.svg", true, 0 } };
 
-class ShapesSoundSolids : public t3dtest::GlTest {
+class shapes_sound_solids : public t3dtest::GlTest {
 protected:
     bool importAs(Kind kind, const std::string& file)
     {
@@ -61,7 +61,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ShapesSoundSolids, everyProductOfEveryDrawingIsSoundOrAbsent)
+TEST_F(shapes_sound_solids, everyProductOfEveryDrawingIsSoundOrAbsent)
 {
     for (const auto& d : kDrawings) {
         for (const auto& k : kKinds) {
@@ -86,7 +86,7 @@ TEST_F(ShapesSoundSolids, everyProductOfEveryDrawingIsSoundOrAbsent)
     }
 }
 
-TEST_F(ShapesSoundSolids, theFillTouchesItselfOnlyWhereTheDrawingDoes)
+TEST_F(shapes_sound_solids, theFillTouchesItselfOnlyWhereTheDrawingDoes)
 {
     for (const auto& d : kDrawings) {
         if (!d.fills)
@@ -100,7 +100,7 @@ TEST_F(ShapesSoundSolids, theFillTouchesItselfOnlyWhereTheDrawingDoes)
     }
 }
 
-TEST_F(ShapesSoundSolids, eachExtrusionUnitesWithAnOverlappingCube)
+TEST_F(shapes_sound_solids, eachExtrusionUnitesWithAnOverlappingCube)
 {
     const SR3Dmesh cube = SR3Dshapes::cuboid({ 5, 1, 5 }, { 6, 6, 6 }, 1, 0xffffffff, false);
     std::vector<float> cubeSoup;
@@ -122,7 +122,7 @@ TEST_F(ShapesSoundSolids, eachExtrusionUnitesWithAnOverlappingCube)
     }
 }
 
-TEST_F(ShapesSoundSolids, drawingsThatFloodTheTessellatorImportSmallOrFail)
+TEST_F(shapes_sound_solids, drawingsThatFloodTheTessellatorImportSmallOrFail)
 {
     // A flag drawing whose damaged number token draws a line millions of units long, followed by
     // dozens of short moves on it; and a star of 701 points each joined to the point half way

@@ -8,11 +8,11 @@
 
 namespace {
 
-class ShapesTexture : public t3dtest::GlTest {};
+class shapes_texture : public t3dtest::GlTest {};
 
 }  // namespace
 
-TEST_F(ShapesTexture, loadsIntoTheMaterialOrLeavesItAlone)
+TEST_F(shapes_texture, loadsIntoTheMaterialOrLeavesItAlone)
 {
     CIwMaterial material;
     CIwTexture earlier, missing, image;
