@@ -2,6 +2,7 @@
 // closed it once; closing its window reports "cancelButton" and says it was a window close.
 #include <gtest/gtest.h>
 
+#include "graphics/SDLwindow.h"
 #include "panels/Y3DDialog.h"
 #include "sui/TextButton.h"
 #include "sui/TextLabel.h"
@@ -157,6 +158,16 @@ TEST_F(Y3DDialogTest, dragsAboveTheTitlesBottomEdgeOnly)
     EXPECT_EQ(hit(390, static_cast<int>(bottom) - 1), SDL_HITTEST_DRAGGABLE);
     EXPECT_EQ(hit(2, static_cast<int>(bottom)), SDL_HITTEST_NORMAL);
     EXPECT_EQ(hit(midX(*d->continueButton), midY(*d->continueButton)), SDL_HITTEST_NORMAL);
+}
+
+TEST_F(Y3DDialogTest, isCentredOnTheFirstDisplayForItsFinalSize)
+{
+    auto d = ask(content(), "Cancel");
+    const Widget& c = *d->children.front();
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(d->getWindow()->getSDLWindow(), &x, &y);
+    EXPECT_EQ(x, static_cast<int>((static_cast<float>(engine().displayWidth) - c.size.x) * 0.5f));
+    EXPECT_EQ(y, static_cast<int>((static_cast<float>(engine().displayHeight) - c.size.y) * 0.5f));
 }
 
 TEST_F(Y3DDialogTest, contentWithoutTheDialogPartsMakesNoDialog)
