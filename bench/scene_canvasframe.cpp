@@ -1,0 +1,170 @@
+// One frame of the 3D view over a scene of a million triangles: the picking pass (flat colour
+// ids and a one-pixel read-back) and the lit visible pass, as the view draws them every frame.
+// Read BM_CanvasFrame as a ratio to BM_BareTwoPassFrame, run beside it on the same GL context:
+// the same mesh drawn from bare client arrays once flat with the pixel read back and once lit.
+// Goal: at most 1.3. BM_PickOnly and BM_RenderOnly split the frame into its two passes.
+// BM_DragStep times one pointer move of the selected model, which must not touch the mesh's
+// vertices (a move changes the model matrix only).
+#include <cstdlib>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+#include "scene/SR3Dcanvas.h"
+#include "shapes/SR3Dshapes.h"
+#include "sui/Engine.h"
+#include "sui/Screen.h"
+#include "sui/testkit/SuiTestKit.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+// 6 faces x 289 x 289 cells x 2 triangles: just over a million triangles.
+constexpr unsigned kDivisions = 289;
+
+// A window with the 3D view and a scene of one finely divided box, shared by the benchmarks.
+struct Rig {
+    Rig()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        fixture = std::make_unique<sui::testkit::EngineFixture>(sui::testkit::resourcesDir());
+        screen = std::make_shared<sui::Screen>();
+        screen->setWindowWidth(float(kWidth), sui::Unit::Px);
+        screen->setWindowHeight(float(kHeight), sui::Unit::Px);
+        screen->open();
+        canvas = std::make_shared<SR3Dcanvas>();
+        canvas->width = float(kWidth);
+        canvas->height = float(kHeight);
+        canvas->backgroundColor = CIwColour { 244, 245, 247, 255 };
+        screen->addChild(canvas);
+        sui::engine().addScreen(screen);
+        screen->show();
+        sui::testkit::runFor(*fixture, 100);
+        canvas->addScene(std::make_unique<SRscene>(0, nullptr, canvas->handleShapes));
+        SR3Dmesh mesh = SR3Dshapes::cuboid({ 0, 30, 0 }, { 30, 30, 30 }, kDivisions, 0xfffca01f, false);
+        triangles = mesh.indices.size() / 3;
+        meshes.appendMesh(std::move(mesh));
+        SR3DsceneModel model(unsigned(meshes.meshList.size() - 1), &meshes);
+        model.material.ambient = model.material.diffuse = 0xfffca01f;
+        model.selected = 1;
+        canvas->currentScene()->models.append(model);
+        canvas->screenPos = CIwFVec2(0, 0);
+        canvas->size = CIwFVec2(float(kWidth), float(kHeight));
+        // The pointer over the model, so the picking pass finds it.
+        sui::engine().lastPointer = { kWidth / 2, kHeight / 2 };
+    }
+
+    std::unique_ptr<sui::testkit::EngineFixture> fixture;
+    std::shared_ptr<sui::Screen> screen;
+    std::shared_ptr<SR3Dcanvas> canvas;
+    size_t triangles = 0;
+};
+
+Rig& rig()
+{
+    static Rig r;
+    return r;
+}
+
+void BM_CanvasFrame(benchmark::State& state)
+{
+    Rig& r = rig();
+    for (auto _ : state) {
+        r.canvas->render();
+        glFinish();
+    }
+    state.counters["triangles"] = double(r.triangles);
+    state.counters["picked"] = r.canvas->currentScene()->touchId;
+}
+BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond);
+
+void BM_BareTwoPassFrame(benchmark::State& state)
+{
+    Rig& r = rig();
+    SRscene& scene = *r.canvas->currentScene();
+    SR3Dmesh& mesh = meshes.meshList[size_t(scene.models.models[0].meshIndex)];
+    const GLsizei count = GLsizei(mesh.indices.size());
+    for (auto _ : state) {
+        glViewport(0, 0, kWidth, kHeight);
+        scene.setProjection();
+        scene.setSceneMatrix();
+        SR3D::SetModelMatrix(&scene.viewMatrix);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, mesh.verts.data());
+        // Flat ids and the pixel under the pointer.
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glColor4ub(0, 1, 0, 255);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, mesh.indices.data());
+        uint8_t pixel[4];
+        glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        benchmark::DoNotOptimize(pixel);
+        // Lit.
+        glClearColor(0.95f, 0.95f, 0.96f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SRscene::setLighting();
+        glEnable(GL_LIGHTING);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, mesh.norms.data());
+        glColor4ub(31, 160, 252, 255);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, mesh.indices.data());
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisable(GL_LIGHTING);
+        glFinish();
+    }
+    state.counters["triangles"] = double(count / 3);
+}
+BENCHMARK(BM_BareTwoPassFrame)->Unit(benchmark::kMillisecond);
+
+void BM_DragStep(benchmark::State& state)
+{
+    Rig& r = rig();
+    SRscene& scene = *r.canvas->currentScene();
+    scene.touchId = 256;
+    scene.dragReady = true;
+    scene.touchPoint = scene.lastTouchPoint = CIwFVec3();
+    float step = 0.01f;
+    for (auto _ : state) {
+        scene.dragSelected(CIwFVec3(step, 0, 0), false);
+        step = -step;
+    }
+    scene.onRelease(0, false);
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+void BM_PickOnly(benchmark::State& state)
+{
+    Rig& r = rig();
+    SRscene& scene = *r.canvas->currentScene();
+    for (auto _ : state) {
+        SR3D::SetColClear(0, 0, 0, 255);
+        SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene.touch(kWidth / 2, kHeight / 2);
+        glFinish();
+    }
+}
+BENCHMARK(BM_PickOnly)->Unit(benchmark::kMillisecond);
+
+void BM_RenderOnly(benchmark::State& state)
+{
+    Rig& r = rig();
+    SRscene& scene = *r.canvas->currentScene();
+    for (auto _ : state) {
+        SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene.render(kWidth / 2, kHeight / 2);
+        glFinish();
+    }
+}
+BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The 3D view on a real X display: xdotool presses the left button over a model, drags it to the
+// right and lets go, and the model has moved on the bed by one undoable step. The window is saved
+// for a person to look at (<build>/test-output/scene/).
+#include <gtest/gtest.h>
+
+#include "graphics/SDLwindow.h"
+#include "tests/scene/CanvasTestSupport.h"
+#include "tests/support/Xvfb.h"
+
+namespace {
+
+using canvastest::kHeight;
+using canvastest::kWidth;
+
+// Xvfb and the X video driver, before the engine starts.
+struct XDisplay {
+    XDisplay()
+    {
+        env.unset("SDL_VIDEODRIVER");
+        env.set("SDL_VIDEODRIVER", "x11");
+    }
+    t3dtest::ScopedEnv env;
+    t3dtest::Xvfb server;
+};
+
+// The view on the X display, reading the real pointer buttons instead of the test kit's.
+struct XHost {
+    XDisplay display;
+    canvastest::Host host { false };
+    XHost() { sui::Engine::setMouseStateReader({}); }
+};
+
+// Runs the engine until the condition holds or two seconds of real time have passed.
+bool pumpUntil(canvastest::Host& host, const std::function<bool()>& done)
+{
+    return sui::testkit::runUntil(host.fixture, done, 2000, 17);
+}
+
+TEST(SceneCanvasE2E, anXdotoolDragMovesAModel)
+{
+    if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool"))
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    XHost x;
+    ASSERT_TRUE(x.display.server.ready()) << "Xvfb did not start";
+    canvastest::Host& host = x.host;
+    const int box = host.addBox({ 15, 15, 15 });
+    // Release once, so the scene's first drag may move a model.
+    host.scene().dragReady = true;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(host.screen->getWindow()->getSDLWindow(), &wx, &wy);
+    const int x0 = wx + kWidth / 2, y0 = wy + kHeight / 2 - 30;
+    const auto xdo = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return t3dtest::runProgram(std::move(args));
+    };
+    ASSERT_EQ(xdo({ "mousemove", std::to_string(x0), std::to_string(y0) }), 0);
+    ASSERT_TRUE(pumpUntil(host, [&] { return host.scene().touchId == 256; })) << "the box is under the pointer";
+    ASSERT_EQ(xdo({ "mousedown", "1" }), 0);
+    ASSERT_TRUE(pumpUntil(host, [&] { return host.view().dragging; }));
+    for (int step = 1; step <= 6; ++step) {
+        ASSERT_EQ(xdo({ "mousemove", std::to_string(x0 + 12 * step), std::to_string(y0) }), 0);
+        host.frames(3);
+    }
+    ASSERT_EQ(xdo({ "mouseup", "1" }), 0);
+    ASSERT_TRUE(pumpUntil(host, [&] { return !host.view().dragging; }));
+    host.frames(5);
+    const bbox3d& b = host.scene().models.models[size_t(box)].box;
+    EXPECT_GT((b.min.x + b.max.x) / 2, 10.0f) << "dragged to the right";
+    EXPECT_NEAR(b.min.y, 0.0f, 1e-3f) << "still on the bed";
+    EXPECT_TRUE(host.scene().undoHistory.canUndo());
+    EXPECT_TRUE(sui::testkit::screenshot(*host.screen, sui::testkit::outputDir("scene") + "/canvas_e2e_drag.png"));
+}
+
+}  // namespace
