@@ -172,3 +172,25 @@ TEST(formats3d_y3d_container, scramblingIsItsOwnInverseAtAnyChunkBoundary)
     y3d::scramble(scrambled.data(), scrambled.size(), 0);
     EXPECT_EQ(scrambled, data);
 }
+
+// Scrambling works on words where it can: every length, and every starting distance into the
+// key, gives the bytes of the plain one-byte walk along the key.
+TEST(formats3d_y3d_container, scramblingGivesTheBytesOfTheOneByteWalk)
+{
+    const std::string_view key = y3d::scrambleKey();
+    std::string data(700, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = char(i * 13 + 5);
+    for (size_t length : { size_t(0), size_t(1), size_t(7), size_t(8), size_t(15), size_t(16), size_t(17),
+                           size_t(75), size_t(151), size_t(699) }) {
+        for (uint64_t distance : { uint64_t(0), uint64_t(1), uint64_t(67), uint64_t(74), uint64_t(75),
+                                   uint64_t(1000003) }) {
+            std::string expected = data.substr(1, length);
+            for (size_t i = 0; i < length; ++i)
+                expected[i] = char(expected[i] ^ key[(distance + i) % key.size()]);
+            std::string got = data.substr(1, length);
+            y3d::scramble(got.data(), got.size(), distance);
+            EXPECT_EQ(got, expected) << "length " << length << ", distance " << distance;
+        }
+    }
+}

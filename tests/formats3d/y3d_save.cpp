@@ -114,3 +114,53 @@ TEST(formats3d_y3d_save, autosaveWritesExactlyTheStoredName)
         EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string> { c.written }) << c.name;
     }
 }
+
+// The bytes a save writes after the header (which holds the date), scrambled and plain, for a
+// scene of cubes and a mesh large enough to span many of the writer's pieces, against digests
+// of what saving gave when these cases were written: how the writer gets its bytes out must not
+// change one of them.
+TEST(formats3d_y3d_save, savedBytesStayTheSame)
+{
+    TestScene scene;
+    addCubeModel(scene, "first");
+    addCubeModel(scene, "second", { 20, 0, 0 });
+    SR3Dmesh grid("grid", 0, 0xff406080);
+    const int side = 120;
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < side; ++x) {
+            grid.addVert(float(x) * 0.5f, float((x * 31 + z * 17) % 11) * 0.05f, float(z) * 0.5f);
+            grid.addNorm(0.0f, 1.0f, 0.0f);
+        }
+    for (int z = 0; z + 1 < side; ++z)
+        for (int x = 0; x + 1 < side; ++x) {
+            const uint32_t a = uint32_t(z * side + x), b = a + 1, c = a + uint32_t(side), d = c + 1;
+            grid.indices.insert(grid.indices.end(), { a, c, b, b, c, d });
+        }
+    grid.drawCount = uint32_t(grid.indices.size());
+    grid.box.bboxFromVerts(grid.verts);
+    scene.pool.meshList.push_back(std::move(grid));
+    SR3DsceneModel model;
+    model.modelType = SR3DsceneModel::TYPE_MESH;
+    model.meshIndex = int32_t(scene.pool.meshList.size() - 1);
+    model.modelBox = scene.pool.meshList.back().box;
+    model.material.specular = 0xff101010;
+    scene.list.models.push_back(model);
+    const struct {
+        unsigned char scramble;
+        size_t size;
+        uint64_t digest;
+    } cases[] = {
+        { 1, 572108, 0xb6cc930e0b38ea0dull },
+        { 0, 572108, 0x7240bf9781d7a6a1ull },
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = saveToString(scene, c.scramble);
+        const size_t pool = bytes.find("MPOL");
+        ASSERT_NE(pool, std::string::npos);
+        uint64_t hash = 14695981039346656037ull;
+        for (size_t i = pool; i < bytes.size(); ++i)
+            hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+        EXPECT_EQ(bytes.size() - pool, c.size) << int(c.scramble);
+        EXPECT_EQ(hash, c.digest) << int(c.scramble) << std::hex << ": 0x" << hash;
+    }
+}
