@@ -1,6 +1,12 @@
 #include <benchmark/benchmark.h>
 
-#include <sstream>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
 #include "formats3d/ISRscene.h"
 #include "formats3d/y3d/Y3Dfile.h"
@@ -8,9 +14,12 @@
 #include "model/SR3DsceneModelGroup.h"
 #include "tests/formats3d/Y3dTestSupport.h"
 
-// Saving and opening a scene of 1,000,000 triangles through the native scene file, beside
-// writing and reading the same number of bytes in one piece: the ratio is the format's own cost
-// (block walking, packing, scrambling, validation) over plain memory traffic.
+// Saving and opening a scene of 1,000,000 triangles through the native scene file on disk,
+// beside file I/O of the same bytes in the same run: BM_SaveScene (a temporary file, synced and
+// renamed into place) against BM_WriteRawBytes (fwrite, fsync and rename of the saved file's
+// bytes), and BM_LoadScene (the file from the page cache) against BM_ReadRawBytes (fread of the
+// whole file into fresh memory). Read each as a ratio to its limit: the format's own cost
+// (block walking, packing, scrambling, validation) over the disk's.
 namespace {
 
 using BenchScene = y3dtest::TestScene;
@@ -47,72 +56,101 @@ BenchScene& bigScene()
     return scene;
 }
 
+// A folder of this run's own for the files written and read.
+const std::string& benchFolder()
+{
+    static const std::string folder = [] {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("t3d-bench-y3d-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        return path.string();
+    }();
+    return folder;
+}
+
+// The scene saved once; the path of the file.
+const std::string& savedFile()
+{
+    static const std::string path = [] {
+        const std::string file = benchFolder() + "/saved.y3d";
+        std::string author = "bench@example.com";
+        Y3Dfile().Y3Dexport(file, &bigScene(), false, 1, author, 0);
+        return file;
+    }();
+    return path;
+}
+
 std::string savedBytes()
 {
-    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
-    std::string author = "bench@example.com";
-    Y3Dfile().Y3Dexport(stream, &bigScene(), false, 1, author, 0);
-    return stream.str();
+    std::ifstream in(savedFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void BM_SaveScene(benchmark::State& state)
 {
     BenchScene& scene = bigScene();
-    size_t bytes = 0;
+    const std::string file = benchFolder() + "/scene.y3d";
     for (auto _ : state) {
-        std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
         std::string author = "bench@example.com";
-        Y3Dfile().Y3Dexport(stream, &scene, false, 1, author, 0);
-        bytes = size_t(stream.tellp());
-        benchmark::DoNotOptimize(bytes);
+        if (!Y3Dfile().Y3Dexport(file, &scene, false, 1, author, 0))
+            state.SkipWithError("the scene was not saved");
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(file)));
 }
 
 void BM_LoadScene(benchmark::State& state)
 {
-    const std::string bytes = savedBytes();
+    const std::string& file = savedFile();
     for (auto _ : state) {
-        std::istringstream stream(bytes, std::ios::in | std::ios::binary);
         SR3DmeshPool pool;
         SR3DsceneModelGroup list;
         std::string ini;
-        Y3Dfile file;
-        file.importStream(stream, &pool, list, ini, 0);
-        if (pool.meshList.size() != 1 || !file.errors.empty())
+        Y3Dfile reader;
+        reader.Y3Dimport(file, &pool, list, ini, 0);
+        if (pool.meshList.size() != 1 || !reader.errors.empty())
             state.SkipWithError("the saved scene did not read back");
         benchmark::DoNotOptimize(pool.meshList.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(file)));
 }
 
-// The baselines: the same number of bytes written into and read from the same stream types.
+// The limits: the same bytes written to a temporary file, synced and renamed into place, and read
+// back whole.
 void BM_WriteRawBytes(benchmark::State& state)
 {
     const std::string bytes = savedBytes();
+    const std::string file = benchFolder() + "/raw.bin", temporary = file + ".tmp";
     for (auto _ : state) {
-        std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
-        stream.write(bytes.data(), std::streamsize(bytes.size()));
-        benchmark::DoNotOptimize(stream.tellp());
+        std::FILE* out = std::fopen(temporary.c_str(), "wb");
+        const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
+                             std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+        if (out)
+            std::fclose(out);
+        if (!written || std::rename(temporary.c_str(), file.c_str()) != 0)
+            state.SkipWithError("the bytes were not written");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 void BM_ReadRawBytes(benchmark::State& state)
 {
-    const std::string bytes = savedBytes();
-    std::string target(bytes.size(), '\0');
+    const std::string& file = savedFile();
+    const size_t size = size_t(std::filesystem::file_size(file));
     for (auto _ : state) {
-        std::istringstream stream(bytes, std::ios::in | std::ios::binary);
-        stream.read(target.data(), std::streamsize(target.size()));
-        benchmark::DoNotOptimize(target.data());
+        std::unique_ptr<char[]> target(new char[size]);
+        std::FILE* in = std::fopen(file.c_str(), "rb");
+        if (!in || std::fread(target.get(), 1, size, in) != size)
+            state.SkipWithError("the bytes were not read");
+        if (in)
+            std::fclose(in);
+        benchmark::DoNotOptimize(target.get());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
 }  // namespace
 
-BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteRawBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <istream>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 #include <SDL.h>
@@ -162,9 +163,19 @@ bool Y3Dfile::readCounted(BinaryInputStream& in, std::vector<T>& values, uint64_
     // Never more elements than the block can hold, whatever the count says.
     const uint64_t fit = bytesLeft(in, end) / sizeof(T);
     const auto take = static_cast<size_t>(std::min<uint64_t>(announced, fit));
-    values.resize(take);
-    if (take > 0 && !in.readBytes(values.data(), take * sizeof(T)))
-        return false;
+    // Read through a small buffer and appended: sizing the array first would fill it with zeros
+    // only to overwrite them, which for large meshes costs as much as the reading.
+    values.reserve(take);
+    constexpr size_t kPiece = (size_t(1) << 16) / sizeof(T);
+    alignas(T) unsigned char piece[kPiece * sizeof(T)];
+    for (size_t done = 0; done < take;) {
+        const size_t n = std::min(kPiece, take - done);
+        if (!in.readBytes(piece, n * sizeof(T)))
+            return false;
+        const T* first = std::launder(reinterpret_cast<const T*>(piece));
+        values.insert(values.end(), first, first + n);
+        done += n;
+    }
     return take == announced;
 }
 

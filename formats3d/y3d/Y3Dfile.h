@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,8 +112,8 @@ private:
     static long long openBlock(BinaryOutputStream& out, const char* tag);
     static void writePadded(BinaryOutputStream& out, const std::string& text);
     void writeHeader(BinaryOutputStream& out, unsigned char scramble, std::string& author);
-    void writeMeshPool(std::iostream& stream, BinaryOutputStream& out, SR3DmeshPool* pool, uint32_t count,
-                       unsigned char scramble, uint64_t modelId);
+    void writeMeshPool(BinaryOutputStream& out, SR3DmeshPool* pool, uint32_t count, unsigned char scramble,
+                       uint64_t modelId);
     void writeTexturePool(BinaryOutputStream& out, SR3DmeshPool* pool);
 
     // Reading helpers, each bounded by the end of the block being read.
@@ -124,6 +125,12 @@ private:
     static bool seekTo(BinaryInputStream& in, uint64_t position);
     bool readHeader(BinaryInputStream& in, int32_t& flags);
     void readMeshPool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end, bool scrambled, uint64_t modelId);
+    // Bytes start..end of a stream (no more than it holds), the input position kept.
+    struct Stretch {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+    };
+    static Stretch readStretch(std::istream& stream, uint64_t start, uint64_t end);
     void readMeshes(BinaryInputStream& in, SR3DmeshPool* pool, uint32_t count, uint64_t end, uint64_t modelId);
     void readTexturePool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end);
     void readTexture(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end);

@@ -58,7 +58,7 @@ void Y3Dfile::Y3Dexport(std::iostream& stream, ISRscene* scene, bool selectedOnl
     // Decide which meshes and textures the models written need, and number them.
     const uint32_t meshCount = prewireModels(pool, group, selectedOnly);
     // The meshes, scrambled when asked.
-    writeMeshPool(stream, out, pool, meshCount, scramble, modelId);
+    writeMeshPool(out, pool, meshCount, scramble, modelId);
     // The textures.
     writeTexturePool(out, pool);
     // The model list.

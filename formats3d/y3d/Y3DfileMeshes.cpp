@@ -55,6 +55,75 @@ protected:
     }
 };
 
+// A write-only stream that scrambles what is written through it on its way to another stream's
+// buffer, each byte by its distance from origin (a position of that stream, where the scrambled
+// stretch starts). Bytes gather in a small buffer, are scrambled there in place and written once;
+// a seek (a block size patched behind) writes out what has gathered first, so a patch is
+// scrambled at the place it lands. Positions are the other stream's own.
+class ScramblingBuffer : public std::streambuf {
+public:
+    ScramblingBuffer(std::streambuf* target, uint64_t origin)
+        : m_target(target)
+        , m_origin(origin)
+        , m_position(origin)
+        , m_bytes(kBufferSize)
+    {
+        setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
+    }
+
+    // Writes out what has gathered; false when the other stream took less.
+    bool flush()
+    {
+        const auto length = static_cast<size_t>(pptr() - pbase());
+        if (length == 0)
+            return true;
+        if (m_position < m_origin)
+            return false;
+        y3d::scramble(pbase(), length, m_position - m_origin);
+        const std::streamsize put = m_target->sputn(pbase(), static_cast<std::streamsize>(length));
+        setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
+        if (put != static_cast<std::streamsize>(length))
+            return false;
+        m_position += length;
+        return true;
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!flush())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            sputc(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return flush() ? 0 : -1; }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (!(which & std::ios_base::out))
+            return pos_type(off_type(-1));
+        if (dir == std::ios_base::cur && offset == 0)
+            return pos_type(static_cast<off_type>(m_position) + (pptr() - pbase()));
+        if (!flush())
+            return pos_type(off_type(-1));
+        const pos_type now = m_target->pubseekoff(offset, dir, std::ios_base::out);
+        if (now != pos_type(off_type(-1)))
+            m_position = static_cast<uint64_t>(static_cast<off_type>(now));
+        return now;
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    static constexpr size_t kBufferSize = size_t(1) << 16;
+    std::streambuf* m_target;
+    uint64_t m_origin;
+    uint64_t m_position;  // where the first gathered byte goes
+    std::vector<char> m_bytes;
+};
+
 bool needsWideIndices(const SR3Dmesh& mesh)
 {
     // A list short enough for 16-bit storage may still name a vertex above 65,535; cutting that
@@ -318,11 +387,12 @@ void Y3Dfile::readMeshPool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t e
     const std::streamoff start = in.stream().tellg();
     if (start < 0)
         return;
-    std::string bytes = unencryptBlock(in.stream(), static_cast<uint64_t>(start), end, y3d::scrambleKey());
-    MemoryBuffer buffer(bytes.data(), bytes.size());
+    const Stretch bytes = readStretch(in.stream(), static_cast<uint64_t>(start), end);
+    y3d::scramble(bytes.data.get(), bytes.size, 0);
+    MemoryBuffer buffer(bytes.data.get(), bytes.size);
     std::istream memory(&buffer);
     BinaryInputStream plain(memory);
-    readMeshes(plain, pool, meshCount, bytes.size(), modelId);
+    readMeshes(plain, pool, meshCount, bytes.size, modelId);
     m_endOf = nullptr;
 }
 
@@ -351,18 +421,27 @@ void Y3Dfile::encryptBlock(std::iostream& stream, uint64_t& start, uint64_t& end
 
 std::string Y3Dfile::unencryptBlock(std::istream& stream, uint64_t start, uint64_t end, std::string_view key)
 {
+    const Stretch bytes = readStretch(stream, start, end);
+    y3d::scramble(bytes.data.get(), bytes.size, 0, key);
+    return std::string(bytes.data.get(), bytes.size);
+}
+
+Y3Dfile::Stretch Y3Dfile::readStretch(std::istream& stream, uint64_t start, uint64_t end)
+{
+    Stretch bytes;
     const std::streamoff resume = stream.tellg();
-    std::string bytes;
     if (end > start && resume >= 0) {
         // The block's end comes from the file: read no more than the stream really holds.
         stream.seekg(0, std::ios::end);
         const std::streamoff last = stream.tellg();
         const uint64_t available = last > static_cast<std::streamoff>(start) ? static_cast<uint64_t>(last) - start : 0;
-        bytes.resize(static_cast<size_t>(std::min(end - start, available)));
+        const auto wanted = static_cast<size_t>(std::min(end - start, available));
+        // Left unset: every byte kept is read over at once, and zeroing tens of megabytes first
+        // would cost as much as reading them.
+        bytes.data.reset(new char[wanted > 0 ? wanted : 1]);
         stream.seekg(static_cast<std::streamoff>(start));
-        stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<size_t>(stream.gcount()));
-        y3d::scramble(bytes.data(), bytes.size(), 0, key);
+        stream.read(bytes.data.get(), static_cast<std::streamsize>(wanted));
+        bytes.size = static_cast<size_t>(stream.gcount());
         stream.clear();
     }
     if (resume >= 0)
@@ -429,22 +508,34 @@ void Y3Dfile::readTexture(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t en
     pool->setMaterialTexturesByName(fileName, static_cast<unsigned>(-1));
 }
 
-void Y3Dfile::writeMeshPool(std::iostream& stream, BinaryOutputStream& out, SR3DmeshPool* pool, uint32_t count,
-                            unsigned char scramble, uint64_t modelId)
+void Y3Dfile::writeMeshPool(BinaryOutputStream& out, SR3DmeshPool* pool, uint32_t count, unsigned char scramble,
+                            uint64_t modelId)
 {
     const long long size = openBlock(out, "MPOL");
     out.write(static_cast<int32_t>(count));
-    const long long first = out.good() ? out.tell() : -1;
-    for (SR3Dmesh& mesh : pool->meshList)
-        if (mesh.exportIndex >= 0)
-            exportMesh(out, mesh, modelId);
-    out.writeObjectSize(size);
-    const long long last = out.good() ? out.tell() : -1;
-    if (scramble == 1 && first >= 0 && last > first) {
-        uint64_t start = static_cast<uint64_t>(first);
-        uint64_t end = static_cast<uint64_t>(last);
-        encryptBlock(stream, start, end, y3d::scrambleKey());
+    if (scramble != 1) {
+        for (SR3Dmesh& mesh : pool->meshList)
+            if (mesh.exportIndex >= 0)
+                exportMesh(out, mesh, modelId);
+        out.writeObjectSize(size);
+        return;
     }
+    // Scrambled, the meshes are written through a scrambling stream that starts after the count:
+    // every byte is scrambled on its way and written once, and the file is never read back.
+    const long long first = out.good() ? out.tell() : -1;
+    if (first < 0 || !out.stream().rdbuf())
+        return;
+    ScramblingBuffer scrambler(out.stream().rdbuf(), static_cast<uint64_t>(first));
+    std::ostream scrambling(&scrambler);
+    BinaryOutputStream through(scrambling);
+    for (SR3Dmesh& mesh : pool->meshList)
+        if (mesh.exportIndex >= 0 && scrambling.good())
+            exportMesh(through, mesh, modelId);
+    if (!scrambler.flush() || !scrambling.good()) {
+        out.stream().setstate(std::ios::failbit);
+        return;
+    }
+    out.writeObjectSize(size);
 }
 
 void Y3Dfile::writeTexturePool(BinaryOutputStream& out, SR3DmeshPool* pool)

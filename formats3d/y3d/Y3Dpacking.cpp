@@ -1,6 +1,7 @@
 #include "formats3d/y3d/Y3Dpacking.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace y3d {
 
@@ -84,10 +85,31 @@ void scramble(char* bytes, size_t length, uint64_t distance, std::string_view ke
 {
     if (key.empty())
         return;
-    size_t k = static_cast<size_t>(distance % key.size());
-    for (size_t i = 0; i < length; ++i) {
+    const size_t period = key.size();
+    size_t k = static_cast<size_t>(distance % period);
+    size_t i = 0;
+    // Eight bytes at a time: the key followed by its own first eight bytes holds the eight key
+    // bytes that follow any position in one run, so a word of data meets one word of key. XOR
+    // pairs byte with byte whatever the words' byte order, so the bytes are the one-byte walk's.
+    constexpr size_t kLongestKey = 256;
+    if (length >= 16 && period <= kLongestKey) {
+        char repeated[kLongestKey + 8];
+        for (size_t j = 0; j < period + 8; ++j)
+            repeated[j] = key[j % period];
+        for (; i + 8 <= length; i += 8) {
+            uint64_t word = 0, mask = 0;
+            std::memcpy(&word, bytes + i, 8);
+            std::memcpy(&mask, repeated + k, 8);
+            word ^= mask;
+            std::memcpy(bytes + i, &word, 8);
+            k += 8;
+            while (k >= period)
+                k -= period;
+        }
+    }
+    for (; i < length; ++i) {
         bytes[i] = static_cast<char>(bytes[i] ^ key[k]);
-        if (++k == key.size())
+        if (++k == period)
             k = 0;
     }
 }
