@@ -388,6 +388,27 @@ public:
     void renderThumbnail(SDL_RWops* out, int width, int height, bool selectedOnly, bool frame, unsigned int bed,
                          float r, float g, float b, float a);
 
+    // Print beds
+    // Gives every visible top-level model a bed and a print placement: one bed per model, models
+    // mated to a kit's connectors on the kit's bed. A model that would not fit where it stands is
+    // printed centred on the bed, standing on it. Returns the number of beds.
+    unsigned packModelsInToBeds();
+    // True when every visible top-level model of the bed fits the printer; else false with a
+    // message key: "below_print_bed", "above_print_area", "outside_print_bed_area" (a model
+    // cannot be printed) or "pleaseResize" (a smaller model would fit).
+    bool areModelsInsideBed(std::string& message, unsigned bed);
+    // Checks one model (groups through their children) placed by `parent`; depth 0 for top-level
+    // models, which are placed by their print matrix. Counts fitting top-level models into
+    // insideCount and sets it to -1 for a model that cannot be printed.
+    void checkModelInsideBed(SR3DsceneModel& model, CIwFMat& parent, int& insideCount, int depth,
+                             std::string& message);
+    // Whether a box (bed coordinates) lies within the printable volume: status 0 and an empty
+    // message, or status 1 and "outside_print_bed_area".
+    std::string isBoundingBoxInsideBed(bbox3d box, unsigned& status);
+    // The exact check of a round bed over a mesh's vertices placed by `transform`: 0 inside, 1
+    // beyond the rim, 2 below the bed or above the build height, with the message key.
+    unsigned checkMeshVertsOnBed(SR3Dmesh& mesh, CIwFMat& transform, std::string& message);
+
     // Storage
     void setDesignScreen(ISceneScreen* mainScreen) { screen = mainScreen; }
     // Stored on disk (saved) or only named (not saved yet); the cloud location is dropped.
@@ -454,6 +475,10 @@ public:
     void keepTexture(std::shared_ptr<CIwTexture> texture) override { imageTexture = std::move(texture); }
 
 private:
+    // The radius a round bed leaves for models: its own less the margin and the brim.
+    float printableRadius();
+    // Whether a footprint (box, and its radius about the centre on round beds) lies on the bed.
+    bool footprintOnBed(const bbox3d& box, float radius);
     FontFileRef chooseTextFont(const FontFileRef* given) const;
     // A creation step left open (by duplicate) becomes a step of its own before another starts.
     void closeOpenRecord();
