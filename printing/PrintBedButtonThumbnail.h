@@ -5,14 +5,24 @@
 
 struct SDL_Surface;
 
-// The bed picture each print job carries for its tile: the decoded image and the GL texture
-// made from it. Copies (a cloned job) share both; they are released when the last copy goes,
+// The bed picture each print job carries for its tile: the decoded image (a PNG rendering of the
+// bed) and the GL texture made from it. Copies (a cloned job) share both; they are released when the last copy goes,
 // so no holder is left with a freed surface or texture.
 class PrintBedButtonThumbnail {
 public:
     using TextureRelease = std::function<void(unsigned)>;
 
     PrintBedButtonThumbnail() = default;
+
+    // Decodes an image held in memory (the whole buffer may be longer than the image), dropping
+    // the previous image and texture; false when it cannot be decoded.
+    bool OpenFromBuffer(const void* data, int size);
+    // The same from a file.
+    bool OpenFromFile(const char* path);
+    bool IsEmpty() const { return !m_surface; }
+    // The image's GL texture (RGBA, linear filtering), made on the first call with the GL context
+    // current and the same one afterwards; 0 without an image.
+    unsigned Upload();
 
     // Takes ownership of the surface.
     void setImage(SDL_Surface* surface);

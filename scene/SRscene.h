@@ -28,6 +28,7 @@ class CIwMaterial;
 class CIwTexture;
 class CloudEntry;
 class ISceneScreen;
+class PrintBedButtonThumbnail;
 class SRautoshape;
 class SR3Dmesh;
 class gizmo;
@@ -408,6 +409,10 @@ public:
     // The exact check of a round bed over a mesh's vertices placed by `transform`: 0 inside, 1
     // beyond the rim, 2 below the bed or above the build height, with the message key.
     unsigned checkMeshVertsOnBed(SR3Dmesh& mesh, CIwFMat& transform, std::string& message);
+    // Renders the models of one bed, where they are printed, as a 256 x 256 PNG into the
+    // thumbnail and uploads its texture (GL context current). False when it cannot be decoded
+    // or uploaded; the thumbnail is then left empty.
+    bool renderBedThumbnail(PrintBedButtonThumbnail& thumbnail, unsigned bed);
 
     // Storage
     void setDesignScreen(ISceneScreen* mainScreen) { screen = mainScreen; }

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "model/BoxUtil.h"
 #include "model/SR3Dmesh.h"
 #include "model/SR3DsceneModel.h"
+#include "printing/PrintBedButtonThumbnail.h"
 #include "scene/ISceneScreen.h"
 #include "scene/SRscene.h"
 #include "scene/grid3d.h"
@@ -18,6 +21,9 @@ namespace {
 
 // A point this far under the bed counts as below it; less is rounding.
 constexpr float kBelowBed = -0.01f;
+// The side of a bed's picture on its tile, and room for its PNG however it compresses.
+constexpr int kBedThumbnailSide = 256;
+constexpr size_t kBedThumbnailBytes = 512000;
 
 // The box of a model's vertices placed by `placement` (the model's own transform already composed
 // with its parents'), so that a model is checked where it is printed.
@@ -232,4 +238,21 @@ unsigned SRscene::checkMeshVertsOnBed(SR3Dmesh& mesh, CIwFMat& transform, std::s
         }
     }
     return tooHigh ? 2 : 0;
+}
+
+bool SRscene::renderBedThumbnail(PrintBedButtonThumbnail& thumbnail, unsigned bed)
+{
+    std::vector<unsigned char> buffer(kBedThumbnailBytes, 0);
+    SDL_RWops* out = SDL_RWFromMem(buffer.data(), int(buffer.size()));
+    if (!out) {
+        thumbnail.OpenFromBuffer(nullptr, 0);
+        return false;
+    }
+    // Only the bed's models, placed as they are printed, framed on a white ground.
+    const bool wasPrintMode = printMode;
+    printMode = true;
+    renderThumbnail(out, kBedThumbnailSide, kBedThumbnailSide, false, true, bed, 1, 1, 1, 1);
+    printMode = wasPrintMode;
+    SDL_RWclose(out);
+    return thumbnail.OpenFromBuffer(buffer.data(), int(buffer.size())) && thumbnail.Upload() != 0;
 }
