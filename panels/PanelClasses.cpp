@@ -1,6 +1,7 @@
 #include "panels/PanelClasses.h"
 
 #include "panels/SWindow.h"
+#include "panels/SlicingBarDialog.h"
 #include "panels/TextEditDialog.h"
 #include "panels/Y3DNotification.h"
 #include "sui/Engine.h"
@@ -19,4 +20,5 @@ void registerPanelClasses()
     add("Y3DNotification", std::type_identity<Y3DNotification> {});
     add("Y3DPrintNotification", std::type_identity<Y3DPrintNotification> {});
     add("TextEditDialog", std::type_identity<TextEditDialog> {});
+    add("SlicingBarDialog", std::type_identity<SlicingBarDialog> {});
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-class BedThumbnails : public t3dtest::GlTest {
+class scene_bed_thumbnails : public t3dtest::GlTest {
 protected:
     scenetest::SceneRig rig;
 
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(BedThumbnails, eachBedShowsOnlyItsOwnModels)
+TEST_F(scene_bed_thumbnails, eachBedShowsOnlyItsOwnModels)
 {
     // A tall tower and a flat slab far apart: two beds.
     rig.addBox({ 4, 20, 4 }, { -40, 0, 0 }, false);
@@ -98,7 +98,7 @@ TEST_F(BedThumbnails, eachBedShowsOnlyItsOwnModels)
     EXPECT_FALSE(beds[0].sharesImageWith(beds[1]));
 }
 
-TEST_F(BedThumbnails, undecodableBufferLeavesTheThumbnailEmpty)
+TEST_F(scene_bed_thumbnails, undecodableBufferLeavesTheThumbnailEmpty)
 {
     rig.addBox({ 5, 5, 5 }, {}, false);
     ASSERT_EQ(rig.scene.packModelsInToBeds(), 1u);

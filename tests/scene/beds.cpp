@@ -10,7 +10,7 @@
 
 namespace {
 
-class Beds : public ::testing::Test {
+class scene_beds : public ::testing::Test {
 protected:
     scenetest::SceneRig rig;
     SRscene& scene = rig.scene;
@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(Beds, RoundBedReachWithMarginAndBrim)
+TEST_F(scene_beds, RoundBedReachWithMarginAndBrim)
 {
     // The round bed of radius 65 leaves 62 for models with the margin of 3; a brim takes more.
     struct Case {
@@ -71,7 +71,7 @@ TEST_F(Beds, RoundBedReachWithMarginAndBrim)
     }
 }
 
-TEST_F(Beds, ModelBelowTheBedCannotBePrinted)
+TEST_F(scene_beds, ModelBelowTheBedCannotBePrinted)
 {
     rig.addBox({ 5, 5, 5 }, { -20, 0, 0 }, false);
     rig.addBox({ 5, 5, 5 }, { 20, -0.02f, 0 }, false);
@@ -84,7 +84,7 @@ TEST_F(Beds, ModelBelowTheBedCannotBePrinted)
     EXPECT_EQ(model(2).bedStatus, 0) << "not checked after the walk stopped";
 }
 
-TEST_F(Beds, ModelAboveTheBuildHeight)
+TEST_F(scene_beds, ModelAboveTheBuildHeight)
 {
     rig.grid.size = { 65, 65, 130 };
     rig.addBox({ 5, 70, 5 }, {}, false);
@@ -95,7 +95,7 @@ TEST_F(Beds, ModelAboveTheBuildHeight)
     EXPECT_EQ(check(0, true), "");
 }
 
-TEST_F(Beds, GroupWithAChildOutside)
+TEST_F(scene_beds, GroupWithAChildOutside)
 {
     rig.addBox({ 5, 5, 5 }, { 0, 0, 0 }, false);
     rig.addBox({ 5, 5, 5 }, { 70, 0, 0 }, false);
@@ -110,7 +110,7 @@ TEST_F(Beds, GroupWithAChildOutside)
     EXPECT_EQ(model(0).children[1].bedStatus, 1);
 }
 
-TEST_F(Beds, RectangularBedChecksPositionAndExtent)
+TEST_F(scene_beds, RectangularBedChecksPositionAndExtent)
 {
     rig.grid.shape = 1;
     rig.grid.size = { 100, 80, 50 };
@@ -132,7 +132,7 @@ TEST_F(Beds, RectangularBedChecksPositionAndExtent)
     }
 }
 
-TEST_F(Beds, PackingGivesEachLooseModelItsOwnBed)
+TEST_F(scene_beds, PackingGivesEachLooseModelItsOwnBed)
 {
     rig.addBox({ 5, 5, 5 }, { 30, 0, 30 }, false);
     rig.addBox({ 5, 5, 5 }, { -20, 0, 0 }, false);
@@ -150,7 +150,7 @@ TEST_F(Beds, PackingGivesEachLooseModelItsOwnBed)
     }
 }
 
-TEST_F(Beds, PackingCentresAModelReachingPastTheRim)
+TEST_F(scene_beds, PackingCentresAModelReachingPastTheRim)
 {
     // Radius 50 about the centre stays; radius 70 is printed centred on the bed and standing on it.
     addSquareReaching(20, { 30, 0, 0 });
@@ -163,7 +163,7 @@ TEST_F(Beds, PackingCentresAModelReachingPastTheRim)
     EXPECT_EQ(check(1, true), "");
 }
 
-TEST_F(Beds, PackingOnARectangularBedCentresWhatWouldHangOver)
+TEST_F(scene_beds, PackingOnARectangularBedCentresWhatWouldHangOver)
 {
     rig.grid.shape = 1;
     rig.grid.size = { 100, 80, 50 };
@@ -176,7 +176,7 @@ TEST_F(Beds, PackingOnARectangularBedCentresWhatWouldHangOver)
     EXPECT_EQ(check(1, true), "");
 }
 
-TEST_F(Beds, ModelsMatedToAKitShareItsBed)
+TEST_F(scene_beds, ModelsMatedToAKitShareItsBed)
 {
     // The mated model comes first in the list and opens a bed of its own before the kit takes it.
     const int part = rig.addBox({ 3, 3, 3 }, { 40, 0, 0 }, false);
@@ -216,7 +216,7 @@ TEST_F(Beds, ModelsMatedToAKitShareItsBed)
     EXPECT_EQ(bedTriangles(1), 12u);
 }
 
-TEST_F(Beds, EmptySceneHasNoBedsAndPasses)
+TEST_F(scene_beds, EmptySceneHasNoBedsAndPasses)
 {
     EXPECT_EQ(scene.packModelsInToBeds(), 0u);
     EXPECT_EQ(check(0, true), "");

@@ -1,0 +1,163 @@
+#include "panels/SlicingBarDialog.h"
+
+#include <chrono>
+
+#include <SDL.h>
+
+#include "sui/BackStack.h"
+#include "sui/Engine.h"
+#include "sui/Event.h"
+#include "sui/Lang.h"
+#include "sui/ProgressBar.h"
+#include "sui/Screen.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+// Reports that end within this time never show a hidden dialog: quick slices flash nothing.
+constexpr int64_t kShowAfterMicroseconds = 1001000;
+
+}  // namespace
+
+SlicingBarDialog::~SlicingBarDialog() = default;
+
+int64_t SlicingBarDialog::systemMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void SlicingBarDialog::init(DesignScreen* screen, sui::Screen* host)
+{
+    designScreen = screen;
+    hostScreen = host;
+    displayText = dynamic_cast<sui::TextLabel*>(findWidgetByName("displayText").get());
+    progressBar = dynamic_cast<sui::ProgressBar*>(findWidgetByName("slicingProgressBar").get());
+    cancelButton = findWidgetByName("cancelButton");
+    okButton = findWidgetByName("okButton");
+    if (!displayText || !progressBar || !cancelButton || !okButton)
+        SDL_Log("SlicingBarDialog: the dialog '%s' lacks its text, bar or buttons", name.c_str());
+    // Neither button closes the dialog: its owner does on its next redraw.
+    if (cancelButton)
+        cancelButton->addListener(sui::EventCode::Click, &SlicingBarDialog::onCancelButtonClick, this);
+    if (okButton)
+        okButton->addListener(sui::EventCode::Click, &SlicingBarDialog::onCancelButtonClick, this);
+}
+
+void SlicingBarDialog::open(void* dialog)
+{
+    SDL_Log("Opening slicing bar ...");
+    auto* self = static_cast<SlicingBarDialog*>(dialog);
+    if (!self || self->isShown)
+        return;
+    if (self->progressBar) {
+        self->progressBar->setIndeterminate(true);
+        self->progressBar->setValue(0.0f);
+    }
+    self->isShown = true;
+    if (self->hostScreen) {
+        self->hostScreen->addModalDialog(self->shared_from_this(), true);
+        self->shownThroughBackStack = false;
+    }
+    self->closeRequested = false;
+}
+
+void SlicingBarDialog::close(void* dialog)
+{
+    SDL_Log("Closing slicing bar ...");
+    auto* self = static_cast<SlicingBarDialog*>(dialog);
+    if (!self)
+        return;
+    if (self->isShown) {
+        // Taking the dialog off may drop the last other reference to it.
+        std::shared_ptr<sui::Widget> keep = self->shared_from_this();
+        // Shown through the back stack, it leaves through it, so no stale entry is left behind.
+        if (self->shownThroughBackStack)
+            sui::Screen::getBackStack().goBack();
+        else if (self->hostScreen)
+            self->hostScreen->closeCurrentDialog();
+        self->shownThroughBackStack = false;
+        if (self->progressBar)
+            self->progressBar->setIndeterminate(false);
+        self->isShown = false;
+    }
+    self->progressStarted = false;
+}
+
+void SlicingBarDialog::updatePercentage(void* dialog, float fraction)
+{
+    auto* self = static_cast<SlicingBarDialog*>(dialog);
+    if (!self)
+        return;
+    int64_t now = self->clock();
+    if (!self->progressStarted) {
+        if (self->progressBar)
+            self->progressBar->setIndeterminate(false);
+        self->progressStartTime = now;
+        self->progressStarted = true;
+        now = self->clock();
+    }
+    if (!self->isShown && now - self->progressStartTime >= kShowAfterMicroseconds) {
+        sui::Screen::getBackStack().showDialog(self->shared_from_this(), true);
+        self->shownThroughBackStack = true;
+        self->isShown = true;
+    }
+    if (fraction > 0.0f) {
+        if (self->progressBar)
+            self->progressBar->setValue(fraction);
+        if (self->cancelButton)
+            self->cancelButton->visibility = sui::Visible;
+        if (self->okButton)
+            self->okButton->visibility = sui::Collapsed;
+    }
+    if (fraction >= 1.0f) {
+        if (self->progressBar)
+            self->progressBar->setValue(1.0f);
+        if (self->cancelButton)
+            self->cancelButton->visibility = sui::Collapsed;
+        if (self->okButton)
+            self->okButton->visibility = sui::Visible;
+    }
+    sui::Engine::requestUpdate();
+}
+
+void SlicingBarDialog::updateText(void* dialog, const std::string& key)
+{
+    auto* self = static_cast<SlicingBarDialog*>(dialog);
+    if (!self || !self->displayText)
+        return;
+    const Lang* lang = sui::Engine::language();
+    self->displayText->setText(lang ? lang->format(key, "") : key);
+    sui::Engine::requestUpdate();
+}
+
+void SlicingBarDialog::onCancelButtonClick(sui::Event& event)
+{
+    if (auto* self = static_cast<SlicingBarDialog*>(event.data))
+        self->closeRequested = true;
+}
+
+void SlicingBarDialog::_copyTo(sui::Widget* target) const
+{
+    auto* t = dynamic_cast<SlicingBarDialog*>(target);
+    if (!t || t == this)
+        return;
+    sui::Container::_copyTo(t);
+    t->designScreen = designScreen;
+    t->progressBar = progressBar;
+    t->displayText = displayText;
+    t->cancelButton = cancelButton;
+    t->okButton = okButton;
+    t->isShown = isShown;
+    t->progressStarted = progressStarted;
+    t->closeRequested = closeRequested;
+    t->progressStartTime = progressStartTime;
+    t->hostScreen = hostScreen;
+    t->shownThroughBackStack = shownThroughBackStack;
+    t->clock = clock;
+}
+
+std::shared_ptr<sui::Widget> SlicingBarDialog::_clone() const
+{
+    return std::make_shared<SlicingBarDialog>(*this);
+}

@@ -1,0 +1,165 @@
+// The slicing progress dialog: open shows it at once with a moving bar; progress reports show a
+// hidden dialog only after more than a second; the bar never passes 1 and OK replaces cancel at
+// the end; the buttons only ask the owner to close; close hides it the way it was shown.
+#include <gtest/gtest.h>
+
+#include "panels/SlicingBarDialog.h"
+#include "sui/BackStack.h"
+#include "sui/ProgressBar.h"
+#include "sui/TextLabel.h"
+#include "tests/panels/PanelsTestKit.h"
+
+using namespace sui;
+using namespace sui::testkit;
+
+namespace {
+
+int64_t g_now = 0;
+int64_t steppedClock() { return g_now; }
+
+class panels_slicingbardialog : public ::testing::Test {
+protected:
+    panels_slicingbardialog()
+    {
+        screen->setWindowWidth(640, Unit::Px);
+        screen->setWindowHeight(360, Unit::Px);
+        screen->backgroundColor = CIwColour { 0xF4, 0xF5, 0xF7, 0xFF };
+        panelstest::show(fixture, screen);
+        engine().setCurrentScreen(screen);
+        dialog = std::dynamic_pointer_cast<SlicingBarDialog>(file.widgets["slicingBarDialog"]);
+        if (!dialog)
+            return;
+        dialog->init(nullptr, screen.get());
+        g_now = 1'700'000'000'000'000;
+        dialog->clock = &steppedClock;
+    }
+    bool shown() const { return screen->modalLayer != nullptr; }
+    void report(float fraction, int64_t microsecondsLater = 0)
+    {
+        g_now += microsecondsLater;
+        SlicingBarDialog::updatePercentage(dialog.get(), fraction);
+        runFor(fixture, 34);
+    }
+    int visibility(const std::shared_ptr<Widget>& button) const { return button->visibility; }
+
+    EngineFixture fixture { resourcesDir() };
+    panelstest::MainFile file;
+    std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+    std::shared_ptr<SlicingBarDialog> dialog;
+};
+
+TEST_F(panels_slicingbardialog, openShowsOneDialogWithAMovingBar)
+{
+    ASSERT_TRUE(file.loaded);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->progressBar && dialog->displayText && dialog->cancelButton && dialog->okButton);
+    const size_t backSteps = Screen::getBackStack().size();
+    SlicingBarDialog::open(dialog.get());
+    const std::shared_ptr<Widget> layer = screen->modalLayer;
+    SlicingBarDialog::open(dialog.get());
+    EXPECT_TRUE(dialog->isShown);
+    EXPECT_EQ(screen->modalLayer, layer) << "the second open adds nothing";
+    EXPECT_TRUE(dialog->progressBar->isIndeterminate());
+    EXPECT_EQ(Screen::getBackStack().size(), backSteps);
+    SlicingBarDialog::updateText(dialog.get(), "slicingModel");
+    EXPECT_EQ(dialog->displayText->getText(), "Slicing the model…");
+    runFor(fixture, 100);
+    ASSERT_TRUE(screenshot(*screen, outputDir("panels_slicingbardialog") + "/opened.png"));
+
+    SlicingBarDialog::close(dialog.get());
+    EXPECT_FALSE(dialog->isShown);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(dialog->progressBar->isIndeterminate());
+}
+
+TEST_F(panels_slicingbardialog, closeWhenHiddenOnlyEndsTheMeasurement)
+{
+    ASSERT_TRUE(dialog);
+    report(0.2f);
+    EXPECT_TRUE(dialog->progressStarted);
+    SlicingBarDialog::close(dialog.get());
+    EXPECT_FALSE(dialog->progressStarted);
+    EXPECT_FALSE(shown());
+}
+
+TEST_F(panels_slicingbardialog, hiddenDialogShowsOnlyAfterMoreThanASecondOfReports)
+{
+    ASSERT_TRUE(dialog);
+    // The first report starts the clock; 1.000999 s later the dialog is still hidden.
+    report(0.1f);
+    EXPECT_FALSE(shown());
+    report(0.3f, 1'000'999);
+    EXPECT_FALSE(dialog->isShown);
+    EXPECT_FALSE(shown());
+    report(0.4f, 1);
+    EXPECT_TRUE(dialog->isShown) << "1.001 s after the first report";
+    EXPECT_TRUE(shown());
+    EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 0.4f);
+    EXPECT_EQ(visibility(dialog->cancelButton), Visible);
+    EXPECT_EQ(visibility(dialog->okButton), Collapsed);
+    SlicingBarDialog::updateText(dialog.get(), "slicingModel");
+    runFor(fixture, 100);
+    ASSERT_TRUE(screenshot(*screen, outputDir("panels_slicingbardialog") + "/progress.png"));
+}
+
+TEST_F(panels_slicingbardialog, aQuickRunToTheEndNeverShowsTheDialog)
+{
+    ASSERT_TRUE(dialog);
+    report(1.0f);
+    EXPECT_FALSE(shown());
+    EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
+    EXPECT_EQ(visibility(dialog->okButton), Visible);
+    EXPECT_EQ(visibility(dialog->cancelButton), Collapsed);
+}
+
+TEST_F(panels_slicingbardialog, progressPastTheEndStopsAtOneWithOnlyOk)
+{
+    ASSERT_TRUE(dialog);
+    SlicingBarDialog::open(dialog.get());
+    report(1.5f);
+    EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
+    EXPECT_EQ(visibility(dialog->okButton), Visible);
+    EXPECT_EQ(visibility(dialog->cancelButton), Collapsed);
+    // Nothing at or below 0 changes the bar or the buttons.
+    report(0.0f);
+    EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
+    EXPECT_EQ(visibility(dialog->okButton), Visible);
+    SlicingBarDialog::updateText(dialog.get(), "slicingModel");
+    runFor(fixture, 100);
+    ASSERT_TRUE(screenshot(*screen, outputDir("panels_slicingbardialog") + "/finished.png"));
+}
+
+TEST_F(panels_slicingbardialog, okOnlyAsksTheOwnerToClose)
+{
+    ASSERT_TRUE(dialog);
+    SlicingBarDialog::open(dialog.get());
+    report(1.0f);
+    runFor(fixture, 100);
+    Widget& ok = *dialog->okButton;
+    panelstest::clickAt(fixture, *screen, panelstest::midX(ok), panelstest::midY(ok));
+    EXPECT_TRUE(dialog->closeRequested);
+    EXPECT_TRUE(shown()) << "the owner closes it";
+    SlicingBarDialog::close(dialog.get());
+    EXPECT_TRUE(dialog->closeRequested) << "kept until the next open";
+    SlicingBarDialog::open(dialog.get());
+    EXPECT_FALSE(dialog->closeRequested);
+}
+
+TEST_F(panels_slicingbardialog, closingALateDialogLeavesNoStaleBackStep)
+{
+    ASSERT_TRUE(dialog);
+    // A message was showing when slicing reported late progress.
+    auto message = std::make_shared<Container>();
+    Screen::getBackStack().showDialog(message, true);
+    const std::shared_ptr<Widget> messageLayer = screen->modalLayer;
+    const size_t backSteps = Screen::getBackStack().size();
+    report(0.1f);
+    report(0.5f, 2'000'000);
+    ASSERT_TRUE(dialog->isShown);
+    EXPECT_EQ(Screen::getBackStack().size(), backSteps + 1);
+    SlicingBarDialog::close(dialog.get());
+    EXPECT_EQ(Screen::getBackStack().size(), backSteps) << "the step the dialog took is given back";
+    EXPECT_EQ(screen->modalLayer, messageLayer) << "the message is shown again";
+}
+
+}  // namespace
