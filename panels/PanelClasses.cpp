@@ -1,5 +1,6 @@
 #include "panels/PanelClasses.h"
 
+#include "panels/DraggableProgressBar.h"
 #include "panels/SWindow.h"
 #include "panels/SlicingBarDialog.h"
 #include "panels/TextEditDialog.h"
@@ -21,4 +22,5 @@ void registerPanelClasses()
     add("Y3DPrintNotification", std::type_identity<Y3DPrintNotification> {});
     add("TextEditDialog", std::type_identity<TextEditDialog> {});
     add("SlicingBarDialog", std::type_identity<SlicingBarDialog> {});
+    add("DraggableProgressBar", std::type_identity<DraggableProgressBar> {});
 }

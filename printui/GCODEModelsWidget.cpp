@@ -1,0 +1,251 @@
+#include "printui/GCODEModelsWidget.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cmath>
+
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+#include "printing/GCODEModelsContainer.h"
+#include "printui/AnimatedGCODEPreviewControls.h"
+#include "printui/PreviewScreenLinks.h"
+#include "scene/grid3d.h"
+#include "sui/Engine.h"
+
+namespace {
+
+// The preview's own bed grid before the print panel gives it the selected printer's bed.
+constexpr CIwFVec2 kGridDivisions { 100.0f, 100.0f };
+constexpr CIwFVec2 kGridSpacing { 5.0f, 5.0f };
+constexpr uint32_t kGridColour = 0xFF222222;
+constexpr uint32_t kDivColour = 0x00000000;
+constexpr uint32_t kRimColour = 0xFF888888;
+constexpr uint32_t kBrimColour = 0xFF0000FF;
+
+constexpr float kStartPitch = -0.8f;
+constexpr float kStartDistance = -80.0f;
+// A quarter turn's cosine as single-precision arithmetic leaves it.
+constexpr float kQuarterCos = 7.54979e-08f;
+
+}  // namespace
+
+GCODEModelsWidget::GCODEModelsWidget()
+    : grid(std::make_shared<grid3d>(0, CIwFVec3(0, 0, 0), CIwFVec3(65, 65, 130), kGridDivisions, kGridSpacing,
+                                    kGridColour, kDivColour, kRimColour, kBrimColour))
+{
+    updateCurrentRotation();
+    addListener(sui::EventCode::Release, &GCODEModelsWidget::onReleaseEvent, this);
+    addListener(sui::EventCode::Move, &GCODEModelsWidget::onDragEvent, this);
+    addListener(sui::EventCode::Wheel, &GCODEModelsWidget::onZoomEvent, this);
+}
+
+GCODEModelsWidget::~GCODEModelsWidget()
+{
+    grid.reset();
+    gcodeContainer.reset();
+}
+
+void GCODEModelsWidget::init(DesignScreen* screen)
+{
+    designScreen = screen;
+    previewControls = dynamic_cast<AnimatedGCODEPreviewControls*>(findWidgetByName("GCODEpreviewControls").get());
+    if (previewControls)
+        previewControls->init(screen);
+}
+
+// ---- pointer ----
+
+void GCODEModelsWidget::onDragEvent(sui::Event& event)
+{
+    static_cast<GCODEModelsWidget*>(event.data)->onDrag(static_cast<sui::TouchEvent&>(event));
+}
+
+void GCODEModelsWidget::onReleaseEvent(sui::Event& event)
+{
+    static_cast<GCODEModelsWidget*>(event.data)->onRelease(static_cast<sui::TouchEvent&>(event));
+}
+
+void GCODEModelsWidget::onZoomEvent(sui::Event& event)
+{
+    static_cast<GCODEModelsWidget*>(event.data)->onZoom(static_cast<sui::TouchEvent&>(event));
+}
+
+bool GCODEModelsWidget::onDrag(sui::TouchEvent& event)
+{
+    const float x = float(event.x);
+    const float y = float(event.y);
+    // Right button: orbit at 1/50 radian per pixel; the first step of a drag only takes the point.
+    if (event.buttons & SDL_BUTTON_RMASK) {
+        if (!dragging) {
+            dragging = true;
+            lastPointer = { x, y };
+        }
+        const float dx = (x - lastPointer.x) / 50.0f;
+        const float dy = (y - lastPointer.y) / 50.0f;
+        yaw -= dx;
+        pitch -= dy;
+        lastPointer = { x, y };
+        if (dx != 0.0f || dy != 0.0f)
+            updateCurrentRotation();
+    }
+    // Middle button: pan, faster the farther the camera is.
+    if (event.buttons & SDL_BUTTON_MMASK) {
+        if (!dragging) {
+            dragging = true;
+            lastPointer = { x, y };
+        }
+        updateCurrentRotation();
+        const float k = cameraDistance / -800.0f;
+        pan.x += (x - lastPointer.x) * k;
+        pan.y += (lastPointer.y - y) * k;
+        lastPointer = { x, y };
+    }
+    return true;
+}
+
+bool GCODEModelsWidget::onRelease(sui::TouchEvent&)
+{
+    dragging = false;
+    return true;
+}
+
+bool GCODEModelsWidget::onZoom(sui::TouchEvent& event)
+{
+    cameraDistance += event.value * 20.0f;
+    return true;
+}
+
+// ---- camera and grid ----
+
+void GCODEModelsWidget::updateCurrentRotation()
+{
+    // The yaw about Y followed by the pitch about X, rows the images of the axes.
+    const float sy = std::sin(yaw), cy = std::cos(yaw);
+    const float sp = std::sin(pitch), cp = std::cos(pitch);
+    viewMatrix.SetRow(0, { cy, sy * sp, sy * cp });
+    viewMatrix.SetRow(1, { 0.0f, cp, -sp });
+    viewMatrix.SetRow(2, { -sy, cy * sp, cy * cp });
+    viewMatrix.t = { 0.0f, 0.0f, 0.0f };
+}
+
+void GCODEModelsWidget::resetRotation()
+{
+    pitch = kStartPitch;
+    yaw = 0.0f;
+    pan = { 0.0f, 0.0f, 0.0f };
+    cameraDistance = kStartDistance;
+    updateCurrentRotation();
+}
+
+void GCODEModelsWidget::newGrid(unsigned int mode, CIwFVec3 origin, CIwFVec3 size)
+{
+    // The 3D view's bed style, so both beds look alike; without a main screen, the current style.
+    std::array<uint32_t, 4> style { grid->gridColour, grid->divColour, grid->rimColour, grid->brimColour };
+    if (previewScreenLinks().gridStyle)
+        style = previewScreenLinks().gridStyle(designScreen);
+    grid = std::make_shared<grid3d>(mode, origin, size, kGridDivisions, kGridSpacing, style[0], style[1], style[2],
+                                    style[3]);
+}
+
+// ---- playback ----
+
+void GCODEModelsWidget::pauseGCODEpreviewControls()
+{
+    if (previewControls)
+        previewControls->setPaused(true);
+}
+
+void GCODEModelsWidget::setGCODEpreviewControlsValue(float value)
+{
+    if (previewControls)
+        previewControls->setValue(value);
+}
+
+void GCODEModelsWidget::updateGCODEpreviewControlsValue()
+{
+    const uint64_t now = sui::Engine::clock().now();
+    // A tool path without moving time (empty or failed G-code) has nothing to play: advancing by
+    // a division by zero would leave the bar at infinity or not a number for good.
+    if (lastAdvanceTime != 0 && gcodeContainer && previewControls && gcodeContainer->totalTime > 0.0) {
+        const double elapsed = double(now - lastAdvanceTime);
+        const float step = float(elapsed / (gcodeContainer->totalTime * 1000.0) * double(previewControls->playBackSpeed));
+        previewControls->setValue(previewControls->getValue() + step);
+        // Playback loops from the start.
+        if (previewControls->getValue() > 1.0f)
+            previewControls->setValue(0.0f);
+    }
+    lastAdvanceTime = now;
+}
+
+// ---- drawing ----
+
+void GCODEModelsWidget::applyAxisSwap(float sign)
+{
+    axisSwapMatrix.SetRow(0, { 1.0f, 0.0f, 0.0f });
+    axisSwapMatrix.SetRow(1, { 0.0f, kQuarterCos, -sign });
+    axisSwapMatrix.SetRow(2, { 0.0f, sign, kQuarterCos });
+    axisSwapMatrix.t = { 0.0f, 0.0f, 0.0f };
+    const CIwFVec3 t = viewMatrix.t;
+    viewMatrix = axisSwapMatrix * viewMatrix;
+    viewMatrix.t = t;
+}
+
+void GCODEModelsWidget::draw()
+{
+    sui::Engine::finishDrawing();
+    const int vx = int(screenPos.x);
+    const int vy = int(float(SR3D::GetScreenHeight()) - screenPos.y - size.y);
+    const int vw = int(size.x);
+    const int vh = int(size.y);
+
+    // The view's own background and depth, within its own rectangle only.
+    GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint savedBox[4] = { 0, 0, 0, 0 };
+    glGetIntegerv(GL_SCISSOR_BOX, savedBox);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    SR3D::SetColClear(backgroundColor.r, backgroundColor.g, backgroundColor.b, backgroundColor.a);
+    SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glScissor(savedBox[0], savedBox[1], savedBox[2], savedBox[3]);
+    if (!scissored)
+        glDisable(GL_SCISSOR_TEST);
+
+    SR3D::setViewRect(vx, vy, vw, vh);
+    SR3D::SetFarZNearZ(2500.0f, 1.0f);
+    SR3D::SetPerspMul(800.0f);
+
+    SR3D::SetLightType(1, 0);
+    SR3D::SetLightType(1, 1);
+    CIwFVec3 lightDirection { 0.2f, 0.5f, -0.3f };
+    SR3D::SetLightDirn(1, &lightDirection);
+    glEnable(GL_LIGHT1);
+    SR3D::LightingOn();
+
+    // G-code is Z-up: turn it into the Y-up view before the orbit.
+    viewMatrix.t = { pan.x, pan.y, cameraDistance + pan.z };
+    applyAxisSwap(1.0f);
+    SR3D::SetModelMatrix(&viewMatrix);
+
+    if (previewControls && !previewControls->paused)
+        updateGCODEpreviewControlsValue();
+
+    if (gcodeContainer) {
+        // The tool path in bed coordinates: the bed origin sits where the grid's centre is drawn.
+        CIwFMat toolPath = viewMatrix;
+        toolPath.t = viewMatrix.t - viewMatrix.RotateVec(grid->origin);
+        SR3D::SetModelMatrix(&toolPath);
+        const float value = previewControls ? previewControls->getValue() : 1.0f;
+        gcodeContainer->draw(value * 100.0f);
+    }
+    SR3D::Flush();
+    SR3D::LightingOff();
+
+    applyAxisSwap(-1.0f);
+    SR3D::SetModelMatrix(&viewMatrix);
+    const float brim = previewScreenLinks().brimWidth ? previewScreenLinks().brimWidth(designScreen) : 0.0f;
+    grid->draw(bedMargin, brim, false, true);
+
+    glDisable(GL_LIGHT1);
+    sui::engine().resetGl();
+}

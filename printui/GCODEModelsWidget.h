@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/CIwFMat.h"
+#include "core/CIwFVec2.h"
+#include "core/CIwFVec3.h"
+#include "sui/Container.h"
+#include "sui/Event.h"
+
+class AnimatedGCODEPreviewControls;
+class DesignScreen;
+class GCODEModelsContainer;
+class grid3d;
+
+// The 3D view of the selected bed's G-code in print mode: the tool path over a bed grid of its own,
+// in its own viewport and perspective camera. The right button orbits, the middle button pans,
+// the wheel zooms. Only the part of the tool path its playback bar selects is drawn, and while the
+// bar plays the view advances it against the clock, scaled by the bar's speed.
+class GCODEModelsWidget : public sui::Container {
+public:
+    GCODEModelsWidget();
+    // Its listeners carry the widget itself: a copy would act on the original.
+    GCODEModelsWidget(const GCODEModelsWidget&) = delete;
+    GCODEModelsWidget& operator=(const GCODEModelsWidget&) = delete;
+    ~GCODEModelsWidget() override;
+
+    void init(DesignScreen* screen);
+    void draw() override;
+
+    bool onDrag(sui::TouchEvent& event);
+    bool onRelease(sui::TouchEvent& event);
+    bool onZoom(sui::TouchEvent& event);
+
+    void updateCurrentRotation();
+    void resetRotation();
+    // Replaces the bed grid: mode 0 round (size x and y the radii), 1 rectangular (origin and full size).
+    void newGrid(unsigned int mode, CIwFVec3 origin, CIwFVec3 size);
+    void pauseGCODEpreviewControls();
+    void setGCODEpreviewControlsValue(float value);
+    // Moves the playback bar on by the time since the previous advance.
+    void updateGCODEpreviewControlsValue();
+
+    std::shared_ptr<GCODEModelsContainer> gcodeContainer;
+    std::shared_ptr<grid3d> grid;
+    DesignScreen* designScreen { nullptr };
+    AnimatedGCODEPreviewControls* previewControls { nullptr };
+    CIwFVec2 lastPointer { 0.0f, 0.0f };
+    float pitch { -0.8f };
+    float yaw { 0.0f };
+    CIwFVec3 pan { 0.0f, 0.0f, 0.0f };
+    CIwFMat viewMatrix;
+    CIwFMat axisSwapMatrix;
+    float cameraDistance { -80.0f };
+    float bedMargin { 3.0f };
+    bool dragging { false };
+    uint64_t lastAdvanceTime { 0 };
+
+private:
+    static void onDragEvent(sui::Event& event);
+    static void onReleaseEvent(sui::Event& event);
+    static void onZoomEvent(sui::Event& event);
+    // The 3x3 product swap x viewMatrix, keeping viewMatrix's translation.
+    void applyAxisSwap(float sign);
+};

@@ -1,0 +1,298 @@
+// The G-code preview in its own view and its playback bar, loaded from the main UI description
+// file: the camera's turns, pans and zoom, the playback advance against the clock, the bar's
+// controls and time text, and the tool path it draws, read back from the window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/ResourceLocator.h"
+#include "graphics/gl.h"
+#include "panels/DraggableProgressBar.h"
+#include "printing/CuraSlicing.h"
+#include "printing/GCODEModelsContainer.h"
+#include "printing/GCODEReader.h"
+#include "printui/AnimatedGCODEPreviewControls.h"
+#include "printui/GCODEModelsWidget.h"
+#include "printui/PrintUiClasses.h"
+#include "sui/TextLabel.h"
+#include "tests/panels/PanelsTestKit.h"
+#include "tests/printing/SliceFixtures.h"
+
+using namespace sui;
+using namespace sui::testkit;
+using panelstest::midX;
+using panelstest::midY;
+using t3dtest::TempDir;
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// This folder's classes go in before the stand-ins of the main file take their names.
+struct PrintUiClasses {
+    PrintUiClasses() { registerPrintUiClasses(); }
+};
+
+class PreviewTest : public ::testing::Test {
+protected:
+    PreviewTest()
+    {
+        preview = file.widgets.findWidget<GCODEModelsWidget>("GCODEpreviewWidget");
+        if (!preview)
+            return;
+        preview->visibility = Visible;
+        preview->init(nullptr);
+        bar = preview->previewControls;
+        screen->setWindowWidth(kWidth, Unit::Px);
+        screen->setWindowHeight(kHeight, Unit::Px);
+        screen->addChild(std::static_pointer_cast<GCODEModelsWidget>(preview->shared_from_this()));
+    }
+    ~PreviewTest() override { engine().removeScreen(screen); }
+
+    void open() { panelstest::show(fixture, screen); }
+
+    // A container read from G-code text.
+    std::shared_ptr<GCODEModelsContainer> load(const std::string& text)
+    {
+        auto models = std::make_shared<GCODEModelsContainer>();
+        GCODEReader(models).readGCODEFile(dir.write("in.gcode", text).c_str());
+        return models;
+    }
+
+    // Pixels of the preview, above its playback bar, that differ from its cleared background.
+    int toolPathPixels()
+    {
+        EXPECT_TRUE(screenshot(*screen, dir.file("count.png")));
+        const int top = int(preview->screenPos.y);
+        const int bottom = int(bar->screenPos.y) - 1;
+        std::vector<unsigned char> rgba(size_t(kWidth) * size_t(bottom - top) * 4);
+        glReadPixels(0, kHeight - bottom, kWidth, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        const CIwColour bg = preview->backgroundColor;
+        int count = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            if (std::abs(rgba[i] - bg.r) > 8 || std::abs(rgba[i + 1] - bg.g) > 8 || std::abs(rgba[i + 2] - bg.b) > 8)
+                ++count;
+        return count;
+    }
+
+    EngineFixture fixture { resourcesDir() };
+    PrintUiClasses classes;
+    panelstest::MainFile file;
+    TempDir dir;
+    GCODEModelsWidget* preview { nullptr };
+    AnimatedGCODEPreviewControls* bar { nullptr };
+    std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+};
+
+// A square wall of ten layers around the middle of the bed, printed at 1200 mm/min: 4 s a layer.
+std::string squareWalls()
+{
+    std::string text = "G21\nG90\nG1 F1200 X-10 Y-10 Z0.2\n";
+    for (int layer = 1; layer <= 10; ++layer) {
+        const std::string z = std::to_string(0.2 * layer);
+        text += "G1 Z" + z + "\nG1 X10 Y-10 E1\nG1 X10 Y10 E2\nG1 X-10 Y10 E3\nG1 X-10 Y-10 E4\n";
+    }
+    return text;
+}
+
+TEST_F(PreviewTest, findsItsPlaybackBarWhosePartsComeFromTheMainFile)
+{
+    ASSERT_TRUE(file.loaded);
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->progressBar && bar->timeText && bar->playBackSpeedText && bar->pauseIcon && bar->playIcon);
+    EXPECT_FLOAT_EQ(bar->getValue(), 1.0f);
+    EXPECT_TRUE(bar->paused);
+    EXPECT_EQ(bar->playBackSpeedText->getText(), "1x");
+    EXPECT_EQ(bar->playBackSpeeds, (std::vector<uint8_t> { 1, 5, 10, 25, 50, 100, 200 }));
+}
+
+TEST_F(PreviewTest, rightDragTurnsAfterItsFirstStepMiddleDragPansByDistanceAndTheWheelZooms)
+{
+    ASSERT_TRUE(preview);
+    TouchEvent first(EventCode::Move, 100, 100, 0, nullptr, SDL_BUTTON_RMASK);
+    preview->onDrag(first);
+    EXPECT_FLOAT_EQ(preview->yaw, 0.0f);
+    TouchEvent right(EventCode::Move, 150, 100, 0, nullptr, SDL_BUTTON_RMASK);
+    preview->onDrag(right);
+    EXPECT_FLOAT_EQ(preview->yaw, -1.0f);
+    EXPECT_FLOAT_EQ(preview->viewMatrix.m[0][0], std::cos(-1.0f));
+    TouchEvent release(EventCode::Release, 150, 100, 0, nullptr, 0);
+    preview->onRelease(release);
+    EXPECT_FALSE(preview->dragging);
+
+    preview->resetRotation();
+    EXPECT_FLOAT_EQ(preview->pitch, -0.8f);
+    EXPECT_FLOAT_EQ(preview->yaw, 0.0f);
+    EXPECT_NEAR(preview->viewMatrix.m[1][1], 0.6967067f, 1e-6f);
+    EXPECT_NEAR(preview->viewMatrix.m[1][2], 0.7173561f, 1e-6f);
+
+    // 10 pixels right at -80 moves the view by 1; at -160 by 2.
+    for (float distance : { -80.0f, -160.0f }) {
+        preview->resetRotation();
+        preview->cameraDistance = distance;
+        TouchEvent press(EventCode::Move, 200, 200, 0, nullptr, SDL_BUTTON_MMASK);
+        preview->onDrag(press);
+        TouchEvent move(EventCode::Move, 210, 200, 0, nullptr, SDL_BUTTON_MMASK);
+        preview->onDrag(move);
+        EXPECT_FLOAT_EQ(preview->pan.x, distance / -80.0f);
+        preview->onRelease(release);
+    }
+
+    preview->resetRotation();
+    TouchEvent wheel(EventCode::Wheel, 0, 0, 1.0f, nullptr, 0);
+    preview->onZoom(wheel);
+    EXPECT_FLOAT_EQ(preview->cameraDistance, -60.0f);
+}
+
+TEST_F(PreviewTest, playbackAdvancesWithTheClockTimesTheSpeedAndLoopsPastTheEnd)
+{
+    ASSERT_TRUE(preview && bar);
+    auto models = std::make_shared<GCODEModelsContainer>();
+    models->totalTime = 60.0;
+    preview->gcodeContainer = models;
+    bar->setValue(0.0f);
+    preview->updateGCODEpreviewControlsValue();  // takes the time only
+    EXPECT_FLOAT_EQ(bar->getValue(), 0.0f);
+    fixture.clock.advance(30000);
+    preview->updateGCODEpreviewControlsValue();
+    EXPECT_NEAR(bar->getValue(), 0.5f, 1e-6f);
+
+    bar->playBackSpeed = 200;
+    bar->setValue(0.9f);
+    fixture.clock.advance(66);
+    preview->updateGCODEpreviewControlsValue();
+    EXPECT_FLOAT_EQ(bar->getValue(), 0.0f);
+}
+
+TEST_F(PreviewTest, aToolPathWithoutMovingTimeLeavesTheBarWhereItIs)
+{
+    ASSERT_TRUE(preview && bar);
+    for (double total : { 0.0, -1.0, std::nan("") }) {
+        auto models = std::make_shared<GCODEModelsContainer>();
+        models->totalTime = total;
+        preview->gcodeContainer = models;
+        bar->setValue(0.25f);
+        preview->lastAdvanceTime = 0;
+        preview->updateGCODEpreviewControlsValue();
+        fixture.clock.advance(500);
+        preview->updateGCODEpreviewControlsValue();
+        EXPECT_FLOAT_EQ(bar->getValue(), 0.25f) << total;
+    }
+    // An empty file plays without moving time and shows none.
+    preview->gcodeContainer = load("");
+    bar->updateTimeText();
+    EXPECT_EQ(bar->timeText->getText(), "0:00:00 / 0:00:00");
+}
+
+TEST(printui_gcodepreview_times, writesElapsedAndTotalWithHoursWrappingEachDay)
+{
+    EXPECT_EQ(AnimatedGCODEPreviewControls::formatTimes(1862500, 3725000), "0:31:02 / 1:02:05");
+    EXPECT_EQ(AnimatedGCODEPreviewControls::formatTimes(0, 90000000), "0:00:00 / 1:00:00");
+}
+
+TEST_F(PreviewTest, theSpeedButtonCyclesThroughSevenSpeeds)
+{
+    ASSERT_TRUE(preview && bar);
+    open();
+    const Widget& button = *bar->playBackSpeedContainer;
+    std::vector<std::string> seen;
+    for (int i = 0; i < 7; ++i) {
+        panelstest::clickAt(fixture, *screen, midX(button), midY(button));
+        seen.push_back(bar->playBackSpeedText->getText());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string> { "5x", "10x", "25x", "50x", "100x", "200x", "1x" }));
+    EXPECT_EQ(bar->playBackSpeed, 1u);
+}
+
+TEST_F(PreviewTest, playAtTheEndRestartsFromZeroAndPlayInTheMiddleGoesOn)
+{
+    ASSERT_TRUE(preview && bar);
+    open();
+    for (auto [start, expected] : { std::pair { 1.0f, 0.0f }, std::pair { 0.5f, 0.5f } }) {
+        bar->setPaused(true);
+        bar->setValue(start);
+        const Widget& play = *bar->playIcon;
+        panelstest::clickAt(fixture, *screen, midX(play), midY(play));
+        EXPECT_FALSE(bar->paused);
+        EXPECT_EQ(bar->playIcon->visibility, Collapsed);
+        EXPECT_EQ(bar->pauseIcon->visibility, Visible);
+        // Without a tool path nothing advances.
+        EXPECT_FLOAT_EQ(bar->getValue(), expected) << start;
+    }
+    const Widget& pause = *bar->pauseIcon;
+    panelstest::clickAt(fixture, *screen, midX(pause), midY(pause));
+    EXPECT_TRUE(bar->paused);
+    EXPECT_EQ(bar->playIcon->visibility, Visible);
+}
+
+TEST_F(PreviewTest, pressingTheBarPausesAndSetsTheValueDraggingStaysWithinTheBar)
+{
+    ASSERT_TRUE(preview && bar);
+    open();
+    bar->setPaused(false);
+    const DraggableProgressBar& track = *bar->progressBar;
+    const int left = int(track.screenPos.x);
+    const int y = midY(track);
+    pushButton(fixture, *screen, true, left, y);
+    runFor(fixture, 34);
+    EXPECT_FLOAT_EQ(bar->getValue(), 0.0f);
+    EXPECT_TRUE(bar->paused);
+    EXPECT_EQ(preview->lastAdvanceTime, 0u);
+    pushMotion(*screen, int(track.screenPos.x + track.size.x / 2), y);
+    runFor(fixture, 34);
+    EXPECT_NEAR(bar->getValue(), 0.5f, 0.02f);
+    pushMotion(*screen, kWidth - 1, y);
+    runFor(fixture, 34);
+    EXPECT_FLOAT_EQ(bar->getValue(), 1.0f);
+    pushButton(fixture, *screen, false, kWidth - 1, y);
+    runFor(fixture, 34);
+    EXPECT_TRUE(bar->paused);
+}
+
+TEST_F(PreviewTest, theDrawnToolPathGrowsWithTheBarAndIsNoneAtZero)
+{
+    ASSERT_TRUE(preview && bar);
+    preview->gcodeContainer = load(squareWalls());
+    ASSERT_GT(preview->gcodeContainer->totalVertexCount, 0u);
+    // A bed without size or rim: what differs from the background is tool path.
+    preview->newGrid(1, CIwFVec3(0, 0, 0), CIwFVec3(0, 0, 130));
+    preview->bedMargin = 0.0f;
+    open();
+    std::vector<int> counts;
+    for (float value : { 0.0f, 0.25f, 0.5f, 1.0f }) {
+        bar->setValue(value);
+        counts.push_back(toolPathPixels());
+    }
+    EXPECT_EQ(counts[0], 0);
+    for (size_t i = 1; i < counts.size(); ++i)
+        EXPECT_GT(counts[i], counts[i - 1]) << i;
+}
+
+TEST_F(PreviewTest, theToolPathOfARealSlicedCubeIsSavedAsAPicture)
+{
+    ASSERT_TRUE(preview && bar);
+    resources::setResourceFolder(printingtest::buildResources());
+    const std::string stl = dir.file("job.stl");
+    dir.write("job.stl.json", printingtest::profileText("Standard (PLA)"));
+    ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
+    const std::string result = curaSlice(stl + ".json", stl);
+    resources::setResourceFolder("");
+    ASSERT_EQ(result.rfind("finished;", 0), 0u) << result.substr(0, 500);
+    preview->gcodeContainer = std::make_shared<GCODEModelsContainer>();
+    GCODEReader(preview->gcodeContainer).readGCODEFile((stl + ".gcode").c_str());
+    ASSERT_GT(preview->gcodeContainer->totalTime, 60.0);
+    open();
+    bar->setValue(0.6f);
+    runFor(fixture, 100);
+    EXPECT_GT(toolPathPixels(), 1000);
+    // The time text reads the real estimate: 60 % of it elapsed.
+    const auto total = uint64_t(preview->gcodeContainer->totalTime * 1000.0);
+    EXPECT_EQ(bar->timeText->getText(),
+              AnimatedGCODEPreviewControls::formatTimes(uint64_t(0.6f * float(total)), total));
+    ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/preview.png"));
+}
+
+}  // namespace
