@@ -26,81 +26,14 @@
 
 #include "core/ResourceLocator.h"
 #include "printing/CuraSlicing.h"
+#include "bench/EngineGcodeFile.h"
 #include "printing/GCODEReader.h"
 
 namespace {
 
-constexpr const char* kGcodeFile = "printing_gcode_bench.gcode";
-constexpr std::uintmax_t kWantedBytes = 45u * 1024u * 1024u;
+using benchgcode::gcodeFile;
+using benchgcode::skippedWithoutFile;
 
-// A grid of 6 x 6 cylinders, 75 mm tall: many short walls per layer, as real beds have.
-std::vector<float> cylinderGrid()
-{
-    std::vector<float> list;
-    auto triangle = [&list](std::initializer_list<float> corners) {
-        list.insert(list.end(), { 0, 0, 0 });
-        list.insert(list.end(), corners);
-    };
-    const int segments = 48;
-    const float radius = 6, height = 75;
-    for (int gx = 0; gx < 6; ++gx) {
-        for (int gy = 0; gy < 6; ++gy) {
-            float cx = -50.0f + 20.0f * gx, cy = -50.0f + 20.0f * gy;
-            for (int i = 0; i < segments; ++i) {
-                float a0 = 6.2831853f * i / segments, a1 = 6.2831853f * (i + 1) / segments;
-                float x0 = cx + radius * std::cos(a0), y0 = cy + radius * std::sin(a0);
-                float x1 = cx + radius * std::cos(a1), y1 = cy + radius * std::sin(a1);
-                triangle({ x0, y0, 0, x1, y1, 0, x1, y1, height });
-                triangle({ x0, y0, 0, x1, y1, height, x0, y0, height });
-                triangle({ cx, cy, 0, x1, y1, 0, x0, y0, 0 });
-                triangle({ cx, cy, height, x0, y0, height, x1, y1, height });
-            }
-        }
-    }
-    return list;
-}
-
-std::string buildResources()
-{
-    char self[4096] = {};
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::filesystem::path exe(length > 0 ? std::string(self, static_cast<std::size_t>(length)) : "");
-    return (exe.parent_path().parent_path() / "resources").string();
-}
-
-// The engine's G-code, sliced on the first run; empty when it could not be made.
-const std::string& gcodeFile()
-{
-    static const std::string path = [] {
-        std::error_code error;
-        std::uintmax_t size = std::filesystem::file_size(kGcodeFile, error);
-        if (!error && size >= kWantedBytes)
-            return std::string(kGcodeFile);
-        std::string resources = buildResources();
-        resources::setResourceFolder(resources);
-        std::ifstream profile(resources + "/cura json files/default/Standard (PLA).json");
-        std::stringstream text;
-        text << profile.rdbuf();
-        std::string settings = text.str();
-        for (std::size_t at; (at = settings.find("${LayerOTemp}")) != std::string::npos;)
-            settings.replace(at, 13, "210");
-        std::string stl = "printing_gcode_bench.stl";
-        std::ofstream(stl + ".json") << settings;
-        if (!exportSTLToCura(stl, cylinderGrid(), 0, 0) || curaSlice(stl + ".json", stl).rfind("finished;", 0) != 0)
-            return std::string();
-        std::filesystem::rename(stl + ".gcode", kGcodeFile, error);
-        return error ? std::string() : std::string(kGcodeFile);
-    }();
-    return path;
-}
-
-// Marks the benchmark skipped when the G-code could not be made.
-bool skippedWithoutFile(benchmark::State& state, const std::string& path)
-{
-    if (path.empty())
-        state.SkipWithError("the slicing engine made no G-code");
-    return path.empty();
-}
 
 void BM_GcodeToPreview(benchmark::State& state)
 {

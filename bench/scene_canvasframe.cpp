@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchWindow.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "scene/SR3Dcanvas.h"
@@ -27,22 +28,12 @@ constexpr unsigned kDivisions = 289;
 
 // A window with the 3D view and a scene of one finely divided box, shared by the benchmarks.
 struct Rig {
+    BenchWindow window { kWidth, kHeight };
+    std::shared_ptr<SR3Dcanvas> canvas = window.show(std::make_shared<SR3Dcanvas>());
+    size_t triangles = 0;
+
     Rig()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        fixture = std::make_unique<sui::testkit::EngineFixture>(sui::testkit::resourcesDir());
-        screen = std::make_shared<sui::Screen>();
-        screen->setWindowWidth(float(kWidth), sui::Unit::Px);
-        screen->setWindowHeight(float(kHeight), sui::Unit::Px);
-        screen->open();
-        canvas = std::make_shared<SR3Dcanvas>();
-        canvas->width = float(kWidth);
-        canvas->height = float(kHeight);
-        canvas->backgroundColor = CIwColour { 244, 245, 247, 255 };
-        screen->addChild(canvas);
-        sui::engine().addScreen(screen);
-        screen->show();
-        sui::testkit::runFor(*fixture, 100);
         canvas->addScene(std::make_unique<SRscene>(0, nullptr, canvas->handleShapes));
         SR3Dmesh mesh = SR3Dshapes::cuboid({ 0, 30, 0 }, { 30, 30, 30 }, kDivisions, 0xfffca01f, false);
         triangles = mesh.indices.size() / 3;
@@ -57,10 +48,6 @@ struct Rig {
         sui::engine().lastPointer = { kWidth / 2, kHeight / 2 };
     }
 
-    std::unique_ptr<sui::testkit::EngineFixture> fixture;
-    std::shared_ptr<sui::Screen> screen;
-    std::shared_ptr<SR3Dcanvas> canvas;
-    size_t triangles = 0;
 };
 
 Rig& rig()
