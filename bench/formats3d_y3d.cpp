@@ -56,16 +56,26 @@ BenchScene& bigScene()
     return scene;
 }
 
-// A folder of this run's own for the files written and read.
+// A folder of this run's own for the files written and read, removed with everything in it when
+// the run ends.
 const std::string& benchFolder()
 {
-    static const std::string folder = [] {
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("t3d-bench-y3d-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path.string();
-    }();
-    return folder;
+    struct Folder {
+        std::string path;
+        Folder()
+            : path((std::filesystem::temp_directory_path() / ("t3d-bench-y3d-" + std::to_string(getpid())))
+                       .string())
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 // The scene saved once; the path of the file.
