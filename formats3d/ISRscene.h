@@ -17,6 +17,9 @@ public:
     virtual SR3DsceneModelGroup& modelList() = 0;
     // The free resource text stored with the scene; empty when it has none.
     virtual const std::string& iniText() const = 0;
+    // Brings an edit still in progress (a tool's preview that only shows on screen) into the
+    // document before the scene is written; nothing for a scene without such edits.
+    virtual void finishEditing() {}
     // A one-button message box with the translated text of the key; returns the box's result.
     virtual int showErrorDialog(const std::string& messageKey) = 0;
 };

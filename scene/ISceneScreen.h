@@ -17,6 +17,9 @@ public:
     virtual void enableAlignTools(bool enable) = 0;
     // The left tool bar back to its default tool.
     virtual void setDefaultTool() = 0;
+    // Shows the hint card of a tool by its name when the per-user setting "showToolInfo" is on;
+    // true when a card is shown.
+    virtual bool showToolInfoNotification(const std::string&) { return false; }
     // Hides the tool hint of the notification manager.
     virtual void hideToolInfoNotification() = 0;
     // The set of models of a scene changed (added, removed, grouped).

@@ -380,7 +380,9 @@ void SR3Dcanvas::render(const CIwFVec2&)
         }
         const CIwFVec2 centre(float(scene.viewport[0]) + w / 2, float(scene.viewport[1]) + h / 2);
         const CIwFVec2 a = lineStart - centre, b = pointerPos - centre;
-        if (splitLineState != SplitNone) {
+        if (scene.tool == SRscene::TOOL_STRETCHING) {
+            scene.stretchGeometry.render(&scene, b);
+        } else if (splitLineState != SplitNone) {
             rshapes::drawLine({ a.x, a.y, -100 }, { b.x, b.y, -100 });
             glColor4ub(83, 146, 68, 255);
             rshapes::fillCirc({ a.x, a.y, -100 }, 6.4f, 0.0f, 6.28f);

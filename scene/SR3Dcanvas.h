@@ -135,6 +135,8 @@ public:
     bool onKeyDown(sui::KeyboardEvent& event);
     bool onKeyUp(sui::KeyboardEvent& event);
     bool onContextMenuAction(const std::string& itemId);
+    // The split-plane preview of the line being drawn: shown while Shift or Alt is held.
+    void updateSplitPlane();
     // One orbit step from the drag anchor to the pointer.
     void DragRotate();
     void showCursor(int cursor);
@@ -196,6 +198,13 @@ private:
     void moveSelection(CIwFVec3 v, bool mapped);
     void duplicateSelection(CIwFVec3 v, bool mapped);
     bool canvasTakesKeys(const sui::KeyboardEvent& event) const;
+    // Knife and stretch lines: the start over the selection (or crossing models), each move, and
+    // the release that cuts.
+    void beginSplitLine(SRscene& scene);
+    void moveSplitLine(SRscene& scene);
+    void endSplitLine(SRscene& scene);
+    // A key of a running stretch: apply, discard, or step the distance; false for other keys.
+    bool stretchKey(int key, float step);
     void createCursors();
 
     static void touchListener(sui::Event& event);

@@ -145,6 +145,8 @@ bool SR3Dcanvas::onTouch(sui::TouchEvent& event)
                 if (press) {
                     event.hookPointer();
                     splitLineState = SplitNone;
+                    if (scene.tool != SRscene::TOOL_STRETCHING)
+                        scene.splitPlane->hide();
                     dragAnchor = lineStart = pointerPos;
                     dragging = true;
                     firstMovePending = true;
@@ -200,28 +202,35 @@ void SR3Dcanvas::dragStep(sui::TouchEvent&)
     }
     const bool still = scene.editHandle == 0 && !scene.draggingModels && !scene.placing && m == CIwFVec3();
     if (!still) {
-        // The first move of a press: the pressed model leaves its connectors.
+        if (splitLineState != SplitNone)
+            moveSplitLine(scene);
+        const int tool = scene.tool;
+        // The first move of a press: a stretch drag or a sculpt stroke starts, and the pressed
+        // model leaves its connectors.
         if (firstMovePending) {
-            if (touchedId >= 0)
+            if (tool == SRscene::TOOL_STRETCHING)
+                scene.stretchGeometry.touchStart();
+            if (touchedId >= 0) {
+                if (tool == SRscene::TOOL_SCULPT)
+                    scene.sculptStart(unsigned(touchedId));
                 scene.models.clearAttachedSnaps(size_t(touchedId));
+            }
             firstMovePending = false;
         }
-        const int tool = scene.tool;
         const bool splitTool = tool == SRscene::TOOL_KNIFE || tool == SRscene::TOOL_STRETCH;
-        if ((touchedId < 0 && !scene.placing) || splitTool) {
+        if (tool == SRscene::TOOL_STRETCHING) {
+            scene.stretchGeometry.drag(m);
+        } else if ((touchedId < 0 && !scene.placing) || splitTool) {
             if (bandActive || scene.printMode) {
                 // The band or line follows the pointer in the overlay.
             } else if (scene.dragEditControls(m)) {
                 // An edit-box handle takes the drag.
             } else if (splitTool) {
                 // A split line over the selection, or one that selects what it crosses.
-                splitLineState = SplitSelection;
                 toolCursor = cursors[tool == SRscene::TOOL_KNIFE ? CursorKnife : CursorStretch];
                 if (toolCursor)
                     SDL_SetCursor(toolCursor);
-                bbox3d box;
-                if (scene.models.getSelectedModel() < 0 && scene.models.getSelectedBox(box) <= 0)
-                    splitLineState = SplitCrossing;
+                beginSplitLine(scene);
                 if (touchedId < 0 && scene.editBox.tool == editBox3D::ALIGN)
                     scene.cancelEditTools();
                 bandActive = true;
@@ -229,7 +238,9 @@ void SR3Dcanvas::dragStep(sui::TouchEvent&)
                 scene.models.clearSelections();
                 bandActive = true;
             }
-        } else if (tool != SRscene::TOOL_SCULPT && tool != SRscene::TOOL_STRETCHING) {
+        } else if (tool == SRscene::TOOL_SCULPT) {
+            scene.sculpt(shiftHeld);
+        } else {
             scene.dragSelected(m, altHeld);
         }
     }
@@ -285,10 +296,7 @@ bool SR3Dcanvas::onRelease(sui::TouchEvent& event)
                 // Another button's release: the line goes on.
                 dragging = true;
             } else {
-                splitLineState = SplitNone;
-                toolCursor = nullptr;
-                showCursor(CursorArrow);
-                bandActive = false;
+                endSplitLine(scene);
             }
         } else {
             // The band's corners in order: smaller x and y first.
@@ -415,6 +423,8 @@ bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
     // Extents of the selection's box, for duplicates beside the selection.
     const CIwFVec3 extent = scene.editBox.box.max - scene.editBox.box.min;
     // While a stretch is under way only the stretch's own keys, Tab, Space and the grid snap act.
+    if (scene.tool == SRscene::TOOL_STRETCHING && stretchKey(key, step))
+        return true;
     if (scene.tool == SRscene::TOOL_STRETCHING && key != SDLK_TAB && key != SDLK_SPACE && key != 'g')
         return true;
     if (key == SDLK_TAB && controlHeld && !commandHeld && !(mods & KMOD_ALT) && scenes.size() >= 2) {
@@ -428,7 +438,10 @@ bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
     case SDLK_DELETE: scene.deleteSelections(nullptr); return true;
     case SDLK_ESCAPE:
         if (splitLineState != SplitNone) {
+            // The line is dropped without a cut.
             splitLineState = SplitNone;
+            scene.splitPlane->hide();
+            scene.setTool(SRscene::TOOL_SELECT, false);
             bandActive = false;
             dragging = false;
             toolCursor = nullptr;
@@ -475,8 +488,12 @@ bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
     } else if (isShiftKey(key)) {
         shiftHeld = true;
         scene.shiftHeld = true;
+        if (!event.repeat)
+            updateSplitPlane();
     } else if (isAltKey(key)) {
         altHeld = true;
+        if (!event.repeat)
+            updateSplitPlane();
     } else if (isCommandKey(key)) {
         commandHeld = true;
     }
@@ -493,8 +510,10 @@ bool SR3Dcanvas::onKeyUp(sui::KeyboardEvent& event)
     } else if (isShiftKey(key)) {
         shiftHeld = false;
         current->shiftHeld = false;
+        updateSplitPlane();
     } else if (isAltKey(key)) {
         altHeld = false;
+        updateSplitPlane();
     } else if (isCommandKey(key)) {
         commandHeld = false;
         dragging = false;

@@ -16,7 +16,7 @@
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 
-SRscene::SRscene(short id, ISceneScreen* mainScreen, SRautoshape& handleShapes) : sceneId(id), editBox(handleShapes)
+SRscene::SRscene(short id, ISceneScreen* mainScreen, SRautoshape& handleShapes) : sceneId(id), stretchGeometry(handleShapes), editBox(handleShapes)
 {
     init(nullptr, nullptr, nullptr, mainScreen);
     models.name = id == 0 ? std::string("Scene") : "Edit mode " + std::to_string(id);
@@ -89,6 +89,7 @@ void SRscene::init(SR3DmeshPool* meshes, grid3d* bedGrid, gizmo* axes, ISceneScr
     useEngineFont = true;
     tool = TOOL_SELECT;
     editMode = 1;
+    splitPlane = std::make_unique<SplitPlaneDisplayObject>();
 
     models.name = "SceneModelGroup";
 }
@@ -172,13 +173,7 @@ void SRscene::updateAlignButton()
 void SRscene::cancelEditTools()
 {
     editBox.tool = editBox3D::SELECT;
-    if (screen)
-        screen->setDefaultTool();
-    if (tool != TOOL_SELECT) {
-        tool = TOOL_SELECT;
-        if (screen)
-            screen->hideToolInfoNotification();
-    }
+    endTool();
     editBox.selectedCount = 0;
     if (screen)
         screen->enableAlignTools(false);

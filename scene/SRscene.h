@@ -20,6 +20,8 @@
 #include "model/snapPoint.h"
 #include "model/touchObject.h"
 #include "model/undoRedoManager.h"
+#include "scene/SplitPlaneDisplayObject.h"
+#include "scene/StretchTool.h"
 #include "scene/editBox3D.h"
 #include "shapes/IShapeScene.h"
 
@@ -30,6 +32,7 @@ class CloudEntry;
 class ISceneScreen;
 class PrintBedButtonThumbnail;
 class SRautoshape;
+class SR3DSplit;
 class SR3Dmesh;
 class gizmo;
 class grid3d;
@@ -140,6 +143,9 @@ public:
     std::vector<uint32_t> sculptIndices;
     std::vector<Support> supports;
     Support newSupport;
+    // The cutting plane's preview, and the stretch tool's plane, distance and saved selection.
+    std::unique_ptr<SplitPlaneDisplayObject> splitPlane;
+    StretchToolGeometry stretchGeometry;
 
     // Pointer and gesture state
     int32_t touchId = 0;
@@ -373,6 +379,55 @@ public:
     // (touchId 20 to 34); false for every other id.
     bool checkStaticEditControls();
 
+    // Tools
+    // Makes `newTool` current: the default tool brings the tool bar back to its select button, a
+    // running stretch is committed first when finishStretching, and the tool's hint card is shown
+    // (when the user wants hints) or any card removed.
+    void setTool(EDTOOLS newTool, bool finishStretching);
+    // The current tool's name ("align" … "boolean"; "stretch" for 6 and 7), null for the select tool.
+    const char* getToolName() const;
+    // Commits a running stretch, so that what is saved, exported or printed is what the user sees
+    // and never the preview's half models; true when one was running. Every writer of the scene
+    // calls it first.
+    bool finishStretch();
+    // A primitive shape of the tool bar's shapes palette by its button name ("cubeButton" …
+    // "wedgeButton") as a new selected model in the create colour, one undo step; false for any
+    // other name.
+    bool addPrimitive(const std::string& buttonName);
+
+    // Sculpting: a stroke from sculptStart to sculptFinish is one undo step; every brush
+    // application in between pushes (or with invert pulls) the touched mesh around the touched
+    // triangle.
+    void sculptStart(unsigned unused);
+    void sculpt(bool invert);
+    void sculptFinish();
+    // The brush radius; a radius that is not positive is refused (false).
+    bool setBrushRadius(float radius);
+
+    // Plane split (the knife) and the stretch tool
+    // Two window points (origin bottom left) as the eye and the two points under them at the
+    // camera's target.
+    void calcRays(CIwFVec2 a, CIwFVec2 b, CIwFVec3& eye, CIwFVec3& pa, CIwFVec3& pb);
+    // Cuts the selection with the plane through the screen line a-b seen from the camera.
+    bool split(CIwFVec2 a, CIwFVec2 b);
+    // Cuts the selection with a plane: each selected model is replaced by capped pieces on the two
+    // sides (one undo step), or while stretching by the preview of the stretch. False, with nothing
+    // changed, when the plane divides nothing.
+    bool split(CIwFVec3 normal, CIwFVec3 point);
+    bool splitGroup(std::vector<SR3DsceneModel>& first, std::vector<SR3DsceneModel>& second, const CIwFVec3& normal,
+                    const CIwFVec3& point, std::vector<SR3DsceneModel>& models, const CIwFMat& transform,
+                    const CIwFMat& partTransform, bool top);
+    bool split(SR3DsceneModel& first, SR3DsceneModel& second, const CIwFVec3& normal, const CIwFVec3& point,
+               SR3DsceneModel& model, const CIwFMat& transform);
+    void addSplitGroupPart(std::vector<SR3DsceneModel>& list, SR3DsceneModel& part, const CIwFMat& transform,
+                           bool top);
+    // Ends a stretch: commits it as one undo step, or with cancel (or a distance of 0) puts the
+    // scene back exactly as it was before the cut.
+    void stretch(bool cancel);
+    void consolidateStretchedModel(SR3DsceneModel& model, CIwFMat parentTransform);
+    // v turned by the inverse of the view's rotation.
+    static CIwFVec3 inverseViewRotation(const CIwFMat& view, const CIwFVec3& v);
+
     // Exports
     // The scene, or its selection, as OBJ; ".obj" is added unless the name ends in it in any case.
     // False when the file cannot be written; an earlier file is then left as it was.
@@ -467,6 +522,8 @@ public:
     SR3DmeshPool* meshPool() override { return pool; }
     SR3DsceneModelGroup& modelList() override { return models; }
     const std::string& iniText() const override { return profileText; }
+    // A running stretch is committed before the scene is written.
+    void finishEditing() override { finishStretch(); }
     // A one-button message box with the translation of the key.
     int showErrorDialog(const std::string& key) override;
 
@@ -484,6 +541,12 @@ private:
     float printableRadius();
     // Whether a footprint (box, and its radius about the centre on round beds) lies on the bed.
     bool footprintOnBed(const bbox3d& box, float radius);
+    // Back to the select tool: the tool bar's default button, and the hint card goes.
+    void endTool();
+    // The halves of one cut mesh: capped models on both sides, or while stretching the near half
+    // carrying the far half as its preview.
+    void cutInto(SR3DSplit& cut, std::vector<SR3DsceneModel>& nearSide, std::vector<SR3DsceneModel>& farSide,
+                 const SR3DsceneModel& source);
     FontFileRef chooseTextFont(const FontFileRef* given) const;
     // A creation step left open (by duplicate) becomes a step of its own before another starts.
     void closeOpenRecord();

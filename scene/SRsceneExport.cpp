@@ -47,17 +47,21 @@ bool SRscene::exportOBJ(std::string path, bool selectedOnly)
     // A name already ending in ".OBJ" keeps it rather than getting a second extension.
     if (!endsWithObj(path))
         path += ".obj";
+    finishStretch();
     return OBJfile::OBJexportToFile(path, models, pool, selectedOnly);
 }
 
 void SRscene::exportObjToBuffer(std::ostream& out, bool flag, unsigned int value)
 {
+    finishStretch();
     OBJfile::OBJexport(out, this, false, true, flag, value);
 }
 
 bool SRscene::stlBytes(std::vector<unsigned char>& out, bool bedOnly, unsigned int bed, bool selectedOnly,
                        CIwFVec3 offset)
 {
+    // A running stretch is applied first: its preview's far halves are not in the model list.
+    finishStretch();
     std::vector<float> triangles;
     if (!models.mergedTriangleList(pool, triangles, true, true, selectedOnly, bedOnly, bed, offset)) {
         showErrorDialog("NoMemory");
@@ -115,6 +119,7 @@ void SRscene::renderThumbnail(SDL_RWops* out, int width, int height, bool select
 {
     if (width <= 0 || height <= 0)
         return;
+    finishStretch();
     {
         // An off-screen target of the thumbnail's size.
         OffscreenTarget target(width, height, true);

@@ -148,6 +148,9 @@ void SRscene::render(int x, int y)
     SR3D::SetModelMatrix(&viewMatrix);
     SR3D::LightingOff();
     glDisable(GL_CULL_FACE);
+    // Where the knife or stretch will cut.
+    if (splitPlane)
+        splitPlane->render();
     // The bed, or the backdrop of a model kit.
     if (!environmentShown || printMode) {
         if (grid) {

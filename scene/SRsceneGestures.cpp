@@ -29,7 +29,12 @@ void SRscene::getTouchPoint(CIwFVec3 offset, bool vertical)
     const CIwFVec3 viewPan = pan + offset;
     // A model is moved at the height it was grabbed; anything else on the view's plane.
     const int index = touchedModel();
-    if (index >= 0) {
+    if (tool == TOOL_STRETCHING) {
+        // A plane that contains the stretch normal, through the bottom centre of the models cut.
+        const bbox3d& box = stretchGeometry.box;
+        dragPlaneNormal = stretchGeometry.inPlaneDirection;
+        dragPlanePoint = CIwFVec3((box.min.x + box.max.x) / 2, box.min.y, (box.min.z + box.max.z) / 2);
+    } else if (index >= 0) {
         const uint8_t q = u3d::nearestQuadrant(viewAngles());
         dragPlaneNormal = CIwFVec3(0, 1, 0);
         if (vertical && q <= 3)
@@ -52,7 +57,10 @@ int SRscene::touchStart()
 {
     int result = -1;
     const int index = touchedModel();
-    if (index >= 0 && touchReady) {
+    if (tool == TOOL_STRETCHING) {
+        // A stretch drag follows the pointer on the stretch plane.
+        getTouchPoint({}, false);
+    } else if (index >= 0 && touchReady) {
         SR3DsceneModel& model = models.models[size_t(index)];
         model.calcBounds(pool, CIwFMat::g_Identity);
         calcDragBase(model.box);
@@ -172,6 +180,11 @@ int SRscene::onRelease(int id, bool click)
         // The edit box follows the selection.
         if (models.getSelectedCount() > 0)
             editBoxSelectSelection(true);
+    } else if (tool == TOOL_STRETCHING) {
+        // The end of a stretch drag applies the stretch.
+        stretch(false);
+    } else if (tool == TOOL_SCULPT) {
+        sculptFinish();
     } else if (((draggingModels || placing) && !shiftHeld) || editHandle != 0) {
         // The whole drag, however many steps, is one undo step; an Alt copy or a placement logs
         // its open creation record, so the copy and its movement undo together.

@@ -46,6 +46,8 @@ void Y3Dfile::Y3Dexport(std::iostream& stream, ISRscene* scene, bool selectedOnl
         stream.setstate(std::ios::failbit);
         return;
     }
+    // The file holds the document as the user sees it, never a tool's half-made preview.
+    scene->finishEditing();
     SR3DmeshPool* pool = scene->meshPool();
     SR3DsceneModelGroup& group = scene->modelList();
     BinaryOutputStream out(stream);
