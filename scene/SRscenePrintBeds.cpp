@@ -70,6 +70,8 @@ bool SRscene::footprintOnBed(const bbox3d& box, float radius)
 
 unsigned SRscene::packModelsInToBeds()
 {
+    // Print mode prints the document, not a running stretch's preview halves.
+    finishStretch();
     std::vector<SR3DsceneModel>& list = models.models;
     for (SR3DsceneModel& model : list)
         if (model.isShown())

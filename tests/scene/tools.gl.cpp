@@ -475,6 +475,13 @@ TEST_F(SceneTools, writersCommitARunningStretchFirst)
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     const std::string report = t3dtest::runAdmesh(stl);
     EXPECT_NEAR(t3dtest::admeshStatistic(report, "Volume"), 12000.0, 0.5) << report;
+    // Entering print mode packs the committed models onto the beds.
+    rig.scene.undo();
+    startStretch();
+    rig.scene.stretchGeometry.setDistance(10);
+    EXPECT_EQ(rig.scene.packModelsInToBeds(), 1u);
+    EXPECT_EQ(rig.scene.tool, SRscene::TOOL_SELECT);
+    EXPECT_NEAR(model(shown()[0]).box.max.y, 30.0f, 1e-4f);
     // The native scene file's writer does the same through the scene's own hook.
     rig.scene.undo();
     startStretch();
