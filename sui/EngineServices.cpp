@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <filesystem>
+
 #include "core/InstalledFonts.h"
 #include "core/ResourceLocator.h"
 #include "core/strutil.h"
@@ -390,23 +392,30 @@ bool Engine::chooseShortcut(const SDL_Keysym& keysym)
 
 Texture* Engine::getImage(const std::string& name)
 {
-    // 1.-2. Nothing, or the cached texture.
     if (name.empty())
         return nullptr;
-    auto it = imageCache.find(name);
-    if (it != imageCache.end())
-        return it->second.get();
-    // 3. A name without an extension is a PNG.
+    // A name without an extension is a PNG.
     std::string path = resources::combinePath(resDir, name);
     size_t last = path.find_last_of("\\/.");
     if (last == std::string::npos || path[last] != '.')
         path += ".png";
-    // 4. Cache only what loaded, so a failed name is tried again next time.
+    // A dense display takes the picture drawn at twice the size, "<name>@2x.png", when there is one;
+    // the cache is keyed by file, so a change of density finds the other rendering.
+    if (ddpi >= 1.5f) {
+        const size_t dot = path.find_last_of('.');
+        std::string dense = path.substr(0, dot) + "@2x" + path.substr(dot);
+        if (imageCache.count(dense) || std::filesystem::exists(dense))
+            path = std::move(dense);
+    }
+    auto it = imageCache.find(path);
+    if (it != imageCache.end())
+        return it->second.get();
+    // Cache only what loaded, so a failed name is tried again next time.
     std::unique_ptr<Texture> texture(Texture::loadFile(path.c_str()));
     if (!texture)
         return nullptr;
     Texture* result = texture.get();
-    imageCache[name] = std::move(texture);
+    imageCache[path] = std::move(texture);
     return result;
 }
 

@@ -234,3 +234,23 @@ TEST_F(ImageTest, imageButtonActsOnPrimaryClicksAndKeysInAForm)
 }
 
 }  // namespace
+
+// A dense display loads "<name>@2x.png" where it exists and the plain picture where it does not;
+// a display of ordinary density always loads the plain one.
+TEST(ImageDensity, denseDisplaysPickTheDoubleSizePicture)
+{
+    const std::string png = t3dtest::TempDir::read(t3dtest::fixture("sui/text/images/frame_1.png"));
+    for (float density : { 1.0f, 2.0f }) {
+        SCOPED_TRACE(density);
+        EngineFixture fixture(resourcesDir(), density);
+        Texture* chevron = engine().getImage("ui/images/chevron_down");
+        ASSERT_NE(chevron, nullptr);
+        EXPECT_EQ(chevron->width, density > 1.0f ? 48u : 24u);
+        t3dtest::TempDir dir;
+        dir.write("solo.png", png);
+        engine().setBaseResDir(dir.path());
+        Texture* solo = engine().getImage("solo");
+        ASSERT_NE(solo, nullptr);
+        EXPECT_EQ(solo, engine().getImage("solo"));
+    }
+}

@@ -10,6 +10,8 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -342,6 +344,109 @@ TEST(sui_lint, findsEachKindOfFaultInABrokenFolder)
         "ui/broken.json: include ui/gone.json is missing",
     };
     EXPECT_EQ(std::set<std::string>(problems.begin(), problems.end()), expected);
+}
+
+// Widgets a pointer acts on: those with a hover or pressed look and the button-like classes.
+bool clickable(const rapidjson::Value& w, const std::string& cls)
+{
+    static const std::set<std::string> buttons = { "TextButton", "MoreButton", "MultiStateButton", "DropDown", "TextField",
+        "ImageButton", "PopOutIcon", "FilamentColourPicker" };
+    return w.HasMember("overTemplate") || w.HasMember("pressedTemplate") || buttons.count(cls);
+}
+
+// A fixed length in points or pixels; 0 for content, weights and percentages.
+float fixedLength(const rapidjson::Value* v)
+{
+    if (!v)
+        return 0.0f;
+    if (v->IsNumber())
+        return static_cast<float>(v->GetDouble());
+    if (!v->IsString())
+        return 0.0f;
+    const std::string s = v->GetString();
+    if (s.size() > 2 && (s.compare(s.size() - 2, 2, "pt") == 0 || s.compare(s.size() - 2, 2, "px") == 0))
+        return std::strtof(s.c_str(), nullptr);
+    return 0.0f;
+}
+
+// Every clickable widget of the UI files with a fixed size is at least 24 points each way, its own
+// size or the one its template gives it.
+std::vector<std::string> smallHitTargets(const std::string& root)
+{
+    std::vector<std::string> problems;
+    std::map<std::string, const rapidjson::Value*> templates;
+    std::vector<std::unique_ptr<rapidjson::Document>> docs;
+    for (const fs::path& p : uiFiles(root)) {
+        docs.push_back(std::make_unique<rapidjson::Document>());
+        docs.back()->Parse(slurp(p).c_str());
+    }
+    std::function<void(const rapidjson::Value&)> collect = [&](const rapidjson::Value& v) {
+        if (v.IsObject()) {
+            if (v.HasMember("id") && v["id"].IsString())
+                templates[v["id"].GetString()] = &v;
+            for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m)
+                collect(m->value);
+        } else if (v.IsArray()) {
+            for (const auto& e : v.GetArray())
+                collect(e);
+        }
+    };
+    for (const auto& d : docs)
+        if (d->IsObject())
+            collect(*d);
+    // A property of the widget or of the template chain behind it.
+    std::function<const rapidjson::Value*(const rapidjson::Value&, const char*, int)> lookup =
+        [&](const rapidjson::Value& w, const char* name, int depth) -> const rapidjson::Value* {
+        if (w.HasMember(name))
+            return &w[name];
+        if (depth > 8 || !w.HasMember("template") || !w["template"].IsString())
+            return nullptr;
+        auto t = templates.find(w["template"].GetString());
+        return t == templates.end() ? nullptr : lookup(*t->second, name, depth + 1);
+    };
+    std::function<void(const rapidjson::Value&)> walk = [&](const rapidjson::Value& v) {
+        if (v.IsArray()) {
+            for (const auto& e : v.GetArray())
+                walk(e);
+            return;
+        }
+        if (!v.IsObject())
+            return;
+        const rapidjson::Value* cls = lookup(v, "class", 0);
+        const std::string className = cls && cls->IsString() ? cls->GetString() : "";
+        const rapidjson::Value* vis = lookup(v, "visibility", 0);
+        const bool drawn = !(vis && vis->IsString() && std::string(vis->GetString()) == "Collapsed" && !clickable(v, className));
+        if (drawn && clickable(v, className)) {
+            const float w = fixedLength(lookup(v, "width", 0));
+            const float h = fixedLength(lookup(v, "height", 0));
+            if ((w > 0 && w < 24) || (h > 0 && h < 24)) {
+                const rapidjson::Value* id = v.HasMember("id") ? &v["id"] : v.HasMember("name") ? &v["name"] : nullptr;
+                problems.push_back(className + " " + (id && id->IsString() ? id->GetString() : "?") + " is " + std::to_string(int(w))
+                    + " x " + std::to_string(int(h)));
+            }
+        }
+        for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m)
+            if (std::string(m->name.GetString()) != "themes")
+                walk(m->value);
+    };
+    for (const auto& d : docs)
+        if (d->IsObject())
+            for (const char* section : { "templates", "widgets" })
+                if (d->HasMember(section))
+                    walk((*d)[section]);
+    return problems;
+}
+
+TEST(sui_lint, clickableWidgetsAreAtLeast24PointsEachWay)
+{
+    for (const auto& p : smallHitTargets(resources()))
+        ADD_FAILURE() << p;
+    // The check finds a small arrow whose size comes from its template, and passes a large one.
+    t3dtest::TempDir dir;
+    dir.write("ui/small.json", R"({ "templates": [ { "class": "Image", "id": "arrow", "width": "20pt", "height": "14pt" } ],
+        "widgets": [ { "template": "arrow", "id": "up", "overTemplate": "arrow" },
+                     { "class": "TextButton", "id": "ok", "width": "80pt", "height": "28pt" } ] })");
+    EXPECT_EQ(smallHitTargets(dir.path()), std::vector<std::string> { "Image up is 20 x 14" });
 }
 
 struct SurfaceFree {
