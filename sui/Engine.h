@@ -170,6 +170,8 @@ public:
     // ---- menu items ----
     void registerPopupMenuItem(const std::shared_ptr<PopupMenuItem>& item);
     void unregisterPopupMenuItem(const std::shared_ptr<PopupMenuItem>& item);
+    // Gives every live menu the titles of the current language and redraws the windows.
+    void retitleMenus();
     void dispatchPopupMenuEvent(uint64_t nativeId, int type);
     static void performMenuAction(int id);
     void setEditTextMenu(const std::shared_ptr<PopupMenuItem>& menu) { editTextMenu = menu; }

@@ -16,6 +16,7 @@
 #include "sui/PopupMenu.h"
 #include "sui/Screen.h"
 #include "sui/Texture.h"
+#include "sui/platform/PopupMenuImpl.h"
 #include "sui/platform/SystemText.h"
 #include "sui/platform/WmUtils.h"
 
@@ -329,6 +330,18 @@ void Engine::registerPopupMenuItem(const std::shared_ptr<PopupMenuItem>& item)
         menuItems.push_back(item);
 }
 
+void Engine::retitleMenus()
+{
+    for (auto& weak : menuItems)
+        if (auto item = weak.lock())
+            if (PopupMenu* parent = item->getParent())
+                parent->getImpl().updateChild(item.get());
+    PopupMenuImpl::retitleApplicationMenu();
+    for (auto& [id, screen] : screens)
+        if (screen)
+            screen->invalidate();
+}
+
 void Engine::unregisterPopupMenuItem(const std::shared_ptr<PopupMenuItem>& item)
 {
     for (auto it = menuItems.begin(); it != menuItems.end(); ++it) {
@@ -521,6 +534,8 @@ bool Engine::changeLanguageAndFont(const char* code, bool fromInputSource)
     }
     // 9. Load it.
     ftglFont->changeFont(fontPath.c_str());
+    // Menu titles are texts of the language too: every menu shows its new titles at once.
+    retitleMenus();
     return true;
 }
 

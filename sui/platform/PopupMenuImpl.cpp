@@ -68,17 +68,29 @@ void askMainWindowToClose(MenuEvent&)
 // here, with the Quit item the system would have given it, as its first entry.
 std::shared_ptr<PopupMenu> PopupMenuImpl::applicationMenu()
 {
-    static std::shared_ptr<PopupMenu> menu;
-    if (!menu) {
-        menu = std::make_shared<PopupMenu>();
-        menu->setTextKey("menu_application");
+    // Made in the initialiser, so the menu is complete after the set of live menus its
+    // construction creates, and goes before that set at exit.
+    static std::shared_ptr<PopupMenu> menu = [] {
+        auto app = std::make_shared<PopupMenu>();
+        app->setTextKey("menu_application");
         auto quit = std::make_shared<PopupMenuItem>("quit");
         quit->setTextKey("menu_quitApplication");
         quit->parseKey("Ctrl+Q");
         quit->addListener(EventCode::MenuChosen, &askMainWindowToClose, nullptr);
-        menu->addChild(quit);
-    }
+        app->addChild(quit);
+        return app;
+    }();
     return menu;
+}
+
+void PopupMenuImpl::retitleApplicationMenu()
+{
+    std::shared_ptr<PopupMenu> app = applicationMenu();
+    for (const auto& child : app->getItems())
+        app->getImpl().updateChild(child.get());
+    if (PopupMenuImpl* bar = mainMenu())
+        if (NativeItem* native = bar->findTag(app->getOsId()))
+            bar->applyState(*native, *app);
 }
 
 void PopupMenuImpl::makeMain()
@@ -118,6 +130,8 @@ void PopupMenuImpl::applyState(NativeItem& native, PopupMenuItem& item)
     native.on = item.isChecked();
     if (!native.separator)
         native.title = childText(item);
+    if (native.submenu)
+        native.submenu->title = native.title;
     ++revision;
 }
 

@@ -20,6 +20,7 @@
 #include "sui/Screen.h"
 #include "sui/SelectionList.h"
 #include "sui/SuiFile.h"
+#include "sui/TextLabel.h"
 #include "sui/testkit/SuiTestKit.h"
 #include "tests/sui/ApplicationClasses.h"
 #include "tests/support/TestEnvironment.h"
@@ -112,7 +113,7 @@ const std::pair<const char*, const char*> kLookups[] = {
     { "fullScreen", "Container" }, { "mainScreen", "Container" }, { "leftMainScreen", "Container" },
     { "GCODEpreviewWidget", "GCODEModelsWidget" }, { "topToolbar", "TopToolbar" }, { "objectTabBar", "ObjectTabBar" },
     { "libraryExplorer", "LibraryExplorer" }, { "canvas", "SR3Dcanvas" },
-    { "printBedLayoutPanelPagesContainer", "PagesContainer" }, { "printBedLayoutPanel", "PrintBedLayoutPanel" },
+    { "printBedLayoutPanelPagesContainer", "Container" }, { "printBedLayoutPanel", "PrintBedLayoutPanel" },
     { "printPreviewEditModelButton", "TextButton" }, { "dynamicToolbar", "DynamicToolbar" },
     { "objectTabBarContainer", "Container" }, { "leftToolbar", "LeftToolbar" }, { "mouseControlsHelpMenu", "Container" },
     { "mouseControlsHelpButton", "Image" }, { "orientationCube", "OrientationCube" },
@@ -139,6 +140,9 @@ const std::pair<const char*, const char*> kLookups[] = {
     { "multiPrintPanel", "MultiPrintPanel" }, { "printerInfoList", "PrinterInfoList" }, { "printerInfoWidget", "PrinterWidget" },
     { "selectedPrinterInfoWidgetStyle", "Widget" }, { "printersPreferencesButton", "Image" },
     { "printBedButton", "PrintBedButton" }, { "printBedCloseIcon", "Image" },
+    // dialog windows
+    { "SWindow", "SWindow" }, { "SWindowCaptionBar", "Container" }, { "eulaDialog", "Container" }, { "eulaHeader", "Container" },
+    { "eula", "TextLabel" },
 };
 
 // Children found by name (one level down) under a looked-up widget, with the class expected.
@@ -170,6 +174,8 @@ const ChildLookup kChildLookups[] = {
     { "printBedButton", "printTimeText", "TextLabel" }, { "printBedButton", "printerID", "TextLabel" },
     { "printBedButton", "errorIcon", "Widget" }, { "GCODEpreviewWidget", "GCODEpreviewControls", "AnimatedGCODEPreviewControls" },
     { "printerInfoWidget", "printerInfoBody", "Container" }, { "printerInfoWidget", "header", "Container" },
+    { "SWindowCaptionBar", "caption", "TextLabel" }, { "SWindowCaptionBar", "closeButton", "Image" },
+    { "eulaDialog", "buttons", "Container" },
 };
 
 // Tool buttons carry their word both as id and as name; the pop-outs' buttons by name.
@@ -313,46 +319,181 @@ TEST(sui_designscreen, menusCarryTheIdsTheirHandlersCompare)
 }
 
 // The main window as the main screen assembles it, drawn and saved for a person to judge.
-void saveMainWindow(const char* theme, float ddpi, const std::string& picture)
-{
-    EngineFixture fixture(resourcesDir(), ddpi);
-    const std::string bin = std::getenv("T3D_BINARY_DIR") ? std::getenv("T3D_BINARY_DIR") : ".";
-    engine().setBaseFontDir(bin + "/resources/fonts");
-    engine().changeLanguageAndFont("en", false);
+class MainWindow {
+public:
+    MainWindow(const char* theme, float ddpi) : fixture(resourcesDir(), ddpi), theme(theme), suffix(ddpi > 1.0f ? "@2x" : "")
+    {
+        const char* bin = std::getenv("T3D_BINARY_DIR");
+        engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
+        engine().changeLanguageAndFont("en", false);
+        loaded = load(l, theme);
+        if (!loaded)
+            return;
+        screen = std::make_shared<Screen>();
+        screen->setWindowWidth(1024, Unit::Pt);
+        screen->setWindowHeight(720, Unit::Pt);
+        screen->setWindowMenu(menu(l, "mainMenu"));
+        screen->addChild(l.widgets["fullScreen"]);
+        // As the main screen starts: design mode and the select tool, two scene tabs with the
+        // new-tab button after them.
+        l.widgets.findWidget<SelectionList>("panelsToolbar")->selectItem("designButton", false);
+        l.widgets.findWidget<SelectionList>("selectTab")->selectItem("selectButton", false);
+        auto* tabs = l.widgets.findWidget<SelectionList>("objectTabBar");
+        tabs->addItem("0", "Untitled", false, nullptr);
+        tabs->addItem("1", "Bracket", false, nullptr);
+        tabs->addChild(tabs->findWidgetByName("newTabButton"));
+        tabs->selectItem("0", false);
+    }
+    ~MainWindow()
+    {
+        if (screen && screen->getWindow())
+            engine().removeScreen(screen);
+    }
+
+    Container* container(const char* name) { return l.widgets.findWidget<Container>(name); }
+    std::shared_ptr<Widget> part(Widget* parent, const char* name)
+    {
+        auto* c = dynamic_cast<Container*>(parent);
+        return c ? c->findWidgetByName(name) : nullptr;
+    }
+    void setLabel(Widget* parent, const char* name, const char* text)
+    {
+        if (auto* label = dynamic_cast<TextLabel*>(part(parent, name).get()))
+            label->setText(text);
+    }
+
+    // Print mode as the print panels set it up: the bed list with three beds under the view, the
+    // print panel with two printer cards in place of the library.
+    void enterPrintMode()
+    {
+        l.widgets.findWidget<SelectionList>("panelsToolbar")->selectItem("printButton", false);
+        for (const char* hidden : { "leftToolbar", "dynamicToolbar", "libraryExplorer", "expandLibraryExplorerButton", "mouseControlsHelpMenu" })
+            l.widgets[hidden]->visibility = sui::Collapsed;
+        part(l.widgets["topToolbar"].get(), "iconBtns")->visibility = sui::Hidden;
+        auto bedPanel = l.widgets["printBedLayoutPanel"]->clone();
+        container("printBedLayoutPanelPagesContainer")->addChild(bedPanel);
+        auto beds = std::dynamic_pointer_cast<Container>(part(part(bedPanel.get(), "printBeds").get(), "bedSelectionList"));
+        const char* times[] = { "1 h 12 min", "38 min", "2 h 5 min" };
+        for (int i = 0; i < 3; ++i) {
+            auto tile = l.widgets["printBedButton"]->clone();
+            tile->name = "bed" + std::to_string(i);
+            setLabel(tile.get(), "printerID", ("Bed " + std::to_string(i + 1)).c_str());
+            setLabel(tile.get(), "printTimeText", times[i]);
+            beds->addChild(tile);
+        }
+        auto panel = l.widgets["multiPrintPanel"];
+        auto* estimates = part(part(panel.get(), "printSettingsContainer").get(), "printEstimatesContainer").get();
+        setLabel(estimates, "requiredPrintTimeText", "Print time: 1 h 12 min");
+        setLabel(estimates, "filamentRequiredText", "Filament: 6.4 m (19 g)");
+        panel->visibility = sui::Visible;
+        container("mainScreen")->addChild(panel);
+        auto* printers = dynamic_cast<Container*>(part(l.widgets["printerInfoList"].get(), "printersContainer").get());
+        const char* names[][2] = { { "Workshop printer", "Ready" }, { "Studio printer", "Printing, 24 min left" } };
+        for (const auto& n : names) {
+            auto card = l.widgets["printerInfoWidget"]->clone();
+            card->name = n[0];
+            auto* header = part(card.get(), "header").get();
+            auto* titles = dynamic_cast<Container*>(header)->children.front().get();
+            setLabel(titles, "printerNameText", n[0]);
+            setLabel(titles, "printerStatusText", n[1]);
+            setLabel(header, "printerTemperatureText", "24 \xC2\xB0" "C");
+            printers->addChild(card);
+        }
+    }
+
+    // A message panel over the window, as the back stack shows one.
+    void showMessage(const char* id)
+    {
+        auto shade = std::make_shared<Container>();
+        shade->widthUnit = Unit::Percent;
+        shade->width = 1.0f;
+        shade->heightUnit = Unit::Percent;
+        shade->height = 1.0f;
+        shade->backgroundColor = CIwColour { 0, 0, 0, 96 };
+        shade->visibility = sui::Overlapping;
+        auto message = l.widgets[id];
+        message->visibility = sui::Visible;
+        dynamic_cast<Container*>(shade.get())->addChild(message);
+        container("fullScreen")->addChild(shade);
+    }
+
+    void save(const std::string& picture)
+    {
+        ASSERT_TRUE(loaded);
+        screen->open();
+        engine().addScreen(screen);
+        screen->show();
+        pushFocusGained(*screen);
+        runFor(fixture, 200);
+        ASSERT_TRUE(screenshot(*screen, outputDir("sui_designscreen") + "/" + picture + "_" + theme + suffix + ".png"));
+    }
+
+    EngineFixture fixture;
+    std::string theme;
+    std::string suffix;
     Loaded l;
-    ASSERT_TRUE(load(l, theme));
-    auto screen = std::make_shared<Screen>();
-    screen->setWindowWidth(1280, Unit::Px);
-    screen->setWindowHeight(800, Unit::Px);
-    screen->setWindowMenu(menu(l, "mainMenu"));
-    auto full = l.widgets["fullScreen"];
-    ASSERT_TRUE(full);
-    screen->addChild(full);
-    // As the main screen starts: design mode and the select tool.
-    l.widgets.findWidget<SelectionList>("panelsToolbar")->selectItem("designButton", false);
-    l.widgets.findWidget<SelectionList>("selectTab")->selectItem("selectButton", false);
-    // Two scene tabs, the new-tab button after them, as the tab bar keeps it.
-    auto* tabs = l.widgets.findWidget<SelectionList>("objectTabBar");
-    ASSERT_TRUE(tabs);
-    tabs->addItem("0", "Untitled", false, nullptr);
-    tabs->addItem("1", "Bracket", false, nullptr);
-    tabs->addChild(tabs->findWidgetByName("newTabButton"));
-    tabs->selectItem("0", false);
-    screen->open();
-    engine().addScreen(screen);
-    screen->show();
-    pushFocusGained(*screen);
-    runFor(fixture, 200);
-    const std::string dir = outputDir("sui_designscreen");
-    ASSERT_TRUE(screenshot(*screen, dir + "/" + picture));
-    engine().removeScreen(screen);
-}
+    bool loaded { false };
+    std::shared_ptr<Screen> screen;
+};
 
 TEST(sui_designscreen, mainWindowIsSavedInBothThemesAndAtDoubleDensity)
 {
-    saveMainWindow("light", 1.0f, "main_light.png");
-    saveMainWindow("dark", 1.0f, "main_dark.png");
-    saveMainWindow("light", 2.0f, "main_light@2x.png");
+    for (const char* theme : { "light", "dark" }) {
+        MainWindow window(theme, 1.0f);
+        window.save("main");
+    }
+    MainWindow dense("light", 2.0f);
+    dense.save("main");
+}
+
+TEST(sui_designscreen, printModeIsSavedInBothThemes)
+{
+    for (const char* theme : { "light", "dark" }) {
+        MainWindow window(theme, 1.0f);
+        window.enterPrintMode();
+        window.save("print");
+    }
+}
+
+TEST(sui_designscreen, messagePanelOverTheWindowIsSaved)
+{
+    for (const char* theme : { "light", "dark" }) {
+        MainWindow window(theme, 1.0f);
+        window.showMessage("printTooBigError");
+        window.save("message");
+    }
+}
+
+// The licence agreement in its own window: the caption bar above the body, the text read from the
+// resource file.
+TEST(sui_designscreen, licenceWindowShowsTheAgreementText)
+{
+    for (const char* theme : { "light", "dark" }) {
+        MainWindow window(theme, 1.0f);
+        ASSERT_TRUE(window.loaded);
+        auto dialog = std::make_shared<Screen>();
+        dialog->setWindowWidth(560, Unit::Pt);
+        dialog->setWindowHeight(520, Unit::Pt);
+        if (auto style = window.l.widgets["SWindow"])
+            dialog->copyStyleFrom(style.get());
+        auto caption = window.l.widgets["SWindowCaptionBar"]->clone();
+        window.setLabel(caption.get(), "caption", "Licence agreement");
+        dialog->addChild(caption);
+        auto body = window.l.widgets["eulaDialog"];
+        dialog->addChild(body);
+        const std::string text = slurp(resourcesDir() + "/eula/license");
+        EXPECT_NE(text.find("LICENCE AGREEMENT"), std::string::npos);
+        auto* eula = window.l.widgets.findWidget<TextLabel>("eula");
+        ASSERT_TRUE(eula);
+        eula->setText(text.c_str());
+        dialog->open();
+        engine().addScreen(dialog);
+        dialog->show();
+        pushFocusGained(*dialog);
+        runFor(window.fixture, 200);
+        ASSERT_TRUE(screenshot(*dialog, outputDir("sui_designscreen") + "/licence_" + theme + ".png"));
+        engine().removeScreen(dialog);
+    }
 }
 
 }  // namespace

@@ -280,6 +280,32 @@ TEST_F(MenuTest, descriptionMenusShowInTheBar)
     EXPECT_TRUE(view->getImpl().isAttachedToMain());
 }
 
+// A change of language gives the bar, its menus and their items the new titles at once, without
+// a refresh of the menus by the application.
+TEST_F(MenuTest, languageChangeRetitlesTheMenusAtOnce)
+{
+    auto screen = openWindow();
+    PopupMenu* main = menu("mainMenu");
+    ASSERT_NE(main, nullptr);
+    auto* file = dynamic_cast<PopupMenu*>(main->findItemByName("file").get());
+    ASSERT_NE(file, nullptr);
+    auto titleOf = [](PopupMenuImpl& impl, PopupMenuItem& item) {
+        for (const auto& n : impl.nativeItems())
+            if (n.tag == item.getOsId())
+                return n.title;
+        return std::string();
+    };
+    EXPECT_EQ(titleOf(main->getImpl(), *file), "File");
+    ASSERT_TRUE(engine().changeLanguageAndFont("ko", false));
+    EXPECT_EQ(titleOf(main->getImpl(), *file), "\xED\x8C\x8C\xEC\x9D\xBC");
+    EXPECT_EQ(file->getImpl().getTitle(), "\xED\x8C\x8C\xEC\x9D\xBC");
+    EXPECT_EQ(titleOf(file->getImpl(), *file->findItemByName("open")), "\xEC\x97\xB4\xEA\xB8\xB0\xE2\x80\xA6");
+    runFor(fixture, 50);
+    EXPECT_EQ(bar()->entryCount(), 2u);
+    ASSERT_TRUE(engine().changeLanguageAndFont("en", false));
+    EXPECT_EQ(titleOf(main->getImpl(), *file), "File");
+}
+
 TEST_F(MenuTest, openingEventComesBeforeTheMenuShowsAndAClickChoosesThroughTheQueue)
 {
     auto screen = openWindow();
@@ -528,7 +554,6 @@ TEST_F(MenuTest, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
     auto* greeting = widgets.findWidget<TextLabel>("greeting");
     greeting->setFont(engine().getFtglFont());
     screen->reloadTexts();
-    menu("mainMenu")->update(false);  // native titles change only when the menu is refreshed
     screen->invalidate();
     runFor(fixture, 100);
     png = outputDir("sui_menus") + "/window-ko.png";
@@ -537,7 +562,6 @@ TEST_F(MenuTest, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
     EXPECT_GT(darkIn(*widgets["greeting"]), 20);
     ASSERT_TRUE(engine().changeLanguageAndFont("en", false));
     screen->reloadTexts();
-    menu("mainMenu")->update(false);
     screen->invalidate();
     runFor(fixture, 100);
 
