@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// Sends SDL's log to "log.txt" in a folder: one line per message, the message text only.
+namespace logoutput {
+
+// Opens "<folder>/log.txt" emptied and installs the log writer, once per run: a second call
+// changes nothing. When the file cannot be opened the log stays where it was. True when the log
+// goes to the file.
+bool redirectToFile(const std::string& folder);
+// Restores SDL's own output and closes the file.
+void restore();
+
+}  // namespace logoutput

@@ -1,0 +1,212 @@
+#include "app/Y3DSettings.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "core/OutsideJson.h"
+#include "core/futils.h"
+#include "sui/Engine.h"
+
+namespace {
+
+// Strings are read as UTF-8 and written as pure ASCII: the writer escapes every character
+// outside ASCII as \uXXXX (a surrogate pair above U+FFFF).
+using AsciiWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>>;
+
+void writeString(AsciiWriter& writer, const std::string& text)
+{
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+// The file's bytes as one JSON object; false when they are not one.
+bool parseObject(const std::vector<char>& bytes, rapidjson::Document& document)
+{
+    return outsidejson::parse(document, std::string_view(bytes.data(), bytes.size())) && document.IsObject();
+}
+
+// The file is replaced through a temporary file, so a crash or a full disk mid-way leaves the
+// previous settings whole. The values stay in memory when it cannot be written.
+bool writeFile(const std::string& path, const std::string& text)
+{
+    return futils::saveFile(path, text.data(), static_cast<int>(text.size()));
+}
+
+}  // namespace
+
+Y3DSettings::Y3DSettings(filesystem::path sharedFolder)
+{
+    filesystem::path userFolder = filesystem::path(futils::getAppDataPath()) / "Corvantis" / "Tarnivelle 3D";
+    settingsPath = (userFolder / "settings.json").str('/');
+    sharedSettingsPath = (sharedFolder / "settings.json").str('/');
+    applyLanguage = [](const std::string& code) {
+        if (sui::Engine::running())
+            sui::engine().changeLanguageAndFont(code.c_str(), false);
+    };
+    currentLanguage = []() -> std::string {
+        const Lang* lang = sui::Engine::language();
+        return lang ? lang->getLanguage() : std::string();
+    };
+}
+
+bool Y3DSettings::readBool(bool& out, const rapidjson::Value& object, const char* name, bool defaultValue)
+{
+    auto it = object.FindMember(name);
+    if (it == object.MemberEnd() || !it->value.IsBool()) {
+        out = defaultValue;
+        return false;
+    }
+    out = it->value.GetBool();
+    return true;
+}
+
+bool Y3DSettings::readInt(int32_t& out, const rapidjson::Value& object, const char* name)
+{
+    auto it = object.FindMember(name);
+    if (it == object.MemberEnd() || !it->value.IsInt())
+        return false;
+    out = it->value.GetInt();
+    return true;
+}
+
+bool Y3DSettings::readUInt(uint32_t& out, const rapidjson::Value& object, const char* name)
+{
+    auto it = object.FindMember(name);
+    if (it == object.MemberEnd() || !it->value.IsUint())
+        return false;
+    out = it->value.GetUint();
+    return true;
+}
+
+bool Y3DSettings::readDouble(double& out, const rapidjson::Value& object, const char* name)
+{
+    // RapidJSON keeps a number written without fraction or exponent as an integer type, unless
+    // it does not fit 64 bits; only numbers it holds as double count.
+    auto it = object.FindMember(name);
+    if (it == object.MemberEnd() || !it->value.IsDouble())
+        return false;
+    out = it->value.GetDouble();
+    return true;
+}
+
+void Y3DSettings::load()
+{
+    std::vector<char> bytes;
+    if (!futils::loadFile(settingsPath, bytes))
+        return;
+    recentFiles.clear();
+    rapidjson::Document doc;
+    if (!parseObject(bytes, doc))
+        return;
+
+    auto language = doc.FindMember("language");
+    if (language != doc.MemberEnd() && language->value.IsString() && applyLanguage)
+        applyLanguage(language->value.GetString());
+    auto unitsMember = doc.FindMember("units");
+    if (unitsMember != doc.MemberEnd() && unitsMember->value.IsString())
+        units = unitsMember->value.GetString();
+    readDouble(gridSize, doc, "gridSize");
+    readBool(gridSnap, doc, "gridSnap", gridSnap);
+    readBool(showToolInfo, doc, "showToolInfo", true);
+    auto themeMember = doc.FindMember("theme");
+    if (themeMember != doc.MemberEnd() && themeMember->value.IsString())
+        theme = themeMember->value.GetString();
+    auto recent = doc.FindMember("recentFiles");
+    if (recent != doc.MemberEnd() && recent->value.IsArray()) {
+        for (const auto& item : recent->value.GetArray())
+            if (item.IsString())
+                recentFiles.emplace_back(item.GetString(), item.GetStringLength());
+    }
+    auto panel = doc.FindMember("libraryPanel");
+    if (panel != doc.MemberEnd() && panel->value.IsObject()) {
+        readBool(libraryPanelExpanded, panel->value, "expanded", true);
+        readBool(libraryPanelViewAsIcons, panel->value, "viewAsIcons", true);
+    }
+    // A missing or non-integer action means "ask"; an integer outside the three actions is
+    // ignored.
+    int32_t action = 0;
+    readInt(action, doc, "largeModelAction");
+    if (action >= 0 && action <= 2)
+        largeModelAction = action;
+}
+
+std::string Y3DSettings::userFileText() const
+{
+    rapidjson::StringBuffer buffer;
+    AsciiWriter writer(buffer);
+    writer.StartObject();
+    writer.Key("language");
+    writeString(writer, currentLanguage ? currentLanguage() : std::string());
+    writer.Key("units");
+    writeString(writer, units);
+    writer.Key("gridSize");
+    writer.Double(gridSize);
+    writer.Key("gridSnap");
+    writer.Bool(gridSnap);
+    writer.Key("showToolInfo");
+    writer.Bool(showToolInfo);
+    writer.Key("theme");
+    writeString(writer, theme);
+    writer.Key("largeModelAction");
+    writer.Uint(static_cast<uint32_t>(largeModelAction));
+    writer.Key("recentFiles");
+    writer.StartArray();
+    for (const std::string& file : recentFiles)
+        writeString(writer, file);
+    writer.EndArray();
+    writer.Key("libraryPanel");
+    writer.StartObject();
+    writer.Key("expanded");
+    writer.Bool(libraryPanelExpanded);
+    writer.Key("viewAsIcons");
+    writer.Bool(libraryPanelViewAsIcons);
+    writer.EndObject();
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void Y3DSettings::save()
+{
+    writeFile(settingsPath, userFileText());
+}
+
+void Y3DSettings::loadShared()
+{
+    std::vector<char> bytes;
+    rapidjson::Document doc;
+    if (!futils::loadFile(sharedSettingsPath, bytes) || !parseObject(bytes, doc))
+        return;
+    auto checked = doc.FindMember("lastVersionCheck");
+    if (checked != doc.MemberEnd() && checked->value.IsUint64())
+        lastVersionCheck = checked->value.GetUint64();
+    readUInt(updateCheckInterval, doc, "updateCheckInterval");
+    // The stored consent is remembered whatever it is, so an unknown value counts as not saved
+    // and the next consent answer rewrites it.
+    uint32_t consent = 0;
+    if (readUInt(consent, doc, "pip")) {
+        savedPip = consent;
+        if (consent <= 2)
+            pip = consent;
+    }
+}
+
+std::string Y3DSettings::sharedFileText() const
+{
+    rapidjson::StringBuffer buffer;
+    AsciiWriter writer(buffer);
+    writer.StartObject();
+    writer.Key("lastVersionCheck");
+    writer.Uint64(lastVersionCheck);
+    writer.Key("updateCheckInterval");
+    writer.Uint(updateCheckInterval);
+    writer.Key("pip");
+    writer.Uint(pip);
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void Y3DSettings::saveShared()
+{
+    // A consent that did not reach the file still counts as not saved.
+    if (writeFile(sharedSettingsPath, sharedFileText()))
+        savedPip = pip;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "core/filesystem.h"
+
+// The settings of a run, kept in two "settings.json" files: the per-user file in the per-user
+// data folder (language, units, grid, hints, theme, large-model action, recent files, library
+// panel) and the shared file in the shared data folder (update checks and usage-data consent).
+// Other parts read and write the fields directly and call save or saveShared afterwards.
+// Main thread only.
+class Y3DSettings {
+public:
+    explicit Y3DSettings(filesystem::path sharedFolder);
+
+    void load();
+    void save();
+    void loadShared();
+    void saveShared();
+    // The consent held in memory differs from what the shared file holds.
+    bool pipNotSaved() const { return pip != savedPip; }
+
+    // Member readers: true only when the member exists with the right JSON type.
+    static bool readBool(bool& out, const rapidjson::Value& object, const char* name, bool defaultValue);
+    static bool readInt(int32_t& out, const rapidjson::Value& object, const char* name);
+    static bool readUInt(uint32_t& out, const rapidjson::Value& object, const char* name);
+    // Only a number written with a fraction part or an exponent: the integer 5 does not count.
+    static bool readDouble(double& out, const rapidjson::Value& object, const char* name);
+
+    // The per-user file's bytes for the current fields and language.
+    std::string userFileText() const;
+    std::string sharedFileText() const;
+
+    std::vector<std::string> recentFiles;
+    bool libraryPanelExpanded { true };
+    bool libraryPanelViewAsIcons { true };
+    std::string units { "mm" };
+    bool gridSnap { false };
+    double gridSize { 5.0 };
+    bool showToolInfo { true };
+    std::string theme { "light" };
+    uint64_t lastVersionCheck { 0 };
+    uint32_t updateCheckInterval { 7 };
+    uint32_t pip { 0 };
+    int32_t largeModelAction { 0 };
+    std::string settingsPath;
+    std::string sharedSettingsPath;
+    uint32_t savedPip { 0 };
+
+    // The interface language is the UI engine's, not a field: load hands a stored code to the
+    // engine and save writes the engine's current one. Tests replace the two hooks.
+    std::function<void(const std::string& code)> applyLanguage;
+    std::function<std::string()> currentLanguage;
+};

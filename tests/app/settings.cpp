@@ -1,0 +1,222 @@
+#include "app/Y3DSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+// Settings on an isolated home, with the UI language held by the test in place of the engine.
+class Settings : public ::testing::Test {
+protected:
+    Settings() : settings(filesystem::path(home.dataHome()) / "com.test")
+    {
+        settings.applyLanguage = [this](const std::string& code) { language = code; };
+        settings.currentLanguage = [this] { return language; };
+    }
+
+    std::string userFolder() const { return home.configHome() + "/Corvantis/Tarnivelle 3D"; }
+    void writeUser(const std::string& text) { writeAt(settings.settingsPath, text); }
+    void writeShared(const std::string& text) { writeAt(settings.sharedSettingsPath, text); }
+    static void writeAt(const std::string& path, const std::string& text)
+    {
+        filesystem::path(path).parent_path().mkdirp();
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+
+    t3dtest::IsolatedHome home;
+    std::string language { "en" };
+    Y3DSettings settings;
+};
+
+TEST_F(Settings, pathsFollowTheDataFolders)
+{
+    EXPECT_EQ(settings.settingsPath, userFolder() + "/settings.json");
+    EXPECT_EQ(settings.sharedSettingsPath, home.dataHome() + "/com.test/settings.json");
+}
+
+TEST_F(Settings, defaultsWriteTheGoldenBytes)
+{
+    filesystem::path(userFolder()).mkdirp();
+    settings.save();
+    EXPECT_EQ(t3dtest::TempDir::read(settings.settingsPath),
+              R"({"language":"en","units":"mm","gridSize":5.0,"gridSnap":false,"showToolInfo":true,)"
+              R"("theme":"light","largeModelAction":0,"recentFiles":[],)"
+              R"("libraryPanel":{"expanded":true,"viewAsIcons":true}})");
+    filesystem::path(home.dataHome() + "/com.test").mkdirp();
+    settings.saveShared();
+    EXPECT_EQ(t3dtest::TempDir::read(settings.sharedSettingsPath),
+              R"({"lastVersionCheck":0,"updateCheckInterval":7,"pip":0})");
+}
+
+// Paths leave the file as pure ASCII: accents as one escape, a character above U+FFFF as a
+// surrogate pair, quotes, backslashes and control characters in their JSON forms.
+TEST_F(Settings, stringsAreWrittenAsAsciiAndReadBackUnchanged)
+{
+    filesystem::path(userFolder()).mkdirp();
+    settings.recentFiles = { "/home/z\xC3\xA9/a\"b\\c\td\x01.y3d", "/m/\xF0\x9F\x98\x80.obj" };
+    settings.gridSize = 2.5;
+    settings.save();
+    std::string text = t3dtest::TempDir::read(settings.settingsPath);
+    EXPECT_NE(text.find(R"("recentFiles":["/home/z\u00E9/a\"b\\c\td\u0001.y3d","/m/\uD83D\uDE00.obj"])"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"("gridSize":2.5,)"), std::string::npos);
+    for (unsigned char c : text)
+        EXPECT_LT(c, 0x80);
+
+    Y3DSettings again(filesystem::path(home.dataHome()) / "com.test");
+    again.applyLanguage = [](const std::string&) {};
+    again.load();
+    EXPECT_EQ(again.recentFiles, settings.recentFiles);
+    EXPECT_EQ(again.gridSize, 2.5);
+}
+
+TEST_F(Settings, loadTakesOnlyMembersOfTheRightType)
+{
+    settings.gridSize = 3.0;
+    settings.largeModelAction = 1;
+    settings.showToolInfo = false;
+    settings.theme = "dark";
+    language = "";
+    writeUser(R"({"language":"de","units":"inch","gridSize":5,"showToolInfo":"no","largeModelAction":3,)"
+              R"("recentFiles":["a",7,"b"],"libraryPanel":{"expanded":false}})");
+    settings.load();
+    EXPECT_EQ(language, "de");
+    EXPECT_EQ(settings.units, "inch");
+    EXPECT_EQ(settings.gridSize, 3.0);  // the integer 5 is not a grid size
+    EXPECT_TRUE(settings.showToolInfo);  // a string turns the hints on
+    EXPECT_EQ(settings.largeModelAction, 1);  // 3 is no action: the previous one stays
+    EXPECT_EQ(settings.theme, "dark");
+    EXPECT_EQ(settings.recentFiles, (std::vector<std::string> { "a", "b" }));
+    EXPECT_FALSE(settings.libraryPanelExpanded);
+    EXPECT_TRUE(settings.libraryPanelViewAsIcons);
+}
+
+TEST_F(Settings, fractionalGridSizeAndStringActionAreRead)
+{
+    settings.largeModelAction = 2;
+    writeUser(R"({"gridSize":5.0,"largeModelAction":"resize","gridSnap":true})");
+    settings.gridSize = 1.0;
+    settings.load();
+    EXPECT_EQ(settings.gridSize, 5.0);
+    EXPECT_EQ(settings.largeModelAction, 0);  // not an integer: back to asking
+    EXPECT_TRUE(settings.gridSnap);
+}
+
+TEST_F(Settings, invalidJsonEmptiesOnlyTheRecentFiles)
+{
+    settings.recentFiles = { "kept?" };
+    settings.units = "inch";
+    writeUser("{\"units\":\"mm\",");
+    settings.load();
+    EXPECT_TRUE(settings.recentFiles.empty());
+    EXPECT_EQ(settings.units, "inch");
+}
+
+TEST_F(Settings, missingFileChangesNothing)
+{
+    settings.recentFiles = { "a" };
+    settings.load();
+    settings.loadShared();
+    EXPECT_EQ(settings.recentFiles, (std::vector<std::string> { "a" }));
+    EXPECT_EQ(settings.updateCheckInterval, 7u);
+}
+
+TEST_F(Settings, longRecentListIsLoadedWhole)
+{
+    std::string list;
+    for (int i = 0; i < 20; ++i)
+        list += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    writeUser("{\"recentFiles\":[" + list + "]}");
+    settings.load();
+    EXPECT_EQ(settings.recentFiles.size(), 20u);
+}
+
+TEST_F(Settings, unknownConsentIsRememberedButNotTaken)
+{
+    writeShared(R"({"lastVersionCheck":1700000000123,"updateCheckInterval":0,"pip":5})");
+    settings.pip = 1;
+    settings.loadShared();
+    EXPECT_EQ(settings.lastVersionCheck, 1700000000123u);
+    EXPECT_EQ(settings.updateCheckInterval, 0u);
+    EXPECT_EQ(settings.pip, 1u);
+    EXPECT_TRUE(settings.pipNotSaved());
+    settings.saveShared();
+    EXPECT_FALSE(settings.pipNotSaved());
+    Y3DSettings again(filesystem::path(home.dataHome()) / "com.test");
+    again.loadShared();
+    EXPECT_EQ(again.pip, 1u);
+    EXPECT_FALSE(again.pipNotSaved());
+}
+
+TEST_F(Settings, negativeVersionCheckIsIgnored)
+{
+    writeShared(R"({"lastVersionCheck":-4,"pip":2})");
+    settings.loadShared();
+    EXPECT_EQ(settings.lastVersionCheck, 0u);
+    EXPECT_EQ(settings.pip, 2u);
+    EXPECT_FALSE(settings.pipNotSaved());
+}
+
+// Without its folder the file cannot be written: the values stay in memory, and a consent that
+// did not reach the file still counts as not saved.
+TEST_F(Settings, unwritableFilesKeepTheValues)
+{
+    settings.pip = 2;
+    settings.save();
+    settings.saveShared();
+    EXPECT_TRUE(settings.pipNotSaved());
+    EXPECT_EQ(settings.pip, 2u);
+}
+
+// A save replaces the file through a temporary one: an existing file is never truncated in
+// place, and nothing but the file is left in the folder.
+TEST_F(Settings, saveReplacesTheFileWhole)
+{
+    writeUser(std::string(4096, ' ') + "{}");
+    settings.units = "inch";
+    settings.save();
+    Y3DSettings again(filesystem::path(home.dataHome()) / "com.test");
+    again.applyLanguage = [](const std::string&) {};
+    again.load();
+    EXPECT_EQ(again.units, "inch");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(userFolder()))
+        entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(app_settings, readersFollowTheirTypeRules)
+{
+    rapidjson::Document doc;
+    doc.Parse(R"({"b":true,"s":"x","i":-3,"big":4294967296,"u":4000000000,"d":1e2,"n":5})");
+    bool b = false;
+    EXPECT_TRUE(Y3DSettings::readBool(b, doc, "b", false));
+    EXPECT_TRUE(b);
+    EXPECT_FALSE(Y3DSettings::readBool(b, doc, "s", false));
+    EXPECT_FALSE(b);  // the default replaces it
+    int32_t i = 9;
+    EXPECT_TRUE(Y3DSettings::readInt(i, doc, "i"));
+    EXPECT_EQ(i, -3);
+    EXPECT_FALSE(Y3DSettings::readInt(i, doc, "big"));
+    EXPECT_FALSE(Y3DSettings::readInt(i, doc, "u"));
+    EXPECT_EQ(i, -3);
+    uint32_t u = 0;
+    EXPECT_TRUE(Y3DSettings::readUInt(u, doc, "u"));
+    EXPECT_EQ(u, 4000000000u);
+    EXPECT_FALSE(Y3DSettings::readUInt(u, doc, "i"));
+    double d = 0;
+    EXPECT_TRUE(Y3DSettings::readDouble(d, doc, "d"));
+    EXPECT_EQ(d, 100.0);
+    EXPECT_FALSE(Y3DSettings::readDouble(d, doc, "n"));
+    EXPECT_EQ(d, 100.0);
+}
+
+}  // namespace
