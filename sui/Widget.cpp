@@ -1,7 +1,10 @@
 #include "sui/Widget.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "graphics/SR2D.h"
@@ -12,6 +15,15 @@
 namespace sui {
 
 const std::shared_ptr<Widget> NullWidgetPtr;
+
+void WidgetsMap::reportWrongClass(const char* id, const char* wanted)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle(wanted, nullptr, nullptr, &status);
+    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The widget \"%s\" is not a %s", id ? id : "",
+                 status == 0 && readable ? readable : wanted);
+    std::free(readable);
+}
 
 const char* const gravityEnum[] = { "Start", "Center", "End", nullptr };
 const char* const visibilityEnum[] = { "Collapsed", "Hidden", "Overlapping", "Visible", "", "", "ClippedOverlapping", "Clipped", nullptr };

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/CIwFVec2.h"
@@ -33,13 +34,23 @@ public:
 // Widgets of a screen by id; an absent id yields null.
 class WidgetsMap : public std::map<std::string, std::shared_ptr<Widget>> {
 public:
-    // The stored pointer as T without a type check: the caller names the right class.
+    // The stored widget as T; null when the id is absent or the widget is of another class.
+    // A UI file that gives a name the wrong class is a fault of the file: it is logged with the
+    // name rather than handed on as a pointer of the wrong type.
     template <class T>
     T* findWidget(const char* id) const
     {
         auto it = find(id ? id : "");
-        return it == end() ? nullptr : static_cast<T*>(it->second.get());
+        if (it == end() || !it->second)
+            return nullptr;
+        T* typed = dynamic_cast<T*>(it->second.get());
+        if (!typed)
+            reportWrongClass(id, typeid(T).name());
+        return typed;
     }
+
+private:
+    static void reportWrongClass(const char* id, const char* wanted);
 };
 
 class Widget : public std::enable_shared_from_this<Widget> {
