@@ -286,6 +286,7 @@ private:
     void handleKey(const SDL_KeyboardEvent& e);
     void handleText(const SDL_Event& e);
     void handleWindow(const SDL_WindowEvent& e);
+    void handleQuitRequest();
     void handleDropComplete(const SDL_DropEvent& e);
     void unpress();
     void applyPressedStyle(Widget& w);

@@ -113,10 +113,7 @@ void Engine::handleSdlEvent(const SDL_Event& e, int& passButtons)
     }
     switch (e.type) {
     case SDL_QUIT:
-        // Windows close one by one through their close events; a quit request only ends an
-        // engine that has no screen left.
-        if (screens.empty())
-            quit = true;
+        handleQuitRequest();
         break;
     case SDL_WINDOWEVENT: handleWindow(e.window); break;
     case SDL_SYSWMEVENT:
@@ -373,6 +370,27 @@ void Engine::handleText(const SDL_Event& e)
 }
 
 // ---- windows ----
+
+void Engine::handleQuitRequest()
+{
+    // A quit request (the session ending, SIGTERM) closes the application's main window the way
+    // its close box does, so the window's owner can ask to save first. A screen that does not
+    // listen for closing (a splash window) has nothing to ask: the engine ends at once.
+    for (auto& [id, screen] : screens) {
+        if (!screen || screen->getParentScreen())
+            continue;
+        EventDispatcher* d = screen->peekEventDispatcher();
+        if (!d || !d->hasListener(EventCode::WindowClose))
+            continue;
+        SDL_Event e {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        e.window.windowID = id;
+        SDL_PushEvent(&e);
+        return;
+    }
+    quit = true;
+}
 
 void Engine::handleWindow(const SDL_WindowEvent& e)
 {

@@ -137,6 +137,10 @@ public:
     }
 
     bool empty() const { return records.empty(); }
+    bool hasListener(int type) const
+    {
+        return std::any_of(records.begin(), records.end(), [type](const Record& r) { return r.type == type; });
+    }
     size_t size() const { return records.size(); }
 
     std::vector<Record> records;

@@ -291,7 +291,7 @@ TEST_F(EngineTest, cancelledCloseKeepsTheScreen)
     EXPECT_TRUE(screen->IsOpen());
     EXPECT_EQ(engine().screens.size(), 1u);
 
-    // SDL_QUIT is ignored while screens exist.
+    // A quit request asks the window that listens for closing, which refuses here.
     SDL_Event quit {};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -303,6 +303,27 @@ TEST_F(EngineTest, cancelledCloseKeepsTheScreen)
     runFor(fixture, 50);
     EXPECT_FALSE(screen->IsOpen());
     EXPECT_TRUE(engine().screens.empty());
+}
+
+// A quit request (SIGTERM, the session ending) closes the main window through its close handler;
+// with no window that listens for closing, the engine ends at once.
+TEST_F(EngineTest, quitRequestClosesTheListeningWindowOrEndsTheEngine)
+{
+    auto screen = plainScreen(60, 60);
+    screen->addListener(EventCode::WindowClose, onClose, nullptr);
+    g_refuse = false;
+    SDL_Event quit {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    runFor(fixture, 50);
+    EXPECT_FALSE(screen->IsOpen());
+    EXPECT_FALSE(engine().quit);
+
+    auto splash = plainScreen(60, 60);
+    SDL_PushEvent(&quit);
+    runFor(fixture, 50);
+    EXPECT_TRUE(engine().quit);
+    engine().quit = false;
 }
 
 TEST_F(DenseEngineTest, wheelScrollsFortyPixelsAtDensityTwo)

@@ -1,0 +1,275 @@
+#include "app/Application.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_net.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "app/Cloud.h"
+#include "app/CommandLine.h"
+#include "app/DesignScreen.h"
+#include "app/LogOutput.h"
+#include "app/Logger.h"
+#include "app/PrintPanelsManager.h"
+#include "app/SplashScreen.h"
+#include "app/Y3DCloudMan.h"
+#include "app/Y3DSettings.h"
+#include "core/ResourceLocator.h"
+#include "core/TemporaryFileRemover.h"
+#include "core/filesystem.h"
+#include "core/futils.h"
+#include "geometry2d/ContourStyle.h"
+#include "graphics/AlertSink.h"
+#include "graphics/r3a.h"
+#include "platform/Locale.h"
+#include "scene/SR3Dcanvas.h"
+#include "sui/Engine.h"
+#include "sui/Event.h"
+
+namespace {
+
+constexpr uint64_t kSplashMs = 2000;
+constexpr int kFailed = 1;
+constexpr int kKeepGoing = -1;
+
+uint64_t wallMs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Start-up failures that leave nothing to run: told in a message box (on the console too when
+// no display can show one) before the process ends.
+int failStart(const std::string& message)
+{
+    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "%s", message.c_str());
+    gfx::AlertSink::show(gfx::AlertKind::Error, DesignScreen::kTitle, message);
+    return kFailed;
+}
+
+// The resource folder the UI engine will use: the "-d" folder (relative ones from the program's
+// folder) or "resources" beside the program.
+std::string resourceFolderFor(const std::string& dataFolder)
+{
+    return dataFolder.empty() ? resources::resourceFolder()
+                              : resources::combinePath(resources::programFolder(), dataFolder);
+}
+
+// A file dropped on the splash screen replaces the file from the command line.
+void onFileDrop(sui::Event& event)
+{
+    auto& drop = static_cast<sui::FileDropEvent&>(event);
+    if (!drop.files.empty() && drop.data)
+        *static_cast<std::string*>(drop.data) = drop.files.back();
+}
+
+// Takes the screen out of the engine with every reference the engine keeps to it or its widgets
+// (current and focus screen, hovered, pressed and focused widgets), so that releasing the last
+// pointer of the application destroys it there and then.
+void releaseFromEngine(const std::shared_ptr<sui::Screen>& screen)
+{
+    sui::Engine& engine = sui::engine();
+    if (engine.screens.count(screen->windowId()) && engine.screens[screen->windowId()] == screen)
+        engine.removeScreen(screen);
+    engine.hidePopup();
+    engine.releaseFocus();
+    engine.setKeyboardFocus(nullptr);
+    if (engine.currentScreen == screen)
+        engine.currentScreen.reset();
+    if (engine.keyboardFocusScreen == screen)
+        engine.keyboardFocusScreen.reset();
+    engine.hoverWidget.reset();
+    engine.hookWidget.reset();
+    engine.pressedWidget.reset();
+}
+
+}  // namespace
+
+Application::Application() = default;
+
+Application::~Application() = default;
+
+std::string Application::caBundlePath(const std::string& dataFolder)
+{
+    // The bundle the application once shipped is a snapshot of its day; the system's store is
+    // kept current by the distribution, so it serves unless a bundle is given.
+    if (dataFolder.empty())
+        return std::string();
+    std::string bundle = resources::combinePath(resourceFolderFor(dataFolder), "cacert-2017-06-07.pem");
+    return isFile(bundle) ? bundle : std::string();
+}
+
+int Application::run(int argc, char** argv)
+{
+    processStart = wallMs();
+    int status = startUp(argc, argv);
+    if (status != kKeepGoing) {
+        if (sdlStarted)
+            SDL_Quit();
+        logoutput::restore();
+        return status;
+    }
+    splashPeriod();
+    mainLoop();
+    shutDown();
+    return 0;
+}
+
+int Application::startUp(int argc, char** argv)
+{
+    platform::setProcessLocale();
+    // There is no install location to check on this platform: the program runs where it is.
+
+    // The per-user and shared data folders both live under the home folder; without one there
+    // is nowhere to keep settings, and a folder is never made from an empty path.
+    if (futils::getAppDataPath().empty() || futils::getSharedAppDataPath().empty())
+        return failStart("Tarnivelle 3D cannot find your home folder. Set HOME to a folder you can write to.");
+    sharedFolder = (filesystem::path(futils::getSharedAppDataPath()) / futils::appIdentifier).str('/');
+    futils::makeSharedDirectory(sharedFolder);
+
+    CommandLine commandLine = CommandLine::parse(argc, argv);
+    if (commandLine.logToFile)
+        logoutput::redirectToFile(sharedFolder);
+    fileToOpen = commandLine.fileToOpen;
+
+    SDL_SetHint("SDL_VIDEO_ALLOW_SCREENSAVER", "1");
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Unable to initialize SDL: %s", SDL_GetError());
+        return kFailed;
+    }
+    sdlStarted = true;
+    if (SDLNet_Init() == -1)
+        SDL_Log("Unable to initialize SDL_net");
+    SDL_DisableScreenSaver();
+    IMG_Init(IMG_INIT_PNG);
+
+    const std::string resourceFolder = resourceFolderFor(commandLine.dataFolder);
+    if (!isFolder(resourceFolder + "/ui"))
+        return failStart("Tarnivelle 3D cannot find its resource folder " + resourceFolder + ".");
+    // What saves killed mid-way in an earlier run left behind goes before anything reads.
+    futils::removeStaleTemporaryFiles();
+
+    sui::Engine::init(commandLine.dataFolder.c_str());
+    engineStarted = true;
+    sui::Engine::registerClass<SR3Dcanvas>("SR3Dcanvas");
+    sui::engine().combineBaseFontDir("fonts");
+    // Images stay relative to the resource folder itself: the UI files name them by their path
+    // below it ("ui/images/...").
+
+    settings = std::make_unique<Y3DSettings>(filesystem::path(sharedFolder));
+    cloudMan = std::make_unique<Y3DCloudMan>();
+    cloud = std::make_unique<Cloud>(filesystem::path(sharedFolder), *cloudMan);
+    cloud->SetCAPath(caBundlePath(commandLine.dataFolder));
+
+    designScreen = std::make_shared<DesignScreen>(*cloud, *settings);
+    designScreen->printerManager.startAgent();
+    if (commandLine.recorderWanted)
+        SDL_Log("The UI action recorder is not available in this build");
+
+    std::map<std::string, sui::SuiModule> modules;
+    splash = std::make_shared<SplashScreen>();
+    splash->init(modules);
+    splash->open();
+    sui::engine().addScreen(splash);
+    splashStart = r3aTimerGetUST();
+    SDL_Log("Splash screen shown");
+    splash->addListener(sui::EventCode::FileDrop, &onFileDrop, &fileToOpen);
+    sui::engine().runOnce(false);
+    designScreen->printerManager.Poll();
+
+    SDL_Log("Loading settings...");
+    settings->load();
+    settings->loadShared();
+    SDL_Log("Setting GUI language and font...");
+    if (sui::engine().lang && sui::engine().lang->getLanguage().empty())
+        sui::engine().changeLanguageAndFont(Lang::getDeviceLanguage(), true);
+    SDL_Log("Initialising Zureze Logging ...");
+    if (!Logger::getInstance()->init(sharedFolder, settings.get(), cloud.get()))
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Unable to initialize Zureze Logger");
+    cloud->Load();
+
+    const char* importType = commandLine.importType ? commandLine.importType->c_str() : nullptr;
+    designScreen->init(modules, fileToOpen, importType);
+    if (!designScreen->uiLoaded()) {
+        failStart(std::string("Tarnivelle 3D cannot read its main window description ") + DesignScreen::kUiFile + ".");
+        shutDown();
+        return kFailed;
+    }
+    PrintPanelsManager::getInstance()->init(designScreen.get());
+    designScreen->setSceneMode(0);
+    cloudMan->init(designScreen.get());
+    return kKeepGoing;
+}
+
+void Application::splashPeriod()
+{
+    // The time start-up itself took, the splash wait aside.
+    SDL_Log("Start-up took %llu ms", static_cast<unsigned long long>(wallMs() - processStart));
+    while (r3aTimerGetUST() - splashStart < kSplashMs && !sui::engine().quit)
+        sui::engine().runOnce(false);
+    designScreen->printerManager.Poll();
+    splash->hide();
+    designScreen->start();
+    sui::engine().removeScreen(splash);
+    splash.reset();
+    SDL_Log("Splash screen removed after %llu ms", static_cast<unsigned long long>(r3aTimerGetUST() - splashStart));
+}
+
+void Application::mainLoop()
+{
+    if (sui::engine().quit)
+        return;
+    sui::engine().addScreen(designScreen);
+    SDL_Log("Main window shown");
+    while (!sui::engine().quit) {
+        sui::engine().runOnce(false);
+        cloud->ProcessEvents();
+        designScreen->printerManager.Poll();
+    }
+    designScreen->printerManager.closeAgent();
+}
+
+void Application::shutDown()
+{
+    Logger::getInstance()->stopSending();
+    Logger::getInstance()->checkpoint("shutdownStart");
+    // The main screen holds references into the cloud root and the settings: it goes first,
+    // whichever way the run ended.
+    if (designScreen && engineStarted)
+        releaseFromEngine(designScreen);
+    splash.reset();
+    designScreen.reset();
+    cloud.reset();
+    cloudMan.reset();
+    if (settings)
+        settings->save();
+    contourbuf::releaseFiller();
+    if (engineStarted)
+        sui::Engine::terminate();
+    SDL_EnableScreenSaver();
+    IMG_Quit();
+    Logger::getInstance()->quit();
+    // This run's temporary G-code and its own autosaves; autosaves of a run that ended
+    // abnormally stay for recovery.
+    TemporaryFileRemover::getInstance()->removeTemporaryFiles();
+    SDLNet_Quit();
+    SDL_Quit();
+    sdlStarted = false;
+    logoutput::restore();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class Cloud;
+class DesignScreen;
+class SplashScreen;
+class Y3DCloudMan;
+class Y3DSettings;
+
+// One run of the application: start-up, the splash period, the main loop and the shutdown in
+// their fixed order. main owns it; everything here runs on the main thread.
+class Application {
+public:
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The whole run; returns the process exit status.
+    int run(int argc, char** argv);
+
+    // The CA bundle of encrypted requests: the bundle in the "-d" folder when it is there, else
+    // empty for the system's certificate store.
+    static std::string caBundlePath(const std::string& dataFolder);
+
+private:
+    int startUp(int argc, char** argv);
+    void splashPeriod();
+    void mainLoop();
+    void shutDown();
+
+    std::string sharedFolder;
+    std::unique_ptr<Y3DSettings> settings;
+    std::unique_ptr<Y3DCloudMan> cloudMan;
+    std::unique_ptr<Cloud> cloud;
+    std::shared_ptr<DesignScreen> designScreen;
+    std::shared_ptr<SplashScreen> splash;
+    std::string fileToOpen;
+    bool sdlStarted { false };
+    bool engineStarted { false };
+    uint64_t processStart { 0 };
+    uint64_t splashStart { 0 };
+};

@@ -1,0 +1,438 @@
+#include "app/DesignScreen.h"
+
+#include <SDL.h>
+#include <sys/stat.h>
+
+#include "app/Cloud.h"
+#include "app/PrintPanelsManager.h"
+#include "app/Y3DSettings.h"
+#include "core/GCODEFileCopier.h"
+#include "core/InstalledFonts.h"
+#include "core/TemporaryFileRemover.h"
+#include "core/filesystem.h"
+#include "core/futils.h"
+#include "model/DefaultFont.h"
+#include "scene/OrientationCube.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/BackStack.h"
+#include "sui/Engine.h"
+#include "sui/MultiStateButton.h"
+#include "sui/PopupMenu.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+sui::PopupMenu* subMenu(sui::PopupMenu* parent, const char* name)
+{
+    if (!parent)
+        return nullptr;
+    auto* menu = dynamic_cast<sui::PopupMenu*>(parent->findItemByName(name).get());
+    if (!menu)
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The main menu has no menu \"%s\"", name);
+    return menu;
+}
+
+std::shared_ptr<sui::Container> asContainer(const std::shared_ptr<sui::Widget>& w)
+{
+    return std::dynamic_pointer_cast<sui::Container>(w);
+}
+
+}  // namespace
+
+DesignScreen::DesignScreen(Cloud& cloud_, Y3DSettings& settings_)
+    : cloud(cloud_)
+    , settings(settings_)
+    , fontsInstallation(cloud_, cloudFontsDirectory)
+    , cloudFontsDirectory(cloud_)
+{
+    gravity = sui::Center;
+    alignment = sui::Center;
+    title = kTitle;
+    dataFolder = (filesystem::path(futils::getAppDataPath()) / "Corvantis" / "Tarnivelle 3D").str('/');
+}
+
+DesignScreen::~DesignScreen()
+{
+    // The G-code copier must not keep a pointer to a screen that is gone.
+    GCODEFileCopier::getInstance()->setDesignScreen(nullptr);
+    SDL_Log("Main screen closed");
+}
+
+std::pair<int, int> DesignScreen::windowSizeFor(int usableWidth, int usableHeight)
+{
+    return { static_cast<int>((usableWidth + 800) * 0.5), static_cast<int>((usableHeight + 600) * 0.5) };
+}
+
+void DesignScreen::open()
+{
+    if (IsOpen())
+        return;
+    auto menu = menus.find("mainMenu");
+    mainMenu = menu == menus.end() ? nullptr : dynamic_cast<sui::PopupMenu*>(menu->second.get());
+    if (mainMenu)
+        setWindowMenu(menu->second);
+    sui::Engine& engine = sui::engine();
+    if (engine.usableWidth <= 0 || engine.usableHeight <= 0)
+        engine.adjust();
+    auto [w, h] = windowSizeFor(engine.usableWidth, engine.usableHeight);
+    setWindowWidth(static_cast<float>(w), sui::Unit::Px);
+    setWindowHeight(static_cast<float>(h), sui::Unit::Px);
+    // OpenGL, hidden, resizable: the first-start sequence shows the window.
+    setNewWindow(SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+}
+
+sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& modules, std::string& file, const char*)
+{
+    registerWidgetClasses();
+    printerManager.Poll();
+    createDataFolders();
+    if (!loadUi(modules)) {
+        file.clear();
+        return widgets;
+    }
+    open();
+    auto editText = menus.find("editTextMenu");
+    if (editText != menus.end())
+        sui::engine().setEditTextMenu(editText->second);
+    sui::engine().setToolTipWidget(mapped("toolTip"));
+    findMenus();
+    placeWidgets();
+    // 3D text falls back to the interface font when its own cannot be opened.
+    DefaultFont::setPath(sui::engine().getFontPath());
+    initPanels();
+    findMessagePanels();
+    wireListeners();
+    setUpUsageDataWidgets();
+    fillRecentFiles();
+    return widgets;
+}
+
+void DesignScreen::createDataFolders()
+{
+    struct stat info {};
+    if (stat(dataFolder.c_str(), &info) != 0)
+        futils::SRTcreateDirectory(dataFolder.c_str());
+    filesystem::path folder(dataFolder);
+    for (const char* name : { "temp gcode files", "autosaves" }) {
+        filesystem::path sub = folder / name;
+        if (stat(sub.str().c_str(), &info) != 0 && !sub.mkdirp())
+            SDL_Log("Cannot create the folder %s", sub.str().c_str());
+    }
+    // Only the temporary G-code goes at a normal exit; the 3D view registers its own autosaves.
+    TemporaryFileRemover::getInstance()->addTemporaryFileDirectory((folder / "temp gcode files").str());
+    GCODEFileCopier::getInstance()->setDesignScreen(this);
+}
+
+bool DesignScreen::loadUi(std::map<std::string, sui::SuiModule>& modules)
+{
+    sui::SuiFile file(kUiFile);
+    file.themeName = settings.theme;
+    uiFileLoaded = file.load(modules, &widgets);
+    if (!uiFileLoaded) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot load the main UI file %s", kUiFile);
+        return false;
+    }
+    menus = std::move(file.module.menus);
+    return true;
+}
+
+const std::shared_ptr<sui::Widget>& DesignScreen::mapped(const char* name)
+{
+    auto it = widgets.find(name);
+    if (it == widgets.end() || !it->second) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The main UI file has no widget \"%s\"", name);
+        return sui::NullWidgetPtr;
+    }
+    return it->second;
+}
+
+template <class T>
+T* DesignScreen::found(const char* name)
+{
+    if (!widgets.count(name))
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The main UI file has no widget \"%s\"", name);
+    return widgets.findWidget<T>(name);
+}
+
+void DesignScreen::findMenus()
+{
+    fileMenu = subMenu(mainMenu, "File");
+    openRecentMenu = subMenu(fileMenu, "OpenRecent");
+    if (openRecentMenu)
+        emptyListItem = openRecentMenu->findItemByName("emptyList");
+    helpMenu = subMenu(mainMenu, "Help");
+    viewMenu = subMenu(mainMenu, "View");
+    viewingAngleMenu = subMenu(viewMenu, "ViewingAngle");
+    zoomMenu = subMenu(viewMenu, "Zoom");
+    editMenu = subMenu(mainMenu, "Edit");
+    objectMenu = subMenu(mainMenu, "Object");
+    flipMenu = subMenu(objectMenu, "Flip");
+    mirrorMenu = subMenu(objectMenu, "Mirror");
+    alignMenu = subMenu(objectMenu, "Align");
+}
+
+void DesignScreen::placeWidgets()
+{
+    // A widget the UI file placed elsewhere leaves its old container: a widget has one parent.
+    auto append = [](const std::shared_ptr<sui::Container>& parent, const std::shared_ptr<sui::Widget>& child) {
+        if (!parent || !child)
+            return;
+        if (child->parent && child->parent != parent.get())
+            if (auto* old = dynamic_cast<sui::Container*>(child->parent))
+                old->removeChild(child);
+        parent->addChild(child);
+    };
+    std::shared_ptr<sui::Container> fullScreen = asContainer(mapped("fullScreen"));
+    mainScreenContainer = asContainer(mapped("mainScreen"));
+    leftMainScreenContainer = asContainer(mapped("leftMainScreen"));
+    gcodePreviewWidget = found<sui::Widget>("GCODEpreviewWidget");
+    const auto& top = mapped("topToolbar");
+    topToolbar = top.get();
+    append(fullScreen, top);
+    objectTabBar = mapped("objectTabBar").get();
+    const auto& library = mapped("libraryExplorer");
+    libraryExplorer = library.get();
+    append(mainScreenContainer, library);
+    append(leftMainScreenContainer, mapped("canvas"));
+    const auto& pages = mapped("printBedLayoutPanelPagesContainer");
+    printBedLayoutPanelPagesContainer = pages.get();
+    append(leftMainScreenContainer, pages);
+    printBedLayoutPanel = found<sui::Widget>("printBedLayoutPanel");
+    printPreviewEditModelButton = mapped("printPreviewEditModelButton");
+    append(mainScreenContainer, printPreviewEditModelButton);
+    if (printPreviewEditModelButton)
+        printPreviewEditModelButton->visibility = sui::Collapsed;
+    const auto& dynamic = mapped("dynamicToolbar");
+    dynamicToolbar = dynamic.get();
+    append(leftMainScreenContainer, dynamic);
+    const auto& tabs = mapped("objectTabBarContainer");
+    objectTabBarContainer = tabs.get();
+    append(leftMainScreenContainer, tabs);
+    const auto& left = mapped("leftToolbar");
+    leftToolbar = left.get();
+    append(leftMainScreenContainer, left);
+    mouseControlsHelpMenu = mapped("mouseControlsHelpMenu");
+    mouseControlsHelpButton = mapped("mouseControlsHelpButton");
+    append(leftMainScreenContainer, mouseControlsHelpMenu);
+    append(leftMainScreenContainer, mapped("orientationCube"));
+    append(leftMainScreenContainer, mapped("expandLibraryExplorerButton"));
+    panelsToolbar = found<sui::SelectionList>("panelsToolbar");
+    noModelsInSceneDialog = mapped("noModelsInSceneDialog");
+    noModelsInSceneDialogOKButton = mapped("noModelsInSceneDialogOKButton");
+    canvasWidget = found<SR3Dcanvas>("canvas");
+    orientationCubeWidget = found<OrientationCube>("orientationCube");
+    linkoraInfoPanel = found<sui::Container>("linkoraInfo");
+    if (linkoraInfoPanel)
+        linkoraInfoCloseButton = linkoraInfoPanel->findWidgetByName("linkoraInfoClose").get();
+    expandLibraryExplorerButton = found<sui::Container>("expandLibraryExplorerButton");
+    if (fullScreen) {
+        if (auto* old = dynamic_cast<sui::Container*>(fullScreen->parent); old && old != this)
+            old->removeChild(fullScreen);
+        addChild(fullScreen);
+    }
+    aboutDialog = std::dynamic_pointer_cast<sui::Screen>(mapped("aboutDialog"));
+    dialogContainer = mapped("y3dDialogCnt");
+    pipOptOutDialogExt = mapped("pipOptOutDialogExt");
+    startupSlideShow = mapped("startupSlideShow");
+    changeFilamentSlideShow = mapped("changeFilamentDialog");
+    loadingModelDialog = mapped("loadingModelDialog");
+    slicingBarDialog = mapped("slicingBarDialog");
+    cloudSaveDialog = mapped("cloudSaveDialog");
+    textEditDialog = mapped("textEditDialog");
+}
+
+void DesignScreen::registerWidgetClasses()
+{
+    // The application's own widget classes beyond the seven main registers, in their fixed
+    // order; each joins as its class is built.
+    sui::Engine::registerClass<OrientationCube>("OrientationCube");
+}
+
+void DesignScreen::initPanels()
+{
+    if (canvasWidget)
+        canvasWidget->init(this);
+    if (orientationCubeWidget)
+        orientationCubeWidget->init(this);
+}
+
+void DesignScreen::findMessagePanels()
+{
+    auto panel = [this](const char* name, const char* buttonName, std::shared_ptr<sui::Container>& box,
+                        sui::Widget*& caption, std::shared_ptr<sui::Widget>& button) {
+        box = asContainer(mapped(name));
+        if (!box)
+            return;
+        caption = box->findWidgetByName("caption").get();
+        auto body = asContainer(box->findWidgetByName("body"));
+        auto buttons = body ? asContainer(body->findWidgetByName("buttons")) : nullptr;
+        button = buttons ? buttons->findWidgetByName(buttonName) : nullptr;
+        if (button)
+            button->addListener(sui::EventCode::Click, &DesignScreen::onDialogOKPress, this);
+        else
+            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The panel \"%s\" has no button \"%s\"", name, buttonName);
+    };
+    panel("booleanError", "BoolOKbutton", booleanError, booleanErrorCaption, booleanErrorOKButton);
+    panel("printTooBigError", "printTooBigOKbutton", printTooBigError, printTooBigErrorCaption, printTooBigOKButton);
+}
+
+void DesignScreen::wireListeners()
+{
+    if (noModelsInSceneDialogOKButton)
+        noModelsInSceneDialogOKButton->addListener(sui::EventCode::Release, &DesignScreen::onNoModelsInSceneDialogOKButtonPress, this);
+    if (linkoraInfoCloseButton)
+        linkoraInfoCloseButton->addListener(sui::EventCode::Press, &DesignScreen::onLinkoraInfoClose, this);
+    addListener(sui::EventCode::WindowClose, &DesignScreen::onWindowClose, this);
+}
+
+void DesignScreen::setUpUsageDataWidgets()
+{
+    pipOptOutCheckBox = found<sui::MultiStateButton>("pipOptOutCheckBox");
+    if (!pipOptOutCheckBox)
+        return;
+    auto* label = dynamic_cast<sui::TextLabel*>(pipOptOutCheckBox->findWidgetByName("label").get());
+    if (label && sui::Engine::language())
+        label->setText(sui::Engine::language()->format(label->getText(), kTitle));
+}
+
+void DesignScreen::fillRecentFiles()
+{
+    if (!openRecentMenu || settings.recentFiles.empty())
+        return;
+    for (const std::string& path : settings.recentFiles) {
+        auto item = std::make_shared<sui::PopupMenuItem>();
+        item->setText(path.c_str());
+        openRecentMenu->addChild(item);
+    }
+    if (emptyListItem)
+        emptyListItem->setVisible(false);
+    openRecentMenu->update(true);
+}
+
+void DesignScreen::start()
+{
+    show();
+    starting = false;
+}
+
+void DesignScreen::addWidgetToMainScreen(const std::shared_ptr<sui::Widget>& widget)
+{
+    if (mainScreenContainer && widget)
+        mainScreenContainer->addChild(widget);
+}
+
+void DesignScreen::setSceneMode(int mode)
+{
+    sceneMode = mode;
+}
+
+void DesignScreen::onWindowClose(sui::Event& event)
+{
+    auto* screen = static_cast<DesignScreen*>(event.data);
+    if (screen->canvasWidget && !screen->canvasWidget->interactiveSaveAll()) {
+        event.cancel = true;  // the user kept the window open
+        return;
+    }
+    screen->fontsInstallation.finalizeInstallation();
+    sui::engine().close();
+}
+
+void DesignScreen::booleanErrorShow()
+{
+    if (!booleanError)
+        return;
+    if (auto* caption = dynamic_cast<sui::TextLabel*>(booleanErrorCaption)) {
+        std::string text;
+        caption->setText(sui::Engine::translate(text, "ErrNoBooleanTitle") ? text : std::string("ErrNoBooleanTitle"));
+    }
+    sui::Screen::getBackStack().showDialog(booleanError, true);
+}
+
+sui::PopupMenu* DesignScreen::findMenu(const std::string& name)
+{
+    auto it = menus.find(name);
+    return it == menus.end() ? nullptr : dynamic_cast<sui::PopupMenu*>(it->second.get());
+}
+
+bool DesignScreen::saveScene(SRscene*)
+{
+    // Saving from the main screen comes with the file commands; until then a save question
+    // answered with "Save" keeps the scene open rather than dropping its changes.
+    SDL_Log("Saving scenes from the main window is not available yet");
+    return false;
+}
+
+void DesignScreen::selectSceneTab(int16_t sceneId)
+{
+    if (canvasWidget && sceneId >= 0)
+        canvasWidget->setScene(static_cast<uint16_t>(sceneId));
+}
+
+float DesignScreen::toolbarSliderValue(const std::string& name)
+{
+    auto it = sliderValues.find(name);
+    return it == sliderValues.end() ? 0.0f : it->second;
+}
+
+void DesignScreen::onDialogOKPress(sui::Event& event)
+{
+    sui::Screen::getBackStack().goBack();
+    event.level = 102;
+}
+
+void DesignScreen::onNoModelsInSceneDialogOKButtonPress(sui::Event& event)
+{
+    sui::Screen::getBackStack().goBack();
+    event.level = 102;
+    static_cast<DesignScreen*>(event.data)->setSceneMode(0);
+}
+
+void DesignScreen::onLinkoraInfoClose(sui::Event& event)
+{
+    auto* screen = static_cast<DesignScreen*>(event.data);
+    if (screen->linkoraInfoPanel)
+        screen->linkoraInfoPanel->visibility = sui::Collapsed;
+    sui::engine().update();
+}
+
+float DesignScreen::getBrimWidth()
+{
+    PrintPanel* panel = PrintPanelsManager::getInstance()->getActivePrintPanel();
+    return panel ? panel->getBrimWidth() : 0.0f;
+}
+
+void DesignScreen::notifyObjectsListChange()
+{
+    if (objectsListWatcher)
+        objectsListWatcher(nullptr, objectsListWatcherData);
+}
+
+std::string DesignScreen::getUserEmail()
+{
+    std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
+    return library && library->IsUserLoggedIn() ? library->GetUserName() : std::string();
+}
+
+std::string DesignScreen::getFontPath(const FontFileRef& font)
+{
+    return font.path;
+}
+
+std::string DesignScreen::getFontPath(const std::string& fontName, const std::string& fontFile)
+{
+    const FontFileRef& font = findFontFile(fontName);
+    if (font.path.empty())
+        return std::string();
+    // A stored file name must still match the face found under the name.
+    if (!fontFile.empty() && filesystem::path(font.path).filename() != filesystem::path(fontFile).filename())
+        return std::string();
+    return font.path;
+}
+
+const FontFileRef& DesignScreen::findFontFile(const std::string& name)
+{
+    fontList* fonts = getSystemFonts();
+    return fonts ? fonts->findExactFont(name) : emptyFont;
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CloudFontsDirectory.h"
+#include "core/FontFileRef.h"
+#include "core/IDataFolderProvider.h"
+#include "model/IFontsProvider.h"
+#include "printing/PrinterManager.h"
+#include "scene/ICanvasScreen.h"
+#include "sui/Screen.h"
+#include "sui/SuiFile.h"
+
+class Cloud;
+class Y3DSettings;
+class SRscene;
+class SR3Dcanvas;
+class OrientationCube;
+
+namespace sui {
+class PopupMenu;
+class PopupMenuItem;
+class MultiStateButton;
+class SelectionList;
+}  // namespace sui
+
+// The main screen: the root of the main window's UI tree and the hub through which panels,
+// dialogs and services reach the 3D view, the printer manager, the cloud and the settings.
+// main builds it with the cloud root and the settings, initialises it behind the splash screen
+// and destroys it before the cloud root.
+class DesignScreen : public sui::Screen, public IFontsProvider, public IDataFolderProvider, public ICanvasScreen {
+public:
+    static constexpr const char* kTitle = "Tarnivelle 3D";
+    static constexpr const char* kUiFile = "ui//design_screen.json";
+
+    DesignScreen(Cloud& cloud, Y3DSettings& settings);
+    ~DesignScreen() override;
+
+    void open() override;
+    using sui::Screen::init;
+    // Loads the main UI file, creates the hidden main window, finds and places the named
+    // widgets and wires the screen. Returns a copy of the widget map; uiLoaded() tells whether
+    // the UI file could be read.
+    virtual sui::WidgetsMap init(std::map<std::string, sui::SuiModule>& modules, std::string& file, const char* importType);
+    bool uiLoaded() const { return uiFileLoaded; }
+
+    // The requested size of the main window for a usable display area: halfway between
+    // 800 x 600 and that area.
+    static std::pair<int, int> windowSizeFor(int usableWidth, int usableHeight);
+
+    // The first-start sequence: shows the main window.
+    void start();
+
+    void addWidgetToMainScreen(const std::shared_ptr<sui::Widget>& widget);
+    void setSceneMode(int mode);
+    int getSceneMode() const { return sceneMode; }
+    // The close handler of the main window: asks to save changed scenes, then ends the run.
+    static void onWindowClose(sui::Event& event);
+
+    // IFontsProvider: the installed fonts (cloud fonts join them with the account's library).
+    std::string getFontPath(const FontFileRef& font) override;
+    std::string getFontPath(const std::string& fontName, const std::string& fontFile) override;
+    const FontFileRef& findFontFile(const std::string& name) override;
+
+    // IDataFolderProvider and ICanvasScreen.
+    std::string getDataFolder() const override { return dataFolder; }
+    float getBrimWidth() override;
+    void enableAlignTools(bool) override {}
+    void setDefaultTool() override {}
+    void hideToolInfoNotification() override {}
+    void notifyObjectsListChange() override;
+    std::string getUserDataFolder() override { return dataFolder; }
+    std::string getUserEmail() override;
+    void renameFontPlaceholder(std::string&, std::string&) override {}
+    void booleanErrorShow() override;
+    SR3Dcanvas* canvas() override { return canvasWidget; }
+    OrientationCube* orientationCube() override { return orientationCubeWidget; }
+    sui::Widget* keyEventSource() override { return this; }
+    sui::PopupMenu* findMenu(const std::string& name) override;
+    std::string windowTitle() override { return title; }
+    void onCurrentSceneChanged() override {}
+    bool saveScene(SRscene* scene) override;
+    std::vector<std::string> tabDisplayNames() override { return {}; }
+    void selectSceneTab(int16_t sceneId) override;
+    void setObjectMode() override { setSceneMode(1); }
+    void showTextEditDialog(const std::string&) override {}
+    bool widgetDragInProgress() override { return dragging; }
+    float toolbarSliderValue(const std::string& name) override;
+    void setToolbarSliderValue(const std::string& name, float value) override { sliderValues[name] = value; }
+
+    // Members, in the order they are built and released in reverse.
+    PrinterManager printerManager;
+    sui::WidgetsMap widgets;
+    std::map<std::string, std::shared_ptr<sui::PopupMenuItem>> menus;
+    Cloud& cloud;
+    Y3DSettings& settings;
+    FontsInstallation fontsInstallation;
+    CloudFontsDirectory cloudFontsDirectory;
+    std::shared_ptr<sui::Container> booleanError;
+    std::shared_ptr<sui::Widget> booleanErrorOKButton;
+    sui::Widget* booleanErrorCaption { nullptr };
+    std::shared_ptr<sui::Container> printTooBigError;
+    std::shared_ptr<sui::Widget> printTooBigOKButton;
+    sui::Widget* printTooBigErrorCaption { nullptr };
+    std::string dataFolder;
+    sui::PopupMenu* mainMenu { nullptr };
+    sui::PopupMenu* fileMenu { nullptr };
+    sui::PopupMenu* openRecentMenu { nullptr };
+    std::shared_ptr<sui::PopupMenuItem> emptyListItem;
+    sui::PopupMenu* editMenu { nullptr };
+    sui::PopupMenu* viewMenu { nullptr };
+    sui::PopupMenu* viewingAngleMenu { nullptr };
+    sui::PopupMenu* zoomMenu { nullptr };
+    sui::PopupMenu* objectMenu { nullptr };
+    sui::PopupMenu* helpMenu { nullptr };
+    sui::PopupMenu* flipMenu { nullptr };
+    sui::PopupMenu* mirrorMenu { nullptr };
+    sui::PopupMenu* alignMenu { nullptr };
+    std::shared_ptr<sui::Container> mainScreenContainer;
+    std::shared_ptr<sui::Container> leftMainScreenContainer;
+    sui::Widget* libraryExplorer { nullptr };
+    sui::Widget* topToolbar { nullptr };
+    sui::Widget* leftToolbar { nullptr };
+    sui::Widget* dynamicToolbar { nullptr };
+    sui::Widget* objectTabBarContainer { nullptr };
+    sui::Widget* objectTabBar { nullptr };
+    SR3Dcanvas* canvasWidget { nullptr };
+    OrientationCube* orientationCubeWidget { nullptr };
+    sui::Widget* gcodePreviewWidget { nullptr };
+    sui::Widget* printBedLayoutPanelPagesContainer { nullptr };
+    sui::Widget* printBedLayoutPanel { nullptr };
+    std::shared_ptr<sui::Widget> printPreviewEditModelButton;
+    std::shared_ptr<sui::Widget> cloudSaveDialog;
+    std::shared_ptr<sui::Widget> textEditDialog;
+    sui::SelectionList* panelsToolbar { nullptr };
+    std::shared_ptr<sui::Widget> noModelsInSceneDialog;
+    std::shared_ptr<sui::Widget> noModelsInSceneDialogOKButton;
+    std::shared_ptr<sui::Screen> aboutDialog;
+    std::shared_ptr<sui::Widget> dialogContainer;
+    std::shared_ptr<sui::Widget> pipOptOutDialogExt;
+    sui::MultiStateButton* pipOptOutCheckBox { nullptr };
+    std::shared_ptr<sui::Widget> startupSlideShow;
+    std::shared_ptr<sui::Widget> changeFilamentSlideShow;
+    sui::Container* expandLibraryExplorerButton { nullptr };
+    sui::Container* linkoraInfoPanel { nullptr };
+    sui::Widget* linkoraInfoCloseButton { nullptr };
+    std::shared_ptr<sui::Widget> loadingModelDialog;
+    std::shared_ptr<sui::Widget> slicingBarDialog;
+    std::shared_ptr<sui::Widget> mouseControlsHelpMenu;
+    std::shared_ptr<sui::Widget> mouseControlsHelpButton;
+    bool starting { true };
+    int32_t startStep { 0 };
+    bool developerMode { false };
+    void (*objectsListWatcher)(SRscene*, void*) { nullptr };
+    void* objectsListWatcherData { nullptr };
+    std::list<FontFileRef> userFonts;
+    FontFileRef fontLookupKey { "", "", true };
+
+private:
+    static void registerWidgetClasses();
+    void initPanels();
+    void createDataFolders();
+    bool loadUi(std::map<std::string, sui::SuiModule>& modules);
+    void findMenus();
+    void placeWidgets();
+    void findMessagePanels();
+    void wireListeners();
+    void setUpUsageDataWidgets();
+    void fillRecentFiles();
+
+    // The map entry of a name; a name the UI file lacks is logged.
+    const std::shared_ptr<sui::Widget>& mapped(const char* name);
+    template <class T>
+    T* found(const char* name);
+
+    static void onDialogOKPress(sui::Event& event);
+    static void onNoModelsInSceneDialogOKButtonPress(sui::Event& event);
+    static void onLinkoraInfoClose(sui::Event& event);
+
+    int sceneMode { 0 };
+    std::map<std::string, float> sliderValues;
+    bool uiFileLoaded { false };
+};
