@@ -208,6 +208,9 @@ public:
 
     // ---- other ----
     void close() { quit = true; }
+    // An application quit request (Quit, SIGTERM, the session ending): the main window is asked
+    // to close through its close handler; without a window that listens, the engine ends.
+    void requestQuit();
     void forceHighFps(bool on) { forceHighFpsFlag = on; }
     void setGlobalEventDispatcher(EventDispatcher* d) { globalEventDispatcher = d; }
     // SDL delivers raw window-system (X11) messages only while someone listens for them.
@@ -286,7 +289,6 @@ private:
     void handleKey(const SDL_KeyboardEvent& e);
     void handleText(const SDL_Event& e);
     void handleWindow(const SDL_WindowEvent& e);
-    void handleQuitRequest();
     void handleDropComplete(const SDL_DropEvent& e);
     void unpress();
     void applyPressedStyle(Widget& w);

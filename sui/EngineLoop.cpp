@@ -113,7 +113,7 @@ void Engine::handleSdlEvent(const SDL_Event& e, int& passButtons)
     }
     switch (e.type) {
     case SDL_QUIT:
-        handleQuitRequest();
+        requestQuit();
         break;
     case SDL_WINDOWEVENT: handleWindow(e.window); break;
     case SDL_SYSWMEVENT:
@@ -371,7 +371,7 @@ void Engine::handleText(const SDL_Event& e)
 
 // ---- windows ----
 
-void Engine::handleQuitRequest()
+void Engine::requestQuit()
 {
     // A quit request (the session ending, SIGTERM) closes the application's main window the way
     // its close box does, so the window's owner can ask to save first. A screen that does not

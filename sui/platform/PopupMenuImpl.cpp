@@ -43,24 +43,7 @@ PopupMenuImpl* PopupMenuImpl::fromId(uint64_t id)
 
 namespace {
 
-// The window that stands for the application: the registered screen without a parent screen
-// that has the lowest window id.
-void askMainWindowToClose(MenuEvent&)
-{
-    for (auto& [id, screen] : engine().screens) {
-        if (screen && !screen->getParentScreen()) {
-            // The pump ignores a quit request while screens exist; closing the main window is
-            // what ends the application.
-            SDL_Event e {};
-            e.type = SDL_WINDOWEVENT;
-            e.window.event = SDL_WINDOWEVENT_CLOSE;
-            e.window.windowID = id;
-            SDL_PushEvent(&e);
-            return;
-        }
-    }
-    engine().close();
-}
+void askMainWindowToClose(MenuEvent&) { engine().requestQuit(); }
 
 }  // namespace
 
