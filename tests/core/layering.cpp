@@ -55,6 +55,10 @@ std::vector<std::string> upwardIncludes(const fs::path& root, const std::vector<
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c"))
                 continue;
+            // The program's entry point is the one place that composes every library: it belongs
+            // to no library of its folder and may reach the folders after it.
+            if (entry.path().filename() == "main.cpp")
+                continue;
             std::istringstream lines(slurp(entry.path()));
             for (std::string line; std::getline(lines, line);) {
                 std::smatch match;
