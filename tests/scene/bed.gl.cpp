@@ -16,7 +16,7 @@ namespace {
 constexpr int kShotWidth = 640;
 constexpr int kShotHeight = 480;
 
-class SceneBed : public t3dtest::GlTest {
+class scene_bed : public t3dtest::GlTest {
 protected:
     void SetUp() override
     {
@@ -64,7 +64,7 @@ protected:
     std::unique_ptr<SDLwindow> m_window;
 };
 
-TEST_F(SceneBed, roundBedWithGridRimAndBrim)
+TEST_F(scene_bed, roundBedWithGridRimAndBrim)
 {
     rig.grid.create(0, {}, { 65, 65, 120 }, { 100, 100 }, { 5, 5 }, 0xffc8c8c8, 0xff808080, 0xff505050, 0xff2020e0);
     drawBed(5, true);
@@ -90,7 +90,7 @@ TEST_F(SceneBed, roundBedWithGridRimAndBrim)
     EXPECT_NE(pixelOf({ 0, 0, -63.5f }), CIwColour(0x50, 0x50, 0x50, 255));
 }
 
-TEST_F(SceneBed, gridLinesFollowTheSnapKey)
+TEST_F(scene_bed, gridLinesFollowTheSnapKey)
 {
     rig.grid.create(0, {}, { 65, 65, 120 }, { 100, 100 }, { 5, 5 }, 0xff000000, 0xff000000, 0xff505050, 0xff2020e0);
     drawBed(0, false);
@@ -99,7 +99,7 @@ TEST_F(SceneBed, gridLinesFollowTheSnapKey)
     EXPECT_EQ(pixelOf({ 0, 0, 20 }), pixelOf({ 2.5f, 0, 20 }));
 }
 
-TEST_F(SceneBed, rectangularBedHasNoBrim)
+TEST_F(scene_bed, rectangularBedHasNoBrim)
 {
     rig.grid.create(1, {}, { 200, 150, 120 }, { 50, 50 }, { 10, 10 }, 0xffc8c8c8, 0xff707070, 0xff505050,
                     0xff2020e0);

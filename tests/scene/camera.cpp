@@ -12,7 +12,7 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831853f;
 
-class Camera : public ::testing::Test {
+class scene_camera : public ::testing::Test {
 protected:
     scenetest::ManualClock clock;
     scenetest::SceneRig rig;
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(Camera, viewMatrixPansThenTurnsThenBacksOff)
+TEST_F(scene_camera, viewMatrixPansThenTurnsThenBacksOff)
 {
     scene.pitch = 0.0f;
     scene.yaw = kPi / 2;
@@ -55,7 +55,7 @@ TEST_F(Camera, viewMatrixPansThenTurnsThenBacksOff)
     EXPECT_NEAR(up.z, std::sin(0.8f), 1e-6f);
 }
 
-TEST_F(Camera, frontViewFromYawSixTurnsTheShortWay)
+TEST_F(scene_camera, frontViewFromYawSixTurnsTheShortWay)
 {
     scene.yaw = 6.0f;
     scene.rotateScene(1, false);
@@ -72,7 +72,7 @@ TEST_F(Camera, frontViewFromYawSixTurnsTheShortWay)
     EXPECT_EQ(scene.pitch, 0.0f);
 }
 
-TEST_F(Camera, bottomViewEndsAtPi)
+TEST_F(scene_camera, bottomViewEndsAtPi)
 {
     scene.rotateScene(6, false);
     EXPECT_FLOAT_EQ(scene.tweenTo.angles.y, -kPi);
@@ -85,7 +85,7 @@ TEST_F(Camera, bottomViewEndsAtPi)
     EXPECT_NEAR(scene.tweenTo.angles.y, kPi, 1e-5f) << "from a positive yaw the target is π directly";
 }
 
-TEST_F(Camera, namedViewsTable)
+TEST_F(scene_camera, namedViewsTable)
 {
     struct Case {
         unsigned short code;
@@ -114,7 +114,7 @@ TEST_F(Camera, namedViewsTable)
     EXPECT_EQ(scene.viewCode, 42);
 }
 
-TEST_F(Camera, projectionSwitchesWhenTheTurnEnds)
+TEST_F(scene_camera, projectionSwitchesWhenTheTurnEnds)
 {
     scene.rotateScene(5, true);
     clock.time += 100;
@@ -125,7 +125,7 @@ TEST_F(Camera, projectionSwitchesWhenTheTurnEnds)
     EXPECT_TRUE(scene.orthographic);
 }
 
-TEST_F(Camera, zoomStepsAndFactors)
+TEST_F(scene_camera, zoomStepsAndFactors)
 {
     scene.zoom(0.5f, false, false);
     EXPECT_FLOAT_EQ(scene.cameraDistance, -400.0f);
@@ -156,7 +156,7 @@ TEST_F(Camera, zoomStepsAndFactors)
     EXPECT_FLOAT_EQ(scene.cameraDistance, -240.0f);
 }
 
-TEST_F(Camera, fitToViewOfAnEmptyScene)
+TEST_F(scene_camera, fitToViewOfAnEmptyScene)
 {
     scene.setViewport(0, 0, 1000, 700);
     scene.pitch = 0.4f;
@@ -170,7 +170,7 @@ TEST_F(Camera, fitToViewOfAnEmptyScene)
     EXPECT_FLOAT_EQ(scene.pitch, 0.4f);
 }
 
-TEST_F(Camera, fitToViewFramesTallModels)
+TEST_F(scene_camera, fitToViewFramesTallModels)
 {
     scene.setViewport(0, 0, 800, 800);
     rig.addBox({ 5, 50, 5 });  // 100 tall
@@ -179,7 +179,7 @@ TEST_F(Camera, fitToViewFramesTallModels)
     EXPECT_NEAR(scene.fitDistance, std::sqrt(h * h + 28800.0f) * -640.0f, 0.5f);
 }
 
-TEST_F(Camera, zoomToSelectionCentresTheSelection)
+TEST_F(scene_camera, zoomToSelectionCentresTheSelection)
 {
     scene.setViewport(0, 0, 800, 600);
     scene.zoomToSelection();
@@ -196,7 +196,7 @@ TEST_F(Camera, zoomToSelectionCentresTheSelection)
     EXPECT_EQ(scene.zoomPercent, 0);
 }
 
-TEST_F(Camera, centraliseReturnsToTheDefaultDistance)
+TEST_F(scene_camera, centraliseReturnsToTheDefaultDistance)
 {
     scene.cameraDistance = -500.0f;
     scene.cameraOffset = CIwFVec2(4, 4);
@@ -210,7 +210,7 @@ TEST_F(Camera, centraliseReturnsToTheDefaultDistance)
     EXPECT_EQ(scene.zoomPercent, 0);
 }
 
-TEST_F(Camera, panningFollowsThePointerAtAnyZoom)
+TEST_F(scene_camera, panningFollowsThePointerAtAnyZoom)
 {
     scene.pitch = 0.0f;
     scene.yaw = kPi / 2;
@@ -226,14 +226,14 @@ TEST_F(Camera, panningFollowsThePointerAtAnyZoom)
     EXPECT_NEAR(s.x, 10.0f, 1e-3f);
 }
 
-TEST_F(Camera, orthographicViewIsNeverNarrowerThanFourUnits)
+TEST_F(scene_camera, orthographicViewIsNeverNarrowerThanFourUnits)
 {
     EXPECT_FLOAT_EQ(SRscene::orthographicScale(-20.0f, 100, 400), 0.02f);
     EXPECT_FLOAT_EQ(SRscene::orthographicScale(-1600.0f, 100, 400), 1.0f);
     EXPECT_FLOAT_EQ(SRscene::orthographicScale(-20.0f, 400, 50), 0.04f);
 }
 
-TEST_F(Camera, drawingStyleTogglesKeepOneStyleShown)
+TEST_F(scene_camera, drawingStyleTogglesKeepOneStyleShown)
 {
     scene.toggleSolid();
     EXPECT_TRUE(scene.solidShown);
@@ -249,7 +249,7 @@ TEST_F(Camera, drawingStyleTogglesKeepOneStyleShown)
     EXPECT_FALSE(scene.wireframeShown);
 }
 
-TEST_F(Camera, dragPlaneFollowsTheView)
+TEST_F(scene_camera, dragPlaneFollowsTheView)
 {
     struct Case {
         float pitch;
@@ -283,7 +283,7 @@ TEST_F(Camera, dragPlaneFollowsTheView)
     }
 }
 
-TEST_F(Camera, viewRelativeDirections)
+TEST_F(scene_camera, viewRelativeDirections)
 {
     const CIwFVec3 right(1, 0, 0);
     scene.yaw = 0.0f;
@@ -303,7 +303,7 @@ TEST_F(Camera, viewRelativeDirections)
     EXPECT_EQ(scene.closestPlane(move), CIwFVec3(1, 0, 3));
 }
 
-TEST_F(Camera, grabHeightFromThePointer)
+TEST_F(scene_camera, grabHeightFromThePointer)
 {
     scene.pitch = 0.0f;
     scene.setSceneMatrix();

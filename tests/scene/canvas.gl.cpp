@@ -30,7 +30,7 @@ std::string outputPng(const std::string& name)
 
 bool near(uint8_t a, int b, int tolerance = 40) { return std::abs(int(a) - b) <= tolerance; }
 
-TEST(SceneCanvas, hostWindowDrawsBedAndModelsInTheStyleColours)
+TEST(scene_canvas, hostWindowDrawsBedAndModelsInTheStyleColours)
 {
     Host host(false);
     host.addBox({ 15, 15, 15 });
@@ -59,7 +59,7 @@ TEST(SceneCanvas, hostWindowDrawsBedAndModelsInTheStyleColours)
     EXPECT_EQ(host.scene().lineColour, 0xff8c7c16u);
 }
 
-TEST(SceneCanvas, noPickingWhileModelsAreDragged)
+TEST(scene_canvas, noPickingWhileModelsAreDragged)
 {
     Host host(false);
     host.addBox({ 15, 15, 15 });
@@ -74,7 +74,7 @@ TEST(SceneCanvas, noPickingWhileModelsAreDragged)
     EXPECT_EQ(host.scene().touchId, 0);
 }
 
-TEST(SceneCanvas, scenesAndTabs)
+TEST(scene_canvas, scenesAndTabs)
 {
     Host host(false);
     ASSERT_EQ(host.view().sceneList().size(), 1u);
@@ -103,7 +103,7 @@ TEST(SceneCanvas, scenesAndTabs)
     EXPECT_EQ(host.scene().sceneId, 1) << "an unknown id changes nothing";
 }
 
-TEST(SceneCanvas, closingASceneResetsOnlyTheMeshesNoOtherSceneUses)
+TEST(scene_canvas, closingASceneResetsOnlyTheMeshesNoOtherSceneUses)
 {
     Host host(false);
     SRscene* a = host.view().currentScene();
@@ -125,7 +125,7 @@ TEST(SceneCanvas, closingASceneResetsOnlyTheMeshesNoOtherSceneUses)
     EXPECT_FALSE(host.view().removeScene(0)) << "unknown id";
 }
 
-TEST(SceneCanvas, cancellingTheSaveQuestionKeepsTheScene)
+TEST(scene_canvas, cancellingTheSaveQuestionKeepsTheScene)
 {
     gfx::ScopedAlertScript script;
     Host host(false);
@@ -150,7 +150,7 @@ TEST(SceneCanvas, cancellingTheSaveQuestionKeepsTheScene)
     EXPECT_TRUE(host.view().removeScene(1));
 }
 
-TEST(SceneCanvas, aQuestionThatCannotBeShownCancels)
+TEST(scene_canvas, aQuestionThatCannotBeShownCancels)
 {
     gfx::ScopedAlertScript script;
     Host host(false);
@@ -168,7 +168,7 @@ TEST(SceneCanvas, aQuestionThatCannotBeShownCancels)
     EXPECT_EQ(host.view().sceneList().size(), 2u);
 }
 
-TEST(SceneCanvas, reviewQuestionOnlyWithMoreThanOneChangedScene)
+TEST(scene_canvas, reviewQuestionOnlyWithMoreThanOneChangedScene)
 {
     gfx::ScopedAlertScript script;
     Host host(false);
@@ -203,7 +203,7 @@ TEST(SceneCanvas, reviewQuestionOnlyWithMoreThanOneChangedScene)
     EXPECT_EQ(gfx::AlertSink::takeRecords().size(), 3u);
 }
 
-TEST(SceneCanvas, swapEditorTakesAnIdNoOpenSceneHas)
+TEST(scene_canvas, swapEditorTakesAnIdNoOpenSceneHas)
 {
     Host host(false);
     host.view().newTab();
@@ -227,7 +227,7 @@ TEST(SceneCanvas, swapEditorTakesAnIdNoOpenSceneHas)
     EXPECT_EQ(host.tabs.back(), 3);
 }
 
-TEST(SceneCanvas, autosaveWaitsWhileTheButtonIsHeldAtMost301Times)
+TEST(scene_canvas, autosaveWaitsWhileTheButtonIsHeldAtMost301Times)
 {
     Host host(false);
     const std::filesystem::path folder = std::filesystem::path(sui::testkit::outputDir("scene")) / "autosave-data";
@@ -269,7 +269,7 @@ TEST(SceneCanvas, autosaveWaitsWhileTheButtonIsHeldAtMost301Times)
     EXPECT_EQ(autosaves(), 1u);
 }
 
-TEST(SceneCanvas, colourPropertiesReachTheGridAndNewScenes)
+TEST(scene_canvas, colourPropertiesReachTheGridAndNewScenes)
 {
     Host host(false);
     auto other = std::make_shared<SR3Dcanvas>();

@@ -36,7 +36,7 @@ bool pumpUntil(canvastest::Host& host, const std::function<bool()>& done)
     return sui::testkit::runUntil(host.fixture, done, 2000, 17);
 }
 
-TEST(SceneCanvasE2E, anXdotoolDragMovesAModel)
+TEST(scene_canvasdrag, anXdotoolDragMovesAModel)
 {
     if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool"))
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");

@@ -26,7 +26,7 @@ CIwFVec3 centreOf(const SRscene& s, int index)
 // Where the box stands untouched: on the bed at the origin.
 const CIwFVec3 kHome { 0, 15, 0 };
 
-class SceneCanvasInput : public ::testing::Test {
+class scene_canvasinput : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -54,7 +54,7 @@ protected:
     int box = 0;
 };
 
-TEST_F(SceneCanvasInput, rightClickWithinThreePixelsOpensTheMenuFourPixelsOrbit)
+TEST_F(scene_canvasinput, rightClickWithinThreePixelsOpensTheMenuFourPixelsOrbit)
 {
     const float yaw = host.scene().yaw;
     drag(100, 300, 103, 300, SDL_BUTTON_RIGHT, 1);
@@ -68,7 +68,7 @@ TEST_F(SceneCanvasInput, rightClickWithinThreePixelsOpensTheMenuFourPixelsOrbit)
     EXPECT_FALSE(host.view().orbitStarted);
 }
 
-TEST_F(SceneCanvasInput, contextMenuEnablesItemsFromTheSelection)
+TEST_F(scene_canvasinput, contextMenuEnablesItemsFromTheSelection)
 {
     host.view().updateEditMenu(host.menu.get(), true, true, false);
     EXPECT_FALSE(host.menu->isChildEnabled("Copy"));
@@ -85,7 +85,7 @@ TEST_F(SceneCanvasInput, contextMenuEnablesItemsFromTheSelection)
     EXPECT_FALSE(host.menu->isChildEnabled("Paste"));
 }
 
-TEST_F(SceneCanvasInput, commandWithTheLeftButtonOrbitsFromTheFirstPixel)
+TEST_F(scene_canvasinput, commandWithTheLeftButtonOrbitsFromTheFirstPixel)
 {
     const float yaw = host.scene().yaw;
     sui::testkit::pushKey(*host.screen, SDLK_LGUI, KMOD_LGUI);
@@ -99,7 +99,7 @@ TEST_F(SceneCanvasInput, commandWithTheLeftButtonOrbitsFromTheFirstPixel)
     EXPECT_FALSE(host.view().commandHeld);
 }
 
-TEST_F(SceneCanvasInput, aLeftDragMovesTheTouchedModelAsOneUndoStep)
+TEST_F(scene_canvasinput, aLeftDragMovesTheTouchedModelAsOneUndoStep)
 {
     drag(kBoxX, kBoxY, kBoxX + 60, kBoxY, SDL_BUTTON_LEFT);
     const CIwFVec3 c = centreOf(host.scene(), box);
@@ -112,7 +112,7 @@ TEST_F(SceneCanvasInput, aLeftDragMovesTheTouchedModelAsOneUndoStep)
     EXPECT_EQ(host.view().touchedId, -1);
 }
 
-TEST_F(SceneCanvasInput, aRubberBandSelectsWhatItEncloses)
+TEST_F(scene_canvasinput, aRubberBandSelectsWhatItEncloses)
 {
     host.addBox({ 5, 5, 5 }, { 50, 0, 0 }, false);
     drag(20, 20, kWidth - 80, kHeight - 40, SDL_BUTTON_LEFT);
@@ -121,7 +121,7 @@ TEST_F(SceneCanvasInput, aRubberBandSelectsWhatItEncloses)
     EXPECT_FALSE(host.view().bandActive);
 }
 
-TEST_F(SceneCanvasInput, arrowKeysMoveByTheGridStepOrHalfAUnit)
+TEST_F(scene_canvasinput, arrowKeysMoveByTheGridStepOrHalfAUnit)
 {
     selectBox();
     // The default view looks down -z: screen right is +x.
@@ -141,7 +141,7 @@ TEST_F(SceneCanvasInput, arrowKeysMoveByTheGridStepOrHalfAUnit)
     EXPECT_NEAR(centreOf(host.scene(), box).z, 0.0f, 1e-4f);
 }
 
-TEST_F(SceneCanvasInput, commandArrowsDuplicateBesideAndAbove)
+TEST_F(scene_canvasinput, commandArrowsDuplicateBesideAndAbove)
 {
     selectBox();
     sui::testkit::pushKey(*host.screen, SDLK_LGUI, KMOD_LGUI);
@@ -157,7 +157,7 @@ TEST_F(SceneCanvasInput, commandArrowsDuplicateBesideAndAbove)
     EXPECT_NEAR(centreOf(host.scene(), 2).x, 30.0f, 1e-3f);
 }
 
-TEST_F(SceneCanvasInput, keysTypedIntoATextFieldStayThere)
+TEST_F(scene_canvasinput, keysTypedIntoATextFieldStayThere)
 {
     selectBox();
     auto field = std::make_shared<sui::TextField>();
@@ -183,7 +183,7 @@ TEST_F(SceneCanvasInput, keysTypedIntoATextFieldStayThere)
     EXPECT_TRUE(host.scene().models.models[size_t(box)].deleted);
 }
 
-TEST_F(SceneCanvasInput, controlTabStepsThroughTheScenesAndSelectsTheTab)
+TEST_F(scene_canvasinput, controlTabStepsThroughTheScenesAndSelectsTheTab)
 {
     host.view().newTab();
     host.view().newTab();
@@ -198,7 +198,7 @@ TEST_F(SceneCanvasInput, controlTabStepsThroughTheScenesAndSelectsTheTab)
     EXPECT_EQ(host.selectedTabs, (std::vector<int16_t> { 1, 0, 2 }));
 }
 
-TEST_F(SceneCanvasInput, theWheelZoomsOrSetsTheSculptBrush)
+TEST_F(scene_canvasinput, theWheelZoomsOrSetsTheSculptBrush)
 {
     const float distance = host.scene().cameraDistance;
     sui::testkit::pushWheel(*host.screen, 1);
@@ -226,7 +226,7 @@ TEST_F(SceneCanvasInput, theWheelZoomsOrSetsTheSculptBrush)
     EXPECT_FLOAT_EQ(host.sliders["brushStrengthSlider"], 49.0f);
 }
 
-TEST_F(SceneCanvasInput, middleDoubleClickResetsPanAndZoomButNotTheRotation)
+TEST_F(scene_canvasinput, middleDoubleClickResetsPanAndZoomButNotTheRotation)
 {
     host.scene().cameraDistance = -350.0f;
     host.scene().pan = CIwFVec3(10, 0, 5);
@@ -243,7 +243,7 @@ TEST_F(SceneCanvasInput, middleDoubleClickResetsPanAndZoomButNotTheRotation)
     EXPECT_NEAR(host.scene().yaw, 0.5f, 1e-3f);
 }
 
-TEST_F(SceneCanvasInput, duplicateFromTheMenuRefillsTheClipboard)
+TEST_F(scene_canvasinput, duplicateFromTheMenuRefillsTheClipboard)
 {
     host.addBox({ 5, 5, 5 }, { 40, 0, 0 }, false);
     host.scene().models.models[1].selected = 1;

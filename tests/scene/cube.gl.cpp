@@ -12,7 +12,7 @@ namespace {
 using canvastest::Host;
 using canvastest::kCubeSize;
 
-class SceneCube : public ::testing::Test {
+class scene_cube : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -41,7 +41,7 @@ protected:
     int cy = 0;
 };
 
-TEST(SceneCubeTable, arrowIdsFollowTheAxisView)
+TEST(scene_cube_table, arrowIdsFollowTheAxisView)
 {
     EXPECT_EQ(OrientationCube::arrowIds(1), (std::array<uint8_t, 4> { 12, 8, 11, 10 }));
     EXPECT_EQ(OrientationCube::arrowIds(5), (std::array<uint8_t, 4> { 7, 8, 9, 10 }));
@@ -49,7 +49,7 @@ TEST(SceneCubeTable, arrowIdsFollowTheAxisView)
     EXPECT_EQ(OrientationCube::arrowIds(0), (std::array<uint8_t, 4> { 0, 0, 0, 0 }));
 }
 
-TEST_F(SceneCube, clickOnAFaceTurnsTheViewToItIn300ms)
+TEST_F(scene_cube, clickOnAFaceTurnsTheViewToItIn300ms)
 {
     std::filesystem::create_directories(sui::testkit::outputDir("scene"));
     ASSERT_TRUE(sui::testkit::screenshot(*host.screen, sui::testkit::outputDir("scene") + "/canvas_cube.png"));
@@ -78,7 +78,7 @@ TEST_F(SceneCube, clickOnAFaceTurnsTheViewToItIn300ms)
     EXPECT_EQ(idAt(cx, cy + int(kCubeSize * 0.44)), 7) << "from the top, the bottom arrow leads to the front";
 }
 
-TEST_F(SceneCube, aDragTurnsTheViewAndCancelsTheFace)
+TEST_F(scene_cube, aDragTurnsTheViewAndCancelsTheFace)
 {
     const float yaw = host.scene().yaw;
     host.press(cx, cy + 10);
@@ -97,7 +97,7 @@ TEST_F(SceneCube, aDragTurnsTheViewAndCancelsTheFace)
     EXPECT_FALSE(host.cube->pressed);
 }
 
-TEST_F(SceneCube, aDoubleClickActsLikeARelease)
+TEST_F(scene_cube, aDoubleClickActsLikeARelease)
 {
     host.press(cx, cy + 10, SDL_BUTTON_LEFT, 1);
     host.release(cx, cy + 10, SDL_BUTTON_LEFT, 1);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kDegree = 0.017453292f;
 
-class EditBox : public ::testing::Test {
+class scene_editbox : public ::testing::Test {
 protected:
     scenetest::SceneRig rig;
     SRscene& scene = rig.scene;
@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(EditBox, fitsOneModelInItsOwnFrame)
+TEST_F(scene_editbox, fitsOneModelInItsOwnFrame)
 {
     const int i = rig.addBox({ 5, 2, 3 }, { 10, 0, 0 });
     scene.models.models[size_t(i)].Scale(CIwFVec3(2, 1, 1));
@@ -59,7 +59,7 @@ TEST_F(EditBox, fitsOneModelInItsOwnFrame)
     EXPECT_EQ(box.getSelectionScales(scene.models), CIwFVec3(2, 1, 1));
 }
 
-TEST_F(EditBox, fitsSeveralModelsInSceneCoordinates)
+TEST_F(scene_editbox, fitsSeveralModelsInSceneCoordinates)
 {
     selectTwoBoxes();
     EXPECT_EQ(box.modelIndex, -1);
@@ -71,7 +71,7 @@ TEST_F(EditBox, fitsSeveralModelsInSceneCoordinates)
     EXPECT_EQ(box.matrix, CIwFMat());
 }
 
-TEST_F(EditBox, samePixelIsNoStep)
+TEST_F(scene_editbox, samePixelIsNoStep)
 {
     selectTwoBoxes();
     box.pointer = box.lastPointer = CIwFVec2(3, 4);
@@ -80,7 +80,7 @@ TEST_F(EditBox, samePixelIsNoStep)
     EXPECT_EQ(selectionExtent(), CIwFVec3(50, 10, 10));
 }
 
-TEST_F(EditBox, sideHandleScalesInWholeGridSteps)
+TEST_F(scene_editbox, sideHandleScalesInWholeGridSteps)
 {
     selectTwoBoxes();
     // Moves of 2, 2, 2 on a grid of 5: accumulated 2 (snapped 0), 4 (5), 6 (still 5).
@@ -95,7 +95,7 @@ TEST_F(EditBox, sideHandleScalesInWholeGridSteps)
     EXPECT_FLOAT_EQ(scene.models.getBBoxSelection().min.x, -25.0f);
 }
 
-TEST_F(EditBox, scalingStopsAtOneUnitAndResumes)
+TEST_F(scene_editbox, scalingStopsAtOneUnitAndResumes)
 {
     rig.addBox({ 2, 5, 5 });
     box.setBox(scene.models, false);
@@ -113,7 +113,7 @@ TEST_F(EditBox, scalingStopsAtOneUnitAndResumes)
     EXPECT_FLOAT_EQ(rig.extent(0).x, 3.5f);
 }
 
-TEST_F(EditBox, thinSelectionScalesAlongItsOtherAxes)
+TEST_F(scene_editbox, thinSelectionScalesAlongItsOtherAxes)
 {
     // Half a unit thick: only the axes a handle changes are checked against the floor.
     rig.addBox({ 5, 0.25f, 5 });
@@ -124,7 +124,7 @@ TEST_F(EditBox, thinSelectionScalesAlongItsOtherAxes)
     EXPECT_FLOAT_EQ(rig.extent(0).z, 10.0f);
 }
 
-TEST_F(EditBox, cornerKeepsProportionsUnlessShifted)
+TEST_F(scene_editbox, cornerKeepsProportionsUnlessShifted)
 {
     rig.addBox({ 5, 5, 10 });
     box.setBox(scene.models, false);
@@ -143,7 +143,7 @@ TEST_F(EditBox, cornerKeepsProportionsUnlessShifted)
     EXPECT_GT(after.z, before.z);
 }
 
-TEST_F(EditBox, liftArrowMovesInSceneY)
+TEST_F(scene_editbox, liftArrowMovesInSceneY)
 {
     selectTwoBoxes();
     step(editBox3D::LIFT, { 0, 7, 0 });
@@ -151,7 +151,7 @@ TEST_F(EditBox, liftArrowMovesInSceneY)
     EXPECT_EQ(scene.undoHistory.working.type, undoredo::TRANSLATE);
 }
 
-TEST_F(EditBox, rotationSnapsDownToWholeSteps)
+TEST_F(scene_editbox, rotationSnapsDownToWholeSteps)
 {
     struct Case {
         float degrees;
@@ -171,7 +171,7 @@ TEST_F(EditBox, rotationSnapsDownToWholeSteps)
     }
 }
 
-TEST_F(EditBox, rotationTurnsEachSelectedModel)
+TEST_F(scene_editbox, rotationTurnsEachSelectedModel)
 {
     selectTwoBoxes({ 5, 5, 10 });
     // 91 degrees with Shift: six 15-degree steps.
@@ -184,7 +184,7 @@ TEST_F(EditBox, rotationTurnsEachSelectedModel)
     EXPECT_EQ(scene.undoHistory.working.type, undoredo::ROTATE_Y);
 }
 
-TEST_F(EditBox, idsWithoutDragDoNothing)
+TEST_F(scene_editbox, idsWithoutDragDoNothing)
 {
     selectTwoBoxes();
     const uint32_t ids[] = { 7, 9, 12, 20, 25, 26, 30, 34, 40, 255 };
@@ -195,7 +195,7 @@ TEST_F(EditBox, idsWithoutDragDoNothing)
     }
 }
 
-TEST_F(EditBox, wholeDragIsOneUndoStep)
+TEST_F(scene_editbox, wholeDragIsOneUndoStep)
 {
     selectTwoBoxes();
     for (int i = 0; i < 4; ++i)
@@ -209,7 +209,7 @@ TEST_F(EditBox, wholeDragIsOneUndoStep)
     EXPECT_EQ(box.dragHandle, 0u);
 }
 
-TEST_F(EditBox, memberGridSnappingUsesItsOwnStep)
+TEST_F(scene_editbox, memberGridSnappingUsesItsOwnStep)
 {
     box.gridStep = 5;
     EXPECT_EQ(box.gridSnapping({ 2, 0, 0 }), CIwFVec3(0, 0, 0));
@@ -218,7 +218,7 @@ TEST_F(EditBox, memberGridSnappingUsesItsOwnStep)
     EXPECT_EQ(box.gridSnapping({ -7, 0, 0 }), CIwFVec3(-5, 0, 0));
 }
 
-TEST_F(EditBox, cursorKindFollowsHandleAndViewTurn)
+TEST_F(scene_editbox, cursorKindFollowsHandleAndViewTurn)
 {
     struct Case {
         uint32_t handle;

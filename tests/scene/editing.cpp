@@ -11,7 +11,7 @@
 
 namespace {
 
-class Editing : public ::testing::Test {
+class scene_editing : public ::testing::Test {
 protected:
     const SR3DsceneModel& model(int i) const { return scene.models.models[size_t(i)]; }
     CIwFVec3 boxCentre(int i) const { return model(i).box.centre(); }
@@ -44,7 +44,7 @@ protected:
     SRscene& scene = rig.scene;
 };
 
-TEST_F(Editing, mirrorCopyLandsBesideTheSelectionMirroredAndUndoesInOneStep)
+TEST_F(scene_editing, mirrorCopyLandsBesideTheSelectionMirroredAndUndoesInOneStep)
 {
     // A selection 20 wide (x 20 .. 40) of two different boxes, so the mirroring shows.
     rig.addBox({ 2, 5, 2 }, { 22, 0, 0 });
@@ -72,7 +72,7 @@ TEST_F(Editing, mirrorCopyLandsBesideTheSelectionMirroredAndUndoesInOneStep)
     EXPECT_FALSE(model(1).deleted);
 }
 
-TEST_F(Editing, mirrorArrowsCopyOntoTheirSide)
+TEST_F(scene_editing, mirrorArrowsCopyOntoTheirSide)
 {
     struct Case {
         int id;
@@ -98,7 +98,7 @@ TEST_F(Editing, mirrorArrowsCopyOntoTheirSide)
     }
 }
 
-TEST_F(Editing, mirrorCopyRefusedFarFromTheOriginStaysOnTopAndIsRecorded)
+TEST_F(scene_editing, mirrorCopyRefusedFarFromTheOriginStaysOnTopAndIsRecorded)
 {
     rig.addBox({ 5, 5, 5 }, { 495, 0, 0 });
     scene.mirrorX(1);
@@ -109,7 +109,7 @@ TEST_F(Editing, mirrorCopyRefusedFarFromTheOriginStaysOnTopAndIsRecorded)
     EXPECT_TRUE(model(1).deleted);
 }
 
-TEST_F(Editing, mirrorOfNothingDoesNothing)
+TEST_F(scene_editing, mirrorOfNothingDoesNothing)
 {
     rig.addBox({ 5, 5, 5 }, {}, false);
     scene.mirrorY(1);
@@ -119,7 +119,7 @@ TEST_F(Editing, mirrorOfNothingDoesNothing)
     EXPECT_FALSE(scene.undoHistory.working.started);
 }
 
-TEST_F(Editing, alignCentresMeetAndUndoRedoRepeatTheMove)
+TEST_F(scene_editing, alignCentresMeetAndUndoRedoRepeatTheMove)
 {
     // Heights 10, 20 and 30 standing on the bed.
     rig.addBox({ 2, 5, 2 }, { -20, 0, 0 });
@@ -140,7 +140,7 @@ TEST_F(Editing, alignCentresMeetAndUndoRedoRepeatTheMove)
     expectPositions(aligned);
 }
 
-TEST_F(Editing, alignButtonsMoveAlongTheirAxisOnly)
+TEST_F(scene_editing, alignButtonsMoveAlongTheirAxisOnly)
 {
     struct Case {
         int id;
@@ -169,7 +169,7 @@ TEST_F(Editing, alignButtonsMoveAlongTheirAxisOnly)
     }
 }
 
-TEST_F(Editing, alignNeedsTwoModelsAndAnUnknownModeOnlyRecords)
+TEST_F(scene_editing, alignNeedsTwoModelsAndAnUnknownModeOnlyRecords)
 {
     rig.addBox({ 2, 2, 2 }, { -10, 0, 0 });
     rig.addBox({ 4, 4, 4 }, { 10, 0, 0 }, false);
@@ -184,7 +184,7 @@ TEST_F(Editing, alignNeedsTwoModelsAndAnUnknownModeOnlyRecords)
     EXPECT_STREQ(undoredo::typeName(lastType()), "ur_floor");
 }
 
-TEST_F(Editing, staticControlsOutsideTheirRangeChangeNothing)
+TEST_F(scene_editing, staticControlsOutsideTheirRangeChangeNothing)
 {
     rig.addBox({ 2, 2, 2 }, { -10, 0, 0 });
     rig.addBox({ 4, 4, 4 }, { 10, 0, 0 });
@@ -203,7 +203,7 @@ TEST_F(Editing, staticControlsOutsideTheirRangeChangeNothing)
     EXPECT_TRUE(selected(1));
 }
 
-TEST_F(Editing, flipMirrorsInPlaceAndSetsTheEditBoxDiagonal)
+TEST_F(scene_editing, flipMirrorsInPlaceAndSetsTheEditBoxDiagonal)
 {
     const int box = rig.addBox({ 3, 2, 1 }, { 40, 0, 0 });
     const CIwFMat before = model(box).modelMatrix;
@@ -227,7 +227,7 @@ TEST_F(Editing, flipMirrorsInPlaceAndSetsTheEditBoxDiagonal)
     EXPECT_EQ(steps(), count) << "nothing selected, nothing recorded";
 }
 
-TEST_F(Editing, duplicateStaysOpenForTheDragThatPlacesIt)
+TEST_F(scene_editing, duplicateStaysOpenForTheDragThatPlacesIt)
 {
     rig.addBox({ 2, 2, 2 }, { 0, 0, 0 });
     scene.duplicate({ 10, 0, 10 });
@@ -252,7 +252,7 @@ TEST_F(Editing, duplicateStaysOpenForTheDragThatPlacesIt)
     EXPECT_FALSE(scene.undoHistory.working.started);
 }
 
-TEST_F(Editing, anOpenDuplicateBecomesItsOwnStepBeforeTheNextCopy)
+TEST_F(scene_editing, anOpenDuplicateBecomesItsOwnStepBeforeTheNextCopy)
 {
     rig.addBox({ 2, 2, 2 }, { 0, 0, 0 });
     scene.duplicate({ 10, 0, 0 });
@@ -267,7 +267,7 @@ TEST_F(Editing, anOpenDuplicateBecomesItsOwnStepBeforeTheNextCopy)
     EXPECT_FALSE(model(0).deleted);
 }
 
-TEST_F(Editing, anOpenDuplicateIsUndoneFirstAndSurvivesTheNextOperation)
+TEST_F(scene_editing, anOpenDuplicateIsUndoneFirstAndSurvivesTheNextOperation)
 {
     rig.addBox({ 2, 2, 2 }, { 0, 0, 0 });
     scene.duplicate({ 10, 0, 0 });
@@ -289,7 +289,7 @@ TEST_F(Editing, anOpenDuplicateIsUndoneFirstAndSurvivesTheNextOperation)
     EXPECT_FALSE(model(0).deleted);
 }
 
-TEST_F(Editing, rotateFloorAndCentreAreOneStepEach)
+TEST_F(scene_editing, rotateFloorAndCentreAreOneStepEach)
 {
     const int box = rig.addBox({ 10, 2, 2 }, { 40, 6, 0 });
     const CIwFMat start = model(box).modelMatrix;
@@ -322,7 +322,7 @@ TEST_F(Editing, rotateFloorAndCentreAreOneStepEach)
     EXPECT_NEAR(boxCentre(box).x, 0.0f, 1e-4f) << "redo centres again";
 }
 
-TEST_F(Editing, centreOfSeveralModelsCentresTheirBox)
+TEST_F(scene_editing, centreOfSeveralModelsCentresTheirBox)
 {
     rig.addBox({ 2, 2, 2 }, { 30, 0, 10 });
     rig.addBox({ 2, 2, 2 }, { 50, 0, 30 });
@@ -333,7 +333,7 @@ TEST_F(Editing, centreOfSeveralModelsCentresTheirBox)
     EXPECT_NEAR(boxCentre(1).x - boxCentre(0).x, 20.0f, 1e-4f) << "they move together";
 }
 
-TEST_F(Editing, deleteCopiesIntoTheClipboardAndUndoes)
+TEST_F(scene_editing, deleteCopiesIntoTheClipboardAndUndoes)
 {
     rig.addBox({ 2, 2, 2 }, { -10, 0, 0 });
     rig.addBox({ 2, 2, 2 }, { 10, 0, 0 }, false);
@@ -349,7 +349,7 @@ TEST_F(Editing, deleteCopiesIntoTheClipboardAndUndoes)
     EXPECT_TRUE(selected(0));
 }
 
-TEST_F(Editing, undoOfGroupBringsTheMembersBackSelected)
+TEST_F(scene_editing, undoOfGroupBringsTheMembersBackSelected)
 {
     rig.addBox({ 2, 2, 2 }, { -10, 0, 0 });
     rig.addBox({ 2, 2, 2 }, { 10, 0, 0 });
@@ -384,7 +384,7 @@ TEST_F(Editing, undoOfGroupBringsTheMembersBackSelected)
     EXPECT_TRUE(model(4).deleted);
 }
 
-TEST_F(Editing, groupOfOneAndUngroupOfPlainModelsRecordNothing)
+TEST_F(scene_editing, groupOfOneAndUngroupOfPlainModelsRecordNothing)
 {
     rig.addBox({ 2, 2, 2 }, { -10, 0, 0 });
     scene.group();
@@ -399,7 +399,7 @@ TEST_F(Editing, groupOfOneAndUngroupOfPlainModelsRecordNothing)
     EXPECT_FALSE(model(1).deleted);
 }
 
-TEST_F(Editing, coloursChangeUndoAndComeBackAfterAPreview)
+TEST_F(scene_editing, coloursChangeUndoAndComeBackAfterAPreview)
 {
     rig.addBox({ 2, 2, 2 }, { -10, 0, 0 });
     rig.addBox({ 2, 2, 2 }, { 10, 0, 0 });
@@ -430,7 +430,7 @@ TEST_F(Editing, coloursChangeUndoAndComeBackAfterAPreview)
     EXPECT_EQ(model(1).material.ambient, 0xff0000ffu);
 }
 
-TEST_F(Editing, selectAllCountsVisibleModelsAndOffersAlignTools)
+TEST_F(scene_editing, selectAllCountsVisibleModelsAndOffersAlignTools)
 {
     rig.addBox({ 2, 2, 2 }, { -10, 0, 0 }, false);
     rig.addBox({ 2, 2, 2 }, { 10, 0, 0 }, false);

@@ -15,7 +15,7 @@
 
 namespace {
 
-class SceneEdits : public t3dtest::GlTest {
+class scene_edits : public t3dtest::GlTest {
 protected:
     const SR3DsceneModel& model(size_t i) const { return rig.scene.models.models[i]; }
     bool called(const std::string& name) const
@@ -46,7 +46,7 @@ protected:
     gfx::ScopedAlertScript alerts;
 };
 
-TEST_F(SceneEdits, booleansOfThreeModelsGiveOneNewModelWithOneUndoStep)
+TEST_F(scene_edits, booleansOfThreeModelsGiveOneNewModelWithOneUndoStep)
 {
     struct Case {
         int operation;
@@ -85,7 +85,7 @@ TEST_F(SceneEdits, booleansOfThreeModelsGiveOneNewModelWithOneUndoStep)
     }
 }
 
-TEST_F(SceneEdits, intersectionKeepsTheCommonPart)
+TEST_F(scene_edits, intersectionKeepsTheCommonPart)
 {
     rig.addBox({ 10, 10, 10 });
     rig.addBox({ 5, 5, 5 }, { 10, 15, 10 });
@@ -94,7 +94,7 @@ TEST_F(SceneEdits, intersectionKeepsTheCommonPart)
     EXPECT_NEAR(resultVolume(), 125.0, 125.0 * 1e-3);
 }
 
-TEST_F(SceneEdits, aFailedBooleanShowsItsMessageAndLeavesEverythingAsItWas)
+TEST_F(scene_edits, aFailedBooleanShowsItsMessageAndLeavesEverythingAsItWas)
 {
     rig.addBox({ 5, 5, 5 }, { -3, 0, 0 });
     // An open mesh: the kernel refuses it.
@@ -127,7 +127,7 @@ TEST_F(SceneEdits, aFailedBooleanShowsItsMessageAndLeavesEverythingAsItWas)
     EXPECT_EQ(rig.scene.editBox.tool, editBox3D::SELECT);
 }
 
-TEST_F(SceneEdits, aBooleanWithoutSelectionOnlyLeavesTheTool)
+TEST_F(scene_edits, aBooleanWithoutSelectionOnlyLeavesTheTool)
 {
     rig.addBox({ 5, 5, 5 }, {}, false);
     rig.scene.editBox.tool = editBox3D::MIRROR;
@@ -137,9 +137,9 @@ TEST_F(SceneEdits, aBooleanWithoutSelectionOnlyLeavesTheTool)
     EXPECT_FALSE(called("booleanErrorShow"));
 }
 
-class SceneTextEdits : public SceneEdits {
+class scene_edits_text : public scene_edits {
 protected:
-    SceneTextEdits()
+    scene_edits_text()
     {
         font.name = "DejaVu Sans";
         font.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -148,7 +148,7 @@ protected:
     FontFileRef font;
 };
 
-TEST_F(SceneTextEdits, styleChangeKeepsBoldAndSetsTheJustification)
+TEST_F(scene_edits_text, styleChangeKeepsBoldAndSetsTheJustification)
 {
     FontFileRef bold = font;
     bold.bold = true;
@@ -165,7 +165,7 @@ TEST_F(SceneTextEdits, styleChangeKeepsBoldAndSetsTheJustification)
     EXPECT_TRUE(model(1).deleted);
 }
 
-TEST_F(SceneTextEdits, textAndFontChangesRebuildTheSelectedText)
+TEST_F(scene_edits_text, textAndFontChangesRebuildTheSelectedText)
 {
     FontFileRef placeholder = font;
     placeholder.name = "Placeholder";
@@ -196,7 +196,7 @@ TEST_F(SceneTextEdits, textAndFontChangesRebuildTheSelectedText)
     EXPECT_EQ(rig.scene.textFont.path, font.path);
 }
 
-TEST_F(SceneEdits, imageReliefBecomesOneSelectedModelAndKeepsNoTexture)
+TEST_F(scene_edits, imageReliefBecomesOneSelectedModelAndKeepsNoTexture)
 {
     t3dtest::TempDir dir;
     const std::string path = dir.file("ramp.png");

@@ -16,7 +16,7 @@
 
 namespace {
 
-class SceneExports : public t3dtest::GlTest {
+class scene_exports : public t3dtest::GlTest {
 protected:
     // A model of one mesh of the given triangles (three vertices each), selected.
     void addTriangles(const std::vector<CIwFVec3>& corners, bool selected = true)
@@ -51,7 +51,7 @@ protected:
     scenetest::SceneRig rig;
 };
 
-TEST_F(SceneExports, twoTrianglesAre184BytesInPrinterAxes)
+TEST_F(scene_exports, twoTrianglesAre184BytesInPrinterAxes)
 {
     addTriangles({ { 10, 5, 3 }, { 20, 5, 3 }, { 10, 5, 13 }, { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } });
     const std::string path = dir.file("two.stl");
@@ -79,7 +79,7 @@ TEST_F(SceneExports, twoTrianglesAre184BytesInPrinterAxes)
     EXPECT_EQ(std::string(memory.begin(), memory.end()), bytes);
 }
 
-TEST_F(SceneExports, emptySelectionIsAValidEmptyFile)
+TEST_F(scene_exports, emptySelectionIsAValidEmptyFile)
 {
     addTriangles({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 } }, false);
     const std::string path = dir.file("none.stl");
@@ -87,7 +87,7 @@ TEST_F(SceneExports, emptySelectionIsAValidEmptyFile)
     EXPECT_EQ(readAll(path).size(), 84u);
 }
 
-TEST_F(SceneExports, unwritablePathsFailWithoutLeavingFiles)
+TEST_F(scene_exports, unwritablePathsFailWithoutLeavingFiles)
 {
     addTriangles({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 } });
     EXPECT_FALSE(rig.scene.exportSTL(dir.file("missing/folder/x.stl"), false));
@@ -95,7 +95,7 @@ TEST_F(SceneExports, unwritablePathsFailWithoutLeavingFiles)
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
 
-TEST_F(SceneExports, objGetsItsExtensionOnce)
+TEST_F(scene_exports, objGetsItsExtensionOnce)
 {
     addTriangles({ { 0, 0, 0 }, { 10, 0, 0 }, { 0, 0, 10 } });
     ASSERT_TRUE(rig.scene.exportOBJ(dir.file("plain"), false));
@@ -112,7 +112,7 @@ TEST_F(SceneExports, objGetsItsExtensionOnce)
     EXPECT_NE(report.find("Minimum point      (0.000000 -10.000000 0.000000)"), std::string::npos) << report;
 }
 
-TEST_F(SceneExports, thumbnailIsAPngAndLeavesTheFrameAsItWas)
+TEST_F(scene_exports, thumbnailIsAPngAndLeavesTheFrameAsItWas)
 {
     auto window = t3dtest::openGlWindow(320, 240, "thumbnail");
     ASSERT_TRUE(window);

@@ -7,9 +7,9 @@
 
 namespace {
 
-class Gestures : public ::testing::Test {
+class scene_gestures : public ::testing::Test {
 protected:
-    Gestures()
+    scene_gestures()
     {
         first = rig.addBox({ 5, 5, 5 }, { -20, 0, 0 }, false);
         second = rig.addBox({ 5, 5, 5 }, { 20, 0, 0 }, false);
@@ -38,7 +38,7 @@ protected:
     int second = 0;
 };
 
-TEST_F(Gestures, clickSelectsToggleWithShiftAndEmptySpaceClears)
+TEST_F(scene_gestures, clickSelectsToggleWithShiftAndEmptySpaceClears)
 {
     scene.onRelease(press(256 + first), true);
     EXPECT_TRUE(selected(first));
@@ -60,7 +60,7 @@ TEST_F(Gestures, clickSelectsToggleWithShiftAndEmptySpaceClears)
     EXPECT_TRUE(scene.undoHistory.records.empty()) << "clicks log nothing";
 }
 
-TEST_F(Gestures, supportToolClickAddsAPillar)
+TEST_F(scene_gestures, supportToolClickAddsAPillar)
 {
     scene.tool = SRscene::TOOL_SUPPORT;
     scene.newSupport.start = CIwFVec3(1, 2, 3);
@@ -70,7 +70,7 @@ TEST_F(Gestures, supportToolClickAddsAPillar)
     EXPECT_FALSE(selected(first));
 }
 
-TEST_F(Gestures, staticControlClickKeepsTheSelection)
+TEST_F(scene_gestures, staticControlClickKeepsTheSelection)
 {
     scene.models.models[size_t(second)].selected = 1;
     // Align buttons need two models: with one the click changes nothing.
@@ -90,7 +90,7 @@ TEST_F(Gestures, staticControlClickKeepsTheSelection)
     }
 }
 
-TEST_F(Gestures, aDragMovesTheTouchedModelAsOneUndoStep)
+TEST_F(scene_gestures, aDragMovesTheTouchedModelAsOneUndoStep)
 {
     // A fresh scene takes no model with the very first move: the release arms it.
     scene.onRelease(-1, true);
@@ -107,7 +107,7 @@ TEST_F(Gestures, aDragMovesTheTouchedModelAsOneUndoStep)
     EXPECT_EQ(position(first), CIwFVec3(-20, 0, 0));
 }
 
-TEST_F(Gestures, firstMoveOfANewSceneMovesNothing)
+TEST_F(scene_gestures, firstMoveOfANewSceneMovesNothing)
 {
     scene.models.models[size_t(first)].selected = 1;
     press(256 + first);
@@ -115,7 +115,7 @@ TEST_F(Gestures, firstMoveOfANewSceneMovesNothing)
     EXPECT_EQ(position(first), CIwFVec3(-20, 0, 0));
 }
 
-TEST_F(Gestures, altDragMakesOneCopyAndOneUndo)
+TEST_F(scene_gestures, altDragMakesOneCopyAndOneUndo)
 {
     scene.onRelease(-1, true);
     scene.models.models[size_t(first)].selected = 1;
@@ -134,7 +134,7 @@ TEST_F(Gestures, altDragMakesOneCopyAndOneUndo)
     EXPECT_EQ(position(first), CIwFVec3(-20, 0, 0));
 }
 
-TEST_F(Gestures, gridSnappedDragMovesInWholeSteps)
+TEST_F(scene_gestures, gridSnappedDragMovesInWholeSteps)
 {
     rig.grid.snap = true;
     scene.onRelease(-1, true);
@@ -152,7 +152,7 @@ TEST_F(Gestures, gridSnappedDragMovesInWholeSteps)
     EXPECT_EQ(scene.undoHistory.records.size(), 1u);
 }
 
-TEST_F(Gestures, handleDragTakesTheHandleThenScales)
+TEST_F(scene_gestures, handleDragTakesTheHandleThenScales)
 {
     scene.models.models[size_t(first)].selected = 1;
     scene.models.models[size_t(second)].selected = 1;
@@ -175,7 +175,7 @@ TEST_F(Gestures, handleDragTakesTheHandleThenScales)
     EXPECT_EQ(scene.undoHistory.records.size(), 1u);
 }
 
-TEST_F(Gestures, aDragTooFarFromTheViewEndsIt)
+TEST_F(scene_gestures, aDragTooFarFromTheViewEndsIt)
 {
     scene.onRelease(-1, true);
     scene.models.models[size_t(first)].selected = 1;
@@ -189,7 +189,7 @@ TEST_F(Gestures, aDragTooFarFromTheViewEndsIt)
     EXPECT_EQ(position(first), CIwFVec3(80, 0, 0));
 }
 
-TEST_F(Gestures, orbitWrapsTheAngles)
+TEST_F(scene_gestures, orbitWrapsTheAngles)
 {
     scene.yaw = 0.1f;
     scene.pitch = 6.2f;
@@ -201,7 +201,7 @@ TEST_F(Gestures, orbitWrapsTheAngles)
     EXPECT_FALSE(scene.rotatingView);
 }
 
-TEST_F(Gestures, keyboardMovesAreOneUndoStepEach)
+TEST_F(scene_gestures, keyboardMovesAreOneUndoStepEach)
 {
     scene.models.models[size_t(second)].selected = 1;
     EXPECT_TRUE(scene.translateUndoSelections({ 1, 0, 0 }, {}, 500));
@@ -211,7 +211,7 @@ TEST_F(Gestures, keyboardMovesAreOneUndoStepEach)
     EXPECT_EQ(position(second), CIwFVec3(21, 0, 1));
 }
 
-TEST_F(Gestures, pointerOnTheViewsPlane)
+TEST_F(scene_gestures, pointerOnTheViewsPlane)
 {
     // Front view, nothing under the pointer: the vertical x/y plane through the origin.
     scene.pitch = 0.0f;

@@ -13,7 +13,7 @@ namespace {
 
 const char* kModels = "/usr/share/assimp/models";
 
-class SceneImport : public t3dtest::GlTest {
+class scene_import : public t3dtest::GlTest {
 protected:
     // The main screen's import of one file: read, fit to the bed, centre, wrap with one undo step.
     bool importFile(const std::string& folder, const std::string& name, bool stl)
@@ -40,7 +40,7 @@ protected:
     gfx::ScopedAlertScript alerts;
 };
 
-TEST_F(SceneImport, scalingFactorFitsTheBed)
+TEST_F(scene_import, scalingFactorFitsTheBed)
 {
     rig.grid.create(1, {}, { 200, 200, 180 }, { 50, 50 }, { 10, 10 }, 0, 0, 0, 0);
     rig.screen.brimWidth = 5;
@@ -65,7 +65,7 @@ TEST_F(SceneImport, scalingFactorFitsTheBed)
     EXPECT_NEAR(rig.scene.calcScalingFactor(round), (65.0f - 8) / round.radius, 1e-5f);
 }
 
-TEST_F(SceneImport, testModelsComeOutCentredOnTheBed)
+TEST_F(scene_import, testModelsComeOutCentredOnTheBed)
 {
     struct Case {
         const char* folder;
@@ -95,7 +95,7 @@ TEST_F(SceneImport, testModelsComeOutCentredOnTheBed)
     EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
 }
 
-TEST_F(SceneImport, brokenObjIsReportedAsSuch)
+TEST_F(scene_import, brokenObjIsReportedAsSuch)
 {
     dir.write("broken.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0\n");
     std::vector<snapPoint> points;
@@ -106,7 +106,7 @@ TEST_F(SceneImport, brokenObjIsReportedAsSuch)
     EXPECT_EQ(records[0].message, "ObjFileError");
 }
 
-TEST_F(SceneImport, singleObjIsOneCentredModel)
+TEST_F(scene_import, singleObjIsOneCentredModel)
 {
     rig.scene.openSingleOBJ(std::string(kModels) + "/OBJ", "box.obj");
     ASSERT_EQ(rig.scene.models.models.size(), 1u);
@@ -116,7 +116,7 @@ TEST_F(SceneImport, singleObjIsOneCentredModel)
     EXPECT_FALSE(rig.scene.undoHistory.records.empty());
 }
 
-TEST_F(SceneImport, addModelNeedsIndices)
+TEST_F(scene_import, addModelNeedsIndices)
 {
     SR3Dmesh empty("nothing", 0, 0xff808080);
     rig.scene.addModel(empty);
@@ -131,7 +131,7 @@ TEST_F(SceneImport, addModelNeedsIndices)
     EXPECT_EQ(rig.screen.calls.back(), "notifyObjectsListChange");
 }
 
-TEST_F(SceneImport, pastesStepAwayAndUndoOneByOne)
+TEST_F(scene_import, pastesStepAwayAndUndoOneByOne)
 {
     rig.scene.addModel(SR3Dshapes::cuboid({ 0, 5, 0 }, { 5, 5, 5 }, 1, 0xff00ff00, false));
     std::vector<SR3DsceneModel> clipboard;
@@ -153,7 +153,7 @@ TEST_F(SceneImport, pastesStepAwayAndUndoOneByOne)
     EXPECT_EQ(rig.scene.pasteOffset, CIwFVec3(10, 0, 10));
 }
 
-TEST_F(SceneImport, displayModelsAndTheBackdrop)
+TEST_F(scene_import, displayModelsAndTheBackdrop)
 {
     rig.scene.addDisplayModel(nullptr);
     ASSERT_EQ(rig.scene.models.models.size(), 1u);

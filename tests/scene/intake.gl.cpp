@@ -7,7 +7,7 @@
 
 namespace {
 
-class SceneIntake : public t3dtest::GlTest {
+class scene_intake : public t3dtest::GlTest {
 protected:
     scenetest::SceneRig rig;
     SRscene& scene = rig.scene;
@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(SceneIntake, appendedMeshesBecomeOneSelectedGroupUnderTheViewCentre)
+TEST_F(scene_intake, appendedMeshesBecomeOneSelectedGroupUnderTheViewCentre)
 {
     const int old = rig.addBox({ 1, 1, 1 });
     scene.pan = CIwFVec3(-30, 0, 12);
@@ -46,7 +46,7 @@ TEST_F(SceneIntake, appendedMeshesBecomeOneSelectedGroupUnderTheViewCentre)
     EXPECT_TRUE(scene.models.models[1].deleted);
 }
 
-TEST_F(SceneIntake, nothingToAppendChangesNothing)
+TEST_F(scene_intake, nothingToAppendChangesNothing)
 {
     addMeshes(1);
     EXPECT_TRUE(scene.appendModels(&rig.pool, 1, false, false, true));
@@ -54,7 +54,7 @@ TEST_F(SceneIntake, nothingToAppendChangesNothing)
     EXPECT_TRUE(scene.undoHistory.records.empty());
 }
 
-TEST_F(SceneIntake, atThePointerTheRecordStaysOpenUntilRelease)
+TEST_F(scene_intake, atThePointerTheRecordStaysOpenUntilRelease)
 {
     scene.dropPoint = CIwFVec3(7, 0, 8);
     const unsigned first = addMeshes(1);

@@ -21,7 +21,7 @@ std::string outputPng(const std::string& name)
     return folder + "/" + name;
 }
 
-class SceneKnife : public ::testing::Test {
+class scene_knife : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -81,7 +81,7 @@ protected:
     int box = 0;
 };
 
-TEST_F(SceneKnife, lineWithShiftPreviewsThePlaneAndReleaseCutsTheBox)
+TEST_F(scene_knife, lineWithShiftPreviewsThePlaneAndReleaseCutsTheBox)
 {
     host.scene().setTool(SRscene::TOOL_KNIFE, false);
     holdShift(true);
@@ -99,7 +99,7 @@ TEST_F(SceneKnife, lineWithShiftPreviewsThePlaneAndReleaseCutsTheBox)
     EXPECT_TRUE(host.scene().splitPlane->hidden);
 }
 
-TEST_F(SceneKnife, escapeWhileDrawingDropsTheLineWithoutACut)
+TEST_F(scene_knife, escapeWhileDrawingDropsTheLineWithoutACut)
 {
     host.scene().setTool(SRscene::TOOL_KNIFE, false);
     drawLine();
@@ -110,7 +110,7 @@ TEST_F(SceneKnife, escapeWhileDrawingDropsTheLineWithoutACut)
     EXPECT_EQ(host.scene().tool, SRscene::TOOL_SELECT);
 }
 
-TEST_F(SceneKnife, stretchLineStartsAStretchThatKeysStepAndReturnApplies)
+TEST_F(scene_knife, stretchLineStartsAStretchThatKeysStepAndReturnApplies)
 {
     drawStretchLine();
     ASSERT_EQ(host.scene().tool, SRscene::TOOL_STRETCHING);
@@ -136,7 +136,7 @@ TEST_F(SceneKnife, stretchLineStartsAStretchThatKeysStepAndReturnApplies)
     EXPECT_NEAR(result->max.y - result->min.y, 30.0f + 10.0f * std::fabs(normalY), 1e-3f);
 }
 
-TEST_F(SceneKnife, escapeDuringAStretchRestoresTheBox)
+TEST_F(scene_knife, escapeDuringAStretchRestoresTheBox)
 {
     const CIwFMat before = host.scene().models.models[size_t(box)].modelMatrix;
     drawStretchLine();

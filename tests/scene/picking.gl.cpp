@@ -17,7 +17,7 @@ namespace {
 constexpr int kViewWidth = 480;
 constexpr int kViewHeight = 360;
 
-class ScenePicking : public t3dtest::GlTest {
+class scene_picking : public t3dtest::GlTest {
 protected:
     void SetUp() override
     {
@@ -64,7 +64,7 @@ protected:
     std::unique_ptr<SDLwindow> m_window;
 };
 
-TEST_F(ScenePicking, cubeAtTheOriginPicksAtTheViewCentre)
+TEST_F(scene_picking, cubeAtTheOriginPicksAtTheViewCentre)
 {
     rig.addBox({ 10, 10, 10 }, {}, false);
     EXPECT_EQ(pick(kViewWidth / 2, kViewHeight / 2), 256);
@@ -75,7 +75,7 @@ TEST_F(ScenePicking, cubeAtTheOriginPicksAtTheViewCentre)
     EXPECT_EQ(pick(kViewWidth / 2, kViewHeight / 2), 0) << "nothing is picked in print mode";
 }
 
-TEST_F(ScenePicking, handlesPickTheirIds)
+TEST_F(scene_picking, handlesPickTheirIds)
 {
     rig.addBox({ 10, 10, 10 });
     rig.scene.editBoxSelectSelection(true);
@@ -117,7 +117,7 @@ TEST_F(ScenePicking, handlesPickTheirIds)
     EXPECT_EQ(pick(cx, cy), 256);
 }
 
-TEST_F(ScenePicking, viewportEdgesReadNothing)
+TEST_F(scene_picking, viewportEdgesReadNothing)
 {
     rig.addBox({ 400, 1, 400 }, {}, false);
     EXPECT_EQ(pick(1, kViewHeight / 2), 256);
@@ -126,7 +126,7 @@ TEST_F(ScenePicking, viewportEdgesReadNothing)
     EXPECT_EQ(pick(kViewWidth / 2, 1), 256);
 }
 
-TEST_F(ScenePicking, hoverRules)
+TEST_F(scene_picking, hoverRules)
 {
     EXPECT_EQ(pick(100, 100, face(13)), 13);
     EXPECT_EQ(rig.scene.editBox.dragHandle, 13u);
@@ -145,7 +145,7 @@ TEST_F(ScenePicking, hoverRules)
     EXPECT_EQ(rig.scene.editBox.dragHandle, 0u);
 }
 
-TEST_F(ScenePicking, modelIdsBeyondTheListAreCleared)
+TEST_F(scene_picking, modelIdsBeyondTheListAreCleared)
 {
     rig.addBox({ 10, 10, 10 }, {}, false);
     // Colour 256 + 5 with one model in the list.
@@ -158,7 +158,7 @@ TEST_F(ScenePicking, modelIdsBeyondTheListAreCleared)
     }), 0);
 }
 
-TEST_F(ScenePicking, visibleFrameWithEditBox)
+TEST_F(scene_picking, visibleFrameWithEditBox)
 {
     rig.addBox({ 15, 10, 8 }, { 10, 0, 5 });
     rig.addBox({ 6, 12, 6 }, { -30, 0, -20 }, false);

@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SceneStorage : public ::testing::Test {
+class scene_storage : public ::testing::Test {
 protected:
-    SceneStorage()
+    scene_storage()
     {
         rig.screen.dataFolder = data.path();
         rig.screen.email = "maker@example.com";
@@ -37,7 +37,7 @@ protected:
     scenetest::SceneRig rig;
 };
 
-TEST_F(SceneStorage, fixingTheExtension)
+TEST_F(scene_storage, fixingTheExtension)
 {
     struct Case {
         const char* path;
@@ -64,7 +64,7 @@ TEST_F(SceneStorage, fixingTheExtension)
     }
 }
 
-TEST_F(SceneStorage, setStorageDropsTheCloudLocation)
+TEST_F(scene_storage, setStorageDropsTheCloudLocation)
 {
     filesystem::path path("/x/y.y3d");
     EXPECT_TRUE(rig.scene.setStorage(path, true));
@@ -74,7 +74,7 @@ TEST_F(SceneStorage, setStorageDropsTheCloudLocation)
     EXPECT_EQ(rig.scene.cloudEntry, nullptr);
 }
 
-TEST_F(SceneStorage, autosaveNamesFollowStampIdAndTab)
+TEST_F(scene_storage, autosaveNamesFollowStampIdAndTab)
 {
     rig.addBox({ 2, 2, 2 });
     rig.scene.sceneId = 3;
@@ -103,7 +103,7 @@ TEST_F(SceneStorage, autosaveNamesFollowStampIdAndTab)
     EXPECT_EQ(read.models.models.size(), 1u);
 }
 
-TEST_F(SceneStorage, negativeSceneIdsAndUnsafeNames)
+TEST_F(scene_storage, negativeSceneIdsAndUnsafeNames)
 {
     rig.scene.sceneId = -1;
     ASSERT_TRUE(rig.scene.autosave("../up/and away"));
@@ -112,7 +112,7 @@ TEST_F(SceneStorage, negativeSceneIdsAndUnsafeNames)
         << autosaveFiles()[0];
 }
 
-TEST_F(SceneStorage, normalExitRemovesOnlyThisRunsAutosaves)
+TEST_F(scene_storage, normalExitRemovesOnlyThisRunsAutosaves)
 {
     // Left by a run that ended abnormally, waiting to be recovered.
     const std::string earlier = data.path() + "/autosaves/20240101120000" "0-lost.y3d";
@@ -129,7 +129,7 @@ TEST_F(SceneStorage, normalExitRemovesOnlyThisRunsAutosaves)
     EXPECT_TRUE(fs::exists(earlier));
 }
 
-TEST_F(SceneStorage, failedAutosaveIsReportedAndRetried)
+TEST_F(scene_storage, failedAutosaveIsReportedAndRetried)
 {
     fs::remove_all(data.path() + "/autosaves");
     EXPECT_FALSE(rig.scene.autosave("scene"));

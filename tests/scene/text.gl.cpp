@@ -6,9 +6,9 @@
 
 namespace {
 
-class SceneText : public t3dtest::GlTest {
+class scene_text : public t3dtest::GlTest {
 protected:
-    SceneText()
+    scene_text()
     {
         font.name = "DejaVu Sans";
         font.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -17,7 +17,7 @@ protected:
     scenetest::SceneRig rig;
 };
 
-TEST_F(SceneText, styleFlagsFollowTheFont)
+TEST_F(scene_text, styleFlagsFollowTheFont)
 {
     FontFileRef boldItalic;
     boldItalic.bold = boldItalic.italic = true;
@@ -25,7 +25,7 @@ TEST_F(SceneText, styleFlagsFollowTheFont)
     EXPECT_EQ(SRscene::setFontStyleFlags(2 | 4 | 8, FontFileRef()), 2);
 }
 
-TEST_F(SceneText, textBecomesOneSelectedModelUnderTheViewCentre)
+TEST_F(scene_text, textBecomesOneSelectedModelUnderTheViewCentre)
 {
     rig.scene.pan = CIwFVec3(-20, 0, 0);
     rig.scene.createText3D("Hi", 0, &font);
@@ -42,7 +42,7 @@ TEST_F(SceneText, textBecomesOneSelectedModelUnderTheViewCentre)
     EXPECT_EQ(rig.scene.models.models.size(), 1u) << "an empty text adds nothing";
 }
 
-TEST_F(SceneText, editingReplacesTheTextAsOneUndoablePair)
+TEST_F(scene_text, editingReplacesTheTextAsOneUndoablePair)
 {
     rig.scene.createText3D("Hi", 0, &font);
     rig.scene.editText3D("Hello", font.name, font.path, font.path, 0);

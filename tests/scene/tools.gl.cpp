@@ -39,9 +39,9 @@ struct ListState {
     bool operator==(const ListState&) const = default;
 };
 
-class SceneTools : public t3dtest::GlTest {
+class scene_tools : public t3dtest::GlTest {
 protected:
-    SceneTools() { rig.scene.screen = &screen; }
+    scene_tools() { rig.scene.screen = &screen; }
 
     SR3DsceneModel& model(size_t i) { return rig.scene.models.models[i]; }
     std::vector<size_t> shown() const
@@ -101,7 +101,7 @@ protected:
 
 // ---- tools ----
 
-TEST_F(SceneTools, toolNamesCoverTheNineTools)
+TEST_F(scene_tools, toolNamesCoverTheNineTools)
 {
     const char* const names[] = { nullptr, "align", "mirror", "support", "sculpt", "knife",
                                   "stretch", "stretch", "dice", "boolean", nullptr };
@@ -115,7 +115,7 @@ TEST_F(SceneTools, toolNamesCoverTheNineTools)
     }
 }
 
-TEST_F(SceneTools, choosingAToolShowsItsHintOnceOrRemovesTheCard)
+TEST_F(scene_tools, choosingAToolShowsItsHintOnceOrRemovesTheCard)
 {
     rig.scene.setTool(SRscene::TOOL_SCULPT, true);
     rig.scene.setTool(SRscene::TOOL_SCULPT, true);
@@ -133,7 +133,7 @@ TEST_F(SceneTools, choosingAToolShowsItsHintOnceOrRemovesTheCard)
 
 // ---- sculpting ----
 
-class SceneSculpt : public SceneTools {
+class scene_tools_sculpt : public scene_tools {
 protected:
     // A finely divided cube of edge 20 with the touch record on a top triangle near (x, 20, 0).
     void touchTop(float x)
@@ -178,7 +178,7 @@ protected:
     }
 };
 
-TEST_F(SceneSculpt, aStrokeIsOneUndoStepThatRestoresEveryVertex)
+TEST_F(scene_tools_sculpt, aStrokeIsOneUndoStepThatRestoresEveryVertex)
 {
     touchTop(0);
     const std::vector<CIwFVec3> before = rig.pool.meshList.back().verts;
@@ -196,7 +196,7 @@ TEST_F(SceneSculpt, aStrokeIsOneUndoStepThatRestoresEveryVertex)
     EXPECT_FALSE(rig.scene.undoHistory.canUndo());
 }
 
-TEST_F(SceneSculpt, invertPullsInByWhatAPushMovesOut)
+TEST_F(scene_tools_sculpt, invertPullsInByWhatAPushMovesOut)
 {
     touchTop(0);
     rig.scene.sculptStart(0);
@@ -216,7 +216,7 @@ TEST_F(SceneSculpt, invertPullsInByWhatAPushMovesOut)
     EXPECT_NEAR(20.0f - lowest, pushed, 1e-4f);
 }
 
-TEST_F(SceneSculpt, mirroredBrushAlsoMovesTheOtherSide)
+TEST_F(scene_tools_sculpt, mirroredBrushAlsoMovesTheOtherSide)
 {
     touchTop(5);
     rig.scene.brushRadius = 3.0f;
@@ -235,7 +235,7 @@ TEST_F(SceneSculpt, mirroredBrushAlsoMovesTheOtherSide)
     EXPECT_NEAR(left, right, 1e-4f);
 }
 
-TEST_F(SceneSculpt, zeroBrushRadiusIsRefusedAndMovesNothing)
+TEST_F(scene_tools_sculpt, zeroBrushRadiusIsRefusedAndMovesNothing)
 {
     touchTop(0);
     EXPECT_FALSE(rig.scene.setBrushRadius(0.0f));
@@ -251,7 +251,7 @@ TEST_F(SceneSculpt, zeroBrushRadiusIsRefusedAndMovesNothing)
     EXPECT_EQ(rig.scene.undoHistory.cursor, 0) << "an empty stroke records nothing";
 }
 
-TEST_F(SceneSculpt, noStrokeOnTextOrWhileModelsAreDragged)
+TEST_F(scene_tools_sculpt, noStrokeOnTextOrWhileModelsAreDragged)
 {
     touchTop(0);
     const std::vector<CIwFVec3> before = rig.pool.meshList.back().verts;
@@ -270,7 +270,7 @@ TEST_F(SceneSculpt, noStrokeOnTextOrWhileModelsAreDragged)
 
 // ---- the knife ----
 
-TEST_F(SceneTools, cubeCutGivesTwoCappedModelsInOneUndoStep)
+TEST_F(scene_tools, cubeCutGivesTwoCappedModelsInOneUndoStep)
 {
     rig.addBox({ 10, 10, 10 });
     ASSERT_TRUE(rig.scene.split(CIwFVec3(1, 0, 0), CIwFVec3(0, 0, 0)));
@@ -297,7 +297,7 @@ TEST_F(SceneTools, cubeCutGivesTwoCappedModelsInOneUndoStep)
     EXPECT_FALSE(rig.scene.undoHistory.canUndo());
 }
 
-TEST_F(SceneTools, planeThatMissesTheSelectionChangesNothing)
+TEST_F(scene_tools, planeThatMissesTheSelectionChangesNothing)
 {
     rig.addBox({ 10, 10, 10 });
     const ListState before = state();
@@ -306,7 +306,7 @@ TEST_F(SceneTools, planeThatMissesTheSelectionChangesNothing)
     EXPECT_FALSE(rig.scene.undoHistory.canUndo());
 }
 
-TEST_F(SceneTools, twoCubesCutThroughOneGroupTheNearSide)
+TEST_F(scene_tools, twoCubesCutThroughOneGroupTheNearSide)
 {
     rig.addBox({ 10, 10, 10 }, { -25, 0, 0 });
     rig.addBox({ 10, 10, 10 }, { 0, 0, 0 });
@@ -321,7 +321,7 @@ TEST_F(SceneTools, twoCubesCutThroughOneGroupTheNearSide)
     EXPECT_NEAR(model(parts[1]).box.max.x, 10.0f, 1e-4f);
 }
 
-TEST_F(SceneTools, groupCutKeepsTheGroupsPlacementOnBothSides)
+TEST_F(scene_tools, groupCutKeepsTheGroupsPlacementOnBothSides)
 {
     rig.addBox({ 5, 5, 5 }, { -5, 0, 0 });
     rig.addBox({ 5, 5, 5 }, { 5, 0, 0 });
@@ -341,7 +341,7 @@ TEST_F(SceneTools, groupCutKeepsTheGroupsPlacementOnBothSides)
     EXPECT_NEAR(model(parts[1]).box.min.z, 30.0f, 1e-4f);
 }
 
-TEST_F(SceneTools, textCutBetweenLettersGivesTwoGroupsOfWholeLetters)
+TEST_F(scene_tools, textCutBetweenLettersGivesTwoGroupsOfWholeLetters)
 {
     FontFileRef font;
     font.name = "DejaVu Sans";
@@ -366,7 +366,7 @@ TEST_F(SceneTools, textCutBetweenLettersGivesTwoGroupsOfWholeLetters)
 
 // ---- the stretch tool ----
 
-TEST_F(SceneTools, stretchByTenGivesOneClosedModelOfHeightThirty)
+TEST_F(scene_tools, stretchByTenGivesOneClosedModelOfHeightThirty)
 {
     startStretch();
     const std::vector<size_t> preview = shown();
@@ -394,7 +394,7 @@ TEST_F(SceneTools, stretchByTenGivesOneClosedModelOfHeightThirty)
     EXPECT_NEAR(model(0).box.max.y, 20.0f, 1e-4f);
 }
 
-TEST_F(SceneTools, negativeStretchMovesTheNearSideDown)
+TEST_F(scene_tools, negativeStretchMovesTheNearSideDown)
 {
     startStretch();
     rig.scene.stretchGeometry.setDistance(-10);
@@ -405,7 +405,7 @@ TEST_F(SceneTools, negativeStretchMovesTheNearSideDown)
     EXPECT_NEAR(model(parts[0]).box.max.y, 20.0f, 1e-4f);
 }
 
-TEST_F(SceneTools, sidewaysStretchOfAScaledModelMovesByTheWorldDistance)
+TEST_F(scene_tools, sidewaysStretchOfAScaledModelMovesByTheWorldDistance)
 {
     rig.addBox({ 5, 5, 5 });
     model(0).Scale(CIwFVec3(2, 2, 2));
@@ -420,7 +420,7 @@ TEST_F(SceneTools, sidewaysStretchOfAScaledModelMovesByTheWorldDistance)
     EXPECT_NEAR(box.max.x - box.min.x, model(0).box.max.x - model(0).box.min.x + 6.0f, 1e-3f);
 }
 
-TEST_F(SceneTools, escapeAndZeroDistanceRestoreTheSceneExactly)
+TEST_F(scene_tools, escapeAndZeroDistanceRestoreTheSceneExactly)
 {
     for (const bool cancel : { true, false }) {
         SCOPED_TRACE(cancel);
@@ -441,7 +441,7 @@ TEST_F(SceneTools, escapeAndZeroDistanceRestoreTheSceneExactly)
     }
 }
 
-TEST_F(SceneTools, stretchCutThatMissesEndsTheToolAtOnce)
+TEST_F(scene_tools, stretchCutThatMissesEndsTheToolAtOnce)
 {
     rig.addBox({ 10, 10, 10 });
     const ListState before = state();
@@ -451,7 +451,7 @@ TEST_F(SceneTools, stretchCutThatMissesEndsTheToolAtOnce)
     EXPECT_TRUE(state() == before);
 }
 
-TEST_F(SceneTools, choosingAnotherToolCommitsTheRunningStretch)
+TEST_F(scene_tools, choosingAnotherToolCommitsTheRunningStretch)
 {
     startStretch();
     rig.scene.stretchGeometry.incrementDistance(5);
@@ -462,7 +462,7 @@ TEST_F(SceneTools, choosingAnotherToolCommitsTheRunningStretch)
     EXPECT_NEAR(model(shown()[0]).box.max.y, 30.0f, 1e-4f);
 }
 
-TEST_F(SceneTools, writersCommitARunningStretchFirst)
+TEST_F(scene_tools, writersCommitARunningStretchFirst)
 {
     // Saved or exported mid-stretch, the file holds the stretched model, not the preview's halves.
     startStretch();
@@ -491,7 +491,7 @@ TEST_F(SceneTools, writersCommitARunningStretchFirst)
     EXPECT_NEAR(model(shown()[0]).box.max.y, 24.0f, 1e-4f);
 }
 
-TEST_F(SceneTools, stretchStripFollowsTheDistance)
+TEST_F(scene_tools, stretchStripFollowsTheDistance)
 {
     startStretch();
     const size_t group = shown()[0];
@@ -509,7 +509,7 @@ TEST_F(SceneTools, stretchStripFollowsTheDistance)
         EXPECT_EQ(preview->stripPositions[3 * a + 3 * k], preview->stripPositions[2 * k] + CIwFVec3(0, -10, 0));
 }
 
-TEST_F(SceneTools, arrowTurnsTheShapesYAxisOntoTheNormal)
+TEST_F(scene_tools, arrowTurnsTheShapesYAxisOntoTheNormal)
 {
     StretchToolGeometry& g = rig.scene.stretchGeometry;
     g.setPlane({ 0, 1, 0 });
@@ -524,7 +524,7 @@ TEST_F(SceneTools, arrowTurnsTheShapesYAxisOntoTheNormal)
 
 // ---- shapes and text of the tool bar ----
 
-TEST_F(SceneTools, theTenPrimitivesEachAddOneSelectedModel)
+TEST_F(scene_tools, theTenPrimitivesEachAddOneSelectedModel)
 {
     const char* const buttons[] = { "cubeButton",   "coneButton",   "cylinderButton", "domeButton", "pyramidButton",
                                     "sphereButton", "tconeButton",  "torusButton",    "tubeButton", "wedgeButton" };

@@ -10,9 +10,9 @@ using namespace widgetkit;
 
 namespace {
 
-class BackStackTest : public ::testing::Test, public ScreenTest {
+class sui_backstack : public ::testing::Test, public ScreenTest {
 protected:
-    BackStackTest() { engine().setCurrentScreen(screen); }
+    sui_backstack() { engine().setCurrentScreen(screen); }
 
     // The content shown by the screen's modal layer, or null.
     Widget* dialogContent()
@@ -24,7 +24,7 @@ protected:
     BackStack& stack() { return Screen::getBackStack(); }
 };
 
-TEST_F(BackStackTest, dialogsReplaceEachOtherAndGoBackInTurn)
+TEST_F(sui_backstack, dialogsReplaceEachOtherAndGoBackInTurn)
 {
     auto a = std::make_shared<Widget>();
     auto b = std::make_shared<Widget>();
@@ -39,7 +39,7 @@ TEST_F(BackStackTest, dialogsReplaceEachOtherAndGoBackInTurn)
     EXPECT_TRUE(stack().empty());
 }
 
-TEST_F(BackStackTest, pagesGoBackWithoutTouchingTheDialogLayer)
+TEST_F(sui_backstack, pagesGoBackWithoutTouchingTheDialogLayer)
 {
     auto a = std::make_shared<Widget>();
     stack().showDialog(a, true);
@@ -52,7 +52,7 @@ TEST_F(BackStackTest, pagesGoBackWithoutTouchingTheDialogLayer)
     EXPECT_EQ(stack().size(), 1u);
 }
 
-TEST_F(BackStackTest, backButtonActsOnlyWhenReleasedWhereItWasPressed)
+TEST_F(sui_backstack, backButtonActsOnlyWhenReleasedWhereItWasPressed)
 {
     auto button = std::make_shared<Widget>();
     button->width = 60;
@@ -105,7 +105,7 @@ std::shared_ptr<Dialog> dialogFrame()
     return d;
 }
 
-TEST_F(BackStackTest, dialogOpensWithAFreshCopyOfItsContentAndOneCancelRecord)
+TEST_F(sui_backstack, dialogOpensWithAFreshCopyOfItsContentAndOneCancelRecord)
 {
     auto d = dialogFrame();
     EXPECT_EQ(static_cast<TextLabel*>(static_cast<Container*>(d->getHolder())->children[0].get())->getText(),

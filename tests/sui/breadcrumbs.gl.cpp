@@ -12,9 +12,9 @@ namespace {
 int g_actions = 0;
 void countAction(Event&) { ++g_actions; }
 
-class BreadcrumbsTest : public ::testing::Test, public ScreenTest {
+class sui_breadcrumbs : public ::testing::Test, public ScreenTest {
 protected:
-    BreadcrumbsTest()
+    sui_breadcrumbs()
     {
         g_actions = 0;
         auto crumb = std::make_shared<TextLabel>();
@@ -48,7 +48,7 @@ protected:
     std::shared_ptr<Breadcrumbs> crumbs = std::make_shared<Breadcrumbs>();
 };
 
-TEST_F(BreadcrumbsTest, goingDeeperReusesOrReplacesTheNextCrumb)
+TEST_F(sui_breadcrumbs, goingDeeperReusesOrReplacesTheNextCrumb)
 {
     int data = 7;
     EXPECT_TRUE(crumbs->goToSub("A", &data));
@@ -69,7 +69,7 @@ TEST_F(BreadcrumbsTest, goingDeeperReusesOrReplacesTheNextCrumb)
     EXPECT_EQ(g_actions, 0);  // code never reports
 }
 
-TEST_F(BreadcrumbsTest, trimmingAndTheEnds)
+TEST_F(sui_breadcrumbs, trimmingAndTheEnds)
 {
     crumbs->goToSub("A", nullptr);
     crumbs->goToSub("B", nullptr);
@@ -90,7 +90,7 @@ TEST_F(BreadcrumbsTest, trimmingAndTheEnds)
     EXPECT_EQ(crumbs->getPath(), "/");
 }
 
-TEST_F(BreadcrumbsTest, releasingOnACrumbSelectsItOnlyWhenItWasPressed)
+TEST_F(sui_breadcrumbs, releasingOnACrumbSelectsItOnlyWhenItWasPressed)
 {
     crumbs->goToSub("A", nullptr);
     crumbs->goToSub("B", nullptr);
@@ -113,7 +113,7 @@ TEST_F(BreadcrumbsTest, releasingOnACrumbSelectsItOnlyWhenItWasPressed)
     EXPECT_EQ(g_actions, 1);
 }
 
-TEST_F(BreadcrumbsTest, aPathTooWideCollapsesBehindTheBackMenu)
+TEST_F(sui_breadcrumbs, aPathTooWideCollapsesBehindTheBackMenu)
 {
     auto button = std::make_shared<Widget>();
     button->width = 10;
@@ -151,7 +151,7 @@ TEST_F(BreadcrumbsTest, aPathTooWideCollapsesBehindTheBackMenu)
         EXPECT_EQ(c->visibility, Visible);
 }
 
-TEST_F(BreadcrumbsTest, aCopyHasItsOwnBackMenuButton)
+TEST_F(sui_breadcrumbs, aCopyHasItsOwnBackMenuButton)
 {
     auto button = std::make_shared<Widget>();
     button->addListener(EventCode::Press, &Breadcrumbs::onBackMenuButtonPressed, crumbs.get());

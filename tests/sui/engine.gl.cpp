@@ -19,9 +19,9 @@ using namespace sui::testkit;
 
 namespace {
 
-class EngineTest : public ::testing::Test {
+class sui_engine : public ::testing::Test {
 protected:
-    explicit EngineTest(float ddpi = 1.0f) : fixture(t3dtest::fixture("sui/screen"), ddpi) {}
+    explicit sui_engine(float ddpi = 1.0f) : fixture(t3dtest::fixture("sui/screen"), ddpi) {}
 
     // Loads the test window, opens, registers and shows it.
     std::shared_ptr<Screen> openWindow()
@@ -54,15 +54,15 @@ protected:
     WidgetsMap widgets;
 };
 
-class DenseEngineTest : public EngineTest {
+class sui_engine_dense : public sui_engine {
 protected:
-    DenseEngineTest() : EngineTest(2.0f) {}
+    sui_engine_dense() : sui_engine(2.0f) {}
 };
 
 std::vector<std::string> g_log;
 void logEvent(Event& e) { g_log.push_back(static_cast<const char*>(e.data)); }
 
-TEST_F(EngineTest, registersTheBuiltInClasses)
+TEST_F(sui_engine, registersTheBuiltInClasses)
 {
     struct Case {
         const char* name;
@@ -78,7 +78,7 @@ TEST_F(EngineTest, registersTheBuiltInClasses)
     EXPECT_EQ(Engine::createWidget(nullptr), nullptr);
 }
 
-TEST_F(EngineTest, framesEvery66msIdleAnd16msWhileAButtonIsHeld)
+TEST_F(sui_engine, framesEvery66msIdleAnd16msWhileAButtonIsHeld)
 {
     Engine& e = engine();
     EXPECT_TRUE(e.handleEvents());
@@ -111,7 +111,7 @@ TEST_F(EngineTest, framesEvery66msIdleAnd16msWhileAButtonIsHeld)
     EXPECT_FALSE(e.handleEvents());  // back to 66 ms
 }
 
-TEST_F(EngineTest, windowIsSizedCentredAndShownAfterTheFirstLayout)
+TEST_F(sui_engine, windowIsSizedCentredAndShownAfterTheFirstLayout)
 {
     auto screen = openWindow();
     EXPECT_FALSE(screen->isHidden());  // the show waits for the layout but counts as shown
@@ -133,7 +133,7 @@ TEST_F(EngineTest, windowIsSizedCentredAndShownAfterTheFirstLayout)
     EXPECT_EQ(x, display.x + (display.w - 300) / 2);
 }
 
-TEST_F(EngineTest, modalChildDisablesItsParentUntilHidden)
+TEST_F(sui_engine, modalChildDisablesItsParentUntilHidden)
 {
     auto parent = plainScreen(200, 200);
     auto child = std::make_shared<Screen>();
@@ -148,7 +148,7 @@ TEST_F(EngineTest, modalChildDisablesItsParentUntilHidden)
     EXPECT_TRUE(parent->isEnabled());
 }
 
-TEST_F(EngineTest, pressGoesToTheDeepestWidgetAndDoubleClickOrder)
+TEST_F(sui_engine, pressGoesToTheDeepestWidgetAndDoubleClickOrder)
 {
     auto screen = openWindow();
     engine().runOnce(true);
@@ -175,7 +175,7 @@ TEST_F(EngineTest, pressGoesToTheDeepestWidgetAndDoubleClickOrder)
     EXPECT_EQ(g_log, (std::vector<std::string> { "press", "barPress" }));
 }
 
-TEST_F(EngineTest, hoverBetweenSiblingsStaysBelowTheirContainer)
+TEST_F(sui_engine, hoverBetweenSiblingsStaysBelowTheirContainer)
 {
     auto screen = plainScreen(200, 100);
     auto c = std::make_shared<Container>();
@@ -209,7 +209,7 @@ TEST_F(EngineTest, hoverBetweenSiblingsStaysBelowTheirContainer)
     EXPECT_EQ(g_log, (std::vector<std::string> { "A leave-branch", "A leave", "B enter", "B enter-branch" }));
 }
 
-TEST_F(EngineTest, pressElsewhereClearsTheKeyboardFocus)
+TEST_F(sui_engine, pressElsewhereClearsTheKeyboardFocus)
 {
     auto screen = plainScreen(200, 100);
     auto field = std::make_shared<Widget>();
@@ -239,7 +239,7 @@ void onTimer(Event& e)
     g_lateness = static_cast<TimerEvent&>(e).due;
 }
 
-TEST_F(EngineTest, timerFromAnotherThreadFiresOnce)
+TEST_F(sui_engine, timerFromAnotherThreadFiresOnce)
 {
     auto screen = plainScreen(50, 50);
     auto w = std::make_shared<Widget>();
@@ -255,7 +255,7 @@ TEST_F(EngineTest, timerFromAnotherThreadFiresOnce)
     EXPECT_LT(g_lateness, 1000u);
 }
 
-TEST_F(EngineTest, restartableTimerAndTimersOfDestroyedWidgets)
+TEST_F(sui_engine, restartableTimerAndTimersOfDestroyedWidgets)
 {
     Engine& e = engine();
     auto w = std::make_shared<Widget>();
@@ -281,7 +281,7 @@ TEST_F(EngineTest, restartableTimerAndTimersOfDestroyedWidgets)
 bool g_refuse = false;
 void onClose(Event& e) { e.cancel = g_refuse; }
 
-TEST_F(EngineTest, cancelledCloseKeepsTheScreen)
+TEST_F(sui_engine, cancelledCloseKeepsTheScreen)
 {
     auto screen = plainScreen(60, 60);
     screen->addListener(EventCode::WindowClose, onClose, nullptr);
@@ -307,7 +307,7 @@ TEST_F(EngineTest, cancelledCloseKeepsTheScreen)
 
 // A quit request (SIGTERM, the session ending) closes the main window through its close handler;
 // with no window that listens for closing, the engine ends at once.
-TEST_F(EngineTest, quitRequestClosesTheListeningWindowOrEndsTheEngine)
+TEST_F(sui_engine, quitRequestClosesTheListeningWindowOrEndsTheEngine)
 {
     auto screen = plainScreen(60, 60);
     screen->addListener(EventCode::WindowClose, onClose, nullptr);
@@ -326,7 +326,7 @@ TEST_F(EngineTest, quitRequestClosesTheListeningWindowOrEndsTheEngine)
     engine().quit = false;
 }
 
-TEST_F(DenseEngineTest, wheelScrollsFortyPixelsAtDensityTwo)
+TEST_F(sui_engine_dense, wheelScrollsFortyPixelsAtDensityTwo)
 {
     auto screen = plainScreen(200, 300);
     auto list = std::make_shared<Container>();
@@ -351,7 +351,7 @@ int g_shortcuts = 0;
 uint16_t g_seenMods = 0;
 void onKey(Event& e) { g_seenMods = static_cast<KeyboardEvent&>(e).modifiers; }
 
-TEST_F(EngineTest, controlShortcutsKeepTheControlBit)
+TEST_F(sui_engine, controlShortcutsKeepTheControlBit)
 {
     auto screen = plainScreen(60, 60);
     runFor(fixture, 20);
@@ -369,7 +369,7 @@ TEST_F(EngineTest, controlShortcutsKeepTheControlBit)
     EXPECT_EQ(g_shortcuts, 1);
 }
 
-TEST_F(EngineTest, uiFileScreenDrawsAndIsSavedAsScreenshot)
+TEST_F(sui_engine, uiFileScreenDrawsAndIsSavedAsScreenshot)
 {
     auto screen = openWindow();
     engine().runOnce(true);

@@ -36,9 +36,9 @@ std::string notoSans() { return fontsDir() + "/NotoSans-Regular.ttf"; }
 
 bool endsWithDots(const std::string& s) { return s.size() >= 3 && s.compare(s.size() - 3, 3, "...") == 0; }
 
-class FontTest : public ::testing::Test {
+class sui_fonts : public ::testing::Test {
 protected:
-    FontTest() : fixture(t3dtest::fixture("sui/text"))
+    sui_fonts() : fixture(t3dtest::fixture("sui/text"))
     {
         engine().setBaseFontDir(fontsDir());
         screen = std::make_shared<Screen>();
@@ -62,7 +62,7 @@ protected:
     FtglFont font { notoSans().c_str() };
 };
 
-TEST_F(FontTest, sizeAdjustmentAppliesToPositiveSizesOnly)
+TEST_F(sui_fonts, sizeAdjustmentAppliesToPositiveSizesOnly)
 {
     struct Case {
         short size;
@@ -81,7 +81,7 @@ TEST_F(FontTest, sizeAdjustmentAppliesToPositiveSizesOnly)
     engine().setFontSizeAdj(0);
 }
 
-TEST_F(FontTest, truncatesToTheLineLimitWithDots)
+TEST_F(sui_fonts, truncatesToTheLineLimitWithDots)
 {
     std::string text = "one two three four five six seven eight nine ten eleven twelve";
     auto ref = reference(12);
@@ -97,14 +97,14 @@ TEST_F(FontTest, truncatesToTheLineLimitWithDots)
     EXPECT_NE(before, '\t');
 }
 
-TEST_F(FontTest, noRoomGivesNothing)
+TEST_F(sui_fonts, noRoomGivesNothing)
 {
     std::string text = "abc";
     EXPECT_EQ(font.calculateSize(text, 12, CIwFVec2(0, 20), 0), CIwFVec2(0, 0));
     EXPECT_EQ(text, "abc");
 }
 
-TEST_F(FontTest, middleAlignmentMovesTheFirstBaseline)
+TEST_F(sui_fonts, middleAlignmentMovesTheFirstBaseline)
 {
     auto ref = reference(15);
     textlayout::FTSimpleLayout layout;
@@ -115,7 +115,7 @@ TEST_F(FontTest, middleAlignmentMovesTheFirstBaseline)
     EXPECT_FLOAT_EQ(pos.y, ref->Ascender() + (80 - size.y) * 0.5f);
 }
 
-TEST_F(FontTest, caretOutIsWrittenOnlyForACaret)
+TEST_F(sui_fonts, caretOutIsWrittenOnlyForACaret)
 {
     std::string text = "caret";
     std::shared_ptr<Texture> cache;
@@ -131,7 +131,7 @@ TEST_F(FontTest, caretOutIsWrittenOnlyForACaret)
     EXPECT_NEAR(out.y, -ref->Ascender(), 1.0f);
 }
 
-TEST_F(FontTest, hitTestAndLineHeights)
+TEST_F(sui_fonts, hitTestAndLineHeights)
 {
     std::string text = "abc";
     auto ref = reference(12);
@@ -141,7 +141,7 @@ TEST_F(FontTest, hitTestAndLineHeights)
     EXPECT_EQ(font.getHeight(12, 3), static_cast<short>(3 * static_cast<int>(ref->LineHeight())));
 }
 
-TEST_F(FontTest, changeFontDropsTheOpenSizes)
+TEST_F(sui_fonts, changeFontDropsTheOpenSizes)
 {
     std::string text = "Hello";
     font.calculateSize(text, 12, CIwFVec2(300, 40), 0);
@@ -153,7 +153,7 @@ TEST_F(FontTest, changeFontDropsTheOpenSizes)
     EXPECT_GT(font.calculateSize(hangul, 12, CIwFVec2(300, 40), 0).x, 12 * 0.2f + 10);
 }
 
-TEST_F(FontTest, bufferFontRendersOnceIntoTheCache)
+TEST_F(sui_fonts, bufferFontRendersOnceIntoTheCache)
 {
     FtglBufferFont buffered(notoSans().c_str());
     std::string text = "Cached";
@@ -197,7 +197,7 @@ void clearWhite()
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-TEST_F(FontTest, drawsTextInsideItsBoxAndSelectionsAcrossLines)
+TEST_F(sui_fonts, drawsTextInsideItsBoxAndSelectionsAcrossLines)
 {
     const CIwColour black { 0, 0, 0, 255 }, red { 255, 0, 0, 255 }, none { 0, 0, 0, 0 };
     std::shared_ptr<Texture> cache;
@@ -220,7 +220,7 @@ TEST_F(FontTest, drawsTextInsideItsBoxAndSelectionsAcrossLines)
     EXPECT_EQ(px.count(xHi + 2, 31 + lh, 200, 30 + 2 * lh, isRed), 0);  // the line height is not whole
 }
 
-TEST_F(FontTest, bufferedTextLooksLikeDirectText)
+TEST_F(sui_fonts, bufferedTextLooksLikeDirectText)
 {
     const CIwColour ink { 0x1F, 0x23, 0x28, 255 };
     std::shared_ptr<Texture> cache;
@@ -244,7 +244,7 @@ TEST_F(FontTest, bufferedTextLooksLikeDirectText)
 
 // ---- system-font text ----
 
-TEST_F(FontTest, systemFontSizesFollowTheSystemSize)
+TEST_F(sui_fonts, systemFontSizesFollowTheSystemSize)
 {
     CocoaFont system("System Font");
     std::string text = "x";
@@ -261,7 +261,7 @@ TEST_F(FontTest, systemFontSizesFollowTheSystemSize)
     EXPECT_FALSE(system.getFaceName().empty());
 }
 
-TEST_F(FontTest, systemFontTruncatesToOneLineWithoutWhiteSpaceBeforeTheDots)
+TEST_F(sui_fonts, systemFontTruncatesToOneLineWithoutWhiteSpaceBeforeTheDots)
 {
     CocoaFont system("System Font");
     std::string text = "The quick brown fox jumps over the lazy dog again and again";
@@ -272,7 +272,7 @@ TEST_F(FontTest, systemFontTruncatesToOneLineWithoutWhiteSpaceBeforeTheDots)
     EXPECT_NE(text[text.size() - 4], ' ');
 }
 
-TEST_F(FontTest, systemFontSingleLineModeCapsTheHeight)
+TEST_F(sui_fonts, systemFontSingleLineModeCapsTheHeight)
 {
     CocoaFont system("System Font");
     std::string text = "first line\nsecond line";
@@ -282,7 +282,7 @@ TEST_F(FontTest, systemFontSingleLineModeCapsTheHeight)
     EXPECT_LE(single.y, system.platformText().lineHeight());
 }
 
-TEST_F(FontTest, systemFontDrawsWhiteCoverageAndNeverAboveTheBox)
+TEST_F(sui_fonts, systemFontDrawsWhiteCoverageAndNeverAboveTheBox)
 {
     CocoaFont system("System Font");
     std::string text = "Tall\ntext\nhere";
@@ -312,7 +312,7 @@ TEST_F(FontTest, systemFontDrawsWhiteCoverageAndNeverAboveTheBox)
     EXPECT_GT(inkInside, 20);
 }
 
-TEST_F(FontTest, systemFontShowsHangulThroughTheKoreanFace)
+TEST_F(sui_fonts, systemFontShowsHangulThroughTheKoreanFace)
 {
     CocoaFont system("System Font");
     std::string hangul = "ìëíì¸ì";

@@ -22,9 +22,9 @@ void countAction(Event& e)
     g_fired.push_back(e.target ? e.target->name : "");
 }
 
-class FormTest : public ::testing::Test, public ScreenTest {
+class sui_form : public ::testing::Test, public ScreenTest {
 protected:
-    FormTest() { g_actions = 0; g_fired.clear(); }
+    sui_form() { g_actions = 0; g_fired.clear(); }
 
     template <class T>
     std::shared_ptr<T> make(const char* name, Container& into)
@@ -63,7 +63,7 @@ struct FormTree {
     std::shared_ptr<TextButton> ok;
 };
 
-TEST_F(FormTest, tabRingVisitsItemsDepthFirstAndSelectsFieldText)
+TEST_F(sui_form, tabRingVisitsItemsDepthFirstAndSelectsFieldText)
 {
     FormTree t;
     screen->addChild(t.box);
@@ -92,7 +92,7 @@ TEST_F(FormTest, tabRingVisitsItemsDepthFirstAndSelectsFieldText)
     }
 }
 
-TEST_F(FormTest, hiddenAndDisabledItemsAreSkipped)
+TEST_F(sui_form, hiddenAndDisabledItemsAreSkipped)
 {
     FormTree t;
     screen->addChild(t.box);
@@ -110,7 +110,7 @@ TEST_F(FormTest, hiddenAndDisabledItemsAreSkipped)
     EXPECT_EQ(focused(), t.ok.get());
 }
 
-TEST_F(FormTest, returnFiresTheDefaultButtonOnceAndSpaceFiresTheFocusedOne)
+TEST_F(sui_form, returnFiresTheDefaultButtonOnceAndSpaceFiresTheFocusedOne)
 {
     FormTree t;
     screen->addChild(t.box);
@@ -132,7 +132,7 @@ TEST_F(FormTest, returnFiresTheDefaultButtonOnceAndSpaceFiresTheFocusedOne)
     EXPECT_EQ(g_actions, 3);
 }
 
-TEST_F(FormTest, aSingleItemFormHasNoRing)
+TEST_F(sui_form, aSingleItemFormHasNoRing)
 {
     auto box = std::make_shared<Container>();
     screen->addChild(box);
@@ -146,7 +146,7 @@ TEST_F(FormTest, aSingleItemFormHasNoRing)
     EXPECT_EQ(copy->getForm()->firstItem, copy->children[0]);
 }
 
-TEST_F(FormTest, clickFiresOnlyWhenPressedAndReleasedOnTheButtonWithThePrimaryButton)
+TEST_F(sui_form, clickFiresOnlyWhenPressedAndReleasedOnTheButtonWithThePrimaryButton)
 {
     auto b = button("go", *screen);
     auto other = button("other", *screen);
@@ -171,7 +171,7 @@ struct Doc {
     SuiModulesContext context;
 };
 
-TEST_F(FormTest, buttonPropertiesRotationMinimumSizeAndNameAsText)
+TEST_F(sui_form, buttonPropertiesRotationMinimumSizeAndNameAsText)
 {
     struct Case { unsigned degrees; uint32_t stored; };
     for (Case c : { Case { 90, 1 }, Case { 270, 3 }, Case { 89, 0 }, Case { 360, 0 } }) {

@@ -7,7 +7,7 @@
 
 using t3dtest::TempDir;
 
-TEST(HostileUiFile, deepNestingIsRefusedAndAPlainFileStillLoads)
+TEST(sui_hostile_file, deepNestingIsRefusedAndAPlainFileStillLoads)
 {
     TempDir dir;
     struct Case {

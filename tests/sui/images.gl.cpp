@@ -23,9 +23,9 @@ using namespace sui::testkit;
 
 namespace {
 
-class ImageTest : public ::testing::Test {
+class sui_images : public ::testing::Test {
 protected:
-    ImageTest() : fixture(t3dtest::fixture("sui/text"))
+    sui_images() : fixture(t3dtest::fixture("sui/text"))
     {
         screen = std::make_shared<Screen>();
         screen->setWindowWidth(240, Unit::Px);
@@ -51,7 +51,7 @@ protected:
     std::shared_ptr<Screen> screen;
 };
 
-TEST_F(ImageTest, cacheNamesGetPngWhenTheyHaveNoExtension)
+TEST_F(sui_images, cacheNamesGetPngWhenTheyHaveNoExtension)
 {
     t3dtest::TempDir dir;
     const std::string png = t3dtest::TempDir::read(t3dtest::fixture("sui/text/images/frame_1.png"));
@@ -70,7 +70,7 @@ TEST_F(ImageTest, cacheNamesGetPngWhenTheyHaveNoExtension)
     EXPECT_NE(engine().getImage("later"), nullptr);
 }
 
-TEST_F(ImageTest, palettedAndGreyImagesLoadAsRgba)
+TEST_F(sui_images, palettedAndGreyImagesLoadAsRgba)
 {
     struct Case {
         const char* file;
@@ -92,7 +92,7 @@ TEST_F(ImageTest, palettedAndGreyImagesLoadAsRgba)
     EXPECT_EQ(Texture::loadFile(t3dtest::fixture("sui/text/window.json").c_str()), nullptr);
 }
 
-TEST_F(ImageTest, keepAspectRatioSizesTheContentSide)
+TEST_F(sui_images, keepAspectRatioSizesTheContentSide)
 {
     Texture wide(0, 200, 50);
     struct Case {
@@ -118,7 +118,7 @@ TEST_F(ImageTest, keepAspectRatioSizesTheContentSide)
     wide.name = 0;
 }
 
-TEST_F(ImageTest, scaleModesDrawWhereTheyShould)
+TEST_F(sui_images, scaleModesDrawWhereTheyShould)
 {
     Texture* square = engine().getImage("images/square.png");  // 100 x 100, green
     ASSERT_NE(square, nullptr);
@@ -145,7 +145,7 @@ TEST_F(ImageTest, scaleModesDrawWhereTheyShould)
     }
 }
 
-TEST_F(ImageTest, imageArrayLoadsNumberedFramesAndAnimates)
+TEST_F(sui_images, imageArrayLoadsNumberedFramesAndAnimates)
 {
     SuiFile file("window.json");
     WidgetsMap widgets = file.load();
@@ -186,7 +186,7 @@ TEST_F(ImageTest, imageArrayLoadsNumberedFramesAndAnimates)
     EXPECT_NE(anim->getCurrentIndex(), held);
 }
 
-TEST_F(ImageTest, cursorsLoadFromTheResourceFolder)
+TEST_F(sui_images, cursorsLoadFromTheResourceFolder)
 {
     // The offscreen video driver has no cursors at all.
     if (std::string(SDL_GetCurrentVideoDriver()) != "offscreen") {
@@ -201,7 +201,7 @@ TEST_F(ImageTest, cursorsLoadFromTheResourceFolder)
 int g_actions = 0;
 void onAction(Event&) { ++g_actions; }
 
-TEST_F(ImageTest, imageButtonActsOnPrimaryClicksAndKeysInAForm)
+TEST_F(sui_images, imageButtonActsOnPrimaryClicksAndKeysInAForm)
 {
     auto button = std::make_shared<ImageButton>();
     button->setImage(engine().getImage("images/square.png"));
@@ -237,7 +237,7 @@ TEST_F(ImageTest, imageButtonActsOnPrimaryClicksAndKeysInAForm)
 
 // A dense display loads "<name>@2x.png" where it exists and the plain picture where it does not;
 // a display of ordinary density always loads the plain one.
-TEST(ImageDensity, denseDisplaysPickTheDoubleSizePicture)
+TEST(sui_images_density, denseDisplaysPickTheDoubleSizePicture)
 {
     const std::string png = t3dtest::TempDir::read(t3dtest::fixture("sui/text/images/frame_1.png"));
     for (float density : { 1.0f, 2.0f }) {

@@ -9,9 +9,9 @@ using namespace widgetkit;
 
 namespace {
 
-class IpAddressTest : public ::testing::Test, public ScreenTest {
+class sui_ipaddress : public ::testing::Test, public ScreenTest {
 protected:
-    IpAddressTest()
+    sui_ipaddress()
     {
         ip->layout = Horizontal;
         ip->widthUnit = ip->heightUnit = Unit::Content;
@@ -59,7 +59,7 @@ protected:
     std::vector<TextField*> fields;
 };
 
-TEST_F(IpAddressTest, theThirdDigitHopsToTheNextPartWithItsTextSelected)
+TEST_F(sui_ipaddress, theThirdDigitHopsToTheNextPartWithItsTextSelected)
 {
     fields[1]->setText("168");
     focus(0);
@@ -72,7 +72,7 @@ TEST_F(IpAddressTest, theThirdDigitHopsToTheNextPartWithItsTextSelected)
     EXPECT_EQ(ip->invalidIpText, ip->children.back().get());
 }
 
-TEST_F(IpAddressTest, movingPastEitherEndHops)
+TEST_F(sui_ipaddress, movingPastEitherEndHops)
 {
     for (auto* f : fields)
         f->setText("10");

@@ -58,9 +58,9 @@ public:
     bool wrap { false };
 };
 
-class LabelTest : public ::testing::Test {
+class sui_labels : public ::testing::Test {
 protected:
-    LabelTest() : fixture(t3dtest::fixture("sui/text"))
+    sui_labels() : fixture(t3dtest::fixture("sui/text"))
     {
         engine().setBaseFontDir(fontsDir());
         engine().changeLanguageAndFont("en", false);
@@ -69,7 +69,7 @@ protected:
     EngineFixture fixture;
 };
 
-TEST_F(LabelTest, aLabelInCodeShowsNothingUntilTold)
+TEST_F(sui_labels, aLabelInCodeShowsNothingUntilTold)
 {
     TextLabel label;
     EXPECT_TRUE(label.getText().empty());
@@ -77,7 +77,7 @@ TEST_F(LabelTest, aLabelInCodeShowsNothingUntilTold)
     EXPECT_NE(dynamic_cast<CocoaFont*>(label.getFont()), nullptr);
 }
 
-TEST_F(LabelTest, keyedTextFollowsTheLanguageAndLiteralTextDoesNot)
+TEST_F(sui_labels, keyedTextFollowsTheLanguageAndLiteralTextDoesNot)
 {
     TextLabel keyed, missing, detached;
     keyed.setTextKey("greeting");
@@ -96,7 +96,7 @@ TEST_F(LabelTest, keyedTextFollowsTheLanguageAndLiteralTextDoesNot)
     EXPECT_EQ(detached.getText(), "Hello there");
 }
 
-TEST_F(LabelTest, sameTextKeepsTheRenderedTextureAndNewTextDropsIt)
+TEST_F(sui_labels, sameTextKeepsTheRenderedTextureAndNewTextDropsIt)
 {
     TextLabel label;
     label.setText("one");
@@ -107,7 +107,7 @@ TEST_F(LabelTest, sameTextKeepsTheRenderedTextureAndNewTextDropsIt)
     EXPECT_EQ(label.textureCache(), nullptr);
 }
 
-TEST_F(LabelTest, contentSizes)
+TEST_F(sui_labels, contentSizes)
 {
     FakeFont font;
     TextLabel label;
@@ -136,7 +136,7 @@ TEST_F(LabelTest, contentSizes)
     EXPECT_FALSE(font.wrap);
 }
 
-TEST_F(LabelTest, textureIsDroppedWhenTheSizeNoLongerMatches)
+TEST_F(sui_labels, textureIsDroppedWhenTheSizeNoLongerMatches)
 {
     TextLabel label;
     label.size = CIwFVec2(40, 12);
@@ -148,7 +148,7 @@ TEST_F(LabelTest, textureIsDroppedWhenTheSizeNoLongerMatches)
     EXPECT_EQ(label.textureCache(), nullptr);
 }
 
-TEST_F(LabelTest, fontSizeProperty)
+TEST_F(sui_labels, fontSizeProperty)
 {
     Engine::setDpiOverride(144.0f);
     struct Case {

@@ -46,9 +46,9 @@ std::shared_ptr<PopupMenuItem> item(const char* name, bool radio = false)
     return i;
 }
 
-class MenuTest : public ::testing::Test {
+class sui_menus : public ::testing::Test {
 protected:
-    MenuTest() : fixture(t3dtest::fixture("sui/text"))
+    sui_menus() : fixture(t3dtest::fixture("sui/text"))
     {
         g_log.clear();
         PopupMenuItem::resetOsIds();
@@ -103,7 +103,7 @@ protected:
     WidgetsMap widgets;
 };
 
-TEST_F(MenuTest, shortcutSyntaxAndText)
+TEST_F(sui_menus, shortcutSyntaxAndText)
 {
     struct Case {
         const char* key;
@@ -130,7 +130,7 @@ TEST_F(MenuTest, shortcutSyntaxAndText)
     }
 }
 
-TEST_F(MenuTest, shortcutMatching)
+TEST_F(sui_menus, shortcutMatching)
 {
     struct Case {
         const char* key;
@@ -159,7 +159,7 @@ TEST_F(MenuTest, shortcutMatching)
     }
 }
 
-TEST_F(MenuTest, radioRunsUncheckOnlyTheirOwnItems)
+TEST_F(sui_menus, radioRunsUncheckOnlyTheirOwnItems)
 {
     PopupMenu m;
     for (auto i : { item("a", true), item("b", true), item("c"), item("d", true), item("e", true) })
@@ -186,7 +186,7 @@ TEST_F(MenuTest, radioRunsUncheckOnlyTheirOwnItems)
     EXPECT_TRUE(m.isChildChecked("a"));
 }
 
-TEST_F(MenuTest, nativeItemsCarryIdsSeparatorsTitlesAndKeys)
+TEST_F(sui_menus, nativeItemsCarryIdsSeparatorsTitlesAndKeys)
 {
     PopupMenu m;
     auto open = item("open");
@@ -214,7 +214,7 @@ TEST_F(MenuTest, nativeItemsCarryIdsSeparatorsTitlesAndKeys)
     EXPECT_EQ(sub->getImpl().getTitle(), "Sub");
 }
 
-TEST_F(MenuTest, shortcutItemsStandFirstAndInvisibleItemsWaitForARebuild)
+TEST_F(sui_menus, shortcutItemsStandFirstAndInvisibleItemsWaitForARebuild)
 {
     PopupMenu m;
     auto plain = item("plain");
@@ -241,7 +241,7 @@ TEST_F(MenuTest, shortcutItemsStandFirstAndInvisibleItemsWaitForARebuild)
         EXPECT_NE(w.lock(), keyed);
 }
 
-TEST_F(MenuTest, eventsBubbleToTheMenusAbove)
+TEST_F(sui_menus, eventsBubbleToTheMenusAbove)
 {
     PopupMenu top;
     auto sub = std::make_shared<PopupMenu>();
@@ -255,7 +255,7 @@ TEST_F(MenuTest, eventsBubbleToTheMenusAbove)
     EXPECT_EQ(g_log, (std::vector<std::string> { "leaf:0", "sub:0", "top:0" }));
 }
 
-TEST_F(MenuTest, descriptionMenusShowInTheBar)
+TEST_F(sui_menus, descriptionMenusShowInTheBar)
 {
     auto screen = openWindow();
     PopupMenu* main = menu("mainMenu");
@@ -282,7 +282,7 @@ TEST_F(MenuTest, descriptionMenusShowInTheBar)
 
 // A change of language gives the bar, its menus and their items the new titles at once, without
 // a refresh of the menus by the application.
-TEST_F(MenuTest, languageChangeRetitlesTheMenusAtOnce)
+TEST_F(sui_menus, languageChangeRetitlesTheMenusAtOnce)
 {
     auto screen = openWindow();
     PopupMenu* main = menu("mainMenu");
@@ -306,7 +306,7 @@ TEST_F(MenuTest, languageChangeRetitlesTheMenusAtOnce)
     EXPECT_EQ(titleOf(main->getImpl(), *file), "File");
 }
 
-TEST_F(MenuTest, openingEventComesBeforeTheMenuShowsAndAClickChoosesThroughTheQueue)
+TEST_F(sui_menus, openingEventComesBeforeTheMenuShowsAndAClickChoosesThroughTheQueue)
 {
     auto screen = openWindow();
     PopupMenu* main = menu("mainMenu");
@@ -342,7 +342,7 @@ TEST_F(MenuTest, openingEventComesBeforeTheMenuShowsAndAClickChoosesThroughTheQu
     EXPECT_EQ(engine().popup, nullptr);
 }
 
-TEST_F(MenuTest, arrowsSkipSeparatorsAndDisabledRowsAndReturnChooses)
+TEST_F(sui_menus, arrowsSkipSeparatorsAndDisabledRowsAndReturnChooses)
 {
     auto screen = openWindow();
     PopupMenu* main = menu("mainMenu");
@@ -368,7 +368,7 @@ TEST_F(MenuTest, arrowsSkipSeparatorsAndDisabledRowsAndReturnChooses)
     EXPECT_EQ(engine().popup, nullptr);
 }
 
-TEST_F(MenuTest, controlSChoosesSaveAndARepeatDoesNot)
+TEST_F(sui_menus, controlSChoosesSaveAndARepeatDoesNot)
 {
     auto screen = openWindow();
     PopupMenu* main = menu("mainMenu");
@@ -381,7 +381,7 @@ TEST_F(MenuTest, controlSChoosesSaveAndARepeatDoesNot)
     EXPECT_EQ(g_log, (std::vector<std::string> { "save:0" }));
 }
 
-TEST_F(MenuTest, aPressOutsideClosesTheMenuAndOneInsideDoesNot)
+TEST_F(sui_menus, aPressOutsideClosesTheMenuAndOneInsideDoesNot)
 {
     auto screen = openWindow();
     SDL_Point p = entryPoint(1);
@@ -421,7 +421,7 @@ void onFocus(Event& e)
     g_focus.push_back(std::string(static_cast<const char*>(e.data)) + (e.type == EventCode::FocusGained ? "+" : "-"));
 }
 
-TEST_F(MenuTest, keyboardFocusMovesBetweenWidgets)
+TEST_F(sui_menus, keyboardFocusMovesBetweenWidgets)
 {
     auto screen = openWindow();
     engine().setCurrentScreen(screen);
@@ -440,7 +440,7 @@ TEST_F(MenuTest, keyboardFocusMovesBetweenWidgets)
     EXPECT_EQ(engine().getKeyboardFocus(), nullptr);
 }
 
-TEST_F(MenuTest, messageBoxesAnswerInOneScheme)
+TEST_F(sui_menus, messageBoxesAnswerInOneScheme)
 {
     gfx::ScopedAlertScript script;
     struct Case {
@@ -460,7 +460,7 @@ TEST_F(MenuTest, messageBoxesAnswerInOneScheme)
     EXPECT_EQ(records[0].title, "Title");
 }
 
-TEST_F(MenuTest, languageSwitchChoosesTheOutlineFontFile)
+TEST_F(sui_menus, languageSwitchChoosesTheOutlineFontFile)
 {
     ASSERT_TRUE(engine().changeLanguageAndFont("ko", false));
     EXPECT_EQ(std::filesystem::path(engine().getFontPath()).filename(), "Nanum Gothic.ttf");
@@ -470,7 +470,7 @@ TEST_F(MenuTest, languageSwitchChoosesTheOutlineFontFile)
     EXPECT_FALSE(engine().changeLanguageAndFont(nullptr, false));
 }
 
-TEST_F(MenuTest, contextMenuOpensAtItsWindowPositionAndChoosesThroughTheQueue)
+TEST_F(sui_menus, contextMenuOpensAtItsWindowPositionAndChoosesThroughTheQueue)
 {
     auto screen = openWindow();
     auto context = std::make_shared<PopupMenu>();
@@ -497,7 +497,7 @@ void onClose(Event& e)
     e.cancel = true;  // the test keeps its window
 }
 
-TEST_F(MenuTest, installedMenuBarStartsWithTheApplicationMenuWhoseQuitClosesTheMainWindow)
+TEST_F(sui_menus, installedMenuBarStartsWithTheApplicationMenuWhoseQuitClosesTheMainWindow)
 {
     auto screen = openWindow();
     screen->setWindowMenu(nullptr);
@@ -526,7 +526,7 @@ TEST_F(MenuTest, installedMenuBarStartsWithTheApplicationMenuWhoseQuitClosesTheM
     EXPECT_EQ(g_closes, 2);
 }
 
-TEST_F(MenuTest, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
+TEST_F(sui_menus, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
 {
     auto screen = openWindow();
     auto darkIn = [&](const Widget& w) {
@@ -577,7 +577,7 @@ TEST_F(MenuTest, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
 }
 
 // The shared menu-bar template follows the chosen theme, and so do the menus the bar opens.
-TEST(sui_menus, menuBarTemplateAndItsMenusFollowTheTheme)
+TEST(sui_menus_theme, menuBarTemplateAndItsMenusFollowTheTheme)
 {
     struct Case {
         const char* theme;

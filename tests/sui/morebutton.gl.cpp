@@ -9,10 +9,10 @@ using namespace widgetkit;
 
 namespace {
 
-class MoreButtonTest : public ::testing::Test, public ScreenTest {
+class sui_morebutton : public ::testing::Test, public ScreenTest {
 protected:
     // A 200 px row: A, B, C (40 px), a separator (10 px), D, E (40 px) and a 40 px more-button.
-    MoreButtonTest()
+    sui_morebutton()
     {
         row->layout = Horizontal;
         row->width = 200;
@@ -39,7 +39,7 @@ protected:
     std::shared_ptr<Overlay> popup = std::make_shared<Overlay>();
 };
 
-TEST_F(MoreButtonTest, hidesWhatDoesNotFitAndNeverEndsTheRowInASeparator)
+TEST_F(sui_morebutton, hidesWhatDoesNotFitAndNeverEndsTheRowInASeparator)
 {
     for (const char* n : { "A", "B", "C" })
         EXPECT_EQ(visibilityOf(n), Visible) << n;
@@ -50,7 +50,7 @@ TEST_F(MoreButtonTest, hidesWhatDoesNotFitAndNeverEndsTheRowInASeparator)
     EXPECT_EQ(more->firstHidden, row->findWidgetByName("D"));
 }
 
-TEST_F(MoreButtonTest, pressShowsCopiesOfTheHiddenChildren)
+TEST_F(sui_morebutton, pressShowsCopiesOfTheHiddenChildren)
 {
     TouchEvent press(EventCode::Press, 0, 0, 0, nullptr, 1);
     more->dispatch(press, Event::AtTarget);
@@ -66,7 +66,7 @@ TEST_F(MoreButtonTest, pressShowsCopiesOfTheHiddenChildren)
     EXPECT_FALSE(popup->parent);
 }
 
-TEST_F(MoreButtonTest, everythingFitsTheButtonStaysHiddenAndIgnoresPresses)
+TEST_F(sui_morebutton, everythingFitsTheButtonStaysHiddenAndIgnoresPresses)
 {
     row->width = 400;
     relayout();

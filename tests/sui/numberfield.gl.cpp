@@ -13,9 +13,9 @@ namespace {
 int g_actions = 0;
 void countAction(Event&) { ++g_actions; }
 
-class NumberFieldTest : public ::testing::Test, public ScreenTest {
+class sui_numberfield : public ::testing::Test, public ScreenTest {
 protected:
-    NumberFieldTest() { g_actions = 0; }
+    sui_numberfield() { g_actions = 0; }
 
     std::shared_ptr<NumberField> field(std::vector<float> items = {})
     {
@@ -64,7 +64,7 @@ protected:
     MonoFont font;
 };
 
-TEST_F(NumberFieldTest, valueListSnapsTypedValuesAndStepsBetweenEntries)
+TEST_F(sui_numberfield, valueListSnapsTypedValuesAndStepsBetweenEntries)
 {
     auto f = field({ 1, 2, 5, 10 });
     commit(*f, "3");
@@ -81,7 +81,7 @@ TEST_F(NumberFieldTest, valueListSnapsTypedValuesAndStepsBetweenEntries)
     EXPECT_EQ(g_actions, 3);  // setValue and the blocked step report nothing
 }
 
-TEST_F(NumberFieldTest, typedTextCountsBeforeAStepAndTheBoundStopsIt)
+TEST_F(sui_numberfield, typedTextCountsBeforeAStepAndTheBoundStopsIt)
 {
     auto f = field();
     f->input->setText("9.95");
@@ -95,7 +95,7 @@ TEST_F(NumberFieldTest, typedTextCountsBeforeAStepAndTheBoundStopsIt)
     EXPECT_EQ(f->input->getText(), "10.0");
 }
 
-TEST_F(NumberFieldTest, focusLossCommitsOtherKeysDoNot)
+TEST_F(sui_numberfield, focusLossCommitsOtherKeysDoNot)
 {
     auto f = field();
     f->input->setText("4.44");
@@ -108,7 +108,7 @@ TEST_F(NumberFieldTest, focusLossCommitsOtherKeysDoNot)
     EXPECT_EQ(g_actions, 1);
 }
 
-TEST_F(NumberFieldTest, holdingAnArrowRepeatsFasterAndFaster)
+TEST_F(sui_numberfield, holdingAnArrowRepeatsFasterAndFaster)
 {
     auto f = field();
     f->step = 0.1f;
@@ -133,7 +133,7 @@ TEST_F(NumberFieldTest, holdingAnArrowRepeatsFasterAndFaster)
     EXPECT_EQ(f->nextSpinTime, 0u);
 }
 
-TEST_F(NumberFieldTest, wholeNumberFieldsGiveTheSliderAWholeStep)
+TEST_F(sui_numberfield, wholeNumberFieldsGiveTheSliderAWholeStep)
 {
     auto f = std::make_shared<NumberField>();
     auto in = std::make_shared<TextField>();
@@ -151,7 +151,7 @@ TEST_F(NumberFieldTest, wholeNumberFieldsGiveTheSliderAWholeStep)
     EXPECT_EQ(in->getText(), "3");
 }
 
-TEST(sui_numberfield, sliderSnapsToStepsAndNeverPassesItsMaximum)
+TEST(sui_numberfield_slider, sliderSnapsToStepsAndNeverPassesItsMaximum)
 {
     struct Case { float min, max, step; int x; float expected; };
     for (Case c : { Case { 0, 1, 0.25f, 60, 0.25f }, Case { 0, 1, 0.25f, 80, 0.5f },

@@ -14,9 +14,9 @@ namespace {
 std::vector<unsigned> g_states;
 void recordState(Event& e) { g_states.push_back(static_cast<MultiStateButton*>(e.source)->getState()); }
 
-class ProgressTest : public ::testing::Test, public ScreenTest {
+class sui_progress : public ::testing::Test, public ScreenTest {
 protected:
-    ProgressTest() { g_states.clear(); }
+    sui_progress() { g_states.clear(); }
 
     std::shared_ptr<MultiStateButton> button(int frames)
     {
@@ -43,7 +43,7 @@ protected:
     std::vector<std::unique_ptr<Texture>> textures;
 };
 
-TEST_F(ProgressTest, multiStateButtonCyclesThroughItsFrames)
+TEST_F(sui_progress, multiStateButtonCyclesThroughItsFrames)
 {
     auto b = button(3);
     for (int i = 0; i < 4; ++i)
@@ -56,7 +56,7 @@ TEST_F(ProgressTest, multiStateButtonCyclesThroughItsFrames)
     EXPECT_EQ(b->getState(), 0u);  // (5 + 1) modulo 3
 }
 
-TEST_F(ProgressTest, multiStateButtonWithoutFramesKeepsItsState)
+TEST_F(sui_progress, multiStateButtonWithoutFramesKeepsItsState)
 {
     auto b = button(0);
     clickOn(*b);
@@ -64,7 +64,7 @@ TEST_F(ProgressTest, multiStateButtonWithoutFramesKeepsItsState)
     EXPECT_TRUE(g_states.empty());
 }
 
-TEST_F(ProgressTest, determinateBarFillsItsFraction)
+TEST_F(sui_progress, determinateBarFillsItsFraction)
 {
     auto bar = std::make_shared<ProgressBar>();
     bar->width = 200;
@@ -83,7 +83,7 @@ TEST_F(ProgressTest, determinateBarFillsItsFraction)
     EXPECT_EQ(testkit::pixelAt(*screen, x + 75, y) & 0xFFFFFFu, 0xFFFFFFu);
 }
 
-TEST_F(ProgressTest, indeterminateBarPausesWhileItsParentIsHidden)
+TEST_F(sui_progress, indeterminateBarPausesWhileItsParentIsHidden)
 {
     auto box = std::make_shared<Container>();
     box->width = 300;

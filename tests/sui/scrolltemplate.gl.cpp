@@ -13,9 +13,9 @@ using namespace sui::testkit;
 
 namespace {
 
-class ScrollTemplateTest : public ::testing::Test {
+class sui_scrolltemplate : public ::testing::Test {
 protected:
-    ScrollTemplateTest() : fixture(resourcesDir())
+    sui_scrolltemplate() : fixture(resourcesDir())
     {
         const std::string path = t3dtest::fixture("sui/widgets/scroll.json");
         SuiFile file(path.c_str());
@@ -37,7 +37,7 @@ protected:
     Container* list { nullptr };
 };
 
-TEST_F(ScrollTemplateTest, aDashTargetScrollsTheWidgetReadJustBefore)
+TEST_F(sui_scrolltemplate, aDashTargetScrollsTheWidgetReadJustBefore)
 {
     ASSERT_TRUE(bar && list);
     EXPECT_EQ(bar->target.get(), list);
@@ -46,7 +46,7 @@ TEST_F(ScrollTemplateTest, aDashTargetScrollsTheWidgetReadJustBefore)
     EXPECT_NE(bar->visibility, Collapsed);
 }
 
-TEST_F(ScrollTemplateTest, holdingTheEndArrowRepeatsEveryTenthOfASecondUntilTheLimit)
+TEST_F(sui_scrolltemplate, holdingTheEndArrowRepeatsEveryTenthOfASecondUntilTheLimit)
 {
     ASSERT_TRUE(bar && bar->endButton);
     EXPECT_FLOAT_EQ(bar->step, 20.0f);

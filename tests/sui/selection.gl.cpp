@@ -15,9 +15,9 @@ namespace {
 int g_actions = 0;
 void countAction(Event&) { ++g_actions; }
 
-class SelectionTest : public ::testing::Test, public ScreenTest {
+class sui_selection : public ::testing::Test, public ScreenTest {
 protected:
-    SelectionTest() { g_actions = 0; }
+    sui_selection() { g_actions = 0; }
 
     std::shared_ptr<TextLabel> labelTemplate()
     {
@@ -53,7 +53,7 @@ protected:
     MonoFont font;
 };
 
-TEST_F(SelectionTest, simpleItemsAreChosenByAReleaseOnThePressedItem)
+TEST_F(sui_selection, simpleItemsAreChosenByAReleaseOnThePressedItem)
 {
     auto l = list(*screen);
     relayout();
@@ -68,7 +68,7 @@ TEST_F(SelectionTest, simpleItemsAreChosenByAReleaseOnThePressedItem)
     EXPECT_EQ(g_actions, 1);
 }
 
-TEST_F(SelectionTest, acceptReleaseChoosesWhereThePressWasDraggedTo)
+TEST_F(sui_selection, acceptReleaseChoosesWhereThePressWasDraggedTo)
 {
     auto l = list(*screen);
     auto outside = labelTemplate();
@@ -86,7 +86,7 @@ TEST_F(SelectionTest, acceptReleaseChoosesWhereThePressWasDraggedTo)
     EXPECT_FALSE(l->acceptRelease);
 }
 
-TEST_F(SelectionTest, selectingByNameAndCloning)
+TEST_F(sui_selection, selectingByNameAndCloning)
 {
     auto l = list(*screen);
     EXPECT_TRUE(l->selectItem("c", false));
@@ -114,7 +114,7 @@ std::shared_ptr<Container> row(std::initializer_list<float> widths, Unit unit)
     return r;
 }
 
-TEST_F(SelectionTest, listBoxNamesRowsAndSelectsTheFirstOnEveryOpening)
+TEST_F(sui_selection, listBoxNamesRowsAndSelectsTheFirstOnEveryOpening)
 {
     auto box = std::make_shared<ListBox>();
     auto headers = std::make_shared<Container>();
@@ -146,7 +146,7 @@ TEST_F(SelectionTest, listBoxNamesRowsAndSelectsTheFirstOnEveryOpening)
     EXPECT_EQ(box->findRowByName("9"), nullptr);
 }
 
-class DropDownTest : public SelectionTest {
+class sui_selection_drop_down : public sui_selection {
 protected:
     std::shared_ptr<DropDown> dropDown(int selectedIndex)
     {
@@ -185,7 +185,7 @@ protected:
     }
 };
 
-TEST_F(DropDownTest, showsTheInitialItemAndCopiesTheChosenOne)
+TEST_F(sui_selection_drop_down, showsTheInitialItemAndCopiesTheChosenOne)
 {
     auto d = dropDown(1);
     EXPECT_EQ(shown(*d), "two");
@@ -202,7 +202,7 @@ TEST_F(DropDownTest, showsTheInitialItemAndCopiesTheChosenOne)
     EXPECT_EQ(g_actions, 1);
 }
 
-TEST_F(DropDownTest, pressingTheOpenDropDownClosesItAndSecondaryPressDoesNothing)
+TEST_F(sui_selection_drop_down, pressingTheOpenDropDownClosesItAndSecondaryPressDoesNothing)
 {
     auto d = dropDown(0);
     CIwFVec2 at = centre(*d);
@@ -215,7 +215,7 @@ TEST_F(DropDownTest, pressingTheOpenDropDownClosesItAndSecondaryPressDoesNothing
     EXPECT_EQ(shown(*d), "one");
 }
 
-TEST_F(DropDownTest, anIndexOutsideTheItemsSelectsNothing)
+TEST_F(sui_selection_drop_down, anIndexOutsideTheItemsSelectsNothing)
 {
     for (int index : { 3, -1, 100 }) {
         auto d = dropDown(index);
@@ -224,7 +224,7 @@ TEST_F(DropDownTest, anIndexOutsideTheItemsSelectsNothing)
     }
 }
 
-TEST_F(DropDownTest, pressesOnItsScrollBarKeepThePopupOpen)
+TEST_F(sui_selection_drop_down, pressesOnItsScrollBarKeepThePopupOpen)
 {
     auto d = dropDown(0);
     auto bar = std::make_shared<Container>();
@@ -245,7 +245,7 @@ TEST_F(DropDownTest, pressesOnItsScrollBarKeepThePopupOpen)
     EXPECT_EQ(shown(*d), "one");
 }
 
-TEST_F(DropDownTest, aCloneGetsAPopupOfItsOwn)
+TEST_F(sui_selection_drop_down, aCloneGetsAPopupOfItsOwn)
 {
     auto d = dropDown(2);
     auto copy = std::dynamic_pointer_cast<DropDown>(d->clone());
@@ -255,9 +255,9 @@ TEST_F(DropDownTest, aCloneGetsAPopupOfItsOwn)
         EXPECT_NE(r.data, d.get());
 }
 
-class TemplateListTest : public ::testing::Test, public ScreenTest {
+class sui_selection_template_list : public ::testing::Test, public ScreenTest {
 protected:
-    TemplateListTest()
+    sui_selection_template_list()
     {
         const std::string path = t3dtest::fixture("sui/widgets/lists.json");
         SuiFile file(path.c_str());
@@ -273,7 +273,7 @@ protected:
     WidgetsMap widgets;
 };
 
-TEST_F(TemplateListTest, containerItemsAreChosenByThePressOnTheirParts)
+TEST_F(sui_selection_template_list, containerItemsAreChosenByThePressOnTheirParts)
 {
     auto* icons = dynamic_cast<SelectionList*>(widgets["icons"].get());
     ASSERT_TRUE(icons);
@@ -299,7 +299,7 @@ TEST_F(TemplateListTest, containerItemsAreChosenByThePressOnTheirParts)
     EXPECT_EQ(two->backgroundColor.b, 0xC9);  // the accent of the selected template
 }
 
-TEST_F(TemplateListTest, listBoxReadsTitlesAndRowsAndSizesCellsByTheirHeaders)
+TEST_F(sui_selection_template_list, listBoxReadsTitlesAndRowsAndSizesCellsByTheirHeaders)
 {
     auto* table = dynamic_cast<ListBox*>(widgets["table"].get());
     ASSERT_TRUE(table);

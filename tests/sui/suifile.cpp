@@ -11,7 +11,7 @@ using namespace sui;
 
 namespace {
 
-class SuiFileTest : public ::testing::Test {
+class sui_suifile : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -26,7 +26,7 @@ protected:
     std::filesystem::path previous;
 };
 
-TEST_F(SuiFileTest, sui_suifile_workedExample)
+TEST_F(sui_suifile, sui_suifile_workedExample)
 {
     std::filesystem::current_path("worked");
     SuiFile file("screen.json");
@@ -58,7 +58,7 @@ TEST_F(SuiFileTest, sui_suifile_workedExample)
     EXPECT_EQ(toolbar->children[1], cache["ui/Custom_Widgets/common.json"].widgets["logo"]);
 }
 
-TEST_F(SuiFileTest, sui_suifile_generatedIdsSkipTakenNames)
+TEST_F(sui_suifile, sui_suifile_generatedIdsSkipTakenNames)
 {
     SuiFile file("anonymous.json");
     SuiModuleCache cache;
@@ -74,7 +74,7 @@ TEST_F(SuiFileTest, sui_suifile_generatedIdsSkipTakenNames)
     EXPECT_FLOAT_EQ(file.module.widgets["twice"]->width, 2.0f);  // the module keeps the later one
 }
 
-TEST_F(SuiFileTest, sui_suifile_failures)
+TEST_F(sui_suifile, sui_suifile_failures)
 {
     SuiModuleCache cache;
     for (const char* name : { "missing.json", "array_root.json", "broken.json" }) {
@@ -85,7 +85,7 @@ TEST_F(SuiFileTest, sui_suifile_failures)
     }
 }
 
-TEST_F(SuiFileTest, sui_suifile_includeCycleEndsAndLoadsTheRest)
+TEST_F(sui_suifile, sui_suifile_includeCycleEndsAndLoadsTheRest)
 {
     SuiFile file("self_include.json");
     SuiModuleCache cache;
@@ -96,7 +96,7 @@ TEST_F(SuiFileTest, sui_suifile_includeCycleEndsAndLoadsTheRest)
     EXPECT_EQ(cache.count("self_include.json"), 0u);  // the cyclic include failed and was not cached
 }
 
-TEST_F(SuiFileTest, sui_suifile_mistypedValuesCountAsAbsent)
+TEST_F(sui_suifile, sui_suifile_mistypedValuesCountAsAbsent)
 {
     SuiFile file("mistyped.json");
     SuiModuleCache cache;
@@ -112,7 +112,7 @@ TEST_F(SuiFileTest, sui_suifile_mistypedValuesCountAsAbsent)
     EXPECT_TRUE(file.module.constants.empty());
 }
 
-TEST_F(SuiFileTest, sui_suifile_themeChoiceAndRestyling)
+TEST_F(sui_suifile, sui_suifile_themeChoiceAndRestyling)
 {
     SuiFile live("restyle.json");
     live.themeName = "light";

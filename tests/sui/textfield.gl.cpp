@@ -10,7 +10,7 @@ using namespace widgetkit;
 
 namespace {
 
-class TextFieldTest : public ::testing::Test, public ScreenTest {
+class sui_textfield : public ::testing::Test, public ScreenTest {
 protected:
     std::shared_ptr<TextField> addField(const char* text, int type = TextField::Normal)
     {
@@ -51,7 +51,7 @@ protected:
     MonoFont font;
 };
 
-TEST_F(TextFieldTest, maxLengthCutsTypedTextAndSelectionIsReplaced)
+TEST_F(sui_textfield, maxLengthCutsTypedTextAndSelectionIsReplaced)
 {
     auto f = addField("abc");
     f->maxLength = 5;
@@ -69,7 +69,7 @@ TEST_F(TextFieldTest, maxLengthCutsTypedTextAndSelectionIsReplaced)
     EXPECT_EQ(f->getCaretPos(), 1);
 }
 
-TEST_F(TextFieldTest, numberFieldsRefuseAnyInsertionWithANonDigit)
+TEST_F(sui_textfield, numberFieldsRefuseAnyInsertionWithANonDigit)
 {
     auto f = addField("", TextField::Number);
     focus(f);
@@ -79,7 +79,7 @@ TEST_F(TextFieldTest, numberFieldsRefuseAnyInsertionWithANonDigit)
     EXPECT_EQ(f->getText(), "2024");
 }
 
-TEST_F(TextFieldTest, passwordsShowAMaskAndKeepTheClearTextOffTheClipboard)
+TEST_F(sui_textfield, passwordsShowAMaskAndKeepTheClearTextOffTheClipboard)
 {
     auto f = addField("ab\xC3\xA9" "12", TextField::Password);  // five characters, six bytes
     focus(f);
@@ -97,7 +97,7 @@ TEST_F(TextFieldTest, passwordsShowAMaskAndKeepTheClearTextOffTheClipboard)
     EXPECT_EQ(f->getDisplayText(), "****");
 }
 
-TEST_F(TextFieldTest, passwordCaretIsHitTestedOnTheMaskItShows)
+TEST_F(sui_textfield, passwordCaretIsHitTestedOnTheMaskItShows)
 {
     // 'W' is three times as wide as '*': 23 px in lands after two asterisks but after one 'W'.
     auto f = addField("WWa", TextField::Password);
@@ -106,7 +106,7 @@ TEST_F(TextFieldTest, passwordCaretIsHitTestedOnTheMaskItShows)
     EXPECT_EQ(f->getCaretPos(), 2);
 }
 
-TEST_F(TextFieldTest, clipboardCutCopyPasteAndReadOnly)
+TEST_F(sui_textfield, clipboardCutCopyPasteAndReadOnly)
 {
     auto f = addField("hello");
     focus(f);
@@ -132,7 +132,7 @@ TEST_F(TextFieldTest, clipboardCutCopyPasteAndReadOnly)
     EXPECT_EQ(f->getText(), "one");
 }
 
-TEST_F(TextFieldTest, multilineReturnInsertsALineBreak)
+TEST_F(sui_textfield, multilineReturnInsertsALineBreak)
 {
     auto f = addField("ab");
     f->multiline = true;
@@ -146,7 +146,7 @@ TEST_F(TextFieldTest, multilineReturnInsertsALineBreak)
     EXPECT_EQ(f->getText(), "a\nx\nyb");
 }
 
-TEST_F(TextFieldTest, shiftArrowsSelectAndPlainArrowsCollapse)
+TEST_F(sui_textfield, shiftArrowsSelectAndPlainArrowsCollapse)
 {
     auto f = addField("abcd");
     focus(f);
@@ -162,7 +162,7 @@ TEST_F(TextFieldTest, shiftArrowsSelectAndPlainArrowsCollapse)
     EXPECT_EQ(f->getSelectionAnchor(), 2);
 }
 
-TEST_F(TextFieldTest, consumedKeysStayAwayFromShortcuts)
+TEST_F(sui_textfield, consumedKeysStayAwayFromShortcuts)
 {
     auto f = addField("abcd");
     focus(f);
@@ -177,7 +177,7 @@ TEST_F(TextFieldTest, consumedKeysStayAwayFromShortcuts)
     EXPECT_EQ(f->getText(), "abcd");
 }
 
-TEST_F(TextFieldTest, inputMethodCompositionIsReplacedByTheCommittedText)
+TEST_F(sui_textfield, inputMethodCompositionIsReplacedByTheCommittedText)
 {
     auto f = addField("");
     focus(f);
@@ -198,7 +198,7 @@ TEST_F(TextFieldTest, inputMethodCompositionIsReplacedByTheCommittedText)
     EXPECT_FALSE(f->isComposing());
 }
 
-TEST_F(TextFieldTest, clickSelectsAllWhileADragSelectsTheDraggedRange)
+TEST_F(sui_textfield, clickSelectsAllWhileADragSelectsTheDraggedRange)
 {
     auto f = addField("abcdefgh");
     auto other = addField("x");
@@ -222,7 +222,7 @@ TEST_F(TextFieldTest, clickSelectsAllWhileADragSelectsTheDraggedRange)
     EXPECT_EQ(f->getCaretPos(), 5);
 }
 
-TEST_F(TextFieldTest, emptyFieldShowsAndIsSizedByItsHint)
+TEST_F(sui_textfield, emptyFieldShowsAndIsSizedByItsHint)
 {
     auto f = addField("");
     f->widthUnit = Unit::Content;
@@ -238,7 +238,7 @@ TEST_F(TextFieldTest, emptyFieldShowsAndIsSizedByItsHint)
     EXPECT_EQ(font.lastCaret, 0);
 }
 
-TEST_F(TextFieldTest, editMenuChoicesActOnTheSelection)
+TEST_F(sui_textfield, editMenuChoicesActOnTheSelection)
 {
     auto f = addField("copy me");
     focus(f);
@@ -265,7 +265,7 @@ TEST_F(TextFieldTest, editMenuChoicesActOnTheSelection)
     EXPECT_EQ(clipboard(), "copy mecopy me");
 }
 
-TEST_F(TextFieldTest, upAndDownMoveBetweenLinesAndStopAtTheEdges)
+TEST_F(sui_textfield, upAndDownMoveBetweenLinesAndStopAtTheEdges)
 {
     auto f = addField("abc\ndef");
     f->multiline = true;

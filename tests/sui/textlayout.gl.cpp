@@ -26,9 +26,9 @@ std::string bundledFont(const char* file)
 
 // The layout against FTGL's own metrics of one real font; glyph textures need a GL context, so
 // a small window is open throughout.
-class TextLayoutTest : public ::testing::Test {
+class sui_textlayout : public ::testing::Test {
 protected:
-    TextLayoutTest() : fixture(t3dtest::fixture("sui/text"))
+    sui_textlayout() : fixture(t3dtest::fixture("sui/text"))
     {
         screen = std::make_shared<Screen>();
         screen->setWindowWidth(64, Unit::Px);
@@ -54,13 +54,13 @@ protected:
     Layout layout;
 };
 
-TEST_F(TextLayoutTest, fontOpened)
+TEST_F(sui_textlayout, fontOpened)
 {
     ASSERT_FALSE(font->Error()) << bundledFont("NotoSans-Regular.ttf");
     EXPECT_GT(adv("a"), 0.0f);
 }
 
-TEST_F(TextLayoutTest, emptyTextHasOneLineAndAnEndCaretAtTheAlignedPen)
+TEST_F(sui_textlayout, emptyTextHasOneLineAndAnEndCaretAtTheAlignedPen)
 {
     layout.SetLineLength(100);
     layout.SetAlignment(FTGL::ALIGN_CENTER);
@@ -75,7 +75,7 @@ TEST_F(TextLayoutTest, emptyTextHasOneLineAndAnEndCaretAtTheAlignedPen)
     EXPECT_FLOAT_EQ(caret.Upper().Yf(), A());
 }
 
-TEST_F(TextLayoutTest, newlineEndsALineAndLeavesAnEmptyOne)
+TEST_F(sui_textlayout, newlineEndsALineAndLeavesAnEmptyOne)
 {
     layout.SetLineLength(1000);
     layout.BBox("ab\n");
@@ -86,7 +86,7 @@ TEST_F(TextLayoutTest, newlineEndsALineAndLeavesAnEmptyOne)
     EXPECT_EQ(layout.GetLineEnd(1), 2);
 }
 
-TEST_F(TextLayoutTest, wordBreakMovesTheSpaceToTheNextLineAndCaretsWithIt)
+TEST_F(sui_textlayout, wordBreakMovesTheSpaceToTheNextLineAndCaretsWithIt)
 {
     // The last letter is the first whose right edge passes the line length.
     const float dRight = adv("a") + adv("b") + adv(" ") + adv("c") + glyph("d");
@@ -114,7 +114,7 @@ TEST_F(TextLayoutTest, wordBreakMovesTheSpaceToTheNextLineAndCaretsWithIt)
     }
 }
 
-TEST_F(TextLayoutTest, longWordBreaksAtTheOverflowingCharacter)
+TEST_F(sui_textlayout, longWordBreaksAtTheOverflowingCharacter)
 {
     layout.SetLineLength(adv("a") + adv("b") + glyph("c") - 0.5f);
     layout.BBox("abcd");
@@ -124,7 +124,7 @@ TEST_F(TextLayoutTest, longWordBreaksAtTheOverflowingCharacter)
     EXPECT_EQ(layout.GetLineEnd(1), 3);
 }
 
-TEST_F(TextLayoutTest, characterWiderThanTheLineEndsItEmpty)
+TEST_F(sui_textlayout, characterWiderThanTheLineEndsItEmpty)
 {
     layout.SetLineLength(glyph("W") - 1.0f);
     layout.BBox("W");
@@ -134,7 +134,7 @@ TEST_F(TextLayoutTest, characterWiderThanTheLineEndsItEmpty)
     EXPECT_EQ(layout.GetLineStart(1), 0);
 }
 
-TEST_F(TextLayoutTest, runOfSpacesBreaksAfterTheLastSpace)
+TEST_F(sui_textlayout, runOfSpacesBreaksAfterTheLastSpace)
 {
     const float length = adv("a") + adv(" ") + adv(" ") + glyph("b") - 0.5f;
     layout.SetLineLength(length);
@@ -144,7 +144,7 @@ TEST_F(TextLayoutTest, runOfSpacesBreaksAfterTheLastSpace)
     EXPECT_EQ(layout.GetLineStart(1), 2);
 }
 
-TEST_F(TextLayoutTest, justifiedLinesReachTheLineLengthButTheLastDoesNot)
+TEST_F(sui_textlayout, justifiedLinesReachTheLineLengthButTheLastDoesNot)
 {
     layout.SetAlignment(FTGL::ALIGN_JUSTIFY);
     const float length = adv("a") * 3 + adv(" ") + adv("b") * 4;
@@ -157,7 +157,7 @@ TEST_F(TextLayoutTest, justifiedLinesReachTheLineLengthButTheLastDoesNot)
     EXPECT_LT(last.Upper().Xf(), length);
 }
 
-TEST_F(TextLayoutTest, hitTestPicksLinesAndGlyphMiddles)
+TEST_F(sui_textlayout, hitTestPicksLinesAndGlyphMiddles)
 {
     layout.SetLineLength(adv("a") * 2 + adv(" ") + glyph("b") - 0.5f);
     const char* text = "aa bb";
@@ -178,7 +178,7 @@ TEST_F(TextLayoutTest, hitTestPicksLinesAndGlyphMiddles)
         EXPECT_EQ(layout.CalcultateCaretPos(text, 5, FTPoint(c.x, c.y, 0), w), c.expected) << c.x << "," << c.y;
 }
 
-TEST_F(TextLayoutTest, cursorPointFindsTheCaretDuringAPass)
+TEST_F(sui_textlayout, cursorPointFindsTheCaretDuringAPass)
 {
     layout.SetLineLength(1000);
     layout.SetCursorPoint(FTPoint(adv("a") + adv("b") * 0.7, A() - 1, 0));
@@ -186,7 +186,7 @@ TEST_F(TextLayoutTest, cursorPointFindsTheCaretDuringAPass)
     EXPECT_EQ(layout.GetCaretPos(), 2);
 }
 
-TEST_F(TextLayoutTest, utf8CountsCharactersNotBytes)
+TEST_F(sui_textlayout, utf8CountsCharactersNotBytes)
 {
     layout.SetLineLength(1000);
     layout.SetCaretPos(2);

@@ -9,9 +9,9 @@ using namespace widgetkit;
 
 namespace {
 
-class ToolTipTest : public ::testing::Test, public ScreenTest {
+class sui_tooltip : public ::testing::Test, public ScreenTest {
 protected:
-    ToolTipTest()
+    sui_tooltip()
     {
         screen->Container::layout = Horizontal;
         for (const char* tip : { "first tip", "second tip", "second tip" }) {
@@ -41,7 +41,7 @@ protected:
     std::vector<std::shared_ptr<Widget>> targets;
 };
 
-TEST_F(ToolTipTest, appearsAfterTheRestingSecondBelowThePointerAndFadesIn)
+TEST_F(sui_tooltip, appearsAfterTheRestingSecondBelowThePointerAndFadesIn)
 {
     moveTo(0, 20);
     testkit::runFor(fixture, 900, 17);
@@ -61,7 +61,7 @@ TEST_F(ToolTipTest, appearsAfterTheRestingSecondBelowThePointerAndFadesIn)
     EXPECT_NE(dynamic_cast<DefaultToolTip*>(&label), nullptr);
 }
 
-TEST_F(ToolTipTest, movingOnKeepsRestartingTheDelay)
+TEST_F(sui_tooltip, movingOnKeepsRestartingTheDelay)
 {
     moveTo(0, 10);
     for (int i = 0; i < 6; ++i) {
@@ -73,7 +73,7 @@ TEST_F(ToolTipTest, movingOnKeepsRestartingTheDelay)
     EXPECT_TRUE(tipShown());
 }
 
-TEST_F(ToolTipTest, aShownTipFollowsToTheNextWidgetAtOnce)
+TEST_F(sui_tooltip, aShownTipFollowsToTheNextWidgetAtOnce)
 {
     moveTo(0);
     testkit::runFor(fixture, 1500, 17);
@@ -90,7 +90,7 @@ TEST_F(ToolTipTest, aShownTipFollowsToTheNextWidgetAtOnce)
     EXPECT_FLOAT_EQ(engine().toolTipLabel->alpha, 1.0f);
 }
 
-TEST_F(ToolTipTest, aPressCancelsAPendingTip)
+TEST_F(sui_tooltip, aPressCancelsAPendingTip)
 {
     moveTo(0);
     testkit::runFor(fixture, 500, 17);
@@ -99,7 +99,7 @@ TEST_F(ToolTipTest, aPressCancelsAPendingTip)
     EXPECT_FALSE(tipShown());
 }
 
-TEST_F(ToolTipTest, defaultTipStaysInsideItsScreen)
+TEST_F(sui_tooltip, defaultTipStaysInsideItsScreen)
 {
     DefaultToolTip tip;
     Container parent;
@@ -113,7 +113,7 @@ TEST_F(ToolTipTest, defaultTipStaysInsideItsScreen)
     tip.parent = nullptr;
 }
 
-TEST_F(ToolTipTest, aWidgetThatIsNotALabelRemovesTheTipLabel)
+TEST_F(sui_tooltip, aWidgetThatIsNotALabelRemovesTheTipLabel)
 {
     engine().setToolTipWidget(std::make_shared<Widget>());
     EXPECT_EQ(engine().toolTipLabel, nullptr);
