@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/Cloud.h"
+#include "app/MainScreenPart.h"
 #include "app/PrintPanelsManager.h"
 #include "app/Y3DSettings.h"
 #include "core/GCODEFileCopier.h"
@@ -39,6 +40,25 @@ std::shared_ptr<sui::Container> asContainer(const std::shared_ptr<sui::Widget>& 
     return std::dynamic_pointer_cast<sui::Container>(w);
 }
 
+// A window of a later folder, made by its registered class name; null while the class is not
+// registered (or is not a screen).
+std::shared_ptr<sui::Screen> createWindow(const char* className)
+{
+    if (!sui::Engine::isClassRegistered(className))
+        return nullptr;
+    std::shared_ptr<sui::Widget> widget(sui::Engine::createWidget(className));
+    auto screen = std::dynamic_pointer_cast<sui::Screen>(widget);
+    if (!screen && widget)
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The class \"%s\" is not a window", className);
+    return screen;
+}
+
+void initPart(sui::Widget* widget, DesignScreen* screen)
+{
+    if (auto* part = dynamic_cast<MainScreenPart*>(widget))
+        part->init(screen);
+}
+
 }  // namespace
 
 DesignScreen::DesignScreen(Cloud& cloud_, Y3DSettings& settings_)
@@ -47,6 +67,7 @@ DesignScreen::DesignScreen(Cloud& cloud_, Y3DSettings& settings_)
     , fontsInstallation(cloud_, cloudFontsDirectory)
     , cloudFontsDirectory(cloud_)
 {
+    createOwnedWindows();
     gravity = sui::Center;
     alignment = sui::Center;
     title = kTitle;
@@ -58,6 +79,19 @@ DesignScreen::~DesignScreen()
     // The G-code copier must not keep a pointer to a screen that is gone.
     GCODEFileCopier::getInstance()->setDesignScreen(nullptr);
     SDL_Log("Main screen closed");
+}
+
+void DesignScreen::createOwnedWindows()
+{
+    advancedPrintSettings = createWindow("AdvancedPrintSettings");
+    developerWindow = createWindow("DeveloperWindow");
+    recoveredDocumentsWindow = createWindow("RecoveredDocumentsWindow");
+    trazioFileImportWizard = createWindow("TrazioFileImportWizard");
+    lithophaneImportWizard = createWindow("LithophaneImportWizard");
+    updateDialog = createWindow("UpdateDialog");
+    preferencesDialog = createWindow("PreferencesDialog");
+    calibrationSlideShow = createWindow("CalibrationSlideShow");
+    manualPrinterControls = createWindow("ManualPrinterControls");
 }
 
 std::pair<int, int> DesignScreen::windowSizeFor(int usableWidth, int usableHeight)
@@ -252,10 +286,32 @@ void DesignScreen::registerWidgetClasses()
 
 void DesignScreen::initPanels()
 {
+    // Every panel and dialog gets the main screen, in this order: the tab bar first so the 3D
+    // view's first scene can make its tab, the windows before the bars that open them.
+    initPart(objectTabBar, this);
+    initPart(leftToolbar, this);
     if (canvasWidget)
         canvasWidget->init(this);
+    initPart(libraryExplorer, this);
+    initPart(advancedPrintSettings.get(), this);
+    initPart(developerWindow.get(), this);
+    initPart(recoveredDocumentsWindow.get(), this);
+    initPart(gcodePreviewWidget, this);
+    initPart(topToolbar, this);
+    initPart(preferencesDialog.get(), this);
+    initPart(dynamicToolbar, this);
     if (orientationCubeWidget)
         orientationCubeWidget->init(this);
+    initPart(trazioFileImportWizard.get(), this);
+    initPart(lithophaneImportWizard.get(), this);
+    initPart(loadingModelDialog.get(), this);
+    initPart(slicingBarDialog.get(), this);
+    initPart(startupSlideShow.get(), this);
+    initPart(calibrationSlideShow.get(), this);
+    initPart(changeFilamentSlideShow.get(), this);
+    initPart(manualPrinterControls.get(), this);
+    initPart(textEditDialog.get(), this);
+    initPart(updateDialog.get(), this);
 }
 
 void DesignScreen::findMessagePanels()

@@ -153,6 +153,17 @@ public:
     std::shared_ptr<sui::Widget> slicingBarDialog;
     std::shared_ptr<sui::Widget> mouseControlsHelpMenu;
     std::shared_ptr<sui::Widget> mouseControlsHelpButton;
+    // The windows the main screen owns from the start, created by their registered class names
+    // (null while a class is not built); their panels' folders come after the shell.
+    std::shared_ptr<sui::Screen> advancedPrintSettings;
+    std::shared_ptr<sui::Screen> developerWindow;
+    std::shared_ptr<sui::Screen> recoveredDocumentsWindow;
+    std::shared_ptr<sui::Screen> trazioFileImportWizard;
+    std::shared_ptr<sui::Screen> lithophaneImportWizard;
+    std::shared_ptr<sui::Screen> updateDialog;
+    std::shared_ptr<sui::Screen> preferencesDialog;
+    std::shared_ptr<sui::Screen> calibrationSlideShow;
+    std::shared_ptr<sui::Screen> manualPrinterControls;
     bool starting { true };
     int32_t startStep { 0 };
     bool developerMode { false };
@@ -163,6 +174,7 @@ public:
 
 private:
     static void registerWidgetClasses();
+    void createOwnedWindows();
     void initPanels();
     void createDataFolders();
     bool loadUi(std::map<std::string, sui::SuiModule>& modules);
