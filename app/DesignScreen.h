@@ -17,6 +17,7 @@
 #include "sui/SuiFile.h"
 
 class Cloud;
+class ILeftToolbar;
 class Y3DSettings;
 class SRscene;
 class SR3Dcanvas;
@@ -70,8 +71,8 @@ public:
     // IDataFolderProvider and ICanvasScreen.
     std::string getDataFolder() const override { return dataFolder; }
     float getBrimWidth() override;
-    void enableAlignTools(bool) override {}
-    void setDefaultTool() override {}
+    void enableAlignTools(bool enable) override;
+    void setDefaultTool() override;
     void hideToolInfoNotification() override {}
     void notifyObjectsListChange() override;
     std::string getUserDataFolder() override { return dataFolder; }
@@ -126,6 +127,7 @@ public:
     sui::Widget* libraryExplorer { nullptr };
     sui::Widget* topToolbar { nullptr };
     sui::Widget* leftToolbar { nullptr };
+    ILeftToolbar* leftToolbarPart { nullptr };
     sui::Widget* dynamicToolbar { nullptr };
     sui::Widget* objectTabBarContainer { nullptr };
     sui::Widget* objectTabBar { nullptr };
@@ -176,6 +178,7 @@ private:
     static void registerWidgetClasses();
     void createOwnedWindows();
     void initPanels();
+    void findToolbarParts();
     void createDataFolders();
     bool loadUi(std::map<std::string, sui::SuiModule>& modules);
     void findMenus();

@@ -1,6 +1,8 @@
 #include "panels/PanelClasses.h"
 
 #include "panels/DraggableProgressBar.h"
+#include "panels/LeftToolbar.h"
+#include "panels/PopOutIcon.h"
 #include "panels/SWindow.h"
 #include "panels/SlicingBarDialog.h"
 #include "panels/TextEditDialog.h"
@@ -23,4 +25,6 @@ void registerPanelClasses()
     add("TextEditDialog", std::type_identity<TextEditDialog> {});
     add("SlicingBarDialog", std::type_identity<SlicingBarDialog> {});
     add("DraggableProgressBar", std::type_identity<DraggableProgressBar> {});
+    add("PopOutIcon", std::type_identity<PopOutIcon> {});
+    add("LeftToolbar", std::type_identity<LeftToolbar> {});
 }
