@@ -212,7 +212,7 @@ int Application::startUp(int argc, char** argv)
         return kFailed;
     }
     PrintPanelsManager::getInstance()->init(designScreen.get());
-    designScreen->setSceneMode(0);
+    designScreen->setSceneMode();
     cloudMan->init(designScreen.get());
     return kKeepGoing;
 }

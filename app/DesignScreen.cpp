@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "app/Cloud.h"
+#include "app/IGCODEModelsWidget.h"
+#include "app/ISlicingBarDialog.h"
 #include "app/MainScreenPart.h"
 #include "app/PrintPanelsManager.h"
 #include "app/Y3DSettings.h"
@@ -230,6 +232,9 @@ void DesignScreen::placeWidgets()
     libraryExplorer = library.get();
     append(mainScreenContainer, library);
     append(leftMainScreenContainer, mapped("canvas"));
+    // Print mode shows the G-code preview where the 3D view was.
+    append(leftMainScreenContainer, mapped("GCODEpreviewWidget"));
+    gcodePreview = dynamic_cast<IGCODEModelsWidget*>(gcodePreviewWidget);
     const auto& pages = mapped("printBedLayoutPanelPagesContainer");
     printBedLayoutPanelPagesContainer = pages.get();
     append(leftMainScreenContainer, pages);
@@ -273,6 +278,7 @@ void DesignScreen::placeWidgets()
     changeFilamentSlideShow = mapped("changeFilamentDialog");
     loadingModelDialog = mapped("loadingModelDialog");
     slicingBarDialog = mapped("slicingBarDialog");
+    slicingBar = dynamic_cast<ISlicingBarDialog*>(slicingBarDialog.get());
     cloudSaveDialog = mapped("cloudSaveDialog");
     textEditDialog = mapped("textEditDialog");
 }
@@ -380,11 +386,6 @@ void DesignScreen::addWidgetToMainScreen(const std::shared_ptr<sui::Widget>& wid
         mainScreenContainer->addChild(widget);
 }
 
-void DesignScreen::setSceneMode(int mode)
-{
-    sceneMode = mode;
-}
-
 void DesignScreen::onWindowClose(sui::Event& event)
 {
     auto* screen = static_cast<DesignScreen*>(event.data);
@@ -443,7 +444,7 @@ void DesignScreen::onNoModelsInSceneDialogOKButtonPress(sui::Event& event)
 {
     sui::Screen::getBackStack().goBack();
     event.level = 102;
-    static_cast<DesignScreen*>(event.data)->setSceneMode(0);
+    static_cast<DesignScreen*>(event.data)->setSceneMode();
 }
 
 void DesignScreen::onLinkoraInfoClose(sui::Event& event)

@@ -11,6 +11,7 @@
 #include "core/FontFileRef.h"
 #include "core/IDataFolderProvider.h"
 #include "model/IFontsProvider.h"
+#include "printing/PrintProfileManager.h"
 #include "printing/PrinterManager.h"
 #include "scene/ICanvasScreen.h"
 #include "sui/Screen.h"
@@ -22,6 +23,8 @@ class Y3DSettings;
 class SRscene;
 class SR3Dcanvas;
 class OrientationCube;
+class IGCODEModelsWidget;
+class ISlicingBarDialog;
 
 namespace sui {
 class PopupMenu;
@@ -58,8 +61,18 @@ public:
     void start();
 
     void addWidgetToMainScreen(const std::shared_ptr<sui::Widget>& widget);
-    void setSceneMode(int mode);
-    int getSceneMode() const { return sceneMode; }
+    // The working modes (DesignScreenModes.cpp): design mode edits the scene, print mode packs
+    // its models onto print beds, makes one print job per bed and shows the print panel.
+    void setSceneMode();
+    void setObjectMode() override;
+    void setPrintMode();
+    // Whether the mode selector shows print mode.
+    bool isPrintMode() const;
+    void printTooBigErrorShow();
+    void gotoStore();
+    void showAdvancedPrintSettings();
+    // The print profiles: the settings editor's store, which the print panel and print mode read.
+    PrintProfileManager& printProfileStore();
     // The close handler of the main window: asks to save changed scenes, then ends the run.
     static void onWindowClose(sui::Event& event);
 
@@ -88,7 +101,6 @@ public:
     bool saveScene(SRscene* scene) override;
     std::vector<std::string> tabDisplayNames() override { return {}; }
     void selectSceneTab(int16_t sceneId) override;
-    void setObjectMode() override { setSceneMode(1); }
     void showTextEditDialog(const std::string&) override {}
     bool widgetDragInProgress() override { return dragging; }
     float toolbarSliderValue(const std::string& name) override;
@@ -153,6 +165,9 @@ public:
     sui::Widget* linkoraInfoCloseButton { nullptr };
     std::shared_ptr<sui::Widget> loadingModelDialog;
     std::shared_ptr<sui::Widget> slicingBarDialog;
+    ISlicingBarDialog* slicingBar { nullptr };
+    IGCODEModelsWidget* gcodePreview { nullptr };
+    std::unique_ptr<PrintProfileManager> profileStore;
     std::shared_ptr<sui::Widget> mouseControlsHelpMenu;
     std::shared_ptr<sui::Widget> mouseControlsHelpButton;
     // The windows the main screen owns from the start, created by their registered class names
@@ -197,7 +212,6 @@ private:
     static void onNoModelsInSceneDialogOKButtonPress(sui::Event& event);
     static void onLinkoraInfoClose(sui::Event& event);
 
-    int sceneMode { 0 };
     std::map<std::string, float> sliderValues;
     bool uiFileLoaded { false };
 };

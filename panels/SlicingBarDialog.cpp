@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include "app/DesignScreen.h"
+
 #include "sui/BackStack.h"
 #include "sui/Engine.h"
 #include "sui/Event.h"
@@ -42,6 +44,17 @@ void SlicingBarDialog::init(DesignScreen* screen, sui::Screen* host)
         cancelButton->addListener(sui::EventCode::Click, &SlicingBarDialog::onCancelButtonClick, this);
     if (okButton)
         okButton->addListener(sui::EventCode::Click, &SlicingBarDialog::onCancelButtonClick, this);
+}
+
+void SlicingBarDialog::init(DesignScreen* screen)
+{
+    init(screen, screen);
+}
+
+void SlicingBarDialog::openWithText(const std::string& key)
+{
+    open(this);
+    updateText(this, key);
 }
 
 void SlicingBarDialog::open(void* dialog)

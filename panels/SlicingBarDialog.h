@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "app/ISlicingBarDialog.h"
+#include "app/MainScreenPart.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
 
@@ -20,7 +22,7 @@ class TextLabel;
 // and progress and close it; OK and cancel only set closeRequested, which the owner reads on its
 // next redraw. The operations are static with the dialog passed as an untyped pointer, as the
 // slicing callbacks hand it on. Main thread only.
-class SlicingBarDialog : public sui::Container {
+class SlicingBarDialog : public sui::Container, public MainScreenPart, public ISlicingBarDialog {
 public:
     // Microseconds of the system wall clock since the epoch.
     using Clock = int64_t (*)();
@@ -34,6 +36,9 @@ public:
     // "cancelButton" and "okButton". `host` is the screen the dialog is shown over (the main
     // screen itself).
     void init(DesignScreen* screen, sui::Screen* host);
+    // The main screen is also the screen the dialog shows over.
+    void init(DesignScreen* screen) override;
+    void openWithText(const std::string& key) override;
 
     // Shows the dialog at once with a moving bar; nothing when it is already shown.
     static void open(void* dialog);

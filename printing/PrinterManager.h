@@ -104,6 +104,9 @@ public:
     std::time_t lastAgentLaunch = 0;
     std::atomic<std::time_t> lastStatusReply { 0 };
     std::vector<std::string> predefinedPrinterNames;
+    // The job whose bed is selected in the bed list; emptied on each entry into print mode.
+    // Main thread only.
+    std::string selectedPrintJobId;
 
     // Merges the printers of one status reply (the agent's "kovoprops" answer) into the
     // registry; a reply that is not a JSON object of the expected shape changes nothing.

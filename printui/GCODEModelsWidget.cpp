@@ -138,6 +138,12 @@ void GCODEModelsWidget::resetRotation()
     updateCurrentRotation();
 }
 
+void GCODEModelsWidget::clearModels()
+{
+    if (gcodeContainer)
+        gcodeContainer->clear();
+}
+
 void GCODEModelsWidget::newGrid(unsigned int mode, CIwFVec3 origin, CIwFVec3 size)
 {
     // The 3D view's bed style, so both beds look alike; without a main screen, the current style.

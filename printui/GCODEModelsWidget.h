@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/IGCODEModelsWidget.h"
+#include "app/MainScreenPart.h"
 #include "core/CIwFMat.h"
 #include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
@@ -18,7 +20,7 @@ class grid3d;
 // in its own viewport and perspective camera. The right button orbits, the middle button pans,
 // the wheel zooms. Only the part of the tool path its playback bar selects is drawn, and while the
 // bar plays the view advances it against the clock, scaled by the bar's speed.
-class GCODEModelsWidget : public sui::Container {
+class GCODEModelsWidget : public sui::Container, public MainScreenPart, public IGCODEModelsWidget {
 public:
     GCODEModelsWidget();
     // Its listeners carry the widget itself: a copy would act on the original.
@@ -26,7 +28,7 @@ public:
     GCODEModelsWidget& operator=(const GCODEModelsWidget&) = delete;
     ~GCODEModelsWidget() override;
 
-    void init(DesignScreen* screen);
+    void init(DesignScreen* screen) override;
     void draw() override;
 
     bool onDrag(sui::TouchEvent& event);
@@ -34,7 +36,9 @@ public:
     bool onZoom(sui::TouchEvent& event);
 
     void updateCurrentRotation();
-    void resetRotation();
+    void resetRotation() override;
+    // Empties the G-code shown.
+    void clearModels() override;
     // Replaces the bed grid: mode 0 round (size x and y the radii), 1 rectangular (origin and full size).
     void newGrid(unsigned int mode, CIwFVec3 origin, CIwFVec3 size);
     void pauseGCODEpreviewControls();

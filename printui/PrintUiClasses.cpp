@@ -2,6 +2,7 @@
 
 #include "printui/AnimatedGCODEPreviewControls.h"
 #include "printui/GCODEModelsWidget.h"
+#include "printui/MultiPrintPanel.h"
 #include "printui/PreviewScreenLinks.h"
 #include "sui/Engine.h"
 
@@ -18,4 +19,6 @@ void registerPrintUiClasses()
         sui::Engine::registerClass<GCODEModelsWidget>("GCODEModelsWidget");
     if (!sui::Engine::isClassRegistered("AnimatedGCODEPreviewControls"))
         sui::Engine::registerClass<AnimatedGCODEPreviewControls>("AnimatedGCODEPreviewControls");
+    if (!sui::Engine::isClassRegistered("MultiPrintPanel"))
+        sui::Engine::registerClass<MultiPrintPanel>("MultiPrintPanel");
 }

@@ -1,0 +1,237 @@
+#include <SDL.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "app/DesignScreen.h"
+#include "app/IGCODEModelsWidget.h"
+#include "app/ISlicingBarDialog.h"
+#include "app/MainScreenPart.h"
+#include "app/PrintPanelsManager.h"
+#include "app/Y3DSettings.h"
+#include "core/filesystem.h"
+#include "core/futils.h"
+#include "model/SR3DsceneModelGroup.h"
+#include "printing/AdvancedPrintProfile.h"
+#include "printing/PrintBedButtonThumbnail.h"
+#include "scene/OrientationCube.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/BackStack.h"
+#include "sui/Engine.h"
+#include "sui/PopupMenu.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+// The 3D-print section of the design store.
+constexpr const char* kStoreAddress = "https://store.tarnivelle3d.example/3d-print";
+
+void setVisibility(sui::Widget* widget, int visibility)
+{
+    if (widget)
+        widget->visibility = visibility;
+}
+
+sui::Widget* childOf(sui::Widget* parent, const char* name)
+{
+    auto* container = dynamic_cast<sui::Container*>(parent);
+    return container ? container->findWidgetByName(name).get() : nullptr;
+}
+
+}  // namespace
+
+PrintProfileManager& DesignScreen::printProfileStore()
+{
+    // Made on first use: loading every profile reads the resource and user folders.
+    if (!profileStore)
+        profileStore = std::make_unique<PrintProfileManager>();
+    return *profileStore;
+}
+
+bool DesignScreen::isPrintMode() const
+{
+    if (!panelsToolbar)
+        return false;
+    const std::shared_ptr<sui::Widget>& selected = panelsToolbar->selectedItem;
+    return selected && selected->name == "printButton";
+}
+
+void DesignScreen::setSceneMode()
+{
+    if (gcodePreview)
+        gcodePreview->clearModels();
+    if (SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr) {
+        scene->printMode = false;
+        scene->printBed = 0;
+    }
+    if (auto* pages = dynamic_cast<sui::Container*>(printBedLayoutPanelPagesContainer))
+        pages->removeChildren();
+
+    setVisibility(mainScreenContainer.get(), sui::Visible);
+    setVisibility(canvasWidget, sui::Visible);
+    setVisibility(dynamicToolbar, sui::Visible);
+    setVisibility(orientationCubeWidget, sui::Overlapping);
+    setVisibility(childOf(topToolbar, "iconBtns"), sui::Visible);
+    setVisibility(objectTabBarContainer, sui::Visible);
+    setVisibility(leftToolbar, sui::Overlapping);
+    setVisibility(mouseControlsHelpMenu.get(), sui::Overlapping);
+    setVisibility(libraryExplorer, settings.libraryPanelExpanded ? sui::Visible : sui::Collapsed);
+    setVisibility(expandLibraryExplorerButton, sui::Overlapping);
+    setVisibility(PrintPanelsManager::getInstance()->getActivePrintPanel(), sui::Collapsed);
+    setVisibility(PrintPanelsManager::getInstance()->printerInfoList, sui::Collapsed);
+    setVisibility(printBedLayoutPanelPagesContainer, sui::Collapsed);
+    setVisibility(gcodePreviewWidget, sui::Collapsed);
+    setVisibility(printPreviewEditModelButton.get(), sui::Collapsed);
+
+    if (panelsToolbar)
+        panelsToolbar->selectItem("designButton", false);
+    if (viewMenu) {
+        viewMenu->setChildEnabled("ShowDesignArea", false);
+        viewMenu->setChildEnabled("Show3DPrintPreview", true);
+    }
+    invalidate();
+    sui::engine().update();
+}
+
+void DesignScreen::setObjectMode()
+{
+    setVisibility(this, sui::Visible);
+    setVisibility(objectTabBarContainer, sui::Visible);
+    setVisibility(leftToolbar, sui::Overlapping);
+    setVisibility(PrintPanelsManager::getInstance()->getActivePrintPanel(), sui::Collapsed);
+    setVisibility(printBedLayoutPanelPagesContainer, sui::Collapsed);
+    setVisibility(gcodePreviewWidget, sui::Collapsed);
+    if (panelsToolbar)
+        panelsToolbar->selectItem("objectButton", false);
+    invalidate();
+}
+
+void DesignScreen::setPrintMode()
+{
+    SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr;
+    unsigned beds = 0;
+    if (scene) {
+        scene->selectAll(false);
+        scene->printMode = true;
+        beds = scene->packModelsInToBeds();
+    }
+    if (gcodePreview)
+        gcodePreview->resetRotation();
+
+    // A fresh bed list for this entry; the last design-mode entry removed the old one.
+    auto* pages = dynamic_cast<sui::Container*>(printBedLayoutPanelPagesContainer);
+    if (pages && printBedLayoutPanel) {
+        pages->removeChildren();
+        std::shared_ptr<sui::Widget> bedList = printBedLayoutPanel->clone();
+        bedList->name = "printBedLayoutPanel";
+        pages->addChild(bedList);
+        if (auto* part = dynamic_cast<MainScreenPart*>(bedList.get()))
+            part->init(this);
+    }
+
+    printerManager.clearPrintJobs();
+    printerManager.selectedPrintJobId.clear();
+    filesystem::path thumbFolder = filesystem::path(dataFolder) / "temp bedthumbs";
+    futils::makeDirectory(thumbFolder.str());
+
+    PrintPanel* panel = PrintPanelsManager::getInstance()->getActivePrintPanel();
+    unsigned printable = 0;
+    for (unsigned bed = 0; scene && bed < beds; ++bed) {
+        const std::string selectedKey = printerManager.getSelectedPrinterKey();
+        PSAPrinter printer = printerManager.hasPrinter(selectedKey) ? printerManager.getPrinter(selectedKey) : PSAPrinter();
+        const std::string profileName = panel ? panel->getSelectedPrintProfileName() : std::string();
+        AdvancedPrintProfile* profile = printProfileStore().getAdvancedProfile(profileName);
+        const std::string settingsText = profile ? profile->toString(&printer) : std::string();
+        const int index = printerManager.createPrintJob(settingsText);
+        const std::vector<std::string> ids = printerManager.getPrintJobList();
+        std::shared_ptr<PSAPrintJob> job = index >= 0 && static_cast<size_t>(index) < ids.size()
+            ? printerManager.getPrintJob(ids[static_cast<size_t>(index)]) : nullptr;
+        if (!job)
+            continue;
+        job->xOffset = printer.originX;
+        job->yOffset = printer.originY;
+        job->buildVolume = BuildVolume::of(printer);
+
+        std::string message;
+        if (!profile) {
+            // Without a print panel or with a profile the store does not know, the bed cannot
+            // be sliced: its job shows the failure instead of slicing with nothing.
+            SDL_Log("Print mode: no print profile \"%s\" for bed %u", profileName.c_str(), bed);
+            job->failureText = "unknownPrintProfile";
+            job->state = PSAPrintJob::kError;
+        } else if (!scene->areModelsInsideBed(message, bed)) {
+            job->failureText = message;
+            job->state = PSAPrintJob::kError;
+        } else {
+            ++printable;
+        }
+
+        std::vector<float> triangles;
+        if (!scene->models.mergedTriangleList(scene->pool, triangles, true, true, false, true, bed,
+                                              CIwFVec3(0, 0, 0))) {
+            scene->showErrorDialog("NoMemory");
+            continue;
+        }
+        job->triangles = std::move(triangles);
+        scene->renderBedThumbnail(job->thumbnail, bed);
+        job->profileName = profileName;
+    }
+
+    if (printable > 0) {
+        if (slicingBar)
+            slicingBar->openWithText("slicingModel");
+    } else if (beds > 0) {
+        printTooBigErrorShow();
+    }
+
+    setVisibility(mainScreenContainer.get(), sui::Visible);
+    setVisibility(dynamicToolbar, sui::Collapsed);
+    setVisibility(orientationCubeWidget, sui::Collapsed);
+    setVisibility(childOf(topToolbar, "iconBtns"), sui::Collapsed);
+    setVisibility(objectTabBarContainer, sui::Collapsed);
+    setVisibility(leftToolbar, sui::Collapsed);
+    setVisibility(mouseControlsHelpMenu.get(), sui::Collapsed);
+    setVisibility(libraryExplorer, sui::Collapsed);
+    setVisibility(expandLibraryExplorerButton, sui::Collapsed);
+    setVisibility(PrintPanelsManager::getInstance()->printerInfoList, sui::Visible);
+    setVisibility(printBedLayoutPanelPagesContainer, sui::Visible);
+    if (panel) {
+        panel->visibility = sui::Visible;
+        panel->determineMode();
+    }
+    hideToolInfoNotification();
+    if (viewMenu) {
+        viewMenu->setChildEnabled("ShowDesignArea", true);
+        viewMenu->setChildEnabled("Show3DPrintPreview", false);
+    }
+    invalidate();
+    sui::engine().update();
+}
+
+void DesignScreen::printTooBigErrorShow()
+{
+    if (!printTooBigError)
+        return;
+    if (auto* caption = dynamic_cast<sui::TextLabel*>(printTooBigErrorCaption)) {
+        std::string text;
+        caption->setText(sui::Engine::translate(text, "printTooBigCaption") ? text : std::string("printTooBigCaption"));
+    }
+    sui::Screen::getBackStack().showDialog(printTooBigError, true);
+}
+
+void DesignScreen::gotoStore()
+{
+    futils::openURL(kStoreAddress);
+}
+
+void DesignScreen::showAdvancedPrintSettings()
+{
+    // The settings editor's window, once it is built.
+    if (!advancedPrintSettings)
+        return;
+    advancedPrintSettings->open();
+    sui::engine().addScreen(advancedPrintSettings);
+    advancedPrintSettings->show();
+}

@@ -1,0 +1,465 @@
+#include "printui/MultiPrintPanel.h"
+
+#include <SDL.h>
+
+#include "app/DesignScreen.h"
+#include "core/CIwFVec3.h"
+#include "panels/SlicingBarDialog.h"
+#include "printing/AdvancedPrintProfile.h"
+#include "printing/PrintProfileManager.h"
+#include "printing/PrinterManager.h"
+#include "printui/GCODEModelsWidget.h"
+#include "scene/OrientationCube.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/BackStack.h"
+#include "sui/DropDown.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
+#include "sui/Screen.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+const std::shared_ptr<sui::Widget>& childOf(const sui::Widget* parent, const char* name)
+{
+    auto* container = dynamic_cast<const sui::Container*>(parent);
+    return container ? container->findWidgetByName(name) : sui::NullWidgetPtr;
+}
+
+// A widget of the main screen's map; an absent name is logged and answers null.
+const std::shared_ptr<sui::Widget>& mapped(DesignScreen* screen, const char* name)
+{
+    auto it = screen->widgets.find(name);
+    if (it == screen->widgets.end() || !it->second) {
+        SDL_Log("MultiPrintPanel: the main UI file has no widget \"%s\"", name);
+        return sui::NullWidgetPtr;
+    }
+    return it->second;
+}
+
+void setVisibility(sui::Widget* widget, int visibility)
+{
+    if (widget)
+        widget->visibility = visibility;
+}
+
+}  // namespace
+
+MultiPrintPanel::~MultiPrintPanel() = default;
+
+void MultiPrintPanel::init(DesignScreen* screen)
+{
+    designScreen = screen;
+    if (!screen)
+        return;
+    const auto& settings = childOf(this, "printSettingsContainer");
+    const auto& selection = childOf(settings.get(), "printProfileSelectionContainer");
+    profileDropDown = dynamic_cast<sui::DropDown*>(childOf(selection.get(), "profileDropDown").get());
+    if (profileDropDown) {
+        profileDropDown->init();
+        // The settings editor owns the profile store; the panel fills its list from it.
+        populateProfileDropDown(screen, screen->printProfileStore(), profileDropDown, userProfilesHeader);
+        if (profileDropDown->popupList)
+            profileDropDown->popupList->addListener(sui::EventCode::Action,
+                                                    &MultiPrintPanel::onPrintProfileDropDownListPtrAction, this);
+    } else {
+        SDL_Log("MultiPrintPanel: the panel has no profile drop-down");
+    }
+    advancedPrintSettingsIcon = childOf(selection.get(), "advancedPrintSettingsIcon");
+    if (advancedPrintSettingsIcon)
+        advancedPrintSettingsIcon->addListener(sui::EventCode::Click, &MultiPrintPanel::onAdvancedPrintSettingsIconPress,
+                                               this);
+    const auto& estimates = childOf(settings.get(), "printEstimatesContainer");
+    requiredPrintTimeText = childOf(estimates.get(), "requiredPrintTimeText").get();
+    filamentRequiredText = childOf(estimates.get(), "filamentRequiredText").get();
+    printersPreferencesButton = mapped(screen, "printersPreferencesButton");
+    printerInfoList = dynamic_cast<sui::Container*>(mapped(screen, "printerInfoList").get());
+    if (auto* part = dynamic_cast<MainScreenPart*>(printerInfoList))
+        part->init(screen);
+
+    slicingFailedDialog = mapped(screen, "slicingFailedDialog");
+    slicingFailedDialogOKButton = mapped(screen, "slicingFailedDialogOKButton");
+    modelNotSlicedDialog = mapped(screen, "modelNotSlicedDialog");
+    modelNotSlicedDialogOKButton = mapped(screen, "modelNotSlicedDialogOKButton");
+    stoppedPrintingDialog = mapped(screen, "stoppedPrintingDialog");
+    stoppedPrintingDialogOKButton = mapped(screen, "stoppedPrintingDialogOKButton");
+    stopPrintingFailedDialog = mapped(screen, "stopPrintingFailedDialog");
+    failedStopPrintButton = mapped(screen, "failedStopPrintButton");
+    printerDisconnectedDialog = mapped(screen, "printerDisconnectedDialog");
+    printerDisconnectedDialogOKButton = mapped(screen, "printerDisconnectedDialogOKButton");
+    gcodePreview = dynamic_cast<GCODEModelsWidget*>(mapped(screen, "GCODEpreviewWidget").get());
+    auto onRelease = [this](const std::shared_ptr<sui::Widget>& button, sui::EventDispatcher::Listener handler) {
+        if (button)
+            button->addListener(sui::EventCode::Release, handler, this);
+    };
+    onRelease(modelNotSlicedDialogOKButton, &MultiPrintPanel::onModelNotSlicedDialogOKButtonPress);
+    onRelease(slicingFailedDialogOKButton, &MultiPrintPanel::onSlicingFailedDialogOKButtonPress);
+    onRelease(stoppedPrintingDialogOKButton, &MultiPrintPanel::onStoppedPrintingDialogOKButtonPress);
+    onRelease(printerDisconnectedDialogOKButton, &MultiPrintPanel::onPrinterDisconnectedDialogOKButtonPress);
+
+    visibility = sui::Visible;
+    fullCardRefresh();
+    addListener(kTimerEvent, &MultiPrintPanel::onTimer, this);
+    sui::engine().update();
+}
+
+void MultiPrintPanel::_copyTo(sui::Widget* target) const
+{
+    auto* t = dynamic_cast<MultiPrintPanel*>(target);
+    if (!t || t == this)
+        return;
+    sui::Container::_copyTo(t);
+    // Every member: a clone refers to this panel's parts until its own init runs.
+    t->requiredPrintTimeText = requiredPrintTimeText;
+    t->filamentRequiredText = filamentRequiredText;
+    t->profileDropDown = profileDropDown;
+    t->printerInfoList = printerInfoList;
+    t->designScreen = designScreen;
+    t->brimWidth = brimWidth;
+    t->currentPrintingBed = currentPrintingBed;
+    t->userProfilesHeader = userProfilesHeader;
+    t->advancedPrintSettingsIcon = advancedPrintSettingsIcon;
+    t->printersPreferencesButton = printersPreferencesButton;
+    t->lastStatusStamp = lastStatusStamp;
+    t->lastListChangeStamp = lastListChangeStamp;
+    t->lastStatusRefresh = lastStatusRefresh;
+    t->slicingFailedDialog = slicingFailedDialog;
+    t->slicingFailedDialogOKButton = slicingFailedDialogOKButton;
+    t->modelNotSlicedDialog = modelNotSlicedDialog;
+    t->modelNotSlicedDialogOKButton = modelNotSlicedDialogOKButton;
+    t->stoppedPrintingDialog = stoppedPrintingDialog;
+    t->stoppedPrintingDialogOKButton = stoppedPrintingDialogOKButton;
+    t->stopPrintingFailedDialog = stopPrintingFailedDialog;
+    t->failedStopPrintButton = failedStopPrintButton;
+    t->printerDisconnectedDialog = printerDisconnectedDialog;
+    t->printerDisconnectedDialogOKButton = printerDisconnectedDialogOKButton;
+    t->gcodePreview = gcodePreview;
+}
+
+std::shared_ptr<sui::Widget> MultiPrintPanel::_clone() const
+{
+    return std::make_shared<MultiPrintPanel>(*this);
+}
+
+// ---- refresh ----
+
+void MultiPrintPanel::update()
+{
+    sui::Container::update();
+    if (isDrawn() && size.x > 0 && size.y > 0)
+        armTimer(kShownRefreshMs);
+}
+
+void MultiPrintPanel::armTimer(uint64_t delayMs)
+{
+    // One timer per widget: a pending one keeps its due time.
+    sui::engine().addTimer(delayMs, this, false);
+}
+
+void MultiPrintPanel::onTimer(sui::Event& event)
+{
+    auto* self = static_cast<MultiPrintPanel*>(event.data);
+    self->updateMe(false);
+    if (self->isDrawn() && self->size.x > 0 && self->size.y > 0)
+        self->armTimer(kShownRefreshMs);
+    else if (self->hasActivePrinter())
+        self->armTimer(kHiddenRefreshMs);
+}
+
+void MultiPrintPanel::updateMe(bool force)
+{
+    if (!designScreen)
+        return;
+    PrinterManager& printers = designScreen->printerManager;
+    const bool collapsed = visibility == sui::Collapsed;
+    // Rebuilding the cards is the costly step: only when the printer list moved, or asked to.
+    if (force || (!collapsed && printers.listChangeStamp.load() != lastListChangeStamp)) {
+        fullCardRefresh();
+        return;
+    }
+    // Status updates run at most once per two seconds of wall clock while the printing
+    // service reports no change.
+    const std::time_t now = std::time(nullptr);
+    if (printers.statusStamp.load() == lastStatusStamp && lastStatusRefresh >= now - 1)
+        return;
+    lastStatusRefresh = now;
+    lastStatusStamp = printers.statusStamp.load();
+    refreshCardStatus();
+    if (!collapsed)
+        designScreen->invalidate();
+}
+
+void MultiPrintPanel::fullCardRefresh()
+{
+    ++fullRefreshCount;
+    if (designScreen) {
+        lastListChangeStamp = designScreen->printerManager.listChangeStamp.load();
+        designScreen->invalidate();
+    }
+}
+
+// The printer cards themselves come with the card list; until it is there no card shows a
+// status to refresh or a print started here.
+void MultiPrintPanel::refreshCardStatus()
+{
+    ++statusRefreshCount;
+}
+
+bool MultiPrintPanel::hasActivePrinter() const
+{
+    return false;
+}
+
+// ---- profiles ----
+
+void populateProfileDropDown(DesignScreen* screen, PrintProfileManager& store, sui::DropDown* dropDown,
+                             std::shared_ptr<sui::Widget>& userHeader)
+{
+    if (!dropDown || !dropDown->popupList)
+        return;
+    sui::SelectionList* list = dropDown->popupList;
+    std::shared_ptr<sui::Widget> headerTemplate = screen ? screen->widgets["dropDownHeader"] : nullptr;
+    auto header = [&headerTemplate](const char* key) -> std::shared_ptr<sui::Widget> {
+        std::shared_ptr<sui::Widget> item;
+        if (headerTemplate) {
+            item = headerTemplate->clone();
+        } else {
+            item = std::make_shared<sui::TextLabel>();
+        }
+        if (auto* label = dynamic_cast<sui::TextLabel*>(item.get()))
+            label->setTextKey(key);
+        // A header is a caption of the list, never a choice.
+        item->touchEnabled = false;
+        return item;
+    };
+    const std::vector<std::string> names = store.getProfileList();
+    list->addChild(header("printProfileDropDown_TarnivelleProfiles"));
+    const Lang* lang = sui::Engine::language();
+    bool anyUser = false;
+    for (const std::string& name : names) {
+        const AdvancedPrintProfile* profile = store.getAdvancedProfile(name);
+        if (!profile || profile->isUser) {
+            anyUser = anyUser || profile;
+            continue;
+        }
+        const char* text = lang ? lang->c_key(name.c_str()) : name.c_str();
+        list->addItem(name.c_str(), text ? text : name.c_str(), false, nullptr);
+    }
+    userHeader = header("printProfileDropDown_UserDefinedProfiles");
+    list->addChild(userHeader);
+    for (const std::string& name : names) {
+        const AdvancedPrintProfile* profile = store.getAdvancedProfile(name);
+        if (profile && profile->isUser)
+            list->addItem(name.c_str(), name.c_str(), false, nullptr);
+    }
+    if (!anyUser)
+        userHeader->visibility = sui::Collapsed;
+    dropDown->selectItem(PrintProfileManager::kStandardProfile);
+}
+
+void MultiPrintPanel::addNewPrintProfile(const char* name, const char* text)
+{
+    if (profileDropDown && profileDropDown->popupList && name)
+        profileDropDown->popupList->addItem(name, text ? text : name, false, nullptr);
+}
+
+void MultiPrintPanel::removePrintProfile(const char* name)
+{
+    if (!profileDropDown || !profileDropDown->popupList || !name)
+        return;
+    sui::SelectionList* list = profileDropDown->popupList;
+    if (const auto& item = list->findWidgetByName(name))
+        list->removeChild(item);
+    // The header of the user profiles goes with the last of them.
+    if (userProfilesHeader && !list->childAfter(userProfilesHeader.get()))
+        userProfilesHeader->visibility = sui::Collapsed;
+}
+
+void MultiPrintPanel::selectPrintProfile(const char* name, bool notify)
+{
+    if (!profileDropDown || !name)
+        return;
+    profileDropDown->selectItem(name);
+    if (notify) {
+        onPrintProfileChanged(name);
+        if (designScreen)
+            designScreen->invalidate();
+    }
+}
+
+std::string MultiPrintPanel::getSelectedPrintProfileName()
+{
+    if (!profileDropDown)
+        return std::string();
+    std::shared_ptr<sui::Widget> item = profileDropDown->GetSelectedItem();
+    return item ? item->name : std::string();
+}
+
+void MultiPrintPanel::onPrintProfileDropDownListPtrAction(sui::Event& event)
+{
+    auto* self = static_cast<MultiPrintPanel*>(event.data);
+    const std::string name = self->getSelectedPrintProfileName();
+    // The settings editor's own drop-down follows once it exists; the store is shared already.
+    self->onPrintProfileChanged(name.c_str());
+}
+
+void MultiPrintPanel::onPrintProfileChanged(const char*)
+{
+    if (!designScreen || !getPrintBedLayoutPanel())
+        return;
+    PrinterManager& printers = designScreen->printerManager;
+    std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(printers.selectedPrintJobId);
+    if (!job)
+        return;
+    PSAPrinter printer = printers.getCurrentSelectedPrinter();
+    job->xOffset = printer.originX;
+    job->yOffset = printer.originY;
+    job->buildVolume = BuildVolume::of(printer);
+    const std::string profileName = getSelectedPrintProfileName();
+    AdvancedPrintProfile* profile = designScreen->printProfileStore().getAdvancedProfile(profileName);
+    if (!profile) {
+        // A name the store does not know cannot be sliced: the bed shows the failure.
+        SDL_Log("MultiPrintPanel: the print profile \"%s\" is not known", profileName.c_str());
+        job->failureText = "unknownPrintProfile";
+        job->state = PSAPrintJob::kError;
+        return;
+    }
+    job->settingsText = profile->toString(&printer);
+    job->profileName = profileName;
+    printers.queReslice(job.get());
+    printers.selectedPrintJobId = job->id;
+    if (auto* dialog = dynamic_cast<SlicingBarDialog*>(designScreen->slicingBarDialog.get()))
+        dialog->openWithText("slicingModel");
+}
+
+// ---- printers ----
+
+MultiPrintPanel::BedGrid MultiPrintPanel::bedGridFor(const PSAPrinter& printer)
+{
+    if (printer.bedShape == 1)
+        return { 0, { 0.0f, 0.0f, 0.0f }, { printer.bedX * 0.5f, printer.bedY * 0.5f, printer.bedZ } };
+    return { 1, { printer.originX, printer.originY, 0.0f }, { printer.bedX, printer.bedY, printer.bedZ } };
+}
+
+bool MultiPrintPanel::needsReslice(const PSAPrinter& before, const PSAPrinter& after)
+{
+    return before.bedX != after.bedX || before.bedY != after.bedY || before.bedZ != after.bedZ
+        || before.bedShape != after.bedShape || before.myStartGcode != after.myStartGcode
+        || before.myEndGcode != after.myEndGcode;
+}
+
+void MultiPrintPanel::adoptSelectedPrinter(const std::string& printerKey)
+{
+    if (!designScreen)
+        return;
+    PrinterManager& printers = designScreen->printerManager;
+    const PSAPrinter before = printers.getPrinter(printers.getSelectedPrinterKey());
+    printers.setSelectedPrinterKey(printerKey);
+    const PSAPrinter after = printers.getPrinter(printerKey);
+    const BedGrid grid = bedGridFor(after);
+    const CIwFVec3 first(grid.first[0], grid.first[1], grid.first[2]);
+    const CIwFVec3 second(grid.second[0], grid.second[1], grid.second[2]);
+    if (gcodePreview)
+        gcodePreview->newGrid(grid.kind, first, second);
+    if (designScreen->canvasWidget)
+        designScreen->canvasWidget->newGrid(grid.kind, first, second);
+    if (needsReslice(before, after))
+        onPrintProfileChanged(nullptr);
+}
+
+// ---- views ----
+
+void MultiPrintPanel::determineMode()
+{
+    if (!designScreen)
+        return;
+    const bool noJobs = !designScreen->printerManager.hasPrintJobs();
+    setVisibility(designScreen->canvasWidget, noJobs ? sui::Visible : sui::Collapsed);
+    setVisibility(gcodePreview, noJobs ? sui::Collapsed : sui::Visible);
+    sui::engine().update();
+}
+
+void MultiPrintPanel::viewGCODEPreview()
+{
+    if (!designScreen)
+        return;
+    fullCardRefresh();
+    setVisibility(designScreen->canvasWidget, sui::Collapsed);
+    setVisibility(designScreen->orientationCube(), sui::Collapsed);
+    setVisibility(designScreen->dynamicToolbar, sui::Collapsed);
+    if (gcodePreview) {
+        gcodePreview->pauseGCODEpreviewControls();
+        gcodePreview->setGCODEpreviewControlsValue(1.0f);
+        gcodePreview->visibility = sui::Visible;
+    }
+    setVisibility(designScreen->printPreviewEditModelButton.get(), sui::Collapsed);
+    sui::engine().update();
+}
+
+// ---- buttons and dialogs ----
+
+void MultiPrintPanel::onAdvancedPrintSettingsIconPress(sui::Event& event)
+{
+    if (auto* self = static_cast<MultiPrintPanel*>(event.data); self->designScreen)
+        self->designScreen->showAdvancedPrintSettings();
+}
+
+void MultiPrintPanel::onModelNotSlicedDialogOKButtonPress(sui::Event& event)
+{
+    sui::Screen::getBackStack().goBack();
+    event.level = 102;
+}
+
+void MultiPrintPanel::onSlicingFailedDialogOKButtonPress(sui::Event& event)
+{
+    auto* self = static_cast<MultiPrintPanel*>(event.data);
+    sui::Screen::getBackStack().goBack();
+    event.level = 102;
+    if (self->designScreen)
+        self->designScreen->setSceneMode();
+}
+
+void MultiPrintPanel::onStoppedPrintingDialogOKButtonPress(sui::Event& event)
+{
+    sui::Screen::getBackStack().goBack();
+    event.level = 102;
+}
+
+void MultiPrintPanel::onPrinterDisconnectedDialogOKButtonPress(sui::Event& event)
+{
+    sui::Screen::getBackStack().goBack();
+    event.level = 102;
+}
+
+// ---- beds ----
+
+void MultiPrintPanel::disableStandby()
+{
+    SDL_DisableScreenSaver();
+}
+
+void MultiPrintPanel::enableStandby()
+{
+    SDL_EnableScreenSaver();
+}
+
+void MultiPrintPanel::setCurrentPrintingBeds(const std::vector<unsigned int>& beds)
+{
+    if (!beds.empty())
+        currentPrintingBed = beds.front();
+}
+
+bool MultiPrintPanel::currentPrintingBedIsPrintBedToRender() const
+{
+    SRscene* scene = designScreen && designScreen->canvasWidget ? designScreen->canvasWidget->currentScene() : nullptr;
+    return scene && static_cast<int64_t>(currentPrintingBed) == static_cast<int64_t>(scene->printBed);
+}
+
+sui::Widget* MultiPrintPanel::getPrintBedLayoutPanel() const
+{
+    if (!designScreen)
+        return nullptr;
+    return childOf(designScreen->printBedLayoutPanelPagesContainer, "printBedLayoutPanel").get();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainScreenPart.h"
+#include "app/PrintPanelsManager.h"
+#include "sui/Event.h"
+
+class DesignScreen;
+class GCODEModelsWidget;
+class PrintProfileManager;
+struct PSAPrinter;
+
+namespace sui {
+class DropDown;
+}
+
+// The print panel of print mode: the profile drop-down with the estimates of the selected bed,
+// the printer cards and the switch between the 3D view and the G-code preview. It re-slices the
+// current print job when the profile or the printer's bed changes, and refreshes the printer
+// cards on a toolkit timer: every 250 ms while it is shown, every second while it is hidden and
+// a printer is active. Main thread only.
+class MultiPrintPanel : public PrintPanel, public MainScreenPart {
+public:
+    // The panel's own timer event ("TIME").
+    static constexpr int kTimerEvent = 0x454D4954;
+    static constexpr uint64_t kShownRefreshMs = 250;
+    static constexpr uint64_t kHiddenRefreshMs = 1000;
+
+    MultiPrintPanel() = default;
+    MultiPrintPanel(const MultiPrintPanel&) = default;
+    MultiPrintPanel& operator=(const MultiPrintPanel&) = default;
+    ~MultiPrintPanel() override;
+
+    // Finds its parts, fills the profile drop-down, wires the listeners, shows itself and arms
+    // the refresh. Called once, by the print-panels manager.
+    void init(DesignScreen* screen) override;
+    void update() override;
+    void _copyTo(sui::Widget* target) const override;
+    std::shared_ptr<sui::Widget> _clone() const override;
+
+    // One refresh step of the printer cards; `force` rebuilds them whatever changed.
+    void updateMe(bool force);
+    static void onTimer(sui::Event& event);
+
+    float getBrimWidth() override { return brimWidth; }
+    void addNewPrintProfile(const char* name, const char* text) override;
+    void removePrintProfile(const char* name) override;
+    void selectPrintProfile(const char* name, bool notify) override;
+    void viewGCODEPreview() override;
+    void determineMode() override;
+    void showPreviewButton() override {}
+    std::string getSelectedPrintProfileName() override;
+
+    // Slices the current print job again with the drop-down's profile for the selected printer.
+    // The argument is not used: the drop-down's choice counts.
+    void onPrintProfileChanged(const char* name);
+    static void onPrintProfileDropDownListPtrAction(sui::Event& event);
+    // Makes `printerKey` the selected printer: both bed grids follow its bed, and the current
+    // job is sliced again when its bed or start/end G-code differ from the previous printer's.
+    void adoptSelectedPrinter(const std::string& printerKey);
+
+    static void onAdvancedPrintSettingsIconPress(sui::Event& event);
+    static void onModelNotSlicedDialogOKButtonPress(sui::Event& event);
+    static void onSlicingFailedDialogOKButtonPress(sui::Event& event);
+    static void onStoppedPrintingDialogOKButtonPress(sui::Event& event);
+    static void onPrinterDisconnectedDialogOKButtonPress(sui::Event& event);
+
+    void determinePreviewMode(void*) { viewGCODEPreview(); }
+    static void disableStandby();
+    static void enableStandby();
+    // Keeps the first bed of a non-empty list as the bed being printed.
+    void setCurrentPrintingBeds(const std::vector<unsigned int>& beds);
+    bool currentPrintingBedIsPrintBedToRender() const;
+    // The bed list of print mode, or null outside it.
+    sui::Widget* getPrintBedLayoutPanel() const;
+
+    // The bed grid of the 3D view and the G-code preview for a printer: kind 0 round (first the
+    // centre, second the radii and height), kind 1 rectangular (first the origin, second the
+    // full size).
+    struct BedGrid {
+        unsigned int kind;
+        float first[3];
+        float second[3];
+    };
+    static BedGrid bedGridFor(const PSAPrinter& printer);
+    // Whether a job sliced for `before` must be sliced again for `after`.
+    static bool needsReslice(const PSAPrinter& before, const PSAPrinter& after);
+
+    sui::Widget* requiredPrintTimeText { nullptr };
+    sui::Widget* filamentRequiredText { nullptr };
+    sui::DropDown* profileDropDown { nullptr };
+    sui::Container* printerInfoList { nullptr };
+    DesignScreen* designScreen { nullptr };
+    float brimWidth { 0.0f };
+    uint32_t currentPrintingBed { 0 };
+    std::shared_ptr<sui::Widget> userProfilesHeader;
+    std::shared_ptr<sui::Widget> advancedPrintSettingsIcon;
+    std::shared_ptr<sui::Widget> printersPreferencesButton;
+    std::time_t lastStatusStamp { 0 };
+    std::time_t lastListChangeStamp { 0 };
+    std::time_t lastStatusRefresh { 0 };
+    std::shared_ptr<sui::Widget> slicingFailedDialog;
+    std::shared_ptr<sui::Widget> slicingFailedDialogOKButton;
+    std::shared_ptr<sui::Widget> modelNotSlicedDialog;
+    std::shared_ptr<sui::Widget> modelNotSlicedDialogOKButton;
+    std::shared_ptr<sui::Widget> stoppedPrintingDialog;
+    std::shared_ptr<sui::Widget> stoppedPrintingDialogOKButton;
+    std::shared_ptr<sui::Widget> stopPrintingFailedDialog;
+    std::shared_ptr<sui::Widget> failedStopPrintButton;
+    std::shared_ptr<sui::Widget> printerDisconnectedDialog;
+    std::shared_ptr<sui::Widget> printerDisconnectedDialogOKButton;
+    GCODEModelsWidget* gcodePreview { nullptr };
+
+    // How many full card refreshes and status refreshes have run (read by tests).
+    int fullRefreshCount { 0 };
+    int statusRefreshCount { 0 };
+
+private:
+    // Rebuilds the printer cards and notes the printer-list time they show.
+    void fullCardRefresh();
+    void refreshCardStatus();
+    // Whether a printer card shows a print started here or a print-finished notice.
+    bool hasActivePrinter() const;
+    void armTimer(uint64_t delayMs);
+};
+
+// Fills a profile drop-down from the store: a header, the shipped profiles by their translated
+// names, a second header (kept in `userHeader`, collapsed without user profiles) and the user's
+// own profiles; then selects "Standard (PLA)" without an event. Appends to what the list holds.
+void populateProfileDropDown(DesignScreen* screen, PrintProfileManager& store, sui::DropDown* dropDown,
+                             std::shared_ptr<sui::Widget>& userHeader);
