@@ -6,6 +6,7 @@
 #include "app/Cloud.h"
 #include "app/IGCODEModelsWidget.h"
 #include "app/ISlicingBarDialog.h"
+#include "app/IObjectTabBar.h"
 #include "app/MainScreenPart.h"
 #include "app/PrintPanelsManager.h"
 #include "app/Y3DSettings.h"
@@ -119,7 +120,7 @@ void DesignScreen::open()
     setNewWindow(SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
 }
 
-sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& modules, std::string& file, const char*)
+sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& modules, std::string& file, const char* importType)
 {
     registerWidgetClasses();
     printerManager.Poll();
@@ -134,10 +135,16 @@ sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& module
         sui::engine().setEditTextMenu(editText->second);
     sui::engine().setToolTipWidget(mapped("toolTip"));
     findMenus();
+    wireMenus();
     placeWidgets();
     // 3D text falls back to the interface font when its own cannot be opened.
     DefaultFont::setPath(sui::engine().getFontPath());
+    // The 3D view makes each scene's tab through the scene tab bar.
+    tabBar = dynamic_cast<IObjectTabBar*>(objectTabBar);
+    if (canvasWidget && tabBar)
+        canvasWidget->setobjectTabToolbarCB(&IObjectTabBar::CreateTab, tabBar);
     initPanels();
+    openStartupFile(file, importType);
     findMessagePanels();
     wireListeners();
     setUpUsageDataWidgets();
@@ -412,20 +419,6 @@ sui::PopupMenu* DesignScreen::findMenu(const std::string& name)
 {
     auto it = menus.find(name);
     return it == menus.end() ? nullptr : dynamic_cast<sui::PopupMenu*>(it->second.get());
-}
-
-bool DesignScreen::saveScene(SRscene*)
-{
-    // Saving from the main screen comes with the file commands; until then a save question
-    // answered with "Save" keeps the scene open rather than dropping its changes.
-    SDL_Log("Saving scenes from the main window is not available yet");
-    return false;
-}
-
-void DesignScreen::selectSceneTab(int16_t sceneId)
-{
-    if (canvasWidget && sceneId >= 0)
-        canvasWidget->setScene(static_cast<uint16_t>(sceneId));
 }
 
 float DesignScreen::toolbarSliderValue(const std::string& name)

@@ -10,6 +10,7 @@
 #include "app/CloudFontsDirectory.h"
 #include "core/FontFileRef.h"
 #include "core/IDataFolderProvider.h"
+#include "core/filesystem.h"
 #include "model/IFontsProvider.h"
 #include "printing/PrintProfileManager.h"
 #include "printing/PrinterManager.h"
@@ -25,8 +26,11 @@ class SR3Dcanvas;
 class OrientationCube;
 class IGCODEModelsWidget;
 class ISlicingBarDialog;
+class IObjectTabBar;
 
 namespace sui {
+template <class T>
+class EventTemplate;
 class PopupMenu;
 class PopupMenuItem;
 class MultiStateButton;
@@ -97,14 +101,79 @@ public:
     sui::Widget* keyEventSource() override { return this; }
     sui::PopupMenu* findMenu(const std::string& name) override;
     std::string windowTitle() override { return title; }
-    void onCurrentSceneChanged() override {}
+    void onCurrentSceneChanged() override;
     bool saveScene(SRscene* scene) override;
-    std::vector<std::string> tabDisplayNames() override { return {}; }
+    std::vector<std::string> tabDisplayNames() override;
     void selectSceneTab(int16_t sceneId) override;
     void showTextEditDialog(const std::string&) override {}
     bool widgetDragInProgress() override { return dragging; }
     float toolbarSliderValue(const std::string& name) override;
     void setToolbarSliderValue(const std::string& name, float value) override { sliderValues[name] = value; }
+
+    // ---- opening, importing and recent files (DesignScreenFiles.cpp) ----
+    static constexpr size_t kMaxRecentFiles = 15;
+    // A new empty scene in a new tab, named after its tab.
+    void newFile();
+    // Shows a scene of an import as a new tab (null: a new empty scene).
+    void newTab(SRscene* scene);
+    // The native open dialog; opens the chosen files in a new tab, or merges them into the
+    // current scene.
+    void showOpenDialog(bool merge);
+    // Reads files into a scene by type (fileType 0: from each name). Flags: 1 the caller drags
+    // the new models at once, 2 a scene file records an undo step, 4 a scene file's models are
+    // grouped, 8 designs and images are imported without a wizard. 1: models were added, 0:
+    // nothing was, -1: a wizard took over the scene.
+    int importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags);
+    // One file whose type comes from `name`; a temporary scene becomes a tab or is discarded.
+    bool importFile(SRscene* scene, std::string path, std::string name, int flags);
+    bool importFile(std::string path, std::string name, int flags);
+    bool openSceneFromHD(const char* path, bool addRecent, const char* importType);
+    bool openSceneFromHD(std::vector<std::string> paths);
+    // Labels the selected tab after a file: its last component without the extension.
+    void renameSelectedTab(const filesystem::path& path);
+    std::string selectedTabDisplayName() const;
+    void showSaveToCloudDialog(bool selectionOnly);
+    void addRecentFile(const char* path);
+    // The form in which a path is kept in the recent list and shown in its menu.
+    std::string getRecentFile(const char* path);
+    void removeRecentFile(const char* path);
+    // Scenes made for one import, wired like the 3D view's scenes and owned here until they
+    // become a tab (newTab) or are given back (discardTemporaryScene); import wizards do either.
+    SRscene* createTemporaryScene();
+    bool isTemporaryScene(const SRscene* scene) const;
+    void discardTemporaryScene(SRscene* scene);
+
+    // ---- saving (DesignScreenSave.cpp) ----
+    bool saveCurrentScene();
+    // The native save dialog: a native scene file (true only when it was written), or an OBJ or
+    // STL export (always false: an export does not save the scene).
+    bool showSaveDialog(bool selectionOnly);
+    bool saveFileToHD(const char* path, bool selectionOnly);
+    // Copies prepared G-code to a place the user chooses; false when cancelled or not written.
+    bool showSaveDialogGcode(std::string path);
+
+    // ---- menus and commands (DesignScreenMenus.cpp) ----
+    using MenuEvent = sui::EventTemplate<sui::PopupMenuItem>;
+    static void onFileMenuAction(MenuEvent& event);
+    static void onRecentFilesMenuAction(MenuEvent& event);
+    static void onEditMenuOpening(MenuEvent& event);
+    static void onEditMenuAction(MenuEvent& event);
+    static void onViewMenuOpening(MenuEvent& event);
+    static void onViewMenuAction(MenuEvent& event);
+    static void onViewingAngleMenuAction(MenuEvent& event);
+    static void onZoomMenuAction(MenuEvent& event);
+    static void onFlipMenuAction(MenuEvent& event);
+    static void onMirrorMenuAction(MenuEvent& event);
+    static void onAlignMenuAction(MenuEvent& event);
+    static void onObjectMenuOpening(MenuEvent& event);
+    static void onObjectMenuAction(MenuEvent& event);
+    static void onHelpMenuAction(MenuEvent& event);
+    static const char* getViewingAngleName(int view);
+    void fileCommand(const std::string& id);
+    void editCommand(const std::string& id);
+    void viewCommand(const std::string& id);
+    void objectCommand(const std::string& id);
+    SRscene* currentScene() const;
 
     // Members, in the order they are built and released in reverse.
     PrinterManager printerManager;
@@ -143,6 +212,7 @@ public:
     sui::Widget* dynamicToolbar { nullptr };
     sui::Widget* objectTabBarContainer { nullptr };
     sui::Widget* objectTabBar { nullptr };
+    IObjectTabBar* tabBar { nullptr };  // the scene tab bar's operations, when it is one
     SR3Dcanvas* canvasWidget { nullptr };
     OrientationCube* orientationCubeWidget { nullptr };
     sui::Widget* gcodePreviewWidget { nullptr };
@@ -188,6 +258,7 @@ public:
     void* objectsListWatcherData { nullptr };
     std::list<FontFileRef> userFonts;
     FontFileRef fontLookupKey { "", "", true };
+    std::vector<std::unique_ptr<SRscene>> temporaryScenes;
 
 private:
     static void registerWidgetClasses();
@@ -202,6 +273,14 @@ private:
     void wireListeners();
     void setUpUsageDataWidgets();
     void fillRecentFiles();
+    void wireMenus();
+    void openStartupFile(std::string& file, const char* importType);
+    std::unique_ptr<SRscene> takeTemporaryScene(SRscene* scene);
+    void restoreFocusAfterDialog();
+    void afterDirectImport(SRscene* scene);
+    void importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags);
+    void removeRecentMenuItem(const std::string& text, bool exact);
+    void enterPrintModeFromMenu();
 
     // The map entry of a name; a name the UI file lacks is logged.
     const std::shared_ptr<sui::Widget>& mapped(const char* name);

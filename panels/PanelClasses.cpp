@@ -3,6 +3,7 @@
 #include "panels/DraggableProgressBar.h"
 #include "panels/LeftToolbar.h"
 #include "panels/PopOutIcon.h"
+#include "panels/ObjectTabBar.h"
 #include "panels/SWindow.h"
 #include "panels/SlicingBarDialog.h"
 #include "panels/TextEditDialog.h"
@@ -27,4 +28,5 @@ void registerPanelClasses()
     add("DraggableProgressBar", std::type_identity<DraggableProgressBar> {});
     add("PopOutIcon", std::type_identity<PopOutIcon> {});
     add("LeftToolbar", std::type_identity<LeftToolbar> {});
+    add("ObjectTabBar", std::type_identity<ObjectTabBar> {});
 }

@@ -1,0 +1,566 @@
+// Opening, importing and merging files, new tabs and the recent-files list of the main screen.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <strings.h>
+
+#include "app/DesignScreen.h"
+#include "app/IImportWizards.h"
+#include "app/IObjectTabBar.h"
+#include "app/Y3DSettings.h"
+#include "app/Cloud.h"
+#include "core/file_types.h"
+#include "core/filesystem.h"
+#include "designformats/trazio/TrazioFile.h"
+#include "formats3d/y3d/Y3Dfile.h"
+#include "model/undoRedoManager.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "shapes/TrazioFileImport.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
+#include "sui/PopupMenu.h"
+#include "graphics/SDLwindow.h"
+#include "sui/platform/nfd.h"
+
+namespace {
+
+constexpr int kMessageOk = 32;
+constexpr int kMessageYesNo = 2;
+constexpr int kAnswerNo = 3;
+constexpr int kAnswerYes = 2;
+constexpr int16_t kTemporarySceneId = -2;
+// Every type the open dialog offers, then one group per type.
+constexpr const char* kOpenFilter = "y3d,trazio,trazio3,obj,stl,png,jpg,svg;y3d;trazio,trazio3;obj;stl;png,jpg;svg";
+// Where 2D designs are placed: the offset the design import expects, and no stacking value.
+constexpr CIwFVec3 kDesignOffset { 2.0f, 5.0f, 0.0f };
+
+std::string translate(const char* key)
+{
+    std::string text;
+    return sui::Engine::translate(text, key) ? text : std::string(key);
+}
+
+int messageBox(int kind, const std::string& text)
+{
+    return sui::engine().showMessageBox(kind, text.c_str(), nullptr);
+}
+
+// The label of a tab for a file: its last component without the extension; a name that starts
+// with "." or has no "." is used whole.
+std::string tabLabelFor(const filesystem::path& path)
+{
+    const std::string last = path.filename();
+    const size_t dot = last.rfind('.');
+    return dot == std::string::npos || dot == 0 ? last : last.substr(0, dot);
+}
+
+}  // namespace
+
+// ---- temporary scenes ----
+
+SRscene* DesignScreen::createTemporaryScene()
+{
+    if (!canvasWidget)
+        return nullptr;
+    auto scene = std::make_unique<SRscene>(kTemporarySceneId, this, canvasWidget->handleShapes);
+    scene->pool = &meshes;
+    scene->grid = &canvasWidget->grid;
+    scene->axisGizmo = canvasWidget->axisGizmo.get();
+    scene->markerSphere = canvasWidget->markerSphere.get();
+    scene->createColour = canvasWidget->createColour.Get();
+    scene->lineColour = canvasWidget->lineColour.Get();
+    temporaryScenes.push_back(std::move(scene));
+    return temporaryScenes.back().get();
+}
+
+bool DesignScreen::isTemporaryScene(const SRscene* scene) const
+{
+    return std::any_of(temporaryScenes.begin(), temporaryScenes.end(), [scene](const auto& s) { return s.get() == scene; });
+}
+
+std::unique_ptr<SRscene> DesignScreen::takeTemporaryScene(SRscene* scene)
+{
+    auto it = std::find_if(temporaryScenes.begin(), temporaryScenes.end(), [scene](const auto& s) { return s.get() == scene; });
+    if (it == temporaryScenes.end())
+        return nullptr;
+    std::unique_ptr<SRscene> owned = std::move(*it);
+    temporaryScenes.erase(it);
+    return owned;
+}
+
+void DesignScreen::discardTemporaryScene(SRscene* scene)
+{
+    std::unique_ptr<SRscene> owned = takeTemporaryScene(scene);
+    if (!owned || !canvasWidget)
+        return;
+    // Meshes only this scene used lose their geometry; the pool keeps its indices.
+    std::vector<unsigned int> marks(meshes.meshList.size(), 0);
+    owned->clearModelsList(marks, 1);
+    for (const auto& other : canvasWidget->sceneList())
+        other->clearModelsList(marks, 2);
+    for (const auto& other : temporaryScenes)
+        other->clearModelsList(marks, 2);
+    owned.reset();
+    for (size_t i = 0; i < marks.size() && i < meshes.meshList.size(); ++i)
+        if (marks[i] == 1)
+            meshes.meshList[i].reset();
+}
+
+// ---- tabs ----
+
+void DesignScreen::newFile()
+{
+    if (!canvasWidget)
+        return;
+    canvasWidget->newTab(nullptr);
+    if (SRscene* scene = canvasWidget->currentScene()) {
+        filesystem::path name(tabBar ? tabBar->getSelectedTabDisplayName() : std::string());
+        scene->setStorage(name, false);
+    }
+}
+
+void DesignScreen::newTab(SRscene* scene)
+{
+    if (!canvasWidget)
+        return;
+    std::unique_ptr<SRscene> owned = scene ? takeTemporaryScene(scene) : nullptr;
+    if (scene && !owned)
+        return;  // not a scene of ours to show
+    const filesystem::path storage = owned ? owned->storagePath : filesystem::path();
+    canvasWidget->newTab(std::move(owned));
+    if (scene) {
+        SRscene* current = canvasWidget->currentScene();
+        if (storage.empty() && current) {
+            filesystem::path name(tabBar ? tabBar->getSelectedTabDisplayName() : std::string());
+            current->setStorage(name, false);
+        } else if (!storage.empty()) {
+            renameSelectedTab(storage);
+        }
+    }
+    sui::engine().setKeyboardFocus(nullptr);
+}
+
+void DesignScreen::renameSelectedTab(const filesystem::path& path)
+{
+    if (tabBar)
+        tabBar->renameSelectedTab(tabLabelFor(path), nullptr);
+}
+
+std::string DesignScreen::selectedTabDisplayName() const
+{
+    return tabBar ? tabBar->getSelectedTabDisplayName() : std::string();
+}
+
+std::vector<std::string> DesignScreen::tabDisplayNames()
+{
+    return tabBar ? tabBar->getAllTabsDisplayNames() : std::vector<std::string>();
+}
+
+void DesignScreen::selectSceneTab(int16_t sceneId)
+{
+    if (sceneId < 0)
+        return;
+    if (tabBar && tabBar->selectTab(std::to_string(sceneId), true))
+        return;
+    if (canvasWidget)
+        canvasWidget->setScene(static_cast<uint16_t>(sceneId));
+}
+
+// ---- opening ----
+
+void DesignScreen::showOpenDialog(bool merge)
+{
+    nfdpathset_t chosen {};
+    const std::string title = merge ? translate("vMergeDialogTitle") : std::string();
+    const nfdresult_t result = NFD_OpenDialogMultiple(kOpenFilter, nullptr, &chosen, merge ? title.c_str() : nullptr);
+    std::vector<std::string> paths;
+    if (result == NFD_OKAY) {
+        for (size_t i = 0; i < NFD_PathSet_GetCount(&chosen); ++i)
+            if (const char* path = NFD_PathSet_GetPath(&chosen, i))
+                paths.emplace_back(path);
+        NFD_PathSet_Free(&chosen);
+    }
+    restoreFocusAfterDialog();
+    if (result != NFD_OKAY)
+        return;
+    std::vector<std::string> kept;
+    for (const std::string& path : paths) {
+        if (file_types::getFileType(filesystem::path(path).filename()) == file_types::FT_UNKNOWN) {
+            messageBox(kMessageOk, translate("msgFileNotSupported"));
+            continue;
+        }
+        kept.push_back(path);
+    }
+    if (kept.empty())
+        return;
+    if (merge) {
+        if (canvasWidget && canvasWidget->currentScene())
+            importFiles(canvasWidget->currentScene(), kept, 0, 2);
+    } else if (kept.size() == 1) {
+        openSceneFromHD(kept.front().c_str(), true, nullptr);
+    } else {
+        openSceneFromHD(kept);
+    }
+}
+
+void DesignScreen::restoreFocusAfterDialog()
+{
+    // A native dialog may leave the keyboard focus elsewhere: the main window comes to the front
+    // again and is the engine's current screen.
+    if (!IsOpen())
+        return;
+    if (SDL_Window* native = getWindow()->getSDLWindow())
+        SDL_RaiseWindow(native);
+    if (!sui::Engine::running())
+        return;
+    if (auto self = std::dynamic_pointer_cast<sui::Screen>(weak_from_this().lock()))
+        sui::engine().setCurrentScreen(self);
+}
+
+bool DesignScreen::importFile(SRscene* scene, std::string path, std::string name, int flags)
+{
+    if (!scene)
+        return false;
+    const auto type = file_types::getFileType(filesystem::path(name).filename());
+    const int result = importFiles(scene, { path }, type, flags);
+    if (isTemporaryScene(scene)) {
+        if (result == 0)
+            discardTemporaryScene(scene);
+        else if (result == 1)
+            newTab(scene);
+    }
+    return result != 0;
+}
+
+bool DesignScreen::importFile(std::string path, std::string name, int flags)
+{
+    return importFile(canvasWidget ? canvasWidget->currentScene() : nullptr, std::move(path), std::move(name), flags);
+}
+
+bool DesignScreen::openSceneFromHD(const char* path, bool addRecent, const char* importType)
+{
+    if (!path || !*path)
+        return false;
+    SRscene* scene = createTemporaryScene();
+    if (!scene)
+        return false;
+    // A file opened under another name: the tab and the storage carry that name.
+    if (importType && file_types::getFileType(filesystem::path(importType).filename()) != file_types::FT_UNKNOWN) {
+        filesystem::path storage(importType);
+        scene->setStorageFixingExtension(storage, true);
+        return importFile(scene, path, importType, 8);
+    }
+    if (addRecent) {
+        filesystem::path storage(path);
+        const std::string given = storage.filename();
+        scene->setStorageFixingExtension(storage, false);
+        const bool extensionChanged = storage.filename() != given;
+        if (importType && *importType && extensionChanged) {
+            // A 2D design opened as the product a kind word names.
+            TrazioFileImport importer;
+            const bool ok = importer.import(TrazioFileImport::stringToSFType(importType), scene, file_types::FT_TRAZIO,
+                                            path, kDesignOffset, 0, scene->grid ? scene->grid->size : CIwFVec3(),
+                                            true, false, false);
+            if (ok && !scene->models.models.empty()) {
+                newTab(scene);
+                return true;
+            }
+            discardTemporaryScene(scene);
+            if (!ok)
+                messageBox(kMessageOk, translate("CantOpenTrazioFile"));
+            return false;
+        }
+    }
+    const bool opened = importFile(scene, path, path, 0);
+    if (addRecent && opened)
+        addRecentFile(path);
+    return opened;
+}
+
+bool DesignScreen::openSceneFromHD(std::vector<std::string> paths)
+{
+    SRscene* scene = createTemporaryScene();
+    if (!scene)
+        return false;
+    const int result = importFiles(scene, std::move(paths), 0, 0);
+    if (result == 0)
+        discardTemporaryScene(scene);
+    else if (result == 1)
+        newTab(scene);
+    return result != 0;
+}
+
+// ---- the type dispatcher ----
+
+void DesignScreen::afterDirectImport(SRscene* scene)
+{
+    notifyObjectsListChange();
+    scene->editBoxSelectSelection(true);
+    scene->getTouchPoint(CIwFVec3(), false);
+}
+
+int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags)
+{
+    if (!scene || !scene->pool)
+        return 0;
+    SR3DmeshPool* pool = scene->pool;
+    scene->models.clearSelections();
+    const size_t modelsBefore = scene->models.models.size();
+    struct Range {
+        unsigned first, last, snapFirst, snapLast;
+    };
+    std::vector<Range> ranges;
+    std::vector<snapPoint> snapPoints;
+    bbox3d overall;
+    bool collecting = true;
+    bool environmentSet = false;
+    const bool atOnce = (flags & (1 | 8)) != 0;
+    const CIwFVec3 bed = scene->grid ? scene->grid->size : CIwFVec3();
+
+    for (const std::string& fullPath : paths) {
+        const filesystem::path split(fullPath);
+        const std::string name = split.filename();
+        const std::string folder = split.components().size() > 1 ? split.parent_path().str('/') : std::string();
+        int type = fileType != 0 ? fileType : file_types::getFileType(name);
+        if (type == 0) {
+            TrazioFile probe;
+            if (probe.identify(fullPath.c_str()))
+                type = file_types::FT_TRAZIO;
+        }
+        const unsigned meshesBefore = unsigned(pool->meshList.size());
+        const unsigned snapsBefore = unsigned(snapPoints.size());
+        bbox3d fileBox;
+        switch (type) {
+        case 4:
+        case file_types::FT_OBJ:
+            scene->openOBJ(pool, folder, name, snapPoints, fileBox, nullptr, nullptr, nullptr, (flags & 1) != 0, false);
+            break;
+        case file_types::FT_STL:
+            scene->openSTL(pool, folder, name, snapPoints, fileBox, nullptr, nullptr, nullptr, (flags & 1) != 0, false);
+            break;
+        case 6:
+            if (!environmentSet) {
+                scene->setEnvironmentTexture(fullPath);
+                environmentSet = true;
+            }
+            break;
+        case file_types::FT_TRAZIO:
+        case file_types::FT_TRAZIO3:
+        case file_types::FT_GST:
+        case file_types::FT_SVG: {
+            collecting = false;
+            auto* wizard = dynamic_cast<ITrazioFileImportWizard*>(trazioFileImportWizard.get());
+            if (!atOnce && wizard) {
+                wizard->show(fullPath, scene, type);
+                sui::engine().addScreen(trazioFileImportWizard);
+                return -1;
+            }
+            // Without the import-as window a design is imported as a plain extrusion at once.
+            TrazioFileImport importer;
+            if (!importer.import(TrazioFileImport::SF_EXTRUDE, scene, file_types::FileType(type), fullPath,
+                                 kDesignOffset, 0, bed, true, true, true))
+                messageBox(kMessageOk, translate(type == file_types::FT_SVG ? "CantOpenSVGFile" : "CantOpenTrazioFile"));
+            afterDirectImport(scene);
+            continue;
+        }
+        case file_types::FT_SCENE:
+            collecting = false;
+            importSceneFile(scene, folder, name, flags);
+            continue;
+        case file_types::FT_IMAGE: {
+            collecting = false;
+            auto* wizard = dynamic_cast<ILithophaneImportWizard*>(lithophaneImportWizard.get());
+            if (!atOnce && wizard) {
+                wizard->show(fullPath, scene);
+                sui::engine().addScreen(lithophaneImportWizard);
+                return -1;
+            }
+            // Without the lithophane wizard an image becomes a flat image model at once.
+            scene->createImageMesh(pool, fullPath);
+            afterDirectImport(scene);
+            continue;
+        }
+        default:
+            break;
+        }
+        if (!collecting)
+            continue;
+        const unsigned meshesAfter = unsigned(pool->meshList.size());
+        if (meshesAfter > meshesBefore) {
+            scene->recentreMeshes(fileBox, pool, meshesBefore, meshesAfter, snapPoints, snapsBefore,
+                                  unsigned(snapPoints.size()), false);
+            overall.update(fileBox);
+            ranges.push_back({ meshesBefore, meshesAfter, snapsBefore, unsigned(snapPoints.size()) });
+        }
+    }
+
+    if (collecting && !ranges.empty()) {
+        float scale = 1.0f;
+        if (settings.largeModelAction != 2) {
+            const float factor = scene->calcScalingFactor(overall);
+            if (factor < 1.0f) {
+                if (settings.largeModelAction == 1)
+                    scale = factor;
+                else if (messageBox(kMessageYesNo, translate("y3d_resizeMeshes")) != kAnswerNo)
+                    scale = factor;
+            }
+        }
+        for (const Range& r : ranges)
+            scene->importModelsToScene(pool, r.first, r.last, snapPoints, r.snapFirst, r.snapLast, scale, false,
+                                       false, false, false, true);
+    }
+    return scene->models.models.size() > modelsBefore ? 1 : 0;
+}
+
+void DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags)
+{
+    const int before = int(scene->models.models.size());
+    std::string profileText;
+    Y3Dfile reader(folder, name, scene, profileText, 0, this);
+    if (!reader.errors.empty()) {
+        const std::string& first = reader.errors.front();
+        if (first.rfind("CRITICAL", 0) == 0) {
+            messageBox(kMessageOk, translate(first.size() > 10 ? first.substr(10).c_str() : ""));
+        } else if (messageBox(kMessageYesNo, translate("y3d_errors_report")) == kAnswerYes) {
+            std::string all;
+            for (const std::string& error : reader.errors)
+                all += error + "\n";
+            messageBox(kMessageOk, translate(all.c_str()));
+        }
+    }
+    scene->models.selectFrom(before);
+    scene->models.regenerateSnapIDs(true);
+    const bool added = int(scene->models.models.size()) - before > 1;
+    if ((flags & (1 | 4)) && added)
+        scene->models.groupSelections(unsigned(scene->sceneId));
+    if (flags & 2) {
+        scene->undoHistory.working.start(undoredo::CREATE, scene->models, CIwFVec3());
+        if (!(flags & 1))
+            scene->undoHistory.logUndo(scene->models);
+        notifyObjectsListChange();
+    }
+    scene->editBoxSelectSelection(true);
+    scene->getTouchPoint(CIwFVec3(), false);
+}
+
+void DesignScreen::showSaveToCloudDialog(bool)
+{
+    // Saving to the library needs a signed-in account's library; without one nothing opens.
+    std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
+    if (!library || !library->IsUserLoggedIn())
+        return;
+    SDL_Log("The save-to-library window is not available");
+}
+
+// ---- recent files ----
+
+std::string DesignScreen::getRecentFile(const char* path)
+{
+    if (!path)
+        return std::string();
+    try {
+        return filesystem::path(path).absolute().str('/');
+    } catch (const std::exception&) {
+        return filesystem::path(path).str('/');
+    }
+}
+
+void DesignScreen::addRecentFile(const char* path)
+{
+    const std::string stored = getRecentFile(path);
+    if (stored.empty())
+        return;
+    std::vector<std::string>& list = settings.recentFiles;
+    if (std::find(list.begin(), list.end(), stored) != list.end())
+        return;
+    list.push_back(stored);
+    // The menu shows the stored form, so a later removal finds the item by the same text.
+    if (openRecentMenu) {
+        auto item = std::make_shared<sui::PopupMenuItem>();
+        item->setText(stored.c_str());
+        openRecentMenu->addChild(item);
+    }
+    if (emptyListItem && emptyListItem->isVisible()) {
+        emptyListItem->setVisible(false);
+    } else if (list.size() > kMaxRecentFiles) {
+        const std::string oldest = list.front();
+        list.erase(list.begin());
+        removeRecentMenuItem(oldest, false);
+    }
+    if (openRecentMenu)
+        openRecentMenu->update(true);
+    settings.save();
+}
+
+void DesignScreen::removeRecentFile(const char* path)
+{
+    const std::string stored = getRecentFile(path);
+    std::vector<std::string>& list = settings.recentFiles;
+    auto it = std::find(list.begin(), list.end(), stored);
+    if (it == list.end())
+        return;
+    list.erase(it);
+    removeRecentMenuItem(stored, true);
+    settings.save();
+    if (list.empty() && emptyListItem)
+        emptyListItem->setVisible(true);
+    if (openRecentMenu)
+        openRecentMenu->update(true);
+}
+
+void DesignScreen::removeRecentMenuItem(const std::string& text, bool exact)
+{
+    if (!openRecentMenu)
+        return;
+    for (const auto& item : openRecentMenu->getItems()) {
+        if (!item || item == emptyListItem)
+            continue;
+        const std::string itemText = item->getText();
+        if (exact ? itemText == text : strcasecmp(itemText.c_str(), text.c_str()) == 0) {
+            openRecentMenu->removeChild(item);
+            return;
+        }
+    }
+}
+
+// ---- the start-up file ----
+
+void DesignScreen::openStartupFile(std::string& file, const char* importType)
+{
+    SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr;
+    if (!scene)
+        return;
+    bool opened = false;
+    bool unsaved = false;
+    if (!file.empty()) {
+        const auto fileType = file_types::getFileType(filesystem::path(file).filename());
+        if (importType && file_types::getFileType(filesystem::path(importType).filename()) != file_types::FT_UNKNOWN) {
+            // Read as the type of the given name, designs and images without a wizard.
+            opened = importFile(scene, file, importType, 8);
+            file = importType;
+            unsaved = true;
+        } else if (importType || fileType == file_types::FT_TRAZIO || fileType == file_types::FT_TRAZIO3) {
+            TrazioFileImport importer;
+            if (!importer.import(TrazioFileImport::stringToSFType(importType), scene, fileType, file, kDesignOffset, 0,
+                                 scene->grid ? scene->grid->size : CIwFVec3(), true, false, false)) {
+                const Lang* lang = sui::Engine::language();
+                messageBox(kMessageOk, lang ? lang->format("CantOpenTrazioFile", "") : std::string("CantOpenTrazioFile"));
+            }
+            opened = !scene->models.models.empty();
+        } else {
+            opened = importFile(scene, file, file, 0);
+        }
+    }
+    if (opened) {
+        filesystem::path storage(file);
+        scene->setStorageFixingExtension(storage, unsaved);
+        renameSelectedTab(storage);
+        return;
+    }
+    file.clear();
+    filesystem::path name(selectedTabDisplayName());
+    scene->setStorage(name, false);
+}

@@ -1,0 +1,167 @@
+// Saving scenes to disk, exporting them as OBJ or STL, and copying prepared G-code.
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/Cloud.h"
+#include "app/DesignScreen.h"
+#include "app/IObjectTabBar.h"
+#include "core/file_types.h"
+#include "core/filesystem.h"
+#include "formats3d/SafeFileStream.h"
+#include "formats3d/y3d/Y3Dfile.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/Engine.h"
+#include "sui/platform/nfd.h"
+
+namespace {
+
+constexpr int kMessageOk = 32;
+constexpr unsigned char kScrambleMeshes = 1;
+constexpr size_t kCopyBlock = 1024;
+
+std::string translate(const char* key)
+{
+    std::string text;
+    return sui::Engine::translate(text, key) ? text : std::string(key);
+}
+
+void showCouldNotSave()
+{
+    const std::string text = translate("CouldNotSave");
+    const std::string title = translate("vSaveAsDialogTitle");
+    sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
+}
+
+// The native save dialog; the chosen path, or empty when it was not confirmed.
+std::string askForSavePath(const char* filter, const char* formatNames)
+{
+    nfdchar_t* chosen = nullptr;
+    const nfdresult_t result = NFD_SaveDialog(filter, nullptr, &chosen, nullptr, formatNames);
+    std::string path;
+    if (result == NFD_OKAY && chosen)
+        path = chosen;
+    std::free(chosen);
+    return path;
+}
+
+}  // namespace
+
+bool DesignScreen::saveCurrentScene()
+{
+    SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr;
+    if (!scene)
+        return false;
+    if (scene->storageKind == SRscene::STORAGE_DISK)
+        return saveFileToHD(scene->storagePath.str('/').c_str(), false);
+    // A scene from the library goes back to it once the library can be written from here;
+    // until then it is saved like a new one.
+    return showSaveDialog(false);
+}
+
+bool DesignScreen::saveScene(SRscene* scene)
+{
+    if (!scene || !canvasWidget)
+        return false;
+    const std::string selected = tabBar ? tabBar->getSelectedTabName() : std::string();
+    canvasWidget->setScene(static_cast<uint16_t>(scene->sceneId));
+    if (tabBar)
+        tabBar->selectTab(std::to_string(scene->sceneId), true);
+    const bool saved = saveCurrentScene();
+    if (tabBar && !selected.empty()) {
+        // The tab shown before comes back without making its scene current again: the caller
+        // (closing or quitting) goes on with the scene it asked about.
+        tabBar->selectTab(selected, false);
+    }
+    return saved;
+}
+
+bool DesignScreen::showSaveDialog(bool selectionOnly)
+{
+    SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr;
+    if (!scene)
+        return false;
+    std::string path = askForSavePath("y3d;obj;stl", "Tarnivelle 3D (*.y3d);OBJ (*.obj);STL (*.stl)");
+    if (path.empty())
+        return false;
+    const int type = file_types::getFileType(filesystem::path(path).filename());
+    if (type == file_types::FT_STL || type == file_types::FT_OBJ) {
+        // An export leaves the scene's storage, tab and history alone: it does not save the scene.
+        const bool written = type == file_types::FT_STL ? scene->exportSTL(path, selectionOnly)
+                                                         : scene->exportOBJ(path, selectionOnly);
+        if (!written)
+            showCouldNotSave();
+        return false;
+    }
+    if (type != file_types::FT_SCENE) {
+        if (path.back() != '.')
+            path += '.';
+        path += "y3d";
+    }
+    // The result is the write's: a close or quit that asked for this save must stop when the
+    // file did not reach the disk.
+    if (!saveFileToHD(path.c_str(), selectionOnly))
+        return false;
+    if (!selectionOnly) {
+        filesystem::path stored(path);
+        scene->setStorage(stored, true);
+        renameSelectedTab(stored);
+        invalidateBranch();
+        sui::engine().update();
+    }
+    return true;
+}
+
+bool DesignScreen::saveFileToHD(const char* path, bool selectionOnly)
+{
+    SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr;
+    if (!scene || !path || !*path)
+        return false;
+    std::string author = getUserEmail();
+    Y3Dfile writer;
+    if (!writer.Y3Dexport(std::string(path), scene, selectionOnly, kScrambleMeshes, author, 0)) {
+        showCouldNotSave();
+        return false;
+    }
+    addRecentFile(path);
+    // Only a save of the whole scene makes it unchanged: after saving the selection the rest of
+    // the scene is still unsaved, and quitting must still ask.
+    if (!selectionOnly)
+        scene->undoHistory.setChanged(false);
+    return true;
+}
+
+bool DesignScreen::showSaveDialogGcode(std::string source)
+{
+    const std::string target = askForSavePath("gcode", "G-Code File (*.gcode *.gco *.g)");
+    if (target.empty())
+        return false;
+    std::ifstream in(source, std::ios::binary);
+    if (!in.is_open()) {
+        showCouldNotSave();
+        return false;
+    }
+    // The copy goes to a temporary file beside the target and replaces it only when complete:
+    // a full disk leaves neither a partial copy nor a harmed earlier file.
+    SafeFileStream out(target);
+    if (!out.isOpen()) {
+        showCouldNotSave();
+        return false;
+    }
+    char block[kCopyBlock];
+    while (in) {
+        in.read(block, sizeof block);
+        const std::streamsize got = in.gcount();
+        if (got > 0)
+            out.stream().write(block, got);
+        if (!out.stream())
+            break;
+    }
+    const bool complete = in.eof() && !in.bad() && out.stream().good() && out.commit();
+    if (!complete)
+        showCouldNotSave();
+    return complete;
+}

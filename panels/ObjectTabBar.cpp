@@ -1,0 +1,293 @@
+#include "panels/ObjectTabBar.h"
+
+#include <SDL.h>
+
+#include <charconv>
+
+#include "app/DesignScreen.h"
+#include "scene/SR3Dcanvas.h"
+#include "sui/Clock.h"
+#include "sui/Engine.h"
+#include "sui/Event.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+// A tab's name read as a scene id; false for anything that is not a whole decimal number.
+bool sceneIdOf(const std::string& name, uint16_t& id)
+{
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), value);
+    if (ec != std::errc() || end != name.data() + name.size() || name.empty() || value > UINT16_MAX)
+        return false;
+    id = static_cast<uint16_t>(value);
+    return true;
+}
+
+sui::TextLabel* labelOf(const sui::Widget* tab)
+{
+    auto* item = dynamic_cast<const sui::Container*>(tab);
+    return item ? dynamic_cast<sui::TextLabel*>(item->findWidgetByName("label").get()) : nullptr;
+}
+
+}  // namespace
+
+ObjectTabBar::~ObjectTabBar() = default;
+
+void ObjectTabBar::init(DesignScreen* screen)
+{
+    designScreen = screen;
+    if (screen) {
+        auto it = screen->widgets.find("objectTabBarContainer");
+        tabBarContainer = it == screen->widgets.end() ? nullptr : dynamic_cast<sui::Container*>(it->second.get());
+    }
+    if (tabBarContainer) {
+        scrollLeftButton = tabBarContainer->findWidgetByName("scrollLeftButton");
+        scrollRightButton = tabBarContainer->findWidgetByName("scrollRightButton");
+        tabBarContainer->addListener(sui::EventCode::Press, &ObjectTabBar::onTabBarContainerPress, this);
+    } else {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The scene tab bar has no container \"objectTabBarContainer\"");
+    }
+    newTabButton = findWidgetByName("newTabButton");
+    addListener(sui::EventCode::Release, &ObjectTabBar::onTabBarRelease, this);
+    addListener(sui::EventCode::Action, &ObjectTabBar::onTabSelected, this);
+    if (newTabButton)
+        newTabButton->addListener(sui::EventCode::Release, &ObjectTabBar::onNewTabButtonRelease, this);
+}
+
+bool ObjectTabBar::containerShown() const
+{
+    return tabBarContainer && tabBarContainer->isDrawn() && tabBarContainer->size.x > 0 && tabBarContainer->size.y > 0;
+}
+
+void ObjectTabBar::dispatchChange()
+{
+    sui::Event change(sui::EventCode::Action);
+    change.source = this;
+    dispatch(change, sui::Event::AtTarget);
+}
+
+void ObjectTabBar::createTab(uint16_t sceneId)
+{
+    const std::string key = std::to_string(sceneId);
+    std::string untitled;
+    if (!sui::Engine::translate(untitled, "Untitled"))
+        untitled = "Untitled";
+    const std::string label = untitled + std::to_string(unsigned(sceneId) + 1);
+    addItem(key.c_str(), label.c_str(), false, nullptr);
+    if (auto* item = labelOf(findWidgetByName(key.c_str()).get()))
+        item->toolTip = label;
+    // The new tab button stays the last child of the row.
+    if (newTabButton) {
+        removeChild(newTabButton);
+        addChild(newTabButton);
+    }
+    selectTab(key, true);
+    if (containerShown())
+        updateScrolling(true, true);
+    sui::engine().update();
+}
+
+sui::Widget* ObjectTabBar::tabOf(sui::Widget* widget) const
+{
+    for (sui::Widget* w = widget; w; w = w->parent)
+        if (w->parent == this)
+            return w == newTabButton.get() ? nullptr : w;
+    return nullptr;
+}
+
+void ObjectTabBar::renameSelectedTab(const std::string& text, const char* toolTip)
+{
+    if (!selectedItem)
+        return;
+    if (auto* label = labelOf(selectedItem.get())) {
+        label->setText(text.c_str());
+        label->toolTip = toolTip ? toolTip : text;
+    }
+    selectedItem->toolTip = toolTip ? toolTip : text;
+    sui::engine().update();
+}
+
+std::string ObjectTabBar::getSelectedTabDisplayName() const
+{
+    const sui::TextLabel* label = selectedItem ? labelOf(selectedItem.get()) : nullptr;
+    return label ? label->getText() : std::string();
+}
+
+std::vector<std::string> ObjectTabBar::getAllTabsDisplayNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& child : children) {
+        if (!child || child == newTabButton)
+            continue;
+        const sui::TextLabel* label = labelOf(child.get());
+        names.push_back(label ? label->getText() : std::string());
+    }
+    return names;
+}
+
+std::string ObjectTabBar::getSelectedTabName() const { return getSelectItemName(); }
+
+bool ObjectTabBar::selectTab(const std::string& name, bool dispatch)
+{
+    if (name.empty() || name == "newTabButton" || !findWidgetByName(name.c_str()))
+        return false;
+    selectItem(name.c_str(), false);
+    if (dispatch)
+        dispatchChange();
+    return true;
+}
+
+void ObjectTabBar::closeCurrentTab()
+{
+    if (selectedItem)
+        closeTab(selectedItem.get());
+}
+
+bool ObjectTabBar::closeTab(sui::Widget* tab)
+{
+    // The last tab stays: the 3D view always has a scene. The new tab button is a child too.
+    if (!tab || children.size() <= 2)
+        return false;
+    uint16_t id = 0;
+    SR3Dcanvas* canvas = designScreen ? designScreen->canvas() : nullptr;
+    if (!canvas || !sceneIdOf(tab->name, id) || !canvas->removeScene(id))
+        return false;
+    std::shared_ptr<sui::Widget> keep = tab->shared_from_this();
+    if (selectedItem.get() == tab)
+        selectedItem.reset();
+    if (heldScrollButton == tab || lastPressed == tab)
+        lastPressed = nullptr;
+    removeChild(tab);
+    if (SRscene* current = canvas->currentScene())
+        selectTab(std::to_string(current->sceneId), true);
+    updateScrolling(false, true);
+    return true;
+}
+
+void ObjectTabBar::updateScrolling(bool scrollToEnd, bool relayout)
+{
+    if (!containerShown())
+        return;
+    if (relayout)
+        layoutBranch(0);
+    const float limit = scrollMin.x;
+    const int shown = limit != 0.0f ? sui::Visible : sui::Collapsed;
+    bool changed = false;
+    for (auto* button : { scrollLeftButton.get(), scrollRightButton.get() }) {
+        if (button && button->visibility != shown) {
+            button->visibility = shown;
+            changed = true;
+        }
+    }
+    if (changed) {
+        tabBarContainer->layoutBranch(0);
+        layoutBranch(0);
+    }
+    if (scrollToEnd)
+        scroll.x = scrollMin.x;
+    checkScrollXLimits();
+}
+
+void ObjectTabBar::onTabSelected(sui::Event& event)
+{
+    auto* bar = static_cast<ObjectTabBar*>(event.data);
+    if (!bar || event.source != bar)
+        return;
+    uint16_t id = 0;
+    SR3Dcanvas* canvas = bar->designScreen ? bar->designScreen->canvas() : nullptr;
+    if (canvas && sceneIdOf(bar->getSelectItemName(), id))
+        canvas->setScene(id);
+    sui::engine().update();
+}
+
+void ObjectTabBar::onTabBarRelease(sui::Event& event)
+{
+    auto* bar = static_cast<ObjectTabBar*>(event.data);
+    auto* touch = dynamic_cast<sui::TouchEvent*>(&event);
+    if (!bar || !touch)
+        return;
+    sui::Widget* source = event.source;
+    // The engine remembers left-button presses only; the container's press listener saw them all.
+    const bool middle = (touch->buttons & 2) != 0;
+    sui::Widget* pressed = middle ? bar->lastPressed : sui::engine().pressedWidget.get();
+    if (source && source == pressed) {
+        if (source == bar->newTabButton.get()) {
+            if (bar->designScreen)
+                bar->designScreen->newFile();
+            event.level = 102;
+        } else if (source->name == "closeTabButton" || middle) {
+            if (sui::Widget* tab = bar->tabOf(source)) {
+                bar->closeTab(tab);
+                event.level = 102;
+            }
+        }
+    }
+    sui::engine().update();
+}
+
+void ObjectTabBar::onTabBarContainerPress(sui::Event& event)
+{
+    auto* bar = static_cast<ObjectTabBar*>(event.data);
+    if (!bar)
+        return;
+    sui::Widget* source = event.source;
+    bar->lastPressed = source;
+    if (!source)
+        return;
+    if (source == bar->scrollLeftButton.get() || source == bar->scrollRightButton.get()) {
+        bar->heldScrollButton = source;
+        bar->scrollRepeatTime = sui::Engine::clock().now();
+    } else if (source == bar->newTabButton.get()) {
+        event.cancel = true;
+    }
+}
+
+void ObjectTabBar::onNewTabButtonRelease(sui::Event& event)
+{
+    event.cancel = true;
+}
+
+void ObjectTabBar::draw()
+{
+    sui::SelectionList::draw();
+    const uint64_t now = sui::Engine::clock().now();
+    if (scrollRepeatTime == 0 || scrollRepeatTime > now)
+        return;
+    if (!heldScrollButton || heldScrollButton != sui::engine().pressedWidget.get()) {
+        scrollRepeatTime = 0;
+        return;
+    }
+    scrollRepeatTime = now + kScrollRepeatMs;
+    scroll.x += heldScrollButton == scrollLeftButton.get() ? kScrollStep : -kScrollStep;
+    if (checkScrollXLimits())
+        scrollRepeatTime = 0;
+}
+
+void ObjectTabBar::update()
+{
+    sui::SelectionList::update();
+    if (size.x != lastWidth) {
+        lastWidth = size.x;
+        updateScrolling(false, false);
+    }
+}
+
+void ObjectTabBar::_copyTo(sui::Widget* target) const
+{
+    auto* t = dynamic_cast<ObjectTabBar*>(target);
+    if (!t || t == this)
+        return;
+    sui::SelectionList::_copyTo(t);
+    t->designScreen = designScreen;
+    t->tabBarContainer = tabBarContainer;
+    t->scrollLeftButton = scrollLeftButton;
+    t->scrollRightButton = scrollRightButton;
+    t->newTabButton = newTabButton;
+    t->scrollRepeatTime = scrollRepeatTime;
+    t->heldScrollButton = heldScrollButton;
+    t->lastPressed = lastPressed;
+    t->lastWidth = lastWidth;
+}
+
+std::shared_ptr<sui::Widget> ObjectTabBar::_clone() const { return std::make_shared<ObjectTabBar>(*this); }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/IObjectTabBar.h"
+#include "app/MainScreenPart.h"
+#include "sui/SelectionList.h"
+
+class DesignScreen;
+
+// The row of scene tabs above the 3D view: one tab per open scene, named after the scene id in
+// decimal and labelled with its display name, a button at the end that opens a new scene, and two
+// buttons beside the row that scroll it while held when it is wider than its space. Selecting a
+// tab makes its scene current; closing one closes its scene after the save question. Created from
+// the main UI file under the class name "ObjectTabBar"; main thread only.
+class ObjectTabBar : public sui::SelectionList, public MainScreenPart, public IObjectTabBar {
+public:
+    // Pixels per scroll step while a scroll button is held, and the time between steps.
+    static constexpr float kScrollStep = 8.0f;
+    static constexpr uint64_t kScrollRepeatMs = 10;
+
+    ObjectTabBar() = default;
+    ObjectTabBar(const ObjectTabBar&) = default;
+    ObjectTabBar& operator=(const ObjectTabBar&) = default;
+    ~ObjectTabBar() override;
+
+    void init(DesignScreen* screen) override;
+
+    // IObjectTabBar
+    void createTab(uint16_t sceneId) override;
+    void renameSelectedTab(const std::string& text, const char* toolTip) override;
+    std::string getSelectedTabDisplayName() const override;
+    std::vector<std::string> getAllTabsDisplayNames() const override;
+    std::string getSelectedTabName() const override;
+    bool selectTab(const std::string& name, bool dispatch) override;
+    void closeCurrentTab() override;
+
+    // Lays the row out and shows the scroll buttons only when the tabs do not fit; optionally
+    // scrolls to the end so the newest tab and the new tab button are in view.
+    void updateScrolling(bool scrollToEnd, bool relayout);
+
+    static void onTabSelected(sui::Event& event);
+    static void onTabBarRelease(sui::Event& event);
+    static void onTabBarContainerPress(sui::Event& event);
+    static void onNewTabButtonRelease(sui::Event& event);
+
+    using sui::SelectionList::draw;
+    void draw() override;
+    void update() override;
+    void _copyTo(sui::Widget* target) const override;
+    std::shared_ptr<sui::Widget> _clone() const override;
+
+    DesignScreen* designScreen { nullptr };
+    sui::Container* tabBarContainer { nullptr };
+    std::shared_ptr<sui::Widget> scrollLeftButton;
+    std::shared_ptr<sui::Widget> scrollRightButton;
+    std::shared_ptr<sui::Widget> newTabButton;
+    uint64_t scrollRepeatTime { 1 };  // when the next scroll step is due; 0: not scrolling
+    sui::Widget* heldScrollButton { nullptr };
+    sui::Widget* lastPressed { nullptr };  // any button: a middle press is no engine press
+    float lastWidth { 0.0f };
+
+private:
+    // The tab (a direct child other than the new tab button) that holds the widget, or null.
+    sui::Widget* tabOf(sui::Widget* widget) const;
+    // Closes a tab and its scene; false when it stays (the last tab, a cancelled save question).
+    bool closeTab(sui::Widget* tab);
+    void dispatchChange();
+    bool containerShown() const;
+};

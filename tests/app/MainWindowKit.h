@@ -1,0 +1,123 @@
+#pragma once
+
+// The whole main window for tests: a private home, the engine on the repository's resources with
+// the English texts, the workspace panels' classes registered as the application registers them,
+// and a main screen initialised from the real main UI file, shown in its own off-screen window.
+// File dialogs and message boxes are scripted.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Cloud.h"
+#include "app/DesignScreen.h"
+#include "app/IObjectTabBar.h"
+#include "app/Y3DCloudMan.h"
+#include "app/Y3DSettings.h"
+#include "graphics/AlertSink.h"
+#include "model/SR3DmeshPool.h"
+#include "panels/PanelClasses.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/Engine.h"
+#include "sui/PopupMenu.h"
+#include "sui/platform/NfdScript.h"
+#include "sui/testkit/SuiTestKit.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace apptest {
+
+// A closed box of `size` units with its lowest corner at `corner`, as OBJ text.
+inline std::string boxObj(float size, float cx = 0, float cy = 0, float cz = 0)
+{
+    std::string s;
+    for (int i = 0; i < 8; ++i) {
+        const float x = cx + ((i & 1) ? size : 0), y = cy + ((i & 2) ? size : 0), z = cz + ((i & 4) ? size : 0);
+        s += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+    }
+    s += "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+    return s;
+}
+
+class MainWindow {
+public:
+    explicit MainWindow(const std::string& startFile = std::string(), const char* importType = nullptr)
+    {
+        const char* bin = std::getenv("T3D_BINARY_DIR");
+        sui::engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
+        sui::engine().changeLanguageAndFont("en", false);
+        registerPanelClasses();
+        SR3Dcanvas::registerWidgetClasses();
+        sui::PopupMenu::installMenuBuilder();
+        shared = home.dataHome() + "/tarnivelle";
+        filesystem::path(shared).mkdirp();
+        settings = std::make_unique<Y3DSettings>(filesystem::path(shared));
+        cloud = std::make_unique<Cloud>(filesystem::path(shared), cloudMan);
+        screen = std::make_shared<DesignScreen>(*cloud, *settings);
+        std::string file = startFile;
+        widgets = screen->init(modules, file, importType);
+        openedFile = file;
+        screen->start();
+        sui::engine().addScreen(screen);
+        sui::engine().setCurrentScreen(screen);
+        sui::testkit::runFor(fixture, 200);
+    }
+    ~MainWindow()
+    {
+        if (screen)
+            sui::engine().removeScreen(screen);
+        screen.reset();
+    }
+
+    SR3Dcanvas& canvas() { return *screen->canvas(); }
+    SRscene& scene() { return *screen->canvas()->currentScene(); }
+    IObjectTabBar* tabs() { return screen->tabBar; }
+    std::vector<std::string> tabNames() { return screen->tabDisplayNames(); }
+    // Writes an OBJ box into the scratch folder and returns its path.
+    std::string writeObj(const std::string& name, float size = 20.0f)
+    {
+        return dir.write(name, boxObj(size));
+    }
+    // The texts of the "OpenRecent" items other than the placeholder.
+    std::vector<std::string> recentMenuTexts()
+    {
+        std::vector<std::string> texts;
+        for (const auto& item : screen->openRecentMenu->getItems())
+            if (item && item != screen->emptyListItem)
+                texts.push_back(item->getText());
+        return texts;
+    }
+    // Chooses an item of a menu as the native menu bar would.
+    void choose(sui::PopupMenu* menu, const std::string& id)
+    {
+        ASSERT_NE(menu, nullptr);
+        auto item = menu->findItemByName(id);
+        ASSERT_NE(item, nullptr) << id;
+        sui::MenuEvent event(sui::EventCode::MenuChosen);
+        event.source = item.get();
+        event.target = item.get();
+        item->onSelected(event);
+    }
+
+    t3dtest::IsolatedHome home;
+    t3dtest::TempDir dir;
+    sui::testkit::EngineFixture fixture { sui::testkit::resourcesDir() };
+    gfx::ScopedAlertScript alerts;
+    sui::nfd::ScopedNfdScript dialogs;
+    std::string shared;
+    Y3DCloudMan cloudMan;
+    std::unique_ptr<Y3DSettings> settings;
+    std::unique_ptr<Cloud> cloud;
+    std::map<std::string, sui::SuiModule> modules;
+    std::shared_ptr<DesignScreen> screen;
+    sui::WidgetsMap widgets;
+    std::string openedFile;
+};
+
+}  // namespace apptest

@@ -1,0 +1,261 @@
+// Opening, importing and the recent-files list of the main window, on the real main UI file:
+// opened files become named tabs that count as not saved, the recent list keeps fifteen resolved
+// paths and shows them as stored, a design in a mixed selection hands the call to the import-as
+// window, and the start-up file names the first tab.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "app/IImportWizards.h"
+#include "sui/Screen.h"
+#include "tests/app/MainWindowKit.h"
+
+using apptest::MainWindow;
+
+namespace {
+
+// Stands in for the import-as window: remembers what it was handed and gives the scene back.
+class RecordingDesignWizard : public sui::Screen, public ITrazioFileImportWizard {
+public:
+    void show(const std::string& path, SRscene* scene, int fileType) override
+    {
+        shownPath = path;
+        shownScene = scene;
+        shownType = fileType;
+        ++calls;
+    }
+    std::shared_ptr<sui::Widget> _clone() const override { return std::make_shared<RecordingDesignWizard>(); }
+
+    static inline std::string shownPath;
+    static inline SRscene* shownScene = nullptr;
+    static inline int shownType = 0;
+    static inline int calls = 0;
+};
+
+void registerDesignWizard()
+{
+    if (!sui::Engine::isClassRegistered("TrazioFileImportWizard"))
+        sui::Engine::registerClass<RecordingDesignWizard>("TrazioFileImportWizard");
+    RecordingDesignWizard::calls = 0;
+}
+
+}  // namespace
+
+TEST(AppFiles, OpeningAnObjGivesANamedUnsavedTabAndARecentEntry)
+{
+    MainWindow w;
+    ASSERT_TRUE(w.screen->uiLoaded());
+    ASSERT_NE(w.tabs(), nullptr) << "the tab bar is registered and found";
+    const std::string path = w.writeObj("bracket.obj");
+
+    ASSERT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
+
+    EXPECT_EQ(w.canvas().sceneList().size(), 2u);
+    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1", "bracket" }));
+    EXPECT_EQ(w.tabs()->getSelectedTabName(), std::to_string(w.scene().sceneId));
+    EXPECT_EQ(w.scene().models.models.size(), 1u);
+    EXPECT_EQ(w.scene().storagePath.filename(), "bracket.y3d");
+    EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE) << "an opened OBJ still has to be saved";
+    ASSERT_EQ(w.settings->recentFiles.size(), 1u);
+    EXPECT_EQ(w.settings->recentFiles.back(), filesystem::path(path).absolute().str('/'));
+    EXPECT_EQ(w.recentMenuTexts(), w.settings->recentFiles);
+    EXPECT_FALSE(w.screen->emptyListItem->isVisible());
+}
+
+TEST(AppFiles, AnUnreadableFileOpensNoTabAndStaysOutOfTheRecentList)
+{
+    MainWindow w;
+    const std::string path = w.dir.write("broken.obj", "this is not a mesh\n");
+    EXPECT_FALSE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
+    EXPECT_EQ(w.canvas().sceneList().size(), 1u);
+    EXPECT_TRUE(w.settings->recentFiles.empty());
+    EXPECT_TRUE(w.screen->emptyListItem->isVisible());
+}
+
+TEST(AppFiles, TwoFilesOfOneDialogShareOneTabThatKeepsItsDefaultName)
+{
+    MainWindow w;
+    const std::string a = w.writeObj("a.obj"), b = w.writeObj("b.obj", 10.0f);
+    sui::nfd::NfdScript::pushAnswer("ok:" + a + "\n" + b);
+    w.screen->showOpenDialog(false);
+    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1", "Untitled2" }));
+    EXPECT_EQ(w.scene().models.models.size(), 2u);
+    EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE);
+    EXPECT_EQ(w.scene().storagePath.str(), "Untitled2");
+    EXPECT_TRUE(w.settings->recentFiles.empty());
+}
+
+TEST(AppFiles, AFileOfUnknownTypeIsReportedAndTheOthersStillOpen)
+{
+    MainWindow w;
+    const std::string notes = w.dir.write("notes.txt", "hello"), part = w.writeObj("part.obj");
+    sui::nfd::NfdScript::pushAnswer("ok:" + notes + "\n" + part);
+    w.screen->showOpenDialog(false);
+    auto records = gfx::AlertSink::takeRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_NE(records.front().message.find("not supported"), std::string::npos) << records.front().message;
+    EXPECT_EQ(w.tabNames().back(), "part");
+}
+
+TEST(AppFiles, MergingImportsIntoTheCurrentSceneAsOneUndoStep)
+{
+    MainWindow w;
+    const std::string a = w.writeObj("a.obj");
+    sui::nfd::NfdScript::pushAnswer("ok:" + a);
+    w.screen->showOpenDialog(true);
+    ASSERT_EQ(w.canvas().sceneList().size(), 1u) << "a merge opens no tab";
+    EXPECT_EQ(w.scene().models.models.size(), 1u);
+    EXPECT_TRUE(w.scene().undoHistory.canUndo());
+    auto requests = sui::nfd::NfdScript::takeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().filterList, "y3d,trazio,trazio3,obj,stl,png,jpg,svg;y3d;trazio,trazio3;obj;stl;png,jpg;svg");
+    EXPECT_FALSE(requests.front().title.empty()) << "a merge dialog has its own title";
+}
+
+TEST(AppFiles, ADesignAmongTheChosenFilesHandsTheCallToTheImportWindow)
+{
+    registerDesignWizard();
+    MainWindow w;
+    const std::string obj = w.writeObj("a.obj");
+    const std::string svg = w.dir.write("logo.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='10' height='10'/></svg>");
+    const std::string later = w.writeObj("later.obj");
+    SRscene* scene = w.screen->createTemporaryScene();
+    ASSERT_NE(scene, nullptr);
+    const size_t poolBefore = meshes.meshList.size();
+
+    EXPECT_EQ(w.screen->importFiles(scene, { obj, svg, later }, 0, 0), -1);
+
+    EXPECT_EQ(RecordingDesignWizard::calls, 1);
+    EXPECT_EQ(RecordingDesignWizard::shownPath, svg);
+    EXPECT_EQ(RecordingDesignWizard::shownScene, scene);
+    EXPECT_EQ(RecordingDesignWizard::shownType, 17);
+    EXPECT_EQ(meshes.meshList.size(), poolBefore + 1) << "only the OBJ before the drawing was read";
+    EXPECT_TRUE(w.screen->isTemporaryScene(scene)) << "the window owns the decision now";
+    w.screen->discardTemporaryScene(scene);
+    EXPECT_FALSE(w.screen->isTemporaryScene(scene));
+}
+
+TEST(AppFiles, TheSixteenthRecentFileDropsTheOldest)
+{
+    MainWindow w;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 16; ++i)
+        paths.push_back(w.dir.path() + "/model" + std::to_string(i) + ".y3d");
+    for (const auto& p : paths)
+        w.screen->addRecentFile(p.c_str());
+    ASSERT_EQ(w.settings->recentFiles.size(), 15u);
+    EXPECT_EQ(w.settings->recentFiles.front(), filesystem::path(paths[1]).absolute().str('/'));
+    EXPECT_EQ(w.recentMenuTexts(), w.settings->recentFiles);
+
+    // A path already in the list changes nothing.
+    w.screen->addRecentFile(paths[5].c_str());
+    EXPECT_EQ(w.settings->recentFiles.size(), 15u);
+
+    // The list reached the settings file.
+    Y3DSettings reread { filesystem::path(w.shared) };
+    reread.load();
+    EXPECT_EQ(reread.recentFiles, w.settings->recentFiles);
+}
+
+TEST(AppFiles, ARecentFileGivenByALinkIsShownAndRemovedInItsStoredForm)
+{
+    MainWindow w;
+    const std::string real = w.writeObj("real.obj");
+    const std::string link = w.dir.path() + "/link.obj";
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+
+    w.screen->addRecentFile(link.c_str());
+    ASSERT_EQ(w.recentMenuTexts().size(), 1u);
+    EXPECT_EQ(w.recentMenuTexts().front(), filesystem::path(real).absolute().str('/'));
+
+    w.screen->removeRecentFile(link.c_str());
+    EXPECT_TRUE(w.settings->recentFiles.empty());
+    EXPECT_TRUE(w.recentMenuTexts().empty()) << "the item went with its entry";
+    EXPECT_TRUE(w.screen->emptyListItem->isVisible());
+}
+
+TEST(AppFiles, ARecentFileThatIsGoneIsReportedAndLeavesTheList)
+{
+    MainWindow w;
+    const std::string path = w.writeObj("gone.obj");
+    ASSERT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    auto items = w.screen->openRecentMenu->getItems();
+    std::shared_ptr<sui::PopupMenuItem> entry;
+    for (const auto& item : items)
+        if (item != w.screen->emptyListItem)
+            entry = item;
+    ASSERT_NE(entry, nullptr);
+    gfx::AlertSink::takeRecords();
+
+    sui::MenuEvent event(sui::EventCode::MenuChosen);
+    event.source = entry.get();
+    entry->onSelected(event);
+
+    auto records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records.front().message.find("gone.obj"), std::string::npos) << records.front().message;
+    EXPECT_TRUE(w.settings->recentFiles.empty());
+    EXPECT_TRUE(w.recentMenuTexts().empty());
+}
+
+TEST(AppFiles, TabLabelsComeFromTheLastComponentWithoutItsExtension)
+{
+    MainWindow w;
+    struct Case {
+        const char* path;
+        const char* label;
+    } cases[] = {
+        { "/tmp/x/bracket.obj", "bracket" },
+        { "/tmp/x/my.part.y3d", "my.part" },
+        { "/tmp/x/.y3d", ".y3d" },
+        { "/tmp/x/README", "README" },
+    };
+    for (const Case& c : cases) {
+        w.screen->renameSelectedTab(filesystem::path(c.path));
+        EXPECT_EQ(w.tabs()->getSelectedTabDisplayName(), c.label) << c.path;
+    }
+}
+
+TEST(AppFiles, NoStartupFileNamesTheFirstSceneAfterItsTab)
+{
+    MainWindow w;
+    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1" }));
+    EXPECT_EQ(w.scene().storagePath.str(), "Untitled1");
+    EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE);
+}
+
+TEST(AppFiles, AStartupObjFillsTheFirstTabWithoutEnteringTheRecentList)
+{
+    t3dtest::TempDir files;
+    const std::string path = files.write("gear.obj", apptest::boxObj(30.0f));
+    MainWindow w(path);
+    EXPECT_EQ(w.canvas().sceneList().size(), 1u);
+    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "gear" }));
+    EXPECT_EQ(w.scene().models.models.size(), 1u);
+    EXPECT_EQ(w.scene().storagePath.filename(), "gear.y3d");
+    EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE);
+    EXPECT_TRUE(w.settings->recentFiles.empty());
+}
+
+TEST(AppFiles, AStartupFileUnderAnotherNameCarriesThatName)
+{
+    t3dtest::TempDir files;
+    const std::string path = files.write("download.tmp", apptest::boxObj(30.0f));
+    MainWindow w(path, "Gift box.obj");
+    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Gift box" }));
+    EXPECT_EQ(w.scene().models.models.size(), 1u);
+    EXPECT_EQ(w.scene().storagePath.str(), "Gift box.y3d");
+    EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE);
+}
+
+TEST(AppFiles, AStartupFileThatCannotBeReadLeavesAnEmptyUntitledScene)
+{
+    t3dtest::TempDir files;
+    const std::string path = files.write("empty.stl", "");
+    MainWindow w(path);
+    gfx::AlertSink::takeRecords();
+    EXPECT_TRUE(w.openedFile.empty());
+    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1" }));
+    EXPECT_EQ(w.scene().storagePath.str(), "Untitled1");
+}
