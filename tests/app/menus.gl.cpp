@@ -1,0 +1,158 @@
+// The application menu of the main window: each command reaches its operation on the current
+// scene, check marks follow the scene, edit commands rest in print mode, and Edit > Duplicate
+// records its undo step at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/app/MainWindowKit.h"
+
+using apptest::MainWindow;
+
+namespace {
+
+struct OneModel : MainWindow {
+    OneModel()
+    {
+        const std::string path = writeObj("box.obj");
+        EXPECT_TRUE(screen->openSceneFromHD(path.c_str(), true, nullptr));
+        EXPECT_EQ(scene().models.getSelectedCount(), 1u);
+    }
+    bool checked(sui::PopupMenu* menu, const char* id) { return menu->findItemByName(id)->isChecked(); }
+};
+
+}  // namespace
+
+TEST(AppMenus, BothDuplicatesPlaceTheCopyAndRecordTheirStepAtOnce)
+{
+    for (sui::PopupMenu* DesignScreen::*menu : { &DesignScreen::editMenu, &DesignScreen::objectMenu }) {
+        OneModel w;
+        const size_t records = w.scene().undoHistory.records.size();
+        const CIwFVec3 before = w.scene().models.models.front().modelMatrix.t;
+        w.choose(w.screen.get()->*menu, "Duplicate");
+        ASSERT_EQ(w.scene().models.models.size(), 2u);
+        EXPECT_EQ(w.scene().undoHistory.records.size(), records + 1) << "no step is left open for a later drag";
+        const CIwFVec3 copy = w.scene().models.models.back().modelMatrix.t;
+        EXPECT_FLOAT_EQ(copy.x - before.x, 10.0f);
+        EXPECT_FLOAT_EQ(copy.z - before.z, 10.0f);
+        w.scene().undo();
+        size_t shown = 0;
+        for (const SR3DsceneModel& model : w.scene().models.models)
+            shown += model.deleted ? 0 : 1;
+        EXPECT_EQ(shown, 1u) << "one undo takes the copy away";
+    }
+}
+
+TEST(AppMenus, EditCommandsRestInPrintMode)
+{
+    OneModel w;
+    w.choose(w.screen->editMenu, "DeselectAll");
+    EXPECT_EQ(w.scene().models.getSelectedCount(), 0u);
+    w.scene().printMode = true;
+    w.choose(w.screen->editMenu, "SelectAll");
+    EXPECT_EQ(w.scene().models.getSelectedCount(), 0u);
+    w.scene().printMode = false;
+    w.choose(w.screen->editMenu, "SelectAll");
+    EXPECT_EQ(w.scene().models.getSelectedCount(), 1u);
+}
+
+TEST(AppMenus, ViewCommandsSetTheSceneAndTheirCheckMarks)
+{
+    OneModel w;
+    sui::PopupMenu* view = w.screen->viewMenu;
+    w.choose(view, "Wireframe");
+    EXPECT_TRUE(w.scene().wireframeShown);
+    EXPECT_FALSE(w.scene().solidShown);
+    EXPECT_TRUE(w.checked(view, "Wireframe"));
+    EXPECT_FALSE(w.checked(view, "Solid"));
+    w.choose(view, "Orthographic");
+    EXPECT_TRUE(w.scene().orthographic);
+    EXPECT_TRUE(w.checked(view, "Orthographic"));
+    EXPECT_FALSE(w.checked(view, "Perspective"));
+    w.choose(view, "HideSnaps");
+    EXPECT_TRUE(w.scene().snapsHidden);
+    EXPECT_TRUE(w.checked(view, "HideSnaps"));
+    w.choose(view, "HideSnaps");
+    EXPECT_FALSE(w.scene().snapsHidden);
+
+    // In print mode the camera items are disabled while the menu is open.
+    w.scene().printMode = true;
+    sui::MenuEvent opening(sui::EventCode::MenuOpening);
+    opening.source = opening.target = view;
+    view->onSelected(opening);
+    EXPECT_FALSE(view->findItemByName("Zoom")->isEnabled());
+    EXPECT_TRUE(view->findItemByName("ShowDesignArea")->isEnabled());
+}
+
+TEST(AppMenus, AViewingAngleOrZoomAlreadyCheckedLeavesTheCameraAlone)
+{
+    OneModel w;
+    w.choose(w.screen->viewingAngleMenu, "Top");
+    EXPECT_TRUE(w.checked(w.screen->viewingAngleMenu, "Top"));
+    EXPECT_FALSE(w.checked(w.screen->viewingAngleMenu, "Front"));
+    const float pitch = w.scene().pitch;
+    sui::testkit::runFor(w.fixture, 1500);
+    const float turned = w.scene().pitch;
+    EXPECT_NE(turned, pitch) << "the view animates to the top";
+    w.scene().pitch = 0.3f;
+    w.choose(w.screen->viewingAngleMenu, "Top");
+    sui::testkit::runFor(w.fixture, 1500);
+    EXPECT_FLOAT_EQ(w.scene().pitch, 0.3f);
+
+    w.choose(w.screen->zoomMenu, "150");
+    EXPECT_EQ(w.scene().zoomPercent, 150);
+    EXPECT_TRUE(w.checked(w.screen->zoomMenu, "150"));
+    w.scene().zoomPercent = 7;
+    w.choose(w.screen->zoomMenu, "150");
+    EXPECT_EQ(w.scene().zoomPercent, 7) << "a checked percentage only keeps its mark";
+    EXPECT_TRUE(w.checked(w.screen->zoomMenu, "150"));
+}
+
+TEST(AppMenus, ViewingAngleNames)
+{
+    EXPECT_STREQ(DesignScreen::getViewingAngleName(0), "Front");
+    EXPECT_STREQ(DesignScreen::getViewingAngleName(1), "Front");
+    EXPECT_STREQ(DesignScreen::getViewingAngleName(5), "Top");
+    EXPECT_STREQ(DesignScreen::getViewingAngleName(11), "TiltedFront");
+    EXPECT_STREQ(DesignScreen::getViewingAngleName(12), "Front");
+}
+
+TEST(AppMenus, TheMarksFollowTheSceneThatBecomesCurrent)
+{
+    OneModel w;
+    w.scene().zoomPercent = 150;
+    w.scene().viewCode = 4;
+    w.scene().orthographic = true;
+    w.scene().wireframeShown = true;
+    w.scene().solidShown = false;
+    w.screen->onCurrentSceneChanged();
+    EXPECT_TRUE(w.checked(w.screen->zoomMenu, "150"));
+    EXPECT_FALSE(w.checked(w.screen->zoomMenu, "FitToWindow"));
+    EXPECT_TRUE(w.checked(w.screen->viewingAngleMenu, "Left"));
+    EXPECT_TRUE(w.checked(w.screen->viewMenu, "Orthographic"));
+    EXPECT_FALSE(w.checked(w.screen->viewMenu, "Perspective"));
+    EXPECT_TRUE(w.checked(w.screen->viewMenu, "Wireframe"));
+    EXPECT_FALSE(w.checked(w.screen->viewMenu, "Solid"));
+
+    // Back on the first tab: its own view.
+    w.tabs()->selectTab("0", true);
+    EXPECT_TRUE(w.checked(w.screen->viewMenu, "Perspective"));
+    EXPECT_TRUE(w.checked(w.screen->viewMenu, "Solid"));
+}
+
+TEST(AppMenus, FileNewOpensANamedTabAndObjectCommandsReachTheSelection)
+{
+    OneModel w;
+    w.choose(w.screen->fileMenu, "New");
+    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1", "box", "Untitled3" }));
+    EXPECT_EQ(w.scene().storagePath.str(), "Untitled3");
+    w.tabs()->selectTab("1", true);
+    ASSERT_EQ(w.scene().models.models.size(), 1u);
+    const CIwFMat before = w.scene().models.models.front().modelMatrix;
+    w.choose(w.screen->objectMenu, "RotateY90");
+    EXPECT_NE(std::memcmp(&before.m, &w.scene().models.models.front().modelMatrix.m, sizeof before.m), 0);
+    w.choose(w.screen->flipMenu, "FlipX");
+    w.choose(w.screen->alignMenu, "AlignXC");
+    w.choose(w.screen->mirrorMenu, "MirrorXR");
+    EXPECT_EQ(w.scene().models.models.size(), 2u) << "a mirror makes a mirrored copy";
+}

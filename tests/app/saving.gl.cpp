@@ -1,0 +1,234 @@
+// Saving from the main window: native scene files under the chosen name (".y3d" added only when
+// the name lacks it), exports that do not count as saving, selection-only saves that leave the
+// scene unsaved, failed writes that report failure to whoever asked (the close question among
+// them) and G-code copies that never leave a partial file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "formats3d/y3d/Y3Dfile.h"
+#include "model/SR3DsceneModelGroup.h"
+#include "tests/app/MainWindowKit.h"
+#include "tests/support/Admesh.h"
+
+using apptest::MainWindow;
+
+namespace {
+
+// The alert button ids of a Yes/No/Cancel question.
+constexpr int kYesButton = 0;
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// The top-level models a native scene file holds, read back by the file reader.
+size_t modelsInFile(const std::string& path)
+{
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup group;
+    std::string profile;
+    Y3Dfile reader;
+    reader.Y3Dimport(path, &pool, group, profile, 0);
+    return reader.errors.empty() ? group.models.size() : 0;
+}
+
+// A main window whose current scene holds two boxes opened from one file list.
+struct TwoModels : MainWindow {
+    TwoModels()
+    {
+        const std::string a = writeObj("a.obj"), b = writeObj("b.obj", 10.0f);
+        EXPECT_TRUE(screen->openSceneFromHD({ a, b }));
+        EXPECT_EQ(scene().models.models.size(), 2u);
+        EXPECT_TRUE(scene().undoHistory.isChanged());
+    }
+};
+
+}  // namespace
+
+TEST(AppSaving, TheChosenNameGetsTheNativeExtensionOnlyWhenItLacksIt)
+{
+    struct Case {
+        const char* typed;
+        const char* written;
+        const char* label;
+    } cases[] = {
+        { "plain", "plain.y3d", "plain" },
+        { "ends.", "ends.y3d", "ends" },
+        { "notes.txt", "notes.txt.y3d", "notes.txt" },
+        { "SHOUT.Y3D", "SHOUT.Y3D", "SHOUT" },
+        { "model.y3d", "model.y3d", "model" },
+    };
+    for (const Case& c : cases) {
+        TwoModels w;
+        const std::string typed = w.dir.path() + "/" + c.typed, written = w.dir.path() + "/" + c.written;
+        sui::nfd::NfdScript::pushAnswer("ok:" + typed);
+        EXPECT_TRUE(w.screen->showSaveDialog(false)) << c.typed;
+        EXPECT_TRUE(exists(written)) << c.written;
+        EXPECT_EQ(modelsInFile(written), 2u) << c.written;
+        EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_DISK);
+        EXPECT_EQ(w.scene().storagePath.str(), written);
+        EXPECT_EQ(w.tabs()->getSelectedTabDisplayName(), c.label);
+        EXPECT_FALSE(w.scene().undoHistory.isChanged());
+        EXPECT_EQ(w.settings->recentFiles.back(), filesystem::path(written).absolute().str('/'));
+        auto requests = sui::nfd::NfdScript::takeRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests.front().filterList, "y3d;obj;stl");
+    }
+}
+
+TEST(AppSaving, AFailedWriteReportsFailureAndChangesNothing)
+{
+    TwoModels w;
+    const filesystem::path before = w.scene().storagePath;
+    const std::string label = w.tabs()->getSelectedTabDisplayName();
+    sui::nfd::NfdScript::pushAnswer("ok:" + w.dir.path() + "/no such folder/scene.y3d");
+    gfx::AlertSink::takeRecords();
+
+    EXPECT_FALSE(w.screen->showSaveDialog(false)) << "a write that did not happen is no save";
+
+    auto records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front().title, "Save as");
+    EXPECT_NE(records.front().message.find("could not be saved"), std::string::npos);
+    EXPECT_EQ(w.scene().storagePath, before);
+    EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE);
+    EXPECT_EQ(w.tabs()->getSelectedTabDisplayName(), label);
+    EXPECT_TRUE(w.scene().undoHistory.isChanged());
+    EXPECT_TRUE(w.settings->recentFiles.empty());
+}
+
+TEST(AppSaving, ACancelledDialogSavesNothing)
+{
+    TwoModels w;
+    sui::nfd::NfdScript::pushAnswer("cancel");
+    EXPECT_FALSE(w.screen->showSaveDialog(false));
+    EXPECT_TRUE(w.scene().undoHistory.isChanged());
+    EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE);
+}
+
+TEST(AppSaving, SavingTheSelectionLeavesTheSceneUnsaved)
+{
+    TwoModels w;
+    w.scene().models.clearSelections();
+    w.scene().models.models.front().selected = 1;
+    const filesystem::path before = w.scene().storagePath;
+    const std::string target = w.dir.path() + "/part.y3d";
+    sui::nfd::NfdScript::pushAnswer("ok:" + target);
+
+    EXPECT_TRUE(w.screen->showSaveDialog(true));
+
+    EXPECT_EQ(modelsInFile(target), 1u) << "only the selected model is written";
+    EXPECT_TRUE(w.scene().undoHistory.isChanged()) << "the rest of the scene is still unsaved: quitting must ask";
+    EXPECT_EQ(w.scene().storagePath, before);
+    EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE);
+    EXPECT_NE(w.tabs()->getSelectedTabDisplayName(), "part");
+    EXPECT_EQ(w.settings->recentFiles.back(), filesystem::path(target).absolute().str('/'));
+}
+
+TEST(AppSaving, ExportsWriteTheFileButDoNotSaveTheScene)
+{
+    TwoModels w;
+    const std::string stl = w.dir.path() + "/print.stl", obj = w.dir.path() + "/mesh.obj";
+    sui::nfd::NfdScript::pushAnswer("ok:" + stl);
+    EXPECT_FALSE(w.screen->showSaveDialog(false));
+    sui::nfd::NfdScript::pushAnswer("ok:" + obj);
+    EXPECT_FALSE(w.screen->showSaveDialog(false));
+
+    EXPECT_TRUE(w.scene().undoHistory.isChanged());
+    EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE);
+    EXPECT_TRUE(w.settings->recentFiles.empty());
+    EXPECT_TRUE(exists(obj));
+    ASSERT_TRUE(exists(stl));
+    if (!t3dtest::haveProgram("admesh"))
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
+    const t3dtest::AdmeshReport report = t3dtest::admeshReport(stl);
+    ASSERT_TRUE(report.ran) << report.text;
+    EXPECT_EQ(report.facets, 24) << "two boxes of twelve triangles";
+    EXPECT_EQ(report.parts, 2);
+    EXPECT_NEAR(report.volume, 20.0 * 20 * 20 + 10.0 * 10 * 10, 1.0);
+}
+
+TEST(AppSaving, SaveWritesASceneFromDiskInPlaceWithoutADialog)
+{
+    TwoModels w;
+    const std::string target = w.dir.path() + "/kept.y3d";
+    sui::nfd::NfdScript::pushAnswer("ok:" + target);
+    ASSERT_TRUE(w.screen->showSaveDialog(false));
+    sui::nfd::NfdScript::takeRequests();
+    w.scene().models.models.pop_back();
+    w.scene().undoHistory.setChanged(true);
+
+    EXPECT_TRUE(w.screen->saveCurrentScene());
+
+    EXPECT_TRUE(sui::nfd::NfdScript::takeRequests().empty());
+    EXPECT_EQ(modelsInFile(target), 1u);
+    EXPECT_FALSE(w.scene().undoHistory.isChanged());
+}
+
+TEST(AppSaving, ATabWhoseSaveFailsStaysOpen)
+{
+    TwoModels w;
+    const int16_t id = w.scene().sceneId;
+    // "Save" in the close question, then a place that cannot be written.
+    gfx::AlertSink::pushAnswer(kYesButton);
+    sui::nfd::NfdScript::pushAnswer("ok:" + w.dir.path() + "/missing/x.y3d");
+
+    w.tabs()->closeCurrentTab();
+
+    EXPECT_EQ(w.canvas().sceneList().size(), 2u);
+    EXPECT_EQ(w.scene().sceneId, id);
+    EXPECT_EQ(w.tabNames().size(), 2u);
+
+    // Saved this time: the tab closes and the remaining one is selected.
+    gfx::AlertSink::pushAnswer(kYesButton);
+    sui::nfd::NfdScript::pushAnswer("ok:" + w.dir.path() + "/x.y3d");
+    w.tabs()->closeCurrentTab();
+    EXPECT_EQ(w.canvas().sceneList().size(), 1u);
+    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1" }));
+    EXPECT_TRUE(exists(w.dir.path() + "/x.y3d"));
+}
+
+TEST(AppSaving, QuitStopsWhenTheSaveItAskedForFails)
+{
+    TwoModels w;
+    gfx::AlertSink::pushAnswer(kYesButton);
+    sui::nfd::NfdScript::pushAnswer("ok:" + w.dir.path() + "/missing/x.y3d");
+    gfx::AlertSink::takeRecords();
+    w.choose(w.screen->fileMenu, "Quit");
+    EXPECT_FALSE(sui::engine().quit) << "the work would be lost";
+    auto records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), 2u) << "the save question, then the failed write";
+    EXPECT_NE(records.back().message.find("could not be saved"), std::string::npos);
+}
+
+TEST(AppSaving, GcodeIsCopiedWholeOrNotAtAll)
+{
+    MainWindow w;
+    std::string gcode;
+    for (int i = 0; i < 500; ++i)
+        gcode += "G1 X" + std::to_string(i) + " Y" + std::to_string(i * 2) + " E0.05\n";
+    const std::string source = w.dir.write("prepared.gcode", gcode);
+
+    const std::string target = w.dir.path() + "/out.gcode";
+    sui::nfd::NfdScript::pushAnswer("ok:" + target);
+    EXPECT_TRUE(w.screen->showSaveDialogGcode(source));
+    EXPECT_EQ(t3dtest::TempDir::read(target), gcode);
+    auto requests = sui::nfd::NfdScript::takeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().filterList, "gcode");
+
+    const std::string unwritable = w.dir.path() + "/no such folder/out.gcode";
+    sui::nfd::NfdScript::pushAnswer("ok:" + unwritable);
+    EXPECT_FALSE(w.screen->showSaveDialogGcode(source));
+    EXPECT_FALSE(exists(unwritable));
+
+    sui::nfd::NfdScript::pushAnswer("ok:" + w.dir.path() + "/other.gcode");
+    EXPECT_FALSE(w.screen->showSaveDialogGcode(w.dir.path() + "/missing.gcode"));
+    EXPECT_FALSE(exists(w.dir.path() + "/other.gcode"));
+
+    sui::nfd::NfdScript::pushAnswer("cancel");
+    EXPECT_FALSE(w.screen->showSaveDialogGcode(source));
+}
