@@ -169,8 +169,9 @@ void ObjectTabBar::updateScrolling(bool scrollToEnd, bool relayout)
 {
     if (!containerShown())
         return;
+    // The row is measured inside its container, whose space it fills.
     if (relayout)
-        layoutBranch(0);
+        tabBarContainer->layoutBranch(sui::Recurse | sui::ResetContent);
     const float limit = scrollMin.x;
     const int shown = limit != 0.0f ? sui::Visible : sui::Collapsed;
     bool changed = false;
@@ -180,10 +181,8 @@ void ObjectTabBar::updateScrolling(bool scrollToEnd, bool relayout)
             changed = true;
         }
     }
-    if (changed) {
-        tabBarContainer->layoutBranch(0);
-        layoutBranch(0);
-    }
+    if (changed)
+        tabBarContainer->layoutBranch(sui::Recurse | sui::ResetContent);
     if (scrollToEnd)
         scroll.x = scrollMin.x;
     checkScrollXLimits();
@@ -238,6 +237,7 @@ void ObjectTabBar::onTabBarContainerPress(sui::Event& event)
     if (source == bar->scrollLeftButton.get() || source == bar->scrollRightButton.get()) {
         bar->heldScrollButton = source;
         bar->scrollRepeatTime = sui::Engine::clock().now();
+        sui::engine().update();  // frames keep coming while the button is held
     } else if (source == bar->newTabButton.get()) {
         event.cancel = true;
     }
@@ -262,6 +262,8 @@ void ObjectTabBar::draw()
     scroll.x += heldScrollButton == scrollLeftButton.get() ? kScrollStep : -kScrollStep;
     if (checkScrollXLimits())
         scrollRepeatTime = 0;
+    else
+        sui::engine().update();
 }
 
 void ObjectTabBar::update()

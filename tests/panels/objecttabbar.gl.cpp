@@ -1,0 +1,168 @@
+// The scene tab bar on the main window: one tab per scene labelled "Untitled" and the scene
+// number, selecting a tab makes its scene current, the last tab never closes, closing the selected
+// tab selects the last one, a cancelled save question keeps the tab, the new tab button opens a
+// scene without ever being selected, and the row scrolls only when the tabs do not fit.
+#include <gtest/gtest.h>
+
+#include "panels/ObjectTabBar.h"
+#include "sui/Engine.h"
+#include "tests/app/MainWindowKit.h"
+#include "tests/panels/PanelsTestKit.h"
+
+using apptest::MainWindow;
+using panelstest::midX;
+using panelstest::midY;
+
+namespace {
+
+constexpr int kCancelButton = 2;  // of a Yes/No/Cancel question
+
+ObjectTabBar* barOf(MainWindow& w) { return dynamic_cast<ObjectTabBar*>(w.screen->objectTabBar); }
+
+sui::Widget* tab(ObjectTabBar* bar, const char* name) { return bar->findWidgetByName(name).get(); }
+
+sui::Widget* closeButtonOf(sui::Widget* tab)
+{
+    auto* item = dynamic_cast<sui::Container*>(tab);
+    return item ? item->findWidgetByName("closeTabButton").get() : nullptr;
+}
+
+void pressAndRelease(MainWindow& w, sui::Widget* target, uint8_t button)
+{
+    sui::testkit::pushButton(w.fixture, *w.screen, true, midX(*target), midY(*target), button);
+    sui::testkit::runFor(w.fixture, 34);
+    sui::testkit::pushButton(w.fixture, *w.screen, false, midX(*target), midY(*target), button);
+    sui::testkit::runFor(w.fixture, 34);
+}
+
+}  // namespace
+
+TEST(PanelsObjectTabBar, TabsAreNamedAfterTheirScenes)
+{
+    MainWindow w;
+    ObjectTabBar* bar = barOf(w);
+    ASSERT_NE(bar, nullptr) << "registered under \"ObjectTabBar\"";
+    EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled1" }));
+    EXPECT_EQ(bar->getSelectedTabName(), "0");
+    EXPECT_EQ(bar->children.back(), bar->newTabButton) << "the new tab button stays last";
+
+    bar->createTab(4);
+    EXPECT_EQ(bar->getSelectedTabName(), "4");
+    EXPECT_EQ(bar->getSelectedTabDisplayName(), "Untitled5");
+    EXPECT_EQ(bar->children.back(), bar->newTabButton);
+
+    bar->renameSelectedTab("Bracket", "/home/me/Bracket.y3d");
+    EXPECT_EQ(bar->getSelectedTabDisplayName(), "Bracket");
+    EXPECT_EQ(bar->selectedItem->toolTip, "/home/me/Bracket.y3d");
+}
+
+TEST(PanelsObjectTabBar, SelectingATabMakesItsSceneCurrent)
+{
+    MainWindow w;
+    w.screen->newFile();
+    w.screen->newFile();
+    ASSERT_EQ(w.canvas().currentScene()->sceneId, 2);
+    ObjectTabBar* bar = barOf(w);
+    sui::testkit::click(w.fixture, *w.screen, midX(*tab(bar, "0")) - 20, midY(*tab(bar, "0")));
+    sui::testkit::runFor(w.fixture, 34);
+    EXPECT_EQ(bar->getSelectedTabName(), "0");
+    EXPECT_EQ(w.canvas().currentScene()->sceneId, 0);
+}
+
+TEST(PanelsObjectTabBar, TheLastTabNeverCloses)
+{
+    MainWindow w;
+    ObjectTabBar* bar = barOf(w);
+    bar->closeCurrentTab();
+    w.choose(w.screen->fileMenu, "CloseTab");
+    pressAndRelease(w, closeButtonOf(tab(bar, "0")), SDL_BUTTON_LEFT);
+    pressAndRelease(w, tab(bar, "0"), SDL_BUTTON_MIDDLE);
+    EXPECT_EQ(bar->getAllTabsDisplayNames().size(), 1u);
+    EXPECT_EQ(w.canvas().sceneList().size(), 1u);
+}
+
+TEST(PanelsObjectTabBar, ClosingTheSelectedTabSelectsTheLastOne)
+{
+    MainWindow w;
+    w.screen->newFile();
+    w.screen->newFile();
+    ObjectTabBar* bar = barOf(w);
+    ASSERT_TRUE(bar->selectTab("0", true));
+
+    pressAndRelease(w, closeButtonOf(tab(bar, "0")), SDL_BUTTON_LEFT);
+
+    EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled2", "Untitled3" }));
+    EXPECT_EQ(bar->getSelectedTabName(), "2");
+    EXPECT_EQ(w.canvas().currentScene()->sceneId, 2);
+
+    // A middle click closes the tab under the pointer.
+    pressAndRelease(w, tab(bar, "1"), SDL_BUTTON_MIDDLE);
+    EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled3" }));
+}
+
+TEST(PanelsObjectTabBar, ACancelledSaveQuestionKeepsTheTab)
+{
+    MainWindow w;
+    const std::string path = w.writeObj("box.obj");
+    ASSERT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
+    ObjectTabBar* bar = barOf(w);
+    gfx::AlertSink::pushAnswer(kCancelButton);
+    bar->closeCurrentTab();
+    EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled1", "box" }));
+    EXPECT_EQ(bar->getSelectedTabName(), "1");
+    EXPECT_EQ(w.canvas().sceneList().size(), 2u);
+}
+
+TEST(PanelsObjectTabBar, TheNewTabButtonOpensASceneAndIsNeverSelected)
+{
+    MainWindow w;
+    ObjectTabBar* bar = barOf(w);
+    pressAndRelease(w, bar->newTabButton.get(), SDL_BUTTON_LEFT);
+    EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled1", "Untitled2" }));
+    EXPECT_EQ(bar->getSelectedTabName(), "1");
+    EXPECT_EQ(w.canvas().sceneList().size(), 2u);
+    EXPECT_EQ(w.scene().storagePath.str(), "Untitled2");
+}
+
+TEST(PanelsObjectTabBar, TheRowScrollsOnlyWhenTheTabsDoNotFit)
+{
+    MainWindow w;
+    ObjectTabBar* bar = barOf(w);
+    sui::testkit::runFor(w.fixture, 100);
+    EXPECT_EQ(bar->scrollLeftButton->visibility, sui::Collapsed);
+    EXPECT_EQ(bar->scrollRightButton->visibility, sui::Collapsed);
+
+    const std::string path = w.writeObj("Bracket.obj");
+    ASSERT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
+    w.screen->newFile();
+    ASSERT_TRUE(bar->selectTab("1", true));
+    sui::testkit::runFor(w.fixture, 100);
+    const std::string dir = sui::testkit::outputDir("panels_objecttabbar");
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/three_tabs.png"));
+
+    ASSERT_TRUE(bar->selectTab("2", true));
+    while (bar->scrollMin.x == 0.0f && bar->children.size() < 40) {
+        w.screen->newFile();
+        sui::testkit::runFor(w.fixture, 17);
+    }
+    ASSERT_LT(bar->scrollMin.x, 0.0f) << "the row became wider than its space";
+    for (int i = 0; i < 3; ++i)
+        w.screen->newFile();
+    EXPECT_EQ(bar->scrollLeftButton->visibility, sui::Visible);
+    EXPECT_EQ(bar->scrollRightButton->visibility, sui::Visible);
+    EXPECT_FLOAT_EQ(bar->scroll.x, bar->scrollMin.x) << "the new tab is in view";
+    sui::testkit::runFor(w.fixture, 100);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/many_tabs.png"));
+
+    // Holding the left button moves the row 8 pixels a step until it is released.
+    sui::Widget* left = bar->scrollLeftButton.get();
+    sui::testkit::pushButton(w.fixture, *w.screen, true, midX(*left), midY(*left));
+    sui::testkit::runFor(w.fixture, 120, 17);
+    const float held = bar->scroll.x;
+    EXPECT_GT(held, bar->scrollMin.x);
+    EXPECT_LT(held, 0.0f) << "still short of the start";
+    EXPECT_EQ(static_cast<int>(held - bar->scrollMin.x) % 8, 0);
+    sui::testkit::pushButton(w.fixture, *w.screen, false, midX(*left), midY(*left));
+    sui::testkit::runFor(w.fixture, 100);
+    EXPECT_FLOAT_EQ(bar->scroll.x, held) << "releasing stops at once";
+}
