@@ -427,4 +427,8 @@ void DesignScreen::onCurrentSceneChanged()
         viewMenu->setChildChecked(scene->orthographic ? "Orthographic" : "Perspective", true);
         viewMenu->setChildChecked(scene->orthographic ? "Perspective" : "Orthographic", false);
     }
+    // A scene without a tool of its own shows the left tool bar's default tool.
+    const char* tool = scene->getToolName();
+    if (!tool || !*tool)
+        setDefaultTool();
 }
