@@ -412,6 +412,7 @@ void DesignScreen::booleanErrorShow()
         std::string text;
         caption->setText(sui::Engine::translate(text, "ErrNoBooleanTitle") ? text : std::string("ErrNoBooleanTitle"));
     }
+    booleanError->visibility = sui::Visible;
     sui::Screen::getBackStack().showDialog(booleanError, true);
 }
 

@@ -137,7 +137,8 @@ void DesignScreen::setPrintMode()
     futils::makeDirectory(thumbFolder.str());
 
     PrintPanel* panel = PrintPanelsManager::getInstance()->getActivePrintPanel();
-    unsigned printable = 0;
+    unsigned fitting = 0;
+    unsigned slicing = 0;
     for (unsigned bed = 0; scene && bed < beds; ++bed) {
         const std::string selectedKey = printerManager.getSelectedPrinterKey();
         PSAPrinter printer = printerManager.hasPrinter(selectedKey) ? printerManager.getPrinter(selectedKey) : PSAPrinter();
@@ -155,17 +156,19 @@ void DesignScreen::setPrintMode()
         job->buildVolume = BuildVolume::of(printer);
 
         std::string message;
-        if (!profile) {
+        if (!scene->areModelsInsideBed(message, bed)) {
+            job->failureText = message;
+            job->state = PSAPrintJob::kError;
+        } else if (!profile) {
             // Without a print panel or with a profile the store does not know, the bed cannot
             // be sliced: its job shows the failure instead of slicing with nothing.
             SDL_Log("Print mode: no print profile \"%s\" for bed %u", profileName.c_str(), bed);
             job->failureText = "unknownPrintProfile";
             job->state = PSAPrintJob::kError;
-        } else if (!scene->areModelsInsideBed(message, bed)) {
-            job->failureText = message;
-            job->state = PSAPrintJob::kError;
+            ++fitting;
         } else {
-            ++printable;
+            ++fitting;
+            ++slicing;
         }
 
         std::vector<float> triangles;
@@ -179,10 +182,10 @@ void DesignScreen::setPrintMode()
         job->profileName = profileName;
     }
 
-    if (printable > 0) {
+    if (slicing > 0) {
         if (slicingBar)
             slicingBar->openWithText("slicingModel");
-    } else if (beds > 0) {
+    } else if (beds > 0 && fitting == 0) {
         printTooBigErrorShow();
     }
 
@@ -202,6 +205,9 @@ void DesignScreen::setPrintMode()
         panel->determineMode();
     }
     hideToolInfoNotification();
+    // The mode selector follows, whichever command entered print mode.
+    if (panelsToolbar)
+        panelsToolbar->selectItem("printButton", false);
     if (viewMenu) {
         viewMenu->setChildEnabled("ShowDesignArea", true);
         viewMenu->setChildEnabled("Show3DPrintPreview", false);
@@ -218,6 +224,8 @@ void DesignScreen::printTooBigErrorShow()
         std::string text;
         caption->setText(sui::Engine::translate(text, "printTooBigCaption") ? text : std::string("printTooBigCaption"));
     }
+    // The message cards of the UI file start collapsed.
+    printTooBigError->visibility = sui::Visible;
     sui::Screen::getBackStack().showDialog(printTooBigError, true);
 }
 

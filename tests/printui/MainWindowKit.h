@@ -104,7 +104,8 @@ public:
     void run(uint64_t ms) { sui::testkit::runFor(fixture, ms); }
 
     t3dtest::IsolatedHome home;
-    sui::testkit::EngineFixture fixture { sui::testkit::resourcesDir() };
+    // The build's resource folder, as the application uses: it holds the link to the slicing engine.
+    sui::testkit::EngineFixture fixture { t3dtest::binaryDir() + "/resources" };
     std::unique_ptr<Y3DSettings> settings;
     Y3DCloudMan cloudMan;
     std::unique_ptr<Cloud> cloud;

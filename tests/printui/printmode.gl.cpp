@@ -1,0 +1,300 @@
+// Print mode in the whole main window: packing a scene onto beds, one job per bed with its bed
+// thumbnail, slicing by the real engine with the progress dialog, the too-big message, jobs that
+// cannot be sliced, the profile drop-down re-slicing the current bed, and the way back to design
+// mode. Screenshots of print mode go to test-output/printui_printmode.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/futils.h"
+#include "panels/SlicingBarDialog.h"
+#include "printing/PSAPrintJob.h"
+#include "printui/GCODEModelsWidget.h"
+#include "sui/BackStack.h"
+#include "sui/DropDown.h"
+#include "sui/PopupMenu.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+#include "tests/printui/MainWindowKit.h"
+
+using printuitest::MainWindow;
+
+namespace {
+
+std::string shot(const std::string& name)
+{
+    return sui::testkit::outputDir("printui_printmode") + "/" + name;
+}
+
+std::vector<std::shared_ptr<PSAPrintJob>> jobs(MainWindow& w)
+{
+    std::vector<std::shared_ptr<PSAPrintJob>> out;
+    for (const std::string& id : w.screen->printerManager.getPrintJobList())
+        out.push_back(w.screen->printerManager.getPrintJob(id));
+    return out;
+}
+
+bool settled(const PSAPrintJob& job)
+{
+    return job.state == PSAPrintJob::kReady || job.state == PSAPrintJob::kError;
+}
+
+// Steps the jobs (as the main loop does) until every one is ready or failed.
+bool sliceAll(MainWindow& w, int budgetMs = 180000)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    while (std::chrono::steady_clock::now() < until) {
+        w.screen->printerManager.jobTick();
+        bool done = true;
+        for (const auto& job : jobs(w))
+            done = done && settled(*job);
+        if (done)
+            return true;
+        w.run(17);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+int lineCount(const std::string& path)
+{
+    std::string text = futils::loadFileString(path.c_str());
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+SlicingBarDialog* slicingDialog(MainWindow& w)
+{
+    return dynamic_cast<SlicingBarDialog*>(w.screen->slicingBarDialog.get());
+}
+
+bool menuItemEnabled(MainWindow& w, const char* name)
+{
+    auto item = w.screen->viewMenu ? w.screen->viewMenu->findItemByName(name) : nullptr;
+    return item && item->isEnabled();
+}
+
+class printui_printmode : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!t3dtest::haveProgram("CuraEngine"))
+            T3D_SKIP_WITHOUT_TOOL("CuraEngine missing");
+    }
+};
+
+}  // namespace
+
+TEST_F(printui_printmode, TwoModelsGiveTwoBedsSlicedByTheEngine)
+{
+    MainWindow w;
+    w.addBox({ 10, 10, 10 }, -30, 0);
+    w.addBox({ 6, 15, 6 }, 30, 10);
+    w.screen->setPrintMode();
+
+    SRscene& scene = w.scene();
+    EXPECT_TRUE(scene.printMode);
+    std::vector<std::shared_ptr<PSAPrintJob>> all = jobs(w);
+    ASSERT_EQ(all.size(), 2u);
+    for (const auto& job : all) {
+        EXPECT_NE(job->state.load(), uint32_t(PSAPrintJob::kError)) << job->failureText;
+        EXPECT_EQ(job->profileName, "Standard (PLA)");
+        EXPECT_EQ(job->triangles.size(), 12u * 12u) << "a box: 12 triangles, each a normal and three corners";
+        ASSERT_FALSE(job->thumbnail.IsEmpty());
+        EXPECT_EQ(job->thumbnail.surface()->w, 256);
+        EXPECT_EQ(job->thumbnail.surface()->h, 256);
+        EXPECT_NE(job->thumbnail.texture(), 0u);
+    }
+    // The slicing progress dialog with its text, the print side shown, the View menu swapped.
+    SlicingBarDialog* dialog = slicingDialog(w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isShown);
+    ASSERT_NE(dialog->displayText, nullptr);
+    EXPECT_EQ(dialog->displayText->getText(), "Slicing the model…");
+    EXPECT_EQ(w.panel()->visibility, sui::Visible);
+    auto* pages = dynamic_cast<sui::Container*>(w.screen->printBedLayoutPanelPagesContainer);
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->children.size(), 1u);
+    EXPECT_EQ(pages->children.front()->name, "printBedLayoutPanel");
+    EXPECT_EQ(w.screen->canvasWidget->visibility, sui::Collapsed);
+    EXPECT_EQ(w.screen->gcodePreviewWidget->visibility, sui::Visible);
+    EXPECT_EQ(w.screen->leftToolbar->visibility, sui::Collapsed);
+    EXPECT_TRUE(menuItemEnabled(w, "ShowDesignArea"));
+    EXPECT_FALSE(menuItemEnabled(w, "Show3DPrintPreview"));
+    EXPECT_TRUE(w.screen->isPrintMode());
+    w.run(300);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("slicing.png")));
+
+    ASSERT_TRUE(sliceAll(w));
+    for (const auto& job : jobs(w)) {
+        ASSERT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady)) << job->failureText;
+        std::string gcode = futils::loadFileString(job->gcodePath.c_str());
+        EXPECT_NE(gcode.find(";LAYER_COUNT:"), std::string::npos) << job->gcodePath;
+        EXPECT_GT(job->printTime, 0.0);
+    }
+    // The taller model needs more layers than the other.
+    std::vector<std::shared_ptr<PSAPrintJob>> done = jobs(w);
+    EXPECT_NE(lineCount(done[0]->gcodePath), lineCount(done[1]->gcodePath));
+
+    SlicingBarDialog::close(dialog);
+    w.run(300);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("print_mode.png")));
+}
+
+TEST_F(printui_printmode, ModelsTooBigForTheBedShowTheMessage)
+{
+    MainWindow w;
+    w.addBox({ 80, 5, 80 });
+    w.screen->setPrintMode();
+    std::vector<std::shared_ptr<PSAPrintJob>> all = jobs(w);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->state.load(), uint32_t(PSAPrintJob::kError));
+    EXPECT_EQ(all[0]->failureText, "pleaseResize");
+    EXPECT_FALSE(slicingDialog(w)->isShown);
+    ASSERT_TRUE(w.screen->printTooBigError);
+    EXPECT_NE(w.screen->printTooBigError->parent, nullptr) << "the message is shown";
+    EXPECT_EQ(w.screen->printTooBigError->visibility, sui::Visible);
+    auto* caption = dynamic_cast<sui::TextLabel*>(w.screen->printTooBigErrorCaption);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->getText(), "Too big for the print bed");
+    // The print side is shown all the same.
+    EXPECT_EQ(w.panel()->visibility, sui::Visible);
+    w.run(300);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_big.png")));
+    sui::Screen::getBackStack().goBack();
+}
+
+TEST_F(printui_printmode, EmptySceneShowsThePrintSideWithoutJobsOrDialogs)
+{
+    MainWindow w;
+    w.screen->setPrintMode();
+    EXPECT_TRUE(jobs(w).empty());
+    EXPECT_FALSE(slicingDialog(w)->isShown);
+    EXPECT_EQ(w.screen->printTooBigError->parent, nullptr);
+    EXPECT_EQ(w.panel()->visibility, sui::Visible);
+    // No job: the 3D view stays.
+    EXPECT_EQ(w.screen->canvasWidget->visibility, sui::Visible);
+    EXPECT_EQ(w.screen->gcodePreviewWidget->visibility, sui::Collapsed);
+}
+
+TEST_F(printui_printmode, UnknownProfileOrNoPrintPanelLeavesTheJobInError)
+{
+    {
+        MainWindow w;
+        w.addBox({ 10, 10, 10 });
+        w.screen->printProfileStore().removedProfileAdvanced("Standard (PLA)");
+        w.screen->setPrintMode();
+        std::vector<std::shared_ptr<PSAPrintJob>> all = jobs(w);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0]->state.load(), uint32_t(PSAPrintJob::kError));
+        EXPECT_EQ(all[0]->failureText, "unknownPrintProfile");
+        // The bed fits: this is no too-big case, and nothing is sliced.
+        EXPECT_EQ(w.screen->printTooBigError->parent, nullptr);
+        EXPECT_FALSE(slicingDialog(w)->isShown);
+    }
+    {
+        MainWindow w;
+        w.addBox({ 10, 10, 10 });
+        PrintPanelsManager::instance.reset();
+        w.screen->setPrintMode();
+        std::vector<std::shared_ptr<PSAPrintJob>> all = jobs(w);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0]->state.load(), uint32_t(PSAPrintJob::kError));
+        EXPECT_EQ(all[0]->failureText, "unknownPrintProfile");
+        EXPECT_EQ(w.screen->getBrimWidth(), 0.0f);
+    }
+}
+
+TEST_F(printui_printmode, ProfileDropDownReslicesTheCurrentBed)
+{
+    MainWindow w;
+    w.addBox({ 10, 10, 10 });
+    w.screen->setPrintMode();
+    ASSERT_TRUE(sliceAll(w));
+    std::shared_ptr<PSAPrintJob> job = jobs(w).at(0);
+    ASSERT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady)) << job->failureText;
+    const int standardLines = lineCount(job->gcodePath);
+    SlicingBarDialog* dialog = slicingDialog(w);
+    SlicingBarDialog::close(dialog);
+
+    MultiPrintPanel* panel = w.panel();
+    sui::SelectionList* list = panel->profileDropDown->popupList;
+    auto choose = [&](const char* name) {
+        ASSERT_TRUE(panel->profileDropDown->selectItem(name));
+        sui::Event action(sui::EventCode::Action);
+        action.source = list;
+        list->dispatch(action, 0);
+    };
+    // The drop-down opened by a click: the shipped profiles under their heading.
+    w.run(100);
+    sui::Widget* dropDown = panel->profileDropDown;
+    sui::testkit::click(w.fixture, *w.screen, int(dropDown->screenPos.x + dropDown->size.x / 2),
+                        int(dropDown->screenPos.y + dropDown->size.y / 2));
+    w.run(200);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("profiles.png")));
+    sui::engine().hidePopup();
+    w.run(100);
+
+    // No current job selected in the bed list: the choice alone slices nothing.
+    choose("Draft (PLA)");
+    EXPECT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady));
+    EXPECT_FALSE(dialog->isShown);
+
+    w.screen->printerManager.selectedPrintJobId = job->id;
+    choose("Draft (PLA)");
+    EXPECT_EQ(job->profileName, "Draft (PLA)");
+    EXPECT_NE(job->state.load(), uint32_t(PSAPrintJob::kReady));
+    EXPECT_TRUE(dialog->isShown);
+    ASSERT_TRUE(sliceAll(w));
+    ASSERT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady)) << job->failureText;
+    // Thicker layers: fewer lines of G-code for the same box.
+    EXPECT_LT(lineCount(job->gcodePath), standardLines);
+    SlicingBarDialog::close(dialog);
+
+    // A printer with another bed re-slices the current job; the same bed again does not.
+    PrinterManager& printers = w.screen->printerManager;
+    PSAPrinter square = printers.getEmptyTemplate("Square", "1");
+    square.bedX = 200;
+    square.bedY = 200;
+    square.bedZ = 200;
+    square.bedShape = 0;
+    square.originX = -100;
+    square.originY = -100;
+    const std::string key = printers.addCustPrinter(square);
+    ASSERT_FALSE(key.empty());
+    panel->adoptSelectedPrinter(key);
+    EXPECT_NE(job->state.load(), uint32_t(PSAPrintJob::kReady));
+    EXPECT_EQ(job->xOffset, -100.0f);
+    ASSERT_TRUE(sliceAll(w));
+    EXPECT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady)) << job->failureText;
+    panel->adoptSelectedPrinter(key);
+    EXPECT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady));
+    SlicingBarDialog::close(dialog);
+}
+
+TEST_F(printui_printmode, DesignModeAfterPrintModeRestoresTheEditor)
+{
+    MainWindow w;
+    w.addBox({ 10, 10, 10 });
+    w.settings->libraryPanelExpanded = false;
+    w.screen->setPrintMode();
+    SlicingBarDialog::close(slicingDialog(w));
+    w.screen->setSceneMode();
+    EXPECT_FALSE(w.scene().printMode);
+    EXPECT_EQ(w.scene().printBed, 0);
+    auto* pages = dynamic_cast<sui::Container*>(w.screen->printBedLayoutPanelPagesContainer);
+    EXPECT_TRUE(pages->children.empty());
+    EXPECT_EQ(pages->visibility, sui::Collapsed);
+    EXPECT_EQ(w.panel()->visibility, sui::Collapsed);
+    EXPECT_EQ(w.screen->canvasWidget->visibility, sui::Visible);
+    EXPECT_EQ(w.screen->gcodePreviewWidget->visibility, sui::Collapsed);
+    EXPECT_EQ(w.screen->leftToolbar->visibility, sui::Overlapping);
+    EXPECT_EQ(w.screen->libraryExplorer->visibility, sui::Collapsed);
+    EXPECT_FALSE(w.screen->isPrintMode());
+    EXPECT_FALSE(menuItemEnabled(w, "ShowDesignArea"));
+    EXPECT_TRUE(menuItemEnabled(w, "Show3DPrintPreview"));
+    w.run(200);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("design_mode_after_print.png")));
+}
