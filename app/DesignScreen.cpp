@@ -8,6 +8,7 @@
 #include "app/ISlicingBarDialog.h"
 #include "app/IObjectTabBar.h"
 #include "app/MainScreenPart.h"
+#include "app/NotificationManager.h"
 #include "app/PrintPanelsManager.h"
 #include "app/Y3DSettings.h"
 #include "core/GCODEFileCopier.h"
@@ -149,7 +150,14 @@ sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& module
     wireListeners();
     setUpUsageDataWidgets();
     fillRecentFiles();
+    notificationManager = std::make_unique<NotificationManager>(this);
     return widgets;
+}
+
+void DesignScreen::hideToolInfoNotification()
+{
+    if (notificationManager)
+        notificationManager->hideToolInfoNotification();
 }
 
 void DesignScreen::createDataFolders()

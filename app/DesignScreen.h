@@ -20,6 +20,7 @@
 
 class Cloud;
 class ILeftToolbar;
+class NotificationManager;
 class Y3DSettings;
 class SRscene;
 class SR3Dcanvas;
@@ -90,7 +91,7 @@ public:
     float getBrimWidth() override;
     void enableAlignTools(bool enable) override;
     void setDefaultTool() override;
-    void hideToolInfoNotification() override {}
+    void hideToolInfoNotification() override;
     void notifyObjectsListChange() override;
     std::string getUserDataFolder() override { return dataFolder; }
     std::string getUserEmail() override;
@@ -259,6 +260,8 @@ public:
     std::list<FontFileRef> userFonts;
     FontFileRef fontLookupKey { "", "", true };
     std::vector<std::unique_ptr<SRscene>> temporaryScenes;
+    // The slide-in cards over the main view; made at the end of init.
+    std::unique_ptr<NotificationManager> notificationManager;
 
 private:
     static void registerWidgetClasses();

@@ -1,7 +1,9 @@
 #include "panels/PanelClasses.h"
 
 #include "panels/DraggableProgressBar.h"
+#include "panels/DrawerWidget.h"
 #include "panels/LeftToolbar.h"
+#include "panels/PanelBar.h"
 #include "panels/PopOutIcon.h"
 #include "panels/ObjectTabBar.h"
 #include "panels/SWindow.h"
@@ -29,4 +31,6 @@ void registerPanelClasses()
     add("PopOutIcon", std::type_identity<PopOutIcon> {});
     add("LeftToolbar", std::type_identity<LeftToolbar> {});
     add("ObjectTabBar", std::type_identity<ObjectTabBar> {});
+    add("DrawerWidget", std::type_identity<DrawerWidget> {});
+    add("PanelBar", std::type_identity<PanelBar> {});
 }

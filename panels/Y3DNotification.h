@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/INotificationCard.h"
 #include "sui/Container.h"
 
 class DesignScreen;
@@ -19,9 +20,8 @@ class TextLabel;
 // a header with a title and a close icon, a body with up to two messages, and optional buttons.
 // The notification manager clones it from a template, fills it and listens for its action
 // event, which tells that the user closed it (closeReason).
-class Y3DNotification : public sui::Container {
+class Y3DNotification : public sui::Container, public INotificationCard {
 public:
-    using SlideInCallback = void (*)(sui::Event&);
 
     Y3DNotification() = default;
     Y3DNotification(const Y3DNotification&) = default;
@@ -29,11 +29,13 @@ public:
     ~Y3DNotification() override;
 
     // Finds the card's parts and wires the close icon, the first button and the tween events.
-    virtual void init(DesignScreen* screen);
+    void init(DesignScreen* screen) override;
     // Arms the slide-in; it starts at the first layout after this call, once the height is known.
-    void slideIn(SlideInCallback callback);
+    void slideIn(SlideInCallback callback) override;
     // Fades the card out over half a second, after ten seconds when delayed, and then removes it.
-    void fadeOut(bool delayed);
+    void fadeOut(bool delayed) override;
+    int32_t cardCloseReason() const override { return closeReason; }
+    bool isSlidingIn() const override { return slideState != Idle; }
 
     void update() override;
     static void onCloseButtonClick(sui::Event& event);
