@@ -4,6 +4,8 @@
 #include "printui/GCODEModelsWidget.h"
 #include "printui/MultiPrintPanel.h"
 #include "printui/PreviewScreenLinks.h"
+#include "printui/PrinterInfoList.h"
+#include "printui/PrinterWidget.h"
 #include "sui/Engine.h"
 
 PreviewScreenLinks& previewScreenLinks()
@@ -21,4 +23,8 @@ void registerPrintUiClasses()
         sui::Engine::registerClass<AnimatedGCODEPreviewControls>("AnimatedGCODEPreviewControls");
     if (!sui::Engine::isClassRegistered("MultiPrintPanel"))
         sui::Engine::registerClass<MultiPrintPanel>("MultiPrintPanel");
+    if (!sui::Engine::isClassRegistered("PrinterInfoList"))
+        sui::Engine::registerClass<PrinterInfoList>("PrinterInfoList");
+    if (!sui::Engine::isClassRegistered("PrinterWidget"))
+        sui::Engine::registerClass<PrinterWidget>("PrinterWidget");
 }

@@ -1,0 +1,529 @@
+#include "printui/PrinterWidget.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "app/NotificationManager.h"
+#include "panels/PanelBar.h"
+#include "printing/PrinterManager.h"
+#include "sui/Engine.h"
+#include "sui/Image.h"
+#include "sui/Lang.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+#include "sui/Texture.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xff1d1dff;
+constexpr uint32_t kGrey = 0xff8c8a88;
+constexpr uint32_t kGreen = 0xff538f05;
+constexpr uint32_t kCool = 0xffe8a200;
+constexpr uint32_t kWarm = 0xff277fff;
+constexpr uint32_t kHot = 0xff241ced;
+
+// Beyond this a reported temperature is garbage, and its integer conversion would overflow.
+constexpr float kTemperatureLimit = 10000.0f;
+
+// What each status word shows. Visibility values: 0 Collapsed, 1 Hidden, 2 Overlapping,
+// 3 Visible; -1 in pause and stop: shown (2) or not (0) by the printing-update counter.
+struct StatusRow {
+    const char* word;
+    const char* textKey;  // null: the word itself
+    uint32_t colour;
+    int remove;
+    int idleControls;
+    int liveControls;
+    int jobPreview;
+    int pause;
+    int resume;
+    int stop;
+    int tools;
+    bool toolsEnabled;
+    int print;
+};
+
+constexpr int kByCounter = -1;
+
+constexpr StatusRow kStatusRows[] = {
+    { "error", "error", kRed, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "disconnected", "disconnected", kGrey, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "connecting", "connecting", kGreen, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "connected", "connected", kGreen, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "ready", nullptr, kGreen, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+    { "finished", nullptr, kGreen, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+    { "printing", nullptr, kGreen, 1, 0, 3, 3, kByCounter, 0, kByCounter, 0, false, 0 },
+    { "stopping", "stopping", kRed, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "paused", "paused", kGreen, 1, 0, 3, 3, 0, 2, 2, 0, false, 0 },
+};
+
+const StatusRow* findRow(const std::string& word)
+{
+    for (const StatusRow& row : kStatusRows)
+        if (word == row.word)
+            return &row;
+    return nullptr;
+}
+
+int64_t nowMillis()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string translated(const std::string& key)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->key(key) : key;
+}
+
+std::string formatted(const char* key, const std::string& a, const std::string& b)
+{
+    const Lang* lang = sui::Engine::language();
+    if (lang)
+        return lang->format(key, a, b);
+    return a + " " + b;
+}
+
+sui::Widget* findDescendant(sui::Widget* root, const char* name)
+{
+    auto* c = dynamic_cast<sui::Container*>(root);
+    if (!c)
+        return nullptr;
+    for (const auto& child : c->children) {
+        if (!child)
+            continue;
+        if (child->name == name)
+            return child.get();
+        if (sui::Widget* found = findDescendant(child.get(), name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A picture that shows a GL texture owned by someone else (a job's bed thumbnail).
+std::shared_ptr<sui::Texture> borrowedTexture(unsigned name, const PrintBedButtonThumbnail& thumbnail)
+{
+    SDL_Surface* surface = thumbnail.surface();
+    auto* texture = new sui::Texture(name, surface ? static_cast<uint32_t>(surface->w) : 0,
+        surface ? static_cast<uint32_t>(surface->h) : 0);
+    return std::shared_ptr<sui::Texture>(texture, [](sui::Texture* t) {
+        t->name = 0;  // the thumbnail releases the GL name
+        delete t;
+    });
+}
+
+}  // namespace
+
+sui::EventDispatcher::Listener PrinterWidget::s_onButtonPress = nullptr;
+
+PrinterWidgetEvent::~PrinterWidgetEvent() = default;
+
+PrinterWidget::~PrinterWidget() = default;
+
+namespace {
+
+void stopPropagation(sui::Event& event)
+{
+    event.level = 102;
+}
+
+template <class T>
+T* typed(sui::WidgetsMap& map, const char* name)
+{
+    auto it = map.find(name);
+    return it == map.end() ? nullptr : dynamic_cast<T*>(it->second.get());
+}
+
+std::shared_ptr<sui::Widget> shared(sui::WidgetsMap& map, const char* name)
+{
+    auto it = map.find(name);
+    if (it == map.end() || !it->second) {
+        SDL_Log("PrinterWidget: the card has no '%s'", name);
+        return nullptr;
+    }
+    return it->second;
+}
+
+}  // namespace
+
+void PrinterWidget::init(sui::WidgetsMap& map, PrinterManager* manager, std::string printerKey_)
+{
+    content = shared(map, "printerInfoBody").get();
+    if (!s_onButtonPress)
+        s_onButtonPress = &PrinterWidget::onButtonPress;
+    state = Idle;
+    key = std::move(printerKey_);
+    printerManager = manager;
+
+    // Presses inside the control areas stay there and never select the card.
+    printerInfoControls = shared(map, "printerInfoControls");
+    printerInfoLiveControls = shared(map, "printerInfoLiveControls");
+    for (const auto& area : { printerInfoControls, printerInfoLiveControls })
+        if (area)
+            area->addListener(sui::EventCode::Press, &stopPropagation, this);
+
+    printerTemperatureText = typed<sui::TextLabel>(map, "printerTemperatureText");
+    printerStatusText = typed<sui::TextLabel>(map, "printerStatusText");
+    printerNameText = typed<sui::TextLabel>(map, "printerNameText");
+    header = dynamic_cast<PanelBar*>(findWidgetByName("header").get());
+    printerInfoRemovePrinter = shared(map, "printerInfoRemovePrinter").get();
+
+    if (printerManager)
+        record = printerManager->getPrinter(key);
+    if (printerNameText) {
+        bool bare = record.mySerialCode == "?" || record.mySerialCode == "Disconnected";
+        printerNameText->setText(bare ? record.myPrinterName : record.myPrinterName + " (" + record.mySerialCode + ")");
+    }
+    printerJobPreview = typed<sui::Image>(map, "printerJobPreview");
+
+    printerJobPreviewContainer = shared(map, "printerJobPreviewContainer");
+    registerPrinterEvent(printerJobPreviewContainer, PrinterAction::ShowJob);
+    auto remove = shared(map, "printerInfoRemovePrinter");
+    registerPrinterEvent(remove, PrinterAction::Remove);
+    if (remove)
+        remove->addListener(sui::EventCode::Press, &stopPropagation, this);
+    printerHomeIcon = shared(map, "printerHomeIcon");
+    printerManualIcon = shared(map, "printerManualIcon");
+    printerMaintenanceIcon = shared(map, "printerMaintenanceIcon");
+    changeFilamentButton = shared(map, "changeFilamentButton");
+    printButton = shared(map, "printButton");
+    doneButton = shared(map, "doneButton");
+    stopPrinterTextButton = shared(map, "stopPrinterTextButton");
+    exportGcodeButton = shared(map, "exportGcodeButton");
+    registerPrinterEvent(printerHomeIcon, PrinterAction::GoHome);
+    registerPrinterEvent(printerManualIcon, PrinterAction::Manual);
+    registerPrinterEvent(printerMaintenanceIcon, PrinterAction::Calibrate);
+    registerPrinterEvent(changeFilamentButton, PrinterAction::ChangeFilament);
+    registerPrinterEvent(printButton, PrinterAction::Print);
+    registerPrinterEvent(doneButton, PrinterAction::Done);
+    registerPrinterEvent(stopPrinterTextButton, PrinterAction::Stop);
+    registerPrinterEvent(exportGcodeButton, PrinterAction::ExportGcode);
+
+    stopPrintButton = shared(map, "stopPrintButton");
+    startPrintButton = shared(map, "startPrintButton");
+    pausePrintButton = shared(map, "pausePrintButton");
+    if (printerJobPreviewContainer && printerJobPreviewContainer->styles) {
+        jobPreviewNormalStyle = printerJobPreviewContainer->styles->normal;
+        jobPreviewOverStyle = printerJobPreviewContainer->styles->over;
+    }
+    registerPrinterEvent(stopPrintButton, PrinterAction::Stop);
+    registerPrinterEvent(startPrintButton, PrinterAction::Resume);
+    registerPrinterEvent(pausePrintButton, PrinterAction::Pause);
+
+    // Printers the agent drives start open; the others start folded.
+    if (header)
+        header->expandPanel(record.availability == PSAPrinter::kAgentPrinter);
+
+    for (const auto& w : { printButton, doneButton, stopPrinterTextButton, exportGcodeButton, printerInfoLiveControls })
+        setVisibility(w, sui::Collapsed);
+    update();
+}
+
+std::shared_ptr<PrinterWidget> PrinterWidget::clone(PrinterManager* manager, std::string printerKey_)
+{
+    sui::WidgetsMap map;
+    auto card = std::dynamic_pointer_cast<PrinterWidget>(sui::Container::clone(map));
+    if (!card)
+        return nullptr;
+    // Every named widget of the copy, found by its name; the first of a name wins.
+    std::vector<sui::Widget*> pending { card.get() };
+    while (!pending.empty()) {
+        auto* c = dynamic_cast<sui::Container*>(pending.back());
+        pending.pop_back();
+        if (!c)
+            continue;
+        for (const auto& child : c->children) {
+            if (!child)
+                continue;
+            if (!child->name.empty())
+                map.emplace(child->name, child);
+            pending.push_back(child.get());
+        }
+    }
+    card->init(map, manager, std::move(printerKey_));
+    return card;
+}
+
+void PrinterWidget::setVisibility(const std::shared_ptr<sui::Widget>& w, int visibility)
+{
+    if (w)
+        w->visibility = visibility;
+}
+
+void PrinterWidget::registerPrinterEvent(const std::shared_ptr<sui::Widget>& button, unsigned long code)
+{
+    if (!button)
+        return;
+    button->userData = reinterpret_cast<void*>(static_cast<uintptr_t>(code));
+    button->addListener(sui::EventCode::Click, s_onButtonPress ? s_onButtonPress : &PrinterWidget::onButtonPress, this);
+}
+
+void PrinterWidget::onButtonPress(sui::Event& event)
+{
+    auto* self = static_cast<PrinterWidget*>(event.data);
+    if (!self || !event.target)
+        return;
+    int code = static_cast<int>(reinterpret_cast<uintptr_t>(event.target->userData));
+    // The card sits in "printersContainer", which sits in the card list.
+    sui::Widget* list = self->parent ? self->parent->parent : nullptr;
+    PrinterWidgetEvent action(code, self->key, &self->record);
+    action.source = self;
+    if (list)
+        list->dispatch(action, sui::Event::AtTarget);
+    if (code == PrinterAction::Done) {
+        self->setVisibility(self->doneButton, sui::Collapsed);
+    } else if (code == PrinterAction::Print) {
+        if (!action.cancel) {
+            for (const auto& w : { self->startPrintButton, self->pausePrintButton, self->stopPrintButton })
+                self->setVisibility(w, sui::Collapsed);
+        }
+    } else if (code == PrinterAction::GoHome) {
+        self->updateStatus(nullptr, nullptr);
+    }
+    sui::Engine::requestUpdate();
+}
+
+bool PrinterWidget::printPossible(sui::Widget* bedList) const
+{
+    if (!bedList || !printerManager)
+        return false;
+    auto* beds = dynamic_cast<sui::SelectionList*>(findDescendant(bedList, "bedSelectionList"));
+    if (!beds)
+        beds = dynamic_cast<sui::SelectionList*>(bedList);
+    const char* selected = beds ? beds->getSelectItemName() : nullptr;
+    return selected && *selected && printerManager->hasPrintJobs();
+}
+
+void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* notifications)
+{
+    if (printerManager)
+        record = printerManager->getPrinter(key);
+    bool possible = printPossible(bedList);
+    if (printButton)
+        printButton->enable(possible);
+
+    const std::string& word = record.printerstatus;
+    if (word == "ready" || word == "finished") {
+        if (notifications && state == PrintRunning) {
+            state = Idle;
+            sui::Texture* picture = printerJobPreview ? printerJobPreview->getImage() : nullptr;
+            notifications->showPrintFinishedNotification(key, picture);
+            printFinishedNotice = true;
+        }
+    } else if (word == "printing") {
+        if (state == PrintStarted && printerManager && printerManager->getPrintJob(record.jobuuid))
+            state = PrintRunning;
+        if (printerStatusText) {
+            std::string remaining = getRemainingPrintTime();
+            if (!remaining.empty())
+                printerStatusText->setText(formatted("printerStatusRemainingTime", translated(word), remaining));
+            else
+                printerStatusText->setTextKey(word.empty() ? "disconnected" : word.c_str());
+        }
+    } else if (word == "stopping") {
+        state = Idle;
+    }
+
+    applyStatusWord(possible);
+    if (word == "ready" || word == "finished")
+        printingUpdateCounter = 0;
+
+    updateFields();
+
+    if (notifications && printFinishedNotice && printerTemperatureText)
+        printFinishedNotice = notifications->updatePrintFinishedNotifications(key, printerTemperatureText->getText(),
+            printerTemperatureText->getColor());
+}
+
+void PrinterWidget::applyStatusWord(bool possible)
+{
+    const StatusRow* row = findRow(record.printerstatus);
+    if (!row)
+        return;
+    bool printing = record.printerstatus == "printing";
+    if (printerStatusText) {
+        if (!printing)
+            printerStatusText->setTextKey(row->textKey ? row->textKey : row->word);
+        printerStatusText->setColor(CIwColour::fromPacked(row->colour));
+    }
+    if (printerNameText)
+        printerNameText->enable(false);
+    setVisibility(exportGcodeButton, sui::Collapsed);
+    setVisibility(printerHomeIcon, sui::Collapsed);
+    if (printerHomeIcon)
+        printerHomeIcon->enable(false);
+    if (printerInfoRemovePrinter)
+        printerInfoRemovePrinter->visibility = row->remove;
+    setVisibility(printerInfoControls, row->idleControls);
+    setVisibility(printerInfoLiveControls, row->liveControls);
+    setVisibility(printerJobPreviewContainer, row->jobPreview);
+    int counted = 0;
+    if (printing) {
+        counted = printingUpdateCounter > 1 ? sui::Overlapping : sui::Collapsed;
+        ++printingUpdateCounter;
+    }
+    setVisibility(pausePrintButton, row->pause == kByCounter ? counted : row->pause);
+    setVisibility(startPrintButton, row->resume);
+    setVisibility(stopPrintButton, row->stop == kByCounter ? counted : row->stop);
+    for (const auto& tool : { changeFilamentButton, printerManualIcon, printerMaintenanceIcon }) {
+        setVisibility(tool, row->tools);
+        if (tool)
+            tool->enable(row->toolsEnabled);
+    }
+    setVisibility(printButton, row->print);
+    if (printButton)
+        printButton->enable(possible);
+}
+
+void PrinterWidget::printStart(PSAPrintJob* job)
+{
+    if (!job)
+        return;
+    if (printerJobPreview) {
+        PrintBedButtonThumbnail thumbnail = job->thumbnail;
+        unsigned name = thumbnail.Upload();
+        if (name != 0) {
+            jobTextures.push_back(borrowedTexture(name, thumbnail));
+            jobThumbnails.push_back(thumbnail);
+            printerJobPreview->setImage(jobTextures.back().get());
+        } else {
+            printerJobPreview->setImage(nullptr);
+        }
+    }
+    state = PrintStarted;
+    startedJobId = job->id;
+    estimatedPrintTime = job->printTime;
+    startTime = nowMillis();
+}
+
+std::string PrinterWidget::getRemainingPrintTime() const
+{
+    if (!(estimatedPrintTime > 0.0))
+        return "";
+    // Signed: a print running past its estimate has a negative remainder, not a huge one.
+    int64_t remaining = startTime + static_cast<int64_t>(estimatedPrintTime * 1000.0) - nowMillis();
+    if (remaining <= 0)
+        return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>((remaining % 86400000) / 3600000),
+        static_cast<int>((remaining % 3600000) / 60000), static_cast<int>((remaining % 60000) / 1000));
+    return text;
+}
+
+void PrinterWidget::determineTemperatureRange(float t)
+{
+    if (!printerTemperatureText)
+        return;
+    // A temperature the agent cannot report (not a number, or absurd) shows as a placeholder.
+    if (!std::isfinite(t) || std::fabs(t) > kTemperatureLimit) {
+        printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", "--", "--"));
+        printerTemperatureText->setColor(CIwColour::fromPacked(kHot));
+        return;
+    }
+    int celsius = static_cast<int>(std::roundf(t));
+    int fahrenheit = static_cast<int>(std::roundf(1.8f * t + 32.0f));
+    printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", std::to_string(celsius), std::to_string(fahrenheit)));
+    uint32_t colour = t < 30.0f ? kCool : t < 55.0f ? kWarm : kHot;
+    printerTemperatureText->setColor(CIwColour::fromPacked(colour));
+}
+
+void PrinterWidget::updateFields()
+{
+    determineTemperatureRange(record.extruder0temp);
+}
+
+void PrinterWidget::highlightJobPreview(bool on)
+{
+    if (!printerJobPreviewContainer || !printerJobPreviewContainer->styles)
+        return;
+    std::shared_ptr<sui::Widget> look = on ? jobPreviewOverStyle : jobPreviewNormalStyle;
+    printerJobPreviewContainer->styles->normal = look;
+    printerJobPreviewContainer->copyStyleFrom(look.get());
+}
+
+std::string PrinterWidget::shownJobId() const
+{
+    return state == PrintStarted ? startedJobId : record.jobuuid;
+}
+
+void PrinterWidget::setStatus(std::string textKey, unsigned int colour, bool printEnabled, bool removable,
+    bool idleTools, bool pausable, bool resumable)
+{
+    bool live = pausable || resumable;
+    if (printerStatusText) {
+        printerStatusText->setTextKey(textKey.c_str());
+        printerStatusText->setColor(CIwColour::fromPacked(colour));
+    }
+    if (printerInfoRemovePrinter)
+        printerInfoRemovePrinter->visibility = removable ? sui::Visible : sui::Hidden;
+    if (printerNameText)
+        printerNameText->enable(false);
+    setVisibility(printerInfoControls, live ? sui::Collapsed : sui::Visible);
+    setVisibility(printerInfoLiveControls, live ? sui::Visible : sui::Collapsed);
+    setVisibility(printerJobPreviewContainer, live ? sui::Visible : sui::Collapsed);
+    setVisibility(pausePrintButton, pausable ? sui::Overlapping : sui::Collapsed);
+    setVisibility(startPrintButton, resumable ? sui::Overlapping : sui::Collapsed);
+    setVisibility(stopPrintButton, live ? sui::Overlapping : sui::Collapsed);
+    for (const auto& tool : { changeFilamentButton, printerManualIcon, printerMaintenanceIcon }) {
+        setVisibility(tool, idleTools ? sui::Collapsed : sui::Visible);
+        if (tool)
+            tool->enable(idleTools);
+    }
+    setVisibility(printerHomeIcon, sui::Collapsed);
+    if (printerHomeIcon)
+        printerHomeIcon->enable(false);
+    setVisibility(printButton, idleTools ? sui::Visible : sui::Collapsed);
+    if (printButton)
+        printButton->enable(printEnabled);
+    setVisibility(exportGcodeButton, pausable ? sui::Visible : sui::Collapsed);
+}
+
+void PrinterWidget::_copyTo(sui::Widget* target) const
+{
+    auto* t = dynamic_cast<PrinterWidget*>(target);
+    if (!t || t == this)
+        return;
+    DrawerWidget::_copyTo(t);
+    t->printerManager = printerManager;
+    t->key = key;
+    t->printerInfoControls = printerInfoControls;
+    t->printerInfoLiveControls = printerInfoLiveControls;
+    t->printerNameText = printerNameText;
+    t->printerTemperatureText = printerTemperatureText;
+    t->printerStatusText = printerStatusText;
+    t->printerHomeIcon = printerHomeIcon;
+    t->printerManualIcon = printerManualIcon;
+    t->printerMaintenanceIcon = printerMaintenanceIcon;
+    t->changeFilamentButton = changeFilamentButton;
+    t->printButton = printButton;
+    t->doneButton = doneButton;
+    t->stopPrinterTextButton = stopPrinterTextButton;
+    t->exportGcodeButton = exportGcodeButton;
+    t->stopPrintButton = stopPrintButton;
+    t->startPrintButton = startPrintButton;
+    t->pausePrintButton = pausePrintButton;
+    t->printerJobPreviewContainer = printerJobPreviewContainer;
+    t->printerJobPreview = printerJobPreview;
+    t->jobPreviewNormalStyle = jobPreviewNormalStyle;
+    t->jobPreviewOverStyle = jobPreviewOverStyle;
+    t->printerInfoRemovePrinter = printerInfoRemovePrinter;
+    t->header = header;
+    t->printFinishedNotice = printFinishedNotice;
+    t->record = record;
+    t->state = state;
+    t->startedJobId = startedJobId;
+    t->startTime = startTime;
+    t->estimatedPrintTime = estimatedPrintTime;
+    t->printingUpdateCounter = printingUpdateCounter;
+    t->jobThumbnails = jobThumbnails;
+    t->jobTextures = jobTextures;
+}
+
+std::shared_ptr<sui::Widget> PrinterWidget::_clone() const
+{
+    return std::make_shared<PrinterWidget>(*this);
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "panels/DrawerWidget.h"
+#include "printing/PSAPrinter.h"
+#include "printing/PrintBedButtonThumbnail.h"
+#include "sui/Event.h"
+
+class NotificationManager;
+class PanelBar;
+class PrinterManager;
+class PSAPrintJob;
+
+namespace sui {
+class Image;
+class TextLabel;
+class Texture;
+}
+
+// The event a printer card raises for one of its actions; the print panel listens for it on the
+// card list. The record points to the card's copy of the printer and is valid during the
+// dispatch only.
+class PrinterWidgetEvent : public sui::EventTemplate<sui::Widget> {
+public:
+    PrinterWidgetEvent(int type_, std::string key, PSAPrinter* record)
+        : sui::EventTemplate<sui::Widget>(type_), printerKey(std::move(key)), printer(record) {}
+    ~PrinterWidgetEvent() override;
+
+    std::string printerKey;
+    PSAPrinter* printer { nullptr };
+};
+
+// The action codes of the card's buttons: "PRWI" and the codes after it.
+namespace PrinterAction {
+constexpr int Select = sui::EventCode::PrinterCard + 0;
+constexpr int ShowJob = sui::EventCode::PrinterCard + 1;
+constexpr int Remove = sui::EventCode::PrinterCard + 2;
+constexpr int GoHome = sui::EventCode::PrinterCard + 3;
+constexpr int Manual = sui::EventCode::PrinterCard + 4;
+constexpr int Calibrate = sui::EventCode::PrinterCard + 5;
+constexpr int ChangeFilament = sui::EventCode::PrinterCard + 6;
+constexpr int Print = sui::EventCode::PrinterCard + 7;
+constexpr int Resume = sui::EventCode::PrinterCard + 8;
+constexpr int Done = sui::EventCode::PrinterCard + 9;
+constexpr int ExportGcode = sui::EventCode::PrinterCard + 10;
+constexpr int Stop = sui::EventCode::PrinterCard + 11;
+constexpr int Pause = sui::EventCode::PrinterCard + 12;
+constexpr int Finished = sui::EventCode::PrinterCard + 13;
+}  // namespace PrinterAction
+
+// One printer in the print panel's card list: its title, its status word as a coloured text
+// (with the remaining time while it prints), its nozzle temperature and the buttons its status
+// allows. A collapsible drawer whose header's arrow folds the body away.
+class PrinterWidget : public DrawerWidget {
+public:
+    enum CardState : int { Idle = 0, PrintStarted = 1, PrintRunning = 2 };
+
+    PrinterWidget() = default;
+    PrinterWidget(const PrinterWidget&) = default;
+    PrinterWidget& operator=(const PrinterWidget&) = default;
+    ~PrinterWidget() override;
+
+    void init(sui::WidgetsMap& map, PrinterManager* manager, std::string key);
+    // A copy of this card (the template) with widgets of its own, bound to one printer.
+    std::shared_ptr<PrinterWidget> clone(PrinterManager* manager, std::string key);
+    using sui::Container::clone;
+
+    // Re-reads the printer and shows its status. bedList is the print-bed list (its selected bed
+    // allows printing); either argument may be null.
+    void updateStatus(sui::Widget* bedList, NotificationManager* notifications);
+    void printStart(PSAPrintJob* job);
+    std::string getRemainingPrintTime() const;
+    void determineTemperatureRange(float celsius);
+    void updateFields();
+    void highlightJobPreview(bool on);
+    void registerPrinterEvent(const std::shared_ptr<sui::Widget>& button, unsigned long code);
+    static void onButtonPress(sui::Event& event);
+    void setStatus(std::string key, unsigned int colour, bool printEnabled, bool removable, bool idleTools,
+        bool pausable, bool resumable);
+
+    // The job this card shows: the one started from it while that start is pending, otherwise
+    // the job the printer reports.
+    std::string shownJobId() const;
+    const PSAPrinter& printer() const { return record; }
+    const std::string& printerKey() const { return key; }
+    int cardState() const { return state; }
+    bool printFinishedNoticeShown() const { return printFinishedNotice; }
+    // The time the started print began, in milliseconds of the system clock; tests set it.
+    void setStartTime(int64_t millis) { startTime = millis; }
+
+    void _copyTo(sui::Widget* target) const override;
+    std::shared_ptr<sui::Widget> _clone() const override;
+
+    static sui::EventDispatcher::Listener s_onButtonPress;
+
+    PrinterManager* printerManager { nullptr };
+    std::string key;
+    std::shared_ptr<sui::Widget> printerInfoControls;
+    std::shared_ptr<sui::Widget> printerInfoLiveControls;
+    sui::TextLabel* printerNameText { nullptr };
+    sui::TextLabel* printerTemperatureText { nullptr };
+    sui::TextLabel* printerStatusText { nullptr };
+    std::shared_ptr<sui::Widget> printerHomeIcon;
+    std::shared_ptr<sui::Widget> printerManualIcon;
+    std::shared_ptr<sui::Widget> printerMaintenanceIcon;
+    std::shared_ptr<sui::Widget> changeFilamentButton;
+    std::shared_ptr<sui::Widget> printButton;
+    std::shared_ptr<sui::Widget> doneButton;
+    std::shared_ptr<sui::Widget> stopPrinterTextButton;
+    std::shared_ptr<sui::Widget> exportGcodeButton;
+    std::shared_ptr<sui::Widget> stopPrintButton;
+    std::shared_ptr<sui::Widget> startPrintButton;
+    std::shared_ptr<sui::Widget> pausePrintButton;
+    std::shared_ptr<sui::Widget> printerJobPreviewContainer;
+    sui::Image* printerJobPreview { nullptr };
+    std::shared_ptr<sui::Widget> jobPreviewNormalStyle;
+    std::shared_ptr<sui::Widget> jobPreviewOverStyle;
+    sui::Widget* printerInfoRemovePrinter { nullptr };
+    PanelBar* header { nullptr };
+    bool printFinishedNotice { false };
+    PSAPrinter record;
+    int state { Idle };
+    std::string startedJobId;
+    int64_t startTime { 0 };
+    double estimatedPrintTime { 0.0 };
+    int printingUpdateCounter { 5 };
+
+private:
+    void applyStatusWord(bool printPossible);
+    bool printPossible(sui::Widget* bedList) const;
+    void setVisibility(const std::shared_ptr<sui::Widget>& w, int visibility);
+
+    // The job thumbnails this card has shown: the GL texture belongs to the job's thumbnail,
+    // which the card keeps, and earlier pictures stay valid for print notices still up.
+    std::vector<PrintBedButtonThumbnail> jobThumbnails;
+    std::vector<std::shared_ptr<sui::Texture>> jobTextures;
+};
