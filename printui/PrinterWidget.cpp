@@ -28,8 +28,10 @@ constexpr uint32_t kHot = 0xff241ced;
 // Beyond this a reported temperature is garbage, and its integer conversion would overflow.
 constexpr float kTemperatureLimit = 10000.0f;
 
-// What each status word shows. Visibility values: 0 Collapsed, 1 Hidden, 2 Overlapping,
-// 3 Visible; -1 in pause and stop: shown (2) or not (0) by the printing-update counter.
+// What each status word shows. Visibility values: 0 Collapsed, 1 Hidden, 3 Visible; -1 in
+// pause and stop: shown or not by the printing-update counter. The live buttons are Visible:
+// in this toolkit an overlapping widget takes no room, and the row's buttons would be drawn
+// over one another.
 struct StatusRow {
     const char* word;
     const char* textKey;  // null: the word itself
@@ -57,7 +59,7 @@ constexpr StatusRow kStatusRows[] = {
     { "finished", nullptr, kGreen, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
     { "printing", nullptr, kGreen, 1, 0, 3, 3, kByCounter, 0, kByCounter, 0, false, 0 },
     { "stopping", "stopping", kRed, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-    { "paused", "paused", kGreen, 1, 0, 3, 3, 0, 2, 2, 0, false, 0 },
+    { "paused", "paused", kGreen, 1, 0, 3, 3, 0, 3, 3, 0, false, 0 },
 };
 
 const StatusRow* findRow(const std::string& word)
@@ -363,7 +365,7 @@ void PrinterWidget::applyStatusWord(bool possible)
     setVisibility(printerJobPreviewContainer, row->jobPreview);
     int counted = 0;
     if (printing) {
-        counted = printingUpdateCounter > 1 ? sui::Overlapping : sui::Collapsed;
+        counted = printingUpdateCounter > 1 ? sui::Visible : sui::Collapsed;
         ++printingUpdateCounter;
     }
     setVisibility(pausePrintButton, row->pause == kByCounter ? counted : row->pause);
@@ -465,9 +467,9 @@ void PrinterWidget::setStatus(std::string textKey, unsigned int colour, bool pri
     setVisibility(printerInfoControls, live ? sui::Collapsed : sui::Visible);
     setVisibility(printerInfoLiveControls, live ? sui::Visible : sui::Collapsed);
     setVisibility(printerJobPreviewContainer, live ? sui::Visible : sui::Collapsed);
-    setVisibility(pausePrintButton, pausable ? sui::Overlapping : sui::Collapsed);
-    setVisibility(startPrintButton, resumable ? sui::Overlapping : sui::Collapsed);
-    setVisibility(stopPrintButton, live ? sui::Overlapping : sui::Collapsed);
+    setVisibility(pausePrintButton, pausable ? sui::Visible : sui::Collapsed);
+    setVisibility(startPrintButton, resumable ? sui::Visible : sui::Collapsed);
+    setVisibility(stopPrintButton, live ? sui::Visible : sui::Collapsed);
     for (const auto& tool : { changeFilamentButton, printerManualIcon, printerMaintenanceIcon }) {
         setVisibility(tool, idleTools ? sui::Collapsed : sui::Visible);
         if (tool)

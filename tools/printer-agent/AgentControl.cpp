@@ -97,6 +97,13 @@ std::vector<PrinterOverride> AgentControl::refresh()
             change.id = member.name.GetString();
             change.status = stringMember(member.value, "printerstatus", change.hasStatus);
             change.lasterror = stringMember(member.value, "lasterror", change.hasError);
+            change.jobuuid = stringMember(member.value, "jobuuid", change.hasJob);
+            auto temperature = member.value.FindMember("extruder0temp");
+            change.hasTemperature = temperature != member.value.MemberEnd() && temperature->value.IsNumber();
+            if (change.hasTemperature)
+                change.temperature = temperature->value.GetDouble();
+            auto removed = member.value.FindMember("removed");
+            change.removed = removed != member.value.MemberEnd() && removed->value.IsBool() && removed->value.GetBool();
             overrides.push_back(change);
         }
     }

@@ -16,13 +16,22 @@
 //   T3D_AGENT_LOG        every request payload is appended to this file as one line
 //   T3D_AGENT_IDLE_EXIT  seconds without a request after which the agent exits (default 30)
 //   T3D_AGENT_CONTROL    control file: {"fault":..,"faultCommand":..,"delayMs":..,"speed":..,
-//                        "printers":{"ID":{"printerstatus":..,"lasterror":..}}}
+//                        "printers":{"ID":{"printerstatus":..,"lasterror":..,"extruder0temp":..,
+//                                          "jobuuid":..,"removed":true}}}
+//                        A printer named there that the agent lacks is added, so a test can
+//                        connect printers at run time; "removed" takes it away again, and a
+//                        later entry without it brings it back.
 struct PrinterOverride {
     std::string id;
     bool hasStatus = false;
     std::string status;
     bool hasError = false;
     std::string lasterror;
+    bool hasTemperature = false;
+    double temperature = 0;
+    bool hasJob = false;
+    std::string jobuuid;
+    bool removed = false;
 };
 
 struct FaultSettings {

@@ -161,11 +161,19 @@ void AgentServer::serveConnection(int fd)
             std::lock_guard<std::mutex> lock(m_lock);
             m_lastRequest = Clock::now();
             for (const auto& change : m_control.refresh()) {
+                if (change.removed) {
+                    m_printers.erase(change.id);
+                    continue;
+                }
                 auto& printer = m_printers.try_emplace(change.id, change.id, "ready").first->second;
                 if (change.hasStatus)
                     printer.setStatus(change.status);
                 if (change.hasError)
                     printer.setLastError(change.lasterror);
+                if (change.hasTemperature)
+                    printer.setTemperature(change.temperature);
+                if (change.hasJob)
+                    printer.setJob(change.jobuuid);
             }
             answer = handleRequest(payload, command);
             faults = m_control.faults();

@@ -90,6 +90,7 @@ std::string SimulatedPrinter::runLines(const std::string& text)
 
 void SimulatedPrinter::begin(std::vector<std::string> lines, bool isJob)
 {
+    m_held = false;
     m_lines = std::move(lines);
     m_next = 0;
     m_lineBudget = 0;
@@ -103,6 +104,7 @@ std::string SimulatedPrinter::pause()
 {
     if (m_status != "printing")
         return "printer is not printing";
+    m_held = false;
     m_status = "paused";
     return "";
 }
@@ -111,6 +113,7 @@ std::string SimulatedPrinter::resume()
 {
     if (m_status != "paused")
         return "printer is not paused";
+    m_held = false;
     m_status = "printing";
     return "";
 }
@@ -118,6 +121,7 @@ std::string SimulatedPrinter::resume()
 void SimulatedPrinter::stop()
 {
     // The job id stays so the application can tell which job the stop ended.
+    m_held = false;
     m_lines.clear();
     m_next = 0;
     m_target = 0;
@@ -151,6 +155,9 @@ bool SimulatedPrinter::execute(const std::string& line)
 
 void SimulatedPrinter::advance(double seconds, double speed)
 {
+    m_runSeconds += m_held ? seconds : 0.0;
+    if (m_held)
+        return;
     double goal = m_target > 0 ? m_target : kAmbient;
     double step = kDegreesPerSecond * speed * seconds;
     if (m_temperature < goal)

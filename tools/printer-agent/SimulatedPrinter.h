@@ -24,8 +24,19 @@ public:
     void advance(double seconds, double speed);
 
     bool busy() const { return m_status == "printing" || m_status == "paused"; }
-    void setStatus(const std::string& status) { m_status = status; }
+    // A status or reading set from outside holds until the next command moves the printer.
+    void setStatus(const std::string& status)
+    {
+        m_status = status;
+        m_held = true;
+    }
     void setLastError(const std::string& text) { m_lastError = text; }
+    void setTemperature(double celsius)
+    {
+        m_temperature = celsius;
+        m_held = true;
+    }
+    void setJob(const std::string& jobuuid) { m_jobuuid = jobuuid; }
 
     const std::string& id() const { return m_id; }
     const std::string& status() const { return m_status; }
@@ -55,4 +66,5 @@ private:
     double m_target = 0.0;
     double m_printSeconds = 0;
     double m_runSeconds = 0;
+    bool m_held = false;
 };

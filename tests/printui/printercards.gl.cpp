@@ -1,0 +1,374 @@
+// The printer card list and its cards, on the real main UI file: the status words with their
+// texts, colours and buttons, the remaining time and temperature, the placeholder card replaced
+// in place, selection by a press, job highlighting, and the print-finished notice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "panels/PanelBar.h"
+#include "printui/PrinterInfoList.h"
+#include "printui/PrinterWidget.h"
+#include "sui/Engine.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+#include "tests/printui/MainScreenKit.h"
+
+using namespace sui;
+using printuitest::statusReply;
+
+namespace {
+
+int64_t nowMillis()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+struct Caught {
+    int count { 0 };
+    int type { 0 };
+    std::string key;
+};
+
+void catchEvent(Event& e)
+{
+    auto* caught = static_cast<Caught*>(e.data);
+    auto* printerEvent = dynamic_cast<PrinterWidgetEvent*>(&e);
+    ++caught->count;
+    caught->type = e.type;
+    caught->key = printerEvent ? printerEvent->printerKey : "";
+}
+
+class PrinterCards : public ::testing::Test {
+protected:
+    PrinterCards()
+    {
+        kit.printers().pollEnabled = false;
+        list = std::dynamic_pointer_cast<PrinterInfoList>(kit.file.widgets["printerInfoList"]);
+        if (!list)
+            return;
+        kit.place(list, 360.0f);
+    }
+
+    // Merges one agent status reply, as the status poll does.
+    void agentSays(const std::string& id, const std::string& members)
+    {
+        PSALink::PSALinkesponce reply;
+        reply.response = statusReply(id, members);
+        kit.printers().mergeStatusReply(reply);
+    }
+
+    void start()
+    {
+        list->init(kit.design.get());
+        kit.show();
+    }
+
+    PSAPrinter customPrinter(const char* name, const char* serial)
+    {
+        PSAPrinter p = kit.printers().getEmptyTemplate(name, serial);
+        p.myPrinterName = name;
+        return p;
+    }
+
+    std::string text(TextLabel* label) { return label ? label->getText() : "<none>"; }
+
+    printuitest::MainScreenKit kit;
+    std::shared_ptr<PrinterInfoList> list;
+};
+
+TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":21.0)");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+
+    struct Row {
+        const char* word;
+        const char* text;
+        uint32_t colour;
+        int remove, idle, live, preview, pause, resume, stop, tools;
+        bool toolsEnabled;
+        int print;
+    };
+    // A newly made card shows pause and stop at once; after "ready" or "finished" the first
+    // two "printing" updates show neither.
+    const Row rows[] = {
+        { "printing", "Printing", 0xff538f05, 1, 0, 3, 3, 3, 0, 3, 0, false, 0 },
+        { "error", "Error", 0xff1d1dff, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+        { "disconnected", "Disconnected", 0xff8c8a88, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+        { "connecting", "Connecting…", 0xff538f05, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+        { "connected", "Connected", 0xff538f05, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+        { "ready", "Ready", 0xff538f05, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+        { "printing", "Printing", 0xff538f05, 1, 0, 3, 3, 0, 0, 0, 0, false, 0 },
+        { "printing", "Printing", 0xff538f05, 1, 0, 3, 3, 0, 0, 0, 0, false, 0 },
+        { "printing", "Printing", 0xff538f05, 1, 0, 3, 3, 3, 0, 3, 0, false, 0 },
+        { "paused", "Paused", 0xff538f05, 1, 0, 3, 3, 0, 3, 3, 0, false, 0 },
+        { "stopping", "Stopping", 0xff1d1dff, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+        { "finished", "Finished", 0xff538f05, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.word);
+        agentSays("KV0001", std::string(R"("printerstatus":")") + row.word + R"(","extruder0temp":21.0)");
+        list->refreshStatus();
+        EXPECT_EQ(text(card->printerStatusText), row.text);
+        EXPECT_EQ(card->printerStatusText->getColor().Get(), CIwColour::fromPacked(row.colour).Get());
+        EXPECT_EQ(card->printerInfoRemovePrinter->visibility, row.remove);
+        EXPECT_EQ(card->printerInfoControls->visibility, row.idle);
+        EXPECT_EQ(card->printerInfoLiveControls->visibility, row.live);
+        EXPECT_EQ(card->printerJobPreviewContainer->visibility, row.preview);
+        EXPECT_EQ(card->pausePrintButton->visibility, row.pause);
+        EXPECT_EQ(card->startPrintButton->visibility, row.resume);
+        EXPECT_EQ(card->stopPrintButton->visibility, row.stop);
+        for (const auto& tool : { card->changeFilamentButton, card->printerManualIcon, card->printerMaintenanceIcon }) {
+            EXPECT_EQ(tool->visibility, row.tools);
+            EXPECT_EQ(tool->touchEnabled, row.toolsEnabled);
+        }
+        EXPECT_EQ(card->printButton->visibility, row.print);
+        // No bed is selected and there is no print job: printing is not possible.
+        EXPECT_FALSE(card->printButton->touchEnabled);
+        EXPECT_EQ(card->printerHomeIcon->visibility, Collapsed);
+        EXPECT_EQ(card->exportGcodeButton->visibility, Collapsed);
+        EXPECT_EQ(text(card->printerTemperatureText), "21 °C / 70 °F");
+    }
+
+    // A word outside the table changes no text and no button, but the temperature still shows.
+    agentSays("KV0001", R"("printerstatus":"warming","extruder0temp":64.0)");
+    list->refreshStatus();
+    EXPECT_EQ(text(card->printerStatusText), "Finished");
+    EXPECT_EQ(card->printButton->visibility, Visible);
+    EXPECT_EQ(text(card->printerTemperatureText), "64 °C / 147 °F");
+}
+
+TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateAndNeverWraps)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"printing")");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    card->estimatedPrintTime = 3725.0;
+    card->setStartTime(nowMillis() - 1000);
+    EXPECT_EQ(card->getRemainingPrintTime(), "1:02:04");
+    list->refreshStatus();
+    EXPECT_EQ(text(card->printerStatusText), "Printing, 1:02:04 left");
+
+    // Hours wrap after a day; a print past its estimate has no remaining time.
+    card->estimatedPrintTime = 90000.0 + 59.5;
+    card->setStartTime(nowMillis());
+    EXPECT_EQ(card->getRemainingPrintTime(), "1:00:59");
+    card->estimatedPrintTime = 10.0;
+    card->setStartTime(nowMillis() - 3600 * 1000);
+    EXPECT_EQ(card->getRemainingPrintTime(), "");
+    card->estimatedPrintTime = 0.0;
+    EXPECT_EQ(card->getRemainingPrintTime(), "");
+    list->refreshStatus();
+    EXPECT_EQ(text(card->printerStatusText), "Printing");
+}
+
+TEST_F(PrinterCards, temperatureIsRoundedAndColouredByRange)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"ready")");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float celsius;
+        const char* text;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        { 25.5f, "26 °C / 78 °F", 0xffe8a200 },
+        { 29.9f, "30 °C / 86 °F", 0xffe8a200 },
+        { 30.0f, "30 °C / 86 °F", 0xff277fff },
+        { 54.9f, "55 °C / 131 °F", 0xff277fff },
+        { 55.0f, "55 °C / 131 °F", 0xff241ced },
+        { -10.0f, "-10 °C / 14 °F", 0xffe8a200 },
+        // Readings the agent cannot mean show a placeholder instead of an overflowing number.
+        { nan, "-- °C / -- °F", 0xff241ced },
+        { inf, "-- °C / -- °F", 0xff241ced },
+        { 3.0e9f, "-- °C / -- °F", 0xff241ced },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.celsius);
+        card->determineTemperatureRange(c.celsius);
+        EXPECT_EQ(text(card->printerTemperatureText), c.text);
+        EXPECT_EQ(card->printerTemperatureText->getColor().Get(), CIwColour::fromPacked(c.colour).Get());
+    }
+}
+
+TEST_F(PrinterCards, aConnectedPrinterTakesThePlaceholdersPlaceAndLaterCardsStayShown)
+{
+    ASSERT_TRUE(list);
+    std::string customKey = kit.printers().addCustPrinter(customPrinter("Workshop", "?"));
+    ASSERT_FALSE(customKey.empty());
+    std::string secondKey = kit.printers().addCustPrinter(customPrinter("Lab", "SN7"));
+    start();
+    ASSERT_EQ(list->printersContainer->children.size(), 3u);
+    EXPECT_EQ(list->printersContainer->children[0]->name, "Kovo-Disconnected");
+    EXPECT_EQ(list->placeholderCard, list->printersContainer->children[0]);
+    // A serial "?" leaves the name alone; any other serial follows it in parentheses.
+    EXPECT_EQ(text(list->card(customKey)->printerNameText), "Workshop");
+    EXPECT_EQ(text(list->card(secondKey)->printerNameText), "Lab (SN7)");
+    EXPECT_EQ(list->getSelectedPrinterName(), "Kovo-Disconnected");
+
+    agentSays("KV0001", R"("printerstatus":"ready")");
+    list->refresh();
+    ASSERT_EQ(list->printersContainer->children.size(), 4u);
+    EXPECT_EQ(list->printersContainer->children[0]->visibility, Collapsed);
+    EXPECT_EQ(list->printersContainer->children[1]->name, "Kovo-KV0001");
+    // The pass goes on after the insertion: the custom printers' cards are still shown, and the
+    // selection follows the service's selected printer.
+    EXPECT_EQ(list->card(customKey)->visibility, Visible);
+    EXPECT_EQ(list->card(secondKey)->visibility, Visible);
+    EXPECT_EQ(list->getSelectedPrinterName(), kit.printers().getSelectedPrinterKey());
+
+    // A removed printer's card is collapsed, kept, and comes back with its printer.
+    kit.printers().removePrinter(secondKey);
+    list->refreshStatus();
+    EXPECT_EQ(list->card(secondKey)->visibility, Collapsed);
+    EXPECT_EQ(list->printersContainer->children.size(), 4u);
+    EXPECT_FALSE(list->selectItem("no such printer", false));
+    EXPECT_EQ(list->getSelectedPrinterName(), "");
+}
+
+TEST_F(PrinterCards, aPressOnACardSelectsItButItsArrowAndControlsDoNot)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"ready")");
+    agentSays("KV0002", R"("printerstatus":"ready")");
+    start();
+    Caught caught;
+    list->addListener(PrinterAction::Select, &catchEvent, &caught);
+    PrinterWidget* first = list->card("Kovo-KV0001");
+    PrinterWidget* second = list->card("Kovo-KV0002");
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(list->getSelectedPrinterName(), "Kovo-KV0001");
+    kit.run(100);
+
+    auto* arrow = second->header->findWidgetByName("arrow").get();
+    ASSERT_TRUE(arrow);
+    panelstest::clickAt(kit.fixture, *kit.window, panelstest::midX(*arrow), panelstest::midY(*arrow));
+    EXPECT_EQ(caught.count, 0);
+    EXPECT_EQ(list->getSelectedPrinterName(), "Kovo-KV0001");
+    kit.run(400);
+
+    auto* controls = second->printerInfoControls.get();
+    if (controls->isReallyVisible()) {
+        panelstest::clickAt(kit.fixture, *kit.window, static_cast<int>(controls->screenPos.x + controls->size.x - 2),
+            panelstest::midY(*controls));
+        EXPECT_EQ(caught.count, 0);
+    }
+
+    auto* name = second->printerNameText;
+    panelstest::clickAt(kit.fixture, *kit.window, panelstest::midX(*name), panelstest::midY(*name));
+    EXPECT_EQ(caught.count, 1);
+    EXPECT_EQ(caught.type, PrinterAction::Select);
+    EXPECT_EQ(caught.key, "Kovo-KV0002");
+    EXPECT_EQ(list->getSelectedPrinterName(), "Kovo-KV0002");
+
+    panelstest::clickAt(kit.fixture, *kit.window, panelstest::midX(*name), panelstest::midY(*name));
+    EXPECT_EQ(caught.count, 1);
+}
+
+TEST_F(PrinterCards, theArrowFoldsAndUnfoldsTheCardWithAnAnimation)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"ready")");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card && card->header);
+    // Agent printers start open.
+    EXPECT_EQ(card->header->arrowState(), 1);
+    EXPECT_EQ(card->content->visibility, Visible);
+    kit.run(100);
+    float open = card->size.y;
+    auto* arrow = card->header->findWidgetByName("arrow").get();
+    panelstest::clickAt(kit.fixture, *kit.window, panelstest::midX(*arrow), panelstest::midY(*arrow));
+    EXPECT_EQ(card->header->arrowState(), 0);
+    EXPECT_TRUE(card->isAnimating());
+    // A second release while it animates changes nothing.
+    panelstest::clickAt(kit.fixture, *kit.window, panelstest::midX(*arrow), panelstest::midY(*arrow));
+    EXPECT_EQ(card->header->arrowState(), 0);
+    kit.run(500);
+    EXPECT_FALSE(card->isAnimating());
+    EXPECT_EQ(card->content->visibility, Collapsed);
+    EXPECT_LT(card->size.y, open);
+    panelstest::clickAt(kit.fixture, *kit.window, panelstest::midX(*arrow), panelstest::midY(*arrow));
+    kit.run(500);
+    EXPECT_EQ(card->header->arrowState(), 1);
+    EXPECT_EQ(card->content->visibility, Visible);
+    EXPECT_FLOAT_EQ(card->size.y, open);
+    // Unfolding an open drawer at once shows the state again and changes nothing.
+    EXPECT_FALSE(card->header->expandPanel(true));
+    EXPECT_EQ(card->header->arrowState(), 1);
+}
+
+TEST_F(PrinterCards, aFinishedPrintShowsItsNoticeOnceAndKeepsItsTemperatureCurrent)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":180.0)");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    int index = kit.printers().createPrintJob("{}");
+    std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
+    auto job = kit.printers().getPrintJob(jobId);
+    job->printTime = 600;
+    card->printStart(job.get());
+    EXPECT_EQ(card->cardState(), PrinterWidget::PrintStarted);
+    EXPECT_EQ(card->shownJobId(), jobId);
+
+    agentSays("KV0001", R"("printerstatus":"printing","extruder0temp":205.0,"jobuuid":")" + jobId + R"(")");
+    list->refreshStatus();
+    EXPECT_EQ(card->cardState(), PrinterWidget::PrintRunning);
+    EXPECT_TRUE(list->anyPrinterActive());
+    list->selectPrintJob(jobId);
+    EXPECT_EQ(card->printerJobPreviewContainer->styles->normal, card->jobPreviewOverStyle);
+    list->selectPrintJob("");
+    EXPECT_EQ(card->printerJobPreviewContainer->styles->normal, card->jobPreviewNormalStyle);
+
+    agentSays("KV0001", R"("printerstatus":"finished","extruder0temp":150.0)");
+    list->refreshStatus();
+    EXPECT_EQ(card->cardState(), PrinterWidget::Idle);
+    EXPECT_TRUE(card->printFinishedNoticeShown());
+    auto cards = kit.design->notificationManager->stackedCards();
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards.front()->name, "Kovo-KV0001");
+    list->refreshStatus();
+    EXPECT_EQ(kit.design->notificationManager->stackedCards().size(), 1u);
+    auto* temperature = dynamic_cast<TextLabel*>(
+        dynamic_cast<Container*>(dynamic_cast<Container*>(cards.front().get())->findWidgetByName("header").get())
+            ->findWidgetByName("temperature").get());
+    ASSERT_TRUE(temperature);
+    EXPECT_EQ(temperature->getText(), "150 °C / 302 °F");
+    EXPECT_TRUE(list->anyPrinterActive());
+}
+
+TEST_F(PrinterCards, screenshotOfCardsInSeveralStates)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":24.0)");
+    agentSays("KV0002", R"("printerstatus":"printing","extruder0temp":205.3)");
+    agentSays("KV0003", R"("printerstatus":"paused","extruder0temp":41.0)");
+    agentSays("KV0004", R"("printerstatus":"error","extruder0temp":22.0)");
+    kit.printers().addCustPrinter(customPrinter("Workshop", "?"));
+    start();
+    list->refreshStatus();
+    list->card("Kovo-KV0002")->estimatedPrintTime = 3725.0;
+    list->card("Kovo-KV0002")->setStartTime(nowMillis() - 1000);
+    list->refreshStatus();
+    kit.window->invalidate();
+    kit.run(200);
+    std::string path = sui::testkit::outputDir("printui_printercards") + "/cards.png";
+    ASSERT_TRUE(sui::testkit::screenshot(*kit.window, path));
+}
+
+}  // namespace
