@@ -154,6 +154,14 @@ sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& module
     return widgets;
 }
 
+bool DesignScreen::showToolInfoNotification(const std::string& tool)
+{
+    // The user may have turned the hints off.
+    if (!settings.showToolInfo || !notificationManager)
+        return false;
+    return notificationManager->showToolInfoNotification(tool.c_str()) != nullptr;
+}
+
 void DesignScreen::hideToolInfoNotification()
 {
     if (notificationManager)

@@ -91,6 +91,7 @@ public:
     float getBrimWidth() override;
     void enableAlignTools(bool enable) override;
     void setDefaultTool() override;
+    bool showToolInfoNotification(const std::string& tool) override;
     void hideToolInfoNotification() override;
     void notifyObjectsListChange() override;
     std::string getUserDataFolder() override { return dataFolder; }

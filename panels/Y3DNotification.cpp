@@ -114,10 +114,10 @@ void Y3DNotification::onTweenCompleted(sui::Event& event)
         return;
     }
     // 2. The slide-in has ended.
-    self->slideState = Idle;
     if (!self->slideInCallback)
         return;
     event.data = self->designScreen;
+    self->slideState = Idle;
     self->slideInCallback(event);
 }
 

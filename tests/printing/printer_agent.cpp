@@ -79,3 +79,41 @@ TEST(printing_printer_agent, quitWhenDoneWaitsForThePrintAndReportsTypedMembers)
     EXPECT_EQ(send("kovostop", "", "", "KV0001").error, "");
     EXPECT_TRUE(waitFor([&] { return !agent.process().running(); }, 30));
 }
+
+TEST(printing_printer_agent, theControlFileAddsHoldsAndRemovesPrinters)
+{
+    AgentEnvironment agent;
+    ASSERT_TRUE(agent.start());
+    auto printers = [] {
+        rapidjson::Document doc;
+        doc.Parse(send("kovoprops").response.c_str());
+        rapidjson::Document copy;
+        if (doc.IsObject() && doc.HasMember("response"))
+            copy.CopyFrom(doc["response"]["data"], copy.GetAllocator());
+        return copy;
+    };
+    // A printer named there joins at run time; a set status and reading hold, whatever the
+    // simulation would do with them, until a command moves the printer.
+    agent.control(R"({"printers":{"KV0002":{"printerstatus":"printing","extruder0temp":55.5,"jobuuid":"J9"}}})");
+    auto data = printers();
+    ASSERT_TRUE(data.HasMember("KV0001") && data.HasMember("KV0002"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    data = printers();
+    EXPECT_STREQ(data["KV0002"]["printerstatus"].GetString(), "printing");
+    EXPECT_DOUBLE_EQ(data["KV0002"]["extruder0temp"].GetDouble(), 55.5);
+    EXPECT_STREQ(data["KV0002"]["jobuuid"].GetString(), "J9");
+    for (const char* word : { "error", "disconnected", "connecting", "connected", "ready", "finished", "stopping", "paused" }) {
+        agent.control(std::string(R"({"printers":{"KV0002":{"printerstatus":")") + word + R"("}}})");
+        EXPECT_STREQ(printers()["KV0002"]["printerstatus"].GetString(), word);
+    }
+    EXPECT_EQ(send("kovounpause", "", "", "KV0002").error, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_STREQ(printers()["KV0002"]["printerstatus"].GetString(), "ready") << "a command ends the hold";
+
+    agent.control(R"({"printers":{"KV0001":{"removed":true}}})");
+    data = printers();
+    EXPECT_FALSE(data.HasMember("KV0001"));
+    EXPECT_TRUE(data.HasMember("KV0002"));
+    agent.control(R"({"printers":{"KV0001":{"printerstatus":"ready"}}})");
+    EXPECT_TRUE(printers().HasMember("KV0001"));
+}

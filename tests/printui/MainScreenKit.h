@@ -5,6 +5,7 @@
 // toolkit bases), a DesignScreen holding the widget map, the printing service and the
 // notification manager, and a window of its own that shows the parts under test.
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "printui/PrintUiClasses.h"
 #include "sui/Screen.h"
 #include "tests/panels/PanelsTestKit.h"
+#include "tests/printing/AgentHarness.h"
 #include "tests/printing/SliceFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
@@ -41,6 +43,17 @@ inline std::string statusReply(const std::string& id, const std::string& members
 {
     return R"({"command":"kovoprops","response":{"status":"ok","data":{")" + id + R"(":{)" + members + "}}}}";
 }
+
+// Without an agent of the test's own, the printing service talks to a port nobody listens on,
+// so no agent of another run feeds it printers.
+struct PrivateAgentPort {
+    PrivateAgentPort()
+    {
+        if (!std::getenv("T3D_AGENT_PORT"))
+            env.set("T3D_AGENT_PORT", std::to_string(printingtest::freePort()));
+    }
+    t3dtest::ScopedEnv env;
+};
 
 struct MainScreenKit {
     explicit MainScreenKit(int width = 900, int height = 700)
@@ -91,6 +104,7 @@ struct MainScreenKit {
     PrinterManager& printers() { return design->printerManager; }
 
     t3dtest::IsolatedHome home;
+    PrivateAgentPort port;
     t3dtest::TempDir shared;
     sui::testkit::EngineFixture fixture { sui::testkit::resourcesDir() };
     NetLibrary net;

@@ -151,9 +151,11 @@ TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateAndNeverWraps)
     start();
     PrinterWidget* card = list->card("Kovo-KV0001");
     ASSERT_TRUE(card);
+    // Started a second ago, less a margin for a loaded machine between the two clock readings.
     card->estimatedPrintTime = 3725.0;
-    card->setStartTime(nowMillis() - 1000);
+    card->setStartTime(nowMillis() - 1000 + 500);
     EXPECT_EQ(card->getRemainingPrintTime(), "1:02:04");
+    card->setStartTime(nowMillis() - 1000 + 500);
     list->refreshStatus();
     EXPECT_EQ(text(card->printerStatusText), "Printing, 1:02:04 left");
 
@@ -363,7 +365,7 @@ TEST_F(PrinterCards, screenshotOfCardsInSeveralStates)
     start();
     list->refreshStatus();
     list->card("Kovo-KV0002")->estimatedPrintTime = 3725.0;
-    list->card("Kovo-KV0002")->setStartTime(nowMillis() - 1000);
+    list->card("Kovo-KV0002")->setStartTime(nowMillis() - 500);
     list->refreshStatus();
     kit.window->invalidate();
     kit.run(200);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "sui/Event.h"
+
+class DesignScreen;
+class PrinterInfoList;
+class PrinterWidgetEvent;
+
+
+// What the print panel does for each action of a printer card. The cards raise their events at
+// the card list; wire() listens there for every code. The print panel hands over what the
+// handlers need of it: the card list, the profile drop-down, the job the bed list shows, its
+// full card refresh and its reaction to a new printer. The guides, the manual controls and the
+// G-code export are reached through the main screen's windows, handed over the same way.
+class PrintPanelPrinterActions {
+public:
+    struct Hooks {
+        DesignScreen* screen { nullptr };
+        PrinterInfoList* list { nullptr };
+        sui::Widget* profileDropDown { nullptr };
+        // The id of the print job whose G-code the bed list shows; "" without one.
+        std::function<std::string()> currentJobId;
+        std::function<void()> fullRefresh;
+        std::function<void()> selectedPrinterChanged;
+        // Selects the job's bed in the bed list and shows its preview, estimates and profile.
+        std::function<void(const std::string& jobId, PrinterWidgetEvent& event)> showJobOnBedList;
+        std::function<void(const std::string& key)> showManualControls;
+        std::function<void(const std::string& key)> startCalibration;
+        std::function<void(const std::string& key)> startChangeFilament;
+        // The native save dialog that copies a G-code file.
+        std::function<void(const std::string& gcodePath)> saveGcodeAs;
+    };
+
+    void wire(Hooks hooks);
+    const Hooks& hooks() const { return h; }
+
+    void onPrinterSelect(PrinterWidgetEvent& event);
+    void onPrinterPreviewSelect(PrinterWidgetEvent& event);
+    void onPrinterRemove(PrinterWidgetEvent& event);
+    void onPrinterGoHome(PrinterWidgetEvent& event);
+    void onPrinterManual(PrinterWidgetEvent& event);
+    void onPrinterMaintain(PrinterWidgetEvent& event);
+    void onPrinterChangeFilament(PrinterWidgetEvent& event);
+    void onPrinterPrint(PrinterWidgetEvent& event);
+    void onPrinterPlay(PrinterWidgetEvent& event);
+    void onPrinterPause(PrinterWidgetEvent& event);
+    void onPrinterStop(PrinterWidgetEvent& event);
+    void onPrinterDone(PrinterWidgetEvent& event);
+    void onPrinterExportGCode(PrinterWidgetEvent& event);
+    void onPrinterFinished(PrinterWidgetEvent& event);
+
+    // The nozzle temperature above which the bed is not calibrated (degrees Celsius).
+    static constexpr float kCalibrationMaxTemperature = 50.0f;
+
+private:
+    static void dispatchAction(sui::Event& event);
+    void refresh();
+    void showMessagePanel(const char* name);
+
+    Hooks h;
+};
