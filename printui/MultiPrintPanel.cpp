@@ -9,6 +9,8 @@
 #include "printing/PrintProfileManager.h"
 #include "printing/PrinterManager.h"
 #include "printui/GCODEModelsWidget.h"
+#include "printui/PrintPanelPrinterActions.h"
+#include "printui/PrinterInfoList.h"
 #include "scene/OrientationCube.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
@@ -78,6 +80,7 @@ void MultiPrintPanel::init(DesignScreen* screen)
     printerInfoList = dynamic_cast<sui::Container*>(mapped(screen, "printerInfoList").get());
     if (auto* part = dynamic_cast<MainScreenPart*>(printerInfoList))
         part->init(screen);
+    wirePrinterActions();
 
     slicingFailedDialog = mapped(screen, "slicingFailedDialog");
     slicingFailedDialogOKButton = mapped(screen, "slicingFailedDialogOKButton");
@@ -194,22 +197,45 @@ void MultiPrintPanel::updateMe(bool force)
 void MultiPrintPanel::fullCardRefresh()
 {
     ++fullRefreshCount;
-    if (designScreen) {
+    if (designScreen)
         lastListChangeStamp = designScreen->printerManager.listChangeStamp.load();
+    if (auto* list = dynamic_cast<PrinterInfoList*>(printerInfoList))
+        list->refresh();
+    if (designScreen)
         designScreen->invalidate();
-    }
 }
 
-// The printer cards themselves come with the card list; until it is there no card shows a
-// status to refresh or a print started here.
 void MultiPrintPanel::refreshCardStatus()
 {
     ++statusRefreshCount;
+    if (auto* list = dynamic_cast<PrinterInfoList*>(printerInfoList))
+        list->refreshStatus();
 }
 
 bool MultiPrintPanel::hasActivePrinter() const
 {
-    return false;
+    auto* list = dynamic_cast<PrinterInfoList*>(printerInfoList);
+    return list && list->anyPrinterActive();
+}
+
+void MultiPrintPanel::onSelectedPrinterChanged()
+{
+    auto* list = dynamic_cast<PrinterInfoList*>(printerInfoList);
+    if (list && !list->getSelectedPrinterName().empty())
+        adoptSelectedPrinter(list->getSelectedPrinterName());
+}
+
+void MultiPrintPanel::wirePrinterActions()
+{
+    PrintPanelPrinterActions::Hooks hooks;
+    hooks.screen = designScreen;
+    hooks.list = dynamic_cast<PrinterInfoList*>(printerInfoList);
+    hooks.profileDropDown = profileDropDown;
+    hooks.currentJobId = [this] { return designScreen ? designScreen->printerManager.selectedPrintJobId : std::string(); };
+    hooks.fullRefresh = [this] { fullCardRefresh(); };
+    hooks.selectedPrinterChanged = [this] { onSelectedPrinterChanged(); };
+    printerActions = std::make_shared<PrintPanelPrinterActions>();
+    printerActions->wire(std::move(hooks));
 }
 
 // ---- profiles ----

@@ -12,6 +12,7 @@
 
 class DesignScreen;
 class GCODEModelsWidget;
+class PrintPanelPrinterActions;
 class PrintProfileManager;
 struct PSAPrinter;
 
@@ -63,6 +64,8 @@ public:
     // Makes `printerKey` the selected printer: both bed grids follow its bed, and the current
     // job is sliced again when its bed or start/end G-code differ from the previous printer's.
     void adoptSelectedPrinter(const std::string& printerKey);
+    // Adopts the card list's selected printer.
+    void onSelectedPrinterChanged();
 
     static void onAdvancedPrintSettingsIconPress(sui::Event& event);
     static void onModelNotSlicedDialogOKButtonPress(sui::Event& event);
@@ -115,6 +118,8 @@ public:
     std::shared_ptr<sui::Widget> printerDisconnectedDialog;
     std::shared_ptr<sui::Widget> printerDisconnectedDialogOKButton;
     GCODEModelsWidget* gcodePreview { nullptr };
+    // What the panel does for the printer cards' buttons, listening on the card list.
+    std::shared_ptr<PrintPanelPrinterActions> printerActions;
 
     // How many full card refreshes and status refreshes have run (read by tests).
     int fullRefreshCount { 0 };
@@ -127,6 +132,7 @@ private:
     // Whether a printer card shows a print started here or a print-finished notice.
     bool hasActivePrinter() const;
     void armTimer(uint64_t delayMs);
+    void wirePrinterActions();
 };
 
 // Fills a profile drop-down from the store: a header, the shipped profiles by their translated

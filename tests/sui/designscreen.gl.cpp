@@ -173,7 +173,7 @@ const ChildLookup kChildLookups[] = {
     { "printBedLayoutPanel", "printBeds", "Container" }, { "printBedButton", "whiteBorder", "Container" },
     { "printBedButton", "printTimeText", "TextLabel" }, { "printBedButton", "printerID", "TextLabel" },
     { "printBedButton", "errorIcon", "Widget" }, { "GCODEpreviewWidget", "GCODEpreviewControls", "AnimatedGCODEPreviewControls" },
-    { "printerInfoWidget", "printerInfoBody", "Container" }, { "printerInfoWidget", "header", "Container" },
+    { "printerInfoWidget", "printerInfoBody", "Container" }, { "printerInfoWidget", "header", "PanelBar" },
     { "SWindowCaptionBar", "caption", "TextLabel" }, { "SWindowCaptionBar", "closeButton", "Image" },
     { "eulaDialog", "buttons", "Container" },
 };
