@@ -98,14 +98,25 @@ void PanelBar::onTouchStart(sui::Event& event)
         event.level = 101;
 }
 
-void PanelBar::onTouchHover(sui::Event& event)
+// The bar whose drag this pointer event continues: a movable bar with a partner that holds the
+// pointer; events bubbling up from its children do not count.
+PanelBar* PanelBar::hookedDrag(sui::Event& event)
 {
     auto* self = static_cast<PanelBar*>(event.data);
     auto* touch = dynamic_cast<sui::TouchEvent*>(&event);
     if (!self || !touch || event.phase == sui::Event::Bubbling || !touch->isHookedBy(self))
-        return;
+        return nullptr;
     if (!self->resizePartner || !self->parent)
+        return nullptr;
+    return self;
+}
+
+void PanelBar::onTouchHover(sui::Event& event)
+{
+    PanelBar* self = hookedDrag(event);
+    if (!self)
         return;
+    auto* touch = static_cast<sui::TouchEvent*>(&event);
     float d = static_cast<float>(touch->y) - self->dragStartPointerY;
     if (d < -self->dragStartPartnerHeight)
         d = -self->dragStartPartnerHeight;
@@ -127,11 +138,8 @@ void PanelBar::onTouchHover(sui::Event& event)
 
 void PanelBar::onTouchEnd(sui::Event& event)
 {
-    auto* self = static_cast<PanelBar*>(event.data);
-    auto* touch = dynamic_cast<sui::TouchEvent*>(&event);
-    if (!self || !touch || event.phase == sui::Event::Bubbling || !touch->isHookedBy(self))
-        return;
-    if (!self->resizePartner || !self->parent)
+    PanelBar* self = hookedDrag(event);
+    if (!self)
         return;
     sui::Widget* partner = self->resizePartner.get();
     sui::Widget* holder = self->parent;

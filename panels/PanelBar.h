@@ -38,6 +38,7 @@ public:
 
 private:
     void setArrowState(int state);
+    static PanelBar* hookedDrag(sui::Event& event);
     // The frame the arrow shows when it has no frames of its own (a plain image).
     int plainArrowState { 0 };
 };
