@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace sui::nfd {
 
@@ -63,6 +65,23 @@ std::vector<DialogRequest> NfdScript::takeRequests()
     return out;
 }
 
+void NfdScript::loadAnswersFile()
+{
+    // A whole scripted process (T3D_SCRIPTED_DIALOGS=1) takes its answers from the file named by
+    // T3D_SCRIPTED_DIALOG_ANSWERS, one answer a line, read once; a tab separates several paths.
+    static bool loaded = false;
+    const char* file = std::getenv("T3D_SCRIPTED_DIALOG_ANSWERS");
+    if (loaded || !envScripted() || !file || !*file)
+        return;
+    loaded = true;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::replace(line.begin(), line.end(), '\t', '\n');
+        if (!line.empty())
+            answers.push_back(line);
+    }
+}
+
 void NfdScript::reset()
 {
     answers.clear();
@@ -72,6 +91,7 @@ void NfdScript::reset()
 DialogAnswer NfdScript::answer(const DialogRequest& request)
 {
     requests.push_back(request);
+    loadAnswersFile();
     std::string line = "cancel";
     if (!answers.empty()) {
         line = answers.front();

@@ -11,7 +11,8 @@ namespace sui::nfd {
 // Answers file dialogs from a queue instead of opening them: a modal dialog would hang a test or
 // an automated run. Answers are "ok:<path>[\n<path>...]", "ok@<format>:<path>" (a save dialog
 // whose format pop-up was set to that index first), "cancel" and "error[:<text>]". An empty queue
-// answers "cancel". The environment variable T3D_SCRIPTED_DIALOGS=1 scripts a whole process.
+// answers "cancel". The environment variable T3D_SCRIPTED_DIALOGS=1 scripts a whole process, whose
+// answers come from the file T3D_SCRIPTED_DIALOG_ANSWERS names (one a line, paths split by tabs).
 class NfdScript {
 public:
     static void setScripted(bool on);
@@ -24,6 +25,8 @@ public:
     static DialogAnswer answer(const DialogRequest& request);
 
 private:
+    static void loadAnswersFile();
+
     static bool scripted;
     static std::deque<std::string> answers;
     static std::vector<DialogRequest> requests;

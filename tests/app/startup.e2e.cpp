@@ -12,8 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "formats3d/y3d/Y3Dfile.h"
+#include "model/SR3DmeshPool.h"
+#include "model/SR3DsceneModelGroup.h"
 #include "sui/testkit/SuiTestKit.h"
+#include "tests/app/BoxObj.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -206,6 +211,97 @@ TEST(app_startup, missingResourceFolderEndsWithStatusOne)
     ASSERT_GT(app, 0);
     EXPECT_EQ(waitForExit(app, 30000), 1);
     EXPECT_EQ(modeOf(home.configHome() + "/Corvantis/Tarnivelle 3D"), -1);
+}
+
+
+// The road of one request: the application opens an OBJ file given on its command line in its
+// first tab, the model is dragged across the bed with the mouse, File > Save to disk (its
+// shortcut) writes the scene under the name the save dialog answers, and the written file read
+// back holds the model where it was dragged. A close request then ends the run without a question:
+// the scene was saved.
+TEST(app_startup, opensAnObjMovesTheModelAndSavesTheScene)
+{
+    if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool"))
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    t3dtest::IsolatedHome home;
+    t3dtest::TempDir work;
+    const std::string obj = work.write("bracket.obj", apptest::boxObj(20.0f));
+    const std::string target = work.path() + "/moved";
+    const std::string answers = work.write("answers.txt", "ok:" + target + "\n");
+    t3dtest::ScopedEnv env;
+    env.set("XDG_CONFIG_HOME", home.home() + "/cfg");
+    env.set("XDG_DATA_HOME", home.home() + "/data");
+    env.set("SDL_VIDEODRIVER", "x11");
+    env.set("T3D_SCRIPTED_ALERTS", "1");
+    env.set("T3D_SCRIPTED_DIALOGS", "1");
+    env.set("T3D_SCRIPTED_DIALOG_ANSWERS", answers);
+    t3dtest::Xvfb display;
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+
+    const std::string shared = home.home() + "/data/com.corvantis.tarnivelle3d";
+    pid_t app = t3dtest::spawnProgram({ appPath(), "-l", "-d", "resources", obj });
+    ASSERT_GT(app, 0);
+    LogWatch log(shared + "/log.txt");
+    ASSERT_TRUE(log.waitFor("Main window shown", app, 60000)) << log.all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+    // Where the main window is; the model stands at the middle of the bed, below the window's
+    // centre.
+    const std::string geometry = t3dtest::runTool({ "xdotool", "search", "--name", "Tarnivelle 3D", "getwindowgeometry", "--shell" });
+    auto field = [&geometry](const std::string& name) {
+        const size_t at = geometry.find(name + "=");
+        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+    };
+    const int x = field("X"), y = field("Y"), w = field("WIDTH"), h = field("HEIGHT");
+    ASSERT_GT(w, 0) << geometry;
+    t3dtest::runProgram({ "xdotool", "search", "--name", "Tarnivelle 3D", "windowfocus" });
+    const int fromX = x + w / 2, fromY = y + h * 535 / 1000;
+    t3dtest::runProgram({ "xdotool", "mousemove", std::to_string(fromX), std::to_string(fromY) });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A new scene moves models from its second gesture on: the user clicks the model, then drags.
+    t3dtest::runProgram({ "xdotool", "click", "1" });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t3dtest::runProgram({ "xdotool", "mousedown", "1" });
+    for (int step = 1; step <= 12; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        t3dtest::runProgram({ "xdotool", "mousemove", std::to_string(fromX + step * 12), std::to_string(fromY) });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    t3dtest::runProgram({ "xdotool", "mouseup", "1" });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(screenshotDisplay(sui::testkit::outputDir("app_startup") + "/model_moved.png"));
+
+    // File > Save to disk, by its shortcut.
+    t3dtest::runProgram({ "xdotool", "key", "ctrl+shift+s" });
+    const std::string written = target + ".y3d";
+    for (int i = 0; i < 200 && modeOf(written) < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(modeOf(written) >= 0) << log.all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(screenshotDisplay(sui::testkit::outputDir("app_startup") + "/scene_saved.png"));
+
+    kill(app, SIGTERM);
+    EXPECT_EQ(waitForExit(app, 30000), 0) << log.all();
+
+    // The file as the reader sees it: one model, dragged to the right of the bed's centre where
+    // the import had put it, still on the bed.
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup group;
+    std::string profile;
+    Y3Dfile reader;
+    reader.Y3Dimport(written, &pool, group, profile, 0);
+    EXPECT_TRUE(reader.errors.empty());
+    ASSERT_EQ(group.models.size(), 1u);
+    bbox3d box;
+    CIwFMat identity;
+    group.models.front().calcBBoxFromMeshes(&pool, box, identity);
+    EXPECT_GT((box.min.x + box.max.x) / 2, 5.0f) << "moved along x";
+    EXPECT_NEAR(box.max.x - box.min.x, 20.0f, 0.01f);
+    EXPECT_NEAR(box.min.y, 0.0f, 0.01f) << "standing on the bed";
+    EXPECT_NEAR((box.min.z + box.max.z) / 2, 0.0f, 6.0f);
+    // The written name entered the recent files.
+    EXPECT_NE(t3dtest::TempDir::read(home.home() + "/cfg/Corvantis/Tarnivelle 3D/settings.json").find("moved.y3d"),
+              std::string::npos);
 }
 
 }  // namespace
