@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "app/Cloud.h"
 #include "app/CommandLine.h"
@@ -101,7 +102,10 @@ void releaseFromEngine(const std::shared_ptr<sui::Screen>& screen)
 
 }  // namespace
 
-Application::Application() = default;
+Application::Application(std::function<void()> registerLaterClasses_)
+    : registerLaterClasses(std::move(registerLaterClasses_))
+{
+}
 
 Application::~Application() = default;
 
@@ -168,6 +172,8 @@ int Application::startUp(int argc, char** argv)
     sui::Engine::init(commandLine.dataFolder.c_str());
     engineStarted = true;
     sui::Engine::registerClass<SR3Dcanvas>("SR3Dcanvas");
+    if (registerLaterClasses)
+        registerLaterClasses();
     sui::engine().combineBaseFontDir("fonts");
     // Images stay relative to the resource folder itself: the UI files name them by their path
     // below it ("ui/images/...").

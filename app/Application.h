@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,10 @@ class Y3DSettings;
 // their fixed order. main owns it; everything here runs on the main thread.
 class Application {
 public:
-    Application();
+    // registerLaterClasses registers the widget classes of the folders that come after the shell
+    // (panels, print views...); it runs once the UI engine has its own classes, before the main
+    // screen is built.
+    explicit Application(std::function<void()> registerLaterClasses = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -31,6 +35,7 @@ private:
     void mainLoop();
     void shutDown();
 
+    std::function<void()> registerLaterClasses;
     std::string sharedFolder;
     std::unique_ptr<Y3DSettings> settings;
     std::unique_ptr<Y3DCloudMan> cloudMan;

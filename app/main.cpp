@@ -2,12 +2,21 @@
 #include "panels/PanelClasses.h"
 #include "printui/PrintUiClasses.h"
 
-int main(int argc, char** argv)
+namespace {
+
+// The workspace windows and print-mode views come after the shell in the build order: the entry
+// point hands their registrations to the run, which makes them after the engine's own classes and
+// before the main screen loads its UI file.
+void registerLaterClasses()
 {
-    // The workspace windows and print-mode views come after the shell in the build order, so the
-    // entry point registers their widget classes before the main screen loads its UI file.
     registerPanelClasses();
     registerPrintUiClasses();
-    Application application;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Application application(&registerLaterClasses);
     return application.run(argc, argv);
 }

@@ -343,11 +343,19 @@ void SR3Dcanvas::render(const CIwFVec2&)
     const sui::SRPointInt mouse = sui::engine().lastPointer;
     pointerPos = CIwFVec2(float(mouse.x), flipY(mouse.y));
     const int px = int(pointerPos.x), py = int(pointerPos.y);
+    // Both clears stay inside the view's rectangle: the window's bars and backgrounds are already
+    // drawn around it in the same frame.
+    auto clearView = [&scene](const CIwColour& colour) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
+        SR3D::SetColClear(colour.r, colour.g, colour.b, colour.a);
+        SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    };
     // Picking, every frame, unless models or a handle are being dragged.
     if (!scene.draggingModels && scene.editHandle == 0) {
         SR3D::setViewRect(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
-        SR3D::SetColClear(0, 0, 0, 255);
-        SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearView(CIwColour { 0, 0, 0, 255 });
         OrientationCube* cube = mainScreen ? mainScreen->orientationCube() : nullptr;
         if (cube)
             scene.touch(px, py, [cube] { cube->drawTouchable(); });
@@ -357,11 +365,7 @@ void SR3Dcanvas::render(const CIwFVec2&)
     }
     // The visible frame on the widget's background.
     SR3D::setViewRect(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
-    SR3D::SetColClear(backgroundColor.r, backgroundColor.g, backgroundColor.b, backgroundColor.a);
-    SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    clearView(backgroundColor);
     scene.render(px, py);
     sui::engine().forceHighFps(scene.tweenState != 0);
     if (scene.editHandle != 0)

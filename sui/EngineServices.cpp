@@ -336,7 +336,6 @@ void Engine::retitleMenus()
         if (auto item = weak.lock())
             if (PopupMenu* parent = item->getParent())
                 parent->getImpl().updateChild(item.get());
-    PopupMenuImpl::retitleApplicationMenu();
     for (auto& [id, screen] : screens)
         if (screen)
             screen->invalidate();

@@ -5,6 +5,7 @@
 #include "core/ResourceLocator.h"
 #include "graphics/SDLwindow.h"
 #include "sui/Engine.h"
+#include "sui/PopupMenu.h"
 #include "sui/SuiFile.h"
 #include "sui/SuiReader.h"
 #include "sui/platform/WmUtils.h"
@@ -68,9 +69,9 @@ void Screen::setNewWindow(int flags)
     window->init(title.c_str(), static_cast<int>(std::max(windowWidth, 1.0f)), static_cast<int>(std::max(windowHeight, 1.0f)),
         static_cast<unsigned>(flags), iconPath.empty() ? nullptr : iconPath.c_str());
 
-    // 4. The window menu is the menu layer's business (it watches currentMenu).
+    // 4. The window menu: the menu bar shows the current menu.
     if (windowMenu)
-        currentMenu = windowMenu.get();
+        installWindowMenu();
 
     // 5. Keep the outer frame inside the usable display.
     int frameW = 0, frameH = 0;
@@ -313,7 +314,15 @@ void Screen::setWindowMenu(const std::shared_ptr<PopupMenuItem>& menu)
 {
     windowMenu = menu;
     if (window && window->getSDLWindow())
-        currentMenu = menu.get();
+        installWindowMenu();
+}
+
+void Screen::installWindowMenu()
+{
+    currentMenu = windowMenu.get();
+    // A menu with items becomes the application's menu bar.
+    if (auto* menu = dynamic_cast<PopupMenu*>(windowMenu.get()); menu && !menu->getItems().empty())
+        menu->makeMain();
 }
 
 void Screen::setWindowWidth(float v, Unit u)

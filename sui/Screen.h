@@ -101,6 +101,7 @@ public:
 private:
     static void _onDragging(Event& event);
     void giveFocusToParent();
+    void installWindowMenu();
 
     std::unique_ptr<SDLwindow> window;
 };

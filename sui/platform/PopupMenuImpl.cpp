@@ -41,60 +41,11 @@ PopupMenuImpl* PopupMenuImpl::fromId(uint64_t id)
     return liveMenus().count(p) ? const_cast<PopupMenuImpl*>(p) : nullptr;
 }
 
-namespace {
-
-void askMainWindowToClose(MenuEvent&) { engine().requestQuit(); }
-
-}  // namespace
-
-// This platform has no application menu of its own to take over: the menu bar gets one made
-// here, with the Quit item the system would have given it, as its first entry.
-std::shared_ptr<PopupMenu> PopupMenuImpl::applicationMenu()
-{
-    // Made in the initialiser, so the menu is complete after the set of live menus its
-    // construction creates, and goes before that set at exit.
-    static std::shared_ptr<PopupMenu> menu = [] {
-        auto app = std::make_shared<PopupMenu>();
-        app->setTextKey("menu_application");
-        auto quit = std::make_shared<PopupMenuItem>("quit");
-        quit->setTextKey("menu_quitApplication");
-        quit->parseKey("Ctrl+Q");
-        quit->addListener(EventCode::MenuChosen, &askMainWindowToClose, nullptr);
-        app->addChild(quit);
-        return app;
-    }();
-    return menu;
-}
-
-void PopupMenuImpl::retitleApplicationMenu()
-{
-    std::shared_ptr<PopupMenu> app = applicationMenu();
-    for (const auto& child : app->getItems())
-        app->getImpl().updateChild(child.get());
-    if (PopupMenuImpl* bar = mainMenu())
-        if (NativeItem* native = bar->findTag(app->getOsId()))
-            bar->applyState(*native, *app);
-}
-
 void PopupMenuImpl::makeMain()
 {
-    std::shared_ptr<PopupMenu> app = applicationMenu();
-    // The menu outlives an engine; the running one must know its shortcut.
-    if (Engine::running())
-        for (const auto& child : app->getItems()) {
-            engine().unregisterPopupMenuItem(child);
-            engine().registerPopupMenuItem(child);
-        }
-    if (!findTag(app->getOsId())) {
-        PopupMenuImpl& appImpl = app->getImpl();
-        appImpl.setAttachedToMain(true);
-        NativeItem native;
-        native.tag = app->getOsId();
-        native.title = childText(*app);
-        native.submenu = &appImpl;
-        appImpl.title = native.title;
-        items.insert(items.begin(), std::move(native));
-    }
+    // A system menu bar would bring an application menu of its own, which the new bar takes over
+    // as its first entry. This platform has none: the bar holds the toolkit's menus alone, and
+    // the application's own File menu carries Quit.
     g_mainMenu = this;
     ++revision;
 }

@@ -64,10 +64,6 @@ public:
     // The application's menu bar (set by makeMain), and menus by native handle; null when gone.
     static PopupMenuImpl* mainMenu();
     static PopupMenuImpl* fromId(uint64_t id);
-    // The application menu the menu bar starts with: Quit, which asks the main window to close.
-    static std::shared_ptr<PopupMenu> applicationMenu();
-    // The application menu's entry in the menu bar takes the title of the current language.
-    static void retitleApplicationMenu();
 
 private:
     static std::string childText(PopupMenuItem& item);

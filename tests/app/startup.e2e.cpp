@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
 #include <string>
@@ -142,6 +144,49 @@ bool screenshotDisplay(const std::string& pngPath)
     return ok;
 }
 
+// The main window as a person sees it on the screenshot: the window (everything that is not the
+// black root) is painted all over in the light theme, the 3D view included, and its menu bar
+// shows dark titles on its light face.
+void expectThemedMainWindow(const std::string& png)
+{
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    ASSERT_NE(loaded, nullptr) << png;
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(image, nullptr);
+    auto pixel = [image](int x, int y) {
+        const auto* p = static_cast<const uint8_t*>(image->pixels) + y * image->pitch + x * 3;
+        return std::array<int, 3> { p[0], p[1], p[2] };
+    };
+    auto black = [](const std::array<int, 3>& p) { return p[0] + p[1] + p[2] < 30; };
+    // The window's rectangle: the bounding box of every pixel that is not black.
+    int left = image->w, top = image->h, right = -1, bottom = -1;
+    for (int y = 0; y < image->h; ++y)
+        for (int x = 0; x < image->w; ++x)
+            if (!black(pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right - left, 400);
+    ASSERT_GT(bottom - top, 300);
+    int blackInside = 0, total = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x, ++total)
+            blackInside += black(pixel(x, y)) ? 1 : 0;
+    EXPECT_LT(blackInside, total / 100) << "black areas inside the main window";
+    // The menu bar: the top 20 rows hold dark title pixels.
+    int dark = 0;
+    for (int y = top; y < top + 20; ++y)
+        for (int x = left; x < left + 300; ++x) {
+            auto p = pixel(x, y);
+            dark += (p[0] < 110 && p[1] < 110 && p[2] < 110) ? 1 : 0;
+        }
+    EXPECT_GT(dark, 40) << "the menu bar shows no titles";
+    SDL_FreeSurface(image);
+}
+
 // From the command line on a private X server with its own home and XDG folders: the splash
 // stays at least two seconds, the main window opens, and a close request ends the run with
 // status 0 after the full shutdown.
@@ -177,7 +222,12 @@ TEST(app_startup, startsFromTheCommandLineAndQuitsCleanly)
     // Let it draw a few frames, then look at it.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const std::string shot = sui::testkit::outputDir("app_startup") + "/main_window.png";
-    EXPECT_TRUE(screenshotDisplay(shot));
+    ASSERT_TRUE(screenshotDisplay(shot));
+    expectThemedMainWindow(shot);
+    // The classes of the folders after the shell reached the UI loader through the entry point.
+    log.poll();
+    for (const char* name : { "textEditDialog", "slicingBarDialog", "GCODEpreviewWidget" })
+        EXPECT_LT(log.index(std::string("The main UI file has no widget \"") + name + "\""), 0) << log.all();
 
     // The session's close request: SIGTERM reaches the engine as a quit request, which closes
     // the main window through its close handler.

@@ -59,6 +59,24 @@ TEST(scene_canvas, hostWindowDrawsBedAndModelsInTheStyleColours)
     EXPECT_EQ(host.scene().lineColour, 0xff8c7c16u);
 }
 
+// The view shares its window with bars and panels drawn before it in the same frame: neither the
+// picking pass nor the visible frame clears outside the view's own rectangle.
+TEST(scene_canvas, framesClearOnlyTheViewsRectangle)
+{
+    Host host(false);
+    host.screen->backgroundColor = CIwColour { 200, 40, 30, 255 };
+    host.view().width = float(kWidth / 2);
+    host.view().widthUnit = sui::Unit::Px;
+    host.screen->invalidate();
+    host.move(kWidth / 4, kHeight / 2);
+    host.frames(3);
+    ASSERT_TRUE(sui::testkit::screenshot(*host.screen, outputPng("canvas_beside_panel.png")));
+    const uint32_t beside = sui::testkit::pixelAt(*host.screen, kWidth * 3 / 4, kHeight / 2);
+    EXPECT_EQ(beside & 0xffffff, 0x1e28c8u) << std::hex << beside;
+    const uint32_t inside = sui::testkit::pixelAt(*host.screen, 4, 4);
+    EXPECT_EQ(inside & 0xffffff, 0xf7f5f4u) << std::hex << inside;
+}
+
 TEST(scene_canvas, noPickingWhileModelsAreDragged)
 {
     Host host(false);

@@ -490,40 +490,21 @@ TEST_F(sui_menus, contextMenuOpensAtItsWindowPositionAndChoosesThroughTheQueue)
     EXPECT_EQ(engine().popup, nullptr);
 }
 
-int g_closes = 0;
-void onClose(Event& e)
-{
-    ++g_closes;
-    e.cancel = true;  // the test keeps its window
-}
-
-TEST_F(sui_menus, installedMenuBarStartsWithTheApplicationMenuWhoseQuitClosesTheMainWindow)
+// Opening a window with a menu makes that menu the application's menu bar; there is no system
+// application menu on this platform, so the bar holds the description's menus alone (no second
+// Quit beside the application's own).
+TEST_F(sui_menus, openingTheWindowInstallsItsMenuAsTheBarWithNothingAdded)
 {
     auto screen = openWindow();
-    screen->setWindowMenu(nullptr);
-    screen->currentMenu = nullptr;
     PopupMenu* main = menu("mainMenu");
-    main->makeMain();
-    runFor(fixture, 50);
-    EXPECT_EQ(bar()->shownMenu(), &main->getImpl());
-    ASSERT_EQ(bar()->entryCount(), 3u);
-    EXPECT_EQ(main->getImpl().nativeItems()[0].title, "Tarnivell 3D");
-
-    g_closes = 0;
-    screen->addListener(EventCode::WindowClose, onClose, nullptr);
-    pushKey(*screen, SDLK_q, KMOD_LCTRL);
-    runFor(fixture, 50);
-    EXPECT_EQ(g_closes, 1);
-
-    SDL_Point p = entryPoint(0);
-    click(fixture, *screen, p.x, p.y);
-    runFor(fixture, 50);
-    auto panel = openPanel();
-    ASSERT_NE(panel, nullptr);
-    SDL_Point quit = rowPoint(*panel, 0);
-    click(fixture, *screen, quit.x, quit.y);
-    runFor(fixture, 50);
-    EXPECT_EQ(g_closes, 2);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(PopupMenuImpl::mainMenu(), &main->getImpl());
+    const auto& natives = main->getImpl().nativeItems();
+    ASSERT_FALSE(natives.empty());
+    EXPECT_EQ(natives.front().title, "File");
+    EXPECT_EQ(bar()->entryCount(), 2u);
+    for (const auto& native : natives)
+        EXPECT_NE(native.title, "Tarnivell 3D");
 }
 
 TEST_F(sui_menus, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
