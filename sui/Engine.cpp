@@ -18,11 +18,13 @@ namespace sui {
 
 Engine* Engine::instance = nullptr;
 uint32_t Engine::menuEventType = 0;
+uint32_t Engine::wakeEventType = 0;
+std::thread::id Engine::mainThread;
 ClipRect Engine::clip;
 
 namespace {
 
-Clock g_systemClock;
+SystemClock g_systemClock;
 Clock* g_clock = &g_systemClock;
 Engine::MouseStateFn g_mouseState;
 float g_dpiOverride = 0.0f;
@@ -157,6 +159,8 @@ void Engine::init(const char* resFolder)
 {
     SR3D::Init(1, 0);
     menuEventType = SDL_RegisterEvents(1);
+    wakeEventType = SDL_RegisterEvents(1);
+    mainThread = std::this_thread::get_id();
     if (!instance)
         instance = new Engine();
     registerBuiltInClasses();

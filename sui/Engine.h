@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,9 @@ class Engine {
 public:
     static Engine* instance;
     static uint32_t menuEventType;
+    // Pushed by other threads to wake the pump when they add a timer; carries nothing.
+    static uint32_t wakeEventType;
+    static std::thread::id mainThread;
 
     // ---- set-up ----
     static void init(const char* resFolder);
@@ -283,6 +287,9 @@ private:
 
     // Event pump pieces.
     Screen* screenOf(uint32_t windowId, bool needsEnabledWindow);
+    // The earliest of the next frame, the next timer and a pending tool tip; never before now.
+    uint64_t nextWakeTime(uint64_t now);
+    void wakeFromOtherThread();
     void firePendingTimers(uint64_t now, std::vector<std::shared_ptr<TimerEvent>>& fired);
     void handleSdlEvent(const SDL_Event& e, int& passButtons);
     void handlePointer(const SDL_Event& e, int code, int& passButtons);

@@ -1,6 +1,7 @@
 #include "sui/Engine.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "graphics/SDLwindow.h"
 #include "graphics/SR3D.h"
@@ -49,12 +50,13 @@ void Engine::runOnce(bool noSwap)
 
 bool Engine::handleEvents()
 {
-    // 1. Frame pacing.
+    // 1. Frame pacing. Between frames the pass rests until the next frame, timer or tool tip is
+    // due, or input arrives, whichever comes first.
     const uint64_t now = clock().now();
     bool frameDue = false;
     if (now < nextFrameTime) {
         if (nextFrameTime - now >= 4)
-            clock().delay(1);
+            clock().idle(static_cast<uint32_t>(nextWakeTime(now) - now));
     } else {
         frameDue = true;
         nextFrameTime = now + (highFps ? 16 : 66);
@@ -86,6 +88,29 @@ bool Engine::handleEvents()
         buttonHeld = mouseState() != 0;
     highFps = buttonHeld || tweensRunning || forceHighFpsFlag;
     return frameDue;
+}
+
+uint64_t Engine::nextWakeTime(uint64_t now)
+{
+    uint64_t wake = nextFrameTime;
+    // A tool tip of 1 or 2 is shown on the next pass; a larger one names its time.
+    if (toolTipTime != 0)
+        wake = std::min(wake, std::max(toolTipTime, now));
+    std::lock_guard<std::mutex> lock(timersMutex);
+    for (const auto& timer : timers)
+        wake = std::min(wake, std::max(timer->due, now));
+    return wake;
+}
+
+void Engine::wakeFromOtherThread()
+{
+    // The main thread may be resting in the pump: an event of its own wakes it so that the new
+    // timer is not late. On the main thread the next pass already sees the timer.
+    if (wakeEventType == 0 || std::this_thread::get_id() == mainThread)
+        return;
+    SDL_Event e {};
+    e.type = wakeEventType;
+    SDL_PushEvent(&e);
 }
 
 Screen* Engine::screenOf(uint32_t windowId, bool needsEnabledWindow)

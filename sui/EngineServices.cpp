@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "core/InstalledFonts.h"
@@ -235,8 +237,11 @@ void Engine::queueTimer(uint64_t delay, Widget* widget, std::shared_ptr<TimerEve
         event->watchedTarget = widget->weak_from_this();
         event->watched = !event->watchedTarget.expired();
     }
-    std::lock_guard<std::mutex> lock(timersMutex);
-    timers.push_back(std::move(event));
+    {
+        std::lock_guard<std::mutex> lock(timersMutex);
+        timers.push_back(std::move(event));
+    }
+    wakeFromOtherThread();
 }
 
 void Engine::addTimer(uint64_t delay, Widget* widget, TimerEvent* event)
@@ -266,22 +271,24 @@ std::shared_ptr<TimerEvent> Engine::addTimerEvent(uint64_t delay, Widget* widget
 void Engine::addTimer(uint64_t delay, Widget* widget, bool restart)
 {
     uint64_t now = clock().now();
-    std::lock_guard<std::mutex> lock(timersMutex);
-    for (auto& t : timers) {
-        if (t->target == widget) {
+    {
+        std::lock_guard<std::mutex> lock(timersMutex);
+        auto existing = std::find_if(timers.begin(), timers.end(), [widget](const auto& t) { return t->target == widget; });
+        if (existing != timers.end()) {
             if (restart)
-                t->due = now + delay;
-            return;
+                (*existing)->due = now + delay;
+        } else {
+            auto event = std::make_shared<TimerEvent>();
+            event->due = now + delay;
+            event->target = widget;
+            if (widget) {
+                event->watchedTarget = widget->weak_from_this();
+                event->watched = !event->watchedTarget.expired();
+            }
+            timers.push_back(std::move(event));
         }
     }
-    auto event = std::make_shared<TimerEvent>();
-    event->due = now + delay;
-    event->target = widget;
-    if (widget) {
-        event->watchedTarget = widget->weak_from_this();
-        event->watched = !event->watchedTarget.expired();
-    }
-    timers.push_back(std::move(event));
+    wakeFromOtherThread();
 }
 
 size_t Engine::pendingTimers()

@@ -24,10 +24,18 @@ class FakeClock : public Clock {
 public:
     uint64_t now() override { return t; }
     void delay(uint32_t ms) override { slept += ms; }
+    // Paces as the base clock does (one counted millisecond) and keeps how long the engine
+    // would have rested.
+    void idle(uint32_t ms) override
+    {
+        lastIdle = ms;
+        Clock::idle(ms);
+    }
     void advance(uint64_t ms) { t += ms; }
     void set(uint64_t ms) { t = ms; }
 
     uint64_t slept { 0 };
+    int64_t lastIdle { -1 };
 
 private:
     uint64_t t { 1000 };

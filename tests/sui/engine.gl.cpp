@@ -111,6 +111,33 @@ TEST_F(sui_engine, framesEvery66msIdleAnd16msWhileAButtonIsHeld)
     EXPECT_FALSE(e.handleEvents());  // back to 66 ms
 }
 
+// Between frames the pump rests until the earliest of the next frame and the next timer; a timer
+// added by another thread wakes it with an event of its own, one added on the main thread does not.
+TEST_F(sui_engine, restsUntilTheNextFrameOrTimerAndOtherThreadsWakeIt)
+{
+    Engine& e = engine();
+    EXPECT_TRUE(e.handleEvents());  // a frame at 1000: the next one is due at 1066
+    fixture.clock.advance(6);
+    EXPECT_FALSE(e.handleEvents());
+    EXPECT_EQ(fixture.clock.lastIdle, 60);
+    e.addTimer(30, static_cast<Widget*>(nullptr), new TimerEvent());  // due at 1036
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, Engine::wakeEventType, Engine::wakeEventType), 0);
+    fixture.clock.advance(4);
+    e.handleEvents();
+    EXPECT_EQ(fixture.clock.lastIdle, 26);
+    fixture.clock.advance(30);  // 1040: the timer fired, the frame is 26 ms away
+    e.handleEvents();
+    fixture.clock.advance(1);
+    e.handleEvents();
+    EXPECT_EQ(fixture.clock.lastIdle, 25);
+
+    std::thread worker([] { engine().addTimer(500, static_cast<Widget*>(nullptr), new TimerEvent()); });
+    worker.join();
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, Engine::wakeEventType, Engine::wakeEventType), 1);
+    e.handleEvents();  // the pump takes the wake event like any other
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, Engine::wakeEventType, Engine::wakeEventType), 0);
+}
+
 TEST_F(sui_engine, windowIsSizedCentredAndShownAfterTheFirstLayout)
 {
     auto screen = openWindow();
