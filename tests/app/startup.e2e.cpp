@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
@@ -218,6 +219,11 @@ TEST(app_startup, startsFromTheCommandLineAndQuitsCleanly)
     EXPECT_GE(std::stoi(log.line(removed).substr(std::string("Splash screen removed after ").size())), 2000);
     auto seenMs = std::chrono::duration_cast<std::chrono::milliseconds>(log.when(removed) - log.when(shown)).count();
     EXPECT_GE(seenMs, 1900) << log.all();
+    // The start-up figure (process start to the main screen initialised, the splash wait aside)
+    // goes into the test log for whoever follows the speed; it is not asserted.
+    const int took = log.indexOfPrefix("Start-up took ");
+    ASSERT_GE(took, 0) << log.all();
+    std::printf("%s\n", log.line(took).c_str());
 
     // Let it draw a few frames, then look at it.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
