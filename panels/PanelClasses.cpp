@@ -3,6 +3,7 @@
 #include "panels/DraggableProgressBar.h"
 #include "panels/DrawerWidget.h"
 #include "panels/LeftToolbar.h"
+#include "panels/LoadingModelDialog.h"
 #include "panels/PanelBar.h"
 #include "panels/PopOutIcon.h"
 #include "panels/ObjectTabBar.h"
@@ -27,6 +28,7 @@ void registerPanelClasses()
     add("Y3DPrintNotification", std::type_identity<Y3DPrintNotification> {});
     add("TextEditDialog", std::type_identity<TextEditDialog> {});
     add("SlicingBarDialog", std::type_identity<SlicingBarDialog> {});
+    add("LoadingModelDialog", std::type_identity<LoadingModelDialog> {});
     add("DraggableProgressBar", std::type_identity<DraggableProgressBar> {});
     add("PopOutIcon", std::type_identity<PopOutIcon> {});
     add("LeftToolbar", std::type_identity<LeftToolbar> {});

@@ -1,7 +1,5 @@
 #include "panels/SlicingBarDialog.h"
 
-#include <chrono>
-
 #include <SDL.h>
 
 #include "app/DesignScreen.h"
@@ -22,12 +20,6 @@ constexpr int64_t kShowAfterMicroseconds = 1001000;
 }  // namespace
 
 SlicingBarDialog::~SlicingBarDialog() = default;
-
-int64_t SlicingBarDialog::systemMicroseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 void SlicingBarDialog::init(DesignScreen* screen, sui::Screen* host)
 {

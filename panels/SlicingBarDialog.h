@@ -6,6 +6,7 @@
 
 #include "app/ISlicingBarDialog.h"
 #include "app/MainScreenPart.h"
+#include "panels/WallClock.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
 
@@ -24,8 +25,7 @@ class TextLabel;
 // slicing callbacks hand it on. Main thread only.
 class SlicingBarDialog : public sui::Container, public MainScreenPart, public ISlicingBarDialog {
 public:
-    // Microseconds of the system wall clock since the epoch.
-    using Clock = int64_t (*)();
+    using Clock = panels::MicrosecondClock;
 
     SlicingBarDialog() = default;
     SlicingBarDialog(const SlicingBarDialog&) = default;
@@ -70,7 +70,5 @@ public:
     sui::Screen* hostScreen { nullptr };
     bool shownThroughBackStack { false };
     // Replaced by tests to step time by hand.
-    Clock clock { &systemMicroseconds };
-
-    static int64_t systemMicroseconds();
+    Clock clock { &panels::wallMicroseconds };
 };
