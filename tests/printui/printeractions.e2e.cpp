@@ -93,12 +93,12 @@ protected:
     void selectBed(const std::string& id)
     {
         currentJob = id;
-        auto* beds = dynamic_cast<SelectionList*>(
-            dynamic_cast<Container*>(kit->file.widgets["printBedLayoutPanel"].get())->findWidgetByName("printBeds")
-                ? dynamic_cast<Container*>(dynamic_cast<Container*>(kit->file.widgets["printBedLayoutPanel"].get())
-                                               ->findWidgetByName("printBeds").get())
-                      ->findWidgetByName("bedSelectionList").get()
-                : nullptr);
+        auto child = [](Widget* parent, const char* name) -> Widget* {
+            auto* c = dynamic_cast<Container*>(parent);
+            return c ? c->findWidgetByName(name).get() : nullptr;
+        };
+        Widget* bedList = kit->file.widgets["printBedLayoutPanel"].get();
+        auto* beds = dynamic_cast<SelectionList*>(child(child(bedList, "printBeds"), "bedSelectionList"));
         ASSERT_TRUE(beds);
         beds->addItem(id.c_str(), "1", false, nullptr);
         beds->selectItem(id.c_str(), false);
