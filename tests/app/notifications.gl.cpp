@@ -100,12 +100,14 @@ TEST_F(NotificationManagerTest, printCardsStackNewestAtTheBaseAndRestackWhenOneC
     ASSERT_EQ(manager().stackedCards().size(), 2u);
     EXPECT_EQ(manager().stackedCards().front().get(), newer);
 
-    // The newer card's close icon: the older one moves to the base position.
+    // The newer card's close icon: the older one moves to the base position. The card leaves
+    // its container, which held it; the test keeps it to look at it.
+    std::shared_ptr<Widget> keepNewer = newer->shared_from_this();
     auto* icon = dynamic_cast<Y3DNotification*>(newer)->closeIcon.get();
     ASSERT_TRUE(icon);
     panelstest::clickAt(kit.fixture, *kit.window, panelstest::midX(*icon), panelstest::midY(*icon));
     kit.run(100);
-    EXPECT_EQ(newer->visibility == Collapsed || newer->parent == nullptr, true);
+    EXPECT_EQ(newer->parent, nullptr);
     EXPECT_FLOAT_EQ(older->margins.top, baseTop);
     EXPECT_FLOAT_EQ(older->margins.left, baseLeft);
 
