@@ -259,3 +259,32 @@ TEST(AppFiles, AStartupFileThatCannotBeReadLeavesAnEmptyUntitledScene)
     EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1" }));
     EXPECT_EQ(w.scene().storagePath.str(), "Untitled1");
 }
+
+// The vertices of the pool meshes added since `from`.
+size_t verticesSince(size_t from)
+{
+    size_t count = 0;
+    for (size_t i = from; i < meshes.meshList.size(); ++i)
+        count += meshes.meshList[i].verts.size();
+    return count;
+}
+
+TEST(AppFiles, AStartupDesignIsImportedAsTheKindItsWordNames)
+{
+    const std::string design = t3dtest::fixture("designformats/trazio/shapes-v4.trazio");
+    size_t plainVertices = 0;
+    {
+        const size_t before = meshes.meshList.size();
+        MainWindow plain(design);
+        EXPECT_EQ(plain.tabNames(), (std::vector<std::string> { "shapes-v4" }));
+        ASSERT_FALSE(plain.scene().models.models.empty()) << "a design without a word is a plain extrusion";
+        EXPECT_EQ(plain.scene().storagePath.filename(), "shapes-v4.y3d");
+        EXPECT_EQ(plain.scene().storageKind, SRscene::STORAGE_NONE);
+        plainVertices = verticesSince(before);
+    }
+    const size_t before = meshes.meshList.size();
+    MainWindow cutter(design, "cookiecutter");
+    EXPECT_EQ(cutter.tabNames(), (std::vector<std::string> { "shapes-v4" }));
+    ASSERT_FALSE(cutter.scene().models.models.empty());
+    EXPECT_NE(verticesSince(before), plainVertices) << "a cookie cutter is another product than the extrusion";
+}

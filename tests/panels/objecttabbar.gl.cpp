@@ -15,7 +15,9 @@ using panelstest::midY;
 
 namespace {
 
-constexpr int kCancelButton = 2;  // of a Yes/No/Cancel question
+// The buttons of a Yes/No/Cancel question.
+constexpr int kNoButton = 1;
+constexpr int kCancelButton = 2;
 
 ObjectTabBar* barOf(MainWindow& w) { return dynamic_cast<ObjectTabBar*>(w.screen->objectTabBar); }
 
@@ -165,4 +167,17 @@ TEST(PanelsObjectTabBar, TheRowScrollsOnlyWhenTheTabsDoNotFit)
     sui::testkit::pushButton(w.fixture, *w.screen, false, midX(*left), midY(*left));
     sui::testkit::runFor(w.fixture, 100);
     EXPECT_FLOAT_EQ(bar->scroll.x, held) << "releasing stops at once";
+}
+
+TEST(PanelsObjectTabBar, AnsweringNoClosesTheTabWithoutSaving)
+{
+    MainWindow w;
+    const std::string path = w.writeObj("box.obj");
+    ASSERT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
+    ObjectTabBar* bar = barOf(w);
+    gfx::AlertSink::pushAnswer(kNoButton);
+    bar->closeCurrentTab();
+    EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled1" }));
+    EXPECT_TRUE(sui::nfd::NfdScript::takeRequests().empty()) << "no save dialog";
+    EXPECT_EQ(w.canvas().currentScene()->sceneId, 0);
 }
