@@ -35,6 +35,8 @@ public:
     void ProcessEvents();
     std::shared_ptr<CloudLibrary> GetDefaultLibrary() const { return defaultLibrary; }
     const std::string& GetCloudFolder() const { return cloudFolder; }
+    // Where a downloaded cloud font lies: the cache folder joined with the font's key.
+    std::string GetFontPath(const std::string& key) const { return cloudFolder + "/cache/" + key; }
 
 private:
     ICloudMan& cloudMan;

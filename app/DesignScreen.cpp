@@ -12,7 +12,6 @@
 #include "app/PrintPanelsManager.h"
 #include "app/Y3DSettings.h"
 #include "core/GCODEFileCopier.h"
-#include "core/InstalledFonts.h"
 #include "core/TemporaryFileRemover.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
@@ -438,12 +437,6 @@ sui::PopupMenu* DesignScreen::findMenu(const std::string& name)
     return it == menus.end() ? nullptr : dynamic_cast<sui::PopupMenu*>(it->second.get());
 }
 
-float DesignScreen::toolbarSliderValue(const std::string& name)
-{
-    auto it = sliderValues.find(name);
-    return it == sliderValues.end() ? 0.0f : it->second;
-}
-
 void DesignScreen::onDialogOKPress(sui::Event& event)
 {
     sui::Screen::getBackStack().goBack();
@@ -481,26 +474,4 @@ std::string DesignScreen::getUserEmail()
 {
     std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
     return library && library->IsUserLoggedIn() ? library->GetUserName() : std::string();
-}
-
-std::string DesignScreen::getFontPath(const FontFileRef& font)
-{
-    return font.path;
-}
-
-std::string DesignScreen::getFontPath(const std::string& fontName, const std::string& fontFile)
-{
-    const FontFileRef& font = findFontFile(fontName);
-    if (font.path.empty())
-        return std::string();
-    // A stored file name must still match the face found under the name.
-    if (!fontFile.empty() && filesystem::path(font.path).filename() != filesystem::path(fontFile).filename())
-        return std::string();
-    return font.path;
-}
-
-const FontFileRef& DesignScreen::findFontFile(const std::string& name)
-{
-    fontList* fonts = getSystemFonts();
-    return fonts ? fonts->findExactFont(name) : emptyFont;
 }

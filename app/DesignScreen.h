@@ -19,6 +19,8 @@
 #include "sui/SuiFile.h"
 
 class Cloud;
+class CloudEntry;
+class IDynamicToolbar;
 class ILeftToolbar;
 class NotificationManager;
 class Y3DSettings;
@@ -96,7 +98,7 @@ public:
     void notifyObjectsListChange() override;
     std::string getUserDataFolder() override { return dataFolder; }
     std::string getUserEmail() override;
-    void renameFontPlaceholder(std::string&, std::string&) override {}
+    void renameFontPlaceholder(std::string& name, std::string& file) override;
     void booleanErrorShow() override;
     SR3Dcanvas* canvas() override { return canvasWidget; }
     OrientationCube* orientationCube() override { return orientationCubeWidget; }
@@ -110,7 +112,20 @@ public:
     void showTextEditDialog(const std::string&) override {}
     bool widgetDragInProgress() override { return dragging; }
     float toolbarSliderValue(const std::string& name) override;
-    void setToolbarSliderValue(const std::string& name, float value) override { sliderValues[name] = value; }
+    void setToolbarSliderValue(const std::string& name, float value) override;
+
+    // The account's cloud fonts, kept in name order (letter case ignored) beside the installed
+    // ones. A font's file is its key in the cloud cache: the entry id of a single font file, or
+    // "fonts/<entry id>/<font file>" for a font of a pack.
+    void clearUserFonts() { userFonts.clear(); }
+    void addUserFont(const std::string& name, const std::string& file);
+    // The user font of a cloud font entry, added when missing; the empty record for a pack
+    // without recorded faces or an entry whose id or file names are not cache keys.
+    const FontFileRef& findUserFont(const std::shared_ptr<CloudEntry>& entry);
+    // Hands the user fonts to the dynamic tool bar's font list.
+    void updateUserFontsList();
+    // Grid snap of the 3D view, kept in the settings.
+    void enableSnap(bool on);
 
     // ---- opening, importing and recent files (DesignScreenFiles.cpp) ----
     static constexpr size_t kMaxRecentFiles = 15;
@@ -212,6 +227,7 @@ public:
     sui::Widget* leftToolbar { nullptr };
     ILeftToolbar* leftToolbarPart { nullptr };
     sui::Widget* dynamicToolbar { nullptr };
+    IDynamicToolbar* dynamicToolbarPart { nullptr };
     sui::Widget* objectTabBarContainer { nullptr };
     sui::Widget* objectTabBar { nullptr };
     IObjectTabBar* tabBar { nullptr };  // the scene tab bar's operations, when it is one

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/DesignScreen.h"
+#include "app/IDynamicToolbar.h"
 #include "core/ResourceLocator.h"
 #include "panels/PopOutIcon.h"
 #include "panels/TextEditDialog.h"
@@ -239,8 +240,21 @@ void LeftToolbar::onTextToolDialogAction(sui::Event& event)
     if (text.empty())
         return;
     s->models.clearSelections();
+    if (s->pendingFontEntry) {
+        // A font opened from the library: its user font becomes the scene's text font.
+        const FontFileRef& font = self->designScreen->findUserFont(s->pendingFontEntry);
+        s->textFont.name = font.name;
+        s->textFont.family = font.family;
+        s->textFont.bold = font.bold;
+        s->textFont.italic = font.italic;
+        s->textFont.path = font.path;
+        s->textFont.systemFont = font.systemFont;
+        s->useEngineFont = font.name.empty();
+    }
     s->createText3D(text, 0, nullptr);
     self->refreshDynamicToolbar();
+    if (self->designScreen->dynamicToolbarPart)
+        self->designScreen->dynamicToolbarPart->updateSelectedFont();
 }
 
 void LeftToolbar::onToolPopupIconTouch(sui::Event& event)

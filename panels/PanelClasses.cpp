@@ -2,6 +2,8 @@
 
 #include "panels/DraggableProgressBar.h"
 #include "panels/DrawerWidget.h"
+#include "panels/DynamicToolbar.h"
+#include "panels/FontName.h"
 #include "panels/LeftToolbar.h"
 #include "panels/LoadingModelDialog.h"
 #include "panels/PanelBar.h"
@@ -35,4 +37,7 @@ void registerPanelClasses()
     add("ObjectTabBar", std::type_identity<ObjectTabBar> {});
     add("DrawerWidget", std::type_identity<DrawerWidget> {});
     add("PanelBar", std::type_identity<PanelBar> {});
+    add("DynamicToolbar", std::type_identity<DynamicToolbar> {});
+    add("FontName", std::type_identity<FontName> {});
+    add("FontNameList", std::type_identity<sui::FontNameList> {});
 }

@@ -1,0 +1,539 @@
+#include "panels/DynamicToolbar.h"
+
+#include <SDL_keycode.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/DesignScreen.h"
+#include "app/Y3DSettings.h"
+#include "core/InstalledFonts.h"
+#include "core/strutil.h"
+#include "panels/FontName.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/DropDown.h"
+#include "sui/Engine.h"
+#include "sui/Form.h"
+#include "sui/ImageArray.h"
+#include "sui/MoreButton.h"
+#include "sui/MultiStateButton.h"
+#include "sui/NumberField.h"
+#include "sui/SelectionList.h"
+#include "sui/TextField.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+constexpr const char* kAxisFields[] = { "xValue", "yValue", "zValue" };
+constexpr float kMillimetresPerInch = 25.4f;
+constexpr float kDegreesPerRadian = 57.2958f;
+constexpr float kRadiansPerDegree = 0.0174533f;
+
+// The groups and where each is found: a child of the tool bar, or the main screen's map.
+struct Group {
+    unsigned bit;
+    const char* name;
+    bool child;
+};
+constexpr Group kGroups[] = {
+    { DynamicToolbar::TEXT_WIDGETS, "textWidgets", true },
+    { DynamicToolbar::COLOUR_PICKER, "filamentColourPickerWidgets", true },
+    { DynamicToolbar::DIMENSIONS, "standardMode", false },
+    { DynamicToolbar::ROTATIONS, "rotationMode", false },
+    { DynamicToolbar::SCALES, "scaleMode", false },
+    { DynamicToolbar::ICON_BUTTONS, "iconBtns", true },
+    { DynamicToolbar::SCULPT_WIDGETS, "sculptWidgets", false },
+    { DynamicToolbar::GRID_SNAP, "gridsnap", true },
+};
+
+sui::Widget* childOf(sui::Container* c, const char* name)
+{
+    return c ? c->findWidgetByName(name).get() : nullptr;
+}
+
+void enableFields(sui::Container* c, bool enable)
+{
+    for (const char* name : { "yValue", "zValue" })
+        if (sui::Widget* f = childOf(c, name))
+            f->enable(enable);
+}
+
+}  // namespace
+
+std::string numToString(float value, unsigned places)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", int(places), double(value));
+    return text;
+}
+
+DynamicToolbar::~DynamicToolbar() = default;
+
+SRscene* DynamicToolbar::scene() const
+{
+    return designScreen && designScreen->canvasWidget ? designScreen->canvasWidget->currentScene() : nullptr;
+}
+
+sui::Container* DynamicToolbar::group(const char* name, bool own) const
+{
+    if (own)
+        return dynamic_cast<sui::Container*>(findWidgetByName(name).get());
+    return designScreen ? designScreen->widgets.findWidget<sui::Container>(name) : nullptr;
+}
+
+sui::Container* DynamicToolbar::fields(const char* panel, const char* container) const
+{
+    return dynamic_cast<sui::Container*>(childOf(group(panel, false), container));
+}
+
+void DynamicToolbar::init(DesignScreen* screen)
+{
+    designScreen = screen;
+    if (!screen)
+        return;
+    sui::WidgetsMap& widgets = screen->widgets;
+    if (screen->canvasWidget)
+        screen->canvasWidget->setdynamicToolbarCB(&DynamicToolbar::Update, this);
+    Update(true);
+
+    // The text tool's controls.
+    sui::Container* text = group("textWidgets", true);
+    fontDropDown = dynamic_cast<sui::DropDown*>(childOf(text, "fontStyleDropDown"));
+    if (fontDropDown) {
+        fontDropDown->init();
+        if (auto* list = dynamic_cast<sui::FontNameList*>(fontDropDown->popupList))
+            list->fontsProvider = screen;
+    }
+    if (fontList* installed = getSystemFonts())
+        updateFontList(*installed);
+    boldButton = childOf(text, "bold");
+    if (boldButton)
+        normalStyleWidget = boldButton->clone();
+    italicButton = childOf(text, "italic");
+    justificationList = dynamic_cast<sui::SelectionList*>(childOf(text, "justification"));
+
+    // The sculpt tool's controls.
+    sui::Container* sculpt = group("sculptWidgets", false);
+    brushSizeField = dynamic_cast<sui::NumberField*>(childOf(sculpt, "brushSizeSlider"));
+    brushStrengthField = dynamic_cast<sui::NumberField*>(childOf(sculpt, "brushStrengthSlider"));
+    symmetryButton = widgets.findWidget<sui::MultiStateButton>("symmetryBtn");
+
+    // The edit modes.
+    editModeDropDown = dynamic_cast<sui::DropDown*>(childOf(group("iconBtns", true), "editModeDropDown"));
+    if (editModeDropDown) {
+        editModeDropDown->init();
+        if (sui::SelectionList* list = editModeDropDown->popupList) {
+            list->removeChildren();
+            for (const char* mode : { "dimensions", "rotation", "scale" })
+                list->addItem(mode, mode, true, nullptr);
+        }
+        editModeDropDown->selectItem("dimensions");
+    }
+    dimLock = widgets.findWidget<sui::MultiStateButton>("dimLock");
+    scaleLock = widgets.findWidget<sui::MultiStateButton>("scaleLock");
+    if (scaleLock)
+        scaleLock->setState(1);
+    gridSnapCheckBox = dynamic_cast<sui::MultiStateButton*>(childOf(group("gridsnap", true), "gridsnapCheckBox"));
+    if (auto* picker = dynamic_cast<MainScreenPart*>(
+            childOf(group("filamentColourPickerWidgets", true), "filamentColourPickerButton")))
+        picker->init(screen);
+    if (auto* more = widgets.findWidget<sui::MoreButton>("moreDynamicToolsButton")) {
+        more->canExpand = [](sui::Container* c) { return c && !c->getForm(); };
+        more->isSeparator = [](sui::Widget* w) { return w && w->name == "sep"; };
+    }
+
+    // Listeners, all with the tool bar as data.
+    if (brushSizeField)
+        brushSizeField->addListener(sui::EventCode::Action, &DynamicToolbar::onSculptSize, this);
+    if (brushStrengthField)
+        brushStrengthField->addListener(sui::EventCode::Action, &DynamicToolbar::onSculptStrength, this);
+    if (symmetryButton)
+        symmetryButton->addListener(sui::EventCode::Action, &DynamicToolbar::onSculptSymmetry, this);
+    addListener(sui::EventCode::Release, &DynamicToolbar::onToolbarTouch, this);
+    if (sui::Widget* more = widgets.findWidget<sui::Widget>("moreDynamicTools"))
+        more->addListener(sui::EventCode::Release, &DynamicToolbar::onToolbarTouch, this);
+    if (fontDropDown && fontDropDown->popupList)
+        fontDropDown->popupList->addListener(sui::EventCode::Action, &DynamicToolbar::onFontDropDown, this);
+    if (editModeDropDown && editModeDropDown->popupList)
+        editModeDropDown->popupList->addListener(sui::EventCode::Action, &DynamicToolbar::onEditDropDown, this);
+    if (dimLock)
+        dimLock->addListener(sui::EventCode::Action, &DynamicToolbar::onDimLockAction, this);
+    if (scaleLock)
+        scaleLock->addListener(sui::EventCode::Action, &DynamicToolbar::onScaleLockAction, this);
+    if (gridSnapCheckBox)
+        gridSnapCheckBox->addListener(sui::EventCode::Action, &DynamicToolbar::onGridsnap, this);
+
+    setToolListeners("standardMode", "dimensions");
+    setToolListeners("rotationMode", "rotations");
+    setToolListeners("scaleMode", "scales");
+    lastEditMode = 1;
+    // The scale lock starts locked: only x is typed.
+    enableFields(fields("scaleMode", "scales"), false);
+
+    setUnits(screen->settings.units);
+    if (screen->canvasWidget)
+        screen->canvasWidget->updateToolbar(false);
+    if (gridSnapCheckBox)
+        gridSnapCheckBox->setState(screen->settings.gridSnap ? 1 : 0);
+}
+
+void DynamicToolbar::setUnits(const std::string& newUnits)
+{
+    units = newUnits;
+    unitsChanged = true;
+}
+
+void DynamicToolbar::setToolListeners(const std::string& panel, const std::string& container)
+{
+    sui::Container* c = fields(panel.c_str(), container.c_str());
+    for (const char* name : kAxisFields) {
+        sui::Widget* field = childOf(c, name);
+        if (!field)
+            continue;
+        field->addListener(sui::EventCode::KeyDown, &DynamicToolbar::onKeyDown, this);
+        field->addListener(sui::EventCode::FocusGained, &DynamicToolbar::onFocusIn, this);
+        field->addListener(sui::EventCode::FocusLost, &DynamicToolbar::onFocusOut, this);
+    }
+}
+
+void DynamicToolbar::Update(void* toolbar, bool force)
+{
+    if (toolbar)
+        static_cast<DynamicToolbar*>(toolbar)->Update(force);
+}
+
+void DynamicToolbar::Update(bool force)
+{
+    SRscene* s = scene();
+    if (!s)
+        return;
+    int textModel = -1;
+    const unsigned selected = s->models.getSelectionInfo(textModel);
+    if (selected == 0 || s->tool >= SRscene::TOOL_MIRROR) {
+        if (s->tool == SRscene::TOOL_SCULPT)
+            setVisibleTools(SCULPT_WIDGETS);
+        else if (visibleTools != 0)
+            setVisibleTools(0);
+        return;
+    }
+    const unsigned common = GRID_SNAP | ICON_BUTTONS | COLOUR_PICKER;
+    unsigned bits = common;
+    auto showMode = [&](int mode, const char* item) {
+        if (editModeDropDown && (lastEditMode != mode || force))
+            editModeDropDown->selectItem(item);
+    };
+    switch (s->editMode) {
+    case 0:
+        return;
+    case 1:
+        showMode(1, "dimensions");
+        SetDims(nullptr, s->editBox.getSelectionDimensions(s->models));
+        bits |= DIMENSIONS;
+        break;
+    case 3: {
+        showMode(3, "rotation");
+        CIwFVec3 r = s->editBox.getSelectionRotations(s->models);
+        SetValues(fields("rotationMode", "rotations"), r * kDegreesPerRadian);
+        bits |= ROTATIONS;
+        break;
+    }
+    case 4: {
+        showMode(4, "scale");
+        CIwFVec3 k = s->editBox.getSelectionScales(s->models);
+        SetValues(fields("scaleMode", "scales"), k * 100.0f);
+        bits |= SCALES;
+        break;
+    }
+    default:
+        break;
+    }
+    lastEditMode = uint8_t(s->editMode & 0xff);
+    if (selected == 1 && textModel >= 0) {
+        refreshTextControls(textModel);
+        bits |= TEXT_WIDGETS;
+    }
+    if (unitsChanged) {
+        unitsChanged = false;
+        setVisibleTools(bits);
+    } else if (force || bits != visibleTools) {
+        setVisibleTools(bits);
+    } else {
+        update();
+    }
+}
+
+void DynamicToolbar::setVisibleTools(unsigned bits)
+{
+    for (const Group& g : kGroups)
+        if (sui::Container* c = group(g.name, g.child))
+            c->visibility = (bits & g.bit) ? sui::Visible : sui::Collapsed;
+    if (bits & DIMENSIONS)
+        if (auto* unit = dynamic_cast<sui::TextLabel*>(childOf(fields("standardMode", "dimensions"), "unit")))
+            unit->setTextKey(("units." + units).c_str());
+    update();
+    autoSize();
+    visibleTools = bits;
+    sui::Engine::requestUpdate();
+}
+
+void DynamicToolbar::SetDims(sui::Container* other, CIwFVec3 size)
+{
+    if (units == "inch")
+        size = size * (1.0f / kMillimetresPerInch);
+    sui::Container* own = fields("standardMode", "dimensions");
+    SetValues(own, size);
+    if (other && other != own)
+        SetValues(other, size);
+}
+
+void DynamicToolbar::SetValues(sui::Container* container, CIwFVec3 values)
+{
+    const float v[3] = { values.x, values.y, values.z };
+    for (int i = 0; i < 3; ++i)
+        if (auto* field = dynamic_cast<sui::TextField*>(childOf(container, kAxisFields[i])))
+            field->setText(numToString(v[i], 2).c_str());
+}
+
+void DynamicToolbar::SetValues(const std::shared_ptr<sui::Widget>& container, CIwFVec3 values)
+{
+    SetValues(dynamic_cast<sui::Container*>(container.get()), values);
+}
+
+void DynamicToolbar::GetValues(sui::Container* container, CIwFVec3& values)
+{
+    float* v[3] = { &values.x, &values.y, &values.z };
+    for (int i = 0; i < 3; ++i) {
+        auto* field = dynamic_cast<sui::TextField*>(childOf(container, kAxisFields[i]));
+        if (!field || field->getText().empty())
+            continue;
+        // The longest numeric prefix; a text with no number at all keeps the component.
+        const char* text = field->getText().c_str();
+        char* end = nullptr;
+        const float read = std::strtof(text, &end);
+        if (end != text)
+            *v[i] = read;
+    }
+}
+
+void DynamicToolbar::GetValues(const std::shared_ptr<sui::Widget>& container, CIwFVec3& values)
+{
+    GetValues(dynamic_cast<sui::Container*>(container.get()), values);
+}
+
+CIwFVec3 DynamicToolbar::getScales(sui::Container* container, bool locked, CIwFVec3& current)
+{
+    CIwFVec3 percent(100.0f, 100.0f, 100.0f);
+    GetValues(container, percent);
+    auto factor = [](float p) { return p < 1.0f ? 0.01f : p / 100.0f; };
+    const float x = factor(percent.x);
+    if (!locked)
+        return { x, factor(percent.y), factor(percent.z) };
+    const float k = x / current.x;
+    const CIwFVec3 result(x, percent.y / 100.0f * k, percent.z / 100.0f * k);
+    sui::Container* own = fields("scaleMode", "scales");
+    SetValues(own, result * 100.0f);
+    if (container && container != own)
+        SetValues(container, result * 100.0f);
+    return result;
+}
+
+void DynamicToolbar::onKeyDown(sui::Event& event)
+{
+    auto* self = static_cast<DynamicToolbar*>(event.data);
+    auto& key = static_cast<sui::KeyboardEvent&>(event);
+    if (!self)
+        return;
+    if (key.key == SDLK_RETURN || key.key == SDLK_KP_ENTER) {
+        self->applyField(event.target);
+    } else if (key.key == SDLK_ESCAPE) {
+        if (auto* field = dynamic_cast<sui::TextField*>(event.target))
+            field->setText(self->focusText.c_str());
+        sui::engine().setKeyboardFocus(sui::NullWidgetPtr);
+    }
+}
+
+void DynamicToolbar::onFocusIn(sui::Event& event)
+{
+    auto* self = static_cast<DynamicToolbar*>(event.data);
+    if (auto* field = dynamic_cast<sui::TextField*>(event.target); self && field)
+        self->focusText = field->getText();
+}
+
+void DynamicToolbar::onFocusOut(sui::Event& event)
+{
+    if (auto* self = static_cast<DynamicToolbar*>(event.data))
+        self->applyField(event.target);
+}
+
+void DynamicToolbar::applyField(sui::Widget* widget)
+{
+    auto* field = dynamic_cast<sui::TextField*>(widget);
+    SRscene* s = scene();
+    if (!field || !s)
+        return;
+    const float f = units == "inch" ? kMillimetresPerInch : 1.0f;
+    CIwFVec3 current = s->editBox.matrix.getScale();
+    const CIwFVec3 d = s->editBox.getSelectionDimensions(s->models);
+    auto* parentFields = dynamic_cast<sui::Container*>(field->parent);
+    const std::string& name = field->name;
+    const int axis = name == "xValue" ? 0 : name == "yValue" ? 1 : name == "zValue" ? 2 : -1;
+    s->undoHistory.logUndoMatrices(s->models);
+    float value = 0.0f;
+    if (axis >= 0 && strutil::convertFromString<float>(value, field->getText().c_str())) {
+        switch (s->editMode) {
+        case 1: {
+            float v = value * f;
+            v = value > 0.0f ? std::max(v, 1.0f) : std::min(v, -1.0f);
+            const bool uniform = axis == 0 && dimLock && dimLock->getState() == 1;
+            const float extent = axis == 0 ? d.x : axis == 1 ? d.y : d.z;
+            // A flat axis has no extent to scale from: the factor would be infinite.
+            if (!(extent > 0.0f) || !std::isfinite(v / extent)) {
+                SetDims(parentFields, d);
+                break;
+            }
+            const float k = v / extent;
+            CIwFVec3 scale(1.0f, 1.0f, 1.0f);
+            if (uniform)
+                scale = CIwFVec3(k, k, k);
+            else if (axis == 0)
+                scale.x = k;
+            else if (axis == 1)
+                scale.y = k;
+            else
+                scale.z = k;
+            s->models.scaleSelections(scale, CIwFVec3(0, 0, 0), s->pool, false);
+            SetDims(parentFields, s->editBox.getSelectionDimensions(s->models));
+            break;
+        }
+        case 3:
+            s->models.rotateSelectionsAbs(static_cast<signed char>(axis), value * kRadiansPerDegree, CIwFVec3(0, 0, 0));
+            break;
+        case 4: {
+            const CIwFVec3 k = getScales(parentFields, scaleLock && scaleLock->getState() == 1, current);
+            s->models.scaleSelections(k, CIwFVec3(0, 0, 0), s->pool, true);
+            s->editBox.matrix.m[0][0] = k.x;
+            s->editBox.matrix.m[1][1] = k.y;
+            s->editBox.matrix.m[2][2] = k.z;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    s->undoHistory.postLogUndoMatrices(s->models);
+}
+
+void DynamicToolbar::onEditDropDown(sui::Event& event)
+{
+    auto* self = static_cast<DynamicToolbar*>(event.data);
+    auto* list = dynamic_cast<sui::SelectionList*>(event.source);
+    SRscene* s = self ? self->scene() : nullptr;
+    if (!list || !s)
+        return;
+    const std::string item = list->getSelectItemName();
+    if (item == "dimensions")
+        s->editMode = 1;
+    else if (item == "rotation")
+        s->editMode = 3;
+    else if (item == "scale")
+        s->editMode = 4;
+    if (self->editModeDropDown && list != self->editModeDropDown->popupList)
+        self->editModeDropDown->selectItem(item.c_str());
+    self->Update(true);
+    event.level = 102;
+}
+
+void DynamicToolbar::applyLock(sui::Event& event, sui::MultiStateButton* own, const char* panel, const char* container,
+                               const char* unlockedTip, const char* lockedTip)
+{
+    auto* button = dynamic_cast<sui::MultiStateButton*>(event.source);
+    if (!button)
+        return;
+    const unsigned state = button->getState();
+    enableFields(fields(panel, container), state == 0);
+    const char* tip = state == 0 ? unlockedTip : lockedTip;
+    if (sui::Widget* image = button->getImage())
+        image->toolTip = tip;
+    button->toolTip = tip;
+    if (own && own != button) {
+        own->setState(state);
+        own->toolTip = tip;
+        if (sui::Widget* image = own->getImage())
+            image->toolTip = tip;
+        enableFields(dynamic_cast<sui::Container*>(button->parent), state == 0);
+    }
+    update();
+}
+
+void DynamicToolbar::onDimLockAction(sui::Event& event)
+{
+    if (auto* self = static_cast<DynamicToolbar*>(event.data))
+        self->applyLock(event, self->dimLock, "standardMode", "dimensions", "ttt_dimunlock", "ttt_dimlock");
+}
+
+void DynamicToolbar::onScaleLockAction(sui::Event& event)
+{
+    if (auto* self = static_cast<DynamicToolbar*>(event.data))
+        self->applyLock(event, self->scaleLock, "scaleMode", "scales", "ttt_scaleunlock", "ttt_scalelock");
+}
+
+void DynamicToolbar::onToolbarTouch(sui::Event& event)
+{
+    auto* self = static_cast<DynamicToolbar*>(event.data);
+    sui::Widget* released = event.source;
+    SRscene* s = self ? self->scene() : nullptr;
+    if (!released || !s)
+        return;
+    const std::string& name = released->name;
+    SR3Dcanvas* canvas = self->designScreen->canvasWidget;
+    if (name == "turn90button")
+        s->rotateSelectionsY(kQuarterTurn, s->editBox.centre);
+    else if (name == "rotover90button")
+        s->rotateSelectionsX(kQuarterTurn, s->editBox.centre);
+    else if (name == "duplicateBtn") {
+        s->copy(canvas->clipboard);
+        s->paste(canvas->clipboard);
+    } else if (name == "deleteBtn")
+        s->deleteSelections(nullptr);
+    else if (name == "groupBtn")
+        s->group();
+    else if (name == "ungroupBtn")
+        s->ungroup();
+    else if (name == "unionBtn")
+        s->boolUnion();
+    else if (name == "interBtn")
+        s->boolInter();
+    else if (name == "diffBtn")
+        s->boolDiffA();
+    else if (name == "fdiffBtn")
+        s->boolDiffB();
+    else if (name == "floorBtn")
+        s->floorSelections();
+    else if (name == "arrangeBtn")
+        s->centreSelections();
+    else if (name == "bold")
+        self->changeFontStyle(true, false, released);
+    else if (name == "italic")
+        self->changeFontStyle(false, true, released);
+    else if (name == "justifyLeft")
+        s->changeSelectedTextStyle(3, 0);
+    else if (name == "justifyCentered")
+        s->changeSelectedTextStyle(3, 1);
+    else if (name == "justifyRight")
+        s->changeSelectedTextStyle(3, 2);
+    // A copy of the justification list in the overflow pop-up keeps the bar's own in step.
+    sui::SelectionList* own = self->justificationList;
+    if (own && released->parent && released->parent != own && released->parent->name == own->name)
+        own->selectItem(name.c_str(), false);
+}
+
+void DynamicToolbar::onGridsnap(sui::Event& event)
+{
+    auto* self = static_cast<DynamicToolbar*>(event.data);
+    auto* box = dynamic_cast<sui::MultiStateButton*>(event.source);
+    if (!self || !box || !self->designScreen)
+        return;
+    self->designScreen->enableSnap(box->getState() != 0);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/IDynamicToolbar.h"
+#include "app/MainScreenPart.h"
+#include "core/CIwFVec3.h"
+#include "sui/Container.h"
+
+class DesignScreen;
+class FontFileRef;
+class SRscene;
+
+namespace sui {
+class DropDown;
+class KeyboardEvent;
+class MultiStateButton;
+class NumberField;
+class SelectionList;
+}  // namespace sui
+
+// Two decimals in fixed-point notation, as every field of the tool bars shows numbers.
+std::string numToString(float value, unsigned places);
+
+// The context tool bar above the 3D view. For the current scene's selection and tool it shows
+// the panel of the scene's edit mode (dimensions, rotations or scales, each with three fields),
+// the proportional locks, the icon buttons, grid snap and the filament colour, the text tool's
+// font controls for one selected text, or the sculpt brush controls. A typed value is applied to
+// the selection as one undo step.
+class DynamicToolbar : public sui::Container, public MainScreenPart, public IDynamicToolbar {
+public:
+    // Group bits of setVisibleTools.
+    enum : unsigned {
+        TEXT_WIDGETS = 0x001, COLOUR_PICKER = 0x002, DIMENSIONS = 0x004, ROTATIONS = 0x008, SCALES = 0x010,
+        ICON_BUTTONS = 0x080, SCULPT_WIDGETS = 0x100, GRID_SNAP = 0x200
+    };
+    // The quarter turn of the turn buttons, in radians.
+    static constexpr float kQuarterTurn = 1.570797f;
+
+    DynamicToolbar() = default;
+    DynamicToolbar(const DynamicToolbar&) = default;
+    DynamicToolbar& operator=(const DynamicToolbar&) = default;
+    ~DynamicToolbar() override;
+
+    void init(DesignScreen* screen) override;
+    void Update(bool force) override;
+    static void Update(void* toolbar, bool force);
+    void setUnits(const std::string& newUnits) override;
+    void setVisibleTools(unsigned bits);
+    void setToolListeners(const std::string& panel, const std::string& container);
+
+    void SetDims(sui::Container* other, CIwFVec3 size);
+    void SetValues(sui::Container* container, CIwFVec3 values);
+    void SetValues(const std::shared_ptr<sui::Widget>& container, CIwFVec3 values);
+    void GetValues(sui::Container* container, CIwFVec3& values);
+    void GetValues(const std::shared_ptr<sui::Widget>& container, CIwFVec3& values);
+    CIwFVec3 getScales(sui::Container* container, bool locked, CIwFVec3& current);
+
+    // Text tool
+    void updateFontList(std::vector<FontFileRef>& fonts);
+    void updateFontListWithUserFonts(std::list<FontFileRef>& userFonts) override;
+    void updateSelectedFont() override;
+    void SetFont(std::string name);
+    void changeFontStyle(bool toggleBold, bool toggleItalic, sui::Widget* pressed);
+    void highlightFontStyleButton(sui::Widget* button, bool on);
+    bool checkAvailableFontStyle(std::string name, bool bold, bool italic);
+
+    // Sculpt tool
+    float sliderValue(const std::string& name) override;
+    void setSliderValue(const std::string& name, float value) override;
+
+    static void onKeyDown(sui::Event& event);
+    static void onFocusIn(sui::Event& event);
+    static void onFocusOut(sui::Event& event);
+    static void onEditDropDown(sui::Event& event);
+    static void onToolbarTouch(sui::Event& event);
+    static void onDimLockAction(sui::Event& event);
+    static void onScaleLockAction(sui::Event& event);
+    static void onGridsnap(sui::Event& event);
+    static void onFontDropDown(sui::Event& event);
+    static void onSculptSize(sui::Event& event);
+    static void onSculptStrength(sui::Event& event);
+    static void onSculptSymmetry(sui::Event& event);
+
+    DesignScreen* designScreen { nullptr };
+    sui::DropDown* fontDropDown { nullptr };
+    std::shared_ptr<sui::Widget> normalStyleWidget;
+    sui::Widget* boldButton { nullptr };
+    sui::Widget* italicButton { nullptr };
+    sui::SelectionList* justificationList { nullptr };
+    sui::DropDown* editModeDropDown { nullptr };
+    sui::MultiStateButton* dimLock { nullptr };
+    sui::MultiStateButton* scaleLock { nullptr };
+    sui::MultiStateButton* gridSnapCheckBox { nullptr };
+    sui::NumberField* brushSizeField { nullptr };
+    sui::NumberField* brushStrengthField { nullptr };
+    sui::MultiStateButton* symmetryButton { nullptr };
+    bool textBold { false };
+    bool textItalic { false };
+    std::string units;
+    // Starts outside every mode and with every group counted as shown, so the first refresh
+    // selects the drop-down's item and collapses what the UI file declared visible.
+    uint8_t lastEditMode { 0 };
+    unsigned visibleTools { ~0u };
+    std::string focusText;
+    bool unitsChanged { false };
+
+private:
+    SRscene* scene() const;
+    sui::Container* group(const char* name, bool own) const;
+    sui::Container* fields(const char* panel, const char* container) const;
+    void applyField(sui::Widget* field);
+    void refreshTextControls(int textModel);
+    void applyLock(sui::Event& event, sui::MultiStateButton* own, const char* panel, const char* container,
+                   const char* unlockedTip, const char* lockedTip);
+    void enableFontStyleButtons(const std::string& name);
+};

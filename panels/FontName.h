@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "sui/SelectionList.h"
+#include "sui/TextButton.h"
+
+class IFontsProvider;
+
+namespace sui {
+class Font;
+}
+
+// An item of the font list: a text button that keeps a rendering of its text made in another
+// font (the font it names) while it draws with the interface font pointer, so the preview font
+// can be deleted once the rendering exists.
+class FontName : public sui::TextButton {
+public:
+    enum PreviewState : int32_t { NO_PREVIEW = 0, MAKING_PREVIEW = 1, PREVIEW_MADE = 2 };
+
+    FontName() = default;
+    FontName(const FontName&) = default;
+    FontName& operator=(const FontName&) = default;
+    ~FontName() override;
+
+    bool calculateSize(int flags) override;
+    void update() override;
+    void _copyTo(sui::Widget* target) const override;
+    std::shared_ptr<sui::Widget> _clone() const override;
+    std::shared_ptr<sui::Widget> clone() override;
+    void setText(const char* s) override;
+    using sui::TextButton::setText;
+
+    bool isFontPreviewPrerendered() const { return previewState == PREVIEW_MADE; }
+    // Draws from now on with `font`, its earlier rendering dropped.
+    void startPreviewCreation(sui::Font* font);
+    // Keeps the rendering made since the start (when there is one) and returns to the interface
+    // font; returns the preview font for its owner to delete.
+    sui::Font* endPreviewCreation();
+    void removePreview();
+
+    int32_t previewState { NO_PREVIEW };
+};
+
+namespace sui {
+
+// The font drop-down's list: its items name fonts and are drawn in them. Previews are made while
+// the list draws, for visible items only and at most one per frame; a user font's file comes
+// from the fonts provider, an installed font is opened by its face name.
+class FontNameList : public SelectionList {
+public:
+    FontNameList() = default;
+    FontNameList(const FontNameList&) = default;
+    FontNameList& operator=(const FontNameList&) = default;
+    ~FontNameList() override;
+
+    void drawChildren(const CIwFVec2& origin) override;
+    void _copyTo(Widget* target) const override;
+    std::shared_ptr<Widget> _clone() const override;
+
+    IFontsProvider* fontsProvider { nullptr };
+
+private:
+    Font* previewFont(const Widget& item) const;
+};
+
+}  // namespace sui
