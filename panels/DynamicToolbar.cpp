@@ -527,6 +527,8 @@ void DynamicToolbar::onToolbarTouch(sui::Event& event)
     sui::SelectionList* own = self->justificationList;
     if (own && released->parent && released->parent != own && released->parent->name == own->name)
         own->selectItem(name.c_str(), false);
+    // A command may have changed the selection: the bar follows at once, not at the next gesture.
+    self->Update(false);
 }
 
 void DynamicToolbar::onGridsnap(sui::Event& event)

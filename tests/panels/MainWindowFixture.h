@@ -39,6 +39,9 @@ public:
 };
 
 struct MainWindow {
+    static constexpr int kWidth = 1500;
+    static constexpr int kHeight = 860;
+
     MainWindow()
     {
         const char* bin = std::getenv("T3D_BINARY_DIR");
@@ -53,11 +56,17 @@ struct MainWindow {
         settings = std::make_unique<Y3DSettings>(filesystem::path(home.home() + "/shared"));
         cloud = std::make_unique<Cloud>(filesystem::path(home.home() + "/shared"), cloudMan);
         screen = std::make_shared<RecordingScreen>(*cloud, *settings);
+        // A display that makes the main window wide enough for the dynamic tool bar to show every
+        // group without its overflow button.
+        sui::engine().usableWidth = 2 * kWidth - 800;
+        sui::engine().usableHeight = 2 * kHeight - 600;
         std::string file;
         screen->init(modules, file, nullptr);
         sui::engine().addScreen(screen);
         screen->start();
         sui::testkit::pushFocusGained(*screen);
+        // Typed text reaches the window only while SDL takes text input, as on a desktop.
+        SDL_StartTextInput();
         frames(8);
     }
     ~MainWindow()
@@ -67,8 +76,11 @@ struct MainWindow {
     }
 
     void frames(int n) { sui::testkit::runFor(engine, uint64_t(17 * n)); }
+    // The pointer moves onto the widget first, as a user's would.
     void click(const sui::Widget& w)
     {
+        sui::testkit::pushMotion(*screen, midX(w), midY(w));
+        frames(1);
         sui::testkit::click(engine, *screen, midX(w), midY(w));
         frames(3);
     }

@@ -1,0 +1,319 @@
+// The dynamic tool bar in the real main window: which groups a selection, a tool and an edit mode
+// show; dimensions typed in millimetres or inches with the proportional lock, a flat axis refused;
+// Escape in a field; scale factors under the scale lock; the icon buttons, the edit-mode
+// drop-down, grid snap and the sculpt brush. The bar for a selection is saved as
+// test-output/panels/dynamic_toolbar_selection.png.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "panels/DynamicToolbar.h"
+#include "scene/grid3d.h"
+#include "shapes/SR3Dshapes.h"
+#include "sui/DropDown.h"
+#include "sui/MultiStateButton.h"
+#include "sui/NumberField.h"
+#include "sui/SelectionList.h"
+#include "sui/TextField.h"
+#include "sui/TextLabel.h"
+#include "tests/panels/MainWindowFixture.h"
+
+namespace {
+
+class panels_dynamictoolbar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bar = w.widget<DynamicToolbar>("dynamicToolbar");
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->designScreen, nullptr);
+    }
+    SRscene& scene() { return w.scene(); }
+    // A new selected cube of 20 on every side, and the bar refreshed as after the palette.
+    void addCube()
+    {
+        ASSERT_TRUE(scene().addPrimitive("cubeButton"));
+        bar->Update(true);
+        w.frames(2);
+    }
+    sui::Container* fields(const char* panel, const char* container)
+    {
+        return static_cast<sui::Container*>(w.child(panel, container));
+    }
+    sui::TextField* field(const char* panel, const char* container, const char* name)
+    {
+        return dynamic_cast<sui::TextField*>(fields(panel, container)->findWidgetByName(name).get());
+    }
+    sui::TextField* dim(const char* name) { return field("standardMode", "dimensions", name); }
+    // Clicks into a field, types the text over what it held and presses Return.
+    void type(sui::TextField* f, const std::string& text)
+    {
+        ASSERT_NE(f, nullptr);
+        w.click(*f);
+        f->setText("");
+        sui::testkit::pushText(*w.screen, text);
+        w.frames(1);
+        sui::testkit::pushKey(*w.screen, SDLK_RETURN);
+        w.frames(2);
+    }
+    CIwFVec3 size() { return scene().editBox.getSelectionDimensions(scene().models); }
+    bool shown(const char* id) { return w.widget(id) && w.widget(id)->visibility == sui::Visible; }
+
+    panelstest::MainWindow w;
+    DynamicToolbar* bar { nullptr };
+};
+
+TEST(panels_numtostring, fixedPointWithTwoPlaces)
+{
+    EXPECT_EQ(numToString(12.5f, 2), "12.50");
+    EXPECT_EQ(numToString(0.0f, 2), "0.00");
+    EXPECT_EQ(numToString(-0.004f, 2), "-0.00");
+    EXPECT_EQ(numToString(1234567.0f, 2), "1234567.00");
+    EXPECT_EQ(numToString(2.005f, 1), "2.0");
+}
+
+TEST_F(panels_dynamictoolbar, groupsFollowSelectionToolAndEditMode)
+{
+    EXPECT_EQ(bar->visibleTools, 0u) << "nothing selected at start";
+    EXPECT_FALSE(shown("standardMode"));
+    scene().tool = SRscene::TOOL_SCULPT;
+    bar->Update(false);
+    EXPECT_EQ(bar->visibleTools, unsigned(DynamicToolbar::SCULPT_WIDGETS));
+    scene().tool = SRscene::TOOL_SELECT;
+    addCube();
+    EXPECT_EQ(bar->visibleTools, 0x286u);
+    EXPECT_TRUE(shown("standardMode"));
+    EXPECT_FALSE(shown("rotationMode"));
+    ASSERT_TRUE(scene().addPrimitive("sphereButton"));
+    scene().selectAll(true);
+    bar->Update(false);
+    EXPECT_EQ(bar->visibleTools, 0x286u) << "two models";
+    scene().editMode = 3;
+    bar->Update(false);
+    EXPECT_EQ(bar->visibleTools, 0x28Au);
+    EXPECT_EQ(std::string(bar->editModeDropDown->popupList->getSelectItemName()), "rotation");
+    scene().editMode = 4;
+    bar->Update(false);
+    EXPECT_EQ(bar->visibleTools, 0x292u);
+    EXPECT_EQ(field("scaleMode", "scales", "xValue")->getText(), "100.00");
+    scene().tool = SRscene::TOOL_KNIFE;
+    bar->Update(false);
+    EXPECT_EQ(bar->visibleTools, 0u);
+
+    // One selected text model adds the text controls.
+    scene().tool = SRscene::TOOL_SELECT;
+    scene().editMode = 1;
+    scene().selectAll(false);
+    scene().createText3D("Ab", 0, nullptr);
+    bar->Update(false);
+    EXPECT_EQ(bar->visibleTools, 0x287u);
+    EXPECT_TRUE(shown("textWidgets"));
+}
+
+TEST_F(panels_dynamictoolbar, typedSizesInMillimetresAndInches)
+{
+    addCube();
+    EXPECT_EQ(dim("xValue")->getText(), "20.00");
+    type(dim("xValue"), "25.4");
+    EXPECT_NEAR(size().x, 25.4f, 0.01f);
+    EXPECT_NEAR(size().y, 20.0f, 0.01f) << "the lock is off: only x";
+    EXPECT_TRUE(scene().undoHistory.canUndo());
+
+    bar->setUnits("inch");
+    bar->Update(false);
+    EXPECT_EQ(dim("xValue")->getText(), "1.00");
+    auto* unit = dynamic_cast<sui::TextLabel*>(fields("standardMode", "dimensions")->findWidgetByName("unit").get());
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->getText(), "in");
+    type(dim("xValue"), "2");
+    EXPECT_NEAR(size().x, 50.8f, 0.01f);
+    EXPECT_EQ(dim("xValue")->getText(), "2.00");
+}
+
+TEST_F(panels_dynamictoolbar, smallZeroAndNegativeSizes)
+{
+    addCube();
+    struct Case {
+        const char* typed;
+        float width;  // the size the field then shows
+    };
+    const Case cases[] = { { "0.5", 1.0f }, { "0", -1.0f }, { "-0.3", -1.0f } };
+    for (const Case& c : cases) {
+        type(dim("xValue"), "20");
+        type(dim("xValue"), c.typed);
+        // A negative size mirrors the selection: the box keeps a positive extent of 1.
+        EXPECT_NEAR(size().x, std::fabs(c.width), 0.01f) << c.typed;
+    }
+}
+
+TEST_F(panels_dynamictoolbar, dimensionLockScalesUniformly)
+{
+    addCube();
+    ASSERT_NE(bar->dimLock, nullptr);
+    w.click(*bar->dimLock);
+    EXPECT_EQ(bar->dimLock->getState(), 1u);
+    EXPECT_FALSE(dim("yValue")->touchEnabled);
+    EXPECT_FALSE(dim("zValue")->touchEnabled);
+    EXPECT_EQ(bar->dimLock->toolTip, "ttt_dimlock");
+    type(dim("xValue"), "40");
+    EXPECT_NEAR(size().x, 40.0f, 0.01f);
+    EXPECT_NEAR(size().y, 40.0f, 0.01f);
+    EXPECT_NEAR(size().z, 40.0f, 0.01f);
+    w.click(*bar->dimLock);
+    EXPECT_EQ(bar->dimLock->getState(), 0u);
+    EXPECT_TRUE(dim("yValue")->touchEnabled);
+    EXPECT_EQ(bar->dimLock->toolTip, "ttt_dimunlock");
+    type(dim("yValue"), "10");
+    EXPECT_NEAR(size().y, 10.0f, 0.01f);
+    EXPECT_NEAR(size().x, 40.0f, 0.01f);
+}
+
+TEST_F(panels_dynamictoolbar, flatAxisRefusesATypedSize)
+{
+    // A single flat square: no extent in y.
+    std::vector<CIwFVec3> verts = { { -5, 0, -5 }, { 5, 0, -5 }, { 5, 0, 5 }, { -5, 0, 5 } };
+    std::vector<CIwFVec3> normals(4, CIwFVec3(0, 1, 0));
+    std::vector<uint32_t> indices = { 0, 2, 1, 0, 3, 2 };
+    SR3Dmesh flat = scene().createMeshFrom(verts, normals, indices, SR3DsceneModel());
+    scene().addModel(flat);
+    bar->Update(true);
+    ASSERT_NEAR(size().y, 0.0f, 1e-4f);
+    const CIwFMat before = scene().models.models[0].modelMatrix;
+    type(dim("yValue"), "5");
+    const CIwFMat after = scene().models.models[0].modelMatrix;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_TRUE(std::isfinite(after.m[r][c]));
+            EXPECT_EQ(after.m[r][c], before.m[r][c]);
+        }
+    EXPECT_EQ(dim("yValue")->getText(), "0.00") << "the field shows the size kept";
+    type(dim("xValue"), "20");
+    EXPECT_NEAR(size().x, 20.0f, 0.01f) << "the other axes still scale";
+}
+
+TEST_F(panels_dynamictoolbar, escapeRestoresTheTextOfTheFocus)
+{
+    addCube();
+    sui::TextField* x = dim("xValue");
+    w.click(*x);
+    sui::testkit::pushText(*w.screen, "99");
+    w.frames(1);
+    sui::testkit::pushKey(*w.screen, SDLK_ESCAPE);
+    w.frames(2);
+    EXPECT_EQ(x->getText(), "20.00");
+    EXPECT_NE(sui::engine().getKeyboardFocus().get(), x);
+    EXPECT_NEAR(size().x, 20.0f, 0.01f) << "the focus loss applied the restored text";
+}
+
+TEST_F(panels_dynamictoolbar, scaleFactorsUnderTheScaleLock)
+{
+    sui::Container* scales = fields("scaleMode", "scales");
+    ASSERT_NE(scales, nullptr);
+    EXPECT_FALSE(field("scaleMode", "scales", "yValue")->touchEnabled) << "locked from the start";
+    auto set = [&](const char* x, const char* y, const char* z) {
+        field("scaleMode", "scales", "xValue")->setText(x);
+        field("scaleMode", "scales", "yValue")->setText(y);
+        field("scaleMode", "scales", "zValue")->setText(z);
+    };
+    CIwFVec3 current(1, 2, 1);
+    set("200", "200", "100");
+    CIwFVec3 locked = bar->getScales(scales, true, current);
+    EXPECT_NEAR(locked.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(locked.y, 4.0f, 1e-5f);
+    EXPECT_NEAR(locked.z, 2.0f, 1e-5f);
+    EXPECT_EQ(field("scaleMode", "scales", "yValue")->getText(), "400.00");
+    set("100", "0.5", "");
+    CIwFVec3 free = bar->getScales(scales, false, current);
+    EXPECT_NEAR(free.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(free.y, 0.01f, 1e-6f);
+    EXPECT_NEAR(free.z, 1.0f, 1e-6f) << "an empty field keeps 100 percent";
+}
+
+TEST_F(panels_dynamictoolbar, iconButtonsRunSceneCommands)
+{
+    addCube();
+    auto* icons = w.widget<sui::Container>("dynamicIconBtns");
+    ASSERT_NE(icons, nullptr);
+    auto button = [&](const char* name) -> sui::Widget& { return *icons->findWidgetByName(name); };
+    w.click(button("duplicateBtn"));
+    int text = -1;
+    EXPECT_EQ(scene().models.models.size(), 2u);
+    EXPECT_EQ(scene().models.getSelectionInfo(text), 1u);
+    const CIwFVec3 before = size();
+    scene().editMode = 1;
+    type(dim("xValue"), "30");
+    EXPECT_NEAR(size().x, 30.0f, 0.01f);
+    w.click(button("turn90button"));
+    EXPECT_NEAR(std::fabs(scene().editBox.getSelectionRotations(scene().models).y), 1.5708f, 0.001f)
+        << "a quarter turn about y";
+    EXPECT_NEAR(before.x, 20.0f, 0.01f);
+    w.click(button("deleteBtn"));
+    EXPECT_EQ(scene().models.getSelectionInfo(text), 0u);
+    EXPECT_EQ(bar->visibleTools, 0u) << "nothing selected";
+}
+
+TEST_F(panels_dynamictoolbar, editModeDropDownChoosesThePanel)
+{
+    addCube();
+    ASSERT_NE(bar->editModeDropDown, nullptr);
+    w.click(*bar->editModeDropDown);
+    sui::SelectionList* list = bar->editModeDropDown->popupList;
+    ASSERT_NE(list, nullptr);
+    sui::Widget* rotation = list->findWidgetByName("rotation").get();
+    ASSERT_NE(rotation, nullptr);
+    w.click(*rotation);
+    EXPECT_EQ(scene().editMode, 3);
+    EXPECT_EQ(bar->visibleTools, 0x28Au);
+    EXPECT_NEAR(std::stof(field("rotationMode", "rotations", "yValue")->getText()), 0.0f, 0.005f);
+    type(field("rotationMode", "rotations", "yValue"), "90");
+    EXPECT_NEAR(size().x, 20.0f, 0.05f);
+    EXPECT_NEAR(bar->designScreen->canvasWidget->currentScene()->editBox.getSelectionRotations(scene().models).y,
+                1.5708f, 0.001f);
+}
+
+TEST_F(panels_dynamictoolbar, gridSnapFollowsTheCheckBox)
+{
+    addCube();
+    ASSERT_NE(bar->gridSnapCheckBox, nullptr);
+    const bool before = w.settings->gridSnap;
+    w.click(*bar->gridSnapCheckBox);
+    EXPECT_EQ(w.settings->gridSnap, !before);
+    EXPECT_EQ(scene().grid->snap, !before);
+    w.click(*bar->gridSnapCheckBox);
+    EXPECT_EQ(w.settings->gridSnap, before);
+}
+
+TEST_F(panels_dynamictoolbar, sculptBrushFromTheFields)
+{
+    ASSERT_NE(bar->brushSizeField, nullptr);
+    ASSERT_NE(bar->brushStrengthField, nullptr);
+    bar->brushStrengthField->setValue(0.5f);
+    bar->brushSizeField->setValue(20.0f);
+    sui::Event size(sui::EventCode::Action);
+    bar->brushSizeField->dispatch(size, sui::Event::AtTarget);
+    EXPECT_FLOAT_EQ(scene().brushRadius, 6.0f);
+    EXPECT_FLOAT_EQ(scene().brushStrength, 0.5f / 1080.0f);
+    // A brush of no size is refused, and the strength stays finite.
+    bar->brushSizeField->setValue(0.0f);
+    sui::Event none(sui::EventCode::Action);
+    bar->brushSizeField->dispatch(none, sui::Event::AtTarget);
+    EXPECT_GT(scene().brushRadius, 0.0f);
+    EXPECT_TRUE(std::isfinite(scene().brushStrength));
+    // The 3D view's wheel reads and moves the same fields.
+    w.screen->setToolbarSliderValue("brushStrengthSlider", 40.0f);
+    EXPECT_FLOAT_EQ(w.screen->toolbarSliderValue("brushStrengthSlider"), bar->brushStrengthField->getValue());
+    ASSERT_NE(bar->symmetryButton, nullptr);
+    scene().tool = SRscene::TOOL_SCULPT;
+    bar->Update(false);
+    w.frames(2);
+    w.click(*bar->symmetryButton);
+    EXPECT_TRUE(scene().brushMirrored);
+}
+
+TEST_F(panels_dynamictoolbar, screenshotForASelection)
+{
+    addCube();
+    EXPECT_TRUE(w.save("panels", "dynamic_toolbar_selection.png"));
+}
+
+}  // namespace
