@@ -152,8 +152,12 @@ void DynamicToolbar::init(DesignScreen* screen)
     if (symmetryButton)
         symmetryButton->addListener(sui::EventCode::Action, &DynamicToolbar::onSculptSymmetry, this);
     addListener(sui::EventCode::Release, &DynamicToolbar::onToolbarTouch, this);
-    if (sui::Widget* more = widgets.findWidget<sui::Widget>("moreDynamicTools"))
-        more->addListener(sui::EventCode::Release, &DynamicToolbar::onToolbarTouch, this);
+    auto* moreButton = widgets.findWidget<sui::MoreButton>("moreDynamicToolsButton");
+    sui::Widget* morePopup = widgets.findWidget<sui::Widget>("moreDynamicTools");
+    if (moreButton && moreButton->popup)
+        morePopup = moreButton->popup.get();
+    if (morePopup)
+        morePopup->addListener(sui::EventCode::Release, &DynamicToolbar::onToolbarTouch, this);
     if (fontDropDown && fontDropDown->popupList)
         fontDropDown->popupList->addListener(sui::EventCode::Action, &DynamicToolbar::onFontDropDown, this);
     if (editModeDropDown && editModeDropDown->popupList)

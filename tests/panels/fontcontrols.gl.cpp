@@ -1,0 +1,248 @@
+// The text tool's controls of the dynamic tool bar in the real main window: the font list from
+// fontconfig with the user fonts merged in and the starting choice for "Arial" (Liberation Sans
+// here); bold and italic switching between the faces of one family; the selected text's style
+// shown on the buttons and the justification list; the font names drawn in their own faces, one
+// preview per frame. The bar with the font list open is saved as
+// test-output/panels/dynamic_toolbar_text.png.
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include "core/InstalledFonts.h"
+#include "panels/DynamicToolbar.h"
+#include "panels/FontName.h"
+#include "sui/DropDown.h"
+#include "sui/MoreButton.h"
+#include "sui/SelectionList.h"
+#include "tests/panels/MainWindowFixture.h"
+
+namespace {
+
+std::vector<std::string> itemNames(const sui::SelectionList& list)
+{
+    std::vector<std::string> names;
+    for (const auto& c : list.children)
+        names.push_back(c->name);
+    return names;
+}
+
+sui::Widget* findIn(sui::Widget* root, const char* name)
+{
+    if (!root)
+        return nullptr;
+    if (root->name == name)
+        return root;
+    if (auto* c = dynamic_cast<sui::Container*>(root))
+        for (const auto& child : c->children)
+            if (sui::Widget* hit = findIn(child.get(), name))
+                return hit;
+    return nullptr;
+}
+
+FontFileRef userFont(const char* name, const char* file)
+{
+    return FontFileRef(name, file, false);
+}
+
+class panels_fontcontrols : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bar = w.widget<DynamicToolbar>("dynamicToolbar");
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->fontDropDown, nullptr);
+        list = dynamic_cast<sui::FontNameList*>(bar->fontDropDown->popupList);
+        ASSERT_NE(list, nullptr);
+    }
+    std::string selectedFont() const
+    {
+        auto item = bar->fontDropDown->GetSelectedItem();
+        return item ? item->name : std::string();
+    }
+    // One selected text model in a font of the list, shown by the bar.
+    void addText(const char* fontName)
+    {
+        w.scene().useEngineFont = false;
+        w.scene().textFont = w.screen->findFontFile(fontName);
+        w.scene().createText3D("Ab", 0, nullptr);
+        bar->Update(true);
+        w.frames(2);
+    }
+    const SR3Dtext& text() const { return w.scene().models.models.back().text; }
+    bool held(sui::Widget* button) const
+    {
+        return button->styles && button->styles->pressed && button->styles->normal == button->styles->pressed;
+    }
+
+    panelstest::MainWindow w;
+    DynamicToolbar* bar { nullptr };
+    sui::FontNameList* list { nullptr };
+};
+
+TEST_F(panels_fontcontrols, installedFontsWithLiberationSansForArial)
+{
+    const fontList& installed = *getSystemFonts();
+    EXPECT_EQ(list->children.size(), installed.size());
+    EXPECT_EQ(list->fontsProvider, w.screen.get());
+    ASSERT_FALSE(installed.findExactFont("Liberation Sans").name.empty()) << "fonts-liberation is installed";
+    bool arial = false;
+    for (const FontFileRef& f : installed)
+        arial = arial || strncasecmp(f.name.c_str(), "Arial", 5) == 0;
+    EXPECT_EQ(selectedFont(), arial ? selectedFont() : std::string("Liberation Sans"));
+    for (const auto& item : list->children)
+        EXPECT_EQ(item->userData, nullptr) << item->name;
+}
+
+TEST_F(panels_fontcontrols, listMergeAndSelectionRules)
+{
+    // In name order, an installed font before a user font of the same name.
+    std::vector<FontFileRef> fonts = { FontFileRef("Arial", "/a.ttf", true), userFont("arial", "e1"),
+                                       FontFileRef("Arial Black", "/ab.ttf", true),
+                                       FontFileRef("Arial Bold", "/b.ttf", true), userFont("Zeta", "e2") };
+    bar->fontDropDown->selectItem("");
+    bar->updateFontList(fonts);
+    EXPECT_EQ(itemNames(*list), (std::vector<std::string> { "Arial", "Arial Black", "Arial Bold", "Zeta" }));
+    EXPECT_EQ(selectedFont(), "Arial");
+    EXPECT_EQ(list->findWidgetByName("Zeta")->userData, w.screen.get());
+    EXPECT_EQ(list->findWidgetByName("Arial")->userData, nullptr);
+    // A refill keeps the choice; a longer name is not the same font.
+    bar->fontDropDown->selectItem("Arial");
+    fonts.erase(fonts.begin(), fonts.begin() + 2);
+    bar->updateFontList(fonts);
+    EXPECT_EQ(selectedFont(), "Arial Black") << "Arial is gone: the first font";
+    bar->fontDropDown->selectItem("Zeta");
+    bar->updateFontList(fonts);
+    EXPECT_EQ(selectedFont(), "Zeta");
+    std::vector<FontFileRef> none;
+    bar->updateFontList(none);
+    EXPECT_EQ(selectedFont(), "");
+    EXPECT_TRUE(list->children.empty());
+
+    // The account's fonts merge into the installed ones by name; one named like an installed
+    // font is left out.
+    std::list<FontFileRef> user = { userFont("DejaVu Sans", "e3"), userFont("Zzz Hand", "e4") };
+    bar->updateFontListWithUserFonts(user);
+    EXPECT_EQ(list->children.size(), getSystemFonts()->size() + 1);
+    EXPECT_EQ(list->findWidgetByName("DejaVu Sans")->userData, nullptr);
+    EXPECT_EQ(list->children.back()->name, "Zzz Hand");
+}
+
+TEST_F(panels_fontcontrols, boldAndItalicSwitchFaces)
+{
+    addText("DejaVu Sans");
+    EXPECT_EQ(selectedFont(), "DejaVu Sans");
+    ASSERT_TRUE(bar->boldButton->touchEnabled);
+    w.click(*bar->boldButton);
+    EXPECT_EQ(text().font, "DejaVu Sans Bold");
+    EXPECT_EQ(selectedFont(), "DejaVu Sans Bold");
+    EXPECT_TRUE(held(bar->boldButton));
+    w.click(*bar->boldButton);
+    EXPECT_EQ(text().font, "DejaVu Sans");
+    EXPECT_FALSE(held(bar->boldButton));
+    w.click(*bar->italicButton);
+    EXPECT_EQ(text().font, "DejaVu Sans Oblique");
+    EXPECT_TRUE(held(bar->italicButton));
+}
+
+TEST_F(panels_fontcontrols, familyWithoutItalicDisablesTheButton)
+{
+    const char* family = "Noto Sans CJK KR";
+    ASSERT_FALSE(w.screen->findFontFile(family).path.empty()) << "fonts-noto-cjk is installed";
+    addText(family);
+    EXPECT_FALSE(bar->italicButton->touchEnabled);
+    EXPECT_TRUE(bar->boldButton->touchEnabled);
+    bar->changeFontStyle(false, true, bar->italicButton);
+    EXPECT_EQ(text().font, family) << "no italic face: nothing changes";
+}
+
+TEST_F(panels_fontcontrols, choosingAFontAndUnknownNames)
+{
+    addText("DejaVu Sans");
+    w.click(*bar->fontDropDown);
+    sui::Widget* liberation = list->findWidgetByName("Liberation Serif").get();
+    ASSERT_NE(liberation, nullptr);
+    list->selectItem("Liberation Serif", false);
+    sui::Event chosen(sui::EventCode::Action);
+    list->dispatch(chosen, sui::Event::AtTarget);
+    EXPECT_EQ(text().font, "Liberation Serif");
+    EXPECT_FALSE(w.scene().useEngineFont);
+    bar->SetFont("No Such Font");
+    EXPECT_EQ(text().font, "Liberation Serif") << "an unknown name applies nothing";
+}
+
+TEST_F(panels_fontcontrols, selectedTextStyleOnTheButtons)
+{
+    addText("DejaVu Sans");
+    w.scene().changeSelectedTextStyle(~0u, 0x6);
+    bar->Update(true);
+    EXPECT_TRUE(held(bar->boldButton));
+    EXPECT_FALSE(held(bar->italicButton));
+    ASSERT_NE(bar->justificationList, nullptr);
+    EXPECT_EQ(std::string(bar->justificationList->getSelectItemName()), "justifyRight");
+    // The bar is too narrow for the text controls here: the list's copy in the overflow pop-up
+    // works as the list itself and keeps it in step.
+    auto* more = w.widget<sui::MoreButton>("moreDynamicToolsButton");
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(bar->justificationList->visibility, sui::Hidden);
+    w.click(*more);
+    sui::Widget* centred = findIn(more->popup.get(), "justifyCentered");
+    ASSERT_NE(centred, nullptr);
+    ASSERT_NE(centred->parent, bar->justificationList);
+    w.click(*centred);
+    EXPECT_EQ(text().alignment & 3, 1);
+    EXPECT_EQ(std::string(bar->justificationList->getSelectItemName()), "justifyCentered");
+}
+
+TEST_F(panels_fontcontrols, previewsOnePerFrameForVisibleItems)
+{
+    addText("DejaVu Sans");
+    w.click(*bar->fontDropDown);
+    ASSERT_NE(list->parent, nullptr) << "the list is open";
+    auto made = [&] {
+        size_t n = 0;
+        for (const auto& c : list->children)
+            n += static_cast<FontName*>(c.get())->isFontPreviewPrerendered() ? 1 : 0;
+        return n;
+    };
+    const size_t before = made();
+    sui::engine().render(true);
+    EXPECT_EQ(made(), before + 1) << "one preview per drawn frame";
+    for (int i = 0; i < 60; ++i)
+        sui::engine().render(true);
+    const size_t visible = made();
+    EXPECT_GT(visible, 3u);
+    EXPECT_LT(visible, list->children.size()) << "items scrolled out of view wait";
+    // A new text drops the preview.
+    auto* first = static_cast<FontName*>(list->children.front().get());
+    first->setText("Renamed");
+    EXPECT_FALSE(first->isFontPreviewPrerendered());
+    EXPECT_TRUE(w.save("panels", "dynamic_toolbar_text.png"));
+}
+
+class RecordingProvider : public IFontsProvider {
+public:
+    std::string getFontPath(const FontFileRef& f) override { return f.path; }
+    std::string getFontPath(const std::string& name, const std::string& file) override
+    {
+        asked.push_back(name + "|" + file);
+        return getSystemFonts()->findExactFont("Liberation Sans").path;
+    }
+    const FontFileRef& findFontFile(const std::string&) override { return emptyFont; }
+    std::vector<std::string> asked;
+};
+
+TEST_F(panels_fontcontrols, userFontPreviewsComeFromTheProvider)
+{
+    RecordingProvider provider;
+    list->fontsProvider = &provider;
+    std::vector<FontFileRef> fonts = { userFont("Aaa Cloud Hand", "e1"), FontFileRef("Liberation Sans", "/x", true) };
+    bar->updateFontList(fonts);
+    addText("DejaVu Sans");
+    w.click(*bar->fontDropDown);
+    for (int i = 0; i < 4; ++i)
+        sui::engine().render(true);
+    EXPECT_EQ(provider.asked, std::vector<std::string> { "Aaa Cloud Hand|" });
+    list->fontsProvider = w.screen.get();
+}
+
+}  // namespace
