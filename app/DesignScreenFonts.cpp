@@ -46,6 +46,13 @@ fontList::const_iterator lowerBound(const fontList& fonts, const std::string& na
                             [](const FontFileRef& font, const std::string& n) { return lessNoCase(font.name, n); });
 }
 
+// Where a user font of that name goes: before the first of a name not less than it.
+std::list<FontFileRef>::iterator userFontPlace(std::list<FontFileRef>& fonts, const std::string& name)
+{
+    return std::lower_bound(fonts.begin(), fonts.end(), name,
+                            [](const FontFileRef& f, const std::string& n) { return lessNoCase(f.name, n); });
+}
+
 }  // namespace
 
 bool isCloudEntryId(const std::string& id)
@@ -121,8 +128,7 @@ void DesignScreen::addUserFont(const std::string& name, const std::string& file)
     if (!isCloudFontKey(file))
         return;
     FontFileRef font(name, file, false);
-    auto at = std::lower_bound(userFonts.begin(), userFonts.end(), name,
-                               [](const FontFileRef& f, const std::string& n) { return lessNoCase(f.name, n); });
+    auto at = userFontPlace(userFonts, name);
     userFonts.insert(at, std::move(font));
 }
 
@@ -185,8 +191,7 @@ const FontFileRef& DesignScreen::findUserFont(const std::shared_ptr<CloudEntry>&
     }
     if (name.empty())
         name = "(" + entry->GetName() + ")";
-    auto at = std::lower_bound(userFonts.begin(), userFonts.end(), name,
-                               [](const FontFileRef& f, const std::string& n) { return lessNoCase(f.name, n); });
+    auto at = userFontPlace(userFonts, name);
     auto added = userFonts.insert(at, FontFileRef(name, file, false));
     updateUserFontsList();
     return *added;

@@ -118,4 +118,6 @@ private:
     void applyLock(sui::Event& event, sui::MultiStateButton* own, const char* panel, const char* container,
                    const char* unlockedTip, const char* lockedTip);
     void enableFontStyleButtons(const std::string& name);
+    // The sculpt field of a name: "brushSizeSlider" or "brushStrengthSlider".
+    sui::NumberField* brushField(const std::string& name) const;
 };

@@ -48,19 +48,19 @@ void DynamicToolbar::onSculptSymmetry(sui::Event& event)
         s->brushMirrored = self->symmetryButton->getState() != 0;
 }
 
+sui::NumberField* DynamicToolbar::brushField(const std::string& name) const
+{
+    return name == "brushSizeSlider" ? brushSizeField : name == "brushStrengthSlider" ? brushStrengthField : nullptr;
+}
+
 float DynamicToolbar::sliderValue(const std::string& name)
 {
-    sui::NumberField* field = name == "brushSizeSlider" ? brushSizeField
-        : name == "brushStrengthSlider"                 ? brushStrengthField
-                                                        : nullptr;
+    sui::NumberField* field = brushField(name);
     return field ? field->getValue() : 0.0f;
 }
 
 void DynamicToolbar::setSliderValue(const std::string& name, float value)
 {
-    sui::NumberField* field = name == "brushSizeSlider" ? brushSizeField
-        : name == "brushStrengthSlider"                 ? brushStrengthField
-                                                        : nullptr;
-    if (field)
+    if (sui::NumberField* field = brushField(name))
         field->setValue(value);
 }
