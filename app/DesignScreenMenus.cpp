@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/DesignScreen.h"
+#include "app/IDynamicToolbar.h"
 #include "app/IObjectTabBar.h"
 #include "app/MainScreenPart.h"
 #include "core/futils.h"
@@ -431,4 +432,7 @@ void DesignScreen::onCurrentSceneChanged()
     const char* tool = scene->getToolName();
     if (!tool || !*tool)
         setDefaultTool();
+    // The dynamic tool bar shows the new scene's selection and edit mode.
+    if (dynamicToolbarPart)
+        dynamicToolbarPart->Update(false);
 }
