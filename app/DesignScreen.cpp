@@ -317,6 +317,7 @@ void DesignScreen::initPanels()
     // Every panel and dialog gets the main screen, in this order: the tab bar first so the 3D
     // view's first scene can make its tab, the windows before the bars that open them.
     findToolbarParts();
+    findPrinterWindows();
     initPart(objectTabBar, this);
     initPart(leftToolbar, this);
     if (canvasWidget)

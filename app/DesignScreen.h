@@ -30,6 +30,9 @@ class OrientationCube;
 class IGCODEModelsWidget;
 class ISlicingBarDialog;
 class IObjectTabBar;
+class IManualPrinterControls;
+class ICalibrationSlideShow;
+class IChangeFilamentSlideShow;
 
 namespace sui {
 template <class T>
@@ -80,6 +83,13 @@ public:
     void showAdvancedPrintSettings();
     // The print profiles: the settings editor's store, which the print panel and print mode read.
     PrintProfileManager& printProfileStore();
+    // The printer windows (DesignScreenPrinters.cpp): the manual controls over a parent window (the
+    // main window when null) and the two guides, each opened for one printer by its registry key.
+    void showManualPrinterControls(std::string printerKey, sui::Screen* parentScreen);
+    void startCalibrationSlideShow(std::string printerKey);
+    void startChangeFilamentSlideShow(std::string printerKey);
+    // Takes the printer windows' interfaces from the windows made or loaded for them.
+    void findPrinterWindows();
     // The close handler of the main window: asks to save changed scenes, then ends the run.
     static void onWindowClose(sui::Event& event);
 
@@ -269,6 +279,9 @@ public:
     std::shared_ptr<sui::Screen> preferencesDialog;
     std::shared_ptr<sui::Screen> calibrationSlideShow;
     std::shared_ptr<sui::Screen> manualPrinterControls;
+    IManualPrinterControls* manualControls { nullptr };
+    ICalibrationSlideShow* calibrationGuide { nullptr };
+    IChangeFilamentSlideShow* changeFilamentGuide { nullptr };
     bool starting { true };
     int32_t startStep { 0 };
     bool developerMode { false };

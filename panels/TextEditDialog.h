@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/MainScreenPart.h"
 #include "sui/Container.h"
 
 class DesignScreen;
@@ -16,14 +17,14 @@ class TextLabel;
 // characters used out of the field's maximum. Its owner shows it through the engine's back
 // stack, fills it with onShow and reads getText() in the dialog's action event, which OK raises;
 // cancel goes back without a report.
-class TextEditDialog : public sui::Container {
+class TextEditDialog : public sui::Container, public MainScreenPart {
 public:
     TextEditDialog() = default;
     TextEditDialog(const TextEditDialog&) = default;
     TextEditDialog& operator=(const TextEditDialog&) = default;
     ~TextEditDialog() override;
 
-    void init(DesignScreen* screen);
+    void init(DesignScreen* screen) override;
     // Fills the field, focuses it with the whole text selected, and hides the counter until the
     // first edit.
     void onShow(const std::string& text);

@@ -1,7 +1,10 @@
 #include "printui/PrintUiClasses.h"
 
 #include "printui/AnimatedGCODEPreviewControls.h"
+#include "printui/CalibrationSlideShow.h"
+#include "printui/ChangeFilamentSlideShow.h"
 #include "printui/GCODEModelsWidget.h"
+#include "printui/ManualPrinterControls.h"
 #include "printui/MultiPrintPanel.h"
 #include "printui/PreviewScreenLinks.h"
 #include "printui/PrinterInfoList.h"
@@ -27,4 +30,10 @@ void registerPrintUiClasses()
         sui::Engine::registerClass<PrinterInfoList>("PrinterInfoList");
     if (!sui::Engine::isClassRegistered("PrinterWidget"))
         sui::Engine::registerClass<PrinterWidget>("PrinterWidget");
+    if (!sui::Engine::isClassRegistered("CalibrationSlideShow"))
+        sui::Engine::registerClass<CalibrationSlideShow>("CalibrationSlideShow");
+    if (!sui::Engine::isClassRegistered("ChangeFilamentSlideShow"))
+        sui::Engine::registerClass<ChangeFilamentSlideShow>("ChangeFilamentSlideShow");
+    if (!sui::Engine::isClassRegistered("ManualPrinterControls"))
+        sui::Engine::registerClass<ManualPrinterControls>("ManualPrinterControls");
 }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <SDL_timer.h>
+
+#include <memory>
+#include <string>
+
+#include "app/IChangeFilamentSlideShow.h"
+#include "app/MainScreenPart.h"
+#include "panels/SWindow.h"
+#include "printui/PrinterFinishedCheck.h"
+
+class DesignScreen;
+
+namespace sui {
+class PagesContainer;
+}
+
+// The guide that leads the user through changing the filament of one agent printer. From its
+// task choice the user unloads (one page, then a progress page until the printer has run the
+// unload G-code, after which the guide goes on into loading by itself), loads (four pages walked
+// with Back and Next, the last sending the load G-code and waiting on a progress page, after
+// which the nozzle heater goes off) or opens the manual printer controls over the guide.
+class ChangeFilamentSlideShow : public SWindow, public MainScreenPart, public IChangeFilamentSlideShow {
+public:
+    static constexpr const char* kUnloadGcode = "gcode files/UnloadFilament.gcode";
+    static constexpr const char* kLoadGcode = "gcode files/LoadFilament.gcode";
+
+    ChangeFilamentSlideShow() = default;
+    ~ChangeFilamentSlideShow() override;
+
+    void init(DesignScreen* screen) override;
+    void start(std::string printerKey) override;
+    void startSlideShow(bool usable);
+    void startUnloadFilamentSlideShow();
+    void startLoadFilamentSlideShow();
+    void updateButtons();
+    void destroy();
+
+    static void onBackButtonClick(sui::Event& event);
+    static void onNextButtonClick(sui::Event& event);
+    static void onChangeFilamentNavigationDialogUnloadFilamentButtonPress(sui::Event& event);
+    static void onChangeFilamentNavigationDialogLoadFilamentButtonPress(sui::Event& event);
+    static void onChangeFilamentNavigationDialogManualPrinterControlsButtonPress(sui::Event& event);
+    static void onChangeFilamentRemoveFilamentDialogUnloadButtonPress(sui::Event& event);
+    static void onChangeFilamentLoadFilamentDialogLoadButtonPress(sui::Event& event);
+    static void onWindowClose(sui::Event& event);
+    // The completion checks' posts, on the main thread.
+    static void onPrinterFinished(sui::Event& event);
+
+    void _copyTo(sui::Widget* target) const override;
+    std::shared_ptr<sui::Widget> _clone() const override;
+
+    SDL_TimerID timerId { 0 };
+    DesignScreen* designScreen { nullptr };
+    std::string printerKey;
+    // Pages (N, RM, RG, PS, TF, IT, LF, LG, C) and the buttons on them.
+    std::shared_ptr<sui::Widget> navigationDialog;
+    std::shared_ptr<sui::Widget> navigationUnloadFilamentButton;
+    std::shared_ptr<sui::Widget> navigationLoadFilamentButton;
+    std::shared_ptr<sui::Widget> navigationManualPrinterControlsButton;
+    std::shared_ptr<sui::Widget> removeFilamentDialog;
+    std::shared_ptr<sui::Widget> removeFilamentUnloadButton;
+    std::shared_ptr<sui::Widget> removingFilamentDialog;
+    std::shared_ptr<sui::Widget> placeSpoolDialog;
+    std::shared_ptr<sui::Widget> threadFilamentDialog;
+    std::shared_ptr<sui::Widget> insertTubeDialog;
+    std::shared_ptr<sui::Widget> loadFilamentDialog;
+    std::shared_ptr<sui::Widget> loadFilamentLoadButton;
+    std::shared_ptr<sui::Widget> loadingFilamentDialog;
+    std::shared_ptr<sui::Widget> connectDialog;
+    sui::PagesContainer* pages { nullptr };
+    std::shared_ptr<sui::Widget> returnPage;
+    std::shared_ptr<sui::Widget> showFirstPage;
+    std::shared_ptr<sui::Widget> showLastPage;
+    std::shared_ptr<sui::Widget> backButton;
+    std::shared_ptr<sui::Widget> nextButton;
+
+private:
+    enum class Waiting { None, Unload, Load };
+    void showPage(const std::shared_ptr<sui::Widget>& page);
+    bool isCurrent(const std::shared_ptr<sui::Widget>& page) const;
+    // Sends a sequence's G-code and waits on its progress page; false when it sent nothing.
+    void sendSequence(const char* gcodeFile, const std::shared_ptr<sui::Widget>& progressPage, Waiting waiting);
+
+    PrinterFinishedCheck check;
+    Waiting waiting { Waiting::None };
+};

@@ -1,0 +1,399 @@
+#include "printui/ManualPrinterControls.h"
+
+#include <SDL_log.h>
+
+#include <cmath>
+
+#include "app/DesignScreen.h"
+#include "panels/ChildLookup.h"
+#include "panels/PressRelease.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+constexpr CIwColour kBlue = CIwColour::fromPacked(0xffe8a200);
+constexpr CIwColour kOrange = CIwColour::fromPacked(0xff277fff);
+constexpr CIwColour kRed = CIwColour::fromPacked(0xff241ced);
+
+std::string formatted(const char* key, const std::string& a, const std::string& b)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->format(key, a, b) : std::string(key);
+}
+
+// A temperature as a whole number, halves away from zero. The agent's reading is outside input:
+// a value no printer reaches is held at a bound so the conversion stays defined.
+std::string wholeDegrees(float t)
+{
+    return std::to_string(std::lround(std::fmax(-1e6f, std::fmin(1e6f, t))));
+}
+
+ManualPrinterControls* self(sui::Event& event) { return static_cast<ManualPrinterControls*>(event.data); }
+
+// A handler that acts on a completed click of its button only.
+ManualPrinterControls* clicked(sui::Event& event)
+{
+    return panels::completesPress(event) ? self(event) : nullptr;
+}
+
+}  // namespace
+
+ManualPrinterControls::~ManualPrinterControls() = default;
+
+void ManualPrinterControls::wire(const std::shared_ptr<sui::Widget>& button, void (*handler)(sui::Event&))
+{
+    if (button)
+        button->addListener(sui::EventCode::Release, handler, this);
+}
+
+void ManualPrinterControls::init(DesignScreen* screen)
+{
+    // 1. The window frame around "manualControlsDialog".
+    designScreen = screen;
+    if (!screen)
+        return;
+    dialog = std::dynamic_pointer_cast<sui::Container>(screen->widgets["manualControlsDialog"]);
+    body = dialog.get();
+    SWindow::init(screen->widgets, dialog);
+
+    // 2. Closing the window switches the heater off.
+    addListener(sui::EventCode::WindowClose, &ManualPrinterControls::onWindowClose, this);
+
+    // 3-4. The heater switch, the temperature bar and its text.
+    auto* temperature = panels::child<sui::Container>(body, "temperature");
+    offButtonContainer = panels::sharedChild(temperature, "offButtonContainer");
+    onButtonContainer = panels::sharedChild(temperature, "onButtonContainer");
+    wire(offButtonContainer, &ManualPrinterControls::onOffButtonContainerPress);
+    wire(onButtonContainer, &ManualPrinterControls::onOnButtonContainerPress);
+    temperaturePanel = panels::child<sui::Container>(temperature, "temperature");
+    printerTemperatureText = panels::child<sui::TextLabel>(temperature, "printerTemperatureText");
+    temperatureContainer = panels::child<sui::Container>(temperaturePanel, "temperatureContainer");
+    temperatureBarWidget = panels::sharedChild(temperatureContainer, "temperatureBarWidget");
+    heaterTurnedOnImage = panels::sharedChild(temperature, "heaterTurnedOnImage");
+    if (printerTemperatureText)
+        printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", "0", "32").c_str());
+
+    // 5. The XY pad with the home button in its middle.
+    auto* controls = panels::child<sui::Container>(body, "controls");
+    auto* head = panels::child<sui::Container>(panels::child<sui::Container>(controls, "printerHeadPosition"), "printerHeadControls");
+    auto* pad = panels::child<sui::Container>(panels::child<sui::Container>(head, "XYAndHome"), "XYAndHome");
+    auto* middle = panels::child<sui::Container>(pad, "middle");
+    homeButton = panels::sharedChild(middle, "home");
+    leftButton = panels::sharedChild(middle, "left");
+    rightButton = panels::sharedChild(middle, "right");
+    forwardButton = panels::sharedChild(panels::child<sui::Container>(pad, "top"), "forward");
+    backwardButton = panels::sharedChild(panels::child<sui::Container>(pad, "bottom"), "back");
+    wire(homeButton, &ManualPrinterControls::onHomeButtonPress);
+    wire(leftButton, &ManualPrinterControls::onLeftButtonPress);
+    wire(rightButton, &ManualPrinterControls::onRightButtonPress);
+    wire(forwardButton, &ManualPrinterControls::onForwardButtonPress);
+    wire(backwardButton, &ManualPrinterControls::onBackwardButtonPress);
+
+    // 6. The Z buttons.
+    auto* zAxis = panels::child<sui::Container>(panels::child<sui::Container>(head, "zAxis"), "controls");
+    auto* zButtons = panels::child<sui::Container>(zAxis, "controls");
+    zUpIcon = panels::sharedChild(panels::child<sui::Container>(zButtons, "zUP"), "zUpIcon");
+    zDownIcon = panels::sharedChild(panels::child<sui::Container>(zButtons, "zDown"), "zDownIcon");
+    wire(zUpIcon, &ManualPrinterControls::onUpButtonPress);
+    wire(zDownIcon, &ManualPrinterControls::onDownButtonPress);
+
+    // 7. The slow and fast filament pairs.
+    auto* filament = panels::child<sui::Container>(panels::child<sui::Container>(controls, "filament"), "filament");
+    auto pair = [filament](const char* speed, const char* side, const char* icon) {
+        auto* group = panels::child<sui::Container>(filament, speed);
+        auto* inner = panels::child<sui::Container>(panels::child<sui::Container>(group, "controls"), "controls");
+        return panels::sharedChild(panels::child<sui::Container>(inner, side), icon);
+    };
+    slowRetractIcon = pair("slow", "retract", "retractIcon");
+    slowExtrudeIcon = pair("slow", "extrude", "extrudeIcon");
+    fastRetractIcon = pair("fast", "retract", "retractIcon");
+    fastExtrudeIcon = pair("fast", "extrude", "extrudeIcon");
+    wire(slowRetractIcon, &ManualPrinterControls::onSlowRetractIcon);
+    wire(slowExtrudeIcon, &ManualPrinterControls::onSlowExtrudeIcon);
+    wire(fastRetractIcon, &ManualPrinterControls::onFastRetractIcon);
+    wire(fastExtrudeIcon, &ManualPrinterControls::onFastExtrudeIcon);
+
+    // 8. The back button and the connection state.
+    auto* buttons = panels::child<sui::Container>(body, "buttonsContainer");
+    backButton = panels::sharedChild(buttons, "backButton");
+    wire(backButton, &ManualPrinterControls::onBackButtonPress);
+    printerStatusText = panels::child<sui::TextLabel>(buttons, "printerStatusText");
+    if (!offButtonContainer || !onButtonContainer || !temperatureBarWidget || !homeButton || !zUpIcon
+        || !fastExtrudeIcon || !backButton || !printerStatusText)
+        SDL_Log("ManualPrinterControls: \"manualControlsDialog\" lacks some of its controls");
+
+    // 9.
+    isShown = false;
+}
+
+PSAPrinter ManualPrinterControls::getPrinter()
+{
+    // A printer removed from the registry meanwhile counts as not connected.
+    if (!designScreen || !designScreen->printerManager.hasPrinter(printerKey))
+        return PSAPrinter();
+    return designScreen->printerManager.getPrinter(printerKey);
+}
+
+void ManualPrinterControls::show(std::string key, bool overParent)
+{
+    // 1. Only an agent printer can be driven.
+    printerKey = std::move(key);
+    if (getPrinter().availability != PSAPrinter::kAgentPrinter)
+        return;
+
+    // 2. Titled and sized to its content.
+    setWindowTitleKey("manualControls");
+    if (caption)
+        caption->setTextKey("manualControls");
+    autoSize();
+    open();
+    invalidate();
+
+    // 3. Back returns to the window the controls were opened from.
+    if (backButton)
+        backButton->visibility = overParent ? sui::Visible : sui::Collapsed;
+
+    // 4.
+    isShown = true;
+    sui::Screen::show();
+}
+
+void ManualPrinterControls::printerMove(CIwFVec3 delta, float feed)
+{
+    // 1. Only an agent printer moves.
+    PSAPrinter printer = getPrinter();
+    if (printer.availability != PSAPrinter::kAgentPrinter)
+        return;
+    // 2-4. A relative move of the axes that change, at the feed.
+    std::string text = "G91\nG1 ";
+    const std::pair<const char*, float> axes[] = { { "X", delta.x }, { "Y", delta.y }, { "Z", delta.z } };
+    for (const auto& [letter, amount] : axes)
+        if (amount != 0.0f)
+            text += letter + std::to_string(amount) + " ";
+    text += "F" + std::to_string(feed) + "\n";
+    // 5.
+    designScreen->printerManager.sendPrintJob(printer, text);
+}
+
+void ManualPrinterControls::printerExtrude(float amount, float feed)
+{
+    // 1. Filament moves only through a hot nozzle: cold filament would grind in the drive.
+    PSAPrinter printer = getPrinter();
+    if (printer.availability != PSAPrinter::kAgentPrinter || !(printer.extruder0temp > kExtrudeTemperature))
+        return;
+    // 2.
+    designScreen->printerManager.sendPrintJob(
+        printer, "G91\nG1 E" + std::to_string(amount) + " F" + std::to_string(feed) + "\n");
+}
+
+void ManualPrinterControls::showHeaterOff()
+{
+    if (offButtonContainer)
+        offButtonContainer->visibility = sui::Visible;
+    if (onButtonContainer)
+        onButtonContainer->visibility = sui::Collapsed;
+    if (heaterTurnedOnImage)
+        heaterTurnedOnImage->visibility = sui::Hidden;
+    invalidate();
+}
+
+void ManualPrinterControls::showHeaterOn()
+{
+    if (offButtonContainer)
+        offButtonContainer->visibility = sui::Collapsed;
+    if (onButtonContainer)
+        onButtonContainer->visibility = sui::Visible;
+    if (heaterTurnedOnImage)
+        heaterTurnedOnImage->visibility = sui::Visible;
+    invalidate();
+}
+
+void ManualPrinterControls::onOffButtonContainerPress(sui::Event& event)
+{
+    auto* controls = clicked(event);
+    if (!controls)
+        return;
+    // 1-2. Heats the nozzle and cancels a cool-down still being enforced.
+    PSAPrinter printer = controls->getPrinter();
+    if (printer.availability != PSAPrinter::kAgentPrinter)
+        return;
+    controls->designScreen->printerManager.heatup(printer, kHeaterTemperature);
+    // 3.
+    controls->showHeaterOn();
+}
+
+void ManualPrinterControls::onOnButtonContainerPress(sui::Event& event)
+{
+    auto* controls = clicked(event);
+    if (!controls || !controls->designScreen)
+        return;
+    // 1. The agent's stop also ends whatever the printer runs. A printer no longer in the
+    // registry has no one to address.
+    PrinterManager& manager = controls->designScreen->printerManager;
+    PSAPrinter printer = controls->getPrinter();
+    if (manager.hasPrinter(controls->printerKey))
+        manager.stopPrinter(printer);
+    // 2. Heater off, and kept off while the window shows it off.
+    if (printer.availability != PSAPrinter::kAgentPrinter)
+        return;
+    manager.cooldown(printer);
+    controls->showHeaterOff();
+}
+
+void ManualPrinterControls::onHomeButtonPress(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->designScreen->printerManager.homePrinter(controls->getPrinter());
+}
+
+void ManualPrinterControls::onLeftButtonPress(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->printerMove({ -kJogDistance, 0.0f, 0.0f }, kJogFeed);
+}
+
+void ManualPrinterControls::onRightButtonPress(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->printerMove({ kJogDistance, 0.0f, 0.0f }, kJogFeed);
+}
+
+void ManualPrinterControls::onForwardButtonPress(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->printerMove({ 0.0f, kJogDistance, 0.0f }, kJogFeed);
+}
+
+void ManualPrinterControls::onBackwardButtonPress(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->printerMove({ 0.0f, -kJogDistance, 0.0f }, kJogFeed);
+}
+
+void ManualPrinterControls::onUpButtonPress(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->printerMove({ 0.0f, 0.0f, kJogDistance }, kJogFeed);
+}
+
+void ManualPrinterControls::onDownButtonPress(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->printerMove({ 0.0f, 0.0f, -kJogDistance }, kJogFeed);
+}
+
+void ManualPrinterControls::onSlowRetractIcon(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->printerExtrude(-kJogDistance, kSlowFeed);
+}
+
+void ManualPrinterControls::onSlowExtrudeIcon(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->printerExtrude(kJogDistance, kSlowFeed);
+}
+
+void ManualPrinterControls::onFastRetractIcon(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->printerExtrude(-kJogDistance, kFastFeed);
+}
+
+void ManualPrinterControls::onFastExtrudeIcon(sui::Event& event)
+{
+    if (auto* controls = clicked(event))
+        controls->printerExtrude(kJogDistance, kFastFeed);
+}
+
+void ManualPrinterControls::onBackButtonPress(sui::Event& event)
+{
+    auto* controls = clicked(event);
+    if (!controls)
+        return;
+    // 1.
+    event.level = 102;
+    // 2. Whatever the printer runs stops; the heater stays as it is, so a filament change
+    // continues with a hot nozzle.
+    PrinterManager& manager = controls->designScreen->printerManager;
+    if (manager.hasPrinter(controls->printerKey)) {
+        PSAPrinter printer = controls->getPrinter();
+        manager.stopPrinter(printer);
+        manager.clearPrinter(printer);
+    }
+    // 3.
+    controls->isShown = false;
+    controls->close();
+}
+
+void ManualPrinterControls::onWindowClose(sui::Event& event)
+{
+    auto* controls = self(event);
+    if (!controls || !controls->designScreen)
+        return;
+    // 1. The heater goes off with the window.
+    PrinterManager& manager = controls->designScreen->printerManager;
+    if (manager.hasPrinter(controls->printerKey))
+        manager.sendPrintJob(controls->getPrinter(), std::string("M104 S0"));
+    // 2.
+    controls->showHeaterOff();
+    controls->isShown = false;
+}
+
+void ManualPrinterControls::updatePrinterTemp()
+{
+    // 1.
+    if (printerKey.empty() || !isShown || !designScreen)
+        return;
+
+    // 2. A cool-down asked for here stays in force while the display shows the heater off.
+    PrinterManager& manager = designScreen->printerManager;
+    PSAPrinter printer = getPrinter();
+    if (heaterTurnedOnImage && heaterTurnedOnImage->visibility == sui::Hidden && manager.coolDownWanted())
+        manager.ensureCooldown(printer);
+
+    // 3. Connection state.
+    const bool connected = printer.availability == PSAPrinter::kAgentPrinter;
+    if (printerStatusText) {
+        printerStatusText->setColor(connected ? kBlue : kRed);
+        printerStatusText->setTextKey(connected ? "printerConnected" : "printerDisconnected");
+    }
+
+    // 4. The bar fills with the temperature up to its full width.
+    const float t = printer.extruder0temp;
+    const bool known = std::isfinite(t);
+    if (temperatureBarWidget && temperatureContainer) {
+        const float full = temperatureContainer->width;
+        float width = full * t / kBarFullTemperature;
+        if (!known || t < 0.0f)
+            width = 0.0f;
+        else if (t > kBarFullTemperature)
+            width = full;
+        temperatureBarWidget->width = width;
+    }
+
+    // 5. Celsius and Fahrenheit, whole degrees; a reading that is no number shows as unknown.
+    if (printerTemperatureText) {
+        const std::string celsius = known ? wholeDegrees(t) : "-";
+        const std::string fahrenheit = known ? wholeDegrees(t * 1.8f + 32.0f) : "-";
+        printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", celsius, fahrenheit).c_str());
+    }
+
+    // 6. Blue while cold, orange while warm, red from hot enough to burn.
+    const CIwColour colour = !known || t < 30.0f ? kBlue : t < 55.0f ? kOrange : kRed;
+    if (temperatureBarWidget)
+        temperatureBarWidget->backgroundColor = colour;
+    if (printerTemperatureText)
+        printerTemperatureText->setColor(colour);
+
+    // 7. Filament moves only through a hot nozzle.
+    const bool hot = t > kExtrudeTemperature;
+    for (const auto& button : { slowRetractIcon, slowExtrudeIcon, fastRetractIcon, fastExtrudeIcon })
+        if (button)
+            button->enable(hot);
+
+    // 8.
+    invalidate();
+}
