@@ -6,6 +6,7 @@
 #include "panels/PressRelease.h"
 #include "printui/GuideGcode.h"
 #include "sui/PagesContainer.h"
+#include "sui/TextLabel.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ void ChangeFilamentSlideShow::init(DesignScreen* screen)
         return;
     setParentScreen(screen);
     SWindow::init();
+    if (caption) {
+        if (!titleKey.empty())
+            caption->setTextKey(titleKey.c_str());
+        else
+            caption->setText(title.c_str());
+    }
 
     // 2.
     sui::WidgetsMap& map = screen->widgets;

@@ -1,0 +1,204 @@
+// The bed-calibration guide against the stand-in printer agent: the walk through its seven pages
+// with the test prints, the check that shows the test buttons again once the printer has finished
+// and clears it, the answers mirrored between the question page and each point's page, the
+// question that needs every answer, the connect page for a printer that cannot be used, and the
+// window's close that ends the check.
+#include "core/ResourceLocator.h"
+#include "core/futils.h"
+#include "printui/CalibrationSlideShow.h"
+#include "sui/PagesContainer.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+#include "tests/printui/PrinterWindowsKit.h"
+
+using namespace sui;
+using namespace sui::testkit;
+using panelstest::midX;
+using panelstest::midY;
+
+namespace {
+
+class printui_calibrationguide : public printuitest::PrinterWindowsTest {
+protected:
+    void SetUp() override
+    {
+        PrinterWindowsTest::SetUp();
+        guide = std::dynamic_pointer_cast<CalibrationSlideShow>(screen->calibrationSlideShow);
+        ASSERT_TRUE(guide);
+        guide->init(screen.get());
+    }
+    void TearDown() override
+    {
+        if (guide) {
+            guide->close();
+            engine().removeScreen(guide);
+        }
+        PrinterWindowsTest::TearDown();
+    }
+
+    void start()
+    {
+        screen->startCalibrationSlideShow(kPrinter);
+        pushFocusGained(*guide);
+        runFor(fixture, 100);
+    }
+    void click(const std::shared_ptr<Widget>& w)
+    {
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(w->isReallyVisible()) << w->name;
+        panelstest::clickAt(fixture, *guide, midX(*w), midY(*w));
+        runFor(fixture, 50);
+    }
+    void answer(SelectionList* list, const char* name)
+    {
+        ASSERT_TRUE(list);
+        click(list->findWidgetByName(name));
+        ASSERT_STREQ(list->getSelectItemName(), name);
+    }
+    bool on(const std::shared_ptr<Widget>& page) const { return guide->pages->currentPage == page; }
+    bool testFinished() { return runUntil([&] { return guide->troubleshootButtonsContainer->visibility == Visible; }); }
+    void save(const char* name)
+    {
+        runFor(fixture, 100);
+        EXPECT_TRUE(screenshot(*guide, outputDir("printui_calibrationguide") + "/" + name + ".png"));
+    }
+    static std::string resourceText(const char* name)
+    {
+        return futils::loadFileString(resources::getFullPath(name).c_str());
+    }
+    std::string turnText(const CalibrationSlideShow::Point& p) const { return p.turnText->getText(); }
+
+    std::shared_ptr<CalibrationSlideShow> guide;
+};
+
+}  // namespace
+
+TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
+{
+    const std::string fastTest = resourceText(CalibrationSlideShow::kFastTestGcode);
+    ASSERT_EQ(fastTest.rfind("G90", 0), 0u);
+    start();
+    ASSERT_TRUE(guide->IsOpen());
+    ASSERT_TRUE(on(guide->startDialog));
+    EXPECT_EQ(guide->caption->getText(), "Bed calibration");
+    EXPECT_TRUE(waitForCount("kovoclear", 1));
+    EXPECT_NE(guide->timerId, 0);
+    save("start");
+
+    // The test print: the question page with its buttons hidden until the printer has finished.
+    click(guide->startButton);
+    ASSERT_TRUE(on(guide->troubleshootDialog));
+    EXPECT_EQ(guide->troubleshootButtonsContainer->visibility, Hidden);
+    EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, fastTest));
+    ASSERT_TRUE(testFinished()) << logged();
+    // Standing ready, the printer is cleared at every tick of the check.
+    EXPECT_TRUE(waitForCount("kovoclear", 3));
+
+    // Next needs an answer for every point.
+    answer(guide->frontLeft.question, "easy");
+    answer(guide->frontRight.question, "normal");
+    click(guide->troubleshootNextButton);
+    EXPECT_TRUE(on(guide->troubleshootDialog));
+    ASSERT_TRUE(guide->modalLayer);
+    save("please_select");
+    click(guide->pleaseSelectOKButton);
+    EXPECT_FALSE(guide->modalLayer);
+    answer(guide->back.question, "hard");
+    EXPECT_STREQ(guide->back.list->getSelectItemName(), "hard");
+    save("troubleshoot");
+
+    // Front left, "easy": turn anticlockwise, test again, no Next until the answer is "normal".
+    click(guide->troubleshootNextButton);
+    ASSERT_TRUE(on(guide->frontLeft.page));
+    EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, Visible);
+    EXPECT_EQ(guide->frontLeft.nextButton->visibility, Collapsed);
+    EXPECT_EQ(turnText(guide->frontLeft), "Turn the screw 30° anticlockwise, then print the test again.");
+    EXPECT_EQ(guide->frontLeft.allenKeyText->visibility, Visible);
+    save("front_left");
+    // A slow printer keeps the button hidden while the test prints.
+    agent.control(R"({"speed":0.01})");
+    click(guide->frontLeft.testAgainButton);
+    EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, Hidden);
+    EXPECT_TRUE(on(guide->frontLeft.page));
+    EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(CalibrationSlideShow::kFrontLeftGcode)));
+    agent.control(R"({"speed":200})");
+    ASSERT_TRUE(runUntil([&] { return guide->frontLeft.testAgainButton->visibility == Visible; })) << logged();
+    answer(guide->frontLeft.list, "normal");
+    EXPECT_STREQ(guide->frontLeft.question->getSelectItemName(), "normal");
+    EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, Collapsed);
+    EXPECT_EQ(guide->frontLeft.nextButton->visibility, Visible);
+    EXPECT_EQ(turnText(guide->frontLeft), "Perfect: this point needs no adjustment.");
+    EXPECT_EQ(guide->frontLeft.allenKeyText->visibility, Hidden);
+
+    // Front right is fine; the back, "hard", turns clockwise until it is fine too.
+    click(guide->frontLeft.nextButton);
+    ASSERT_TRUE(on(guide->frontRight.page));
+    EXPECT_EQ(guide->frontRight.nextButton->visibility, Visible);
+    save("front_right");
+    click(guide->frontRight.nextButton);
+    ASSERT_TRUE(on(guide->back.page));
+    EXPECT_EQ(guide->back.nextButton->visibility, Collapsed);
+    EXPECT_EQ(turnText(guide->back), "Turn the screw 30° clockwise, then print the test again.");
+    save("back");
+    click(guide->back.testAgainButton);
+    EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(CalibrationSlideShow::kBackGcode)));
+    answer(guide->back.list, "normal");
+    click(guide->back.nextButton);
+    ASSERT_TRUE(on(guide->completeDialog));
+    save("complete");
+
+    // Retest prints the whole test again from the question page; Finish comes back.
+    click(guide->completeRetestButton);
+    ASSERT_TRUE(on(guide->troubleshootDialog));
+    EXPECT_EQ(guide->troubleshootButtonsContainer->visibility, Hidden);
+    EXPECT_TRUE(waitForCount("sendgcodebymultiline", 2, fastTest));
+    ASSERT_TRUE(testFinished());
+    click(guide->troubleshootFinishButton);
+    ASSERT_TRUE(on(guide->completeDialog));
+    click(guide->completeNextButton);
+    EXPECT_FALSE(guide->IsOpen());
+    EXPECT_EQ(guide->timerId, 0);
+    // The check has ended: no clears follow.
+    runFor(fixture, 100);
+    size_t clears = count("kovoclear");
+    SDL_Delay(400);
+    runFor(fixture, 100);
+    EXPECT_EQ(count("kovoclear"), clears);
+}
+
+TEST_F(printui_calibrationguide, anUnusablePrinterGetsTheConnectPageAndNoCheck)
+{
+    agent.control(R"({"printers":{"KV0001":{"lasterror":"bed sensor"}}})");
+    ASSERT_TRUE(runUntil([&] { return printer().availability == PSAPrinter::kUnavailable; }));
+    start();
+    ASSERT_TRUE(on(guide->connectDialog));
+    EXPECT_EQ(guide->timerId, 0);
+    save("connect");
+    click(guide->connectNextButton);
+    ASSERT_TRUE(on(guide->startDialog));
+    // A test asked for while the printer still cannot be used leads back to the connect page.
+    click(guide->startButton);
+    EXPECT_TRUE(on(guide->connectDialog));
+    click(guide->connectNextButton);
+    EXPECT_TRUE(on(guide->startDialog));
+    runFor(fixture, 200);
+    EXPECT_TRUE(gcodeSent().empty()) << logged();
+    EXPECT_EQ(count("kovoclear"), 0u);
+}
+
+TEST_F(printui_calibrationguide, closingTheWindowEndsTheCheck)
+{
+    start();
+    ASSERT_TRUE(waitForCount("kovoclear", 2));
+    click(guide->closeButton);
+    EXPECT_FALSE(guide->IsOpen());
+    EXPECT_EQ(guide->timerId, 0);
+    runFor(fixture, 100);
+    size_t clears = count("kovoclear");
+    SDL_Delay(400);
+    runFor(fixture, 100);
+    EXPECT_EQ(count("kovoclear"), clears);
+    // Started again, it checks again.
+    start();
+    EXPECT_TRUE(waitForCount("kovoclear", clears + 2));
+}

@@ -1,0 +1,215 @@
+// The filament-change guide against the stand-in printer agent: the task choice, the unload
+// sequence that goes on into loading once the printer has finished, the four loading pages walked
+// with Back and Next, the load that ends on the task choice with the heater switched off once, the
+// connect page for a printer that cannot be used, closing while the printer works, and a missing
+// G-code file that sends nothing.
+#include "core/ResourceLocator.h"
+#include "core/futils.h"
+#include "printui/ChangeFilamentSlideShow.h"
+#include "printui/ManualPrinterControls.h"
+#include "sui/PagesContainer.h"
+#include "tests/printui/PrinterWindowsKit.h"
+
+using namespace sui;
+using namespace sui::testkit;
+using panelstest::midX;
+using panelstest::midY;
+
+namespace {
+
+class printui_filamentguide : public printuitest::PrinterWindowsTest {
+protected:
+    void SetUp() override
+    {
+        PrinterWindowsTest::SetUp();
+        guide = std::dynamic_pointer_cast<ChangeFilamentSlideShow>(screen->changeFilamentSlideShow);
+        ASSERT_TRUE(guide);
+        guide->init(screen.get());
+        controls = std::dynamic_pointer_cast<ManualPrinterControls>(screen->manualPrinterControls);
+        ASSERT_TRUE(controls);
+        controls->init(screen.get());
+    }
+    void TearDown() override
+    {
+        for (const std::shared_ptr<Screen>& s : { std::static_pointer_cast<Screen>(guide), screen->manualPrinterControls })
+            if (s) {
+                s->close();
+                engine().removeScreen(s);
+            }
+        resources::setResourceLookup({});
+        PrinterWindowsTest::TearDown();
+    }
+
+    void start()
+    {
+        screen->startChangeFilamentSlideShow(kPrinter);
+        pushFocusGained(*guide);
+        runFor(fixture, 100);
+    }
+    // A click, with the press and release the page buttons act on.
+    void click(const std::shared_ptr<Widget>& w)
+    {
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(w->isReallyVisible()) << w->name;
+        panelstest::clickAt(fixture, *guide, midX(*w), midY(*w));
+        runFor(fixture, 50);
+    }
+    bool on(const std::shared_ptr<Widget>& page) const { return guide->pages->currentPage == page; }
+    void expectButtons(int back, int next)
+    {
+        EXPECT_EQ(guide->backButton->visibility, back);
+        EXPECT_EQ(guide->nextButton->visibility, next);
+    }
+    void save(const char* name)
+    {
+        runFor(fixture, 100);
+        EXPECT_TRUE(screenshot(*guide, outputDir("printui_filamentguide") + "/" + name + ".png"));
+    }
+    static std::string resourceText(const char* name)
+    {
+        return futils::loadFileString(resources::getFullPath(name).c_str());
+    }
+
+    std::shared_ptr<ChangeFilamentSlideShow> guide;
+    std::shared_ptr<ManualPrinterControls> controls;
+};
+
+}  // namespace
+
+TEST_F(printui_filamentguide, unloadGoesOnIntoLoadingAndTheLoadEndsWithOneHeaterOff)
+{
+    start();
+    ASSERT_TRUE(guide->IsOpen());
+    ASSERT_TRUE(on(guide->navigationDialog));
+    expectButtons(Hidden, Collapsed);
+    EXPECT_EQ(guide->navigationManualPrinterControlsButton->visibility, Visible);
+    save("navigation");
+
+    // Unload: one page, its own Unload button, then the progress page until the printer is done.
+    click(guide->navigationUnloadFilamentButton);
+    ASSERT_TRUE(on(guide->removeFilamentDialog));
+    expectButtons(Visible, Collapsed);
+    EXPECT_EQ(guide->removeFilamentUnloadButton->visibility, Visible);
+    save("unload");
+    click(guide->removeFilamentUnloadButton);
+    EXPECT_TRUE(on(guide->removingFilamentDialog));
+    expectButtons(Hidden, Collapsed);
+    save("unloading");
+    EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(ChangeFilamentSlideShow::kUnloadGcode)));
+    ASSERT_TRUE(runUntil([&] { return on(guide->placeSpoolDialog); })) << logged();
+    expectButtons(Visible, Visible);
+    save("placespool");
+
+    // The loading pages, forwards and back; Back on the first goes to the task choice.
+    click(guide->nextButton);
+    EXPECT_TRUE(on(guide->threadFilamentDialog));
+    save("threadfilament");
+    click(guide->nextButton);
+    EXPECT_TRUE(on(guide->insertTubeDialog));
+    save("inserttube");
+    click(guide->nextButton);
+    ASSERT_TRUE(on(guide->loadFilamentDialog));
+    expectButtons(Visible, Collapsed);
+    EXPECT_EQ(guide->loadFilamentLoadButton->visibility, Visible);
+    save("loadfilament");
+    click(guide->backButton);
+    EXPECT_TRUE(on(guide->insertTubeDialog));
+    click(guide->backButton);
+    click(guide->backButton);
+    EXPECT_TRUE(on(guide->placeSpoolDialog));
+    click(guide->backButton);
+    ASSERT_TRUE(on(guide->navigationDialog));
+
+    // Load from the task choice: through the pages to the Load button and the progress page.
+    click(guide->navigationLoadFilamentButton);
+    ASSERT_TRUE(on(guide->placeSpoolDialog));
+    for (int i = 0; i < 3; ++i)
+        click(guide->nextButton);
+    ASSERT_TRUE(on(guide->loadFilamentDialog));
+    click(guide->loadFilamentLoadButton);
+    EXPECT_TRUE(on(guide->loadingFilamentDialog));
+    expectButtons(Hidden, Collapsed);
+    save("loading");
+    EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(ChangeFilamentSlideShow::kLoadGcode)));
+    ASSERT_TRUE(runUntil([&] { return on(guide->navigationDialog); })) << logged();
+    EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, "M104 S0"));
+    // The check ended with the load: no second heater-off follows.
+    runFor(fixture, 600);
+    SDL_Delay(400);
+    runFor(fixture, 100);
+    EXPECT_EQ(count("sendgcodebymultiline", "M104 S0"), 1u) << logged();
+    EXPECT_TRUE(on(guide->navigationDialog));
+}
+
+TEST_F(printui_filamentguide, anUnusablePrinterLeadsToTheConnectPageAndBackReturns)
+{
+    agent.control(R"({"printers":{"KV0001":{"lasterror":"filament jam"}}})");
+    ASSERT_TRUE(runUntil([&] { return printer().availability == PSAPrinter::kUnavailable; }));
+    start();
+    ASSERT_TRUE(on(guide->connectDialog));
+    expectButtons(Visible, Collapsed);
+    save("connect");
+    click(guide->backButton);
+    ASSERT_TRUE(on(guide->navigationDialog));
+
+    // Unload while the printer cannot be used: nothing is sent, and Back comes back to the page.
+    click(guide->navigationUnloadFilamentButton);
+    click(guide->removeFilamentUnloadButton);
+    EXPECT_TRUE(on(guide->connectDialog));
+    click(guide->backButton);
+    EXPECT_TRUE(on(guide->removeFilamentDialog));
+    EXPECT_EQ(guide->removeFilamentUnloadButton->visibility, Visible);
+    runFor(fixture, 200);
+    EXPECT_TRUE(gcodeSent().empty()) << logged();
+}
+
+TEST_F(printui_filamentguide, closingWhileThePrinterWorksStopsTheWait)
+{
+    // Slow enough that the unload is still heating when the window closes.
+    agent.control(R"({"speed":0.01})");
+    start();
+    click(guide->navigationUnloadFilamentButton);
+    click(guide->removeFilamentUnloadButton);
+    ASSERT_TRUE(on(guide->removingFilamentDialog));
+    ASSERT_TRUE(waitForCount("sendgcodebymultiline", 1));
+    click(guide->closeButton);
+    EXPECT_FALSE(guide->IsOpen());
+    EXPECT_TRUE(on(guide->navigationDialog));
+    EXPECT_EQ(guide->timerId, 0);
+    // The printer finishing later no longer moves the guide on.
+    agent.control(R"({"speed":200})");
+    ASSERT_TRUE(runUntil([&] { return printer().printerstatus == "ready"; })) << logged();
+    SDL_Delay(300);
+    runFor(fixture, 100);
+    EXPECT_TRUE(on(guide->navigationDialog));
+}
+
+TEST_F(printui_filamentguide, aMissingGcodeFileSendsNothingAndSaysSo)
+{
+    const std::string folder = resources::resourceFolder();
+    resources::setResourceLookup([folder](const std::string& name) {
+        return name.rfind("gcode files/", 0) == 0 ? "/nonexistent/" + name : resources::combinePath(folder, name);
+    });
+    gfx::AlertSink::takeRecords();
+    start();
+    click(guide->navigationUnloadFilamentButton);
+    click(guide->removeFilamentUnloadButton);
+    EXPECT_TRUE(on(guide->removeFilamentDialog));
+    EXPECT_EQ(guide->timerId, 0);
+    auto alerts = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].message.find("nothing was sent"), std::string::npos) << alerts[0].message;
+    runFor(fixture, 200);
+    EXPECT_TRUE(gcodeSent().empty()) << logged();
+    EXPECT_EQ(printer().printerstatus, "ready");
+}
+
+TEST_F(printui_filamentguide, theManualControlsOpenOverTheGuideWithTheirBackButton)
+{
+    start();
+    click(guide->navigationManualPrinterControlsButton);
+    ASSERT_TRUE(controls->IsOpen());
+    EXPECT_EQ(controls->backButton->visibility, Visible);
+    EXPECT_EQ(controls->getParentScreen(), guide.get());
+    EXPECT_TRUE(on(guide->navigationDialog));
+}
