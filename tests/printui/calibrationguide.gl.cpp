@@ -56,6 +56,10 @@ protected:
         ASSERT_STREQ(list->getSelectItemName(), name);
     }
     bool on(const std::shared_ptr<Widget>& page) const { return guide->pages->currentPage == page; }
+    // A slow printer is still printing when the test looks at what its print hid; a fast one
+    // then finishes at once.
+    void slowPrinter() { agent.control(R"({"speed":0.01})"); }
+    void fastPrinter() { agent.control(R"({"speed":200})"); }
     bool testFinished() { return runUntil([&] { return guide->troubleshootButtonsContainer->visibility == Visible; }); }
     void save(const char* name)
     {
@@ -86,10 +90,12 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     save("start");
 
     // The test print: the question page with its buttons hidden until the printer has finished.
+    slowPrinter();
     click(guide->startButton);
     ASSERT_TRUE(on(guide->troubleshootDialog));
     EXPECT_EQ(guide->troubleshootButtonsContainer->visibility, Hidden);
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, fastTest));
+    fastPrinter();
     ASSERT_TRUE(testFinished()) << logged();
     // Standing ready, the printer is cleared at every tick of the check.
     EXPECT_TRUE(waitForCount("kovoclear", 3));
@@ -115,13 +121,12 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     EXPECT_EQ(turnText(guide->frontLeft), "Turn the screw 30° anticlockwise, then print the test again.");
     EXPECT_EQ(guide->frontLeft.allenKeyText->visibility, Visible);
     save("front_left");
-    // A slow printer keeps the button hidden while the test prints.
-    agent.control(R"({"speed":0.01})");
+    slowPrinter();
     click(guide->frontLeft.testAgainButton);
     EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, Hidden);
     EXPECT_TRUE(on(guide->frontLeft.page));
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(CalibrationSlideShow::kFrontLeftGcode)));
-    agent.control(R"({"speed":200})");
+    fastPrinter();
     ASSERT_TRUE(runUntil([&] { return guide->frontLeft.testAgainButton->visibility == Visible; })) << logged();
     answer(guide->frontLeft.list, "normal");
     EXPECT_STREQ(guide->frontLeft.question->getSelectItemName(), "normal");
@@ -148,10 +153,12 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     save("complete");
 
     // Retest prints the whole test again from the question page; Finish comes back.
+    slowPrinter();
     click(guide->completeRetestButton);
     ASSERT_TRUE(on(guide->troubleshootDialog));
     EXPECT_EQ(guide->troubleshootButtonsContainer->visibility, Hidden);
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 2, fastTest));
+    fastPrinter();
     ASSERT_TRUE(testFinished());
     click(guide->troubleshootFinishButton);
     ASSERT_TRUE(on(guide->completeDialog));
@@ -159,6 +166,8 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     EXPECT_FALSE(guide->IsOpen());
     EXPECT_EQ(guide->timerId, 0);
     // The check has ended: no clears follow.
+    // Clears sent before the close may still be on their way to the agent.
+    SDL_Delay(300);
     runFor(fixture, 100);
     size_t clears = count("kovoclear");
     SDL_Delay(400);
@@ -193,6 +202,8 @@ TEST_F(printui_calibrationguide, closingTheWindowEndsTheCheck)
     click(guide->closeButton);
     EXPECT_FALSE(guide->IsOpen());
     EXPECT_EQ(guide->timerId, 0);
+    // Clears sent before the close may still be on their way to the agent.
+    SDL_Delay(300);
     runFor(fixture, 100);
     size_t clears = count("kovoclear");
     SDL_Delay(400);

@@ -91,11 +91,14 @@ TEST_F(printui_filamentguide, unloadGoesOnIntoLoadingAndTheLoadEndsWithOneHeater
     expectButtons(Visible, Collapsed);
     EXPECT_EQ(guide->removeFilamentUnloadButton->visibility, Visible);
     save("unload");
+    // Slow while the progress page is looked at, then fast to finish.
+    agent.control(R"({"speed":0.01})");
     click(guide->removeFilamentUnloadButton);
     EXPECT_TRUE(on(guide->removingFilamentDialog));
     expectButtons(Hidden, Collapsed);
     save("unloading");
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(ChangeFilamentSlideShow::kUnloadGcode)));
+    agent.control(R"({"speed":200})");
     ASSERT_TRUE(runUntil([&] { return on(guide->placeSpoolDialog); })) << logged();
     expectButtons(Visible, Visible);
     save("placespool");
@@ -126,11 +129,13 @@ TEST_F(printui_filamentguide, unloadGoesOnIntoLoadingAndTheLoadEndsWithOneHeater
     for (int i = 0; i < 3; ++i)
         click(guide->nextButton);
     ASSERT_TRUE(on(guide->loadFilamentDialog));
+    agent.control(R"({"speed":0.01})");
     click(guide->loadFilamentLoadButton);
     EXPECT_TRUE(on(guide->loadingFilamentDialog));
     expectButtons(Hidden, Collapsed);
     save("loading");
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(ChangeFilamentSlideShow::kLoadGcode)));
+    agent.control(R"({"speed":200})");
     ASSERT_TRUE(runUntil([&] { return on(guide->navigationDialog); })) << logged();
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, "M104 S0"));
     // The check ended with the load: no second heater-off follows.
