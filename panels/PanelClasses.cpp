@@ -12,6 +12,7 @@
 #include "panels/SWindow.h"
 #include "panels/SlicingBarDialog.h"
 #include "panels/TextEditDialog.h"
+#include "panels/TopToolbar.h"
 #include "panels/Y3DNotification.h"
 #include "sui/Engine.h"
 
@@ -29,6 +30,7 @@ void registerPanelClasses()
     add("Y3DNotification", std::type_identity<Y3DNotification> {});
     add("Y3DPrintNotification", std::type_identity<Y3DPrintNotification> {});
     add("TextEditDialog", std::type_identity<TextEditDialog> {});
+    add("TopToolbar", std::type_identity<TopToolbar> {});
     add("SlicingBarDialog", std::type_identity<SlicingBarDialog> {});
     add("LoadingModelDialog", std::type_identity<LoadingModelDialog> {});
     add("DraggableProgressBar", std::type_identity<DraggableProgressBar> {});
