@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "app/DesignScreen.h"
+#include "app/IManualPrinterControls.h"
 #include "core/CIwFVec3.h"
 #include "panels/SlicingBarDialog.h"
 #include "printing/AdvancedPrintProfile.h"
@@ -175,6 +176,7 @@ void MultiPrintPanel::updateMe(bool force)
 {
     if (!designScreen)
         return;
+    refreshManualControls();
     PrinterManager& printers = designScreen->printerManager;
     const bool collapsed = visibility == sui::Collapsed;
     // Rebuilding the cards is the costly step: only when the printer list moved, or asked to.
@@ -194,9 +196,17 @@ void MultiPrintPanel::updateMe(bool force)
         designScreen->invalidate();
 }
 
+void MultiPrintPanel::refreshManualControls()
+{
+    // The open manual controls show the temperature the printers report on this panel's clock.
+    if (designScreen && designScreen->manualControls)
+        designScreen->manualControls->updatePrinterTemp();
+}
+
 void MultiPrintPanel::fullCardRefresh()
 {
     ++fullRefreshCount;
+    refreshManualControls();
     if (designScreen)
         lastListChangeStamp = designScreen->printerManager.listChangeStamp.load();
     if (auto* list = dynamic_cast<PrinterInfoList*>(printerInfoList))
@@ -234,6 +244,11 @@ void MultiPrintPanel::wirePrinterActions()
     hooks.currentJobId = [this] { return designScreen ? designScreen->printerManager.selectedPrintJobId : std::string(); };
     hooks.fullRefresh = [this] { fullCardRefresh(); };
     hooks.selectedPrinterChanged = [this] { onSelectedPrinterChanged(); };
+    if (DesignScreen* screen = designScreen) {
+        hooks.showManualControls = [screen](const std::string& key) { screen->showManualPrinterControls(key, nullptr); };
+        hooks.startCalibration = [screen](const std::string& key) { screen->startCalibrationSlideShow(key); };
+        hooks.startChangeFilament = [screen](const std::string& key) { screen->startChangeFilamentSlideShow(key); };
+    }
     printerActions = std::make_shared<PrintPanelPrinterActions>();
     printerActions->wire(std::move(hooks));
 }

@@ -128,6 +128,7 @@ public:
 private:
     // Rebuilds the printer cards and notes the printer-list time they show.
     void fullCardRefresh();
+    void refreshManualControls();
     void refreshCardStatus();
     // Whether a printer card shows a print started here or a print-finished notice.
     bool hasActivePrinter() const;
