@@ -3,6 +3,7 @@
 #include "panels/DraggableProgressBar.h"
 #include "panels/DrawerWidget.h"
 #include "panels/DynamicToolbar.h"
+#include "panels/FilamentColourPicker.h"
 #include "panels/FontName.h"
 #include "panels/LeftToolbar.h"
 #include "panels/LoadingModelDialog.h"
@@ -35,6 +36,7 @@ void registerPanelClasses()
     add("LoadingModelDialog", std::type_identity<LoadingModelDialog> {});
     add("DraggableProgressBar", std::type_identity<DraggableProgressBar> {});
     add("PopOutIcon", std::type_identity<PopOutIcon> {});
+    add("FilamentColourPicker", std::type_identity<FilamentColourPicker> {});
     add("LeftToolbar", std::type_identity<LeftToolbar> {});
     add("ObjectTabBar", std::type_identity<ObjectTabBar> {});
     add("DrawerWidget", std::type_identity<DrawerWidget> {});
