@@ -17,15 +17,20 @@ protected:
         picker = w.widget<FilamentColourPicker>("filamentColourPickerButton");
         ASSERT_NE(picker, nullptr);
         ASSERT_NE(picker->popOutWidget, nullptr);
-        // The dynamic tool bar hands the picker the main screen.
+        // The dynamic tool bar hands the picker the main screen and shows its row.
         picker->init(w.screen.get());
+        picker->parent->visibility = sui::Visible;
+        w.screen->update();
+        w.frames(3);
         palette = dynamic_cast<sui::Container*>(picker->popOutWidget.get());
         ASSERT_NE(palette, nullptr);
     }
     void openPalette()
     {
-        if (!picker->popOutShown())
-            w.click(*picker);
+        if (!picker->popOutShown()) {
+            picker->showPopOutWidget();
+            w.frames(3);
+        }
         ASSERT_TRUE(picker->popOutShown());
     }
     // The swatch of a row of the palette, by position.
