@@ -89,6 +89,8 @@ public:
     std::shared_ptr<PSAPrintJob> getPrintJob(const std::string& id);
     void queReslice(PSAPrintJob* job);
     std::vector<std::string> getPrintJobList();
+    // Takes the job out of the list under the job lock; when it was the selected job, no job is
+    // selected any more. The job (with its bed thumbnail) goes with its last holder.
     void removePrintJob(const std::string& id);
     // Sets the state of the job with that id, found and changed under the job lock; false
     // when no job has the id.
@@ -104,7 +106,8 @@ public:
     std::time_t lastAgentLaunch = 0;
     std::atomic<std::time_t> lastStatusReply { 0 };
     std::vector<std::string> predefinedPrinterNames;
-    // The job whose bed is selected in the bed list; emptied on each entry into print mode.
+    // The job whose bed is selected in the bed list; emptied on each entry into print mode and
+    // when its job is removed.
     // Main thread only.
     std::string selectedPrintJobId;
 

@@ -91,11 +91,13 @@ std::string PrinterManager::clonePrintJob(const std::string& id)
 void PrinterManager::clearPrintJobs()
 {
     std::lock_guard<std::mutex> lock(m_jobLock);
-    std::erase_if(m_jobs, [](const auto& job) {
+    std::erase_if(m_jobs, [this](const auto& job) {
         if (job->state == PSAPrintJob::kPrinting)
             return false;
         // Whoever still holds the job keeps it, but its engine ends now.
         job->cancelSlicing();
+        if (job->id == selectedPrintJobId)
+            selectedPrintJobId.clear();
         return true;
     });
 }
@@ -151,12 +153,20 @@ std::vector<std::string> PrinterManager::getPrintJobList()
 
 void PrinterManager::removePrintJob(const std::string& id)
 {
-    std::lock_guard<std::mutex> lock(m_jobLock);
-    auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&id](const auto& job) { return job->id == id; });
-    if (it != m_jobs.end()) {
-        (*it)->cancelSlicing();
+    std::shared_ptr<PSAPrintJob> removed;
+    {
+        std::lock_guard<std::mutex> lock(m_jobLock);
+        auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&id](const auto& job) { return job->id == id; });
+        if (it == m_jobs.end())
+            return;
+        removed = std::move(*it);
         m_jobs.erase(it);
+        if (selectedPrintJobId == id)
+            selectedPrintJobId.clear();
     }
+    // Its engine ends now; the job itself, with its thumbnail's texture, goes outside the lock
+    // when no caller holds it any more.
+    removed->cancelSlicing();
 }
 
 bool PrinterManager::hasPrintJobs()

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "app/DesignScreen.h"
 #include "panels/ChildLookup.h"
 #include "panels/DraggableProgressBar.h"
 #include "printing/GCODEModelsContainer.h"
 #include "printui/GCODEModelsWidget.h"
-#include "printui/PreviewScreenLinks.h"
 #include "sui/Engine.h"
 #include "sui/TextLabel.h"
 #include "sui/Units.h"
@@ -101,8 +101,8 @@ void AnimatedGCODEPreviewControls::setPaused(bool pause)
 
 GCODEModelsWidget* AnimatedGCODEPreviewControls::previewWidget() const
 {
-    if (previewScreenLinks().previewWidget)
-        return previewScreenLinks().previewWidget(designScreen);
+    if (designScreen)
+        return dynamic_cast<GCODEModelsWidget*>(designScreen->gcodePreviewWidget);
     for (sui::Widget* w = parent; w; w = w->parent)
         if (auto* preview = dynamic_cast<GCODEModelsWidget*>(w))
             return preview;

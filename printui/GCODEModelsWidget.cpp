@@ -5,11 +5,12 @@
 #include <array>
 #include <cmath>
 
+#include "app/DesignScreen.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "printing/GCODEModelsContainer.h"
 #include "printui/AnimatedGCODEPreviewControls.h"
-#include "printui/PreviewScreenLinks.h"
+#include "scene/SR3Dcanvas.h"
 #include "scene/grid3d.h"
 #include "sui/Engine.h"
 
@@ -148,8 +149,9 @@ void GCODEModelsWidget::newGrid(unsigned int mode, CIwFVec3 origin, CIwFVec3 siz
 {
     // The 3D view's bed style, so both beds look alike; without a main screen, the current style.
     std::array<uint32_t, 4> style { grid->gridColour, grid->divColour, grid->rimColour, grid->brimColour };
-    if (previewScreenLinks().gridStyle)
-        style = previewScreenLinks().gridStyle(designScreen);
+    if (const SR3Dcanvas* view = designScreen ? designScreen->canvasWidget : nullptr)
+        style = { view->gridColour.Get(), view->gridDivColour.Get(), view->gridRimColour.Get(),
+                  view->gridBrimColour.Get() };
     grid = std::make_shared<grid3d>(mode, origin, size, kGridDivisions, kGridSpacing, style[0], style[1], style[2],
                                     style[3]);
 }
@@ -249,7 +251,7 @@ void GCODEModelsWidget::draw()
 
     applyAxisSwap(-1.0f);
     SR3D::SetModelMatrix(&viewMatrix);
-    const float brim = previewScreenLinks().brimWidth ? previewScreenLinks().brimWidth(designScreen) : 0.0f;
+    const float brim = designScreen ? designScreen->getBrimWidth() : 0.0f;
     grid->draw(bedMargin, brim, false, true);
 
     glDisable(GL_LIGHT1);

@@ -6,16 +6,10 @@
 #include "printui/GCODEModelsWidget.h"
 #include "printui/ManualPrinterControls.h"
 #include "printui/MultiPrintPanel.h"
-#include "printui/PreviewScreenLinks.h"
+#include "printui/PrintBedLayoutPanel.h"
 #include "printui/PrinterInfoList.h"
 #include "printui/PrinterWidget.h"
 #include "sui/Engine.h"
-
-PreviewScreenLinks& previewScreenLinks()
-{
-    static PreviewScreenLinks links;
-    return links;
-}
 
 void registerPrintUiClasses()
 {
@@ -36,4 +30,8 @@ void registerPrintUiClasses()
         sui::Engine::registerClass<ChangeFilamentSlideShow>("ChangeFilamentSlideShow");
     if (!sui::Engine::isClassRegistered("ManualPrinterControls"))
         sui::Engine::registerClass<ManualPrinterControls>("ManualPrinterControls");
+    if (!sui::Engine::isClassRegistered("PrintBedLayoutPanel"))
+        sui::Engine::registerClass<PrintBedLayoutPanel>("PrintBedLayoutPanel");
+    if (!sui::Engine::isClassRegistered("PrintBedButton"))
+        sui::Engine::registerClass<PrintBedButton>("PrintBedButton");
 }

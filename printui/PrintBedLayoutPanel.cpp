@@ -1,0 +1,405 @@
+#include "printui/PrintBedLayoutPanel.h"
+
+#include <SDL_log.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/DesignScreen.h"
+#include "app/Logger.h"
+#include "app/PrintPanelsManager.h"
+#include "core/strutil.h"
+#include "graphics/SR2D.h"
+#include "panels/ChildLookup.h"
+#include "panels/SlicingBarDialog.h"
+#include "printing/GCODEModelsContainer.h"
+#include "printing/GCODEReader.h"
+#include "printing/PrintBedButtonThumbnail.h"
+#include "printui/GCODEModelsWidget.h"
+#include "printui/MultiPrintPanel.h"
+#include "sui/DropDown.h"
+#include "sui/Engine.h"
+#include "sui/Image.h"
+#include "sui/Overlay.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+#include "sui/Texture.h"
+
+namespace {
+
+constexpr uint32_t kRefreshMs = 50;
+constexpr uint32_t kScrollStepMs = 10;
+constexpr float kScrollStep = 16.0f;
+// The thumbnail's backdrop: white, almost opaque.
+constexpr CIwColour kBackdrop { 255, 255, 255, 250 };
+
+uint32_t nowMs() { return static_cast<uint32_t>(sui::Engine::clock().now()); }
+
+SlicingBarDialog* slicingDialog(DesignScreen* screen)
+{
+    return screen ? dynamic_cast<SlicingBarDialog*>(screen->slicingBarDialog.get()) : nullptr;
+}
+
+GCODEModelsWidget* previewOf(DesignScreen* screen)
+{
+    return screen ? dynamic_cast<GCODEModelsWidget*>(screen->gcodePreviewWidget) : nullptr;
+}
+
+void setLabel(sui::Widget* widget, const std::string& text)
+{
+    if (auto* label = dynamic_cast<sui::TextLabel*>(widget))
+        label->setText(text);
+}
+
+}  // namespace
+
+std::string printTime(double seconds)
+{
+    // A negative or unknown estimate shows as no time rather than a wrapped-around one.
+    const uint64_t ms = seconds > 0.0 && std::isfinite(seconds) ? static_cast<uint64_t>(seconds * 1000.0) : 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>(ms / 3600000),
+                  static_cast<int>((ms % 3600000) / 60000), static_cast<int>((ms % 60000) / 1000));
+    return text;
+}
+
+std::string filamentLength(float volume)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2fm", static_cast<double>(volume / 10000.0f));
+    return text;
+}
+
+// ---- usage event ----
+
+void GCodeDataLog::Serialize(rapidjson::Writer<StdStringBuffer>& writer)
+{
+    writer.StartObject();
+    writer.Key("gcode_size");
+    writer.Uint(static_cast<uint32_t>(gcodeSize));
+    writer.EndObject();
+}
+
+// ---- tile ----
+
+// The job's bed picture as the icon's texture: the copy keeps the GL texture alive, and the
+// view, which does not own the texture name, lets it go without deleting it.
+struct PrintBedButton::SharedThumbnail {
+    explicit SharedThumbnail(const PrintBedButtonThumbnail& picture)
+        : owner(picture)
+        , view(picture.texture(), picture.surface() ? static_cast<uint32_t>(picture.surface()->w) : 0,
+               picture.surface() ? static_cast<uint32_t>(picture.surface()->h) : 0)
+    {
+    }
+    ~SharedThumbnail() { view.name = 0; }
+
+    PrintBedButtonThumbnail owner;
+    sui::Texture view;
+};
+
+PrintBedButton::~PrintBedButton() = default;
+
+void PrintBedButton::init(DesignScreen* screen)
+{
+    designScreen = screen;
+    icon = panels::child<sui::Image>(panels::child<sui::Container>(this, "whiteBorder"), "icon");
+    messageLabel = panels::child<sui::TextLabel>(this, "printTimeText");
+    printerIdLabel = panels::child<sui::TextLabel>(this, "printerID");
+    errorIcon = panels::child(this, "errorIcon");
+}
+
+void PrintBedButton::drawChildren(const CIwFVec2& offset)
+{
+    if (icon) {
+        SR2D::SetColour(kBackdrop);
+        SR2D::FillRect(icon->screenPos, icon->size);
+    }
+    sui::Container::drawChildren(offset);
+}
+
+void PrintBedButton::setMessageKey(const char* key)
+{
+    if (messageLabel)
+        messageLabel->setTextKey(key);
+}
+
+void PrintBedButton::setMessage(const char* text)
+{
+    if (messageLabel)
+        messageLabel->setText(text);
+}
+
+std::string PrintBedButton::getMessage() const { return messageLabel ? messageLabel->getText() : std::string(); }
+
+void PrintBedButton::setPrinterID(const char* text)
+{
+    if (printerIdLabel)
+        printerIdLabel->setText(text);
+}
+
+std::string PrintBedButton::getPrinterID() const
+{
+    return printerIdLabel ? printerIdLabel->getText() : std::string();
+}
+
+void PrintBedButton::showErrorIcon()
+{
+    if (errorIcon)
+        errorIcon->visibility = sui::Overlapping;
+}
+
+void PrintBedButton::hideErrorIcon()
+{
+    if (errorIcon)
+        errorIcon->visibility = sui::Collapsed;
+}
+
+void PrintBedButton::showThumbnail(PrintBedButtonThumbnail& picture)
+{
+    picture.Upload();
+    thumbnail = std::make_shared<SharedThumbnail>(picture);
+    if (icon)
+        icon->setImage(thumbnail->view.name != 0 ? &thumbnail->view : nullptr);
+}
+
+void PrintBedButton::_copyTo(sui::Widget* target) const
+{
+    if (auto* t = dynamic_cast<PrintBedButton*>(target); t && t != this) {
+        sui::Container::_copyTo(t);
+        t->icon = icon;
+        t->designScreen = designScreen;
+        t->errorText = errorText;
+        t->messageLabel = messageLabel;
+        t->printerIdLabel = printerIdLabel;
+        t->errorIcon = errorIcon;
+        t->thumbnail = thumbnail;
+    }
+}
+
+std::shared_ptr<sui::Widget> PrintBedButton::_clone() const { return std::make_shared<PrintBedButton>(*this); }
+
+// ---- panel ----
+
+PrintBedLayoutPanel::~PrintBedLayoutPanel() = default;
+
+void PrintBedLayoutPanel::init(DesignScreen* screen)
+{
+    designScreen = screen;
+    bedSelectionList = panels::child<sui::SelectionList>(panels::child<sui::Container>(this, "printBeds"),
+                                                         "bedSelectionList");
+    if (screen) {
+        bedButtonTemplate = screen->widgets.findWidget<PrintBedButton>("printBedButton");
+        closeIconTemplate = screen->widgets.findWidget<sui::Widget>("printBedCloseIcon");
+    }
+    if (bedSelectionList)
+        bedSelectionList->addListener(sui::EventCode::Action, &PrintBedLayoutPanel::onListChange, this);
+    addListener(sui::EventCode::Press, &PrintBedLayoutPanel::onPanelPress, this);
+}
+
+void PrintBedLayoutPanel::onListChange(sui::Event& event)
+{
+    static_cast<PrintBedLayoutPanel*>(event.data)->onPrintBedPressed(event);
+}
+
+void PrintBedLayoutPanel::onPanelPress(sui::Event& event)
+{
+    static_cast<PrintBedLayoutPanel*>(event.data)->onScrollPress(static_cast<sui::TouchEvent&>(event));
+}
+
+void PrintBedLayoutPanel::onCloseIconPress(sui::Event& event)
+{
+    static_cast<PrintBedLayoutPanel*>(event.data)->onCloseBedPressed(static_cast<sui::TouchEvent&>(event));
+}
+
+void PrintBedLayoutPanel::draw()
+{
+    const uint32_t now = nowMs();
+    if (now >= nextTickTime && pressedScrollButton && bedSelectionList
+        && pressedScrollButton == sui::engine().pressedWidget.get()) {
+        nextTickTime = now + kScrollStepMs;
+        const float step = pressedScrollButton->name == "scrollLeftButton" ? kScrollStep : -kScrollStep;
+        bedSelectionList->setScrollX(bedSelectionList->scroll.x + step);
+    }
+    // A frame that has just scrolled leaves the refresh to a later one.
+    if (now >= nextTickTime) {
+        refresh();
+        nextTickTime = now + kRefreshMs;
+    }
+}
+
+void PrintBedLayoutPanel::refresh()
+{
+    if (!designScreen || !bedSelectionList)
+        return;
+    PrinterManager& printers = designScreen->printerManager;
+    SlicingBarDialog* dialog = slicingDialog(designScreen);
+    bool added = false;
+    // Each job is looked up under the job lock, so a job removed meanwhile is skipped, never
+    // read after it has gone.
+    for (const std::string& id : printers.getPrintJobList()) {
+        std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(id);
+        if (!job)
+            continue;
+        auto* tile = dynamic_cast<PrintBedButton*>(bedSelectionList->findWidgetByName(id.c_str()).get());
+        if (!tile) {
+            if (!bedButtonTemplate)
+                continue;
+            auto made = std::dynamic_pointer_cast<PrintBedButton>(bedButtonTemplate->clone());
+            if (!made)
+                continue;
+            made->name = id;
+            made->init(designScreen);
+            made->showThumbnail(job->thumbnail);
+            made->setMessageKey(job->getCurrentStateMessage().c_str());
+            made->setPrinterID(job->printerKey.c_str());
+            bedSelectionList->addChild(made);
+            added = true;
+            continue;
+        }
+        tile->setMessageKey(job->getCurrentStateMessage().c_str());
+        const uint32_t state = job->state;
+        const std::string closeName = id + kCloseSuffix;
+        if (state == PSAPrintJob::kFinished && closeIconTemplate && !bedSelectionList->findWidgetByName(closeName.c_str())) {
+            std::shared_ptr<sui::Widget> close = closeIconTemplate->clone();
+            close->name = closeName;
+            if (auto* overlay = dynamic_cast<sui::Overlay*>(close.get()))
+                overlay->anchor = tile->shared_from_this();
+            close->addListener(sui::EventCode::Press, &PrintBedLayoutPanel::onCloseIconPress, this);
+            bedSelectionList->addChild(close);
+            added = true;
+        }
+        if (state == PSAPrintJob::kReady && dialog && dialog->isShown) {
+            const std::string selected = bedSelectionList->getSelectItemName();
+            if (selected.empty() || selected == id) {
+                bedSelectionList->selectItem(id.c_str(), false);
+                printers.selectedPrintJobId = id;
+                sui::Event none(sui::EventCode::Action);
+                onPrintBedPressed(none);
+                if (dialog->isShown)
+                    SlicingBarDialog::close(dialog);
+            }
+        }
+    }
+    if (dialog && dialog->isShown && dialog->closeRequested)
+        SlicingBarDialog::close(dialog);
+    if (added)
+        sui::engine().update();
+}
+
+void PrintBedLayoutPanel::onPrintBedPressed(sui::EventTemplate<sui::Widget>&)
+{
+    if (!designScreen || !bedSelectionList)
+        return;
+    auto* tile = dynamic_cast<PrintBedButton*>(bedSelectionList->selectedItem.get());
+    if (!tile)
+        return;
+    const std::string id = tile->name;
+    PrinterManager& printers = designScreen->printerManager;
+    printers.selectedPrintJobId = id;
+    ShowGcodeWigetForCurrentSelection();
+
+    auto* panel = dynamic_cast<MultiPrintPanel*>(PrintPanelsManager::getInstance()->getActivePrintPanel());
+    if (!panel)
+        return;
+    std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(id);
+    if (!job)
+        return;
+    panel->selectPrintProfile(job->profileName.c_str(), false);
+    setLabel(panel->requiredPrintTimeText, printTime(job->printTime));
+    setLabel(panel->filamentRequiredText, filamentLength(job->filamentVolume));
+    // A printing job keeps the profile it was sliced with.
+    if (panel->profileDropDown)
+        panel->profileDropDown->enable(job->state != PSAPrintJob::kPrinting);
+}
+
+void PrintBedLayoutPanel::ShowGcodeWigetForCurrentSelection()
+{
+    if (!designScreen)
+        return;
+    PrintPanel* panel = PrintPanelsManager::getInstance()->getActivePrintPanel();
+    if (!panel)
+        return;
+    PrinterManager& printers = designScreen->printerManager;
+    std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(printers.selectedPrintJobId);
+    if (!job)
+        return;
+    SlicingBarDialog* dialog = slicingDialog(designScreen);
+    const uint32_t state = job->state;
+    if (state == PSAPrintJob::kReady || state == PSAPrintJob::kPrinting || state == PSAPrintJob::kFinished) {
+        std::shared_ptr<GCODEModelsContainer> models = job->previewModels.lock();
+        if (!models) {
+            // Read on the main thread: the frame waits for it. Only the preview will hold the
+            // container; the job's weak reference sees it go.
+            models = std::make_shared<GCODEModelsContainer>();
+            job->previewModels = models;
+            {
+                GCODEReader reader(models);
+                reader.readGCODEFile(job->gcodePath.c_str());
+            }
+            job->gcodeLineCount = models->lineCount;
+            GCodeDataLog event(job->gcodeLineCount);
+            Logger::getInstance()->logEvent(event);
+        }
+        panel->viewGCODEPreview();
+        if (GCODEModelsWidget* preview = previewOf(designScreen))
+            preview->gcodeContainer = models;
+        if (dialog)
+            SlicingBarDialog::close(dialog);
+    } else if (state == PSAPrintJob::kError && dialog) {
+        SlicingBarDialog::updateText(dialog, job->failureText);
+        SlicingBarDialog::updatePercentage(dialog, 1.0f);
+    }
+}
+
+void PrintBedLayoutPanel::onCloseBedPressed(sui::TouchEvent& event)
+{
+    // The pressed widget is the event's source; the listener sits on the icon itself.
+    if (!designScreen || !bedSelectionList || !event.source)
+        return;
+    std::string id = event.source->name;
+    std::shared_ptr<sui::Widget> close = bedSelectionList->findWidgetByName(id.c_str());
+    strutil::stringTrimEndCI(id, kCloseSuffix);
+    PrinterManager& printers = designScreen->printerManager;
+    std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(id);
+    printers.removePrintJob(id);
+    // The preview lets go of the removed job's tool path.
+    if (GCODEModelsWidget* preview = previewOf(designScreen);
+        preview && job && preview->gcodeContainer && preview->gcodeContainer == job->previewModels.lock())
+        preview->gcodeContainer.reset();
+    job.reset();
+    std::shared_ptr<sui::Widget> tile = bedSelectionList->findWidgetByName(id.c_str());
+    if (tile && bedSelectionList->selectedItem == tile)
+        bedSelectionList->selectItem("", false);
+    if (tile)
+        bedSelectionList->removeChild(tile);
+    if (close)
+        bedSelectionList->removeChild(close);
+    event.level = 102;
+    sui::engine().update();
+}
+
+bool PrintBedLayoutPanel::onScrollPress(sui::TouchEvent& event)
+{
+    // The press bubbles up from the widget it began on, the event's source.
+    sui::Widget* pressed = event.source;
+    if (pressed && (pressed->name == "scrollLeftButton" || pressed->name == "scrollRightButton")) {
+        pressedScrollButton = pressed;
+        nextTickTime = nowMs();
+    }
+    return true;
+}
+
+void PrintBedLayoutPanel::_copyTo(sui::Widget* target) const
+{
+    if (auto* t = dynamic_cast<PrintBedLayoutPanel*>(target); t && t != this) {
+        sui::Container::_copyTo(t);
+        t->bedSelectionList = bedSelectionList;
+        t->designScreen = designScreen;
+        t->bedButtonTemplate = bedButtonTemplate;
+        t->closeIconTemplate = closeIconTemplate;
+        t->pressedScrollButton = pressedScrollButton;
+        t->nextTickTime = nextTickTime;
+    }
+}
+
+std::shared_ptr<sui::Widget> PrintBedLayoutPanel::_clone() const { return std::make_shared<PrintBedLayoutPanel>(*this); }

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/MainScreenPart.h"
+#include "core/SerializableParam.h"
+#include "sui/Container.h"
+#include "sui/Event.h"
+
+class DesignScreen;
+class PrintBedButtonThumbnail;
+
+namespace sui {
+class Image;
+class SelectionList;
+class TextLabel;
+}  // namespace sui
+
+// The usage event sent when a bed's G-code is read for the preview: the number of lines read.
+class GCodeDataLog : public SerializableParam {
+public:
+    explicit GCodeDataLog(int32_t lines) : gcodeSize(lines) {}
+    // {"gcode_size": n}
+    void Serialize(rapidjson::Writer<StdStringBuffer>& writer) override;
+
+    int32_t gcodeSize { 0 };
+};
+
+// One tile of the print-bed row: the bed's thumbnail on a white backdrop, the job's state and
+// the printer the job went to. A tile is a clone of the main UI file's "printBedButton" and is
+// named with its job's id.
+class PrintBedButton : public sui::Container {
+public:
+    PrintBedButton() = default;
+    PrintBedButton(const PrintBedButton&) = default;
+    PrintBedButton& operator=(const PrintBedButton&) = default;
+    ~PrintBedButton() override;
+
+    // Finds the tile's own parts; a clone refers to its template's parts until it runs.
+    void init(DesignScreen* screen);
+    void draw() override {}
+    void drawChildren(const CIwFVec2& offset) override;
+    void _copyTo(sui::Widget* target) const override;
+    std::shared_ptr<sui::Widget> _clone() const override;
+
+    void setMessageKey(const char* key);
+    void setMessage(const char* text);
+    std::string getMessage() const;
+    void setPrinterID(const char* text);
+    std::string getPrinterID() const;
+    void setError(std::string text) { errorText = std::move(text); }
+    void clearError() { errorText.clear(); }
+    void showErrorIcon();
+    void hideErrorIcon();
+    // Shows the bed picture in the icon, uploading it first when it has no texture yet. The
+    // tile shares the picture with its job, so the texture lives while either holds it.
+    void showThumbnail(PrintBedButtonThumbnail& thumbnail);
+
+    sui::Image* icon { nullptr };
+    DesignScreen* designScreen { nullptr };
+    std::string errorText;
+    sui::TextLabel* messageLabel { nullptr };
+    sui::TextLabel* printerIdLabel { nullptr };
+    sui::Widget* errorIcon { nullptr };
+
+private:
+    struct SharedThumbnail;
+    std::shared_ptr<SharedThumbnail> thumbnail;
+};
+
+// The row of print beds in print mode: a tile per print job, refreshed every 50 ms from the
+// printer manager's jobs, with a close icon on each finished job. Selecting a tile selects its
+// job: its G-code goes into the preview and its estimates into the print panel. While the
+// slicing dialog is up, the first bed that finishes slicing is selected by itself.
+class PrintBedLayoutPanel : public sui::Container, public MainScreenPart {
+public:
+    static constexpr const char* kCloseSuffix = "-c";
+
+    PrintBedLayoutPanel() = default;
+    PrintBedLayoutPanel(const PrintBedLayoutPanel&) = default;
+    PrintBedLayoutPanel& operator=(const PrintBedLayoutPanel&) = default;
+    ~PrintBedLayoutPanel() override;
+
+    void init(DesignScreen* screen) override;
+    // The per-frame hook: scrolling while a scroll button is held, and the refresh of the tiles.
+    void draw() override;
+    void _copyTo(sui::Widget* target) const override;
+    std::shared_ptr<sui::Widget> _clone() const override;
+
+    // Acts on the tile selected in the list (the event is not read).
+    void onPrintBedPressed(sui::EventTemplate<sui::Widget>& event);
+    // Shows the preview of the printer manager's selected job.
+    void ShowGcodeWigetForCurrentSelection();
+    void onCloseBedPressed(sui::TouchEvent& event);
+    bool onScrollPress(sui::TouchEvent& event);
+
+    sui::SelectionList* bedSelectionList { nullptr };
+    DesignScreen* designScreen { nullptr };
+    PrintBedButton* bedButtonTemplate { nullptr };
+    sui::Widget* closeIconTemplate { nullptr };
+    sui::Widget* pressedScrollButton { nullptr };
+    uint32_t nextTickTime { 1 };
+
+private:
+    static void onListChange(sui::Event& event);
+    static void onPanelPress(sui::Event& event);
+    static void onCloseIconPress(sui::Event& event);
+    void refresh();
+};
+
+// "h:mm:ss" of a time in seconds (hours not wrapped; 3725.5 gives "1:02:05").
+std::string printTime(double seconds);
+// Metres of filament of a volume in cubic millimetres, as the print panel shows it ("1.23m").
+std::string filamentLength(float volume);

@@ -1,0 +1,364 @@
+// The row of print beds: a tile per print job with its picture, state and printer; a close icon on
+// finished jobs that removes them; the automatic selection of the first sliced bed while the
+// slicing dialog is up; a selected bed's G-code in the preview and its estimates in the print
+// panel; scrolling; and removal while the printer manager's status poll runs on its own thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "printing/GCODEModelsContainer.h"
+#include "printui/AnimatedGCODEPreviewControls.h"
+#include "scene/SR3Dcanvas.h"
+#include "sui/DropDown.h"
+#include "sui/Image.h"
+#include "sui/Overlay.h"
+#include "sui/TextLabel.h"
+#include "sui/Texture.h"
+#include "tests/printui/BedListTestKit.h"
+
+using namespace sui;
+using namespace sui::testkit;
+using bedlisttest::BedListRig;
+using panelstest::midX;
+using panelstest::midY;
+using t3dtest::TempDir;
+
+namespace {
+
+printingtest::NetSession g_net;
+
+// A short tool path: a square wall of three layers.
+const char* const kSquare = "G21\nG90\nG1 F1200 X-10 Y-10 Z0.2\nG1 X10 Y-10 E1\nG1 X10 Y10 E2\nG1 X-10 Y10 E3\n"
+                            "G1 Z0.4\nG1 X-10 Y-10 E4\nG1 X10 Y-10 E5\nG1 Z0.6\nG1 X10 Y10 E6\nG1 X-10 Y10 E7\n";
+
+class printui_bedlist : public ::testing::Test {
+protected:
+    BedListRig rig;
+
+    std::string gcode(const std::string& name = "bed.gcode") { return rig.dir.write(name, kSquare); }
+    std::string printTimeText() { return rig.estimate(rig.panel->requiredPrintTimeText); }
+    std::string filamentText() { return rig.estimate(rig.panel->filamentRequiredText); }
+    // A click, then frames enough for what it changed to be laid out and drawn.
+    void click(Widget* w)
+    {
+        panelstest::clickAt(rig.window.fixture, rig.screen(), midX(*w), midY(*w));
+        rig.frames();
+    }
+    // Selects the tile as the print panel does, then acts on it; the frames lay out what the
+    // preview's showing moved.
+    void select(const std::string& id)
+    {
+        rig.list()->selectItem(id.c_str(), false);
+        Event none(EventCode::Action);
+        rig.row->onPrintBedPressed(none);
+        rig.frames();
+    }
+};
+
+}  // namespace
+
+TEST(printui_bedlist_texts, printTimeAndFilamentAsThePanelShowsThem)
+{
+    const std::pair<double, const char*> times[] = {
+        { 3725.5, "1:02:05" }, { 0.0, "0:00:00" }, { 90000.0, "25:00:00" }, { 59.999, "0:00:59" }, { -5.0, "0:00:00" },
+    };
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ(printTime(seconds), text) << seconds;
+    EXPECT_EQ(filamentLength(12345.0f), "1.23m");
+    EXPECT_EQ(filamentLength(0.0f), "0.00m");
+    EXPECT_EQ(filamentLength(250000.0f), "25.00m");
+}
+
+TEST_F(printui_bedlist, findsItsPartsInTheMainFile)
+{
+    ASSERT_TRUE(rig.row);
+    EXPECT_TRUE(rig.row->bedSelectionList);
+    EXPECT_TRUE(rig.row->bedButtonTemplate);
+    EXPECT_TRUE(dynamic_cast<Overlay*>(rig.row->closeIconTemplate));
+    EXPECT_EQ(rig.row->designScreen, rig.window.screen.get());
+    ASSERT_TRUE(rig.preview && rig.dialog && rig.panel);
+}
+
+TEST_F(printui_bedlist, anEmptyJobListLeavesTheRowEmpty)
+{
+    ASSERT_TRUE(rig.row);
+    rig.frames(200);
+    EXPECT_EQ(rig.tileCount(), 0);
+    EXPECT_STREQ(rig.list()->getSelectItemName(), "");
+}
+
+TEST_F(printui_bedlist, aTilePerJobWithItsPictureStateAndPrinter)
+{
+    ASSERT_TRUE(rig.row);
+    auto preparing = rig.addJob(PSAPrintJob::kPreparing);
+    auto slicing = rig.addJob(PSAPrintJob::kSlicing);
+    auto printing = rig.addJob(PSAPrintJob::kPrinting);
+    printing->printerKey = "Kovo-KV0001";
+    rig.frames();
+
+    ASSERT_EQ(rig.tileCount(), 3);
+    // In the job list's order.
+    EXPECT_EQ(rig.list()->children[0]->name, preparing->id);
+    EXPECT_EQ(rig.list()->children[2]->name, printing->id);
+    PrintBedButton* tile = rig.tile(printing->id);
+    ASSERT_TRUE(tile && tile->messageLabel && tile->printerIdLabel && tile->icon);
+    EXPECT_EQ(tile->messageLabel->getTextKey(), "mPrinting");
+    EXPECT_EQ(rig.tile(preparing->id)->messageLabel->getTextKey(), "mPreping");
+    EXPECT_EQ(rig.tile(slicing->id)->messageLabel->getTextKey(), "mSlicing");
+    EXPECT_EQ(tile->getPrinterID(), "Kovo-KV0001");
+    // The tile's own parts, not its template's.
+    EXPECT_NE(tile->messageLabel, rig.row->bedButtonTemplate->messageLabel);
+    // The icon shows the job's uploaded picture.
+    ASSERT_TRUE(tile->icon->getImage());
+    EXPECT_NE(printing->thumbnail.texture(), 0u);
+    EXPECT_EQ(tile->icon->getImage()->getName(), printing->thumbnail.texture());
+    EXPECT_EQ(tile->icon->getImage()->getWidth(), 256u);
+
+    // Later refreshes follow the state; the printer text keeps what it was when the tile was made.
+    slicing->state = PSAPrintJob::kSliced;
+    printing->printerKey = "Kovo-KV0002";
+    rig.frames();
+    EXPECT_EQ(rig.tile(slicing->id)->messageLabel->getTextKey(), "mSliced");
+    EXPECT_EQ(rig.tile(slicing->id)->getMessage(), "Sliced");
+    EXPECT_EQ(tile->getPrinterID(), "Kovo-KV0001");
+    EXPECT_EQ(rig.tileCount(), 3);
+    ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/tiles.png"));
+}
+
+TEST_F(printui_bedlist, aFinishedJobGetsOneCloseIconOnItsTile)
+{
+    ASSERT_TRUE(rig.row);
+    auto job = rig.addJob(PSAPrintJob::kPrinting);
+    rig.frames();
+    EXPECT_FALSE(rig.closeIcon(job->id));
+    rig.printers().setPrintJobState(job->id, PSAPrintJob::kFinished);
+    rig.frames(200);
+    auto* close = dynamic_cast<Overlay*>(rig.closeIcon(job->id));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->anchor.get(), rig.tile(job->id));
+    EXPECT_EQ(rig.list()->children.size(), 2u) << "one close icon however many refreshes";
+    EXPECT_EQ(rig.tile(job->id)->messageLabel->getTextKey(), "mFinished");
+    // Placed on the tile's top right corner.
+    PrintBedButton* tile = rig.tile(job->id);
+    EXPECT_GT(close->screenPos.x, tile->screenPos.x + tile->size.x / 2);
+    EXPECT_LE(close->screenPos.x + close->size.x, tile->screenPos.x + tile->size.x);
+    EXPECT_GE(close->screenPos.y, tile->screenPos.y);
+}
+
+TEST_F(printui_bedlist, theFirstSlicedBedIsSelectedByItselfAndClosesTheSlicingDialog)
+{
+    ASSERT_TRUE(rig.row);
+    auto first = rig.addJob(PSAPrintJob::kSlicing, gcode("first.gcode"));
+    auto second = rig.addJob(PSAPrintJob::kSlicing, gcode("second.gcode"));
+    second->printTime = 3725.5;
+    second->filamentVolume = 12345.0f;
+    second->profileName = "Draft (PLA)";
+    SlicingBarDialog::open(rig.dialog);
+    rig.frames();
+    ASSERT_TRUE(rig.dialog->isShown);
+    EXPECT_STREQ(rig.list()->getSelectItemName(), "");
+
+    second->state = PSAPrintJob::kReady;
+    rig.frames();
+    EXPECT_STREQ(rig.list()->getSelectItemName(), second->id.c_str());
+    EXPECT_EQ(rig.printers().selectedPrintJobId, second->id);
+    EXPECT_FALSE(rig.dialog->isShown);
+    // Its G-code is in the preview, its profile and estimates in the print panel.
+    ASSERT_TRUE(rig.preview->gcodeContainer);
+    EXPECT_EQ(rig.preview->gcodeContainer, second->previewModels.lock());
+    EXPECT_TRUE(rig.preview->gcodeContainer->loaded);
+    EXPECT_EQ(second->gcodeLineCount, rig.preview->gcodeContainer->lineCount);
+    EXPECT_GT(second->gcodeLineCount, 0);
+    EXPECT_EQ(rig.panel->getSelectedPrintProfileName(), "Draft (PLA)");
+    EXPECT_EQ(printTimeText(), "1:02:05");
+    EXPECT_EQ(filamentText(), "1.23m");
+    EXPECT_EQ(rig.usageEvents(), "[{\"gcode_size\":" + std::to_string(second->gcodeLineCount) + "}");
+    // The preview is shown in place of the 3D view, the whole tool path.
+    EXPECT_TRUE(rig.preview->isDrawn());
+    EXPECT_FALSE(rig.window.screen->canvasWidget->isDrawn());
+    EXPECT_FLOAT_EQ(rig.preview->previewControls->getValue(), 1.0f);
+
+    // With the dialog gone, a later sliced bed is not selected by itself.
+    first->state = PSAPrintJob::kReady;
+    rig.frames(200);
+    EXPECT_STREQ(rig.list()->getSelectItemName(), second->id.c_str());
+    EXPECT_EQ(rig.preview->gcodeContainer, second->previewModels.lock());
+}
+
+TEST_F(printui_bedlist, aBedSlicedAgainIsSelectedAgainAndItsNewGcodeRead)
+{
+    ASSERT_TRUE(rig.row);
+    auto job = rig.addJob(PSAPrintJob::kSlicing, gcode());
+    SlicingBarDialog::open(rig.dialog);
+    job->state = PSAPrintJob::kReady;
+    rig.frames();
+    std::weak_ptr<GCODEModelsContainer> before = rig.preview->gcodeContainer;
+    ASSERT_FALSE(before.expired());
+
+    // A profile change slices the selected bed again: its preview reference goes, the dialog opens.
+    job->state = PSAPrintJob::kSlicing;
+    job->previewModels.reset();
+    SlicingBarDialog::open(rig.dialog);
+    rig.frames();
+    EXPECT_TRUE(rig.dialog->isShown);
+    job->state = PSAPrintJob::kReady;
+    rig.frames();
+    EXPECT_FALSE(rig.dialog->isShown);
+    EXPECT_TRUE(before.expired()) << "the new container replaced the old one in the preview";
+    EXPECT_EQ(rig.preview->gcodeContainer, job->previewModels.lock());
+    EXPECT_NE(rig.usageEvents().find("},{"), std::string::npos) << "a second usage event";
+}
+
+TEST_F(printui_bedlist, clickingATileSelectsItsJobAndAgainChangesNothing)
+{
+    ASSERT_TRUE(rig.row);
+    auto sliced = rig.addJob(PSAPrintJob::kReady, gcode("a.gcode"));
+    auto slicing = rig.addJob(PSAPrintJob::kSlicing);
+    slicing->printTime = 61.0;
+    slicing->profileName = "High Quality (PLA)";
+    auto printing = rig.addJob(PSAPrintJob::kPrinting, gcode("c.gcode"));
+    rig.frames();
+
+    PrintBedButton* tile = rig.tile(sliced->id);
+    click(tile);
+    EXPECT_EQ(rig.printers().selectedPrintJobId, sliced->id);
+    ASSERT_TRUE(rig.preview->gcodeContainer);
+    EXPECT_EQ(rig.preview->gcodeContainer, sliced->previewModels.lock());
+    const std::string oneEvent = rig.usageEvents();
+    EXPECT_EQ(oneEvent.find("gcode_size"), 3u);
+    // The selected tile again: no change event, nothing read again.
+    click(tile);
+    EXPECT_EQ(rig.usageEvents(), oneEvent);
+    ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/selected.png"));
+
+    // A bed still slicing: its profile and estimates, the preview unchanged.
+    auto shown = rig.preview->gcodeContainer;
+    PrintBedButton* other = rig.tile(slicing->id);
+    click(other);
+    EXPECT_EQ(rig.printers().selectedPrintJobId, slicing->id);
+    EXPECT_EQ(rig.panel->getSelectedPrintProfileName(), "High Quality (PLA)");
+    EXPECT_EQ(printTimeText(), "0:01:01");
+    EXPECT_EQ(rig.preview->gcodeContainer, shown);
+    EXPECT_TRUE(rig.panel->profileDropDown->touchEnabled);
+
+    // A printing bed keeps its profile: the drop-down is disabled, and enabled again after.
+    PrintBedButton* third = rig.tile(printing->id);
+    click(third);
+    EXPECT_FALSE(rig.panel->profileDropDown->touchEnabled);
+    click(tile);
+    EXPECT_TRUE(rig.panel->profileDropDown->touchEnabled);
+    // The first bed's container went with the preview's switch, so it was read again.
+    EXPECT_NE(rig.usageEvents().find("},{"), std::string::npos);
+}
+
+TEST_F(printui_bedlist, aFailedJobShowsItsMessageInTheSlicingDialog)
+{
+    ASSERT_TRUE(rig.row);
+    auto failed = rig.addJob(PSAPrintJob::kError);
+    failed->failureText = "slicingModel";
+    rig.frames();
+    EXPECT_EQ(rig.tile(failed->id)->messageLabel->getTextKey(), "mError");
+    select(failed->id);
+    EXPECT_TRUE(rig.dialog->isShown || rig.dialog->progressStarted);
+    EXPECT_EQ(rig.dialog->displayText->getText(), "Slicing the model…");
+    EXPECT_FALSE(rig.preview->gcodeContainer);
+}
+
+TEST_F(printui_bedlist, theCloseIconRemovesTheJobItsTileAndThePreviewOfIt)
+{
+    ASSERT_TRUE(rig.row);
+    auto kept = rig.addJob(PSAPrintJob::kFinished, gcode("kept.gcode"));
+    auto done = rig.addJob(PSAPrintJob::kFinished, gcode("done.gcode"), 0xFF2EB82E);
+    rig.frames();
+    select(done->id);
+    ASSERT_TRUE(rig.preview->gcodeContainer);
+    std::weak_ptr<PSAPrintJob> watch = done;
+    const std::string id = done->id;
+    done.reset();
+
+    // The status poll goes on meanwhile, on its own thread, finishing jobs by id.
+    std::atomic<bool> stop { false };
+    std::thread poll([&] {
+        while (!stop) {
+            rig.printers().setPrintJobState(id, PSAPrintJob::kFinished);
+            rig.printers().setPrintJobState(kept->id, PSAPrintJob::kFinished);
+        }
+    });
+    Widget* close = rig.closeIcon(id);
+    ASSERT_TRUE(close);
+    click(close);
+    rig.frames();
+    stop = true;
+    poll.join();
+
+    EXPECT_EQ(rig.printers().getPrintJob(id), nullptr);
+    EXPECT_TRUE(watch.expired()) << "the job and its picture are freed";
+    EXPECT_FALSE(rig.tile(id));
+    EXPECT_FALSE(rig.closeIcon(id));
+    EXPECT_EQ(rig.printers().selectedPrintJobId, "");
+    EXPECT_STREQ(rig.list()->getSelectItemName(), "");
+    EXPECT_FALSE(rig.preview->gcodeContainer);
+    // The other finished bed stays, with its icon.
+    EXPECT_TRUE(rig.tile(kept->id));
+    EXPECT_TRUE(rig.closeIcon(kept->id));
+    EXPECT_EQ(rig.tileCount(), 1);
+}
+
+TEST_F(printui_bedlist, holdingAScrollButtonScrollsSixteenPixelsEveryTenMilliseconds)
+{
+    ASSERT_TRUE(rig.row);
+    for (int i = 0; i < 10; ++i)
+        rig.addJob(PSAPrintJob::kSliced);
+    rig.frames();
+    ASSERT_LT(rig.list()->scrollMin.x, -100.0f) << "ten tiles overflow the row";
+    EXPECT_EQ(rig.list()->scroll.x, 0.0f);
+
+    auto* right = rig.row->findWidgetByName("scrollRightButton").get();
+    ASSERT_TRUE(right);
+    // While the button is held the engine draws every 16 ms, and each frame at least 10 ms
+    // after the last step moves the row by one step.
+    pushButton(rig.window.fixture, rig.screen(), true, midX(*right), midY(*right));
+    runFor(rig.window.fixture, 160, 8);
+    const float held = rig.list()->scroll.x;
+    EXPECT_LE(held, -5 * 16.0f);
+    EXPECT_GE(held, -17 * 16.0f);
+    EXPECT_EQ(std::fmod(held, 16.0f), 0.0f);
+    pushButton(rig.window.fixture, rig.screen(), false, midX(*right), midY(*right));
+    runFor(rig.window.fixture, 300, 8);
+    EXPECT_GE(rig.list()->scroll.x, held - 16.0f) << "scrolling stops with the release";
+    const float released = rig.list()->scroll.x;
+    runFor(rig.window.fixture, 300, 8);
+    EXPECT_EQ(rig.list()->scroll.x, released);
+
+    // Held long enough, it stops at the end of the row.
+    pushButton(rig.window.fixture, rig.screen(), true, midX(*right), midY(*right));
+    runFor(rig.window.fixture, 3000, 8);
+    pushButton(rig.window.fixture, rig.screen(), false, midX(*right), midY(*right));
+    EXPECT_EQ(rig.list()->scroll.x, rig.list()->scrollMin.x);
+
+    // The left button goes back.
+    auto* left = rig.row->findWidgetByName("scrollLeftButton").get();
+    pushButton(rig.window.fixture, rig.screen(), true, midX(*left), midY(*left));
+    runFor(rig.window.fixture, 100, 8);
+    pushButton(rig.window.fixture, rig.screen(), false, midX(*left), midY(*left));
+    EXPECT_GT(rig.list()->scroll.x, rig.list()->scrollMin.x);
+    ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/scrolled.png"));
+}
+
+TEST_F(printui_bedlist, usageEventsAreWrittenOnlyWithConsent)
+{
+    Logger& logger = *Logger::getInstance();
+    std::remove(logger.eventsFilePath().c_str());
+    GCodeDataLog event(4200);
+    rig.window.settings->pip = 2;
+    logger.logEvent(event);
+    EXPECT_EQ(rig.usageEvents(), "");
+    rig.window.settings->pip = 0;
+    logger.logEvent(event);
+    GCodeDataLog second(7);
+    logger.logEvent(second);
+    EXPECT_EQ(rig.usageEvents(), "[{\"gcode_size\":4200},{\"gcode_size\":7}");
+}
