@@ -139,7 +139,7 @@ const std::pair<const char*, const char*> kLookups[] = {
     // print mode
     { "multiPrintPanel", "MultiPrintPanel" }, { "printerInfoList", "PrinterInfoList" }, { "printerInfoWidget", "PrinterWidget" },
     { "selectedPrinterInfoWidgetStyle", "Widget" }, { "printersPreferencesButton", "Image" },
-    { "printBedButton", "PrintBedButton" }, { "printBedCloseIcon", "Image" },
+    { "printBedButton", "PrintBedButton" }, { "printBedCloseIcon", "Overlay" },
     // dialog windows
     { "SWindow", "SWindow" }, { "SWindowCaptionBar", "Container" }, { "eulaDialog", "Container" }, { "eulaHeader", "Container" },
     { "eula", "TextLabel" },
