@@ -17,6 +17,7 @@
 #include "printing/PrintBedButtonThumbnail.h"
 #include "printui/GCODEModelsWidget.h"
 #include "printui/MultiPrintPanel.h"
+#include "printui/PrinterInfoList.h"
 #include "sui/DropDown.h"
 #include "sui/Engine.h"
 #include "sui/Image.h"
@@ -307,9 +308,16 @@ void PrintBedLayoutPanel::onPrintBedPressed(sui::EventTemplate<sui::Widget>&)
     panel->selectPrintProfile(job->profileName.c_str(), false);
     setLabel(panel->requiredPrintTimeText, printTime(job->printTime));
     setLabel(panel->filamentRequiredText, filamentLength(job->filamentVolume));
-    // A printing job keeps the profile it was sliced with.
+    // A printing job keeps the profile it was sliced with, and its printer's card is marked.
+    const bool printing = job->state == PSAPrintJob::kPrinting;
     if (panel->profileDropDown)
-        panel->profileDropDown->enable(job->state != PSAPrintJob::kPrinting);
+        panel->profileDropDown->enable(!printing);
+    if (auto* cards = dynamic_cast<PrinterInfoList*>(panel->printerInfoList)) {
+        if (printing)
+            cards->selectPrintJob(id);
+        else
+            cards->unSelectPrintJobs();
+    }
 }
 
 void PrintBedLayoutPanel::ShowGcodeWigetForCurrentSelection()
