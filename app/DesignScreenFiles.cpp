@@ -7,8 +7,10 @@
 #include <strings.h>
 
 #include "app/DesignScreen.h"
+#include "app/IAdvancedPrintSettings.h"
 #include "app/IImportWizards.h"
 #include "app/IObjectTabBar.h"
+#include "app/PrintPanelsManager.h"
 #include "app/Y3DSettings.h"
 #include "app/Cloud.h"
 #include "core/file_types.h"
@@ -431,6 +433,13 @@ void DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, co
             messageBox(kMessageOk, translate(all.c_str()));
         }
     }
+    // The slicer settings a scene carries become a print profile named after the file.
+    if (!(flags & 1) && !profileText.empty() && PrintPanelsManager::getInstance()->getActivePrintPanel())
+        if (auto* settingsWindow = dynamic_cast<IAdvancedPrintSettings*>(advancedPrintSettings.get())) {
+            const size_t dot = name.find('.');
+            const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+            settingsWindow->importPrintProfile(stem + " print profile", profileText);
+        }
     scene->models.selectFrom(before);
     scene->models.regenerateSnapIDs(true);
     const bool added = int(scene->models.models.size()) - before > 1;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/DesignScreen.h"
+#include "app/IAdvancedPrintSettings.h"
 #include "app/IGCODEModelsWidget.h"
 #include "app/ISlicingBarDialog.h"
 #include "app/MainScreenPart.h"
@@ -44,7 +45,10 @@ sui::Widget* childOf(sui::Widget* parent, const char* name)
 
 PrintProfileManager& DesignScreen::printProfileStore()
 {
-    // Made on first use: loading every profile reads the resource and user folders.
+    // The print-settings window owns the store for the whole run.
+    if (auto* settingsWindow = dynamic_cast<IAdvancedPrintSettings*>(advancedPrintSettings.get()))
+        return settingsWindow->profileStore();
+    // Without it (a test with stand-ins) a store of the screen's own, made on first use.
     if (!profileStore)
         profileStore = std::make_unique<PrintProfileManager>();
     return *profileStore;

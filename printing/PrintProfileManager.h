@@ -27,6 +27,10 @@ public:
     // False, and nothing stored, when the text is not a profile or the name could not be a
     // file of the user-profile folder; otherwise the result of saving the user profiles.
     bool addProfileAdvanced(const std::string& name, const std::string& jsonText, bool isUser);
+    // A user profile from settings text of another source: a profile document as it is, or
+    // "key = value" lines of an old profile applied to a copy of "Standard (PLA)". False, and
+    // nothing stored, when the text is neither.
+    bool addProfileFromText(const std::string& name, const std::string& text);
     // False when a user profile could not be written (it stays in memory).
     bool saveProfiles();
     AdvancedPrintProfile* getAdvancedProfile(const std::string& name);

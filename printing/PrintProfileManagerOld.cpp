@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include <SDL_log.h>
 
@@ -130,4 +131,23 @@ void PrintProfileManager::convertOldProfile(const std::string& name)
         applyOldProfileLine(converted, line);
     // The profiles are saved with the new one.
     saveProfiles();
+}
+
+bool PrintProfileManager::addProfileFromText(const std::string& name, const std::string& text)
+{
+    if (AdvancedPrintProfile(name, text).parsed())
+        return addProfileAdvanced(name, text, true);
+    AdvancedPrintProfile* standard = getAdvancedProfile(kStandardProfile);
+    if (!standard || !filesystem::is_safe_component(name))
+        return false;
+    AdvancedPrintProfile converted(name, standard->toString());
+    const std::string before = converted.toString();
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        applyOldProfileLine(converted, line);
+    // Text that sets nothing is not a profile.
+    std::string after = converted.toString();
+    if (after == before)
+        return false;
+    return addProfileAdvanced(name, after, true);
 }

@@ -1,5 +1,7 @@
 #include "printui/PrintUiClasses.h"
 
+#include "printui/AddCustomPrinter.h"
+#include "printui/AdvancedPrintSettings.h"
 #include "printui/AnimatedGCODEPreviewControls.h"
 #include "printui/CalibrationSlideShow.h"
 #include "printui/ChangeFilamentSlideShow.h"
@@ -34,4 +36,8 @@ void registerPrintUiClasses()
         sui::Engine::registerClass<PrintBedLayoutPanel>("PrintBedLayoutPanel");
     if (!sui::Engine::isClassRegistered("PrintBedButton"))
         sui::Engine::registerClass<PrintBedButton>("PrintBedButton");
+    if (!sui::Engine::isClassRegistered("AdvancedPrintSettings"))
+        sui::Engine::registerClass<AdvancedPrintSettings>("AdvancedPrintSettings");
+    if (!sui::Engine::isClassRegistered("AddCustomPrinter"))
+        sui::Engine::registerClass<AddCustomPrinter>("AddCustomPrinter");
 }

@@ -145,8 +145,9 @@ bool DropDown::readProperties(SuiReader& reader)
 {
     Container::readProperties(reader);
     std::shared_ptr<Widget> t;
+    // Each drop-down owns its pop-up: a shared one would show every drop-down's items in one list.
     if (reader.readRefWidget(t, "popupTemplate", nullptr))
-        popupTemplate = t;
+        popupTemplate = t ? t->clone() : nullptr;
     reader.readVectorString(items, "items");
     reader.readInt(selectedItemIndex, "selectedItemIndex");
     return true;
@@ -156,7 +157,9 @@ void DropDown::_copyTo(Widget* target) const
 {
     if (auto* t = dynamic_cast<DropDown*>(target); t && t != this) {
         Container::_copyTo(t);
-        t->popupTemplate = popupTemplate;
+        // A drop-down made from a description template gets a pop-up of its own; the copy of a
+        // drop-down in use shares its parts until its own init, as every clone does.
+        t->popupTemplate = popupTemplate && !popup ? popupTemplate->clone() : popupTemplate;
         t->items = items;
         t->selectedItemIndex = selectedItemIndex;
         t->popupList = popupList;

@@ -1,0 +1,355 @@
+#include "printui/AdvancedPrintSettings.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "app/DesignScreen.h"
+#include "app/PrintPanelsManager.h"
+#include "core/futils.h"
+#include "printui/MultiPrintPanel.h"
+#include "sui/Container.h"
+#include "sui/DropDown.h"
+#include "sui/Engine.h"
+#include "sui/PagesContainer.h"
+#include "sui/NumberField.h"
+#include "sui/SelectionList.h"
+#include "sui/TextField.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+PrintPanel* activePrintPanel()
+{
+    return PrintPanelsManager::getInstance()->getActivePrintPanel();
+}
+
+void listen(const std::shared_ptr<sui::Widget>& widget, int type, sui::EventDispatcher::Listener handler, void* self)
+{
+    if (widget)
+        widget->addListener(type, handler, self);
+}
+
+void listen(sui::Widget* widget, int type, sui::EventDispatcher::Listener handler, void* self)
+{
+    if (widget)
+        widget->addListener(type, handler, self);
+}
+
+}  // namespace
+
+AdvancedPrintSettings::AdvancedPrintSettings()
+{
+    setWindowWidth(976, sui::Unit::Px);
+}
+
+AdvancedPrintSettings::~AdvancedPrintSettings() = default;
+
+std::shared_ptr<sui::Widget> AdvancedPrintSettings::widgetAt(const sui::Widget* from, std::initializer_list<const char*> path)
+{
+    std::shared_ptr<sui::Widget> found;
+    const sui::Widget* at = from;
+    for (const char* name : path) {
+        const auto* container = dynamic_cast<const sui::Container*>(at);
+        if (!container)
+            return nullptr;
+        found = container->findWidgetByName(name);
+        if (!found)
+            return nullptr;
+        at = found.get();
+    }
+    return found;
+}
+
+bool AdvancedPrintSettings::isBuiltInProfile(const std::string& name)
+{
+    for (const char* builtIn : kBuiltInProfiles)
+        if (name == builtIn)
+            return true;
+    return false;
+}
+
+bool AdvancedPrintSettings::isValidProfileName(const std::string& name)
+{
+    if (name.empty() || name.front() == '_')
+        return false;
+    // Bytes 127 to 255 pass, so names in UTF-8 do.
+    return name.find_first_of("\"#%&'*+,./;<>?\\{|}~") == std::string::npos;
+}
+
+void AdvancedPrintSettings::init(DesignScreen* screen)
+{
+    designScreen = screen;
+    if (!screen)
+        return;
+    // 1. The frame with the body template.
+    setWindowTitleKey("advancedPrintSettings");
+    SWindow::init(screen->widgets, "advancedPrintSettings");
+    std::shared_ptr<sui::Widget> body = screen->widgets["advancedPrintSettings"];
+    if (!body) {
+        SDL_Log("AdvancedPrintSettings: the UI file has no \"advancedPrintSettings\" body");
+        return;
+    }
+
+    // 2. The tab pages and the tab list, which opens on the layers page.
+    tabsContainer = dynamic_cast<sui::PagesContainer*>(widgetAt(body.get(), { "settings", "tabsContainer" }).get());
+    if (auto* tabs = dynamic_cast<sui::SelectionList*>(widgetAt(body.get(), { "settings", "tabs" }).get())) {
+        tabs->selectItem("layersAndInfill", false);
+        // The page of the selected tab is the one shown.
+        if (tabsContainer)
+            tabsContainer->changeCurrentPage("layersAndInfill");
+        listen(tabs, sui::EventCode::Action, &AdvancedPrintSettings::onTabsAction, this);
+    }
+
+    // 3-4. The fields; support and adhesion lists start on "noSupports" and "skirt", quietly.
+    findFields(tabsContainer);
+    if (supportSelector) {
+        supportSelector->selectItem("noSupports", false);
+        listen(supportSelector, sui::EventCode::Action, &AdvancedPrintSettings::onSupportsAction, this);
+    }
+    if (adhestionSelector) {
+        adhestionSelector->selectItem("skirt", false);
+        listen(adhestionSelector, sui::EventCode::Action, &AdvancedPrintSettings::onAdhestionAction, this);
+    }
+
+    // 5. The profile drop-down; no profile is shown yet, so the read changes nothing.
+    profileDropDown = dynamic_cast<sui::DropDown*>(widgetAt(body.get(), { "printSettingsProfile", "profileDropDown" }).get());
+    if (profileDropDown) {
+        profileDropDown->init();
+        populateProfileDropDown(profileDropDown, userProfilesHeader);
+    }
+    readAndDisplaySettingsFromSelectedTemplate();
+
+    // 6. The buttons.
+    resetToDefaultsButton = widgetAt(body.get(), { "buttons", "resetToDefaultsButton" });
+    cancelButton = widgetAt(body.get(), { "buttons", "cancelButton" });
+    saveButton = widgetAt(body.get(), { "buttons", "saveButton" });
+    editProfileNameButton = widgetAt(body.get(), { "printSettingsProfile", "editProfileNameButton" });
+    duiplicateProfileButton = widgetAt(body.get(), { "buttons", "duiplicateProfileButton" });
+    deleteProfileButton = widgetAt(body.get(), { "printSettingsProfile", "deleteProfileButton" });
+
+    // 7. The name and delete dialogs of the main UI file.
+    sui::WidgetsMap& widgets = screen->widgets;
+    nameDialog = widgets["customPrintSettingsProfileNameCaptureDialog"];
+    nameDialogCancelButton = widgetAt(nameDialog.get(), { "body", "buttonsContainer", "cancelButton" });
+    nameDialogOKButton = widgetAt(nameDialog.get(), { "body", "buttonsContainer", "OKButton" });
+    nameDialogTextInput = dynamic_cast<sui::TextField*>(widgets["customPrintSettingsProfileNameCaptureDialogTextInput"].get());
+    invalidNameDialog = widgets["pleaseEnterValidFileNameDialog"];
+    invalidNameDialogOKButton = widgetAt(invalidNameDialog.get(), { "OKButton" });
+    nameExistsDialog = widgets["profileAlreadyExistsDialog"];
+    nameExistsDialogOKButton = widgetAt(nameExistsDialog.get(), { "OKButton" });
+    deleteDialog = widgets["areYouSureYouWantToDeleteThisPrintProfileDialog"];
+    deleteDialogCaption = dynamic_cast<sui::TextLabel*>(widgetAt(deleteDialog.get(), { "caption" }).get());
+    deleteDialogYesButton = widgetAt(deleteDialog.get(), { "body", "buttons", "yesButton" });
+    deleteDialogNoButton = widgetAt(deleteDialog.get(), { "body", "buttons", "noButton" });
+
+    // 8. Listeners.
+    using sui::EventCode::Action;
+    using sui::EventCode::Click;
+    listen(resetToDefaultsButton, Action, &AdvancedPrintSettings::onResetToDefaultsButtonPress, this);
+    listen(cancelButton, Action, &AdvancedPrintSettings::onCancelButtonPress, this);
+    listen(saveButton, Action, &AdvancedPrintSettings::onSaveButtonPress, this);
+    listen(nameDialogCancelButton, Click, &AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogCancelButtonPress, this);
+    listen(nameDialogOKButton, Action, &AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogOKAction, this);
+    listen(invalidNameDialogOKButton, Click, &AdvancedPrintSettings::onPleaseEnterValidFileNameDialogOKButtonPress, this);
+    listen(nameExistsDialogOKButton, Click, &AdvancedPrintSettings::onProfileAlreadyExistsDialogOKButton, this);
+    listen(deleteProfileButton, Action, &AdvancedPrintSettings::onDeleteProfileButtonPress, this);
+    listen(editProfileNameButton, Action, &AdvancedPrintSettings::onEditProfileNameButtonPress, this);
+    listen(duiplicateProfileButton, Click, &AdvancedPrintSettings::onDuiplicateProfileButtonPress, this);
+    listen(deleteDialogYesButton, Click, &AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogYesButtonPress, this);
+    listen(deleteDialogNoButton, Click, &AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogNoButtonPress, this);
+    if (profileDropDown && profileDropDown->popupList)
+        listen(profileDropDown->popupList, Action, &AdvancedPrintSettings::onProfileDropDownListAction, this);
+
+    // 9. The native window is made once, hidden, with "Standard (PLA)" shown, then closed.
+    visibility = sui::Hidden;
+    open();
+    visibility = sui::Visible;
+    close();
+    setParentScreen(screen);
+}
+
+void AdvancedPrintSettings::open()
+{
+    SWindow::open();
+    selectPrintProfile(true);
+}
+
+void AdvancedPrintSettings::reloadTexts()
+{
+    sui::Screen::reloadTexts();
+    SelectAdhestion("raft");
+    if (tabsContainer) {
+        tabsContainer->heightUnit = sui::Unit::Content;
+        invalidate();
+    }
+}
+
+void AdvancedPrintSettings::selectPrintProfile(bool quiet)
+{
+    if (!profileDropDown)
+        return;
+    std::shared_ptr<sui::Widget> item = profileDropDown->GetSelectedItem();
+    // Without a selected item nothing can be shown: fields and buttons stay as they are.
+    if (!item)
+        return;
+    selectedProfileName = item->name;
+    readAndDisplaySettingsFromSelectedTemplate();
+    // An item without a profile in the store (none was made of it) offers nothing to change.
+    const bool editable = !isBuiltInProfile(selectedProfileName) && profileManager.hasProfile(selectedProfileName);
+    enableProfileButtons(editable);
+    if (duiplicateProfileButton)
+        duiplicateProfileButton->enable(true);
+    if (!quiet)
+        if (PrintPanel* panel = activePrintPanel())
+            panel->selectPrintProfile(selectedProfileName.c_str(), true);
+    sui::engine().update();
+}
+
+void AdvancedPrintSettings::enableProfileButtons(bool enabled)
+{
+    for (const auto& button : { deleteProfileButton, editProfileNameButton, saveButton })
+        if (button)
+            button->enable(enabled);
+}
+
+void AdvancedPrintSettings::populateProfileDropDown(sui::DropDown* dropDown, std::shared_ptr<sui::Widget>& userHeader)
+{
+    ::populateProfileDropDown(designScreen, profileManager, dropDown, userHeader);
+}
+
+void AdvancedPrintSettings::SelectAdhestion(std::string name)
+{
+    if (adhestionSelector)
+        adhestionSelector->selectItem(name.c_str(), false);
+    sui::Container* shown = name == "skirt" ? skirtGroup : name == "brim" ? brimGroup : name == "raft" ? raftGroup : nullptr;
+    if (shown) {
+        for (sui::Container* group : { skirtGroup, brimGroup, raftGroup })
+            if (group)
+                group->visibility = group == shown ? sui::Visible : sui::Collapsed;
+        invalidate();
+    }
+    sui::engine().update();
+}
+
+void AdvancedPrintSettings::addNewPrintProfile(const char* key, const char* text)
+{
+    if (!key)
+        return;
+    if (profileDropDown && profileDropDown->popupList) {
+        sui::SelectionList* list = profileDropDown->popupList;
+        // A second import of the same scene keeps one item of its name.
+        if (!list->findWidgetByName(key)) {
+            list->addItem(key, text ? text : key, false, nullptr);
+            if (userProfilesHeader && profileManager.hasProfile(key))
+                userProfilesHeader->visibility = sui::Visible;
+        }
+    }
+    if (PrintPanel* panel = activePrintPanel())
+        panel->addNewPrintProfile(key, text ? text : key);
+}
+
+void AdvancedPrintSettings::importPrintProfile(const std::string& name, const std::string& text)
+{
+    // The store first: the drop-downs then list a profile that can be chosen and sliced.
+    if (!profileManager.addProfileFromText(name, text))
+        SDL_Log("AdvancedPrintSettings: the settings of \"%s\" are no profile; only the text is kept", name.c_str());
+    addNewPrintProfile(name.c_str(), name.c_str());
+    std::string fileName = name;
+    std::string fileText = text;
+    SaveIni(fileName, fileText);
+}
+
+bool AdvancedPrintSettings::SaveIni(std::string& name, std::string& text)
+{
+    const std::string dataFolder = designScreen ? designScreen->getUserDataFolder()
+                                                : futils::getAppDataPath(true) + "/Corvantis/Tarnivelle 3D";
+    const std::string folder = dataFolder + "/slicer ini files/custom/";
+    futils::SRTcreateDirectory(folder.c_str());
+    const std::string path = folder + name + ".ini";
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "wb");
+    if (!file) {
+        SDL_Log("AdvancedPrintSettings: cannot write %s: %s", path.c_str(), SDL_GetError());
+        return false;
+    }
+    // A full disk writes fewer bytes than asked: that is a failure, not a saved file.
+    const size_t written = text.empty() ? 0 : SDL_RWwrite(file, text.data(), 1, text.size());
+    const bool closed = SDL_RWclose(file) == 0;
+    if (written != text.size() || !closed) {
+        SDL_Log("AdvancedPrintSettings: %s was written short (%zu of %zu bytes)", path.c_str(), written, text.size());
+        return false;
+    }
+    return true;
+}
+
+// ---- listeners ----
+
+void AdvancedPrintSettings::onTabsAction(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    auto* tabs = dynamic_cast<sui::SelectionList*>(event.source);
+    if (!self || !tabs || !self->tabsContainer)
+        return;
+    self->tabsContainer->changeCurrentPage(tabs->getSelectItemName());
+    self->invalidate();
+}
+
+void AdvancedPrintSettings::onSupportsAction(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self || !self->supportSelector)
+        return;
+    const std::string item = self->supportSelector->getSelectItemName();
+    const bool known = item == "noSupports" || item == "supportsBed" || item == "supportsAll";
+    if (known)
+        for (sui::Widget* field : { static_cast<sui::Widget*>(self->overHangAngle), static_cast<sui::Widget*>(self->supportInfill),
+                                    static_cast<sui::Widget*>(self->supportGap), static_cast<sui::Widget*>(self->supportMinDistance) })
+            if (field)
+                field->enable(item != "noSupports");
+    sui::engine().update();
+}
+
+void AdvancedPrintSettings::onAdhestionAction(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self || !self->adhestionSelector)
+        return;
+    self->adhesionPicked = true;
+    self->SelectAdhestion(self->adhestionSelector->getSelectItemName());
+}
+
+void AdvancedPrintSettings::onResetToDefaultsButtonPress(sui::Event& event)
+{
+    if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
+        self->readAndDisplaySettingsFromSelectedTemplate();
+}
+
+void AdvancedPrintSettings::onCancelButtonPress(sui::Event& event)
+{
+    if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
+        self->close();
+}
+
+void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self)
+        return;
+    AdvancedPrintProfile* profile = self->profileManager.getAdvancedProfile(self->selectedProfileName);
+    // An item with no profile behind it has nothing to save into.
+    if (!profile)
+        return;
+    if (profile->isUser) {
+        self->updateAdvancedProfile(self->selectedProfileName);
+        self->profileManager.saveProfiles();
+        self->selectPrintProfile(false);
+        return;
+    }
+    self->openNameDialog(kSaveAs);
+}
+
+void AdvancedPrintSettings::onProfileDropDownListAction(sui::Event& event)
+{
+    if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
+        self->selectPrintProfile(false);
+}

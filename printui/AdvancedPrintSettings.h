@@ -1,0 +1,178 @@
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "app/IAdvancedPrintSettings.h"
+#include "app/MainScreenPart.h"
+#include "panels/SWindow.h"
+#include "printing/PrintProfileManager.h"
+#include "sui/Event.h"
+
+class DesignScreen;
+
+namespace sui {
+class Container;
+class DropDown;
+class MultiStateButton;
+class NumberField;
+class PagesContainer;
+class SelectionList;
+class TextField;
+class TextLabel;
+}  // namespace sui
+
+// The print-settings window: one print profile at a time as four tab pages of fields, a
+// drop-down of every profile (the shipped ones, then the user's own) and the buttons that
+// reset, save, rename, duplicate and delete. It owns the application's profile store; every
+// change of the profile set goes to the store, this window's drop-down and the active print
+// panel's drop-down, in that order.
+class AdvancedPrintSettings : public SWindow, public MainScreenPart, public IAdvancedPrintSettings {
+public:
+    static constexpr const char* kBuiltInProfiles[] = { "Draft (PLA)", "Standard (PLA)", "High Quality (PLA)" };
+
+    AdvancedPrintSettings();
+    ~AdvancedPrintSettings() override;
+
+    void init(DesignScreen* screen) override;
+    void open() override;
+    void reloadTexts() override;
+
+    PrintProfileManager& profileStore() override { return profileManager; }
+    void importPrintProfile(const std::string& name, const std::string& text) override;
+
+    void selectPrintProfile(bool quiet);
+    void populateProfileDropDown(sui::DropDown* dropDown, std::shared_ptr<sui::Widget>& userHeader);
+    void SelectAdhestion(std::string name);
+    void addNewPrintProfile(const char* key, const char* text);
+    bool SaveIni(std::string& name, std::string& text);
+
+    // Built-in profiles are never saved over, renamed or deleted here.
+    static bool isBuiltInProfile(const std::string& name);
+    // Not empty, no leading "_", none of the characters a file name or the slicer's settings
+    // text could take for something else.
+    static bool isValidProfileName(const std::string& name);
+
+    // The binding of the fields to the shown profile's settings.
+    void readAndDisplaySettingsFromSelectedTemplate();
+    void updateAdvancedProfile(std::string profileName);
+    static float getValue(std::string text);
+
+    // The name and delete dialogs.
+    void openNameDialog(int mode);
+    void removeProfileFromAllLists(std::string name);
+
+    static void onTabsAction(sui::Event& event);
+    static void onSupportsAction(sui::Event& event);
+    static void onAdhestionAction(sui::Event& event);
+    static void onResetToDefaultsButtonPress(sui::Event& event);
+    static void onCancelButtonPress(sui::Event& event);
+    static void onSaveButtonPress(sui::Event& event);
+    static void onProfileDropDownListAction(sui::Event& event);
+    static void onDuiplicateProfileButtonPress(sui::Event& event);
+    static void onEditProfileNameButtonPress(sui::Event& event);
+    static void onCustomPrintSettingsProfileNameCaptureDialogOKAction(sui::Event& event);
+    static void onCustomPrintSettingsProfileNameCaptureDialogCancelButtonPress(sui::Event& event);
+    static void onPleaseEnterValidFileNameDialogOKButtonPress(sui::Event& event);
+    static void onProfileAlreadyExistsDialogOKButton(sui::Event& event);
+    static void onDeleteProfileButtonPress(sui::Event& event);
+    static void onAreYouSureYouWantToDeleteThisPrintProfileDialogYesButtonPress(sui::Event& event);
+    static void onAreYouSureYouWantToDeleteThisPrintProfileDialogNoButtonPress(sui::Event& event);
+
+    // The widget at a path of names below a container, each a direct child of the one before;
+    // null when any is missing.
+    static std::shared_ptr<sui::Widget> widgetAt(const sui::Widget* from, std::initializer_list<const char*> path);
+
+    // Name dialog modes.
+    static constexpr int kDuplicate = 0;
+    static constexpr int kRename = 1;
+    static constexpr int kSaveAs = 2;
+
+    PrintProfileManager profileManager;
+    int nameDialogMode { kDuplicate };
+    DesignScreen* designScreen { nullptr };
+    sui::PagesContainer* tabsContainer { nullptr };
+    sui::Container* skirtGroup { nullptr };
+    sui::Container* brimGroup { nullptr };
+    sui::Container* raftGroup { nullptr };
+    sui::DropDown* profileDropDown { nullptr };
+    std::string selectedProfileName;
+    std::shared_ptr<sui::Widget> userProfilesHeader;
+
+    // The 46 fields, in the order of the binding table.
+    sui::NumberField* layerTemperature { nullptr };
+    sui::NumberField* layerHeight { nullptr };
+    sui::NumberField* firstLayerHeight { nullptr };
+    sui::NumberField* firstLayerTemperature { nullptr };
+    sui::NumberField* perimeterShells { nullptr };
+    sui::NumberField* topLayerShells { nullptr };
+    sui::NumberField* bottomLayerShells { nullptr };
+    sui::NumberField* infillDensity { nullptr };
+    sui::NumberField* infillOverlap { nullptr };
+    sui::SelectionList* infillStyleList { nullptr };
+    sui::SelectionList* supportSelector { nullptr };
+    sui::NumberField* overHangAngle { nullptr };
+    sui::NumberField* supportInfill { nullptr };
+    sui::NumberField* supportGap { nullptr };
+    sui::NumberField* supportMinDistance { nullptr };
+    sui::SelectionList* adhestionSelector { nullptr };
+    sui::NumberField* skirtWidth { nullptr };
+    sui::NumberField* skirtDist { nullptr };
+    sui::NumberField* brimWidth { nullptr };
+    sui::NumberField* raftThickness { nullptr };
+    sui::NumberField* margin { nullptr };
+    sui::NumberField* raftDist { nullptr };
+    sui::NumberField* topLayersSpeed { nullptr };
+    sui::NumberField* bottomLayersSpeed { nullptr };
+    sui::NumberField* shellPerimetersSpeed { nullptr };
+    sui::NumberField* infillSpeed { nullptr };
+    sui::NumberField* supportsSpeed { nullptr };
+    sui::NumberField* travelSpeed { nullptr };
+    sui::NumberField* extrusionWidth { nullptr };
+    sui::NumberField* firstLayerWidthMult { nullptr };
+    sui::NumberField* lastLayerWidth { nullptr };
+    sui::NumberField* infillextrusionWidth { nullptr };
+    sui::MultiStateButton* coolingCheckBox { nullptr };
+    sui::NumberField* minLayerTime { nullptr };
+    sui::NumberField* minPrintSpeed { nullptr };
+    sui::MultiStateButton* enableFan { nullptr };
+    sui::NumberField* minFanSpeed { nullptr };
+    sui::NumberField* maxFanSpeed { nullptr };
+    sui::NumberField* layerBeforeFan { nullptr };
+    sui::NumberField* retraction { nullptr };
+    sui::NumberField* retractionSpeed { nullptr };
+    sui::NumberField* zhop { nullptr };
+    sui::NumberField* bedTemp { nullptr };
+    sui::SelectionList* activeHeadList { nullptr };
+    sui::SelectionList* filamentDim { nullptr };
+    sui::NumberField* feedRate { nullptr };
+
+    std::shared_ptr<sui::Widget> resetToDefaultsButton;
+    std::shared_ptr<sui::Widget> cancelButton;
+    std::shared_ptr<sui::Widget> saveButton;
+    std::shared_ptr<sui::Widget> deleteProfileButton;
+    std::shared_ptr<sui::Widget> editProfileNameButton;
+    std::shared_ptr<sui::Widget> duiplicateProfileButton;
+
+    std::shared_ptr<sui::Widget> nameDialog;
+    sui::TextField* nameDialogTextInput { nullptr };
+    std::shared_ptr<sui::Widget> nameDialogCancelButton;
+    std::shared_ptr<sui::Widget> nameDialogOKButton;
+    std::shared_ptr<sui::Widget> invalidNameDialog;
+    std::shared_ptr<sui::Widget> invalidNameDialogOKButton;
+    std::shared_ptr<sui::Widget> nameExistsDialog;
+    std::shared_ptr<sui::Widget> nameExistsDialogOKButton;
+    std::shared_ptr<sui::Widget> deleteDialog;
+    sui::TextLabel* deleteDialogCaption { nullptr };
+    std::shared_ptr<sui::Widget> deleteDialogYesButton;
+    std::shared_ptr<sui::Widget> deleteDialogNoButton;
+
+    // Set when the user picks an adhesion item; a shown profile's own value (or one the list
+    // could not show) is then never written over by a save.
+    bool adhesionPicked { false };
+
+private:
+    void findFields(sui::Container* pages);
+    void enableProfileButtons(bool enabled);
+};

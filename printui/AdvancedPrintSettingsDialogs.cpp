@@ -1,0 +1,177 @@
+// The print-settings window's dialogs: a name for a duplicate, a new name or a save as, and the
+// question before a delete. Every change of the profile set goes to the store, the window's
+// drop-down and the active print panel's drop-down, in that order.
+
+#include <SDL_log.h>
+
+#include "app/PrintPanelsManager.h"
+#include "printui/AdvancedPrintSettings.h"
+#include "sui/BackStack.h"
+#include "sui/DropDown.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
+#include "sui/Screen.h"
+#include "sui/SelectionList.h"
+#include "sui/TextField.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+constexpr int kStopEvent = 102;
+
+void goBack(sui::Event& event)
+{
+    sui::Screen::getBackStack().goBack();
+    event.level = kStopEvent;
+}
+
+void showDialog(const std::shared_ptr<sui::Widget>& dialog)
+{
+    if (dialog)
+        sui::Screen::getBackStack().showDialog(dialog, true);
+}
+
+PrintPanel* activePrintPanel()
+{
+    return PrintPanelsManager::getInstance()->getActivePrintPanel();
+}
+
+}  // namespace
+
+void AdvancedPrintSettings::openNameDialog(int mode)
+{
+    nameDialogMode = mode;
+    showDialog(nameDialog);
+    if (nameDialogTextInput)
+        sui::engine().setKeyboardFocus(nameDialogTextInput->shared_from_this());
+}
+
+void AdvancedPrintSettings::onDuiplicateProfileButtonPress(sui::Event& event)
+{
+    if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
+        self->openNameDialog(kDuplicate);
+}
+
+void AdvancedPrintSettings::onEditProfileNameButtonPress(sui::Event& event)
+{
+    if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
+        self->openNameDialog(kRename);
+}
+
+void AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogOKAction(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self || !self->nameDialogTextInput)
+        return;
+    PrintProfileManager& store = self->profileManager;
+    // 1. The field is empty after every OK.
+    const std::string newName = self->nameDialogTextInput->getText();
+    self->nameDialogTextInput->setText("");
+
+    // 2-3. A name the rule refuses, or one the store holds, brings the name dialog back.
+    if (!isValidProfileName(newName)) {
+        showDialog(self->invalidNameDialog);
+        return;
+    }
+    if (store.hasProfile(newName)) {
+        showDialog(self->nameExistsDialog);
+        return;
+    }
+
+    // 4. A copy of the shown profile under the new name holds what the fields show.
+    sui::SelectionList* list = self->profileDropDown ? self->profileDropDown->popupList : nullptr;
+    const std::string oldName = list ? list->getSelectItemName() : "";
+    AdvancedPrintProfile* old = store.getAdvancedProfile(oldName);
+    if (!old) {
+        // An item with no profile behind it has nothing to copy.
+        SDL_Log("AdvancedPrintSettings: no profile \"%s\" to copy", oldName.c_str());
+        goBack(event);
+        return;
+    }
+    const bool oldIsUser = old->isUser;
+    if (!store.addProfileAdvanced(newName, old->toString(), true) && !store.hasProfile(newName)) {
+        SDL_Log("AdvancedPrintSettings: the profile \"%s\" could not be made", newName.c_str());
+        goBack(event);
+        return;
+    }
+    self->updateAdvancedProfile(newName);
+    if (list) {
+        list->addItem(newName.c_str(), newName.c_str(), false, nullptr);
+        // A header collapsed by the delete of the last user profile shows again.
+        if (self->userProfilesHeader)
+            self->userProfilesHeader->visibility = sui::Visible;
+        self->profileDropDown->selectItem(newName.c_str());
+    }
+    if (PrintPanel* panel = activePrintPanel())
+        panel->addNewPrintProfile(newName.c_str(), newName.c_str());
+    // A default profile given a new name stays; a user profile's old name goes.
+    if (self->nameDialogMode == kRename && oldIsUser)
+        self->removeProfileFromAllLists(oldName);
+    goBack(event);
+    store.saveProfiles();
+    self->selectPrintProfile(false);
+}
+
+void AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogCancelButtonPress(sui::Event& event)
+{
+    goBack(event);
+}
+
+void AdvancedPrintSettings::onPleaseEnterValidFileNameDialogOKButtonPress(sui::Event& event)
+{
+    goBack(event);
+}
+
+void AdvancedPrintSettings::onProfileAlreadyExistsDialogOKButton(sui::Event& event)
+{
+    goBack(event);
+}
+
+void AdvancedPrintSettings::onDeleteProfileButtonPress(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self)
+        return;
+    if (self->deleteDialogCaption) {
+        const Lang* lang = sui::Engine::language();
+        self->deleteDialogCaption->setText(lang ? lang->format("deleteQuotedElement", self->selectedProfileName).c_str()
+                                                : self->selectedProfileName.c_str());
+    }
+    showDialog(self->deleteDialog);
+}
+
+void AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogYesButtonPress(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self)
+        return;
+    // The built-in profiles are never deleted, whoever asks.
+    if (isBuiltInProfile(self->selectedProfileName)) {
+        goBack(event);
+        return;
+    }
+    self->removeProfileFromAllLists(self->selectedProfileName);
+    if (self->profileDropDown)
+        self->profileDropDown->selectItem(PrintProfileManager::kStandardProfile);
+    self->selectPrintProfile(false);
+    goBack(event);
+}
+
+void AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogNoButtonPress(sui::Event& event)
+{
+    goBack(event);
+}
+
+void AdvancedPrintSettings::removeProfileFromAllLists(std::string name)
+{
+    profileManager.removedProfileAdvanced(name);
+    if (PrintPanel* panel = activePrintPanel())
+        panel->removePrintProfile(name.c_str());
+    if (!profileDropDown || !profileDropDown->popupList)
+        return;
+    sui::SelectionList* list = profileDropDown->popupList;
+    if (const auto& item = list->findWidgetByName(name.c_str()))
+        list->removeChild(item);
+    if (userProfilesHeader && !list->childAfter(userProfilesHeader.get()))
+        userProfilesHeader->visibility = sui::Collapsed;
+}

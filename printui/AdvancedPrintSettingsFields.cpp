@@ -1,0 +1,342 @@
+// The binding of the print-settings window's fields to the settings tree of the shown profile:
+// a fixed table of field, setting path and conversion, read into the fields and written back.
+
+#include <SDL_log.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "printui/AdvancedPrintSettings.h"
+#include "sui/Container.h"
+#include "sui/MultiStateButton.h"
+#include "sui/NumberField.h"
+#include "sui/PagesContainer.h"
+#include "sui/SelectionList.h"
+
+namespace {
+
+// How a number row turns a setting into a field value and back.
+enum class Conversion {
+    Plain,        // x / v
+    LineDistance, // 80 / x, 0 for 0, both ways
+    Overlap,      // x / 0.4 * 100; v / 100 * 0.4
+    FloorInt,     // shown as x, stored as floor(v), an integer
+    LayerNumber,  // x - 1; v + 1
+};
+
+struct NumberRow {
+    sui::NumberField* AdvancedPrintSettings::*field;
+    std::vector<const char*> path;
+    Conversion conversion;
+};
+
+struct SwitchRow {
+    sui::MultiStateButton* AdvancedPrintSettings::*field;
+    std::vector<const char*> path;
+};
+
+using S = AdvancedPrintSettings;
+
+// Number rows, in the table's order; the switches and lists are handled beside them.
+const std::vector<NumberRow>& numberRows()
+{
+    static const std::vector<NumberRow> rows = {
+        { &S::layerTemperature, { "material", "material_print_temperature" }, Conversion::Plain },
+        { &S::layerHeight, { "resolution", "layer_height" }, Conversion::Plain },
+        { &S::firstLayerHeight, { "resolution", "layer_height_0" }, Conversion::Plain },
+        { &S::firstLayerTemperature, { "material", "material_print_temperature_layer_0" }, Conversion::Plain },
+        { &S::perimeterShells, { "shell", "wall_thickness", "wall_line_count" }, Conversion::Plain },
+        { &S::topLayerShells, { "shell", "top_bottom_thickness", "top_thickness", "top_layers" }, Conversion::Plain },
+        { &S::bottomLayerShells, { "shell", "top_bottom_thickness", "bottom_thickness", "bottom_layers" }, Conversion::Plain },
+        { &S::infillDensity, { "infill", "infill_sparse_density", "infill_line_distance" }, Conversion::LineDistance },
+        { &S::infillOverlap, { "infill", "infill_overlap", "infill_overlap_mm" }, Conversion::Overlap },
+        { &S::overHangAngle, { "support", "support_angle" }, Conversion::Plain },
+        { &S::supportInfill, { "support", "support_infill_rate", "support_line_distance" }, Conversion::LineDistance },
+        { &S::supportGap, { "support", "support_z_distance", "support_top_distance" }, Conversion::Plain },
+        { &S::supportMinDistance, { "support", "support_xy_distance" }, Conversion::Plain },
+        { &S::skirtWidth, { "platform_adhesion", "skirt_line_count" }, Conversion::Plain },
+        { &S::skirtDist, { "platform_adhesion", "skirt_gap" }, Conversion::Plain },
+        { &S::brimWidth, { "platform_adhesion", "brim_width", "brim_line_count" }, Conversion::FloorInt },
+        { &S::raftThickness, { "platform_adhesion", "raft_surface_layers" }, Conversion::Plain },
+        { &S::margin, { "platform_adhesion", "raft_margin" }, Conversion::Plain },
+        { &S::raftDist, { "platform_adhesion", "raft_airgap" }, Conversion::Plain },
+        { &S::topLayersSpeed, { "speed", "speed_print", "speed_topbottom" }, Conversion::Plain },
+        { &S::bottomLayersSpeed, { "speed", "speed_layer_0", "speed_print_layer_0" }, Conversion::Plain },
+        { &S::shellPerimetersSpeed, { "speed", "speed_print", "speed_wall", "speed_wall_0" }, Conversion::Plain },
+        { &S::infillSpeed, { "speed", "speed_print", "speed_infill" }, Conversion::Plain },
+        { &S::supportsSpeed, { "speed", "speed_print", "speed_support" }, Conversion::Plain },
+        { &S::travelSpeed, { "speed", "speed_travel" }, Conversion::Plain },
+        { &S::extrusionWidth, { "resolution", "line_width", "wall_line_width", "wall_line_width_0" }, Conversion::Plain },
+        { &S::firstLayerWidthMult, { "resolution", "line_width", "initial_layer_line_width_factor" }, Conversion::Plain },
+        { &S::lastLayerWidth, { "resolution", "line_width", "skin_line_width" }, Conversion::Plain },
+        { &S::infillextrusionWidth, { "resolution", "line_width", "infill_line_width" }, Conversion::Plain },
+        { &S::minLayerTime, { "cooling", "cool_min_layer_time" }, Conversion::Plain },
+        { &S::minPrintSpeed, { "cooling", "cool_min_speed" }, Conversion::Plain },
+        { &S::minFanSpeed, { "cooling", "cool_fan_speed_0" }, Conversion::Plain },
+        { &S::maxFanSpeed, { "cooling", "cool_fan_speed" }, Conversion::Plain },
+        { &S::layerBeforeFan, { "cooling", "cool_fan_full_at_height", "cool_fan_full_layer" }, Conversion::LayerNumber },
+        { &S::retraction, { "material", "retraction_amount" }, Conversion::Plain },
+        { &S::retractionSpeed, { "material", "retraction_speed", "retraction_retract_speed" }, Conversion::Plain },
+        { &S::zhop, { "travel", "retraction_hop" }, Conversion::Plain },
+        { &S::bedTemp, { "material", "material_bed_temperature_layer_0" }, Conversion::Plain },
+        { &S::feedRate, { "material", "material_flow" }, Conversion::Plain },
+    };
+    return rows;
+}
+
+const std::vector<SwitchRow>& switchRows()
+{
+    static const std::vector<SwitchRow> rows = {
+        { &S::coolingCheckBox, { "cooling", "cool_lift_head" } },
+        { &S::enableFan, { "cooling", "cool_fan_enabled" } },
+    };
+    return rows;
+}
+
+// Profile value and list item of each infill pattern the window offers.
+const char* const kInfillPatterns[][2] = {
+    { "grid", "grid" },     { "lines", "lines" }, { "trihexagon", "tHex" },
+    { "concentric", "ctric" }, { "cubicsubdiv", "cSub" }, { "gyroid", "gyriod" },
+};
+
+rapidjson::Value* settingAt(AdvancedPrintProfile& profile, const std::vector<const char*>& path)
+{
+    return profile.findSetting(std::span<const char* const>(path.data(), path.size()));
+}
+
+// Any JSON number as single precision; anything else reads as 0.
+float numberOf(const rapidjson::Value* value)
+{
+    return value && value->IsNumber() ? static_cast<float>(value->GetDouble()) : 0.0f;
+}
+
+std::string stringOf(const rapidjson::Value* value)
+{
+    return value && value->IsString() ? std::string(value->GetString(), value->GetStringLength()) : std::string();
+}
+
+float shown(Conversion conversion, float x)
+{
+    switch (conversion) {
+    case Conversion::LineDistance:
+        return x == 0.0f ? 0.0f : 80.0f / x;
+    case Conversion::Overlap:
+        return static_cast<float>(static_cast<double>(x) / 0.4) * 100.0f;
+    case Conversion::LayerNumber:
+        return x - 1.0f;
+    case Conversion::Plain:
+    case Conversion::FloorInt:
+        break;
+    }
+    return x;
+}
+
+float stored(Conversion conversion, float v)
+{
+    switch (conversion) {
+    case Conversion::LineDistance:
+        return v == 0.0f ? 0.0f : 80.0f / v;
+    case Conversion::Overlap:
+        return static_cast<float>(static_cast<double>(v / 100.0f) * 0.4);
+    case Conversion::LayerNumber:
+        return v + 1.0f;
+    case Conversion::Plain:
+    case Conversion::FloorInt:
+        break;
+    }
+    return v;
+}
+
+// Replaces a setting's value; a setting the profile lacks is left out, never added.
+void setNumber(AdvancedPrintProfile& profile, const std::vector<const char*>& path, float v)
+{
+    if (rapidjson::Value* value = settingAt(profile, path))
+        value->SetDouble(static_cast<double>(v));
+}
+
+void setBool(AdvancedPrintProfile& profile, const std::vector<const char*>& path, bool on)
+{
+    if (rapidjson::Value* value = settingAt(profile, path))
+        value->SetBool(on);
+}
+
+void setString(AdvancedPrintProfile& profile, const std::vector<const char*>& path, const char* text)
+{
+    if (rapidjson::Value* value = settingAt(profile, path))
+        value->SetString(text, profile.document.GetAllocator());
+}
+
+}  // namespace
+
+void AdvancedPrintSettings::findFields(sui::Container* pages)
+{
+    auto number = [pages](std::initializer_list<const char*> path) {
+        return dynamic_cast<sui::NumberField*>(widgetAt(pages, path).get());
+    };
+    auto list = [pages](std::initializer_list<const char*> path) {
+        return dynamic_cast<sui::SelectionList*>(widgetAt(pages, path).get());
+    };
+    auto toggle = [pages](std::initializer_list<const char*> path) {
+        return dynamic_cast<sui::MultiStateButton*>(widgetAt(pages, path).get());
+    };
+    layerTemperature = number({ "layersAndInfill", "temps", "tempSub", "layerTemperature" });
+    layerHeight = number({ "layersAndInfill", "layers", "layersSub", "layerHeight" });
+    firstLayerHeight = number({ "layersAndInfill", "layers", "layersSub", "firstLayerHeight" });
+    firstLayerTemperature = number({ "layersAndInfill", "temps", "tempSub", "firstLayerTemperature" });
+    perimeterShells = number({ "layersAndInfill", "shells", "shellsSub", "perimeterShells" });
+    topLayerShells = number({ "layersAndInfill", "shells", "shellsSub", "topLayerShells" });
+    bottomLayerShells = number({ "layersAndInfill", "shells", "shellsSub", "bottomLayerShells" });
+    infillDensity = number({ "layersAndInfill", "infill", "infillSub", "infillDensity" });
+    infillOverlap = number({ "layersAndInfill", "infill", "infillSub", "infillOverlap" });
+    infillStyleList = list({ "layersAndInfill", "infillStyle", "infillStyleSub", "infillStyleselector", "infillStyleList" });
+    supportSelector = list({ "supportMaterialandAdhesion", "supportMaterialSelector", "supportSelector" });
+    overHangAngle = number({ "supportMaterialandAdhesion", "supportMaterial", "supportSub", "overHangAngle" });
+    supportInfill = number({ "supportMaterialandAdhesion", "supportMaterial", "supportSub", "supportInfill" });
+    supportGap = number({ "supportMaterialandAdhesion", "supportMaterial", "supportSub", "supportGap" });
+    supportMinDistance = number({ "supportMaterialandAdhesion", "supportMaterial", "supportSub", "supportMinDistance" });
+    adhestionSelector = list({ "supportMaterialandAdhesion", "AdhesionMaterialSelector", "adhestionSelector" });
+    skirtGroup = dynamic_cast<sui::Container*>(widgetAt(pages, { "supportMaterialandAdhesion", "Adhesion", "Skirt" }).get());
+    brimGroup = dynamic_cast<sui::Container*>(widgetAt(pages, { "supportMaterialandAdhesion", "Adhesion", "Brim" }).get());
+    raftGroup = dynamic_cast<sui::Container*>(widgetAt(pages, { "supportMaterialandAdhesion", "Adhesion", "Raft" }).get());
+    skirtWidth = dynamic_cast<sui::NumberField*>(widgetAt(skirtGroup, { "skirtWidth" }).get());
+    skirtDist = dynamic_cast<sui::NumberField*>(widgetAt(skirtGroup, { "skirtDist" }).get());
+    brimWidth = dynamic_cast<sui::NumberField*>(widgetAt(brimGroup, { "brimWidth" }).get());
+    raftThickness = dynamic_cast<sui::NumberField*>(widgetAt(raftGroup, { "raftThickness" }).get());
+    margin = dynamic_cast<sui::NumberField*>(widgetAt(raftGroup, { "margin" }).get());
+    raftDist = dynamic_cast<sui::NumberField*>(widgetAt(raftGroup, { "raftDist" }).get());
+    topLayersSpeed = number({ "speedAndExtrusion", "speed", "speedSub", "topLayers" });
+    bottomLayersSpeed = number({ "speedAndExtrusion", "speed", "speedSub", "bottomLayers" });
+    shellPerimetersSpeed = number({ "speedAndExtrusion", "speed", "speedSub", "shellPerimeters" });
+    infillSpeed = number({ "speedAndExtrusion", "speed", "speedSub", "infill" });
+    supportsSpeed = number({ "speedAndExtrusion", "speed", "speedSub", "supports" });
+    travelSpeed = number({ "speedAndExtrusion", "speed", "speedSub", "travel" });
+    extrusionWidth = number({ "speedAndExtrusion", "extrusionWidth", "extrusionWidthSub", "extrusionWidth" });
+    firstLayerWidthMult = number({ "speedAndExtrusion", "extrusionWidth", "extrusionWidthSub", "firstLayerWidthMult" });
+    lastLayerWidth = number({ "speedAndExtrusion", "extrusionWidth", "extrusionWidthSub", "lastLayerWidth" });
+    infillextrusionWidth = number({ "speedAndExtrusion", "extrusionWidth", "extrusionWidthSub", "infillextrusionWidth" });
+    coolingCheckBox = toggle({ "speedAndExtrusion", "cooling", "coolingSub", "coolingCheckBox" });
+    minLayerTime = number({ "speedAndExtrusion", "cooling", "coolingSub", "minLayerTime" });
+    minPrintSpeed = number({ "speedAndExtrusion", "cooling", "coolingSub", "minPrintSpeed" });
+    enableFan = toggle({ "fpOpt", "fpOptSub", "fan", "fanSub", "enableFan" });
+    minFanSpeed = number({ "fpOpt", "fpOptSub", "fan", "fanSub", "minFanSpeed" });
+    maxFanSpeed = number({ "fpOpt", "fpOptSub", "fan", "fanSub", "maxFanSpeed" });
+    layerBeforeFan = number({ "fpOpt", "fpOptSub", "fan", "fanSub", "layerBeforeFan" });
+    retraction = number({ "fpOpt", "fpOptSub", "retraction", "retractionSub", "retraction" });
+    retractionSpeed = number({ "fpOpt", "fpOptSub", "retraction", "retractionSub", "retractionSpeed" });
+    zhop = number({ "fpOpt", "fpOptSub", "zhop", "zhopSub", "zhop" });
+    bedTemp = number({ "fpOpt", "fpOptSub", "bed", "bedTempSub", "bedTemp" });
+    activeHeadList = list({ "fpOpt", "fpOptSub", "activeHead", "activeHeadSub", "activeHeadList" });
+    filamentDim = list({ "fpOpt", "fpOptSub", "filament", "filamentSub", "filamentDimSub", "filamentDim" });
+    feedRate = number({ "fpOpt", "fpOptSub", "flow", "flowSub", "feedRate" });
+    for (const NumberRow& row : numberRows())
+        if (!(this->*row.field))
+            SDL_Log("AdvancedPrintSettings: a field for %s is missing from the UI file", row.path.back());
+}
+
+void AdvancedPrintSettings::readAndDisplaySettingsFromSelectedTemplate()
+{
+    if (selectedProfileName.empty())
+        return;
+    AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(selectedProfileName);
+    // A drop-down item with no profile behind it: the fields keep what they show.
+    if (!profile)
+        return;
+    for (const NumberRow& row : numberRows())
+        if (sui::NumberField* field = this->*row.field)
+            field->setValue(shown(row.conversion, numberOf(settingAt(*profile, row.path))));
+    for (const SwitchRow& row : switchRows()) {
+        const rapidjson::Value* value = settingAt(*profile, row.path);
+        if (sui::MultiStateButton* button = this->*row.field)
+            button->setState(value && value->IsTrue() ? 1 : 0);
+    }
+
+    // Infill pattern: a value the list does not offer leaves no item selected, so a save
+    // keeps the profile's own value instead of the previous profile's.
+    if (infillStyleList) {
+        const std::string pattern = stringOf(settingAt(*profile, { "infill", "infill_pattern" }));
+        const char* item = "";
+        for (const auto& entry : kInfillPatterns)
+            if (pattern == entry[0])
+                item = entry[1];
+        infillStyleList->selectItem(item, false);
+    }
+
+    // Supports: only the item; the support fields' enabled state follows the user's choice.
+    if (supportSelector) {
+        const std::string type = stringOf(settingAt(*profile, { "support", "support_type" }));
+        const rapidjson::Value* enabled = settingAt(*profile, { "support", "support_enable" });
+        const char* item = !(enabled && enabled->IsTrue()) ? "noSupports" : type == "everywhere" ? "supportsAll" : "supportsBed";
+        supportSelector->selectItem(item, false);
+    }
+
+    // Adhesion: the profile's kind, or the skirt group for a kind the list does not offer.
+    const std::string adhesion = stringOf(settingAt(*profile, { "platform_adhesion", "adhesion_type" }));
+    SelectAdhestion(adhesion == "brim" || adhesion == "raft" || adhesion == "skirt" ? adhesion : "skirt");
+    adhesionPicked = false;
+
+    if (activeHeadList)
+        activeHeadList->selectItem("A", false);
+    if (filamentDim)
+        filamentDim->selectItem("175", false);
+    invalidate();
+}
+
+void AdvancedPrintSettings::updateAdvancedProfile(std::string profileName)
+{
+    AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(profileName);
+    if (!profile)
+        return;
+    auto value = [](sui::NumberField* field) { return field ? field->getValue() : 0.0f; };
+    for (const NumberRow& row : numberRows()) {
+        sui::NumberField* field = this->*row.field;
+        if (!field)
+            continue;
+        const float v = field->getValue();
+        if (row.conversion == Conversion::FloorInt) {
+            if (rapidjson::Value* setting = settingAt(*profile, row.path))
+                setting->SetInt(static_cast<int32_t>(std::floor(v)));
+        } else {
+            setNumber(*profile, row.path, stored(row.conversion, v));
+        }
+    }
+    // The settings that only follow other fields.
+    if (bottomLayersSpeed)
+        setNumber(*profile, { "speed", "skirt_brim_speed" }, value(bottomLayersSpeed));
+    if (shellPerimetersSpeed && infillSpeed)
+        setNumber(*profile, { "speed", "speed_print", "speed_wall", "speed_wall_x" },
+                  (value(shellPerimetersSpeed) + value(infillSpeed)) * 0.5f);
+    if (zhop)
+        setBool(*profile, { "travel", "retraction_hop_enabled" }, value(zhop) > 0.0f);
+    for (const SwitchRow& row : switchRows())
+        if (sui::MultiStateButton* button = this->*row.field)
+            setBool(*profile, row.path, button->getState() != 0);
+
+    if (infillStyleList) {
+        const std::string item = infillStyleList->getSelectItemName();
+        for (const auto& entry : kInfillPatterns)
+            if (item == entry[1])
+                setString(*profile, { "infill", "infill_pattern" }, entry[0]);
+    }
+    if (supportSelector) {
+        const std::string item = supportSelector->getSelectItemName();
+        if (item == "noSupports") {
+            setBool(*profile, { "support", "support_enable" }, false);
+        } else if (item == "supportsBed" || item == "supportsAll") {
+            setBool(*profile, { "support", "support_enable" }, true);
+            setString(*profile, { "support", "support_type" }, item == "supportsAll" ? "everywhere" : "buildplate");
+        }
+    }
+    // Only a kind the user picked: the shown skirt of a profile without one is not a choice.
+    if (adhestionSelector && adhesionPicked) {
+        const std::string item = adhestionSelector->getSelectItemName();
+        if (item == "skirt" || item == "brim" || item == "raft")
+            setString(*profile, { "platform_adhesion", "adhesion_type" }, item.c_str());
+    }
+}
+
+float AdvancedPrintSettings::getValue(std::string text)
+{
+    return text.empty() ? 0.0f : std::stof(text);
+}

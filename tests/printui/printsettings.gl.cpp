@@ -1,0 +1,615 @@
+// The print-settings window in the whole main window: its tab pages and fields bound to the
+// shown profile, the profile drop-down kept in step with the print panel's, the name and
+// delete dialogs, imported scene settings, the ".ini" copy, an edited profile sliced by the real
+// engine, and the add-custom-printer form. Screenshots go to test-output/printui_printsettings.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/futils.h"
+#include "graphics/AlertSink.h"
+#include "printing/CuraSlicing.h"
+#include "printing/PSAPrinter.h"
+#include "printui/AddCustomPrinter.h"
+#include "printui/AdvancedPrintSettings.h"
+#include "sui/BackStack.h"
+#include "sui/DropDown.h"
+#include "sui/MultiStateButton.h"
+#include "sui/NumberField.h"
+#include "sui/PagesContainer.h"
+#include "sui/SelectionList.h"
+#include "sui/TextField.h"
+#include "sui/TextLabel.h"
+#include "tests/printing/SliceFixtures.h"
+#include "tests/printui/MainWindowKit.h"
+
+using printuitest::MainWindow;
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+std::string shot(const std::string& name)
+{
+    return sui::testkit::outputDir("printui_printsettings") + "/" + name;
+}
+
+AdvancedPrintSettings& settingsWindow(MainWindow& w)
+{
+    auto* window = dynamic_cast<AdvancedPrintSettings*>(w.screen->advancedPrintSettings.get());
+    if (!window)
+        throw std::runtime_error("no print-settings window");
+    return *window;
+}
+
+// The names of a drop-down's items, headers left out.
+std::vector<std::string> itemNames(sui::DropDown* dropDown)
+{
+    std::vector<std::string> names;
+    if (!dropDown || !dropDown->popupList)
+        return names;
+    for (const auto& child : dropDown->popupList->children)
+        if (child->touchEnabled)
+            names.push_back(child->name);
+    return names;
+}
+
+sui::DropDown* panelDropDown(MainWindow& w)
+{
+    return w.panel() ? w.panel()->profileDropDown : nullptr;
+}
+
+// Chooses a profile in the window's drop-down as the user does.
+void choose(AdvancedPrintSettings& window, const char* name)
+{
+    window.profileDropDown->selectItem(name);
+    window.selectPrintProfile(false);
+}
+
+// A user profile copied from "Standard (PLA)", shown in the window.
+AdvancedPrintProfile& userCopy(AdvancedPrintSettings& window, const char* name)
+{
+    PrintProfileManager& store = window.profileManager;
+    EXPECT_TRUE(store.addProfileAdvanced(name, store.getAdvancedProfile("Standard (PLA)")->toString(), true));
+    window.addNewPrintProfile(name, name);
+    choose(window, name);
+    return *store.getAdvancedProfile(name);
+}
+
+rapidjson::Value& setting(AdvancedPrintProfile& profile, std::initializer_list<const char*> path)
+{
+    rapidjson::Value* value = profile.findSetting(path);
+    if (!value)
+        throw std::runtime_error("missing setting");
+    return *value;
+}
+
+void pressName(AdvancedPrintSettings& window, const std::string& name)
+{
+    window.nameDialogTextInput->setText(name.c_str());
+    sui::Event ok(sui::EventCode::Action);
+    ok.data = &window;
+    AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogOKAction(ok);
+}
+
+sui::Event eventFor(void* window)
+{
+    sui::Event event(sui::EventCode::Action);
+    event.data = window;
+    return event;
+}
+
+}  // namespace
+
+TEST(printui_printsettings, WindowFindsEveryFieldAndShowsStandard)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    EXPECT_EQ(&w.screen->printProfileStore(), &window.profileManager) << "one store for the whole run";
+    sui::Widget* fields[] = {
+        window.layerTemperature, window.layerHeight, window.firstLayerHeight, window.firstLayerTemperature,
+        window.perimeterShells, window.topLayerShells, window.bottomLayerShells, window.infillDensity,
+        window.infillOverlap, window.infillStyleList, window.supportSelector, window.overHangAngle,
+        window.supportInfill, window.supportGap, window.supportMinDistance, window.adhestionSelector,
+        window.skirtWidth, window.skirtDist, window.brimWidth, window.raftThickness, window.margin, window.raftDist,
+        window.topLayersSpeed, window.bottomLayersSpeed, window.shellPerimetersSpeed, window.infillSpeed,
+        window.supportsSpeed, window.travelSpeed, window.extrusionWidth, window.firstLayerWidthMult,
+        window.lastLayerWidth, window.infillextrusionWidth, window.coolingCheckBox, window.minLayerTime,
+        window.minPrintSpeed, window.enableFan, window.minFanSpeed, window.maxFanSpeed, window.layerBeforeFan,
+        window.retraction, window.retractionSpeed, window.zhop, window.bedTemp, window.activeHeadList,
+        window.filamentDim, window.feedRate,
+    };
+    int index = 0;
+    for (sui::Widget* field : fields)
+        EXPECT_NE(field, nullptr) << "field " << ++index;
+    for (auto* part : { window.skirtGroup, window.brimGroup, window.raftGroup })
+        EXPECT_NE(part, nullptr);
+    for (const auto& part : { window.resetToDefaultsButton, window.cancelButton, window.saveButton,
+                              window.deleteProfileButton, window.editProfileNameButton, window.duiplicateProfileButton,
+                              window.nameDialog, window.invalidNameDialog, window.nameExistsDialog, window.deleteDialog,
+                              window.nameDialogOKButton, window.deleteDialogYesButton })
+        EXPECT_NE(part, nullptr);
+    EXPECT_NE(window.nameDialogTextInput, nullptr);
+    EXPECT_NE(window.deleteDialogCaption, nullptr);
+
+    // Built by init: "Standard (PLA)" shown, the window closed again.
+    EXPECT_EQ(window.selectedProfileName, "Standard (PLA)");
+    EXPECT_FALSE(window.IsOpen());
+    EXPECT_FLOAT_EQ(window.layerHeight->getValue(), 0.2f);
+    // The shipped profiles follow the tree the fields read: no field of theirs reads a missing 0.
+    for (const char* builtIn : AdvancedPrintSettings::kBuiltInProfiles) {
+        AdvancedPrintProfile* profile = window.profileManager.getAdvancedProfile(builtIn);
+        ASSERT_NE(profile, nullptr) << builtIn;
+        for (auto path : std::vector<std::vector<const char*>> {
+                 { "shell", "top_bottom_thickness", "top_thickness", "top_layers" },
+                 { "shell", "top_bottom_thickness", "bottom_thickness", "bottom_layers" },
+                 { "resolution", "line_width", "initial_layer_line_width_factor" },
+                 { "material", "retraction_amount" },
+                 { "material", "retraction_speed", "retraction_retract_speed" },
+                 { "travel", "retraction_hop_enabled" },
+                 { "speed", "speed_print", "speed_wall", "speed_wall_x" },
+                 { "speed", "skirt_brim_speed" } })
+            EXPECT_NE(profile->findSetting(std::span<const char* const>(path.data(), path.size())), nullptr)
+                << builtIn << " " << path.back();
+    }
+
+    // Built-ins: save, rename and delete off, duplicate on.
+    for (const char* builtIn : AdvancedPrintSettings::kBuiltInProfiles) {
+        choose(window, builtIn);
+        EXPECT_FALSE(window.saveButton->touchEnabled) << builtIn;
+        EXPECT_FALSE(window.deleteProfileButton->touchEnabled);
+        EXPECT_FALSE(window.editProfileNameButton->touchEnabled);
+        EXPECT_TRUE(window.duiplicateProfileButton->touchEnabled);
+    }
+    userCopy(window, "Mine");
+    EXPECT_TRUE(window.saveButton->touchEnabled);
+    EXPECT_TRUE(window.deleteProfileButton->touchEnabled);
+    EXPECT_TRUE(window.editProfileNameButton->touchEnabled);
+
+    // Each tab page, in its own window.
+    w.screen->showAdvancedPrintSettings();
+    w.run(100);
+    ASSERT_TRUE(window.IsOpen());
+    auto* tabs = dynamic_cast<sui::SelectionList*>(AdvancedPrintSettings::widgetAt(
+        w.screen->widgets["advancedPrintSettings"].get(), { "settings", "tabs" }).get());
+    ASSERT_NE(tabs, nullptr);
+    for (const char* page : { "layersAndInfill", "supportMaterialandAdhesion", "speedAndExtrusion", "fpOpt" }) {
+        ASSERT_TRUE(tabs->selectItem(page, false));
+        sui::Event action(sui::EventCode::Action);
+        action.source = tabs;
+        action.data = &window;
+        AdvancedPrintSettings::onTabsAction(action);
+        w.run(60);
+        ASSERT_NE(window.tabsContainer->getCurrentPage(), nullptr);
+        EXPECT_EQ(window.tabsContainer->getCurrentPage()->name, page);
+        EXPECT_TRUE(sui::testkit::screenshot(window, shot(std::string("tab_") + page + ".png")));
+    }
+    window.close();
+}
+
+// Profile to fields and back, one row of the binding per case.
+TEST(printui_printsettings, RoundTripTable)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    AdvancedPrintProfile& profile = userCopy(window, "Table");
+
+    // A value read and written back without edits: single precision widened.
+    setting(profile, { "resolution", "layer_height" }).SetDouble(0.1);
+    setting(profile, { "infill", "infill_sparse_density", "infill_line_distance" }).SetDouble(2);
+    setting(profile, { "infill", "infill_overlap", "infill_overlap_mm" }).SetDouble(0.04);
+    setting(profile, { "cooling", "cool_fan_full_at_height", "cool_fan_full_layer" }).SetInt(1);
+    setting(profile, { "shell", "wall_thickness", "wall_line_count" }).SetInt(3);
+    setting(profile, { "infill", "infill_pattern" }).SetString("gyroid");
+    setting(profile, { "support", "support_enable" }).SetBool(false);
+    setting(profile, { "support", "support_type" }).SetString("everywhere");
+    window.readAndDisplaySettingsFromSelectedTemplate();
+    EXPECT_FLOAT_EQ(window.infillDensity->getValue(), 40.0f);
+    EXPECT_FLOAT_EQ(window.infillOverlap->getValue(), 10.0f);
+    EXPECT_FLOAT_EQ(window.layerBeforeFan->getValue(), 0.0f);
+    EXPECT_STREQ(window.infillStyleList->getSelectItemName(), "gyriod");
+    EXPECT_STREQ(window.supportSelector->getSelectItemName(), "noSupports");
+    EXPECT_STREQ(window.activeHeadList->getSelectItemName(), "A");
+    EXPECT_STREQ(window.filamentDim->getSelectItemName(), "175");
+
+    struct NumberCase {
+        const char* what;
+        sui::NumberField* field;
+        float fieldValue;
+        std::vector<const char*> path;
+        double stored;
+    };
+    const std::vector<NumberCase> numbers = {
+        { "density 10", window.infillDensity, 10, { "infill", "infill_sparse_density", "infill_line_distance" }, 8 },
+        { "density 0", window.supportInfill, 0, { "support", "support_infill_rate", "support_line_distance" }, 0 },
+        { "overlap 10", window.infillOverlap, 10, { "infill", "infill_overlap", "infill_overlap_mm" }, 0.03999999910593033 },
+        { "fan layer 3", window.layerBeforeFan, 3, { "cooling", "cool_fan_full_at_height", "cool_fan_full_layer" }, 4 },
+        { "outer wall 30", window.shellPerimetersSpeed, 30, { "speed", "speed_print", "speed_wall", "speed_wall_0" }, 30 },
+        { "infill 50", window.infillSpeed, 50, { "speed", "speed_print", "speed_infill" }, 50 },
+        { "first layer 20", window.bottomLayersSpeed, 20, { "speed", "speed_layer_0", "speed_print_layer_0" }, 20 },
+        { "retraction", window.retraction, 3.5f, { "material", "retraction_amount" }, 3.5 },
+        { "first width", window.firstLayerWidthMult, 120, { "resolution", "line_width", "initial_layer_line_width_factor" }, 120 },
+    };
+    for (const NumberCase& c : numbers)
+        c.field->setValue(c.fieldValue);
+    window.zhop->setValue(0.2f);
+    window.updateAdvancedProfile("Table");
+    for (const NumberCase& c : numbers) {
+        const rapidjson::Value* value = profile.findSetting(std::span<const char* const>(c.path.data(), c.path.size()));
+        ASSERT_NE(value, nullptr) << c.what;
+        EXPECT_TRUE(value->IsDouble()) << c.what;
+        EXPECT_DOUBLE_EQ(value->GetDouble(), c.stored) << c.what;
+    }
+    EXPECT_DOUBLE_EQ(setting(profile, { "resolution", "layer_height" }).GetDouble(), 0.10000000149011612);
+    EXPECT_TRUE(setting(profile, { "shell", "wall_thickness", "wall_line_count" }).IsDouble());
+    EXPECT_DOUBLE_EQ(setting(profile, { "speed", "speed_print", "speed_wall", "speed_wall_x" }).GetDouble(), 40);
+    EXPECT_DOUBLE_EQ(setting(profile, { "speed", "skirt_brim_speed" }).GetDouble(), 20);
+    EXPECT_TRUE(setting(profile, { "travel", "retraction_hop_enabled" }).IsTrue());
+    EXPECT_STREQ(setting(profile, { "infill", "infill_pattern" }).GetString(), "gyroid");
+    EXPECT_TRUE(setting(profile, { "support", "support_enable" }).IsFalse());
+    EXPECT_STREQ(setting(profile, { "support", "support_type" }).GetString(), "everywhere");
+    window.zhop->setValue(0);
+    window.updateAdvancedProfile("Table");
+    EXPECT_TRUE(setting(profile, { "travel", "retraction_hop_enabled" }).IsFalse());
+
+    // The brim count is floored to an integer.
+    for (auto [field, stored] : { std::pair { 7.9f, 7 }, std::pair { -0.5f, -1 } }) {
+        window.brimWidth->setValue(field);
+        window.updateAdvancedProfile("Table");
+        const rapidjson::Value& brim = setting(profile, { "platform_adhesion", "brim_width", "brim_line_count" });
+        EXPECT_TRUE(brim.IsInt()) << field;
+        EXPECT_EQ(brim.GetInt(), stored) << field;
+    }
+
+    // "gyriod" chosen stores "gyroid"; a pattern the list lacks clears the list and is kept.
+    setting(profile, { "infill", "infill_pattern" }).SetString("lines");
+    window.readAndDisplaySettingsFromSelectedTemplate();
+    EXPECT_STREQ(window.infillStyleList->getSelectItemName(), "lines");
+    setting(profile, { "infill", "infill_pattern" }).SetString("honeycomb");
+    window.readAndDisplaySettingsFromSelectedTemplate();
+    EXPECT_STREQ(window.infillStyleList->getSelectItemName(), "");
+    window.updateAdvancedProfile("Table");
+    EXPECT_STREQ(setting(profile, { "infill", "infill_pattern" }).GetString(), "honeycomb");
+
+    // Adhesion "none" shows the skirt group; a save keeps "none" unless the user picks a kind.
+    setting(profile, { "platform_adhesion", "adhesion_type" }).SetString("none");
+    window.readAndDisplaySettingsFromSelectedTemplate();
+    EXPECT_STREQ(window.adhestionSelector->getSelectItemName(), "skirt");
+    EXPECT_EQ(window.skirtGroup->visibility, sui::Visible);
+    EXPECT_EQ(window.raftGroup->visibility, sui::Collapsed);
+    window.updateAdvancedProfile("Table");
+    EXPECT_STREQ(setting(profile, { "platform_adhesion", "adhesion_type" }).GetString(), "none");
+    window.adhestionSelector->selectItem("brim", false);
+    sui::Event picked = eventFor(&window);
+    AdvancedPrintSettings::onAdhestionAction(picked);
+    EXPECT_EQ(window.brimGroup->visibility, sui::Visible);
+    window.updateAdvancedProfile("Table");
+    EXPECT_STREQ(setting(profile, { "platform_adhesion", "adhesion_type" }).GetString(), "brim");
+
+    // Supports: an enabled type other than "everywhere" reads as from the bed.
+    setting(profile, { "support", "support_enable" }).SetBool(true);
+    setting(profile, { "support", "support_type" }).SetString("buildplate");
+    window.readAndDisplaySettingsFromSelectedTemplate();
+    EXPECT_STREQ(window.supportSelector->getSelectItemName(), "supportsBed");
+}
+
+TEST(printui_printsettings, MissingCoolingCategoryReadsZeroAndStaysAbsent)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    AdvancedPrintProfile& profile = userCopy(window, "NoCooling");
+    profile.document["settings"].RemoveMember("cooling");
+    window.coolingCheckBox->setState(1);
+    window.enableFan->setState(1);
+    window.readAndDisplaySettingsFromSelectedTemplate();
+    EXPECT_EQ(window.coolingCheckBox->getState(), 0u);
+    EXPECT_EQ(window.enableFan->getState(), 0u);
+    EXPECT_FLOAT_EQ(window.minLayerTime->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(window.maxFanSpeed->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(window.layerBeforeFan->getValue(), -1.0f);
+    EXPECT_FLOAT_EQ(window.layerHeight->getValue(), 0.2f) << "other rows are unaffected";
+    window.updateAdvancedProfile("NoCooling");
+    EXPECT_FALSE(profile.document["settings"].HasMember("cooling"));
+}
+
+TEST(printui_printsettings, NameRule)
+{
+    for (const char* bad : { "", "_lead", "a.b", "a/b", "50%", "#1", "why?", "say \"hi\"", "a\\b", "x~", "a|b" })
+        EXPECT_FALSE(AdvancedPrintSettings::isValidProfileName(bad)) << bad;
+    for (const char* good : { "My Profile (fine): [v2] - a_b", "Draft (PLA)", "Profil für Döner", "プロファイル", "a_", "100$!" })
+        EXPECT_TRUE(AdvancedPrintSettings::isValidProfileName(good)) << good;
+}
+
+TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    PrintProfileManager& store = window.profileManager;
+    sui::DropDown* panelList = panelDropDown(w);
+    ASSERT_NE(panelList, nullptr);
+    EXPECT_EQ(itemNames(window.profileDropDown), itemNames(panelList));
+    EXPECT_EQ(window.userProfilesHeader->visibility, sui::Collapsed);
+
+    // Duplicate "Standard (PLA)" after an edit: the copy holds the edit, the original not.
+    choose(window, "Standard (PLA)");
+    window.layerHeight->setValue(0.3f);
+    window.openNameDialog(AdvancedPrintSettings::kDuplicate);
+    w.run(50);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("name_dialog.png")));
+    pressName(window, "Coarse");
+    ASSERT_TRUE(store.hasProfile("Coarse"));
+    EXPECT_TRUE(store.getAdvancedProfile("Coarse")->isUser);
+    EXPECT_DOUBLE_EQ(store.getAdvancedProfile("Coarse")->findSetting({ "resolution", "layer_height" })->GetDouble(),
+                     static_cast<double>(0.3f));
+    EXPECT_DOUBLE_EQ(store.getAdvancedProfile("Standard (PLA)")->findSetting({ "resolution", "layer_height" })->GetDouble(), 0.2);
+    EXPECT_TRUE(exists(store.userFolder() + "Coarse.json"));
+    EXPECT_EQ(itemNames(window.profileDropDown).back(), "Coarse");
+    EXPECT_EQ(itemNames(panelList).back(), "Coarse");
+    EXPECT_EQ(window.selectedProfileName, "Coarse");
+    EXPECT_EQ(w.panel()->getSelectedPrintProfileName(), "Coarse");
+    EXPECT_EQ(window.userProfilesHeader->visibility, sui::Visible);
+    EXPECT_TRUE(window.nameDialogTextInput->getText().empty());
+
+    // Its own name again: the name-exists dialog, nothing changed.
+    window.openNameDialog(AdvancedPrintSettings::kRename);
+    pressName(window, "Coarse");
+    w.run(50);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("name_exists.png")));
+    sui::Screen::getBackStack().goBack();
+    sui::Screen::getBackStack().goBack();
+    EXPECT_TRUE(store.hasProfile("Coarse"));
+
+    // A refused name: the invalid-name dialog and an empty field.
+    window.openNameDialog(AdvancedPrintSettings::kRename);
+    pressName(window, "_hidden");
+    w.run(50);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("invalid_name.png")));
+    EXPECT_TRUE(window.nameDialogTextInput->getText().empty());
+    EXPECT_FALSE(store.hasProfile("_hidden"));
+    sui::Screen::getBackStack().goBack();
+    sui::Screen::getBackStack().goBack();
+
+    // Rename a user profile: only the new name is left, in the store, on disk and in both lists.
+    window.openNameDialog(AdvancedPrintSettings::kRename);
+    pressName(window, "Coarse 2");
+    EXPECT_FALSE(store.hasProfile("Coarse"));
+    EXPECT_TRUE(store.hasProfile("Coarse 2"));
+    EXPECT_FALSE(exists(store.userFolder() + "Coarse.json"));
+    EXPECT_TRUE(exists(store.userFolder() + "Coarse 2.json"));
+    EXPECT_EQ(itemNames(window.profileDropDown), itemNames(panelList));
+    EXPECT_EQ(w.panel()->getSelectedPrintProfileName(), "Coarse 2");
+
+    // Renaming a built-in keeps it and adds a user copy.
+    choose(window, "Draft (PLA)");
+    window.openNameDialog(AdvancedPrintSettings::kRename);
+    pressName(window, "My Draft");
+    EXPECT_TRUE(store.hasProfile("Draft (PLA)"));
+    EXPECT_TRUE(store.hasProfile("My Draft"));
+
+    // Delete one of two: the header stays; the last: it collapses; "Standard (PLA)" shown.
+    sui::Event del = eventFor(&window);
+    AdvancedPrintSettings::onDeleteProfileButtonPress(del);
+    w.run(50);
+    EXPECT_EQ(window.deleteDialogCaption->getText(), "Delete \"My Draft\"?");
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("delete_dialog.png")));
+    sui::Event yes = eventFor(&window);
+    AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogYesButtonPress(yes);
+    EXPECT_FALSE(store.hasProfile("My Draft"));
+    EXPECT_EQ(window.userProfilesHeader->visibility, sui::Visible);
+    EXPECT_EQ(window.selectedProfileName, "Standard (PLA)");
+    EXPECT_EQ(w.panel()->getSelectedPrintProfileName(), "Standard (PLA)");
+    choose(window, "Coarse 2");
+    AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogYesButtonPress(yes);
+    EXPECT_EQ(window.userProfilesHeader->visibility, sui::Collapsed);
+    EXPECT_EQ(w.panel()->userProfilesHeader->visibility, sui::Collapsed);
+    EXPECT_EQ(itemNames(window.profileDropDown), itemNames(panelList));
+
+    // A built-in is never deleted, even when asked directly.
+    choose(window, "High Quality (PLA)");
+    AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogYesButtonPress(yes);
+    EXPECT_TRUE(store.hasProfile("High Quality (PLA)"));
+
+    // The panel's own choice is not passed back; opening shows the window's last choice.
+    w.panel()->selectPrintProfile("Draft (PLA)", false);
+    w.screen->showAdvancedPrintSettings();
+    EXPECT_EQ(window.selectedProfileName, "High Quality (PLA)");
+    window.close();
+}
+
+TEST(printui_printsettings, SaveWritesTheFieldsAndResetDiscardsEdits)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    AdvancedPrintProfile& profile = userCopy(window, "Edited");
+    const float stored = static_cast<float>(setting(profile, { "material", "material_print_temperature" }).GetDouble());
+    ASSERT_NE(stored, 222.0f);
+    window.layerTemperature->setValue(222);
+    sui::Event reset = eventFor(&window);
+    AdvancedPrintSettings::onResetToDefaultsButtonPress(reset);
+    EXPECT_FLOAT_EQ(window.layerTemperature->getValue(), stored);
+    window.layerTemperature->setValue(222);
+    sui::Event save = eventFor(&window);
+    AdvancedPrintSettings::onSaveButtonPress(save);
+    const std::string file = futils::loadFileString((window.profileManager.userFolder() + "Edited.json").c_str());
+    EXPECT_NE(file.find("\"default_value\": 222.0"), std::string::npos);
+    EXPECT_EQ(w.panel()->getSelectedPrintProfileName(), "Edited");
+}
+
+TEST(printui_printsettings, ImportedSceneSettingsBecomeAProfileOrStayInert)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    PrintProfileManager& store = window.profileManager;
+
+    // Old "key = value" settings: a copy of the standard profile with those values.
+    window.importPrintProfile("cube print profile", "layerThickness = 150\n");
+    ASSERT_TRUE(store.hasProfile("cube print profile"));
+    EXPECT_TRUE(store.getAdvancedProfile("cube print profile")->isUser);
+    EXPECT_EQ(itemNames(window.profileDropDown).back(), "cube print profile");
+    EXPECT_EQ(itemNames(panelDropDown(w)).back(), "cube print profile");
+    const std::string ini = futils::loadFileString(
+        (w.screen->getUserDataFolder() + "/slicer ini files/custom/cube print profile.ini").c_str());
+    EXPECT_EQ(ini, "layerThickness = 150\n");
+    // A second import of the same scene keeps one item.
+    window.importPrintProfile("cube print profile", "layerThickness = 150\n");
+    const std::vector<std::string> names = itemNames(window.profileDropDown);
+    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("cube print profile")), 1);
+
+    // Text that is no profile: an item with nothing behind it; choosing it changes nothing.
+    window.importPrintProfile("junk print profile", "\x01\x02 not settings");
+    EXPECT_FALSE(store.hasProfile("junk print profile"));
+    choose(window, "Standard (PLA)");
+    const float before = window.layerHeight->getValue();
+    choose(window, "junk print profile");
+    EXPECT_FALSE(store.hasProfile("junk print profile")) << "a lookup never inserts";
+    EXPECT_FLOAT_EQ(window.layerHeight->getValue(), before);
+    EXPECT_FALSE(window.saveButton->touchEnabled);
+    EXPECT_FALSE(window.deleteProfileButton->touchEnabled);
+    EXPECT_FALSE(window.editProfileNameButton->touchEnabled);
+    sui::Event save = eventFor(&window);
+    AdvancedPrintSettings::onSaveButtonPress(save);
+    window.updateAdvancedProfile("junk print profile");
+    EXPECT_FALSE(store.hasProfile("junk print profile"));
+}
+
+TEST(printui_printsettings, SaveIniWritesExactBytesAndReportsAShortWrite)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    const std::string folder = w.screen->getUserDataFolder() + "/slicer ini files/custom/";
+    std::string name = "part print profile";
+    std::string text = std::string("a = 1\r\nb\0c", 11);
+    ASSERT_TRUE(window.SaveIni(name, text));
+    EXPECT_EQ(futils::loadFileString((folder + name + ".ini").c_str()), text);
+    std::string shorter = "x";
+    ASSERT_TRUE(window.SaveIni(name, shorter));
+    EXPECT_EQ(futils::loadFileString((folder + name + ".ini").c_str()), "x") << "overwritten";
+
+    // A full disk: the file opens but the bytes do not fit.
+    if (access("/dev/full", W_OK) == 0) {
+        std::string full = "full print profile";
+        ASSERT_EQ(symlink("/dev/full", (folder + full + ".ini").c_str()), 0);
+        std::string big(1 << 16, 'x');
+        EXPECT_FALSE(window.SaveIni(full, big));
+    }
+}
+
+TEST(printui_printsettings, EditedProfileChangesWhatTheEngineSlices)
+{
+    if (!t3dtest::haveProgram("CuraEngine"))
+        T3D_SKIP_WITHOUT_TOOL("CuraEngine missing");
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    choose(window, "Standard (PLA)");
+    window.layerHeight->setValue(0.3f);
+    window.layerTemperature->setValue(203);
+    window.openNameDialog(AdvancedPrintSettings::kDuplicate);
+    pressName(window, "Thick");
+    ASSERT_TRUE(window.profileManager.hasProfile("Thick"));
+
+    t3dtest::TempDir dir;
+    const std::string folder = dir.file("");
+    const std::string stl = dir.file("cube.stl");
+    PSAPrinter printer(std::string(), "Bench", false, { 200, 200, 180 }, true, 0, "", "", false);
+
+    auto slice = [&](const char* profile) {
+        std::string text;
+        EXPECT_TRUE(window.profileManager.settingsTextFor(profile, &printer, text));
+        const std::string settings = folder + profile + ".json";
+        EXPECT_TRUE(futils::saveFileString(settings.c_str(), text));
+        // A slicing run consumes its model file.
+        EXPECT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 100, 100));
+        const std::string result = curaSlice(settings, stl);
+        EXPECT_EQ(result.rfind("finished;", 0), 0u) << result.substr(0, 400);
+        return t3dtest::TempDir::read(stl + ".gcode");
+    };
+    const std::string standard = slice("Standard (PLA)");
+    const std::string thick = slice("Thick");
+    auto layerCount = [](const std::string& gcode) {
+        const size_t at = gcode.find(";LAYER_COUNT:");
+        return at == std::string::npos ? -1 : std::atoi(gcode.c_str() + at + 13);
+    };
+    EXPECT_GT(layerCount(standard), layerCount(thick));
+    EXPECT_NEAR(layerCount(thick), 20 / 0.3, 3);
+    EXPECT_NE(thick.find("M104 S203"), std::string::npos);
+    EXPECT_EQ(standard.find("M104 S203"), std::string::npos);
+}
+
+TEST(printui_printsettings, AddCustomPrinterForm)
+{
+    MainWindow w;
+    gfx::AlertSink::setScripted(true);
+    gfx::AlertSink::reset();
+    auto form = std::make_shared<AddCustomPrinter>();
+    EXPECT_EQ(form->bedShape, 0);
+    form->init(w.screen.get());
+    ASSERT_NE(form->printerNameTextInput, nullptr);
+    ASSERT_NE(form->widthTextInput, nullptr);
+    ASSERT_NE(form->startGcodeTextInput, nullptr);
+    ASSERT_NE(form->okButton, nullptr);
+    form->open();
+    sui::engine().addScreen(form);
+    form->show();
+    w.run(80);
+    EXPECT_TRUE(sui::testkit::screenshot(*form, shot("add_custom_printer.png")));
+
+    struct Case {
+        const char* name;
+        const char* width;
+        const char* height;
+        const char* depth;
+        const char* problem;
+    };
+    for (const Case& c : std::initializer_list<Case> {
+             { "", "200", "150", "180", AddCustomPrinter::kInvalidName },
+             { "  ", "200", "150", "180", AddCustomPrinter::kInvalidName },
+             { "P", "-5", "150", "180", AddCustomPrinter::kInvalidSize },
+             { "P", "nan", "150", "180", AddCustomPrinter::kInvalidSize },
+             { "P", "200", "inf", "180", AddCustomPrinter::kInvalidSize },
+             { "P", "200", "150", "0", AddCustomPrinter::kInvalidSize },
+             { "P", "abc", "150", "180", AddCustomPrinter::kInvalidSize },
+         }) {
+        form->printerNameTextInput->setText(c.name);
+        form->widthTextInput->setText(c.width);
+        form->heightTextInput->setText(c.height);
+        form->depthTextInput->setText(c.depth);
+        const size_t before = w.screen->printerManager.getPrinterList().size();
+        sui::Event ok = eventFor(form.get());
+        AddCustomPrinter::onOKButtonAction(ok);
+        EXPECT_EQ(w.screen->printerManager.getPrinterList().size(), before) << c.name << c.width << c.height << c.depth;
+        auto records = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NE(records.front().message.find(c.problem == AddCustomPrinter::kInvalidName ? "name" : "above 0"), std::string::npos);
+    }
+
+    // Width, height, depth with the circle and a centred origin.
+    form->printerNameTextInput->setText("Round");
+    form->widthTextInput->setText("200");
+    form->heightTextInput->setText("150mm");
+    form->depthTextInput->setText("180");
+    form->centerOrigin->setState(1);
+    form->heatBed->setState(1);
+    sui::Event circle = eventFor(form.get());
+    AddCustomPrinter::onCircleButtonPress(circle);
+    sui::Event ok = eventFor(form.get());
+    AddCustomPrinter::onOKButtonAction(ok);
+    EXPECT_EQ(form->addedKey, "Round-?");
+    ASSERT_TRUE(w.screen->printerManager.hasPrinter("Round-?"));
+    PSAPrinter printer = w.screen->printerManager.getPrinter("Round-?");
+    EXPECT_FLOAT_EQ(printer.bedX, 200);
+    EXPECT_FLOAT_EQ(printer.bedY, 150);
+    EXPECT_FLOAT_EQ(printer.bedZ, 180);
+    EXPECT_EQ(printer.bedShape, 1);
+    EXPECT_FLOAT_EQ(printer.originX, 0);
+    EXPECT_EQ(printer.availability, 2);
+    EXPECT_FALSE(form->IsOpen());
+    sui::engine().removeScreen(form);
+    gfx::AlertSink::reset();
+}
