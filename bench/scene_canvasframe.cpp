@@ -2,7 +2,9 @@
 // ids and a one-pixel read-back) and the lit visible pass, as the view draws them every frame.
 // Read BM_CanvasFrame as a ratio to BM_BareTwoPassFrame, run beside it on the same GL context:
 // the same mesh drawn from bare client arrays once flat with the pixel read back and once lit.
-// Goal: at most 1.3. BM_PickOnly and BM_RenderOnly split the frame into its two passes.
+// Goal: at most 1.3. BM_PickOnly and BM_RenderOnly split the frame into its two passes. The view
+// draws meshes from GL buffers uploaded once per change of the mesh: the rig draws one frame
+// before timing (the upload of a new mesh), and the frames counted upload nothing ("uploads").
 // BM_DragStep times one pointer move of the selected model, which must not touch the mesh's
 // vertices (a move changes the model matrix only).
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "bench/BenchWindow.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
+#include "model/SR3DmeshBuffers.h"
 #include "scene/SR3Dcanvas.h"
 #include "shapes/SR3Dshapes.h"
 #include "sui/Engine.h"
@@ -46,6 +49,9 @@ struct Rig {
         canvas->size = CIwFVec2(float(kWidth), float(kHeight));
         // The pointer over the model, so the picking pass finds it.
         sui::engine().lastPointer = { kWidth / 2, kHeight / 2 };
+        // The first frame after a mesh is added uploads it.
+        canvas->render();
+        glFinish();
     }
 
 };
@@ -59,10 +65,12 @@ Rig& rig()
 void BM_CanvasFrame(benchmark::State& state)
 {
     Rig& r = rig();
+    const uint64_t uploads = SR3DmeshBuffers::uploadCount();
     for (auto _ : state) {
         r.canvas->render();
         glFinish();
     }
+    state.counters["uploads"] = double(SR3DmeshBuffers::uploadCount() - uploads);
     state.counters["triangles"] = double(r.triangles);
     state.counters["picked"] = r.canvas->currentScene()->touchId;
 }

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <SDL_syswm.h>
 
+#include "graphics/GlContext.h"
 #include "graphics/gl.h"
 
 SDL_GLContext SDLwindow::s_GLcontext = nullptr;
@@ -51,6 +52,7 @@ void SDLwindow::destroy()
 {
     if (m_ownContext) {
         SDL_GL_MakeCurrent(m_window, nullptr);
+        gfx::noteGlContextEnding(m_ownContext);
         SDL_GL_DeleteContext(m_ownContext);
         m_ownContext = nullptr;
     }
@@ -157,6 +159,7 @@ void SDLwindow::setSharedGlContext(bool on)
                 SDL_GL_MakeCurrent(g_sharedGlContextOwner, nullptr);
             else if (SDL_GL_GetCurrentContext() == s_GLcontext)
                 SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+            gfx::noteGlContextEnding(s_GLcontext);
             SDL_GL_DeleteContext(s_GLcontext);
             s_GLcontext = nullptr;
         }

@@ -9,6 +9,7 @@
 
 #include "core/u3d.h"
 #include "graphics/SR3D.h"
+#include "graphics/gl.h"
 
 uint32_t SR3DmeshBasic::safeDrawCount() const
 {
@@ -39,6 +40,7 @@ void SR3Dmesh::init(const std::string& meshName, unsigned type, unsigned colour)
 
 void SR3Dmesh::reset()
 {
+    buffers.release();
     verts.clear();
     uvs.clear();
     norms.clear();
@@ -58,12 +60,14 @@ void SR3Dmesh::translateVerts(CIwFVec3 offset)
 {
     for (CIwFVec3& v : verts)
         v += offset;
+    arraysChanged(SR3DmeshBuffers::bit(SR3DmeshBuffers::VERTS));
 }
 
 void SR3Dmesh::scaleVerts(CIwFVec3 factors)
 {
     for (CIwFVec3& v : verts)
         v = { v.x * factors.x, v.y * factors.y, v.z * factors.z };
+    arraysChanged(SR3DmeshBuffers::bit(SR3DmeshBuffers::VERTS));
 }
 
 void SR3Dmesh::calcNormals()
@@ -83,6 +87,7 @@ void SR3Dmesh::calcNormals()
         norms[i1] = n;
         norms[i0] = n;
     }
+    arraysChanged(SR3DmeshBuffers::bit(SR3DmeshBuffers::NORMS));
 }
 
 void SR3Dmesh::buildEdges(uint32_t count)
@@ -95,24 +100,91 @@ void SR3Dmesh::buildEdges(uint32_t count)
     edgeCount = int32_t(edges.size());
 }
 
+void SR3Dmesh::arraysChanged(unsigned streams)
+{
+    if (streams & SR3DmeshBuffers::bit(SR3DmeshBuffers::INDICES)) {
+        edges.clear();
+        edgeCount = 0;
+        streams |= SR3DmeshBuffers::bit(SR3DmeshBuffers::EDGES);
+    }
+    buffers.markStale(streams);
+}
+
 void SR3Dmesh::render(IwGxPrimType kind, bool vertexColours)
 {
     const uint32_t count = safeDrawCount();
     if (drawCount == 0 || count == 0)
         return;
+    if (kind == IW_GX_LINE_LIST && edges.empty())
+        buildEdges(count);
+    if (!renderVBO(kind, vertexColours))
+        renderClientArrays(kind, count, vertexColours);
+    SR3D::Flush();
+}
+
+void SR3Dmesh::renderClientArrays(IwGxPrimType kind, uint32_t count, bool vertexColours)
+{
     SR3D::SetUVStream(uvs.size() >= verts.size() && !uvs.empty() ? uvs.data() : nullptr);
     SR3D::SetNormStream(norms.size() >= verts.size() && !norms.empty() ? norms.data() : nullptr);
     SR3D::SetColStream(vertexColours && colours.size() >= verts.size() && !colours.empty() ? colours.data() : nullptr);
     SR3D::SetVertStreamModelSpace(verts.data());
     if (kind == IW_GX_LINE_LIST) {
-        if (edges.empty())
-            buildEdges(count);
         const int lineCount = std::min<int>(edgeCount, int(edges.size()));
         SR3D::DrawPrims(IW_GX_LINE_LIST, edges.data(), lineCount);
     } else {
         SR3D::DrawPrims(uint16_t(kind & 0xffff), indices.data(), int(count));
     }
-    SR3D::Flush();
+}
+
+namespace {
+
+template<typename T>
+size_t byteSize(const std::vector<T>& list)
+{
+    return list.size() * sizeof(T);
+}
+
+}  // namespace
+
+bool SR3Dmesh::renderVBO(IwGxPrimType kind, bool vertexColours)
+{
+    const uint32_t count = safeDrawCount();
+    if (drawCount == 0 || count == 0 || verts.empty() || !buffers.usable())
+        return false;
+    using Stream = SR3DmeshBuffers::Stream;
+    // Each array as the client-array draw would give it; optional ones only when whole.
+    const auto arrayStream = [&](Stream stream, GLenum array, const void* data, size_t bytes, bool whole) {
+        if (!whole || !buffers.bind(stream, GL_ARRAY_BUFFER, data, bytes)) {
+            glDisableClientState(array);
+            return false;
+        }
+        glEnableClientState(array);
+        return true;
+    };
+    if (arrayStream(SR3DmeshBuffers::VERTS, GL_VERTEX_ARRAY, verts.data(), byteSize(verts), true))
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    if (arrayStream(SR3DmeshBuffers::NORMS, GL_NORMAL_ARRAY, norms.data(), byteSize(norms), norms.size() >= verts.size()))
+        glNormalPointer(GL_FLOAT, 0, nullptr);
+    if (arrayStream(SR3DmeshBuffers::UVS, GL_TEXTURE_COORD_ARRAY, uvs.data(), byteSize(uvs), uvs.size() >= verts.size()))
+        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    if (arrayStream(SR3DmeshBuffers::COLOURS, GL_COLOR_ARRAY, colours.data(), byteSize(colours),
+                    vertexColours && colours.size() >= verts.size()))
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (kind == IW_GX_LINE_LIST) {
+        const int lineCount = std::min<int>(edgeCount, int(edges.size()));
+        if (lineCount > 0 && buffers.bind(SR3DmeshBuffers::EDGES, GL_ELEMENT_ARRAY_BUFFER, edges.data(), byteSize(edges)))
+            glDrawElements(GL_LINES, lineCount, GL_UNSIGNED_INT, nullptr);
+    } else if (buffers.bind(SR3DmeshBuffers::INDICES, GL_ELEMENT_ARRAY_BUFFER, indices.data(), byteSize(indices))) {
+        glDrawElements(GLenum(kind & 0xffff), GLsizei(count), GL_UNSIGNED_INT, nullptr);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // No array is left reading from the buffers: later client-array draws set their own.
+    SR3D::SetUVStream(nullptr);
+    SR3D::SetColStream(nullptr);
+    SR3D::SetNormStream(nullptr);
+    SR3D::SetVertStreamModelSpace(nullptr);
+    return true;
 }
 
 namespace {
@@ -199,6 +271,7 @@ void SR3Dmesh::magnet(const SR3DdirectionVector& brush, CIwFMat& model, float ra
         verts[i].y += brush.direction.y * fallOff * strength;
         verts[i].z += brush.direction.z * fallOff * strength;
     }
+    arraysChanged(SR3DmeshBuffers::bit(SR3DmeshBuffers::VERTS));
     calcNormals();
 }
 
@@ -208,6 +281,7 @@ void SR3Dmesh::swapVertsByIndex(const std::vector<uint32_t>& list, std::vector<C
     for (size_t k = 0; k < n; ++k)
         if (list[k] < verts.size())
             std::swap(verts[list[k]], positions[k]);
+    arraysChanged(SR3DmeshBuffers::bit(SR3DmeshBuffers::VERTS));
     box.bboxFromVerts(verts);
     calcNormals();
 }
@@ -218,6 +292,7 @@ void SR3Dmesh::translateVertsByIndexNeg(const std::vector<uint32_t>& list, const
     for (size_t k = 0; k < n; ++k)
         if (list[k] < verts.size())
             verts[list[k]] -= offsets[k];
+    arraysChanged(SR3DmeshBuffers::bit(SR3DmeshBuffers::VERTS));
 }
 
 namespace {
@@ -309,6 +384,7 @@ void SR3Dmesh::removeDuplicateVerts()
     for (uint32_t& index : indices)
         index = index < remap.size() ? remap[index] : 0;
     drawCount = uint32_t(indices.size());
+    arraysChanged();
 }
 
 SR3Dmesh SR3Dmesh::invertedMesh(float offset) const

@@ -10,6 +10,7 @@
 #include "core/SR3DdirectionVector.h"
 #include "core/bbox3d.h"
 #include "model/SR3Dmaterial.h"
+#include "model/SR3DmeshBuffers.h"
 #include "model/touchObject.h"
 
 // GL primitive modes as the drawing layer takes them.
@@ -72,11 +73,20 @@ public:
     // Flat normals, last triangle wins; one normal per vertex at least.
     void calcNormals();
 
-    // Drawing through the graphics layer's client arrays: 1 draws the wireframe, any other kind
-    // the triangles. Material and model matrix are the caller's. Without vertex colours the
-    // current colour alone colours the mesh (the picking pass needs its id colour exact).
+    // Draws the mesh: 1 draws the wireframe, any other kind the triangles. Material and model
+    // matrix are the caller's. Without vertex colours the current colour alone colours the mesh
+    // (the picking pass needs its id colour exact). With a GL context current the arrays are drawn
+    // from GL buffers (`renderVBO`), uploaded once per change; otherwise, and while draws are
+    // recorded, from client arrays.
     void render(IwGxPrimType kind, bool vertexColours = true);
-    void renderVBO(IwGxPrimType) {}
+    // The buffer draw of `render`; false (nothing drawn) when the buffers cannot be used here.
+    bool renderVBO(IwGxPrimType kind, bool vertexColours = true);
+    // Every in-place change of verts, norms, uvs, colours or indices of a mesh that may have been
+    // drawn is announced here (the member functions below do it themselves); a change of an
+    // array's size or storage is noticed without it. Index changes also drop the wireframe edges.
+    void arraysChanged(unsigned streams = SR3DmeshBuffers::ALL);
+    // Gives the drawing buffers up (the mesh uploads again when next drawn).
+    void releaseBuffers() { buffers.release(); }
 
     // Picks the nearest triangle under the point; true when the record holds a hit.
     bool touchMesh(CIwFVec2& point, touchObject& touch, CIwFMat& model, CIwFMat& view, float scale);
@@ -94,4 +104,7 @@ public:
 
 private:
     void buildEdges(uint32_t count);
+    void renderClientArrays(IwGxPrimType kind, uint32_t count, bool vertexColours);
+
+    SR3DmeshBuffers buffers;
 };

@@ -101,7 +101,11 @@ TEST_F(scene_canvasinput, commandWithTheLeftButtonOrbitsFromTheFirstPixel)
 
 TEST_F(scene_canvasinput, aLeftDragMovesTheTouchedModelAsOneUndoStep)
 {
+    // The meshes are in GL buffers after a frame; the drag's frames upload nothing again.
+    host.frames(1);
+    const uint64_t uploads = SR3DmeshBuffers::uploadCount();
     drag(kBoxX, kBoxY, kBoxX + 60, kBoxY, SDL_BUTTON_LEFT);
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount(), uploads) << "a drag moves the model matrix, not the mesh";
     const CIwFVec3 c = centreOf(host.scene(), box);
     EXPECT_GT(c.x, 10.0f);
     EXPECT_NEAR(c.y, 15.0f, 0.01f) << "it stays on the bed";

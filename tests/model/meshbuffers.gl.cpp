@@ -1,0 +1,225 @@
+// Meshes drawn from GL buffers: the same pixels as the client-array draw, one upload per change of
+// the arrays (none per frame), copies with buffers of their own, and buffers given back when the
+// mesh dies or its context ends.
+#include <gtest/gtest.h>
+
+#include "graphics/DrawRecorder.h"
+#include "graphics/GlContext.h"
+#include "model/SR3Dmesh.h"
+#include "tests/graphics/GlFixture.h"
+#include "tests/model/ModelTestUtil.h"
+
+namespace {
+
+// Meshes are placed in window pixels: the projection maps x right and y down over the window.
+class model_meshbuffers : public t3dtest::GlTest {
+protected:
+    void SetUp() override
+    {
+        t3dtest::GlTest::SetUp();
+        SR3D::SetOrtho(0.0f, float(kWidth), float(kHeight), 0.0f, -100.0f, 100.0f);
+        SR3D::LightingOff();
+        glDisable(GL_MULTISAMPLE);
+        glColor4ub(255, 255, 255, 255);
+    }
+
+    static std::vector<uint8_t> frame()
+    {
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    static void clear() { SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+
+    // Draws the mesh through client arrays (the recorder turns the buffers off) and returns the frame.
+    static std::vector<uint8_t> clientArrayFrame(SR3Dmesh& mesh, IwGxPrimType kind, bool vertexColours)
+    {
+        clear();
+        gfx::ScopedDrawRecording recording;
+        mesh.render(kind, vertexColours);
+        return frame();
+    }
+
+    static std::vector<uint8_t> bufferFrame(SR3Dmesh& mesh, IwGxPrimType kind, bool vertexColours)
+    {
+        clear();
+        const uint64_t before = SR3DmeshBuffers::uploadCount();
+        mesh.render(kind, vertexColours);
+        EXPECT_GT(SR3DmeshBuffers::uploadCount(), before) << "drawn from client arrays, not from buffers";
+        return frame();
+    }
+
+    // A square of two triangles with a different colour at each corner.
+    static SR3Dmesh colouredSquare()
+    {
+        SR3Dmesh mesh;
+        mesh.verts = { { 8, 6, 0 }, { 50, 8, 0 }, { 6, 40, 0 }, { 52, 42, 0 } };
+        mesh.colours = { 0xff0000ff, 0xff00ff00, 0xffff0000, 0xff00ffff };
+        mesh.uvs = { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } };
+        mesh.indices = { 0, 1, 2, 2, 1, 3 };
+        mesh.drawCount = 6;
+        mesh.calcNormals();
+        return mesh;
+    }
+};
+
+}  // namespace
+
+TEST_F(model_meshbuffers, buffersDrawTheSamePixelsAsClientArrays)
+{
+    struct Case {
+        IwGxPrimType kind;
+        bool vertexColours;
+        bool lit;
+    };
+    const Case cases[] = { { IW_GX_TRI_LIST, true, false }, { IW_GX_TRI_LIST, false, false },
+                           { IW_GX_LINE_LIST, true, false }, { IW_GX_TRI_LIST, false, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " colours " << c.vertexColours << " lit " << c.lit);
+        SR3Dmesh mesh = colouredSquare();
+        if (c.lit) {
+            const float position[4] = { 0.3f, -0.2f, 1.0f, 0.0f };
+            glLightfv(GL_LIGHT0, GL_POSITION, position);
+            SR3D::LightingOn();
+        }
+        glColor4ub(200, 120, 40, 255);
+        const std::vector<uint8_t> client = clientArrayFrame(mesh, c.kind, c.vertexColours);
+        glColor4ub(200, 120, 40, 255);
+        const std::vector<uint8_t> buffered = bufferFrame(mesh, c.kind, c.vertexColours);
+        SR3D::LightingOff();
+        EXPECT_TRUE(client == buffered);
+        // Something was drawn at all.
+        bool drawn = false;
+        for (size_t i = 0; i + 3 < client.size(); i += 4)
+            drawn = drawn || client[i] != 0 || client[i + 1] != 0 || client[i + 2] != 0;
+        EXPECT_TRUE(drawn);
+    }
+}
+
+TEST_F(model_meshbuffers, framesUploadNothingUntilTheArraysChange)
+{
+    SR3Dmesh mesh = modeltest::square(10, 10, 30, 30);
+    const uint64_t first = SR3DmeshBuffers::uploadCount();
+    mesh.render(IW_GX_TRI_LIST);
+    // Positions, normals and indices; no colours or texture coordinates to upload.
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount() - first, 3u);
+    const uint64_t drawn = SR3DmeshBuffers::uploadCount();
+    for (int i = 0; i < 5; ++i)
+        mesh.render(IW_GX_TRI_LIST, i % 2 == 0);
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount(), drawn);
+
+    // A move of the vertices uploads the positions alone, and the square is drawn where it went.
+    mesh.translateVerts({ 20, 10, 0 });
+    clear();
+    mesh.render(IW_GX_TRI_LIST);
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount() - drawn, 1u);
+    EXPECT_EQ(t3dtest::readPixel(15, 15), (CIwColour { 0, 0, 0, 255 }));
+    EXPECT_EQ(t3dtest::readPixel(40, 30), (CIwColour { 255, 255, 255, 255 }));
+
+    // Normals again: normals alone.
+    const uint64_t moved = SR3DmeshBuffers::uploadCount();
+    mesh.calcNormals();
+    mesh.render(IW_GX_TRI_LIST);
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount() - moved, 1u);
+
+    // A sculpt stroke and its undo: positions and normals.
+    const uint64_t stroked = SR3DmeshBuffers::uploadCount();
+    std::vector<uint32_t> list { 0 };
+    std::vector<CIwFVec3> positions { { 32, 12, 0 } };
+    mesh.swapVertsByIndex(list, positions);
+    mesh.render(IW_GX_TRI_LIST);
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount() - stroked, 2u);
+
+    // A change of size is noticed unannounced; the wireframe's edges are uploaded once.
+    const uint64_t renormalised = SR3DmeshBuffers::uploadCount();
+    mesh.verts.push_back({ 0, 0, 0 });
+    mesh.render(IW_GX_TRI_LIST);
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount() - renormalised, 1u);
+    mesh.render(IW_GX_LINE_LIST);
+    mesh.render(IW_GX_LINE_LIST);
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount() - renormalised, 2u);
+}
+
+TEST_F(model_meshbuffers, announcedIndexChangesRebuildTheWireframe)
+{
+    SR3Dmesh mesh = modeltest::square(10, 10, 30, 30);
+    mesh.render(IW_GX_LINE_LIST);
+    ASSERT_EQ(mesh.edgeCount, 12);
+    std::swap(mesh.indices[0], mesh.indices[1]);
+    mesh.arraysChanged(SR3DmeshBuffers::bit(SR3DmeshBuffers::INDICES));
+    EXPECT_TRUE(mesh.edges.empty());
+    const uint64_t before = SR3DmeshBuffers::uploadCount();
+    mesh.render(IW_GX_LINE_LIST);
+    EXPECT_EQ(mesh.edges[0], mesh.indices[0]);
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount() - before, 1u) << "the new edges only";
+}
+
+TEST_F(model_meshbuffers, copiesAndReplacedMeshesUploadTheirOwnArrays)
+{
+    SR3Dmesh left = modeltest::square(4, 4, 20, 20);
+    left.render(IW_GX_TRI_LIST);
+    // A copy shares no buffer: it uploads its own, and changing it leaves the original's alone.
+    SR3Dmesh copy = left;
+    const uint64_t before = SR3DmeshBuffers::uploadCount();
+    copy.render(IW_GX_TRI_LIST);
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount() - before, 3u);
+    copy.translateVerts({ 30, 20, 0 });
+    clear();
+    left.render(IW_GX_TRI_LIST);
+    copy.render(IW_GX_TRI_LIST);
+    EXPECT_EQ(t3dtest::readPixel(10, 10), (CIwColour { 255, 255, 255, 255 }));
+    EXPECT_EQ(t3dtest::readPixel(40, 30), (CIwColour { 255, 255, 255, 255 }));
+
+    // A mesh assigned over a drawn one (an undo putting a mesh back) draws the new arrays.
+    SR3Dmesh right = modeltest::square(40, 4, 60, 20);
+    left = right;
+    clear();
+    left.render(IW_GX_TRI_LIST);
+    EXPECT_EQ(t3dtest::readPixel(10, 10), (CIwColour { 0, 0, 0, 255 }));
+    EXPECT_EQ(t3dtest::readPixel(50, 10), (CIwColour { 255, 255, 255, 255 }));
+    // And one moved over it as well.
+    left = modeltest::square(4, 30, 20, 44);
+    clear();
+    left.render(IW_GX_TRI_LIST);
+    EXPECT_EQ(t3dtest::readPixel(50, 10), (CIwColour { 0, 0, 0, 255 }));
+    EXPECT_EQ(t3dtest::readPixel(10, 36), (CIwColour { 255, 255, 255, 255 }));
+}
+
+TEST_F(model_meshbuffers, buffersAreFreedWhenTheMeshDiesAndForgottenWithTheirContext)
+{
+    const SDL_GLContext context = gfx::currentGlContext();
+    ASSERT_TRUE(context);
+    // Dying while its context is current: deleted at once.
+    {
+        SR3Dmesh mesh = modeltest::square(4, 4, 20, 20);
+        mesh.render(IW_GX_TRI_LIST);
+    }
+    EXPECT_EQ(SR3DmeshBuffers::pendingDeletions(), 0u);
+    // Dying with no context current: kept until the context is current and something is drawn.
+    {
+        SR3Dmesh mesh = modeltest::square(4, 4, 20, 20);
+        mesh.render(IW_GX_TRI_LIST);
+        SDL_GL_MakeCurrent(window()->getSDLWindow(), nullptr);
+    }
+    EXPECT_EQ(SR3DmeshBuffers::pendingDeletions(), 1u);
+    SDL_GL_MakeCurrent(window()->getSDLWindow(), context);
+    SR3Dmesh other = modeltest::square(4, 4, 20, 20);
+    other.render(IW_GX_TRI_LIST);
+    EXPECT_EQ(SR3DmeshBuffers::pendingDeletions(), 0u);
+
+    // Once its context has ended the names are not deleted, and the mesh uploads anew in the
+    // context current then (here the same address, as a new context may get).
+    SR3Dmesh survivor = modeltest::square(4, 4, 20, 20);
+    survivor.render(IW_GX_TRI_LIST);
+    gfx::noteGlContextEnding(context);
+    const uint64_t before = SR3DmeshBuffers::uploadCount();
+    clear();
+    survivor.render(IW_GX_TRI_LIST);
+    EXPECT_EQ(SR3DmeshBuffers::uploadCount() - before, 3u);
+    EXPECT_EQ(t3dtest::readPixel(10, 10), (CIwColour { 255, 255, 255, 255 }));
+    other.releaseBuffers();
+    EXPECT_EQ(SR3DmeshBuffers::pendingDeletions(), 0u);
+}
