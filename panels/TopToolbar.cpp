@@ -18,20 +18,20 @@ TopToolbar::~TopToolbar() = default;
 
 void TopToolbar::init(DesignScreen* screen)
 {
-    // 1-2.
+    // The main screen and its mode list; without a screen the bar stays inert.
     designScreen = screen;
     if (!screen)
         return;
     sui::WidgetsMap& map = screen->widgets;
     panelsToolbar = map.findWidget<sui::SelectionList>("panelsToolbar");
 
-    // 3. Only a widget named "sep" separates the icons the more-tools button moves.
+    // Only a widget named "sep" separates the icons the more-tools button moves.
     if (auto* more = map.findWidget<sui::MoreButton>("moreToolsButton"))
         more->isSeparator = &TopToolbar::isSeparator;
     else
         SDL_Log("TopToolbar: no more-tools button");
 
-    // 4-5. The store button and the mode switch.
+    // The store button and the mode switch.
     if (panelsToolbar) {
         if (const auto& store = panelsToolbar->findWidgetByName("storeButton"))
             store->addListener(sui::EventCode::Release, &TopToolbar::storeListener, this);
@@ -40,7 +40,7 @@ void TopToolbar::init(DesignScreen* screen)
         SDL_Log("TopToolbar: no mode switch \"panelsToolbar\"");
     }
 
-    // 6-7. Presses on the icons bubble up to the bar, or to the more-tools pop-up, whose clones
+    // Presses on the icons bubble up to the bar, or to the more-tools pop-up, whose clones
     // keep the names of the icons they copy.
     if (auto* bar = map.findWidget<sui::Widget>("topToolbar"))
         bar->addListener(sui::EventCode::Press, &TopToolbar::iconListener, this);
@@ -74,27 +74,26 @@ void TopToolbar::iconListener(sui::Event& event)
 
 void TopToolbar::onTarnivelleButtonAction(sui::Event&)
 {
-    // 1-2. The mode of the item selected; the store and any other item change nothing.
+    // The mode of the item selected; the store and any other item change nothing.
     const char* selected = panelsToolbar ? panelsToolbar->getSelectItemName() : nullptr;
     const std::string name = selected ? selected : "";
     if (designScreen && name == "designButton")
         designScreen->setSceneMode();
     else if (designScreen && name == "printButton")
         designScreen->setPrintMode();
-    // 3.
+    // Lay out and redraw the window for the new mode.
     if (sui::Engine::running())
         sui::engine().update();
 }
 
 void TopToolbar::onStoreButtonTouchEnd(sui::TouchEvent& event)
 {
-    // 1. A press and release both on the store button.
+    // A press and release both on the store button.
     if (!panels::completesPress(event))
         return;
-    // 2.
     if (designScreen)
         designScreen->gotoStore();
-    // 3. No click follows this release.
+    // No click follows this release.
     event.cancel = true;
 }
 
@@ -153,11 +152,11 @@ void TopToolbar::onEditIconsButtonAction(sui::Event& event)
 {
     if (!designScreen)
         return;
-    // 1-2. The icon goes down and acts at once, told apart by its name.
+    // The icon goes down and acts at once, told apart by its name.
     const std::string name = event.source ? event.source->name : "";
     if (runIconCommand(name))
         designScreen->onCurrentSceneChanged();
-    // 3. The context tool bar follows whatever changed.
+    // The context tool bar follows whatever changed.
     if (SR3Dcanvas* canvas = designScreen->canvas())
         canvas->updateToolbar(true);
     if (sui::Engine::running())

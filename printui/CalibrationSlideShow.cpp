@@ -44,13 +44,13 @@ CalibrationSlideShow::~CalibrationSlideShow()
 
 void CalibrationSlideShow::init(DesignScreen* screen)
 {
-    // 1.
+    // The guide opens over the main screen.
     designScreen = screen;
     if (!screen)
         return;
     setParentScreen(screen);
 
-    // 2. The window around the pages container.
+    // The window around the pages container.
     sui::WidgetsMap& map = screen->widgets;
     std::shared_ptr<sui::Widget> body = map["calibrationDialog"];
     SWindow::init(map, body);
@@ -58,7 +58,7 @@ void CalibrationSlideShow::init(DesignScreen* screen)
     if (!pages)
         SDL_Log("CalibrationSlideShow: \"calibrationDialog\" is missing or not a pages container");
 
-    // 3. The pages in their order, with their buttons.
+    // The pages in their order, with their buttons.
     auto page = [&](const char* name) {
         std::shared_ptr<sui::Widget> found = map[name];
         if (pages && found)
@@ -92,7 +92,7 @@ void CalibrationSlideShow::init(DesignScreen* screen)
     printerDisconnectedDialog = map["calibrationPrinterDisconnectedDialog"];
     printerDisconnectedOKButton = map["calibrationPrinterDisconnectedDialogOKButton"];
 
-    // 4. The lists and texts of the three points.
+    // The lists and texts of the three points.
     auto lists = [&map](Point& point, const char* question, const char* prefix) {
         const std::string p(prefix);
         point.question = map.findWidget<sui::SelectionList>(question);
@@ -104,7 +104,7 @@ void CalibrationSlideShow::init(DesignScreen* screen)
     lists(frontRight, "troubleshootCalibrationDialogRightSelectionList", "adjustFrontRightDialog");
     lists(back, "troubleshootCalibrationDialogBackSelectionList", "adjustBackDialog");
 
-    // 5. Buttons act on the release, lists on their action, the window on its close.
+    // Buttons act on the release, lists on their action, the window on its close.
     auto release = [this](const std::shared_ptr<sui::Widget>& button, void (*handler)(sui::Event&)) {
         if (button)
             button->addListener(sui::EventCode::Release, handler, this);
@@ -142,13 +142,13 @@ void CalibrationSlideShow::init(DesignScreen* screen)
 
 void CalibrationSlideShow::start(std::string key)
 {
-    // 1-2.
+    // The printer to calibrate, as the registry knows it; Back returns to the first page.
     printerKey = std::move(key);
     PrinterManager& manager = designScreen->printerManager;
     PSAPrinter printer = manager.hasPrinter(printerKey) ? manager.getPrinter(printerKey) : PSAPrinter();
     returnPage = startDialog;
 
-    // 3. A usable printer starts clean, and its test prints are watched for their end.
+    // A usable printer starts clean, and its test prints are watched for their end.
     if (printer.availability == PSAPrinter::kAgentPrinter) {
         manager.clearPrinter(printer);
         showPage(startDialog);
@@ -157,7 +157,7 @@ void CalibrationSlideShow::start(std::string key)
         showPage(connectDialog);
     }
 
-    // 4.
+    // Show the window under its title.
     setWindowTitleKey("calibration");
     if (caption)
         caption->setTextKey("calibration");
@@ -182,7 +182,7 @@ void CalibrationSlideShow::showPage(const std::shared_ptr<sui::Widget>& page)
 
 bool CalibrationSlideShow::sendTest(const char* gcodeFile, const std::function<void()>& changes)
 {
-    // 1-2. Without a usable printer the user is asked to connect one first.
+    // Without a usable printer the user is asked to connect one first.
     PrinterManager& manager = designScreen->printerManager;
     PSAPrinter printer = manager.hasPrinter(printerKey) ? manager.getPrinter(printerKey) : PSAPrinter();
     if (printer.availability != PSAPrinter::kAgentPrinter) {
@@ -190,7 +190,7 @@ bool CalibrationSlideShow::sendTest(const char* gcodeFile, const std::function<v
         showPage(connectDialog);
         return false;
     }
-    // 3. A test file that cannot be read leaves the page as it is.
+    // A test file that cannot be read leaves the page as it is.
     std::string text;
     if (!guidegcode::load(gcodeFile, text))
         return false;

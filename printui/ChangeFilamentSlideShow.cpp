@@ -34,7 +34,7 @@ ChangeFilamentSlideShow::~ChangeFilamentSlideShow()
 
 void ChangeFilamentSlideShow::init(DesignScreen* screen)
 {
-    // 1. Over the main window, with the frame its description holds.
+    // Over the main window, with the frame its description holds.
     designScreen = screen;
     if (!screen)
         return;
@@ -47,11 +47,11 @@ void ChangeFilamentSlideShow::init(DesignScreen* screen)
             caption->setText(title.c_str());
     }
 
-    // 2.
+    // The guide's pages.
     sui::WidgetsMap& map = screen->widgets;
     pages = map.findWidget<sui::PagesContainer>("changeFilamentPages");
 
-    // 3. Back and Next walk the pages on a click.
+    // Back and Next walk the pages on a click.
     backButton = map["changeFilamentBackButton"];
     nextButton = map["changeFilamentNextButton"];
     if (backButton)
@@ -59,7 +59,7 @@ void ChangeFilamentSlideShow::init(DesignScreen* screen)
     if (nextButton)
         nextButton->addListener(sui::EventCode::Click, &ChangeFilamentSlideShow::onNextButtonClick, this);
 
-    // 4-5. The pages and the buttons on them; the page buttons act on the release.
+    // The pages and the buttons on them; the page buttons act on the release.
     auto wire = [this](const std::shared_ptr<sui::Widget>& button, void (*handler)(sui::Event&)) {
         if (button)
             button->addListener(sui::EventCode::Release, handler, this);
@@ -85,11 +85,11 @@ void ChangeFilamentSlideShow::init(DesignScreen* screen)
     loadingFilamentDialog = map["changeFilamentLoadingFilamentDialog"];
     connectDialog = map["changeFilamentConnectTarnivelleKOVODialog"];
 
-    // 6. Closing the window stops the wait; the checks report here on the main thread.
+    // Closing the window stops the wait; the checks report here on the main thread.
     addListener(sui::EventCode::WindowClose, &ChangeFilamentSlideShow::onWindowClose, this);
     addListener(sui::EventCode::Timer, &ChangeFilamentSlideShow::onPrinterFinished, this);
 
-    // 7. The pages in the order Back and Next walk them.
+    // The pages in the order Back and Next walk them.
     if (!pages) {
         SDL_Log("ChangeFilamentSlideShow: \"changeFilamentPages\" is missing or not a pages container");
         return;
@@ -102,10 +102,10 @@ void ChangeFilamentSlideShow::init(DesignScreen* screen)
 
 void ChangeFilamentSlideShow::start(std::string key)
 {
-    // 1.
+    // Show the window, then open on the guide's first page for a printer the agent drives, or on the
+    // connect page for any other.
     open();
     show();
-    // 2-3.
     printerKey = std::move(key);
     PSAPrinter printer = designScreen ? designScreen->printerManager.getPrinter(printerKey) : PSAPrinter();
     startSlideShow(printer.availability == PSAPrinter::kAgentPrinter);
@@ -162,11 +162,11 @@ void ChangeFilamentSlideShow::updateButtons()
 void ChangeFilamentSlideShow::sendSequence(const char* gcodeFile, const std::shared_ptr<sui::Widget>& progressPage,
                                            Waiting next)
 {
-    // 1.
+    // Only a printer the agent drives gets the G-code.
     PrinterManager& manager = designScreen->printerManager;
     PSAPrinter printer = manager.getPrinter(printerKey);
     if (printer.availability == PSAPrinter::kAgentPrinter) {
-        // 2. The progress page waits for the printer; a file that cannot be read keeps the page.
+        // The progress page waits for the printer; a file that cannot be read keeps the page.
         std::string text;
         if (guidegcode::load(gcodeFile, text)) {
             manager.sendPrintJob(printer, text);
@@ -175,11 +175,11 @@ void ChangeFilamentSlideShow::sendSequence(const char* gcodeFile, const std::sha
             timerId = check.start(manager, printerKey, this, false);
         }
     } else {
-        // 3.
+        // Any other printer: the connect page, with the way back to the page shown.
         returnPage = pages ? pages->currentPage : nullptr;
         showPage(connectDialog);
     }
-    // 4.
+    // The buttons follow the page shown.
     updateButtons();
 }
 

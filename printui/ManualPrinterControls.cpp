@@ -50,7 +50,7 @@ void ManualPrinterControls::wire(const std::shared_ptr<sui::Widget>& button, voi
 
 void ManualPrinterControls::init(DesignScreen* screen)
 {
-    // 1. The window frame around "manualControlsDialog".
+    // The window frame around "manualControlsDialog".
     designScreen = screen;
     if (!screen)
         return;
@@ -58,10 +58,10 @@ void ManualPrinterControls::init(DesignScreen* screen)
     body = dialog.get();
     SWindow::init(screen->widgets, dialog);
 
-    // 2. Closing the window switches the heater off.
+    // Closing the window switches the heater off.
     addListener(sui::EventCode::WindowClose, &ManualPrinterControls::onWindowClose, this);
 
-    // 3-4. The heater switch, the temperature bar and its text.
+    // The heater switch, the temperature bar and its text.
     auto* temperature = panels::child<sui::Container>(body, "temperature");
     offButtonContainer = panels::sharedChild(temperature, "offButtonContainer");
     onButtonContainer = panels::sharedChild(temperature, "onButtonContainer");
@@ -75,7 +75,7 @@ void ManualPrinterControls::init(DesignScreen* screen)
     if (printerTemperatureText)
         printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", "0", "32").c_str());
 
-    // 5. The XY pad with the home button in its middle.
+    // The XY pad with the home button in its middle.
     auto* controls = panels::child<sui::Container>(body, "controls");
     auto* head = panels::child<sui::Container>(panels::child<sui::Container>(controls, "printerHeadPosition"), "printerHeadControls");
     auto* pad = panels::child<sui::Container>(panels::child<sui::Container>(head, "XYAndHome"), "XYAndHome");
@@ -91,7 +91,7 @@ void ManualPrinterControls::init(DesignScreen* screen)
     wire(forwardButton, &ManualPrinterControls::onForwardButtonPress);
     wire(backwardButton, &ManualPrinterControls::onBackwardButtonPress);
 
-    // 6. The Z buttons.
+    // The Z buttons.
     auto* zAxis = panels::child<sui::Container>(panels::child<sui::Container>(head, "zAxis"), "controls");
     auto* zButtons = panels::child<sui::Container>(zAxis, "controls");
     zUpIcon = panels::sharedChild(panels::child<sui::Container>(zButtons, "zUP"), "zUpIcon");
@@ -99,7 +99,7 @@ void ManualPrinterControls::init(DesignScreen* screen)
     wire(zUpIcon, &ManualPrinterControls::onUpButtonPress);
     wire(zDownIcon, &ManualPrinterControls::onDownButtonPress);
 
-    // 7. The slow and fast filament pairs.
+    // The slow and fast filament pairs.
     auto* filament = panels::child<sui::Container>(panels::child<sui::Container>(controls, "filament"), "filament");
     auto pair = [filament](const char* speed, const char* side, const char* icon) {
         auto* group = panels::child<sui::Container>(filament, speed);
@@ -115,7 +115,7 @@ void ManualPrinterControls::init(DesignScreen* screen)
     wire(fastRetractIcon, &ManualPrinterControls::onFastRetractIcon);
     wire(fastExtrudeIcon, &ManualPrinterControls::onFastExtrudeIcon);
 
-    // 8. The back button and the connection state.
+    // The back button and the connection state.
     auto* buttons = panels::child<sui::Container>(body, "buttonsContainer");
     backButton = panels::sharedChild(buttons, "backButton");
     wire(backButton, &ManualPrinterControls::onBackButtonPress);
@@ -124,7 +124,7 @@ void ManualPrinterControls::init(DesignScreen* screen)
         || !fastExtrudeIcon || !backButton || !printerStatusText)
         SDL_Log("ManualPrinterControls: \"manualControlsDialog\" lacks some of its controls");
 
-    // 9.
+    // The controls count as hidden until shown.
     isShown = false;
 }
 
@@ -138,12 +138,12 @@ PSAPrinter ManualPrinterControls::getPrinter()
 
 void ManualPrinterControls::show(std::string key, bool overParent)
 {
-    // 1. Only an agent printer can be driven.
+    // Only an agent printer can be driven.
     printerKey = std::move(key);
     if (getPrinter().availability != PSAPrinter::kAgentPrinter)
         return;
 
-    // 2. Titled and sized to its content.
+    // Titled and sized to its content.
     setWindowTitleKey("manualControls");
     if (caption)
         caption->setTextKey("manualControls");
@@ -151,39 +151,36 @@ void ManualPrinterControls::show(std::string key, bool overParent)
     open();
     invalidate();
 
-    // 3. Back returns to the window the controls were opened from.
+    // Back returns to the window the controls were opened from.
     if (backButton)
         backButton->visibility = overParent ? sui::Visible : sui::Collapsed;
 
-    // 4.
     isShown = true;
     sui::Screen::show();
 }
 
 void ManualPrinterControls::printerMove(CIwFVec3 delta, float feed)
 {
-    // 1. Only an agent printer moves.
+    // Only an agent printer moves.
     PSAPrinter printer = getPrinter();
     if (printer.availability != PSAPrinter::kAgentPrinter)
         return;
-    // 2-4. A relative move of the axes that change, at the feed.
+    // A relative move of the axes that change, at the feed.
     std::string text = "G91\nG1 ";
     const std::pair<const char*, float> axes[] = { { "X", delta.x }, { "Y", delta.y }, { "Z", delta.z } };
     for (const auto& [letter, amount] : axes)
         if (amount != 0.0f)
             text += letter + std::to_string(amount) + " ";
     text += "F" + std::to_string(feed) + "\n";
-    // 5.
     designScreen->printerManager.sendPrintJob(printer, text);
 }
 
 void ManualPrinterControls::printerExtrude(float amount, float feed)
 {
-    // 1. Filament moves only through a hot nozzle: cold filament would grind in the drive.
+    // Filament moves only through a hot nozzle: cold filament would grind in the drive.
     PSAPrinter printer = getPrinter();
     if (printer.availability != PSAPrinter::kAgentPrinter || !(printer.extruder0temp > kExtrudeTemperature))
         return;
-    // 2.
     designScreen->printerManager.sendPrintJob(
         printer, "G91\nG1 E" + std::to_string(amount) + " F" + std::to_string(feed) + "\n");
 }
@@ -215,12 +212,11 @@ void ManualPrinterControls::onOffButtonContainerPress(sui::Event& event)
     auto* controls = clicked(event);
     if (!controls)
         return;
-    // 1-2. Heats the nozzle and cancels a cool-down still being enforced.
+    // Heats the nozzle and cancels a cool-down still being enforced.
     PSAPrinter printer = controls->getPrinter();
     if (printer.availability != PSAPrinter::kAgentPrinter)
         return;
     controls->designScreen->printerManager.heatup(printer, kHeaterTemperature);
-    // 3.
     controls->showHeaterOn();
 }
 
@@ -229,13 +225,13 @@ void ManualPrinterControls::onOnButtonContainerPress(sui::Event& event)
     auto* controls = clicked(event);
     if (!controls || !controls->designScreen)
         return;
-    // 1. The agent's stop also ends whatever the printer runs. A printer no longer in the
+    // The agent's stop also ends whatever the printer runs. A printer no longer in the
     // registry has no one to address.
     PrinterManager& manager = controls->designScreen->printerManager;
     PSAPrinter printer = controls->getPrinter();
     if (manager.hasPrinter(controls->printerKey))
         manager.stopPrinter(printer);
-    // 2. Heater off, and kept off while the window shows it off.
+    // Heater off, and kept off while the window shows it off.
     if (printer.availability != PSAPrinter::kAgentPrinter)
         return;
     manager.cooldown(printer);
@@ -313,9 +309,9 @@ void ManualPrinterControls::onBackButtonPress(sui::Event& event)
     auto* controls = clicked(event);
     if (!controls)
         return;
-    // 1.
+    // The press goes no further.
     event.level = 102;
-    // 2. Whatever the printer runs stops; the heater stays as it is, so a filament change
+    // Whatever the printer runs stops; the heater stays as it is, so a filament change
     // continues with a hot nozzle.
     PrinterManager& manager = controls->designScreen->printerManager;
     if (manager.hasPrinter(controls->printerKey)) {
@@ -323,7 +319,6 @@ void ManualPrinterControls::onBackButtonPress(sui::Event& event)
         manager.stopPrinter(printer);
         manager.clearPrinter(printer);
     }
-    // 3.
     controls->isShown = false;
     controls->close();
 }
@@ -333,35 +328,34 @@ void ManualPrinterControls::onWindowClose(sui::Event& event)
     auto* controls = self(event);
     if (!controls || !controls->designScreen)
         return;
-    // 1. The heater goes off with the window.
+    // The heater goes off with the window.
     PrinterManager& manager = controls->designScreen->printerManager;
     if (manager.hasPrinter(controls->printerKey))
         manager.sendPrintJob(controls->getPrinter(), std::string("M104 S0"));
-    // 2.
     controls->showHeaterOff();
     controls->isShown = false;
 }
 
 void ManualPrinterControls::updatePrinterTemp()
 {
-    // 1.
+    // Nothing to show while the controls are closed or have no printer.
     if (printerKey.empty() || !isShown || !designScreen)
         return;
 
-    // 2. A cool-down asked for here stays in force while the display shows the heater off.
+    // A cool-down asked for here stays in force while the display shows the heater off.
     PrinterManager& manager = designScreen->printerManager;
     PSAPrinter printer = getPrinter();
     if (heaterTurnedOnImage && heaterTurnedOnImage->visibility == sui::Hidden && manager.coolDownWanted())
         manager.ensureCooldown(printer);
 
-    // 3. Connection state.
+    // Connection state.
     const bool connected = printer.availability == PSAPrinter::kAgentPrinter;
     if (printerStatusText) {
         printerStatusText->setColor(connected ? kBlue : kRed);
         printerStatusText->setTextKey(connected ? "printerConnected" : "printerDisconnected");
     }
 
-    // 4. The bar fills with the temperature up to its full width.
+    // The bar fills with the temperature up to its full width.
     const float t = printer.extruder0temp;
     const bool known = std::isfinite(t);
     if (temperatureBarWidget && temperatureContainer) {
@@ -374,26 +368,25 @@ void ManualPrinterControls::updatePrinterTemp()
         temperatureBarWidget->width = width;
     }
 
-    // 5. Celsius and Fahrenheit, whole degrees; a reading that is no number shows as unknown.
+    // Celsius and Fahrenheit, whole degrees; a reading that is no number shows as unknown.
     if (printerTemperatureText) {
         const std::string celsius = known ? wholeDegrees(t) : "-";
         const std::string fahrenheit = known ? wholeDegrees(t * 1.8f + 32.0f) : "-";
         printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", celsius, fahrenheit).c_str());
     }
 
-    // 6. Blue while cold, orange while warm, red from hot enough to burn.
+    // Blue while cold, orange while warm, red from hot enough to burn.
     const CIwColour colour = !known || t < 30.0f ? kBlue : t < 55.0f ? kOrange : kRed;
     if (temperatureBarWidget)
         temperatureBarWidget->backgroundColor = colour;
     if (printerTemperatureText)
         printerTemperatureText->setColor(colour);
 
-    // 7. Filament moves only through a hot nozzle.
+    // Filament moves only through a hot nozzle.
     const bool hot = t > kExtrudeTemperature;
     for (const auto& button : { slowRetractIcon, slowExtrudeIcon, fastRetractIcon, fastExtrudeIcon })
         if (button)
             button->enable(hot);
 
-    // 8.
     invalidate();
 }
