@@ -7,6 +7,7 @@
 #include "app/IGCODEModelsWidget.h"
 #include "app/ISlicingBarDialog.h"
 #include "app/IObjectTabBar.h"
+#include "app/IRecoveredDocumentsWindow.h"
 #include "app/MainScreenPart.h"
 #include "app/NotificationManager.h"
 #include "app/PrintPanelsManager.h"
@@ -326,6 +327,7 @@ void DesignScreen::initPanels()
     initPart(advancedPrintSettings.get(), this);
     initPart(developerWindow.get(), this);
     initPart(recoveredDocumentsWindow.get(), this);
+    recoveredDocuments = dynamic_cast<IRecoveredDocumentsWindow*>(recoveredDocumentsWindow.get());
     initPart(gcodePreviewWidget, this);
     initPart(topToolbar, this);
     initPart(preferencesDialog.get(), this);
@@ -400,6 +402,7 @@ void DesignScreen::fillRecentFiles()
 void DesignScreen::start()
 {
     show();
+    checkForAndProcessAutosaves();
     starting = false;
 }
 

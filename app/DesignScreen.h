@@ -33,6 +33,7 @@ class IObjectTabBar;
 class IManualPrinterControls;
 class ICalibrationSlideShow;
 class IChangeFilamentSlideShow;
+class IRecoveredDocumentsWindow;
 
 namespace sui {
 template <class T>
@@ -179,6 +180,14 @@ public:
     // Copies prepared G-code to a place the user chooses; false when cancelled or not written.
     bool showSaveDialogGcode(std::string path);
 
+    // ---- first start and autosave recovery (DesignScreenFirstStart.cpp) ----
+    // Offers the autosaves a run that did not end normally left in the data folder.
+    void checkForAndProcessAutosaves();
+    void disableOpenRecovered();
+    // Opens an autosave as a new scene tab (a null tab name: the next default one); the scene
+    // counts as changed, since its work is in no saved file. True when it opened.
+    bool openRecoveredScene(const std::string& path, const char* tabName);
+
     // ---- menus and commands (DesignScreenMenus.cpp) ----
     using MenuEvent = sui::EventTemplate<sui::PopupMenuItem>;
     static void onFileMenuAction(MenuEvent& event);
@@ -273,6 +282,7 @@ public:
     std::shared_ptr<sui::Screen> advancedPrintSettings;
     std::shared_ptr<sui::Screen> developerWindow;
     std::shared_ptr<sui::Screen> recoveredDocumentsWindow;
+    IRecoveredDocumentsWindow* recoveredDocuments { nullptr };
     std::shared_ptr<sui::Screen> trazioFileImportWizard;
     std::shared_ptr<sui::Screen> lithophaneImportWizard;
     std::shared_ptr<sui::Screen> updateDialog;

@@ -9,6 +9,7 @@
 #include "panels/LoadingModelDialog.h"
 #include "panels/PanelBar.h"
 #include "panels/PopOutIcon.h"
+#include "panels/RecoveredDocumentsWindow.h"
 #include "panels/ObjectTabBar.h"
 #include "panels/SWindow.h"
 #include "panels/SlicingBarDialog.h"
@@ -44,4 +45,5 @@ void registerPanelClasses()
     add("DynamicToolbar", std::type_identity<DynamicToolbar> {});
     add("FontName", std::type_identity<FontName> {});
     add("FontNameList", std::type_identity<sui::FontNameList> {});
+    add("RecoveredDocumentsWindow", std::type_identity<RecoveredDocumentsWindow> {});
 }

@@ -1,0 +1,226 @@
+#include "panels/RecoveredDocumentsWindow.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+#include "app/DesignScreen.h"
+#include "core/filesystem.h"
+#include "core/futils.h"
+#include "core/strutil.h"
+#include "panels/ChildLookup.h"
+#include "panels/Y3DDialog.h"
+#include "sui/Engine.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+std::string translated(const char* key)
+{
+    std::string text;
+    return sui::Engine::translate(text, key) ? text : std::string(key);
+}
+
+sui::TextLabel* informationLabel(sui::Widget* item, const char* name)
+{
+    auto* information = panels::child<sui::Container>(dynamic_cast<sui::Container*>(item), "fileInformation");
+    return panels::child<sui::TextLabel>(information, name);
+}
+
+// The scene editor names an autosave with a run of at least twelve digits before its first '-'.
+constexpr size_t kStampDigits = 12;
+
+}  // namespace
+
+std::string getFileCreationTime(std::string path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return std::string();
+    std::tm local {};
+    localtime_r(&info.st_ctime, &local);
+    char text[44] = {};
+    std::strftime(text, sizeof text, "%x, %R", &local);
+    return text;
+}
+
+RecoveredDocumentsWindow::RecoveredDocumentsWindow()
+{
+    // The window takes the size of its content.
+    setWindowWidth(1.0f, sui::Unit::Content);
+    setWindowHeight(1.0f, sui::Unit::Content);
+}
+
+RecoveredDocumentsWindow::~RecoveredDocumentsWindow()
+{
+    discardAllButton.reset();
+}
+
+void RecoveredDocumentsWindow::init(DesignScreen* screen)
+{
+    designScreen = screen;
+    if (!screen)
+        return;
+    setWindowTitleKey("recoveredDocuments");
+    SWindow::init(screen->widgets, "recoveredDocuments");
+    // The body is the last child: the caption bar goes above it.
+    body = children.empty() ? nullptr : dynamic_cast<sui::Container*>(children.back().get());
+    itemTemplate = screen->widgets.findWidget<sui::Container>("recoveredDocumentTemplate");
+    list = panels::child<sui::SelectionList>(panels::child<sui::Container>(body, "recoveredItems"), "selectionList");
+    if (list)
+        list->addListener(sui::EventCode::Action, &RecoveredDocumentsWindow::selectionListListener, this);
+    discardAllButton = panels::sharedChild(body, "discardAllButton");
+    if (discardAllButton)
+        discardAllButton->addListener(sui::EventCode::Click, &RecoveredDocumentsWindow::discardAllListener, this);
+    if (!body || !itemTemplate || !list || !discardAllButton)
+        SDL_Log("RecoveredDocumentsWindow: the main UI file lacks a part of the window");
+}
+
+std::string RecoveredDocumentsWindow::autosaveFolder() const
+{
+    return designScreen ? designScreen->getDataFolder() + "/autosaves" : std::string();
+}
+
+std::string RecoveredDocumentsWindow::shownName(const std::string& fileName)
+{
+    const size_t dash = fileName.find('-');
+    if (dash == std::string::npos || dash < kStampDigits)
+        return fileName;
+    for (size_t i = 0; i < dash; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(fileName[i])))
+            return fileName;
+    return fileName.substr(dash + 1);
+}
+
+void RecoveredDocumentsWindow::setup(std::vector<std::string>& fileNames)
+{
+    if (!list || !itemTemplate)
+        return;
+    list->selectItem(nullptr, false);
+    list->removeChildren();
+    const std::string folder = autosaveFolder();
+    for (const std::string& name : fileNames) {
+        std::shared_ptr<sui::Widget> item = itemTemplate->clone();
+        if (!item)
+            continue;
+        item->name = name;
+        item->visibility = sui::Visible;
+        if (auto* filename = informationLabel(item.get(), "filename"))
+            filename->setText(shownName(name));
+        const std::string time = getFileCreationTime(folder + "/" + name);
+        auto* details = informationLabel(item.get(), "details");
+        if (details && !time.empty())
+            details->setText("(" + translated("autoSave") + " " + time + ")");
+        list->addChild(item);
+    }
+    list->update();
+}
+
+void RecoveredDocumentsWindow::update()
+{
+    SWindow::update();
+    // Once in the life of the window: the first time it is laid out open, it comes to the front.
+    if (raiseOnFirstUpdate && IsOpen()) {
+        restore();
+        raiseOnFirstUpdate = false;
+    }
+}
+
+void RecoveredDocumentsWindow::onSelectionListAction()
+{
+    if (!list || !designScreen)
+        return;
+    std::shared_ptr<sui::Widget> item = list->selectedItem;
+    if (!item)
+        return;
+    const std::string path = autosaveFolder() + "/" + item->name;
+    auto* filename = informationLabel(item.get(), "filename");
+    const std::string shown = filename ? filename->getText() : shownName(item->name);
+    // An untitled scene takes the main screen's next default tab name.
+    const bool untitled = strutil::stringStartsWith(shown, translated("Untitled").c_str());
+    if (!designScreen->openRecoveredScene(path, untitled ? nullptr : shown.c_str())) {
+        // The autosave stays on disk and in the list, so the user can try again or discard it.
+        list->selectItem(nullptr, false);
+        list->update();
+        return;
+    }
+    const std::string normalised = filesystem::path(path).str('/');
+    if (std::remove(normalised.c_str()) != 0)
+        SDL_Log("Cannot remove the recovered autosave %s", normalised.c_str());
+    removeItem(item);
+    closeWhenEmpty();
+}
+
+void RecoveredDocumentsWindow::removeItem(const std::shared_ptr<sui::Widget>& item)
+{
+    if (list->selectedItem == item)
+        list->selectedItem.reset();
+    list->removeChild(item);
+    list->update();
+}
+
+void RecoveredDocumentsWindow::closeWhenEmpty()
+{
+    if (!list->children.empty())
+        return;
+    designScreen->disableOpenRecovered();
+    close();
+}
+
+void RecoveredDocumentsWindow::onDiscardAllButtonPress()
+{
+    if (!designScreen)
+        return;
+    auto content = designScreen->widgets.find("y3dDialogCnt");
+    if (content == designScreen->widgets.end() || !content->second)
+        return;
+    std::shared_ptr<sui::Widget> copy = content->second->clone();
+    copy->visibility = sui::Visible;
+    const std::string message = translated("areYouSureDiscardAllRecoveredFiles");
+    discardQuestion = Y3DDialog::create(copy, nullptr, message.c_str(), "dontDiscard", "discard", nullptr);
+    if (!discardQuestion)
+        return;
+    discardQuestion->setParentScreen(this);
+    discardQuestion->addListener(sui::EventCode::Action, &RecoveredDocumentsWindow::discardAnswerListener, this);
+    discardQuestion->open();
+    sui::engine().addScreen(discardQuestion);
+}
+
+void RecoveredDocumentsWindow::onDiscardAction(Y3DDialog& dialog)
+{
+    // Only a click on "discard" (the cancel button) empties the folder: closing the question's
+    // window reports the cancel button too, and must lose nothing.
+    if (!dialog.pressed("cancelButton"))
+        return;
+    if (!futils::removeDirectory(autosaveFolder(), true))
+        SDL_Log("Not every recovered autosave could be removed from %s", autosaveFolder().c_str());
+    if (list) {
+        list->selectItem(nullptr, false);
+        list->removeChildren();
+        list->update();
+    }
+    if (designScreen)
+        designScreen->disableOpenRecovered();
+    close();
+}
+
+void RecoveredDocumentsWindow::selectionListListener(sui::Event& event)
+{
+    static_cast<RecoveredDocumentsWindow*>(event.data)->onSelectionListAction();
+}
+
+void RecoveredDocumentsWindow::discardAllListener(sui::Event& event)
+{
+    static_cast<RecoveredDocumentsWindow*>(event.data)->onDiscardAllButtonPress();
+}
+
+void RecoveredDocumentsWindow::discardAnswerListener(sui::Event& event)
+{
+    auto* self = static_cast<RecoveredDocumentsWindow*>(event.data);
+    auto* dialog = dynamic_cast<Y3DDialog*>(event.source);
+    if (self && dialog)
+        self->onDiscardAction(*dialog);
+}

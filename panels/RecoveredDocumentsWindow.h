@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/IRecoveredDocumentsWindow.h"
+#include "app/MainScreenPart.h"
+#include "panels/SWindow.h"
+
+class DesignScreen;
+class Y3DDialog;
+
+namespace sui {
+class SelectionList;
+}
+
+// The window that lists the autosaves a run left behind when it did not end normally, one item
+// per file with its name and time. Choosing an item opens the file as a new scene tab and drops
+// the autosave once the scene is open; "discard all" asks first and empties the autosave folder.
+// The main screen owns the window for the whole run; File > "OpenRecovered" shows it again with
+// the items it still holds.
+class RecoveredDocumentsWindow : public SWindow, public MainScreenPart, public IRecoveredDocumentsWindow {
+public:
+    RecoveredDocumentsWindow();
+    ~RecoveredDocumentsWindow() override;
+
+    void init(DesignScreen* screen) override;
+    void setup(std::vector<std::string>& fileNames) override;
+    // The first update after the window opened raises it and gives it the keyboard focus.
+    void update() override;
+
+    void onSelectionListAction();
+    void onDiscardAllButtonPress();
+    void onDiscardAction(Y3DDialog& dialog);
+
+    // The name an item shows for an autosave file: the part after the first '-' when at least
+    // twelve digits and nothing else come before it (the scene editor's time stamp and scene id),
+    // otherwise the whole name.
+    static std::string shownName(const std::string& fileName);
+    // The folder that holds the autosaves.
+    std::string autosaveFolder() const;
+
+    DesignScreen* designScreen { nullptr };
+    sui::Container* body { nullptr };
+    sui::Container* itemTemplate { nullptr };
+    bool raiseOnFirstUpdate { true };
+    sui::SelectionList* list { nullptr };
+    std::shared_ptr<sui::Widget> discardAllButton;
+    // The open discard question, kept until it answers.
+    std::shared_ptr<Y3DDialog> discardQuestion;
+
+private:
+    static void selectionListListener(sui::Event& event);
+    static void discardAllListener(sui::Event& event);
+    static void discardAnswerListener(sui::Event& event);
+    void removeItem(const std::shared_ptr<sui::Widget>& item);
+    void closeWhenEmpty();
+};
+
+// The time text of an autosave: the file's status-change time in local time as the locale's
+// date, ", " and the 24-hour time; empty when the file's status cannot be read.
+std::string getFileCreationTime(std::string path);

@@ -1,0 +1,255 @@
+// The recovered-documents window on the real main window: the autosaves a killed run left are
+// listed with their shown names and times; opening one makes a changed tab and drops the file only
+// when it opened; discarding all asks first, and closing the question keeps everything.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "panels/RecoveredDocumentsWindow.h"
+#include "panels/Y3DDialog.h"
+#include "sui/PopupMenu.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+#include "tests/panels/MainWindowFixture.h"
+
+namespace fs = std::filesystem;
+using panelstest::midX;
+using panelstest::midY;
+
+namespace {
+
+TEST(panels_recovereddocuments, shownNameKeepsTheTabNameAfterTheStampOfTwelveDigitsOrMore)
+{
+    struct Case {
+        const char* file;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "123456789012-bracket.y3d", "bracket.y3d" },
+        { "20261213031500-7-two-parts.y3d", "7-two-parts.y3d" },
+        { "2026121303150012-Untitled.y3d", "Untitled.y3d" },
+        { "12345678901-bracket.y3d", "12345678901-bracket.y3d" },
+        { "1234567890a2-bracket.y3d", "1234567890a2-bracket.y3d" },
+        { "123456789012bracket.y3d", "123456789012bracket.y3d" },
+        { "123456789012-", "" },
+        { "-bracket.y3d", "-bracket.y3d" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecoveredDocumentsWindow::shownName(c.file), c.shown) << c.file;
+}
+
+TEST(panels_recovereddocuments, timeTextIsTheLocaleDateAndTheTwentyFourHourTime)
+{
+    t3dtest::TempDir dir;
+    const std::string path = dir.write("a.y3d", "x");
+    t3dtest::ScopedEnv env;
+    env.set("TZ", "UTC");
+    tzset();
+    const std::string saved = std::setlocale(LC_TIME, nullptr);
+    std::setlocale(LC_TIME, "C");
+    const std::string text = getFileCreationTime(path);
+    std::setlocale(LC_TIME, saved.c_str());
+    // The C locale's date is month/day/year of two digits each.
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d\d/\d\d/\d\d, [0-2]\d:[0-5]\d)"))) << text;
+    EXPECT_EQ(getFileCreationTime(dir.path() + "/missing.y3d"), "");
+    env.unset("TZ");
+    tzset();
+}
+
+class RecoveredDocumentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::dynamic_pointer_cast<RecoveredDocumentsWindow>(w.screen->recoveredDocumentsWindow);
+        ASSERT_NE(window, nullptr) << "the class is registered under its name";
+        ASSERT_NE(window->list, nullptr);
+        folder = w.screen->getDataFolder() + "/autosaves";
+        fs::create_directories(folder);
+        // The fixture's start found the folder empty; these tests start over with files in it.
+        w.screen->fileMenu->setChildEnabled("OpenRecovered", true);
+    }
+    void TearDown() override
+    {
+        if (window && window->IsOpen()) {
+            sui::engine().removeScreen(window);
+            window->close();
+        }
+    }
+
+    // An autosave as the scene editor writes it: a scene with one cube, saved under the name.
+    std::string autosave(const std::string& tabName, int16_t models = 1)
+    {
+        SRscene& scene = w.scene();
+        for (int16_t i = 0; i < models; ++i)
+            EXPECT_TRUE(scene.addPrimitive("cubeButton"));
+        scene.autosaveStamp.clear();
+        scene.autosavePath.clear();
+        EXPECT_TRUE(scene.autosave(tabName));
+        const std::string name = scene.autosavePath;
+        scene.autosaveStamp.clear();
+        scene.autosavePath.clear();
+        return name;
+    }
+    void offer()
+    {
+        w.screen->checkForAndProcessAutosaves();
+        w.frames(6);
+    }
+    std::vector<sui::Widget*> items()
+    {
+        std::vector<sui::Widget*> out;
+        for (const auto& child : window->list->children)
+            out.push_back(child.get());
+        return out;
+    }
+    static std::string label(sui::Widget* item, const char* name)
+    {
+        auto info = static_cast<sui::Container*>(item)->findWidgetByName("fileInformation");
+        auto* text = dynamic_cast<sui::TextLabel*>(static_cast<sui::Container*>(info.get())->findWidgetByName(name).get());
+        return text ? text->getText() : std::string("<none>");
+    }
+    void clickIn(sui::Screen& screen, const sui::Widget& widget)
+    {
+        sui::testkit::pushMotion(screen, midX(widget), midY(widget));
+        w.frames(1);
+        panelstest::clickAt(w.engine, screen, midX(widget), midY(widget));
+        w.frames(4);
+    }
+    bool openRecoveredEnabled()
+    {
+        auto item = w.screen->fileMenu->findItemByName("OpenRecovered");
+        return item && item->isEnabled();
+    }
+    std::shared_ptr<Y3DDialog> askDiscard()
+    {
+        clickIn(*window, *window->discardAllButton);
+        return window->discardQuestion;
+    }
+
+    panelstest::MainWindow w;
+    std::shared_ptr<RecoveredDocumentsWindow> window;
+    std::string folder;
+};
+
+TEST_F(RecoveredDocumentsTest, listsEachAutosaveWithItsTabNameAndTime)
+{
+    const std::string bracket = autosave("bracket");
+    const std::string untitled = autosave("Untitled 2");
+    offer();
+    ASSERT_TRUE(window->IsOpen());
+    EXPECT_FALSE(window->raiseOnFirstUpdate) << "the first update raised the window";
+    auto list = items();
+    ASSERT_EQ(list.size(), 2u);
+    std::map<std::string, sui::Widget*> byName;
+    for (auto* item : list)
+        byName[item->name] = item;
+    ASSERT_TRUE(byName.count(bracket) && byName.count(untitled));
+    EXPECT_EQ(label(byName[bracket], "filename"), "bracket.y3d");
+    EXPECT_EQ(label(byName[untitled], "filename"), "Untitled 2.y3d");
+    EXPECT_EQ(label(byName[bracket], "details"), "(autosaved " + getFileCreationTime(folder + "/" + bracket) + ")");
+    EXPECT_TRUE(openRecoveredEnabled());
+    ASSERT_TRUE(sui::testkit::screenshot(*window, sui::testkit::outputDir("panels_recovereddocuments") + "/recovered_documents.png"));
+}
+
+TEST_F(RecoveredDocumentsTest, openingEachItemMakesAChangedTabAndTheLastClosesTheWindow)
+{
+    const std::string bracket = autosave("bracket", 2);
+    const std::string untitled = autosave("Untitled");
+    offer();
+    const size_t tabsBefore = w.screen->tabDisplayNames().size();
+    sui::Widget* first = window->list->findWidgetByName(bracket.c_str()).get();
+    ASSERT_NE(first, nullptr);
+    clickIn(*window, *first);
+
+    // The tab is named after the item, holds the autosaved models and counts as changed.
+    auto tabs = w.screen->tabDisplayNames();
+    ASSERT_EQ(tabs.size(), tabsBefore + 1);
+    EXPECT_EQ(w.screen->selectedTabDisplayName(), "bracket");
+    EXPECT_TRUE(w.scene().undoHistory.isChanged());
+    EXPECT_FALSE(fs::exists(folder + "/" + bracket));
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_TRUE(window->IsOpen());
+
+    // "Untitled…" takes the next default tab name instead of the item's.
+    clickIn(*window, *window->list->findWidgetByName(untitled.c_str()));
+    EXPECT_EQ(w.screen->tabDisplayNames().size(), tabsBefore + 2);
+    EXPECT_NE(w.screen->selectedTabDisplayName(), "Untitled.y3d");
+    EXPECT_TRUE(w.scene().undoHistory.isChanged());
+    EXPECT_FALSE(window->IsOpen());
+    EXPECT_FALSE(openRecoveredEnabled());
+    EXPECT_TRUE(fs::exists(folder)) << "the folder itself stays";
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(RecoveredDocumentsTest, anAutosaveThatDoesNotOpenStaysOnDiskAndInTheList)
+{
+    const std::string good = autosave("good");
+    const std::string broken = "20261213031500" "3-broken.y3d";
+    std::ofstream(folder + "/" + broken) << "not a scene";
+    offer();
+    const size_t tabsBefore = w.screen->tabDisplayNames().size();
+    clickIn(*window, *window->list->findWidgetByName(broken.c_str()));
+    EXPECT_EQ(w.screen->tabDisplayNames().size(), tabsBefore);
+    EXPECT_TRUE(fs::exists(folder + "/" + broken));
+    EXPECT_EQ(items().size(), 2u);
+    EXPECT_TRUE(window->IsOpen());
+    EXPECT_EQ(window->list->selectedItem, nullptr) << "the item can be chosen again";
+}
+
+TEST_F(RecoveredDocumentsTest, closingTheDiscardQuestionOrKeepingLosesNothing)
+{
+    const std::string name = autosave("bracket");
+    offer();
+    // Closing the question's window.
+    auto question = askDiscard();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(question->IsOpen());
+    EXPECT_EQ(question->continueButton->getText(), "Keep them");
+    EXPECT_EQ(question->cancelButton->getText(), "Discard");
+    ASSERT_TRUE(sui::testkit::screenshot(*question, sui::testkit::outputDir("panels_recovereddocuments") + "/discard_question.png"));
+    sui::testkit::pushClose(*question);
+    w.frames(4);
+    EXPECT_TRUE(fs::exists(folder + "/" + name));
+    EXPECT_EQ(items().size(), 1u);
+    EXPECT_TRUE(window->IsOpen());
+    // Keeping them.
+    question = askDiscard();
+    ASSERT_NE(question, nullptr);
+    clickIn(*question, *question->continueButton);
+    EXPECT_TRUE(fs::exists(folder + "/" + name));
+    EXPECT_EQ(items().size(), 1u);
+    EXPECT_TRUE(window->IsOpen());
+    EXPECT_TRUE(openRecoveredEnabled());
+}
+
+TEST_F(RecoveredDocumentsTest, discardEmptiesTheFolderButKeepsItAndClosesTheWindow)
+{
+    autosave("bracket");
+    autosave("knob");
+    fs::create_directories(folder + "/inner");
+    std::ofstream(folder + "/inner/left.y3d") << "x";
+    offer();
+    ASSERT_EQ(items().size(), 2u) << "sub-folders are not offered";
+    auto question = askDiscard();
+    ASSERT_NE(question, nullptr);
+    clickIn(*question, *question->cancelButton);
+    EXPECT_TRUE(fs::exists(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(items().empty());
+    EXPECT_FALSE(window->IsOpen());
+    EXPECT_FALSE(openRecoveredEnabled());
+}
+
+TEST_F(RecoveredDocumentsTest, anEmptyAutosaveFolderDisablesOpenRecovered)
+{
+    EXPECT_TRUE(openRecoveredEnabled());
+    offer();
+    EXPECT_FALSE(window->IsOpen());
+    EXPECT_FALSE(openRecoveredEnabled());
+}
+
+}  // namespace
