@@ -6,6 +6,7 @@
 #include "panels/FilamentColourPicker.h"
 #include "panels/FontName.h"
 #include "panels/LeftToolbar.h"
+#include "panels/LithophaneImportWizard.h"
 #include "panels/LoadingModelDialog.h"
 #include "panels/PanelBar.h"
 #include "panels/PopOutIcon.h"
@@ -46,4 +47,5 @@ void registerPanelClasses()
     add("FontName", std::type_identity<FontName> {});
     add("FontNameList", std::type_identity<sui::FontNameList> {});
     add("RecoveredDocumentsWindow", std::type_identity<RecoveredDocumentsWindow> {});
+    add("LithophaneImportWizard", std::type_identity<LithophaneImportWizard> {});
 }

@@ -42,7 +42,8 @@ struct MainWindow {
     static constexpr int kWidth = 1500;
     static constexpr int kHeight = 860;
 
-    MainWindow()
+    // The theme is the one the settings name ("light" or "dark").
+    explicit MainWindow(const char* theme = "light")
     {
         const char* bin = std::getenv("T3D_BINARY_DIR");
         sui::engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
@@ -54,6 +55,7 @@ struct MainWindow {
         sui::PopupMenu::installMenuBuilder();
         std::filesystem::create_directories(home.home() + "/shared");
         settings = std::make_unique<Y3DSettings>(filesystem::path(home.home() + "/shared"));
+        settings->theme = theme;
         cloud = std::make_unique<Cloud>(filesystem::path(home.home() + "/shared"), cloudMan);
         screen = std::make_shared<RecordingScreen>(*cloud, *settings);
         // A display that makes the main window wide enough for the dynamic tool bar to show every

@@ -1,0 +1,230 @@
+#include "panels/LithophaneImportWizard.h"
+
+#include <SDL.h>
+
+#include <filesystem>
+
+#include "app/DesignScreen.h"
+#include "panels/PressRelease.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+// A one-button message box.
+constexpr int kMessageOk = 32;
+// The id the main screen gives a scene it made for one import.
+constexpr int16_t kTemporarySceneId = -2;
+
+// The release listeners hand the pointer event on to the handlers, which take it as such.
+template <void (*Handler)(sui::TouchEvent&)>
+void onRelease(sui::Event& event)
+{
+    if (auto* touch = dynamic_cast<sui::TouchEvent*>(&event))
+        Handler(*touch);
+}
+
+}  // namespace
+
+void LithophaneImportWizard::init(DesignScreen* screen)
+{
+    if (!screen || designScreen)
+        return;
+
+    // Over the main screen, which comes back to the front when the wizard closes.
+    setParentScreen(screen);
+    setWindowTitleKey("importAs");
+    SWindow::init(screen->widgets, "importLithophaneDialog");
+    designScreen = screen;
+
+    // The body and its buttons, found by name in the main screen's widget map.
+    sui::WidgetsMap& map = screen->widgets;
+    body = map["importLithophaneDialog"];
+    if (!body)
+        SDL_Log("LithophaneImportWizard: the UI file has no \"importLithophaneDialog\" body");
+    const auto wire = [this, &map](std::shared_ptr<sui::Widget>& member, const char* id, void (*listener)(sui::Event&)) {
+        member = map[id];
+        if (member)
+            member->addListener(sui::EventCode::Release, listener, this);
+        else
+            SDL_Log("LithophaneImportWizard: the UI file has no \"%s\"", id);
+    };
+    wire(flatButton, "importLithophaneDialogFlatButton", &onRelease<&onImportLithophaneDialogFlatButtonPress>);
+    wire(tubeButton, "importLithophaneDialogTubeButton", &onRelease<&onImportLithophaneDialogTubeButtonPress>);
+    wire(halfTubeButton, "importLithophaneDialogHalfTubeButton", &onRelease<&onImportLithophaneDialogHalfTubeButtonPress>);
+    wire(thirdTubeButton, "importLithophaneDialogThirdTubeButton", &onRelease<&onImportLithophaneDialogThirdTubeButtonPress>);
+    wire(quarterTubeButton, "importLithophaneDialogQuarterTubeButton",
+         &onRelease<&onImportLithophaneDialogQuarterTubeButtonPress>);
+    wire(elevButton, "importLithophaneDialogElevButton", &onRelease<&onImportLithophaneDialogElevButtonPress>);
+    wire(cancelButton, "importLithophaneDialogCancelButton", &onRelease<&onImportLithophaneDialogCancelButtonPress>);
+
+    // The caption's close button and the window manager's close run no button: a scene waiting
+    // for a kind must still go back. Escape answers like Cancel.
+    addListener(sui::EventCode::WindowClose, &LithophaneImportWizard::onWindowClose, this);
+    addListener(sui::EventCode::KeyDown, &LithophaneImportWizard::onKeyDown, this);
+
+    invalidate();
+}
+
+void LithophaneImportWizard::show(const std::string& path, SRscene* scene)
+{
+    if (targetScene != scene)
+        letGoOfScene();
+    SWindow::open();
+    imagePath = path;
+    targetScene = scene;
+    showFileName();
+    invalidate();
+}
+
+void LithophaneImportWizard::showFileName()
+{
+    auto* label = designScreen ? designScreen->widgets.findWidget<sui::TextLabel>("importLithophaneDialogFileName") : nullptr;
+    if (label)
+        label->setText(std::filesystem::path(imagePath).filename().string().c_str());
+}
+
+bool LithophaneImportWizard::importLithophane(LithophaneImport::LITYPE kind)
+{
+    SRscene* scene = targetScene;
+    if (!scene && designScreen && designScreen->canvasWidget)
+        scene = designScreen->canvasWidget->currentScene();
+    // The generator fits the model within the bed the scene's grid shows.
+    const CIwFVec3 bed = scene && scene->grid ? scene->grid->size : CIwFVec3();
+    if (!scene || !LithophaneImport().import(kind, scene, imagePath, 0, bed, true)) {
+        const Lang* lang = sui::Engine::language();
+        const std::string text = lang ? lang->format("CantOpenLithophane", "") : std::string("CantOpenLithophane");
+        sui::engine().showMessageBox(kMessageOk, text.c_str(), nullptr);
+        return false;
+    }
+
+    // The new model is the selection: the edit box goes round it and the touch point follows.
+    scene->editBox.modelIndex = -1;
+    scene->editBoxSelectSelection(true);
+    scene->getTouchPoint(CIwFVec3 { 0, 0, 0 }, scene->verticalDragKey);
+    if (designScreen) {
+        designScreen->notifyObjectsListChange();
+        if (scene->sceneId == kTemporarySceneId) {
+            // The new tab takes the scene over.
+            designScreen->newTab(scene);
+            if (scene == targetScene)
+                targetScene = nullptr;
+        }
+        designScreen->invalidate();
+    }
+    return true;
+}
+
+void LithophaneImportWizard::chooseKind(LithophaneImport::LITYPE kind)
+{
+    importLithophane(kind);
+    // A failed import leaves the scene made for it unused.
+    letGoOfScene();
+    close();
+}
+
+void LithophaneImportWizard::cancel()
+{
+    letGoOfScene();
+    close();
+}
+
+void LithophaneImportWizard::letGoOfScene()
+{
+    SRscene* scene = targetScene;
+    targetScene = nullptr;
+    // Asked by address, so that the scene itself is not read.
+    if (scene && designScreen && designScreen->isTemporaryScene(scene))
+        designScreen->discardTemporaryScene(scene);
+}
+
+LithophaneImportWizard* LithophaneImportWizard::clicked(sui::Event& event)
+{
+    return panels::completesPress(event) ? static_cast<LithophaneImportWizard*>(event.data) : nullptr;
+}
+
+void LithophaneImportWizard::onImportLithophaneDialogFlatButtonPress(sui::TouchEvent& event)
+{
+    if (auto* self = clicked(event))
+        self->chooseKind(LithophaneImport::LI_FLAT);
+}
+
+void LithophaneImportWizard::onImportLithophaneDialogTubeButtonPress(sui::TouchEvent& event)
+{
+    if (auto* self = clicked(event))
+        self->chooseKind(LithophaneImport::LI_TUBE);
+}
+
+void LithophaneImportWizard::onImportLithophaneDialogHalfTubeButtonPress(sui::TouchEvent& event)
+{
+    if (auto* self = clicked(event))
+        self->chooseKind(LithophaneImport::LI_HALFTUBE);
+}
+
+void LithophaneImportWizard::onImportLithophaneDialogThirdTubeButtonPress(sui::TouchEvent& event)
+{
+    if (auto* self = clicked(event))
+        self->chooseKind(LithophaneImport::LI_THIRDTUBE);
+}
+
+void LithophaneImportWizard::onImportLithophaneDialogQuarterTubeButtonPress(sui::TouchEvent& event)
+{
+    if (auto* self = clicked(event))
+        self->chooseKind(LithophaneImport::LI_QUARTERTUBE);
+}
+
+void LithophaneImportWizard::onImportLithophaneDialogElevButtonPress(sui::TouchEvent& event)
+{
+    if (auto* self = clicked(event))
+        self->chooseKind(LithophaneImport::LI_ELEVATION);
+}
+
+void LithophaneImportWizard::onImportLithophaneDialogCancelButtonPress(sui::TouchEvent& event)
+{
+    if (auto* self = clicked(event))
+        self->cancel();
+}
+
+void LithophaneImportWizard::onWindowClose(sui::Event& event)
+{
+    if (auto* self = static_cast<LithophaneImportWizard*>(event.data))
+        self->letGoOfScene();
+}
+
+void LithophaneImportWizard::onKeyDown(sui::Event& event)
+{
+    auto* key = dynamic_cast<sui::KeyboardEvent*>(&event);
+    auto* self = static_cast<LithophaneImportWizard*>(event.data);
+    if (!key || !self || key->key != SDLK_ESCAPE)
+        return;
+    key->cancel = true;
+    self->cancel();
+}
+
+void LithophaneImportWizard::_copyTo(sui::Widget* target) const
+{
+    auto* t = dynamic_cast<LithophaneImportWizard*>(target);
+    if (!t || t == this)
+        return;
+    SWindow::_copyTo(t);
+    // A copy is a window of its own: it takes the frame but no image or scene of this one.
+    t->designScreen = designScreen;
+    t->body = body;
+    t->flatButton = flatButton;
+    t->tubeButton = tubeButton;
+    t->halfTubeButton = halfTubeButton;
+    t->thirdTubeButton = thirdTubeButton;
+    t->quarterTubeButton = quarterTubeButton;
+    t->elevButton = elevButton;
+    t->cancelButton = cancelButton;
+}
+
+std::shared_ptr<sui::Widget> LithophaneImportWizard::_clone() const
+{
+    auto copy = std::make_shared<LithophaneImportWizard>();
+    _copyTo(copy.get());
+    return copy;
+}
