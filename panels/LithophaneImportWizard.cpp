@@ -9,8 +9,10 @@
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
 #include "sui/Engine.h"
+#include "sui/Image.h"
 #include "sui/Lang.h"
 #include "sui/TextLabel.h"
+#include "sui/Texture.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ namespace {
 constexpr int kMessageOk = 32;
 // The id the main screen gives a scene it made for one import.
 constexpr int16_t kTemporarySceneId = -2;
+// The preview's longer side in pixels: sharp on a dense display too.
+constexpr uint32_t kPreviewSide = 192;
 
 // The release listeners hand the pointer event on to the handlers, which take it as such.
 template <void (*Handler)(sui::TouchEvent&)>
@@ -60,6 +64,7 @@ void LithophaneImportWizard::init(DesignScreen* screen)
          &onRelease<&onImportLithophaneDialogQuarterTubeButtonPress>);
     wire(elevButton, "importLithophaneDialogElevButton", &onRelease<&onImportLithophaneDialogElevButtonPress>);
     wire(cancelButton, "importLithophaneDialogCancelButton", &onRelease<&onImportLithophaneDialogCancelButtonPress>);
+    preview = map.findWidget<sui::Image>("importLithophaneDialogPreview");
 
     // The caption's close button and the window manager's close run no button: a scene waiting
     // for a kind must still go back. Escape answers like Cancel.
@@ -76,15 +81,23 @@ void LithophaneImportWizard::show(const std::string& path, SRscene* scene)
     SWindow::open();
     imagePath = path;
     targetScene = scene;
-    showFileName();
+    showImage();
     invalidate();
 }
 
-void LithophaneImportWizard::showFileName()
+void LithophaneImportWizard::showImage()
 {
     auto* label = designScreen ? designScreen->widgets.findWidget<sui::TextLabel>("importLithophaneDialogFileName") : nullptr;
     if (label)
         label->setText(std::filesystem::path(imagePath).filename().string().c_str());
+    if (!preview)
+        return;
+    // The picture needs the drawing context the open window brings; it is made again for each
+    // image and the previous one freed.
+    preview->setImage(nullptr);
+    previewTexture.reset(IsOpen() ? sui::Texture::loadThumbnail(imagePath.c_str(), kPreviewSide) : nullptr);
+    preview->setImage(previewTexture.get());
+    preview->visibility = previewTexture ? sui::Visible : sui::Collapsed;
 }
 
 bool LithophaneImportWizard::importLithophane(LithophaneImport::LITYPE kind)
@@ -220,6 +233,8 @@ void LithophaneImportWizard::_copyTo(sui::Widget* target) const
     t->quarterTubeButton = quarterTubeButton;
     t->elevButton = elevButton;
     t->cancelButton = cancelButton;
+    t->preview = preview;
+    t->previewTexture = previewTexture;
 }
 
 std::shared_ptr<sui::Widget> LithophaneImportWizard::_clone() const

@@ -12,6 +12,11 @@
 class DesignScreen;
 class SRscene;
 
+namespace sui {
+class Image;
+class Texture;
+}
+
 // The window that asks what an opened or imported PNG or JPEG image becomes: a flat lithophane, a
 // full, half, third or quarter tube, or a relief. The chosen kind is built into the target scene
 // as one selected model with one undo step. A temporary scene made for the import belongs to the
@@ -54,6 +59,9 @@ public:
     std::shared_ptr<sui::Widget> quarterTubeButton;
     std::shared_ptr<sui::Widget> elevButton;
     std::shared_ptr<sui::Widget> cancelButton;
+    // A small picture of the image beside its name; none for a file that does not load.
+    sui::Image* preview { nullptr };
+    std::shared_ptr<sui::Texture> previewTexture;
 
 private:
     // The kind buttons and Cancel: a release that completes a press on the button.
@@ -62,8 +70,8 @@ private:
     void cancel();
     // Forgets the target scene; a temporary one goes back to the main screen, which frees it.
     void letGoOfScene();
-    // Shows the image's file name under the question.
-    void showFileName();
+    // Shows the image's name and a small picture of it beside the question.
+    void showImage();
     static void onWindowClose(sui::Event& event);
     static void onKeyDown(sui::Event& event);
 };

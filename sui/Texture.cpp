@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "graphics/SR2D.h"
@@ -29,7 +30,11 @@ Texture::~Texture()
         glDeleteTextures(1, &name);
 }
 
-Texture* Texture::loadFile(const char* path)
+namespace {
+
+// Any decodable image as tightly packed RGBA bytes: paletted, grey and 3-byte images, and rows
+// with padding, would be read past their end if uploaded as they come.
+SurfacePtr loadRgba(const char* path)
 {
     if (!path)
         return nullptr;
@@ -38,23 +43,65 @@ Texture* Texture::loadFile(const char* path)
         SDL_Log("Cannot load image %s: %s", path, SDL_GetError());
         return nullptr;
     }
-    // Paletted, grey and 3-byte images, and rows with padding, would be read past their end if
-    // uploaded as they come: every surface becomes tightly packed RGBA bytes first.
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-    if (!rgba) {
+    if (!rgba)
         SDL_Log("Cannot convert image %s: %s", path, SDL_GetError());
-        return nullptr;
-    }
+    return rgba;
+}
+
+Texture* upload(const SDL_Surface& rgba)
+{
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba.pitch / 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.w, rgba.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    return new Texture(tex, static_cast<uint32_t>(rgba->w), static_cast<uint32_t>(rgba->h));
+    return new Texture(tex, static_cast<uint32_t>(rgba.w), static_cast<uint32_t>(rgba.h));
+}
+
+// The surface stretched linearly to w x h; null when SDL cannot.
+SurfacePtr stretched(SDL_Surface* from, int w, int h)
+{
+    SurfacePtr to(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!to || SDL_SoftStretchLinear(from, nullptr, to.get(), nullptr) != 0)
+        return nullptr;
+    return to;
+}
+
+}  // namespace
+
+Texture* Texture::loadFile(const char* path)
+{
+    SurfacePtr rgba = loadRgba(path);
+    return rgba ? upload(*rgba) : nullptr;
+}
+
+Texture* Texture::loadThumbnail(const char* path, uint32_t maxSide)
+{
+    SurfacePtr image = loadRgba(path);
+    if (!image || maxSide == 0)
+        return nullptr;
+    // Halving first and stretching only the last step keeps every source pixel counted: one
+    // linear stretch of a large photograph would sample a few pixels and shimmer.
+    while (uint32_t(std::max(image->w, image->h)) >= 2 * maxSide) {
+        SurfacePtr half = stretched(image.get(), std::max(image->w / 2, 1), std::max(image->h / 2, 1));
+        if (!half)
+            return nullptr;
+        image = std::move(half);
+    }
+    const int longest = std::max(image->w, image->h);
+    if (uint32_t(longest) > maxSide) {
+        const double f = double(maxSide) / longest;
+        SurfacePtr fitted = stretched(image.get(), std::max(int(image->w * f + 0.5), 1), std::max(int(image->h * f + 0.5), 1));
+        if (!fitted)
+            return nullptr;
+        image = std::move(fitted);
+    }
+    return upload(*image);
 }
 
 void Texture::draw(float x, float y)

@@ -17,6 +17,9 @@ public:
     // Any decodable image, converted to RGBA first; null when the file cannot be read. The
     // caller owns the result. Needs a current GL context.
     static Texture* loadFile(const char* path);
+    // The same, reduced so that its longer side is at most maxSide pixels (never enlarged), for
+    // previews of pictures of any size.
+    static Texture* loadThumbnail(const char* path, uint32_t maxSide);
 
     // At its own size, blended.
     void draw(float x, float y);

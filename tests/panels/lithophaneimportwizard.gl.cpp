@@ -1,7 +1,7 @@
 // The lithophane wizard in the real main window: an image opened from disk shows the wizard;
 // each kind button builds that kind into a new tab (one selected model, one undo step, a sound
 // solid by admesh); an image merged into a scene lands there without a tab; a broken or
-// unsupported image shows "CantOpenLithophane" and changes nothing; Cancel, Escape and the
+// unsupported image shows "CantOpenLithophane" and changes nothing (and no preview); Cancel, Escape and the
 // caption's close button leave nothing behind. The wizard is saved in both themes as
 // test-output/panels_lithophaneimportwizard/wizard-<theme>.png, each result in the main window
 // beside it.
@@ -14,7 +14,9 @@
 #include "graphics/AlertSink.h"
 #include "panels/LithophaneImportWizard.h"
 #include "scene/grid3d.h"
+#include "sui/Image.h"
 #include "sui/TextLabel.h"
+#include "sui/Texture.h"
 #include "tests/panels/MainWindowFixture.h"
 #include "tests/shapes/ImageFixtures.h"
 #include "tests/support/Admesh.h"
@@ -263,6 +265,11 @@ TEST_F(panels_lithophaneimportwizard, aBrokenOrUnsupportedImageShowsTheErrorAndC
         // Into a new tab: the scene made for it is freed and no tab appears.
         const size_t tabsBefore = tabs();
         SRscene* made = open(c.path);
+        if (c.name == std::string("not an image")) {
+            // Nothing to show beside the name.
+            EXPECT_EQ(wizard->preview->getImage(), nullptr);
+            EXPECT_EQ(wizard->preview->visibility, sui::Collapsed);
+        }
         click(*wizard->flatButton);
         EXPECT_FALSE(wizard->IsOpen());
         EXPECT_EQ(tabs(), tabsBefore);
@@ -342,7 +349,7 @@ TEST_F(panels_lithophaneimportwizard, aSecondImageReplacesTheFirstAndFreesItsSce
     EXPECT_EQ(w.scene().models.models.size(), 1u);
 }
 
-// The wizard as the user sees it, in each theme: the question, the picture's name, six kinds
+// The wizard as the user sees it, in each theme: the picture, the question, its name, six kinds
 // with a picture and a name each, the hint and Cancel.
 TEST_F(panels_lithophaneimportwizard, wizardPageLight)
 {
@@ -355,6 +362,12 @@ TEST_F(panels_lithophaneimportwizard, wizardPageLight)
     EXPECT_EQ(name->getText(), "holiday photo.png");
     ASSERT_NE(wizard->caption, nullptr);
     EXPECT_EQ(wizard->caption->getText(), "Import as");
+    // The picture itself beside its name, small enough already to be shown as it is.
+    ASSERT_NE(wizard->preview, nullptr);
+    ASSERT_NE(wizard->preview->getImage(), nullptr);
+    EXPECT_EQ(wizard->preview->getImage()->width, kImageWidth);
+    EXPECT_EQ(wizard->preview->getImage()->height, kImageHeight);
+    EXPECT_EQ(wizard->preview->visibility, sui::Visible);
     // All six kinds in two rows of three, Cancel below them on the right.
     EXPECT_FLOAT_EQ(wizard->flatButton->screenPos.y, wizard->halfTubeButton->screenPos.y);
     EXPECT_FLOAT_EQ(wizard->thirdTubeButton->screenPos.y, wizard->elevButton->screenPos.y);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -90,6 +93,50 @@ TEST_F(sui_images, palettedAndGreyImagesLoadAsRgba)
         EXPECT_EQ(texels[3], 255) << c.file;
     }
     EXPECT_EQ(Texture::loadFile(t3dtest::fixture("sui/text/window.json").c_str()), nullptr);
+}
+
+// Thumbnails keep the proportions, never grow, and average what they drop: a one-pixel checkerboard
+// reduced many times over is an even grey, not the black or white a sampling stretch would pick.
+TEST_F(sui_images, thumbnailsShrinkLargePicturesByAveraging)
+{
+    t3dtest::TempDir dir;
+    const auto checkerboard = [&dir](const char* name, int w, int h) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                static_cast<uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] = (x + y) % 2 ? 0xffffffffu : 0xff000000u;
+        const std::string path = dir.file(name);
+        EXPECT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+        SDL_FreeSurface(s);
+        return path;
+    };
+    struct Case {
+        const char* name;
+        int w, h;
+        uint32_t maxSide, expectedW, expectedH;
+    } cases[] = {
+        { "large.png", 1000, 400, 192, 192, 77 },
+        { "tall.png", 300, 900, 192, 64, 192 },
+        { "small.png", 100, 50, 192, 100, 50 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Texture> t(Texture::loadThumbnail(checkerboard(c.name, c.w, c.h).c_str(), c.maxSide));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->width, c.expectedW);
+        EXPECT_EQ(t->height, c.expectedH);
+        if (t->width == uint32_t(c.w))
+            continue;
+        std::vector<uint8_t> texels(size_t(t->width) * t->height * 4);
+        glBindTexture(GL_TEXTURE_2D, t->name);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        const size_t middle = (size_t(t->height / 2) * t->width + t->width / 2) * 4;
+        EXPECT_NEAR(texels[middle], 128, 24);
+        EXPECT_EQ(texels[middle + 3], 255);
+    }
+    EXPECT_EQ(Texture::loadThumbnail(t3dtest::fixture("sui/text/window.json").c_str(), 192), nullptr);
+    EXPECT_EQ(Texture::loadThumbnail(dir.file("missing.png").c_str(), 192), nullptr);
 }
 
 TEST_F(sui_images, keepAspectRatioSizesTheContentSide)
