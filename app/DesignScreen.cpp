@@ -373,6 +373,7 @@ void DesignScreen::wireListeners()
     if (linkoraInfoCloseButton)
         linkoraInfoCloseButton->addListener(sui::EventCode::Press, &DesignScreen::onLinkoraInfoClose, this);
     addListener(sui::EventCode::WindowClose, &DesignScreen::onWindowClose, this);
+    wireReactions();
 }
 
 void DesignScreen::setUpUsageDataWidgets()
@@ -471,7 +472,7 @@ float DesignScreen::getBrimWidth()
 void DesignScreen::notifyObjectsListChange()
 {
     if (objectsListWatcher)
-        objectsListWatcher(nullptr, objectsListWatcherData);
+        objectsListWatcher(currentScene(), objectsListWatcherData);
 }
 
 std::string DesignScreen::getUserEmail()

@@ -34,6 +34,8 @@ class IManualPrinterControls;
 class ICalibrationSlideShow;
 class IChangeFilamentSlideShow;
 class IRecoveredDocumentsWindow;
+class IStartupSlideShow;
+class ITextEditDialog;
 
 namespace sui {
 template <class T>
@@ -120,7 +122,7 @@ public:
     bool saveScene(SRscene* scene) override;
     std::vector<std::string> tabDisplayNames() override;
     void selectSceneTab(int16_t sceneId) override;
-    void showTextEditDialog(const std::string&) override {}
+    void showTextEditDialog(const std::string& text) override;
     bool widgetDragInProgress() override { return dragging; }
     float toolbarSliderValue(const std::string& name) override;
     void setToolbarSliderValue(const std::string& name, float value) override;
@@ -187,6 +189,27 @@ public:
     // Opens an autosave as a new scene tab (a null tab name: the next default one); the scene
     // counts as changed, since its work is in no saved file. True when it opened.
     bool openRecoveredScene(const std::string& path, const char* tabName);
+
+    // ---- reactions to the window, the preferences and the panels (DesignScreenReactions.cpp) ----
+    // Files dropped on the main window: opened as new tabs when dropped on the application
+    // rather than a window (y 0 or less), else imported into the current scene as one undo step.
+    static void onFileDrop(sui::Event& event);
+    void dropFiles(const std::vector<std::string>& paths, int x, int y);
+    // The preferences' new interface language: menus, panels and windows show its texts at once.
+    void changeLanguage(const char* code);
+    // "mm" or "inch": the dynamic tool bar shows them at its next refresh; kept in the settings,
+    // which the caller saves.
+    void changeUnits(const std::string& units);
+    // Re-applies the styles of the settings' theme to the main window's widgets.
+    void changeTheme();
+    // The start-up slide show from its first page, or its last page alone (the mouse-controls help).
+    void openStartupSlideShow(bool lastPageOnly);
+    static void onMouseControlsHelpButtonPress(sui::Event& event);
+    static void onTextEditDialogAction(sui::Event& event);
+    void clearPrinter(std::string printerKey);
+    void resetEditBox(SRscene* scene);
+    // The one observer of model-list changes (the UI action recorder), with its user data.
+    void setObjectsListWatcher(void (*watcher)(SRscene*, void*), void* data);
 
     // ---- menus and commands (DesignScreenMenus.cpp) ----
     using MenuEvent = sui::EventTemplate<sui::PopupMenuItem>;
@@ -258,6 +281,7 @@ public:
     std::shared_ptr<sui::Widget> printPreviewEditModelButton;
     std::shared_ptr<sui::Widget> cloudSaveDialog;
     std::shared_ptr<sui::Widget> textEditDialog;
+    ITextEditDialog* textEditor { nullptr };  // the text edit dialog's operations, when it is one
     sui::SelectionList* panelsToolbar { nullptr };
     std::shared_ptr<sui::Widget> noModelsInSceneDialog;
     std::shared_ptr<sui::Widget> noModelsInSceneDialogOKButton;
@@ -266,6 +290,10 @@ public:
     std::shared_ptr<sui::Widget> pipOptOutDialogExt;
     sui::MultiStateButton* pipOptOutCheckBox { nullptr };
     std::shared_ptr<sui::Widget> startupSlideShow;
+    IStartupSlideShow* slideShow { nullptr };  // the start-up slide show's operations, when it is one
+    // The licence-agreement window ("EULADialog"), made on first use and kept for the run; its
+    // operations through IEULADialog.
+    std::shared_ptr<sui::Screen> eulaDialog;
     std::shared_ptr<sui::Widget> changeFilamentSlideShow;
     sui::Container* expandLibraryExplorerButton { nullptr };
     sui::Container* linkoraInfoPanel { nullptr };
@@ -314,6 +342,7 @@ private:
     void placeWidgets();
     void findMessagePanels();
     void wireListeners();
+    void wireReactions();
     void setUpUsageDataWidgets();
     void fillRecentFiles();
     void wireMenus();

@@ -393,6 +393,8 @@ void DesignScreen::onHelpMenuAction(sui::MenuEvent& event)
         futils::openURL(kManualUrl);
     } else if (id == "InstructionalVideos") {
         futils::openURL(kVideosUrl);
+    } else if (id == "startupSlideShow") {
+        screen->openStartupSlideShow(false);
     } else if (id == "CheckForUpdates") {
         openWindow(screen->updateDialog, false);
     } else if (id == "TZcom") {

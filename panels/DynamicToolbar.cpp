@@ -176,9 +176,8 @@ void DynamicToolbar::init(DesignScreen* screen)
     // The scale lock starts locked: only x is typed.
     enableFields(fields("scaleMode", "scales"), false);
 
-    setUnits(screen->settings.units);
-    if (screen->canvasWidget)
-        screen->canvasWidget->updateToolbar(false);
+    // The stored units, shown at once.
+    screen->changeUnits(screen->settings.units);
     if (gridSnapCheckBox)
         gridSnapCheckBox->setState(screen->settings.gridSnap ? 1 : 0);
 }

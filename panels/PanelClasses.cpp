@@ -3,6 +3,7 @@
 #include "panels/DraggableProgressBar.h"
 #include "panels/DrawerWidget.h"
 #include "panels/DynamicToolbar.h"
+#include "panels/EULADialog.h"
 #include "panels/FilamentColourPicker.h"
 #include "panels/FontName.h"
 #include "panels/LeftToolbar.h"
@@ -14,6 +15,7 @@
 #include "panels/ObjectTabBar.h"
 #include "panels/SWindow.h"
 #include "panels/SlicingBarDialog.h"
+#include "panels/StartupSlideShow.h"
 #include "panels/TextEditDialog.h"
 #include "panels/TopToolbar.h"
 #include "panels/Y3DNotification.h"
@@ -48,4 +50,6 @@ void registerPanelClasses()
     add("FontNameList", std::type_identity<sui::FontNameList> {});
     add("RecoveredDocumentsWindow", std::type_identity<RecoveredDocumentsWindow> {});
     add("LithophaneImportWizard", std::type_identity<LithophaneImportWizard> {});
+    add("EULADialog", std::type_identity<EULADialog> {});
+    add("StartupSlideShow", std::type_identity<StartupSlideShow> {});
 }

@@ -79,7 +79,13 @@ void SWindow::init(sui::WidgetsMap& templates, const std::shared_ptr<sui::Widget
     // 5. Find the frame's parts.
     init();
 
-    // 6. A title key follows language changes; otherwise the plain title.
+    // 6. The caption shows the window's title.
+    showTitleInCaption();
+}
+
+void SWindow::showTitleInCaption()
+{
+    // A title key follows language changes; otherwise the plain title.
     if (!caption)
         return;
     if (!titleKey.empty())

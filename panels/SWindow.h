@@ -30,6 +30,8 @@ public:
     // the "SWindow" template, with the screen's title in the caption.
     void init(sui::WidgetsMap& templates, const std::shared_ptr<sui::Widget>& body);
     void init(sui::WidgetsMap& templates, const char* bodyTemplateName);
+    // The caption shows the title key (following language changes) or else the plain title.
+    void showTitleInCaption();
 
     // Makes another widget's action close the window at once (no window-close event).
     void registerCloseButton(const std::shared_ptr<sui::Widget>& widget);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ITextEditDialog.h"
 #include "app/MainScreenPart.h"
 #include "sui/Container.h"
 
@@ -17,7 +18,7 @@ class TextLabel;
 // characters used out of the field's maximum. Its owner shows it through the engine's back
 // stack, fills it with onShow and reads getText() in the dialog's action event, which OK raises;
 // cancel goes back without a report.
-class TextEditDialog : public sui::Container, public MainScreenPart {
+class TextEditDialog : public sui::Container, public MainScreenPart, public ITextEditDialog {
 public:
     TextEditDialog() = default;
     TextEditDialog(const TextEditDialog&) = default;
@@ -27,8 +28,8 @@ public:
     void init(DesignScreen* screen) override;
     // Fills the field, focuses it with the whole text selected, and hides the counter until the
     // first edit.
-    void onShow(const std::string& text);
-    const char* getText() const;
+    void onShow(const std::string& text) override;
+    const char* getText() const override;
 
     static void onOKButtonAction(sui::Event& event);
     static void onTextInputChange(sui::Event& event);

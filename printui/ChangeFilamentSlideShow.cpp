@@ -40,12 +40,7 @@ void ChangeFilamentSlideShow::init(DesignScreen* screen)
         return;
     setParentScreen(screen);
     SWindow::init();
-    if (caption) {
-        if (!titleKey.empty())
-            caption->setTextKey(titleKey.c_str());
-        else
-            caption->setText(title.c_str());
-    }
+    showTitleInCaption();
 
     // The guide's pages.
     sui::WidgetsMap& map = screen->widgets;

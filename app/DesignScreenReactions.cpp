@@ -1,0 +1,193 @@
+// How the main screen reacts to what is not a menu command: files dropped on the window, a new
+// interface language, length unit or theme chosen in the preferences, the mouse-controls help
+// button, the text edit dialog of a double-clicked text model, and the small services other
+// parts call on it (a printer's reset, the edit box's reset, the objects-list watcher).
+
+#include <SDL.h>
+
+#include "app/DesignScreen.h"
+#include "app/IDynamicToolbar.h"
+#include "app/IStartupSlideShow.h"
+#include "app/ITextEditDialog.h"
+#include "app/Y3DSettings.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/BackStack.h"
+#include "sui/Engine.h"
+#include "sui/PopupMenu.h"
+#include "sui/SuiFile.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+DesignScreen* screenOf(sui::Event& event) { return static_cast<DesignScreen*>(event.data); }
+
+// Drawn and with room on screen, as the pointer could reach it.
+bool shownWithRoom(const sui::Widget* widget)
+{
+    return widget && (widget->visibility & 2) && widget->size.x > 0 && widget->size.y > 0;
+}
+
+// The widgets whose subtrees take the theme's styles beyond the named widgets of the main UI
+// file, in the order they are styled: the tool bar's drop-downs first, the mode panels after the
+// align button has been refreshed.
+constexpr const char* kThemedOverlays[] = { "dynamicToolbarEditDropDownOverlay", "dynamicToolbarTextWidgetsDropDownOverlay" };
+constexpr const char* kThemedModePanels[] = { "scaleMode", "standardMode" };
+
+}  // namespace
+
+void DesignScreen::wireReactions()
+{
+    addListener(sui::EventCode::FileDrop, &DesignScreen::onFileDrop, this);
+    if (mouseControlsHelpButton)
+        mouseControlsHelpButton->addListener(sui::EventCode::Click, &DesignScreen::onMouseControlsHelpButtonPress, this);
+    slideShow = dynamic_cast<IStartupSlideShow*>(startupSlideShow.get());
+    textEditor = dynamic_cast<ITextEditDialog*>(textEditDialog.get());
+    if (textEditDialog)
+        textEditDialog->addListener(sui::EventCode::Action, &DesignScreen::onTextEditDialogAction, this);
+}
+
+// ---- files dropped on the window ----
+
+void DesignScreen::onFileDrop(sui::Event& event)
+{
+    auto& drop = static_cast<sui::FileDropEvent&>(event);
+    screenOf(event)->dropFiles(drop.files, drop.x, drop.y);
+}
+
+void DesignScreen::dropFiles(const std::vector<std::string>& paths, int x, int y)
+{
+    if (paths.empty())
+        return;
+    // Dropped on the application's icon rather than on a window: each file in a tab of its own.
+    if (y <= 0) {
+        sui::engine().changeCurrentScreen(this);
+        for (const std::string& path : paths)
+            openSceneFromHD(path.c_str(), true, nullptr);
+        return;
+    }
+    // A drop on the library side panel belongs to the library, never to the scene: the library
+    // browser uploads it into the folder it shows while a user is signed in and ignores it
+    // otherwise.
+    if (shownWithRoom(libraryExplorer) && libraryExplorer->hitTest(x, y))
+        return;
+    SRscene* scene = currentScene();
+    if (scene)
+        importFiles(scene, paths, 0, 2);
+}
+
+// ---- preferences applied ----
+
+void DesignScreen::changeLanguage(const char* code)
+{
+    if (!sui::engine().changeLanguageAndFont(code, false))
+        return;
+    // The native menus: every top-level menu with items is rebuilt with its submenus.
+    for (auto& [name, item] : menus) {
+        auto* menu = dynamic_cast<sui::PopupMenu*>(item.get());
+        if (menu && !menu->getParent() && !menu->getItems().empty())
+            menu->update(false);
+    }
+    auto main = menus.find("mainMenu");
+    if (main != menus.end() && main->second)
+        setWindowMenu(main->second);
+    // The named widgets of the main UI file, a container with its whole subtree.
+    for (auto& [name, widget] : widgets) {
+        if (auto* label = dynamic_cast<sui::TextLabel*>(widget.get()))
+            label->reloadText();
+        else if (auto* container = dynamic_cast<sui::Container*>(widget.get()))
+            container->reloadTexts();
+    }
+    // The windows built outside the main UI file.
+    for (const std::shared_ptr<sui::Screen>& window : { advancedPrintSettings, recoveredDocumentsWindow, updateDialog, preferencesDialog,
+                                                        trazioFileImportWizard, lithophaneImportWizard, calibrationSlideShow,
+                                                        manualPrinterControls })
+        if (window)
+            window->reloadTexts();
+    sui::engine().update();
+}
+
+void DesignScreen::changeUnits(const std::string& units)
+{
+    if (dynamicToolbarPart)
+        dynamicToolbarPart->setUnits(units);
+    if (canvasWidget)
+        canvasWidget->updateToolbar(false);
+    settings.units = units;
+}
+
+void DesignScreen::changeTheme()
+{
+    // A fresh read of the main UI file in the theme gives every widget its styles by the order in
+    // which the file made it.
+    sui::SuiFile file(kUiFile);
+    file.themeName = settings.theme;
+    file.loadSourceTable();
+    file.copyStlyesToMap(widgets);
+    auto styleTree = [this, &file](const char* name) {
+        auto it = widgets.find(name);
+        if (it != widgets.end())
+            file.copyStlyesToTree(it->second.get());
+    };
+    for (const char* name : kThemedOverlays)
+        styleTree(name);
+    if (SRscene* scene = currentScene())
+        scene->updateAlignButton();
+    for (const char* name : kThemedModePanels)
+        styleTree(name);
+    file.copyStlyesToTree(objectTabBarContainer);
+    sui::engine().update();
+}
+
+// ---- panels and dialogs ----
+
+void DesignScreen::openStartupSlideShow(bool lastPageOnly)
+{
+    if (!slideShow)
+        return;
+    slideShow->start(lastPageOnly);
+    if (auto window = std::dynamic_pointer_cast<sui::Screen>(startupSlideShow))
+        sui::engine().addScreen(window);
+}
+
+void DesignScreen::onMouseControlsHelpButtonPress(sui::Event& event)
+{
+    screenOf(event)->openStartupSlideShow(true);
+}
+
+void DesignScreen::showTextEditDialog(const std::string& text)
+{
+    if (!textEditDialog || !textEditor)
+        return;
+    sui::Screen::getBackStack().showDialog(textEditDialog, true);
+    textEditor->onShow(text);
+}
+
+void DesignScreen::onTextEditDialogAction(sui::Event& event)
+{
+    DesignScreen* screen = screenOf(event);
+    SRscene* scene = screen->currentScene();
+    if (scene && screen->textEditor)
+        scene->changeSelectedText(screen->textEditor->getText());
+}
+
+void DesignScreen::clearPrinter(std::string printerKey)
+{
+    PSAPrinter printer = printerManager.getPrinter(printerKey);
+    printerManager.clearPrinter(printer);
+}
+
+void DesignScreen::resetEditBox(SRscene* scene)
+{
+    if (!scene)
+        return;
+    scene->editBox.modelIndex = -1;
+    scene->editBoxSelectSelection(true);
+    scene->getTouchPoint(CIwFVec3(0.0f, 0.0f, 0.0f), scene->verticalDragKey);
+}
+
+void DesignScreen::setObjectsListWatcher(void (*watcher)(SRscene*, void*), void* data)
+{
+    objectsListWatcher = watcher;
+    objectsListWatcherData = data;
+}

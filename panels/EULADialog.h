@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/IEULADialog.h"
+#include "panels/SWindow.h"
+
+class DesignScreen;
+
+namespace sui {
+class TextLabel;
+}
+
+// The window that shows the end-user licence agreement. At a user's first start it asks for the
+// agreement ("I agree" goes on with the first-start sequence and leaves the marker
+// "ViewEULA.txt" in the per-user data folder; "I do not agree" quits); from the Help menu it
+// shows the text with a single OK button. The text is a resource file chosen by the interface
+// language, with any markup tags dropped.
+class EULADialog : public SWindow, public IEULADialog {
+public:
+    static constexpr const char* kMarkerFile = "ViewEULA.txt";
+
+    EULADialog();
+    ~EULADialog() override;
+
+    void init(DesignScreen* screen, bool firstStart) override;
+    void loadEula();
+    void setText(const std::string& text);
+    void showStartupButtons();
+    void showHelpMenuButtons();
+
+    // The agreement file for a language code: "eula/license_<code>" for the translated ones,
+    // "eula/license" for English and any other code.
+    static std::string licenseFileFor(const std::string& languageCode);
+
+    static void onIAgreeButtonPress(sui::Event& event);
+    static void onIDontAgreeButtonPress(sui::Event& event);
+    static void onOKButtonPress(sui::Event& event);
+    static void onWindowClose(sui::Event& event);
+
+    void _copyTo(sui::Widget* target) const override;
+    std::shared_ptr<sui::Widget> _clone() const override;
+
+    DesignScreen* screen { nullptr };
+    std::shared_ptr<sui::Widget> iDontAgreeButton;
+    std::shared_ptr<sui::Widget> iAgreeButton;
+    std::shared_ptr<sui::Widget> okButton;
+    sui::TextLabel* eulaText { nullptr };
+
+private:
+    void build();
+    void setMode(bool firstStart);
+    bool firstStartMode() const;
+
+    // The frame's own caption bar: collapsed at first start so the window offers no close button.
+    std::shared_ptr<sui::Container> frameCaptionBar;
+};

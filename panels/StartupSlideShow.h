@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include "app/IStartupSlideShow.h"
+#include "app/MainScreenPart.h"
+#include "panels/SWindow.h"
+
+class DesignScreen;
+
+namespace sui {
+class PagesContainer;
+class TextLabel;
+}
+
+// The introduction pages walked with Back and Next. They open by themselves once per user (the
+// marker "ViewStartupSlideShow.txt" in the per-user data folder remembers it), from the Help
+// menu, and, as the help on mouse controls, on their last page alone with a single "ok". The
+// main UI file declares the window whole, frame and pages included.
+class StartupSlideShow : public SWindow, public MainScreenPart, public IStartupSlideShow {
+public:
+    static constexpr const char* kMarkerFile = "ViewStartupSlideShow.txt";
+    static constexpr const char* kVersion = "1.2.287";
+
+    StartupSlideShow() = default;
+    ~StartupSlideShow() override;
+
+    void init(DesignScreen* screen) override;
+    bool startFirstTime() override;
+    void start(bool lastPageOnly) override;
+    void updateButtons();
+    // The version line is made from a translated pattern: it is made again with the other texts.
+    void reloadTexts() override;
+
+    static void onBackButtonClick(sui::Event& event);
+    static void onNextButtonClick(sui::Event& event);
+
+    void _copyTo(sui::Widget* target) const override;
+    std::shared_ptr<sui::Widget> _clone() const override;
+
+    DesignScreen* designScreen { nullptr };
+    sui::PagesContainer* pages { nullptr };
+    std::shared_ptr<sui::Widget> backButton;
+    sui::TextLabel* nextButton { nullptr };
+    std::shared_ptr<sui::Widget> firstPage;
+    std::shared_ptr<sui::Widget> lastPage;
+
+private:
+    void showPage(const std::shared_ptr<sui::Widget>& page);
+    bool isCurrent(const std::shared_ptr<sui::Widget>& page) const;
+    void showVersion();
+};
