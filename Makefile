@@ -29,7 +29,7 @@ run: build
 # are left out: Mesa's driver holds memory LeakSanitizer would report).
 sanitize: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_SANITIZE=ON -DT3D_BENCH=OFF
-	cmake --build build-asan -j $(JOBS)
+	cmake --build build-asan -j $(JOBS) --target unit_tests
 	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp ctest --output-on-failure -j $(JOBS) --timeout 900 -L unit
 
 # The tests of the thread owners under ThreadSanitizer.
