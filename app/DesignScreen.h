@@ -36,6 +36,7 @@ class IChangeFilamentSlideShow;
 class IRecoveredDocumentsWindow;
 class IStartupSlideShow;
 class ITextEditDialog;
+class IPreferencesDialog;
 
 namespace sui {
 template <class T>
@@ -93,6 +94,16 @@ public:
     void startChangeFilamentSlideShow(std::string printerKey);
     // Takes the printer windows' interfaces from the windows made or loaded for them.
     void findPrinterWindows();
+    // The preferences window (DesignScreenPreferences.cpp), opened on its general or printers tab;
+    // the print panel's add-printer button asks for the printers tab.
+    void showPreferences(bool printersTab);
+    void showAddCustomPrinterDialog();
+    // Stores the usage-data choice of the check box (1 take part, 2 opted out); when it differs
+    // from what the shared settings file holds, writes that file, tells the user that a restart
+    // is needed (outside the start-up sequence) and returns true.
+    bool applyPipOptOutChange(sui::MultiStateButton* button);
+    // Opens the web page that explains the usage-data programme.
+    void onPIPInfoHyperLinkAction(sui::EventTemplate<sui::Widget>& event);
     // The close handler of the main window: asks to save changed scenes, then ends the run.
     static void onWindowClose(sui::Event& event);
 
@@ -320,6 +331,7 @@ public:
     IManualPrinterControls* manualControls { nullptr };
     ICalibrationSlideShow* calibrationGuide { nullptr };
     IChangeFilamentSlideShow* changeFilamentGuide { nullptr };
+    IPreferencesDialog* preferences { nullptr };
     bool starting { true };
     int32_t startStep { 0 };
     bool developerMode { false };

@@ -168,7 +168,7 @@ void DesignScreen::onEditMenuAction(sui::MenuEvent& event)
 void DesignScreen::editCommand(const std::string& id)
 {
     if (id == "Preferences") {
-        openWindow(preferencesDialog, false);
+        showPreferences(false);
         return;
     }
     SRscene* scene = currentScene();

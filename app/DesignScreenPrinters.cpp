@@ -4,6 +4,7 @@
 #include "app/ICalibrationSlideShow.h"
 #include "app/IChangeFilamentSlideShow.h"
 #include "app/IManualPrinterControls.h"
+#include "app/IPreferencesDialog.h"
 #include "sui/Engine.h"
 
 void DesignScreen::findPrinterWindows()
@@ -11,6 +12,7 @@ void DesignScreen::findPrinterWindows()
     manualControls = dynamic_cast<IManualPrinterControls*>(manualPrinterControls.get());
     calibrationGuide = dynamic_cast<ICalibrationSlideShow*>(calibrationSlideShow.get());
     changeFilamentGuide = dynamic_cast<IChangeFilamentSlideShow*>(changeFilamentSlideShow.get());
+    preferences = dynamic_cast<IPreferencesDialog*>(preferencesDialog.get());
 }
 
 void DesignScreen::showManualPrinterControls(std::string printerKey, sui::Screen* parentScreen)

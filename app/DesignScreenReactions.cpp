@@ -7,6 +7,7 @@
 
 #include "app/DesignScreen.h"
 #include "app/IDynamicToolbar.h"
+#include "app/IPreferencesDialog.h"
 #include "app/IStartupSlideShow.h"
 #include "app/ITextEditDialog.h"
 #include "app/Y3DSettings.h"
@@ -113,6 +114,9 @@ void DesignScreen::changeUnits(const std::string& units)
         dynamicToolbarPart->setUnits(units);
     if (canvasWidget)
         canvasWidget->updateToolbar(false);
+    // The preferences window shows its grid size in the new unit.
+    if (preferences)
+        preferences->SetUnits(units);
     settings.units = units;
 }
 

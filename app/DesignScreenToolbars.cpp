@@ -1,8 +1,10 @@
 // The main screen's side of the tool bars of the later folders: it reaches them through their
 // small interfaces, found once among the widgets of the main UI file.
 #include "app/DesignScreen.h"
+
 #include "app/IDynamicToolbar.h"
 #include "app/ILeftToolbar.h"
+#include "app/IPreferencesDialog.h"
 #include "app/Y3DSettings.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
@@ -44,6 +46,9 @@ void DesignScreen::setToolbarSliderValue(const std::string& name, float value)
 
 void DesignScreen::enableSnap(bool on)
 {
+    // The preferences window keeps its snapping box in step with the tool bar's.
+    if (preferences)
+        preferences->enableSnap(on);
     settings.gridSnap = on;
     if (canvasWidget)
         if (SRscene* scene = canvasWidget->currentScene(); scene && scene->grid)

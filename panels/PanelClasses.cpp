@@ -11,6 +11,7 @@
 #include "panels/LoadingModelDialog.h"
 #include "panels/PanelBar.h"
 #include "panels/PopOutIcon.h"
+#include "panels/PreferencesDialog.h"
 #include "panels/RecoveredDocumentsWindow.h"
 #include "panels/ObjectTabBar.h"
 #include "panels/SWindow.h"
@@ -52,4 +53,5 @@ void registerPanelClasses()
     add("LithophaneImportWizard", std::type_identity<LithophaneImportWizard> {});
     add("EULADialog", std::type_identity<EULADialog> {});
     add("StartupSlideShow", std::type_identity<StartupSlideShow> {});
+    add("PreferencesDialog", std::type_identity<PreferencesDialog> {});
 }

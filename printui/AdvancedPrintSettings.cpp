@@ -7,6 +7,7 @@
 #include "app/DesignScreen.h"
 #include "app/PrintPanelsManager.h"
 #include "core/futils.h"
+#include "panels/ChildLookup.h"
 #include "printui/MultiPrintPanel.h"
 #include "sui/Container.h"
 #include "sui/DropDown.h"
@@ -47,18 +48,7 @@ AdvancedPrintSettings::~AdvancedPrintSettings() = default;
 
 std::shared_ptr<sui::Widget> AdvancedPrintSettings::widgetAt(const sui::Widget* from, std::initializer_list<const char*> path)
 {
-    std::shared_ptr<sui::Widget> found;
-    const sui::Widget* at = from;
-    for (const char* name : path) {
-        const auto* container = dynamic_cast<const sui::Container*>(at);
-        if (!container)
-            return nullptr;
-        found = container->findWidgetByName(name);
-        if (!found)
-            return nullptr;
-        at = found.get();
-    }
-    return found;
+    return panels::sharedAt(from, path);
 }
 
 bool AdvancedPrintSettings::isBuiltInProfile(const std::string& name)

@@ -78,6 +78,8 @@ void MultiPrintPanel::init(DesignScreen* screen)
     requiredPrintTimeText = childOf(estimates.get(), "requiredPrintTimeText").get();
     filamentRequiredText = childOf(estimates.get(), "filamentRequiredText").get();
     printersPreferencesButton = mapped(screen, "printersPreferencesButton");
+    if (printersPreferencesButton)
+        printersPreferencesButton->addListener(sui::EventCode::Click, &MultiPrintPanel::onAddCustomPrinterButtonPress, this);
     printerInfoList = dynamic_cast<sui::Container*>(mapped(screen, "printerInfoList").get());
     if (auto* part = dynamic_cast<MainScreenPart*>(printerInfoList))
         part->init(screen);
@@ -445,6 +447,12 @@ void MultiPrintPanel::onAdvancedPrintSettingsIconPress(sui::Event& event)
 {
     if (auto* self = static_cast<MultiPrintPanel*>(event.data); self->designScreen)
         self->designScreen->showAdvancedPrintSettings();
+}
+
+void MultiPrintPanel::onAddCustomPrinterButtonPress(sui::Event& event)
+{
+    if (auto* self = static_cast<MultiPrintPanel*>(event.data); self->designScreen)
+        self->designScreen->showAddCustomPrinterDialog();
 }
 
 void MultiPrintPanel::onModelNotSlicedDialogOKButtonPress(sui::Event& event)

@@ -68,6 +68,8 @@ public:
     void onSelectedPrinterChanged();
 
     static void onAdvancedPrintSettingsIconPress(sui::Event& event);
+    // Opens the preferences window on its printers tab.
+    static void onAddCustomPrinterButtonPress(sui::Event& event);
     static void onModelNotSlicedDialogOKButtonPress(sui::Event& event);
     static void onSlicingFailedDialogOKButtonPress(sui::Event& event);
     static void onStoppedPrintingDialogOKButtonPress(sui::Event& event);

@@ -548,11 +548,11 @@ TEST(printui_printsettings, AddCustomPrinterForm)
     gfx::AlertSink::setScripted(true);
     gfx::AlertSink::reset();
     auto form = std::make_shared<AddCustomPrinter>();
-    EXPECT_EQ(form->bedShape, 0);
+    EXPECT_EQ(form->form.bedShape, 0);
     form->init(w.screen.get());
-    ASSERT_NE(form->printerNameTextInput, nullptr);
-    ASSERT_NE(form->widthTextInput, nullptr);
-    ASSERT_NE(form->startGcodeTextInput, nullptr);
+    ASSERT_NE(form->form.printerNameTextInput, nullptr);
+    ASSERT_NE(form->form.widthTextInput, nullptr);
+    ASSERT_NE(form->form.startGcodeTextInput, nullptr);
     ASSERT_NE(form->okButton, nullptr);
     form->open();
     sui::engine().addScreen(form);
@@ -576,10 +576,10 @@ TEST(printui_printsettings, AddCustomPrinterForm)
              { "P", "200", "150", "0", AddCustomPrinter::kInvalidSize },
              { "P", "abc", "150", "180", AddCustomPrinter::kInvalidSize },
          }) {
-        form->printerNameTextInput->setText(c.name);
-        form->widthTextInput->setText(c.width);
-        form->heightTextInput->setText(c.height);
-        form->depthTextInput->setText(c.depth);
+        form->form.printerNameTextInput->setText(c.name);
+        form->form.widthTextInput->setText(c.width);
+        form->form.heightTextInput->setText(c.height);
+        form->form.depthTextInput->setText(c.depth);
         const size_t before = w.screen->printerManager.getPrinterList().size();
         sui::Event ok = eventFor(form.get());
         AddCustomPrinter::onOKButtonAction(ok);
@@ -590,12 +590,12 @@ TEST(printui_printsettings, AddCustomPrinterForm)
     }
 
     // Width, height, depth with the circle and a centred origin.
-    form->printerNameTextInput->setText("Round");
-    form->widthTextInput->setText("200");
-    form->heightTextInput->setText("150mm");
-    form->depthTextInput->setText("180");
-    form->centerOrigin->setState(1);
-    form->heatBed->setState(1);
+    form->form.printerNameTextInput->setText("Round");
+    form->form.widthTextInput->setText("200");
+    form->form.heightTextInput->setText("150mm");
+    form->form.depthTextInput->setText("180");
+    form->form.centerOrigin->setState(1);
+    form->form.heatBed->setState(1);
     sui::Event circle = eventFor(form.get());
     AddCustomPrinter::onCircleButtonPress(circle);
     sui::Event ok = eventFor(form.get());

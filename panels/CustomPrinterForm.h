@@ -1,0 +1,68 @@
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "printing/PSAPrinter.h"
+
+namespace sui {
+class Container;
+class MultiStateButton;
+class SelectionList;
+class TextLabel;
+class Widget;
+}  // namespace sui
+
+// The custom-printer form of the main UI file as both add-printer windows use it: the name, bed
+// shape and size, heated bed, centred origin, wipe add-on and the start and end G-code. It finds
+// the parts of one copy of the form, fills them from a printer record or empties them, checks
+// what was typed and makes the custom printer record the form describes.
+class CustomPrinterForm {
+public:
+    // Messages of a form that cannot make a printer.
+    static constexpr const char* kInvalidName = "InvalidPrinterName";
+    static constexpr const char* kInvalidSize = "InvalidPrinterSize";
+
+    // Finds the parts under the form's "leftSide" and "rightSide"; absent parts stay null.
+    void find(const sui::Widget* form);
+
+    // A bed size from its field: a number at the start of the text, trailing text ignored; 0
+    // when the text does not start with a number.
+    static float sizeOf(const std::string& text);
+    // The translation key of what is wrong with these values, or null when they make a printer:
+    // a name of only blanks, or a bed size that is not a finite number above 0.
+    static const char* problemOf(const std::string& name, std::initializer_list<std::string> sizes);
+    // The same check of what the form holds now.
+    const char* problem() const;
+    // A size written for its field: six significant digits, no trailing zeros ("200", "12.5").
+    static std::string sizeText(float size);
+
+    // Empties the form: no name, a rectangular bed, every box off, sizes "0", no G-code.
+    void reset();
+    // Shows a printer record in the form, its bed shape selected.
+    void fill(const PSAPrinter& printer);
+    // The custom printer the form describes, with the shape last chosen.
+    PSAPrinter record() const;
+    // Selects the shape in the shape list and remembers it (0 rectangular, 1 circular).
+    void selectShape(int shape);
+
+    static std::string textOf(const sui::TextLabel* field);
+
+    sui::Container* leftSide { nullptr };
+    sui::Container* rightSide { nullptr };
+    sui::TextLabel* printerNameTextInput { nullptr };
+    sui::SelectionList* shapeSelect { nullptr };
+    sui::Widget* squareButton { nullptr };
+    sui::Widget* circleButton { nullptr };
+    sui::MultiStateButton* heatBed { nullptr };
+    sui::MultiStateButton* centerOrigin { nullptr };
+    sui::TextLabel* widthTextInput { nullptr };
+    sui::TextLabel* heightTextInput { nullptr };
+    sui::TextLabel* depthTextInput { nullptr };
+    sui::MultiStateButton* addWipe { nullptr };
+    sui::TextLabel* startGcodeTextInput { nullptr };
+    sui::TextLabel* endGcodeTextInput { nullptr };
+    // 0 rectangular, 1 circular: the shape shown in the shape list.
+    int bedShape { 0 };
+};
