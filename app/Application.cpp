@@ -232,6 +232,7 @@ void Application::splashPeriod()
     designScreen->printerManager.Poll();
     splash->hide();
     designScreen->start();
+    designScreen->showDeveloperWindow();
     sui::engine().removeScreen(splash);
     splash.reset();
     SDL_Log("Splash screen removed after %llu ms", static_cast<unsigned long long>(r3aTimerGetUST() - splashStart));

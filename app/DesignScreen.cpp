@@ -44,19 +44,6 @@ std::shared_ptr<sui::Container> asContainer(const std::shared_ptr<sui::Widget>& 
     return std::dynamic_pointer_cast<sui::Container>(w);
 }
 
-// A window of a later folder, made by its registered class name; null while the class is not
-// registered (or is not a screen).
-std::shared_ptr<sui::Screen> createWindow(const char* className)
-{
-    if (!sui::Engine::isClassRegistered(className))
-        return nullptr;
-    std::shared_ptr<sui::Widget> widget(sui::Engine::createWidget(className));
-    auto screen = std::dynamic_pointer_cast<sui::Screen>(widget);
-    if (!screen && widget)
-        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The class \"%s\" is not a window", className);
-    return screen;
-}
-
 void initPart(sui::Widget* widget, DesignScreen* screen)
 {
     if (auto* part = dynamic_cast<MainScreenPart*>(widget))
@@ -83,6 +70,17 @@ DesignScreen::~DesignScreen()
     // The G-code copier must not keep a pointer to a screen that is gone.
     GCODEFileCopier::getInstance()->setDesignScreen(nullptr);
     SDL_Log("Main screen closed");
+}
+
+std::shared_ptr<sui::Screen> DesignScreen::createWindow(const char* className)
+{
+    if (!sui::Engine::isClassRegistered(className))
+        return nullptr;
+    std::shared_ptr<sui::Widget> widget(sui::Engine::createWidget(className));
+    auto screen = std::dynamic_pointer_cast<sui::Screen>(widget);
+    if (!screen && widget)
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The class \"%s\" is not a window", className);
+    return screen;
 }
 
 void DesignScreen::createOwnedWindows()
@@ -378,6 +376,8 @@ void DesignScreen::wireListeners()
 
 void DesignScreen::setUpUsageDataWidgets()
 {
+    if (auto* link = found<sui::Widget>("pipInfoHyperLink"))
+        link->addListener(sui::EventCode::Click, &DesignScreen::onPIPInfoHyperLinkAction, this);
     pipOptOutCheckBox = found<sui::MultiStateButton>("pipOptOutCheckBox");
     if (!pipOptOutCheckBox)
         return;
@@ -398,13 +398,6 @@ void DesignScreen::fillRecentFiles()
     if (emptyListItem)
         emptyListItem->setVisible(false);
     openRecentMenu->update(true);
-}
-
-void DesignScreen::start()
-{
-    show();
-    checkForAndProcessAutosaves();
-    starting = false;
 }
 
 void DesignScreen::addWidgetToMainScreen(const std::shared_ptr<sui::Widget>& widget)

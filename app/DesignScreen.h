@@ -55,6 +55,7 @@ class DesignScreen : public sui::Screen, public IFontsProvider, public IDataFold
 public:
     static constexpr const char* kTitle = "Tarnivelle 3D";
     static constexpr const char* kUiFile = "ui//design_screen.json";
+    static constexpr const char* kVersion = "1.2.287";
 
     DesignScreen(Cloud& cloud, Y3DSettings& settings);
     ~DesignScreen() override;
@@ -71,7 +72,8 @@ public:
     // 800 x 600 and that area.
     static std::pair<int, int> windowSizeFor(int usableWidth, int usableHeight);
 
-    // The first-start sequence: shows the main window.
+    // The first-start sequence (DesignScreenFirstStart.cpp): each call takes the next step; a step
+    // that opens a window returns, and that window calls start again when it is done.
     void start();
 
     void addWidgetToMainScreen(const std::shared_ptr<sui::Widget>& widget);
@@ -194,6 +196,24 @@ public:
     bool showSaveDialogGcode(std::string path);
 
     // ---- first start and autosave recovery (DesignScreenFirstStart.cpp) ----
+    // The usage-data consent dialog: at start (unless already answered) and from the Help menu.
+    void showPIPOptOutDialog();
+    static void onPIPOptOutDialogAction(sui::Event& event);
+    // Stores the check box's choice; true when the shared settings were written.
+    bool applyPipOptOutChange(sui::MultiStateButton* button);
+    static void onPIPInfoHyperLinkAction(sui::Event& event);
+    // The address of the page that explains the usage-data programme, for a UI language.
+    static std::string usageDataInfoUrl(const std::string& language);
+    // Shows the licence agreement unless the user agreed in an earlier run; true when it opened.
+    bool showEulaFirst();
+    void showEula(bool firstStart);
+    // Whether an update check is due: an interval in days (0: never), the last check and now in
+    // seconds since 1970. A last check more than a day in the future counts as due.
+    static bool updateCheckDue(uint32_t intervalDays, uint64_t lastCheck, int64_t now);
+    // The update check outside the sequence: opens the update window when due, else goes on.
+    void autoUpdate();
+    // Opens the developer window when the marker file's first line holds the unlock value.
+    void showDeveloperWindow();
     // Offers the autosaves a run that did not end normally left in the data folder.
     void checkForAndProcessAutosaves();
     void disableOpenRecovered();
@@ -322,6 +342,9 @@ public:
     std::shared_ptr<sui::Screen> developerWindow;
     std::shared_ptr<sui::Screen> recoveredDocumentsWindow;
     IRecoveredDocumentsWindow* recoveredDocuments { nullptr };
+    // The licence-agreement window, made on first use; the open consent dialog.
+    std::shared_ptr<sui::Screen> eulaDialog;
+    std::shared_ptr<sui::Screen> pipDialog;
     std::shared_ptr<sui::Screen> trazioFileImportWizard;
     std::shared_ptr<sui::Screen> lithophaneImportWizard;
     std::shared_ptr<sui::Screen> updateDialog;
@@ -343,8 +366,14 @@ public:
     // The slide-in cards over the main view; made at the end of init.
     std::unique_ptr<NotificationManager> notificationManager;
 
+    // A window of a later folder, made by its registered class name; null while the class is not
+    // registered (or is not a screen).
+    static std::shared_ptr<sui::Screen> createWindow(const char* className);
+
 private:
     static void registerWidgetClasses();
+    // Opens the update window in start-up mode when a check is due; true when it opened.
+    bool openUpdateWindowWhenDue();
     void createOwnedWindows();
     void initPanels();
     void findToolbarParts();

@@ -1,16 +1,250 @@
-// The main screen's first start: the recovery of the autosaves a run that did not end normally
-// left behind.
+// The main screen's first start: the short sequence of start-up questions (usage-data consent,
+// licence agreement, update check) before the main window shows, the start-up slide show, the
+// recovery of the autosaves a run that did not end normally left behind, and the developer window.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <vector>
 
 #include "app/DesignScreen.h"
+#include "app/IEULADialog.h"
 #include "app/IRecoveredDocumentsWindow.h"
+#include "app/IStartupSlideShow.h"
+#include "app/IY3DDialog.h"
+#include "app/Logger.h"
+#include "app/Y3DSettings.h"
+#include "core/TemporaryFileRemover.h"
 #include "core/futils.h"
+#include "core/strutil.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
 #include "sui/Engine.h"
+#include "sui/Lang.h"
+#include "sui/MultiStateButton.h"
 #include "sui/PopupMenu.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+constexpr int kMessageOk = 32;
+constexpr int kSecondsPerDay = 86400;
+// The page that explains what the usage-data programme collects.
+constexpr const char* kUsageDataPage = "https://www.corvantis.com/tarnivelle3d/usage-data";
+// The developer marker's first line is compared over this many characters.
+constexpr size_t kUnlockLength = 64;
+
+std::string translated(const char* key)
+{
+    std::string text;
+    return sui::Engine::translate(text, key) ? text : std::string(key);
+}
+
+// A query value with every character outside the unreserved set of URIs percent-encoded, so a
+// language code cannot add parameters or change the address.
+std::string queryValue(const std::string& value)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// A marker file counts when it can be opened for reading.
+bool markerPresent(const std::string& path)
+{
+    return std::ifstream(path).is_open();
+}
+
+}  // namespace
+
+void DesignScreen::start()
+{
+    // The windows of the sequence call start again when they are done; once the main window has
+    // shown, the sequence is over.
+    if (!starting)
+        return;
+    for (;;) {
+        const int32_t step = startStep++;
+        if (step == 0) {
+            showPIPOptOutDialog();
+            return;
+        }
+        if (step == 1) {
+            showEulaFirst();
+            return;
+        }
+        if (step != 2 || !openUpdateWindowWhenDue())
+            break;
+        return;
+    }
+    show();
+    if (auto* slides = dynamic_cast<IStartupSlideShow*>(startupSlideShow.get()); slides && slides->startFirstTime())
+        if (auto screen = std::dynamic_pointer_cast<sui::Screen>(startupSlideShow))
+            sui::engine().addScreen(screen);
+    checkForAndProcessAutosaves();
+    starting = false;
+}
+
+// ---- usage-data consent ----
+
+void DesignScreen::showPIPOptOutDialog()
+{
+    // Answered in an earlier run: the sequence goes on without asking.
+    if (starting && settings.pip != 0) {
+        start();
+        return;
+    }
+    std::string message = translated("pip_text");
+    strutil::replaceAll(message, "%1", kTitle);
+    const std::string title = sui::Engine::language() ? sui::Engine::language()->format("pip_title", kTitle) : std::string(kTitle);
+    // The extra content is one widget of the main UI file: it leaves the previous dialog first.
+    if (pipOptOutDialogExt && pipOptOutDialogExt->parent)
+        if (auto* old = dynamic_cast<sui::Container*>(pipOptOutDialogExt->parent))
+            old->removeChild(pipOptOutDialogExt);
+    if (pipOptOutDialogExt)
+        pipOptOutDialogExt->visibility = sui::Visible;
+    std::shared_ptr<sui::Widget> content = dialogContainer ? dialogContainer->clone() : nullptr;
+    if (auto* box = dynamic_cast<sui::Container*>(content.get())) {
+        box->visibility = sui::Visible;
+        // The title needs the application name filled in: it goes into the copy as plain text.
+        auto* body = dynamic_cast<sui::Container*>(box->findWidgetByName("body").get());
+        if (auto* label = body ? dynamic_cast<sui::TextLabel*>(body->findWidgetByName("title").get()) : nullptr)
+            label->setText(title);
+    }
+    pipDialog = IY3DDialog::create(content, nullptr, message.c_str(), starting ? "continue" : "ok", nullptr, pipOptOutDialogExt);
+    if (!pipDialog) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The usage-data question cannot be shown");
+        // Without the question the user cannot answer it: the sequence goes on, asking again
+        // at the next start.
+        if (starting)
+            start();
+        return;
+    }
+    if (pipOptOutCheckBox)
+        pipOptOutCheckBox->setState(settings.pip == 2 ? 0 : 1);
+    pipDialog->addListener(sui::EventCode::Action, &DesignScreen::onPIPOptOutDialogAction, this);
+}
+
+void DesignScreen::onPIPOptOutDialogAction(sui::Event& event)
+{
+    auto* screen = static_cast<DesignScreen*>(event.data);
+    event.level = 102;
+    auto* dialog = dynamic_cast<IY3DDialog*>(event.source);
+    if (!screen || !dialog)
+        return;
+    // The dialog has no cancel button: "cancelButton" means its window was closed.
+    if (dialog->pressedButton() == "cancelButton") {
+        if (screen->starting)
+            sui::engine().close();
+        return;
+    }
+    screen->applyPipOptOutChange(screen->pipOptOutCheckBox);
+    if (screen->starting) {
+        Logger::getInstance()->send();
+        screen->start();
+    }
+}
+
+bool DesignScreen::applyPipOptOutChange(sui::MultiStateButton* button)
+{
+    if (!button)
+        return false;
+    settings.pip = button->getState() == 1 ? 1 : 2;
+    if (!settings.pipNotSaved())
+        return false;
+    settings.saveShared();
+    if (!starting) {
+        sui::engine().changeCurrentScreen(this);
+        std::string text = translated("restartRequiredMessage");
+        strutil::replaceAll(text, "%1", kTitle);
+        sui::engine().showMessageBox(kMessageOk, text.c_str(), kTitle);
+    }
+    return true;
+}
+
+std::string DesignScreen::usageDataInfoUrl(const std::string& language)
+{
+    return std::string(kUsageDataPage) + "?lang=" + queryValue(language) + "&product=" + queryValue("3D")
+        + "&version=" + queryValue(kVersion);
+}
+
+void DesignScreen::onPIPInfoHyperLinkAction(sui::Event& event)
+{
+    event.level = 102;
+    const Lang* language = sui::Engine::language();
+    futils::openURL(usageDataInfoUrl(language ? language->getLanguage() : std::string("en")));
+}
+
+// ---- licence agreement ----
+
+bool DesignScreen::showEulaFirst()
+{
+    // Agreed in an earlier run, or no agreement window in this build: the sequence goes on.
+    if (markerPresent(dataFolder + "/ViewEULA.txt") || !sui::Engine::isClassRegistered("EULADialog")) {
+        start();
+        return false;
+    }
+    futils::SRTcreateDirectory(dataFolder.c_str());
+    showEula(true);
+    return true;
+}
+
+void DesignScreen::showEula(bool firstStart)
+{
+    if (!eulaDialog)
+        eulaDialog = createWindow("EULADialog");
+    auto* eula = dynamic_cast<IEULADialog*>(eulaDialog.get());
+    if (!eula) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The licence agreement cannot be shown");
+        if (firstStart && starting)
+            start();
+        return;
+    }
+    eula->init(this, firstStart);
+    sui::engine().addScreen(eulaDialog);
+}
+
+// ---- update check ----
+
+bool DesignScreen::updateCheckDue(uint32_t intervalDays, uint64_t lastCheck, int64_t now)
+{
+    if (intervalDays == 0)
+        return false;
+    const int64_t age = now - static_cast<int64_t>(lastCheck);
+    return age < -kSecondsPerDay || age > static_cast<int64_t>(intervalDays) * kSecondsPerDay;
+}
+
+bool DesignScreen::openUpdateWindowWhenDue()
+{
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    if (!updateCheckDue(settings.updateCheckInterval, settings.lastVersionCheck, now))
+        return false;
+    // The sequence may only wait for a window that calls start again on every way out, which the
+    // update window does in its start-up mode. This build has no update window ("UpdateDialog"
+    // is not registered): the due check is noted and the sequence goes on.
+    SDL_Log("An update check is due; this build has no update window");
+    return false;
+}
+
+void DesignScreen::autoUpdate()
+{
+    if (!openUpdateWindowWhenDue())
+        start();
+}
+
+// ---- autosave recovery ----
 
 void DesignScreen::checkForAndProcessAutosaves()
 {
@@ -20,6 +254,11 @@ void DesignScreen::checkForAndProcessAutosaves()
         return;
     std::vector<std::string> names;
     futils::getDirectoryList(folder, names, "", true);
+    // This run's own autosaves (a timer may fire before the sequence ends) are no recovery.
+    const std::vector<std::string>& own = TemporaryFileRemover::getInstance()->getFiles();
+    std::erase_if(names, [&](const std::string& name) {
+        return std::find(own.begin(), own.end(), folder + "/" + name) != own.end();
+    });
     if (names.empty()) {
         disableOpenRecovered();
         return;
@@ -47,4 +286,24 @@ bool DesignScreen::openRecoveredScene(const std::string& path, const char* tabNa
         onCurrentSceneChanged();
     }
     return true;
+}
+
+// ---- developer window ----
+
+void DesignScreen::showDeveloperWindow()
+{
+    std::ifstream marker(dataFolder + "/ViewDeveloperWindow.txt");
+    if (!marker.is_open())
+        return;
+    // Only the first characters of the first line count; the rest of the file is not read.
+    char first[kUnlockLength + 1] = {};
+    marker.get(first, sizeof first, '\n');
+    if (std::string(first) != settings.developerUnlock)
+        return;
+    developerMode = true;
+    if (!developerWindow)
+        return;
+    developerWindow->open();
+    sui::engine().addScreen(developerWindow);
+    developerWindow->show();
 }

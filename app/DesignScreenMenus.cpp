@@ -397,6 +397,10 @@ void DesignScreen::onHelpMenuAction(sui::MenuEvent& event)
         screen->openStartupSlideShow(false);
     } else if (id == "CheckForUpdates") {
         openWindow(screen->updateDialog, false);
+    } else if (id == "PerformanceImprovementProgram") {
+        screen->showPIPOptOutDialog();
+    } else if (id == "SoftwareLicenseAgreement") {
+        screen->showEula(false);
     } else if (id == "TZcom") {
         futils::openURL(kHomeUrl);
     } else if (id == "AboutY3D") {

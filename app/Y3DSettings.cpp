@@ -9,6 +9,13 @@
 
 namespace {
 
+// The developer unlock value: exactly 64 lower-case hexadecimal digits.
+bool isUnlockValue(const std::string& text)
+{
+    return text.size() == 64
+        && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 // Strings are read as UTF-8 and written as pure ASCII: the writer escapes every character
 // outside ASCII as \uXXXX (a surrogate pair above U+FFFF).
 using AsciiWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>>;
@@ -127,6 +134,9 @@ void Y3DSettings::load()
     readInt(action, doc, "largeModelAction");
     if (action >= 0 && action <= 2)
         largeModelAction = action;
+    auto unlock = doc.FindMember("developerUnlock");
+    if (unlock != doc.MemberEnd() && unlock->value.IsString() && isUnlockValue(unlock->value.GetString()))
+        developerUnlock = unlock->value.GetString();
 }
 
 std::string Y3DSettings::userFileText() const

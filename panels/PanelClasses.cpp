@@ -19,6 +19,7 @@
 #include "panels/StartupSlideShow.h"
 #include "panels/TextEditDialog.h"
 #include "panels/TopToolbar.h"
+#include "panels/Y3DDialog.h"
 #include "panels/Y3DNotification.h"
 #include "sui/Engine.h"
 
@@ -54,4 +55,9 @@ void registerPanelClasses()
     add("EULADialog", std::type_identity<EULADialog> {});
     add("StartupSlideShow", std::type_identity<StartupSlideShow> {});
     add("PreferencesDialog", std::type_identity<PreferencesDialog> {});
+    // The shell asks its questions through the question dialog, which it cannot name.
+    IY3DDialog::setMaker([](const std::shared_ptr<sui::Widget>& content, const char* titleKey, const char* messageText,
+                             const char* continueKey, const char* cancelKey, const std::shared_ptr<sui::Widget>& extra) {
+        return std::static_pointer_cast<sui::Screen>(Y3DDialog::create(content, titleKey, messageText, continueKey, cancelKey, extra));
+    });
 }

@@ -114,6 +114,7 @@ void RecoveredDocumentsWindow::setup(std::vector<std::string>& fileNames)
         auto* details = informationLabel(item.get(), "details");
         if (details && !time.empty())
             details->setText("(" + translated("autoSave") + " " + time + ")");
+        SDL_Log("Recovered design offered: %s (%s)", shownName(name).c_str(), time.empty() ? "no time" : time.c_str());
         list->addChild(item);
     }
     list->update();

@@ -56,12 +56,12 @@ void SWindow::init()
 
 void SWindow::init(sui::WidgetsMap& templates, const std::shared_ptr<sui::Widget>& body)
 {
-    // 1. The window's own look comes from the "SWindow" template (nothing when it is absent).
+    // The window's own look comes from the "SWindow" template (nothing when it is absent).
     auto frame = templates.find("SWindow");
     if (frame != templates.end() && frame->second)
         copyStyleFrom(frame->second.get());
 
-    // 2-4. A caption bar as wide as the body, above it.
+    // A caption bar as wide as the body, above it.
     auto barTemplate = templates.find("SWindowCaptionBar");
     std::shared_ptr<sui::Widget> bar = barTemplate != templates.end() && barTemplate->second ? barTemplate->second->clone() : nullptr;
     if (bar) {
@@ -76,10 +76,10 @@ void SWindow::init(sui::WidgetsMap& templates, const std::shared_ptr<sui::Widget
     if (body)
         addChild(body);
 
-    // 5. Find the frame's parts.
+    // Find the frame's parts.
     init();
 
-    // 6. The caption shows the window's title.
+    // The caption shows the window's title.
     showTitleInCaption();
 }
 
@@ -116,14 +116,14 @@ void SWindow::onCloseButtonClick(sui::Event& event)
     auto* self = static_cast<SWindow*>(event.data);
     if (!self)
         return;
-    // 1. Only a press that began on the button and ends on it closes the window.
+    // Only a press that began on the button and ends on it closes the window.
     sui::Widget* pressed = sui::engine().pressedWidget.get();
     if (!pressed || pressed != event.source)
         return;
-    // 2. The window's own listeners may keep it open.
+    // The window's own listeners may keep it open.
     sui::WindowEvent closing(sui::EventCode::WindowClose);
     self->dispatch(closing, sui::Event::AtTarget);
-    // 3. Only the native window goes; the object is reused at the next opening.
+    // Only the native window goes; the object is reused at the next opening.
     if (!closing.cancel)
         self->close();
 }

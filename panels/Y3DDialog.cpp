@@ -9,12 +9,9 @@ Y3DDialog::Y3DDialog(const std::shared_ptr<sui::Container>& content)
 {
     gravity = sui::Center;
     alignment = sui::Center;
-    // The content goes in before the native window is made, so the window is born at the
-    // content's size: some video drivers keep the drawing surface of the first size.
     if (content)
         addChild(content);
     windowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS;
-    setNewWindow(static_cast<int>(windowFlags));
 
     using panels::child;
     body = child<sui::Container>(content.get(), "body");
@@ -27,6 +24,13 @@ Y3DDialog::Y3DDialog(const std::shared_ptr<sui::Container>& content)
     if (buttons)
         buttons->addListener(sui::EventCode::Release, &Y3DDialog::onButtonClick, this);
     addListener(sui::EventCode::WindowClose, &Y3DDialog::onWindowClose, this);
+}
+
+void Y3DDialog::makeWindow()
+{
+    // The native window is made once the content holds its texts, buttons and extra widget, so
+    // it is born at its final size: some video drivers keep the drawing surface of the first size.
+    setNewWindow(static_cast<int>(windowFlags));
     if (getWindow() && getWindow()->getSDLWindow())
         SDL_SetWindowHitTest(getWindow()->getSDLWindow(), &Y3DDialog::sdlWinHitTest, this);
 }
@@ -41,13 +45,13 @@ std::shared_ptr<Y3DDialog> Y3DDialog::create(const std::shared_ptr<sui::Widget>&
         SDL_Log("Y3DDialog: no dialog content");
         return nullptr;
     }
-    // 1. The dialog around the content.
+    // The dialog around the content.
     auto dialog = std::make_shared<Y3DDialog>(container);
     if (!dialog->isComplete()) {
         SDL_Log("Y3DDialog: the dialog content lacks its title, message or buttons");
         return nullptr;
     }
-    // 2-5. Texts and buttons.
+    // Texts and buttons.
     if (titleKey)
         dialog->title->setTextKey(titleKey);
     dialog->message->setText(messageText ? messageText : "");
@@ -58,20 +62,24 @@ std::shared_ptr<Y3DDialog> Y3DDialog::create(const std::shared_ptr<sui::Widget>&
     } else {
         dialog->cancelButton->visibility = sui::Collapsed;
     }
-    // 6. The extra widget goes last in the body.
+    // The extra widget goes last in the body.
     if (extra)
         dialog->body->addChild(extra);
-    // 7. Registered with the engine.
+    dialog->makeWindow();
+    // Registered with the engine, laid out, sized and centred.
     sui::engine().addScreen(dialog);
-    // 8-10. Laid out and centred twice: the second pass centres the final size. The window
-    // measured the content when it was made; the texts and buttons set since then count.
     dialog->layout();
-    for (int pass = 0; pass < 2; ++pass) {
-        dialog->autoSize();
-        dialog->update();
-        dialog->centreOnDisplay();
-    }
+    dialog->fitAndCentre();
     return dialog;
+}
+
+void Y3DDialog::fitAndCentre()
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        autoSize();
+        update();
+        centreOnDisplay();
+    }
 }
 
 void Y3DDialog::centreOnDisplay()
@@ -98,7 +106,7 @@ SDL_HitTestResult Y3DDialog::sdlWinHitTest(SDL_Window*, const SDL_Point* point, 
 void Y3DDialog::onButtonClick(sui::Event& event)
 {
     auto* self = static_cast<Y3DDialog*>(event.data);
-    // 1. A release that bubbled up from a button on which the press began.
+    // A release that bubbled up from a button on which the press began.
     if (!self || event.phase != sui::Event::Bubbling || !event.source)
         return;
     sui::Widget* pressedWidget = sui::engine().pressedWidget.get();
@@ -106,14 +114,14 @@ void Y3DDialog::onButtonClick(sui::Event& event)
         return;
     // The screen may be dropped by a listener of the report; it must outlive this handler.
     std::shared_ptr<sui::Widget> keep = self->weak_from_this().lock();
-    // 2-3. Report the button.
+    // Report the button.
     self->pressedButtonName = event.source->name;
     sui::Event action(sui::EventCode::Action);
     self->dispatch(action, sui::Event::AtTarget);
-    // 4. A listener that stopped the report stops the release as well.
+    // A listener that stopped the report stops the release as well.
     if (action.level > event.level)
         event.level = action.level;
-    // 5-6. Done with the dialog.
+    // Done with the dialog.
     sui::engine().hideToolTip();
     self->close();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/IY3DDialog.h"
 #include "sui/Screen.h"
 
 namespace sui {
@@ -18,7 +19,7 @@ class TextLabel;
 // Closing the window reports "cancelButton" and sets closedByWindow: an owner whose cancel
 // button carries a destructive choice must read a window close as the safe answer, which
 // pressed() makes plain.
-class Y3DDialog : public sui::Screen {
+class Y3DDialog : public sui::Screen, public IY3DDialog {
 public:
     // The content must hold "body" (with "title" and "message") and "buttons" (with
     // "continueButton" and "cancelButton").
@@ -39,6 +40,10 @@ public:
     bool pressed(const char* buttonName) const { return !closedByWindow && pressedButtonName == buttonName; }
     bool isComplete() const { return title && message && continueButton && cancelButton && body; }
 
+    // IY3DDialog.
+    const std::string& pressedButton() const override { return pressedButtonName; }
+    bool closedByWindowClose() const override { return closedByWindow; }
+
     sui::TextLabel* title { nullptr };
     sui::TextLabel* message { nullptr };
     sui::TextLabel* continueButton { nullptr };
@@ -48,5 +53,8 @@ public:
     bool closedByWindow { false };
 
 private:
+    void makeWindow();
     void centreOnDisplay();
+    // Sizes the window to its content and centres it; the second pass centres the final size.
+    void fitAndCentre();
 };

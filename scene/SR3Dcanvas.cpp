@@ -3,6 +3,7 @@
 #include "scene/SR3Dcanvas.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "core/futils.h"
@@ -38,6 +39,18 @@ std::string translated(const char* key, const std::string& arg)
 {
     const Lang* lang = sui::Engine::language();
     return lang ? lang->format(key, arg) : std::string(key);
+}
+
+// The time between autosaves. End-to-end tests of the recovery shorten it with
+// T3D_AUTOSAVE_PERIOD_MS (at least one second); any other value keeps five minutes.
+uint64_t autosavePeriodMs()
+{
+    static const uint64_t period = [] {
+        const char* text = std::getenv("T3D_AUTOSAVE_PERIOD_MS");
+        const long long value = text ? std::atoll(text) : 0;
+        return value >= 1000 ? static_cast<uint64_t>(value) : SR3Dcanvas::kAutosavePeriodMs;
+    }();
+    return period;
 }
 
 }  // namespace
@@ -108,7 +121,7 @@ void SR3Dcanvas::init(ICanvasScreen* screen)
     }
     // The autosave timer re-arms itself for the life of the canvas.
     addListener(sui::EventCode::Timer, timerListener, this);
-    armAutosave(kAutosavePeriodMs);
+    armAutosave(autosavePeriodMs());
 }
 
 void SR3Dcanvas::newGrid(unsigned int shape, CIwFVec3 origin, CIwFVec3 size)
@@ -500,7 +513,7 @@ bool SR3Dcanvas::onFiveMinutesHavePassed(sui::Event&)
     }
     autosaveRetries = 0;
     autosaveChangedScenes();
-    armAutosave(kAutosavePeriodMs);
+    armAutosave(autosavePeriodMs());
     return true;
 }
 

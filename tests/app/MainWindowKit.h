@@ -29,6 +29,7 @@
 #include "sui/platform/NfdScript.h"
 #include "sui/testkit/SuiTestKit.h"
 #include "tests/app/BoxObj.h"
+#include "tests/app/FirstStartAnswers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -36,7 +37,10 @@ namespace apptest {
 
 class MainWindow {
 public:
-    explicit MainWindow(const std::string& startFile = std::string(), const char* importType = nullptr)
+    // firstStartAnswered: the user answered the start-up questions in an earlier run (consent
+    // given, licence agreed, updates just checked), so start shows the main window at once.
+    explicit MainWindow(const std::string& startFile = std::string(), const char* importType = nullptr,
+        bool firstStartAnswered = true)
     {
         const char* bin = std::getenv("T3D_BINARY_DIR");
         sui::engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
@@ -49,6 +53,8 @@ public:
         settings = std::make_unique<Y3DSettings>(filesystem::path(shared));
         cloud = std::make_unique<Cloud>(filesystem::path(shared), cloudMan);
         screen = std::make_shared<DesignScreen>(*cloud, *settings);
+        if (firstStartAnswered)
+            answerFirstStart(*settings, screen->getDataFolder());
         std::string file = startFile;
         widgets = screen->init(modules, file, importType);
         openedFile = file;

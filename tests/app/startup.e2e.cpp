@@ -10,7 +10,11 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +192,77 @@ void expectThemedMainWindow(const std::string& png)
     SDL_FreeSurface(image);
 }
 
+struct WindowGeometry {
+    int x { -1 }, y { -1 }, w { -1 }, h { -1 };
+};
+
+// Where the window of that title is on the virtual screen.
+WindowGeometry windowGeometry(const char* title)
+{
+    const std::string geometry = t3dtest::runTool({ "xdotool", "search", "--name", title, "getwindowgeometry", "--shell" });
+    auto field = [&geometry](const std::string& name) {
+        const size_t at = geometry.find(name + "=");
+        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+    };
+    return { field("X"), field("Y"), field("WIDTH"), field("HEIGHT") };
+}
+
+// The user drags the model that stands at the middle of the bed, below the main window's centre,
+// to the right.
+bool dragModelRight()
+{
+    const WindowGeometry main = windowGeometry("Tarnivelle 3D");
+    if (main.w <= 0)
+        return false;
+    t3dtest::runProgram({ "xdotool", "search", "--name", "Tarnivelle 3D", "windowfocus" });
+    const int fromX = main.x + main.w / 2, fromY = main.y + main.h * 535 / 1000;
+    t3dtest::runProgram({ "xdotool", "mousemove", std::to_string(fromX), std::to_string(fromY) });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A new scene moves models from its second gesture on: the user clicks the model, then drags,
+    // after a pause that keeps the two presses from making a double click.
+    t3dtest::runProgram({ "xdotool", "click", "1" });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    t3dtest::runProgram({ "xdotool", "mousedown", "1" });
+    for (int step = 1; step <= 12; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        t3dtest::runProgram({ "xdotool", "mousemove", std::to_string(fromX + step * 12), std::to_string(fromY) });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    t3dtest::runProgram({ "xdotool", "mouseup", "1" });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return true;
+}
+
+// File > Save to disk by its shortcut, the scripted save dialog answering; true once the file is
+// there.
+bool saveByShortcut(const std::string& written)
+{
+    t3dtest::runProgram({ "xdotool", "search", "--name", "Tarnivelle 3D", "windowfocus" });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    t3dtest::runProgram({ "xdotool", "key", "ctrl+shift+s" });
+    for (int i = 0; i < 200 && modeOf(written) < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return modeOf(written) >= 0;
+}
+
+void expectOneModelMovedRight(const std::string& written);
+
+// What an earlier run leaves when the user answered the start-up questions (consent given,
+// licence agreed, updates just checked, slide show seen), so the main window shows at once.
+// Both folders are made as the application makes them: the user's alone.
+void answerFirstStartOnDisk(const std::string& sharedFolder, const std::string& userFolder)
+{
+    for (const std::string& folder : { sharedFolder, userFolder }) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    }
+    std::ofstream(sharedFolder + "/settings.json")
+        << "{\"lastVersionCheck\":" << std::time(nullptr) << ",\"updateCheckInterval\":7,\"pip\":1}";
+    for (const char* marker : { "/ViewEULA.txt", "/ViewStartupSlideShow.txt" })
+        std::ofstream(userFolder + marker);
+}
+
 // From the command line on a private X server with its own home and XDG folders: the splash
 // stays at least two seconds, the main window opens, and a close request ends the run with
 // status 0 after the full shutdown.
@@ -207,6 +282,7 @@ TEST(app_startup, startsFromTheCommandLineAndQuitsCleanly)
 
     const std::string shared = home.home() + "/data/com.corvantis.tarnivelle3d";
     const std::string user = home.home() + "/cfg/Corvantis/Tarnivelle 3D";
+    answerFirstStartOnDisk(shared, user);
     pid_t app = t3dtest::spawnProgram({ appPath(), "-l", "-d", "resources" });
     ASSERT_GT(app, 0);
     LogWatch log(shared + "/log.txt");
@@ -295,52 +371,125 @@ TEST(app_startup, opensAnObjMovesTheModelAndSavesTheScene)
     ASSERT_TRUE(display.ready()) << "Xvfb did not start";
 
     const std::string shared = home.home() + "/data/com.corvantis.tarnivelle3d";
+    answerFirstStartOnDisk(shared, home.home() + "/cfg/Corvantis/Tarnivelle 3D");
     pid_t app = t3dtest::spawnProgram({ appPath(), "-l", "-d", "resources", obj });
     ASSERT_GT(app, 0);
     LogWatch log(shared + "/log.txt");
     ASSERT_TRUE(log.waitFor("Main window shown", app, 60000)) << log.all();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
-    // Where the main window is; the model stands at the middle of the bed, below the window's
-    // centre.
-    const std::string geometry = t3dtest::runTool({ "xdotool", "search", "--name", "Tarnivelle 3D", "getwindowgeometry", "--shell" });
-    auto field = [&geometry](const std::string& name) {
-        const size_t at = geometry.find(name + "=");
-        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
-    };
-    const int x = field("X"), y = field("Y"), w = field("WIDTH"), h = field("HEIGHT");
-    ASSERT_GT(w, 0) << geometry;
-    t3dtest::runProgram({ "xdotool", "search", "--name", "Tarnivelle 3D", "windowfocus" });
-    const int fromX = x + w / 2, fromY = y + h * 535 / 1000;
-    t3dtest::runProgram({ "xdotool", "mousemove", std::to_string(fromX), std::to_string(fromY) });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // A new scene moves models from its second gesture on: the user clicks the model, then drags.
-    t3dtest::runProgram({ "xdotool", "click", "1" });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    t3dtest::runProgram({ "xdotool", "mousedown", "1" });
-    for (int step = 1; step <= 12; ++step) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        t3dtest::runProgram({ "xdotool", "mousemove", std::to_string(fromX + step * 12), std::to_string(fromY) });
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    t3dtest::runProgram({ "xdotool", "mouseup", "1" });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(dragModelRight());
     EXPECT_TRUE(screenshotDisplay(sui::testkit::outputDir("app_startup") + "/model_moved.png"));
 
     // File > Save to disk, by its shortcut.
-    t3dtest::runProgram({ "xdotool", "key", "ctrl+shift+s" });
     const std::string written = target + ".y3d";
-    for (int i = 0; i < 200 && modeOf(written) < 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(modeOf(written) >= 0) << log.all();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(saveByShortcut(written)) << log.all();
     EXPECT_TRUE(screenshotDisplay(sui::testkit::outputDir("app_startup") + "/scene_saved.png"));
 
     kill(app, SIGTERM);
     EXPECT_EQ(waitForExit(app, 30000), 0) << log.all();
+    expectOneModelMovedRight(written);
+    // The written name entered the recent files.
+    EXPECT_NE(t3dtest::TempDir::read(home.home() + "/cfg/Corvantis/Tarnivelle 3D/settings.json").find("moved.y3d"),
+              std::string::npos);
+}
 
-    // The file as the reader sees it: one model, dragged to the right of the bed's centre where
-    // the import had put it, still on the bed.
+// A run killed after an autosave leaves its work for the next start: the recovered-documents
+// window lists the scene under its tab name with the autosave's time in the process's time
+// locale, choosing it opens the work as a changed tab and removes the autosave, and the work
+// saved from there holds the model where the killed run had dragged it.
+TEST(app_startup, aKilledRunsWorkIsRecoveredAtTheNextStart)
+{
+    if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool"))
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    t3dtest::IsolatedHome home;
+    t3dtest::TempDir work;
+    const std::string obj = work.write("bracket.obj", apptest::boxObj(20.0f));
+    const std::string target = work.path() + "/recovered";
+    const std::string answers = work.write("answers.txt", "ok:" + target + "\n");
+    t3dtest::ScopedEnv env;
+    env.set("XDG_CONFIG_HOME", home.home() + "/cfg");
+    env.set("XDG_DATA_HOME", home.home() + "/data");
+    env.set("SDL_VIDEODRIVER", "x11");
+    env.set("T3D_SCRIPTED_ALERTS", "1");
+    env.set("T3D_SCRIPTED_DIALOGS", "1");
+    env.set("T3D_SCRIPTED_DIALOG_ANSWERS", answers);
+    env.set("T3D_AUTOSAVE_PERIOD_MS", "1500");
+    env.set("TZ", "UTC");
+    env.set("LC_ALL", "");
+    env.set("LC_TIME", "C");
+    t3dtest::Xvfb display;
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+    const std::string shared = home.home() + "/data/com.corvantis.tarnivelle3d";
+    const std::string user = home.home() + "/cfg/Corvantis/Tarnivelle 3D";
+    const std::string autosaves = user + "/autosaves";
+    answerFirstStartOnDisk(shared, user);
+
+    // The first run: the model is dragged, an autosave is written, and the run is killed.
+    pid_t app = t3dtest::spawnProgram({ appPath(), "-l", "-d", "resources", obj });
+    ASSERT_GT(app, 0);
+    LogWatch log(shared + "/log.txt");
+    ASSERT_TRUE(log.waitFor("Main window shown", app, 60000)) << log.all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LT(log.indexOfPrefix("Recovered design offered"), 0) << "a run's own autosave is no recovery\n" << log.all();
+    ASSERT_TRUE(dragModelRight());
+    EXPECT_TRUE(screenshotDisplay(sui::testkit::outputDir("app_startup") + "/before_kill.png"));
+    std::string autosave;
+    for (int i = 0; i < 200 && autosave.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const auto& entry : std::filesystem::directory_iterator(autosaves))
+            if (entry.path().extension() == ".y3d")
+                autosave = entry.path().filename().string();
+    }
+    ASSERT_FALSE(autosave.empty()) << log.all();
+    // A whole autosave: the next one may be under way; wait for the writer to be done with it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    kill(app, SIGKILL);
+    waitForExit(app, 10000);
+    ASSERT_TRUE(std::filesystem::exists(autosaves + "/" + autosave)) << "a killed run removes nothing";
+    log.poll();
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(autosaves), std::filesystem::directory_iterator()), 1)
+        << "one changed scene, one autosave\n" << log.all();
+
+    // The next start offers it, named after its tab, with the autosave's time as "%x, %R".
+    std::filesystem::remove(shared + "/log.txt");
+    app = t3dtest::spawnProgram({ appPath(), "-l", "-d", "resources" });
+    ASSERT_GT(app, 0);
+    LogWatch second(shared + "/log.txt");
+    ASSERT_TRUE(second.waitFor("Main window shown", app, 60000)) << second.all();
+    const int offered = second.indexOfPrefix("Recovered design offered: bracket.y3d (");
+    ASSERT_GE(offered, 0) << second.all();
+    const std::string line = second.line(offered);
+    const std::string time = line.substr(line.find('(') + 1, line.size() - line.find('(') - 2);
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d/\d\d/\d\d, [0-2]\d:[0-5]\d)"))) << line;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string offeredShot = sui::testkit::outputDir("app_startup") + "/recovery_offered.png";
+    ASSERT_TRUE(screenshotDisplay(offeredShot));
+
+    // The user chooses the item: the first row below the window's caption and introduction.
+    const WindowGeometry window = windowGeometry("Recovered designs");
+    ASSERT_GT(window.w, 0);
+    t3dtest::runProgram({ "xdotool", "mousemove", std::to_string(window.x + window.w / 2), std::to_string(window.y + 130) });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t3dtest::runProgram({ "xdotool", "click", "1" });
+    for (int i = 0; i < 100 && std::filesystem::exists(autosaves + "/" + autosave); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(std::filesystem::exists(autosaves + "/" + autosave)) << second.all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_TRUE(screenshotDisplay(sui::testkit::outputDir("app_startup") + "/recovered.png"));
+
+    // The recovered tab is saved where the user says; the file holds the dragged model.
+    const std::string written = target + ".y3d";
+    ASSERT_TRUE(saveByShortcut(written)) << second.all();
+    kill(app, SIGTERM);
+    EXPECT_EQ(waitForExit(app, 30000), 0) << second.all();
+    expectOneModelMovedRight(written);
+}
+
+// The file as the reader sees it: one model, dragged to the right of the bed's centre where the
+// import had put it, still on the bed.
+void expectOneModelMovedRight(const std::string& written)
+{
     SR3DmeshPool pool;
     SR3DsceneModelGroup group;
     std::string profile;
@@ -355,9 +504,6 @@ TEST(app_startup, opensAnObjMovesTheModelAndSavesTheScene)
     EXPECT_NEAR(box.max.x - box.min.x, 20.0f, 0.01f);
     EXPECT_NEAR(box.min.y, 0.0f, 0.01f) << "standing on the bed";
     EXPECT_NEAR((box.min.z + box.max.z) / 2, 0.0f, 6.0f);
-    // The written name entered the recent files.
-    EXPECT_NE(t3dtest::TempDir::read(home.home() + "/cfg/Corvantis/Tarnivelle 3D/settings.json").find("moved.y3d"),
-              std::string::npos);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "sui/Engine.h"
 #include "sui/PopupMenu.h"
 #include "sui/testkit/SuiTestKit.h"
+#include "tests/app/FirstStartAnswers.h"
 #include "tests/panels/PanelsTestKit.h"
 #include "tests/sui/ApplicationClasses.h"
 #include "tests/support/TestEnvironment.h"
@@ -62,6 +63,7 @@ struct MainWindow {
         // group without its overflow button.
         sui::engine().usableWidth = 2 * kWidth - 800;
         sui::engine().usableHeight = 2 * kHeight - 600;
+        apptest::answerFirstStart(*settings, screen->getDataFolder());
         std::string file;
         screen->init(modules, file, nullptr);
         sui::engine().addScreen(screen);

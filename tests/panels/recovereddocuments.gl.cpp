@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 
+#include "core/TemporaryFileRemover.h"
 #include "panels/RecoveredDocumentsWindow.h"
 #include "panels/Y3DDialog.h"
 #include "sui/PopupMenu.h"
@@ -90,6 +91,8 @@ protected:
         scene.autosavePath.clear();
         EXPECT_TRUE(scene.autosave(tabName));
         const std::string name = scene.autosavePath;
+        // Left by an earlier run: this run does not count it as its own.
+        TemporaryFileRemover::getInstance()->forgetTemporaryFile(folder + "/" + name);
         scene.autosaveStamp.clear();
         scene.autosavePath.clear();
         return name;
@@ -242,6 +245,21 @@ TEST_F(RecoveredDocumentsTest, discardEmptiesTheFolderButKeepsItAndClosesTheWind
     EXPECT_TRUE(items().empty());
     EXPECT_FALSE(window->IsOpen());
     EXPECT_FALSE(openRecoveredEnabled());
+}
+
+TEST_F(RecoveredDocumentsTest, thisRunsOwnAutosavesAreNotOffered)
+{
+    const std::string earlier = autosave("earlier");
+    SRscene& scene = w.scene();
+    ASSERT_TRUE(scene.autosave("mine"));
+    offer();
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items().front()->name, earlier);
+    TearDown();
+    std::filesystem::remove(folder + "/" + earlier);
+    w.screen->fileMenu->setChildEnabled("OpenRecovered", true);
+    offer();
+    EXPECT_FALSE(openRecoveredEnabled()) << "only this run's autosave is left";
 }
 
 TEST_F(RecoveredDocumentsTest, anEmptyAutosaveFolderDisablesOpenRecovered)
