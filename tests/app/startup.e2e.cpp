@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -248,6 +249,32 @@ bool saveByShortcut(const std::string& written)
 
 void expectOneModelMovedRight(const std::string& written);
 
+// A private desktop for one scripted session: its own home and XDG folders, an OBJ box to open,
+// alerts answered by script and a save dialog that answers with `target`, on its own X server.
+struct ScriptedDesktop {
+    ScriptedDesktop(const std::string& saveName, const std::map<std::string, std::string>& extraEnv = {})
+        : obj(work.write("bracket.obj", apptest::boxObj(20.0f)))
+        , target(work.path() + "/" + saveName)
+    {
+        env.set("XDG_CONFIG_HOME", home.home() + "/cfg");
+        env.set("XDG_DATA_HOME", home.home() + "/data");
+        env.set("SDL_VIDEODRIVER", "x11");
+        env.set("T3D_SCRIPTED_ALERTS", "1");
+        env.set("T3D_SCRIPTED_DIALOGS", "1");
+        env.set("T3D_SCRIPTED_DIALOG_ANSWERS", work.write("answers.txt", "ok:" + target + "\n"));
+        for (const auto& [name, value] : extraEnv)
+            env.set(name, value);
+        display = std::make_unique<t3dtest::Xvfb>();
+    }
+
+    t3dtest::IsolatedHome home;
+    t3dtest::TempDir work;
+    std::string obj;
+    std::string target;
+    t3dtest::ScopedEnv env;
+    std::unique_ptr<t3dtest::Xvfb> display;
+};
+
 // What an earlier run leaves when the user answered the start-up questions (consent given,
 // licence agreed, updates just checked, slide show seen), so the main window shows at once.
 // Both folders are made as the application makes them: the user's alone.
@@ -355,20 +382,11 @@ TEST(app_startup, opensAnObjMovesTheModelAndSavesTheScene)
 {
     if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool"))
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
-    t3dtest::IsolatedHome home;
-    t3dtest::TempDir work;
-    const std::string obj = work.write("bracket.obj", apptest::boxObj(20.0f));
-    const std::string target = work.path() + "/moved";
-    const std::string answers = work.write("answers.txt", "ok:" + target + "\n");
-    t3dtest::ScopedEnv env;
-    env.set("XDG_CONFIG_HOME", home.home() + "/cfg");
-    env.set("XDG_DATA_HOME", home.home() + "/data");
-    env.set("SDL_VIDEODRIVER", "x11");
-    env.set("T3D_SCRIPTED_ALERTS", "1");
-    env.set("T3D_SCRIPTED_DIALOGS", "1");
-    env.set("T3D_SCRIPTED_DIALOG_ANSWERS", answers);
-    t3dtest::Xvfb display;
-    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+    ScriptedDesktop desktop("moved");
+    ASSERT_TRUE(desktop.display->ready()) << "Xvfb did not start";
+    const t3dtest::IsolatedHome& home = desktop.home;
+    const std::string& obj = desktop.obj;
+    const std::string& target = desktop.target;
 
     const std::string shared = home.home() + "/data/com.corvantis.tarnivelle3d";
     answerFirstStartOnDisk(shared, home.home() + "/cfg/Corvantis/Tarnivelle 3D");
@@ -402,24 +420,11 @@ TEST(app_startup, aKilledRunsWorkIsRecoveredAtTheNextStart)
 {
     if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool"))
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
-    t3dtest::IsolatedHome home;
-    t3dtest::TempDir work;
-    const std::string obj = work.write("bracket.obj", apptest::boxObj(20.0f));
-    const std::string target = work.path() + "/recovered";
-    const std::string answers = work.write("answers.txt", "ok:" + target + "\n");
-    t3dtest::ScopedEnv env;
-    env.set("XDG_CONFIG_HOME", home.home() + "/cfg");
-    env.set("XDG_DATA_HOME", home.home() + "/data");
-    env.set("SDL_VIDEODRIVER", "x11");
-    env.set("T3D_SCRIPTED_ALERTS", "1");
-    env.set("T3D_SCRIPTED_DIALOGS", "1");
-    env.set("T3D_SCRIPTED_DIALOG_ANSWERS", answers);
-    env.set("T3D_AUTOSAVE_PERIOD_MS", "1500");
-    env.set("TZ", "UTC");
-    env.set("LC_ALL", "");
-    env.set("LC_TIME", "C");
-    t3dtest::Xvfb display;
-    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+    ScriptedDesktop desktop("recovered", { { "T3D_AUTOSAVE_PERIOD_MS", "1500" }, { "TZ", "UTC" }, { "LC_ALL", "" }, { "LC_TIME", "C" } });
+    ASSERT_TRUE(desktop.display->ready()) << "Xvfb did not start";
+    const t3dtest::IsolatedHome& home = desktop.home;
+    const std::string& obj = desktop.obj;
+    const std::string& target = desktop.target;
     const std::string shared = home.home() + "/data/com.corvantis.tarnivelle3d";
     const std::string user = home.home() + "/cfg/Corvantis/Tarnivelle 3D";
     const std::string autosaves = user + "/autosaves";
