@@ -342,8 +342,7 @@ public:
     std::shared_ptr<sui::Screen> developerWindow;
     std::shared_ptr<sui::Screen> recoveredDocumentsWindow;
     IRecoveredDocumentsWindow* recoveredDocuments { nullptr };
-    // The licence-agreement window, made on first use; the open consent dialog.
-    std::shared_ptr<sui::Screen> eulaDialog;
+    // The open consent dialog.
     std::shared_ptr<sui::Screen> pipDialog;
     std::shared_ptr<sui::Screen> trazioFileImportWizard;
     std::shared_ptr<sui::Screen> lithophaneImportWizard;
