@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "core/filesystem.h"
+#include "platform/HttpClient.h"
 
 class ICloudMan;
 
@@ -29,6 +31,14 @@ public:
     // The CA bundle of encrypted requests; empty uses the system's certificate store.
     void SetCAPath(const std::string& path) { caPath = path; }
     const std::string& GetCAPath() const { return caPath; }
+    // The web API: its address (an https URL of the host, every method is posted to it) and the
+    // secret requests are signed with. Neither is set yet: until then every request fails as
+    // unreachable.
+    void SetWebApi(const std::string& url, const std::string& signingSecret);
+    const std::string& GetSigningSecret() const { return signingSecret; }
+    // Posts an envelope to the web API on the caller's thread. Raising `abort` from another
+    // thread ends the transfer at its next progress report. The reply is handed back unchecked.
+    platform::HttpReply PostRequest(const std::string& text, const std::atomic<bool>* abort) const;
     // Reads the remembered accounts; none are kept yet.
     void Load();
     // The main thread's turn after each engine step: applies what the workers produced.
@@ -42,5 +52,7 @@ private:
     ICloudMan& cloudMan;
     std::string cloudFolder;
     std::string caPath;
+    std::string webApiUrl;
+    std::string signingSecret;
     std::shared_ptr<CloudLibrary> defaultLibrary;
 };

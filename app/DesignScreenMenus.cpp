@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/DesignScreen.h"
+#include "app/IUpdateDialog.h"
 #include "app/IDynamicToolbar.h"
 #include "app/IObjectTabBar.h"
 #include "app/MainScreenPart.h"
@@ -396,7 +397,7 @@ void DesignScreen::onHelpMenuAction(sui::MenuEvent& event)
     } else if (id == "startupSlideShow") {
         screen->openStartupSlideShow(false);
     } else if (id == "CheckForUpdates") {
-        openWindow(screen->updateDialog, false);
+        showUpdateDialog(*screen, false);
     } else if (id == "PerformanceImprovementProgram") {
         screen->showPIPOptOutDialog();
     } else if (id == "SoftwareLicenseAgreement") {

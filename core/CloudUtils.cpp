@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_log.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <cerrno>
 #include <sys/random.h>
@@ -42,6 +43,25 @@ std::string GenerateUuid(int byteCount)
     for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) {
         out += hex[*it >> 4];
         out += hex[*it & 15];
+    }
+    return out;
+}
+
+std::string GetHexSha1(const std::string& data)
+{
+    return GetHexSha1(data.data(), static_cast<int>(data.size()));
+}
+
+std::string GetHexSha1(const char* data, int length)
+{
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(data), length > 0 ? static_cast<size_t>(length) : 0, digest);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * SHA_DIGEST_LENGTH);
+    for (unsigned char byte : digest) {
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
     }
     return out;
 }

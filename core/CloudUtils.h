@@ -9,4 +9,8 @@ namespace CloudUtils {
 // neither can supply them (an identifier is never made from weak randomness).
 std::string GenerateUuid(int byteCount);
 
+// The SHA-1 digest of the bytes as 40 lower-case hexadecimal digits.
+std::string GetHexSha1(const std::string& data);
+std::string GetHexSha1(const char* data, int length);
+
 }  // namespace CloudUtils

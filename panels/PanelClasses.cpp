@@ -20,6 +20,7 @@
 #include "panels/TextEditDialog.h"
 #include "panels/TopToolbar.h"
 #include "panels/Y3DDialog.h"
+#include "panels/UpdateDialog.h"
 #include "panels/Y3DNotification.h"
 #include "sui/Engine.h"
 
@@ -50,6 +51,7 @@ void registerPanelClasses()
     add("DynamicToolbar", std::type_identity<DynamicToolbar> {});
     add("FontName", std::type_identity<FontName> {});
     add("FontNameList", std::type_identity<sui::FontNameList> {});
+    add("UpdateDialog", std::type_identity<UpdateDialog> {});
     add("RecoveredDocumentsWindow", std::type_identity<RecoveredDocumentsWindow> {});
     add("LithophaneImportWizard", std::type_identity<LithophaneImportWizard> {});
     add("EULADialog", std::type_identity<EULADialog> {});

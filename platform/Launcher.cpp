@@ -62,6 +62,11 @@ bool isOpenableUrl(const std::string& url)
     return false;
 }
 
+bool isWebUrl(const std::string& url)
+{
+    return isOpenableUrl(url) && (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"));
+}
+
 bool openUrl(const std::string& url)
 {
     if (!isOpenableUrl(url))

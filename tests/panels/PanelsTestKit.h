@@ -19,7 +19,7 @@
 namespace panelstest {
 
 struct MainFile {
-    MainFile()
+    explicit MainFile(const char* theme = "light")
     {
         const char* bin = std::getenv("T3D_BINARY_DIR");
         sui::engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
@@ -27,7 +27,7 @@ struct MainFile {
         registerPanelClasses();
         t3dtest::registerApplicationStandIns();
         sui::PopupMenu::installMenuBuilder();
-        file.themeName = "light";
+        file.themeName = theme;
         loaded = file.load(cache, &widgets);
     }
 

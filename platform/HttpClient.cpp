@@ -1,0 +1,150 @@
+#include "platform/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+// libcurl's global state is set up once per process, before the first handle on any thread.
+void initialiseCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Transfer {
+    const HttpRequest* request { nullptr };
+    std::string body;
+    bool tooBig { false };
+};
+
+size_t receive(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (transfer->body.size() + length > transfer->request->maxReplyBytes) {
+        transfer->tooBig = true;
+        return 0;  // anything but the full length ends the transfer
+    }
+    transfer->body.append(data, length);
+    return length;
+}
+
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::atomic<bool>* cancel = transfer->request->cancel;
+    return cancel && cancel->load() ? 1 : 0;
+}
+
+HttpReply::Error classify(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return HttpReply::Error::None;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpReply::Error::NoConnection;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return HttpReply::Error::Aborted;
+    default:
+        return HttpReply::Error::Failed;
+    }
+}
+
+HttpReply failed(HttpReply::Error error, std::string message)
+{
+    HttpReply reply;
+    reply.error = error;
+    reply.message = std::move(message);
+    return reply;
+}
+
+HttpReply perform(const HttpRequest& request, bool post)
+{
+    initialiseCurl();
+    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (!handle)
+        return failed(HttpReply::Error::Failed, "Cannot create a transfer");
+    CURL* curl = handle.get();
+    Transfer transfer;
+    transfer.request = &request;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    for (const auto& [name, value] : request.headers) {
+        std::string line = name + ": " + value;
+        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        if (!grown)
+            return failed(HttpReply::Error::Failed, "Cannot build the request headers");
+        headers.release();
+        headers.reset(grown);
+    }
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    // Only web addresses: a reply or a setting can never turn a request into a file read or
+    // another protocol, and redirects are not followed.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.stallTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
+    if (post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    HttpReply reply;
+    reply.error = classify(code);
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        reply.message = "Callback aborted";
+    else if (transfer.tooBig)
+        reply.message = "The reply is too big";
+    else if (code != CURLE_OK)
+        reply.message = errorText[0] ? errorText : curl_easy_strerror(code);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.body = std::move(transfer.body);
+    return reply;
+}
+
+}  // namespace
+
+HttpReply httpPost(const HttpRequest& request)
+{
+    return perform(request, true);
+}
+
+HttpReply httpGet(const HttpRequest& request)
+{
+    return perform(request, false);
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// The outcome of one HTTP transfer. The HTTP status is kept for callers that want it; the web
+// API's callers judge a reply by its body alone.
+struct HttpReply {
+    enum class Error {
+        None,
+        // The peer could not be reached: connection refused or failed, host or proxy not found.
+        NoConnection,
+        // The caller's cancel flag ended the transfer.
+        Aborted,
+        // Any other transport failure: time-out, TLS, send or receive failure, a reply too big.
+        Failed,
+    };
+
+    Error error { Error::None };
+    long status { 0 };
+    std::string body;
+    // Why the transfer failed; empty when it did not.
+    std::string message;
+
+    bool transportError() const { return error != Error::None; }
+};
+
+// One request over http or https (other schemes are refused before anything is sent).
+struct HttpRequest {
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // The CA bundle that verifies an https peer; empty uses the system's certificate store.
+    std::string caFile;
+    // Raised from another thread, it ends the transfer at its next progress report.
+    const std::atomic<bool>* cancel { nullptr };
+    // A reply body longer than this fails the transfer instead of filling memory.
+    std::size_t maxReplyBytes { 64u << 20 };
+    // How long connecting may take, and how long the peer may send nothing at all before the
+    // transfer is given up; a stuck peer never holds the caller's thread for ever.
+    long connectTimeoutSeconds { 30 };
+    long stallTimeoutSeconds { 120 };
+};
+
+// Synchronous transfers on the caller's thread; safe to run on several threads at once.
+HttpReply httpPost(const HttpRequest& request);
+HttpReply httpGet(const HttpRequest& request);
+
+}  // namespace platform

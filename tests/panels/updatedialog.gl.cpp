@@ -1,0 +1,288 @@
+// The software-update window on the real main window, checking against a stand-in web API on the
+// loopback interface: a newer version with its download page, the same version, no connection,
+// an answer that is not JSON, a download address that is not a web page, leaving the window in
+// start-up mode before the answer arrives, and the time of the check kept in the shared settings.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "app/IUpdateDialog.h"
+#include "panels/UpdateDialog.h"
+#include "sui/ProgressBar.h"
+#include "sui/TextLabel.h"
+#include "tests/panels/MainWindowFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+using namespace sui;
+using t3dtest::LoopbackHttpServer;
+
+namespace {
+
+constexpr const char* kNewer = R"({"data":{"success":true,"needs_update":true,"latest_version":"1.3.0",)"
+                               R"("manual_update_url":"https://example.org/tarnivelle/download"}})";
+constexpr const char* kSame = R"({"data":{"success":true,"needs_update":false,"latest_version":"1.2.287"}})";
+
+// A stand-in xdg-open first on PATH that appends each address it is given to a file.
+class FakeBrowser {
+public:
+    FakeBrowser()
+    {
+        std::string script = m_bin.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + m_bin.file("opened") + "\"\n");
+        chmod(script.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        m_env.set("PATH", m_bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+    std::string opened(std::chrono::milliseconds wait) const
+    {
+        std::this_thread::sleep_for(wait);
+        return std::filesystem::exists(m_bin.file("opened")) ? t3dtest::TempDir::read(m_bin.file("opened")) : "";
+    }
+
+private:
+    t3dtest::TempDir m_bin;
+    t3dtest::ScopedEnv m_env;
+};
+
+class UpdateWindow {
+public:
+    explicit UpdateWindow(const char* theme = "light") : w(theme)
+    {
+        w.cloud->SetWebApi(server.url(), "signing-key");
+        dialog = dynamic_cast<UpdateDialog*>(w.screen->updateDialog.get());
+        if (dialog)
+            dialog->continueStartup = [this] { ++continued; };
+    }
+    void answer(std::string body, int delayMs = 0)
+    {
+        server.answerWith([body, delayMs](const LoopbackHttpServer::Request&) {
+            LoopbackHttpServer::Reply reply;
+            reply.body = body;
+            reply.delayMs = delayMs;
+            return reply;
+        });
+    }
+    void unreachable() { w.cloud->SetWebApi("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort()), "k"); }
+    // Opens the window as the main screen does and waits until the check's outcome is shown (or
+    // the window closed itself).
+    bool openAndWait(bool startup)
+    {
+        if (!showUpdateDialog(*w.screen, startup))
+            return false;
+        sui::testkit::pushFocusGained(*dialog);
+        return waitForOutcome();
+    }
+    bool waitForOutcome()
+    {
+        return sui::testkit::runUntil(w.engine, [this] { return dialog->progress->visibility != Visible; }, 10000);
+    }
+    void click(const std::shared_ptr<Widget>& button)
+    {
+        sui::testkit::pushMotion(*dialog, panelstest::midX(*button), panelstest::midY(*button));
+        w.frames(1);
+        sui::testkit::click(w.engine, *dialog, panelstest::midX(*button), panelstest::midY(*button));
+        w.frames(3);
+    }
+    std::string messageKey() const { return dialog->message->getTextKey(); }
+    std::string messageText() const { return dialog->message->getText(); }
+    bool save(const std::string& name)
+    {
+        w.frames(4);
+        const std::string folder = sui::testkit::outputDir("panels_updatedialog");
+        std::filesystem::create_directories(folder);
+        return sui::testkit::screenshot(*dialog, folder + "/" + name);
+    }
+    // The check time as the shared settings file holds it.
+    uint64_t storedCheckTime() const
+    {
+        Y3DSettings reread(filesystem::path(w.home.home() + "/shared"));
+        reread.loadShared();
+        return reread.lastVersionCheck;
+    }
+
+    FakeBrowser browser;
+    LoopbackHttpServer server { [](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Reply {}; } };
+    panelstest::MainWindow w;
+    UpdateDialog* dialog { nullptr };
+    int continued { 0 };
+};
+
+bool near(uint64_t stored, uint64_t now) { return stored + 5 >= now && stored <= now + 5; }
+
+}  // namespace
+
+TEST(panels_updatedialog, theFirstOpenMakesNoRequestAndTheWindowIsWired)
+{
+    UpdateWindow u;
+    ASSERT_TRUE(u.dialog) << "the main screen makes the window by its class name";
+    EXPECT_TRUE(u.dialog->checker);
+    EXPECT_TRUE(u.dialog->progress && u.dialog->message && u.dialog->downloadButton && u.dialog->cancelButton && u.dialog->okButton);
+    EXPECT_EQ(u.dialog->titleKey, "AutoUpdateBar");
+    u.w.frames(10);
+    EXPECT_TRUE(u.server.requests().empty());
+}
+
+TEST(panels_updatedialog, aNewerVersionOffersItsDownloadPage)
+{
+    UpdateWindow u;
+    u.answer(kNewer);
+    const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+    ASSERT_TRUE(u.openAndWait(false));
+    EXPECT_EQ(u.messageText(), "A new version of Tarnivelle 3D is available. Open its download page?");
+    EXPECT_EQ(u.dialog->downloadButton->visibility, Visible);
+    EXPECT_EQ(u.dialog->cancelButton->visibility, Visible);
+    EXPECT_EQ(u.dialog->okButton->visibility, Collapsed);
+    EXPECT_EQ(u.dialog->progress->visibility, Hidden);
+    EXPECT_TRUE(near(u.w.settings->lastVersionCheck, now));
+    EXPECT_TRUE(near(u.storedCheckTime(), now)) << "written to the shared settings file";
+
+    u.click(u.dialog->downloadButton);
+    EXPECT_EQ(u.browser.opened(std::chrono::milliseconds(500)), "https://example.org/tarnivelle/download\n");
+    EXPECT_FALSE(u.dialog->IsOpen());
+    EXPECT_EQ(u.continued, 0) << "the Help menu's window leaves the start sequence alone";
+}
+
+TEST(panels_updatedialog, cancelOnANewerVersionOpensNothing)
+{
+    UpdateWindow u;
+    u.answer(kNewer);
+    ASSERT_TRUE(u.openAndWait(true));
+    u.click(u.dialog->cancelButton);
+    EXPECT_FALSE(u.dialog->IsOpen());
+    EXPECT_EQ(u.continued, 1);
+    EXPECT_EQ(u.browser.opened(std::chrono::milliseconds(300)), "");
+}
+
+TEST(panels_updatedialog, theSameVersionIsReportedFromTheHelpMenuAndPassedOverAtStartUp)
+{
+    UpdateWindow u;
+    u.answer(kSame);
+    ASSERT_TRUE(u.openAndWait(false));
+    EXPECT_EQ(u.messageKey(), "tAutoUpdateNoneAvailable");
+    EXPECT_EQ(u.dialog->okButton->visibility, Visible);
+    EXPECT_EQ(u.dialog->cancelButton->visibility, Collapsed);
+    EXPECT_EQ(u.dialog->downloadButton->visibility, Collapsed);
+    u.click(u.dialog->okButton);
+    EXPECT_FALSE(u.dialog->IsOpen());
+    EXPECT_EQ(u.continued, 0);
+
+    // At start-up nothing new closes the window without a word and the sequence goes on.
+    u.w.settings->lastVersionCheck = 0;
+    ASSERT_TRUE(u.openAndWait(true));
+    EXPECT_FALSE(u.dialog->IsOpen());
+    EXPECT_EQ(u.continued, 1);
+    EXPECT_TRUE(near(u.storedCheckTime(), static_cast<uint64_t>(std::time(nullptr))));
+}
+
+// Without a reachable server the attempt still counts, so the next start does not ask again
+// before the interval has passed.
+TEST(panels_updatedialog, noConnectionSaysSoAndStillRecordsTheAttempt)
+{
+    UpdateWindow u;
+    u.unreachable();
+    ASSERT_TRUE(u.openAndWait(true));
+    EXPECT_EQ(u.messageKey(), "tAutoUpdateNoConnection");
+    EXPECT_EQ(u.dialog->okButton->visibility, Visible);
+    EXPECT_EQ(u.dialog->cancelButton->visibility, Collapsed);
+    EXPECT_EQ(u.dialog->downloadButton->visibility, Collapsed);
+    EXPECT_TRUE(near(u.storedCheckTime(), static_cast<uint64_t>(std::time(nullptr))));
+    EXPECT_EQ(u.continued, 0);
+    u.click(u.dialog->okButton);
+    EXPECT_FALSE(u.dialog->IsOpen());
+    EXPECT_EQ(u.continued, 1);
+}
+
+TEST(panels_updatedialog, anAnswerThatIsNotJsonIsAnError)
+{
+    UpdateWindow u;
+    u.answer(R"({"data":{"success":true,"needs_update":tru)");
+    ASSERT_TRUE(u.openAndWait(false));
+    EXPECT_EQ(u.messageKey(), "tAutoUpdateError");
+    EXPECT_EQ(u.dialog->okButton->visibility, Visible);
+    EXPECT_EQ(u.dialog->downloadButton->visibility, Collapsed);
+    EXPECT_NE(u.storedCheckTime(), 0u);
+}
+
+// The download address comes from the network: only http and https pages reach the desktop.
+TEST(panels_updatedialog, aDownloadAddressThatIsNotAWebPageIsNotOpened)
+{
+    for (const char* url : { "file:///etc/passwd", "ftp://example.org/setup", "javascript:alert(1)", "https://example.org/a\nb", "" }) {
+        UpdateWindow u;
+        std::string body = R"({"data":{"success":true,"needs_update":true,"manual_update_url":")";
+        for (char c : std::string(url))
+            body += c == '\n' ? std::string("\\n") : std::string(1, c);
+        u.answer(body + "\"}}");
+        ASSERT_TRUE(u.openAndWait(true)) << url;
+        ASSERT_EQ(u.dialog->downloadButton->visibility, Visible) << url;
+        u.click(u.dialog->downloadButton);
+        EXPECT_FALSE(u.dialog->IsOpen()) << url;
+        EXPECT_EQ(u.continued, 1) << url;
+        EXPECT_EQ(u.browser.opened(std::chrono::milliseconds(200)), "") << url;
+    }
+}
+
+// Leaving at start-up while the check runs continues the sequence once; the late answer is
+// dropped instead of continuing it a second time.
+TEST(panels_updatedialog, anAnswerAfterTheUserLeftAtStartUpIsDropped)
+{
+    UpdateWindow u;
+    u.answer(kSame, 600);
+    ASSERT_TRUE(showUpdateDialog(*u.w.screen, true));
+    u.w.frames(6);
+    EXPECT_EQ(u.messageKey(), "tAutoUpdateChecking");
+    u.click(u.dialog->cancelButton);
+    EXPECT_FALSE(u.dialog->IsOpen());
+    EXPECT_EQ(u.continued, 1);
+    ASSERT_TRUE(u.waitForOutcome());
+    u.w.frames(10);
+    EXPECT_EQ(u.continued, 1);
+    EXPECT_FALSE(u.dialog->IsOpen());
+    EXPECT_NE(u.storedCheckTime(), 0u);
+}
+
+TEST(panels_updatedialog, theCloseButtonAtStartUpContinuesTheSequence)
+{
+    UpdateWindow u;
+    u.unreachable();
+    ASSERT_TRUE(u.openAndWait(true));
+    u.click(u.dialog->closeButton);
+    EXPECT_FALSE(u.dialog->IsOpen());
+    EXPECT_EQ(u.continued, 1);
+}
+
+// What the user sees at each stage, in both themes.
+class UpdateDialogLook : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UpdateDialogLook, eachOutcome)
+{
+    const std::string theme = GetParam();
+    UpdateWindow u(theme.c_str());
+    u.answer(kNewer, 1500);
+    ASSERT_TRUE(showUpdateDialog(*u.w.screen, false));
+    sui::testkit::pushFocusGained(*u.dialog);
+    u.w.frames(20);
+    EXPECT_TRUE(u.save(theme + "_checking.png"));
+    ASSERT_TRUE(u.waitForOutcome());
+    EXPECT_TRUE(u.save(theme + "_newer.png"));
+    u.click(u.dialog->cancelButton);
+
+    u.answer(kSame);
+    ASSERT_TRUE(u.openAndWait(false));
+    EXPECT_TRUE(u.save(theme + "_latest.png"));
+    u.click(u.dialog->okButton);
+
+    u.answer("<html>502</html>");
+    ASSERT_TRUE(u.openAndWait(false));
+    EXPECT_TRUE(u.save(theme + "_error.png"));
+    u.click(u.dialog->okButton);
+
+    u.unreachable();
+    ASSERT_TRUE(u.openAndWait(true));
+    EXPECT_TRUE(u.save(theme + "_noconnection_startup.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(panels_updatedialog, UpdateDialogLook, ::testing::Values("light", "dark"));

@@ -1,0 +1,128 @@
+#include "platform/HttpClient.h"
+
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using platform::HttpReply;
+using platform::HttpRequest;
+using t3dtest::LoopbackHttpServer;
+
+LoopbackHttpServer::Reply json(std::string body)
+{
+    LoopbackHttpServer::Reply reply;
+    reply.body = std::move(body);
+    return reply;
+}
+
+TEST(platform_http_client, postSendsBodyAndHeadersAndReturnsTheReply)
+{
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request& r) { return json("{\"echo\":" + std::to_string(r.body.size()) + "}"); });
+    HttpRequest request;
+    request.url = server.url();
+    request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/json" } };
+    request.body = "{\"a\":1}";
+    HttpReply reply = platform::httpPost(request);
+
+    EXPECT_EQ(reply.error, HttpReply::Error::None) << reply.message;
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "{\"echo\":7}");
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].body, "{\"a\":1}");
+    EXPECT_NE(seen[0].headers.find("Content-Type: application/json"), std::string::npos);
+    EXPECT_NE(seen[0].headers.find("Accept: application/json"), std::string::npos);
+}
+
+TEST(platform_http_client, getAsksForTheTarget)
+{
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request&) { return json("image"); });
+    HttpRequest request;
+    request.url = server.url() + "/thumbs/1.png";
+    HttpReply reply = platform::httpGet(request);
+    EXPECT_EQ(reply.error, HttpReply::Error::None) << reply.message;
+    EXPECT_EQ(reply.body, "image");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "GET");
+    EXPECT_EQ(server.requests()[0].target, "/thumbs/1.png");
+}
+
+// The HTTP status is the caller's business: an error page is still a reply.
+TEST(platform_http_client, anErrorPageIsAReplyNotATransportError)
+{
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.status = 500;
+        reply.contentType = "text/html";
+        reply.body = "<html>down</html>";
+        return reply;
+    });
+    HttpRequest request;
+    request.url = server.url();
+    HttpReply reply = platform::httpPost(request);
+    EXPECT_FALSE(reply.transportError());
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body, "<html>down</html>");
+}
+
+TEST(platform_http_client, aRefusedConnectionIsNoConnection)
+{
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort());
+    HttpReply reply = platform::httpPost(request);
+    EXPECT_EQ(reply.error, HttpReply::Error::NoConnection);
+    EXPECT_FALSE(reply.message.empty());
+}
+
+TEST(platform_http_client, theCancelFlagAbortsAWaitingTransfer)
+{
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply = json("{}");
+        reply.delayMs = 5000;
+        return reply;
+    });
+    std::atomic<bool> cancel { false };
+    HttpRequest request;
+    request.url = server.url();
+    request.cancel = &cancel;
+    std::thread raiser([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    HttpReply reply = platform::httpPost(request);
+    raiser.join();
+    EXPECT_EQ(reply.error, HttpReply::Error::Aborted);
+    EXPECT_EQ(reply.message, "Callback aborted");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "ended by the flag, not by the server";
+}
+
+TEST(platform_http_client, aReplyAboveTheLimitFails)
+{
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request&) { return json(std::string(10000, 'x')); });
+    HttpRequest request;
+    request.url = server.url();
+    request.maxReplyBytes = 1000;
+    HttpReply reply = platform::httpGet(request);
+    EXPECT_EQ(reply.error, HttpReply::Error::Failed);
+    EXPECT_LE(reply.body.size(), 1000u);
+}
+
+TEST(platform_http_client, onlyWebSchemesAreFetched)
+{
+    for (const char* url : { "file:///etc/hostname", "ftp://127.0.0.1/", "gopher://127.0.0.1/" }) {
+        HttpRequest request;
+        request.url = url;
+        HttpReply reply = platform::httpGet(request);
+        EXPECT_TRUE(reply.transportError()) << url;
+        EXPECT_TRUE(reply.body.empty()) << url;
+    }
+}
+
+}  // namespace

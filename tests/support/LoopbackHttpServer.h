@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace t3dtest {
+
+// A stand-in web server on 127.0.0.1 for tests of HTTP clients: it answers every request with
+// what the reply function returns and keeps each request it received. One connection at a
+// time, one request per connection (the reply closes it).
+class LoopbackHttpServer {
+public:
+    struct Request {
+        std::string method;
+        std::string target;
+        std::string headers;  // the header lines as received
+        std::string body;
+    };
+    struct Reply {
+        int status { 200 };
+        std::string contentType { "application/json" };
+        std::string body;
+        // Holds the reply back this long (cancel and time-out tests).
+        int delayMs { 0 };
+    };
+
+    explicit LoopbackHttpServer(std::function<Reply(const Request&)> answer);
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    uint16_t port() const { return m_port; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::vector<Request> requests();
+    // Replaces the reply function; the next request gets the new answer.
+    void answerWith(std::function<Reply(const Request&)> answer);
+
+    // A port on 127.0.0.1 on which nothing listens (a connection there is refused).
+    static uint16_t closedPort();
+
+private:
+    void serve();
+    void handle(int client);
+
+    int m_listener { -1 };
+    uint16_t m_port { 0 };
+    std::atomic<bool> m_stop { false };
+    std::mutex m_mutex;
+    std::function<Reply(const Request&)> m_answer;
+    std::vector<Request> m_requests;
+    std::thread m_thread;
+};
+
+}  // namespace t3dtest
