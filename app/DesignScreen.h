@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppVersion.h"
 #include "app/CloudFontsDirectory.h"
 #include "core/FontFileRef.h"
 #include "core/IDataFolderProvider.h"
@@ -55,7 +56,7 @@ class DesignScreen : public sui::Screen, public IFontsProvider, public IDataFold
 public:
     static constexpr const char* kTitle = "Tarnivelle 3D";
     static constexpr const char* kUiFile = "ui//design_screen.json";
-    static constexpr const char* kVersion = "1.2.287";
+    static constexpr const char* kVersion = kAppVersion;
 
     DesignScreen(Cloud& cloud, Y3DSettings& settings);
     ~DesignScreen() override;
@@ -100,12 +101,6 @@ public:
     // the print panel's add-printer button asks for the printers tab.
     void showPreferences(bool printersTab);
     void showAddCustomPrinterDialog();
-    // Stores the usage-data choice of the check box (1 take part, 2 opted out); when it differs
-    // from what the shared settings file holds, writes that file, tells the user that a restart
-    // is needed (outside the start-up sequence) and returns true.
-    bool applyPipOptOutChange(sui::MultiStateButton* button);
-    // Opens the web page that explains the usage-data programme.
-    void onPIPInfoHyperLinkAction(sui::EventTemplate<sui::Widget>& event);
     // The close handler of the main window: asks to save changed scenes, then ends the run.
     static void onWindowClose(sui::Event& event);
 
@@ -199,8 +194,11 @@ public:
     // The usage-data consent dialog: at start (unless already answered) and from the Help menu.
     void showPIPOptOutDialog();
     static void onPIPOptOutDialogAction(sui::Event& event);
-    // Stores the check box's choice; true when the shared settings were written.
+    // Stores the usage-data choice of the check box (1 take part, 2 opted out); when it differs
+    // from what the shared settings file holds, writes that file, tells the user that a restart
+    // is needed (outside the start-up sequence) and returns true.
     bool applyPipOptOutChange(sui::MultiStateButton* button);
+    // Opens the web page that explains the usage-data programme.
     static void onPIPInfoHyperLinkAction(sui::Event& event);
     // The address of the page that explains the usage-data programme, for a UI language.
     static std::string usageDataInfoUrl(const std::string& language);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/DesignScreen.h"
+#include "app/IUpdateDialog.h"
 #include "app/IEULADialog.h"
 #include "app/IRecoveredDocumentsWindow.h"
 #include "app/IStartupSlideShow.h"
@@ -231,11 +232,9 @@ bool DesignScreen::openUpdateWindowWhenDue()
     const auto now = static_cast<int64_t>(std::time(nullptr));
     if (!updateCheckDue(settings.updateCheckInterval, settings.lastVersionCheck, now))
         return false;
-    // The sequence may only wait for a window that calls start again on every way out, which the
-    // update window does in its start-up mode. This build has no update window ("UpdateDialog"
-    // is not registered): the due check is noted and the sequence goes on.
-    SDL_Log("An update check is due; this build has no update window");
-    return false;
+    // The update window in its start-up mode calls start again on every way out, so the sequence
+    // waits for it; without the window the sequence goes on at once.
+    return showUpdateDialog(*this, true);
 }
 
 void DesignScreen::autoUpdate()

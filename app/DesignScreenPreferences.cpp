@@ -32,30 +32,3 @@ void DesignScreen::showAddCustomPrinterDialog()
     showPreferences(true);
 }
 
-bool DesignScreen::applyPipOptOutChange(sui::MultiStateButton* button)
-{
-    settings.pip = button && button->getState() == 1 ? 1u : 2u;
-    if (!settings.pipNotSaved())
-        return false;
-    settings.saveShared();
-    // The usage-data service starts or stops only with the next run.
-    if (!starting) {
-        sui::engine().changeCurrentScreen(this);
-        const Lang* lang = sui::Engine::language();
-        const std::string text = lang ? lang->format("restartRequiredMessage", kTitle) : std::string("restartRequiredMessage");
-        sui::engine().showMessageBox(32, text.c_str(), kTitle);
-    }
-    return true;
-}
-
-void DesignScreen::onPIPInfoHyperLinkAction(sui::EventTemplate<sui::Widget>&)
-{
-    const Lang* lang = sui::Engine::language();
-    std::string code = lang ? lang->getLanguage() : std::string("en");
-    // The language code comes from the translation file: only letters and "-" reach the query.
-    std::string safe;
-    for (char c : code)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-')
-            safe += c;
-    futils::openURL(std::string(kUsageDataPage) + "?lang=" + safe + "&product=3D&version=" + kAppVersion);
-}

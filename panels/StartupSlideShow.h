@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/AppVersion.h"
 #include "app/IStartupSlideShow.h"
 #include "app/MainScreenPart.h"
 #include "panels/SWindow.h"
@@ -20,7 +21,7 @@ class TextLabel;
 class StartupSlideShow : public SWindow, public MainScreenPart, public IStartupSlideShow {
 public:
     static constexpr const char* kMarkerFile = "ViewStartupSlideShow.txt";
-    static constexpr const char* kVersion = "1.2.287";
+    static constexpr const char* kVersion = kAppVersion;
 
     StartupSlideShow() = default;
     ~StartupSlideShow() override;
