@@ -35,7 +35,7 @@ constexpr int kAnswerNo = 3;
 constexpr int kAnswerYes = 2;
 constexpr int16_t kTemporarySceneId = -2;
 // Every type the open dialog offers, then one group per type.
-constexpr const char* kOpenFilter = "y3d,trazio,trazio3,obj,stl,png,jpg,svg;y3d;trazio,trazio3;obj;stl;png,jpg;svg";
+constexpr const char* kOpenFilter = "y3d,trazio,trazio3,obj,stl,ply,3mf,png,jpg,svg;y3d;trazio,trazio3;obj;stl;ply;3mf;png,jpg;svg";
 // Where 2D designs are placed: the offset the design import expects, and no stacking value.
 constexpr CIwFVec3 kDesignOffset { 2.0f, 5.0f, 0.0f };
 
@@ -342,6 +342,12 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             break;
         case file_types::FT_STL:
             scene->openSTL(pool, folder, name, snapPoints, fileBox, nullptr, nullptr, nullptr, (flags & 1) != 0, false);
+            break;
+        case file_types::FT_PLY:
+            scene->openPLY(pool, folder, name, fileBox);
+            break;
+        case file_types::FT_3MF:
+            scene->open3MF(pool, folder, name, fileBox);
             break;
         case 6:
             if (!environmentSet) {

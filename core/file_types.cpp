@@ -9,7 +9,7 @@ namespace file_types {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, FileType>, 12> kExtensions { {
+constexpr std::array<std::pair<const char*, FileType>, 14> kExtensions { {
     { "y3d", FT_SCENE },
     { "y3z", FT_MODEL_KIT },
     { "obj", FT_OBJ },
@@ -22,6 +22,8 @@ constexpr std::array<std::pair<const char*, FileType>, 12> kExtensions { {
     { "trazio", FT_TRAZIO },
     { "svg", FT_SVG },
     { "gst", FT_GST },
+    { "ply", FT_PLY },
+    { "3mf", FT_3MF },
 } };
 
 }  // namespace

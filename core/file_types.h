@@ -18,6 +18,8 @@ enum FileType : int {
     FT_OBJ = 15,             // .obj
     FT_IMAGE = 16,           // .jpg, .jpeg, .png
     FT_SVG = 17,             // .svg
+    FT_PLY = 18,             // .ply
+    FT_3MF = 19,             // .3mf
 };
 
 // `extension` without its dot.

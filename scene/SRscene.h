@@ -284,6 +284,10 @@ public:
     void openSTL(SR3DmeshPool* into, std::string folder, std::string name, std::vector<snapPoint>& points,
                  bbox3d& box, void (*progress)(void*, float), void* userData, void (*done)(void*), bool singleMesh,
                  bool unused);
+    // Read a PLY file or a 3MF package's meshes into the pool and grow `box` by them; a file that
+    // cannot be read whole adds nothing and is shown ("PlyFileError", "MfFileError").
+    void openPLY(SR3DmeshPool* into, const std::string& folder, const std::string& name, bbox3d& box);
+    void open3MF(SR3DmeshPool* into, const std::string& folder, const std::string& name, bbox3d& box);
     // One OBJ file as one new selected model, centred on the bed.
     void openSingleOBJ(std::string folder, std::string name);
     // Appends the mesh to the pool as a new selected model with one undo step.

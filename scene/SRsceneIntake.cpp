@@ -9,7 +9,9 @@
 #include <SDL.h>
 
 #include "core/futils.h"
+#include "formats3d/3mf/MFFileReader.h"
 #include "formats3d/obj/OBJimport.h"
+#include "formats3d/ply/PLYFileReader.h"
 #include "formats3d/stl/import3D.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "graphics/CIwMaterial.h"
@@ -36,6 +38,18 @@ void forMeshes(SR3DmeshPool* pool, unsigned first, unsigned last, F f)
     const size_t end = std::min<size_t>(last, pool->meshList.size());
     for (size_t i = first; i < end; ++i)
         f(pool->meshList[i]);
+}
+
+// The file's path from the folder and name the open calls pass; a bare name stays relative.
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+// The box around the pool meshes from `first` on, added to `box`.
+void growBoxByNewMeshes(SR3DmeshPool* pool, size_t first, bbox3d& box)
+{
+    forMeshes(pool, unsigned(first), unsigned(pool->meshList.size()), [&](SR3Dmesh& mesh) { box.update(mesh.box); });
 }
 
 template<typename F>
@@ -130,11 +144,40 @@ void SRscene::openOBJ(SR3DmeshPool* into, std::string folder, std::string name, 
 void SRscene::openSTL(SR3DmeshPool* into, std::string folder, std::string name, std::vector<snapPoint>&, bbox3d& box,
                       void (*)(void*, float), void* userData, void (*done)(void*), bool, bool)
 {
-    const std::string path = folder + "/" + name;
+    const std::string path = joinPath(folder, name);
     if (import3D::importSTL(path.c_str(), into, createColour, box, nullptr, nullptr, nullptr) == import3D::STL_NO_MEMORY)
         showErrorDialog("NoMemory");
     if (done)
         done(userData);
+}
+
+void SRscene::openPLY(SR3DmeshPool* into, const std::string& folder, const std::string& name, bbox3d& box)
+{
+    if (!into)
+        return;
+    const size_t first = into->meshList.size();
+    PLYFileReader reader(joinPath(folder, name), createColour);
+    reader.createModel(into);
+    // A file the reader cannot read whole adds nothing to the pool.
+    if (into->meshList.size() == first) {
+        showErrorDialog("PlyFileError");
+        return;
+    }
+    growBoxByNewMeshes(into, first, box);
+}
+
+void SRscene::open3MF(SR3DmeshPool* into, const std::string& folder, const std::string& name, bbox3d& box)
+{
+    if (!into)
+        return;
+    const size_t first = into->meshList.size();
+    std::string error;
+    if (!read3MFPackage(joinPath(folder, name), into, createColour, error)) {
+        SDL_Log("%s: %s", name.c_str(), error.c_str());
+        showErrorDialog("MfFileError");
+        return;
+    }
+    growBoxByNewMeshes(into, first, box);
 }
 
 void SRscene::openSingleOBJ(std::string folder, std::string name)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/IImportWizards.h"
+#include "formats3d/archive/ZipArchive.h"
 #include "sui/Screen.h"
 #include "tests/app/MainWindowKit.h"
 
@@ -31,6 +32,33 @@ public:
     static inline int shownType = 0;
     static inline int calls = 0;
 };
+
+// A tetrahedron of the given size as an ASCII PLY file (Z up, as the format is written).
+std::string tetrahedronPly(float size)
+{
+    const std::string s = std::to_string(size);
+    return "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+           "element face 4\nproperty list uchar int vertex_indices\nend_header\n"
+           "0 0 0\n" + s + " 0 0\n0 " + s + " 0\n0 0 " + s + "\n"
+           "3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n";
+}
+
+// A 3MF package holding one triangle-pair square of the given size, as its only build item.
+std::string writeSquare3mf(t3dtest::TempDir& dir, const std::string& name, float size)
+{
+    const std::string s = std::to_string(size);
+    const std::string model = "<?xml version=\"1.0\"?><model unit=\"millimeter\"><resources>"
+                              "<object id=\"1\" type=\"model\"><mesh><vertices>"
+                              "<vertex x=\"0\" y=\"0\" z=\"0\" /><vertex x=\"" + s + "\" y=\"0\" z=\"0\" />"
+                              "<vertex x=\"" + s + "\" y=\"" + s + "\" z=\"0\" /><vertex x=\"0\" y=\"" + s
+                              + "\" z=\"2\" /></vertices><triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\" />"
+                              "<triangle v1=\"0\" v2=\"2\" v3=\"3\" /></triangles></mesh></object>"
+                              "</resources><build><item objectid=\"1\" /></build></model>";
+    const std::string path = dir.file(name);
+    std::string error;
+    EXPECT_TRUE(ziparchive::writeArchive(path, { { "3D/3dmodel.model", model } }, error)) << error;
+    return path;
+}
 
 void registerDesignWizard()
 {
@@ -97,6 +125,47 @@ TEST(AppFiles, AFileOfUnknownTypeIsReportedAndTheOthersStillOpen)
     EXPECT_EQ(w.tabNames().back(), "part");
 }
 
+TEST(AppFiles, PlyAnd3mfFilesOpenByTheirExtensionAsNamedTabs)
+{
+    MainWindow w;
+    const std::string ply = w.dir.write("pyramid.PLY", tetrahedronPly(12.0f));
+    const std::string mf = writeSquare3mf(w.dir, "tile.3mf", 16.0f);
+    for (const std::string& path : { ply, mf }) {
+        sui::nfd::NfdScript::pushAnswer("ok:" + path);
+        w.screen->showOpenDialog(false);
+    }
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty()) << "both types are supported";
+    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1", "pyramid", "tile" }));
+    ASSERT_EQ(w.scene().models.models.size(), 1u);
+    EXPECT_EQ(w.scene().storagePath.filename(), "tile.y3d");
+    EXPECT_EQ(w.settings->recentFiles.size(), 2u);
+    // The square read from the package stands on the bed at its size.
+    bbox3d box;
+    w.scene().models.models.front().calcBBoxFromMeshes(w.scene().pool, box, CIwFMat::g_Identity);
+    EXPECT_NEAR(box.max.x - box.min.x, 16.0f, 1e-3f);
+    EXPECT_NEAR(box.min.y, 0.0f, 1e-3f);
+
+    // Merged into the current scene, the pyramid becomes a second model.
+    sui::nfd::NfdScript::pushAnswer("ok:" + ply);
+    w.screen->showOpenDialog(true);
+    EXPECT_EQ(w.scene().models.models.size(), 2u);
+}
+
+TEST(AppFiles, AnUnreadablePlyOr3mfIsReportedAndOpensNoTab)
+{
+    MainWindow w;
+    const std::string ply = w.dir.write("broken.ply", "ply\nformat ascii 1.0\nelement vertex 3\nend_header\n1 2\n");
+    const std::string mf = w.dir.write("broken.3mf", "not a zip");
+    for (const std::string& path : { ply, mf }) {
+        EXPECT_FALSE(w.screen->openSceneFromHD(path.c_str(), true, nullptr)) << path;
+        auto records = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(records.size(), 1u) << path;
+        EXPECT_NE(records.front().message.find("could not be read"), std::string::npos) << records.front().message;
+    }
+    EXPECT_EQ(w.canvas().sceneList().size(), 1u);
+    EXPECT_TRUE(w.settings->recentFiles.empty());
+}
+
 TEST(AppFiles, MergingImportsIntoTheCurrentSceneAsOneUndoStep)
 {
     MainWindow w;
@@ -108,7 +177,7 @@ TEST(AppFiles, MergingImportsIntoTheCurrentSceneAsOneUndoStep)
     EXPECT_TRUE(w.scene().undoHistory.canUndo());
     auto requests = sui::nfd::NfdScript::takeRequests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests.front().filterList, "y3d,trazio,trazio3,obj,stl,png,jpg,svg;y3d;trazio,trazio3;obj;stl;png,jpg;svg");
+    EXPECT_EQ(requests.front().filterList, "y3d,trazio,trazio3,obj,stl,ply,3mf,png,jpg,svg;y3d;trazio,trazio3;obj;stl;ply;3mf;png,jpg;svg");
     EXPECT_FALSE(requests.front().title.empty()) << "a merge dialog has its own title";
 }
 

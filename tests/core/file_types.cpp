@@ -12,7 +12,7 @@ TEST(core_file_types, mapsNamesByTheirLastExtension)
         { "scene.y3d", 14 }, { "kit.Y3Z", 5 }, { "env.y3e", 7 }, { "mesh.obj", 15 }, { "Model.STL", 12 },
         { "a.Png", 16 }, { "x.JPEG", 16 }, { "p.jpg", 16 }, { "d.trazio3", 9 }, { "d.TRAZIO", 8 },
         { "logo.svg", 17 }, { "plot.gst", 10 }, { "archive.tar.y3z", 5 }, { "README", 0 }, { "name.", 0 },
-        { "dir.old/file", 0 }, { "", 0 }, { "model.stl.bak", 0 }, { ".stl", 12 },
+        { "dir.old/file", 0 }, { "", 0 }, { "model.stl.bak", 0 }, { ".stl", 12 }, { "bunny.PLY", 18 }, { "part.3mf", 19 },
     };
     for (auto [name, code] : cases)
         EXPECT_EQ(getFileType(name), code) << name;
