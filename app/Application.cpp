@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "app/AutoTestFile.h"
 #include "app/Cloud.h"
 #include "app/CommandLine.h"
 #include "app/DesignScreen.h"
@@ -186,7 +187,7 @@ int Application::startUp(int argc, char** argv)
     designScreen = std::make_shared<DesignScreen>(*cloud, *settings);
     designScreen->printerManager.startAgent();
     if (commandLine.recorderWanted)
-        SDL_Log("The UI action recorder is not available in this build");
+        recorder = std::make_unique<AutoTestFile>(designScreen.get());
 
     std::map<std::string, sui::SuiModule> modules;
     splash = std::make_shared<SplashScreen>();
@@ -264,6 +265,7 @@ void Application::shutDown()
     designScreen.reset();
     cloud.reset();
     cloudMan.reset();
+    recorder.reset();
     if (settings)
         settings->save();
     contourbuf::releaseFiller();

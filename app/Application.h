@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class AutoTestFile;
 class Cloud;
 class DesignScreen;
 class SplashScreen;
@@ -42,6 +43,8 @@ private:
     std::unique_ptr<Cloud> cloud;
     std::shared_ptr<DesignScreen> designScreen;
     std::shared_ptr<SplashScreen> splash;
+    // The UI action recorder, with "-D autotest" only; it outlives the main screen.
+    std::unique_ptr<AutoTestFile> recorder;
     std::string fileToOpen;
     bool sdlStarted { false };
     bool engineStarted { false };

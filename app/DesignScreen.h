@@ -117,6 +117,12 @@ public:
     bool showToolInfoNotification(const std::string& tool) override;
     void hideToolInfoNotification() override;
     void notifyObjectsListChange() override;
+    // The one observer of model-list changes (the UI action recorder); replaces an earlier one.
+    void setObjectsListWatcher(void (*watcher)(SRscene*, void*), void* data)
+    {
+        objectsListWatcher = watcher;
+        objectsListWatcherData = data;
+    }
     std::string getUserDataFolder() override { return dataFolder; }
     std::string getUserEmail() override;
     void renameFontPlaceholder(std::string& name, std::string& file) override;

@@ -1,0 +1,195 @@
+// The UI action recorder on the real main window: where its file goes, which releases become
+// click lines and at which point, and the model-list line after an edit.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "app/AutoTestFile.h"
+#include "sui/TextLabel.h"
+#include "tests/app/MainWindowKit.h"
+
+using apptest::MainWindow;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int midX(const sui::Widget& w) { return static_cast<int>(w.screenPos.x + w.size.x * 0.5f); }
+int midY(const sui::Widget& w) { return static_cast<int>(w.screenPos.y + w.size.y * 0.5f); }
+
+// The main window with a recorder made as the run makes it. The recorder goes before the main
+// screen, and takes its watcher with it.
+struct Recording : MainWindow {
+    Recording() : recorder(std::make_unique<AutoTestFile>(screen.get())) {}
+    ~Recording()
+    {
+        screen->setObjectsListWatcher(nullptr, nullptr);
+        recorder.reset();
+    }
+    void frames(int n) { sui::testkit::runFor(fixture, uint64_t(17 * n)); }
+    void pressAt(int x, int y)
+    {
+        sui::testkit::pushMotion(*screen, x, y);
+        frames(1);
+        sui::testkit::pushButton(fixture, *screen, true, x, y);
+        frames(2);
+    }
+    void releaseAt(int x, int y)
+    {
+        sui::testkit::pushMotion(*screen, x, y);
+        frames(1);
+        sui::testkit::pushButton(fixture, *screen, false, x, y);
+        frames(2);
+    }
+    // The line a click at (x, y) on the widget must write: the global pointer moved to the
+    // widget's centre.
+    std::string expectedLine(const std::string& id, const sui::Widget& w, int x, int y)
+    {
+        int gx = 0;
+        int gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        const int cx = gx + static_cast<int>(w.screenPos.x + w.size.x * 0.5f - float(x));
+        const int cy = gy + static_cast<int>(w.screenPos.y + w.size.y * 0.5f - float(y));
+        return id + ", " + std::to_string(cx) + ", " + std::to_string(cy) + "\n";
+    }
+    std::string lines() { return readAll(recorder->path()); }
+
+    std::unique_ptr<AutoTestFile> recorder;
+};
+
+}  // namespace
+
+TEST(AppRecorder, WritesANewFileNamedAfterTheStartTimeInTheDocumentsFolder)
+{
+    Recording w;
+    ASSERT_TRUE(w.recorder->recording());
+    const std::filesystem::path file(w.recorder->path());
+    EXPECT_EQ(file.parent_path(), std::filesystem::path(w.home.home()) / "Documents" / "Y3D_Autotest");
+    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(Y3DActions-\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.txt)")))
+        << file.filename();
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    EXPECT_EQ(w.lines(), "");
+}
+
+TEST(AppRecorder, FollowsTheXdgDocumentsFolder)
+{
+    t3dtest::IsolatedHome home;
+    const std::string documents = home.home() + "/Dokumente";
+    t3dtest::ScopedEnv env;
+    env.set("XDG_DOCUMENTS_DIR", documents);
+    sui::testkit::EngineFixture fixture { sui::testkit::resourcesDir() };
+    AutoTestFile recorder(nullptr);
+    ASSERT_TRUE(recorder.recording());
+    EXPECT_EQ(std::filesystem::path(recorder.path()).parent_path(), std::filesystem::path(documents) / "Y3D_Autotest");
+}
+
+TEST(AppRecorder, StaysSilentWhenItsFolderCannotBeMade)
+{
+    t3dtest::IsolatedHome home;
+    std::ofstream(home.home() + "/Documents") << "a file where the folder should be";
+    sui::testkit::EngineFixture fixture { sui::testkit::resourcesDir() };
+    AutoTestFile recorder(nullptr);
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_EQ(recorder.path(), "");
+    EXPECT_EQ(sui::engine().globalEventDispatcher->size(), 0u) << "a silent recorder listens for nothing";
+}
+
+TEST(AppRecorder, AClickWritesTheWidgetAndItsCentreInScreenCoordinates)
+{
+    Recording w;
+    sui::Widget* button = w.widgets.findWidget<sui::Widget>("storeButton");
+    ASSERT_NE(button, nullptr);
+    // Off the centre on purpose: the line names the centre, not the pointer.
+    const int x = static_cast<int>(button->screenPos.x) + 3;
+    const int y = static_cast<int>(button->screenPos.y) + 2;
+    w.pressAt(x, y);
+    w.releaseAt(x, y);
+    EXPECT_EQ(w.lines(), w.expectedLine("storeButton", *button, x, y));
+}
+
+TEST(AppRecorder, AReleaseOnTheViewIsRecordedAtTheViewsCentre)
+{
+    Recording w;
+    sui::Widget& view = w.canvas();
+    // Away from the centre and from the bars that lie over the view's edges.
+    const int x = midX(view) + 40;
+    const int y = midY(view) + 30;
+    w.pressAt(x, y);
+    w.releaseAt(x, y);
+    EXPECT_EQ(w.lines(), w.expectedLine("canvas", view, x, y));
+}
+
+TEST(AppRecorder, PressingOnOneWidgetAndReleasingOnAnotherWritesNothing)
+{
+    Recording w;
+    sui::Widget* design = w.widgets.findWidget<sui::Widget>("designButton");
+    sui::Widget* store = w.widgets.findWidget<sui::Widget>("storeButton");
+    ASSERT_TRUE(design && store);
+    w.pressAt(midX(*design), midY(*design));
+    w.releaseAt(midX(*store), midY(*store));
+    EXPECT_EQ(w.lines(), "");
+}
+
+TEST(AppRecorder, KeysAreNotRecorded)
+{
+    Recording w;
+    sui::testkit::pushKey(*w.screen, SDLK_a, KMOD_CTRL);
+    sui::testkit::pushKey(*w.screen, SDLK_a, KMOD_CTRL, false);
+    w.frames(3);
+    EXPECT_EQ(w.lines(), "");
+}
+
+TEST(AppRecorder, AddingACubeToAnEmptySceneWritesTheModelCounts)
+{
+    Recording w;
+    ASSERT_EQ(w.scene().models.modelCount(), 0u);
+    ASSERT_TRUE(w.scene().addPrimitive("cubeButton"));
+    EXPECT_EQ(w.lines(), "(1) Object found (1 meshes, 0 groups, 0 texts)\n");
+}
+
+TEST(AppRecorder, IdentifiesAWidgetByIdNameLabelOrToolTip)
+{
+    struct Case {
+        const char* id;
+        const char* name;
+        const char* textKey;  // nullptr: a plain widget, not a text label
+        const char* text;
+        const char* toolTip;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "saveButton", "okButton", nullptr, "", "tip", "saveButton" },
+        { "", "okButton", nullptr, "", "tip", "okButton" },
+        { "", "3", "vSaveAs", "Save as", "tip", "vSaveAs" },
+        { "", "3", "", "Save as", "tip", "Save_as" },
+        { "", "3", nullptr, "", "ttt_store", "ttt_store" },
+        { "", "3", "", "", "", "" },
+        { "", "12a", nullptr, "", "", "12a" },
+    };
+    sui::testkit::EngineFixture fixture { sui::testkit::resourcesDir() };
+    for (const Case& c : cases) {
+        std::unique_ptr<sui::Widget> widget;
+        if (c.textKey) {
+            auto label = std::make_unique<sui::TextLabel>();
+            if (*c.textKey)
+                label->setTextKey(c.textKey);
+            else
+                label->setText(c.text);
+            widget = std::move(label);
+        } else {
+            widget = std::make_unique<sui::Widget>();
+        }
+        widget->id = c.id;
+        widget->name = c.name;
+        widget->toolTip = c.toolTip;
+        EXPECT_EQ(AutoTestFile::identify(*widget), c.expected) << c.id << "/" << c.name << "/" << c.text;
+    }
+}
