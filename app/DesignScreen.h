@@ -57,6 +57,8 @@ public:
     static constexpr const char* kTitle = "Tarnivelle 3D";
     static constexpr const char* kUiFile = "ui//design_screen.json";
     static constexpr const char* kVersion = kAppVersion;
+    // The maker's home page.
+    static constexpr const char* kHomeUrl = "https://www.corvantis.example/tarnivelle3d/";
 
     DesignScreen(Cloud& cloud, Y3DSettings& settings);
     ~DesignScreen() override;
@@ -76,6 +78,10 @@ public:
     // The first-start sequence (DesignScreenFirstStart.cpp): each call takes the next step; a step
     // that opens a window returns, and that window calls start again when it is done.
     void start();
+    // Opens the developer window when the first line of the developer marker file in the per-user
+    // data folder begins with the developer unlock key of the settings; sets developerMode then.
+    void showDeveloperWindow();
+    static bool developerMarkerUnlocks(const std::string& path, const std::string& unlockKey);
 
     void addWidgetToMainScreen(const std::shared_ptr<sui::Widget>& widget);
     // The working modes (DesignScreenModes.cpp): design mode edits the scene, print mode packs
@@ -117,12 +123,6 @@ public:
     bool showToolInfoNotification(const std::string& tool) override;
     void hideToolInfoNotification() override;
     void notifyObjectsListChange() override;
-    // The one observer of model-list changes (the UI action recorder); replaces an earlier one.
-    void setObjectsListWatcher(void (*watcher)(SRscene*, void*), void* data)
-    {
-        objectsListWatcher = watcher;
-        objectsListWatcherData = data;
-    }
     std::string getUserDataFolder() override { return dataFolder; }
     std::string getUserEmail() override;
     void renameFontPlaceholder(std::string& name, std::string& file) override;
@@ -216,8 +216,6 @@ public:
     static bool updateCheckDue(uint32_t intervalDays, uint64_t lastCheck, int64_t now);
     // The update check outside the sequence: opens the update window when due, else goes on.
     void autoUpdate();
-    // Opens the developer window when the marker file's first line holds the unlock value.
-    void showDeveloperWindow();
     // Offers the autosaves a run that did not end normally left in the data folder.
     void checkForAndProcessAutosaves();
     void disableOpenRecovered();

@@ -35,8 +35,6 @@ constexpr int kMessageOk = 32;
 constexpr int kSecondsPerDay = 86400;
 // The page that explains what the usage-data programme collects.
 constexpr const char* kUsageDataPage = "https://www.corvantis.com/tarnivelle3d/usage-data";
-// The developer marker's first line is compared over this many characters.
-constexpr size_t kUnlockLength = 64;
 
 std::string translated(const char* key)
 {
@@ -285,24 +283,4 @@ bool DesignScreen::openRecoveredScene(const std::string& path, const char* tabNa
         onCurrentSceneChanged();
     }
     return true;
-}
-
-// ---- developer window ----
-
-void DesignScreen::showDeveloperWindow()
-{
-    std::ifstream marker(dataFolder + "/ViewDeveloperWindow.txt");
-    if (!marker.is_open())
-        return;
-    // Only the first characters of the first line count; the rest of the file is not read.
-    char first[kUnlockLength + 1] = {};
-    marker.get(first, sizeof first, '\n');
-    if (std::string(first) != settings.developerUnlock)
-        return;
-    developerMode = true;
-    if (!developerWindow)
-        return;
-    developerWindow->open();
-    sui::engine().addScreen(developerWindow);
-    developerWindow->show();
 }

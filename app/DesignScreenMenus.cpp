@@ -28,7 +28,6 @@ constexpr float kQuarterTurn = 1.570797f;
 const CIwFVec3 kDuplicateOffset { 10.0f, 0.0f, 10.0f };
 
 // Help pages in the browser: the maker's site, its English manual and its video tutorials.
-constexpr const char* kHomeUrl = "https://www.corvantis.example/tarnivelle3d/";
 constexpr const char* kManualUrl = "https://www.corvantis.example/tarnivelle3d/downloads/manual-en.pdf";
 constexpr const char* kVideosUrl = "https://www.corvantis.example/tarnivelle3d/videos";
 
@@ -403,7 +402,7 @@ void DesignScreen::onHelpMenuAction(sui::MenuEvent& event)
     } else if (id == "SoftwareLicenseAgreement") {
         screen->showEula(false);
     } else if (id == "TZcom") {
-        futils::openURL(kHomeUrl);
+        futils::openURL(DesignScreen::kHomeUrl);
     } else if (id == "AboutY3D") {
         if (auto* part = dynamic_cast<MainScreenPart*>(screen->aboutDialog.get())) {
             part->init(screen);

@@ -1,5 +1,7 @@
 #include "app/Y3DSettings.h"
 
+#include <algorithm>
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -8,13 +10,6 @@
 #include "sui/Engine.h"
 
 namespace {
-
-// The developer unlock value: exactly 64 lower-case hexadecimal digits.
-bool isUnlockValue(const std::string& text)
-{
-    return text.size() == 64
-        && text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
 
 // Strings are read as UTF-8 and written as pure ASCII: the writer escapes every character
 // outside ASCII as \uXXXX (a surrogate pair above U+FFFF).
@@ -36,6 +31,12 @@ bool parseObject(const std::vector<char>& bytes, rapidjson::Document& document)
 bool writeFile(const std::string& path, const std::string& text)
 {
     return futils::saveFile(path, text.data(), static_cast<int>(text.size()));
+}
+
+// Exactly 64 lower-case hexadecimal digits: the form of a developer unlock key.
+bool isUnlockKey(const std::string& text)
+{
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace
@@ -134,9 +135,9 @@ void Y3DSettings::load()
     readInt(action, doc, "largeModelAction");
     if (action >= 0 && action <= 2)
         largeModelAction = action;
-    auto unlock = doc.FindMember("developerUnlock");
-    if (unlock != doc.MemberEnd() && unlock->value.IsString() && isUnlockValue(unlock->value.GetString()))
-        developerUnlock = unlock->value.GetString();
+    auto unlock = doc.FindMember("developerUnlockKey");
+    if (unlock != doc.MemberEnd() && unlock->value.IsString() && isUnlockKey(unlock->value.GetString()))
+        developerUnlockKey = unlock->value.GetString();
 }
 
 std::string Y3DSettings::userFileText() const

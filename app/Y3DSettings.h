@@ -48,10 +48,11 @@ public:
     uint32_t updateCheckInterval { 7 };
     uint32_t pip { 0 };
     int32_t largeModelAction { 0 };
-    // The first line of the developer marker file that opens the developer window: 64 lower-case
-    // hexadecimal digits. The per-user file may replace it ("developerUnlock"); it is never
-    // written back and never logged.
-    std::string developerUnlock { "5c1f8e0a93d27b64e0c9a1f3b8d6e2470a5f3c9e1b7d2a60f4e8c3b19d5a7e20" };
+    // The value whose 64 lower-case hexadecimal digits, at the start of the developer marker
+    // file's first line, unlock the developer window. The per-user file may replace it
+    // ("developerUnlockKey"); it is never written back nor logged.
+    static constexpr const char* kDefaultDeveloperUnlockKey = "03a757bbde0a21b607b0b355b3a74e32cd7a8011375e2d7de17ea2e33b262a70";
+    std::string developerUnlockKey { kDefaultDeveloperUnlockKey };
     std::string settingsPath;
     std::string sharedSettingsPath;
     uint32_t savedPip { 0 };

@@ -1,14 +1,18 @@
 #include "panels/PanelClasses.h"
 
+#include "panels/AboutDialog.h"
+#include "panels/DeveloperWindow.h"
 #include "panels/DraggableProgressBar.h"
 #include "panels/DrawerWidget.h"
 #include "panels/DynamicToolbar.h"
 #include "panels/EULADialog.h"
+#include "panels/EmptyShells.h"
 #include "panels/FilamentColourPicker.h"
 #include "panels/FontName.h"
 #include "panels/LeftToolbar.h"
 #include "panels/LithophaneImportWizard.h"
 #include "panels/LoadingModelDialog.h"
+#include "panels/ModelPreview.h"
 #include "panels/PanelBar.h"
 #include "panels/PopOutIcon.h"
 #include "panels/PreferencesDialog.h"
@@ -62,4 +66,9 @@ void registerPanelClasses()
                              const char* continueKey, const char* cancelKey, const std::shared_ptr<sui::Widget>& extra) {
         return std::static_pointer_cast<sui::Screen>(Y3DDialog::create(content, titleKey, messageText, continueKey, cancelKey, extra));
     });
+    add("ModelPreview", std::type_identity<ModelPreview> {});
+    add("NavigationBar", std::type_identity<NavigationBar> {});
+    add("FileExplorer", std::type_identity<FileExplorer> {});
+    add("DeveloperWindow", std::type_identity<DeveloperWindow> {});
+    add("AboutDialog", std::type_identity<AboutDialog> {});
 }

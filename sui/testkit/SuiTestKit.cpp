@@ -9,6 +9,7 @@
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "sui/Engine.h"
+#include "sui/PopupMenu.h"
 #include "sui/Screen.h"
 
 namespace sui::testkit {
@@ -211,6 +212,18 @@ uint32_t pixelAt(Screen&, int x, int y)
     const uint8_t* p = g_lastPixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(g_lastW) + static_cast<size_t>(x)) * 4;
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
         | static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool chooseMenuItem(PopupMenu& menu, const std::string& id)
+{
+    auto item = menu.findItemByName(id);
+    if (!item)
+        return false;
+    MenuEvent event(EventCode::MenuChosen);
+    event.source = item.get();
+    event.target = item.get();
+    item->onSelected(event);
+    return true;
 }
 
 }  // namespace sui::testkit

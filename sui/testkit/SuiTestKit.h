@@ -11,6 +11,7 @@
 #include "sui/Clock.h"
 
 namespace sui {
+class PopupMenu;
 class Screen;
 }
 
@@ -79,6 +80,10 @@ void click(EngineFixture& f, const Screen& s, int x, int y, uint8_t clicks = 1);
 bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs = 2000, uint64_t stepMs = 17);
 // Runs engine steps for a span of fake time.
 void runFor(EngineFixture& f, uint64_t fakeMs, uint64_t stepMs = 17);
+
+// Chooses the item of a menu by its id as the native menu bar would: the item's selection event
+// with the item as source and target. False when the menu has no such item.
+bool chooseMenuItem(PopupMenu& menu, const std::string& id);
 
 // Draws the screen into its back buffer without swapping, reads it back and saves it as PNG.
 bool screenshot(Screen& s, const std::string& pngPath);

@@ -92,12 +92,7 @@ public:
     void choose(sui::PopupMenu* menu, const std::string& id)
     {
         ASSERT_NE(menu, nullptr);
-        auto item = menu->findItemByName(id);
-        ASSERT_NE(item, nullptr) << id;
-        sui::MenuEvent event(sui::EventCode::MenuChosen);
-        event.source = item.get();
-        event.target = item.get();
-        item->onSelected(event);
+        ASSERT_TRUE(sui::testkit::chooseMenuItem(*menu, id)) << id;
     }
 
     t3dtest::IsolatedHome home;

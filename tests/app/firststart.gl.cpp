@@ -232,36 +232,6 @@ TEST(app_firststart, anUpdateCheckIsDueAfterTheIntervalOrMoreThanADayAhead)
     EXPECT_FALSE(DesignScreen::updateCheckDue(std::numeric_limits<uint32_t>::max(), 0, now));
 }
 
-TEST_F(FirstStartTest, theDeveloperWindowOpensOnlyForTheWholeUnlockValue)
-{
-    startAnswered();
-    DesignScreen& screen = *w->screen;
-    const std::string unlock = w->settings->developerUnlock;
-    ASSERT_EQ(unlock.size(), 64u);
-    const std::string marker = screen.getDataFolder() + "/ViewDeveloperWindow.txt";
-    struct Case {
-        std::string firstLine;
-        bool opens;
-    };
-    const Case cases[] = {
-        { unlock, true },
-        { unlock + "trailing words", true },
-        { unlock.substr(0, 63), false },
-        { unlock.substr(0, 63) + "0", unlock.back() == '0' },
-        { "", false },
-    };
-    for (const Case& c : cases) {
-        std::ofstream(marker) << c.firstLine << "\nsecond line\n";
-        screen.developerMode = false;
-        screen.showDeveloperWindow();
-        EXPECT_EQ(screen.developerMode, c.opens) << c.firstLine.size() << " characters";
-    }
-    std::filesystem::remove(marker);
-    screen.developerMode = false;
-    screen.showDeveloperWindow();
-    EXPECT_FALSE(screen.developerMode) << "no marker, no window";
-}
-
 TEST(app_firststart, theUsageDataPageAddressEscapesItsQueryValues)
 {
     EXPECT_EQ(DesignScreen::usageDataInfoUrl("en"),

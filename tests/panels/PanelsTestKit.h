@@ -4,9 +4,14 @@
 // English texts and bundled font, and the main UI description file loaded with this folder's
 // classes and the rest of the application's classes stood in by their toolkit bases.
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "panels/PanelClasses.h"
 #include "sui/Engine.h"
@@ -15,6 +20,8 @@
 #include "sui/SuiFile.h"
 #include "sui/testkit/SuiTestKit.h"
 #include "tests/sui/ApplicationClasses.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace panelstest {
 
@@ -53,6 +60,28 @@ inline void clickAt(sui::testkit::EngineFixture& f, const sui::Screen& s, int x,
     sui::testkit::click(f, s, x, y);
     sui::testkit::runFor(f, 34);
 }
+
+// A stand-in xdg-open first on PATH that appends each address it is given to a file.
+class FakeBrowser {
+public:
+    FakeBrowser()
+    {
+        std::string script = m_bin.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + m_bin.file("opened") + "\"\n");
+        chmod(script.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        m_env.set("PATH", m_bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+    // The addresses opened so far, after giving a started browser time to write.
+    std::string opened(std::chrono::milliseconds wait) const
+    {
+        std::this_thread::sleep_for(wait);
+        return std::filesystem::exists(m_bin.file("opened")) ? t3dtest::TempDir::read(m_bin.file("opened")) : "";
+    }
+
+private:
+    t3dtest::TempDir m_bin;
+    t3dtest::ScopedEnv m_env;
+};
 
 inline int midX(const sui::Widget& w) { return static_cast<int>(w.screenPos.x + w.size.x / 2); }
 inline int midY(const sui::Widget& w) { return static_cast<int>(w.screenPos.y + w.size.y / 2); }

@@ -18,30 +18,9 @@
 using namespace sui;
 using panelstest::midX;
 using panelstest::midY;
+using panelstest::FakeBrowser;
 
 namespace {
-
-// A stand-in xdg-open first on PATH that appends each address it is given to a file.
-class FakeBrowser {
-public:
-    FakeBrowser()
-    {
-        std::string script = m_bin.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + m_bin.file("opened") + "\"\n");
-        chmod(script.c_str(), 0755);
-        const char* path = std::getenv("PATH");
-        m_env.set("PATH", m_bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
-    }
-    // The addresses opened so far, after giving a started browser time to write.
-    std::string opened(std::chrono::milliseconds wait) const
-    {
-        std::this_thread::sleep_for(wait);
-        return std::filesystem::exists(m_bin.file("opened")) ? t3dtest::TempDir::read(m_bin.file("opened")) : "";
-    }
-
-private:
-    t3dtest::TempDir m_bin;
-    t3dtest::ScopedEnv m_env;
-};
 
 class TopToolbarTest : public ::testing::Test {
 protected:
