@@ -14,10 +14,11 @@ inline std::string runAdmesh(const std::string& stlPath)
     return runTool({ "admesh", stlPath });
 }
 
-// The number after "name :" in an admesh report, or -1e30 when the report lacks it.
+// The number after "name :" (or "name =", as the size lines have it) in an admesh report, or
+// -1e30 when the report lacks it.
 inline double admeshStatistic(const std::string& report, const std::string& name)
 {
-    const std::regex re(name + R"(\s*:\s*(-?[0-9.eE+-]+))");
+    const std::regex re(name + R"(\s*[:=]\s*(-?[0-9.eE+-]+))");
     std::smatch m;
     return std::regex_search(report, m, re) ? std::stod(m[1]) : -1e30;
 }

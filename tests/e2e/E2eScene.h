@@ -1,0 +1,85 @@
+#pragma once
+
+// What the end-to-end roads check in the files the application writes and on the screen it shows.
+#include <string>
+#include <vector>
+
+#include "formats3d/y3d/Y3Dfile.h"
+#include "model/SR3DmeshPool.h"
+#include "model/SR3DsceneModelGroup.h"
+#include "tests/support/AppSession.h"
+
+namespace e2etest {
+
+// A scene file as the reader sees it: its top-level models' boxes and its errors.
+struct SavedScene {
+    std::vector<bbox3d> boxes;
+    std::vector<std::string> errors;
+    int meshModels { 0 };
+    int groupModels { 0 };
+};
+
+inline SavedScene readScene(const std::string& path)
+{
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup group;
+    std::string profile;
+    Y3Dfile reader;
+    reader.Y3Dimport(path, &pool, group, profile, 0);
+    SavedScene scene;
+    scene.errors = reader.errors;
+    CIwFMat identity;
+    for (auto& model : group.models) {
+        if (model.deleted)
+            continue;
+        bbox3d box;
+        model.calcBBoxFromMeshes(&pool, box, identity);
+        scene.boxes.push_back(box);
+        if (model.isGroup())
+            ++scene.groupModels;
+        else
+            ++scene.meshModels;
+    }
+    return scene;
+}
+
+// The blue of the models the scene shows (selected or not), not the teal bed and grid.
+inline bool modelBlue(const t3dtest::ScreenImage::Rgb& p)
+{
+    return p[2] > 170 && p[0] < 110 && p[1] > 90 && p[1] < 190 && p[2] - p[1] > 40;
+}
+
+// The part of the main window where the 3D view shows the bed: below the menu, tool and tab bars,
+// above the dynamic tool bar, right of the left tool bar. The mode buttons share the models' blue.
+inline t3dtest::WindowBox bedArea(const t3dtest::WindowBox& window)
+{
+    return { window.x + 70, window.y + 120, window.w - 100, window.h - 170 };
+}
+
+// Where the models are on the screen: the centre of their blue pixels over the bed, and how many
+// there are.
+struct BlueSpot {
+    int pixels { 0 };
+    double x { 0 }, y { 0 };
+};
+
+inline BlueSpot blueSpot(const t3dtest::ScreenImage& shot, const t3dtest::WindowBox& window)
+{
+    const t3dtest::WindowBox area = bedArea(window);
+    BlueSpot spot;
+    double sx = 0, sy = 0;
+    for (int y = area.y; y < area.y + area.h; ++y)
+        for (int x = area.x; x < area.x + area.w; ++x)
+            if (modelBlue(shot.at(x, y))) {
+                ++spot.pixels;
+                sx += x;
+                sy += y;
+            }
+    if (spot.pixels > 0) {
+        spot.x = sx / spot.pixels;
+        spot.y = sy / spot.pixels;
+    }
+    return spot;
+}
+
+}  // namespace e2etest

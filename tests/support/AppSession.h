@@ -1,0 +1,494 @@
+#pragma once
+
+// The real application on a private X server, as a person would run it: its own home and XDG
+// folders, the first-start questions already answered (unless a test wants them), the stand-in
+// printer agent on a private port, file dialogs answered from a script, and xdotool for the
+// keyboard and the mouse. Tests wait for what the application writes (its log, its files, the
+// pixels of the screen), never for a fixed time alone.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sui/testkit/SuiTestKit.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/ToolRun.h"
+#include "tests/support/Xvfb.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that the headers above must not see.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace t3dtest {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls done() every stepMs until it holds or budgetMs have passed. Budgets are generous: the
+// suite runs beside other tests on small machines, and only a failing test waits them out.
+inline bool waitUntil(const std::function<bool()>& done, int budgetMs, int stepMs = 20)
+{
+    for (auto until = Clock::now() + std::chrono::milliseconds(budgetMs);;) {
+        if (done())
+            return true;
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    }
+}
+
+// Waits for the child to end; its exit status, or -1 when it had to be killed or died by a signal.
+inline int waitForExit(pid_t pid, int budgetMs)
+{
+    int status = 0;
+    for (auto until = Clock::now() + std::chrono::milliseconds(budgetMs); Clock::now() < until;) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+inline bool fileExists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// The lines of the application's log file, each with the time it was first seen.
+class LogWatch {
+public:
+    explicit LogWatch(std::string path_) : path(std::move(path_)) {}
+
+    void poll()
+    {
+        std::string text = TempDir::read(path);
+        size_t start = 0;
+        for (size_t n = 0; start < text.size(); ++n) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                break;
+            if (n >= lines.size())
+                lines.push_back({ text.substr(start, end - start), Clock::now() });
+            start = end + 1;
+        }
+    }
+    // Polls until the line appears or the budget is spent; false at once when the child ended.
+    bool waitFor(const std::string& line, pid_t child, int budgetMs)
+    {
+        return waitForMatch([&] { return index(line) >= 0; }, child, budgetMs);
+    }
+    bool waitForPrefix(const std::string& prefix, pid_t child, int budgetMs)
+    {
+        return waitForMatch([&] { return indexOfPrefix(prefix) >= 0; }, child, budgetMs);
+    }
+    int index(const std::string& line) const
+    {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].first == line)
+                return static_cast<int>(i);
+        return -1;
+    }
+    int indexOfPrefix(const std::string& prefix, int from = 0) const
+    {
+        for (size_t i = static_cast<size_t>(std::max(from, 0)); i < lines.size(); ++i)
+            if (lines[i].first.compare(0, prefix.size(), prefix) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+    int count(const std::string& line) const
+    {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == line; }));
+    }
+    const std::string& line(int i) const { return lines[static_cast<size_t>(i)].first; }
+    Clock::time_point when(int i) const { return lines[static_cast<size_t>(i)].second; }
+    size_t size() const { return lines.size(); }
+    std::string all() const
+    {
+        std::string out;
+        for (const auto& l : lines)
+            out += l.first + "\n";
+        return out;
+    }
+
+private:
+    bool waitForMatch(const std::function<bool()>& found, pid_t child, int budgetMs)
+    {
+        for (auto until = Clock::now() + std::chrono::milliseconds(budgetMs); Clock::now() < until;) {
+            poll();
+            if (found())
+                return true;
+            if (child > 0 && waitpid(child, nullptr, WNOHANG) == child)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    std::string path;
+    std::vector<std::pair<std::string, Clock::time_point>> lines;
+};
+
+// The whole X screen as RGB rows: what a person would see.
+class ScreenImage {
+public:
+    using Rgb = std::array<int, 3>;
+
+    // The screen as it is now; empty (width 0) when the display cannot be read.
+    static ScreenImage grab()
+    {
+        ScreenImage shot;
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return shot;
+        Window root = DefaultRootWindow(display);
+        XWindowAttributes attributes {};
+        XGetWindowAttributes(display, root, &attributes);
+        XImage* image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (image) {
+            shot.width = image->width;
+            shot.height = image->height;
+            shot.pixels.resize(static_cast<size_t>(image->width) * image->height * 3);
+            for (int y = 0; y < image->height; ++y)
+                for (int x = 0; x < image->width; ++x) {
+                    unsigned long p = XGetPixel(image, x, y);
+                    uint8_t* out = &shot.pixels[(static_cast<size_t>(y) * image->width + x) * 3];
+                    out[0] = static_cast<uint8_t>((p >> 16) & 0xff);
+                    out[1] = static_cast<uint8_t>((p >> 8) & 0xff);
+                    out[2] = static_cast<uint8_t>(p & 0xff);
+                }
+            XDestroyImage(image);
+        }
+        XCloseDisplay(display);
+        return shot;
+    }
+
+    bool empty() const { return width == 0; }
+    Rgb at(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return { 0, 0, 0 };
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+        return { p[0], p[1], p[2] };
+    }
+    // How many pixels of the rectangle the test accepts.
+    int count(int left, int top, int right, int bottom, const std::function<bool(const Rgb&)>& test) const
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                n += test(at(x, y)) ? 1 : 0;
+        return n;
+    }
+    bool savePng(const std::string& path) const
+    {
+        if (empty())
+            return false;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
+        if (!surface)
+            return false;
+        for (int y = 0; y < height; ++y)
+            std::copy_n(&pixels[static_cast<size_t>(y) * width * 3], width * 3,
+                        static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
+        const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+        SDL_FreeSurface(surface);
+        return ok;
+    }
+
+    int width { 0 };
+    int height { 0 };
+
+private:
+    std::vector<uint8_t> pixels;
+};
+
+// The whole virtual screen as a PNG.
+inline bool screenshotDisplay(const std::string& pngPath) { return ScreenImage::grab().savePng(pngPath); }
+
+// A loopback port nobody listens on right now, so runs side by side do not share an agent.
+inline int freeLoopbackPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A window's place on the screen.
+struct WindowBox {
+    int x { -1 }, y { -1 }, w { 0 }, h { 0 };
+    int centreX() const { return x + w / 2; }
+    int centreY() const { return y + h / 2; }
+};
+
+// Runs xdotool with the words given; its exit status.
+inline int xdotool(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "xdotool");
+    return runProgram(std::move(words));
+}
+
+// The application under test. One object is one home: the application may be started, ended and
+// started again in it, as a user does across days.
+class AppSession {
+public:
+    static constexpr const char* kTitle = "Tarnivelle 3D";
+
+    // suite names the folder of the screenshots (test-output/<suite>/).
+    explicit AppSession(std::string suite_) : suite(std::move(suite_))
+    {
+        env.set("XDG_CONFIG_HOME", home.home() + "/cfg");
+        env.set("XDG_DATA_HOME", home.home() + "/data");
+        env.set("XDG_DOCUMENTS_DIR", home.home() + "/Documents");
+        env.set("SDL_VIDEODRIVER", "x11");
+        // A message box would wait for a person: an automated run answers it with its default.
+        env.set("T3D_SCRIPTED_ALERTS", "1");
+        env.set("T3D_SCRIPTED_DIALOGS", "1");
+        env.set("T3D_SCRIPTED_DIALOG_ANSWERS", work.file("dialog-answers.txt"));
+        // The stand-in printer agent the application launches inherits these.
+        env.set("T3D_AGENT_PORT", std::to_string(freeLoopbackPort()));
+        env.set("T3D_AGENT_PRINTERS", "KV0001=ready");
+        env.set("T3D_AGENT_LOG", work.file("agent-requests.log"));
+        env.set("T3D_AGENT_IDLE_EXIT", "20");
+        server = std::make_unique<Xvfb>();
+    }
+    ~AppSession()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    AppSession(const AppSession&) = delete;
+    AppSession& operator=(const AppSession&) = delete;
+
+    static bool toolsPresent() { return haveProgram("Xvfb") && haveProgram("xdotool"); }
+    bool displayReady() { return server && server->ready(); }
+
+    void setEnv(const std::string& name, const std::string& value) { env.set(name, value); }
+
+    const std::string& homeFolder() const { return home.home(); }
+    std::string userFolder() const { return home.home() + "/cfg/Corvantis/Tarnivelle 3D"; }
+    std::string sharedFolder() const { return home.home() + "/data/com.corvantis.tarnivelle3d"; }
+    std::string documentsFolder() const { return home.home() + "/Documents"; }
+    std::string agentRequestsPath() const { return work.file("agent-requests.log"); }
+    // A scratch folder for the test's own files (inputs, save targets).
+    const TempDir& scratch() const { return work; }
+
+    // The first-start questions as answered by a user who has run the application before: the
+    // usage-data question answered (not taking part), the licence agreed to, the slide show seen,
+    // no update check due.
+    void seedFirstStartAnswers()
+    {
+        writeFile(userFolder() + "/ViewEULA.txt", "");
+        writeFile(userFolder() + "/ViewStartupSlideShow.txt", "");
+        writeFile(sharedFolder() + "/settings.json",
+                  "{\"lastVersionCheck\":" + std::to_string(std::time(nullptr))
+                      + ",\"updateCheckInterval\":0,\"pip\":2}");
+    }
+
+    // The answers the file dialogs of the next run give, in order ("ok:<path>", "cancel", ...).
+    void answerDialogs(const std::vector<std::string>& answers)
+    {
+        std::string text;
+        for (const auto& a : answers)
+            text += a + "\n";
+        work.write("dialog-answers.txt", text);
+    }
+
+    // Starts the application with the arguments after the program's own and waits until its
+    // main window is shown and drawn.
+    bool start(const std::vector<std::string>& arguments = {}, bool waitForMainWindow = true)
+    {
+        std::vector<std::string> words { binaryDir() + "/app/tarnivell3d", "-l", "-d", binaryDir() + "/resources" };
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        log = std::make_unique<LogWatch>(sharedFolder() + "/log.txt");
+        // A log left by an earlier run of this home would answer the waits at once.
+        std::remove((sharedFolder() + "/log.txt").c_str());
+        pid = spawnProgram(words);
+        if (pid <= 0 || !waitForMainWindow)
+            return pid > 0;
+        return waitForLog("Main window shown", 90000) && waitForDrawnWindow();
+    }
+
+    pid_t process() const { return pid; }
+    bool running() { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    bool waitForLog(const std::string& line, int budgetMs = 60000) { return log->waitFor(line, pid, budgetMs); }
+    bool waitForLogPrefix(const std::string& prefix, int budgetMs = 60000)
+    {
+        return log->waitForPrefix(prefix, pid, budgetMs);
+    }
+    std::string logText()
+    {
+        if (!log)
+            return {};
+        log->poll();
+        return log->all();
+    }
+    LogWatch& logWatch() { return *log; }
+
+    // Where the main window is, from the X server.
+    WindowBox mainWindow() const
+    {
+        const std::string geometry = runTool({ "xdotool", "search", "--onlyvisible", "--name", std::string("^") + kTitle + "$",
+                                               "getwindowgeometry", "--shell" });
+        auto field = [&geometry](const std::string& name) {
+            const size_t at = geometry.find(name + "=");
+            return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+        };
+        return { field("X"), field("Y"), field("WIDTH"), field("HEIGHT") };
+    }
+
+    // Waits until the main window's menu bar and 3D view have been painted.
+    bool waitForDrawnWindow(int budgetMs = 30000)
+    {
+        return waitUntil(
+            [this] {
+                WindowBox box = mainWindow();
+                if (box.w <= 0)
+                    return false;
+                ScreenImage shot = ScreenImage::grab();
+                auto light = [](const ScreenImage::Rgb& p) { return p[0] + p[1] + p[2] > 600; };
+                return shot.count(box.x, box.y, box.x + box.w, box.y + 20, light) > box.w * 10
+                    && light(shot.at(box.centreX(), box.centreY()));
+            },
+            budgetMs, 100);
+    }
+
+    // Gives the main window the keyboard, then types the key combination (xdotool's names).
+    void key(const std::string& combination)
+    {
+        xdotool({ "search", "--onlyvisible", "--name", std::string("^") + kTitle + "$", "windowfocus", "--sync" });
+        xdotool({ "key", combination });
+    }
+    void moveTo(int x, int y) { xdotool({ "mousemove", std::to_string(x), std::to_string(y) }); }
+    // A click as a hand makes it: the pointer arrives, rests, and the button goes down and up.
+    void click(int x, int y)
+    {
+        moveTo(x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        xdotool({ "mousedown", "1" });
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        xdotool({ "mouseup", "1" });
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+    // Presses at from, moves in steps to to and lets go: a drag the 3D view sees frame by frame.
+    void drag(int fromX, int fromY, int toX, int toY, int steps = 12)
+    {
+        moveTo(fromX, fromY);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        xdotool({ "mousedown", "1" });
+        for (int step = 1; step <= steps; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            moveTo(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        xdotool({ "mouseup", "1" });
+    }
+
+    // Saves the screen as test-output/<suite>/<name>.png; its path, empty when it failed.
+    std::string screenshot(const std::string& name)
+    {
+        const std::string path = sui::testkit::outputDir(suite) + "/" + name + ".png";
+        return screenshotDisplay(path) ? path : std::string();
+    }
+
+    // Waits until the screen stops changing inside the box (two grabs alike), so a screenshot or a
+    // pixel test sees the frame the last action produced.
+    bool waitForStillScreen(int budgetMs = 10000)
+    {
+        ScreenImage last = ScreenImage::grab();
+        return waitUntil(
+            [&] {
+                ScreenImage now = ScreenImage::grab();
+                const bool same = sameAs(now, last);
+                last = std::move(now);
+                return same;
+            },
+            budgetMs, 250);
+    }
+
+    // A close request as the desktop sends it; the exit status, or -1 when it had to be killed.
+    int quit(int budgetMs = 60000)
+    {
+        if (pid <= 0)
+            return -1;
+        kill(pid, SIGTERM);
+        const int status = waitForExit(pid, budgetMs);
+        pid = -1;
+        return status;
+    }
+    // The power cut: no shutdown at all.
+    void killHard()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    // Every request the stand-in agent received, one line each.
+    std::vector<std::string> agentRequests() const
+    {
+        std::vector<std::string> lines;
+        const std::string text = TempDir::read(agentRequestsPath());
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+
+private:
+    static bool sameAs(const ScreenImage& a, const ScreenImage& b)
+    {
+        if (a.width != b.width || a.height != b.height)
+            return false;
+        for (int y = 0; y < a.height; y += 2)
+            for (int x = 0; x < a.width; x += 2)
+                if (a.at(x, y) != b.at(x, y))
+                    return false;
+        return true;
+    }
+    void writeFile(const std::string& path, const std::string& text)
+    {
+        runProgram({ "mkdir", "-p", path.substr(0, path.rfind('/')) });
+        FILE* out = std::fopen(path.c_str(), "w");
+        if (out) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            std::fclose(out);
+        }
+    }
+
+    std::string suite;
+    IsolatedHome home;
+    TempDir work;
+    ScopedEnv env;
+    std::unique_ptr<Xvfb> server;
+    std::unique_ptr<LogWatch> log;
+    pid_t pid { -1 };
+};
+
+}  // namespace t3dtest
