@@ -219,8 +219,11 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
         changed = true;
         bool endsJob = newStatus == "finished" || newStatus == "error" || newStatus == "disconnected"
             || (wasStopping && newStatus == "ready");
-        if (record.jobuuid != kNullJobId && endsJob)
-            setPrintJobState(jobuuid, PSAPrintJob::kFinished);
+        // The job the printer reports, else the one it was last seen with: a short job can
+        // start and end between two polls, before the record ever held its id.
+        const std::string endedJob = !jobuuid.empty() && jobuuid != kNullJobId ? jobuuid : record.jobuuid;
+        if (endedJob != kNullJobId && endsJob)
+            setPrintJobState(endedJob, PSAPrintJob::kFinished);
     }
     m_lastStatusWord = newStatus;
     auto update = [&changed](auto& field, const auto& value) {

@@ -82,4 +82,55 @@ inline BlueSpot blueSpot(const t3dtest::ScreenImage& shot, const t3dtest::Window
     return spot;
 }
 
+// A place in the main window, from its top-left corner.
+struct WindowPlace {
+    int x, y;
+};
+
+// The left tool bar's buttons and their pop-outs' items, as the main UI file lays them out in the
+// window's first size.
+inline constexpr WindowPlace kShapesButton { 36, 389 };
+inline constexpr WindowPlace kCubeInPopOut { 75, 396 };
+inline constexpr WindowPlace kCylinderInPopOut { 140, 396 };
+inline constexpr WindowPlace kBooleanButton { 36, 421 };
+inline constexpr WindowPlace kDifferenceInPopOut { 107, 428 };
+
+inline void clickInWindow(t3dtest::AppSession& app, WindowPlace place)
+{
+    const t3dtest::WindowBox w = app.mainWindow();
+    app.click(w.x + place.x, w.y + place.y);
+}
+
+inline BlueSpot modelsOnScreen(t3dtest::AppSession& app)
+{
+    return blueSpot(t3dtest::ScreenImage::grab(), app.mainWindow());
+}
+
+// Opens a pop-out of the left tool bar and waits until its item is drawn.
+inline bool openPopOut(t3dtest::AppSession& app, WindowPlace button, WindowPlace item)
+{
+    clickInWindow(app, button);
+    return t3dtest::waitUntil(
+        [&] {
+            const t3dtest::WindowBox w = app.mainWindow();
+            const t3dtest::ScreenImage shot = t3dtest::ScreenImage::grab();
+            const int x = w.x + item.x, y = w.y + item.y;
+            return shot.count(x - 12, y - 12, x + 12, y + 12, [](const auto& p) { return p[0] + p[1] + p[2] < 200; }) > 15;
+        },
+        10000, 100);
+}
+
+// Adds a shape from the shapes pop-out and waits until the models' blue on the screen grew by
+// more than minPixels.
+inline bool addShape(t3dtest::AppSession& app, WindowPlace shape, int minPixels)
+{
+    if (!openPopOut(app, kShapesButton, shape))
+        return false;
+    const BlueSpot before = modelsOnScreen(app);
+    clickInWindow(app, shape);
+    const bool grew = t3dtest::waitUntil([&] { return modelsOnScreen(app).pixels - before.pixels > minPixels; }, 20000, 100);
+    app.waitForStillScreen();
+    return grew;
+}
+
 }  // namespace e2etest

@@ -61,3 +61,23 @@ TEST_F(printing_status_poll, anErrorEndsTheJobThePrinterWorksOn)
     EXPECT_EQ(printer.availability, PSAPrinter::kUnavailable);
     EXPECT_NE(bystander->state, PSAPrintJob::kFinished);
 }
+
+TEST_F(printing_status_poll, aJobThatEndsBetweenTwoPollsIsFinished)
+{
+    printingtest::AgentEnvironment agentEnv("KV0001=ready");
+    ASSERT_TRUE(agentEnv.start());
+    PrinterManager manager;
+    futils::makeDirectory(manager.jobFolder());
+    ASSERT_TRUE(waitFor([&] { return manager.hasPrinter("Kovo-KV0001"); }, 20));
+    ASSERT_EQ(manager.getPrinter("Kovo-KV0001").jobuuid, "00000000-0000-0000-0000-000000000000");
+
+    // The job went out and the fast printer ran it to its end before the next status request:
+    // the first reply that names the job already says "finished".
+    int index = manager.createPrintJob("{}");
+    auto job = manager.getPrintJob(manager.getPrintJobList().at(static_cast<std::size_t>(index)));
+    job->state = PSAPrintJob::kPrinting;
+    agentEnv.control(R"({"printers":{"KV0001":{"printerstatus":"finished","jobuuid":")" + job->id + R"("}}})");
+    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 20))
+        << manager.getPrinter("Kovo-KV0001").printerstatus;
+    EXPECT_EQ(manager.getPrinter("Kovo-KV0001").jobuuid, job->id);
+}

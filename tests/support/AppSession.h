@@ -268,7 +268,7 @@ public:
         env.set("T3D_SCRIPTED_DIALOGS", "1");
         env.set("T3D_SCRIPTED_DIALOG_ANSWERS", work.file("dialog-answers.txt"));
         // The stand-in printer agent the application launches inherits these.
-        env.set("T3D_AGENT_PORT", std::to_string(freeLoopbackPort()));
+        env.set("T3D_AGENT_PORT", std::to_string(agentPort_));
         env.set("T3D_AGENT_PRINTERS", "KV0001=ready");
         env.set("T3D_AGENT_LOG", work.file("agent-requests.log"));
         env.set("T3D_AGENT_IDLE_EXIT", "20");
@@ -294,6 +294,7 @@ public:
     std::string sharedFolder() const { return home.home() + "/data/com.corvantis.tarnivelle3d"; }
     std::string documentsFolder() const { return home.home() + "/Documents"; }
     std::string agentRequestsPath() const { return work.file("agent-requests.log"); }
+    int agentPort() const { return agentPort_; }
     // A scratch folder for the test's own files (inputs, save targets).
     const TempDir& scratch() const { return work; }
 
@@ -372,8 +373,9 @@ public:
                     return false;
                 ScreenImage shot = ScreenImage::grab();
                 auto light = [](const ScreenImage::Rgb& p) { return p[0] + p[1] + p[2] > 600; };
+                auto black = [](const ScreenImage::Rgb& p) { return p[0] + p[1] + p[2] < 30; };
                 return shot.count(box.x, box.y, box.x + box.w, box.y + 20, light) > box.w * 10
-                    && light(shot.at(box.centreX(), box.centreY()));
+                    && shot.count(box.x, box.y, box.x + box.w, box.y + box.h, black) < box.w * box.h / 100;
             },
             budgetMs, 100);
     }
@@ -483,6 +485,7 @@ private:
     }
 
     std::string suite;
+    int agentPort_ { freeLoopbackPort() };
     IsolatedHome home;
     TempDir work;
     ScopedEnv env;

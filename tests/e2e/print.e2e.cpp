@@ -1,0 +1,179 @@
+// The road of one print, on the built application under a private X server: a box opened from the
+// command line, print mode by File > Print's shortcut, the bed sliced by the real slicing engine
+// into G-code, the G-code shown in the preview with its estimates, Print on the stand-in agent's
+// printer card, and the printer followed until it reports the job finished.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include "printing/AgentFrame.h"
+#include "tests/app/BoxObj.h"
+#include "tests/e2e/E2eScene.h"
+
+namespace {
+
+using t3dtest::AppSession;
+using t3dtest::ScreenImage;
+using t3dtest::WindowBox;
+
+// The Print button of the first printer card, from the main window's top-left corner.
+constexpr int kPrintOnFirstCard[] = { 851, 329 };
+
+// The stand-in agent's answer to a status request, asked on our own connection: what the printer
+// reports, not what the application makes of it. Empty when the agent does not answer.
+std::string agentStatus(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    timeval limit { 5, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string frame = agentframe::encodeFrame(R"({"command":"kovoprops"})");
+        if (::send(fd, frame.data(), frame.size(), 0) == static_cast<ssize_t>(frame.size())) {
+            char buffer[4096];
+            for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                reply.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
+    return reply.size() > agentframe::kHeaderSize ? reply.substr(agentframe::kHeaderSize) : std::string();
+}
+
+// The files of a folder whose names end with suffix.
+std::vector<std::string> filesEndingWith(const std::string& folder, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// The highest Z of the G-code's extruding moves: where the last layer was laid.
+double topOfExtrusion(const std::string& gcode)
+{
+    double z = 0, top = 0;
+    size_t start = 0;
+    while (start < gcode.size()) {
+        size_t end = gcode.find('\n', start);
+        if (end == std::string::npos)
+            end = gcode.size();
+        const std::string line = gcode.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("G0 ", 0) != 0 && line.rfind("G1 ", 0) != 0)
+            continue;
+        const size_t zAt = line.find(" Z");
+        if (zAt != std::string::npos)
+            z = std::atof(line.c_str() + zAt + 2);
+        if (line.rfind("G1 ", 0) == 0 && line.find(" E") != std::string::npos && line.find(" X") != std::string::npos)
+            top = std::max(top, z);
+    }
+    return top;
+}
+
+TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    AppSession app("e2e");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    app.seedFirstStartAnswers();
+    // The stand-in printer runs the job's G-code a hundred times faster than a real one.
+    app.setEnv("T3D_AGENT_SPEED", "100");
+    const std::string obj = app.scratch().write("box.obj", apptest::boxObj(20.0f));
+    // The opened scene was never saved: closing the application asks, and the save dialog
+    // answers with this name.
+    const std::string kept = app.scratch().path() + "/printed.y3d";
+    app.answerDialogs({ "ok:" + kept });
+    ASSERT_TRUE(app.start({ obj })) << app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::blueSpot(ScreenImage::grab(), app.mainWindow()).pixels > 400; }, 30000, 100))
+        << "the box is not on the bed\n" << app.logText();
+
+    // Print mode: the bed is sliced by the engine, its G-code read into the preview.
+    app.key("ctrl+p");
+    ASSERT_TRUE(app.waitForLog("Opening slicing bar ...")) << app.logText();
+    ASSERT_TRUE(app.waitForLog("Closing slicing bar ...", 180000)) << app.logText();
+    ASSERT_TRUE(app.waitForLogPrefix("Finished GCode file", 60000)) << app.logText();
+    const std::string jobs = app.userFolder() + "/temp gcode files";
+    const std::vector<std::string> sliced = filesEndingWith(jobs, ".stl.gcode");
+    ASSERT_EQ(sliced.size(), 1u) << "one bed, one G-code file";
+    const std::string gcode = t3dtest::TempDir::read(jobs + "/" + sliced.front());
+    // What the slicing engine writes, and the box's twenty millimetres in layers of 0.2.
+    EXPECT_EQ(gcode.rfind(";FLAVOR:", 0), 0u);
+    EXPECT_NE(gcode.find(";Generated with Cura_SteamEngine"), std::string::npos);
+    EXPECT_NE(gcode.find(";LAYER_COUNT:100\n"), std::string::npos);
+    EXPECT_NEAR(topOfExtrusion(gcode), 20.0, 0.3);
+    app.waitForStillScreen();
+    const std::string previewShot = app.screenshot("print_preview");
+    ASSERT_FALSE(previewShot.empty());
+    // The preview draws the tool path in its yellow-green over the left half of the window.
+    {
+        const WindowBox w = app.mainWindow();
+        const ScreenImage shot = ScreenImage::grab();
+        const int toolPath = shot.count(w.x, w.y + 80, w.x + w.w * 2 / 3, w.y + w.h * 2 / 3,
+                                        [](const auto& p) { return p[0] > 100 && p[1] > 130 && p[2] < 60; });
+        EXPECT_GT(toolPath, 5000) << "no tool path in the preview: " << previewShot;
+    }
+
+    // Print on the stand-in printer's card.
+    ASSERT_NE(agentStatus(app.agentPort()).find("\"printerstatus\":\"ready\""), std::string::npos);
+    const WindowBox w = app.mainWindow();
+    app.click(w.x + kPrintOnFirstCard[0], w.y + kPrintOnFirstCard[1]);
+    std::string start;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            for (const std::string& request : app.agentRequests())
+                if (request.find("\"command\":\"kovostart\"") != std::string::npos)
+                    start = request;
+            return !start.empty();
+        },
+        30000, 100))
+        << "Print sent nothing to the agent\n" << app.logText();
+    // The job goes under a new id, in the job folder, with its own copy of the G-code.
+    EXPECT_NE(start.find("\"kovoid\":\"KV0001\""), std::string::npos) << start;
+    EXPECT_NE(start.find("\"data\":\"" + jobs + "\""), std::string::npos) << start;
+    const size_t idAt = start.find("\"jobuuid\":\"");
+    ASSERT_NE(idAt, std::string::npos) << start;
+    const std::string jobId = start.substr(idAt + 11, start.find('"', idAt + 11) - idAt - 11);
+    EXPECT_NE(jobId + ".stl.gcode", sliced.front());
+    EXPECT_EQ(t3dtest::TempDir::read(jobs + "/" + jobId + ".stl.gcode"), gcode);
+
+    // The printer runs the job to its end.
+    std::string status;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            status = agentStatus(app.agentPort());
+            return status.find("\"printerstatus\":\"finished\"") != std::string::npos;
+        },
+        120000, 250))
+        << status;
+    EXPECT_NE(status.find("\"jobuuid\":\"" + jobId + "\""), std::string::npos) << status;
+    // The application follows it: the card's Pause and Stop give way to its blue Print button
+    // again (below the finished print's notice, which covers the top of the card).
+    EXPECT_TRUE(t3dtest::waitUntil(
+        [&] {
+            const WindowBox now = app.mainWindow();
+            const int x = now.x + kPrintOnFirstCard[0], y = now.y + kPrintOnFirstCard[1] + 6;
+            return ScreenImage::grab().count(x - 30, y, x + 30, y + 6, [](const auto& p) {
+                return p[2] > 150 && p[0] < 80 && p[2] - p[1] > 50;
+            }) > 150;
+        },
+        30000, 100))
+        << "the printer card does not show the finished printer";
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("print_finished").empty());
+
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+    EXPECT_EQ(e2etest::readScene(kept).boxes.size(), 1u);
+}
+
+}  // namespace
