@@ -496,6 +496,18 @@ void SR3Dcanvas::updateEditMenu(sui::PopupMenu* menu, bool editItems, bool group
 
 // ---- autosave ----
 
+uint64_t SR3Dcanvas::autosavePeriodMs()
+{
+    const char* text = std::getenv("T3D_AUTOSAVE_PERIOD_MS");
+    if (!text || !*text)
+        return kAutosavePeriodMs;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*end != '\0' || value == 0 || text[0] == '-')
+        return kAutosavePeriodMs;
+    return value;
+}
+
 void SR3Dcanvas::armAutosave(uint64_t ms)
 {
     if (sui::Engine::running())

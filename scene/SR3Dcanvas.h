@@ -56,6 +56,11 @@ public:
     enum SplitLine : uint8_t { SplitNone = 0, SplitSelection = 1, SplitCrossing = 2 };
 
     static constexpr uint64_t kAutosavePeriodMs = 300000;
+    // The period between autosaves: kAutosavePeriodMs, or the milliseconds that the environment
+    // variable T3D_AUTOSAVE_PERIOD_MS gives, so automated runs see an autosave without waiting
+    // five minutes. The application never sets it; a value that is not a positive number is
+    // ignored.
+    static uint64_t autosavePeriodMs();
     static constexpr uint64_t kAutosaveRetryMs = 1000;
     static constexpr int kAutosaveMaxRetries = 301;
     // A right-button drag orbits once it has gone further than this (pixels).
