@@ -352,9 +352,11 @@ public:
     LogWatch& logWatch() { return *log; }
 
     // Where the main window is, from the X server.
-    WindowBox mainWindow() const
+    WindowBox mainWindow() const { return window(kTitle); }
+    // Where the shown window with this title is; width 0 while there is none.
+    WindowBox window(const std::string& title) const
     {
-        const std::string geometry = runTool({ "xdotool", "search", "--onlyvisible", "--name", std::string("^") + kTitle + "$",
+        const std::string geometry = runTool({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$",
                                                "getwindowgeometry", "--shell" });
         auto field = [&geometry](const std::string& name) {
             const size_t at = geometry.find(name + "=");

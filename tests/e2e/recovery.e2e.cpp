@@ -1,0 +1,110 @@
+// A power cut while editing, on the built application under a private X server: a cube is added
+// and dragged, the 3D view autosaves the changed scene, and the process is killed with SIGKILL
+// (no shutdown, so the autosave stays). The next start offers the autosave in the
+// recovered-documents window; choosing it opens the scene as a new tab with the cube where it was
+// left, drops the autosave, and the recovered scene saves like any other.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include "tests/e2e/E2eScene.h"
+
+namespace {
+
+using t3dtest::AppSession;
+using t3dtest::WindowBox;
+
+// The scene files in a folder.
+std::vector<std::string> sceneFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".y3d") == 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+constexpr const char* kRecoveredTitle = "Recovered designs";
+// The window's first item, from its top-left corner.
+constexpr e2etest::WindowPlace kFirstItem { 220, 130 };
+
+TEST(e2e_recovery, anAutosaveOutlivesAKillAndIsRecoveredAtTheNextStart)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    AppSession app("e2e");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    app.seedFirstStartAnswers();
+    // Autosaves every two seconds instead of every five minutes.
+    app.setEnv("T3D_AUTOSAVE_PERIOD_MS", "2000");
+    ASSERT_TRUE(app.start()) << app.logText();
+
+    // Editing: a cube, dragged to the right.
+    ASSERT_TRUE(e2etest::addShape(app, e2etest::kCubeInPopOut, 1000)) << "no cube appeared\n" << app.logText();
+    const e2etest::BlueSpot cube = e2etest::modelsOnScreen(app);
+    const int cubeX = static_cast<int>(cube.x), cubeY = static_cast<int>(cube.y);
+    app.click(cubeX, cubeY);
+    app.drag(cubeX, cubeY, cubeX + 120, cubeY, 10);
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).x > cube.x + 60; }, 20000, 100))
+        << "the cube was not dragged";
+    app.waitForStillScreen();
+    const e2etest::BlueSpot dragged = e2etest::modelsOnScreen(app);
+
+    // The autosave of the dragged scene: one file, which reads as the cube right of the centre.
+    const std::string autosaves = app.userFolder() + "/autosaves";
+    e2etest::SavedScene autosaved;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            const auto files = sceneFiles(autosaves);
+            if (files.size() != 1)
+                return false;
+            autosaved = e2etest::readScene(autosaves + "/" + files.front());
+            return autosaved.errors.empty() && autosaved.boxes.size() == 1
+                && autosaved.boxes[0].min.x + autosaved.boxes[0].max.x > 10.0f;
+        },
+        30000, 200))
+        << "no autosave of the dragged cube in " << autosaves << "\n" << app.logText();
+    EXPECT_FALSE(app.screenshot("recovery_before_kill").empty());
+
+    // The power cut: no shutdown, so the temporary folders are not cleaned away.
+    app.killHard();
+    const std::vector<std::string> left = sceneFiles(autosaves);
+    ASSERT_EQ(left.size(), 1u) << "the autosave did not survive the kill";
+
+    // The next start, with the usual autosave period, offers the autosave.
+    app.setEnv("T3D_AUTOSAVE_PERIOD_MS", "");
+    const std::string saved = app.scratch().path() + "/recovered.y3d";
+    app.answerDialogs({ "ok:" + saved });
+    ASSERT_TRUE(app.start()) << app.logText();
+    WindowBox offer;
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return (offer = app.window(kRecoveredTitle)).w > 0; }, 30000, 100))
+        << "the recovered-documents window did not open\n" << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("recovery_offered").empty());
+
+    // The first (only) item of the list, below the caption and the introduction.
+    app.click(offer.x + kFirstItem.x, offer.y + kFirstItem.y);
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return sceneFiles(autosaves).empty(); }, 30000, 100))
+        << "the autosave was not taken\n" << app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels > 400; }, 30000, 100))
+        << "the recovered cube is not on the screen\n" << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("recovery_opened").empty());
+    const e2etest::BlueSpot recovered = e2etest::modelsOnScreen(app);
+    EXPECT_NEAR(recovered.x, dragged.x, 25.0) << "the cube stands where it was dragged";
+
+    // The recovered scene counts as changed: closing the application asks to save it, and the
+    // save dialog's answer names the file.
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+    const e2etest::SavedScene kept = e2etest::readScene(saved);
+    ASSERT_EQ(kept.boxes.size(), 1u) << app.logText();
+    EXPECT_NEAR(kept.boxes[0].min.x, autosaved.boxes[0].min.x, 1e-3f);
+    EXPECT_NEAR(kept.boxes[0].max.z, autosaved.boxes[0].max.z, 1e-3f);
+}
+
+}  // namespace
