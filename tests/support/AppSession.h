@@ -7,9 +7,7 @@
 // pixels of the screen), never for a fixed time alone.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 #include <vector>
 
 #include "sui/testkit/SuiTestKit.h"
+#include "tests/printing/AgentHarness.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/ToolRun.h"
@@ -221,20 +220,6 @@ private:
 
 // The whole virtual screen as a PNG.
 inline bool screenshotDisplay(const std::string& pngPath) { return ScreenImage::grab().savePng(pngPath); }
-
-// A loopback port nobody listens on right now, so runs side by side do not share an agent.
-inline int freeLoopbackPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // A window's place on the screen.
 struct WindowBox {
@@ -487,7 +472,7 @@ private:
     }
 
     std::string suite;
-    int agentPort_ { freeLoopbackPort() };
+    int agentPort_ { printingtest::freePort() };
     IsolatedHome home;
     TempDir work;
     ScopedEnv env;
