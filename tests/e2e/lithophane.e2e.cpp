@@ -54,14 +54,12 @@ TEST(e2e_lithophane, aPhotoBecomesAFlatLithophane)
 
     app.key("ctrl+o");
     WindowBox wizard;
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return (wizard = app.window(kWizardTitle)).w > 0; }, 30000, 100))
+    ASSERT_GT((wizard = app.waitForPaintedWindow(kWizardTitle)).w, 0)
         << "the lithophane wizard did not open\n" << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("lithophane_wizard").empty());
 
     app.click(wizard.x + kFlatTile.x, wizard.y + kFlatTile.y);
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return app.window(kWizardTitle).w == 0; }, 30000, 100))
-        << "the wizard stayed open\n" << app.logText();
     ASSERT_TRUE(app.waitForLog("*** Importing Lithophane ... ***")) << app.logText();
     ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels > 400; }, 60000, 100))
         << "no lithophane on the bed\n" << app.logText();

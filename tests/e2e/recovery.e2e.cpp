@@ -82,7 +82,7 @@ TEST(e2e_recovery, anAutosaveOutlivesAKillAndIsRecoveredAtTheNextStart)
     app.answerDialogs({ "ok:" + saved });
     ASSERT_TRUE(app.start()) << app.logText();
     WindowBox offer;
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return (offer = app.window(kRecoveredTitle)).w > 0; }, 30000, 100))
+    ASSERT_GT((offer = app.waitForPaintedWindow(kRecoveredTitle)).w, 0)
         << "the recovered-documents window did not open\n" << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("recovery_offered").empty());

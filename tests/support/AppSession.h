@@ -350,6 +350,24 @@ public:
         return { field("X"), field("Y"), field("WIDTH"), field("HEIGHT") };
     }
 
+    // Waits until the window with this title is shown and painted (mostly light, as every window
+    // of the light theme is); its place, or width 0 when it did not come.
+    WindowBox waitForPaintedWindow(const std::string& title, int budgetMs = 30000)
+    {
+        WindowBox box;
+        const bool painted = waitUntil(
+            [&] {
+                box = window(title);
+                if (box.w <= 0)
+                    return false;
+                const ScreenImage shot = ScreenImage::grab();
+                return shot.count(box.x, box.y, box.x + box.w, box.y + box.h, [](const auto& p) { return p[0] + p[1] + p[2] > 600; })
+                    > box.w * box.h * 7 / 10;
+            },
+            budgetMs, 100);
+        return painted ? box : WindowBox {};
+    }
+
     // Waits until the main window's menu bar and 3D view have been painted.
     bool waitForDrawnWindow(int budgetMs = 30000)
     {
