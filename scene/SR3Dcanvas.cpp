@@ -41,18 +41,6 @@ std::string translated(const char* key, const std::string& arg)
     return lang ? lang->format(key, arg) : std::string(key);
 }
 
-// The time between autosaves. End-to-end tests of the recovery shorten it with
-// T3D_AUTOSAVE_PERIOD_MS (at least one second); any other value keeps five minutes.
-uint64_t autosavePeriodMs()
-{
-    static const uint64_t period = [] {
-        const char* text = std::getenv("T3D_AUTOSAVE_PERIOD_MS");
-        const long long value = text ? std::atoll(text) : 0;
-        return value >= 1000 ? static_cast<uint64_t>(value) : SR3Dcanvas::kAutosavePeriodMs;
-    }();
-    return period;
-}
-
 }  // namespace
 
 SR3Dcanvas::SR3Dcanvas()
