@@ -186,6 +186,10 @@ public:
     SRscene* createTemporaryScene();
     bool isTemporaryScene(const SRscene* scene) const;
     void discardTemporaryScene(SRscene* scene);
+    // After models were added to a scene outside the type dispatcher's own intake (a design or
+    // image made into a solid): the objects list hears of it, the edit box takes the new
+    // selection and the touch point is set up for the new models.
+    void afterDirectImport(SRscene* scene);
 
     // ---- saving (DesignScreenSave.cpp) ----
     bool saveCurrentScene();
@@ -391,7 +395,6 @@ private:
     void openStartupFile(std::string& file, const char* importType);
     std::unique_ptr<SRscene> takeTemporaryScene(SRscene* scene);
     void restoreFocusAfterDialog();
-    void afterDirectImport(SRscene* scene);
     void importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags);
     void removeRecentMenuItem(const std::string& text, bool exact);
     void enterPrintModeFromMenu();

@@ -36,8 +36,6 @@ constexpr int kAnswerYes = 2;
 constexpr int16_t kTemporarySceneId = -2;
 // Every type the open dialog offers, then one group per type.
 constexpr const char* kOpenFilter = "y3d,trazio,trazio3,obj,stl,ply,3mf,png,jpg,svg;y3d;trazio,trazio3;obj;stl;ply;3mf;png,jpg;svg";
-// Where 2D designs are placed: the offset the design import expects, and no stacking value.
-constexpr CIwFVec3 kDesignOffset { 2.0f, 5.0f, 0.0f };
 
 std::string translate(const char* key)
 {
@@ -264,8 +262,8 @@ bool DesignScreen::openSceneFromHD(const char* path, bool addRecent, const char*
             // A 2D design opened as the product a kind word names.
             TrazioFileImport importer;
             const bool ok = importer.import(TrazioFileImport::stringToSFType(importType), scene, file_types::FT_TRAZIO,
-                                            path, kDesignOffset, 0, scene->grid ? scene->grid->size : CIwFVec3(),
-                                            true, false, false);
+                                            path, TrazioFileImport::kDesignOffset, 0,
+                                            scene->grid ? scene->grid->size : CIwFVec3(), true, false, false);
             if (ok && !scene->models.models.empty()) {
                 newTab(scene);
                 return true;
@@ -301,7 +299,7 @@ void DesignScreen::afterDirectImport(SRscene* scene)
 {
     notifyObjectsListChange();
     scene->editBoxSelectSelection(true);
-    scene->getTouchPoint(CIwFVec3(), false);
+    scene->getTouchPoint(CIwFVec3(), scene->verticalDragKey);
 }
 
 int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags)
@@ -362,14 +360,14 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             collecting = false;
             auto* wizard = dynamic_cast<ITrazioFileImportWizard*>(trazioFileImportWizard.get());
             if (!atOnce && wizard) {
-                wizard->show(fullPath, scene, type);
+                wizard->show(fullPath, scene, file_types::FileType(type));
                 sui::engine().addScreen(trazioFileImportWizard);
                 return -1;
             }
             // Without the import-as window a design is imported as a plain extrusion at once.
             TrazioFileImport importer;
             if (!importer.import(TrazioFileImport::SF_EXTRUDE, scene, file_types::FileType(type), fullPath,
-                                 kDesignOffset, 0, bed, true, true, true))
+                                 TrazioFileImport::kDesignOffset, 0, bed, true, true, true))
                 messageBox(kMessageOk, translate(type == file_types::FT_SVG ? "CantOpenSVGFile" : "CantOpenTrazioFile"));
             afterDirectImport(scene);
             continue;
@@ -559,8 +557,9 @@ void DesignScreen::openStartupFile(std::string& file, const char* importType)
             unsaved = true;
         } else if (importType || fileType == file_types::FT_TRAZIO || fileType == file_types::FT_TRAZIO3) {
             TrazioFileImport importer;
-            if (!importer.import(TrazioFileImport::stringToSFType(importType), scene, fileType, file, kDesignOffset, 0,
-                                 scene->grid ? scene->grid->size : CIwFVec3(), true, false, false)) {
+            if (!importer.import(TrazioFileImport::stringToSFType(importType), scene, fileType, file,
+                                 TrazioFileImport::kDesignOffset, 0, scene->grid ? scene->grid->size : CIwFVec3(), true,
+                                 false, false)) {
                 const Lang* lang = sui::Engine::language();
                 messageBox(kMessageOk, lang ? lang->format("CantOpenTrazioFile", "") : std::string("CantOpenTrazioFile"));
             }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/file_types.h"
+
 class SRscene;
 
 // The import-as window for 2D designs (cutting designs, GST files, SVG drawings). The main screen
@@ -11,7 +13,7 @@ class SRscene;
 class ITrazioFileImportWizard {
 public:
     virtual ~ITrazioFileImportWizard() = default;
-    virtual void show(const std::string& path, SRscene* scene, int fileType) = 0;
+    virtual void show(const std::string& path, SRscene* scene, file_types::FileType fileType) = 0;
 };
 
 // The lithophane wizard for images, with the same hand-over of the scene.

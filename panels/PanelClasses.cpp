@@ -25,6 +25,7 @@
 #include "panels/TopToolbar.h"
 #include "panels/Y3DDialog.h"
 #include "panels/UpdateDialog.h"
+#include "panels/TrazioFileImportWizard.h"
 #include "panels/Y3DNotification.h"
 #include "sui/Engine.h"
 
@@ -71,4 +72,5 @@ void registerPanelClasses()
     add("FileExplorer", std::type_identity<FileExplorer> {});
     add("DeveloperWindow", std::type_identity<DeveloperWindow> {});
     add("AboutDialog", std::type_identity<AboutDialog> {});
+    add("TrazioFileImportWizard", std::type_identity<TrazioFileImportWizard> {});
 }

@@ -23,6 +23,8 @@ public:
         SF_STENCILBOX = 6,
         SF_EMBOSS = 7,
     };
+    // The placing vector every caller of import passes (the import itself does not read it).
+    static constexpr CIwFVec3 kDesignOffset { 2.0f, 5.0f, 0.0f };
 
     // The kind for a type word, ignoring case; a null pointer or any other word is the plain extrusion.
     static SFTYPE stringToSFType(const char* word);

@@ -8,30 +8,13 @@
 
 #include "app/IImportWizards.h"
 #include "formats3d/archive/ZipArchive.h"
+#include "panels/TrazioFileImportWizard.h"
 #include "sui/Screen.h"
 #include "tests/app/MainWindowKit.h"
 
 using apptest::MainWindow;
 
 namespace {
-
-// Stands in for the import-as window: remembers what it was handed and gives the scene back.
-class RecordingDesignWizard : public sui::Screen, public ITrazioFileImportWizard {
-public:
-    void show(const std::string& path, SRscene* scene, int fileType) override
-    {
-        shownPath = path;
-        shownScene = scene;
-        shownType = fileType;
-        ++calls;
-    }
-    std::shared_ptr<sui::Widget> _clone() const override { return std::make_shared<RecordingDesignWizard>(); }
-
-    static inline std::string shownPath;
-    static inline SRscene* shownScene = nullptr;
-    static inline int shownType = 0;
-    static inline int calls = 0;
-};
 
 // A tetrahedron of the given size as an ASCII PLY file (Z up, as the format is written).
 std::string tetrahedronPly(float size)
@@ -58,13 +41,6 @@ std::string writeSquare3mf(t3dtest::TempDir& dir, const std::string& name, float
     std::string error;
     EXPECT_TRUE(ziparchive::writeArchive(path, { { "3D/3dmodel.model", model } }, error)) << error;
     return path;
-}
-
-void registerDesignWizard()
-{
-    if (!sui::Engine::isClassRegistered("TrazioFileImportWizard"))
-        sui::Engine::registerClass<RecordingDesignWizard>("TrazioFileImportWizard");
-    RecordingDesignWizard::calls = 0;
 }
 
 }  // namespace
@@ -183,8 +159,9 @@ TEST(AppFiles, MergingImportsIntoTheCurrentSceneAsOneUndoStep)
 
 TEST(AppFiles, ADesignAmongTheChosenFilesHandsTheCallToTheImportWindow)
 {
-    registerDesignWizard();
     MainWindow w;
+    auto* wizard = dynamic_cast<TrazioFileImportWizard*>(w.screen->trazioFileImportWizard.get());
+    ASSERT_NE(wizard, nullptr) << "the import-as window is registered and made by the main screen";
     const std::string obj = w.writeObj("a.obj");
     const std::string svg = w.dir.write("logo.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='10' height='10'/></svg>");
     const std::string later = w.writeObj("later.obj");
@@ -194,14 +171,16 @@ TEST(AppFiles, ADesignAmongTheChosenFilesHandsTheCallToTheImportWindow)
 
     EXPECT_EQ(w.screen->importFiles(scene, { obj, svg, later }, 0, 0), -1);
 
-    EXPECT_EQ(RecordingDesignWizard::calls, 1);
-    EXPECT_EQ(RecordingDesignWizard::shownPath, svg);
-    EXPECT_EQ(RecordingDesignWizard::shownScene, scene);
-    EXPECT_EQ(RecordingDesignWizard::shownType, 17);
+    EXPECT_TRUE(wizard->IsOpen());
+    EXPECT_EQ(wizard->path, svg);
+    EXPECT_EQ(wizard->targetScene, scene);
+    EXPECT_EQ(wizard->fileType, file_types::FT_SVG);
     EXPECT_EQ(meshes.meshList.size(), poolBefore + 1) << "only the OBJ before the drawing was read";
     EXPECT_TRUE(w.screen->isTemporaryScene(scene)) << "the window owns the decision now";
-    w.screen->discardTemporaryScene(scene);
+    sui::TouchEvent release(sui::EventCode::Release, 0, 0, 0.0f, nullptr, 1);
+    wizard->onImportTrazioFileDialogCancelButtonPress(release);
     EXPECT_FALSE(w.screen->isTemporaryScene(scene));
+    EXPECT_FALSE(wizard->IsOpen());
 }
 
 TEST(AppFiles, TheSixteenthRecentFileDropsTheOldest)

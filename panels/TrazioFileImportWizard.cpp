@@ -1,0 +1,186 @@
+#include "panels/TrazioFileImportWizard.h"
+
+#include <SDL_log.h>
+
+#include "app/DesignScreen.h"
+#include "core/filesystem.h"
+#include "panels/ChildLookup.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+constexpr int kMessageOk = 32;
+
+}  // namespace
+
+TrazioFileImportWizard::~TrazioFileImportWizard()
+{
+    extrusionButton.reset();
+    cookieCutterButton.reset();
+    jewelleryBoxButton.reset();
+    stencilButton.reset();
+    stencilBoxButton.reset();
+    waxExtrudeButton.reset();
+    cancelButton.reset();
+}
+
+template <void (TrazioFileImportWizard::*Handler)(sui::TouchEvent&)>
+void TrazioFileImportWizard::relay(sui::Event& event)
+{
+    auto* self = static_cast<TrazioFileImportWizard*>(event.data);
+    auto* touch = dynamic_cast<sui::TouchEvent*>(&event);
+    if (self && touch)
+        (self->*Handler)(*touch);
+}
+
+void TrazioFileImportWizard::init(DesignScreen* screen)
+{
+    // The frame: a child window of the main screen around the "importTrazioFileDialog" body.
+    if (!screen)
+        return;
+    setParentScreen(screen);
+    setWindowTitleKey("importAs");
+    SWindow::init(screen->widgets, "importTrazioFileDialog");
+    designScreen = screen;
+    fileNameLabel = panels::child<sui::TextLabel>(screen->widgets.findWidget<sui::Container>("importTrazioFileDialog"),
+                                                  "fileName");
+
+    // The buttons, each answering a release with its own handler.
+    struct Wiring {
+        const char* name;
+        std::shared_ptr<sui::Widget>& button;
+        void (*listener)(sui::Event&);
+    };
+    const Wiring wiring[] = {
+        { "importTrazioFileDialogExtrusionButton", extrusionButton,
+          &relay<&TrazioFileImportWizard::onImportTrazioFileDialogExtrusionButtonPress> },
+        { "importTrazioFileDialogCookieCutterButton", cookieCutterButton,
+          &relay<&TrazioFileImportWizard::onImportTrazioFileDialogCookieCutterButtonPress> },
+        { "importTrazioFileDialogJewelleryBoxButton", jewelleryBoxButton,
+          &relay<&TrazioFileImportWizard::onImportTrazioFileDialogJewelleryBoxButtonPress> },
+        { "importTrazioFileDialogStencilBoxButton", stencilBoxButton,
+          &relay<&TrazioFileImportWizard::onImportTrazioFileDialogStencilBoxButtonPress> },
+        { "importTrazioFileDialogStencilButton", stencilButton,
+          &relay<&TrazioFileImportWizard::onImportTrazioFileDialogStencilButtonPress> },
+        { "importTrazioFileDialogWaxExtrudeButton", waxExtrudeButton,
+          &relay<&TrazioFileImportWizard::onImportTrazioFileDialogWaxExtrudeButtonPress> },
+        { "importTrazioFileDialogCancelButton", cancelButton,
+          &relay<&TrazioFileImportWizard::onImportTrazioFileDialogCancelButtonPress> },
+    };
+    for (const Wiring& w : wiring) {
+        w.button = screen->widgets[w.name];
+        if (w.button)
+            w.button->addListener(sui::EventCode::Release, w.listener, this);
+        else
+            SDL_Log("TrazioFileImportWizard: the window has no \"%s\"", w.name);
+    }
+
+    // Closing from the caption bar answers the question as Cancel does.
+    addListener(sui::EventCode::WindowClose, &TrazioFileImportWizard::onWindowClose, this);
+
+    autoSize();
+}
+
+void TrazioFileImportWizard::show(const std::string& file, SRscene* scene, file_types::FileType type)
+{
+    // A scene made for an earlier file that was never decided on goes back before the next one.
+    if (targetScene != scene)
+        releaseTemporaryScene();
+    open();
+    path = file;
+    targetScene = scene;
+    fileType = type;
+    if (fileNameLabel)
+        fileNameLabel->setText(filesystem::path(file).filename().c_str());
+}
+
+bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, bool stack)
+{
+    SRscene* scene = targetScene;
+    if (!scene && designScreen && designScreen->canvasWidget)
+        scene = designScreen->canvasWidget->currentScene();
+
+    const bool imported = scene
+        && TrazioFileImport().import(kind, scene, fileType, path, TrazioFileImport::kDesignOffset, 0, scene->bedSize(),
+                                     true, stack, false);
+    if (imported) {
+        if (designScreen) {
+            designScreen->afterDirectImport(scene);
+            // A scene made for this file becomes its tab; the window is done with it.
+            if (designScreen->isTemporaryScene(scene))
+                designScreen->newTab(scene);
+            designScreen->invalidate();
+        }
+        return true;
+    }
+
+    SDL_Log("TrazioFileImportWizard: \"%s\" gives no solid", path.c_str());
+    const char* key = fileType == file_types::FT_SVG ? "CantOpenSVGFile" : "CantOpenTrazioFile";
+    const Lang* lang = sui::Engine::language();
+    const std::string message = lang ? lang->format(key, "") : std::string(key);
+    sui::engine().showMessageBox(kMessageOk, message.c_str(), nullptr);
+    // Nothing was added: a scene made for this file would never become a tab.
+    releaseTemporaryScene();
+    return false;
+}
+
+void TrazioFileImportWizard::releaseTemporaryScene()
+{
+    if (targetScene && designScreen && designScreen->isTemporaryScene(targetScene))
+        designScreen->discardTemporaryScene(targetScene);
+    // The window forgets the scene once it is answered for: an open scene may close later.
+    targetScene = nullptr;
+}
+
+void TrazioFileImportWizard::importAndClose(TrazioFileImport::SFTYPE kind, bool stack)
+{
+    importTrazioFile(kind, stack);
+    targetScene = nullptr;
+    close();
+}
+
+void TrazioFileImportWizard::onImportTrazioFileDialogExtrusionButtonPress(sui::TouchEvent&)
+{
+    importAndClose(TrazioFileImport::SF_EXTRUDE, true);
+}
+
+void TrazioFileImportWizard::onImportTrazioFileDialogCookieCutterButtonPress(sui::TouchEvent&)
+{
+    importAndClose(TrazioFileImport::SF_COOKIECUTTER, false);
+}
+
+void TrazioFileImportWizard::onImportTrazioFileDialogJewelleryBoxButtonPress(sui::TouchEvent&)
+{
+    importAndClose(TrazioFileImport::SF_JEWELBOX, true);
+}
+
+void TrazioFileImportWizard::onImportTrazioFileDialogStencilButtonPress(sui::TouchEvent&)
+{
+    importAndClose(TrazioFileImport::SF_STENCIL, false);
+}
+
+void TrazioFileImportWizard::onImportTrazioFileDialogStencilBoxButtonPress(sui::TouchEvent&)
+{
+    importAndClose(TrazioFileImport::SF_STENCILBOX, false);
+}
+
+void TrazioFileImportWizard::onImportTrazioFileDialogWaxExtrudeButtonPress(sui::TouchEvent&)
+{
+    importAndClose(TrazioFileImport::SF_EMBOSS, false);
+}
+
+void TrazioFileImportWizard::onImportTrazioFileDialogCancelButtonPress(sui::TouchEvent&)
+{
+    releaseTemporaryScene();
+    close();
+}
+
+void TrazioFileImportWizard::onWindowClose(sui::Event& event)
+{
+    if (auto* self = static_cast<TrazioFileImportWizard*>(event.data))
+        self->releaseTemporaryScene();
+}
