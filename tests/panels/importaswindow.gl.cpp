@@ -2,7 +2,7 @@
 // from the File menu asks what to make of it, each of the six kinds becomes a new tab named after
 // the file whose solid admesh finds closed and of positive volume, and a scene made for the file
 // never outlives the question: it is freed when the design gives nothing, on Cancel and when the
-// window is closed from its caption.
+// window is closed from its caption or by the window manager.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -228,22 +228,27 @@ TEST(panels_importaswindow, aBrokenDesignIsReportedAndLeavesNothingBehind)
     }
 }
 
-TEST(panels_importaswindow, cancelAndTheCaptionCloseFreeTheSceneMadeForTheFile)
+TEST(panels_importaswindow, cancelAndClosingTheWindowFreeTheSceneMadeForTheFile)
 {
     const std::string svg = t3dtest::fixture("shapes/design.svg");
     MainWindow w;
     Wizard wizard(w);
-    for (const char* how : { "cancel", "caption" }) {
+    for (const char* how : { "cancel", "caption", "window manager" }) {
         SCOPED_TRACE(how);
         const size_t tabs = tabCount(w);
         openFromFileMenu(w, svg);
         ASSERT_TRUE(wizard.window->IsOpen());
         ASSERT_EQ(w.screen->temporaryScenes.size(), 1u);
 
-        if (std::string(how) == "cancel")
+        const std::string way = how;
+        if (way == "cancel") {
             wizard.clickButton("importTrazioFileDialogCancelButton");
-        else
+        } else if (way == "caption") {
             wizard.click(*wizard.window->closeButton);
+        } else {
+            sui::testkit::pushClose(*wizard.window);
+            w.frames(2);
+        }
 
         EXPECT_FALSE(wizard.window->IsOpen());
         EXPECT_TRUE(w.screen->temporaryScenes.empty());
