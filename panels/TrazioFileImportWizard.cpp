@@ -1,6 +1,6 @@
 #include "panels/TrazioFileImportWizard.h"
 
-#include <SDL_log.h>
+#include <SDL.h>
 
 #include "app/DesignScreen.h"
 #include "core/filesystem.h"
@@ -79,8 +79,10 @@ void TrazioFileImportWizard::init(DesignScreen* screen)
             SDL_Log("TrazioFileImportWizard: the window has no \"%s\"", w.name);
     }
 
-    // Closing from the caption bar answers the question as Cancel does.
+    // Closing from the caption bar or by the window manager answers the question as Cancel does,
+    // and so does Escape.
     addListener(sui::EventCode::WindowClose, &TrazioFileImportWizard::onWindowClose, this);
+    addListener(sui::EventCode::KeyDown, &TrazioFileImportWizard::onKeyDown, this);
 
     autoSize();
 }
@@ -177,6 +179,17 @@ void TrazioFileImportWizard::onImportTrazioFileDialogCancelButtonPress(sui::Touc
 {
     releaseTemporaryScene();
     close();
+}
+
+void TrazioFileImportWizard::onKeyDown(sui::Event& event)
+{
+    auto* key = dynamic_cast<sui::KeyboardEvent*>(&event);
+    auto* self = static_cast<TrazioFileImportWizard*>(event.data);
+    if (!key || !self || key->key != SDLK_ESCAPE)
+        return;
+    key->cancel = true;
+    self->releaseTemporaryScene();
+    self->close();
 }
 
 void TrazioFileImportWizard::onWindowClose(sui::Event& event)

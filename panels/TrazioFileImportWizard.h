@@ -69,4 +69,5 @@ private:
     template <void (TrazioFileImportWizard::*Handler)(sui::TouchEvent&)>
     static void relay(sui::Event& event);
     static void onWindowClose(sui::Event& event);
+    static void onKeyDown(sui::Event& event);
 };

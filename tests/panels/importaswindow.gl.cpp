@@ -1,8 +1,8 @@
 // The import-as window for 2D designs on the real main window: a drawing or cutting design opened
 // from the File menu asks what to make of it, each of the six kinds becomes a new tab named after
 // the file whose solid admesh finds closed and of positive volume, and a scene made for the file
-// never outlives the question: it is freed when the design gives nothing, on Cancel and when the
-// window is closed from its caption or by the window manager.
+// never outlives the question: it is freed when the design gives nothing, on Cancel or Escape and
+// when the window is closed from its caption or by the window manager.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -233,7 +233,7 @@ TEST(panels_importaswindow, cancelAndClosingTheWindowFreeTheSceneMadeForTheFile)
     const std::string svg = t3dtest::fixture("shapes/design.svg");
     MainWindow w;
     Wizard wizard(w);
-    for (const char* how : { "cancel", "caption", "window manager" }) {
+    for (const char* how : { "cancel", "escape", "caption", "window manager" }) {
         SCOPED_TRACE(how);
         const size_t tabs = tabCount(w);
         openFromFileMenu(w, svg);
@@ -243,6 +243,12 @@ TEST(panels_importaswindow, cancelAndClosingTheWindowFreeTheSceneMadeForTheFile)
         const std::string way = how;
         if (way == "cancel") {
             wizard.clickButton("importTrazioFileDialogCancelButton");
+        } else if (way == "escape") {
+            // The desktop gives the new window the keyboard.
+            sui::testkit::pushFocusGained(*wizard.window);
+            w.frames(2);
+            sui::testkit::pushKey(*wizard.window, SDLK_ESCAPE);
+            w.frames(2);
         } else if (way == "caption") {
             wizard.click(*wizard.window->closeButton);
         } else {
