@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/DesignScreen.h"
-#include "app/IUpdateDialog.h"
 #include "app/IEULADialog.h"
 #include "app/IRecoveredDocumentsWindow.h"
 #include "app/IStartupSlideShow.h"
@@ -230,9 +229,12 @@ bool DesignScreen::openUpdateWindowWhenDue()
     const auto now = static_cast<int64_t>(std::time(nullptr));
     if (!updateCheckDue(settings.updateCheckInterval, settings.lastVersionCheck, now))
         return false;
-    // The update window in its start-up mode calls start again on every way out, so the sequence
-    // waits for it; without the window the sequence goes on at once.
-    return showUpdateDialog(*this, true);
+    // The sequence may only wait for a window that calls start again on every way out, which the
+    // update window does in its start-up mode. No web-API address is configured until the cloud
+    // service exists, so a check could only report that the server cannot be reached: the due
+    // check is noted and the sequence goes on; Help > "Check for updates…" runs it on request.
+    SDL_Log("An update check is due; the update server is not configured");
+    return false;
 }
 
 void DesignScreen::autoUpdate()

@@ -96,6 +96,7 @@ TEST(app_startup, startsFromTheCommandLineAndQuitsCleanly)
 
     const std::string shared = home.home() + "/data/com.corvantis.tarnivelle3d";
     const std::string user = home.home() + "/cfg/Corvantis/Tarnivelle 3D";
+    t3dtest::seedFirstStartAnswers(user, shared);
     pid_t app = t3dtest::spawnProgram({ appPath(), "-l", "-d", "resources" });
     ASSERT_GT(app, 0);
     LogWatch log(shared + "/log.txt");

@@ -22,6 +22,9 @@ namespace {
 
 class EulaTest : public ::testing::Test {
 protected:
+    // The main window comes up as after an answered first start; these tests begin before the
+    // licence was agreed.
+    EulaTest() { std::filesystem::remove(marker()); }
     ~EulaTest() override
     {
         if (dialog)

@@ -37,6 +37,7 @@
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
 #include "sui/testkit/SuiTestKit.h"
+#include "tests/app/FirstStartAnswers.h"
 #include "tests/printing/AgentHarness.h"
 #include "tests/sui/ApplicationClasses.h"
 #include "tests/support/TestEnvironment.h"
@@ -71,6 +72,8 @@ struct Preferences {
         cloud = std::make_unique<Cloud>(filesystem::path(shared), cloudMan);
         screen = std::make_shared<DesignScreen>(*cloud, *settings);
         screen->printerManager.pollEnabled = false;
+        // The start-up questions were answered in an earlier run, so the main window shows at once.
+        apptest::answerFirstStart(*settings, screen->getDataFolder());
         std::map<std::string, sui::SuiModule> modules;
         std::string file;
         screen->init(modules, file, nullptr);

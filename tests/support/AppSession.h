@@ -237,6 +237,29 @@ inline int xdotool(std::vector<std::string> words)
 
 // The application under test. One object is one home: the application may be started, ended and
 // started again in it, as a user does across days.
+// Writes a file, making its folder first.
+inline void writeTextFile(const std::string& path, const std::string& text)
+{
+    runProgram({ "mkdir", "-p", path.substr(0, path.rfind('/')) });
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (out) {
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+}
+
+// The first-start questions as answered by a user who has run the application before, written
+// into the per-user and shared data folders of a private home.
+inline void seedFirstStartAnswers(const std::string& userFolder, const std::string& sharedFolder)
+{
+    writeTextFile(userFolder + "/ViewEULA.txt", "");
+    writeTextFile(userFolder + "/ViewStartupSlideShow.txt", "");
+    writeTextFile(sharedFolder + "/settings.json",
+              "{\"lastVersionCheck\":" + std::to_string(std::time(nullptr)) + ",\"updateCheckInterval\":0,\"pip\":2}");
+    // The earlier run made both folders the user's alone.
+    runProgram({ "chmod", "700", userFolder, sharedFolder });
+}
+
 class AppSession {
 public:
     static constexpr const char* kTitle = "Tarnivelle 3D";
@@ -286,14 +309,7 @@ public:
     // The first-start questions as answered by a user who has run the application before: the
     // usage-data question answered (not taking part), the licence agreed to, the slide show seen,
     // no update check due.
-    void seedFirstStartAnswers()
-    {
-        writeFile(userFolder() + "/ViewEULA.txt", "");
-        writeFile(userFolder() + "/ViewStartupSlideShow.txt", "");
-        writeFile(sharedFolder() + "/settings.json",
-                  "{\"lastVersionCheck\":" + std::to_string(std::time(nullptr))
-                      + ",\"updateCheckInterval\":0,\"pip\":2}");
-    }
+    void seedFirstStartAnswers() { t3dtest::seedFirstStartAnswers(userFolder(), sharedFolder()); }
 
     // The answers the file dialogs of the next run give, in order ("ok:<path>", "cancel", ...).
     void answerDialogs(const std::vector<std::string>& answers)
@@ -479,15 +495,7 @@ private:
                     return false;
         return true;
     }
-    void writeFile(const std::string& path, const std::string& text)
-    {
-        runProgram({ "mkdir", "-p", path.substr(0, path.rfind('/')) });
-        FILE* out = std::fopen(path.c_str(), "w");
-        if (out) {
-            std::fwrite(text.data(), 1, text.size(), out);
-            std::fclose(out);
-        }
-    }
+    static void writeFile(const std::string& path, const std::string& text) { writeTextFile(path, text); }
 
     std::string suite;
     int agentPort_ { printingtest::freePort() };
