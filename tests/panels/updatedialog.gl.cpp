@@ -16,6 +16,7 @@
 #include "sui/ProgressBar.h"
 #include "sui/TextLabel.h"
 #include "tests/panels/MainWindowFixture.h"
+#include "tests/panels/PanelsTestKit.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 using namespace sui;
@@ -26,27 +27,6 @@ namespace {
 constexpr const char* kNewer = R"({"data":{"success":true,"needs_update":true,"latest_version":"1.3.0",)"
                                R"("manual_update_url":"https://example.org/tarnivelle/download"}})";
 constexpr const char* kSame = R"({"data":{"success":true,"needs_update":false,"latest_version":"1.2.287"}})";
-
-// A stand-in xdg-open first on PATH that appends each address it is given to a file.
-class FakeBrowser {
-public:
-    FakeBrowser()
-    {
-        std::string script = m_bin.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + m_bin.file("opened") + "\"\n");
-        chmod(script.c_str(), 0755);
-        const char* path = std::getenv("PATH");
-        m_env.set("PATH", m_bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
-    }
-    std::string opened(std::chrono::milliseconds wait) const
-    {
-        std::this_thread::sleep_for(wait);
-        return std::filesystem::exists(m_bin.file("opened")) ? t3dtest::TempDir::read(m_bin.file("opened")) : "";
-    }
-
-private:
-    t3dtest::TempDir m_bin;
-    t3dtest::ScopedEnv m_env;
-};
 
 class UpdateWindow {
 public:
@@ -104,7 +84,7 @@ public:
         return reread.lastVersionCheck;
     }
 
-    FakeBrowser browser;
+    panelstest::FakeBrowser browser;
     LoopbackHttpServer server { [](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Reply {}; } };
     panelstest::MainWindow w;
     UpdateDialog* dialog { nullptr };
