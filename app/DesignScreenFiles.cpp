@@ -315,10 +315,18 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
     std::vector<Range> ranges;
     std::vector<snapPoint> snapPoints;
     bbox3d overall;
-    bool collecting = true;
     bool environmentSet = false;
     const bool atOnce = (flags & (1 | 8)) != 0;
     const CIwFVec3 bed = scene->grid ? scene->grid->size : CIwFVec3();
+    auto* designWindow = dynamic_cast<ITrazioFileImportWizard*>(trazioFileImportWizard.get());
+    auto* imageWindow = dynamic_cast<ILithophaneImportWizard*>(lithophaneImportWizard.get());
+    // The first design or image that asks what to make of it waits until every other file of the
+    // call has arrived; its window then adds it to the same scene. One window asks at a time, so a
+    // later design or image of the same call is made at once, as without a window.
+    struct WindowFile {
+        std::string path;
+        int type = 0;
+    } windowFile;
 
     for (const std::string& fullPath : paths) {
         const filesystem::path split(fullPath);
@@ -357,12 +365,9 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         case file_types::FT_TRAZIO3:
         case file_types::FT_GST:
         case file_types::FT_SVG: {
-            collecting = false;
-            auto* wizard = dynamic_cast<ITrazioFileImportWizard*>(trazioFileImportWizard.get());
-            if (!atOnce && wizard) {
-                wizard->show(fullPath, scene, file_types::FileType(type));
-                sui::engine().addScreen(trazioFileImportWizard);
-                return -1;
+            if (!atOnce && designWindow && windowFile.path.empty()) {
+                windowFile = { fullPath, type };
+                continue;
             }
             // Without the import-as window a design is imported as a plain extrusion at once.
             TrazioFileImport importer;
@@ -373,16 +378,12 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             continue;
         }
         case file_types::FT_SCENE:
-            collecting = false;
             importSceneFile(scene, folder, name, flags);
             continue;
         case file_types::FT_IMAGE: {
-            collecting = false;
-            auto* wizard = dynamic_cast<ILithophaneImportWizard*>(lithophaneImportWizard.get());
-            if (!atOnce && wizard) {
-                wizard->show(fullPath, scene);
-                sui::engine().addScreen(lithophaneImportWizard);
-                return -1;
+            if (!atOnce && imageWindow && windowFile.path.empty()) {
+                windowFile = { fullPath, type };
+                continue;
             }
             // Without the lithophane wizard an image becomes a flat image model at once.
             scene->createImageMesh(pool, fullPath);
@@ -392,8 +393,8 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         default:
             break;
         }
-        if (!collecting)
-            continue;
+        // The meshes a mesh file brought are centred on the bed and become models below, whatever
+        // else the call holds.
         const unsigned meshesAfter = unsigned(pool->meshList.size());
         if (meshesAfter > meshesBefore) {
             scene->recentreMeshes(fileBox, pool, meshesBefore, meshesAfter, snapPoints, snapsBefore,
@@ -403,7 +404,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         }
     }
 
-    if (collecting && !ranges.empty()) {
+    if (!ranges.empty()) {
         float scale = 1.0f;
         if (settings.largeModelAction != 2) {
             const float factor = scene->calcScalingFactor(overall);
@@ -417,6 +418,21 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         for (const Range& r : ranges)
             scene->importModelsToScene(pool, r.first, r.last, snapPoints, r.snapFirst, r.snapLast, scale, false,
                                        false, false, false, true);
+    }
+
+    if (!windowFile.path.empty()) {
+        // A scene made for this call that already holds the other files becomes their tab now, so
+        // that cancelling the window keeps them; the window then adds its file to that tab.
+        if (isTemporaryScene(scene) && scene->models.models.size() > modelsBefore)
+            newTab(scene);
+        if (windowFile.type == file_types::FT_IMAGE) {
+            imageWindow->show(windowFile.path, scene);
+            sui::engine().addScreen(lithophaneImportWizard);
+        } else {
+            designWindow->show(windowFile.path, scene, file_types::FileType(windowFile.type));
+            sui::engine().addScreen(trazioFileImportWizard);
+        }
+        return -1;
     }
     return scene->models.models.size() > modelsBefore ? 1 : 0;
 }

@@ -107,22 +107,19 @@ bool SR3DmergeTriangles::triangleMesh(const SR3Dmesh& mesh, const CIwFMat& m, st
     for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
         if (!validTriangle(mesh, k))
             continue;
-        const uint32_t i0 = mesh.indices[k];
-        if (normals) {
-            // A mesh without a stored normal for the corner still gets a true facet normal.
-            const CIwFVec3 n = i0 < mesh.norms.size()
-                                   ? mesh.norms[i0]
-                                   : u3d::unitNormal(mesh.verts[i0], mesh.verts[mesh.indices[k + 1]],
-                                                     mesh.verts[mesh.indices[k + 2]]);
-            const CIwFVec3 mapped = m.RotateVec(n);
-            appendVec(out, zUp ? toZUp(mapped) : mapped);
-        }
+        CIwFVec3 corners[3];
         for (size_t c = 0; c < 3; ++c) {
-            CIwFVec3 p = m.TransformVec(mesh.verts[mesh.indices[k + c]]) + offset;
+            corners[c] = m.TransformVec(mesh.verts[mesh.indices[k + c]]) + offset;
             if (zUp)
-                p = toZUp(p);
-            appendVec(out, p);
+                corners[c] = toZUp(corners[c]);
         }
+        // The facet's true normal, from its placed corners in their winding: a stored corner normal
+        // may be smoothed, missing or zero, and a mirroring or uneven scale would bend it. A facet
+        // without area gets the zero vector.
+        if (normals)
+            appendVec(out, u3d::unitNormal(corners[0], corners[1], corners[2]));
+        for (const CIwFVec3& p : corners)
+            appendVec(out, p);
     }
     // Triangles skipped as invalid leave no gap.
     triangles.resize(size_t(out - triangles.data()));

@@ -4,6 +4,7 @@
 
 #include "app/DesignScreen.h"
 #include "core/filesystem.h"
+#include "model/undoRedoManager.h"
 #include "panels/ChildLookup.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
@@ -106,10 +107,18 @@ bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, boo
     if (!scene && designScreen && designScreen->canvasWidget)
         scene = designScreen->canvasWidget->currentScene();
 
+    // Only the design's models are selected afterwards, so that they alone make its undo step.
+    if (scene)
+        scene->models.clearSelections();
+    const int32_t stepsBefore = scene ? scene->undoHistory.cursor : 0;
     const bool imported = scene
         && TrazioFileImport().import(kind, scene, fileType, path, TrazioFileImport::kDesignOffset, 0, scene->bedSize(),
                                      true, stack, false);
     if (imported) {
+        // Every kind is one undo step: the kinds built as a group of pool meshes record theirs as
+        // they are added; the others add their models directly and are recorded here.
+        if (scene->undoHistory.cursor == stepsBefore)
+            scene->undoHistory.logUndo(undoredo::CREATE, scene->models);
         if (designScreen) {
             designScreen->afterDirectImport(scene);
             // A scene made for this file becomes its tab; the window is done with it.

@@ -1,7 +1,7 @@
 // Opening, importing and the recent-files list of the main window, on the real main UI file:
 // opened files become named tabs that count as not saved, the recent list keeps fifteen resolved
-// paths and shows them as stored, a design in a mixed selection hands the call to the import-as
-// window, and the start-up file names the first tab.
+// paths and shows them as stored, every file of a mixed selection arrives with a design going
+// through the import-as window, and the start-up file names the first tab.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -157,30 +157,101 @@ TEST(AppFiles, MergingImportsIntoTheCurrentSceneAsOneUndoStep)
     EXPECT_FALSE(requests.front().title.empty()) << "a merge dialog has its own title";
 }
 
-TEST(AppFiles, ADesignAmongTheChosenFilesHandsTheCallToTheImportWindow)
+TEST(AppFiles, EveryChosenFileArrivesAndADesignAmongThemGoesThroughTheImportWindow)
+{
+    const std::string rect = "<svg xmlns='http://www.w3.org/2000/svg'><rect width='10' height='10'/></svg>";
+    sui::TouchEvent release(sui::EventCode::Release, 0, 0, 0.0f, nullptr, 1);
+    for (const char* answer : { "extrusion", "cancel" }) {
+        SCOPED_TRACE(answer);
+        MainWindow w;
+        auto* wizard = dynamic_cast<TrazioFileImportWizard*>(w.screen->trazioFileImportWizard.get());
+        ASSERT_NE(wizard, nullptr) << "the import-as window is registered and made by the main screen";
+        const std::string obj = w.writeObj("a.obj");
+        const std::string svg = w.dir.write("logo.svg", rect);
+        const std::string later = w.writeObj("later.obj", 10.0f);
+        SRscene* scene = w.screen->createTemporaryScene();
+        ASSERT_NE(scene, nullptr);
+
+        EXPECT_EQ(w.screen->importFiles(scene, { obj, svg, later }, 0, 0), -1);
+
+        // The files before and after the drawing are in a tab already; the window asks about the drawing.
+        EXPECT_TRUE(wizard->IsOpen());
+        EXPECT_EQ(wizard->path, svg);
+        EXPECT_EQ(wizard->fileType, file_types::FT_SVG);
+        EXPECT_EQ(wizard->targetScene, scene);
+        EXPECT_FALSE(w.screen->isTemporaryScene(scene)) << "the other files' tab";
+        ASSERT_EQ(&w.scene(), scene);
+        EXPECT_EQ(w.tabNames().size(), 2u);
+        EXPECT_EQ(scene->models.models.size(), 2u);
+
+        if (std::string(answer) == "extrusion")
+            wizard->onImportTrazioFileDialogExtrusionButtonPress(release);
+        else
+            wizard->onImportTrazioFileDialogCancelButtonPress(release);
+
+        EXPECT_FALSE(wizard->IsOpen());
+        EXPECT_EQ(w.tabNames().size(), 2u) << "the drawing joins the same tab";
+        EXPECT_EQ(&w.scene(), scene);
+        const bool made = std::string(answer) == "extrusion";
+        EXPECT_EQ(scene->models.models.size(), made ? 3u : 2u);
+        if (made)
+            EXPECT_EQ(scene->models.getSelectedCount(), 1u) << "the drawing alone is the new selection";
+    }
+}
+
+TEST(AppFiles, OneWindowAsksAtATimeSoALaterDesignOfTheSameCallIsMadeAtOnce)
 {
     MainWindow w;
     auto* wizard = dynamic_cast<TrazioFileImportWizard*>(w.screen->trazioFileImportWizard.get());
-    ASSERT_NE(wizard, nullptr) << "the import-as window is registered and made by the main screen";
-    const std::string obj = w.writeObj("a.obj");
-    const std::string svg = w.dir.write("logo.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='10' height='10'/></svg>");
-    const std::string later = w.writeObj("later.obj");
+    ASSERT_NE(wizard, nullptr);
+    const std::string first = w.dir.write("first.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='10' height='10'/></svg>");
+    const std::string second = w.dir.write("second.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='20' height='5'/></svg>");
     SRscene* scene = w.screen->createTemporaryScene();
     ASSERT_NE(scene, nullptr);
-    const size_t poolBefore = meshes.meshList.size();
 
-    EXPECT_EQ(w.screen->importFiles(scene, { obj, svg, later }, 0, 0), -1);
+    EXPECT_EQ(w.screen->importFiles(scene, { first, second }, 0, 0), -1);
 
     EXPECT_TRUE(wizard->IsOpen());
-    EXPECT_EQ(wizard->path, svg);
-    EXPECT_EQ(wizard->targetScene, scene);
-    EXPECT_EQ(wizard->fileType, file_types::FT_SVG);
-    EXPECT_EQ(meshes.meshList.size(), poolBefore + 1) << "only the OBJ before the drawing was read";
-    EXPECT_TRUE(w.screen->isTemporaryScene(scene)) << "the window owns the decision now";
-    sui::TouchEvent release(sui::EventCode::Release, 0, 0, 0.0f, nullptr, 1);
-    wizard->onImportTrazioFileDialogCancelButtonPress(release);
+    EXPECT_EQ(wizard->path, first);
+    EXPECT_EQ(scene->models.models.size(), 1u) << "the second drawing as a plain extrusion";
     EXPECT_FALSE(w.screen->isTemporaryScene(scene));
-    EXPECT_FALSE(wizard->IsOpen());
+    sui::TouchEvent release(sui::EventCode::Release, 0, 0, 0.0f, nullptr, 1);
+    wizard->onImportTrazioFileDialogCookieCutterButtonPress(release);
+    EXPECT_EQ(scene->models.models.size(), 2u);
+}
+
+TEST(AppFiles, MergingAMeshAndADesignGivesOneUndoStepForEach)
+{
+    MainWindow w;
+    auto* wizard = dynamic_cast<TrazioFileImportWizard*>(w.screen->trazioFileImportWizard.get());
+    ASSERT_NE(wizard, nullptr);
+    const std::string obj = w.writeObj("a.obj");
+    const std::string svg = w.dir.write("logo.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='10' height='10'/></svg>");
+    sui::nfd::NfdScript::pushAnswer("ok:" + svg + "\n" + obj);
+    w.screen->showOpenDialog(true);
+
+    ASSERT_TRUE(wizard->IsOpen());
+    SRscene& scene = w.scene();
+    EXPECT_EQ(w.canvas().sceneList().size(), 1u) << "a merge opens no tab";
+    EXPECT_EQ(scene.models.models.size(), 1u) << "the mesh after the drawing arrived";
+    EXPECT_EQ(scene.undoHistory.cursor, 1);
+    sui::TouchEvent release(sui::EventCode::Release, 0, 0, 0.0f, nullptr, 1);
+    wizard->onImportTrazioFileDialogJewelleryBoxButtonPress(release);
+    ASSERT_GT(scene.models.models.size(), 1u);
+    EXPECT_EQ(scene.undoHistory.cursor, 2);
+
+    // Undoing the box leaves the mesh; undoing again takes the mesh too.
+    const auto live = [&scene] {
+        size_t n = 0;
+        for (const SR3DsceneModel& m : scene.models.models)
+            n += m.deleted ? 0 : 1;
+        return n;
+    };
+    scene.undoHistory.undo(scene.models, unsigned(scene.sceneId), scene.pool);
+    EXPECT_EQ(live(), 1u);
+    EXPECT_FALSE(scene.models.models.front().deleted) << "the mesh stays";
+    scene.undoHistory.undo(scene.models, unsigned(scene.sceneId), scene.pool);
+    EXPECT_EQ(live(), 0u);
 }
 
 TEST(AppFiles, TheSixteenthRecentFileDropsTheOldest)

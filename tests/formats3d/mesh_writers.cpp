@@ -59,7 +59,10 @@ class formats3d_mesh_writers_stl : public InTempFolder {};
 TEST_F(formats3d_mesh_writers_stl, binaryCubeIsAClosedSolidForAdmesh)
 {
     ASSERT_TRUE(t3dtest::haveProgram("admesh"));
+    // Normal slots left zero, as some builders leave them: each facet still gets its true normal.
     SR3Dmesh cube = soupCube("cube");
+    for (CIwFVec3& n : cube.norms)
+        n = CIwFVec3();
     ASSERT_EQ(import3D::exportSTL(&cube, import3D::STL_FORMAT_BINARY), 0);
     const std::string report = t3dtest::runAdmesh(dir.file("models/cube.stl"));
     SCOPED_TRACE(report);
@@ -67,15 +70,17 @@ TEST_F(formats3d_mesh_writers_stl, binaryCubeIsAClosedSolidForAdmesh)
     EXPECT_EQ(t3dtest::admeshStatistic(report, "Number of parts"), 1.0);
     EXPECT_EQ(t3dtest::admeshStatistic(report, "Backwards edges"), 0.0);
     EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets added"), 0.0);
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Normals fixed"), 0.0);
     EXPECT_NEAR(t3dtest::admeshStatistic(report, "Volume"), 1000.0, 1e-3);
     EXPECT_EQ(TempDir::read(dir.file("models/cube.stl")).size(), 84u + 50u * 12u);
 }
 
-TEST_F(formats3d_mesh_writers_stl, asciiWritesTheMeshAsStored)
+TEST_F(formats3d_mesh_writers_stl, asciiWritesTheCornersAsStoredWithTheFacetsOwnNormal)
 {
+    // A smoothed corner normal in the slot does not reach the file.
     SR3Dmesh tri("cube", 0, 0);
     tri.verts = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
-    tri.norms = { { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 } };
+    tri.norms = { { 0.6f, 0, 0.8f }, { 0, 0, 1 }, { 0, 0, 1 } };
     ASSERT_EQ(import3D::exportSTL(&tri, import3D::STL_FORMAT_ASCII), 0);
     EXPECT_EQ(TempDir::read(dir.file("models/cube.stl")),
               "solid cube\n"

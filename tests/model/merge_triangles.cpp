@@ -63,20 +63,42 @@ TEST_F(model_merge_triangles, zUpConversionWithOffset)
     }
 }
 
-TEST_F(model_merge_triangles, normalsComeFirstAndRotateWithTheModel)
+TEST_F(model_merge_triangles, normalsComeFirstAndAreEachFacetsOwnAfterPlacing)
 {
-    SR3DsceneModel m = cubeModel();
-    m.modelMatrix = CIwFMat::rotationY(float(M_PI / 2));
-    const std::vector<float> f = flatten(m, false, true);
-    ASSERT_EQ(f.size(), 12u * 12u);
-    const SR3Dmesh& mesh = pool.meshList[0];
-    for (size_t t = 0; t < 12; ++t) {
-        const CIwFVec3 expected = m.modelMatrix.RotateVec(mesh.norms[mesh.indices[3 * t]]);
-        EXPECT_EQ(at(f, 12 * t), expected);
-        // The stored normal agrees with the facet's own winding after the rotation.
-        const CIwFVec3 n = u3d::unitNormal(at(f, 12 * t + 3), at(f, 12 * t + 6), at(f, 12 * t + 9));
-        EXPECT_NEAR((n - expected).GetLength(), 0.0f, 1e-5f);
+    // Stored corner normals that are smoothed, or missing altogether, do not reach the list: each
+    // facet's normal is the unit normal of its placed corners, also under an uneven stretch.
+    SR3Dmesh& mesh = pool.meshList[0];
+    for (const char* stored : { "zero", "smoothed" }) {
+        SCOPED_TRACE(stored);
+        for (CIwFVec3& n : mesh.norms)
+            n = std::string(stored) == "zero" ? CIwFVec3() : CIwFVec3(0.577f, 0.577f, 0.577f);
+        SR3DsceneModel m = cubeModel();
+        m.modelMatrix = CIwFMat::rotationY(float(M_PI / 5));
+        m.Scale(CIwFVec3 { 3, 1, 0.5f });
+        const std::vector<float> f = flatten(m, true, true);
+        ASSERT_EQ(f.size(), 12u * 12u);
+        for (size_t t = 0; t < 12; ++t) {
+            const CIwFVec3 n = at(f, 12 * t);
+            const CIwFVec3 own = u3d::unitNormal(at(f, 12 * t + 3), at(f, 12 * t + 6), at(f, 12 * t + 9));
+            EXPECT_NEAR(n.GetLength(), 1.0f, 1e-5f) << t;
+            EXPECT_NEAR((n - own).GetLength(), 0.0f, 1e-5f) << t;
+        }
     }
+}
+
+TEST_F(model_merge_triangles, aFacetWithoutAreaHasTheZeroNormal)
+{
+    SR3Dmesh flat("flat", 1, 0xff808080);
+    flat.verts = { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 0, 0, 0 }, { 0, 0, 1 }, { 1, 0, 0 } };
+    flat.norms.assign(flat.verts.size(), CIwFVec3(0, 1, 0));
+    flat.indices = { 0, 1, 2, 3, 4, 5 };
+    flat.drawCount = 6;
+    ASSERT_TRUE(pool.appendMesh(flat));
+    SR3DsceneModel m(unsigned(pool.meshList.size() - 1), &pool);
+    const std::vector<float> f = flatten(m, false, true);
+    ASSERT_EQ(f.size(), 2u * 12u);
+    EXPECT_EQ(at(f, 0), CIwFVec3()) << "three corners on one line";
+    EXPECT_EQ(at(f, 12), CIwFVec3(0, 1, 0));
 }
 
 TEST_F(model_merge_triangles, selectionRulesOverTheTree)
@@ -198,7 +220,10 @@ TEST_F(model_merge_triangles, mergedSceneIsAClosedSolidForAdmesh)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
-    // A cube, and a group holding a cube stretched to 2 x 3 x 1 and turned a quarter about Y.
+    // A cube, and a group holding a cube stretched to 2 x 3 x 1 and turned a quarter about Y. The
+    // mesh carries no usable normals, as some builders leave it: the facets still get true ones.
+    for (CIwFVec3& n : pool.meshList[0].norms)
+        n = CIwFVec3();
     SR3DsceneModelGroup list;
     SR3DsceneModel plain = cubeModel({ -5, 0, 0 });
     list.append(plain);
@@ -226,5 +251,6 @@ TEST_F(model_merge_triangles, mergedSceneIsAClosedSolidForAdmesh)
     EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets reversed"), 0.0) << report;
     EXPECT_EQ(t3dtest::admeshStatistic(report, "Backwards edges"), 0.0) << report;
     EXPECT_EQ(t3dtest::admeshStatistic(report, "Facets added"), 0.0) << report;
+    EXPECT_EQ(t3dtest::admeshStatistic(report, "Normals fixed"), 0.0) << report;
     EXPECT_NEAR(t3dtest::admeshStatistic(report, "Volume"), 7.0, 1e-3) << report;
 }

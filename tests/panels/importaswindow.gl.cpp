@@ -164,6 +164,20 @@ TEST(panels_importaswindow, everyKindBecomesANewTabWithASoundSolid)
         EXPECT_EQ(r.facetsAdded, 0) << "holes in the solid\n" << r.text;
         EXPECT_EQ(r.backwardsEdges, 0) << r.text;
         EXPECT_EQ(r.facetsReversed, 0) << r.text;
+        EXPECT_EQ(t3dtest::admeshStatistic(r.text, "Normals fixed"), 0.0) << "every facet has its true normal\n" << r.text;
+
+        // The kind is one undo step, whichever way it was built.
+        EXPECT_EQ(scene.undoHistory.cursor, 1);
+        const auto deleted = [&scene] {
+            size_t n = 0;
+            for (const SR3DsceneModel& m : scene.models.models)
+                n += m.deleted ? 1 : 0;
+            return n;
+        };
+        scene.undoHistory.undo(scene.models, unsigned(scene.sceneId), scene.pool);
+        EXPECT_EQ(deleted(), c.models);
+        scene.undoHistory.redo(scene.models, unsigned(scene.sceneId), scene.pool);
+        EXPECT_EQ(deleted(), 0u);
         w.frames(4);
         const std::string shot = std::string("result_") + (c.button + std::strlen("importTrazioFileDialog"))
             + "_" + filesystem::path(path).extension().substr(1) + ".png";
