@@ -241,17 +241,11 @@ TEST(AppFiles, MergingAMeshAndADesignGivesOneUndoStepForEach)
     EXPECT_EQ(scene.undoHistory.cursor, 2);
 
     // Undoing the box leaves the mesh; undoing again takes the mesh too.
-    const auto live = [&scene] {
-        size_t n = 0;
-        for (const SR3DsceneModel& m : scene.models.models)
-            n += m.deleted ? 0 : 1;
-        return n;
-    };
     scene.undoHistory.undo(scene.models, unsigned(scene.sceneId), scene.pool);
-    EXPECT_EQ(live(), 1u);
+    EXPECT_EQ(scene.models.modelCount(), 1u);
     EXPECT_FALSE(scene.models.models.front().deleted) << "the mesh stays";
     scene.undoHistory.undo(scene.models, unsigned(scene.sceneId), scene.pool);
-    EXPECT_EQ(live(), 0u);
+    EXPECT_EQ(scene.models.modelCount(), 0u);
 }
 
 TEST(AppFiles, TheSixteenthRecentFileDropsTheOldest)

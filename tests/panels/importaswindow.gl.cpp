@@ -168,16 +168,10 @@ TEST(panels_importaswindow, everyKindBecomesANewTabWithASoundSolid)
 
         // The kind is one undo step, whichever way it was built.
         EXPECT_EQ(scene.undoHistory.cursor, 1);
-        const auto deleted = [&scene] {
-            size_t n = 0;
-            for (const SR3DsceneModel& m : scene.models.models)
-                n += m.deleted ? 1 : 0;
-            return n;
-        };
         scene.undoHistory.undo(scene.models, unsigned(scene.sceneId), scene.pool);
-        EXPECT_EQ(deleted(), c.models);
+        EXPECT_EQ(scene.models.modelCount(), 0u);
         scene.undoHistory.redo(scene.models, unsigned(scene.sceneId), scene.pool);
-        EXPECT_EQ(deleted(), 0u);
+        EXPECT_EQ(scene.models.modelCount(), c.models);
         w.frames(4);
         const std::string shot = std::string("result_") + (c.button + std::strlen("importTrazioFileDialog"))
             + "_" + filesystem::path(path).extension().substr(1) + ".png";
