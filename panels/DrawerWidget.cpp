@@ -1,6 +1,7 @@
 #include "panels/DrawerWidget.h"
 
 #include "sui/Engine.h"
+#include "sui/Screen.h"
 #include "sui/Tween.h"
 
 namespace {
@@ -21,20 +22,24 @@ bool DrawerWidget::contentShown() const
     return content && content->isDrawn() && content->size.x > 0.0f && content->size.y > 0.0f;
 }
 
-void DrawerWidget::measure(bool& startedFolded)
+// Lays out the whole tree the drawer sits in, so that the widgets around it take their places for
+// the body's current visibility: the window's screen when there is one, else the topmost container.
+void DrawerWidget::layOutWindow()
 {
-    // A body that was never shown has no size yet: show it once, lay it out and fold it again.
-    startedFolded = false;
-    if (!contentShown()) {
-        content->visibility = sui::Visible;
-        if (auto* holder = dynamic_cast<sui::Container*>(content->parent))
-            holder->layoutBranch(0);
-        content->visibility = sui::Collapsed;
-        startedFolded = true;
-    }
+    sui::Widget* root = this;
+    while (root->parent)
+        root = root->parent;
+    if (auto* screen = dynamic_cast<sui::Screen*>(root))
+        screen->layout();
+    else if (auto* top = dynamic_cast<sui::Container*>(root))
+        top->layoutBranch(sui::Recurse | sui::ResetContent);
+}
+
+// Takes both heights from the current layout, which shows the body unfolded.
+void DrawerWidget::measure()
+{
     contentHeight = content->size.y;
-    // A folded drawer was laid out without its body.
-    fullHeight = startedFolded ? size.y + contentHeight : size.y;
+    fullHeight = size.y;
     measured = true;
 }
 
@@ -50,64 +55,80 @@ bool DrawerWidget::expand(bool expandIt, bool animate)
     if (!parent || !content->parent || tween)
         return false;
 
-    bool startedFolded = false;
-    if (!measured)
-        measure(startedFolded);
-    bool shown = contentShown() && !startedFolded;
-
     if (expandIt) {
-        if (shown)
+        if (contentShown())
             return false;
         expanded = true;
-        animationOffset = startedFolded ? -contentHeight : 0.0f;
-        // The body grows from nothing, the drawer from its folded height.
-        startTween(0.0f, fullHeight - contentHeight, contentHeight, fullHeight);
-    } else {
-        if (!shown)
-            return false;
-        expanded = false;
+        // Everything takes its unfolded place at once; the body and the drawer then grow from
+        // their folded heights, and the chest draws what lies below shifted up by the part of
+        // the body not yet shown.
+        content->visibility = sui::Visible;
+        layOutWindow();
+        measure();
+        shownContentHeight = 0.0f;
+        shownHeight = fullHeight - contentHeight;
         animationOffset = -contentHeight;
-        startTween(contentHeight, fullHeight, 0.0f, fullHeight - contentHeight);
+        if (!startTween(contentHeight, fullHeight))
+            return false;
+    } else {
+        if (!contentShown()) {
+            // A body that was never shown is measured once, as it would unfold.
+            if (!measured && content->visibility != sui::Visible) {
+                content->visibility = sui::Visible;
+                layOutWindow();
+                measure();
+                content->visibility = sui::Collapsed;
+                layOutWindow();
+            }
+            return false;
+        }
+        expanded = false;
+        measure();
+        shownContentHeight = contentHeight;
+        shownHeight = fullHeight;
+        animationOffset = -contentHeight;
+        if (!startTween(0.0f, fullHeight - contentHeight)) {
+            content->visibility = sui::Collapsed;
+            layOutWindow();
+            return false;
+        }
     }
-    if (!tween) {
-        // Without the engine's tween manager there is nothing to animate with: switch at once.
-        content->visibility = expanded ? sui::Visible : sui::Collapsed;
-        return false;
-    }
-    content->visibility = sui::Visible;
     visibility = sui::Clipped;
+    applyAnimatedHeights();
     return true;
 }
 
-void DrawerWidget::startTween(float contentFrom, float drawerFrom, float contentTo, float drawerTo)
+// False when there is no tween manager to animate with (no engine): the caller switches at once.
+bool DrawerWidget::startTween(float contentTo, float drawerTo)
 {
     IwTween::CTweenManager* tweens = sui::Engine::tweens();
     if (!tweens)
-        return;
-    // The animation drives the declared heights in pixels; the declared units come back at its end.
-    savedContentUnit = content->heightUnit;
-    savedContentHeight = content->height;
-    savedDrawerUnit = heightUnit;
-    savedDrawerHeight = height;
-    content->heightUnit = sui::Unit::Px;
-    heightUnit = sui::Unit::Px;
-    content->height = contentFrom;
-    height = drawerFrom;
-    tween = tweens->Tween(kAnimationSeconds, IwTween::FLOAT, &content->height, static_cast<double>(contentTo),
-        IwTween::FLOAT, &height, static_cast<double>(drawerTo), IwTween::END);
+        return false;
+    tween = tweens->Tween(kAnimationSeconds, IwTween::FLOAT, &shownContentHeight, static_cast<double>(contentTo),
+        IwTween::FLOAT, &shownHeight, static_cast<double>(drawerTo), IwTween::END);
     tween->target = weak_from_this();
     tween->hasTarget = true;
+    return true;
 }
 
 float DrawerWidget::animationShift() const
 {
     if (!tween || !content)
         return 0.0f;
-    return content->height + animationOffset;
+    return shownContentHeight + animationOffset;
+}
+
+void DrawerWidget::applyAnimatedHeights()
+{
+    if (!tween || !content)
+        return;
+    content->size.y = shownContentHeight;
+    size.y = shownHeight;
 }
 
 bool DrawerWidget::calculateSize(int flags)
 {
+    // A layout during an animation places everything as if the body were unfolded.
     if (tween && expanded)
         animationOffset = -contentHeight;
     return sui::Container::calculateSize(flags);
@@ -121,17 +142,10 @@ void DrawerWidget::onTweenCompleted(sui::Event& event)
         return;
     self->tween.reset();
     self->animationOffset = 0.0f;
-    if (self->content) {
-        self->content->heightUnit = self->savedContentUnit;
-        self->content->height = self->savedContentHeight;
+    if (self->content)
         self->content->visibility = self->expanded ? sui::Visible : sui::Collapsed;
-    }
-    self->heightUnit = self->savedDrawerUnit;
-    self->height = self->savedDrawerHeight;
     self->visibility = sui::Visible;
-    if (auto* holder = dynamic_cast<sui::Container*>(self->parent))
-        holder->layoutBranch(0);
-    sui::Engine::requestUpdate();
+    self->layOutWindow();
 }
 
 void DrawerWidget::reset()
@@ -156,6 +170,8 @@ void DrawerWidget::_copyTo(sui::Widget* target) const
     t->animationOffset = animationOffset;
     t->expanded = expanded;
     t->measured = measured;
+    t->shownContentHeight = shownContentHeight;
+    t->shownHeight = shownHeight;
 }
 
 std::shared_ptr<sui::Widget> DrawerWidget::_clone() const

@@ -10,6 +10,11 @@ class CTween;
 
 // A container whose body (the content widget) folds away and unfolds, at once or with a height
 // animation of 0.3 s. The printer cards are drawers whose body is their "printerInfoBody".
+//
+// The animation moves the shown heights of the body and the drawer, never their declared ones, and
+// keeps the window laid out as if the body were unfolded. A drawer chest draws the drawer at its
+// shown heights and the widgets below it shifted by `animationShift`, so they follow the body as
+// it moves. When the animation ends the window is laid out again for the state reached.
 class DrawerWidget : public sui::Container {
 public:
     DrawerWidget();
@@ -25,6 +30,9 @@ public:
     float animationShift() const;
     bool isAnimating() const { return tween != nullptr; }
     bool isExpanded() const { return expanded; }
+    // While an animation runs, gives the body and the drawer the heights it has reached (a layout
+    // in between gives them their unfolded ones); the chest calls it before drawing the drawer.
+    void applyAnimatedHeights();
 
     bool calculateSize(int flags) override;
     static void onTweenCompleted(sui::Event& event);
@@ -39,15 +47,13 @@ public:
     float animationOffset { 0.0f };
     bool expanded { false };
     bool measured { false };
+    // The heights the animation has reached; the tween moves these.
+    float shownContentHeight { 0.0f };
+    float shownHeight { 0.0f };
 
 private:
-    void measure(bool& startedFolded);
-    void startTween(float contentFrom, float drawerFrom, float contentTo, float drawerTo);
+    void measure();
+    void layOutWindow();
+    bool startTween(float contentTo, float drawerTo);
     bool contentShown() const;
-
-    // The declared height units the animation replaces with pixels, restored when it ends.
-    sui::Unit savedContentUnit { sui::Unit::Px };
-    sui::Unit savedDrawerUnit { sui::Unit::Px };
-    float savedContentHeight { 0.0f };
-    float savedDrawerHeight { 0.0f };
 };

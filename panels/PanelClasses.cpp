@@ -3,6 +3,7 @@
 #include "panels/AboutDialog.h"
 #include "panels/DeveloperWindow.h"
 #include "panels/DraggableProgressBar.h"
+#include "panels/DrawerChestWidget.h"
 #include "panels/DrawerWidget.h"
 #include "panels/DynamicToolbar.h"
 #include "panels/EULADialog.h"
@@ -51,6 +52,7 @@ void registerPanelClasses()
     add("FilamentColourPicker", std::type_identity<FilamentColourPicker> {});
     add("LeftToolbar", std::type_identity<LeftToolbar> {});
     add("ObjectTabBar", std::type_identity<ObjectTabBar> {});
+    add("DrawerChestWidget", std::type_identity<DrawerChestWidget> {});
     add("DrawerWidget", std::type_identity<DrawerWidget> {});
     add("PanelBar", std::type_identity<PanelBar> {});
     add("DynamicToolbar", std::type_identity<DynamicToolbar> {});

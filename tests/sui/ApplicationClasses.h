@@ -65,6 +65,7 @@ inline constexpr ApplicationClass kApplicationClasses[] = {
     { "GCODEModelsWidget", ToolkitBase::Container },
     { "PopOutIcon", ToolkitBase::Image },
     { "PanelBar", ToolkitBase::Container },
+    { "DrawerChestWidget", ToolkitBase::Container },
 };
 
 // Registers each application class name as its toolkit base, once per process, unless the
