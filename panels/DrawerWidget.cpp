@@ -98,11 +98,13 @@ bool DrawerWidget::expand(bool expandIt, bool animate)
     return true;
 }
 
-// False when there is no tween manager to animate with (no engine): the caller switches at once.
+// False when there is nothing to animate with (no engine), or the drawer is not held by a shared
+// pointer (the tween would drop it as a vanished target and never complete): the caller switches
+// at once.
 bool DrawerWidget::startTween(float contentTo, float drawerTo)
 {
     IwTween::CTweenManager* tweens = sui::Engine::tweens();
-    if (!tweens)
+    if (!tweens || weak_from_this().expired())
         return false;
     tween = tweens->Tween(kAnimationSeconds, IwTween::FLOAT, &shownContentHeight, static_cast<double>(contentTo),
         IwTween::FLOAT, &shownHeight, static_cast<double>(drawerTo), IwTween::END);

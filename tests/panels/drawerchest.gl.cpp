@@ -208,6 +208,29 @@ TEST(panels_drawerchest, requestsDuringAnAnimationAndFoldsOfAHiddenBodyChangeNot
     EXPECT_EQ(drawer.animationShift(), 0.0f);
 }
 
+TEST(panels_drawerchest, aDrawerNotHeldBySharedPointerSwitchesAtOnce)
+{
+    EngineFixture fixture { resourcesDir() };
+    Container holder;
+    DrawerWidget drawer;
+    auto body = std::make_shared<Container>();
+    body->widthUnit = body->heightUnit = Unit::Px;
+    body->width = 200.0f;
+    body->height = 40.0f;
+    drawer.addChild(body);
+    drawer.content = body.get();
+    drawer.parent = &holder;
+    drawer.layoutBranch(Recurse | ResetContent);
+    ASSERT_GT(body->size.y, 0.0f);
+    // A tween would lose a target it cannot hold and never complete; the body folds at once instead.
+    EXPECT_FALSE(drawer.expand(false, true));
+    EXPECT_FALSE(drawer.isAnimating());
+    EXPECT_EQ(body->visibility, Collapsed);
+    EXPECT_FALSE(drawer.expand(true, true));
+    EXPECT_FALSE(drawer.isAnimating());
+    EXPECT_EQ(body->visibility, Visible);
+}
+
 TEST(panels_drawerchest, aBodyNeverShownIsMeasuredAndGrowsToItsHeight)
 {
     DrawerChest c("light");

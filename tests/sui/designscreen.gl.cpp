@@ -169,7 +169,7 @@ const ChildLookup kChildLookups[] = {
     { "dimensions", "xValue", "TextField" }, { "rotations", "yValue", "TextField" }, { "scales", "zValue", "TextField" },
     { "objectTabBarContainer", "scrollLeftButton", "Image" }, { "objectTabBarContainer", "scrollRightButton", "Image" },
     { "objectTabBar", "newTabButton", "Image" },
-    { "multiPrintPanel", "printSettingsContainer", "Container" }, { "printerInfoList", "printersContainer", "Container" },
+    { "multiPrintPanel", "printSettingsContainer", "Container" }, { "printerInfoList", "printersContainer", "DrawerChestWidget" },
     { "printBedLayoutPanel", "printBeds", "Container" }, { "printBedButton", "whiteBorder", "Container" },
     { "printBedButton", "printTimeText", "TextLabel" }, { "printBedButton", "printerID", "TextLabel" },
     { "printBedButton", "errorIcon", "Widget" }, { "GCODEpreviewWidget", "GCODEpreviewControls", "AnimatedGCODEPreviewControls" },
