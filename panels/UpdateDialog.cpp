@@ -73,13 +73,16 @@ void UpdateDialog::init(DesignScreen* screen)
     addListener(sui::EventCode::Timer, &UpdateDialog::onCheckCompleted, this);
     setWindowTitleKey("AutoUpdateBar");
 
+    // The frame and body come before the first open: the native window that open makes is sized
+    // from the content it measures then, and some video drivers (the off-screen one among them)
+    // keep the drawing surface of that first size, so an empty window would draw nothing later.
+    SWindow::init(widgets, "updateDialogBody");
+
     // The first open only creates the checker; the native window it makes stays hidden, and the
     // next open finds it.
     visibility = sui::Hidden;
     open();
     visibility = sui::Visible;
-
-    SWindow::init(widgets, "updateDialogBody");
 }
 
 void UpdateDialog::open()

@@ -6,12 +6,15 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
 
 #include "app/IUpdateDialog.h"
+#include "graphics/SDLwindow.h"
 #include "panels/UpdateDialog.h"
 #include "sui/ProgressBar.h"
 #include "sui/TextLabel.h"
@@ -75,6 +78,22 @@ public:
         const std::string folder = sui::testkit::outputDir("panels_updatedialog");
         std::filesystem::create_directories(folder);
         return sui::testkit::screenshot(*dialog, folder + "/" + name);
+    }
+    // How many pixels of the last screenshot stand out from the window's background (text,
+    // buttons, the progress bar): none when the window drew nothing.
+    int markedPixels() const
+    {
+        const int width = dialog->getWindow() ? dialog->getWindow()->getWidth() : 0;
+        const int height = dialog->getWindow() ? dialog->getWindow()->getHeight() : 0;
+        const auto channels = [](uint32_t p) { return std::array<int, 3> { int(p & 0xff), int(p >> 8 & 0xff), int(p >> 16 & 0xff) }; };
+        const std::array<int, 3> background = channels(sui::testkit::pixelAt(*dialog, width / 2, height - 4));
+        int marked = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::array<int, 3> p = channels(sui::testkit::pixelAt(*dialog, x, y));
+                marked += std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]) > 90;
+            }
+        return marked;
     }
     // The check time as the shared settings file holds it.
     uint64_t storedCheckTime() const
@@ -235,6 +254,9 @@ TEST(panels_updatedialog, theCloseButtonAtStartUpContinuesTheSequence)
 }
 
 // What the user sees at each stage, in both themes.
+// A drawn window shows at least its caption, message and buttons; a blank one shows none of them.
+constexpr int kDrawnMinimum = 400;
+
 class UpdateDialogLook : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(UpdateDialogLook, eachOutcome)
@@ -245,24 +267,30 @@ TEST_P(UpdateDialogLook, eachOutcome)
     ASSERT_TRUE(showUpdateDialog(*u.w.screen, false));
     sui::testkit::pushFocusGained(*u.dialog);
     u.w.frames(20);
+    // The first opening of a run draws its content like every later one.
     EXPECT_TRUE(u.save(theme + "_checking.png"));
+    EXPECT_GT(u.markedPixels(), kDrawnMinimum) << "the first opening is blank";
     ASSERT_TRUE(u.waitForOutcome());
     EXPECT_TRUE(u.save(theme + "_newer.png"));
+    EXPECT_GT(u.markedPixels(), kDrawnMinimum);
     u.click(u.dialog->cancelButton);
 
     u.answer(kSame);
     ASSERT_TRUE(u.openAndWait(false));
     EXPECT_TRUE(u.save(theme + "_latest.png"));
+    EXPECT_GT(u.markedPixels(), kDrawnMinimum);
     u.click(u.dialog->okButton);
 
     u.answer("<html>502</html>");
     ASSERT_TRUE(u.openAndWait(false));
     EXPECT_TRUE(u.save(theme + "_error.png"));
+    EXPECT_GT(u.markedPixels(), kDrawnMinimum);
     u.click(u.dialog->okButton);
 
     u.unreachable();
     ASSERT_TRUE(u.openAndWait(true));
     EXPECT_TRUE(u.save(theme + "_noconnection_startup.png"));
+    EXPECT_GT(u.markedPixels(), kDrawnMinimum);
 }
 
 INSTANTIATE_TEST_SUITE_P(panels_updatedialog, UpdateDialogLook, ::testing::Values("light", "dark"));
