@@ -16,6 +16,8 @@ namespace {
 constexpr IwGxPrimType kTriangles = IwGxPrimType(4);
 constexpr float kHalfSize = 0.9f;
 constexpr const char* kLabelImage = "images/infocube.png";
+// The cube's light, a direction in eye space (w = 0): from above, a little right, mostly in front.
+constexpr std::array<float, 4> kLightDirection { 0.35f, 0.45f, 0.82f, 0.0f };
 
 // Four arrows in the plane z = -0.9: bottom, right, top, left.
 constexpr std::array<CIwFVec3, 12> kArrowVerts { {
@@ -47,6 +49,9 @@ OrientationCube::OrientationCube()
     material.SetColAmbient(100, 100, 100, 255);
     material.SetColDiffuse(100, 100, 100, 255);
     material.SetColEmissive(150, 150, 150, 255);
+    // No highlight: with the scene's light, the default specular colour and its wide highlight
+    // pushed every face to full white, so the faces could not be told apart by their shading.
+    material.SetColSpecular(0, 0, 0, 255);
     loadLabels();
     listen();
 }
@@ -120,7 +125,14 @@ void OrientationCube::draw()
     sui::engine().finishDrawing();
     // Viewport, light and a depth buffer of its own.
     setView();
+    // A light of its own from above, right and in front, so the faces the view shows get
+    // different shades: the scene's light shines along the view and lit the top and front faces
+    // alike in the default view. The scene's light comes back at the end.
+    glPushAttrib(GL_LIGHTING_BIT);
     s->setLighting();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, kLightDirection.data());
     SR3D::LightingOn();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
@@ -136,6 +148,7 @@ void OrientationCube::draw()
         drawArrows();
     glColor4ub(0, 0, 0, 255);
     SR3D::LightingOff();
+    glPopAttrib();
     SR3D::SetModelMatrix(&s->viewMatrix);
     SR3D::SetMaterial(nullptr);
     sui::engine().resetGl();

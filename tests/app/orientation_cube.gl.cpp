@@ -1,0 +1,111 @@
+// The orientation cube in the top-right corner of the real main window, as a person sees it: a
+// whole cube inside its widget, its faces told apart by their shading, each visible face carrying
+// its label, and turning with the view. The screenshots go to <build>/test-output/app_orientation_cube/.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scene/OrientationCube.h"
+#include "tests/app/MainWindowKit.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+Rgb channels(uint32_t p) { return { int(p & 0xff), int(p >> 8 & 0xff), int(p >> 16 & 0xff) }; }
+int brightness(const Rgb& p) { return p[0] + p[1] + p[2]; }
+int distance(const Rgb& a, const Rgb& b) { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); }
+
+// What the screenshot shows inside the cube's widget.
+struct CubeOnScreen {
+    int left { 0 }, top { 0 }, right { 0 }, bottom { 0 };  // the widget, in window pixels
+    int minX { 1 << 30 }, minY { 1 << 30 }, maxX { -1 }, maxY { -1 };  // the cube's pixels
+    int pixels { 0 };
+    std::vector<std::pair<int, Rgb>> rows;  // each cube pixel with its row
+
+    // The median brightness of the face colour (not the dark labels or rims) between two rows.
+    int faceBrightness(int fromY, int toY) const
+    {
+        std::vector<int> values;
+        for (const auto& [y, p] : rows)
+            if (y >= fromY && y < toY && brightness(p) > 450)
+                values.push_back(brightness(p));
+        if (values.empty())
+            return -1;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    }
+    // How many label pixels (dark text) lie between two rows.
+    int labelPixels(int fromY, int toY) const
+    {
+        int n = 0;
+        for (const auto& [y, p] : rows)
+            n += y >= fromY && y < toY && brightness(p) < 200;
+        return n;
+    }
+};
+
+CubeOnScreen look(apptest::MainWindow& w, const OrientationCube& cube, const std::string& name)
+{
+    const std::string folder = sui::testkit::outputDir("app_orientation_cube");
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, folder + "/" + name + ".png"));
+    CubeOnScreen seen;
+    seen.left = int(cube.screenPos.x);
+    seen.top = int(cube.screenPos.y);
+    seen.right = int(cube.screenPos.x + cube.size.x);
+    seen.bottom = int(cube.screenPos.y + cube.size.y);
+    // The 3D view's own background shows in the widget's corner, which the cube never reaches.
+    const Rgb background = channels(sui::testkit::pixelAt(*w.screen, seen.left + 1, seen.top + 1));
+    for (int y = seen.top; y < seen.bottom; ++y)
+        for (int x = seen.left; x < seen.right; ++x) {
+            const Rgb p = channels(sui::testkit::pixelAt(*w.screen, x, y));
+            if (distance(p, background) <= 24)
+                continue;
+            ++seen.pixels;
+            seen.minX = std::min(seen.minX, x);
+            seen.maxX = std::max(seen.maxX, x);
+            seen.minY = std::min(seen.minY, y);
+            seen.maxY = std::max(seen.maxY, y);
+            seen.rows.push_back({ y, p });
+        }
+    return seen;
+}
+
+TEST(app_orientation_cube, showsAWholeShadedCubeWithItsLabels)
+{
+    apptest::MainWindow w;
+    auto* cube = w.widgets.findWidget<OrientationCube>("orientationCube");
+    ASSERT_NE(cube, nullptr);
+    ASSERT_GT(cube->size.x, 0.0f);
+
+    // The default view looks at the front from above: the top face above the front face.
+    const CubeOnScreen seen = look(w, *cube, "default_view");
+    ASSERT_GT(seen.pixels, 3000) << "no cube drawn";
+    EXPECT_GT(seen.minX, seen.left + 1) << "the cube is cut at the widget's left edge";
+    EXPECT_LT(seen.maxX, seen.right - 2) << "the cube is cut at the widget's right edge";
+    EXPECT_GT(seen.minY, seen.top + 1) << "the cube is cut at the widget's top edge";
+    EXPECT_LT(seen.maxY, seen.bottom - 2) << "the cube is cut at the widget's bottom edge";
+    const int middle = (seen.minY + seen.maxY) / 2;
+    const int top = seen.faceBrightness(seen.minY, middle - 8);
+    const int front = seen.faceBrightness(middle + 8, seen.maxY + 1);
+    ASSERT_GT(top, 0);
+    ASSERT_GT(front, 0);
+    EXPECT_GE(std::abs(top - front), 30) << "the top and the front face are lit alike: " << top << " and " << front;
+    EXPECT_GT(seen.labelPixels(seen.minY, middle), 30) << "the top face shows no label";
+    EXPECT_GT(seen.labelPixels(middle, seen.maxY + 1), 30) << "the front face shows no label";
+
+    // Turned a quarter to the side, a third face comes into view: the cube follows the view and
+    // is still whole.
+    w.scene().yaw += 0.6f;
+    const CubeOnScreen turned = look(w, *cube, "turned_view");
+    EXPECT_GT(turned.maxX - turned.minX, seen.maxX - seen.minX + 10) << "the side face does not show";
+    EXPECT_GT(turned.minX, turned.left + 1);
+    EXPECT_LT(turned.maxX, turned.right - 2);
+}
+
+}  // namespace
