@@ -24,12 +24,6 @@ bool readableFile(const std::string& path)
     return std::filesystem::is_regular_file(path, error) && std::ifstream(path).is_open();
 }
 
-std::shared_ptr<sui::Widget> mappedOrNull(sui::WidgetsMap& widgets, const char* name)
-{
-    auto it = widgets.find(name);
-    return it == widgets.end() ? nullptr : it->second;
-}
-
 }  // namespace
 
 StartupSlideShow::~StartupSlideShow()
@@ -49,7 +43,8 @@ void StartupSlideShow::init(DesignScreen* screen)
     showTitleInCaption();
 
     sui::WidgetsMap& widgets = screen->widgets;
-    backButton = mappedOrNull(widgets, "startupSlideShowBackButton");
+    if (auto* back = widgets.findWidget<sui::Widget>("startupSlideShowBackButton"))
+        backButton = back->shared_from_this();
     nextButton = widgets.findWidget<sui::TextLabel>("startupSlideShowNextButton");
     pages = widgets.findWidget<sui::PagesContainer>("startupSlideShowPages");
     if (backButton)
