@@ -127,13 +127,13 @@ void findBestSystemPrintFont(const std::string& name, FontFileRef& font)
 std::string findBestSystemFontPath(const std::string& language, const std::string& fontName, bool& languageFont,
     FontFileRef& printFont)
 {
-    // 1. The named font, unless the language's own font is preferred.
+    // The named font, unless the language's own font is preferred.
     std::string namedFile = fontName.empty() ? std::string() : findFontfileSafe(fontName);
     if (!namedFile.empty() && !languageFont) {
         findBestSystemPrintFont(isCjkLanguage(language) ? fontName : std::string(), printFont);
         return namedFile;
     }
-    // 2. The language table.
+    // Otherwise look the language up in the table of system fonts.
     const LanguageFont* chosenRow = nullptr;
     std::string chosen;
     for (const LanguageFont& row : systemFonts) {
@@ -158,7 +158,7 @@ std::string findBestSystemFontPath(const std::string& language, const std::strin
             break;
         }
     }
-    // 3. What the scan chose.
+    // Without a row for the language, the named file stays and the print font is the best one found.
     if (!chosenRow) {
         languageFont = false;
         findBestSystemPrintFont("", printFont);

@@ -222,7 +222,7 @@ void polyFill::polyPolysub(const float* v, int n)
 {
     if (!m_ready || !v || n < 3)
         return;
-    // 1. Clip a private copy, side 2, 1, 0, 3, growing the room before each pass.
+    // Clip a private copy, side 2, 1, 0, 3, growing the room before each pass.
     m_clipScratch.resize(std::max(m_clipScratch.size(), clipRoom(n)));
     std::copy(v, v + n, m_clipScratch.begin());
     for (int side : { 2, 1, 0, 3 }) {
@@ -234,12 +234,12 @@ void polyFill::polyPolysub(const float* v, int n)
     const int m = n / 3;
     if (m <= 2)
         return;
-    // 2. Integer vertices, truncated toward zero.
+    // Integer vertices, truncated toward zero.
     const float* p = m_clipScratch.data();
     auto xAt = [&](int k) { return int(p[3 * k + 1]); };
     auto yAt = [&](int k) { return int(p[3 * k + 2]); };
     int prevDir = sign(yAt(m - 1) - yAt(m - 2));
-    // 3. Edges, with the vertex rule at each edge's start.
+    // Edges, with the vertex rule at each edge's start.
     for (int k = 0; k + 1 < m; ++k) {
         const int x0 = xAt(k), y0 = yAt(k), x1 = xAt(k + 1), y1 = yAt(k + 1);
         m_touched[0] = std::min(m_touched[0], uint32_t(x0));

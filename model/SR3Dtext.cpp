@@ -62,13 +62,13 @@ SR3Dmesh extrudeGlyph(BezierPath& glyph, float xOffset, float depth)
 
 void SR3Dtext::create(std::string fontPath, unsigned, bool centre, unsigned lineAlignment, float size, float depth)
 {
-    // 1-2. The glyph outlines, one list per line.
+    // The glyph outlines, one list per line.
     FontOutline outline;
     outline.setFont(fontPath);
     std::vector<std::vector<BezierPath>> lines;
     outline.CreateLetterOutlines(text, lines, size);
 
-    // 3. The widest line sets the width the others are aligned in.
+    // The widest line sets the width the others are aligned in.
     std::vector<LineExtent> extents;
     LineExtent all;
     for (const auto& line : lines) {
@@ -78,7 +78,7 @@ void SR3Dtext::create(std::string fontPath, unsigned, bool centre, unsigned line
     }
     const float width = all.width();
 
-    // 4-6. One extruded mesh per glyph with an outline.
+    // One extruded mesh per glyph with an outline.
     letters.clear();
     box.init();
     for (size_t l = 0; l < lines.size(); ++l) {
@@ -99,7 +99,7 @@ void SR3Dtext::create(std::string fontPath, unsigned, bool centre, unsigned line
         }
     }
 
-    // 7. Centre on the origin in x and z.
+    // Centre on the origin in x and z.
     if (centre && !letters.empty()) {
         const CIwFVec3 shift { -(box.min.x + box.max.x) / 2.0f, 0.0f, -(box.min.z + box.max.z) / 2.0f };
         for (SR3Dmesh& letter : letters) {
@@ -108,7 +108,7 @@ void SR3Dtext::create(std::string fontPath, unsigned, bool centre, unsigned line
         }
         box.translate(shift);
     }
-    // 8. The face and the library go with `outline`.
+    // The face and the library go with `outline`.
 }
 
 void SR3Dtext::render(CIwMaterial*, IwGxPrimType kind, bool vertexColours)

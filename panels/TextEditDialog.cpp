@@ -14,10 +14,10 @@ TextEditDialog::~TextEditDialog() = default;
 
 void TextEditDialog::init(DesignScreen* screen)
 {
-    // 1. The main screen.
+    // Remember the main screen the dialog belongs to.
     designScreen = screen;
 
-    // 2. The parts, each a direct child of the one before.
+    // The parts, each a direct child of the one before.
     sui::Container* body = panels::child<sui::Container>(this, "body");
     scrollPanel = panels::child<sui::Container>(body, "scrollPanel");
     sui::Container* scrollContainer = panels::child<sui::Container>(scrollPanel, "scrollContainer");
@@ -29,7 +29,7 @@ void TextEditDialog::init(DesignScreen* screen)
     if (!textInput || !charactersCounter || !okButton)
         SDL_Log("TextEditDialog: the dialog '%s' lacks its text field, counter or OK button", name.c_str());
 
-    // 3-5. OK reports, every edit updates the counter, a press on the panel focuses the field.
+    // OK reports, every edit updates the counter, a press on the panel focuses the field.
     if (okButton)
         okButton->addListener(sui::EventCode::Action, &TextEditDialog::onOKButtonAction, this);
     if (textInput)
@@ -37,7 +37,7 @@ void TextEditDialog::init(DesignScreen* screen)
     if (scrollPanel)
         scrollPanel->addListener(sui::EventCode::Press, &TextEditDialog::onScrollPanelTouchStart, this);
 
-    // 6. Cancel just goes back: no report.
+    // Cancel just goes back: no report.
     if (auto cancel = panels::sharedChild(buttons, "cancelButton"))
         sui::Screen::getBackStack().registerBackButton(cancel);
 }
@@ -73,12 +73,12 @@ void TextEditDialog::onOKButtonAction(sui::Event& event)
         return;
     // The back stack may drop the last reference to the dialog.
     std::shared_ptr<sui::Widget> keep = self->weak_from_this().lock();
-    // 1. The owner reads getText() in this report.
+    // The owner reads getText() in this report.
     sui::Event action(sui::EventCode::Action);
     self->dispatch(action, sui::Event::AtTarget);
-    // 2. Closes the dialog and restores what was shown before.
+    // Closes the dialog and restores what was shown before.
     sui::Screen::getBackStack().goBack();
-    // 3. Nothing else acts on this OK.
+    // Nothing else acts on this OK.
     event.level = 102;
 }
 
@@ -87,14 +87,14 @@ void TextEditDialog::onTextInputChange(sui::Event& event)
     auto* self = static_cast<TextEditDialog*>(event.data);
     if (!self || !self->textInput || !self->charactersCounter)
         return;
-    // 1-2. "n of N" from the field's length and its limit.
+    // "n of N" from the field's length and its limit.
     const std::string count = std::to_string(self->textInput->getTextLength());
     const std::string limit = std::to_string(self->textInput->maxLength);
     const Lang* lang = sui::Engine::language();
     std::string text = lang ? lang->format("nOfNCharacters", count, limit) : count + " / " + limit;
     self->charactersCounter->setText(text.c_str());
     self->charactersCounter->visibility = sui::Visible;
-    // 3. The field and the counter take their new sizes; the counter sits in the button row
+    // The field and the counter take their new sizes; the counter sits in the button row
     // beside the panel, so that row is laid out as well.
     if (self->scrollPanel)
         self->scrollPanel->layoutBranch(3);

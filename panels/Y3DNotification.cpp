@@ -20,10 +20,10 @@ Y3DNotification::~Y3DNotification() = default;
 
 void Y3DNotification::init(DesignScreen* screen)
 {
-    // 1. The main screen, handed to the slide-in callback.
+    // The main screen, handed to the slide-in callback.
     designScreen = screen;
 
-    // 2. The parts, each a direct child of the one before.
+    // The parts, each a direct child of the one before.
     header = panels::child<sui::Container>(this, "header");
     title = panels::child<sui::TextLabel>(header, "title");
     closeIcon = panels::sharedChild(header, "closeIcon");
@@ -34,7 +34,7 @@ void Y3DNotification::init(DesignScreen* screen)
     if (!header || !title || !closeIcon || !body || !firstMessage || !secondMessage)
         SDL_Log("Y3DNotification: the card '%s' lacks a part of its header or body", name.c_str());
 
-    // 3. Only the first button closes the card; the owner wires the others.
+    // Only the first button closes the card; the owner wires the others.
     if (buttons) {
         firstButton = panels::child(buttons, "firstButton");
         if (firstButton)
@@ -43,7 +43,7 @@ void Y3DNotification::init(DesignScreen* screen)
         thirdButton = panels::child(buttons, "thirdButton");
     }
 
-    // 4-5. The close icon and the card's own tweens.
+    // The close icon and the card's own tweens.
     if (closeIcon)
         closeIcon->addListener(sui::EventCode::Click, &Y3DNotification::onCloseButtonClick, this);
     addListener(sui::EventCode::TweenComplete, &Y3DNotification::onTweenCompleted, this);
@@ -77,13 +77,13 @@ void Y3DNotification::update()
 
 void Y3DNotification::fadeOut(bool delayed)
 {
-    // 1. A card that is not shown has nothing to fade.
+    // A card that is not shown has nothing to fade.
     if (!parent)
         return;
-    // 2. Fading at once replaces a delayed fade.
+    // Fading at once replaces a delayed fade.
     if (!delayed && fadeTween)
         fadeTween->Cancel();
-    // 3. Opacity to nothing; the card goes when the fade ends.
+    // Opacity to nothing; the card goes when the fade ends.
     IwTween::CTweenManager* tweens = sui::Engine::tweens();
     if (!tweens) {
         removeFromParent();
@@ -107,13 +107,13 @@ void Y3DNotification::onTweenCompleted(sui::Event& event)
     auto* tweenEvent = dynamic_cast<sui::TweenEvent*>(&event);
     if (!self || !tweenEvent)
         return;
-    // 1. The fade has ended: the card leaves its container.
+    // The fade has ended: the card leaves its container.
     if (self->fadeTween && tweenEvent->tween == self->fadeTween.get()) {
         if (!self->fadeTween->target.expired() && self->parent)
             self->removeFromParent();
         return;
     }
-    // 2. The slide-in has ended.
+    // Otherwise the slide-in has ended: the owner's callback gets the main screen as its data.
     if (!self->slideInCallback)
         return;
     event.data = self->designScreen;
@@ -124,19 +124,19 @@ void Y3DNotification::onTweenCompleted(sui::Event& event)
 void Y3DNotification::onCloseButtonClick(sui::Event& event)
 {
     auto* self = static_cast<Y3DNotification*>(event.data);
-    // 1. A card already gone ignores late clicks.
+    // A card already gone ignores late clicks.
     if (!self || !self->parent)
         return;
     // The container may hold the last reference to the card.
     std::shared_ptr<sui::Widget> keep = self->weak_from_this().lock();
-    // 2. No fade once the user closed it.
+    // No fade once the user closed it.
     if (self->fadeTween)
         self->fadeTween->Cancel();
-    // 3-4. Tell the manager how it was closed.
+    // Tell the manager how it was closed.
     self->closeReason = event.source && event.source->name == "closeIcon" ? ClosedByIcon : ClosedByButton;
     sui::Event action(sui::EventCode::Action);
     self->dispatch(action, sui::Event::AtTarget);
-    // 5-6. Gone at once; the click goes no further.
+    // Gone at once; the click goes no further.
     self->removeFromParent();
     event.level = 102;
 }

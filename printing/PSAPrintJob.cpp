@@ -60,11 +60,11 @@ void PSAPrintJob::cancelSlicing()
 
 PSALink::PSALinkCommand PSAPrintJob::nextStep(PSALink::PSALinkesponce reply)
 {
-    // 1. No reply yet: nothing to act on.
+    // No reply yet: nothing to act on.
     if (reply.pending || (reply.response.empty() && state != kCreated))
         return emptyCommand();
 
-    // 2. The reply must be JSON when it answers a real command.
+    // The reply must be JSON when it answers a real command.
     rapidjson::Document document;
     bool parsed = outsidejson::parse(document, reply.response);
     if (!parsed && !reply.command.empty()) {
@@ -72,11 +72,11 @@ PSALink::PSALinkCommand PSAPrintJob::nextStep(PSALink::PSALinkesponce reply)
         return emptyCommand();
     }
 
-    // 3. The agent refused the command.
+    // The agent refused the command.
     if (parsed && replyReportsError(document))
         state = kError;
 
-    // 4. One step of the state the job is in.
+    // One step of the state the job is in.
     switch (state.load()) {
     case kCreated:
         if (subStep == 0) {

@@ -142,7 +142,7 @@ int PrinterManager::closeAgent()
 
 void PrinterManager::reqestUpdate()
 {
-    // 1. Send a request, collect it on the next step, and find the slot drained on the third.
+    // Send a request, collect it on the next step, and find the slot drained on the third.
     if (!m_pollPending) {
         PSALink::PSALinkCommand status;
         status.command = "kovoprops";

@@ -72,7 +72,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
     designScreen = screen;
     if (!screen)
         return;
-    // 1. The frame with the body template.
+    // The frame with the body template.
     setWindowTitleKey("advancedPrintSettings");
     SWindow::init(screen->widgets, "advancedPrintSettings");
     std::shared_ptr<sui::Widget> body = screen->widgets["advancedPrintSettings"];
@@ -81,7 +81,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
         return;
     }
 
-    // 2. The tab pages and the tab list, which opens on the layers page.
+    // The tab pages and the tab list, which opens on the layers page.
     tabsContainer = dynamic_cast<sui::PagesContainer*>(widgetAt(body.get(), { "settings", "tabsContainer" }).get());
     if (auto* tabs = dynamic_cast<sui::SelectionList*>(widgetAt(body.get(), { "settings", "tabs" }).get())) {
         tabs->selectItem("layersAndInfill", false);
@@ -91,7 +91,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
         listen(tabs, sui::EventCode::Action, &AdvancedPrintSettings::onTabsAction, this);
     }
 
-    // 3-4. The fields; support and adhesion lists start on "noSupports" and "skirt", quietly.
+    // The fields; support and adhesion lists start on "noSupports" and "skirt", quietly.
     findFields(tabsContainer);
     if (supportSelector) {
         supportSelector->selectItem("noSupports", false);
@@ -102,7 +102,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
         listen(adhestionSelector, sui::EventCode::Action, &AdvancedPrintSettings::onAdhestionAction, this);
     }
 
-    // 5. The profile drop-down; no profile is shown yet, so the read changes nothing.
+    // The profile drop-down; no profile is shown yet, so the read changes nothing.
     profileDropDown = dynamic_cast<sui::DropDown*>(widgetAt(body.get(), { "printSettingsProfile", "profileDropDown" }).get());
     if (profileDropDown) {
         profileDropDown->init();
@@ -110,7 +110,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
     }
     readAndDisplaySettingsFromSelectedTemplate();
 
-    // 6. The buttons.
+    // The button row and the profile-name button, found by their paths in the body.
     resetToDefaultsButton = widgetAt(body.get(), { "buttons", "resetToDefaultsButton" });
     cancelButton = widgetAt(body.get(), { "buttons", "cancelButton" });
     saveButton = widgetAt(body.get(), { "buttons", "saveButton" });
@@ -118,7 +118,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
     duiplicateProfileButton = widgetAt(body.get(), { "buttons", "duiplicateProfileButton" });
     deleteProfileButton = widgetAt(body.get(), { "printSettingsProfile", "deleteProfileButton" });
 
-    // 7. The name and delete dialogs of the main UI file.
+    // The name and delete dialogs of the main UI file.
     sui::WidgetsMap& widgets = screen->widgets;
     nameDialog = widgets["customPrintSettingsProfileNameCaptureDialog"];
     nameDialogCancelButton = widgetAt(nameDialog.get(), { "body", "buttonsContainer", "cancelButton" });
@@ -133,7 +133,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
     deleteDialogYesButton = widgetAt(deleteDialog.get(), { "body", "buttons", "yesButton" });
     deleteDialogNoButton = widgetAt(deleteDialog.get(), { "body", "buttons", "noButton" });
 
-    // 8. Listeners.
+    // Every control reports to its handler; a part the body lacks is skipped.
     using sui::EventCode::Action;
     using sui::EventCode::Click;
     listen(resetToDefaultsButton, Action, &AdvancedPrintSettings::onResetToDefaultsButtonPress, this);
@@ -151,7 +151,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
     if (profileDropDown && profileDropDown->popupList)
         listen(profileDropDown->popupList, Action, &AdvancedPrintSettings::onProfileDropDownListAction, this);
 
-    // 9. The native window is made once, hidden, with "Standard (PLA)" shown, then closed.
+    // The native window is made once, hidden, with "Standard (PLA)" shown, then closed.
     visibility = sui::Hidden;
     open();
     visibility = sui::Visible;

@@ -64,11 +64,11 @@ void AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogOKActio
     if (!self || !self->nameDialogTextInput)
         return;
     PrintProfileManager& store = self->profileManager;
-    // 1. The field is empty after every OK.
+    // The field is empty after every OK.
     const std::string newName = self->nameDialogTextInput->getText();
     self->nameDialogTextInput->setText("");
 
-    // 2-3. A name the rule refuses, or one the store holds, brings the name dialog back.
+    // A name the rule refuses, or one the store holds, brings the name dialog back.
     if (!isValidProfileName(newName)) {
         showDialog(self->invalidNameDialog);
         return;
@@ -78,7 +78,7 @@ void AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogOKActio
         return;
     }
 
-    // 4. A copy of the shown profile under the new name holds what the fields show.
+    // A copy of the shown profile under the new name holds what the fields show.
     sui::SelectionList* list = self->profileDropDown ? self->profileDropDown->popupList : nullptr;
     const std::string oldName = list ? list->getSelectItemName() : "";
     AdvancedPrintProfile* old = store.getAdvancedProfile(oldName);

@@ -41,9 +41,9 @@ void CocoaFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, 
     TextAlignment align, TextVerticalAlignment valign, std::shared_ptr<Texture>& cache, bool wrap, int, CIwColour,
     int, CIwColour, CIwFVec2*)
 {
-    // 1. Size.
+    // The face at the asked size.
     impl->setSize(size);
-    // 2. Render once into the cache.
+    // Render once into the cache.
     if (!cache) {
         CIwFVec2 measureBox(wrap ? box.x : 1000000.0f, box.y);
         CIwFVec2 measured = impl->calculateSizeOf(text, measureBox, 0);
@@ -53,7 +53,7 @@ void CocoaFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, 
     }
     if (!cache)
         return;
-    // 3. Vertical placement, never above the box.
+    // Vertical placement, never above the box.
     const float th = static_cast<float>(cache->height);
     float offset = 0;
     if (valign == AlignMiddle)
@@ -61,7 +61,7 @@ void CocoaFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, 
     else if (valign == AlignBottom)
         offset = box.y - th;
     offset = std::max(0.0f, offset);
-    // 4. Tinted quad.
+    // Draw the cached text as a quad in the text colour, on whole pixels so it stays sharp.
     SR2D::SetColour(colour);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     cache->draw(std::floor(pos.x), std::floor(pos.y + offset));

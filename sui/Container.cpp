@@ -152,7 +152,7 @@ void Container::drawChildren(const CIwFVec2& offset)
 
 int Container::touchChildren(TouchEvent& event, std::shared_ptr<Widget>& touched, std::shared_ptr<Widget>& hook, int depth)
 {
-    // 1. The topmost child under the pointer.
+    // The topmost child under the pointer.
     std::shared_ptr<Widget> h;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (*it && (*it)->hitTest(event.x, event.y)) {
@@ -173,7 +173,7 @@ int Container::touchChildren(TouchEvent& event, std::shared_ptr<Widget>& touched
         event.source = keep;
     };
 
-    // 2./3. Descend, or stop at a plain widget. Depths count from the screen's children at 1,
+    // Descend, or stop at a plain widget. Depths count from the screen's children at 1,
     // so that a plain widget and a container at the same place in the tree get the same depth.
     int r = depth + 1;
     auto* hc = dynamic_cast<Container*>(h.get());
@@ -190,7 +190,7 @@ int Container::touchChildren(TouchEvent& event, std::shared_ptr<Widget>& touched
         runGlobal();
     }
 
-    // 4. The deepest hit widget gets the event at target.
+    // The deepest hit widget gets the event at target.
     if (!touched) {
         touched = h;
         event.source = h.get();
@@ -204,7 +204,7 @@ int Container::touchChildren(TouchEvent& event, std::shared_ptr<Widget>& touched
             }
         }
     }
-    // 5. Every container on the way back up sees it bubbling.
+    // Every container on the way back up sees it bubbling.
     dispatch(event, Event::Bubbling);
     return r;
 }

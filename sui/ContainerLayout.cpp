@@ -188,7 +188,7 @@ void Container::calculateChildrenPositions()
     const CIwFVec2 origin(pos.x + resolveLength(padding.left, padding.leftUnit, size.x),
         pos.y + resolveLength(padding.top, padding.topUnit, size.y));
 
-    // 1. One cursor per gravity group.
+    // One cursor per gravity group.
     CIwFVec2 cursor[3] = { origin, origin, origin };
     cursor[Center][m] = 0.0f;
     cursor[End][m] = 0.0f;
@@ -198,7 +198,7 @@ void Container::calculateChildrenPositions()
     const int perLine = (isGrid() && unitOf(*this, m) == Unit::Content) ? static_cast<int>(lengthOf(*this, m)) : 0;
     bool startPresent = false;
 
-    // 2. Place each child.
+    // Place each child at its gravity group's cursor; overlays take no place in the flow.
     ChildList list(children.begin(), children.end());
     for (const auto& cp : list) {
         if (!cp || cp->isOverlay())
@@ -254,7 +254,7 @@ void Container::calculateChildrenPositions()
         }
     }
 
-    // 3. Shift the Center and End groups.
+    // Shift the Center and End groups.
     const float center = cursor[Center][m];
     const float end = cursor[End][m];
     bool overflowCase = false;
@@ -279,7 +279,7 @@ void Container::calculateChildrenPositions()
                 cp->pos[m] += offsets[cp->gravity];
     }
 
-    // 4. Scroll limits.
+    // How far the content may scroll, unless it overflows.
     if (!overflowCase) {
         scrollMin = size - (cursor[Start] - pos);
         if (isGrid()) {

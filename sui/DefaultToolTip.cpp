@@ -21,7 +21,7 @@ void DefaultToolTip::update()
     if (!parent)
         return;
     const sui::Widget& p = *parent;
-    // 1. Right edge one pixel inside the screen (or flush left when wider than it).
+    // Right edge one pixel inside the screen (or flush left when wider than it).
     if (size.x > p.size.x) {
         pos.x = p.pos.x;
     } else {
@@ -29,7 +29,7 @@ void DefaultToolTip::update()
         if (overflow > 0)
             pos.x -= overflow;
     }
-    // 2. Reaching the bottom edge puts the tip above the pointer instead of below it.
+    // Reaching the bottom edge puts the tip above the pointer instead of below it.
     if ((pos.y - p.pos.y) + size.y - p.size.y + 1 > 0)
         pos.y -= size.y + 48;
 }

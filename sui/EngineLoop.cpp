@@ -50,7 +50,7 @@ void Engine::runOnce(bool noSwap)
 
 bool Engine::handleEvents()
 {
-    // 1. Frame pacing. Between frames the pass rests until the next frame, timer or tool tip is
+    // Frame pacing. Between frames the pass rests until the next frame, timer or tool tip is
     // due, or input arrives, whichever comes first.
     const uint64_t now = clock().now();
     bool frameDue = false;
@@ -62,19 +62,19 @@ bool Engine::handleEvents()
         nextFrameTime = now + (highFps ? 16 : 66);
     }
 
-    // 2. A tool tip that has come due.
+    // A tool tip that has come due.
     showDueToolTip(now);
 
-    // 3. Tweens.
+    // Advance the tweens by the time since the last pass; running ones keep the fast frame rate.
     float dt = lastTick == 0 ? 0.0f : static_cast<float>(now - lastTick) / 1000.0f;
     bool tweensRunning = tweenManager->Update(dt);
     lastTick = now;
 
-    // 4. Timers; the fired ones are released at the end of the pass.
+    // Timers; the fired ones are released at the end of the pass.
     std::vector<std::shared_ptr<TimerEvent>> fired;
     firePendingTimers(now, fired);
 
-    // 5. Event pump.
+    // Hand every waiting SDL event to its screen.
     int passButtons = 0;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -83,7 +83,8 @@ bool Engine::handleEvents()
         handleSdlEvent(e, passButtons);
     }
 
-    // 6. End of pass.
+    // With no button event in this pass, ask SDL whether a button is still held; a held button,
+    // running tweens or a forced rate keep the fast frame rate.
     if (passButtons == 0 && buttonHeld)
         buttonHeld = mouseState() != 0;
     highFps = buttonHeld || tweensRunning || forceHighFpsFlag;
@@ -216,17 +217,17 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     if (mask != 0)
         passButtons = mask;
 
-    // 1. Pointer state.
+    // Remember where the pointer is (a wheel turn has no position) and whether a button is held.
     if (code != EventCode::Wheel)
         lastPointer = p;
     buttonHeld = mask != 0;
 
-    // 2. The event.
+    // The toolkit event for this pointer change, aimed at the hooked widget when there is one.
     TouchEvent ev(code, lastPointer.x, lastPointer.y, value, hookWidget.get(), mask);
     if (code != EventCode::Press && !pressedWidget)
         ev.releasePress = true;
 
-    // 3. Route it through the screen.
+    // Route it through the screen.
     Screen* screen = screenOf(windowId, true);
     if (!screen)
         return;
@@ -235,11 +236,11 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     std::shared_ptr<Widget> touched;
     int depth = screen->touchChildren(ev, touched, hookWidget, 0);
 
-    // 4. Capture follows the hook.
+    // While a widget holds the pointer, SDL captures the mouse so a drag outside the window still arrives.
     if (static_cast<bool>(oldHook) != static_cast<bool>(hookWidget))
         SDL_CaptureMouse(hookWidget ? SDL_TRUE : SDL_FALSE);
 
-    // 5. Hover change; a tip waits for the pointer to rest for a second.
+    // Hover change; a tip waits for the pointer to rest for a second.
     if (code == EventCode::Move && toolTipTime > 2)
         toolTipTime = clock().now() + 1000;
     if (code == EventCode::Press)
@@ -251,7 +252,7 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
         hoverDepth = depth;
     }
 
-    // 6. By event.
+    // What each kind of event does to the pressed, hovered and hooked widgets.
     bool releasing = false;
     if (code == EventCode::Move && touched) {
         if (pressedWidget && pressedWidget != touched && (hookWidget != pressedWidget || ev.releasePress))
@@ -276,7 +277,7 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     if (ev.releasePress)
         unpress();
 
-    // 7. The widget holding the pointer sees it anywhere.
+    // The widget holding the pointer sees it anywhere.
     if (hookWidget && !ev.hookJustSet) {
         std::shared_ptr<Widget> hook = hookWidget;
         hook->dispatchToBranchBubbling(ev);
@@ -293,7 +294,7 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
 
 void Engine::handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos)
 {
-    // 1. The common ancestor, by depth.
+    // The common ancestor, by depth.
     Widget* a = hoverWidget.get();
     Widget* b = newWidget.get();
     int da = a ? hoverDepth : 0;
@@ -315,7 +316,7 @@ void Engine::handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, in
     const int oldTop = da;
     const int newTop = db;
 
-    // 2. leave-branch up from the old widget.
+    // Leave-branch up from the old widget.
     if (hoverWidget) {
         TouchEvent ev(EventCode::LeaveBranch, pos.x, pos.y, 0.0f, hookWidget.get(), 0);
         int depth = hoverDepth;
@@ -326,16 +327,16 @@ void Engine::handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, in
             if (!ev.cancel && w->styles && w->styles->over && w->styles->normal)
                 w->resetStyle();
         }
-        // 3. leave to the old widget alone.
+        // Leave to the old widget alone.
         TouchEvent leave(EventCode::Leave, pos.x, pos.y, 0.0f, hookWidget.get(), 0);
         hoverWidget->dispatch(leave, Event::AtTarget);
     }
     if (!newWidget)
         return;
-    // 4. enter to the new widget alone.
+    // Enter to the new widget alone.
     TouchEvent enter(EventCode::Enter, pos.x, pos.y, 0.0f, hookWidget.get(), 0);
     newWidget->dispatch(enter, Event::AtTarget);
-    // 5. enter-branch up from the new widget; while the pointer is captured only the hook sees it.
+    // Enter-branch up from the new widget; while the pointer is captured only the hook sees it.
     if (hookWidget && hookWidget != newWidget)
         return;
     TouchEvent ev(EventCode::EnterBranch, pos.x, pos.y, 0.0f, hookWidget.get(), 0);

@@ -457,9 +457,9 @@ SDL_Cursor* Engine::loadCursor(const char* fileName, int hotX, int hotY)
 
 int Engine::showMessageBox(int kind, const char* message, const char* title)
 {
-    // 1. Title.
+    // The message box title: the one given, else the current screen's.
     std::string caption = title ? title : currentScreen ? currentScreen->title : "";
-    // 2. Buttons; kinds beyond the four known ones show OK.
+    // Buttons; kinds beyond the four known ones show OK.
     const int k = kind & 15;
     auto text = [this](const char* key) { return std::string(lang ? lang->c_key(key) : key); };
     std::vector<gfx::AlertButton> buttons;
@@ -471,11 +471,11 @@ int Engine::showMessageBox(int kind, const char* message, const char* title)
         break;
     default: buttons = { { 0, text("OK"), true, true } }; break;
     }
-    // 3. Shown through the drawing layer's alert sink (scripted in tests and headless runs). No
+    // Shown through the drawing layer's alert sink (scripted in tests and headless runs). No
     // colour scheme is passed: X11 would show one as is.
     SDL_Window* parentWindow = SGVars::Gxwindow ? SGVars::Gxwindow->getSDLWindow() : nullptr;
     int id = gfx::AlertSink::show(gfx::AlertKind::Information, caption, message ? message : "", buttons, parentWindow);
-    // 4. One answer set for every kind: 0 OK, 1 Cancel, 2 Yes, 3 No, -1 failure.
+    // One answer set for every kind: 0 OK, 1 Cancel, 2 Yes, 3 No, -1 failure.
     if (id < 0) {
         SDL_Log("error displaying message box");
         return -1;
@@ -492,19 +492,19 @@ int Engine::showMessageBox(int kind, const char* message, const char* title)
 
 bool Engine::changeLanguageAndFont(const char* code, bool fromInputSource)
 {
-    // 1. The keyboard's language, when asked for.
+    // The keyboard's language, when asked for.
     std::string code2;
     if (fromInputSource)
         code2 = wmutils::GetInputLanguage();
     if (!code && code2.empty())
         return false;
-    // 2. The interface language follows it.
+    // The interface language follows it.
     bool changed = false;
     if (!code2.empty() && code2 != uiLanguage) {
         uiLanguage = code2;
         changed = true;
     }
-    // 3. The translation table.
+    // Load the language's translation table, unless it is already the current one.
     if (code) {
         if (lang && code == lang->getLanguage() && !changed)
             return false;
@@ -513,11 +513,11 @@ bool Engine::changeLanguageAndFont(const char* code, bool fromInputSource)
     } else if (!changed) {
         return false;
     }
-    // 4. An interface language at least. A language chosen in code (not from the keyboard) is the
+    // An interface language at least. A language chosen in code (not from the keyboard) is the
     // interface language as well: otherwise a switch to Korean would keep a font without Hangul.
     if ((uiLanguage.empty() || (code && code2.empty())) && lang)
         uiLanguage = lang->getLanguage();
-    // 5. The fonts, made once.
+    // The system fonts are made once, on the first call.
     if (!defaultFont) {
         SystemText::setBundledFontDir(fontDir);
         ownedDefaultFont.reset(createNativeFont("System Font"));
@@ -525,7 +525,7 @@ bool Engine::changeLanguageAndFont(const char* code, bool fromInputSource)
     }
     if (!ftglFont)
         ftglFont = std::make_unique<FtglFont>(nullptr);
-    // 6.-8. The outline font's file for the language.
+    // The outline font's file for the language.
     bool foreign = !strutil::stringStartsWith(uiLanguage, Lang::getDeviceLanguage());
     fontPath = findBestSystemFontPath(uiLanguage, defaultFont->getFaceName(), foreign, fontFileRef);
     // FTGL opens the first face of a font collection only: "?0" is that face, any other is not
@@ -538,7 +538,7 @@ bool Engine::changeLanguageAndFont(const char* code, bool fromInputSource)
         else if (fontPath.empty())
             fontPath = resources::combinePath(fontDir, "NotoSans-Regular.ttf");
     }
-    // 9. Load it.
+    // Load the outline font.
     ftglFont->changeFont(fontPath.c_str());
     // Menu titles are texts of the language too: every menu shows its new titles at once.
     retitleMenus();

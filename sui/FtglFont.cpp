@@ -56,12 +56,12 @@ void FtglFont::setSize(short size)
 CIwFVec2 FtglFont::prepare(FTSimpleLayout& layout, std::string& text, CIwFVec2& pos, short size, CIwFVec2 box,
     TextAlignment align, TextVerticalAlignment valign, int maxLines)
 {
-    // 1. Effective size.
+    // The size to draw at: a negative size is taken as is, a positive one gets the language's adjustment.
     short effective = size < 0 ? static_cast<short>(-size) : static_cast<short>(size + sizeAdjustment());
-    // 2. No room.
+    // A box without width holds no text.
     if (box.x <= 0)
         return CIwFVec2(0, 0);
-    // 3. Font and layout, over text FTGL can decode safely.
+    // Font and layout, over text FTGL can decode safely.
     repairUtf8(text);
     setSize(effective);
     layout.SetFont(currentFont);
@@ -72,9 +72,9 @@ CIwFVec2 FtglFont::prepare(FTSimpleLayout& layout, std::string& text, CIwFVec2& 
     case AlignRight: layout.SetAlignment(FTGL::ALIGN_RIGHT); break;
     default: break;
     }
-    // 4. Measure.
+    // Measure the laid-out text.
     FTBBox measured = layout.BBox(text.c_str());
-    // 5. Truncation.
+    // Text beyond the line limit is cut, and the cut text measured again.
     if (maxLines > 0 && static_cast<unsigned>(maxLines) < layout.GetNumLines()) {
         bool emptied = false;
         truncate(layout, text, maxLines, emptied);
@@ -82,7 +82,7 @@ CIwFVec2 FtglFont::prepare(FTSimpleLayout& layout, std::string& text, CIwFVec2& 
             return CIwFVec2(0, 0);
         measured = layout.BBox(text.c_str());
     }
-    // 6. Vertical placement of the first baseline.
+    // Vertical placement of the first baseline.
     const float A = currentFont->Ascender();
     const float H = currentFont->LineHeight();
     const float height = static_cast<float>(layout.GetNumLines()) * H * layout.GetLineSpacing();
@@ -91,7 +91,7 @@ CIwFVec2 FtglFont::prepare(FTSimpleLayout& layout, std::string& text, CIwFVec2& 
         pos.y += (box.y - height) * 0.5f;
     else if (valign == AlignBottom)
         pos.y += box.y - height;
-    // 7. Size.
+    // The size is the measured width plus a small margin of a fifth of the font size.
     float width = static_cast<float>(effective) * 0.2f + (measured.Upper().Xf() - measured.Lower().Xf());
     return CIwFVec2(width, height);
 }
@@ -158,13 +158,13 @@ void FtglFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, C
     TextVerticalAlignment valign, std::shared_ptr<Texture>&, bool, int caretIndex, CIwColour caretColour,
     int selectionEnd, CIwColour selectionColour, CIwFVec2* caretOut)
 {
-    // 1. A fresh layout; the selection, if any.
+    // A fresh layout; the selection, if any.
     FTSimpleLayout layout;
     const bool selection = caretIndex >= 0 && selectionEnd >= 0 && caretIndex != selectionEnd;
     const int lo = std::min(caretIndex, selectionEnd);
     const int hi = std::max(caretIndex, selectionEnd);
 
-    // 2. The selection's start caret.
+    // Where the selection starts, to fill it from there.
     FTBBox loBox;
     if (selection) {
         layout.SetCaretPos(lo);
@@ -173,26 +173,26 @@ void FtglFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, C
             return;
         loBox = layout.GetCaretBox();
     }
-    // 3. The caret (or the selection's end).
+    // The caret (or the selection's end).
     const int caret = selection ? hi : caretIndex;
     layout.SetCaretPos(caret);
     if (prepare(layout, text, pos, size, box, align, valign, 0) == CIwFVec2(0, 0))
         return;
 
-    // 4. Layout space: y up, the first baseline at pos.
+    // Layout space: y up, the first baseline at pos.
     glPushMatrix();
     glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
     glTranslatef(pos.x, -pos.y, 0.0f);
 
-    // 5. Selection fill, line by line.
+    // Selection fill, line by line.
     if (selection)
         drawSelection(layout, loBox, lo, hi, caretColour, selectionColour);
 
-    // 6. The text.
+    // Render the text in its colour.
     glColor4ub(colour.r, colour.g, colour.b, colour.a);
     layout.Render(text.c_str(), -1, FTPoint(), 0xffff);
 
-    // 7. The caret.
+    // The caret (or the selection's end) is drawn, or only reported to the caller.
     const FTBBox caretBox = layout.GetCaretBox();
     if (caret >= 0 && validBox(caretBox) && (caretOut || (caretColour.a != 0 && !selection))) {
         if (caretOut)
@@ -202,7 +202,7 @@ void FtglFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, C
                 caretBox.Upper().Yf() - caretBox.Lower().Yf(), caretColour);
     }
 
-    // 8. Back to screen space.
+    // Leave the layout's coordinate space.
     glPopMatrix();
 }
 

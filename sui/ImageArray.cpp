@@ -37,16 +37,16 @@ void ImageArray::update()
 
 bool ImageArray::readProperties(SuiReader& reader)
 {
-    // 1. The image's own properties.
+    // Read what a plain image reads first.
     Image::readProperties(reader);
-    // 2. Frames.
+    // How many frames there are, which shows first, and the file name pattern they come from.
     bool haveCount = reader.readUint(count, "count");
     reader.readUint(currentIndex, "initialIndex");
     std::string pattern;
     bool haveFile = reader.readString(pattern, "file");
     if (!haveCount || !haveFile)
         return true;
-    // 3. One texture per frame, numbered from 1.
+    // One texture per frame, numbered from 1.
     if (count != 0) {
         images.clear();
         for (uint32_t i = 1; i <= count; ++i) {
@@ -58,7 +58,7 @@ bool ImageArray::readProperties(SuiReader& reader)
             currentIndex = count - 1;
         image = images[currentIndex];
     }
-    // 4. Animation over the frames.
+    // How, and how fast, the frames follow one another.
     int mode = AnimationNone;
     reader.readEnum(mode, "animation", animationEnum);
     float seconds = 0;

@@ -189,7 +189,7 @@ void PopupMenu::readChildren(SuiReader& reader)
     bool defaultRadio = false;
     reader.readBool(defaultRadio, "defaultRadio");
     for (auto child = reader.readFirstValue("children"); child; child = reader.readNextValue()) {
-        // 1. A shared menu of the module, by id; it bubbles to none of the menus that list it.
+        // A shared menu of the module, by id; it bubbles to none of the menus that list it.
         if (auto shared = child->externalMenuItem()) {
             addChild(shared);
             shared->parent = nullptr;
@@ -198,23 +198,23 @@ void PopupMenu::readChildren(SuiReader& reader)
         // A string that names no menu of the module has nothing to add.
         if (!child->hasProperty("text") && !child->hasProperty("name") && !child->hasProperty("children"))
             continue;
-        // 2. A sub-menu or an item.
+        // A sub-menu or an item.
         std::shared_ptr<PopupMenuItem> entry;
         if (child->hasProperty("children"))
             entry = std::make_shared<PopupMenu>();
         else
             entry = std::make_shared<PopupMenuItem>();
-        // 3. Its properties.
+        // The entry reads its own properties, radio by default when the menu says so.
         entry->radio = defaultRadio;
         entry->readProperties(*child);
-        // 4. Text from the key pattern.
+        // Text from the key pattern.
         if (!defaultTextKey.empty() && entry->text.empty() && !entry->name.empty()) {
             std::string key = defaultTextKey;
             strutil::replace(key, "*", entry->name);
             entry->text = key;
             entry->textIsKey = true;
         }
-        // 5. Add.
+        // The entry joins the menu.
         addChild(entry);
     }
 }

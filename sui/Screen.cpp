@@ -45,11 +45,11 @@ void Screen::open()
 
 void Screen::setNewWindow(int flags)
 {
-    // 1. A fresh window object.
+    // A fresh window object, not yet laid out.
     window = std::make_unique<SDLwindow>();
     windowSized = false;
 
-    // 2. The size asked for, against the display.
+    // The size asked for, against the display.
     SDL_DisplayMode mode {};
     SDL_GetCurrentDisplayMode(0, &mode);
     windowWidth = fixedWindowWidth ? resolveLength(width, widthUnit, static_cast<float>(mode.w)) : size.x;
@@ -64,16 +64,16 @@ void Screen::setNewWindow(int flags)
             windowHeight = std::max(size.y, 0.0f);
     }
 
-    // 3. The native window.
+    // Make the native window at that size, with the screen's title and icon.
     std::string iconPath = icon.empty() ? std::string() : resources::getFullPath(icon);
     window->init(title.c_str(), static_cast<int>(std::max(windowWidth, 1.0f)), static_cast<int>(std::max(windowHeight, 1.0f)),
         static_cast<unsigned>(flags), iconPath.empty() ? nullptr : iconPath.c_str());
 
-    // 4. The window menu: the menu bar shows the current menu.
+    // The window menu: the menu bar shows the current menu.
     if (windowMenu)
         installWindowMenu();
 
-    // 5. Keep the outer frame inside the usable display.
+    // Keep the outer frame inside the usable display.
     int frameW = 0, frameH = 0;
     wmutils::GetWindowsFrame(window->getSDLWindow(), nullptr, nullptr, &frameW, &frameH);
     int winW = 0, winH = 0;
@@ -92,7 +92,7 @@ void Screen::setNewWindow(int flags)
     else
         maxHeight = std::max(maxHeight, uH - decoH);
 
-    // 6. Its size.
+    // Set the size again within those limits.
     window->resize(static_cast<int>(windowWidth), static_cast<int>(windowHeight));
 }
 

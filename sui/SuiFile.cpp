@@ -75,7 +75,7 @@ void SuiFile::readConstants(const rapidjson::Value& object, std::map<std::string
 
 bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& modules, WidgetsMap* widgets)
 {
-    // 1. Open.
+    // Find the file; a file that includes itself is refused rather than read for ever.
     const std::string full = Engine::running() ? resources::getFullPath(file) : file;
     if (loading.count(full)) {
         SDL_Log("UI file %s includes itself", full.c_str());
@@ -86,7 +86,7 @@ bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& m
         return false;
     LoadingMark mark(loading, full);
 
-    // 2. Parse: without recursion and with bounded nesting, as the file may come from anywhere.
+    // Parse: without recursion and with bounded nesting, as the file may come from anywhere.
     std::string text;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
@@ -102,7 +102,7 @@ bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& m
         return false;
     }
 
-    // 3. Includes, loaded once per cache.
+    // Includes, loaded once per cache.
     if (const rapidjson::Value* includes = member(doc, "include", rapidjson::kArrayType)) {
         for (const auto& inc : includes->GetArray()) {
             if (!inc.IsString())
@@ -122,16 +122,16 @@ bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& m
         }
     }
 
-    // 4. Configuration.
+    // The file may move the base resource folder that later paths are read against.
     if (const rapidjson::Value* config = member(doc, "config", rapidjson::kObjectType))
         if (const rapidjson::Value* dir = member(*config, "baseResDir", rapidjson::kStringType))
             engine().combineBaseResDir(dir->GetString());
 
-    // 5. Constants.
+    // Named constants (colours, sizes) that the widgets below refer to.
     if (const rapidjson::Value* constants = member(doc, "constants", rapidjson::kObjectType))
         readConstants(*constants, target.constants);
 
-    // 6. The chosen theme.
+    // The constants of the chosen theme replace the plain ones.
     if (const rapidjson::Value* themes = member(doc, "themes", rapidjson::kObjectType)) {
         const rapidjson::Value* chosen = nullptr;
         if (!themeName.empty()) {
@@ -144,7 +144,7 @@ bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& m
             readConstants(*chosen, target.themeConstants);
     }
 
-    // 7. Menus, by the menu layer.
+    // Menus, by the menu layer.
     if (const rapidjson::Value* menus = member(doc, "menus", rapidjson::kArrayType)) {
         for (const auto& m : menus->GetArray()) {
             if (!m.IsObject() || !g_menuBuilder)
@@ -157,7 +157,7 @@ bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& m
         }
     }
 
-    // 8. Templates.
+    // Templates, which later widgets and clones are built from.
     if (const rapidjson::Value* templates = member(doc, "templates", rapidjson::kArrayType)) {
         for (const auto& t : templates->GetArray()) {
             if (!t.IsObject())
@@ -169,7 +169,7 @@ bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& m
         }
     }
 
-    // 9. Widgets; those without id get a generated one in the caller's map.
+    // Widgets; those without id get a generated one in the caller's map.
     std::shared_ptr<Widget> initWidget;
     if (const rapidjson::Value* list = member(doc, "widgets", rapidjson::kArrayType)) {
         for (const auto& d : list->GetArray()) {
@@ -193,7 +193,7 @@ bool SuiFile::load(const std::string& file, SuiModule& target, SuiModuleCache& m
         }
     }
 
-    // 10. Hand the widgets to the caller.
+    // Hand the widgets to the caller.
     if (widgets)
         mergeAbsent(*widgets, target.widgets);
     if (initWidget)

@@ -35,7 +35,7 @@ const std::string* findConstant(const SuiModule& module, const std::string& name
 
 bool SuiReader::readColor(CIwColour& out, const char* colourName, const char* alphaName)
 {
-    // 1. Alpha.
+    // The alpha, opaque unless the file gives one.
     if (!alphaName) {
         out.a = 255;
     } else {
@@ -43,13 +43,13 @@ bool SuiReader::readColor(CIwColour& out, const char* colourName, const char* al
         if (readFloat(a, alphaName))
             out.a = static_cast<uint8_t>(std::trunc(std::clamp(a, 0.0f, 1.0f) * 255.0f));
     }
-    // 2. The colour text; absent leaves the channels as they are.
+    // The colour text; absent leaves the channels as they are.
     std::string text;
     if (!readString(text, colourName, true))
         return true;
     for (int step = 0; step < kMaxConstantSteps; ++step) {
         size_t i = text.find_first_not_of(" \t\r\n");
-        // 3. A hexadecimal colour.
+        // A "#rrggbb" text is a colour of its own.
         if (i != std::string::npos && text[i] == '#') {
             const char* digits = text.c_str() + i + 1;
             unsigned long v = std::isxdigit(static_cast<unsigned char>(*digits)) ? std::strtoul(digits, nullptr, 16) : 0;
@@ -60,7 +60,7 @@ bool SuiReader::readColor(CIwColour& out, const char* colourName, const char* al
                 out.a = 255;
             return true;
         }
-        // 4. A constant, plain before themed, which may name another constant.
+        // A constant, plain before themed, which may name another constant.
         const std::string* value = findConstant(module, text);
         if (!value)
             return false;
@@ -71,7 +71,7 @@ bool SuiReader::readColor(CIwColour& out, const char* colourName, const char* al
 
 std::shared_ptr<Widget> SuiReader::createWidget(Container* parent)
 {
-    // 1.-4. Class, template, or both.
+    // Make the widget from its class, its template, or a class set up from a template.
     const char* cls = readClassName();
     std::shared_ptr<Widget> tmpl = getTemplate();
     std::shared_ptr<Widget> w;
@@ -86,16 +86,16 @@ std::shared_ptr<Widget> SuiReader::createWidget(Container* parent)
     }
     if (!w)
         return nullptr;
-    // 5. Own properties, with the parent already known.
+    // Own properties, with the parent already known.
     w->parent = parent;
     w->readProperties(*this);
-    // 6. Overrides of the template's named parts.
+    // Overrides of the template's named parts.
     if (tmpl) {
         if (w->styles)
             w->styles->normal = tmpl;
         w->readTemplateProperties(*this, true);
     }
-    // 7. Creation order, for restyling.
+    // Number the widget in creation order, so a theme change can restyle in the same order.
     w->creationIndex = ++context.createdWidgets;
     if (context.collectingSources)
         context.sourceTable.push_back(w.get());

@@ -171,7 +171,7 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
     const float H = currentFont->LineHeight();
     const double lineStep = static_cast<double>(H) * lineSpacing;
 
-    // 1. A fresh record of lines and caret.
+    // A fresh record of lines and caret.
     lineStarts.clear();
     lineEnds.clear();
     lineBoxes.clear();
@@ -181,11 +181,11 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
     if (bounds)
         *bounds = invalidBox();
 
-    // 2. Hit test during the pass.
+    // Hit test during the pass.
     bool cursorLine = cursorMode && inBand(cursorPoint.Y(), 0);
     bool found = false;
 
-    // 3. Per-line state.
+    // What the current line holds so far: its start and the last place it may break.
     const T* lineStart = buf;
     const T* breakPtr = buf;
     int breakIndex = 0, breakCount = 0;
@@ -193,7 +193,7 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
     int lineStartIndex = 0;
     uint32_t prevChar = 0;
 
-    // 4. Character by character.
+    // Walk the text one character at a time, breaking lines where the width runs out.
     int i = 0;
     for (const T* p = buf; charAt(p) != 0; p = nextChar(p), ++i) {
         const uint32_t c = charAt(p);
@@ -213,7 +213,7 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
         const T* nextLine = nullptr;
         int nextLineIndex = 0;
         if (c == '\n' || (x + g > lineLength && breakPtr == lineStart)) {
-            // 5. A line break without a usable break.
+            // A line break without a usable break.
             L = n - 1;
             breakWidth = prevRight;
             wordLength = 0;
@@ -224,7 +224,7 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
             nextLine = c == '\n' ? nextChar(p) : p;
             nextLineIndex = c == '\n' ? i + 1 : i;
         } else if (x + g > lineLength) {
-            // 6. A word break.
+            // A word break: the line ends at the last break, and the caret box moves to the next line with it.
             if (!cursorMode && breakIndex < caretPosition && caretPosition <= i && valid(caretBox))
                 caretBox += FTPoint(-(breakAdvance + breakWidth), -lineStep, 0);
             lineEnds.push_back(breakIndex - 1);
@@ -252,7 +252,7 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
             continue;
         }
 
-        // 7. Finishing a line.
+        // The line is complete: draw or measure it, and move the pen down one line.
         if (L >= 0)
             outputWrappedI(lineStart, L, renderMode, lineLength - breakWidth, bounds);
         pen.Y(pen.Y() - lineStep);
@@ -269,7 +269,7 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
         prevChar = c;
     }
 
-    // 8. The last line; a justified text ends with a plain left-aligned line.
+    // The last line; a justified text ends with a plain left-aligned line.
     const int count = i;
     const FTGL::TextAlignment kept = alignment;
     if (alignment == FTGL::ALIGN_JUSTIFY)
@@ -288,7 +288,7 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
 template <typename T>
 void FTSimpleLayoutImpl::outputWrappedI(const T* buf, int len, int renderMode, float remaining, FTBBox* bounds)
 {
-    // 1. Placement by alignment.
+    // Place the line by its alignment; a justified line spreads its spare width over its spaces.
     float distributed = 0;
     switch (alignment) {
     case FTGL::ALIGN_LEFT: pen.X(0); break;
@@ -302,12 +302,12 @@ void FTSimpleLayoutImpl::outputWrappedI(const T* buf, int len, int renderMode, f
     }
 
     if (!bounds) {
-        // 3. Drawing.
+        // In drawing mode the line is rendered with the spread spaces.
         renderSpaceI(buf, len, renderMode, distributed);
         return;
     }
 
-    // 2. Measuring.
+    // Otherwise the line is only measured, its box grown by the spread spaces.
     FTBBox box = currentFont->BBox(buf, len < 0 ? -1 : len);
     FTPoint lower = box.Lower() + pen;
     FTPoint upper = box.Upper() + pen + FTPoint(distributed, 0, 0);
@@ -335,7 +335,7 @@ void FTSimpleLayoutImpl::renderSpaceI(const T* buf, int len, int renderMode, flo
 {
     auto inRange = [&](const T* p, int k) { return charAt(p) != 0 && (len < 0 || k <= len); };
 
-    // 1. The gap per block of spaces.
+    // The gap per block of spaces.
     float gap = 0;
     if (extraSpace > 0) {
         int blocks = 0;
@@ -351,7 +351,7 @@ void FTSimpleLayoutImpl::renderSpaceI(const T* buf, int len, int renderMode, flo
             gap = extraSpace / static_cast<float>(blocks);
     }
 
-    // 2. The glyphs, one by one.
+    // The glyphs, one by one.
     uint32_t prev = 0;
     int k = 0;
     for (const T* p = buf; inRange(p, k); p = nextChar(p), ++k) {
@@ -366,11 +366,11 @@ void FTSimpleLayoutImpl::renderSpaceI(const T* buf, int len, int renderMode, flo
 template <typename T>
 int FTSimpleLayoutImpl::caretPosI(const T* buf, int len, FTPoint point, float width)
 {
-    // 1. No pass yet.
+    // Before any layout pass there are no lines: the point maps to the end of the text.
     if (lineEnds.empty())
         return len - 1;
 
-    // 2. The line under the point.
+    // The line under the point.
     const double A = currentFont->Ascender();
     const double H = currentFont->LineHeight();
     size_t line = 0;
@@ -385,7 +385,7 @@ int FTSimpleLayoutImpl::caretPosI(const T* buf, int len, FTPoint point, float wi
     if (!chosen)
         return len - 1;
 
-    // 3. The start of the line in the text.
+    // The start of the line in the text.
     const int s = lineStarts[line];
     const int e = lineEnds[line];
     const T* p = buf;
@@ -395,7 +395,7 @@ int FTSimpleLayoutImpl::caretPosI(const T* buf, int len, FTPoint point, float wi
         ++idx;
     }
 
-    // 4. Where the line begins after alignment.
+    // Where the line begins after alignment.
     FTBBox box = currentFont->BBox(p, e - s + 1);
     float w = box.Upper().Xf() - box.Lower().Xf();
     float x0 = 0;
@@ -404,7 +404,7 @@ int FTSimpleLayoutImpl::caretPosI(const T* buf, int len, FTPoint point, float wi
     else if (alignment == FTGL::ALIGN_RIGHT)
         x0 = width - w;
 
-    // 5-7. The first glyph whose middle lies right of the point.
+    // The first glyph whose middle lies right of the point.
     if (idx > e)
         return idx;
     while (idx <= e) {

@@ -111,18 +111,18 @@ void Texture::draw(float x, float y)
 
 void Texture::draw(float x, float y, float w, float h, bool blend, const void* texCoords)
 {
-    // 1. Blending.
+    // Blend by alpha only when the caller asks for it.
     if (blend) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
         glDisable(GL_BLEND);
     }
-    // 2. Texture and colour.
+    // Bind the texture and tint it with the current colour.
     glBindTexture(GL_TEXTURE_2D, name);
     glEnable(GL_TEXTURE_2D);
     SR2D::changeColour();
-    // 3. The quad.
+    // The quad's corners and texture corners as a strip.
     const float v[12] = { x, y, -0.9f, x, y + h, -0.9f, x + w, y, -0.9f, x + w, y + h, -0.9f };
     std::copy(std::begin(v), std::end(v), g_quad);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -130,7 +130,7 @@ void Texture::draw(float x, float y, float w, float h, bool blend, const void* t
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, g_quad);
     glTexCoordPointer(2, GL_FLOAT, 0, texCoords ? texCoords : g_defaultUv);
-    // 4. Draw.
+    // Draw it, and leave texturing off for the next drawing.
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);

@@ -87,7 +87,7 @@ bool OBJfile::OBJexport(std::ostream& stream, ISRscene* scene, bool selectedOnly
 bool OBJfile::OBJexport(std::ostream& stream, SR3DmeshPool* pool, SR3DsceneModelGroup& models, bool selectedOnly,
                         bool oneBed, unsigned bedIndex)
 {
-    // 1. Collect.
+    // Collect every model's vertices and face numbers first.
     std::vector<CIwFVec3> vertices;
     std::vector<int32_t> numbers;
     int32_t offset = 0;
@@ -95,7 +95,7 @@ bool OBJfile::OBJexport(std::ostream& stream, SR3DmeshPool* pool, SR3DsceneModel
         if (model.bedStatus == 0)
             mergeMeshes(model, offset, pool, models.modelMatrix, vertices, numbers, selectedOnly, oneBed, bedIndex, 0);
 
-    // 2. Write, in large pieces so that a big scene does not cost one stream call per number.
+    // Write, in large pieces so that a big scene does not cost one stream call per number.
     std::string out = "o Y3Dobj_file\n";
     const auto flush = [&] {
         stream.write(out.data(), std::streamsize(out.size()));

@@ -79,12 +79,12 @@ void PopupMenuImpl::addChild(PopupMenuItem* item)
 {
     if (!item)
         return;
-    // 1. Separator or plain item.
+    // A "-" text makes a separator, anything else a plain item.
     NativeItem native;
     native.separator = item->getText() == "-";
-    // 2. Tag.
+    // The tag that names the item when the menu bar reports a choice.
     native.tag = item->getOsId();
-    // 3.-4. Key equivalent, shown only: the engine matches shortcuts itself.
+    // Key equivalent, shown only: the engine matches shortcuts itself.
     if (item->getKeyCode() != 0) {
         native.keyEquivalent = SDL_GetKeyName(item->getKeyCode());
         strutil::tolower(native.keyEquivalent);
@@ -99,7 +99,7 @@ void PopupMenuImpl::addChild(PopupMenuItem* item)
     if (mods & KMOD_SHIFT)
         native.keyMask |= Shift;
     native.shortcutText = item->getKeyText();
-    // 5.-6. State, and the sub-menu of a menu.
+    // State, and the sub-menu of a menu.
     applyState(native, *item);
     if (item->hasChildren()) {
         if (PopupMenuImpl* sub = fromId(item->getOsId())) {
@@ -109,7 +109,7 @@ void PopupMenuImpl::addChild(PopupMenuItem* item)
                 sub->setAttachedToMain(true);
         }
     }
-    // 7. Append.
+    // Its enabled and checked state, then the item joins the native menu.
     applyState(native, *item);
     items.push_back(std::move(native));
 }

@@ -155,10 +155,10 @@ void SystemText::changeFont(const char* newName)
 
 void SystemText::setSize(int size)
 {
-    // 1. Same size: nothing.
+    // The face already has this size: nothing to change.
     if (currentPoints != 0 && sizes.count(size) && sizes[size] == currentPoints)
         return;
-    // 2. The point size of a requested size.
+    // The point size of a requested size.
     auto it = sizes.find(size);
     if (it == sizes.end())
         it = sizes.emplace(size, systemFontSize + size - 12).first;
@@ -171,7 +171,7 @@ void SystemText::setSize(int size)
     FT_Set_Pixel_Sizes(face, 0, pixels);
     if (fallback)
         FT_Set_Pixel_Sizes(fallback, 0, pixels);
-    // 3. Line height: leading + the larger of ascender + descender and the font's own height, + 2.
+    // Line height: leading + the larger of ascender + descender and the font's own height, + 2.
     const FT_Size_Metrics& m = face->size->metrics;
     float asc = std::ceil(static_cast<float>(m.ascender) / 64.0f);
     float desc = std::ceil(static_cast<float>(-m.descender) / 64.0f);
@@ -268,16 +268,16 @@ CIwFVec2 SystemText::measure(const std::vector<uint32_t>& chars, float width, bo
 
 CIwFVec2 SystemText::calculateSizeOf(std::string& text, CIwFVec2 box, int maxLines)
 {
-    // 1. No room.
+    // A box without room, or no face, holds no text.
     const int w = static_cast<int>(box.x);
     const int h = static_cast<int>(box.y);
     if (w < 1 || h < 1 || !face)
         return CIwFVec2(0, 0);
-    // 2.-3. Measure.
+    // Measure the text in the box; without a line limit and an unbounded width it is one line.
     const bool singleLine = maxLines == 0 && box.x >= 1000000.0f;
     std::vector<uint32_t> chars = decode(text);
     CIwFVec2 size = measure(chars, static_cast<float>(w), singleLine);
-    // 4. Truncation: drop characters before "..." until the text fits the lines; no white space
+    // Truncation: drop characters before "..." until the text fits the lines; no white space
     // is left right before the dots.
     const float limit = lineHeightValue * static_cast<float>(maxLines) + 4.0f;
     if (maxLines > 0 && chars.size() > 1 && size.y > limit) {
@@ -300,12 +300,12 @@ CIwFVec2 SystemText::calculateSizeOf(std::string& text, CIwFVec2 box, int maxLin
 
 uint32_t SystemText::draw(std::string& text, const CIwFVec2* box, int alignment)
 {
-    // 1. The bitmap's size.
+    // The bitmap takes the box's size; a box without room, or no face, makes no texture.
     const int w = static_cast<int>(box->x);
     const int h = static_cast<int>(box->y);
     if (w < 1 || h < 1 || !face)
         return 0;
-    // 2.-4. White glyphs with their coverage as alpha, laid out as measured.
+    // White glyphs with their coverage as alpha, laid out as measured.
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
     std::vector<uint32_t> chars = decode(text);
     const std::vector<Line> lines = breakLines(chars, static_cast<float>(w + 1));
@@ -327,7 +327,7 @@ uint32_t SystemText::draw(std::string& text, const CIwFVec2* box, int alignment)
         }
         baseline += lineAdvance();
     }
-    // 5. The texture.
+    // Upload the bitmap as a new texture, whose name is returned.
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
