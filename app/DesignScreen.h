@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,22 @@ public:
     SRscene* createTemporaryScene();
     bool isTemporaryScene(const SRscene* scene) const;
     void discardTemporaryScene(SRscene* scene);
+    // What an import window adds its file to while it waits for the user. A tab's scene is held
+    // by its id, never by address: the user may close the tab meanwhile. A temporary scene has no
+    // tab to close and stays with the window until it becomes a tab or is given back.
+    struct ImportTarget {
+        SRscene* temporary = nullptr;
+        // The tab's scene; none (with no temporary scene) means the current scene.
+        std::optional<int16_t> sceneId;
+    };
+    ImportTarget importTargetFor(SRscene* scene) const;
+    // The target's scene while it is still there, without making one: the temporary scene or the
+    // open tab of that id; null for the current scene or a closed tab.
+    SRscene* findImportTarget(const ImportTarget& target) const;
+    // The scene the answer goes to, looked up now. When the target's tab was closed, the file
+    // arrives in a new temporary scene named after it, kept in the target so that the window
+    // shows it as a tab or gives it back as for any scene made for an import.
+    SRscene* resolveImportTarget(ImportTarget& target, const std::string& path);
     // After models were added to a scene outside the type dispatcher's own intake (a design or
     // image made into a solid): the objects list hears of it, the edit box takes the new
     // selection and the touch point is set up for the new models.

@@ -109,6 +109,47 @@ void DesignScreen::discardTemporaryScene(SRscene* scene)
             meshes.meshList[i].reset();
 }
 
+DesignScreen::ImportTarget DesignScreen::importTargetFor(SRscene* scene) const
+{
+    ImportTarget target;
+    if (!scene)
+        return target;
+    if (isTemporaryScene(scene))
+        target.temporary = scene;
+    else
+        target.sceneId = scene->sceneId;
+    return target;
+}
+
+SRscene* DesignScreen::findImportTarget(const ImportTarget& target) const
+{
+    // Asked by address, so that a scene given back meanwhile is not read.
+    if (target.temporary)
+        return isTemporaryScene(target.temporary) ? target.temporary : nullptr;
+    return target.sceneId && canvasWidget ? canvasWidget->findScene(*target.sceneId) : nullptr;
+}
+
+SRscene* DesignScreen::resolveImportTarget(ImportTarget& target, const std::string& path)
+{
+    if (SRscene* scene = findImportTarget(target))
+        return scene;
+    if (!canvasWidget)
+        return nullptr;
+    if (!target.temporary && !target.sceneId) {
+        if (SRscene* current = canvasWidget->currentScene())
+            return current;
+    }
+    // The tab was closed while the window waited: the file still arrives, in a tab of its own as
+    // when it is opened on its own.
+    SRscene* scene = createTemporaryScene();
+    if (!scene)
+        return nullptr;
+    filesystem::path storage(path);
+    scene->setStorageFixingExtension(storage, false);
+    target = importTargetFor(scene);
+    return scene;
+}
+
 // ---- tabs ----
 
 void DesignScreen::newFile()

@@ -18,8 +18,6 @@ namespace {
 
 // A one-button message box.
 constexpr int kMessageOk = 32;
-// The id the main screen gives a scene it made for one import.
-constexpr int16_t kTemporarySceneId = -2;
 // The preview's longer side in pixels: sharp on a dense display too.
 constexpr uint32_t kPreviewSide = 192;
 
@@ -76,11 +74,11 @@ void LithophaneImportWizard::init(DesignScreen* screen)
 
 void LithophaneImportWizard::show(const std::string& path, SRscene* scene)
 {
-    if (targetScene != scene)
+    if (targetScene() != scene)
         letGoOfScene();
     SWindow::open();
     imagePath = path;
-    targetScene = scene;
+    target = designScreen ? designScreen->importTargetFor(scene) : DesignScreen::ImportTarget {};
     showImage();
     invalidate();
 }
@@ -102,9 +100,7 @@ void LithophaneImportWizard::showImage()
 
 bool LithophaneImportWizard::importLithophane(LithophaneImport::LITYPE kind)
 {
-    SRscene* scene = targetScene;
-    if (!scene && designScreen && designScreen->canvasWidget)
-        scene = designScreen->canvasWidget->currentScene();
+    SRscene* scene = designScreen ? designScreen->resolveImportTarget(target, imagePath) : nullptr;
     // The generator fits the model within the bed the scene's grid shows.
     const CIwFVec3 bed = scene && scene->grid ? scene->grid->size : CIwFVec3();
     if (!scene || !LithophaneImport().import(kind, scene, imagePath, 0, bed, true)) {
@@ -120,11 +116,10 @@ bool LithophaneImportWizard::importLithophane(LithophaneImport::LITYPE kind)
     scene->getTouchPoint(CIwFVec3 { 0, 0, 0 }, scene->verticalDragKey);
     if (designScreen) {
         designScreen->notifyObjectsListChange();
-        if (scene->sceneId == kTemporarySceneId) {
+        if (designScreen->isTemporaryScene(scene)) {
             // The new tab takes the scene over.
             designScreen->newTab(scene);
-            if (scene == targetScene)
-                targetScene = nullptr;
+            target = {};
         }
         designScreen->invalidate();
     }
@@ -145,10 +140,15 @@ void LithophaneImportWizard::cancel()
     close();
 }
 
+SRscene* LithophaneImportWizard::targetScene() const
+{
+    return designScreen ? designScreen->findImportTarget(target) : nullptr;
+}
+
 void LithophaneImportWizard::letGoOfScene()
 {
-    SRscene* scene = targetScene;
-    targetScene = nullptr;
+    SRscene* scene = target.temporary;
+    target = {};
     // Asked by address, so that the scene itself is not read.
     if (scene && designScreen && designScreen->isTemporaryScene(scene))
         designScreen->discardTemporaryScene(scene);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/DesignScreen.h"
 #include "app/IImportWizards.h"
 #include "app/MainScreenPart.h"
 #include "panels/SWindow.h"
@@ -31,7 +32,8 @@ public:
     // buttons, over the main screen.
     void init(DesignScreen* screen) override;
     // Opens the window for an image; a null scene means the 3D view's current scene at the time
-    // a kind is chosen. A temporary scene left from an earlier showing is given back first.
+    // a kind is chosen. When the target's tab was closed meanwhile, the lithophane arrives in a
+    // new tab. A temporary scene left from an earlier showing is given back first.
     void show(const std::string& path, SRscene* scene) override;
     // Builds the lithophane of the kind into the target scene; on failure shows
     // "CantOpenLithophane" and leaves the scene as it was.
@@ -50,7 +52,11 @@ public:
 
     DesignScreen* designScreen { nullptr };
     std::string imagePath;
-    SRscene* targetScene { nullptr };
+    // Where the lithophane goes, held by the tab's id (or the temporary scene the wizard decides
+    // on) and looked up when a kind is chosen: the tab may be closed while the wizard waits.
+    DesignScreen::ImportTarget target;
+    // The target's scene as it stands now; null for the current scene or a closed tab.
+    SRscene* targetScene() const;
     std::shared_ptr<sui::Widget> body;
     std::shared_ptr<sui::Widget> flatButton;
     std::shared_ptr<sui::Widget> tubeButton;

@@ -91,11 +91,11 @@ void TrazioFileImportWizard::init(DesignScreen* screen)
 void TrazioFileImportWizard::show(const std::string& file, SRscene* scene, file_types::FileType type)
 {
     // A scene made for an earlier file that was never decided on goes back before the next one.
-    if (targetScene != scene)
+    if (targetScene() != scene)
         releaseTemporaryScene();
     open();
     path = file;
-    targetScene = scene;
+    target = designScreen ? designScreen->importTargetFor(scene) : DesignScreen::ImportTarget {};
     fileType = type;
     if (fileNameLabel)
         fileNameLabel->setText(filesystem::path(file).filename().c_str());
@@ -103,9 +103,7 @@ void TrazioFileImportWizard::show(const std::string& file, SRscene* scene, file_
 
 bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, bool stack)
 {
-    SRscene* scene = targetScene;
-    if (!scene && designScreen && designScreen->canvasWidget)
-        scene = designScreen->canvasWidget->currentScene();
+    SRscene* scene = designScreen ? designScreen->resolveImportTarget(target, path) : nullptr;
 
     // Only the design's models are selected afterwards, so that they alone make its undo step.
     if (scene)
@@ -139,18 +137,23 @@ bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, boo
     return false;
 }
 
+SRscene* TrazioFileImportWizard::targetScene() const
+{
+    return designScreen ? designScreen->findImportTarget(target) : nullptr;
+}
+
 void TrazioFileImportWizard::releaseTemporaryScene()
 {
-    if (targetScene && designScreen && designScreen->isTemporaryScene(targetScene))
-        designScreen->discardTemporaryScene(targetScene);
-    // The window forgets the scene once it is answered for: an open scene may close later.
-    targetScene = nullptr;
+    if (designScreen && target.temporary && designScreen->isTemporaryScene(target.temporary))
+        designScreen->discardTemporaryScene(target.temporary);
+    // The window forgets the scene once it is answered for.
+    target = {};
 }
 
 void TrazioFileImportWizard::importAndClose(TrazioFileImport::SFTYPE kind, bool stack)
 {
     importTrazioFile(kind, stack);
-    targetScene = nullptr;
+    target = {};
     close();
 }
 

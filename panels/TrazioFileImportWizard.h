@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/DesignScreen.h"
 #include "app/IImportWizards.h"
 #include "app/MainScreenPart.h"
 #include "core/file_types.h"
@@ -54,8 +55,11 @@ public:
     std::shared_ptr<sui::Widget> stencilBoxButton;
     std::shared_ptr<sui::Widget> waxExtrudeButton;
     std::shared_ptr<sui::Widget> cancelButton;
-    // Not owned; while it is a temporary scene of the main screen the window decides its fate.
-    SRscene* targetScene { nullptr };
+    // Where the answer goes, held by the tab's id (or the temporary scene whose fate the window
+    // decides) and looked up when the user answers: the tab may be closed while the window waits.
+    DesignScreen::ImportTarget target;
+    // The target's scene as it stands now; null for the current scene or a closed tab.
+    SRscene* targetScene() const;
     file_types::FileType fileType { file_types::FT_UNKNOWN };
     // The file's name under the question, so the user sees which design is asked about.
     sui::TextLabel* fileNameLabel { nullptr };

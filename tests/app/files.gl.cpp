@@ -178,7 +178,7 @@ TEST(AppFiles, EveryChosenFileArrivesAndADesignAmongThemGoesThroughTheImportWind
         EXPECT_TRUE(wizard->IsOpen());
         EXPECT_EQ(wizard->path, svg);
         EXPECT_EQ(wizard->fileType, file_types::FT_SVG);
-        EXPECT_EQ(wizard->targetScene, scene);
+        EXPECT_EQ(wizard->targetScene(), scene);
         EXPECT_FALSE(w.screen->isTemporaryScene(scene)) << "the other files' tab";
         ASSERT_EQ(&w.scene(), scene);
         EXPECT_EQ(w.tabNames().size(), 2u);
@@ -194,8 +194,9 @@ TEST(AppFiles, EveryChosenFileArrivesAndADesignAmongThemGoesThroughTheImportWind
         EXPECT_EQ(&w.scene(), scene);
         const bool made = std::string(answer) == "extrusion";
         EXPECT_EQ(scene->models.models.size(), made ? 3u : 2u);
-        if (made)
+        if (made) {
             EXPECT_EQ(scene->models.getSelectedCount(), 1u) << "the drawing alone is the new selection";
+        }
     }
 }
 

@@ -84,8 +84,8 @@ TEST(panels_importaswindow, opensFromTheFileMenuWithItsSixKindsInBothThemes)
         EXPECT_EQ(wizard.window->getParentScreen(), w.screen.get());
         EXPECT_EQ(wizard.window->path, svg);
         EXPECT_EQ(wizard.window->fileType, file_types::FT_SVG);
-        ASSERT_NE(wizard.window->targetScene, nullptr);
-        EXPECT_TRUE(w.screen->isTemporaryScene(wizard.window->targetScene));
+        ASSERT_NE(wizard.window->targetScene(), nullptr);
+        EXPECT_TRUE(w.screen->isTemporaryScene(wizard.window->targetScene()));
         EXPECT_EQ(tabCount(w), 1u) << "no tab before the user has chosen";
         ASSERT_TRUE(wizard.window->caption);
         EXPECT_EQ(wizard.window->caption->getText(), "Import as");
@@ -231,7 +231,7 @@ TEST(panels_importaswindow, aBrokenDesignIsReportedAndLeavesNothingBehind)
         EXPECT_FALSE(wizard.window->IsOpen()) << "the window closes after a failed import too";
         EXPECT_EQ(tabCount(w), tabs);
         EXPECT_TRUE(w.screen->temporaryScenes.empty()) << "the scene made for the file is freed";
-        EXPECT_EQ(wizard.window->targetScene, nullptr);
+        EXPECT_EQ(wizard.window->targetScene(), nullptr);
         EXPECT_EQ(meshes.meshList.size(), pool);
     }
 }
@@ -266,7 +266,7 @@ TEST(panels_importaswindow, cancelAndClosingTheWindowFreeTheSceneMadeForTheFile)
 
         EXPECT_FALSE(wizard.window->IsOpen());
         EXPECT_TRUE(w.screen->temporaryScenes.empty());
-        EXPECT_EQ(wizard.window->targetScene, nullptr);
+        EXPECT_EQ(wizard.window->targetScene(), nullptr);
         EXPECT_EQ(tabCount(w), tabs) << "no tab opens";
     }
 }
@@ -281,7 +281,7 @@ TEST(panels_importaswindow, mergingIntoTheOpenSceneAddsThereAndCancelLeavesItAlo
     // Merged: the window asks for the current scene, which is no one's to free.
     EXPECT_EQ(w.screen->importFiles(&scene, { svg }, 0, 2), -1);
     ASSERT_TRUE(wizard.window->IsOpen());
-    EXPECT_EQ(wizard.window->targetScene, &scene);
+    EXPECT_EQ(wizard.window->targetScene(), &scene);
     wizard.clickButton("importTrazioFileDialogCancelButton");
     EXPECT_EQ(tabCount(w), 1u);
     EXPECT_EQ(&w.scene(), &scene) << "the open scene stays";

@@ -70,9 +70,9 @@ protected:
         w.frames(4);
         EXPECT_TRUE(wizard->IsOpen());
         EXPECT_EQ(wizard->imagePath, path);
-        EXPECT_NE(wizard->targetScene, nullptr);
-        EXPECT_TRUE(w.screen->isTemporaryScene(wizard->targetScene));
-        return wizard->targetScene;
+        EXPECT_NE(wizard->targetScene(), nullptr);
+        EXPECT_TRUE(w.screen->isTemporaryScene(wizard->targetScene()));
+        return wizard->targetScene();
     }
 
     // A click on a part of the wizard's window, as a user's: move, press, release.
@@ -155,7 +155,7 @@ TEST_F(panels_lithophaneimportwizard, eachKindButtonBuildsThatKindIntoANewTab)
         open(picture(std::string(c.name) + ".png"));
         click(*(wizard->*c.button));
         EXPECT_FALSE(wizard->IsOpen());
-        EXPECT_EQ(wizard->targetScene, nullptr);
+        EXPECT_EQ(wizard->targetScene(), nullptr);
         EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
 
         // A new tab, current, holding the one lithophane: selected, inside the edit box, one
@@ -221,7 +221,7 @@ TEST_F(panels_lithophaneimportwizard, anImageMergedIntoASceneLandsThereWithoutAT
     EXPECT_TRUE(w.screen->importFile(&scene, path, path, 0));
     w.frames(3);
     ASSERT_TRUE(wizard->IsOpen());
-    EXPECT_EQ(wizard->targetScene, &scene);
+    EXPECT_EQ(wizard->targetScene(), &scene);
     click(*wizard->halfTubeButton);
 
     EXPECT_EQ(tabs(), tabsBefore);
@@ -274,7 +274,7 @@ TEST_F(panels_lithophaneimportwizard, aBrokenOrUnsupportedImageShowsTheErrorAndC
         EXPECT_FALSE(wizard->IsOpen());
         EXPECT_EQ(tabs(), tabsBefore);
         EXPECT_FALSE(w.screen->isTemporaryScene(made));
-        EXPECT_EQ(wizard->targetScene, nullptr);
+        EXPECT_EQ(wizard->targetScene(), nullptr);
         std::vector<gfx::AlertRecord> shown = gfx::AlertSink::takeRecords();
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back().message, "The picture could not be made into a lithophane. Choose a PNG or JPEG picture.");
@@ -316,7 +316,7 @@ TEST_F(panels_lithophaneimportwizard, cancelEscapeAndTheCloseButtonLeaveNothing)
         EXPECT_FALSE(wizard->IsOpen());
         EXPECT_EQ(tabs(), tabsBefore);
         EXPECT_FALSE(w.screen->isTemporaryScene(made));
-        EXPECT_EQ(wizard->targetScene, nullptr);
+        EXPECT_EQ(wizard->targetScene(), nullptr);
         EXPECT_TRUE(current.models.models.empty());
         EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
     }
@@ -341,7 +341,7 @@ TEST_F(panels_lithophaneimportwizard, aSecondImageReplacesTheFirstAndFreesItsSce
     wizard->show(path, second);
     EXPECT_FALSE(w.screen->isTemporaryScene(first));
     EXPECT_EQ(wizard->imagePath, path);
-    EXPECT_EQ(wizard->targetScene, second);
+    EXPECT_EQ(wizard->targetScene(), second);
     w.frames(3);
     const size_t tabsBefore = tabs();
     click(*wizard->quarterTubeButton);
