@@ -108,6 +108,8 @@ void SR3Dmesh::arraysChanged(unsigned streams)
         streams |= SR3DmeshBuffers::bit(SR3DmeshBuffers::EDGES);
     }
     buffers.markStale(streams);
+    if (streams & (SR3DmeshBuffers::bit(SR3DmeshBuffers::VERTS) | SR3DmeshBuffers::bit(SR3DmeshBuffers::INDICES)))
+        winding.markStale((streams & SR3DmeshBuffers::bit(SR3DmeshBuffers::INDICES)) != 0);
 }
 
 void SR3Dmesh::render(IwGxPrimType kind, bool vertexColours)
@@ -176,7 +178,14 @@ bool SR3Dmesh::renderVBO(IwGxPrimType kind, bool vertexColours)
         if (lineCount > 0 && buffers.bind(SR3DmeshBuffers::EDGES, GL_ELEMENT_ARRAY_BUFFER, edges.data(), byteSize(edges)))
             glDrawElements(GL_LINES, lineCount, GL_UNSIGNED_INT, nullptr);
     } else if (buffers.bind(SR3DmeshBuffers::INDICES, GL_ELEMENT_ARRAY_BUFFER, indices.data(), byteSize(indices))) {
+        GLint cullMode = GL_BACK;
+        glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
+        const bool culled = kind == IW_GX_TRI_LIST && cullHiddenFaces(count);
         glDrawElements(GLenum(kind & 0xffff), GLsizei(count), GL_UNSIGNED_INT, nullptr);
+        if (culled) {
+            glDisable(GL_CULL_FACE);
+            glCullFace(GLenum(cullMode));
+        }
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     // No array is left reading from the buffers: later client-array draws set their own.
@@ -184,6 +193,52 @@ bool SR3Dmesh::renderVBO(IwGxPrimType kind, bool vertexColours)
     SR3D::SetColStream(nullptr);
     SR3D::SetNormStream(nullptr);
     SR3D::SetVertStreamModelSpace(nullptr);
+    return true;
+}
+
+bool SR3Dmesh::cullHiddenFaces(uint32_t count)
+{
+    // A caller that culls already chose its faces.
+    if (glIsEnabled(GL_CULL_FACE))
+        return false;
+    const SR3DmeshWinding::Facing facing = winding.facing(verts, indices, count);
+    if (facing == SR3DmeshWinding::OPEN)
+        return false;
+    float mv[16], pr[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, pr);
+    // Only projections that map the eye's x and y straight to the screen's, with the eye looking
+    // down its negative z (as the frustum and orthographic projections do).
+    const bool perspective = pr[3] == 0 && pr[7] == 0 && pr[11] < 0 && pr[15] == 0;
+    const bool orthographic = pr[3] == 0 && pr[7] == 0 && pr[11] == 0 && pr[15] == 1 && pr[10] < 0;
+    if (pr[1] != 0 || pr[4] != 0 || pr[0] == 0 || pr[5] == 0 || !(perspective || orthographic))
+        return false;
+    // The whole mesh lies in front of the near plane: nothing of it is cut open, and the eye is
+    // outside it, so every face turned away is behind a face turned towards the eye.
+    const CIwFVec3& lo = winding.boxMin();
+    const CIwFVec3& hi = winding.boxMax();
+    for (int corner = 0; corner < 8; ++corner) {
+        const float x = (corner & 1) ? hi.x : lo.x, y = (corner & 2) ? hi.y : lo.y, z = (corner & 4) ? hi.z : lo.z;
+        const float ex = mv[0] * x + mv[4] * y + mv[8] * z + mv[12];
+        const float ey = mv[1] * x + mv[5] * y + mv[9] * z + mv[13];
+        const float ez = mv[2] * x + mv[6] * y + mv[10] * z + mv[14];
+        const float cz = pr[2] * ex + pr[6] * ey + pr[10] * ez + pr[14];
+        const float cw = pr[3] * ex + pr[7] * ey + pr[11] * ez + pr[15];
+        if (!(cw > 0 && cz > -cw))
+            return false;
+    }
+    // Which GL face is the hidden one: a mirroring model-view or projection, an inward-facing mesh
+    // or clockwise front faces each swap them.
+    const float det = mv[0] * (mv[5] * mv[10] - mv[9] * mv[6]) - mv[4] * (mv[1] * mv[10] - mv[9] * mv[2])
+                      + mv[8] * (mv[1] * mv[6] - mv[5] * mv[2]);
+    if (!(det != 0) || !std::isfinite(det))
+        return false;
+    GLint frontFace = GL_CCW;
+    glGetIntegerv(GL_FRONT_FACE, &frontFace);
+    const bool mirrored = (det < 0) ^ (pr[0] < 0) ^ (pr[5] < 0);
+    const bool swapped = mirrored ^ (facing == SR3DmeshWinding::INWARD) ^ (frontFace == GL_CW);
+    glCullFace(swapped ? GL_FRONT : GL_BACK);
+    glEnable(GL_CULL_FACE);
     return true;
 }
 

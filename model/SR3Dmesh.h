@@ -11,6 +11,7 @@
 #include "core/bbox3d.h"
 #include "model/SR3Dmaterial.h"
 #include "model/SR3DmeshBuffers.h"
+#include "model/SR3DmeshWinding.h"
 #include "model/touchObject.h"
 
 // GL primitive modes as the drawing layer takes them.
@@ -105,6 +106,10 @@ public:
 private:
     void buildEdges(uint32_t count);
     void renderClientArrays(IwGxPrimType kind, uint32_t count, bool vertexColours);
+    // Turns culling of the triangles facing away from the eye on for this draw when it cannot change
+    // the picture (see SR3DmeshWinding); false when it left the state alone.
+    bool cullHiddenFaces(uint32_t count);
 
     SR3DmeshBuffers buffers;
+    SR3DmeshWinding winding;
 };

@@ -223,3 +223,89 @@ TEST_F(model_meshbuffers, buffersAreFreedWhenTheMeshDiesAndForgottenWithTheirCon
     other.releaseBuffers();
     EXPECT_EQ(SR3DmeshBuffers::pendingDeletions(), 0u);
 }
+
+TEST_F(model_meshbuffers, closedMeshesSeenFromOutsideDrawOnlyTheFacesThatShow)
+{
+    // A box with a colour per face; with the depth test off, a draw that culls the hidden faces
+    // must still give the depth-tested picture of the whole box.
+    const auto box = [](bool inward) {
+        SR3Dmesh mesh = modeltest::cube({ -8, -8, -8 }, { 8, 8, 8 });
+        if (inward)
+            for (size_t t = 0; t < mesh.indices.size(); t += 3)
+                std::swap(mesh.indices[t + 1], mesh.indices[t + 2]);
+        const uint32_t faceColours[6] = { 0xff2040c0u, 0xffc04020u, 0xff20c040u,
+                                          0xffc0c020u, 0xff20c0c0u, 0xffc020c0u };
+        mesh.colours.clear();
+        for (size_t v = 0; v < mesh.verts.size(); ++v)
+            mesh.colours.push_back(faceColours[v / 6]);
+        return mesh;
+    };
+    const float aspect = float(kWidth) / float(kHeight);
+    struct View {
+        const char* name;
+        bool perspective;
+        bool flipY;
+        float mirrorX;
+        float distance;
+        bool inward;
+        bool open;
+        bool culls;
+    };
+    const View views[] = {
+        { "window pixels (y down)", false, true, 1, 0, false, false, true },
+        { "orthographic", false, false, 1, 0, false, false, true },
+        { "perspective", true, false, 1, 60, false, false, true },
+        { "mirrored model", true, false, -1, 60, false, false, true },
+        { "inward faces", true, false, 1, 60, true, false, true },
+        { "eye inside the box", true, false, 1, 2, false, false, false },
+        { "a face missing", true, false, 1, 60, false, true, false },
+    };
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_FRONT_AND_BACK);
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        SR3Dmesh mesh = box(v.inward);
+        if (v.open) {
+            mesh.indices.resize(30);
+            mesh.drawCount = 30;
+        }
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (v.perspective)
+            glFrustum(-0.4 * aspect, 0.4 * aspect, -0.4, 0.4, 1, 100);
+        else if (v.flipY)
+            glOrtho(0, kWidth, kHeight, 0, -100, 100);
+        else
+            glOrtho(-kWidth / 2.0, kWidth / 2.0, -kHeight / 2.0, kHeight / 2.0, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        if (v.flipY)
+            glTranslatef(kWidth / 2.0f, kHeight / 2.0f, 0);
+        glTranslatef(0, 0, -v.distance);
+        glScalef(v.mirrorX, 1, 1);
+        glRotatef(30, 1, 0, 0);
+        glRotatef(40, 0, 1, 0);
+        const auto drawn = [&](bool buffers, bool depth) {
+            depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+            if (!buffers)
+                return clientArrayFrame(mesh, IW_GX_TRI_LIST, true);
+            clear();
+            mesh.render(IW_GX_TRI_LIST, true);
+            return frame();
+        };
+        const std::vector<uint8_t> whole = drawn(false, true);
+        bufferFrame(mesh, IW_GX_TRI_LIST, true);
+        EXPECT_TRUE(drawn(true, true) == whole) << "the depth-tested picture changed";
+        if (v.culls)
+            EXPECT_TRUE(drawn(true, false) == whole) << "hidden faces drawn";
+        else
+            EXPECT_TRUE(drawn(true, false) == drawn(false, false)) << "faces culled";
+        // The draw leaves the culling state as it found it.
+        GLint mode = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+        EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+        EXPECT_EQ(mode, GL_FRONT_AND_BACK);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glCullFace(GL_BACK);
+}
