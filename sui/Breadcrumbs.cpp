@@ -340,7 +340,7 @@ bool Breadcrumbs::readProperties(SuiReader& reader)
         backMenuButton->addListener(EventCode::Press, &Breadcrumbs::onBackMenuButtonPressed, this);
     }
     std::string key;
-    if (reader.readString(key, "rootText", true)) {
+    if (reader.readString(key, "rootText")) {
         rootText = key;
         Engine::translate(rootText, key);
     }

@@ -69,7 +69,7 @@ bool Dialog::readProperties(SuiReader& reader)
 {
     Container::readProperties(reader);
     std::string text;
-    if (reader.readString(text, "text", true) && !text.empty())
+    if (reader.readString(text, "text") && !text.empty())
         setText(text.c_str());
     std::shared_ptr<Widget> t;
     if (reader.readRefWidget(t, "contentTemplate", nullptr))

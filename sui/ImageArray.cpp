@@ -37,28 +37,15 @@ void ImageArray::update()
 
 bool ImageArray::readProperties(SuiReader& reader)
 {
-    // Read what a plain image reads first.
     Image::readProperties(reader);
-    // How many frames there are, which shows first, and the file name pattern they come from.
-    bool haveCount = reader.readUint(count, "count");
+    // The frames: a file pattern and a count, either of which may come from a template and the
+    // other from the widget that uses it.
+    const bool haveCount = reader.readUint(count, "count");
     reader.readUint(currentIndex, "initialIndex");
-    std::string pattern;
-    bool haveFile = reader.readString(pattern, "file");
-    if (!haveCount || !haveFile)
-        return true;
-    // One texture per frame, numbered from 1.
-    if (count != 0) {
-        images.clear();
-        for (uint32_t i = 1; i <= count; ++i) {
-            std::string path = pattern;
-            strutil::replace(path, "*", std::to_string(i));
-            images.push_back(Engine::image(path));
-        }
-        if (currentIndex >= count)
-            currentIndex = count - 1;
-        image = images[currentIndex];
-    }
-    // How, and how fast, the frames follow one another.
+    const bool haveFile = reader.readString(filePattern, "file");
+    if ((haveCount || haveFile) && !filePattern.empty() && count != 0)
+        loadFrames();
+    // Animation over the frames.
     int mode = AnimationNone;
     reader.readEnum(mode, "animation", animationEnum);
     float seconds = 0;
@@ -72,6 +59,20 @@ bool ImageArray::readProperties(SuiReader& reader)
             tweenMode, IwTween::END);
     }
     return true;
+}
+
+void ImageArray::loadFrames()
+{
+    // One texture per frame, numbered from 1 where the pattern has its star.
+    images.clear();
+    for (uint32_t i = 1; i <= count; ++i) {
+        std::string path = filePattern;
+        strutil::replace(path, "*", std::to_string(i));
+        images.push_back(Engine::image(path));
+    }
+    if (currentIndex >= count)
+        currentIndex = count - 1;
+    image = images[currentIndex];
 }
 
 void ImageArray::_copyTo(Widget* target) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sui/Image.h"
@@ -35,10 +36,13 @@ public:
     const std::shared_ptr<IwTween::CTween>& getAnimation() const { return animation; }
 
 protected:
+    void loadFrames();
+
     uint32_t currentIndex { 0 };
     uint32_t count { 0 };
     std::shared_ptr<IwTween::CTween> animation;
     std::vector<Texture*> images;  // not owned
+    std::string filePattern;  // "*" stands for the frame number
 };
 
 }  // namespace sui

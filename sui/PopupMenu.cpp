@@ -46,14 +46,14 @@ void PopupMenuItem::setTextKey(const char* key)
 
 bool PopupMenuItem::readProperties(SuiReader& reader)
 {
-    textIsKey = reader.readString(text, "text", true) || textIsKey;
-    reader.readString(name, "name", true);
+    textIsKey = reader.readString(text, "text") || textIsKey;
+    reader.readString(name, "name");
     reader.readBool(checked, "checked");
     reader.readBool(radio, "radio");
     reader.readBool(enabled, "enabled");
     reader.readBool(visible, "visible");
     std::string key;
-    if (reader.readString(key, "key", true))
+    if (reader.readString(key, "key"))
         parseKey(key);
     return true;
 }
@@ -177,7 +177,7 @@ void PopupMenu::show(int x, int y, bool a, bool b) { impl->show(*this, x, y, a, 
 bool PopupMenu::readProperties(SuiReader& reader)
 {
     PopupMenuItem::readProperties(reader);
-    reader.readString(id, "id", true);
+    reader.readString(id, "id");
     readChildren(reader);
     return true;
 }
@@ -185,7 +185,7 @@ bool PopupMenu::readProperties(SuiReader& reader)
 void PopupMenu::readChildren(SuiReader& reader)
 {
     std::string defaultTextKey;
-    reader.readString(defaultTextKey, "defaultTextKey", true);
+    reader.readString(defaultTextKey, "defaultTextKey");
     bool defaultRadio = false;
     reader.readBool(defaultRadio, "defaultRadio");
     for (auto child = reader.readFirstValue("children"); child; child = reader.readNextValue()) {

@@ -141,7 +141,7 @@ bool ProgressBar::readProperties(SuiReader& reader)
     for (Entry e : { Entry { "imageFile", &image }, Entry { "backImageFile", &backImage },
              Entry { "candystickImageFile", &candystickImage }, Entry { "candystickBackImageFile", &candystickBackImage } }) {
         std::string path;
-        if (reader.readString(path, e.key, true))
+        if (reader.readString(path, e.key))
             *e.field = Engine::image(path);
     }
     reader.readColor(secondaryColor, "secondaryColor", "secondaryAlpha");

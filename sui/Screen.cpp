@@ -248,7 +248,7 @@ bool Screen::readProperties(SuiReader& reader)
     if (reader.readLength(height, u, "windowHeight"))
         setWindowHeight(height, u);
     std::string text;
-    if (reader.readString(text, "windowTitle", true)) {
+    if (reader.readString(text, "windowTitle")) {
         std::string translated;
         bool isKey = Engine::translate(translated, text);
         title = isKey ? translated : text;
@@ -267,9 +267,9 @@ bool Screen::readProperties(SuiReader& reader)
     }
     bool ignored = false;
     reader.readBool(ignored, "minimizeBox");
-    if (reader.readString(text, "windowMenu", true))
+    if (reader.readString(text, "windowMenu"))
         windowMenu = reader.getMenuItem(text.c_str());
-    reader.readString(icon, "icon", true);
+    reader.readString(icon, "icon");
     return true;
 }
 

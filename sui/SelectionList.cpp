@@ -175,9 +175,9 @@ bool SelectionList::readProperties(SuiReader& reader)
     if (reader.readRefWidget(t, "selectedItemTemplate", nullptr))
         selectedItemTemplate = t;
     std::string path;
-    if (reader.readString(path, "iconOnFile", true))
+    if (reader.readString(path, "iconOnFile"))
         iconOn = Engine::image(path);
-    if (reader.readString(path, "iconOffFile", true))
+    if (reader.readString(path, "iconOffFile"))
         iconOff = Engine::image(path);
     return true;
 }

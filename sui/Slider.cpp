@@ -119,7 +119,7 @@ bool Slider::readProperties(SuiReader& reader)
 {
     Widget::readProperties(reader);
     std::string path;
-    if (reader.readString(path, "handleFile", true))
+    if (reader.readString(path, "handleFile"))
         handle = Engine::image(path);
     if (reader.readFloat(grooveThicknessPercent, "grooveThicknessPercent"))
         grooveThicknessPercent = std::clamp(grooveThicknessPercent, 0.0f, 1.0f);

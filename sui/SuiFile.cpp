@@ -234,10 +234,23 @@ void SuiFile::copyStlyesTo(Widget* widget)
 
 void SuiFile::copyStlyesToTree(Widget* root)
 {
-    if (!root)
+    std::set<const Widget*> done;
+    restyleTree(root, done);
+}
+
+void SuiFile::restyleTree(Widget* root, std::set<const Widget*>& done)
+{
+    if (!root || !done.insert(root).second)
         return;
+    // The looks a widget takes on hover, press or when disabled are widgets of the old load: they
+    // take the new theme first, so that a state change later shows the new colours.
+    if (root->styles)
+        for (Widget* state : { root->styles->normal.get(), root->styles->over.get(), root->styles->pressed.get(),
+                 root->styles->disabled.get() })
+            restyleTree(state, done);
     auto* container = dynamic_cast<Container*>(root);
     if (Widget* source = sourceOf(root)) {
+        // A container's children are restyled each from its own source below, named or not.
         if (container)
             container->Widget::copyStyleFrom(source);
         else
@@ -248,14 +261,14 @@ void SuiFile::copyStlyesToTree(Widget* root)
     if (container)
         for (const auto& c : container->children)
             if (c)
-                copyStlyesToTree(c.get());
+                restyleTree(c.get(), done);
 }
 
 void SuiFile::copyStlyesToMap(WidgetsMap& widgets)
 {
+    std::set<const Widget*> done;
     for (auto& [id, w] : widgets)
-        if (w)
-            copyStlyesTo(w.get());
+        restyleTree(w.get(), done);
 }
 
 }  // namespace sui

@@ -54,6 +54,10 @@ public:
     bool load(SuiModuleCache& modules, WidgetsMap* widgets) { return load(path, module, modules, widgets); }
     WidgetsMap load();
     bool loadSourceTable();
+    // Restyling after a theme change: each live widget takes the looks of the widget this load
+    // made in its place, together with its hover, pressed and disabled looks. A tree or a map is
+    // restyled whole, named widgets or not; copyStlyesTo touches the one widget (and, for a
+    // container, its named parts).
     void copyStlyesToTree(Widget* root);
     void copyStlyesTo(Widget* widget);
     void copyStlyesToMap(WidgetsMap& widgets);
@@ -69,6 +73,7 @@ public:
 
 private:
     Widget* sourceOf(const Widget* live) const;
+    void restyleTree(Widget* root, std::set<const Widget*>& done);
 };
 
 }  // namespace sui

@@ -45,7 +45,7 @@ bool SuiReader::readColor(CIwColour& out, const char* colourName, const char* al
     }
     // The colour text; absent leaves the channels as they are.
     std::string text;
-    if (!readString(text, colourName, true))
+    if (!readString(text, colourName))
         return true;
     for (int step = 0; step < kMaxConstantSteps; ++step) {
         size_t i = text.find_first_not_of(" \t\r\n");
@@ -148,10 +148,8 @@ const char* SuiFileReader::readString(const char* name) const
 
 bool SuiFileReader::hasProperty(const char* name) { return findExact(name) != nullptr; }
 
-bool SuiFileReader::readString(std::string& out, const char* name, bool evenWithPrefix)
+bool SuiFileReader::readString(std::string& out, const char* name)
 {
-    if (!prefix.empty() && !evenWithPrefix)
-        return false;
     const rapidjson::Value* v = findProperty(name);
     if (!v || !v->IsString())
         return false;

@@ -27,7 +27,7 @@ public:
     virtual ~SuiReader() = default;
 
     virtual bool hasProperty(const char* name) = 0;
-    virtual bool readString(std::string& out, const char* name, bool evenWithPrefix = false) = 0;
+    virtual bool readString(std::string& out, const char* name) = 0;
     virtual bool readLength(float& value, Unit& unit, const char* name) = 0;
     virtual bool readVec2(CIwFVec2& out, const char* name) = 0;
     virtual bool readVectorFloat(std::vector<float>& out, const char* name) = 0;
@@ -74,7 +74,7 @@ public:
         : SuiReader(module_, context_), node(node_) {}
 
     bool hasProperty(const char* name) override;
-    bool readString(std::string& out, const char* name, bool evenWithPrefix = false) override;
+    bool readString(std::string& out, const char* name) override;
     bool readLength(float& value, Unit& unit, const char* name) override;
     bool readVec2(CIwFVec2& out, const char* name) override;
     bool readVectorFloat(std::vector<float>& out, const char* name) override;

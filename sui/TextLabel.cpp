@@ -87,7 +87,7 @@ bool TextLabel::readProperties(SuiReader& reader)
 {
     Widget::readProperties(reader);
     std::string value;
-    if (reader.readString(value, "text", true)) {
+    if (reader.readString(value, "text")) {
         textKey = value;
         std::string translated;
         if (Engine::translate(translated, value)) {

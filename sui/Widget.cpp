@@ -247,9 +247,12 @@ void Widget::copyStyleFrom(Widget* source)
 
 bool Widget::readProperties(SuiReader& reader)
 {
-    reader.readString(id, "id", false);
-    reader.readString(name, "name", false);
-    if (!reader.readString(toolTip, "toolTip", true) && toolTip.empty() && parent)
+    // A template's part keeps the identity the template gave it; everything else may be overridden.
+    if (reader.prefix.empty()) {
+        reader.readString(id, "id");
+        reader.readString(name, "name");
+    }
+    if (!reader.readString(toolTip, "toolTip") && toolTip.empty() && parent)
         toolTip = parent->toolTip;
     reader.readLength(margins.left, margins.leftUnit, "left");
     reader.readLength(margins.right, margins.rightUnit, "right");
@@ -263,8 +266,12 @@ bool Widget::readProperties(SuiReader& reader)
     reader.readEnum(alignment, "alignment", gravityEnum);
     reader.readEnum(visibility, "visibility", visibilityEnum);
     reader.readColor(color, "color", "alpha");
+    // The sides that follow the one border colour follow its change; sides a template set apart stay.
+    const CIwColour oldBorder = borderColor;
     reader.readColor(borderColor, "borderColor", "borderAlpha");
-    borderColors = { borderColor, borderColor, borderColor, borderColor };
+    for (CIwColour* side : { &borderColors.top, &borderColors.left, &borderColors.right, &borderColors.bottom })
+        if (*side == oldBorder)
+            *side = borderColor;
     reader.readColors(borderColors, "border");
     reader.readColor(backgroundColor, "backgroundColor", "backgroundAlpha");
     reader.readAndResolveLenght(cornerRadius, "cornerRadius");

@@ -16,6 +16,8 @@
 #include "sui/Screen.h"
 #include "sui/SuiFile.h"
 #include "sui/Texture.h"
+#include "sui/TextLabel.h"
+#include "sui/Container.h"
 #include "sui/Tween.h"
 #include "sui/testkit/SuiTestKit.h"
 #include "tests/support/TempDir.h"
@@ -231,6 +233,77 @@ TEST_F(sui_images, imageArrayLoadsNumberedFramesAndAnimates)
     anim->update();
     engine().tweenManager->Update(0.3f);
     EXPECT_NE(anim->getCurrentIndex(), held);
+}
+
+// A widget made from a template overrides its template's named parts with "part.property": a
+// picture file, a frame pattern and count, a text and a tool tip count like any other property,
+// while the part keeps the id and name the template gave it.
+TEST_F(sui_images, templatePartsTakeEveryOverriddenProperty)
+{
+    t3dtest::TempDir dir;
+    const std::string frames = t3dtest::fixture("sui/text/images/frame_*.png");
+    const std::string square = t3dtest::fixture("sui/text/images/square.png");
+    std::string path = dir.write("parts.json", R"({"templates":[
+        {"class":"Container","id":"stateButton","children":[
+            {"class":"ImageArray","name":"image","width":"24px","height":"24px"},
+            {"class":"ImageArray","name":"counted","count":2},
+            {"class":"Image","name":"icon","width":"24px","height":"24px"},
+            {"class":"TextLabel","name":"label","text":"template"},
+            {"class":"Widget","name":"frame","border":{"topColor":"#FF0000"},"borderColor":"#00FF00"}]}],
+      "widgets":[
+        {"class":"Container","template":"stateButton","id":"lock",
+         "image.file":")" + frames + R"(","image.count":3,"image.initialIndex":1,
+         "counted.file":")" + frames + R"(",
+         "icon.file":")" + square + R"(",
+         "label.text":"overridden","label.toolTip":"tip","label.name":"renamed","label.id":"stolen",
+         "frame.backgroundColor":"#0000FF"}]})");
+    SuiFile file(path.c_str());
+    WidgetsMap widgets = file.load();
+    auto* lock = widgets.findWidget<Container>("lock");
+    ASSERT_NE(lock, nullptr);
+
+    auto image = std::dynamic_pointer_cast<ImageArray>(lock->findWidgetByName("image"));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->getCount(), 3u);
+    ASSERT_EQ(image->getImages().size(), 3u);
+    EXPECT_EQ(image->getImages()[2], engine().getImage(t3dtest::fixture("sui/text/images/frame_3.png")));
+    EXPECT_EQ(image->getImage(), image->getImages()[1]);
+
+    // The count from the template, the pattern from the widget.
+    auto counted = std::dynamic_pointer_cast<ImageArray>(lock->findWidgetByName("counted"));
+    ASSERT_NE(counted, nullptr);
+    ASSERT_EQ(counted->getImages().size(), 2u);
+    EXPECT_NE(counted->getImages()[1], nullptr);
+
+    auto icon = std::dynamic_pointer_cast<Image>(lock->findWidgetByName("icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NE(icon->getImage(), nullptr);
+    EXPECT_EQ(icon->getImage(), engine().getImage(square));
+
+    auto label = std::dynamic_pointer_cast<TextLabel>(lock->findWidgetByName("label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getText(), "overridden");
+    EXPECT_EQ(label->toolTip, "tip");
+    EXPECT_EQ(label->name, "label");
+    EXPECT_TRUE(label->id.empty());
+    EXPECT_EQ(widgets.count("stolen"), 0u);
+
+    // A side the template set apart keeps its colour when only the background is overridden.
+    auto frame = lock->findWidgetByName("frame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->backgroundColor.b, 0xFF);
+    EXPECT_EQ(frame->borderColors.top.r, 0xFF);
+    EXPECT_EQ(frame->borderColors.left.g, 0xFF);
+
+    // Drawn, the part shows its frame where it stands.
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    image->screenPos = CIwFVec2(0, 0);
+    image->size = CIwFVec2(24, 24);
+    image->draw();
+    std::vector<uint8_t> px = readBack();
+    const uint8_t* centre = at(px, 12, 12);
+    EXPECT_FALSE(centre[0] == 255 && centre[1] == 255 && centre[2] == 255) << "the part's picture is not drawn";
 }
 
 TEST_F(sui_images, cursorsLoadFromTheResourceFolder)

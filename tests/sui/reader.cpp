@@ -131,14 +131,13 @@ TEST(sui_reader, namesBoolsAndNumbers)
     EXPECT_EQ(p.x, FLT_MAX);
 }
 
-TEST(sui_reader, prefixGuardsStrings)
+TEST(sui_reader, prefixAppliesToStringsAsToEveryOtherProperty)
 {
-    Doc d(R"({"part.text":"hello","part.width":"30px"})");
+    Doc d(R"({"text":"outer","part.text":"hello","part.width":"30px"})");
     SuiFileReader r = d.reader();
     r.setPropertyPrefix("part.");
     std::string s;
-    EXPECT_FALSE(r.readString(s, "text", false));
-    EXPECT_TRUE(r.readString(s, "text", true));
+    EXPECT_TRUE(r.readString(s, "text"));
     EXPECT_EQ(s, "hello");
     float w = 0;
     Unit u = Unit::Px;
