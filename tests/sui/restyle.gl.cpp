@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -60,7 +61,14 @@ uint32_t colourOf(const CIwColour& c) { return static_cast<uint32_t>(c.r) << 16 
 
 class sui_restyle : public ::testing::Test {
 protected:
-    void SetUp() override { path = dir.write("window.json", kWindow); }
+    void SetUp() override
+    {
+        // The bundled font, so that the texts show in the saved pictures.
+        const char* bin = std::getenv("T3D_BINARY_DIR");
+        engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
+        engine().changeLanguageAndFont("en", false);
+        path = dir.write("window.json", kWindow);
+    }
 
     std::shared_ptr<Screen> open(const char* theme)
     {
@@ -97,8 +105,9 @@ protected:
         runFor(fixture, 50);
         pushMotion(screen, x + 2, y);
         runFor(fixture, 50);
-        if (hovered != 0)
+        if (hovered != 0) {
             EXPECT_EQ(colourOf(button.backgroundColor), hovered) << "the pointer did not reach the button";
+        }
         pushMotion(screen, 230, 110);
         runFor(fixture, 50);
     }

@@ -112,10 +112,20 @@ TEST(sui_showcase, formInTheDarkThemeIsSaved)
     EXPECT_EQ(rgb(form->backgroundColor), 0x262A31u);
     auto* buttons = dynamic_cast<OkCancelButton*>(widgets["buttons"].get());
     ASSERT_TRUE(buttons && buttons->okButton);
-    EXPECT_EQ(rgb(buttons->okButton->color), 0x1E2126u);  // dark text on the light dark-theme accent
+    EXPECT_EQ(rgb(buttons->okButton->color), 0x0B0E12u);  // dark text on the light dark-theme accent
+    // An enabled button stands raised from the panel; a disabled one lies flat in it with dimmer text.
+    EXPECT_EQ(rgb(buttons->cancelButton->backgroundColor), 0x343A43u);
     ASSERT_TRUE(screenshot(*screen, outputDir("sui_showcase") + "/form-dark.png"));
     EXPECT_EQ(pixelAt(*screen, static_cast<int>(form->screenPos.x) + 40, static_cast<int>(form->size.y) - 20) & 0xFFFFFF,
         0x312A26u);  // the dark panel, red in the low byte
+    buttons->okButton->enable(false);
+    buttons->cancelButton->enable(false);
+    runFor(fixture, 50);
+    ASSERT_TRUE(screenshot(*screen, outputDir("sui_showcase") + "/form-dark-disabled.png"));
+    for (Widget* b : { buttons->okButton, buttons->cancelButton }) {
+        EXPECT_EQ(rgb(b->backgroundColor), 0x262A31u);
+        EXPECT_EQ(rgb(b->getColor()), 0xA0A7B4u);
+    }
 }
 
 // The shared button templates show hover and pressed states and return to normal on leaving.
