@@ -9,6 +9,7 @@
 #include "app/IStartupSlideShow.h"
 #include "graphics/AlertSink.h"
 #include "sui/BackStack.h"
+#include "sui/ImageArray.h"
 #include "sui/Lang.h"
 #include "sui/PagesContainer.h"
 #include "sui/TextField.h"
@@ -237,6 +238,19 @@ TEST(AppReactions, ANewThemeRestylesTheMainWindowLive)
     sui::Widget* tabs = w.screen->objectTabBarContainer;
     ASSERT_NE(tabs, nullptr);
     const CIwColour lightPanel = library->backgroundColor;
+    // A selected cube, so that the context tool bar shows its lock, symmetry and grid-snap buttons.
+    ASSERT_TRUE(w.scene().addPrimitive("cubeButton"));
+    w.canvas().updateToolbar(true);
+    w.frames(2);
+    for (const char* name : { "dimLock", "scaleLock", "symmetryBtn", "gridsnapCheckBox" }) {
+        auto* button = w.screen->widgets.findWidget<sui::Container>(name);
+        ASSERT_NE(button, nullptr) << name;
+        auto frames = std::dynamic_pointer_cast<sui::ImageArray>(button->findWidgetByName("image"));
+        ASSERT_NE(frames, nullptr) << name;
+        ASSERT_EQ(frames->getImages().size(), 2u) << name;
+        EXPECT_NE(frames->getImages()[0], nullptr) << name;
+        EXPECT_NE(frames->getImages()[1], nullptr) << name;
+    }
     const std::string folder = sui::testkit::outputDir("app_reactions");
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(sui::testkit::screenshot(*w.screen, folder + "/main_light.png"));
