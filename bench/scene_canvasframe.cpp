@@ -5,6 +5,9 @@
 // Goal: at most 1.3. BM_PickOnly and BM_RenderOnly split the frame into its two passes. The view
 // draws meshes from GL buffers uploaded once per change of the mesh: the rig draws one frame
 // before timing (the upload of a new mesh), and the frames counted upload nothing ("uploads").
+// A closed mesh seen from outside draws only its faces turned towards the eye; whether a mesh is
+// closed is worked out once per change of its indices (BM_ChangedMeshFrame: a frame after the
+// indices changed, with their upload and that check) and its facing once per move of its vertices.
 // BM_DragStep times one pointer move of the selected model, which must not touch the mesh's
 // vertices (a move changes the model matrix only).
 #include <cstdlib>
@@ -116,6 +119,18 @@ void BM_BareTwoPassFrame(benchmark::State& state)
     state.counters["triangles"] = double(count / 3);
 }
 BENCHMARK(BM_BareTwoPassFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ChangedMeshFrame(benchmark::State& state)
+{
+    Rig& r = rig();
+    SR3Dmesh& mesh = meshes.meshList[size_t(r.canvas->currentScene()->models.models[0].meshIndex)];
+    for (auto _ : state) {
+        mesh.arraysChanged(SR3DmeshBuffers::bit(SR3DmeshBuffers::INDICES));
+        r.canvas->render();
+        glFinish();
+    }
+}
+BENCHMARK(BM_ChangedMeshFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DragStep(benchmark::State& state)
 {

@@ -198,8 +198,16 @@ bool SR3Dmesh::renderVBO(IwGxPrimType kind, bool vertexColours)
 
 bool SR3Dmesh::cullHiddenFaces(uint32_t count)
 {
-    // A caller that culls already chose its faces.
-    if (glIsEnabled(GL_CULL_FACE))
+    // A caller that culls already chose its faces. Hidden faces stay hidden only in an opaque,
+    // filled, depth-tested draw: blending, outlines, stencil counts or a depth test that lets later
+    // faces through would show them.
+    if (glIsEnabled(GL_CULL_FACE) || !glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_BLEND)
+        || glIsEnabled(GL_STENCIL_TEST))
+        return false;
+    GLint depthFunc = GL_LESS, polygonMode[2] = { GL_FILL, GL_FILL };
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    if ((depthFunc != GL_LESS && depthFunc != GL_LEQUAL) || polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL)
         return false;
     const SR3DmeshWinding::Facing facing = winding.facing(verts, indices, count);
     if (facing == SR3DmeshWinding::OPEN)

@@ -77,14 +77,22 @@ void SR3DmeshWinding::findConnectivity(const std::vector<CIwFVec3>& verts, const
     if (count < 3 || count % 3 != 0 || count > indices.size() || n == 0 || n >= (size_t(1) << 31))
         return;
     // Each vertex stands for the first vertex at its exact position.
-    std::vector<uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&verts](uint32_t a, uint32_t b) { return bitsOf(verts[a]) < bitsOf(verts[b]); });
+    struct Placed {
+        PositionBits position;
+        uint32_t vertex;
+        bool operator<(const Placed& o) const
+        {
+            return position < o.position || (position == o.position && vertex < o.vertex);
+        }
+    };
+    std::vector<Placed> order(n);
+    for (size_t v = 0; v < n; ++v)
+        order[v] = { bitsOf(verts[v]), uint32_t(v) };
+    std::sort(order.begin(), order.end());
     std::vector<uint32_t> same(n);
     for (size_t i = 0; i < n; ++i)
-        same[order[i]] = (i > 0 && bitsOf(verts[order[i]]) == bitsOf(verts[order[i - 1]])) ? same[order[i - 1]]
-                                                                                           : order[i];
+        same[order[i].vertex] = (i > 0 && order[i].position == order[i - 1].position) ? same[order[i - 1].vertex]
+                                                                                       : order[i].vertex;
     order = {};
     // Every edge as its two ends, lower first, and the direction the triangle runs it.
     std::vector<uint64_t> edges;

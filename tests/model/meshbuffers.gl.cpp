@@ -226,8 +226,9 @@ TEST_F(model_meshbuffers, buffersAreFreedWhenTheMeshDiesAndForgottenWithTheirCon
 
 TEST_F(model_meshbuffers, closedMeshesSeenFromOutsideDrawOnlyTheFacesThatShow)
 {
-    // A box with a colour per face; with the depth test off, a draw that culls the hidden faces
-    // must still give the depth-tested picture of the whole box.
+    // A box with a colour per face. A draw that culls the faces turned away gives the same picture
+    // with fewer samples through the depth test: the hidden faces drawn before the ones in front
+    // of them are not drawn at all.
     const auto box = [](bool inward) {
         SR3Dmesh mesh = modeltest::cube({ -8, -8, -8 }, { 8, 8, 8 });
         if (inward)
@@ -249,17 +250,22 @@ TEST_F(model_meshbuffers, closedMeshesSeenFromOutsideDrawOnlyTheFacesThatShow)
         float distance;
         bool inward;
         bool open;
+        bool blended;
         bool culls;
     };
     const View views[] = {
-        { "window pixels (y down)", false, true, 1, 0, false, false, true },
-        { "orthographic", false, false, 1, 0, false, false, true },
-        { "perspective", true, false, 1, 60, false, false, true },
-        { "mirrored model", true, false, -1, 60, false, false, true },
-        { "inward faces", true, false, 1, 60, true, false, true },
-        { "eye inside the box", true, false, 1, 2, false, false, false },
-        { "a face missing", true, false, 1, 60, false, true, false },
+        { "window pixels (y down)", false, true, 1, 0, false, false, false, true },
+        { "orthographic", false, false, 1, 0, false, false, false, true },
+        { "perspective", true, false, 1, 60, false, false, false, true },
+        { "mirrored model", true, false, -1, 60, false, false, false, true },
+        { "inward faces", true, false, 1, 60, true, false, false, true },
+        { "eye inside the box", true, false, 1, 2, false, false, false, false },
+        { "a face missing", true, false, 1, 60, false, true, false, false },
+        { "blended", true, false, 1, 60, false, false, true, false },
     };
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glCullFace(GL_FRONT_AND_BACK);
     for (const View& v : views) {
@@ -285,27 +291,41 @@ TEST_F(model_meshbuffers, closedMeshesSeenFromOutsideDrawOnlyTheFacesThatShow)
         glScalef(v.mirrorX, 1, 1);
         glRotatef(30, 1, 0, 0);
         glRotatef(40, 0, 1, 0);
-        const auto drawn = [&](bool buffers, bool depth) {
-            depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-            if (!buffers)
-                return clientArrayFrame(mesh, IW_GX_TRI_LIST, true);
-            clear();
-            mesh.render(IW_GX_TRI_LIST, true);
-            return frame();
+        if (v.blended) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        // The picture and the samples that passed the depth test.
+        const auto drawn = [&](bool buffers, GLuint& samples) {
+            glBeginQuery(GL_SAMPLES_PASSED, query);
+            std::vector<uint8_t> picture;
+            if (buffers) {
+                clear();
+                mesh.render(IW_GX_TRI_LIST, true);
+                picture = frame();
+            } else {
+                picture = clientArrayFrame(mesh, IW_GX_TRI_LIST, true);
+            }
+            glEndQuery(GL_SAMPLES_PASSED);
+            glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+            return picture;
         };
-        const std::vector<uint8_t> whole = drawn(false, true);
         bufferFrame(mesh, IW_GX_TRI_LIST, true);
-        EXPECT_TRUE(drawn(true, true) == whole) << "the depth-tested picture changed";
+        GLuint wholeSamples = 0, bufferSamples = 0;
+        const std::vector<uint8_t> whole = drawn(false, wholeSamples);
+        EXPECT_TRUE(drawn(true, bufferSamples) == whole) << "the picture changed";
         if (v.culls)
-            EXPECT_TRUE(drawn(true, false) == whole) << "hidden faces drawn";
+            EXPECT_LT(bufferSamples, wholeSamples) << "hidden faces drawn";
         else
-            EXPECT_TRUE(drawn(true, false) == drawn(false, false)) << "faces culled";
+            EXPECT_EQ(bufferSamples, wholeSamples) << "faces culled";
         // The draw leaves the culling state as it found it.
         GLint mode = 0;
         glGetIntegerv(GL_CULL_FACE_MODE, &mode);
         EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
         EXPECT_EQ(mode, GL_FRONT_AND_BACK);
+        glDisable(GL_BLEND);
     }
+    glDeleteQueries(1, &query);
     glDisable(GL_DEPTH_TEST);
     glCullFace(GL_BACK);
 }
