@@ -357,13 +357,23 @@ public:
     // Where the shown window with this title is; width 0 while there is none.
     WindowBox window(const std::string& title) const
     {
-        const std::string geometry = runTool({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$",
-                                               "getwindowgeometry", "--shell" });
-        auto field = [&geometry](const std::string& name) {
-            const size_t at = geometry.find(name + "=");
-            return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
-        };
-        return { field("X"), field("Y"), field("WIDTH"), field("HEIGHT") };
+        return boxOf(runTool({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell" }));
+    }
+
+    // The shown windows with their titles, as the X server lists them.
+    std::vector<std::pair<std::string, WindowBox>> visibleWindows() const
+    {
+        std::vector<std::pair<std::string, WindowBox>> found;
+        const std::string ids = runTool({ "xdotool", "search", "--onlyvisible", "--name", "" });
+        for (size_t start = 0, end; (end = ids.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string id = ids.substr(start, end - start);
+            std::string name = runTool({ "xdotool", "getwindowname", id });
+            while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+                name.pop_back();
+            const std::string geometry = runTool({ "xdotool", "getwindowgeometry", "--shell", id });
+            found.push_back({ name, boxOf(geometry) });
+        }
+        return found;
     }
 
     // Waits until the window with this title is shown and painted (mostly light, as every window
@@ -485,6 +495,15 @@ public:
     }
 
 private:
+    // A window's place from xdotool's "getwindowgeometry --shell" answer.
+    static WindowBox boxOf(const std::string& geometry)
+    {
+        auto field = [&geometry](const std::string& name) {
+            const size_t at = geometry.find(name + "=");
+            return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+        };
+        return { field("X"), field("Y"), field("WIDTH"), field("HEIGHT") };
+    }
     static bool sameAs(const ScreenImage& a, const ScreenImage& b)
     {
         if (a.width != b.width || a.height != b.height)
