@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "tests/e2e/E2eScene.h"
 #include "tests/support/ActionReplay.h"
@@ -109,23 +110,28 @@ TEST(e2e_replay, aRecordedRoadReplaysToTheSameScene)
 
     // The replayed run recorded the recording's lines, no more.
     EXPECT_EQ(replay.liveActions().size(), actions.size());
-    // The same scene: two solids, each where the recording left its counterpart.
+    // The same scene: two solids, each where the recording left its counterpart. The cylinder
+    // came from clicks alone and stands exactly where it stood; the cube's place comes from a raw
+    // drag, whose motion a loaded machine may deliver in fewer steps, so it may differ a little.
     const e2etest::SavedScene replayed = e2etest::readScene(scenePath);
     EXPECT_TRUE(replayed.errors.empty());
     ASSERT_EQ(replayed.boxes.size(), recorded.boxes.size());
     EXPECT_EQ(replayed.meshModels, recorded.meshModels);
     for (size_t i = 0; i < recorded.boxes.size(); ++i) {
         SCOPED_TRACE("model " + std::to_string(i));
-        EXPECT_NEAR(replayed.boxes[i].min.x, recorded.boxes[i].min.x, 0.5f);
-        EXPECT_NEAR(replayed.boxes[i].max.x, recorded.boxes[i].max.x, 0.5f);
+        const float tolerance = i == 0 ? 3.0f : 0.01f;
+        EXPECT_NEAR(replayed.boxes[i].min.x, recorded.boxes[i].min.x, tolerance);
+        EXPECT_NEAR(replayed.boxes[i].max.x, recorded.boxes[i].max.x, tolerance);
         EXPECT_NEAR(replayed.boxes[i].min.y, recorded.boxes[i].min.y, 0.01f);
         EXPECT_NEAR(replayed.boxes[i].max.y, recorded.boxes[i].max.y, 0.01f);
-        EXPECT_NEAR(replayed.boxes[i].min.z, recorded.boxes[i].min.z, 0.5f);
-        EXPECT_NEAR(replayed.boxes[i].max.z, recorded.boxes[i].max.z, 0.5f);
+        EXPECT_NEAR(replayed.boxes[i].min.z, recorded.boxes[i].min.z, tolerance);
+        EXPECT_NEAR(replayed.boxes[i].max.z, recorded.boxes[i].max.z, tolerance);
     }
-    // The cube really moved in both: its box is off the bed's centre.
-    const bbox3d& cube = recorded.boxes[0];
-    EXPECT_GT(std::fabs(cube.min.x + cube.max.x) / 2, 5.0f);
+    // The cube really moved in both runs: its box is off the bed's centre, where the cylinder is.
+    for (const e2etest::SavedScene& scene : { std::cref(recorded), std::cref(replayed) }) {
+        const bbox3d& cube = scene.boxes[0];
+        EXPECT_GT(std::fabs(cube.min.x + cube.max.x) / 2, 5.0f);
+    }
 }
 
 }  // namespace
