@@ -235,8 +235,11 @@ void GCODEModelsWidget::draw()
     applyAxisSwap(1.0f);
     SR3D::SetModelMatrix(&viewMatrix);
 
-    if (previewControls && !previewControls->paused)
+    // A playing preview moves on with time, not with input: it asks for the next frame.
+    if (previewControls && !previewControls->paused) {
         updateGCODEpreviewControlsValue();
+        sui::engine().requestRedraw();
+    }
 
     if (gcodeContainer) {
         // The tool path in bed coordinates: the bed origin sits where the grid's centre is drawn.

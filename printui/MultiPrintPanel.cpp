@@ -160,8 +160,9 @@ void MultiPrintPanel::update()
 
 void MultiPrintPanel::armTimer(uint64_t delayMs)
 {
-    // One timer per widget: a pending one keeps its due time.
-    sui::engine().addTimer(delayMs, this, false);
+    // One timer per widget: a pending one keeps its due time. It polls: a change it finds lays
+    // the screen out again, which draws it.
+    sui::engine().addTimer(delayMs, this, false, true);
 }
 
 void MultiPrintPanel::onTimer(sui::Event& event)

@@ -235,6 +235,7 @@ void PrintBedLayoutPanel::refresh()
     PrinterManager& printers = designScreen->printerManager;
     SlicingBarDialog* dialog = slicingDialog(designScreen);
     bool added = false;
+    bool changed = false;
     // Each job is looked up under the job lock, so a job removed meanwhile is skipped, never
     // read after it has gone.
     for (const std::string& id : printers.getPrintJobList()) {
@@ -257,7 +258,10 @@ void PrintBedLayoutPanel::refresh()
             added = true;
             continue;
         }
+        const std::string shownMessage = tile->getMessage();
         tile->setMessageKey(job->getCurrentStateMessage().c_str());
+        if (tile->getMessage() != shownMessage)
+            changed = true;
         const uint32_t state = job->state;
         const std::string closeName = id + kCloseSuffix;
         if (state == PSAPrintJob::kFinished && closeIconTemplate && !bedSelectionList->findWidgetByName(closeName.c_str())) {
@@ -285,6 +289,10 @@ void PrintBedLayoutPanel::refresh()
         SlicingBarDialog::close(dialog);
     if (added)
         sui::engine().update();
+    // The job list is polled from the frames: while a bed is being sliced, or a tile has just
+    // changed its message, the next frame is wanted even without input.
+    else if (changed || (dialog && dialog->isShown))
+        sui::engine().requestRedraw();
 }
 
 void PrintBedLayoutPanel::onPrintBedPressed(sui::EventTemplate<sui::Widget>&)

@@ -136,6 +136,13 @@ public:
     void runOnce(bool noSwap = false);
     bool handleEvents();
     void render(bool noSwap);
+    // Asks for the next due frame to be drawn. The loop draws a frame only when something may
+    // have changed the picture (input, a timer, a tween, an invalidated screen, this request) or,
+    // as a safety net for state changed without telling anyone, once every idleRedrawMs.
+    // Widgets that animate in their draw (a playing preview, a polled job list) call it there.
+    void requestRedraw() { redrawWanted = true; }
+    bool frameWanted(uint64_t now) const;
+    static constexpr uint64_t idleRedrawMs = 1000;
     void handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos);
     void resetGl();
     void update();
@@ -188,7 +195,9 @@ public:
     void addTimer(uint64_t delay, Widget* widget, const std::shared_ptr<TimerEvent>& event);
     void addTimer(uint64_t delay, const std::shared_ptr<Widget>& widget, const std::shared_ptr<TimerEvent>& event);
     std::shared_ptr<TimerEvent> addTimerEvent(uint64_t delay, Widget* widget, const std::shared_ptr<TimerEvent>& event);
-    void addTimer(uint64_t delay, Widget* widget, bool restart);
+    // poll: the timer only looks for changes and asks for a frame itself (requestRedraw,
+    // update) when it finds one, so its firing alone draws nothing.
+    void addTimer(uint64_t delay, Widget* widget, bool restart, bool poll = false);
     size_t pendingTimers();
 
     // ---- images, cursors, message boxes, language ----
@@ -272,6 +281,11 @@ public:
     uint64_t nextFrameTime { 0 };
     bool buttonHeld { false };
     bool forceHighFpsFlag { false };
+    // Whether the next due frame is drawn even when nothing else asks for it; when the last frame
+    // was drawn; how many frames have been drawn since the engine started.
+    bool redrawWanted { true };
+    uint64_t lastFrameTime { 0 };
+    uint64_t framesDrawn { 0 };
     EventDispatcher* globalEventDispatcher { nullptr };
 
     ~Engine();

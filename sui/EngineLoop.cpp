@@ -38,14 +38,25 @@ uint16_t platformModifiers(uint16_t mod) { return mod; }
 void Engine::run()
 {
     while (!quit)
-        if (handleEvents())
-            render(false);
+        runOnce(false);
 }
 
 void Engine::runOnce(bool noSwap)
 {
-    if (handleEvents())
+    // A frame drawn for reading back (no swap) is always drawn: its caller wants the picture of
+    // now. On screen, an unchanged picture is not drawn again.
+    if (handleEvents() && (noSwap || frameWanted(clock().now())))
         render(noSwap);
+}
+
+bool Engine::frameWanted(uint64_t now) const
+{
+    if (redrawWanted || highFps)
+        return true;
+    for (const auto& [id, screen] : screens)
+        if (!screen->getWindow() || screen->needsLayout)
+            return true;
+    return now - lastFrameTime >= idleRedrawMs;
 }
 
 bool Engine::handleEvents()
@@ -63,21 +74,29 @@ bool Engine::handleEvents()
     }
 
     // A tool tip that has come due.
+    if (toolTipTime != 0 && (toolTipTime <= 2 || now >= toolTipTime))
+        redrawWanted = true;
     showDueToolTip(now);
 
-    // Advance the tweens by the time since the last pass; running ones keep the fast frame rate.
+    // Advance the tweens by the time since the last pass; running ones keep the fast frame rate,
+    // and the pass that ends the last one moved its fields too, so that picture is drawn.
     float dt = lastTick == 0 ? 0.0f : static_cast<float>(now - lastTick) / 1000.0f;
     bool tweensRunning = tweenManager->Update(dt);
     lastTick = now;
+    if (tweensRunning || highFps)
+        redrawWanted = true;
 
     // Timers; the fired ones are released at the end of the pass.
     std::vector<std::shared_ptr<TimerEvent>> fired;
     firePendingTimers(now, fired);
+    if (std::any_of(fired.begin(), fired.end(), [](const auto& timer) { return !timer->poll; }))
+        redrawWanted = true;
 
     // Hand every waiting SDL event to its screen.
     int passButtons = 0;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        redrawWanted = true;
         if (e.type != menuEventType)
             focusSetThisEvent = false;
         handleSdlEvent(e, passButtons);
@@ -519,6 +538,9 @@ void Engine::resetGl()
 
 void Engine::render(bool noSwap)
 {
+    // Cleared before drawing, so that a widget asking for another frame from its draw gets one.
+    redrawWanted = false;
+    lastFrameTime = clock().now();
     bool drawn = false;
     std::vector<std::shared_ptr<Screen>> list;
     for (auto it = screens.begin(); it != screens.end(); ++it) {
@@ -548,6 +570,8 @@ void Engine::render(bool noSwap)
             SR3D::SwapBuffers();
         drawn = true;
     }
+    if (drawn)
+        ++framesDrawn;
     if (!drawn)
         clock().delay(20);
 }

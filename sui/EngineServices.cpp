@@ -268,7 +268,7 @@ std::shared_ptr<TimerEvent> Engine::addTimerEvent(uint64_t delay, Widget* widget
     return event;
 }
 
-void Engine::addTimer(uint64_t delay, Widget* widget, bool restart)
+void Engine::addTimer(uint64_t delay, Widget* widget, bool restart, bool poll)
 {
     uint64_t now = clock().now();
     {
@@ -281,6 +281,7 @@ void Engine::addTimer(uint64_t delay, Widget* widget, bool restart)
             auto event = std::make_shared<TimerEvent>();
             event->due = now + delay;
             event->target = widget;
+            event->poll = poll;
             if (widget) {
                 event->watchedTarget = widget->weak_from_this();
                 event->watched = !event->watchedTarget.expired();

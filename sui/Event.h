@@ -214,6 +214,8 @@ public:
     // instead of firing on freed memory.
     std::weak_ptr<Widget> watchedTarget;
     bool watched { false };
+    // A poll's firing does not by itself ask for a frame (see Engine::addTimer).
+    bool poll { false };
 };
 
 class TweenEvent : public Event {

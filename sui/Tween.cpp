@@ -201,7 +201,9 @@ bool CTweenManager::Update(float dt)
     for (auto& tween : snapshot) {
         if (tween->finished || tween->cancelled)
             continue;
-        if (tween->started)
+        // A paused tween (an animation not on screen) changes nothing: it does not hold the
+        // frame rate up.
+        if (tween->started && !tween->paused)
             running = true;
         if (tween->Update(dt))
             remove(tween.get());

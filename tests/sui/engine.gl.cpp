@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "sui/Engine.h"
 #include "sui/Screen.h"
 #include "sui/SuiFile.h"
+#include "sui/Tween.h"
 #include "sui/testkit/SuiTestKit.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -394,6 +396,97 @@ TEST_F(sui_engine, controlShortcutsKeepTheControlBit)
     runFor(fixture, 20);
     EXPECT_EQ(g_seenMods, KMOD_LCTRL);
     EXPECT_EQ(g_shortcuts, 1);
+}
+
+// A widget that counts its draws and, while animating, asks for the next frame from its draw,
+// as a playing preview does.
+class DrawCounter : public Widget {
+public:
+    void draw() override
+    {
+        ++draws;
+        if (animating)
+            engine().requestRedraw();
+    }
+    int draws { 0 };
+    bool animating { false };
+};
+
+// Runs the loop as the application does, the clock stepped 2 ms a pass, with something done at
+// every `everyMs`; the frames drawn on screen meanwhile.
+uint64_t framesOver(EngineFixture& f, uint64_t ms, uint64_t everyMs = 0, const std::function<void()>& action = {})
+{
+    const uint64_t before = engine().framesDrawn;
+    const uint64_t start = f.clock.now();
+    for (uint64_t t = 0; t < ms; t += 2) {
+        if (action && everyMs != 0 && t % everyMs == 0)
+            action();
+        engine().runOnce(false);
+        f.clock.advance(2);
+    }
+    EXPECT_EQ(f.clock.now(), start + ms);
+    return engine().framesDrawn - before;
+}
+
+// A picture that cannot have changed is not drawn again: the idle loop draws about once a second
+// (the safety net for state changed without telling the engine) instead of every 66 ms, and input,
+// invalidation, tweens, timers and a widget's own request each bring frames back.
+TEST_F(sui_engine, drawsOnlyWhenThePictureMayHaveChanged)
+{
+    auto screen = plainScreen(100, 100);
+    auto counter = std::make_shared<DrawCounter>();
+    counter->width = 20;
+    counter->height = 20;
+    screen->addChild(counter);
+    framesOver(fixture, 500);  // the first layout and frames
+
+    const uint64_t idle = framesOver(fixture, 10000);
+    EXPECT_GE(idle, 9u);
+    EXPECT_LE(idle, 10u) << "an idle window is drawn again and again";
+
+    // Pointer moves every 100 ms: each one is drawn.
+    int x = 10;
+    EXPECT_EQ(framesOver(fixture, 1000, 100, [&] { pushMotion(*screen, ++x, 10); }), 10u);
+
+    // An invalidated screen is laid out and drawn once.
+    framesOver(fixture, 1100);
+    screen->invalidate();
+    EXPECT_EQ(framesOver(fixture, 70), 1u);
+
+    // A widget animating in its draw gets every frame of the 66 ms period once it is drawn (here
+    // started by an invalidation, as a press on Play would).
+    counter->animating = true;
+    screen->invalidate();
+    const uint64_t animated = framesOver(fixture, 1056);
+    EXPECT_GE(animated, 15u);
+    EXPECT_LE(animated, 17u);
+    counter->animating = false;
+    framesOver(fixture, 1100);
+
+    // A tween runs at the high rate, and its last step is drawn.
+    float value = 0.0f;
+    auto tween = Engine::tweens()->Tween(0.5f, IwTween::FLOAT, &value, 1.0, IwTween::END);
+    ASSERT_TRUE(tween);
+    const int drawsBefore = counter->draws;
+    const uint64_t tweening = framesOver(fixture, 600);
+    EXPECT_GE(tweening, 30u);
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    EXPECT_EQ(counter->draws, drawsBefore + static_cast<int>(tweening));
+
+    // A timer that fires may have changed anything: a frame follows. A poll draws nothing by
+    // itself.
+    framesOver(fixture, 1100);
+    engine().addTimer(20, counter.get(), new TimerEvent());
+    EXPECT_EQ(framesOver(fixture, 100), 1u);
+    framesOver(fixture, 1100);
+    engine().addTimer(20, counter.get(), false, true);
+    EXPECT_EQ(framesOver(fixture, 100), 0u);
+
+    // A frame read back (no swap) is always drawn: its caller wants the picture of now.
+    const int drawsThen = counter->draws;
+    engine().nextFrameTime = 0;
+    engine().runOnce(true);
+    EXPECT_EQ(counter->draws, drawsThen + 1);
 }
 
 TEST_F(sui_engine, uiFileScreenDrawsAndIsSavedAsScreenshot)

@@ -167,4 +167,19 @@ TEST(sui_tween, managerReportsRunningOnlyAfterTheFirstStep)
     EXPECT_TRUE(m.Update(0.1f));
 }
 
+// A paused animation (one not on screen) changes nothing, so it must not keep the frame rate up.
+TEST(sui_tween, pausedTweenDoesNotCountAsRunning)
+{
+    CTweenManager m;
+    float f = 0.0f;
+    auto loop = m.Tween(1.0f, FLOAT, &f, 1.0, LOOP, END);
+    EXPECT_TRUE(m.Update(0.1f) || m.Update(0.1f));
+    loop->paused = true;
+    const float held = f;
+    EXPECT_FALSE(m.Update(0.3f));
+    EXPECT_EQ(f, held);
+    loop->paused = false;
+    EXPECT_TRUE(m.Update(0.1f));
+}
+
 }  // namespace
