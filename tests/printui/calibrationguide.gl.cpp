@@ -71,6 +71,27 @@ protected:
         return futils::loadFileString(resources::getFullPath(name).c_str());
     }
     std::string turnText(const CalibrationSlideShow::Point& p) const { return p.turnText->getText(); }
+    size_t statusPolls() const
+    {
+        size_t n = 0;
+        for (const std::string& line : agent.requests())
+            n += line.find("\"command\":\"kovoprops\"") != std::string::npos;
+        return n;
+    }
+    // After the check has ended, no clear reaches the agent over ten of its ticks. The agent hears
+    // one printer's requests in order: a status poll logged after a point in time means every clear
+    // sent before it has arrived, however slow the machine (no fixed wait).
+    size_t expectNoMoreClears()
+    {
+        const size_t polls = statusPolls();
+        EXPECT_TRUE(runUntil([&] { return statusPolls() > polls; })) << logged();
+        const size_t clears = count("kovoclear");
+        runFor(fixture, 10 * PrinterFinishedCheck::interval);
+        const size_t later = statusPolls();
+        EXPECT_TRUE(runUntil([&] { return statusPolls() > later; })) << logged();
+        EXPECT_EQ(count("kovoclear"), clears) << logged();
+        return clears;
+    }
 
     std::shared_ptr<CalibrationSlideShow> guide;
 };
@@ -166,13 +187,7 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     EXPECT_FALSE(guide->IsOpen());
     EXPECT_EQ(guide->timerId, 0);
     // The check has ended: no clears follow.
-    // Clears sent before the close may still be on their way to the agent.
-    SDL_Delay(300);
-    runFor(fixture, 100);
-    size_t clears = count("kovoclear");
-    SDL_Delay(400);
-    runFor(fixture, 100);
-    EXPECT_EQ(count("kovoclear"), clears);
+    expectNoMoreClears();
 }
 
 TEST_F(printui_calibrationguide, anUnusablePrinterGetsTheConnectPageAndNoCheck)
@@ -202,13 +217,7 @@ TEST_F(printui_calibrationguide, closingTheWindowEndsTheCheck)
     click(guide->closeButton);
     EXPECT_FALSE(guide->IsOpen());
     EXPECT_EQ(guide->timerId, 0);
-    // Clears sent before the close may still be on their way to the agent.
-    SDL_Delay(300);
-    runFor(fixture, 100);
-    size_t clears = count("kovoclear");
-    SDL_Delay(400);
-    runFor(fixture, 100);
-    EXPECT_EQ(count("kovoclear"), clears);
+    const size_t clears = expectNoMoreClears();
     // Started again, it checks again.
     start();
     EXPECT_TRUE(waitForCount("kovoclear", clears + 2));

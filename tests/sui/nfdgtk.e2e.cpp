@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -30,16 +32,38 @@ TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
         GTEST_SKIP() << "Xvfb did not start";
     t3dtest::TempDir dir;
     std::string target = dir.file("saved-by-gtk.stl");
+    // The dialog's user: waits for the dialog (however slowly a loaded machine brings it up),
+    // types the name and presses Return, and types again while the dialog stays open, in case
+    // the keys reached it before it took the keyboard. When it never answers, Escape ends it so
+    // that the test fails on the result instead of hanging.
+    std::atomic<bool> answered { false };
     std::thread driver([&] {
-        runProgram({ "xdotool", "search", "--sync", "--name", "Save File", "windowfocus", "--sync" });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        runProgram({ "xdotool", "key", "ctrl+a" });
-        runProgram({ "xdotool", "type", "--delay", "15", target });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        runProgram({ "xdotool", "key", "Return" });
+        auto dialogShown = [] { return runProgram({ "xdotool", "search", "--onlyvisible", "--name", "Save File" }) == 0; };
+        auto waitFor = [&](const std::function<bool()>& done, int budgetMs) {
+            for (int waited = 0; waited < budgetMs; waited += 100) {
+                if (done())
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return done();
+        };
+        for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+            if (!waitFor([&] { return answered || dialogShown(); }, 60000) || answered)
+                break;
+            runProgram({ "xdotool", "search", "--onlyvisible", "--name", "Save File", "windowfocus", "--sync" });
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            runProgram({ "xdotool", "key", "ctrl+a" });
+            runProgram({ "xdotool", "type", "--delay", "15", target });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            runProgram({ "xdotool", "key", "Return" });
+            waitFor([&] { return answered.load(); }, 15000);
+        }
+        if (!answered)
+            runProgram({ "xdotool", "search", "--onlyvisible", "--name", "Save File", "key", "Escape" });
     });
     char* out = nullptr;
     nfdresult_t r = NFD_SaveDialog("y3d;obj;stl", dir.path().c_str(), &out, nullptr, "Tarnivelle 3D (*.y3d);OBJ (*.obj);STL (*.stl)");
+    answered = true;
     driver.join();
     ASSERT_EQ(r, NFD_OKAY) << NFD_GetError();
     EXPECT_EQ(std::string(out), target);
