@@ -15,7 +15,6 @@
 
 namespace {
 
-using t3dtest::freeDisplay;
 using t3dtest::runProgram;
 using t3dtest::Xvfb;
 
@@ -27,9 +26,8 @@ TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
     sui::nfd::NfdScript::setScripted(false);
     t3dtest::ScopedEnv env;
     env.unset("T3D_SCRIPTED_DIALOGS");
-    Xvfb server(freeDisplay());
-    if (!server.ready())
-        GTEST_SKIP() << "Xvfb did not start";
+    Xvfb server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
     t3dtest::TempDir dir;
     std::string target = dir.file("saved-by-gtk.stl");
     // The dialog's user: waits for the dialog (however slowly a loaded machine brings it up),

@@ -38,25 +38,12 @@ inline int runProgram(std::vector<std::string> args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A display number no other X server holds (its lock file is absent).
-inline std::string freeDisplay()
-{
-    for (int n = 90 + getpid() % 50; n < 200; ++n)
-        if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0)
-            return ":" + std::to_string(n);
-    return ":199";
-}
-
-// Xvfb on a free display for the object's lifetime, with DISPLAY pointing at it.
+// Xvfb for the object's lifetime, with DISPLAY pointing at it. The server takes the first free
+// display number itself and reports it through a pipe (-displayfd): tests that picked a number by
+// looking for lock files raced when run side by side, and the loser talked to the winner's server.
 class Xvfb {
 public:
-    explicit Xvfb(const std::string& display = freeDisplay())
-        : pid(spawnProgram({ "Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp" }))
-    {
-        env.set("DISPLAY", display);
-        for (int i = 0; i < 100 && !ready(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    Xvfb() { start(); }
     ~Xvfb()
     {
         if (pid > 0) {
@@ -67,10 +54,45 @@ public:
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
-    bool ready() { return pid > 0 && runProgram({ "xdotool", "getmouselocation" }) == 0; }
+    // The server still runs and answers on its display.
+    bool ready()
+    {
+        if (pid <= 0 || name.empty())
+            return false;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        return runProgram({ "xdotool", "getmouselocation" }) == 0;
+    }
 
 private:
+    void start()
+    {
+        int fds[2] = { -1, -1 };
+        if (pipe(fds) != 0)
+            return;
+        pid = spawnProgram({ "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+            "-nolisten", "tcp" });
+        // The server writes its number and a newline once it listens; an end of file means it could
+        // not start.
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        close(fds[0]);
+        if (number.empty())
+            return;
+        name = ":" + number;
+        env.set("DISPLAY", name);
+        for (int i = 0; i < 100 && !ready(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
     pid_t pid { -1 };
+    std::string name;
     ScopedEnv env;
 };
 
