@@ -77,6 +77,13 @@ void MultiPrintPanel::init(DesignScreen* screen)
     const auto& estimates = childOf(settings.get(), "printEstimatesContainer");
     requiredPrintTimeText = childOf(estimates.get(), "requiredPrintTimeText").get();
     filamentRequiredText = childOf(estimates.get(), "filamentRequiredText").get();
+    // Until a sliced bed is chosen there is no estimate: a dash, not the caption's bare placeholder.
+    if (const Lang* lang = sui::Engine::language()) {
+        if (auto* label = dynamic_cast<sui::TextLabel*>(requiredPrintTimeText))
+            label->setText(lang->format("vPrintTime", "\u2013"));
+        if (auto* label = dynamic_cast<sui::TextLabel*>(filamentRequiredText))
+            label->setText(lang->format("vFilamentRequired", "\u2013"));
+    }
     printersPreferencesButton = mapped(screen, "printersPreferencesButton");
     if (printersPreferencesButton)
         printersPreferencesButton->addListener(sui::EventCode::Click, &MultiPrintPanel::onAddCustomPrinterButtonPress, this);

@@ -52,6 +52,13 @@ void setLabel(sui::Widget* widget, const std::string& text)
         label->setText(text);
 }
 
+// An estimate under its caption ("Print time: %1"), so the label keeps saying what the number is.
+std::string captioned(const char* key, const std::string& value)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->format(key, value) : value;
+}
+
 }  // namespace
 
 std::string printTime(double seconds)
@@ -314,8 +321,8 @@ void PrintBedLayoutPanel::onPrintBedPressed(sui::EventTemplate<sui::Widget>&)
     if (!job)
         return;
     panel->selectPrintProfile(job->profileName.c_str(), false);
-    setLabel(panel->requiredPrintTimeText, printTime(job->printTime));
-    setLabel(panel->filamentRequiredText, filamentLength(job->filamentVolume));
+    setLabel(panel->requiredPrintTimeText, captioned("vPrintTime", printTime(job->printTime)));
+    setLabel(panel->filamentRequiredText, captioned("vFilamentRequired", filamentLength(job->filamentVolume)));
     // A printing job keeps the profile it was sliced with, and its printer's card is marked.
     const bool printing = job->state == PSAPrintJob::kPrinting;
     if (panel->profileDropDown)

@@ -156,6 +156,9 @@ TEST_F(printui_bedlist, theFirstSlicedBedIsSelectedByItselfAndClosesTheSlicingDi
     second->printTime = 3725.5;
     second->filamentVolume = 12345.0f;
     second->profileName = "Draft (PLA)";
+    // No bed chosen yet: the captions show a dash, never their bare placeholder.
+    EXPECT_EQ(printTimeText(), "Print time: \u2013");
+    EXPECT_EQ(filamentText(), "Filament: \u2013");
     SlicingBarDialog::open(rig.dialog);
     rig.frames();
     ASSERT_TRUE(rig.dialog->isShown);
@@ -173,8 +176,8 @@ TEST_F(printui_bedlist, theFirstSlicedBedIsSelectedByItselfAndClosesTheSlicingDi
     EXPECT_EQ(second->gcodeLineCount, rig.preview->gcodeContainer->lineCount);
     EXPECT_GT(second->gcodeLineCount, 0);
     EXPECT_EQ(rig.panel->getSelectedPrintProfileName(), "Draft (PLA)");
-    EXPECT_EQ(printTimeText(), "1:02:05");
-    EXPECT_EQ(filamentText(), "1.23m");
+    EXPECT_EQ(printTimeText(), "Print time: 1:02:05");
+    EXPECT_EQ(filamentText(), "Filament: 1.23m");
     EXPECT_EQ(rig.usageEvents(), "[{\"gcode_size\":" + std::to_string(second->gcodeLineCount) + "}");
     // The preview is shown in place of the 3D view, the whole tool path.
     EXPECT_TRUE(rig.preview->isDrawn());
@@ -240,7 +243,7 @@ TEST_F(printui_bedlist, clickingATileSelectsItsJobAndAgainChangesNothing)
     click(other);
     EXPECT_EQ(rig.printers().selectedPrintJobId, slicing->id);
     EXPECT_EQ(rig.panel->getSelectedPrintProfileName(), "High Quality (PLA)");
-    EXPECT_EQ(printTimeText(), "0:01:01");
+    EXPECT_EQ(printTimeText(), "Print time: 0:01:01");
     EXPECT_EQ(rig.preview->gcodeContainer, shown);
     EXPECT_TRUE(rig.panel->profileDropDown->touchEnabled);
 

@@ -86,9 +86,9 @@ TEST(printui_bedslicing, threeBedsSlicedByTheEngineTheFirstDoneIsShown)
     EXPECT_GT(job->printTime, 0.0);
     EXPECT_GT(job->filamentVolume, 0.0f);
     const std::string time = rig.estimate(rig.panel->requiredPrintTimeText);
-    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d+:\d\d:\d\d)"))) << time;
-    EXPECT_EQ(time, printTime(job->printTime));
-    EXPECT_EQ(rig.estimate(rig.panel->filamentRequiredText), filamentLength(job->filamentVolume));
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(Print time: \d+:\d\d:\d\d)"))) << time;
+    EXPECT_EQ(time, "Print time: " + printTime(job->printTime));
+    EXPECT_EQ(rig.estimate(rig.panel->filamentRequiredText), "Filament: " + filamentLength(job->filamentVolume));
     EXPECT_EQ(rig.usageEvents(), "[{\"gcode_size\":" + std::to_string(job->gcodeLineCount) + "}");
 
     // A bed printed to the end: its close icon appears.
