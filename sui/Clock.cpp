@@ -1,8 +1,39 @@
 #include "sui/Clock.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <SDL.h>
 
+#include <cstdint>
+
+#include "sui/platform/WmUtils.h"
+
 namespace sui {
+
+namespace {
+
+// Woken when another thread queues an event while the main thread rests. SDL's own blocking wait
+// is not used for the rest: its wake-up is a message sent over a second X connection to one of the
+// application's windows, which the main thread may close before the X server handles the message.
+// The BadWindow error that follows waits unread on that connection until SDL closes it at exit,
+// and Xlib's default handler then ends a clean quit with status 1.
+int wakeDescriptor()
+{
+    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+
+int wakeOnEvent(void*, SDL_Event*)
+{
+    // Only registered while the main thread rests in poll, so every caller is another thread.
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(wakeDescriptor(), &one, sizeof one);
+    return 0;
+}
+
+}  // namespace
 
 uint64_t Clock::now() { return SDL_GetTicks64(); }
 void Clock::delay(uint32_t ms) { SDL_Delay(ms); }
@@ -10,10 +41,24 @@ void Clock::idle(uint32_t) { delay(1); }
 
 void SystemClock::idle(uint32_t ms)
 {
-    // Waits on the window system's connection: no turns of the loop while nothing happens. The
-    // event stays queued for the pump.
-    if (ms > 0)
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    // Waits on the window system's connection and on the wake descriptor: no turns of the loop
+    // while nothing happens, and at once when input arrives or another thread queues an event.
+    // The events stay queued for the pump.
+    const int wake = wakeDescriptor();
+    if (ms == 0 || wake < 0) {
+        SDL_Delay(ms > 0 ? 1 : 0);
+        return;
+    }
+    SDL_AddEventWatch(wakeOnEvent, nullptr);
+    bool queued = false;
+    const int connection = wmutils::XEventConnection(&queued);
+    if (!queued && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        pollfd fds[2] = { { wake, POLLIN, 0 }, { connection, POLLIN, 0 } };
+        poll(fds, connection >= 0 ? 2 : 1, static_cast<int>(ms));
+    }
+    SDL_DelEventWatch(wakeOnEvent, nullptr);
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t drained = read(wake, &count, sizeof count);
 }
 
 }  // namespace sui

@@ -4,6 +4,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <SDL_syswm.h>
+
 #include <array>
 #include <memory>
 #include <utility>
@@ -94,6 +96,21 @@ bool GetWindowsFrame(SDL_Window* window, int* x, int* y, int* width, int* height
     if (height)
         *height = fh;
     return true;
+}
+
+int XEventConnection(bool* queued)
+{
+    *queued = false;
+    // Every SDL window shares SDL's one display connection; the GL window is there while anything is.
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!window)
+        return -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return -1;
+    *queued = XEventsQueued(info.info.x11.display, QueuedAlready) > 0;
+    return ConnectionNumber(info.info.x11.display);
 }
 
 bool GetRelativeCursorPosition(SDL_Window* window, int* x, int* y)

@@ -17,6 +17,11 @@ void SetInputLanguageChangeCallback(SDL_Window* window, void (*callback)());
 void KeymapChanged();
 void WindowWillClose(SDL_Window* window);
 
+// SDL's connection to the X server, for a rest that wakes when input arrives: its descriptor, or -1
+// where SDL has no X display (the offscreen driver). queued tells whether events already read off
+// the connection wait in Xlib's queue, which no wait on the descriptor would see.
+int XEventConnection(bool* queued);
+
 // The language of a keyboard layout identifier ("jp", "kr", "cn", "tw"...); "en" otherwise.
 std::string languageOfLayout(const std::string& layoutId);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "graphics/SDLwindow.h"
+#include "sui/Clock.h"
 #include "sui/Container.h"
 #include "sui/Engine.h"
 #include "sui/Screen.h"
@@ -138,6 +140,36 @@ TEST_F(sui_engine, restsUntilTheNextFrameOrTimerAndOtherThreadsWakeIt)
     EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, Engine::wakeEventType, Engine::wakeEventType), 1);
     e.handleEvents();  // the pump takes the wake event like any other
     EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, Engine::wakeEventType, Engine::wakeEventType), 0);
+}
+
+// The running application's rest: it sleeps its time through when nothing happens, wakes when
+// another thread queues an event, and returns at once while one waits; the event stays queued for
+// the pump. The bounds are loose: only "slept through" against "woken long before" matters.
+TEST_F(sui_engine, systemClockRestWakesWhenAnotherThreadQueuesAnEvent)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    SystemClock clock;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    auto start = steady_clock::now();
+    clock.idle(40);
+    EXPECT_GE(steady_clock::now() - start, milliseconds(35));
+
+    std::thread worker([] {
+        std::this_thread::sleep_for(milliseconds(50));
+        SDL_Event e {};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+    });
+    start = steady_clock::now();
+    clock.idle(10000);
+    worker.join();
+    EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
+    start = steady_clock::now();
+    clock.idle(10000);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT), 1);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 TEST_F(sui_engine, windowIsSizedCentredAndShownAfterTheFirstLayout)

@@ -1,0 +1,147 @@
+// The first start of the built application in a new home, on a private X server: the usage-data
+// question (answered "no"), the licence agreement (agreed), the start-up slide show paged to its
+// end, then the main window. What the user answered is kept, so the next start goes straight to
+// the main window.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/E2eScene.h"
+
+namespace {
+
+using t3dtest::AppSession;
+using t3dtest::ScreenImage;
+using t3dtest::WindowBox;
+
+constexpr const char* kSlideShowTitle = "Welcome to Tarnivell 3D";
+// The usage-data tick box, from the question window's top-left corner.
+constexpr e2etest::WindowPlace kUsageDataTick { 36, 155 };
+
+// The fill of the default (accent) buttons.
+bool accent(const ScreenImage::Rgb& p)
+{
+    return p[2] > 170 && p[0] < 60 && p[1] > 80 && p[1] < 140;
+}
+
+// The start-up questions' windows have no title: the one shown now that is not the whole screen.
+WindowBox questionWindow(const AppSession& app)
+{
+    for (const auto& [name, box] : app.visibleWindows())
+        if (name.empty() && box.w > 0 && box.w < 1024)
+            return box;
+    return {};
+}
+
+// The middle of the default button in the window's bottom quarter, where every window of the
+// sequence has its buttons; x -1 when there is none.
+e2etest::WindowPlace defaultButton(const WindowBox& box)
+{
+    const ScreenImage shot = ScreenImage::grab();
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = box.y + box.h * 3 / 4; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x)
+            if (accent(shot.at(x, y))) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    if (n < 200)
+        return { -1, -1 };
+    return { static_cast<int>(sx / n), static_cast<int>(sy / n) };
+}
+
+// The default button once the window has painted it: a window is mapped a moment before it is
+// drawn, longer so on a loaded machine.
+e2etest::WindowPlace waitForDefaultButton(const WindowBox& box)
+{
+    e2etest::WindowPlace place { -1, -1 };
+    t3dtest::waitUntil([&] { return (place = defaultButton(box)).x >= 0; }, 20000, 100);
+    return place;
+}
+
+// Waits for a question window other than `before` (a new window of the sequence) and its paint.
+WindowBox waitForNextQuestion(AppSession& app, const WindowBox& before)
+{
+    WindowBox box;
+    const bool shown = t3dtest::waitUntil(
+        [&] {
+            box = questionWindow(app);
+            return box.w > 0 && (box.w != before.w || box.h != before.h);
+        },
+        60000, 100);
+    if (!shown)
+        return {};
+    app.waitForStillScreen();
+    return box;
+}
+
+std::string settingsText(const AppSession& app) { return t3dtest::TempDir::read(app.sharedFolder() + "/settings.json"); }
+
+TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    AppSession app("e2e");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    // No answers seeded: a home that never ran the application.
+    ASSERT_TRUE(app.start({}, false));
+
+    // The usage-data question comes first, with taking part ticked.
+    const WindowBox consent = waitForNextQuestion(app, {});
+    ASSERT_GT(consent.w, 0) << "the usage-data question did not show\n" << app.logText();
+    EXPECT_FALSE(app.screenshot("firststart_consent").empty());
+    EXPECT_LE(app.mainWindow().w, 0) << "the main window showed before the questions were answered";
+    app.click(consent.x + kUsageDataTick.x, consent.y + kUsageDataTick.y);
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("firststart_consent_unticked").empty());
+    const e2etest::WindowPlace carryOn = waitForDefaultButton(consent);
+    ASSERT_GE(carryOn.x, 0) << "the question has no Continue button";
+    app.click(carryOn.x, carryOn.y);
+
+    // The licence agreement, answered "I agree".
+    const WindowBox licence = waitForNextQuestion(app, consent);
+    ASSERT_GT(licence.w, 0) << "the licence agreement did not show\n" << app.logText();
+    EXPECT_FALSE(app.screenshot("firststart_licence").empty());
+    EXPECT_NE(settingsText(app).find("\"pip\":2"), std::string::npos) << "the unticked answer was not stored: " << settingsText(app);
+    EXPECT_FALSE(t3dtest::fileExists(app.userFolder() + "/ViewEULA.txt"));
+    const e2etest::WindowPlace agree = waitForDefaultButton(licence);
+    ASSERT_GE(agree.x, 0) << "the agreement has no I agree button";
+    // The default button is the right one of the two.
+    EXPECT_GT(agree.x, licence.centreX());
+    app.click(agree.x, agree.y);
+
+    // The main window, with the slide show over it; its four pages, each closed with its
+    // default button (Next, and Continue on the last).
+    ASSERT_TRUE(app.waitForLog("Main window shown")) << app.logText();
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(app.userFolder() + "/ViewEULA.txt"); }, 10000));
+    WindowBox slides = app.waitForPaintedWindow(kSlideShowTitle);
+    ASSERT_GT(slides.w, 0) << "the slide show did not open\n" << app.logText();
+    EXPECT_GT(app.mainWindow().w, 0);
+    EXPECT_LE(questionWindow(app).w, 0) << "a question window is still shown";
+    for (int page = 1; page <= 4; ++page) {
+        const e2etest::WindowPlace next = waitForDefaultButton(slides);
+        app.waitForStillScreen();
+        EXPECT_FALSE(app.screenshot("firststart_slides_" + std::to_string(page)).empty());
+        ASSERT_GE(next.x, 0) << "page " << page << " has no Next button";
+        app.click(next.x, next.y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return app.window(kSlideShowTitle).w <= 0; }, 10000))
+        << "the slide show stayed open after its last page" << app.screenshot("firststart_slides_stuck");
+    EXPECT_TRUE(t3dtest::fileExists(app.userFolder() + "/ViewStartupSlideShow.txt"));
+    ASSERT_TRUE(app.waitForDrawnWindow());
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("firststart_main").empty());
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+
+    // The next start asks nothing and shows no slides.
+    ASSERT_TRUE(app.start()) << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("firststart_second_start").empty());
+    EXPECT_LE(questionWindow(app).w, 0) << "a start-up question was asked again";
+    EXPECT_LE(app.window(kSlideShowTitle).w, 0) << "the slide show opened again";
+    EXPECT_NE(settingsText(app).find("\"pip\":2"), std::string::npos) << settingsText(app);
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+}
+
+}  // namespace
