@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,6 +26,11 @@ struct PSALink::Shared {
     std::mutex lock;
     std::condition_variable idle;
     int inFlight = 0;
+    // Printer commands reach the agent in the order they were queued: each waits until the one
+    // before it has had its answer. Each runs on its own connection and thread, so without this a
+    // pause followed at once by a resume could arrive the other way round and leave the printer
+    // paused while its card says it prints. Status polls are not ordered: they only read.
+    std::shared_future<void> lastCommandDone;
 };
 
 namespace {
@@ -168,17 +174,42 @@ int PSALink::startCommand(PSALinkCommand command, int index)
     } else {
         std::promise<PSALinkesponce> promise;
         reply = promise.get_future();
+        // The command's place in the order; a promise left unset (the thread never ran) still
+        // releases the next command, as a broken promise.
+        std::promise<void> done;
+        std::shared_future<void> previous;
         {
             std::lock_guard<std::mutex> count(m_shared->lock);
             ++m_shared->inFlight;
+            if (!isStatus) {
+                previous = m_shared->lastCommandDone;
+                m_shared->lastCommandDone = done.get_future().share();
+            }
         }
-        auto run = [shared = m_shared, command, isStatus, promise = std::move(promise)]() mutable {
-            PSALinkesponce result = runExchange(command, &shared->abandon);
+        auto run = [shared = m_shared, command, isStatus, promise = std::move(promise), done = std::move(done),
+                    previous = std::move(previous)]() mutable {
+            if (previous.valid()) {
+                while (previous.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !shared->abandon) {
+                }
+            }
+            PSALinkesponce result;
+            if (!isStatus && shared->unresponsive) {
+                // The command before this one got stuck: this one fails now rather than whenever
+                // the agent comes back.
+                result.command = command.command;
+                result.jobuuid = command.jobuuid;
+                result.data = command.data;
+                result.error = kUnresponsiveError;
+            } else {
+                result = runExchange(command, &shared->abandon);
+            }
             if (result.timedOut)
                 shared->unresponsive = true;
             else if (isStatus && result.error.empty())
                 shared->unresponsive = false;
             promise.set_value(std::move(result));
+            if (!isStatus)
+                done.set_value();
             std::lock_guard<std::mutex> count(shared->lock);
             --shared->inFlight;
             shared->idle.notify_all();

@@ -167,3 +167,25 @@ TEST(printing_agent_link, destroyingTheLinkWaitsForQueuedCommands)
     auto lines = agent.requests();
     EXPECT_NE(std::find(lines.begin(), lines.end(), R"({"command":"quitwhendone"})"), lines.end());
 }
+
+TEST(printing_agent_link, printerCommandsReachTheAgentInTheOrderQueued)
+{
+    // The pause is answered late; the resume queued right after it must not overtake it, or the
+    // printer would end up paused while the card shows it printing.
+    AgentEnvironment agent;
+    agent.control(R"({"fault":"delay","delayMs":1000,"faultCommand":"kovopause"})");
+    ASSERT_TRUE(agent.start());
+    PSALink link;
+    const int pause = link.queCommand(makeCommand("kovopause", "", "", "KV0001"));
+    const int resume = link.queCommand(makeCommand("kovounpause", "", "", "KV0001"));
+    ASSERT_TRUE(printingtest::waitFor([&] { return link.responceReady(resume); }, 30));
+    EXPECT_TRUE(link.responceReady(pause)) << "the resume was answered before the pause";
+    auto lines = agent.requests();
+    auto pauseAt = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("kovopause") != std::string::npos; });
+    auto resumeAt = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("kovounpause") != std::string::npos; });
+    ASSERT_NE(pauseAt, lines.end());
+    ASSERT_NE(resumeAt, lines.end());
+    EXPECT_LT(pauseAt - lines.begin(), resumeAt - lines.begin());
+    // Status polls are not held up behind a slow command.
+    EXPECT_EQ(link.getResponce(0).error, "");
+}
