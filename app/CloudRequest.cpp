@@ -30,7 +30,13 @@ std::string CloudRequest::ToString(const std::string& signingSecret) const
     writer.Key("id");
     writer.String(kClientId);
     writer.Key("password");
+    // Where the secret's text lands (after the member's colon and opening quote), as the writer
+    // escaped it: the signature takes exactly that place. Searching for the secret instead would
+    // find it in the client id ("api") or miss it once escaped (a quote or backslash) and send it
+    // in the clear.
+    const size_t secretAt = text.text.size() + 2;
     writer.String(signingSecret.c_str(), static_cast<rapidjson::SizeType>(signingSecret.size()));
+    const size_t secretLength = text.text.size() - 1 - secretAt;
     writer.EndObject();
     writer.Key("method");
     writer.StartObject();
@@ -53,10 +59,7 @@ std::string CloudRequest::ToString(const std::string& signingSecret) const
 
     if (signingSecret.empty())
         return std::move(text.text);
-    // The secret was written right after the client id, so its first occurrence is that one.
-    const size_t at = text.text.find(signingSecret);
     const std::string signature = CloudUtils::GetHexSha1(text.text);
-    if (at != std::string::npos)
-        text.text.replace(at, signingSecret.size(), signature);
+    text.text.replace(secretAt, secretLength, signature);
     return std::move(text.text);
 }

@@ -127,6 +127,22 @@ TEST(app_software_update_envelope, membersInOrderTokenLastAndTheSignatureChecks)
     EXPECT_NE(again, text);
 }
 
+TEST(app_software_update_envelope, anySecretIsReplacedByItsSignature)
+{
+    // A secret that also stands in the client id, and ones the writer escapes, never go out.
+    for (const std::string secret : { "api", "vor", "quo\"te", "back\\slash" }) {
+        SCOPED_TRACE(secret);
+        CloudRequest request("get_api_settings");
+        const std::string text = request.ToString(secret);
+        rapidjson::Document doc;
+        ASSERT_FALSE(doc.Parse(text.c_str()).HasParseError()) << text;
+        EXPECT_STREQ(doc["authentication"]["id"].GetString(), "vor_api");
+        const std::string signature = doc["authentication"]["password"].GetString();
+        ASSERT_EQ(signature.size(), 40u) << text;
+        EXPECT_NE(signature, secret);
+    }
+}
+
 TEST(app_software_update_envelope, withoutParametersOnlyTheTokenFollows)
 {
     CloudRequest request("get_api_settings");
