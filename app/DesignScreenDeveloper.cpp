@@ -13,7 +13,7 @@ bool DesignScreen::developerMarkerUnlocks(const std::string& path, const std::st
     std::string line;
     std::getline(marker, line);
     // The key may be followed by anything; a shorter line never matches.
-    return line.compare(0, unlockKey.size(), unlockKey) == 0 && line.size() >= unlockKey.size();
+    return line.starts_with(unlockKey);
 }
 
 void DesignScreen::showDeveloperWindow()

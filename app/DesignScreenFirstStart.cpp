@@ -1,6 +1,6 @@
 // The main screen's first start: the short sequence of start-up questions (usage-data consent,
 // licence agreement, update check) before the main window shows, the start-up slide show, the
-// recovery of the autosaves a run that did not end normally left behind, and the developer window.
+// recovery of the autosaves a run that did not end normally left behind.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -73,19 +73,20 @@ void DesignScreen::start()
     // shown, the sequence is over.
     if (!starting)
         return;
-    for (;;) {
-        const int32_t step = startStep++;
-        if (step == 0) {
-            showPIPOptOutDialog();
-            return;
-        }
-        if (step == 1) {
-            showEulaFirst();
-            return;
-        }
-        if (step != 2 || !openUpdateWindowWhenDue())
-            break;
+    // A step that opens a window waits for it; the update step goes on at once when no check is due.
+    switch (startStep++) {
+    case 0:
+        showPIPOptOutDialog();
         return;
+    case 1:
+        showEulaFirst();
+        return;
+    case 2:
+        if (openUpdateWindowWhenDue())
+            return;
+        break;
+    default:
+        break;
     }
     show();
     if (auto* slides = dynamic_cast<IStartupSlideShow*>(startupSlideShow.get()); slides && slides->startFirstTime())

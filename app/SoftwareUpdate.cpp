@@ -2,8 +2,6 @@
 
 #include <SDL_log.h>
 
-#include <limits>
-
 #include "app/Cloud.h"
 #include "app/CloudRequest.h"
 #include "core/OutsideJson.h"
@@ -26,14 +24,8 @@ void getBool(bool& out, const char* name, rapidjson::Value& object, bool fallbac
 void getInt(long long& out, const char* name, rapidjson::Value& object, int fallback)
 {
     auto member = object.FindMember(name);
-    if (member != object.MemberEnd() && member->value.IsInt64()) {
-        const int64_t value = member->value.GetInt64();
-        if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) {
-            out = value;
-            return;
-        }
-    }
-    out = fallback;
+    // RapidJSON flags a number as Int exactly when it is an integer within the signed 32-bit range.
+    out = member != object.MemberEnd() && member->value.IsInt() ? member->value.GetInt() : fallback;
 }
 
 SoftwareUpdate::SoftwareUpdate(Cloud& cloud_, const char* type, const char* version, char stabilityLetter)

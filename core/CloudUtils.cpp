@@ -26,6 +26,14 @@ bool kernelRandom(unsigned char* data, size_t length)
     return true;
 }
 
+// One byte as two lower-case hexadecimal digits, high half first.
+void appendHex(std::string& out, unsigned char byte)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out += hex[byte >> 4];
+    out += hex[byte & 15];
+}
+
 }  // namespace
 
 std::string GenerateUuid(int byteCount)
@@ -37,13 +45,10 @@ std::string GenerateUuid(int byteCount)
         SDL_Log("No random bytes for a %d-byte identifier", byteCount);
         return {};
     }
-    static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) {
-        out += hex[*it >> 4];
-        out += hex[*it & 15];
-    }
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it)
+        appendHex(out, *it);
     return out;
 }
 
@@ -56,13 +61,10 @@ std::string GetHexSha1(const char* data, int length)
 {
     unsigned char digest[SHA_DIGEST_LENGTH];
     SHA1(reinterpret_cast<const unsigned char*>(data), length > 0 ? static_cast<size_t>(length) : 0, digest);
-    static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(2 * SHA_DIGEST_LENGTH);
-    for (unsigned char byte : digest) {
-        out += hex[byte >> 4];
-        out += hex[byte & 15];
-    }
+    for (unsigned char byte : digest)
+        appendHex(out, byte);
     return out;
 }
 

@@ -179,8 +179,7 @@ bool SR3Dmesh::renderVBO(IwGxPrimType kind, bool vertexColours)
             glDrawElements(GL_LINES, lineCount, GL_UNSIGNED_INT, nullptr);
     } else if (buffers.bind(SR3DmeshBuffers::INDICES, GL_ELEMENT_ARRAY_BUFFER, indices.data(), byteSize(indices))) {
         GLint cullMode = GL_BACK;
-        glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
-        const bool culled = kind == IW_GX_TRI_LIST && cullHiddenFaces(count);
+        const bool culled = kind == IW_GX_TRI_LIST && cullHiddenFaces(count, cullMode);
         glDrawElements(GLenum(kind & 0xffff), GLsizei(count), GL_UNSIGNED_INT, nullptr);
         if (culled) {
             glDisable(GL_CULL_FACE);
@@ -196,7 +195,7 @@ bool SR3Dmesh::renderVBO(IwGxPrimType kind, bool vertexColours)
     return true;
 }
 
-bool SR3Dmesh::cullHiddenFaces(uint32_t count)
+bool SR3Dmesh::cullHiddenFaces(uint32_t count, int& previousCullMode)
 {
     // A caller that culls already chose its faces. Hidden faces stay hidden only in an opaque,
     // filled, depth-tested draw: blending, outlines, stencil counts or a depth test that lets later
@@ -245,6 +244,7 @@ bool SR3Dmesh::cullHiddenFaces(uint32_t count)
     glGetIntegerv(GL_FRONT_FACE, &frontFace);
     const bool mirrored = (det < 0) ^ (pr[0] < 0) ^ (pr[5] < 0);
     const bool swapped = mirrored ^ (facing == SR3DmeshWinding::INWARD) ^ (frontFace == GL_CW);
+    glGetIntegerv(GL_CULL_FACE_MODE, &previousCullMode);
     glCullFace(swapped ? GL_FRONT : GL_BACK);
     glEnable(GL_CULL_FACE);
     return true;

@@ -107,8 +107,9 @@ private:
     void buildEdges(uint32_t count);
     void renderClientArrays(IwGxPrimType kind, uint32_t count, bool vertexColours);
     // Turns culling of the triangles facing away from the eye on for this draw when it cannot change
-    // the picture (see SR3DmeshWinding); false when it left the state alone.
-    bool cullHiddenFaces(uint32_t count);
+    // the picture (see SR3DmeshWinding), keeping the cull mode it replaced in previousCullMode; false
+    // when it left the state alone.
+    bool cullHiddenFaces(uint32_t count, int& previousCullMode);
 
     SR3DmeshBuffers buffers;
     SR3DmeshWinding winding;

@@ -3,6 +3,7 @@
 #include "app/DesignScreen.h"
 #include "core/futils.h"
 #include "panels/ChildLookup.h"
+#include "panels/PressRelease.h"
 #include "sui/Engine.h"
 #include "sui/TextLabel.h"
 
@@ -49,7 +50,7 @@ void AboutDialog::onOKButtonPress(sui::Event& event)
 {
     auto* self = static_cast<AboutDialog*>(event.data);
     // A release that did not begin on the button is not a click on it.
-    if (!self || sui::engine().pressedWidget.get() != event.source)
+    if (!self || !panels::completesPress(event))
         return;
     self->close();
     if (self->designScreen)

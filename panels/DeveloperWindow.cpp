@@ -6,6 +6,7 @@
 #include "app/DesignScreen.h"
 #include "app/NotificationManager.h"
 #include "panels/ChildLookup.h"
+#include "panels/PressRelease.h"
 #include "sui/Engine.h"
 #include "sui/MultiStateButton.h"
 #include "sui/TextLabel.h"
@@ -77,7 +78,7 @@ bool DeveloperWindow::getEnableCuraCheckBoxState()
 void DeveloperWindow::crash(sui::Event& event)
 {
     // Only a whole click on the button counts.
-    if (!event.data || sui::engine().pressedWidget.get() != event.source)
+    if (!event.data || !panels::completesPress(event))
         return;
     // Ends the process here and now: no shutdown step runs, so the next start finds this run
     // unfinished, as a real crash would leave it.

@@ -23,23 +23,19 @@ namespace {
 
 constexpr float kMillimetresPerInch = 25.4f;
 
-template <class T = sui::Widget>
-T* mapped(DesignScreen* screen, const char* name)
-{
-    auto it = screen->widgets.find(name);
-    if (it == screen->widgets.end() || !it->second) {
-        SDL_Log("PreferencesDialog: the UI file has no \"%s\"", name);
-        return nullptr;
-    }
-    return dynamic_cast<T*>(it->second.get());
-}
-
 std::shared_ptr<sui::Widget> mappedShared(DesignScreen* screen, const char* name)
 {
     auto it = screen->widgets.find(name);
-    if (it == screen->widgets.end() || !it->second)
-        SDL_Log("PreferencesDialog: the UI file has no \"%s\"", name);
-    return it == screen->widgets.end() ? nullptr : it->second;
+    if (it != screen->widgets.end() && it->second)
+        return it->second;
+    SDL_Log("PreferencesDialog: the UI file has no \"%s\"", name);
+    return nullptr;
+}
+
+template <class T = sui::Widget>
+T* mapped(DesignScreen* screen, const char* name)
+{
+    return dynamic_cast<T*>(mappedShared(screen, name).get());
 }
 
 template <class Widget>
@@ -235,8 +231,6 @@ void PreferencesDialog::show(bool, bool printersTab)
     setEnabled(printerRemoveButton, false);
     setEnabled(printerEditButton, false);
     showTab(printersTab);
-    if (tabs)
-        tabs->selectItem(printersTab ? kPrintersTab : kGeneralTab, false);
 }
 
 void PreferencesDialog::showTab(bool printersTab)

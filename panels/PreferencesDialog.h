@@ -68,7 +68,7 @@ public:
     void apply();
 
     // ---- printers tab (PreferencesPrinters.cpp) ----
-    // Rebuilds the printer list when the number of printers changed since it was last built.
+    // Rebuilds the printer list when the printers changed since it was last built.
     void refreshPrinterList();
     static void onPrinterListAction(sui::Event& event);
     static void onPrinterAddButtonTouchEnd(sui::Event& event);
@@ -125,8 +125,7 @@ public:
 
     // The unit the grid-size field shows: "inch" or "mm".
     std::string currentUnit { "mm" };
-    // How many printers the list was last built from, and their keys.
-    int printerCount { 0 };
+    // The keys of the printers the list was last built from.
     std::vector<std::string> printerKeys;
 
 private:

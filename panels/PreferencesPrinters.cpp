@@ -26,11 +26,6 @@ std::string translated(const char* key)
     return sui::Engine::translate(text, key) ? text : std::string(key);
 }
 
-std::string selectedKey(const sui::SelectionList* list)
-{
-    return list && list->selectedItem ? list->selectedItem->name : std::string();
-}
-
 }  // namespace
 
 void PreferencesDialog::refreshPrinterList()
@@ -40,14 +35,13 @@ void PreferencesDialog::refreshPrinterList()
     std::vector<std::string> keys = designScreen->printerManager.getPrinterList();
     // The status poll may replace one printer by another: the keys, not only their number,
     // tell whether the list still shows the registry.
-    if (static_cast<int>(keys.size()) == printerCount && keys == printerKeys)
+    if (keys == printerKeys)
         return;
-    const std::string selected = selectedKey(printerList);
+    const std::string selected = selectedName(printerList);
     printerList->removeChildren();
     printerList->selectedItem.reset();
     for (const std::string& key : keys)
         printerList->addItem(key.c_str(), key.c_str(), false, nullptr);
-    printerCount = static_cast<int>(keys.size());
     printerKeys = std::move(keys);
     // The printer chosen before stays chosen; when it is gone nothing is, and Remove and Edit
     // have nothing to act on.
@@ -64,7 +58,7 @@ void PreferencesDialog::onPrinterListAction(sui::Event& event)
     PreferencesDialog* window = self(event);
     if (!window || !window->designScreen)
         return;
-    const std::string key = selectedKey(window->printerList);
+    const std::string key = selectedName(window->printerList);
     if (key.empty())
         return;
     const int availability = window->designScreen->printerManager.getPrinter(key).availability;
@@ -120,7 +114,7 @@ void PreferencesDialog::onPredefinedPrinterAddButtonTouchEnd(sui::Event& event)
     PreferencesDialog* window = self(event);
     if (!window || !window->designScreen)
         return;
-    const std::string name = selectedKey(window->preDefList);
+    const std::string name = selectedName(window->preDefList);
     if (name.empty())
         return;
     window->showPage(window->advancedPreferences, window->addCustomPrinterPage);
@@ -148,7 +142,7 @@ void PreferencesDialog::onPrinterRemoveButtonTouchEnd(sui::Event& event)
     PreferencesDialog* window = self(event);
     if (!window || !window->designScreen || !panels::completesPress(event))
         return;
-    const std::string key = selectedKey(window->printerList);
+    const std::string key = selectedName(window->printerList);
     if (key.empty())
         return;
     // The printing service keeps its last printer and moves its selection off a removed one.
@@ -165,7 +159,7 @@ void PreferencesDialog::onPrinterEditButtonTouchEnd(sui::Event& event)
     PreferencesDialog* window = self(event);
     if (!window || !window->designScreen || !panels::completesPress(event))
         return;
-    const std::string key = selectedKey(window->printerList);
+    const std::string key = selectedName(window->printerList);
     if (key.empty())
         return;
     window->showPage(window->advancedPreferences, window->addCustomPrinterPage);

@@ -134,6 +134,17 @@ std::future<PSALink::PSALinkesponce> readyReply(PSALink::PSALinkesponce reply)
     return promise.get_future();
 }
 
+// The answer to a command that is not sent because the agent has stopped responding.
+PSALink::PSALinkesponce unresponsiveReply(const PSALink::PSALinkCommand& command)
+{
+    PSALink::PSALinkesponce refused;
+    refused.command = command.command;
+    refused.jobuuid = command.jobuuid;
+    refused.data = command.data;
+    refused.error = PSALink::kUnresponsiveError;
+    return refused;
+}
+
 }  // namespace
 
 PSALink::PSALinkesponce transacation(PSALink::PSALinkCommand command)
@@ -165,12 +176,7 @@ int PSALink::startCommand(PSALinkCommand command, int index)
         // No work for the agent: answered at once, without a thread.
         reply = readyReply(runExchange(command, nullptr));
     } else if (!isStatus && m_shared->unresponsive) {
-        PSALinkesponce refused;
-        refused.command = command.command;
-        refused.jobuuid = command.jobuuid;
-        refused.data = command.data;
-        refused.error = kUnresponsiveError;
-        reply = readyReply(std::move(refused));
+        reply = readyReply(unresponsiveReply(command));
     } else {
         std::promise<PSALinkesponce> promise;
         reply = promise.get_future();
@@ -192,17 +198,10 @@ int PSALink::startCommand(PSALinkCommand command, int index)
                 while (previous.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !shared->abandon) {
                 }
             }
-            PSALinkesponce result;
-            if (!isStatus && shared->unresponsive) {
-                // The command before this one got stuck: this one fails now rather than whenever
-                // the agent comes back.
-                result.command = command.command;
-                result.jobuuid = command.jobuuid;
-                result.data = command.data;
-                result.error = kUnresponsiveError;
-            } else {
-                result = runExchange(command, &shared->abandon);
-            }
+            // A command queued behind one that got stuck fails now rather than whenever the agent
+            // comes back.
+            PSALinkesponce result = !isStatus && shared->unresponsive ? unresponsiveReply(command)
+                                                                      : runExchange(command, &shared->abandon);
             if (result.timedOut)
                 shared->unresponsive = true;
             else if (isStatus && result.error.empty())

@@ -74,8 +74,6 @@ bool Engine::handleEvents()
     }
 
     // A tool tip that has come due.
-    if (toolTipTime != 0 && (toolTipTime <= 2 || now >= toolTipTime))
-        redrawWanted = true;
     showDueToolTip(now);
 
     // Advance the tweens by the time since the last pass; running ones keep the fast frame rate,

@@ -93,6 +93,8 @@ void Engine::showDueToolTip(uint64_t now)
 {
     if (toolTipTime == 0 || (toolTipTime > 2 && now < toolTipTime))
         return;
+    // A due tip is shown or dropped: either way the picture changes.
+    redrawWanted = true;
     const bool fade = toolTipTime > 1;
     if (hoverWidget.get() == toolTipCandidate && toolTipCandidate)
         showToolTip(toolTipCandidate->toolTip.c_str(), static_cast<float>(lastPointer.x),
