@@ -3,8 +3,13 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The end-to-end tests mostly wait on their own X server, the application and the stand-in peers:
+# ctest starts up to twice as many tests as there are cores, but no more unit or GL tests at once
+# than there are cores (each takes one slot of the "cpu" resource; see cmake/T3d.cmake).
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+LSAN = LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp
 
-.PHONY: all deps configure build test run sanitize tsan fuzz clean
+.PHONY: all deps configure build bench test run sanitize tsan fuzz clean
 
 all: build
 
@@ -14,13 +19,18 @@ deps:
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 
+# The application and the tests; the benchmarks are built by `make bench`.
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench
+
 # Headless whatever the desktop: GL tests draw offscreen, end-to-end tests start their own Xvfb.
 test: build
+	printf '{"version":{"major":1,"minor":0},"local":[{"cpu":[{"id":"0","slots":%s}]}]}\n' $(JOBS) > $(BUILD)/cpus.json
 	cd $(BUILD) && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	  ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file cpus.json --timeout 600
 
 run: build
 	scripts/run-app $(BUILD)
@@ -30,23 +40,24 @@ run: build
 sanitize: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_SANITIZE=ON -DT3D_BENCH=OFF
 	cmake --build build-asan -j $(JOBS) --target unit_tests
-	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp ctest --output-on-failure -j $(JOBS) --timeout 900 -L unit
+	cd build-asan && $(LSAN) ctest --output-on-failure -j $(JOBS) --timeout 900 -L unit
 
-# The tests of the thread owners under ThreadSanitizer.
-TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data printing_job_removal printing_agent_link
-tsan: deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_TSAN=ON -DT3D_BENCH=OFF
-	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
-	cd build-tsan && ctest --output-on-failure --timeout 600 -R '^($(subst $() ,|,$(strip $(TSAN_TESTS))))$$'
-
-# Every reader of outside files under libFuzzer (clang, ASan + UBSan), each for a few seconds from
-# its seed fixtures. Only the fuzz programs are built here.
+# Every reader of outside bytes under libFuzzer (clang, ASan + UBSan), each for a few seconds from
+# its seeds. Only the fuzz programs are built here.
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DT3D_FUZZ=ON -DT3D_SANITIZE=ON -DT3D_BENCH=OFF
-	cmake --build build-fuzz -j $(JOBS) --target \
-	  $$(ninja -C build-fuzz -t targets all | sed -n 's/^\(fuzz_[a-z0-9_]*\):.*/\1/p')
-	cd build-fuzz && ctest --output-on-failure --timeout 600 -L fuzz
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	cd build-fuzz && ctest --output-on-failure -j $(JOBS) --timeout 600 -L fuzz
+
+# The tests of the thread owners under ThreadSanitizer, each its own program: only their files
+# are compiled.
+TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data printing_job_removal printing_agent_link
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_TSAN=ON -DT3D_BENCH=OFF \
+	  -DT3D_TEST_PROGRAMS=file
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cd build-tsan && ctest --output-on-failure --timeout 600 -R '^($(subst $() ,|,$(strip $(TSAN_TESTS))))$$'
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -22,12 +22,24 @@ function(t3d_library folder)
   target_link_libraries(t3d_${folder} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# The test sources are more than half of the build's compile time, and most of that is reading
+# GoogleTest's and the standard library's headers and generating code for their templates: they
+# are compiled with light optimisation and line tables only (all a failure's backtrace needs).
+# The libraries they test keep the build type's flags.
+set(T3D_TEST_COMPILE_OPTIONS -O1 -g1 CACHE STRING "Compile options of the test sources, after the build type's")
+
+function(_t3d_test_program_options program)
+  target_link_libraries(${program} PRIVATE t3d_testsupport)
+  target_compile_options(${program} PRIVATE ${T3D_TEST_COMPILE_OPTIONS})
+endfunction()
+
 # t3d_test(<name> SOURCES files... [DEPS targets...] [LABELS unit|gl|e2e] [ENV VAR=value...])
 # One executable and one CTest test per name; the name starts with its folder (core_paths).
 function(t3d_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE t3d_testsupport ${ARG_DEPS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  _t3d_test_program_options(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
@@ -38,15 +50,43 @@ function(t3d_test name)
   if("unit" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY T3D_UNIT_TESTS ${name})
   endif()
+  set_property(GLOBAL PROPERTY T3D_TEST_PROGRAM_${name} ${name})
+  _t3d_test_properties(${name} "${ARG_LABELS}" ${ARG_TIMEOUT} "${ARG_ENV}")
+endfunction()
+
+function(_t3d_test_properties name labels timeout env)
   set_tests_properties(${name} PROPERTIES
-    LABELS "${ARG_LABELS}"
-    TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "T3D_SOURCE_DIR=${PROJECT_SOURCE_DIR};T3D_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}")
+    LABELS "${labels}"
+    TIMEOUT ${timeout}
+    ENVIRONMENT "T3D_SOURCE_DIR=${PROJECT_SOURCE_DIR};T3D_BINARY_DIR=${PROJECT_BINARY_DIR};${env}")
+  # A unit or GL test keeps a core busy; an end-to-end test mostly waits on its X server and the
+  # application. A run given a resource file with "cpu" slots (`make test` gives one slot per
+  # core) runs more tests than cores without running more busy tests than cores; a run without
+  # one ignores this.
+  if(NOT "e2e" IN_LIST labels)
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:1")
+  endif()
+endfunction()
+
+# t3d_test_program(<test> <variable>): the executable target that runs the test, for a folder's
+# CMakeLists that links a test with more or makes it depend on a helper program:
+#   t3d_test_program(app_startup program)
+#   target_link_libraries(${program} PRIVATE X11::X11)
+# The variable is empty when no such test is configured.
+function(t3d_test_program test variable)
+  get_property(program GLOBAL PROPERTY T3D_TEST_PROGRAM_${test})
+  set(${variable} "${program}" PARENT_SCOPE)
 endfunction()
 
 # t3d_folder_tests(<folder> DEPS targets... [ENV VAR=value...])
 # One test per source file of tests/<folder>/: "paths.cpp" becomes the test core_paths.
 # The label comes from the file name: "x.gl.cpp" is a gl test, "x.e2e.cpp" an e2e test, the rest unit.
+#
+# With T3D_TEST_PROGRAMS=folder (the default) the files of one folder and label share one program,
+# <folder>_<label>_tests, and each test runs it with --t3d_source=<file>: the test main then runs
+# only that file's tests, so every test still runs alone in its own process. With
+# T3D_TEST_PROGRAMS=file each test is its own program, named as the test (a build of a few tests,
+# like the thread sanitizer's, compiles only their files).
 function(t3d_folder_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -60,6 +100,34 @@ function(t3d_folder_tests folder)
       set(label e2e)
     endif()
     string(REGEX REPLACE "\\.(gl|e2e)$" "" stem ${stem})
-    t3d_test(${folder}_${stem} SOURCES ${file} DEPS ${ARG_DEPS} LABELS ${label} ENV ${ARG_ENV})
+    if(T3D_TEST_PROGRAMS STREQUAL "file")
+      t3d_test(${folder}_${stem} SOURCES ${file} DEPS ${ARG_DEPS} LABELS ${label} ENV ${ARG_ENV})
+      set(program ${folder}_${stem})
+    else()
+      set(program ${folder}_${label}_tests)
+      if(NOT TARGET ${program})
+        add_executable(${program})
+        target_link_libraries(${program} PRIVATE ${ARG_DEPS})
+        _t3d_test_program_options(${program})
+        if(label STREQUAL "unit")
+          set_property(GLOBAL APPEND PROPERTY T3D_UNIT_TESTS ${program})
+        endif()
+      endif()
+      target_sources(${program} PRIVATE ${file})
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${file})
+      add_test(NAME ${folder}_${stem} COMMAND ${program} --t3d_source=${relative})
+      set_property(GLOBAL PROPERTY T3D_TEST_PROGRAM_${folder}_${stem} ${program})
+      _t3d_test_properties(${folder}_${stem} ${label} 300 "${ARG_ENV}")
+    endif()
+    # An end-to-end test drives the built application and the stand-in agent on its own X server.
+    if(label STREQUAL "e2e")
+      find_package(X11 REQUIRED)
+      target_link_libraries(${program} PRIVATE X11::X11)
+      foreach(helper tarnivell3d t3d_printer_agent)
+        if(TARGET ${helper})
+          add_dependencies(${program} ${helper})
+        endif()
+      endforeach()
+    endif()
   endforeach()
 endfunction()

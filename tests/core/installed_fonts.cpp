@@ -1,6 +1,7 @@
 #include "core/InstalledFonts.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSelection.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ class TestFonts : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        if (!t3dtest::runsTestsOf(__FILE__))
+            return;
         std::filesystem::create_directories(fontsFolder());
         for (const char* font : kCopied) {
             if (std::filesystem::exists(font))

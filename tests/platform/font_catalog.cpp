@@ -1,6 +1,7 @@
 #include "platform/FontCatalog.h"
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestSelection.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +22,8 @@ class TestFonts : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        if (!t3dtest::runsTestsOf(__FILE__))
+            return;
         for (const char* font : { kDejaVu, kDejaVuBold, kLiberation, kNotoCjk }) {
             if (!std::filesystem::exists(font))
                 continue;
