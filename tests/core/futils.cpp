@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using t3dtest::TempDir;
@@ -91,27 +93,47 @@ TEST(core_futils, loadsWholeFiles)
     EXPECT_FALSE(futils::loadStrings(dir.path() + "/missing", got));
 }
 
+// A file whose size does not fit into 32 bits is either loaded whole or refused with the vector
+// left alone: never cut to the size's low bits. A child process with little address space left
+// loads a sparse file of 4 GiB and 16 bytes: the allocation is refused at once instead of reading
+// gigabytes, and a loader that truncated the size would report 16 bytes read.
 TEST(core_futils, loadFileHandlesSizesBeyondTwoGigabytes)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "two gigabytes under a sanitizer take too long";
+    GTEST_SKIP() << "a sanitizer's shadow memory needs an unlimited address space";
 #endif
-    if (sysconf(_SC_PHYS_PAGES) * sysconf(_SC_PAGESIZE) < (8LL << 30))
-        GTEST_SKIP() << "needs 8 GiB of memory";
     TempDir dir;
     std::string file = dir.file("sparse");
     {
         std::ofstream out(file, std::ios::binary);
     }
     // A sparse file: no disk space, but a size that does not fit into 32 bits.
-    ASSERT_EQ(truncate(file.c_str(), (1LL << 31) + 16), 0);
-    std::vector<char> data { 'k' };
-    bool loaded = futils::loadFile(file, data);
-    if (loaded) {
-        EXPECT_EQ(data.size(), (1ULL << 31) + 16);
-    } else {
-        EXPECT_EQ(data, std::vector<char> { 'k' }) << "a failed load leaves the vector alone";
+    const unsigned long long size = (1ULL << 32) + 16;
+    ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(size)), 0);
+
+    enum Outcome { refusedCleanly = 10, loadedWhole, truncated, refusedButChanged, noLimit };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (256 << 20);
+        if (pages <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(noLimit);
+        std::vector<char> data { 'k' };
+        if (futils::loadFile(file, data))
+            _exit(data.size() == size ? loadedWhole : truncated);
+        _exit(data == std::vector<char> { 'k' } ? refusedCleanly : refusedButChanged);
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the loader crashed, status " << status;
+    const int outcome = WEXITSTATUS(status);
+    EXPECT_NE(outcome, noLimit) << "the address space could not be limited";
+    EXPECT_NE(outcome, truncated) << "the size was cut to 32 bits";
+    EXPECT_NE(outcome, refusedButChanged) << "a failed load leaves the vector alone";
+    EXPECT_TRUE(outcome == refusedCleanly || outcome == loadedWhole) << "outcome " << outcome;
 }
 
 TEST(core_futils, savesReplaceTheTargetOnlyWhenEverythingWasWritten)
