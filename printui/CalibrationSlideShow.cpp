@@ -428,10 +428,13 @@ void CalibrationSlideShow::onPrinterFinished(sui::Event& event)
     auto* finished = dynamic_cast<PrinterFinishedEvent*>(&event);
     if (!guide || !finished || finished->generation != guide->check.generation())
         return;
-    // The test has printed: its buttons come back, and the printer is cleared for the next one.
+    // The test has printed: the buttons its print hid come back, and the printer is cleared for
+    // the next one. The check repeats while the printer stands ready: a button the user's answer
+    // collapsed meanwhile ("normal" needs no test again) stays collapsed.
     for (const auto& widget : { guide->troubleshootButtonsContainer, guide->frontLeft.testAgainButton,
                                 guide->frontRight.testAgainButton, guide->back.testAgainButton })
-        setVisibility(widget, sui::Visible);
+        if (widget && widget->visibility == sui::Hidden)
+            setVisibility(widget, sui::Visible);
     guide->designScreen->printerManager.clearPrinter(finished->printer);
     guide->invalidate();
 }

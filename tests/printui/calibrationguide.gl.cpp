@@ -155,6 +155,11 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     EXPECT_EQ(guide->frontLeft.nextButton->visibility, Visible);
     EXPECT_EQ(turnText(guide->frontLeft), "Perfect: this point needs no adjustment.");
     EXPECT_EQ(guide->frontLeft.allenKeyText->visibility, Hidden);
+    // The check goes on while the printer stands ready: its later ticks leave the buttons of the
+    // points answered "normal" collapsed.
+    ASSERT_TRUE(waitForCount("kovoclear", count("kovoclear") + 2)) << logged();
+    EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, Collapsed);
+    EXPECT_EQ(guide->frontRight.testAgainButton->visibility, Collapsed);
 
     // Front right is fine; the back, "hard", turns clockwise until it is fine too.
     click(guide->frontLeft.nextButton);
