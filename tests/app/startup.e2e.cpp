@@ -36,14 +36,16 @@ int modeOf(const std::string& path)
 
 // The main window as a person sees it on the screenshot: the window (everything that is not the
 // black root) is painted all over in the light theme, the 3D view included, and its menu bar
-// shows dark titles on its light face.
-void expectThemedMainWindow(const std::string& png)
+// shows dark titles on its light face. What is wrong, or empty when nothing is.
+std::string themedMainWindowFault(const std::string& png)
 {
     SDL_Surface* loaded = IMG_Load(png.c_str());
-    ASSERT_NE(loaded, nullptr) << png;
+    if (!loaded)
+        return "cannot read " + png;
     SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
     SDL_FreeSurface(loaded);
-    ASSERT_NE(image, nullptr);
+    if (!image)
+        return "cannot convert " + png;
     auto pixel = [image](int x, int y) {
         const auto* p = static_cast<const uint8_t*>(image->pixels) + y * image->pitch + x * 3;
         return std::array<int, 3> { p[0], p[1], p[2] };
@@ -59,22 +61,28 @@ void expectThemedMainWindow(const std::string& png)
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
-    ASSERT_GT(right - left, 400);
-    ASSERT_GT(bottom - top, 300);
-    int blackInside = 0, total = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x, ++total)
-            blackInside += black(pixel(x, y)) ? 1 : 0;
-    EXPECT_LT(blackInside, total / 100) << "black areas inside the main window";
-    // The menu bar: the top 20 rows hold dark title pixels.
-    int dark = 0;
-    for (int y = top; y < top + 20; ++y)
-        for (int x = left; x < left + 300; ++x) {
-            auto p = pixel(x, y);
-            dark += (p[0] < 110 && p[1] < 110 && p[2] < 110) ? 1 : 0;
-        }
-    EXPECT_GT(dark, 40) << "the menu bar shows no titles";
+    std::string fault;
+    if (right - left <= 400 || bottom - top <= 300) {
+        fault = "no main window on the screen";
+    } else {
+        int blackInside = 0, total = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x, ++total)
+                blackInside += black(pixel(x, y)) ? 1 : 0;
+        // The menu bar: the top 20 rows hold dark title pixels.
+        int dark = 0;
+        for (int y = top; y < top + 20; ++y)
+            for (int x = left; x < left + 300; ++x) {
+                auto p = pixel(x, y);
+                dark += (p[0] < 110 && p[1] < 110 && p[2] < 110) ? 1 : 0;
+            }
+        if (blackInside >= total / 100)
+            fault = "black areas inside the main window";
+        else if (dark <= 40)
+            fault = "the menu bar shows no titles";
+    }
     SDL_FreeSurface(image);
+    return fault;
 }
 
 // From the command line on a private X server with its own home and XDG folders: the splash
@@ -115,11 +123,12 @@ TEST(app_startup, startsFromTheCommandLineAndQuitsCleanly)
     ASSERT_GE(took, 0) << log.all();
     std::printf("%s\n", log.line(took).c_str());
 
-    // Let it draw a few frames, then look at it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Look at it once it has been drawn: on a busy machine the first frames take their time.
     const std::string shot = sui::testkit::outputDir("app_startup") + "/main_window.png";
-    ASSERT_TRUE(screenshotDisplay(shot));
-    expectThemedMainWindow(shot);
+    std::string fault = "no screenshot";
+    t3dtest::waitUntil([&] { fault = screenshotDisplay(shot) ? themedMainWindowFault(shot) : "no screenshot"; return fault.empty(); },
+                       60000, 250);
+    EXPECT_EQ(fault, "");
     // The classes of the folders after the shell reached the UI loader through the entry point.
     log.poll();
     for (const char* name : { "textEditDialog", "slicingBarDialog", "GCODEpreviewWidget" })
