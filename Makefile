@@ -3,9 +3,9 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# The end-to-end tests mostly wait on their own X server, the application and the stand-in peers:
-# ctest starts up to twice as many tests as there are cores, but no more unit or GL tests at once
-# than there are cores (each takes one slot of the "cpu" resource; see cmake/T3d.cmake).
+# Most tests spend most of their time waiting (on their X server, the application, the stand-in
+# agent, the slicing engine, timers): the suite's processor time is a small part of its tests'
+# summed run time. ctest runs twice as many tests at once as there are cores.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 LSAN = LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp
 
@@ -28,9 +28,8 @@ bench: configure
 
 # Headless whatever the desktop: GL tests draw offscreen, end-to-end tests start their own Xvfb.
 test: build
-	printf '{"version":{"major":1,"minor":0},"local":[{"cpu":[{"id":"0","slots":%s}]}]}\n' $(JOBS) > $(BUILD)/cpus.json
 	cd $(BUILD) && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen \
-	  ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file cpus.json --timeout 600
+	  ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 run: build
 	scripts/run-app $(BUILD)

@@ -59,13 +59,6 @@ function(_t3d_test_properties name labels timeout env)
     LABELS "${labels}"
     TIMEOUT ${timeout}
     ENVIRONMENT "T3D_SOURCE_DIR=${PROJECT_SOURCE_DIR};T3D_BINARY_DIR=${PROJECT_BINARY_DIR};${env}")
-  # A unit or GL test keeps a core busy; an end-to-end test mostly waits on its X server and the
-  # application. A run given a resource file with "cpu" slots (`make test` gives one slot per
-  # core) runs more tests than cores without running more busy tests than cores; a run without
-  # one ignores this.
-  if(NOT "e2e" IN_LIST labels)
-    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:1")
-  endif()
 endfunction()
 
 # t3d_test_program(<test> <variable>): the executable target that runs the test, for a folder's
