@@ -59,6 +59,9 @@ bool ModalPanel::show()
     if (!panel || !sui::Engine::running())
         return false;
     panel->visibility = sui::Visible;
+    // A child places itself in its parent: centred in the window it dims.
+    panel->gravity = sui::Center;
+    panel->alignment = sui::Center;
     // Laid out once for its size, by which the host is chosen.
     panel->autoSize();
     panel->update();
