@@ -48,6 +48,9 @@ bool StagedShapeScene::applyTo(IShapeScene& target)
     if (!models.models.empty()) {
         for (SR3DsceneModel& model : models.models) {
             moveMeshIndices(model, static_cast<int32_t>(offset));
+            // A footprint is drawn with the main thread's GL context: the worker could not.
+            if (model.footprint.empty())
+                model.createFootPrint(real);
             if (!list.append(model)) {
                 target.showMessage("NoMemory");
                 ok = false;

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "core/WorkersPool.h"
 
@@ -32,6 +34,17 @@ WorkersPool<void>& pool()
     return *workers;
 }
 
+// End-to-end tests make every run last at least this long (T3D_SLOW_WORK_MS), so that its
+// progress and Cancel can be seen whatever the machine's speed. Cancel ends the wait early.
+void testDelay(const LongWork::State& state)
+{
+    const char* value = std::getenv("T3D_SLOW_WORK_MS");
+    const long ms = value ? std::strtol(value, nullptr, 10) : 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (ms > 0 && !state.cancelRequested && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 LongWork::Presenter& presenterSlot()
 {
     static LongWork::Presenter presenter;
@@ -57,6 +70,7 @@ bool LongWork::run(const std::string& title, const std::string& subject, Work wo
     }
     pool().add_task([state, work = std::move(work)] {
         try {
+            testDelay(*state);
             work(*state);
         } catch (...) {
             // The caller finds no result and says so; the wait must end all the same.

@@ -186,6 +186,7 @@ int AlertDialog::run()
         chosen = escapeId;
     }
     modal->hide();
+    SDL_Log("Alert answered: %d", chosen);
     return chosen;
 }
 
