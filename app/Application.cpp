@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "app/SplashScreen.h"
 #include "app/Y3DCloudMan.h"
 #include "app/Y3DSettings.h"
+#include "core/LongWork.h"
 #include "core/ResourceLocator.h"
 #include "core/TemporaryFileRemover.h"
 #include "core/filesystem.h"
@@ -56,8 +58,8 @@ bool isFile(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Start-up failures that leave nothing to run: told in a message box (on the console too when
-// no display can show one) before the process ends.
+// Start-up failures that leave nothing to run: told in an alert when the main window's dialog
+// can already be shown, and always on the console, before the process ends.
 int failStart(const std::string& message)
 {
     SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "%s", message.c_str());
@@ -133,6 +135,13 @@ int Application::run(int argc, char** argv)
     splashPeriod();
     mainLoop();
     shutDown();
+    // Work the user cancelled may still be finishing on a worker; its result is dropped anyway,
+    // and waiting for it would hold the quit up. Everything of the run has been saved by now.
+    if (LongWork::running() > 0) {
+        SDL_Log("Leaving cancelled work unfinished");
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }
 
@@ -243,13 +252,17 @@ void Application::mainLoop()
 {
     if (sui::engine().quit)
         return;
-    sui::engine().addScreen(designScreen);
+    sui::Engine& engine = sui::engine();
+    engine.addScreen(designScreen);
     SDL_Log("Main window shown");
-    while (!sui::engine().quit) {
-        sui::engine().runOnce(false);
-        cloud->ProcessEvents();
-        designScreen->printerManager.Poll();
-    }
+    // Each turn runs one engine pass, then applies what the cloud's workers produced and advances
+    // the printers; a dialog that waits for its answer runs the same turns.
+    const int cloudStep = engine.addTurnStep([this] { cloud->ProcessEvents(); });
+    const int printerStep = engine.addTurnStep([this] { designScreen->printerManager.Poll(); });
+    while (!engine.quit)
+        engine.step();
+    engine.removeTurnStep(printerStep);
+    engine.removeTurnStep(cloudStep);
     designScreen->printerManager.closeAgent();
 }
 

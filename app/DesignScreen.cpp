@@ -58,6 +58,7 @@ DesignScreen::DesignScreen(Cloud& cloud_, Y3DSettings& settings_)
     , fontsInstallation(cloud_, cloudFontsDirectory)
     , cloudFontsDirectory(cloud_)
 {
+    s_current = this;
     createOwnedWindows();
     gravity = sui::Center;
     alignment = sui::Center;
@@ -69,6 +70,8 @@ DesignScreen::~DesignScreen()
 {
     // The G-code copier must not keep a pointer to a screen that is gone.
     GCODEFileCopier::getInstance()->setDesignScreen(nullptr);
+    if (s_current == this)
+        s_current = nullptr;
     SDL_Log("Main screen closed");
 }
 

@@ -75,6 +75,9 @@ public:
     // The requested size of the main window for a usable display area: halfway between
     // 800 x 600 and that area.
     static std::pair<int, int> windowSizeFor(int usableWidth, int usableHeight);
+    // The main screen of the run (the last one made that still lives), or null: the alert dialog
+    // takes its template and its window from it.
+    static DesignScreen* current() { return s_current; }
 
     // The first-start sequence (DesignScreenFirstStart.cpp): each call takes the next step; a step
     // that opens a window returns, and that window calls start again when it is done.
@@ -393,6 +396,7 @@ public:
     static std::shared_ptr<sui::Screen> createWindow(const char* className);
 
 private:
+    inline static DesignScreen* s_current { nullptr };
     static void registerWidgetClasses();
     // Opens the update window in start-up mode when a check is due; true when it opened.
     bool openUpdateWindowWhenDue();

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <strings.h>
 
+#include "app/DesignProductWork.h"
 #include "app/DesignScreen.h"
 #include "app/IAdvancedPrintSettings.h"
 #include "app/IImportWizards.h"
@@ -301,16 +302,17 @@ bool DesignScreen::openSceneFromHD(const char* path, bool addRecent, const char*
         const bool extensionChanged = storage.filename() != given;
         if (importType && *importType && extensionChanged) {
             // A 2D design opened as the product a kind word names.
-            TrazioFileImport importer;
-            const bool ok = importer.import(TrazioFileImport::stringToSFType(importType), scene, file_types::FT_TRAZIO,
-                                            path, TrazioFileImport::kDesignOffset, 0,
-                                            scene->grid ? scene->grid->size : CIwFVec3(), true, false, false);
-            if (ok && !scene->models.models.empty()) {
+            const designwork::Request request { TrazioFileImport::stringToSFType(importType), file_types::FT_TRAZIO,
+                                                path, true, false, false };
+            const auto outcome = designwork::make(*scene, request, [this, scene]() -> IShapeScene* {
+                return isTemporaryScene(scene) ? scene : nullptr;
+            });
+            if (outcome == designwork::Outcome::Added && !scene->models.models.empty()) {
                 newTab(scene);
                 return true;
             }
             discardTemporaryScene(scene);
-            if (!ok)
+            if (outcome == designwork::Outcome::Failed)
                 messageBox(kMessageOk, translate("CantOpenTrazioFile"));
             return false;
         }
@@ -358,7 +360,6 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
     bbox3d overall;
     bool environmentSet = false;
     const bool atOnce = (flags & (1 | 8)) != 0;
-    const CIwFVec3 bed = scene->grid ? scene->grid->size : CIwFVec3();
     auto* designWindow = dynamic_cast<ITrazioFileImportWizard*>(trazioFileImportWizard.get());
     auto* imageWindow = dynamic_cast<ILithophaneImportWizard*>(lithophaneImportWizard.get());
     // The first design or image that asks what to make of it waits until every other file of the
@@ -411,9 +412,14 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
                 continue;
             }
             // Without the import-as window a design is imported as a plain extrusion at once.
-            TrazioFileImport importer;
-            if (!importer.import(TrazioFileImport::SF_EXTRUDE, scene, file_types::FileType(type), fullPath,
-                                 TrazioFileImport::kDesignOffset, 0, bed, true, true, true))
+            const designwork::Request request { TrazioFileImport::SF_EXTRUDE, file_types::FileType(type), fullPath,
+                                                true, true, true };
+            const ImportTarget into = importTargetFor(scene);
+            const auto outcome = designwork::make(*scene, request, [this, into, scene]() -> IShapeScene* {
+                SRscene* now = findImportTarget(into);
+                return now ? now : (into.temporary || into.sceneId ? nullptr : scene);
+            });
+            if (outcome == designwork::Outcome::Failed)
                 messageBox(kMessageOk, translate(type == file_types::FT_SVG ? "CantOpenSVGFile" : "CantOpenTrazioFile"));
             afterDirectImport(scene);
             continue;

@@ -1,4 +1,6 @@
 #include "app/Application.h"
+#include "panels/AlertDialog.h"
+#include "panels/ProgressDialog.h"
 #include "panels/PanelClasses.h"
 #include "printui/PrintUiClasses.h"
 
@@ -6,11 +8,15 @@ namespace {
 
 // The workspace windows and print-mode views come after the shell in the build order: the entry
 // point hands their registrations to the run, which makes them after the engine's own classes and
-// before the main screen loads its UI file.
+// before the main screen loads its UI file. The alert dialog is one of them.
 void registerLaterClasses()
 {
     registerPanelClasses();
     registerPrintUiClasses();
+    // Every alert from here on is a dialog of the application's own, and long work shows its
+    // progress.
+    AlertDialog::install();
+    ProgressDialog::install();
 }
 
 }  // namespace

@@ -14,7 +14,16 @@ struct ScriptState {
     std::deque<int> answers;
     std::vector<AlertRecord> records;
     std::thread::id mainThread = std::this_thread::get_id();
+    bool presentHeadless = false;
 };
+
+// Read and written on the main thread only, and called without the state's lock: a presenter
+// runs a nested main loop, in which further alerts may come.
+AlertSink::Presenter& presenterSlot()
+{
+    static AlertSink::Presenter presenter;
+    return presenter;
+}
 
 ScriptState& state()
 {
@@ -35,16 +44,6 @@ const char* kindName(AlertKind kind)
     return "information";
 }
 
-Uint32 boxFlags(AlertKind kind)
-{
-    switch (kind) {
-    case AlertKind::Error: return SDL_MESSAGEBOX_ERROR;
-    case AlertKind::Warning: return SDL_MESSAGEBOX_WARNING;
-    case AlertKind::Information: break;
-    }
-    return SDL_MESSAGEBOX_INFORMATION;
-}
-
 int defaultAnswer(const std::vector<AlertButton>& buttons)
 {
     for (const AlertButton& b : buttons)
@@ -53,6 +52,7 @@ int defaultAnswer(const std::vector<AlertButton>& buttons)
     return buttons.empty() ? 0 : buttons.front().id;
 }
 
+// Nobody can answer a dialog on the off-screen or dummy video drivers, or without a display.
 bool headlessDriver()
 {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -67,63 +67,60 @@ bool headlessDriver()
 
 bool AlertSink::mustScript()
 {
+    bool presentHeadless = false;
     {
         ScriptState& s = state();
         std::lock_guard lock(s.mutex);
         if (s.scripted || std::this_thread::get_id() != s.mainThread)
             return true;
+        presentHeadless = s.presentHeadless;
     }
     const char* env = std::getenv("T3D_SCRIPTED_ALERTS");
     if (env && *env && std::strcmp(env, "0") != 0)
         return true;
-    return headlessDriver();
+    return !presenterSlot() || (headlessDriver() && !presentHeadless);
 }
 
-int AlertSink::answerFromScript(AlertKind kind, const std::string& title, const std::string& message,
-                                const std::vector<AlertButton>& buttons)
+int AlertSink::answerFromScript(const AlertRequest& request)
 {
     ScriptState& s = state();
     std::lock_guard lock(s.mutex);
-    int answer = defaultAnswer(buttons);
+    int answer = defaultAnswer(request.buttons);
     if (!s.answers.empty()) {
         answer = s.answers.front();
         s.answers.pop_front();
     }
-    s.records.push_back({ kind, title, message, answer });
-    SDL_Log("Alert (%s, answered %d without a dialog): %s: %s", kindName(kind), answer, title.c_str(),
-            message.c_str());
+    s.records.push_back({ request.kind, request.title, request.message, answer });
+    SDL_Log("Alert (%s, answered %d without a dialog): %s: %s", kindName(request.kind), answer,
+            request.title.c_str(), request.message.c_str());
     return answer;
 }
 
 int AlertSink::show(AlertKind kind, const std::string& title, const std::string& message,
                     const std::vector<AlertButton>& buttons, SDL_Window* parent)
 {
+    AlertRequest request { kind, title, message, buttons, parent };
+    if (request.buttons.empty())
+        request.buttons.push_back({ 0, "OK", true, true });
     if (mustScript())
-        return answerFromScript(kind, title, message, buttons);
-
-    std::vector<SDL_MessageBoxButtonData> data;
-    for (const AlertButton& b : buttons) {
-        Uint32 flags = (b.returnDefault ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0)
-                       | (b.escapeDefault ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
-        data.push_back({ flags, b.id, b.text.c_str() });
-    }
-    if (data.empty())
-        data.push_back({ SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
-                         "OK" });
-    SDL_MessageBoxData box {};
-    box.flags = boxFlags(kind);
-    box.window = parent;
-    box.title = title.c_str();
-    box.message = message.c_str();
-    box.numbuttons = int(data.size());
-    box.buttons = data.data();
-    int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-        SDL_Log("Could not show the alert \"%s: %s\": %s", title.c_str(), message.c_str(), SDL_GetError());
-        return -1;
-    }
-    return chosen;
+        return answerFromScript(request);
+    // A copy: the presenter may be replaced by what runs while it waits.
+    Presenter presenter = presenterSlot();
+    const int answer = presenter(request);
+    if (answer < 0)
+        SDL_Log("Could not show the alert \"%s: %s\"", title.c_str(), message.c_str());
+    return answer;
 }
+
+void AlertSink::setPresenter(Presenter presenter) { presenterSlot() = std::move(presenter); }
+
+void AlertSink::setPresentHeadless(bool on)
+{
+    std::lock_guard lock(state().mutex);
+    state().presentHeadless = on;
+}
+
+bool AlertSink::hasPresenter() { return static_cast<bool>(presenterSlot()); }
 
 void AlertSink::setScripted(bool on)
 {

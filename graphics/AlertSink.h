@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,15 +27,36 @@ struct AlertRecord {
     int answer = 0;
 };
 
-// Every modal alert of the drawing layer goes through here. A modal box hangs a headless or
-// scripted run and must not be opened off the main thread, so in those cases the alert is
-// logged and answered from a scripted queue instead.
+// What a presenter is asked to show: the buttons always hold at least one (a lone "OK" with id 0
+// when the caller gave none).
+struct AlertRequest {
+    AlertKind kind = AlertKind::Information;
+    std::string title;
+    std::string message;
+    std::vector<AlertButton> buttons;
+    SDL_Window* parent = nullptr;
+};
+
+// Every modal alert of the application goes through here. The drawing layer cannot draw a dialog
+// of its own: the UI layers register a presenter at start-up that shows the alert in the
+// application's own look and waits for the answer while the main loop goes on. A modal dialog
+// hangs a scripted run and must not be opened off the main thread, so in those cases (and while
+// no presenter is registered) the alert is logged and answered from a scripted queue instead.
 class AlertSink {
 public:
-    // Shows the alert (or answers it from the script) and returns the chosen button's id. With no
-    // buttons the alert has one "OK" button with id 0. Returns -1 when a box could not be shown.
+    // Shows the alert and returns the chosen button's id: -1 when the presenter could not show
+    // it. Returns the answer of the script when the alert cannot be shown (see above).
+    using Presenter = std::function<int(const AlertRequest&)>;
+
+    // With no buttons the alert has one "OK" button with id 0.
     static int show(AlertKind kind, const std::string& title, const std::string& message,
                     const std::vector<AlertButton>& buttons = {}, SDL_Window* parent = nullptr);
+
+    // The one presenter of the process; an empty function removes it. Main thread only.
+    static void setPresenter(Presenter presenter);
+    static bool hasPresenter();
+    // Tests that drive the dialog themselves show it on the off-screen driver too.
+    static void setPresentHeadless(bool on);
 
     // Route every alert to the script, whatever the display (tests, automated runs). The
     // environment variable T3D_SCRIPTED_ALERTS=1 does the same for a whole process.
@@ -50,8 +72,7 @@ public:
 
 private:
     static bool mustScript();
-    static int answerFromScript(AlertKind kind, const std::string& title, const std::string& message,
-                                const std::vector<AlertButton>& buttons);
+    static int answerFromScript(const AlertRequest& request);
 };
 
 // Scripted alerts for the lifetime of the object (a test's scope); restores the previous mode.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "app/DesignProductWork.h"
 #include "app/DesignScreen.h"
 #include "core/filesystem.h"
 #include "model/undoRedoManager.h"
@@ -104,27 +105,42 @@ void TrazioFileImportWizard::show(const std::string& file, SRscene* scene, file_
 bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, bool stack)
 {
     SRscene* scene = designScreen ? designScreen->resolveImportTarget(target, path) : nullptr;
+    if (!scene) {
+        releaseTemporaryScene();
+        return false;
+    }
 
-    // Only the design's models are selected afterwards, so that they alone make its undo step.
-    if (scene)
-        scene->models.clearSelections();
-    const int32_t stepsBefore = scene ? scene->undoHistory.cursor : 0;
-    const bool imported = scene
-        && TrazioFileImport().import(kind, scene, fileType, path, TrazioFileImport::kDesignOffset, 0, scene->bedSize(),
-                                     true, stack, false);
-    if (imported) {
+    // The solid is made on a worker while the progress shows; the scene is looked up again when
+    // it is done, as its tab may have gone meanwhile.
+    const DesignScreen::ImportTarget into = designScreen->importTargetFor(scene);
+    const designwork::Request request { kind, fileType, path, true, stack, false };
+    int32_t stepsBefore = scene->undoHistory.cursor;
+    const designwork::Outcome outcome = designwork::make(*scene, request, [this, into, &stepsBefore]() -> IShapeScene* {
+        SRscene* now = designScreen->findImportTarget(into);
+        // Only the design's models are selected afterwards, so that they alone make its undo step.
+        if (now) {
+            now->models.clearSelections();
+            stepsBefore = now->undoHistory.cursor;
+        }
+        return now;
+    });
+    scene = designScreen->findImportTarget(into);
+    if (outcome == designwork::Outcome::Added && scene) {
         // Every kind is one undo step: the kinds built as a group of pool meshes record theirs as
         // they are added; the others add their models directly and are recorded here.
         if (scene->undoHistory.cursor == stepsBefore)
             scene->undoHistory.logUndo(undoredo::CREATE, scene->models);
-        if (designScreen) {
-            designScreen->afterDirectImport(scene);
-            // A scene made for this file becomes its tab; the window is done with it.
-            if (designScreen->isTemporaryScene(scene))
-                designScreen->newTab(scene);
-            designScreen->invalidate();
-        }
+        designScreen->afterDirectImport(scene);
+        // A scene made for this file becomes its tab; the window is done with it.
+        if (designScreen->isTemporaryScene(scene))
+            designScreen->newTab(scene);
+        designScreen->invalidate();
         return true;
+    }
+    if (outcome == designwork::Outcome::Cancelled) {
+        // Nothing was added, and the user knows why: no message.
+        releaseTemporaryScene();
+        return false;
     }
 
     SDL_Log("TrazioFileImportWizard: \"%s\" gives no solid", path.c_str());
@@ -152,9 +168,10 @@ void TrazioFileImportWizard::releaseTemporaryScene()
 
 void TrazioFileImportWizard::importAndClose(TrazioFileImport::SFTYPE kind, bool stack)
 {
+    // The window goes first: the progress of the work shows over the main window.
+    close();
     importTrazioFile(kind, stack);
     target = {};
-    close();
 }
 
 void TrazioFileImportWizard::onImportTrazioFileDialogExtrusionButtonPress(sui::TouchEvent&)

@@ -73,6 +73,18 @@ std::shared_ptr<Y3DDialog> Y3DDialog::create(const std::shared_ptr<sui::Widget>&
     return dialog;
 }
 
+std::shared_ptr<Y3DDialog> Y3DDialog::showAround(const std::shared_ptr<sui::Container>& content)
+{
+    auto dialog = std::make_shared<Y3DDialog>(content);
+    if (!content || !dialog->isComplete())
+        return nullptr;
+    dialog->makeWindow();
+    sui::engine().addScreen(dialog);
+    dialog->layout();
+    dialog->fitAndCentre();
+    return dialog;
+}
+
 void Y3DDialog::fitAndCentre()
 {
     for (int pass = 0; pass < 2; ++pass) {

@@ -32,6 +32,10 @@ public:
     static std::shared_ptr<Y3DDialog> create(const std::shared_ptr<sui::Widget>& content, const char* titleKey,
         const char* messageText, const char* continueKey, const char* cancelKey, const std::shared_ptr<sui::Widget>& extra);
 
+    // A dialog around content whose texts and buttons are already filled in: made, registered,
+    // laid out and centred on the display like create's. Null when the content lacks a part.
+    static std::shared_ptr<Y3DDialog> showAround(const std::shared_ptr<sui::Container>& content);
+
     static SDL_HitTestResult sdlWinHitTest(SDL_Window* window, const SDL_Point* point, void* data);
     static void onButtonClick(sui::Event& event);
     static void onWindowClose(sui::Event& event);

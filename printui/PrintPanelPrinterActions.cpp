@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "app/DesignScreen.h"
+#include "graphics/AlertSink.h"
 #include "printing/PrinterManager.h"
 #include "printui/PrinterInfoList.h"
 #include "printui/PrinterWidget.h"
@@ -10,6 +11,7 @@
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/Screen.h"
+#include "sui/TextLabel.h"
 
 namespace {
 
@@ -71,21 +73,34 @@ void PrintPanelPrinterActions::refresh()
         h.list->refresh();
 }
 
-void PrintPanelPrinterActions::showMessagePanel(const char* name)
+void PrintPanelPrinterActions::showMessagePanel(const char* name, const std::string& detail)
 {
-    if (!h.screen)
-        return;
-    auto it = h.screen->widgets.find(name);
-    if (it == h.screen->widgets.end() || !it->second) {
-        SDL_Log("The message panel '%s' is missing", name);
-        return;
+    // The panel itself is not shown: a collapsed template added as a modal layer drew nothing and
+    // left the window deaf behind its dimming. Its texts go into the application's alert, which
+    // is always drawn and always answerable.
+    std::string title;
+    std::string text;
+    std::shared_ptr<sui::Widget> panelWidget;
+    if (h.screen) {
+        auto it = h.screen->widgets.find(name);
+        if (it != h.screen->widgets.end())
+            panelWidget = it->second;
     }
-    // Its OK button goes back; registering it again keeps one listener.
-    if (auto* panel = dynamic_cast<sui::Container*>(it->second.get()))
-        if (auto* buttons = dynamic_cast<sui::Container*>(panel->findWidgetByName("buttons").get()))
-            if (!buttons->children.empty() && buttons->children.front())
-                sui::Screen::getBackStack().registerBackButton(buttons->children.front(), true);
-    sui::Screen::getBackStack().showDialog(it->second, true);
+    if (auto* panel = dynamic_cast<sui::Container*>(panelWidget.get())) {
+        if (auto* caption = dynamic_cast<sui::TextLabel*>(panel->findWidgetByName("caption").get()))
+            title = caption->getText();
+        if (auto* body = dynamic_cast<sui::TextLabel*>(panel->findWidgetByName("text").get()))
+            text = body->getText();
+    }
+    if (text.empty()) {
+        SDL_Log("The message panel '%s' is missing or has no text", name);
+        text = name;
+    }
+    if (!detail.empty())
+        text += "\n\n" + detail;
+    const Lang* lang = sui::Engine::language();
+    const std::string ok = lang ? lang->key("OK") : std::string("OK");
+    gfx::AlertSink::show(gfx::AlertKind::Error, title, text, { { 0, ok, true, true } });
 }
 
 void PrintPanelPrinterActions::onPrinterSelect(PrinterWidgetEvent&)
@@ -183,7 +198,10 @@ void PrintPanelPrinterActions::onPrinterPrint(PrinterWidgetEvent& event)
     // A job still being prepared, or one whose slicing failed, has no G-code to send.
     std::uint32_t state = current->state;
     if (!hasGcode(state)) {
-        showMessagePanel(state == PSAPrintJob::kError ? "slicingFailedDialog" : "modelNotSlicedDialog");
+        if (state == PSAPrintJob::kError)
+            showMessagePanel("slicingFailedDialog", current->failureText);
+        else
+            showMessagePanel("modelNotSlicedDialog");
         event.cancel = true;
         return;
     }

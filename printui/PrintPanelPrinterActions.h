@@ -52,13 +52,17 @@ public:
     void onPrinterExportGCode(PrinterWidgetEvent& event);
     void onPrinterFinished(PrinterWidgetEvent& event);
 
+    // Tells the user what a message panel of the main UI file says (its caption as the title, its
+    // text as the message, and `detail` below it), as an alert that waits for its OK. The panel
+    // only lends its texts: a panel that is missing still leaves a message naming it.
+    void showMessagePanel(const char* name, const std::string& detail = std::string());
+
     // The nozzle temperature above which the bed is not calibrated (degrees Celsius).
     static constexpr float kCalibrationMaxTemperature = 50.0f;
 
 private:
     static void dispatchAction(sui::Event& event);
     void refresh();
-    void showMessagePanel(const char* name);
 
     Hooks h;
 };

@@ -153,6 +153,29 @@ public:
     static void clearClippingRegion();
     static void finishDrawing();
 
+    // ---- turns and modal loops ----
+    // One turn of the application's main loop: one engine pass (runOnce) and then every step the
+    // application added (its hand-overs from worker threads, the printer supervision). The main
+    // loop and every nested modal loop run this same turn, so what the main loop does goes on
+    // while a dialog waits for its answer.
+    void step();
+    // Adds a step to every turn; returns its id for removeTurnStep.
+    int addTurnStep(std::function<void()> fn);
+    void removeTurnStep(int id);
+    // Runs turns until `done` answers true, as a modal dialog waits for its answer. While it runs,
+    // pointer input reaches only `screen` (the window that shows the dialog) and every key goes
+    // to `keyTarget`; other windows keep drawing but take no input. Answers false when a quit
+    // request (SIGTERM, the session ending, the main window's close box) ended the wait: the
+    // caller then answers as its Escape key would, and the request is passed on to the
+    // application once the outermost modal loop has returned.
+    bool runModal(const std::function<bool()>& done, const std::shared_ptr<Screen>& screen,
+                  const std::shared_ptr<Widget>& keyTarget);
+    int modalDepth() const { return static_cast<int>(modalFrames.size()); }
+    // True while render draws the windows: a modal loop cannot start in the middle of a frame.
+    bool isDrawing() const { return drawing; }
+    // True while a quit request waits for the modal loops to end.
+    bool quitRequestPending() const { return quitPending; }
+
     // ---- screens ----
     void addScreen(const std::shared_ptr<Screen>& screen);
     void removeScreen(const std::shared_ptr<Screen>& screen);
@@ -160,6 +183,9 @@ public:
     bool changeCurrentScreen(const Screen* screen);
     void hideAllScreens();
     void updateAllWindows();
+    // Every window is laid out and drawn whole at the next turn: after a window that covered them
+    // (a file chooser, a dialog) has gone, nothing of it may stay on the screen.
+    void redrawAllWindows();
     Screen* findEnabledScreen(uint32_t windowId);
     std::shared_ptr<Widget> addModalDialog(const std::shared_ptr<Widget>& widget);
 
@@ -320,6 +346,19 @@ private:
     void queueTimer(uint64_t delay, Widget* widget, std::shared_ptr<TimerEvent> event, std::shared_ptr<Widget> keepAlive);
 
     int lastClicks { 0 };
+
+    struct ModalFrame {
+        std::weak_ptr<Screen> screen;
+        std::weak_ptr<Widget> keyTarget;
+    };
+    // Input of a modal loop: false when the event belongs to a window the innermost modal loop
+    // does not show.
+    bool modalAccepts(uint32_t windowId) const;
+    std::vector<ModalFrame> modalFrames;
+    bool quitPending { false };
+    bool drawing { false };
+    std::vector<std::pair<int, std::function<void()>>> turnSteps;
+    int nextTurnStepId { 1 };
 };
 
 // Formats like printf and writes the result to the SDL log.

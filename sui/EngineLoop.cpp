@@ -49,6 +49,69 @@ void Engine::runOnce(bool noSwap)
         render(noSwap);
 }
 
+void Engine::step()
+{
+    runOnce(false);
+    // A copy: a step may add or remove steps, or open a dialog whose loop runs them again.
+    const auto steps = turnSteps;
+    for (const auto& [id, fn] : steps)
+        if (fn)
+            fn();
+}
+
+int Engine::addTurnStep(std::function<void()> fn)
+{
+    const int id = nextTurnStepId++;
+    turnSteps.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void Engine::removeTurnStep(int id)
+{
+    turnSteps.erase(std::remove_if(turnSteps.begin(), turnSteps.end(), [id](const auto& s) { return s.first == id; }),
+                    turnSteps.end());
+}
+
+bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<Screen>& screen,
+                      const std::shared_ptr<Widget>& keyTarget)
+{
+    // A press or drag begun behind the dialog will get no release there: it ends now, and so do
+    // the pop-up and a pending tool tip.
+    unpress();
+    if (hookWidget) {
+        hookWidget.reset();
+        SDL_CaptureMouse(SDL_FALSE);
+    }
+    hidePopup();
+    toolTipTime = 0;
+    modalFrames.push_back({ screen, keyTarget });
+    redrawWanted = true;
+    bool answered = true;
+    while (!done()) {
+        if (quit || quitPending) {
+            answered = false;
+            break;
+        }
+        step();
+    }
+    modalFrames.pop_back();
+    redrawWanted = true;
+    // The quit request that ended the dialogs reaches the application once the last one is gone.
+    if (modalFrames.empty() && quitPending) {
+        quitPending = false;
+        requestQuit();
+    }
+    return answered;
+}
+
+bool Engine::modalAccepts(uint32_t windowId) const
+{
+    if (modalFrames.empty())
+        return true;
+    std::shared_ptr<Screen> screen = modalFrames.back().screen.lock();
+    return !screen || screen->windowId() == windowId;
+}
+
 bool Engine::frameWanted(uint64_t now) const
 {
     if (redrawWanted || highFps)
@@ -148,6 +211,8 @@ Screen* Engine::screenOf(uint32_t windowId, bool needsEnabledWindow)
 void Engine::handleSdlEvent(const SDL_Event& e, int& passButtons)
 {
     if (e.type == menuEventType && menuEventType != 0) {
+        if (!modalFrames.empty())
+            return;  // a menu command waits until the dialog is answered
         auto it = screens.find(e.user.windowID);
         if (it != screens.end())
             setCurrentScreen(it->second);
@@ -244,7 +309,9 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     if (code != EventCode::Press && !pressedWidget)
         ev.releasePress = true;
 
-    // Route it through the screen.
+    // Route it through the screen; while a dialog waits, only through the dialog's window.
+    if (!modalAccepts(windowId))
+        return;
     Screen* screen = screenOf(windowId, true);
     if (!screen)
         return;
@@ -377,6 +444,16 @@ void Engine::handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, in
 
 void Engine::handleKey(const SDL_KeyboardEvent& e)
 {
+    // While a dialog waits, every key is the dialog's, whichever window has the keyboard, and no
+    // shortcut runs behind it.
+    if (!modalFrames.empty()) {
+        if (std::shared_ptr<Widget> target = modalFrames.back().keyTarget.lock()) {
+            KeyboardEvent ev(e.type == SDL_KEYDOWN ? EventCode::KeyDown : EventCode::KeyUp, e.keysym.sym,
+                             platformModifiers(e.keysym.mod), e.repeat != 0);
+            target->dispatch(ev, Event::AtTarget);
+        }
+        return;
+    }
     Screen* screen = screenOf(e.windowID, true);
     uint16_t mods = e.keysym.mod;
     bool cancelled = false;
@@ -399,6 +476,8 @@ void Engine::handleKey(const SDL_KeyboardEvent& e)
 void Engine::handleText(const SDL_Event& e)
 {
     uint32_t windowId = e.type == SDL_TEXTINPUT ? e.text.windowID : e.edit.windowID;
+    if (!modalFrames.empty())
+        return;
     Screen* screen = screenOf(windowId, true);
     if (!screen || screen != currentScreen.get() || screen != keyboardFocusScreen.get())
         return;
@@ -418,7 +497,12 @@ void Engine::requestQuit()
 {
     // A quit request (the session ending, SIGTERM) closes the application's main window the way
     // its close box does, so the window's owner can ask to save first. A screen that does not
-    // listen for closing (a splash window) has nothing to ask: the engine ends at once.
+    // listen for closing (a splash window) has nothing to ask: the engine ends at once. While
+    // dialogs wait, they are answered first (as their Escape key would) and the request waits.
+    if (!modalFrames.empty()) {
+        quitPending = true;
+        return;
+    }
     for (auto& [id, screen] : screens) {
         if (!screen || screen->getParentScreen())
             continue;
@@ -479,6 +563,14 @@ void Engine::handleWindow(const SDL_WindowEvent& e)
             hidePopup();
         return;
     case SDL_WINDOWEVENT_CLOSE: {
+        // Behind a waiting dialog, the close box of a window that asks before closing (the main
+        // window) is a quit request; the other windows stay until the dialog is answered.
+        if (!modalAccepts(e.windowID)) {
+            EventDispatcher* d = screen->peekEventDispatcher();
+            if (!screen->getParentScreen() && d && d->hasListener(EventCode::WindowClose))
+                quitPending = true;
+            return;
+        }
         setKeyboardFocus(nullptr);
         if (popup && popup->parent == screen)
             hidePopup();
@@ -496,6 +588,8 @@ void Engine::handleWindow(const SDL_WindowEvent& e)
 
 void Engine::handleDropComplete(const SDL_DropEvent& e)
 {
+    if (!modalFrames.empty())
+        return;  // a file dropped behind a waiting dialog is not opened
     if (e.windowID == 0) {
         fileDropEvent.x = -1;
         fileDropEvent.y = -1;
@@ -539,6 +633,7 @@ void Engine::render(bool noSwap)
     // Cleared before drawing, so that a widget asking for another frame from its draw gets one.
     redrawWanted = false;
     lastFrameTime = clock().now();
+    drawing = true;
     bool drawn = false;
     std::vector<std::shared_ptr<Screen>> list;
     for (auto it = screens.begin(); it != screens.end(); ++it) {
@@ -568,6 +663,7 @@ void Engine::render(bool noSwap)
             SR3D::SwapBuffers();
         drawn = true;
     }
+    drawing = false;
     if (drawn)
         ++framesDrawn;
     if (!drawn)

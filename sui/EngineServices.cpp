@@ -88,6 +88,12 @@ void Engine::updateAllWindows()
         s->invalidate();
 }
 
+void Engine::redrawAllWindows()
+{
+    updateAllWindows();
+    requestRedraw();
+}
+
 Screen* Engine::findEnabledScreen(uint32_t windowId)
 {
     auto it = screens.find(windowId);
@@ -472,8 +478,8 @@ int Engine::showMessageBox(int kind, const char* message, const char* title)
         break;
     default: buttons = { { 0, text("OK"), true, true } }; break;
     }
-    // Shown through the drawing layer's alert sink (scripted in tests and headless runs). No
-    // colour scheme is passed: X11 would show one as is.
+    // Shown through the alert sink: the application's own dialog, or the script in tests and
+    // headless runs.
     SDL_Window* parentWindow = SGVars::Gxwindow ? SGVars::Gxwindow->getSDLWindow() : nullptr;
     int id = gfx::AlertSink::show(gfx::AlertKind::Information, caption, message ? message : "", buttons, parentWindow);
     // One answer set for every kind: 0 OK, 1 Cancel, 2 Yes, 3 No, -1 failure.

@@ -119,7 +119,11 @@ void Screen::close()
     giveFocusToParent();
     if (window)
         wmutils::WindowWillClose(window->getSDLWindow());
+    const bool hadWindow = window != nullptr;
     window.reset();
+    // What the closed window covered is drawn again in full.
+    if (hadWindow && Engine::running())
+        engine().redrawAllWindows();
 }
 
 void Screen::show()

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sui/Engine.h"
 #include "sui/platform/NfdScript.h"
 
 namespace {
@@ -104,16 +105,32 @@ std::string replaceExtension(const std::string& name, const std::string& ext)
     return stem + "." + ext;
 }
 
+namespace {
+
+// The chooser covered the application's windows while it was up and the main loop stood still:
+// they are drawn whole at the next turn, whether or not the window system reports the damage.
+void redrawBehindChooser()
+{
+    if (sui::Engine::running())
+        sui::engine().redrawAllWindows();
+}
+
+}  // namespace
+
 DialogAnswer runDialog(const DialogRequest& request)
 {
     if (NfdScript::isScripted())
         return NfdScript::answer(request);
     DialogAnswer answer;
-    if (runGtkDialog(request, answer))
+    if (runGtkDialog(request, answer)) {
+        redrawBehindChooser();
         return answer;
+    }
     answer = DialogAnswer {};
-    if (runZenityDialog(request, answer))
+    if (runZenityDialog(request, answer)) {
+        redrawBehindChooser();
         return answer;
+    }
     answer.result = NFD_ERROR;
     answer.error = "No file dialog can be shown: no display for GTK and no zenity.";
     SDL_Log("%s", answer.error.c_str());

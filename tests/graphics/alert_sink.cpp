@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/AlertSink.h"
+#include "tests/support/TestEnvironment.h"
 
 using gfx::AlertButton;
 using gfx::AlertKind;
@@ -61,4 +62,47 @@ TEST(graphics_alert_sink, alertsOffTheMainThreadNeverOpenABox)
     worker.join();
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(AlertSink::takeRecords().size(), 1u);
+}
+
+// The presenter the UI registers shows every alert of the main thread, with the lone "OK" made
+// for a caller that gave no buttons; the script still wins, and with no display the alert is
+// answered from the script rather than waiting for a user who cannot see it.
+TEST(graphics_alert_sink, aRegisteredPresenterShowsMainThreadAlerts)
+{
+    t3dtest::ScopedEnv env;
+    env.set("DISPLAY", ":99");
+    env.set("SDL_VIDEODRIVER", "x11");
+    env.unset("T3D_SCRIPTED_ALERTS");
+    AlertSink::setScripted(false);
+    AlertSink::reset();
+    std::vector<gfx::AlertRequest> shown;
+    AlertSink::setPresenter([&](const gfx::AlertRequest& r) {
+        shown.push_back(r);
+        return r.buttons.back().id;
+    });
+    EXPECT_TRUE(AlertSink::hasPresenter());
+    EXPECT_EQ(AlertSink::show(AlertKind::Warning, "Unsaved", "Save changes?", kSaveButtons), 2);
+    EXPECT_EQ(AlertSink::show(AlertKind::Error, "Load image error", "broken"), 0);
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown[1].buttons.size(), 1u);
+    EXPECT_EQ(shown[1].buttons[0].text, "OK");
+    EXPECT_TRUE(shown[1].buttons[0].returnDefault && shown[1].buttons[0].escapeDefault);
+    EXPECT_TRUE(AlertSink::takeRecords().empty()) << "nothing went to the script";
+
+    {
+        gfx::ScopedAlertScript script;
+        AlertSink::pushAnswer(1);
+        EXPECT_EQ(AlertSink::show(AlertKind::Warning, "Unsaved", "Save changes?", kSaveButtons), 1);
+    }
+    env.set("SDL_VIDEODRIVER", "offscreen");
+    EXPECT_EQ(AlertSink::show(AlertKind::Warning, "Unsaved", "Save changes?", kSaveButtons), 2);
+    EXPECT_EQ(AlertSink::takeRecords().size(), 1u) << "no display: the script answered";
+    EXPECT_EQ(shown.size(), 2u);
+
+    // A presenter that cannot show the alert answers -1, which the caller sees.
+    env.set("SDL_VIDEODRIVER", "x11");
+    AlertSink::setPresenter([](const gfx::AlertRequest&) { return -1; });
+    EXPECT_EQ(AlertSink::show(AlertKind::Information, "t", "m", kSaveButtons), -1);
+    AlertSink::setPresenter({});
+    EXPECT_FALSE(AlertSink::hasPresenter());
 }

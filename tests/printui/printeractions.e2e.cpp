@@ -211,23 +211,37 @@ TEST_F(PrinterActionsTest, printSendsNothingForABedWithoutGcodeOrAPrinterTheAgen
     selectBed(id);
     list->refreshStatus();
 
-    // Still slicing, or failed: the matching message shows, nothing is sent and the card keeps
-    // its buttons.
+    // Still slicing, or failed: the matching message shows as an alert that waits for its OK
+    // (with the failure's reason), nothing is sent and the card keeps its buttons.
     struct Case {
         std::uint32_t state;
-        const char* panel;
+        const char* title;
+        const char* text;
+        const char* reason;
     };
-    for (Case c : { Case { PSAPrintJob::kSlicing, "modelNotSlicedDialog" }, Case { PSAPrintJob::kError, "slicingFailedDialog" } }) {
-        SCOPED_TRACE(c.panel);
+    const Case cases[] = {
+        { PSAPrintJob::kSlicing, "Not ready to print", "Wait until the print is prepared, then try again.", "" },
+        { PSAPrintJob::kError, "The print could not be prepared",
+          "The model could not be turned into printer instructions. Check that it fits the bed and try again.",
+          "CuraEngine ended with status 1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        gfx::ScopedAlertScript alerts;
         printers().setPrintJobState(id, c.state);
+        printers().getPrintJob(id)->failureText = c.reason;
         card->stopPrintButton->visibility = Visible;
         PrinterWidgetEvent print(PrinterAction::Print, card->printerKey(), &card->record);
         print.source = card;
         actions.onPrinterPrint(print);
         EXPECT_TRUE(print.cancel);
         EXPECT_EQ(card->cardState(), PrinterWidget::Idle);
-        EXPECT_EQ(kit->file.widgets[c.panel]->parent != nullptr, true) << "the message is shown";
-        Screen::getBackStack().goBack();
+        const auto shown = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(shown.size(), 1u) << "the message is shown";
+        EXPECT_EQ(shown[0].title, c.title);
+        EXPECT_EQ(shown[0].message.rfind(c.text, 0), 0u) << shown[0].message;
+        EXPECT_NE(shown[0].message.find(c.reason), std::string::npos) << shown[0].message;
+        EXPECT_EQ(Screen::getBackStack().size(), 0u) << "no dimmed layer is left behind";
     }
     EXPECT_EQ(count(R"({"command":"kovostart")"), 0);
     EXPECT_EQ(printers().getPrintJobList().size(), 1u) << "no copy of the job was made";

@@ -1,0 +1,99 @@
+#include "core/LongWork.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "core/WorkersPool.h"
+
+namespace {
+
+// Two workers: a cancelled run that is still finishing does not hold up the next one.
+constexpr int kWorkers = 2;
+
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+};
+
+Shared& shared()
+{
+    static Shared s;
+    return s;
+}
+
+// Made on first use and never destroyed: a cancelled run may outlive every other object of the
+// process, and joining it at exit would hold the quit up until it ends. The application ends
+// without waiting for such a run (see running()).
+WorkersPool<void>& pool()
+{
+    static auto* workers = new WorkersPool<void>(kWorkers);
+    return *workers;
+}
+
+// End-to-end tests make every run last at least this long (T3D_SLOW_WORK_MS), so that its
+// progress and Cancel can be seen whatever the machine's speed. Cancel ends the wait early.
+void testDelay(const LongWork::State& state)
+{
+    const char* value = std::getenv("T3D_SLOW_WORK_MS");
+    const long ms = value ? std::strtol(value, nullptr, 10) : 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (ms > 0 && !state.cancelRequested && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+LongWork::Presenter& presenterSlot()
+{
+    static LongWork::Presenter presenter;
+    return presenter;
+}
+
+}  // namespace
+
+bool LongWork::run(const std::string& title, const std::string& subject, Work work)
+{
+    auto state = std::make_shared<State>();
+    state->title = title;
+    state->subject = subject;
+    Presenter presenter = presenterSlot();
+    if (!presenter) {
+        work(*state);
+        state->finished = true;
+        return true;
+    }
+    {
+        std::lock_guard lock(shared().mutex);
+        ++shared().running;
+    }
+    pool().add_task([state, work = std::move(work)] {
+        try {
+            testDelay(*state);
+            work(*state);
+        } catch (...) {
+            // The caller finds no result and says so; the wait must end all the same.
+            state->failed = true;
+        }
+        state->finished = true;
+        std::lock_guard lock(shared().mutex);
+        --shared().running;
+        shared().idle.notify_all();
+    });
+    return presenter(state);
+}
+
+void LongWork::setPresenter(Presenter presenter) { presenterSlot() = std::move(presenter); }
+
+int LongWork::running()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().running;
+}
+
+bool LongWork::waitIdle(int timeoutMs)
+{
+    std::unique_lock lock(shared().mutex);
+    return shared().idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return shared().running == 0; });
+}

@@ -1,0 +1,132 @@
+#include "panels/ModalPanel.h"
+
+#include <SDL.h>
+
+#include "app/DesignScreen.h"
+#include "graphics/SDLwindow.h"
+#include "panels/Y3DDialog.h"
+#include "sui/Engine.h"
+#include "sui/Screen.h"
+
+namespace {
+
+// The window behind the panel is dimmed enough to tell it waits, not so much that its content
+// (the question is often about it) cannot be seen.
+constexpr CIwColour kDimming { 0, 0, 0, 96 };
+// A window that leaves less than this around the panel on a side cannot hold it.
+constexpr float kHostMargin = 16.0f;
+
+bool isShownScreen(const std::shared_ptr<sui::Screen>& screen)
+{
+    return screen && screen->getWindow() && screen->getWindow()->getSDLWindow() && !screen->isHidden();
+}
+
+}  // namespace
+
+ModalPanel::ModalPanel(std::shared_ptr<sui::Container> panel_) : panel(std::move(panel_)) {}
+
+ModalPanel::~ModalPanel() { hide(); }
+
+std::shared_ptr<sui::Screen> ModalPanel::chooseHost() const
+{
+    // The window with the keyboard when the panel fits in it, else the main window. Before the
+    // main window is up (start-up questions) there is none.
+    sui::Engine& engine = sui::engine();
+    const float needW = panel->size.x + 2 * kHostMargin;
+    const float needH = panel->size.y + 2 * kHostMargin;
+    auto fits = [&](const std::shared_ptr<sui::Screen>& s) {
+        return isShownScreen(s) && float(s->getWindow()->getWidth()) >= needW
+            && float(s->getWindow()->getHeight()) >= needH;
+    };
+    auto registered = [&](const std::shared_ptr<sui::Screen>& s) {
+        auto it = s ? engine.screens.find(s->windowId()) : engine.screens.end();
+        return it != engine.screens.end() && it->second == s;
+    };
+    DesignScreen* main = DesignScreen::current();
+    std::shared_ptr<sui::Screen> mainScreen;
+    if (main)
+        mainScreen = std::dynamic_pointer_cast<sui::Screen>(main->weak_from_this().lock());
+    if (!registered(mainScreen) || !isShownScreen(mainScreen))
+        return nullptr;
+    std::shared_ptr<sui::Screen> focused = engine.keyboardFocusScreen;
+    if (focused && focused != mainScreen && registered(focused) && fits(focused))
+        return focused;
+    return fits(mainScreen) ? mainScreen : nullptr;
+}
+
+bool ModalPanel::show()
+{
+    if (!panel || !sui::Engine::running())
+        return false;
+    panel->visibility = sui::Visible;
+    // A child places itself in its parent: centred in the window it dims.
+    panel->gravity = sui::Center;
+    panel->alignment = sui::Center;
+    // Laid out once for its size, by which the host is chosen.
+    panel->autoSize();
+    panel->update();
+    host = chooseHost();
+    if (host) {
+        layer = std::make_shared<sui::Container>();
+        layer->name = "modalPanelLayer";
+        layer->width = 1.0f;
+        layer->widthUnit = sui::Unit::Percent;
+        layer->height = 1.0f;
+        layer->heightUnit = sui::Unit::Percent;
+        layer->visibility = sui::Overlapping;
+        layer->gravity = sui::Center;
+        layer->alignment = sui::Center;
+        layer->backgroundColor = kDimming;
+        layer->addChild(panel);
+        host->addChild(layer);
+        host->invalidate();
+        if (SDL_Window* native = host->getWindow()->getSDLWindow())
+            SDL_RaiseWindow(native);
+    } else {
+        ownWindow = Y3DDialog::showAround(panel);
+        if (!ownWindow || !ownWindow->getWindow())
+            return false;
+        host = ownWindow;
+        if (SDL_Window* native = ownWindow->getWindow()->getSDLWindow()) {
+            SDL_RaiseWindow(native);
+            SDL_SetWindowInputFocus(native);
+        }
+    }
+    sui::engine().requestRedraw();
+    return true;
+}
+
+void ModalPanel::hide()
+{
+    if (layer && host) {
+        layer->removeChild(panel.get());
+        host->removeChild(layer.get());
+        host->invalidate();
+    }
+    layer.reset();
+    // Taken out of the engine's list by hand: the last window dropped by the frame loop would
+    // end the run.
+    if (ownWindow && sui::Engine::running())
+        sui::engine().removeScreen(ownWindow);
+    if (ownWindow && ownWindow->IsOpen())
+        ownWindow->close();
+    ownWindow.reset();
+    host.reset();
+    // Nothing of the panel stays on any window.
+    if (sui::Engine::running())
+        sui::engine().redrawAllWindows();
+}
+
+bool ModalPanel::wait(const std::function<bool()>& done)
+{
+    if (!host)
+        return false;
+    bool closed = false;
+    const bool byDone = sui::engine().runModal(
+        [&] {
+            closed = ownWindow && ownWindow->closedByWindow;
+            return closed || done();
+        },
+        host, panel);
+    return byDone && !closed;
+}

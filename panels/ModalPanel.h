@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace sui {
+class Container;
+class Screen;
+}  // namespace sui
+
+class Y3DDialog;
+
+// A dialog panel shown modally: over the window the user works in (dimmed behind it) when the
+// panel fits there, else in a small window of its own centred on the display (before the main
+// window is up). wait() runs the main loop's turns in a nested loop until the panel is done, so
+// every window keeps drawing; input reaches only the panel meanwhile. The panel needs the
+// message template's parts ("body" with "title" and "message", "buttons" with "continueButton"
+// and "cancelButton") only when it gets a window of its own.
+class ModalPanel {
+public:
+    explicit ModalPanel(std::shared_ptr<sui::Container> panel);
+    ~ModalPanel();
+    ModalPanel(const ModalPanel&) = delete;
+    ModalPanel& operator=(const ModalPanel&) = delete;
+
+    // False when there is nowhere to show it.
+    bool show();
+    void hide();
+    // True when `done` answered true; false when a quit request or the closing of the panel's own
+    // window ended the wait.
+    bool wait(const std::function<bool()>& done);
+
+    const std::shared_ptr<sui::Screen>& hostScreen() const { return host; }
+    bool inOwnWindow() const { return ownWindow != nullptr; }
+
+private:
+    std::shared_ptr<sui::Screen> chooseHost() const;
+
+    std::shared_ptr<sui::Container> panel;
+    std::shared_ptr<sui::Container> layer;
+    std::shared_ptr<sui::Screen> host;
+    std::shared_ptr<Y3DDialog> ownWindow;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/LongWork.h"
+#include "sui/Event.h"
+
+namespace sui {
+class Container;
+class ProgressBar;
+class Widget;
+}  // namespace sui
+
+class ModalPanel;
+
+// The progress of long work on a worker thread: what is being done, on which file, a bar (filled
+// as far as the work can tell, else moving), a busy pointer, and after half a second a Cancel
+// button. It waits for the work in a nested main loop, so the application keeps drawing and
+// answering; Cancel (or Escape, or a quit request) ends the wait at once and leaves the work's
+// result to be dropped.
+class ProgressDialog {
+public:
+    explicit ProgressDialog(std::shared_ptr<LongWork::State> state);
+    ~ProgressDialog();
+    ProgressDialog(const ProgressDialog&) = delete;
+    ProgressDialog& operator=(const ProgressDialog&) = delete;
+
+    // The long-work presenter: true when the work finished, false when cancelled. Without a
+    // template to show the progress with, it waits for the work without showing anything.
+    static bool present(const std::shared_ptr<LongWork::State>& state);
+    // Makes present the long-work presenter.
+    static void install();
+    // The dialog on screen, or null (tests and tools watch it).
+    static ProgressDialog* current();
+    // How long the work runs before Cancel is offered.
+    static constexpr uint64_t kCancelDelayMs = 500;
+
+    void cancel();
+    bool cancelShown() const;
+    const std::shared_ptr<sui::Container>& panel() const { return content; }
+    sui::Widget* cancelButton() const { return cancel_.get(); }
+
+private:
+    bool build();
+    bool run();
+    // Each turn: the bar follows the work and Cancel appears when due.
+    void follow();
+    static void onCancelRelease(sui::Event& event);
+    static void onKeyDown(sui::Event& event);
+
+    std::shared_ptr<LongWork::State> state;
+    std::shared_ptr<sui::Container> content;
+    std::shared_ptr<sui::Widget> cancel_;
+    sui::ProgressBar* bar { nullptr };
+    std::unique_ptr<ModalPanel> modal;
+    uint64_t shownAt { 0 };
+    bool cancelled { false };
+};
