@@ -9,6 +9,7 @@
 #include "app/NotificationManager.h"
 #include "panels/PanelBar.h"
 #include "printing/PrinterManager.h"
+#include "printui/PrintBedLayoutPanel.h"
 #include "sui/Engine.h"
 #include "sui/Image.h"
 #include "sui/Lang.h"
@@ -53,13 +54,13 @@ constexpr int kByCounter = -1;
 constexpr StatusRow kStatusRows[] = {
     { "error", "error", kRed, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
     { "disconnected", "disconnected", kGrey, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-    { "connecting", "connecting", kGreen, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-    { "connected", "connected", kGreen, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-    { "ready", nullptr, kGreen, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
-    { "finished", nullptr, kGreen, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
-    { "printing", nullptr, kGreen, 1, 0, 3, 3, kByCounter, 0, kByCounter, 0, false, 0 },
-    { "stopping", "stopping", kRed, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-    { "paused", "paused", kGreen, 1, 0, 3, 3, 0, 3, 3, 0, false, 0 },
+    { "connecting", "connecting", kGreen, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "connected", "connected", kGreen, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "ready", nullptr, kGreen, 0, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+    { "finished", nullptr, kGreen, 0, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+    { "printing", nullptr, kGreen, 0, 0, 3, 3, kByCounter, 0, kByCounter, 0, false, 0 },
+    { "stopping", "stopping", kRed, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "paused", "paused", kGreen, 0, 0, 3, 3, 0, 3, 3, 0, false, 0 },
 };
 
 const StatusRow* findRow(const std::string& word)
@@ -88,6 +89,12 @@ std::string formatted(const char* key, const std::string& a, const std::string& 
     if (lang)
         return lang->format(key, a, b);
     return a + " " + b;
+}
+
+std::string formatted1(const char* key, const std::string& a)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->format(key, a) : std::string(key) + " " + a;
 }
 
 sui::Widget* findDescendant(sui::Widget* root, const char* name)
@@ -297,7 +304,40 @@ bool PrinterWidget::printPossible(sui::Widget* bedList) const
     if (!beds)
         beds = dynamic_cast<sui::SelectionList*>(bedList);
     const char* selected = beds ? beds->getSelectItemName() : nullptr;
-    return selected && *selected && printerManager->hasPrintJobs();
+    if (!selected || !*selected || !printerManager->hasPrintJobs())
+        return false;
+    // A printer with a job under way takes no other; a bed that failed or is still being
+    // sliced has nothing to print. A bed the service does not know (a list built by hand)
+    // is left to the print action to refuse.
+    if (printerManager->printerHasRunningJob(key))
+        return false;
+    std::shared_ptr<PSAPrintJob> job = printerManager->getPrintJob(selected);
+    if (!job)
+        return true;
+    const std::uint32_t s = job->state;
+    return s == PSAPrintJob::kSliced || s == PSAPrintJob::kReady || PSAPrintJob::endedOnPrinter(s);
+}
+
+std::shared_ptr<PSAPrintJob> PrinterWidget::selectedBedJob(sui::Widget* bedList) const
+{
+    if (!bedList || !printerManager)
+        return nullptr;
+    auto* beds = dynamic_cast<sui::SelectionList*>(findDescendant(bedList, "bedSelectionList"));
+    if (!beds)
+        beds = dynamic_cast<sui::SelectionList*>(bedList);
+    const char* selected = beds ? beds->getSelectItemName() : nullptr;
+    return selected && *selected ? printerManager->getPrintJob(selected) : nullptr;
+}
+
+bool PrinterWidget::gcodeSavable(sui::Widget* bedList) const
+{
+    if (!printerManager || printerManager->getSelectedPrinterKey() != key)
+        return false;
+    std::shared_ptr<PSAPrintJob> job = selectedBedJob(bedList);
+    if (!job || job->gcodePath.empty())
+        return false;
+    const std::uint32_t s = job->state;
+    return s == PSAPrintJob::kReady || s == PSAPrintJob::kPrinting || PSAPrintJob::endedOnPrinter(s);
 }
 
 void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* notifications)
@@ -309,14 +349,7 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
         printButton->enable(possible);
 
     const std::string& word = record.printerstatus;
-    if (word == "ready" || word == "finished") {
-        if (notifications && state == PrintRunning) {
-            state = Idle;
-            sui::Texture* picture = printerJobPreview ? printerJobPreview->getImage() : nullptr;
-            notifications->showPrintFinishedNotification(key, picture);
-            printFinishedNotice = true;
-        }
-    } else if (word == "printing") {
+    if (word == "printing") {
         if (state == PrintStarted && printerManager && printerManager->getPrintJob(record.jobuuid))
             state = PrintRunning;
         if (printerStatusText) {
@@ -326,19 +359,89 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
             else
                 printerStatusText->setTextKey(word.empty() ? "disconnected" : word.c_str());
         }
-    } else if (word == "stopping") {
-        state = Idle;
     }
+    // The job started here ends only as the printing service saw it end: finished when the
+    // printer said so, otherwise interrupted, stopped or never sent, with the reason.
+    settleStartedJob(notifications);
 
     applyStatusWord(possible);
     if (word == "ready" || word == "finished")
         printingUpdateCounter = 0;
+    showEndNote();
+    // The selected printer's card saves the selected bed's G-code, whatever the printer: a
+    // custom printer's user takes the file to the printer.
+    setVisibility(exportGcodeButton, gcodeSavable(bedList) ? sui::Visible : sui::Collapsed);
 
     updateFields();
 
     if (notifications && printFinishedNotice && printerTemperatureText)
         printFinishedNotice = notifications->updatePrintFinishedNotifications(key, printerTemperatureText->getText(),
             printerTemperatureText->getColor());
+}
+
+void PrinterWidget::settleStartedJob(NotificationManager* notifications)
+{
+    // Without the notification manager the end waits for a refresh that can report it.
+    if (state == Idle || startedJobId.empty() || !printerManager || !notifications)
+        return;
+    PrinterManager::JobEnd end = printerManager->printJobEnd(startedJobId);
+    if (!PSAPrintJob::endedOnPrinter(end.state)) {
+        // A job the service no longer holds cannot end any more.
+        if (end.state == 0)
+            state = Idle;
+        return;
+    }
+    state = Idle;
+    std::string headline;
+    switch (end.state) {
+    case PSAPrintJob::kFinished:
+        endNote.clear();
+        headline = translated("printFinishedText");
+        break;
+    case PSAPrintJob::kStopped:
+        endNote = translated("mStopped");
+        endNoteColour = kRed;
+        break;
+    case PSAPrintJob::kNotSent:
+        endNote = formatted1("printNotSent", end.reason);
+        endNoteColour = kRed;
+        headline = endNote;
+        break;
+    default:
+        endNote = formatted1("printInterrupted", end.reason);
+        endNoteColour = kRed;
+        headline = endNote;
+        break;
+    }
+    // A stop the user asked for needs no notice; every other end gets one, with its text.
+    if (headline.empty())
+        return;
+    sui::Texture* picture = printerJobPreview ? printerJobPreview->getImage() : nullptr;
+    sui::Widget* notice = notifications->showPrintFinishedNotification(key, picture);
+    if (notice) {
+        if (auto* text = dynamic_cast<sui::TextLabel*>(findDescendant(notice, "firstMessage")))
+            text->setText(headline);
+        if (auto* text = dynamic_cast<sui::TextLabel*>(findDescendant(notice, "secondMessage")))
+            text->setText(end.state == PSAPrintJob::kFinished ? std::string() : translated("printEndedEarlyHint"));
+    }
+    printFinishedNotice = true;
+}
+
+std::string PrinterWidget::statusText() const
+{
+    return printerStatusText ? printerStatusText->getText() : std::string();
+}
+
+void PrinterWidget::showEndNote()
+{
+    const std::string& word = record.printerstatus;
+    // A new job, or the printer busy again, replaces the note.
+    if (state != Idle || word == "printing" || word == "paused" || word == "stopping")
+        endNote.clear();
+    if (endNote.empty() || !printerStatusText)
+        return;
+    printerStatusText->setText(endNote);
+    printerStatusText->setColor(CIwColour::fromPacked(endNoteColour));
 }
 
 void PrinterWidget::applyStatusWord(bool possible)
@@ -397,6 +500,7 @@ void PrinterWidget::printStart(PSAPrintJob* job)
         }
     }
     state = PrintStarted;
+    endNote.clear();
     startedJobId = job->id;
     estimatedPrintTime = job->printTime;
     startTime = nowMillis();
@@ -410,10 +514,7 @@ std::string PrinterWidget::getRemainingPrintTime() const
     int64_t remaining = startTime + static_cast<int64_t>(estimatedPrintTime * 1000.0) - nowMillis();
     if (remaining <= 0)
         return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>((remaining % 86400000) / 3600000),
-        static_cast<int>((remaining % 3600000) / 60000), static_cast<int>((remaining % 60000) / 1000));
-    return text;
+    return printTimeMs(static_cast<uint64_t>(remaining));
 }
 
 void PrinterWidget::determineTemperatureRange(float t)
@@ -461,7 +562,7 @@ void PrinterWidget::setStatus(std::string textKey, unsigned int colour, bool pri
         printerStatusText->setColor(CIwColour::fromPacked(colour));
     }
     if (printerInfoRemovePrinter)
-        printerInfoRemovePrinter->visibility = removable ? sui::Visible : sui::Hidden;
+        printerInfoRemovePrinter->visibility = removable ? sui::Visible : sui::Collapsed;
     if (printerNameText)
         printerNameText->enable(false);
     setVisibility(printerInfoControls, live ? sui::Collapsed : sui::Visible);
@@ -521,6 +622,8 @@ void PrinterWidget::_copyTo(sui::Widget* target) const
     t->startTime = startTime;
     t->estimatedPrintTime = estimatedPrintTime;
     t->printingUpdateCounter = printingUpdateCounter;
+    t->endNote = endNote;
+    t->endNoteColour = endNoteColour;
     t->jobThumbnails = jobThumbnails;
     t->jobTextures = jobTextures;
 }

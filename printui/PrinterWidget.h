@@ -89,6 +89,8 @@ public:
     const std::string& printerKey() const { return key; }
     int cardState() const { return state; }
     bool printFinishedNoticeShown() const { return printFinishedNotice; }
+    // The status line as shown: the status word, the remaining time, or how the last job ended.
+    std::string statusText() const;
     // The time the started print began, in milliseconds of the system clock; tests set it.
     void setStartTime(int64_t millis) { startTime = millis; }
 
@@ -128,9 +130,17 @@ public:
     int64_t startTime { 0 };
     double estimatedPrintTime { 0.0 };
     int printingUpdateCounter { 5 };
+    // How the last job started here ended, when not finished ("Stopped", "Print interrupted:
+    // ..."): shown in place of the status word until the printer is busy again.
+    std::string endNote;
+    uint32_t endNoteColour { 0 };
 
 private:
     void applyStatusWord(bool printPossible);
+    void settleStartedJob(NotificationManager* notifications);
+    std::shared_ptr<PSAPrintJob> selectedBedJob(sui::Widget* bedList) const;
+    bool gcodeSavable(sui::Widget* bedList) const;
+    void showEndNote();
     bool printPossible(sui::Widget* bedList) const;
     void setVisibility(const std::shared_ptr<sui::Widget>& w, int visibility);
 
