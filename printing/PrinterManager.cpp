@@ -121,25 +121,27 @@ void PrinterManager::agentLost(const std::string& reason)
     bool changed = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_printerLock);
-        for (auto& [key, record] : m_printers) {
-            const std::string& word = record.printerstatus;
-            if (record.availability == PSAPrinter::kCustomPrinter
-                || (word != "printing" && word != "paused" && word != "stopping"))
-                continue;
-            record.printerstatus = "disconnected";
-            changed = true;
+        std::vector<std::string> busyPrinters;
+        {
+            std::lock_guard<std::mutex> jobs(m_jobLock);
+            for (auto& job : m_jobs) {
+                if (job->state != PSAPrintJob::kPrinting)
+                    continue;
+                job->endReason = job->stopRequested ? "" : reason;
+                job->state = job->stopRequested ? PSAPrintJob::kStopped : PSAPrintJob::kInterrupted;
+                busyPrinters.push_back(job->printerKey);
+                changed = true;
+            }
         }
-        std::lock_guard<std::mutex> jobs(m_jobLock);
-        for (auto& job : m_jobs) {
-            if (job->state != PSAPrintJob::kPrinting)
-                continue;
-            job->endReason = reason;
-            job->state = job->stopRequested ? PSAPrintJob::kStopped : PSAPrintJob::kInterrupted;
-            changed = true;
+        // The printers those jobs ran on are out of reach until the agent reports them again.
+        for (const std::string& key : busyPrinters) {
+            auto it = m_printers.find(key);
+            if (it != m_printers.end() && it->second.availability != PSAPrinter::kCustomPrinter)
+                it->second.printerstatus = "disconnected";
         }
     }
     if (changed) {
-        SDL_Log("Print jobs and busy printers end: %s", reason.c_str());
+        SDL_Log("Print jobs end: %s", reason.c_str());
         statusStamp = std::time(nullptr);
     }
 }

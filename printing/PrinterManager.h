@@ -134,8 +134,8 @@ public:
     // Merges the printers of one status reply (the agent's "kovoprops" answer) into the
     // registry; a reply that is not a JSON object of the expected shape changes nothing.
     void mergeStatusReply(const PSALink::PSALinkesponce& reply);
-    // Ends every job still printing with the reason, and shows the printers that were busy
-    // as disconnected: the agent that held their jobs is gone.
+    // Ends every job still printing with the reason, and shows the printers they ran on as
+    // disconnected: the agent that held the jobs is gone.
     void agentLost(const std::string& reason);
 
     // The printer the user works with; the status poll moves it from the placeholder.

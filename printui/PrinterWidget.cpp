@@ -178,6 +178,7 @@ void PrinterWidget::init(sui::WidgetsMap& map, PrinterManager* manager, std::str
     printerTemperatureText = typed<sui::TextLabel>(map, "printerTemperatureText");
     printerStatusText = typed<sui::TextLabel>(map, "printerStatusText");
     printerNameText = typed<sui::TextLabel>(map, "printerNameText");
+    printerEndNoteText = typed<sui::TextLabel>(map, "printerEndNoteText");
     header = dynamic_cast<PanelBar*>(findWidgetByName("header").get());
     printerInfoRemovePrinter = shared(map, "printerInfoRemovePrinter").get();
 
@@ -223,9 +224,11 @@ void PrinterWidget::init(sui::WidgetsMap& map, PrinterManager* manager, std::str
     registerPrinterEvent(startPrintButton, PrinterAction::Resume);
     registerPrinterEvent(pausePrintButton, PrinterAction::Pause);
 
-    // Printers the agent drives start open; the others start folded.
+    // Printers the agent drives start open, and so does the selected printer, whose card saves
+    // the bed's G-code; the others start folded.
     if (header)
-        header->expandPanel(record.availability == PSAPrinter::kAgentPrinter);
+        header->expandPanel(record.availability == PSAPrinter::kAgentPrinter
+                            || (printerManager && printerManager->getSelectedPrinterKey() == key));
 
     for (const auto& w : { printButton, doneButton, stopPrinterTextButton, exportGcodeButton, printerInfoLiveControls })
         setVisibility(w, sui::Collapsed);
@@ -396,21 +399,22 @@ void PrinterWidget::settleStartedJob(NotificationManager* notifications)
     switch (end.state) {
     case PSAPrintJob::kFinished:
         endNote.clear();
+        endReason.clear();
         headline = translated("printFinishedText");
         break;
     case PSAPrintJob::kStopped:
         endNote = translated("mStopped");
-        endNoteColour = kRed;
+        endReason.clear();
         break;
     case PSAPrintJob::kNotSent:
-        endNote = formatted1("printNotSent", end.reason);
-        endNoteColour = kRed;
-        headline = endNote;
+        endNote = translated("mNotSent");
+        endReason = formatted1("printNotSent", end.reason);
+        headline = endReason;
         break;
     default:
-        endNote = formatted1("printInterrupted", end.reason);
-        endNoteColour = kRed;
-        headline = endNote;
+        endNote = translated("mInterrupted");
+        endReason = formatted1("printInterrupted", end.reason);
+        headline = endReason;
         break;
     }
     // A stop the user asked for needs no notice; every other end gets one, with its text.
@@ -422,7 +426,7 @@ void PrinterWidget::settleStartedJob(NotificationManager* notifications)
         if (auto* text = dynamic_cast<sui::TextLabel*>(findDescendant(notice, "firstMessage")))
             text->setText(headline);
         if (auto* text = dynamic_cast<sui::TextLabel*>(findDescendant(notice, "secondMessage")))
-            text->setText(end.state == PSAPrintJob::kFinished ? std::string() : translated("printEndedEarlyHint"));
+            text->setText(end.state == PSAPrintJob::kInterrupted ? translated("printEndedEarlyHint") : std::string());
     }
     printFinishedNotice = true;
 }
@@ -436,12 +440,29 @@ void PrinterWidget::showEndNote()
 {
     const std::string& word = record.printerstatus;
     // A new job, or the printer busy again, replaces the note.
-    if (state != Idle || word == "printing" || word == "paused" || word == "stopping")
+    if (state != Idle || word == "printing" || word == "paused" || word == "stopping") {
         endNote.clear();
+        endReason.clear();
+    }
+    // The status line says how the job ended in a word; the line under it says why.
+    if (printerEndNoteText) {
+        printerEndNoteText->setText(endReason);
+        const int shown = endReason.empty() ? sui::Collapsed : sui::Visible;
+        if (printerEndNoteText->visibility != shown) {
+            printerEndNoteText->visibility = shown;
+            sui::Engine::requestUpdate();
+        }
+    }
     if (endNote.empty() || !printerStatusText)
         return;
     printerStatusText->setText(endNote);
-    printerStatusText->setColor(CIwColour::fromPacked(endNoteColour));
+    printerStatusText->setColor(CIwColour::fromPacked(kRed));
+}
+
+std::string PrinterWidget::endReasonText() const
+{
+    return printerEndNoteText && printerEndNoteText->visibility != sui::Collapsed ? printerEndNoteText->getText()
+                                                                                   : std::string();
 }
 
 void PrinterWidget::applyStatusWord(bool possible)
@@ -501,6 +522,7 @@ void PrinterWidget::printStart(PSAPrintJob* job)
     }
     state = PrintStarted;
     endNote.clear();
+    endReason.clear();
     startedJobId = job->id;
     estimatedPrintTime = job->printTime;
     startTime = nowMillis();
@@ -623,7 +645,8 @@ void PrinterWidget::_copyTo(sui::Widget* target) const
     t->estimatedPrintTime = estimatedPrintTime;
     t->printingUpdateCounter = printingUpdateCounter;
     t->endNote = endNote;
-    t->endNoteColour = endNoteColour;
+    t->endReason = endReason;
+    t->printerEndNoteText = printerEndNoteText;
     t->jobThumbnails = jobThumbnails;
     t->jobTextures = jobTextures;
 }

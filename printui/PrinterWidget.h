@@ -91,6 +91,8 @@ public:
     bool printFinishedNoticeShown() const { return printFinishedNotice; }
     // The status line as shown: the status word, the remaining time, or how the last job ended.
     std::string statusText() const;
+    // Why the last job started here ended early, as the card shows it; empty when it did not.
+    std::string endReasonText() const;
     // The time the started print began, in milliseconds of the system clock; tests set it.
     void setStartTime(int64_t millis) { startTime = millis; }
 
@@ -130,10 +132,12 @@ public:
     int64_t startTime { 0 };
     double estimatedPrintTime { 0.0 };
     int printingUpdateCounter { 5 };
-    // How the last job started here ended, when not finished ("Stopped", "Print interrupted:
-    // ..."): shown in place of the status word until the printer is busy again.
+    // How the last job started here ended, when not finished: a word in place of the status
+    // word ("Interrupted", "Stopped") and the reason in a line under the title ("Print
+    // interrupted: ..."), until the printer is busy again.
     std::string endNote;
-    uint32_t endNoteColour { 0 };
+    std::string endReason;
+    sui::TextLabel* printerEndNoteText { nullptr };
 
 private:
     void applyStatusWord(bool printPossible);

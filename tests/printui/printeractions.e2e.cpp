@@ -237,7 +237,8 @@ TEST_F(PrinterActionsTest, aKilledAgentInterruptsThePrintOnCardTileAndNoticeNeve
     ::kill(agentEnv.process().pid(), SIGKILL);
     agentEnv.process().wait();
     ASSERT_TRUE(runUntil([&] { return card->cardState() == PrinterWidget::Idle; }, 60)) << card->statusText();
-    EXPECT_EQ(card->statusText(), "Print interrupted: the printer agent is not running");
+    EXPECT_EQ(card->statusText(), "Interrupted");
+    EXPECT_EQ(card->endReasonText(), "Print interrupted: the printer agent is not running");
     auto sent = printers().getPrintJob(sentId);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->state, PSAPrintJob::kInterrupted);
@@ -273,7 +274,8 @@ TEST_F(PrinterActionsTest, aSendToAStalledAgentFailsWithItsReasonOnTheCard)
     // The press has returned before the agent could answer: the send runs on its own.
     EXPECT_EQ(card->cardState(), PrinterWidget::PrintStarted);
     ASSERT_TRUE(runUntil([&] { return card->cardState() == PrinterWidget::Idle; }, 60)) << card->statusText();
-    const std::string text = card->statusText();
+    EXPECT_EQ(card->statusText(), "Could not be sent");
+    const std::string text = card->endReasonText();
     EXPECT_TRUE(text == "Could not be sent: the printer agent did not answer in time"
                 || text == "Could not be sent: the printer agent does not respond") << text;
     auto notices = kit->design->notificationManager->stackedCards();

@@ -388,12 +388,12 @@ TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinish
         std::uint32_t end;
         const char* reason;
         const char* cardText;
-        const char* notice;  // null: none
+        const char* notice;  // the reason on the card and in the notice; null: neither
     };
     const Case cases[] = {
-        { PSAPrintJob::kInterrupted, "the printer agent is not running", "Print interrupted: the printer agent is not running",
+        { PSAPrintJob::kInterrupted, "the printer agent is not running", "Interrupted",
           "Print interrupted: the printer agent is not running" },
-        { PSAPrintJob::kNotSent, "the printer agent does not respond", "Could not be sent: the printer agent does not respond",
+        { PSAPrintJob::kNotSent, "the printer agent does not respond", "Could not be sent",
           "Could not be sent: the printer agent does not respond" },
         { PSAPrintJob::kStopped, "", "Stopped", nullptr },
     };
@@ -417,6 +417,7 @@ TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinish
         list->refreshStatus();
         EXPECT_EQ(card->cardState(), PrinterWidget::Idle);
         EXPECT_EQ(card->statusText(), c.cardText);
+        EXPECT_EQ(card->endReasonText(), c.notice ? c.notice : "");
         EXPECT_EQ(card->printerStatusText->getColor().Get(), CIwColour::fromPacked(0xff1d1dff).Get());
         auto notices = kit.design->notificationManager->stackedCards();
         ASSERT_EQ(notices.size(), c.notice ? 1u : 0u);
@@ -436,6 +437,7 @@ TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinish
     agentSays("KV0001", R"("printerstatus":"printing","extruder0temp":30.0)");
     list->refreshStatus();
     EXPECT_EQ(card->statusText(), "Printing");
+    EXPECT_EQ(card->endReasonText(), "");
 }
 
 TEST_F(PrinterCards, aCardEndsUnderItsButtons)
