@@ -165,11 +165,11 @@ void DesignScreen::setPrintMode()
             scene->showErrorDialog("NoMemory");
             continue;
         }
-        // The chosen printer's whole volume decides, height included; its refusal names the
-        // model's and the printer's height where the bed's own check only says "outside".
+        // The chosen printer's height decides too: the refusal names the model's and the
+        // printer's height where the bed's own check only says the model is outside.
         const BuildVolume::Refusal refused = job->buildVolume.refusal(triangles, job->xOffset, job->yOffset);
         std::string message;
-        if (!refused.key.empty()) {
+        if (refused.key == "modelTooTall") {
             job->failureText = refused.key;
             job->failureArgs = refused.args;
             job->state = PSAPrintJob::kError;

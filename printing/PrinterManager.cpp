@@ -125,7 +125,8 @@ void PrinterManager::agentLost(const std::string& reason)
         {
             std::lock_guard<std::mutex> jobs(m_jobLock);
             for (auto& job : m_jobs) {
-                if (job->state != PSAPrintJob::kPrinting)
+                // A send not yet answered ends on its own answer, which now fails too.
+                if (job->state != PSAPrintJob::kPrinting || !job->sendAnswered)
                     continue;
                 job->endReason = job->stopRequested ? "" : reason;
                 job->state = job->stopRequested ? PSAPrintJob::kStopped : PSAPrintJob::kInterrupted;

@@ -435,9 +435,8 @@ void MultiPrintPanel::showBedEstimates(const PSAPrintJob* job)
             label->setText(text);
     };
     const std::uint32_t state = job ? job->state.load() : 0;
-    const bool estimated = state == PSAPrintJob::kReady || state == PSAPrintJob::kPrinting
-        || PSAPrintJob::endedOnPrinter(state);
-    // Only a sliced bed has estimates; any other shows none rather than zeros.
+    // A failed bed has no estimates: it shows none rather than zeros or another slice's.
+    const bool estimated = job && state != PSAPrintJob::kError;
     set(requiredPrintTimeText, caption("vPrintTime", estimated ? printTime(job->printTime) : "\u2013"));
     set(filamentRequiredText, caption("vFilamentRequired", estimated ? filamentLength(job->filamentVolume) : "\u2013"));
     if (!bedFailureText)

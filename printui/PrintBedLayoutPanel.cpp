@@ -291,8 +291,6 @@ void PrintBedLayoutPanel::refresh()
             tile->hideErrorIcon();
             tile->toolTip.clear();
         }
-        if (!job->printerKey.empty() && tile->getPrinterID() != job->printerKey)
-            tile->setPrinterID(job->printerKey.c_str());
         const std::string closeName = id + kCloseSuffix;
         if (PSAPrintJob::endedOnPrinter(state) && closeIconTemplate && !bedSelectionList->findWidgetByName(closeName.c_str())) {
             std::shared_ptr<sui::Widget> close = closeIconTemplate->clone();
