@@ -1,6 +1,7 @@
 #include "printing/PSAPrintJob.h"
 
 #include <chrono>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -242,9 +243,19 @@ bool PSAPrintJob::setNewID(std::string newId)
     id = std::move(newId);
     std::string oldGcode = gcodePath;
     gcodePath = jobfiles::gcodePath(folder, id);
-    bool copied = futils::copy(oldGcode, gcodePath);
+    // The job's own files live in the temporary G-code folder and go with the run: the copy is
+    // left to the kernel and not forced to disk, which for a large G-code file on a busy disk
+    // held up the Print press for seconds.
+    auto copyFile = [](const std::string& from, const std::string& to) {
+        std::error_code failed;
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, failed);
+        if (failed)
+            SDL_Log("Copying %s to %s failed: %s", from.c_str(), to.c_str(), failed.message().c_str());
+        return !failed;
+    };
+    bool copied = copyFile(oldGcode, gcodePath);
     std::string newSettings = jobfiles::settingsPath(folder, id);
-    copied = futils::copy(settingsPath(), newSettings) && copied;
+    copied = copyFile(settingsPath(), newSettings) && copied;
     if (!copied)
         SDL_Log("Could not copy the files of print job %s", id.c_str());
     return copied;
