@@ -64,8 +64,7 @@ int PrinterManager::sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job)
 
 int PrinterManager::sendPrintJob(const PSAPrinter& printer, const std::string& gcode)
 {
-    // A manual move or a heater change is no print: the card keeps the status the agent reports.
-    return sendCommand(printer, "sendgcodebymultiline", "", gcode, "");
+    return sendCommand(printer, "sendgcodebymultiline", "", gcode, "printing");
 }
 
 int PrinterManager::sendPrintJobByUUID(const PSAPrinter& printer, const std::string& jobId)

@@ -530,7 +530,9 @@ void PrinterWidget::printStart(PSAPrintJob* job)
 
 std::string PrinterWidget::getRemainingPrintTime() const
 {
-    if (!(estimatedPrintTime > 0.0))
+    // Only the job started here counts down; once it has ended, a printer busy with anything
+    // else (a heater command, a job of another run) has no remaining time of it.
+    if (!(estimatedPrintTime > 0.0) || (state == Idle && !startedJobId.empty()))
         return "";
     // Signed: a print running past its estimate has a negative remainder, not a huge one.
     int64_t remaining = startTime + static_cast<int64_t>(estimatedPrintTime * 1000.0) - nowMillis();

@@ -61,18 +61,16 @@ TEST_F(printing_printer_commands, eachCommandSendsItsPayloadAndProvisionalStatus
         { "pause", [&] { return manager.pausePrinter(printer()); }, R"({"command":"kovopause",)" + id + "}", "paused" },
         { "resume", [&] { return manager.unPausePrinter(printer()); }, R"({"command":"kovounpause",)" + id + "}", "printing" },
         { "clear", [&] { return manager.clearPrinter(printer()); }, R"({"command":"kovoclear",)" + id + "}", "" },
-        // A manual move or a heater change is no print: the card keeps the agent's word, so it
-        // never flips to "printing" and back between status replies.
         { "home", [&] { return manager.homePrinter(printer()); },
-          R"({"command":"sendgcodebymultiline","data":"G28",)" + id + "}", "" },
+          R"({"command":"sendgcodebymultiline","data":"G28",)" + id + "}", "printing" },
         { "heat", [&] { return manager.heatup(printer(), 210) ? -1 : 0; },
-          R"({"command":"sendgcodebymultiline","data":"M104 S210",)" + id + "}", "" },
+          R"({"command":"sendgcodebymultiline","data":"M104 S210",)" + id + "}", "printing" },
         { "heat below zero", [&] { return manager.heatup(printer(), -5) ? -1 : 0; },
-          R"({"command":"sendgcodebymultiline","data":"M104 S-5",)" + id + "}", "" },
+          R"({"command":"sendgcodebymultiline","data":"M104 S-5",)" + id + "}", "printing" },
         { "cool", [&] { return manager.cooldown(printer()) ? -1 : 0; },
-          R"({"command":"sendgcodebymultiline","data":"M104 S0",)" + id + "}", "" },
+          R"({"command":"sendgcodebymultiline","data":"M104 S0",)" + id + "}", "printing" },
         { "G-code lines", [&] { return manager.sendPrintJob(printer(), std::string("G28\nG1 X5")); },
-          R"({"command":"sendgcodebymultiline","data":"G28\nG1 X5",)" + id + "}", "" },
+          R"({"command":"sendgcodebymultiline","data":"G28\nG1 X5",)" + id + "}", "printing" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -405,6 +405,7 @@ TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinish
         int index = kit.printers().createPrintJob("{}");
         std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
         kit.printers().setPrintJobState(jobId, PSAPrintJob::kPrinting);
+        kit.printers().getPrintJob(jobId)->printTime = 3600;
         card->printStart(kit.printers().getPrintJob(jobId).get());
         list->refreshStatus();
         EXPECT_EQ(card->cardState(), PrinterWidget::PrintStarted);
@@ -434,6 +435,7 @@ TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinish
             ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("printui_printercards") + "/interrupted.png"));
         }
     }
+    // Busy again with something else (a heater command): no countdown of the job that ended.
     agentSays("KV0001", R"("printerstatus":"printing","extruder0temp":30.0)");
     list->refreshStatus();
     EXPECT_EQ(card->statusText(), "Printing");
