@@ -67,11 +67,13 @@ Bed& bed()
     return instance;
 }
 
-BuildVolume kovoVolume()
+// A square bed round the origin that holds the bed's cylinders: the check of the slice runs in
+// full, as it does for a printer.
+BuildVolume squareVolume()
 {
     BuildVolume volume;
-    volume.width = volume.depth = volume.height = 130;
-    volume.round = true;
+    volume.width = volume.depth = 200;
+    volume.height = 130;
     return volume;
 }
 
@@ -84,7 +86,7 @@ void BM_SliceInApplication(benchmark::State& state)
     }
     for (auto _ : state) {
         exportSTLToCura(b.stl, b.triangles, 0, 0);
-        std::string result = curaSlice(b.settings, b.stl, kovoVolume(), nullptr);
+        std::string result = curaSlice(b.settings, b.stl, squareVolume(), nullptr);
         if (result.rfind("finished;", 0) != 0) {
             state.SkipWithError("the engine did not slice the bed");
             return;

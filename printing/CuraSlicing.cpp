@@ -1,6 +1,7 @@
 #include "printing/CuraSlicing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -101,15 +102,15 @@ class GcodeWalk {
 public:
     explicit GcodeWalk(const BuildVolume& volume) : m_volume(volume) {}
 
-    // Follows one line; false once a move left the volume (the reason is in problem()).
+    // Follows one line; false once a move left the volume (the reason is in problem()). The
+    // line's text must stay in place while it is followed: its words are read where they stand.
     bool line(const std::string& text)
     {
         if (text.rfind(";LAYER:", 0) == 0)
             m_inLayers = true;
-        std::string code = text.substr(0, text.find(';'));
-        std::istringstream words(code);
-        std::string command;
-        if (!(words >> command))
+        Words words(std::string_view(text).substr(0, text.find(';')));
+        std::string_view command;
+        if (!words.next(command))
             return true;
         if (command == "G90")
             m_relativeMoves = false;
@@ -130,25 +131,53 @@ public:
     const std::string& problem() const { return m_problem; }
 
 private:
-    void setPosition(std::istringstream& words)
+    // The words of a line, separated by blanks, without copying them: the G-code of a large bed
+    // has millions of lines, and a string stream per line made the check take seconds.
+    class Words {
+    public:
+        explicit Words(std::string_view text) : m_text(text) {}
+        bool next(std::string_view& word)
+        {
+            while (m_at < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_at])))
+                ++m_at;
+            const std::size_t start = m_at;
+            while (m_at < m_text.size() && !std::isspace(static_cast<unsigned char>(m_text[m_at])))
+                ++m_at;
+            word = m_text.substr(start, m_at - start);
+            return !word.empty();
+        }
+
+    private:
+        std::string_view m_text;
+        std::size_t m_at = 0;
+    };
+
+    // The number after a word's letter; the word ends at a blank or the line's end, where
+    // strtod stops too.
+    static double numberOf(std::string_view word)
     {
-        std::string word;
-        while (words >> word) {
-            double value = std::strtod(word.c_str() + 1, nullptr);
+        return word.size() < 2 ? 0.0 : std::strtod(word.data() + 1, nullptr);
+    }
+
+    void setPosition(Words& words)
+    {
+        std::string_view word;
+        while (words.next(word)) {
+            double value = numberOf(word);
             if (auto* axis = axisOf(word[0]))
                 *axis = value;
         }
     }
 
-    bool move(std::istringstream& words)
+    bool move(Words& words)
     {
         double from[3] = { m_position[0], m_position[1], m_position[2] };
         double extrusion = 0;
         bool movesInPlane = false;
-        std::string word;
-        while (words >> word) {
+        std::string_view word;
+        while (words.next(word)) {
             char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-            double value = std::strtod(word.c_str() + 1, nullptr);
+            double value = numberOf(word);
             if (!std::isfinite(value))
                 continue;
             if (letter == 'E') {
