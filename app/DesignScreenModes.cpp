@@ -159,8 +159,21 @@ void DesignScreen::setPrintMode()
         job->yOffset = printer.originY;
         job->buildVolume = BuildVolume::of(printer);
 
+        std::vector<float> triangles;
+        if (!scene->models.mergedTriangleList(scene->pool, triangles, true, true, false, true, bed,
+                                              CIwFVec3(0, 0, 0))) {
+            scene->showErrorDialog("NoMemory");
+            continue;
+        }
+        // The chosen printer's height decides too: the refusal names the model's and the
+        // printer's height where the bed's own check only says the model is outside.
+        const BuildVolume::Refusal refused = job->buildVolume.refusal(triangles, job->xOffset, job->yOffset);
         std::string message;
-        if (!scene->areModelsInsideBed(message, bed)) {
+        if (refused.key == "modelTooTall") {
+            job->failureText = refused.key;
+            job->failureArgs = refused.args;
+            job->state = PSAPrintJob::kError;
+        } else if (!scene->areModelsInsideBed(message, bed)) {
             job->failureText = message;
             job->state = PSAPrintJob::kError;
         } else if (!profile) {
@@ -175,12 +188,6 @@ void DesignScreen::setPrintMode()
             ++slicing;
         }
 
-        std::vector<float> triangles;
-        if (!scene->models.mergedTriangleList(scene->pool, triangles, true, true, false, true, bed,
-                                              CIwFVec3(0, 0, 0))) {
-            scene->showErrorDialog("NoMemory");
-            continue;
-        }
         job->triangles = std::move(triangles);
         scene->renderBedThumbnail(job->thumbnail, bed);
         job->profileName = profileName;

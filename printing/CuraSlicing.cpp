@@ -1,6 +1,7 @@
 #include "printing/CuraSlicing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -86,7 +89,12 @@ std::atomic<long long> g_sliceTimeLimitSeconds { 30 * 60 };
 // Moves may stray this far past the bed's edge: the engine rounds, and a skirt drawn round a
 // model that touches the edge lies a fraction of a millimetre beyond it.
 constexpr float kEdgeTolerance = 1.0f;
+// Nothing may be built above the volume's height: a model taller than the printer would be
+// cut off there and come out short. A hundredth of a millimetre covers rounding.
+constexpr float kHeightTolerance = 0.01f;
 constexpr auto kStopGrace = std::chrono::seconds(2);
+// How far down the G-code the header's placeholders are looked for.
+constexpr int kHeaderLines = 64;
 
 // The position and extrusion state of a printer following G-code, as far as the check of a
 // slice needs it: absolute or relative moves and extrusion, and position resets.
@@ -94,15 +102,15 @@ class GcodeWalk {
 public:
     explicit GcodeWalk(const BuildVolume& volume) : m_volume(volume) {}
 
-    // Follows one line; false once a move left the volume (the reason is in problem()).
+    // Follows one line; false once a move left the volume (the reason is in problem()). The
+    // line's text must stay in place while it is followed: its words are read where they stand.
     bool line(const std::string& text)
     {
         if (text.rfind(";LAYER:", 0) == 0)
             m_inLayers = true;
-        std::string code = text.substr(0, text.find(';'));
-        std::istringstream words(code);
-        std::string command;
-        if (!(words >> command))
+        Words words(std::string_view(text).substr(0, text.find(';')));
+        std::string_view command;
+        if (!words.next(command))
             return true;
         if (command == "G90")
             m_relativeMoves = false;
@@ -123,25 +131,53 @@ public:
     const std::string& problem() const { return m_problem; }
 
 private:
-    void setPosition(std::istringstream& words)
+    // The words of a line, separated by blanks, without copying them: the G-code of a large bed
+    // has millions of lines, and a string stream per line made the check take seconds.
+    class Words {
+    public:
+        explicit Words(std::string_view text) : m_text(text) {}
+        bool next(std::string_view& word)
+        {
+            while (m_at < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_at])))
+                ++m_at;
+            const std::size_t start = m_at;
+            while (m_at < m_text.size() && !std::isspace(static_cast<unsigned char>(m_text[m_at])))
+                ++m_at;
+            word = m_text.substr(start, m_at - start);
+            return !word.empty();
+        }
+
+    private:
+        std::string_view m_text;
+        std::size_t m_at = 0;
+    };
+
+    // The number after a word's letter; the word ends at a blank or the line's end, where
+    // strtod stops too.
+    static double numberOf(std::string_view word)
     {
-        std::string word;
-        while (words >> word) {
-            double value = std::strtod(word.c_str() + 1, nullptr);
+        return word.size() < 2 ? 0.0 : std::strtod(word.data() + 1, nullptr);
+    }
+
+    void setPosition(Words& words)
+    {
+        std::string_view word;
+        while (words.next(word)) {
+            double value = numberOf(word);
             if (auto* axis = axisOf(word[0]))
                 *axis = value;
         }
     }
 
-    bool move(std::istringstream& words)
+    bool move(Words& words)
     {
         double from[3] = { m_position[0], m_position[1], m_position[2] };
         double extrusion = 0;
         bool movesInPlane = false;
-        std::string word;
-        while (words >> word) {
+        std::string_view word;
+        while (words.next(word)) {
             char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-            double value = std::strtod(word.c_str() + 1, nullptr);
+            double value = numberOf(word);
             if (!std::isfinite(value))
                 continue;
             if (letter == 'E') {
@@ -164,9 +200,15 @@ private:
         for (const double* point : ends) {
             if (!m_volume.contains(static_cast<float>(point[0]), static_cast<float>(point[1]),
                                    static_cast<float>(point[2]))) {
-                char text[160];
-                std::snprintf(text, sizeof text, "an extruding move reaches (%.1f, %.1f, %.1f) mm, outside the build volume",
-                              point[0], point[1], point[2]);
+                char text[200];
+                if (m_volume.height > 0 && point[2] > m_volume.height + kHeightTolerance)
+                    std::snprintf(text, sizeof text,
+                                  "an extruding move reaches Z %.2f mm, above the build height of %.1f mm",
+                                  point[2], static_cast<double>(m_volume.height));
+                else
+                    std::snprintf(text, sizeof text,
+                                  "an extruding move reaches (%.1f, %.1f, %.1f) mm, outside the build volume",
+                                  point[0], point[1], point[2]);
                 m_problem = text;
                 return false;
             }
@@ -213,7 +255,7 @@ std::string reasonToEnd(const SliceControl* control, std::chrono::steady_clock::
 
 bool BuildVolume::contains(float x, float y, float z) const
 {
-    if (height > 0 && (z > height + kEdgeTolerance || z < -kEdgeTolerance))
+    if (height > 0 && (z > height + kHeightTolerance || z < -kEdgeTolerance))
         return false;
     float dx = x - centreX;
     float dy = y - centreY;
@@ -222,6 +264,39 @@ bool BuildVolume::contains(float x, float y, float z) const
         return dx * dx + dy * dy <= radius * radius;
     }
     return std::fabs(dx) <= width * 0.5f + kEdgeTolerance && std::fabs(dy) <= depth * 0.5f + kEdgeTolerance;
+}
+
+BuildVolume::Refusal BuildVolume::refusal(const std::vector<float>& triangles, float xOffset, float yOffset) const
+{
+    Refusal refused;
+    if (!known())
+        return refused;
+    float top = 0;
+    bool outside = false;
+    const std::size_t count = triangles.size() / 12 * 12;
+    for (std::size_t t = 0; t < count; t += 12) {
+        for (std::size_t v = 3; v < 12; v += 3) {
+            const float x = triangles[t + v] + xOffset;
+            const float y = triangles[t + v + 1] + yOffset;
+            const float z = triangles[t + v + 2];
+            if (std::isfinite(z))
+                top = std::max(top, z);
+            outside = outside || !contains(x, y, std::min(std::max(z, 0.0f), height > 0 ? height : z));
+        }
+    }
+    auto millimetres = [](float value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
+        return std::string(text);
+    };
+    // The height first: it is the one the bed's own picture cannot show.
+    if (height > 0 && top > height + kHeightTolerance) {
+        refused.key = "modelTooTall";
+        refused.args = { millimetres(top), millimetres(height) };
+    } else if (outside) {
+        refused.key = "outside_print_bed_area";
+    }
+    return refused;
 }
 
 BuildVolume BuildVolume::of(const PSAPrinter& printer)
@@ -299,7 +374,7 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
     platform::ChildProcess child;
     if (!child.start(engine, args, true)) {
         SDL_Log("The slicing engine %s could not be started: %s", engine.c_str(), child.error().c_str());
-        return "error";
+        return "error;The slicing engine could not be started.";
     }
     // The output is read in short waits, so a cancel or a hung engine is noticed at once.
     std::string output;
@@ -321,16 +396,70 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
     if (!status.success() || fileSize(gcodePath) <= 0) {
         SDL_Log("The slicing engine failed (%s) on %s:\n%s", describe(status).c_str(), stlPath.c_str(),
                 output.c_str());
-        return "error";
+        return "error;The slicing engine failed (" + describe(status) + ").";
     }
     std::string problem = checkSlicedGcode(gcodePath, volume);
     if (!problem.empty()) {
         SDL_Log("The slice of %s is refused: %s. The engine wrote:\n%s", stlPath.c_str(), problem.c_str(),
                 output.c_str());
-        return "error";
+        return "error;The slice cannot be printed: " + problem + ".";
     }
+    // The engine leaves placeholders where its own front end would write the estimates.
+    std::string headerProblem = fillGcodeHeader(gcodePath, parseSliceEstimates(output));
+    if (!headerProblem.empty())
+        SDL_Log("The G-code header of %s keeps its placeholders: %s", gcodePath.c_str(), headerProblem.c_str());
     ::unlink(stlPath.c_str());
     return "finished;" + output;
+}
+
+std::string fillGcodeHeader(const std::string& gcodePath, const SliceEstimates& estimates)
+{
+    std::ifstream in(gcodePath, std::ios::binary);
+    if (!in)
+        return "the G-code cannot be read";
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+
+    char figure[64];
+    bool replaced = false;
+    // Only the comment lines at the top form the header; the first layer ends it.
+    std::size_t start = 0;
+    for (int line = 0; line < kHeaderLines && start < text.size(); ++line) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view current(text.data() + start, end - start);
+        if (current.rfind(";LAYER:", 0) == 0)
+            break;
+        std::string replacement;
+        if (estimates.hasPrintTime && (current.rfind(";TIME:", 0) == 0 || current.rfind(";PRINT.TIME:", 0) == 0)) {
+            std::snprintf(figure, sizeof figure, "%lld", static_cast<long long>(std::llround(std::max(0.0, estimates.printTime))));
+            replacement = std::string(current.substr(0, current.find(':') + 1)) + figure;
+        } else if (estimates.hasFilament && current.rfind(";Filament used:", 0) == 0) {
+            std::snprintf(figure, sizeof figure, "%.2fm", static_cast<double>(estimates.filamentVolume / 10000.0f));
+            replacement = std::string(";Filament used: ") + figure;
+        }
+        if (!replacement.empty() && replacement != current) {
+            text.replace(start, end - start, replacement);
+            end = start + replacement.size();
+            replaced = true;
+        }
+        start = end + 1;
+    }
+    if (!replaced)
+        return "";
+    // Written beside the file and renamed over it: a full disk leaves the engine's G-code whole.
+    const std::string temporary = gcodePath + ".part";
+    if (!writeWholeFile(temporary, text)) {
+        ::unlink(temporary.c_str());
+        return std::string("the G-code could not be written: ") + std::strerror(errno);
+    }
+    if (std::rename(temporary.c_str(), gcodePath.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return "the G-code could not be replaced: " + why;
+    }
+    return "";
 }
 
 SliceEstimates parseSliceEstimates(const std::string& output)

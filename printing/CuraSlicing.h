@@ -24,6 +24,15 @@ struct BuildVolume {
 
     bool known() const { return width > 0 && depth > 0; }
     bool contains(float x, float y, float z) const;
+    // Why a bed's triangles (12 floats each, moved by the offsets as the STL export moves
+    // them) cannot be printed in this volume: a message key, with its arguments; empty key
+    // when they fit. Taller than the volume gives "modelTooTall" with the model's and the
+    // printer's height in millimetres; past the bed's edge "outside_print_bed_area".
+    struct Refusal {
+        std::string key;
+        std::vector<std::string> args;
+    };
+    Refusal refusal(const std::vector<float>& triangles, float xOffset, float yOffset) const;
     static BuildVolume of(const PSAPrinter& printer);
 };
 
@@ -39,7 +48,8 @@ std::chrono::seconds sliceTimeLimit();
 // Runs the slicing engine on the STL with the settings file, writing the G-code beside the
 // STL. "finished;" followed by the engine's output when it sliced; "error" when it could not
 // be started, failed, ran past the time limit, was cancelled, or left G-code that prints
-// nothing or leaves the build volume. A cancelled engine gets SIGTERM, then SIGKILL after 2 s.
+// nothing or leaves the build volume, followed by ";" and the reason in words when there is
+// one to show. A cancelled engine gets SIGTERM, then SIGKILL after 2 s.
 std::string curaSlice(std::string settingsPath, std::string stlPath);
 std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume volume,
                       std::shared_ptr<SliceControl> control);
@@ -56,3 +66,8 @@ struct SliceEstimates {
     float filamentVolume = 0;
 };
 SliceEstimates parseSliceEstimates(const std::string& output);
+
+// Writes the estimates into the placeholders the engine leaves in the G-code's header
+// (";TIME:", ";PRINT.TIME:" and ";Filament used:", the filament in metres as the print panel
+// shows it); the file is replaced through a temporary beside it. Why it failed, or empty.
+std::string fillGcodeHeader(const std::string& gcodePath, const SliceEstimates& estimates);

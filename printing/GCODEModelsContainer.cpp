@@ -56,6 +56,7 @@ void GCODEModelsContainer::recycle()
     totalVertexCount = 0;
     lineCount = 0;
     totalTime = 0;
+    reportedTime = 0;
 }
 
 GCODEModel GCODEModelsContainer::takeChunk()

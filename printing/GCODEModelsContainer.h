@@ -39,6 +39,10 @@ public:
     std::uint32_t totalVertexCount = 0;
     std::int32_t lineCount = 0;
     double totalTime = 0;
+    // The slicing engine's estimate for the same G-code, when the preview shows a job: the
+    // print panel and the printer cards show that figure, so the playback bar does too.
+    double reportedTime = 0;
+    double shownTime() const { return reportedTime > 0 ? reportedTime : totalTime; }
     bool loaded = false;
     std::mutex lock;
 

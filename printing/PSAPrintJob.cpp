@@ -1,6 +1,7 @@
 #include "printing/PSAPrintJob.h"
 
 #include <chrono>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -44,7 +45,7 @@ PSAPrintJob::PSAPrintJob(const PSAPrintJob& other)
       xOffset(other.xOffset), yOffset(other.yOffset), triangles(other.triangles), folder(other.folder),
       filamentVolume(other.filamentVolume), profileName(other.profileName), thumbnail(other.thumbnail),
       printTime(other.printTime), gcodeLineCount(other.gcodeLineCount), commandSlot(other.commandSlot),
-      failureText(other.failureText), stlPath(other.stlPath), settingsText(other.settingsText),
+      failureText(other.failureText), failureArgs(other.failureArgs), stlPath(other.stlPath), settingsText(other.settingsText),
       printerKey(other.printerKey), buildVolume(other.buildVolume)
 {
 }
@@ -140,6 +141,16 @@ PSALink::PSALinkCommand PSAPrintJob::stepPreparation()
 
 void PSAPrintJob::startExport()
 {
+    // A bed that does not fit the printer is refused before anything is sliced: the engine
+    // would cut a tall model off at the printer's height and call the rest a print.
+    BuildVolume::Refusal refused = buildVolume.refusal(triangles, xOffset, yOffset);
+    if (!refused.key.empty()) {
+        SDL_Log("Print job %s is not sliced: %s", id.c_str(), refused.key.c_str());
+        failureText = refused.key;
+        failureArgs = refused.args;
+        state = kError;
+        return;
+    }
     std::string settings = settingsText;
     if (!futils::saveFileString(settingsPath().c_str(), settings)) {
         // Without its settings the engine cannot slice; the tile shows the job as failed.
@@ -185,7 +196,10 @@ PSALink::PSALinkCommand PSAPrintJob::stepSlicing()
         state = kSliced;
         return emptyCommand(id);
     }
-    if (result == "error") {
+    if (result.compare(0, 5, "error") == 0) {
+        // "error;" and the reason, when the run knows it.
+        if (result.size() > 6 && failureText.empty())
+            failureText = result.substr(6);
         state = kError;
         return emptyCommand();
     }
@@ -213,6 +227,12 @@ std::string PSAPrintJob::getCurrentStateMessage() const
         return "mFinished";
     case kError:
         return "mError";
+    case kInterrupted:
+        return "mInterrupted";
+    case kStopped:
+        return "mStopped";
+    case kNotSent:
+        return "mNotSent";
     default:
         return "";
     }
@@ -223,9 +243,19 @@ bool PSAPrintJob::setNewID(std::string newId)
     id = std::move(newId);
     std::string oldGcode = gcodePath;
     gcodePath = jobfiles::gcodePath(folder, id);
-    bool copied = futils::copy(oldGcode, gcodePath);
+    // The job's own files live in the temporary G-code folder and go with the run: the copy is
+    // left to the kernel and not forced to disk, which for a large G-code file on a busy disk
+    // held up the Print press for seconds.
+    auto copyFile = [](const std::string& from, const std::string& to) {
+        std::error_code failed;
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, failed);
+        if (failed)
+            SDL_Log("Copying %s to %s failed: %s", from.c_str(), to.c_str(), failed.message().c_str());
+        return !failed;
+    };
+    bool copied = copyFile(oldGcode, gcodePath);
     std::string newSettings = jobfiles::settingsPath(folder, id);
-    copied = futils::copy(settingsPath(), newSettings) && copied;
+    copied = copyFile(settingsPath(), newSettings) && copied;
     if (!copied)
         SDL_Log("Could not copy the files of print job %s", id.c_str());
     return copied;

@@ -27,6 +27,13 @@ public:
         kFinished = 6,
         kError = 7,
         kPreparing = 8,
+        // Sent, but the printer never finished it: the agent vanished or was restarted, the
+        // printer failed, or the agent no longer knows the job. The end reason says which.
+        kInterrupted = 9,
+        // Stopped by the user.
+        kStopped = 10,
+        // The send itself failed; the end reason says why.
+        kNotSent = 11,
     };
 
     PSAPrintJob(std::string folder, std::string settingsText, std::string id);
@@ -39,7 +46,15 @@ public:
 
     PSALink::PSALinkCommand nextStep(PSALink::PSALinkesponce reply);
     std::string getCurrentStateMessage() const;
-    bool wasSentToPrinter() const { return state == kPrinting || state == kFinished; }
+    bool wasSentToPrinter() const
+    {
+        return state == kPrinting || state == kFinished || state == kInterrupted || state == kStopped;
+    }
+    // A job that went to a printer and has ended there, one way or another.
+    static bool endedOnPrinter(std::uint32_t s)
+    {
+        return s == kFinished || s == kInterrupted || s == kStopped || s == kNotSent;
+    }
     // Renames the job and copies its G-code and settings files to the new name; false when
     // either copy failed (the copy then has no usable G-code).
     bool setNewID(std::string newId);
@@ -68,9 +83,18 @@ public:
     std::int32_t gcodeLineCount = 0;
     std::int32_t commandSlot = 0;
     std::string failureText;
+    // The arguments of failureText when it is a message key with placeholders ("%1", "%2").
+    std::vector<std::string> failureArgs;
     std::string stlPath;
     std::string settingsText;
     std::string printerKey;
+    // While printing, guarded by the manager's job lock (the status poll writes them on its
+    // thread): whether the agent answered the send, the status request sequence number at
+    // that moment, whether the user asked the printer to stop, and why the job ended early.
+    bool sendAnswered = false;
+    std::uint64_t answeredAtPoll = 0;
+    bool stopRequested = false;
+    std::string endReason;
     // The chosen printer's bed: a slice whose extruding moves leave it fails. Set by the
     // caller beside the offsets; unknown (zero) checks only that the slice prints something.
     BuildVolume buildVolume;

@@ -98,6 +98,7 @@ void PrinterManager::endHungAgent()
     m_agent->wait();
     m_agent.reset();
     m_missedPolls = 0;
+    agentLost("the printer agent stopped answering and was restarted");
     lastAgentLaunch = 0;
     startAgent();
 }
@@ -109,8 +110,41 @@ bool PrinterManager::isAgentOpen() const
 
 void PrinterManager::reapAgent()
 {
-    if (m_agent && !m_agent->running())
+    if (m_agent && !m_agent->running()) {
         m_agent.reset();
+        agentLost("the printer agent ended");
+    }
+}
+
+void PrinterManager::agentLost(const std::string& reason)
+{
+    bool changed = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+        std::vector<std::string> busyPrinters;
+        {
+            std::lock_guard<std::mutex> jobs(m_jobLock);
+            for (auto& job : m_jobs) {
+                // A send not yet answered ends on its own answer, which now fails too.
+                if (job->state != PSAPrintJob::kPrinting || !job->sendAnswered)
+                    continue;
+                job->endReason = job->stopRequested ? "" : reason;
+                job->state = job->stopRequested ? PSAPrintJob::kStopped : PSAPrintJob::kInterrupted;
+                busyPrinters.push_back(job->printerKey);
+                changed = true;
+            }
+        }
+        // The printers those jobs ran on are out of reach until the agent reports them again.
+        for (const std::string& key : busyPrinters) {
+            auto it = m_printers.find(key);
+            if (it != m_printers.end() && it->second.availability != PSAPrinter::kCustomPrinter)
+                it->second.printerstatus = "disconnected";
+        }
+    }
+    if (changed) {
+        SDL_Log("Print jobs end: %s", reason.c_str());
+        statusStamp = std::time(nullptr);
+    }
 }
 
 void PrinterManager::startAgent()
@@ -146,6 +180,7 @@ void PrinterManager::reqestUpdate()
     if (!m_pollPending) {
         PSALink::PSALinkCommand status;
         status.command = "kovoprops";
+        m_pollInFlight = ++m_pollNumber;
         m_pollSlot = m_link.queCommandWithAndReuse(status, 0);
         m_pollPending = true;
         return;
@@ -161,12 +196,21 @@ void PrinterManager::reqestUpdate()
             m_missedPolls = 0;
     }
     if (reply.command == "kovoprops" && reply.error.empty())
-        mergeStatusReply(reply);
+        mergeReply(reply, m_pollInFlight);
     else if (reply.command.empty())
         m_pollPending = false;
+    // Nobody listens on the agent's port: the agent is gone, and with it every job it held.
+    if (reply.command == "kovoprops" && reply.error.rfind("SDLNet_TCP_Open: ", 0) == 0)
+        agentLost("the printer agent is not running");
 }
 
 void PrinterManager::mergeStatusReply(const PSALink::PSALinkesponce& reply)
+{
+    // A reply handed in directly counts as the answer to a request made just now.
+    mergeReply(reply, ++m_pollNumber);
+}
+
+void PrinterManager::mergeReply(const PSALink::PSALinkesponce& reply, std::uint64_t pollNumber)
 {
     std::time_t now = std::time(nullptr);
     lastStatusReply = now;
@@ -178,7 +222,7 @@ void PrinterManager::mergeStatusReply(const PSALink::PSALinkesponce& reply)
             if (data != response->value.MemberEnd() && data->value.IsObject()) {
                 for (auto& printer : data->value.GetObject()) {
                     if (printer.value.IsObject())
-                        mergePrinter(printer.name.GetString(), printer.value, changed);
+                        mergePrinter(printer.name.GetString(), printer.value, changed, pollNumber);
                 }
             }
         }
@@ -187,7 +231,8 @@ void PrinterManager::mergeStatusReply(const PSALink::PSALinkesponce& reply)
         statusStamp = now;
 }
 
-void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value& properties, bool& changed)
+void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value& properties, bool& changed,
+                                  std::uint64_t pollNumber)
 {
     std::string key = "Kovo-" + id;
     std::lock_guard<std::recursive_mutex> lock(m_printerLock);
@@ -212,19 +257,10 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
     std::string lasterror = stringMember(properties, "lasterror");
 
     if (newStatus != record.printerstatus) {
-        // An agent that stops at once reports "ready" straight after "printing"; the
-        // record's own "stopping" then tells that the stop ended the job.
-        bool wasStopping = record.printerstatus == "stopping" || m_lastStatusWord == "stopping";
         record.printerstatus = newStatus;
         changed = true;
-        bool endsJob = newStatus == "finished" || newStatus == "error" || newStatus == "disconnected"
-            || (wasStopping && newStatus == "ready");
-        // The job the printer reports, else the one it was last seen with: a short job can
-        // start and end between two polls, before the record ever held its id.
-        const std::string endedJob = !jobuuid.empty() && jobuuid != kNullJobId ? jobuuid : record.jobuuid;
-        if (endedJob != kNullJobId && endsJob)
-            setPrintJobState(endedJob, PSAPrintJob::kFinished);
     }
+    settleJobs(key, newStatus, jobuuid, lasterror, pollNumber);
     m_lastStatusWord = newStatus;
     auto update = [&changed](auto& field, const auto& value) {
         if (!(field == value)) {
@@ -241,6 +277,47 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
     record.availability = record.lasterror.empty() ? PSAPrinter::kAgentPrinter : PSAPrinter::kUnavailable;
     if (m_selectedPrinterKey == kPlaceholderKey)
         m_selectedPrinterKey = key;
+}
+
+void PrinterManager::settleJobs(const std::string& key, const std::string& status, const std::string& jobuuid,
+                                const std::string& lasterror, std::uint64_t pollNumber)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    for (auto& job : m_jobs) {
+        if (job->state != PSAPrintJob::kPrinting)
+            continue;
+        std::uint32_t end = 0;
+        std::string reason;
+        if (job->id == jobuuid) {
+            // The printer names the job: its status word tells how the job stands. A short job
+            // can start and end between two polls, so "finished" counts even if it was never
+            // seen printing.
+            if (status == "finished") {
+                end = PSAPrintJob::kFinished;
+            } else if (status == "error") {
+                end = PSAPrintJob::kInterrupted;
+                reason = lasterror.empty() ? "the printer reported an error" : "the printer reported an error: " + lasterror;
+            } else if (status == "disconnected") {
+                end = PSAPrintJob::kInterrupted;
+                reason = "the printer was disconnected";
+            } else if (status == "ready") {
+                end = job->stopRequested ? PSAPrintJob::kStopped : PSAPrintJob::kInterrupted;
+                reason = job->stopRequested ? "" : "the printer ended the job before it was finished";
+            }
+        } else if (job->printerKey == key && job->sendAnswered && pollNumber > job->answeredAtPoll) {
+            // Asked after the agent took the job, the printer reports another job or none: the
+            // agent no longer knows it (it was restarted, or dropped the job).
+            end = job->stopRequested ? PSAPrintJob::kStopped : PSAPrintJob::kInterrupted;
+            if (!job->stopRequested)
+                reason = "the printer agent no longer knows the job";
+        }
+        if (end == 0)
+            continue;
+        job->endReason = reason;
+        job->state = end;
+        SDL_Log("Print job %s on %s: %s%s%s", job->id.c_str(), key.c_str(), job->getCurrentStateMessage().c_str(),
+                reason.empty() ? "" : ", ", reason.c_str());
+    }
 }
 
 std::string PrinterManager::getSelectedPrinterKey()

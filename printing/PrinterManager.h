@@ -60,6 +60,14 @@ public:
     void loadPredefinedData();
     PSAPrinter getPredefinedPrinter(const std::string& name) const;
 
+    // The print profile last used with each printer, kept in a settings file beside the
+    // printer store so that it is chosen again after a restart. "" when none is remembered.
+    std::string rememberedProfile(const std::string& printerKey);
+    // Remembers the profile for the printer and writes the file (through a temporary file);
+    // false when it could not be written.
+    bool rememberProfile(const std::string& printerKey, const std::string& profileName);
+    std::string profileChoicesPath() const;
+
     // Printer commands: each queues one agent command and returns its slot index at once;
     // the replies are never read. While the agent does not respond a command is not sent:
     // its slot holds the failure at once and lastCommandError() tells why.
@@ -95,6 +103,18 @@ public:
     // Sets the state of the job with that id, found and changed under the job lock; false
     // when no job has the id.
     bool setPrintJobState(const std::string& id, std::uint32_t state);
+    // How a job sent to a printer stands, read under the job lock: its state and, when it
+    // ended early, why. An unknown id gives state 0.
+    struct JobEnd {
+        std::uint32_t state = 0;
+        std::string reason;
+    };
+    JobEnd printJobEnd(const std::string& id);
+    // Ends the job with that id in the given state, with the reason; false when no job has it.
+    bool endPrintJob(const std::string& id, std::uint32_t state, const std::string& reason);
+    // Whether a job sent to the printer is still under way there: the printer is busy and
+    // takes no other work (manual moves, heating, guides, another print).
+    bool printerHasRunningJob(const std::string& printerKey);
     bool hasPrintJobs();
     std::string jobFolder() const;
 
@@ -114,6 +134,9 @@ public:
     // Merges the printers of one status reply (the agent's "kovoprops" answer) into the
     // registry; a reply that is not a JSON object of the expected shape changes nothing.
     void mergeStatusReply(const PSALink::PSALinkesponce& reply);
+    // Ends every job still printing with the reason, and shows the printers they ran on as
+    // disconnected: the agent that held the jobs is gone.
+    void agentLost(const std::string& reason);
 
     // The printer the user works with; the status poll moves it from the placeholder.
     std::string getSelectedPrinterKey();
@@ -125,7 +148,14 @@ public:
 
 private:
     std::string insertPrinter(PSAPrinter record, std::int32_t availability);
-    void mergePrinter(const std::string& id, const rapidjson::Value& properties, bool& changed);
+    void mergeReply(const PSALink::PSALinkesponce& reply, std::uint64_t pollNumber);
+    void mergePrinter(const std::string& id, const rapidjson::Value& properties, bool& changed,
+                      std::uint64_t pollNumber);
+    // Settles the jobs sent to one printer from what its status reply says.
+    void settleJobs(const std::string& key, const std::string& status, const std::string& jobuuid,
+                    const std::string& lasterror, std::uint64_t pollNumber);
+    // Reads the agent's answer to a job's send; false when the send failed (the job has ended).
+    bool checkSendReply(PSAPrintJob& job);
     void reapAgent();
     void endHungAgent();
     void keepUnreadableStore();
@@ -147,11 +177,19 @@ private:
     std::string m_printerStorePath;
     std::string m_predefinedPrintersPath;
     std::string m_newestAgentPrinterKey { kPlaceholderKey };
+    // Printer key to the profile last used with it; read from its file on first use.
+    std::map<std::string, std::string> m_profileChoices;
+    bool m_profileChoicesRead = false;
     SDL_TimerID m_pollTimer = 0;
     std::string m_lastStatusWord;
     std::string m_lastCommandError;
     // Status requests in a row that ran out of time; written by the poll on the timer thread.
     std::atomic<int> m_missedPolls { 0 };
+    // Status requests are numbered as they are queued; a reply merged carries the number of
+    // its request, so a job's end is judged only from replies asked for after its send was
+    // answered.
+    std::atomic<std::uint64_t> m_pollNumber { 0 };
+    std::uint64_t m_pollInFlight = 0;
 
     // The timer callback runs on SDL's timer thread; removing the timer does not wait for a
     // callback already running, so destruction raises the flag and then takes the lock the

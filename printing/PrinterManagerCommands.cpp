@@ -34,8 +34,9 @@ int PrinterManager::sendCommand(const PSAPrinter& printer, const std::string& co
         return m_link.queCommand(request);
     }
     m_lastCommandError.clear();
-    // The cards show the new state before the agent's next status reply confirms it.
-    {
+    // The cards show the new state before the agent's next status reply confirms it; a
+    // command without one leaves the word alone.
+    if (!status.empty()) {
         std::lock_guard<std::recursive_mutex> lock(m_printerLock);
         m_printers[printer.key()].printerstatus = status;
     }
@@ -46,9 +47,19 @@ int PrinterManager::sendCommand(const PSAPrinter& printer, const std::string& co
 
 int PrinterManager::sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job)
 {
-    job->state = PSAPrintJob::kPrinting;
-    job->printerKey = printer.key();
-    return sendCommand(printer, "kovostart", job->id, job->folder, "printing");
+    {
+        std::lock_guard<std::mutex> lock(m_jobLock);
+        job->state = PSAPrintJob::kPrinting;
+        job->printerKey = printer.key();
+        job->sendAnswered = false;
+        job->stopRequested = false;
+        job->endReason.clear();
+    }
+    int slot = sendCommand(printer, "kovostart", job->id, job->folder, "printing");
+    // The job's next turns read the agent's answer to the send: a failed send ends the job.
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    job->commandSlot = slot;
+    return slot;
 }
 
 int PrinterManager::sendPrintJob(const PSAPrinter& printer, const std::string& gcode)
@@ -75,6 +86,14 @@ int PrinterManager::sendPrintJobByUUID(const PSAPrinter& printer, const std::str
 
 int PrinterManager::stopPrinter(const PSAPrinter& printer)
 {
+    // The job the printer works on ends as stopped, not as lost, when the printer next
+    // reports it idle.
+    {
+        std::lock_guard<std::mutex> lock(m_jobLock);
+        for (auto& job : m_jobs)
+            if (job->state == PSAPrintJob::kPrinting && job->printerKey == printer.key())
+                job->stopRequested = true;
+    }
     return sendCommand(printer, "kovostop", "", "", "stopping");
 }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include <SDL_log.h>
+#include <rapidjson/document.h>
+
+#include "core/OutsideJson.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
 
@@ -36,23 +40,118 @@ int PrinterManager::createPrintJob(std::string settingsText)
 
 void PrinterManager::jobTick()
 {
-    std::unique_lock<std::mutex> lock(m_jobLock, std::try_to_lock);
-    if (!lock.owns_lock()) {
+    std::string unsentPrinter;
+    {
+        std::unique_lock<std::mutex> lock(m_jobLock, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            ++m_jobTickIndex;
+            return;
+        }
+        if (m_jobs.empty() || m_jobTickIndex < 0 || m_jobTickIndex >= static_cast<int>(m_jobs.size())) {
+            m_jobTickIndex = 0;
+            return;
+        }
+        PSAPrintJob& job = *m_jobs[static_cast<std::size_t>(m_jobTickIndex)];
+        if (job.state == PSAPrintJob::kPrinting) {
+            if (!job.sendAnswered && !checkSendReply(job))
+                unsentPrinter = job.printerKey;
+        } else if (job.state != PSAPrintJob::kError && !PSAPrintJob::endedOnPrinter(job.state)) {
+            // A reply still under way is looked at on the job's next turn.
+            PSALink::PSALinkCommand next = job.nextStep(m_link.getResponce(job.commandSlot));
+            if (!next.command.empty())
+                job.commandSlot = m_link.queCommand(next);
+        }
         ++m_jobTickIndex;
-        return;
     }
-    if (m_jobs.empty() || m_jobTickIndex < 0 || m_jobTickIndex >= static_cast<int>(m_jobs.size())) {
-        m_jobTickIndex = 0;
-        return;
+    if (!unsentPrinter.empty()) {
+        // The card showed the printer busy in advance; the job never got there.
+        {
+            std::lock_guard<std::recursive_mutex> printers(m_printerLock);
+            auto it = m_printers.find(unsentPrinter);
+            if (it != m_printers.end() && it->second.printerstatus == "printing")
+                it->second.printerstatus = it->second.lasterror.empty() ? "ready" : "error";
+        }
+        statusStamp = std::time(nullptr);
     }
-    PSAPrintJob& job = *m_jobs[static_cast<std::size_t>(m_jobTickIndex)];
-    if (job.state != PSAPrintJob::kError) {
-        // A reply still under way is looked at on the job's next turn.
-        PSALink::PSALinkCommand next = job.nextStep(m_link.getResponce(job.commandSlot));
-        if (!next.command.empty())
-            job.commandSlot = m_link.queCommand(next);
+}
+
+namespace {
+
+// Why the agent did not take a job, in words for the printer card; empty when it did.
+std::string sendFailure(const PSALink::PSALinkesponce& reply)
+{
+    if (reply.timedOut)
+        return "the printer agent did not answer in time";
+    if (reply.error == PSALink::kUnresponsiveError)
+        return "the printer agent does not respond";
+    if (reply.error.rfind("SDLNet_TCP_Open: ", 0) == 0)
+        return "the printer agent is not running";
+    if (!reply.error.empty())
+        return "the link to the printer agent failed (" + reply.error + ")";
+    rapidjson::Document document;
+    if (!outsidejson::parse(document, reply.response) || !document.IsObject())
+        return "the printer agent gave an answer that cannot be read";
+    auto response = document.FindMember("response");
+    if (response == document.MemberEnd() || !response->value.IsObject())
+        return "";
+    auto status = response->value.FindMember("status");
+    if (status == response->value.MemberEnd() || !status->value.IsString()
+        || std::string(status->value.GetString()) != "error")
+        return "";
+    auto data = response->value.FindMember("data");
+    std::string why = data != response->value.MemberEnd() && data->value.IsString() ? data->value.GetString() : "";
+    return why.empty() ? "the printer refused the job" : "the printer refused the job: " + why;
+}
+
+}  // namespace
+
+bool PrinterManager::checkSendReply(PSAPrintJob& job)
+{
+    // Called under the job lock on the main thread.
+    PSALink::PSALinkesponce reply = m_link.getResponce(job.commandSlot);
+    if (reply.pending)
+        return true;
+    // A slot already read ("{}" without a command) belongs to a job that was answered before.
+    std::string failure = reply.command.empty() ? "" : sendFailure(reply);
+    if (failure.empty()) {
+        job.sendAnswered = true;
+        job.answeredAtPoll = m_pollNumber.load();
+        return true;
     }
-    ++m_jobTickIndex;
+    job.endReason = failure;
+    job.state = PSAPrintJob::kNotSent;
+    SDL_Log("Print job %s could not be sent to %s: %s", job.id.c_str(), job.printerKey.c_str(), failure.c_str());
+    return false;
+}
+
+PrinterManager::JobEnd PrinterManager::printJobEnd(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    for (const auto& job : m_jobs)
+        if (job->id == id)
+            return { job->state.load(), job->endReason };
+    return {};
+}
+
+bool PrinterManager::endPrintJob(const std::string& id, std::uint32_t state, const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    for (auto& job : m_jobs) {
+        if (job->id != id)
+            continue;
+        job->endReason = reason;
+        job->state = state;
+        return true;
+    }
+    return false;
+}
+
+bool PrinterManager::printerHasRunningJob(const std::string& printerKey)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    return std::any_of(m_jobs.begin(), m_jobs.end(), [&](const auto& job) {
+        return job->state == PSAPrintJob::kPrinting && job->printerKey == printerKey;
+    });
 }
 
 std::string PrinterManager::generate_id()

@@ -191,3 +191,47 @@ PSAPrinter PrinterManager::getPredefinedPrinter(const std::string& name) const
     }
     return PSAPrinter();
 }
+
+std::string PrinterManager::profileChoicesPath() const
+{
+    return (filesystem::path(m_printerStorePath).parent_path() / "printProfileChoices").str('/');
+}
+
+std::string PrinterManager::rememberedProfile(const std::string& printerKey)
+{
+    if (!m_profileChoicesRead) {
+        m_profileChoicesRead = true;
+        rapidjson::Document choices;
+        std::string text = futils::loadFileString(profileChoicesPath().c_str());
+        if (!text.empty() && outsidejson::parse(choices, text) && choices.IsObject()) {
+            for (const auto& member : choices.GetObject())
+                if (member.value.IsString())
+                    m_profileChoices[std::string(member.name.GetString(), member.name.GetStringLength())]
+                        = std::string(member.value.GetString(), member.value.GetStringLength());
+        } else if (!text.empty()) {
+            SDL_Log("The print profile choices %s cannot be read; they start afresh", profileChoicesPath().c_str());
+        }
+    }
+    auto it = m_profileChoices.find(printerKey);
+    return it == m_profileChoices.end() ? std::string() : it->second;
+}
+
+bool PrinterManager::rememberProfile(const std::string& printerKey, const std::string& profileName)
+{
+    if (printerKey.empty() || printerKey == kPlaceholderKey || profileName.empty())
+        return false;
+    if (rememberedProfile(printerKey) == profileName)
+        return true;
+    m_profileChoices[printerKey] = profileName;
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> out(buffer);
+    out.StartObject();
+    for (const auto& [key, name] : m_profileChoices) {
+        out.Key(key.c_str(), static_cast<rapidjson::SizeType>(key.size()));
+        out.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
+    }
+    out.EndObject();
+    futils::makeDirectory(filesystem::path(m_printerStorePath).parent_path().str('/'));
+    std::string text(buffer.GetString(), buffer.GetSize());
+    return futils::saveFileString(profileChoicesPath().c_str(), text);
+}

@@ -7,6 +7,7 @@
 #include "panels/DraggableProgressBar.h"
 #include "printing/GCODEModelsContainer.h"
 #include "printui/GCODEModelsWidget.h"
+#include "printui/PrintBedLayoutPanel.h"
 #include "sui/Engine.h"
 #include "sui/TextLabel.h"
 #include "sui/Units.h"
@@ -205,13 +206,7 @@ bool AnimatedGCODEPreviewControls::onPlayBackSpeedContainerPress(sui::TouchEvent
 
 std::string AnimatedGCODEPreviewControls::formatTimes(uint64_t elapsedMs, uint64_t totalMs)
 {
-    auto h = [](uint64_t ms) { return int((ms % 86400000) / 3600000); };
-    auto m = [](uint64_t ms) { return int((ms % 3600000) / 60000); };
-    auto s = [](uint64_t ms) { return int((ms % 60000) / 1000); };
-    char text[64];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d / %d:%02d:%02d", h(elapsedMs), m(elapsedMs), s(elapsedMs), h(totalMs),
-                  m(totalMs), s(totalMs));
-    return text;
+    return printTimeMs(elapsedMs) + " / " + printTimeMs(totalMs);
 }
 
 void AnimatedGCODEPreviewControls::updateTimeText()
@@ -219,7 +214,7 @@ void AnimatedGCODEPreviewControls::updateTimeText()
     GCODEModelsWidget* preview = previewWidget();
     if (!preview || !preview->gcodeContainer || !timeText)
         return;
-    const double totalTime = preview->gcodeContainer->totalTime;
+    const double totalTime = preview->gcodeContainer->shownTime();
     const uint64_t total = totalTime > 0.0 ? uint64_t(totalTime * 1000.0) : 0;
     const float elapsed = getValue() * float(total);
     const std::string text = formatTimes(elapsed > 0.0f ? uint64_t(elapsed) : 0, total);

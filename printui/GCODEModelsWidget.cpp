@@ -175,9 +175,9 @@ void GCODEModelsWidget::updateGCODEpreviewControlsValue()
     const uint64_t now = sui::Engine::clock().now();
     // A tool path without moving time (empty or failed G-code) has nothing to play: advancing by
     // a division by zero would leave the bar at infinity or not a number for good.
-    if (lastAdvanceTime != 0 && gcodeContainer && previewControls && gcodeContainer->totalTime > 0.0) {
+    if (lastAdvanceTime != 0 && gcodeContainer && previewControls && gcodeContainer->shownTime() > 0.0) {
         const double elapsed = double(now - lastAdvanceTime);
-        const float step = float(elapsed / (gcodeContainer->totalTime * 1000.0) * double(previewControls->playBackSpeed));
+        const float step = float(elapsed / (gcodeContainer->shownTime() * 1000.0) * double(previewControls->playBackSpeed));
         previewControls->setValue(previewControls->getValue() + step);
         // Playback loops from the start.
         if (previewControls->getValue() > 1.0f)

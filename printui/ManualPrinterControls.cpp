@@ -128,6 +128,11 @@ void ManualPrinterControls::init(DesignScreen* screen)
     isShown = false;
 }
 
+bool ManualPrinterControls::printerBusy()
+{
+    return designScreen && designScreen->printerManager.printerHasRunningJob(printerKey);
+}
+
 PSAPrinter ManualPrinterControls::getPrinter()
 {
     // A printer removed from the registry meanwhile counts as not connected.
@@ -161,9 +166,9 @@ void ManualPrinterControls::show(std::string key, bool overParent)
 
 void ManualPrinterControls::printerMove(CIwFVec3 delta, float feed)
 {
-    // Only an agent printer moves.
+    // Only an agent printer moves, and not while it prints a job.
     PSAPrinter printer = getPrinter();
-    if (printer.availability != PSAPrinter::kAgentPrinter)
+    if (printer.availability != PSAPrinter::kAgentPrinter || printerBusy())
         return;
     // A relative move of the axes that change, at the feed.
     std::string text = "G91\nG1 ";
@@ -179,7 +184,8 @@ void ManualPrinterControls::printerExtrude(float amount, float feed)
 {
     // Filament moves only through a hot nozzle: cold filament would grind in the drive.
     PSAPrinter printer = getPrinter();
-    if (printer.availability != PSAPrinter::kAgentPrinter || !(printer.extruder0temp > kExtrudeTemperature))
+    if (printer.availability != PSAPrinter::kAgentPrinter || !(printer.extruder0temp > kExtrudeTemperature)
+        || printerBusy())
         return;
     designScreen->printerManager.sendPrintJob(
         printer, "G91\nG1 E" + std::to_string(amount) + " F" + std::to_string(feed) + "\n");
@@ -214,7 +220,7 @@ void ManualPrinterControls::onOffButtonContainerPress(sui::Event& event)
         return;
     // Heats the nozzle and cancels a cool-down still being enforced.
     PSAPrinter printer = controls->getPrinter();
-    if (printer.availability != PSAPrinter::kAgentPrinter)
+    if (printer.availability != PSAPrinter::kAgentPrinter || controls->printerBusy())
         return;
     controls->designScreen->printerManager.heatup(printer, kHeaterTemperature);
     controls->showHeaterOn();
@@ -229,6 +235,9 @@ void ManualPrinterControls::onOnButtonContainerPress(sui::Event& event)
     // registry has no one to address.
     PrinterManager& manager = controls->designScreen->printerManager;
     PSAPrinter printer = controls->getPrinter();
+    // A print under way is stopped from its card, where the stop is asked for first.
+    if (controls->printerBusy())
+        return;
     if (manager.hasPrinter(controls->printerKey))
         manager.stopPrinter(printer);
     // Heater off, and kept off while the window shows it off.
@@ -240,7 +249,7 @@ void ManualPrinterControls::onOnButtonContainerPress(sui::Event& event)
 
 void ManualPrinterControls::onHomeButtonPress(sui::Event& event)
 {
-    if (auto* controls = clicked(event))
+    if (auto* controls = clicked(event); controls && !controls->printerBusy())
         controls->designScreen->printerManager.homePrinter(controls->getPrinter());
 }
 
@@ -314,7 +323,7 @@ void ManualPrinterControls::onBackButtonPress(sui::Event& event)
     // Whatever the printer runs stops; the heater stays as it is, so a filament change
     // continues with a hot nozzle.
     PrinterManager& manager = controls->designScreen->printerManager;
-    if (manager.hasPrinter(controls->printerKey)) {
+    if (manager.hasPrinter(controls->printerKey) && !controls->printerBusy()) {
         PSAPrinter printer = controls->getPrinter();
         manager.stopPrinter(printer);
         manager.clearPrinter(printer);
@@ -330,7 +339,7 @@ void ManualPrinterControls::onWindowClose(sui::Event& event)
         return;
     // The heater goes off with the window.
     PrinterManager& manager = controls->designScreen->printerManager;
-    if (manager.hasPrinter(controls->printerKey))
+    if (manager.hasPrinter(controls->printerKey) && !controls->printerBusy())
         manager.sendPrintJob(controls->getPrinter(), std::string("M104 S0"));
     controls->showHeaterOff();
     controls->isShown = false;
@@ -345,15 +354,21 @@ void ManualPrinterControls::updatePrinterTemp()
     // A cool-down asked for here stays in force while the display shows the heater off.
     PrinterManager& manager = designScreen->printerManager;
     PSAPrinter printer = getPrinter();
-    if (heaterTurnedOnImage && heaterTurnedOnImage->visibility == sui::Hidden && manager.coolDownWanted())
+    // While a job prints, the printer is the job's: nothing here moves, heats or cools it.
+    const bool busy = printerBusy();
+    if (!busy && heaterTurnedOnImage && heaterTurnedOnImage->visibility == sui::Hidden && manager.coolDownWanted())
         manager.ensureCooldown(printer);
 
     // Connection state.
     const bool connected = printer.availability == PSAPrinter::kAgentPrinter;
     if (printerStatusText) {
-        printerStatusText->setColor(connected ? kBlue : kRed);
-        printerStatusText->setTextKey(connected ? "printerConnected" : "printerDisconnected");
+        printerStatusText->setColor(connected && !busy ? kBlue : kRed);
+        printerStatusText->setTextKey(busy ? "printing" : connected ? "printerConnected" : "printerDisconnected");
     }
+    for (const auto& button : { homeButton, leftButton, rightButton, forwardButton, backwardButton, zUpIcon, zDownIcon,
+                                offButtonContainer, onButtonContainer })
+        if (button)
+            button->enable(!busy);
 
     // The bar fills with the temperature up to its full width.
     const float t = printer.extruder0temp;
@@ -383,7 +398,7 @@ void ManualPrinterControls::updatePrinterTemp()
         printerTemperatureText->setColor(colour);
 
     // Filament moves only through a hot nozzle.
-    const bool hot = t > kExtrudeTemperature;
+    const bool hot = t > kExtrudeTemperature && !busy;
     for (const auto& button : { slowRetractIcon, slowExtrudeIcon, fastRetractIcon, fastExtrudeIcon })
         if (button)
             button->enable(hot);

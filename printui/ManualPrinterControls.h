@@ -41,6 +41,8 @@ public:
     void updatePrinterTemp() override;
 
     PSAPrinter getPrinter();
+    // A job sent to the printer is still under way there.
+    bool printerBusy();
     void printerMove(CIwFVec3 delta, float feed);
     void printerExtrude(float amount, float feed);
 

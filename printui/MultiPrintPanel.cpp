@@ -10,6 +10,7 @@
 #include "printing/PrintProfileManager.h"
 #include "printing/PrinterManager.h"
 #include "printui/GCODEModelsWidget.h"
+#include "printui/PrintBedLayoutPanel.h"
 #include "printui/PrintPanelPrinterActions.h"
 #include "printui/PrinterInfoList.h"
 #include "scene/OrientationCube.h"
@@ -77,13 +78,9 @@ void MultiPrintPanel::init(DesignScreen* screen)
     const auto& estimates = childOf(settings.get(), "printEstimatesContainer");
     requiredPrintTimeText = childOf(estimates.get(), "requiredPrintTimeText").get();
     filamentRequiredText = childOf(estimates.get(), "filamentRequiredText").get();
+    bedFailureText = childOf(estimates.get(), "bedFailureText").get();
     // Until a sliced bed is chosen there is no estimate: a dash, not the caption's bare placeholder.
-    if (const Lang* lang = sui::Engine::language()) {
-        if (auto* label = dynamic_cast<sui::TextLabel*>(requiredPrintTimeText))
-            label->setText(lang->format("vPrintTime", "\u2013"));
-        if (auto* label = dynamic_cast<sui::TextLabel*>(filamentRequiredText))
-            label->setText(lang->format("vFilamentRequired", "\u2013"));
-    }
+    showBedEstimates(nullptr);
     printersPreferencesButton = mapped(screen, "printersPreferencesButton");
     if (printersPreferencesButton)
         printersPreferencesButton->addListener(sui::EventCode::Click, &MultiPrintPanel::onAddCustomPrinterButtonPress, this);
@@ -127,6 +124,7 @@ void MultiPrintPanel::_copyTo(sui::Widget* target) const
     // Every member: a clone refers to this panel's parts until its own init runs.
     t->requiredPrintTimeText = requiredPrintTimeText;
     t->filamentRequiredText = filamentRequiredText;
+    t->bedFailureText = bedFailureText;
     t->profileDropDown = profileDropDown;
     t->printerInfoList = printerInfoList;
     t->designScreen = designScreen;
@@ -187,6 +185,9 @@ void MultiPrintPanel::updateMe(bool force)
     if (!designScreen)
         return;
     refreshManualControls();
+    // The status poll may move the selection from the placeholder to the agent's printer.
+    if (followPrinterProfile())
+        onPrintProfileChanged(nullptr);
     PrinterManager& printers = designScreen->printerManager;
     const bool collapsed = visibility == sui::Collapsed;
     // Rebuilding the cards is the costly step: only when the printer list moved, or asked to.
@@ -258,6 +259,7 @@ void MultiPrintPanel::wirePrinterActions()
         hooks.showManualControls = [screen](const std::string& key) { screen->showManualPrinterControls(key, nullptr); };
         hooks.startCalibration = [screen](const std::string& key) { screen->startCalibrationSlideShow(key); };
         hooks.startChangeFilament = [screen](const std::string& key) { screen->startChangeFilamentSlideShow(key); };
+        hooks.saveGcodeAs = [screen](const std::string& path) { screen->showSaveDialogGcode(path); };
     }
     printerActions = std::make_shared<PrintPanelPrinterActions>();
     printerActions->wire(std::move(hooks));
@@ -332,7 +334,12 @@ void MultiPrintPanel::selectPrintProfile(const char* name, bool notify)
 {
     if (!profileDropDown || !name)
         return;
+    // A name the list does not hold (none, or a profile deleted meanwhile) would clear the
+    // selection and leave the drop-down blank: the current choice stays instead.
+    if (!*name || !profileDropDown->popupList || !profileDropDown->popupList->findWidgetByName(name))
+        return;
     profileDropDown->selectItem(name);
+    rememberProfileChoice();
     if (notify) {
         onPrintProfileChanged(name);
         if (designScreen)
@@ -348,9 +355,43 @@ std::string MultiPrintPanel::getSelectedPrintProfileName()
     return item ? item->name : std::string();
 }
 
+void MultiPrintPanel::rememberProfileChoice()
+{
+    if (!designScreen)
+        return;
+    PrinterManager& printers = designScreen->printerManager;
+    const std::string name = getSelectedPrintProfileName();
+    if (!name.empty())
+        printers.rememberProfile(printers.getSelectedPrinterKey(), name);
+}
+
+bool MultiPrintPanel::followPrinterProfile()
+{
+    if (!designScreen || !profileDropDown || !profileDropDown->popupList)
+        return false;
+    PrinterManager& printers = designScreen->printerManager;
+    const std::string key = printers.getSelectedPrinterKey();
+    if (key == profilePrinterKey)
+        return false;
+    profilePrinterKey = key;
+    // The profile last used with this printer comes back with it; a printer without one keeps
+    // the current choice (and remembers it from now on).
+    const std::string remembered = printers.rememberedProfile(key);
+    if (remembered.empty() || remembered == getSelectedPrintProfileName()
+        || !profileDropDown->popupList->findWidgetByName(remembered.c_str())) {
+        rememberProfileChoice();
+        return false;
+    }
+    profileDropDown->selectItem(remembered.c_str());
+    // The bed shown was sliced with another profile: it is sliced again with this one.
+    std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(printers.selectedPrintJobId);
+    return job && job->state != PSAPrintJob::kPrinting && job->profileName != remembered;
+}
+
 void MultiPrintPanel::onPrintProfileDropDownListPtrAction(sui::Event& event)
 {
     auto* self = static_cast<MultiPrintPanel*>(event.data);
+    self->rememberProfileChoice();
     const std::string name = self->getSelectedPrintProfileName();
     // The settings editor's own drop-down follows once it exists; the store is shared already.
     self->onPrintProfileChanged(name.c_str());
@@ -385,6 +426,34 @@ void MultiPrintPanel::onPrintProfileChanged(const char*)
         dialog->openWithText("slicingModel");
 }
 
+void MultiPrintPanel::showBedEstimates(const PSAPrintJob* job)
+{
+    const Lang* lang = sui::Engine::language();
+    auto caption = [lang](const char* key, const std::string& value) { return lang ? lang->format(key, value) : value; };
+    auto set = [](sui::Widget* widget, const std::string& text) {
+        if (auto* label = dynamic_cast<sui::TextLabel*>(widget))
+            label->setText(text);
+    };
+    const std::uint32_t state = job ? job->state.load() : 0;
+    // A failed bed has no estimates: it shows none rather than zeros or another slice's.
+    const bool estimated = job && state != PSAPrintJob::kError;
+    set(requiredPrintTimeText, caption("vPrintTime", estimated ? printTime(job->printTime) : "\u2013"));
+    set(filamentRequiredText, caption("vFilamentRequired", estimated ? filamentLength(job->filamentVolume) : "\u2013"));
+    if (!bedFailureText)
+        return;
+    const bool failed = state == PSAPrintJob::kError;
+    std::string why;
+    if (failed) {
+        const std::string& key = job->failureText.empty() ? std::string("vSlicingFailedText") : job->failureText;
+        const std::string a = job->failureArgs.size() > 0 ? job->failureArgs[0] : std::string();
+        const std::string b = job->failureArgs.size() > 1 ? job->failureArgs[1] : std::string();
+        why = lang ? lang->format(key, a, b) : key;
+    }
+    set(bedFailureText, why);
+    bedFailureText->visibility = failed ? sui::Visible : sui::Collapsed;
+    sui::Engine::requestUpdate();
+}
+
 // ---- printers ----
 
 MultiPrintPanel::BedGrid MultiPrintPanel::bedGridFor(const PSAPrinter& printer)
@@ -416,7 +485,8 @@ void MultiPrintPanel::adoptSelectedPrinter(const std::string& printerKey)
         gcodePreview->newGrid(grid.kind, first, second);
     if (designScreen->canvasWidget)
         designScreen->canvasWidget->newGrid(grid.kind, first, second);
-    if (needsReslice(before, after))
+    const bool otherProfile = followPrinterProfile();
+    if (otherProfile || needsReslice(before, after))
         onPrintProfileChanged(nullptr);
 }
 

@@ -14,6 +14,7 @@ class DesignScreen;
 class GCODEModelsWidget;
 class PrintPanelPrinterActions;
 class PrintProfileManager;
+class PSAPrintJob;
 struct PSAPrinter;
 
 namespace sui {
@@ -96,8 +97,13 @@ public:
     // Whether a job sliced for `before` must be sliced again for `after`.
     static bool needsReslice(const PSAPrinter& before, const PSAPrinter& after);
 
+    // Shows the estimates of a bed's job, or dashes while it has none; a failed bed shows why
+    // it failed instead. Null: no bed.
+    void showBedEstimates(const PSAPrintJob* job);
+
     sui::Widget* requiredPrintTimeText { nullptr };
     sui::Widget* filamentRequiredText { nullptr };
+    sui::Widget* bedFailureText { nullptr };
     sui::DropDown* profileDropDown { nullptr };
     sui::Container* printerInfoList { nullptr };
     DesignScreen* designScreen { nullptr };
@@ -127,7 +133,15 @@ public:
     int fullRefreshCount { 0 };
     int statusRefreshCount { 0 };
 
+    // The printer whose remembered profile the drop-down shows.
+    std::string profilePrinterKey;
+
 private:
+    // Remembers the drop-down's profile for the selected printer.
+    void rememberProfileChoice();
+    // Chooses the profile remembered for the selected printer when the selection has moved;
+    // true when the bed shown must be sliced again for it.
+    bool followPrinterProfile();
     // Rebuilds the printer cards and notes the printer-list time they show.
     void fullCardRefresh();
     void refreshManualControls();

@@ -46,27 +46,31 @@ GCODEModelsWidget* previewOf(DesignScreen* screen)
     return screen ? dynamic_cast<GCODEModelsWidget*>(screen->gcodePreviewWidget) : nullptr;
 }
 
-void setLabel(sui::Widget* widget, const std::string& text)
-{
-    if (auto* label = dynamic_cast<sui::TextLabel*>(widget))
-        label->setText(text);
-}
-
-// An estimate under its caption ("Print time: %1"), so the label keeps saying what the number is.
-std::string captioned(const char* key, const std::string& value)
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->format(key, value) : value;
-}
 
 }  // namespace
+
+std::string failureReason(const PSAPrintJob& job, PrinterManager& printers)
+{
+    if (job.state == PSAPrintJob::kError) {
+        const std::string key = job.failureText.empty() ? std::string("vSlicingFailedText") : job.failureText;
+        const std::string a = job.failureArgs.size() > 0 ? job.failureArgs[0] : std::string();
+        const std::string b = job.failureArgs.size() > 1 ? job.failureArgs[1] : std::string();
+        const Lang* lang = sui::Engine::language();
+        return lang ? lang->format(key, a, b) : key;
+    }
+    return printers.printJobEnd(job.id).reason;
+}
 
 std::string printTime(double seconds)
 {
     // A negative or unknown estimate shows as no time rather than a wrapped-around one.
-    const uint64_t ms = seconds > 0.0 && std::isfinite(seconds) ? static_cast<uint64_t>(seconds * 1000.0) : 0;
+    return printTimeMs(seconds > 0.0 && std::isfinite(seconds) ? static_cast<uint64_t>(seconds * 1000.0) : 0);
+}
+
+std::string printTimeMs(uint64_t ms)
+{
     char text[64];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>(ms / 3600000),
+    std::snprintf(text, sizeof text, "%llu:%02d:%02d", static_cast<unsigned long long>(ms / 3600000),
                   static_cast<int>((ms % 3600000) / 60000), static_cast<int>((ms % 60000) / 1000));
     return text;
 }
@@ -267,11 +271,28 @@ void PrintBedLayoutPanel::refresh()
         }
         const std::string shownMessage = tile->getMessage();
         tile->setMessageKey(job->getCurrentStateMessage().c_str());
-        if (tile->getMessage() != shownMessage)
-            changed = true;
         const uint32_t state = job->state;
+        if (tile->getMessage() != shownMessage) {
+            changed = true;
+            // The selected bed's estimates follow its job; a bed that fails while selected
+            // shows why and loses its preview at once.
+            if (id == printers.selectedPrintJobId) {
+                if (auto* panel = dynamic_cast<MultiPrintPanel*>(PrintPanelsManager::getInstance()->getActivePrintPanel()))
+                    panel->showBedEstimates(job.get());
+                if (state == PSAPrintJob::kError)
+                    ShowGcodeWigetForCurrentSelection();
+            }
+        }
+        // A bed that failed, or a print that ended early, is marked; its reason is the tip.
+        if (state == PSAPrintJob::kError || state == PSAPrintJob::kInterrupted || state == PSAPrintJob::kNotSent) {
+            tile->showErrorIcon();
+            tile->toolTip = failureReason(*job, printers);
+        } else {
+            tile->hideErrorIcon();
+            tile->toolTip.clear();
+        }
         const std::string closeName = id + kCloseSuffix;
-        if (state == PSAPrintJob::kFinished && closeIconTemplate && !bedSelectionList->findWidgetByName(closeName.c_str())) {
+        if (PSAPrintJob::endedOnPrinter(state) && closeIconTemplate && !bedSelectionList->findWidgetByName(closeName.c_str())) {
             std::shared_ptr<sui::Widget> close = closeIconTemplate->clone();
             close->name = closeName;
             if (auto* overlay = dynamic_cast<sui::Overlay*>(close.get()))
@@ -321,8 +342,7 @@ void PrintBedLayoutPanel::onPrintBedPressed(sui::EventTemplate<sui::Widget>&)
     if (!job)
         return;
     panel->selectPrintProfile(job->profileName.c_str(), false);
-    setLabel(panel->requiredPrintTimeText, captioned("vPrintTime", printTime(job->printTime)));
-    setLabel(panel->filamentRequiredText, captioned("vFilamentRequired", filamentLength(job->filamentVolume)));
+    panel->showBedEstimates(job.get());
     // A printing job keeps the profile it was sliced with, and its printer's card is marked.
     const bool printing = job->state == PSAPrintJob::kPrinting;
     if (panel->profileDropDown)
@@ -348,7 +368,7 @@ void PrintBedLayoutPanel::ShowGcodeWigetForCurrentSelection()
         return;
     SlicingBarDialog* dialog = slicingDialog(designScreen);
     const uint32_t state = job->state;
-    if (state == PSAPrintJob::kReady || state == PSAPrintJob::kPrinting || state == PSAPrintJob::kFinished) {
+    if (state == PSAPrintJob::kReady || state == PSAPrintJob::kPrinting || PSAPrintJob::endedOnPrinter(state)) {
         std::shared_ptr<GCODEModelsContainer> models = job->previewModels.lock();
         if (!models) {
             // Read on the main thread: the frame waits for it. Only the preview will hold the
@@ -360,6 +380,7 @@ void PrintBedLayoutPanel::ShowGcodeWigetForCurrentSelection()
                 reader.readGCODEFile(job->gcodePath.c_str());
             }
             job->gcodeLineCount = models->lineCount;
+            models->reportedTime = job->printTime;
             GCodeDataLog event(job->gcodeLineCount);
             Logger::getInstance()->logEvent(event);
         }
@@ -368,9 +389,15 @@ void PrintBedLayoutPanel::ShowGcodeWigetForCurrentSelection()
             preview->gcodeContainer = models;
         if (dialog)
             SlicingBarDialog::close(dialog);
-    } else if (state == PSAPrintJob::kError && dialog) {
-        SlicingBarDialog::updateText(dialog, job->failureText);
-        SlicingBarDialog::updatePercentage(dialog, 1.0f);
+    } else if (state == PSAPrintJob::kError) {
+        // A failed bed has nothing to preview: the previous bed's tool path must not stand
+        // in for it.
+        if (GCODEModelsWidget* preview = previewOf(designScreen))
+            preview->gcodeContainer.reset();
+        if (dialog) {
+            SlicingBarDialog::updateText(dialog, failureReason(*job, printers));
+            SlicingBarDialog::updatePercentage(dialog, 1.0f);
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 
 class DesignScreen;
 class PrintBedButtonThumbnail;
+class PrinterManager;
+class PSAPrintJob;
 
 namespace sui {
 class Image;
@@ -110,7 +112,11 @@ private:
     void refresh();
 };
 
+// Why a bed failed (its bed check or slicing) or its print ended early, in words.
+std::string failureReason(const PSAPrintJob& job, PrinterManager& printers);
 // "h:mm:ss" of a time in seconds (hours not wrapped; 3725.5 gives "1:02:05").
 std::string printTime(double seconds);
+// The same of a time in milliseconds: every print time the panels show is written this way.
+std::string printTimeMs(uint64_t ms);
 // Metres of filament of a volume in cubic millimetres, as the print panel shows it ("1.23m").
 std::string filamentLength(float volume);

@@ -17,6 +17,15 @@ namespace {
 
 // The toolkit's message box with one OK button.
 constexpr int kMessageBoxOk = 32;
+// The answers of the question before a stop.
+constexpr int kStopCancelled = 0;
+constexpr int kStopConfirmed = 1;
+
+std::string translated(const char* key)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->key(key) : std::string(key);
+}
 
 bool isAgentPrinter(const PSAPrinter* printer)
 {
@@ -26,7 +35,7 @@ bool isAgentPrinter(const PSAPrinter* printer)
 // Only a job with G-code can go to a printer: sliced, ready, or printed before.
 bool hasGcode(std::uint32_t state)
 {
-    return state == PSAPrintJob::kSliced || state == PSAPrintJob::kReady || state == PSAPrintJob::kFinished;
+    return state == PSAPrintJob::kSliced || state == PSAPrintJob::kReady || PSAPrintJob::endedOnPrinter(state);
 }
 
 }  // namespace
@@ -236,7 +245,25 @@ void PrintPanelPrinterActions::onPrinterStop(PrinterWidgetEvent& event)
 {
     if (!h.screen || !event.printer)
         return;
-    h.screen->printerManager.stopPrinter(PSAPrinter(*event.printer));
+    // A stop cannot be taken back: it is asked for first, Cancel on the left, Stop on the right.
+    std::vector<gfx::AlertButton> buttons(2);
+    buttons[0].id = kStopCancelled;
+    buttons[0].text = translated("Cancel");
+    buttons[0].escapeDefault = true;
+    buttons[1].id = kStopConfirmed;
+    buttons[1].text = translated("vStop");
+    buttons[1].returnDefault = true;
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, translated("vStopPrintTitle"),
+                                            translated("vStopPrintText"), buttons);
+    if (answer != kStopConfirmed) {
+        event.cancel = true;
+        return;
+    }
+    // The record the event points to may have gone with a refresh while the question was up.
+    PrinterManager& printers = h.screen->printerManager;
+    if (!printers.hasPrinter(event.printerKey))
+        return;
+    printers.stopPrinter(printers.getPrinter(event.printerKey));
     refresh();
 }
 
@@ -251,15 +278,18 @@ void PrintPanelPrinterActions::onPrinterExportGCode(PrinterWidgetEvent& event)
 {
     if (!h.screen)
         return;
-    // The job the card shows, else the job the bed list shows.
+    // The bed the bed list shows, else the job the card shows.
     PrinterManager& printers = h.screen->printerManager;
     std::shared_ptr<PSAPrintJob> job;
-    if (auto* card = dynamic_cast<PrinterWidget*>(event.source))
-        job = printers.getPrintJob(card->shownJobId());
-    if (!job && h.currentJobId)
+    if (h.currentJobId)
         job = printers.getPrintJob(h.currentJobId());
-    if (!job || (!hasGcode(job->state) && job->state != PSAPrintJob::kPrinting))
+    if (!job)
+        if (auto* card = dynamic_cast<PrinterWidget*>(event.source))
+            job = printers.getPrintJob(card->shownJobId());
+    if (!job || job->gcodePath.empty() || (!hasGcode(job->state) && job->state != PSAPrintJob::kPrinting)) {
+        event.cancel = true;
         return;
+    }
     if (h.saveGcodeAs)
         h.saveGcodeAs(job->gcodePath);
 }

@@ -9,6 +9,7 @@
 #include "app/NotificationManager.h"
 #include "panels/PanelBar.h"
 #include "printing/PrinterManager.h"
+#include "printui/PrintBedLayoutPanel.h"
 #include "sui/Engine.h"
 #include "sui/Image.h"
 #include "sui/Lang.h"
@@ -53,13 +54,13 @@ constexpr int kByCounter = -1;
 constexpr StatusRow kStatusRows[] = {
     { "error", "error", kRed, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
     { "disconnected", "disconnected", kGrey, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-    { "connecting", "connecting", kGreen, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-    { "connected", "connected", kGreen, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-    { "ready", nullptr, kGreen, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
-    { "finished", nullptr, kGreen, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
-    { "printing", nullptr, kGreen, 1, 0, 3, 3, kByCounter, 0, kByCounter, 0, false, 0 },
-    { "stopping", "stopping", kRed, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-    { "paused", "paused", kGreen, 1, 0, 3, 3, 0, 3, 3, 0, false, 0 },
+    { "connecting", "connecting", kGreen, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "connected", "connected", kGreen, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "ready", nullptr, kGreen, 0, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+    { "finished", nullptr, kGreen, 0, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+    { "printing", nullptr, kGreen, 0, 0, 3, 3, kByCounter, 0, kByCounter, 0, false, 0 },
+    { "stopping", "stopping", kRed, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+    { "paused", "paused", kGreen, 0, 0, 3, 3, 0, 3, 3, 0, false, 0 },
 };
 
 const StatusRow* findRow(const std::string& word)
@@ -88,6 +89,12 @@ std::string formatted(const char* key, const std::string& a, const std::string& 
     if (lang)
         return lang->format(key, a, b);
     return a + " " + b;
+}
+
+std::string formatted1(const char* key, const std::string& a)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->format(key, a) : std::string(key) + " " + a;
 }
 
 sui::Widget* findDescendant(sui::Widget* root, const char* name)
@@ -171,6 +178,7 @@ void PrinterWidget::init(sui::WidgetsMap& map, PrinterManager* manager, std::str
     printerTemperatureText = typed<sui::TextLabel>(map, "printerTemperatureText");
     printerStatusText = typed<sui::TextLabel>(map, "printerStatusText");
     printerNameText = typed<sui::TextLabel>(map, "printerNameText");
+    printerEndNoteText = typed<sui::TextLabel>(map, "printerEndNoteText");
     header = dynamic_cast<PanelBar*>(findWidgetByName("header").get());
     printerInfoRemovePrinter = shared(map, "printerInfoRemovePrinter").get();
 
@@ -216,9 +224,11 @@ void PrinterWidget::init(sui::WidgetsMap& map, PrinterManager* manager, std::str
     registerPrinterEvent(startPrintButton, PrinterAction::Resume);
     registerPrinterEvent(pausePrintButton, PrinterAction::Pause);
 
-    // Printers the agent drives start open; the others start folded.
+    // Printers the agent drives start open, and so does the selected printer, whose card saves
+    // the bed's G-code; the others start folded.
     if (header)
-        header->expandPanel(record.availability == PSAPrinter::kAgentPrinter);
+        header->expandPanel(record.availability == PSAPrinter::kAgentPrinter
+                            || (printerManager && printerManager->getSelectedPrinterKey() == key));
 
     for (const auto& w : { printButton, doneButton, stopPrinterTextButton, exportGcodeButton, printerInfoLiveControls })
         setVisibility(w, sui::Collapsed);
@@ -297,7 +307,40 @@ bool PrinterWidget::printPossible(sui::Widget* bedList) const
     if (!beds)
         beds = dynamic_cast<sui::SelectionList*>(bedList);
     const char* selected = beds ? beds->getSelectItemName() : nullptr;
-    return selected && *selected && printerManager->hasPrintJobs();
+    if (!selected || !*selected || !printerManager->hasPrintJobs())
+        return false;
+    // A printer with a job under way takes no other; a bed that failed or is still being
+    // sliced has nothing to print. A bed the service does not know (a list built by hand)
+    // is left to the print action to refuse.
+    if (printerManager->printerHasRunningJob(key))
+        return false;
+    std::shared_ptr<PSAPrintJob> job = printerManager->getPrintJob(selected);
+    if (!job)
+        return true;
+    const std::uint32_t s = job->state;
+    return s == PSAPrintJob::kSliced || s == PSAPrintJob::kReady || PSAPrintJob::endedOnPrinter(s);
+}
+
+std::shared_ptr<PSAPrintJob> PrinterWidget::selectedBedJob(sui::Widget* bedList) const
+{
+    if (!bedList || !printerManager)
+        return nullptr;
+    auto* beds = dynamic_cast<sui::SelectionList*>(findDescendant(bedList, "bedSelectionList"));
+    if (!beds)
+        beds = dynamic_cast<sui::SelectionList*>(bedList);
+    const char* selected = beds ? beds->getSelectItemName() : nullptr;
+    return selected && *selected ? printerManager->getPrintJob(selected) : nullptr;
+}
+
+bool PrinterWidget::gcodeSavable(sui::Widget* bedList) const
+{
+    if (!printerManager || printerManager->getSelectedPrinterKey() != key)
+        return false;
+    std::shared_ptr<PSAPrintJob> job = selectedBedJob(bedList);
+    if (!job || job->gcodePath.empty())
+        return false;
+    const std::uint32_t s = job->state;
+    return s == PSAPrintJob::kReady || s == PSAPrintJob::kPrinting || PSAPrintJob::endedOnPrinter(s);
 }
 
 void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* notifications)
@@ -309,14 +352,7 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
         printButton->enable(possible);
 
     const std::string& word = record.printerstatus;
-    if (word == "ready" || word == "finished") {
-        if (notifications && state == PrintRunning) {
-            state = Idle;
-            sui::Texture* picture = printerJobPreview ? printerJobPreview->getImage() : nullptr;
-            notifications->showPrintFinishedNotification(key, picture);
-            printFinishedNotice = true;
-        }
-    } else if (word == "printing") {
+    if (word == "printing") {
         if (state == PrintStarted && printerManager && printerManager->getPrintJob(record.jobuuid))
             state = PrintRunning;
         if (printerStatusText) {
@@ -326,19 +362,107 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
             else
                 printerStatusText->setTextKey(word.empty() ? "disconnected" : word.c_str());
         }
-    } else if (word == "stopping") {
-        state = Idle;
     }
+    // The job started here ends only as the printing service saw it end: finished when the
+    // printer said so, otherwise interrupted, stopped or never sent, with the reason.
+    settleStartedJob(notifications);
 
     applyStatusWord(possible);
     if (word == "ready" || word == "finished")
         printingUpdateCounter = 0;
+    showEndNote();
+    // The selected printer's card saves the selected bed's G-code, whatever the printer: a
+    // custom printer's user takes the file to the printer.
+    setVisibility(exportGcodeButton, gcodeSavable(bedList) ? sui::Visible : sui::Collapsed);
 
     updateFields();
 
     if (notifications && printFinishedNotice && printerTemperatureText)
         printFinishedNotice = notifications->updatePrintFinishedNotifications(key, printerTemperatureText->getText(),
             printerTemperatureText->getColor());
+}
+
+void PrinterWidget::settleStartedJob(NotificationManager* notifications)
+{
+    // Without the notification manager the end waits for a refresh that can report it.
+    if (state == Idle || startedJobId.empty() || !printerManager || !notifications)
+        return;
+    PrinterManager::JobEnd end = printerManager->printJobEnd(startedJobId);
+    if (!PSAPrintJob::endedOnPrinter(end.state)) {
+        // A job the service no longer holds cannot end any more.
+        if (end.state == 0)
+            state = Idle;
+        return;
+    }
+    state = Idle;
+    std::string headline;
+    switch (end.state) {
+    case PSAPrintJob::kFinished:
+        endNote.clear();
+        endReason.clear();
+        headline = translated("printFinishedText");
+        break;
+    case PSAPrintJob::kStopped:
+        endNote = translated("mStopped");
+        endReason.clear();
+        break;
+    case PSAPrintJob::kNotSent:
+        endNote = translated("mNotSent");
+        endReason = formatted1("printNotSent", end.reason);
+        headline = endReason;
+        break;
+    default:
+        endNote = translated("mInterrupted");
+        endReason = formatted1("printInterrupted", end.reason);
+        headline = endReason;
+        break;
+    }
+    // A stop the user asked for needs no notice; every other end gets one, with its text.
+    if (headline.empty())
+        return;
+    sui::Texture* picture = printerJobPreview ? printerJobPreview->getImage() : nullptr;
+    sui::Widget* notice = notifications->showPrintFinishedNotification(key, picture);
+    if (notice) {
+        if (auto* text = dynamic_cast<sui::TextLabel*>(findDescendant(notice, "firstMessage")))
+            text->setText(headline);
+        if (auto* text = dynamic_cast<sui::TextLabel*>(findDescendant(notice, "secondMessage")))
+            text->setText(end.state == PSAPrintJob::kInterrupted ? translated("printEndedEarlyHint") : std::string());
+    }
+    printFinishedNotice = true;
+}
+
+std::string PrinterWidget::statusText() const
+{
+    return printerStatusText ? printerStatusText->getText() : std::string();
+}
+
+void PrinterWidget::showEndNote()
+{
+    const std::string& word = record.printerstatus;
+    // A new job, or the printer busy again, replaces the note.
+    if (state != Idle || word == "printing" || word == "paused" || word == "stopping") {
+        endNote.clear();
+        endReason.clear();
+    }
+    // The status line says how the job ended in a word; the line under it says why.
+    if (printerEndNoteText) {
+        printerEndNoteText->setText(endReason);
+        const int shown = endReason.empty() ? sui::Collapsed : sui::Visible;
+        if (printerEndNoteText->visibility != shown) {
+            printerEndNoteText->visibility = shown;
+            sui::Engine::requestUpdate();
+        }
+    }
+    if (endNote.empty() || !printerStatusText)
+        return;
+    printerStatusText->setText(endNote);
+    printerStatusText->setColor(CIwColour::fromPacked(kRed));
+}
+
+std::string PrinterWidget::endReasonText() const
+{
+    return printerEndNoteText && printerEndNoteText->visibility != sui::Collapsed ? printerEndNoteText->getText()
+                                                                                   : std::string();
 }
 
 void PrinterWidget::applyStatusWord(bool possible)
@@ -397,6 +521,8 @@ void PrinterWidget::printStart(PSAPrintJob* job)
         }
     }
     state = PrintStarted;
+    endNote.clear();
+    endReason.clear();
     startedJobId = job->id;
     estimatedPrintTime = job->printTime;
     startTime = nowMillis();
@@ -404,16 +530,15 @@ void PrinterWidget::printStart(PSAPrintJob* job)
 
 std::string PrinterWidget::getRemainingPrintTime() const
 {
-    if (!(estimatedPrintTime > 0.0))
+    // Only the job started here counts down; once it has ended, a printer busy with anything
+    // else (a heater command, a job of another run) has no remaining time of it.
+    if (!(estimatedPrintTime > 0.0) || (state == Idle && !startedJobId.empty()))
         return "";
     // Signed: a print running past its estimate has a negative remainder, not a huge one.
     int64_t remaining = startTime + static_cast<int64_t>(estimatedPrintTime * 1000.0) - nowMillis();
     if (remaining <= 0)
         return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>((remaining % 86400000) / 3600000),
-        static_cast<int>((remaining % 3600000) / 60000), static_cast<int>((remaining % 60000) / 1000));
-    return text;
+    return printTimeMs(static_cast<uint64_t>(remaining));
 }
 
 void PrinterWidget::determineTemperatureRange(float t)
@@ -461,7 +586,7 @@ void PrinterWidget::setStatus(std::string textKey, unsigned int colour, bool pri
         printerStatusText->setColor(CIwColour::fromPacked(colour));
     }
     if (printerInfoRemovePrinter)
-        printerInfoRemovePrinter->visibility = removable ? sui::Visible : sui::Hidden;
+        printerInfoRemovePrinter->visibility = removable ? sui::Visible : sui::Collapsed;
     if (printerNameText)
         printerNameText->enable(false);
     setVisibility(printerInfoControls, live ? sui::Collapsed : sui::Visible);
@@ -521,6 +646,9 @@ void PrinterWidget::_copyTo(sui::Widget* target) const
     t->startTime = startTime;
     t->estimatedPrintTime = estimatedPrintTime;
     t->printingUpdateCounter = printingUpdateCounter;
+    t->endNote = endNote;
+    t->endReason = endReason;
+    t->printerEndNoteText = printerEndNoteText;
     t->jobThumbnails = jobThumbnails;
     t->jobTextures = jobTextures;
 }

@@ -89,6 +89,10 @@ public:
     const std::string& printerKey() const { return key; }
     int cardState() const { return state; }
     bool printFinishedNoticeShown() const { return printFinishedNotice; }
+    // The status line as shown: the status word, the remaining time, or how the last job ended.
+    std::string statusText() const;
+    // Why the last job started here ended early, as the card shows it; empty when it did not.
+    std::string endReasonText() const;
     // The time the started print began, in milliseconds of the system clock; tests set it.
     void setStartTime(int64_t millis) { startTime = millis; }
 
@@ -128,9 +132,19 @@ public:
     int64_t startTime { 0 };
     double estimatedPrintTime { 0.0 };
     int printingUpdateCounter { 5 };
+    // How the last job started here ended, when not finished: a word in place of the status
+    // word ("Interrupted", "Stopped") and the reason in a line under the title ("Print
+    // interrupted: ..."), until the printer is busy again.
+    std::string endNote;
+    std::string endReason;
+    sui::TextLabel* printerEndNoteText { nullptr };
 
 private:
     void applyStatusWord(bool printPossible);
+    void settleStartedJob(NotificationManager* notifications);
+    std::shared_ptr<PSAPrintJob> selectedBedJob(sui::Widget* bedList) const;
+    bool gcodeSavable(sui::Widget* bedList) const;
+    void showEndNote();
     bool printPossible(sui::Widget* bedList) const;
     void setVisibility(const std::shared_ptr<sui::Widget>& w, int visibility);
 

@@ -4,6 +4,8 @@
 // printer card, and the printer followed until it reports the job finished.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -177,6 +179,55 @@ TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
 
     EXPECT_EQ(app.quit(), 0) << app.logText();
     EXPECT_EQ(e2etest::readScene(kept).boxes.size(), 1u);
+}
+
+TEST(e2e_print, anAgentThatDiesMidPrintLeavesTheJobInterruptedNeverFinished)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    AppSession app("e2e");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    app.seedFirstStartAnswers();
+    // A slow printer, so the job is still running when its agent dies.
+    app.setEnv("T3D_AGENT_SPEED", "1");
+    const std::string pidFile = app.scratch().path() + "/agent.pid";
+    app.setEnv("T3D_AGENT_PIDFILE", pidFile);
+    const std::string obj = app.scratch().write("box.obj", apptest::boxObj(20.0f));
+    app.answerDialogs({ "ok:" + app.scratch().path() + "/kept.y3d" });
+    ASSERT_TRUE(app.start({ obj })) << app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::blueSpot(ScreenImage::grab(), app.mainWindow()).pixels > 400; }, 30000, 100))
+        << "the box is not on the bed\n" << app.logText();
+    app.key("ctrl+p");
+    ASSERT_TRUE(app.waitForLog("Closing slicing bar ...", 180000)) << app.logText();
+    ASSERT_TRUE(app.waitForLogPrefix("Finished GCode file", 60000)) << app.logText();
+    app.waitForStillScreen();
+
+    const WindowBox w = app.mainWindow();
+    app.click(w.x + kPrintOnFirstCard[0], w.y + kPrintOnFirstCard[1]);
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] { return agentStatus(app.agentPort()).find("\"printerstatus\":\"printing\"") != std::string::npos; }, 30000, 100))
+        << app.logText();
+
+    // The agent dies under the running job.
+    const pid_t agent = std::atoi(t3dtest::TempDir::read(pidFile).c_str());
+    ASSERT_GT(agent, 0);
+    ASSERT_EQ(::kill(agent, SIGKILL), 0);
+    ASSERT_TRUE(app.waitForLogPrefix("Print jobs end: the printer agent", 60000)) << app.logText();
+    // The card says so in red, where it said "Printing".
+    EXPECT_TRUE(t3dtest::waitUntil(
+        [&] {
+            const WindowBox now = app.mainWindow();
+            return ScreenImage::grab().count(now.x + 664, now.y + 318, now.x + 940, now.y + 400, [](const auto& p) {
+                return p[0] > 170 && p[1] < 110 && p[2] < 110;
+            }) > 60;
+        },
+        30000, 100))
+        << "the printer card does not show the interrupted print\n" << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("print_interrupted").empty());
+    const std::string log = app.logText();
+    EXPECT_EQ(log.find(": mFinished"), std::string::npos) << "a lost job was reported finished\n" << log;
+    EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -103,6 +104,25 @@ TEST_F(printing_print_jobs, newJobStepsThroughExportAndSlicingToSliced)
     EXPECT_GT(TempDir::read(job->gcodePath).size(), 1000u);
     EXPECT_GT(job->printTime, 60.0);
     EXPECT_GT(job->filamentVolume, 1000.0f);
+    // The header carries the same estimate the panels show, not the engine's placeholder.
+    const std::string gcode = TempDir::read(job->gcodePath);
+    EXPECT_EQ(gcode.find(";TIME:6666"), std::string::npos);
+    EXPECT_NE(gcode.find(";TIME:" + std::to_string(std::llround(job->printTime)) + "\n"), std::string::npos);
+}
+
+TEST_F(printing_print_jobs, aBedTallerThanItsPrinterIsRefusedBeforeSlicing)
+{
+    auto job = newJob(printingtest::profileText("Standard (PLA)"));
+    for (std::size_t i = 0; i < job->triangles.size(); i += 12)
+        for (std::size_t v = 5; v < 12; v += 3)
+            job->triangles[i + v] = job->triangles[i + v] * 8.0f;  // the 20 mm cube becomes 160 mm tall
+    job->buildVolume.width = job->buildVolume.depth = job->buildVolume.height = 130;
+    job->buildVolume.round = true;
+    ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kError || job->state == PSAPrintJob::kSlicing; }, 10));
+    EXPECT_EQ(job->state, PSAPrintJob::kError);
+    EXPECT_EQ(job->failureText, "modelTooTall");
+    EXPECT_EQ(job->failureArgs, (std::vector<std::string> { "160.0", "130.0" }));
+    EXPECT_FALSE(exists(job->stlPath)) << "nothing was exported for the engine";
 }
 
 TEST_F(printing_print_jobs, profileTheEngineRejectsEndsInError)
@@ -112,6 +132,8 @@ TEST_F(printing_print_jobs, profileTheEngineRejectsEndsInError)
     EXPECT_EQ(job->state, PSAPrintJob::kError);
     EXPECT_EQ(job->getCurrentStateMessage(), "mError");
     EXPECT_EQ(job->gcodePath, "");
+    // Why, for the print panel to show.
+    EXPECT_EQ(job->failureText.rfind("The slicing engine failed (exit status ", 0), 0u) << job->failureText;
 }
 
 TEST_F(printing_print_jobs, unwritableFolderEndsInError)

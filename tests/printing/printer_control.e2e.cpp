@@ -108,7 +108,7 @@ TEST_F(printing_printer_control, jobPrintsWithPauseAndResumeToFinished)
     EXPECT_EQ(printer("Kovo-KV0001").jobuuid, PrinterManager::kNullJobId);
 }
 
-TEST_F(printing_printer_control, stoppingThenReadyFinishesTheJob)
+TEST_F(printing_printer_control, stoppingThenReadyEndsTheJobAsStopped)
 {
     auto job = jobWithGcode(5000);
     auto other = jobWithGcode(10);
@@ -116,9 +116,11 @@ TEST_F(printing_printer_control, stoppingThenReadyFinishesTheJob)
     ASSERT_TRUE(waitFor([&] { return printer("Kovo-KV0002").jobuuid == job->id; }, 20));
     manager->stopPrinter(printer("Kovo-KV0002"));
     EXPECT_EQ(printer("Kovo-KV0002").printerstatus, "stopping");
-    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 20));
+    // A stopped print is no finished one.
+    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kStopped; }, 20));
     EXPECT_EQ(printer("Kovo-KV0002").printerstatus, "ready");
     EXPECT_LT(printer("Kovo-KV0002").currentgcodeline, 5000);
+    EXPECT_NE(other->state, PSAPrintJob::kStopped);
     EXPECT_NE(other->state, PSAPrintJob::kFinished);
 }
 

@@ -169,3 +169,28 @@ TEST_F(printing_printer_store, missingOrBrokenPredefinedPrinters)
         EXPECT_EQ(manager.getPredefinedPrinter("Kovo").myPrinterName, "");
     }
 }
+
+TEST_F(printing_printer_store, theLastProfileOfEachPrinterIsRememberedAcrossRuns)
+{
+    {
+        PrinterManager manager;
+        EXPECT_EQ(manager.rememberedProfile("Kovo-KV0001"), "");
+        EXPECT_TRUE(manager.rememberProfile("Kovo-KV0001", "Fine (PLA)"));
+        EXPECT_TRUE(manager.rememberProfile("Box-?", "My profile"));
+        EXPECT_TRUE(manager.rememberProfile("Kovo-KV0001", "Standard (PLA)"));
+        // The placeholder stands for no printer: nothing is remembered for it.
+        EXPECT_FALSE(manager.rememberProfile(PrinterManager::kPlaceholderKey, "Fine (PLA)"));
+    }
+    PrinterManager next;
+    EXPECT_EQ(next.rememberedProfile("Kovo-KV0001"), "Standard (PLA)");
+    EXPECT_EQ(next.rememberedProfile("Box-?"), "My profile");
+    EXPECT_EQ(next.rememberedProfile(PrinterManager::kPlaceholderKey), "");
+    EXPECT_EQ(next.profileChoicesPath(), folder() + "/printProfileChoices");
+
+    // A damaged file starts afresh and is replaced whole by the next choice.
+    std::ofstream(next.profileChoicesPath(), std::ios::binary) << "{\"Kovo-KV0001\": [";
+    PrinterManager damaged;
+    EXPECT_EQ(damaged.rememberedProfile("Kovo-KV0001"), "");
+    EXPECT_TRUE(damaged.rememberProfile("Kovo-KV0001", "Fine (PLA)"));
+    EXPECT_EQ(t3dtest::TempDir::read(next.profileChoicesPath()), R"json({"Kovo-KV0001":"Fine (PLA)"})json");
+}

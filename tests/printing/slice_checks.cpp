@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -72,7 +74,11 @@ TEST(printing_slice_checks, gcodeMustExtrudeInsideTheBuildVolume)
         { "one line", start + ";LAYER:0\nG0 X0 Y0\nG1 X10 Y0 E6\n", kovoBed(), "" },
         { "relative extrusion", start + "M83\n;LAYER:0\nG1 X10 Y0 E0.5\n", kovoBed(), "" },
         { "off the round bed", start + ";LAYER:0\nG0 X60 Y0\nG1 X60 Y40 E6\n", kovoBed(), "an extruding move reaches" },
-        { "too high", start + ";LAYER:0\nG0 Z131.5\nG1 X10 Y0 E6\n", kovoBed(), "an extruding move reaches" },
+        { "too high", start + ";LAYER:0\nG0 Z131.5\nG1 X10 Y0 E6\n", kovoBed(), "an extruding move reaches Z 131.50 mm, above the build height of 130.0 mm" },
+        // What the engine leaves of a model taller than the printer: its layers stop just
+        // above the printer's height, and that last layer is refused too.
+        { "a tenth above", start + ";LAYER:0\nG0 Z130.1\nG1 X10 Y0 E6\n", kovoBed(), "an extruding move reaches Z 130.10 mm" },
+        { "at the height", start + ";LAYER:0\nG0 Z130\nG1 X10 Y0 E6\n", kovoBed(), "" },
         { "travel outside is fine", start + ";LAYER:0\nG0 X90 Y90\nG0 X0 Y0\nG1 X10 Y0 E6\n", kovoBed(), "" },
         { "corner origin inside", start + ";LAYER:0\nG0 X1 Y1\nG1 X199 Y99 E9\n", square, "" },
         { "corner origin left of the bed", start + ";LAYER:0\nG0 X-5 Y1\nG1 X10 Y10 E9\n", square,
@@ -86,6 +92,58 @@ TEST(printing_slice_checks, gcodeMustExtrudeInsideTheBuildVolume)
         EXPECT_EQ(problem.compare(0, std::strlen(c.problemStart), c.problemStart), 0) << c.name << ": " << problem;
         EXPECT_EQ(problem.empty(), std::string(c.problemStart).empty()) << c.name;
     }
+}
+
+TEST(printing_slice_checks, bedsAreCheckedAgainstTheWholeBuildVolumeBeforeSlicing)
+{
+    BuildVolume corner;
+    corner.width = 200;
+    corner.depth = 100;
+    corner.height = 50;
+    corner.centreX = 100;
+    corner.centreY = 50;
+    struct Case {
+        const char* name;
+        std::vector<float> triangles;
+        BuildVolume volume;
+        float xOffset, yOffset;
+        const char* key;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        { "160 mm on a 130 mm printer", boxTriangles(10, 160), kovoBed(), 0, 0, "modelTooTall", { "160.0", "130.0" } },
+        { "as tall as the printer", boxTriangles(10, 130), kovoBed(), 0, 0, "", {} },
+        { "beside the round bed", boxTriangles(5, 10, 75), kovoBed(), 0, 0, "outside_print_bed_area", {} },
+        { "moved onto a corner-origin bed", boxTriangles(10, 20), corner, 100, 50, "", {} },
+        { "left where the origin is", boxTriangles(10, 20), corner, 0, 0, "outside_print_bed_area", {} },
+        { "unknown printer", boxTriangles(10, 500), BuildVolume(), 0, 0, "", {} },
+    };
+    for (const Case& c : cases) {
+        BuildVolume::Refusal refused = c.volume.refusal(c.triangles, c.xOffset, c.yOffset);
+        EXPECT_EQ(refused.key, c.key) << c.name;
+        EXPECT_EQ(refused.args, c.args) << c.name;
+    }
+}
+
+TEST(printing_slice_checks, theHeaderPlaceholdersGetTheEstimates)
+{
+    TempDir dir;
+    const std::string body = ";LAYER:0\nG1 X1 Y1 E1\n;TIME:6666 in a layer stays\n";
+    std::string path = dir.write("job.gcode", ";FLAVOR:Marlin\n;TIME:6666\n;Filament used: 0m\n;Layer height: 0.1\n" + body);
+    SliceEstimates estimates;
+    estimates.hasPrintTime = true;
+    estimates.printTime = 90000.4;
+    estimates.hasFilament = true;
+    estimates.filamentVolume = 12345.0f;
+    EXPECT_EQ(fillGcodeHeader(path, estimates), "");
+    EXPECT_EQ(TempDir::read(path), ";FLAVOR:Marlin\n;TIME:90000\n;Filament used: 1.23m\n;Layer height: 0.1\n" + body);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+
+    // Without estimates, or without placeholders, the file stays as the engine wrote it.
+    std::string plain = dir.write("plain.gcode", ";TIME:6666\n" + body);
+    EXPECT_EQ(fillGcodeHeader(plain, SliceEstimates()), "");
+    EXPECT_EQ(TempDir::read(plain), ";TIME:6666\n" + body);
+    EXPECT_EQ(fillGcodeHeader(dir.file("missing.gcode"), estimates), "the G-code cannot be read");
 }
 
 class printing_slice_checks_engine_runs : public ::testing::Test {

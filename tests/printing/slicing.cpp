@@ -106,7 +106,8 @@ TEST_F(printing_slicing, engineFailureIsAnError)
                                      printingtest::withoutSetting(printingtest::profileText("Standard (PLA)"),
                                                                   "extruder_nr"));
     ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
-    EXPECT_EQ(curaSlice(settings, stl), "error");
+    // The failure says why, for the print panel to show.
+    EXPECT_EQ(curaSlice(settings, stl).rfind("error;The slicing engine failed (exit status ", 0), 0u);
     EXPECT_TRUE(exists(stl)) << "a failed run keeps the STL";
 }
 
@@ -115,7 +116,7 @@ TEST_F(printing_slicing, missingEngineIsAnError)
     resources::setResourceFolder(dir.path());
     std::string stl = dir.file("job.stl");
     ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
-    EXPECT_EQ(curaSlice(dir.write("job.stl.json", "{}"), stl), "error");
+    EXPECT_EQ(curaSlice(dir.write("job.stl.json", "{}"), stl), "error;The slicing engine could not be started.");
 }
 
 TEST(printing_slicing_estimates, readsTheTwoEstimateLines)

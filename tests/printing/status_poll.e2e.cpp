@@ -1,5 +1,8 @@
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "core/ResourceLocator.h"
 #include "core/futils.h"
@@ -35,31 +38,130 @@ TEST_F(printing_status_poll, anAgentWithoutPrintersKeepsThePlaceholder)
     EXPECT_EQ(manager.getSelectedPrinterKey(), PrinterManager::kPlaceholderKey);
 }
 
-TEST_F(printing_status_poll, anErrorEndsTheJobThePrinterWorksOn)
+// A job sent to KV0001 of a slow stand-in agent, the printer busy with it.
+class printing_status_poll_job : public printing_status_poll {
+protected:
+    void SetUp() override
+    {
+        printing_status_poll::SetUp();
+        agentEnv.set("T3D_AGENT_SPEED", "1");
+        ASSERT_TRUE(agentEnv.start());
+        manager = std::make_unique<PrinterManager>();
+        futils::makeDirectory(manager->jobFolder());
+        ASSERT_TRUE(turnsUntil([&] { return manager->hasPrinter("Kovo-KV0001"); }));
+    }
+    void TearDown() override
+    {
+        if (agentEnv.process().running())
+            ::kill(agentEnv.process().pid(), SIGCONT);
+        manager.reset();
+        printing_status_poll::TearDown();
+    }
+
+    // Main-loop turns of the printing service until done() holds.
+    bool turnsUntil(const std::function<bool()>& done, int seconds = 30)
+    {
+        return waitFor([&] {
+            manager->Poll();
+            return done();
+        }, seconds);
+    }
+
+    std::shared_ptr<PSAPrintJob> newJob()
+    {
+        int index = manager->createPrintJob("{}");
+        auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+        std::ofstream(job->folder + "/" + job->id + ".stl.gcode") << std::string(30000, '\n');
+        return job;
+    }
+
+    // Sends a job and waits until the printer works on it.
+    std::shared_ptr<PSAPrintJob> printingJob()
+    {
+        auto job = newJob();
+        manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), job.get());
+        EXPECT_TRUE(turnsUntil([&] {
+            PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
+            return printer.jobuuid == job->id && printer.printerstatus == "printing";
+        }));
+        return job;
+    }
+
+    std::string reason(const std::shared_ptr<PSAPrintJob>& job) { return manager->printJobEnd(job->id).reason; }
+
+    printingtest::AgentEnvironment agentEnv { "KV0001=ready" };
+    std::unique_ptr<PrinterManager> manager;
+};
+
+TEST_F(printing_status_poll_job, anErrorInterruptsTheJobThePrinterWorksOnWithItsReason)
 {
-    printingtest::AgentEnvironment agentEnv("KV0001=ready");
-    agentEnv.set("T3D_AGENT_SPEED", "1");
-    ASSERT_TRUE(agentEnv.start());
-    PrinterManager manager;
-    futils::makeDirectory(manager.jobFolder());
-    ASSERT_TRUE(waitFor([&] { return manager.hasPrinter("Kovo-KV0001"); }, 20));
-
     // A second job that no printer works on must stay as it is.
-    int index = manager.createPrintJob("{}");
-    auto job = manager.getPrintJob(manager.getPrintJobList().at(static_cast<std::size_t>(index)));
-    int other = manager.createPrintJob("{}");
-    auto bystander = manager.getPrintJob(manager.getPrintJobList().at(static_cast<std::size_t>(other)));
-    std::ofstream(job->folder + "/" + job->id + ".stl.gcode") << std::string(30000, '\n');
-    manager.sendPrintJob(manager.getPrinter("Kovo-KV0001"), job.get());
-    ASSERT_TRUE(waitFor([&] { return manager.getPrinter("Kovo-KV0001").jobuuid == job->id; }, 20));
-
+    auto bystander = newJob();
+    auto job = printingJob();
     agentEnv.control(R"({"printers":{"KV0001":{"printerstatus":"error","lasterror":"thermal runaway"}}})");
-    ASSERT_TRUE(waitFor([&] { return job->state == PSAPrintJob::kFinished; }, 20));
-    PSAPrinter printer = manager.getPrinter("Kovo-KV0001");
+    ASSERT_TRUE(turnsUntil([&] { return job->state != PSAPrintJob::kPrinting; }));
+    EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
+    EXPECT_EQ(reason(job), "the printer reported an error: thermal runaway");
+    PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
     EXPECT_EQ(printer.printerstatus, "error");
     EXPECT_EQ(printer.lasterror, "thermal runaway");
     EXPECT_EQ(printer.availability, PSAPrinter::kUnavailable);
+    EXPECT_NE(bystander->state, PSAPrintJob::kInterrupted);
     EXPECT_NE(bystander->state, PSAPrintJob::kFinished);
+}
+
+TEST_F(printing_status_poll_job, aKilledAgentInterruptsTheJobAndDisconnectsItsPrinter)
+{
+    auto job = printingJob();
+    ::kill(agentEnv.process().pid(), SIGKILL);
+    agentEnv.process().wait();
+    ASSERT_TRUE(turnsUntil([&] { return job->state != PSAPrintJob::kPrinting; }));
+    EXPECT_EQ(job->state, PSAPrintJob::kInterrupted) << "never finished: the printer did not say so";
+    EXPECT_EQ(reason(job), "the printer agent is not running");
+    EXPECT_EQ(manager->getPrinter("Kovo-KV0001").printerstatus, "disconnected");
+}
+
+TEST_F(printing_status_poll_job, aJobTheAgentNoLongerKnowsIsInterrupted)
+{
+    // A restarted agent reports its printer idle, without the job.
+    auto job = printingJob();
+    agentEnv.control(R"({"printers":{"KV0001":{"printerstatus":"ready","jobuuid":"00000000-0000-0000-0000-000000000000"}}})");
+    ASSERT_TRUE(turnsUntil([&] { return job->state != PSAPrintJob::kPrinting; }));
+    EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
+    EXPECT_EQ(reason(job), "the printer agent no longer knows the job");
+}
+
+TEST_F(printing_status_poll_job, aStoppedJobEndsAsStopped)
+{
+    auto job = printingJob();
+    manager->stopPrinter(manager->getPrinter("Kovo-KV0001"));
+    ASSERT_TRUE(turnsUntil([&] { return job->state != PSAPrintJob::kPrinting; }));
+    EXPECT_EQ(job->state, PSAPrintJob::kStopped);
+    EXPECT_EQ(job->getCurrentStateMessage(), "mStopped");
+    EXPECT_EQ(reason(job), "");
+}
+
+TEST_F(printing_status_poll_job, aSendToAStalledAgentFailsWithItsReasonWithoutWaitingForIt)
+{
+    ::kill(agentEnv.process().pid(), SIGSTOP);
+    auto job = newJob();
+    manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), job.get());
+    // The send returned before the agent could have answered: it goes on on its own thread.
+    EXPECT_EQ(job->state, PSAPrintJob::kPrinting);
+    ASSERT_TRUE(turnsUntil([&] { return job->state != PSAPrintJob::kPrinting; }));
+    EXPECT_EQ(job->state, PSAPrintJob::kNotSent);
+    const std::string why = reason(job);
+    EXPECT_TRUE(why == "the printer agent did not answer in time" || why == "the printer agent does not respond") << why;
+    // The card no longer shows the printer busy with a job it never got.
+    EXPECT_NE(manager->getPrinter("Kovo-KV0001").printerstatus, "printing");
+
+    // Once the agent is known to be stuck, a send fails at once, before any exchange.
+    auto second = newJob();
+    manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), second.get());
+    ASSERT_TRUE(turnsUntil([&] { return second->state != PSAPrintJob::kPrinting; }));
+    EXPECT_EQ(second->state, PSAPrintJob::kNotSent);
+    EXPECT_EQ(reason(second), "the printer agent does not respond");
+    EXPECT_FALSE(manager->lastCommandError().empty());
 }
 
 TEST_F(printing_status_poll, aJobThatEndsBetweenTwoPollsIsFinished)

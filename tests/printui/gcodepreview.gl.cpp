@@ -167,6 +167,23 @@ TEST_F(PreviewTest, playbackAdvancesWithTheClockTimesTheSpeedAndLoopsPastTheEnd)
     EXPECT_FLOAT_EQ(bar->getValue(), 0.0f);
 }
 
+TEST_F(PreviewTest, theBarShowsTheEnginesEstimateOfTheJobWhenItHasOne)
+{
+    ASSERT_TRUE(preview && bar);
+    auto models = std::make_shared<GCODEModelsContainer>();
+    models->totalTime = 80000.0;
+    preview->gcodeContainer = models;
+    bar->setValue(0.0f);
+    bar->updateTimeText();
+    EXPECT_EQ(bar->timeText->getText(), "0:00:00 / 22:13:20");
+    // The print panel and the card show the engine's figure: so does the bar, past a day too.
+    models->reportedTime = 90000.0;
+    open();
+    runFor(fixture, 100);
+    EXPECT_EQ(bar->timeText->getText(), "0:00:00 / 25:00:00");
+    ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/twenty-five-hours.png"));
+}
+
 TEST_F(PreviewTest, aToolPathWithoutMovingTimeLeavesTheBarWhereItIs)
 {
     ASSERT_TRUE(preview && bar);
@@ -187,10 +204,12 @@ TEST_F(PreviewTest, aToolPathWithoutMovingTimeLeavesTheBarWhereItIs)
     EXPECT_EQ(bar->timeText->getText(), "0:00:00 / 0:00:00");
 }
 
-TEST(printui_gcodepreview_times, writesElapsedAndTotalWithHoursWrappingEachDay)
+TEST(printui_gcodepreview_times, writesElapsedAndTotalWithHoursPastADay)
 {
     EXPECT_EQ(AnimatedGCODEPreviewControls::formatTimes(1862500, 3725000), "0:31:02 / 1:02:05");
-    EXPECT_EQ(AnimatedGCODEPreviewControls::formatTimes(0, 90000000), "0:00:00 / 1:00:00");
+    // A print longer than a day counts its hours on: a 25-hour print is not a 1-hour one.
+    EXPECT_EQ(AnimatedGCODEPreviewControls::formatTimes(0, 90000000), "0:00:00 / 25:00:00");
+    EXPECT_EQ(AnimatedGCODEPreviewControls::formatTimes(90000000, 360000000), "25:00:00 / 100:00:00");
 }
 
 TEST_F(PreviewTest, theSpeedButtonCyclesThroughSevenSpeeds)

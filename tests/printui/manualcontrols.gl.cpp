@@ -254,3 +254,36 @@ TEST_F(printui_manualcontrols, aCustomPrinterNeverOpensTheWindow)
     runFor(fixture, 300);
     EXPECT_TRUE(gcodeSent().empty());
 }
+
+TEST_F(printui_manualcontrols, nothingMovesHeatsOrCoolsThePrinterWhileAJobRunsOnIt)
+{
+    benchPrinterAt(205.0f);
+    open(kBench);
+    ASSERT_TRUE(controls->IsOpen());
+    // A print job under way on the printer.
+    int index = manager().createPrintJob("{}");
+    const std::string jobId = manager().getPrintJobList().at(static_cast<std::size_t>(index));
+    manager().getPrintJob(jobId)->cancelSlicing();
+    manager().getPrintJob(jobId)->printerKey = kBench;
+    ASSERT_TRUE(manager().endPrintJob(jobId, PSAPrintJob::kPrinting, ""));
+    controls->updatePrinterTemp();
+    runFor(fixture, 100);
+    for (const auto& button : { controls->homeButton, controls->leftButton, controls->zUpIcon, controls->fastExtrudeIcon,
+                                controls->offButtonContainer, controls->onButtonContainer })
+        EXPECT_FALSE(button->touchEnabled) << button->name;
+    EXPECT_EQ(controls->printerStatusText->getText(), "Printing");
+    ASSERT_TRUE(screenshot(*controls, outputDir("printui_manualcontrols") + "/busy.png"));
+    const size_t before = gcodeSent().size();
+    controls->printerMove({ 10.0f, 0.0f, 0.0f }, 170.0f);
+    controls->printerExtrude(10.0f, 1400.0f);
+    click(controls->homeButton);
+    runFor(fixture, 300);
+    EXPECT_EQ(gcodeSent().size(), before) << "nothing was sent while the job runs";
+
+    // The job ends: the controls work again.
+    ASSERT_TRUE(manager().endPrintJob(jobId, PSAPrintJob::kFinished, ""));
+    controls->updatePrinterTemp();
+    EXPECT_TRUE(controls->leftButton->touchEnabled);
+    controls->printerMove({ 10.0f, 0.0f, 0.0f }, 170.0f);
+    EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, "G91\nG1 X10.000000 F170.000000\n"));
+}

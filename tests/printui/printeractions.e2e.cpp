@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "core/futils.h"
@@ -180,19 +181,108 @@ TEST_F(PrinterActionsTest, aSlicedBedPrintsFromTheCardPausesResumesFinishesAndSt
     kit->run(700);
     ASSERT_TRUE(sui::testkit::screenshot(*kit->window, sui::testkit::outputDir("printui_printeractions") + "/finished.png"));
 
-    // A second print, stopped.
+    // A second print, stopped: the stop is asked first, and Cancel sends nothing.
     agentEnv.control(R"({"speed":1})");
     press(card->printButton);
     ASSERT_TRUE(runUntil([&] { return card->printer().printerstatus == "printing" && card->stopPrintButton->isReallyVisible(); }, 60));
+    gfx::ScopedAlertScript alerts;
+    gfx::AlertSink::pushAnswer(0);
     press(card->stopPrintButton);
+    auto asked = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Stop the print?");
+    EXPECT_EQ(asked[0].message, "The printer stops at once. A stopped print cannot be resumed.");
+    runUntil([] { return false; }, 1);
+    EXPECT_EQ(count(R"({"command":"kovostop")"), 0);
+    EXPECT_EQ(card->printer().printerstatus, "printing");
+
+    gfx::AlertSink::pushAnswer(1);
+    press(card->stopPrintButton);
+    ASSERT_EQ(gfx::AlertSink::takeRecords().size(), 1u);
     ASSERT_TRUE(runUntil([&] { return card->printer().printerstatus != "printing" && card->printer().printerstatus != "stopping"; }, 30))
         << card->printer().printerstatus;
+    // The stopped job reads "Stopped", never "Finished", and raises no second notice.
+    ASSERT_TRUE(runUntil([&] { return card->statusText() == "Stopped"; }, 30)) << card->statusText();
+    EXPECT_EQ(kit->design->notificationManager->stackedCards().size(), 1u);
+    ASSERT_TRUE(sui::testkit::screenshot(*kit->window, sui::testkit::outputDir("printui_printeractions") + "/stopped.png"));
 
     ASSERT_TRUE(runUntil([&] { return count(R"({"command":"kovostop")") == 1; }, 20));
     EXPECT_EQ(count(R"({"command":"kovostart")"), 2);
     EXPECT_EQ(count(R"({"command":"kovopause")"), 1);
     EXPECT_EQ(count(R"({"command":"kovounpause")"), 1);
     EXPECT_EQ(count(R"({"command":"kovostop")"), 1);
+}
+
+TEST_F(PrinterActionsTest, aKilledAgentInterruptsThePrintOnCardTileAndNoticeNeverFinished)
+{
+    ASSERT_TRUE(agentStarted);
+    ASSERT_TRUE(list);
+    agentEnv.control(R"({"speed":1})");
+    ASSERT_TRUE(runUntil([&] { return printers().hasPrinter("Kovo-KV0001"); }, 30));
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    auto bed = slicedBed();
+    ASSERT_TRUE(bed);
+    ASSERT_TRUE(runUntil([&] { return bed->state == PSAPrintJob::kReady || bed->state == PSAPrintJob::kError; }, 120));
+    ASSERT_EQ(bed->state, PSAPrintJob::kReady);
+    list->refreshStatus();
+    press(card->printButton);
+    const std::string sentId = card->shownJobId();
+    ASSERT_TRUE(runUntil([&] { return card->cardState() == PrinterWidget::PrintRunning; }, 60)) << card->statusText();
+    // Manual moves and another print wait while the job runs.
+    EXPECT_FALSE(card->printButton->isReallyVisible() && card->printButton->touchEnabled);
+    EXPECT_TRUE(printers().printerHasRunningJob("Kovo-KV0001"));
+
+    ::kill(agentEnv.process().pid(), SIGKILL);
+    agentEnv.process().wait();
+    ASSERT_TRUE(runUntil([&] { return card->cardState() == PrinterWidget::Idle; }, 60)) << card->statusText();
+    EXPECT_EQ(card->statusText(), "Interrupted");
+    EXPECT_EQ(card->endReasonText(), "Print interrupted: the printer agent is not running");
+    auto sent = printers().getPrintJob(sentId);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->state, PSAPrintJob::kInterrupted);
+    // The job's tile reads the same word.
+    EXPECT_EQ(sent->getCurrentStateMessage(), "mInterrupted");
+    EXPECT_FALSE(printers().printerHasRunningJob("Kovo-KV0001"));
+    auto notices = kit->design->notificationManager->stackedCards();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.front()->name, "Kovo-KV0001");
+    kit->run(700);
+    ASSERT_TRUE(sui::testkit::screenshot(*kit->window, sui::testkit::outputDir("printui_printeractions") + "/interrupted.png"));
+    // Whatever comes later, it never turns into a finished print.
+    runUntil([] { return false; }, 2);
+    EXPECT_EQ(sent->state, PSAPrintJob::kInterrupted);
+    EXPECT_NE(card->statusText(), "Finished");
+}
+
+TEST_F(PrinterActionsTest, aSendToAStalledAgentFailsWithItsReasonOnTheCard)
+{
+    ASSERT_TRUE(agentStarted);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(runUntil([&] { return printers().hasPrinter("Kovo-KV0001"); }, 30));
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    auto bed = slicedBed();
+    ASSERT_TRUE(bed);
+    ASSERT_TRUE(runUntil([&] { return bed->state == PSAPrintJob::kReady || bed->state == PSAPrintJob::kError; }, 120));
+    list->refreshStatus();
+
+    ::kill(agentEnv.process().pid(), SIGSTOP);
+    press(card->printButton);
+    // The press has returned before the agent could answer: the send runs on its own.
+    EXPECT_EQ(card->cardState(), PrinterWidget::PrintStarted);
+    ASSERT_TRUE(runUntil([&] { return card->cardState() == PrinterWidget::Idle; }, 60)) << card->statusText();
+    EXPECT_EQ(card->statusText(), "Could not be sent");
+    const std::string text = card->endReasonText();
+    EXPECT_TRUE(text == "Could not be sent: the printer agent did not answer in time"
+                || text == "Could not be sent: the printer agent does not respond") << text;
+    auto notices = kit->design->notificationManager->stackedCards();
+    EXPECT_EQ(notices.size(), 1u);
+    kit->run(700);
+    ASSERT_TRUE(sui::testkit::screenshot(*kit->window, sui::testkit::outputDir("printui_printeractions") + "/notsent.png"));
+    ::kill(agentEnv.process().pid(), SIGCONT);
 }
 
 TEST_F(PrinterActionsTest, printSendsNothingForABedWithoutGcodeOrAPrinterTheAgentDoesNotDrive)

@@ -20,6 +20,25 @@ using printuitest::statusReply;
 
 namespace {
 
+// A text of a notification card, found by its name.
+std::string noticeText(const std::shared_ptr<Widget>& card, const char* name)
+{
+    std::vector<Widget*> pending { card.get() };
+    while (!pending.empty()) {
+        auto* c = dynamic_cast<Container*>(pending.back());
+        pending.pop_back();
+        if (!c)
+            continue;
+        for (const auto& child : c->children) {
+            if (child && child->name == name)
+                if (auto* label = dynamic_cast<TextLabel*>(child.get()))
+                    return label->getText();
+            pending.push_back(child.get());
+        }
+    }
+    return "<none>";
+}
+
 int64_t nowMillis()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -98,18 +117,18 @@ TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
     // A newly made card shows pause and stop at once; after "ready" or "finished" the first
     // two "printing" updates show neither.
     const Row rows[] = {
-        { "printing", "Printing", 0xff538f05, 1, 0, 3, 3, 3, 0, 3, 0, false, 0 },
+        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 3, 0, 3, 0, false, 0 },
         { "error", "Error", 0xff1d1dff, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
         { "disconnected", "Disconnected", 0xff8c8a88, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-        { "connecting", "Connecting…", 0xff538f05, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-        { "connected", "Connected", 0xff538f05, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-        { "ready", "Ready", 0xff538f05, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
-        { "printing", "Printing", 0xff538f05, 1, 0, 3, 3, 0, 0, 0, 0, false, 0 },
-        { "printing", "Printing", 0xff538f05, 1, 0, 3, 3, 0, 0, 0, 0, false, 0 },
-        { "printing", "Printing", 0xff538f05, 1, 0, 3, 3, 3, 0, 3, 0, false, 0 },
-        { "paused", "Paused", 0xff538f05, 1, 0, 3, 3, 0, 3, 3, 0, false, 0 },
-        { "stopping", "Stopping", 0xff1d1dff, 1, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-        { "finished", "Finished", 0xff538f05, 1, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+        { "connecting", "Connecting…", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+        { "connected", "Connected", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+        { "ready", "Ready", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 0, 0, 0, 0, false, 0 },
+        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 0, 0, 0, 0, false, 0 },
+        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 3, 0, 3, 0, false, 0 },
+        { "paused", "Paused", 0xff538f05, 0, 0, 3, 3, 0, 3, 3, 0, false, 0 },
+        { "stopping", "Stopping", 0xff1d1dff, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
+        { "finished", "Finished", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 3, true, 3 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.word);
@@ -144,7 +163,7 @@ TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
     EXPECT_EQ(text(card->printerTemperatureText), "64 °C / 147 °F");
 }
 
-TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateAndNeverWraps)
+TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateWithHoursPastADay)
 {
     ASSERT_TRUE(list);
     agentSays("KV0001", R"("printerstatus":"printing")");
@@ -159,10 +178,11 @@ TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateAndNeverWraps)
     list->refreshStatus();
     EXPECT_EQ(text(card->printerStatusText), "Printing, 1:02:04 left");
 
-    // Hours wrap after a day; a print past its estimate has no remaining time.
+    // Hours count on past a day, as in the bed list; a print past its estimate has no
+    // remaining time.
     card->estimatedPrintTime = 90000.0 + 59.5;
     card->setStartTime(nowMillis());
-    EXPECT_EQ(card->getRemainingPrintTime(), "1:00:59");
+    EXPECT_EQ(card->getRemainingPrintTime(), "25:00:59");
     card->estimatedPrintTime = 10.0;
     card->setStartTime(nowMillis() - 3600 * 1000);
     EXPECT_EQ(card->getRemainingPrintTime(), "");
@@ -324,6 +344,7 @@ TEST_F(PrinterCards, aFinishedPrintShowsItsNoticeOnceAndKeepsItsTemperatureCurre
     std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
     auto job = kit.printers().getPrintJob(jobId);
     job->printTime = 600;
+    kit.printers().setPrintJobState(jobId, PSAPrintJob::kPrinting);
     card->printStart(job.get());
     EXPECT_EQ(card->cardState(), PrinterWidget::PrintStarted);
     EXPECT_EQ(card->shownJobId(), jobId);
@@ -337,13 +358,15 @@ TEST_F(PrinterCards, aFinishedPrintShowsItsNoticeOnceAndKeepsItsTemperatureCurre
     list->selectPrintJob("");
     EXPECT_EQ(card->printerJobPreviewContainer->styles->normal, card->jobPreviewNormalStyle);
 
-    agentSays("KV0001", R"("printerstatus":"finished","extruder0temp":150.0)");
+    // The printer reports the job finished: so does the card, and its notice says so.
+    agentSays("KV0001", R"("printerstatus":"finished","extruder0temp":150.0,"jobuuid":")" + jobId + R"(")");
     list->refreshStatus();
     EXPECT_EQ(card->cardState(), PrinterWidget::Idle);
     EXPECT_TRUE(card->printFinishedNoticeShown());
     auto cards = kit.design->notificationManager->stackedCards();
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards.front()->name, "Kovo-KV0001");
+    EXPECT_EQ(noticeText(cards.front(), "firstMessage"), "The print is finished.");
     list->refreshStatus();
     EXPECT_EQ(kit.design->notificationManager->stackedCards().size(), 1u);
     auto* temperature = dynamic_cast<TextLabel*>(
@@ -352,6 +375,88 @@ TEST_F(PrinterCards, aFinishedPrintShowsItsNoticeOnceAndKeepsItsTemperatureCurre
     ASSERT_TRUE(temperature);
     EXPECT_EQ(temperature->getText(), "150 °C / 302 °F");
     EXPECT_TRUE(list->anyPrinterActive());
+}
+
+TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinished)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":30.0)");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    struct Case {
+        std::uint32_t end;
+        const char* reason;
+        const char* cardText;
+        const char* notice;  // the reason on the card and in the notice; null: neither
+    };
+    const Case cases[] = {
+        { PSAPrintJob::kInterrupted, "the printer agent is not running", "Interrupted",
+          "Print interrupted: the printer agent is not running" },
+        { PSAPrintJob::kNotSent, "the printer agent does not respond", "Could not be sent",
+          "Could not be sent: the printer agent does not respond" },
+        { PSAPrintJob::kStopped, "", "Stopped", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cardText);
+        for (const auto& notice : kit.design->notificationManager->stackedCards())
+            if (auto* holder = dynamic_cast<Container*>(notice->parent))
+                holder->removeChild(notice.get());
+        int index = kit.printers().createPrintJob("{}");
+        std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
+        kit.printers().setPrintJobState(jobId, PSAPrintJob::kPrinting);
+        kit.printers().getPrintJob(jobId)->printTime = 3600;
+        card->printStart(kit.printers().getPrintJob(jobId).get());
+        list->refreshStatus();
+        EXPECT_EQ(card->cardState(), PrinterWidget::PrintStarted);
+
+        // The agent's "ready" alone ends nothing; the job's end does.
+        agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":30.0)");
+        list->refreshStatus();
+        EXPECT_EQ(card->cardState(), PrinterWidget::PrintStarted);
+        ASSERT_TRUE(kit.printers().endPrintJob(jobId, c.end, c.reason));
+        list->refreshStatus();
+        EXPECT_EQ(card->cardState(), PrinterWidget::Idle);
+        EXPECT_EQ(card->statusText(), c.cardText);
+        EXPECT_EQ(card->endReasonText(), c.notice ? c.notice : "");
+        EXPECT_EQ(card->printerStatusText->getColor().Get(), CIwColour::fromPacked(0xff1d1dff).Get());
+        auto notices = kit.design->notificationManager->stackedCards();
+        ASSERT_EQ(notices.size(), c.notice ? 1u : 0u);
+        if (c.notice) {
+            EXPECT_EQ(noticeText(notices.front(), "firstMessage"), c.notice);
+            EXPECT_NE(noticeText(notices.front(), "firstMessage"), "The print is finished.");
+        }
+        // The note stays while the printer idles, and goes when it is busy again.
+        list->refreshStatus();
+        EXPECT_EQ(card->statusText(), c.cardText);
+        if (c.end == PSAPrintJob::kInterrupted) {
+            kit.window->invalidate();
+            kit.run(400);
+            ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("printui_printercards") + "/interrupted.png"));
+        }
+    }
+    // Busy again with something else (a heater command): no countdown of the job that ended.
+    agentSays("KV0001", R"("printerstatus":"printing","extruder0temp":30.0)");
+    list->refreshStatus();
+    EXPECT_EQ(card->statusText(), "Printing");
+    EXPECT_EQ(card->endReasonText(), "");
+}
+
+TEST_F(PrinterCards, aCardEndsUnderItsButtons)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":24.0)");
+    start();
+    list->refreshStatus();
+    kit.window->invalidate();
+    kit.run(200);
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    // No hidden row keeps room under the buttons: the card's bottom is the controls' bottom
+    // plus the body's padding.
+    const float controlsBottom = card->printerInfoControls->screenPos.y + card->printerInfoControls->size.y;
+    const float cardBottom = card->screenPos.y + card->size.y;
+    EXPECT_LE(cardBottom - controlsBottom, 14.0f) << "controls end at " << controlsBottom << ", card at " << cardBottom;
 }
 
 TEST_F(PrinterCards, screenshotOfCardsInSeveralStates)

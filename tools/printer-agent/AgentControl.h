@@ -15,6 +15,7 @@
 //   T3D_AGENT_DELAY_MS   pause of the "delay" fault and between the pieces of split replies
 //   T3D_AGENT_LOG        every request payload is appended to this file as one line
 //   T3D_AGENT_IDLE_EXIT  seconds without a request after which the agent exits (default 30)
+//   T3D_AGENT_PIDFILE    the agent that took the port writes its process id here
 //   T3D_AGENT_CONTROL    control file: {"fault":..,"faultCommand":..,"delayMs":..,"speed":..,
 //                        "printers":{"ID":{"printerstatus":..,"lasterror":..,"extruder0temp":..,
 //                                          "jobuuid":..,"removed":true}}}
