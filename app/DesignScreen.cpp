@@ -130,9 +130,17 @@ void DesignScreen::open()
     if (place.known() && place.maximized)
         flags |= SDL_WINDOW_MAXIMIZED;
     setNewWindow(static_cast<int>(flags));
-    // The place of the last run, when some display still shows the window's top-left corner.
+}
+
+void DesignScreen::update()
+{
+    const bool firstSizing = !windowSized;
+    sui::Screen::update();
+    // The first layout sizes the new window and centres it; a window of an earlier run goes back
+    // to its place, when some display still shows its top-left corner.
+    const Y3DSettings::WindowPlace& place = settings.mainWindow;
     SDL_Window* native = getWindow() ? getWindow()->getSDLWindow() : nullptr;
-    if (native && place.known() && pointOnSomeDisplay(place.x, place.y))
+    if (firstSizing && native && place.known() && pointOnSomeDisplay(place.x, place.y))
         SDL_SetWindowPosition(native, place.x, place.y);
 }
 

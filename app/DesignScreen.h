@@ -191,6 +191,7 @@ public:
     // Notes the main window's size, place and maximised state in the settings (saved at exit).
     void rememberWindowPlace();
     static bool pointOnSomeDisplay(int x, int y);
+    void update() override;
     // The form in which a path is kept in the recent list and shown in its menu.
     std::string getRecentFile(const char* path);
     void removeRecentFile(const char* path);

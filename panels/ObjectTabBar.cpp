@@ -127,13 +127,10 @@ void ObjectTabBar::scrollToSelected()
 {
     if (!selectedItem || !containerShown())
         return;
-    // The tab's place in the row as drawn: its position moved by the row's scroll offset.
-    const float left = selectedItem->pos.x + scroll.x;
-    const float right = left + selectedItem->size.x;
-    if (left < 0.0f)
-        scroll.x -= left;
-    else if (right > size.x)
-        scroll.x -= right - size.x;
+    // A tab not laid out yet has no place to scroll to.
+    if (selectedItem->size.x <= 0.0f)
+        tabBarContainer->layoutBranch(sui::Recurse | sui::ResetContent);
+    scrollToX(selectedItem->pos.x, selectedItem->size.x);
     checkScrollXLimits();
 }
 
@@ -154,6 +151,9 @@ void ObjectTabBar::renameSelectedTab(const std::string& text, const char* toolTi
         label->toolTip = toolTip ? toolTip : text;
     }
     selectedItem->toolTip = toolTip ? toolTip : text;
+    // The tab takes the width of its new label, and stays in view.
+    if (containerShown())
+        updateScrolling(false, true);
     sui::engine().update();
 }
 

@@ -36,8 +36,8 @@ void openTextDialog(MainWindow& w)
     // The text tool of the left tool bar, clicked.
     auto* left = w.widgets.findWidget<LeftToolbar>("leftToolbar");
     ASSERT_NE(left, nullptr);
-    std::shared_ptr<sui::Widget> button = left->findWidgetByName("textToolButton");
-    ASSERT_TRUE(button);
+    sui::Widget* button = w.widgets.findWidget<sui::Widget>("textToolButton");
+    ASSERT_NE(button, nullptr);
     sui::testkit::pushMotion(*w.screen, panelstest::midX(*button), panelstest::midY(*button));
     sui::testkit::runFor(w.fixture, 34);
     sui::testkit::click(w.fixture, *w.screen, panelstest::midX(*button), panelstest::midY(*button));
@@ -111,6 +111,7 @@ TEST(AppDialogKeys, ReturnAppliesAndEscapeClosesThePreferences)
 TEST(AppDialogKeys, ADropDownClosesOnAChoiceAndOnEscape)
 {
     MainWindow w;
+    sui::testkit::pushFocusGained(*w.screen);
     ASSERT_TRUE(w.scene().addPrimitive("cubeButton"));
     w.canvas().updateToolbar(true);
     sui::testkit::runFor(w.fixture, 100);
@@ -120,8 +121,15 @@ TEST(AppDialogKeys, ADropDownClosesOnAChoiceAndOnEscape)
     ASSERT_NE(modes, nullptr);
     ASSERT_TRUE(modes->isDrawn());
     auto open = [&] {
-        sui::testkit::click(w.fixture, *w.screen, panelstest::midX(*modes), panelstest::midY(*modes));
+        const int x = panelstest::midX(*modes), y = panelstest::midY(*modes);
+        sui::testkit::pushMotion(*w.screen, x, y);
+        sui::testkit::runFor(w.fixture, 34);
+        sui::testkit::pushButton(w.fixture, *w.screen, true, x, y);
+        sui::testkit::runFor(w.fixture, 50);
+        const bool shownOnPress = sui::engine().popup != nullptr;
+        sui::testkit::pushButton(w.fixture, *w.screen, false, x, y);
         sui::testkit::runFor(w.fixture, 100);
+        EXPECT_TRUE(shownOnPress);
         return sui::engine().popup != nullptr;
     };
 
@@ -137,7 +145,9 @@ TEST(AppDialogKeys, ADropDownClosesOnAChoiceAndOnEscape)
     EXPECT_EQ(sui::engine().popup, nullptr) << "a choice closes the list";
     EXPECT_EQ(w.scene().editMode, 3);
 
-    ASSERT_TRUE(open());
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/edit_mode_chosen.png"));
+    ASSERT_TRUE(modes->isDrawn());
+    ASSERT_TRUE(open()) << modes->screenPos.x << "," << modes->screenPos.y << " " << modes->size.x;
     key(w, *w.screen, SDLK_ESCAPE);
     EXPECT_EQ(sui::engine().popup, nullptr) << "Escape closes the list";
     EXPECT_EQ(w.scene().editMode, 3) << "without choosing";

@@ -196,10 +196,9 @@ TEST(PanelsObjectTabBar, AnsweringNoClosesTheTabWithoutSaving)
 // ellipsis before the close button. Saved as test-output/panels_objecttabbar/fifteen_tabs_1024.png.
 TEST(PanelsObjectTabBar, FifteenTabsAtTheSmallestWindowKeepTheActiveTabAndThePlusInView)
 {
-    MainWindow w;
-    w.screen->getWindow()->resize(1024, 700);
-    sui::testkit::pushWindowEvent(*w.screen, SDL_WINDOWEVENT_RESIZED, 1024, 700);
-    sui::testkit::runFor(w.fixture, 100);
+    MainWindow w(std::string(), nullptr, true, 1024, 700);
+    ASSERT_EQ(w.screen->getWindow()->getWidth(), 1024);
+    ASSERT_FLOAT_EQ(w.screen->size.x, 1024.0f);
     ObjectTabBar* bar = barOf(w);
     while (bar->tabCount() < 15)
         w.screen->newFile();
