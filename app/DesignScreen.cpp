@@ -171,6 +171,7 @@ void DesignScreen::rememberWindowPlace()
         return;
     SDL_GetWindowPosition(native, &place.x, &place.y);
     SDL_GetWindowSize(native, &place.width, &place.height);
+    SDL_Log("Main window at %d,%d, %d x %d%s", place.x, place.y, place.width, place.height, place.maximized ? ", maximised" : "");
 }
 
 sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& modules, std::string& file, const char* importType)
@@ -475,6 +476,8 @@ void DesignScreen::onWindowClose(sui::Event& event)
         return;
     }
     screen->fontsInstallation.finalizeInstallation();
+    // The window goes with this event: its size and place are noted while it is still there.
+    screen->rememberWindowPlace();
     sui::engine().close();
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "graphics/SDLwindow.h"
 #include "panels/DynamicToolbar.h"
 #include "panels/LeftToolbar.h"
 #include "sui/DialogKeys.h"
@@ -176,4 +177,37 @@ TEST(AppDialogKeys, CtrlYRedoesAsCtrlShiftZDoes)
     }
     // The menu still shows one shortcut for Redo.
     EXPECT_EQ(w.screen->editMenu->findItemByName("Redo")->getKeyText(), "Ctrl+Shift+Z");
+}
+
+// The scene's models stay drawn in the main window while a dialog window is open over it.
+// Saved as test-output/app_dialogkeys/models_under_preferences.png.
+TEST(AppDialogKeys, ModelsStayInViewWhileADialogWindowIsOpen)
+{
+    MainWindow w;
+    ASSERT_TRUE(w.scene().addPrimitive("cubeButton"));
+    w.scene().selectAll(false);
+    sui::testkit::runFor(w.fixture, 100);
+    const std::string dir = sui::testkit::outputDir("app_dialogkeys");
+    // The model's blue, counted over the whole window.
+    auto bluePixels = [&](const std::string& png) {
+        EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/" + png));
+        int count = 0;
+        const int width = w.screen->getWindow()->getWidth(), height = w.screen->getWindow()->getHeight();
+        for (int y = 0; y < height; y += 2)
+            for (int x = 0; x < width; x += 2) {
+                const uint32_t p = sui::testkit::pixelAt(*w.screen, x, y);
+                const int r = int(p & 0xff), g = int((p >> 8) & 0xff), b = int((p >> 16) & 0xff);
+                count += b > 150 && r < 100 && g > 80 && g < 200;
+            }
+        return count;
+    };
+    const int before = bluePixels("models_alone.png");
+    ASSERT_GT(before, 100) << "the cube is drawn";
+    w.choose(w.screen->editMenu, "Preferences");
+    ASSERT_TRUE(w.screen->preferencesDialog->IsOpen());
+    sui::testkit::runFor(w.fixture, 200);
+    const int during = bluePixels("models_under_preferences.png");
+    EXPECT_GT(during, before / 2) << "the cube vanished while the window was open";
+    w.screen->preferencesDialog->close();
+    sui::testkit::runFor(w.fixture, 100);
 }

@@ -33,7 +33,7 @@ TEST(e2e_windowplace, theMainWindowComesBackWhereAndAsLargeAsItWasLeft)
     // Moved and resized from outside, as a window manager does for the user.
     const std::string id = mainWindowId();
     ASSERT_FALSE(id.empty());
-    const WindowBox wanted { 70, 50, 1040, 710 };
+    const WindowBox wanted { 60, 40, 900, 660 };  // inside the 1024 x 768 display
     t3dtest::xdotool({ "windowsize", id, std::to_string(wanted.w), std::to_string(wanted.h) });
     t3dtest::xdotool({ "windowmove", id, std::to_string(wanted.x), std::to_string(wanted.y) });
     ASSERT_TRUE(t3dtest::waitUntil(
@@ -49,7 +49,11 @@ TEST(e2e_windowplace, theMainWindowComesBackWhereAndAsLargeAsItWasLeft)
     // The settings hold the place; the next start shows the window there.
     const std::string settings = t3dtest::TempDir::read(app.userFolder() + "/settings.json");
     EXPECT_NE(settings.find("\"mainWindow\""), std::string::npos) << settings;
-    ASSERT_TRUE(app.start()) << app.logText();
+    ASSERT_TRUE(app.start({}, false)) << app.logText();
+    ASSERT_TRUE(app.waitForLog("Main window shown", 90000)) << app.logText();
+    const bool drawn = app.waitForDrawnWindow();
+    app.screenshot("window_restored_start");
+    EXPECT_TRUE(drawn) << "the restored window was not drawn whole";
     WindowBox restored;
     EXPECT_TRUE(t3dtest::waitUntil(
         [&] {

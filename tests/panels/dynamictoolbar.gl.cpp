@@ -311,6 +311,10 @@ TEST_F(panels_dynamictoolbar, sculptBrushFromTheFields)
     w.frames(2);
     w.click(*bar->symmetryButton);
     EXPECT_TRUE(scene().brushMirrored);
+    // The sculpt controls as the user sees them: two fields with their labels and the symmetry
+    // button, nothing stray between them.
+    w.frames(4);
+    EXPECT_TRUE(w.save("panels", "dynamic_toolbar_sculpt.png"));
 }
 
 // After every way of adding a model the size fields show the new selection's size, without the
