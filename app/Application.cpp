@@ -270,6 +270,9 @@ void Application::shutDown()
 {
     Logger::getInstance()->stopSending();
     Logger::getInstance()->checkpoint("shutdownStart");
+    // The window's size and place for the next start, while the window still exists.
+    if (designScreen && engineStarted)
+        designScreen->rememberWindowPlace();
     // The main screen holds references into the cloud root and the settings: it goes first,
     // whichever way the run ended.
     if (designScreen && engineStarted)

@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "app/Cloud.h"
+#include "app/IDynamicToolbar.h"
 #include "app/IGCODEModelsWidget.h"
 #include "app/ISlicingBarDialog.h"
 #include "app/IObjectTabBar.h"
@@ -16,6 +19,7 @@
 #include "core/TemporaryFileRemover.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
+#include "graphics/SDLwindow.h"
 #include "model/DefaultFont.h"
 #include "scene/OrientationCube.h"
 #include "scene/SR3Dcanvas.h"
@@ -116,10 +120,61 @@ void DesignScreen::open()
     if (engine.usableWidth <= 0 || engine.usableHeight <= 0)
         engine.adjust();
     auto [w, h] = windowSizeFor(engine.usableWidth, engine.usableHeight);
+    // The size of the last run, as far as the display still has room for it.
+    const Y3DSettings::WindowPlace& place = settings.mainWindow;
+    if (place.known()) {
+        w = std::min(place.width, std::max(engine.usableWidth, 1));
+        h = std::min(place.height, std::max(engine.usableHeight, 1));
+    }
     setWindowWidth(static_cast<float>(w), sui::Unit::Px);
     setWindowHeight(static_cast<float>(h), sui::Unit::Px);
     // OpenGL, hidden, resizable: the first-start sequence shows the window.
-    setNewWindow(SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (place.known() && place.maximized)
+        flags |= SDL_WINDOW_MAXIMIZED;
+    setNewWindow(static_cast<int>(flags));
+}
+
+void DesignScreen::update()
+{
+    const bool firstSizing = !windowSized;
+    sui::Screen::update();
+    // The first layout sizes the new window and centres it; a window of an earlier run goes back
+    // to its place, when some display still shows its top-left corner.
+    const Y3DSettings::WindowPlace& place = settings.mainWindow;
+    SDL_Window* native = getWindow() ? getWindow()->getSDLWindow() : nullptr;
+    if (firstSizing && native && place.known() && pointOnSomeDisplay(place.x, place.y))
+        SDL_SetWindowPosition(native, place.x, place.y);
+}
+
+bool DesignScreen::pointOnSomeDisplay(int x, int y)
+{
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds {};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && x >= bounds.x && y >= bounds.y && x < bounds.x + bounds.w
+            && y < bounds.y + bounds.h)
+            return true;
+    }
+    return false;
+}
+
+void DesignScreen::rememberWindowPlace()
+{
+    SDL_Window* native = getWindow() ? getWindow()->getSDLWindow() : nullptr;
+    if (!native)
+        return;
+    const uint32_t flags = SDL_GetWindowFlags(native);
+    // A window never shown has no place of its own; a minimised one keeps the last place.
+    if ((flags & SDL_WINDOW_HIDDEN) || (flags & SDL_WINDOW_MINIMIZED))
+        return;
+    Y3DSettings::WindowPlace& place = settings.mainWindow;
+    place.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    // A maximised window's size is the screen's: the size to come back to stays the last normal one.
+    if (place.maximized && place.known())
+        return;
+    SDL_GetWindowPosition(native, &place.x, &place.y);
+    SDL_GetWindowSize(native, &place.width, &place.height);
+    SDL_Log("Main window at %d,%d, %d x %d%s", place.x, place.y, place.width, place.height, place.maximized ? ", maximised" : "");
 }
 
 sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& modules, std::string& file, const char* importType)
@@ -391,15 +446,22 @@ void DesignScreen::setUpUsageDataWidgets()
 
 void DesignScreen::fillRecentFiles()
 {
-    if (!openRecentMenu || settings.recentFiles.empty())
+    if (!openRecentMenu)
         return;
-    for (const std::string& path : settings.recentFiles) {
+    // The list is kept oldest first; the menu shows the newest first. The menu shows the stored
+    // form of each path, so a later removal finds the item by the same text.
+    for (const auto& item : std::vector<std::shared_ptr<sui::PopupMenuItem>>(openRecentMenu->getItems().begin(),
+                                                                             openRecentMenu->getItems().end()))
+        if (item && item != emptyListItem)
+            openRecentMenu->removeChild(item);
+    const std::vector<std::string>& list = settings.recentFiles;
+    for (auto path = list.rbegin(); path != list.rend(); ++path) {
         auto item = std::make_shared<sui::PopupMenuItem>();
-        item->setText(path.c_str());
+        item->setText(path->c_str());
         openRecentMenu->addChild(item);
     }
     if (emptyListItem)
-        emptyListItem->setVisible(false);
+        emptyListItem->setVisible(list.empty());
     openRecentMenu->update(true);
 }
 
@@ -417,6 +479,8 @@ void DesignScreen::onWindowClose(sui::Event& event)
         return;
     }
     screen->fontsInstallation.finalizeInstallation();
+    // The window goes with this event: its size and place are noted while it is still there.
+    screen->rememberWindowPlace();
     sui::engine().close();
 }
 
@@ -469,6 +533,9 @@ void DesignScreen::notifyObjectsListChange()
 {
     if (objectsListWatcher)
         objectsListWatcher(currentScene(), objectsListWatcherData);
+    // Models added or removed change the selection: the context bar's fields follow it.
+    if (dynamicToolbarPart)
+        dynamicToolbarPart->updateSoon();
 }
 
 std::string DesignScreen::getUserEmail()

@@ -182,6 +182,19 @@ public:
     std::string selectedTabDisplayName() const;
     void showSaveToCloudDialog(bool selectionOnly);
     void addRecentFile(const char* path);
+    // Where a save dialog opens and the name it shows: the folder of the scene's file, else the
+    // folder last used, else the user's documents; the scene's name with the extension given.
+    struct SaveStart {
+        std::string folder;
+        std::string name;
+    };
+    SaveStart saveDialogStart(const SRscene* scene, const char* extension) const;
+    // Notes the folder of a path chosen in a file dialog as the folder last used.
+    void rememberFolderOf(const std::string& path);
+    // Notes the main window's size, place and maximised state in the settings (saved at exit).
+    void rememberWindowPlace();
+    static bool pointOnSomeDisplay(int x, int y);
+    void update() override;
     // The form in which a path is kept in the recent list and shown in its menu.
     std::string getRecentFile(const char* path);
     void removeRecentFile(const char* path);
@@ -417,7 +430,6 @@ private:
     std::unique_ptr<SRscene> takeTemporaryScene(SRscene* scene);
     void restoreFocusAfterDialog();
     void importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags);
-    void removeRecentMenuItem(const std::string& text, bool exact);
     void enterPrintModeFromMenu();
 
     // The map entry of a name; a name the UI file lacks is logged.

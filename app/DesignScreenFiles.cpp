@@ -217,7 +217,10 @@ void DesignScreen::showOpenDialog(bool merge)
 {
     nfdpathset_t chosen {};
     const std::string title = merge ? translate("vMergeDialogTitle") : std::string();
-    const nfdresult_t result = NFD_OpenDialogMultiple(kOpenFilter, nullptr, &chosen, merge ? title.c_str() : nullptr);
+    // The folder last used, as the save dialogs do when the scene has no file of its own.
+    const SaveStart start = saveDialogStart(nullptr, "y3d");
+    const nfdresult_t result = NFD_OpenDialogMultiple(kOpenFilter, start.folder.empty() ? nullptr : start.folder.c_str(),
+                                                      &chosen, merge ? title.c_str() : nullptr);
     std::vector<std::string> paths;
     if (result == NFD_OKAY) {
         for (size_t i = 0; i < NFD_PathSet_GetCount(&chosen); ++i)
@@ -228,6 +231,8 @@ void DesignScreen::showOpenDialog(bool merge)
     restoreFocusAfterDialog();
     if (result != NFD_OKAY)
         return;
+    if (!paths.empty())
+        rememberFolderOf(paths.front());
     std::vector<std::string> kept;
     for (const std::string& path : paths) {
         if (file_types::getFileType(filesystem::path(path).filename()) == file_types::FT_UNKNOWN) {
@@ -549,25 +554,16 @@ void DesignScreen::addRecentFile(const char* path)
     const std::string stored = getRecentFile(path);
     if (stored.empty())
         return;
+    // A path already listed moves to the newest place; a new one past the limit drops the oldest.
     std::vector<std::string>& list = settings.recentFiles;
-    if (std::find(list.begin(), list.end(), stored) != list.end())
-        return;
+    auto listed = std::find(list.begin(), list.end(), stored);
+    const bool known = listed != list.end();
+    if (known)
+        list.erase(listed);
     list.push_back(stored);
-    // The menu shows the stored form, so a later removal finds the item by the same text.
-    if (openRecentMenu) {
-        auto item = std::make_shared<sui::PopupMenuItem>();
-        item->setText(stored.c_str());
-        openRecentMenu->addChild(item);
-    }
-    if (emptyListItem && emptyListItem->isVisible()) {
-        emptyListItem->setVisible(false);
-    } else if (list.size() > kMaxRecentFiles) {
-        const std::string oldest = list.front();
+    if (!known && list.size() > kMaxRecentFiles)
         list.erase(list.begin());
-        removeRecentMenuItem(oldest, false);
-    }
-    if (openRecentMenu)
-        openRecentMenu->update(true);
+    fillRecentFiles();
     settings.save();
 }
 
@@ -579,27 +575,8 @@ void DesignScreen::removeRecentFile(const char* path)
     if (it == list.end())
         return;
     list.erase(it);
-    removeRecentMenuItem(stored, true);
+    fillRecentFiles();
     settings.save();
-    if (list.empty() && emptyListItem)
-        emptyListItem->setVisible(true);
-    if (openRecentMenu)
-        openRecentMenu->update(true);
-}
-
-void DesignScreen::removeRecentMenuItem(const std::string& text, bool exact)
-{
-    if (!openRecentMenu)
-        return;
-    for (const auto& item : openRecentMenu->getItems()) {
-        if (!item || item == emptyListItem)
-            continue;
-        const std::string itemText = item->getText();
-        if (exact ? itemText == text : strcasecmp(itemText.c_str(), text.c_str()) == 0) {
-            openRecentMenu->removeChild(item);
-            return;
-        }
-    }
 }
 
 // ---- the start-up file ----

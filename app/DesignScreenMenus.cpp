@@ -132,8 +132,10 @@ void DesignScreen::fileCommand(const std::string& id)
         if (tabBar)
             tabBar->closeCurrentTab();
     } else if (id == "Quit") {
-        if (!canvasWidget || canvasWidget->interactiveSaveAll())
+        if (!canvasWidget || canvasWidget->interactiveSaveAll()) {
+            rememberWindowPlace();
             sui::engine().close();
+        }
     }
 }
 

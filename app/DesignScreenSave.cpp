@@ -3,13 +3,16 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "app/Cloud.h"
 #include "app/DesignScreen.h"
 #include "app/IObjectTabBar.h"
+#include "app/Y3DSettings.h"
 #include "core/file_types.h"
 #include "core/filesystem.h"
+#include "core/futils.h"
 #include "formats3d/SafeFileStream.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "scene/SR3Dcanvas.h"
@@ -36,11 +39,19 @@ void showCouldNotSave()
     sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
 }
 
-// The native save dialog; the chosen path, or empty when it was not confirmed.
-std::string askForSavePath(const char* filter, const char* formatNames)
+bool isFolder(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+// The native save dialog in a folder with a name filled in; the chosen path, or empty when it
+// was not confirmed.
+std::string askForSavePath(const char* filter, const char* formatNames, const std::string& folder, const std::string& name)
 {
     nfdchar_t* chosen = nullptr;
-    const nfdresult_t result = NFD_SaveDialog(filter, nullptr, &chosen, nullptr, formatNames);
+    const nfdresult_t result = NFD_SaveDialogNamed(filter, folder.empty() ? nullptr : folder.c_str(),
+                                                   name.empty() ? nullptr : name.c_str(), &chosen, formatNames);
     std::string path;
     if (result == NFD_OKAY && chosen)
         path = chosen;
@@ -49,6 +60,37 @@ std::string askForSavePath(const char* filter, const char* formatNames)
 }
 
 }  // namespace
+
+DesignScreen::SaveStart DesignScreen::saveDialogStart(const SRscene* scene, const char* extension) const
+{
+    SaveStart start;
+    // The scene's own file: its folder, and its name with the extension of the dialog's first format.
+    std::string stem;
+    if (scene && !scene->storagePath.empty()) {
+        const std::filesystem::path stored(scene->storagePath.str('/'));
+        stem = stored.stem().string();
+        if (stored.is_absolute() && isFolder(stored.parent_path().string()))
+            start.folder = stored.parent_path().string();
+    }
+    if (stem.empty())
+        stem = tabBar ? tabBar->getSelectedTabDisplayName() : std::string();
+    if (!stem.empty())
+        start.name = stem + "." + extension;
+    // Else the folder last used in a file dialog, else the user's documents.
+    if (start.folder.empty() && isFolder(settings.lastFolder))
+        start.folder = settings.lastFolder;
+    if (start.folder.empty() && isFolder(futils::getDocumentsPath()))
+        start.folder = futils::getDocumentsPath();
+    return start;
+}
+
+void DesignScreen::rememberFolderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!isFolder(folder) || folder == settings.lastFolder)
+        return;
+    settings.lastFolder = folder;
+}
 
 bool DesignScreen::saveCurrentScene()
 {
@@ -84,9 +126,11 @@ bool DesignScreen::showSaveDialog(bool selectionOnly)
     SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr;
     if (!scene)
         return false;
-    std::string path = askForSavePath("y3d;obj;stl", "Tarnivelle 3D (*.y3d);OBJ (*.obj);STL (*.stl)");
+    const SaveStart start = saveDialogStart(scene, "y3d");
+    std::string path = askForSavePath("y3d;obj;stl", "Tarnivelle 3D (*.y3d);OBJ (*.obj);STL (*.stl)", start.folder, start.name);
     if (path.empty())
         return false;
+    rememberFolderOf(path);
     const int type = file_types::getFileType(filesystem::path(path).filename());
     if (type == file_types::FT_STL || type == file_types::FT_OBJ) {
         // An export leaves the scene's storage, tab and history alone: it does not save the scene.
@@ -136,9 +180,11 @@ bool DesignScreen::saveFileToHD(const char* path, bool selectionOnly)
 
 bool DesignScreen::showSaveDialogGcode(std::string source)
 {
-    const std::string target = askForSavePath("gcode", "G-Code File (*.gcode *.gco *.g)");
+    const SaveStart start = saveDialogStart(currentScene(), "gcode");
+    const std::string target = askForSavePath("gcode", "G-Code File (*.gcode *.gco *.g)", start.folder, start.name);
     if (target.empty())
         return false;
+    rememberFolderOf(target);
     std::ifstream in(source, std::ios::binary);
     if (!in.is_open()) {
         showCouldNotSave();

@@ -12,6 +12,9 @@ class IDynamicToolbar {
 public:
     virtual ~IDynamicToolbar() = default;
     virtual void Update(bool force) = 0;
+    // A refresh on the next engine step, once whatever changed the scene has finished (an import
+    // that adds models first and frames its selection after).
+    virtual void updateSoon() = 0;
     // "mm" or "inch"; the next refresh shows the fields in them.
     virtual void setUnits(const std::string& units) = 0;
     virtual void updateFontListWithUserFonts(std::list<FontFileRef>& userFonts) = 0;

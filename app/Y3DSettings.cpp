@@ -1,6 +1,7 @@
 #include "app/Y3DSettings.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -10,6 +11,9 @@
 #include "sui/Engine.h"
 
 namespace {
+
+// No desktop is wider or taller than this many pixels; a stored place beyond it is damaged.
+constexpr int32_t kMaxWindowExtent = 100000;
 
 // Strings are read as UTF-8 and written as pure ASCII: the writer escapes every character
 // outside ASCII as \uXXXX (a surrogate pair above U+FFFF).
@@ -129,6 +133,22 @@ void Y3DSettings::load()
         readBool(libraryPanelExpanded, panel->value, "expanded", true);
         readBool(libraryPanelViewAsIcons, panel->value, "viewAsIcons", true);
     }
+    auto folder = doc.FindMember("lastFolder");
+    if (folder != doc.MemberEnd() && folder->value.IsString())
+        lastFolder.assign(folder->value.GetString(), folder->value.GetStringLength());
+    auto place = doc.FindMember("mainWindow");
+    if (place != doc.MemberEnd() && place->value.IsObject()) {
+        WindowPlace read;
+        readInt(read.x, place->value, "x");
+        readInt(read.y, place->value, "y");
+        readInt(read.width, place->value, "width");
+        readInt(read.height, place->value, "height");
+        readBool(read.maximized, place->value, "maximized", false);
+        // A size no screen has is a damaged entry: the default size stays.
+        if (read.known() && read.width <= kMaxWindowExtent && read.height <= kMaxWindowExtent
+            && std::abs(read.x) <= kMaxWindowExtent && std::abs(read.y) <= kMaxWindowExtent)
+            mainWindow = read;
+    }
     // A missing or non-integer action means "ask"; an integer outside the three actions is
     // ignored.
     int32_t action = 0;
@@ -171,6 +191,25 @@ std::string Y3DSettings::userFileText() const
     writer.Key("viewAsIcons");
     writer.Bool(libraryPanelViewAsIcons);
     writer.EndObject();
+    if (!lastFolder.empty()) {
+        writer.Key("lastFolder");
+        writeString(writer, lastFolder);
+    }
+    if (mainWindow.known()) {
+        writer.Key("mainWindow");
+        writer.StartObject();
+        writer.Key("x");
+        writer.Int(mainWindow.x);
+        writer.Key("y");
+        writer.Int(mainWindow.y);
+        writer.Key("width");
+        writer.Int(mainWindow.width);
+        writer.Key("height");
+        writer.Int(mainWindow.height);
+        writer.Key("maximized");
+        writer.Bool(mainWindow.maximized);
+        writer.EndObject();
+    }
     writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());
 }

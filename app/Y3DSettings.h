@@ -36,7 +36,21 @@ public:
     std::string userFileText() const;
     std::string sharedFileText() const;
 
+    // The main window's last size and place on the desktop, restored at the next start. Unknown
+    // (width 0) until a run has ended with the window open.
+    struct WindowPlace {
+        int32_t x { 0 };
+        int32_t y { 0 };
+        int32_t width { 0 };
+        int32_t height { 0 };
+        bool maximized { false };
+        bool known() const { return width > 0 && height > 0; }
+    };
+
     std::vector<std::string> recentFiles;
+    WindowPlace mainWindow;
+    // The folder of the file last chosen in an open or save dialog; empty until then.
+    std::string lastFolder;
     bool libraryPanelExpanded { true };
     bool libraryPanelViewAsIcons { true };
     std::string units { "mm" };

@@ -69,6 +69,16 @@ std::string numToString(float value, unsigned places)
     return text;
 }
 
+std::string fieldText(float value)
+{
+    // A value that rounds to zero shows as 0.00: a turn of -0.001° read back as "-0.00" looks
+    // like a different angle from 0.
+    std::string text = numToString(value, 2);
+    if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
 DynamicToolbar::~DynamicToolbar() = default;
 
 SRscene* DynamicToolbar::scene() const
@@ -152,6 +162,7 @@ void DynamicToolbar::init(DesignScreen* screen)
     if (symmetryButton)
         symmetryButton->addListener(sui::EventCode::Action, &DynamicToolbar::onSculptSymmetry, this);
     addListener(sui::EventCode::Release, &DynamicToolbar::onToolbarTouch, this);
+    addListener(sui::EventCode::Timer, &DynamicToolbar::onUpdateTimer, this);
     auto* moreButton = widgets.findWidget<sui::MoreButton>("moreDynamicToolsButton");
     sui::Widget* morePopup = widgets.findWidget<sui::Widget>("moreDynamicTools");
     if (moreButton && moreButton->popup)
@@ -205,6 +216,18 @@ void DynamicToolbar::Update(void* toolbar, bool force)
 {
     if (toolbar)
         static_cast<DynamicToolbar*>(toolbar)->Update(force);
+}
+
+void DynamicToolbar::updateSoon()
+{
+    // One pending refresh at most: a second request before it fires changes nothing.
+    sui::engine().addTimer(0, this, false);
+}
+
+void DynamicToolbar::onUpdateTimer(sui::Event& event)
+{
+    if (auto* self = static_cast<DynamicToolbar*>(event.data))
+        self->Update(true);
 }
 
 void DynamicToolbar::Update(bool force)
@@ -296,7 +319,7 @@ void DynamicToolbar::SetValues(sui::Container* container, CIwFVec3 values)
     const float v[3] = { values.x, values.y, values.z };
     for (int i = 0; i < 3; ++i)
         if (auto* field = dynamic_cast<sui::TextField*>(childOf(container, kAxisFields[i])))
-            field->setText(numToString(v[i], 2).c_str());
+            field->setText(fieldText(v[i]).c_str());
 }
 
 void DynamicToolbar::SetValues(const std::shared_ptr<sui::Widget>& container, CIwFVec3 values)

@@ -25,6 +25,8 @@ class SelectionList;
 
 // Two decimals in fixed-point notation, as every field of the tool bars shows numbers.
 std::string numToString(float value, unsigned places);
+// A value as the size, rotation and scale fields show it: two decimals, never a negative zero.
+std::string fieldText(float value);
 
 // The context tool bar above the 3D view. For the current scene's selection and tool it shows
 // the panel of the scene's edit mode (dimensions, rotations or scales, each with three fields),
@@ -49,6 +51,7 @@ public:
     void init(DesignScreen* screen) override;
     void Update(bool force) override;
     static void Update(void* toolbar, bool force);
+    void updateSoon() override;
     void setUnits(const std::string& newUnits) override;
     void setVisibleTools(unsigned bits);
     void setToolListeners(const std::string& panel, const std::string& container);
@@ -74,6 +77,7 @@ public:
     void setSliderValue(const std::string& name, float value) override;
 
     static void onKeyDown(sui::Event& event);
+    static void onUpdateTimer(sui::Event& event);
     static void onFocusIn(sui::Event& event);
     static void onFocusOut(sui::Event& event);
     static void onEditDropDown(sui::Event& event);

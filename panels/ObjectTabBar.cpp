@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/DesignScreen.h"
@@ -48,7 +49,11 @@ void ObjectTabBar::init(DesignScreen* screen)
     } else {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The scene tab bar has no container \"objectTabBarContainer\"");
     }
+    // The new tab button sits after the row, so it stays in view however many tabs there are; a
+    // UI file that puts it inside the row still works, as the row's last child.
     newTabButton = findWidgetByName("newTabButton");
+    if (!newTabButton && tabBarContainer)
+        newTabButton = tabBarContainer->findWidgetByName("newTabButton");
     addListener(sui::EventCode::Release, &ObjectTabBar::onTabBarRelease, this);
     addListener(sui::EventCode::Action, &ObjectTabBar::onTabSelected, this);
     if (newTabButton)
@@ -70,22 +75,63 @@ void ObjectTabBar::dispatchChange()
 void ObjectTabBar::createTab(uint16_t sceneId)
 {
     const std::string key = std::to_string(sceneId);
-    std::string untitled;
-    if (!sui::Engine::translate(untitled, "Untitled"))
-        untitled = "Untitled";
-    const std::string label = untitled + std::to_string(unsigned(sceneId) + 1);
+    const std::string label = nextUntitledLabel();
     addItem(key.c_str(), label.c_str(), false, nullptr);
     if (auto* item = labelOf(findWidgetByName(key.c_str()).get()))
         item->toolTip = label;
-    // The new tab button stays the last child of the row.
-    if (newTabButton) {
+    // A new tab button inside the row stays its last child.
+    if (newTabButton && newTabButton->parent == this) {
         removeChild(newTabButton);
         addChild(newTabButton);
     }
     selectTab(key, true);
     if (containerShown())
-        updateScrolling(true, true);
+        updateScrolling(false, true);
     sui::engine().update();
+}
+
+std::string ObjectTabBar::nextUntitledLabel() const
+{
+    std::string untitled;
+    if (!sui::Engine::translate(untitled, "Untitled"))
+        untitled = "Untitled";
+    // The smallest number no open tab shows after "Untitled": new scenes count 1, 2, 3 however
+    // many scenes were opened from files or closed in between.
+    std::vector<unsigned> used;
+    for (const std::string& name : getAllTabsDisplayNames()) {
+        if (name.size() <= untitled.size() || name.compare(0, untitled.size(), untitled) != 0)
+            continue;
+        unsigned n = 0;
+        const char* first = name.data() + untitled.size();
+        const char* last = name.data() + name.size();
+        auto [end, ec] = std::from_chars(first, last, n);
+        if (ec == std::errc() && end == last && *first != '0')
+            used.push_back(n);
+    }
+    unsigned next = 1;
+    while (std::find(used.begin(), used.end(), next) != used.end())
+        ++next;
+    return untitled + std::to_string(next);
+}
+
+size_t ObjectTabBar::tabCount() const
+{
+    size_t count = 0;
+    for (const auto& child : children)
+        if (child && child != newTabButton)
+            ++count;
+    return count;
+}
+
+void ObjectTabBar::scrollToSelected()
+{
+    if (!selectedItem || !containerShown())
+        return;
+    // A tab not laid out yet has no place to scroll to.
+    if (selectedItem->size.x <= 0.0f)
+        tabBarContainer->layoutBranch(sui::Recurse | sui::ResetContent);
+    scrollToX(selectedItem->pos.x, selectedItem->size.x);
+    checkScrollXLimits();
 }
 
 sui::Widget* ObjectTabBar::tabOf(sui::Widget* widget) const
@@ -105,6 +151,9 @@ void ObjectTabBar::renameSelectedTab(const std::string& text, const char* toolTi
         label->toolTip = toolTip ? toolTip : text;
     }
     selectedItem->toolTip = toolTip ? toolTip : text;
+    // The tab takes the width of its new label, and stays in view.
+    if (containerShown())
+        updateScrolling(false, true);
     sui::engine().update();
 }
 
@@ -133,6 +182,7 @@ bool ObjectTabBar::selectTab(const std::string& name, bool dispatch)
     if (name.empty() || name == "newTabButton" || !findWidgetByName(name.c_str()))
         return false;
     selectItem(name.c_str(), false);
+    scrollToSelected();
     if (dispatch)
         dispatchChange();
     return true;
@@ -147,7 +197,7 @@ void ObjectTabBar::closeCurrentTab()
 bool ObjectTabBar::closeTab(sui::Widget* tab)
 {
     // The last tab stays: the 3D view always has a scene. The new tab button is a child too.
-    if (!tab || children.size() <= 2)
+    if (!tab || tabCount() <= 1)
         return false;
     uint16_t id = 0;
     SR3Dcanvas* canvas = designScreen ? designScreen->canvas() : nullptr;
@@ -186,6 +236,8 @@ void ObjectTabBar::updateScrolling(bool scrollToEnd, bool relayout)
     if (scrollToEnd)
         scroll.x = scrollMin.x;
     checkScrollXLimits();
+    // Whatever else moved, the selected tab is in view.
+    scrollToSelected();
 }
 
 void ObjectTabBar::onTabSelected(sui::Event& event)
@@ -246,6 +298,16 @@ void ObjectTabBar::onTabBarContainerPress(sui::Event& event)
 void ObjectTabBar::onNewTabButtonRelease(sui::Event& event)
 {
     event.cancel = true;
+    // Inside the row the bar's own release handler opens the scene; after the row, this does.
+    auto* bar = static_cast<ObjectTabBar*>(event.data);
+    if (!bar || !bar->newTabButton || bar->newTabButton->parent == bar || event.source != bar->newTabButton.get())
+        return;
+    if (sui::engine().pressedWidget.get() != event.source)
+        return;
+    if (bar->designScreen)
+        bar->designScreen->newFile();
+    event.level = 102;
+    sui::engine().update();
 }
 
 void ObjectTabBar::draw()

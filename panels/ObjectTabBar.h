@@ -41,6 +41,12 @@ public:
     // Lays the row out and shows the scroll buttons only when the tabs do not fit; optionally
     // scrolls to the end so the newest tab and the new tab button are in view.
     void updateScrolling(bool scrollToEnd, bool relayout);
+    // Scrolls the row the least that brings the selected tab wholly into view.
+    void scrollToSelected();
+    // The label of a new scene's tab: "Untitled" and the smallest number no open tab shows.
+    std::string nextUntitledLabel() const;
+    // The tabs of the row, the new tab button left out.
+    size_t tabCount() const;
 
     static void onTabSelected(sui::Event& event);
     static void onTabBarRelease(sui::Event& event);

@@ -1,6 +1,7 @@
 #include "panels/PreferencesDialog.h"
 
 #include <charconv>
+#include <string_view>
 #include <utility>
 
 #include "app/DesignScreen.h"
@@ -115,8 +116,7 @@ void PreferencesDialog::init(DesignScreen* screen)
         checkForUpdatesDropDown->selectItem(std::to_string(settings->updateCheckInterval).c_str());
     }
     languageDropDown = mapped<sui::DropDown>(screen, "prefLanguageDropDown");
-    fillDropDown(languageDropDown, { { "en", "language.en" }, { "pt", "language.pt" }, { "es", "language.es" }, { "fr", "language.fr" },
-                                     { "de", "language.de" }, { "ko", "language.ko" }, { "ru", "language.ru" }, { "jp", "language.jp" } });
+    fillDropDown(languageDropDown, offeredLanguages());
     unitDropDown = mapped<sui::DropDown>(screen, "prefUnitDropDown");
     fillDropDown(unitDropDown, { { "inch", "prefInches" }, { "mm", "prefMillimetres" } });
     largeModelActionList = mapped<sui::SelectionList>(screen, "prefLargeModelActionSelectionList");
@@ -181,7 +181,27 @@ void PreferencesDialog::init(DesignScreen* screen)
     SWindow::init(screen->widgets, kBodyName);
 }
 
-void PreferencesDialog::fillDropDown(sui::DropDown* dropDown, std::initializer_list<std::pair<const char*, const char*>> items)
+std::vector<std::pair<const char*, const char*>> PreferencesDialog::offeredLanguages()
+{
+    static const std::pair<const char*, const char*> kLanguages[] = {
+        { "en", "language.en" }, { "pt", "language.pt" }, { "es", "language.es" }, { "fr", "language.fr" },
+        { "de", "language.de" }, { "ko", "language.ko" }, { "ru", "language.ru" }, { "jp", "language.jp" },
+    };
+    // Only languages the translation file has texts for: any other would show English under a
+    // foreign name at best. Without a translation file English is still offered.
+    const Lang* lang = sui::Engine::language();
+    std::vector<std::pair<const char*, const char*>> offered;
+    for (const auto& item : kLanguages) {
+        const bool english = std::string_view(item.first) == Lang::getFallbackLanguage();
+        if (lang && lang->hasLanguage(item.first))
+            offered.push_back(item);
+        else if (english && (!lang || lang->getLanguages().empty()))
+            offered.push_back(item);
+    }
+    return offered;
+}
+
+void PreferencesDialog::fillDropDown(sui::DropDown* dropDown, const std::vector<std::pair<const char*, const char*>>& items)
 {
     if (!dropDown)
         return;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/IPreferencesDialog.h"
@@ -132,7 +133,9 @@ private:
     // The name of a list's or drop-down's selected item; empty when none is selected.
     static std::string selectedName(const sui::SelectionList* list);
     static std::string selectedName(const sui::DropDown* dropDown);
-    void fillDropDown(sui::DropDown* dropDown, std::initializer_list<std::pair<const char*, const char*>> items);
+    void fillDropDown(sui::DropDown* dropDown, const std::vector<std::pair<const char*, const char*>>& items);
+    // The languages the drop-down offers: those with texts in the translation file, in a fixed order.
+    static std::vector<std::pair<const char*, const char*>> offeredLanguages();
     void listenToPopup(sui::DropDown* dropDown);
     void showPage(sui::PagesContainer* pages, sui::Widget* page);
     // The shared grid of the 3D view; null before the view has a scene.

@@ -145,6 +145,11 @@ int SRscene::showErrorDialog(const std::string& key)
 void SRscene::editBoxSelectModel(SR3DsceneModel& model)
 {
     editBox.setToModel(model);
+    // The box's model by index too: the size, rotation and scale read for the selection come
+    // from it, and would otherwise be the previously selected model's.
+    const SR3DsceneModel* first = models.models.data();
+    if (&model >= first && &model < first + models.models.size())
+        editBox.modelIndex = int(&model - first);
     updateAlignButton();
 }
 

@@ -1,5 +1,7 @@
 #include "sui/DropDown.h"
 
+#include <cstdlib>
+
 #include "sui/Engine.h"
 #include "sui/Overlay.h"
 #include "sui/SelectionList.h"
@@ -44,6 +46,10 @@ void DropDown::init()
             SelectItem();
         popupTemplate->addListener(EventCode::Press, &DropDown::onPopupTouch, this);
         popupTemplate->addListener(EventCode::Release, &DropDown::onPopupTouch, this);
+        // A choice closes the list even when a later listener of the choice stops the release
+        // that would close it.
+        if (popupList)
+            popupList->addListener(EventCode::Action, &DropDown::onListChoice, this);
     }
     if (!popup->anchor && parent)
         if (auto* p = dynamic_cast<Container*>(parent))
@@ -86,8 +92,11 @@ void DropDown::onTouch(Event& event)
         engine().showPopup(self->popupTemplate);
         self->pressedPartName.clear();
         // A press dragged onto an item and released there chooses it.
-        if (self->popupList)
+        if (self->popupList) {
             self->popupList->acceptRelease = true;
+            self->popupList->acceptFromX = touch.x;
+            self->popupList->acceptFromY = touch.y;
+        }
     }
     event.level = 102;
 }
@@ -105,6 +114,20 @@ void DropDown::onPopupTouch(Event& event)
     if (event.source && event.source->name == "popupList")
         return;
     if (self->pressedPartName == "scrollBar")
+        return;
+    // The release of the click that opened a list lying over the button keeps the list open.
+    const auto& touch = static_cast<TouchEvent&>(event);
+    if (self->pressedPartName.empty() && self->popupList && std::abs(touch.x - self->popupList->acceptFromX) <= 3
+        && std::abs(touch.y - self->popupList->acceptFromY) <= 3)
+        return;
+    engine().hidePopup();
+    self->SelectItem();
+}
+
+void DropDown::onListChoice(Event& event)
+{
+    auto* self = static_cast<DropDown*>(event.data);
+    if (!self || !self->popupTemplate || !self->popupTemplate->parent || event.source != self->popupList)
         return;
     engine().hidePopup();
     self->SelectItem();

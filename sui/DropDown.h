@@ -34,6 +34,7 @@ public:
     std::shared_ptr<Widget> GetSelectedItem();
     static void onTouch(Event& event);
     static void onPopupTouch(Event& event);
+    static void onListChoice(Event& event);
 
     std::shared_ptr<Widget> popupTemplate;
     std::vector<std::string> items;

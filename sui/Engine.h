@@ -342,6 +342,7 @@ private:
     void deliverClicks(const TouchEvent& release, int clicks);
     // Tool-tip timing of the frame loop.
     void showDueToolTip(uint64_t now);
+    void dropToolTipOfGoneWidget();
     void toolTipHoverChanged(Widget* newWidget);
     void queueTimer(uint64_t delay, Widget* widget, std::shared_ptr<TimerEvent> event, std::shared_ptr<Widget> keepAlive);
 

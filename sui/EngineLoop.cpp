@@ -7,6 +7,7 @@
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "sui/Container.h"
+#include "sui/DialogKeys.h"
 #include "sui/Screen.h"
 #include "sui/platform/WmUtils.h"
 
@@ -167,6 +168,9 @@ bool Engine::handleEvents()
     // running tweens or a forced rate keep the fast frame rate.
     if (passButtons == 0 && buttonHeld)
         buttonHeld = mouseState() != 0;
+
+    // A tip whose widget went away in this pass (a closed tab, a dialog gone) goes with it.
+    dropToolTipOfGoneWidget();
     highFps = buttonHeld || tweensRunning || forceHighFpsFlag;
     return frameDue;
 }
@@ -464,6 +468,22 @@ void Engine::handleKey(const SDL_KeyboardEvent& e)
         std::shared_ptr<Widget> target = screen->focusWidget ? screen->focusWidget : std::static_pointer_cast<Widget>(currentScreen);
         target->dispatch(ev, Event::AtTarget);
         cancelled = ev.cancel;
+    }
+    // Return and Escape that no widget took answer the screen's dialog; Escape closes an open
+    // drop-down list first.
+    const SDL_Keycode sym = e.keysym.sym;
+    const bool dialogKey = sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_ESCAPE;
+    if (e.type == SDL_KEYDOWN && e.repeat == 0 && !cancelled && dialogKey && (mods & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0
+        && screen && screen == currentScreen.get() && screen == keyboardFocusScreen.get()) {
+        if (sym == SDLK_ESCAPE && popup) {
+            hidePopup();
+            requestUpdate();
+            return;
+        }
+        if (dialogkeys::handle(*screen, sym)) {
+            requestUpdate();
+            return;
+        }
     }
     if (e.type == SDL_KEYDOWN && e.repeat == 0 && !cancelled) {
         SDL_Keysym keysym = e.keysym;

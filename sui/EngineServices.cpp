@@ -511,6 +511,10 @@ bool Engine::changeLanguageAndFont(const char* code, bool fromInputSource)
         uiLanguage = code2;
         changed = true;
     }
+    // A language the translation file has no texts for (a choice stored by an older version, or
+    // a device language) shows English instead of raw keys.
+    if (code && lang && !lang->getLanguages().empty() && !lang->hasLanguage(code))
+        code = Lang::getFallbackLanguage();
     // Load the language's translation table, unless it is already the current one.
     if (code) {
         if (lang && code == lang->getLanguage() && !changed)

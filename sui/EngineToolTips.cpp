@@ -89,6 +89,34 @@ void Engine::toolTipHoverChanged(Widget* newWidget)
         hideToolTip();
 }
 
+void Engine::dropToolTipOfGoneWidget()
+{
+    const bool shown = toolTipLabel && toolTipLabel->isDrawn();
+    if (!shown && toolTipTime == 0)
+        return;
+    // The hovered widget still counts while it hangs in a screen and every widget above it is drawn.
+    bool present = false;
+    for (Widget* w = hoverWidget.get(); w && w->isDrawn(); w = w->parent) {
+        if (dynamic_cast<Screen*>(w)) {
+            present = true;
+            break;
+        }
+    }
+    if (present)
+        return;
+    toolTipCandidate = nullptr;
+    toolTipTime = 0;
+    if (shown) {
+        hideToolTip();
+        redrawWanted = true;
+        for (Widget* w = toolTipLabel->parent; w; w = w->parent)
+            if (auto* s = dynamic_cast<Screen*>(w)) {
+                s->invalidate();
+                break;
+            }
+    }
+}
+
 void Engine::showDueToolTip(uint64_t now)
 {
     if (toolTipTime == 0 || (toolTipTime > 2 && now < toolTipTime))

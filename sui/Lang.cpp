@@ -1,5 +1,6 @@
 #include "sui/Lang.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/strutil.h"
@@ -20,6 +21,7 @@ void Lang::loadLanguageFileUnicode(const std::string& path)
     if (columnCount == 0)
         return;
     texts.clear();
+    languages.assign(header.begin() + 1, header.end());
     for (size_t l = 1; l < lines.size(); ++l) {
         std::vector<std::string> cells = strutil::readUnicodeline(lines[l]);
         // A short row stores only the cells it has: reading past them would invent texts.
@@ -32,8 +34,18 @@ void Lang::loadLanguageFileUnicode(const std::string& path)
 
 const std::string* Lang::find(const std::string& k) const
 {
+    // No language chosen yet shows keys; a chosen one without a text of its own shows English.
+    if (language.empty())
+        return nullptr;
     auto it = texts.find(language + k);
+    if (it == texts.end() && language != getFallbackLanguage())
+        it = texts.find(getFallbackLanguage() + k);
     return it == texts.end() ? nullptr : &it->second;
+}
+
+bool Lang::hasLanguage(const std::string& languageCode) const
+{
+    return !languageCode.empty() && std::find(languages.begin(), languages.end(), languageCode) != languages.end();
 }
 
 std::string Lang::key(const std::string& k) const

@@ -55,7 +55,21 @@ bool PopupMenuItem::readProperties(SuiReader& reader)
     std::string key;
     if (reader.readString(key, "key"))
         parseKey(key);
+    std::string altKey;
+    if (reader.readString(altKey, "altKey"))
+        parseAltKey(altKey);
     return true;
+}
+
+void PopupMenuItem::parseAltKey(const std::string& key)
+{
+    const SDL_Keycode code = keyCode;
+    const uint16_t modifiers = keyModifiers;
+    parseKey(key);
+    altKeyCode = keyCode;
+    altKeyModifiers = keyModifiers;
+    keyCode = code;
+    keyModifiers = modifiers;
 }
 
 void PopupMenuItem::parseKey(const std::string& key)
@@ -85,13 +99,15 @@ void PopupMenuItem::parseKey(const std::string& key)
 
 bool PopupMenuItem::keyMatch(const SDL_Keysym& keysym) const
 {
-    if (keyCode == 0 || keysym.sym != keyCode)
-        return false;
     auto has = [](uint16_t mods, uint16_t bits) { return (mods & bits) != 0; };
     const uint16_t m = keysym.mod;
-    return has(m, KMOD_CTRL) == has(keyModifiers, KMOD_CTRL) && has(m, KMOD_SHIFT) == has(keyModifiers, KMOD_SHIFT)
-        && (m & (KMOD_LALT | KMOD_RALT)) == (keyModifiers & (KMOD_LALT | KMOD_RALT))
-        && has(m, KMOD_GUI) == has(keyModifiers, KMOD_GUI);
+    auto matches = [&](SDL_Keycode code, uint16_t modifiers) {
+        return code != 0 && keysym.sym == code && has(m, KMOD_CTRL) == has(modifiers, KMOD_CTRL)
+            && has(m, KMOD_SHIFT) == has(modifiers, KMOD_SHIFT)
+            && (m & (KMOD_LALT | KMOD_RALT)) == (modifiers & (KMOD_LALT | KMOD_RALT))
+            && has(m, KMOD_GUI) == has(modifiers, KMOD_GUI);
+    };
+    return matches(keyCode, keyModifiers) || (keyCode != 0 && matches(altKeyCode, altKeyModifiers));
 }
 
 std::string PopupMenuItem::getKeyText() const

@@ -51,6 +51,8 @@ public:
 
     // Shortcuts: "CTRL+SHIFT+S", "ctrl-shift-s" or "Shift Ctrl S".
     void parseKey(const std::string& key);
+    // A second shortcut for the same item ("altKey" in UI files); menus show only the first.
+    void parseAltKey(const std::string& key);
     bool keyMatch(const SDL_Keysym& keysym) const;
     std::string getKeyText() const;
     SDL_Keycode getKeyCode() const { return keyCode; }
@@ -81,6 +83,8 @@ protected:
     std::unique_ptr<MenuEventDispatcher> ownDispatcher;
     SDL_Keycode keyCode { 0 };
     uint16_t keyModifiers { 0 };
+    SDL_Keycode altKeyCode { 0 };
+    uint16_t altKeyModifiers { 0 };
 
     static int nextOsId;
 };

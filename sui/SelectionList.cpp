@@ -1,6 +1,7 @@
 #include "sui/SelectionList.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "sui/Engine.h"
@@ -144,8 +145,12 @@ void SelectionList::onTouchReleased(Event& event)
         return;
     Widget* src = event.source;
     Widget* pressed = engine().pressedWidget.get();
+    // A release taken from a press elsewhere counts only after the pointer was dragged: the
+    // release of the click that opened a list over its button chooses nothing.
+    const auto& touch = static_cast<TouchEvent&>(event);
+    const bool dragged = std::abs(touch.x - list->acceptFromX) > 3 || std::abs(touch.y - list->acceptFromY) > 3;
     if (event.level == 0 && event.phase == Event::Bubbling && src && src != list->selectedItem.get()
-        && (src == pressed || list->acceptRelease) && src->parent == list && !event.cancel) {
+        && (src == pressed || (list->acceptRelease && dragged)) && src->parent == list && !event.cancel) {
         list->selectItem(src->name.c_str(), true);
         list->dispatchAction(&event);
     }
@@ -187,6 +192,8 @@ void SelectionList::_copyTo(Widget* target) const
     if (auto* t = dynamic_cast<SelectionList*>(target); t && t != this) {
         Container::_copyTo(t);
         t->acceptRelease = acceptRelease;
+        t->acceptFromX = acceptFromX;
+        t->acceptFromY = acceptFromY;
         t->itemTemplate = itemTemplate;
         t->selectedItemTemplate = selectedItemTemplate;
         t->iconOn = iconOn;

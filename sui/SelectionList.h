@@ -35,6 +35,12 @@ public:
     static void onTouchReleased(Event& event);
 
     bool acceptRelease { false };
+
+    // Where the press that set acceptRelease was: a release there is the same click, no drag.
+
+    int acceptFromX { 0 };
+
+    int acceptFromY { 0 };
     std::shared_ptr<Widget> itemTemplate;
     std::shared_ptr<Widget> selectedItemTemplate;
     Texture* iconOn { nullptr };

@@ -381,8 +381,11 @@ void TextField::handleKey(KeyboardEvent& key)
     case keys::Delete: deleteForwards(); break;
     case keys::Return:
     case keys::KeypadEnter:
+        // A one-line field leaves Return to its dialog, whose confirming button it presses.
         if (multiline)
             insertText(g_CR);
+        else
+            consumed = false;
         break;
     default: consumed = false; break;
     }

@@ -1,5 +1,7 @@
 #include "sui/TextLabel.h"
 
+#include <vector>
+
 #include "sui/Engine.h"
 #include "sui/SuiReader.h"
 #include "sui/Texture.h"
@@ -20,6 +22,50 @@ void TextLabel::setText(const char* s)
         return;
     text = value;
     cache.reset();
+    shortenedWidth = -1.0f;
+}
+
+void TextLabel::setEllipsis(bool on)
+{
+    ellipsis = on;
+    shortenedWidth = -1.0f;
+    cache.reset();
+}
+
+const std::string& TextLabel::getShownText()
+{
+    if (!ellipsis || !font)
+        return text;
+    if (shortenedWidth == size.x)
+        return shortened;
+    shortenedWidth = size.x;
+    shortened = text;
+    const CIwFVec2 unbounded(1000000.0f, 1000000.0f);
+    auto widthOf = [&](std::string s) { return font->calculateSize(s, fontSize, unbounded, 0).x; };
+    if (widthOf(text) <= size.x)
+        return shortened;
+    // The start of every character, so a cut never splits a UTF-8 sequence.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    // The longest start of the text that fits with the ellipsis, by halving; at least one character.
+    const char* const kEllipsis = "\xE2\x80\xA6";
+    size_t lo = 1, hi = starts.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        const size_t end = mid < starts.size() ? starts[mid] : text.size();
+        if (widthOf(text.substr(0, end) + kEllipsis) <= size.x)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    size_t end = lo < starts.size() ? starts[lo] : text.size();
+    // No space left right before the dots.
+    while (end > 1 && text[end - 1] == ' ')
+        --end;
+    shortened = text.substr(0, end) + kEllipsis;
+    return shortened;
 }
 
 void TextLabel::setTextKey(const char* key)
@@ -53,6 +99,14 @@ void TextLabel::draw()
     CIwColour c = color;
     c.a = static_cast<uint8_t>(static_cast<int>(static_cast<float>(color.a) * drawAlpha));
     const CIwColour black { 0, 0, 0, 255 };
+    if (ellipsis) {
+        if (shortenedWidth != size.x)
+            cache.reset();
+        std::string shown = getShownText();
+        font->draw(shown, fontSize, screenPos, size, c, textAlignment, verticalTextAlignment, cache, false, -1, black,
+            -1, black, nullptr);
+        return;
+    }
     font->draw(text, fontSize, screenPos, size, c, textAlignment, verticalTextAlignment, cache,
         widthUnit != Unit::Content, -1, black, -1, black, nullptr);
 }
@@ -110,6 +164,9 @@ bool TextLabel::readProperties(SuiReader& reader)
         default: break;
         }
     }
+    bool shorten = ellipsis;
+    if (reader.readBool(shorten, "ellipsis"))
+        setEllipsis(shorten);
     int align = textAlignment;
     if (reader.readEnum(align, "textAlignment", textAlignEnum))
         textAlignment = static_cast<TextAlignment>(align);

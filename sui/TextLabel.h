@@ -43,6 +43,12 @@ public:
     void setVerticalTextAlignment(TextVerticalAlignment a) { verticalTextAlignment = a; }
     TextVerticalAlignment getVerticalTextAlignment() const { return verticalTextAlignment; }
     std::shared_ptr<Texture>& textureCache() { return cache; }
+    // A text wider than the label is drawn on one line, cut short with an ellipsis; getText still
+    // answers the whole text. Set by the property "ellipsis".
+    void setEllipsis(bool on);
+    bool getEllipsis() const { return ellipsis; }
+    // What the label draws: the text, or its shortened form.
+    const std::string& getShownText();
 
     // Measures a given text as the label would, into size, with a line limit; the font may
     // shorten the text with "...".
@@ -56,6 +62,11 @@ protected:
     TextAlignment textAlignment { AlignLeft };
     TextVerticalAlignment verticalTextAlignment { AlignMiddle };
     std::shared_ptr<Texture> cache;
+    bool ellipsis { false };
+
+private:
+    std::string shortened;          // the shown text of an ellipsis label
+    float shortenedWidth { -1.0f };  // the width it was made for; -1 when it is out of date
 };
 
 }  // namespace sui

@@ -161,6 +161,18 @@ nfdresult_t NFD_SaveDialog(const nfdchar_t* filterList, const nfdchar_t* default
     return finishSingle(runDialog(r), outPath);
 }
 
+nfdresult_t NFD_SaveDialogNamed(const nfdchar_t* filterList, const nfdchar_t* defaultPath, const nfdchar_t* defaultName,
+                                nfdchar_t** outPath, const nfdchar_t* formatNames)
+{
+    DialogRequest r = makeRequest(DialogKind::Save, filterList, defaultPath);
+    r.formatNames = formatNames ? formatNames : "";
+    r.defaultName = defaultName ? defaultName : "";
+    // Only a name: a folder in it would leave the folder asked for.
+    if (r.defaultName.find('/') != std::string::npos)
+        r.defaultName = r.defaultName.substr(r.defaultName.rfind('/') + 1);
+    return finishSingle(runDialog(r), outPath);
+}
+
 nfdresult_t NFD_OpenDialogMultiple(const nfdchar_t* filterList, const nfdchar_t* defaultPath,
                                    nfdpathset_t* outPaths, const char* title)
 {

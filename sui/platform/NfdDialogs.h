@@ -16,6 +16,7 @@ struct DialogRequest {
     std::string filterList;
     bool hasFilter { false };  // a null filter list means no filter, not an empty one
     std::string defaultPath;
+    std::string defaultName;  // a save dialog's file name filled in, without a folder
     std::string formatNames;
     std::string title;
 };

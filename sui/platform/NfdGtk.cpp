@@ -150,6 +150,8 @@ bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
     }
     if (!r.defaultPath.empty())
         gtk_file_chooser_set_current_folder(chooser, r.defaultPath.c_str());
+    if (save && !r.defaultName.empty())
+        gtk_file_chooser_set_current_name(chooser, r.defaultName.c_str());
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     if (response == GTK_RESPONSE_ACCEPT) {
         collectPaths(chooser, answer);

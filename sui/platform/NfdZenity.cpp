@@ -57,8 +57,12 @@ std::vector<std::string> zenityArguments(const DialogRequest& r)
         args.insert(args.end(), { "--save", "--confirm-overwrite" });
     if (r.kind == DialogKind::Folder)
         args.push_back("--directory");
-    if (!r.defaultPath.empty())
-        args.push_back("--filename=" + r.defaultPath + (r.defaultPath.back() == '/' ? "" : "/"));
+    if (!r.defaultPath.empty() || (r.kind == DialogKind::Save && !r.defaultName.empty())) {
+        std::string folder = r.defaultPath;
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+        args.push_back("--filename=" + folder + (r.kind == DialogKind::Save ? r.defaultName : std::string()));
+    }
     if (r.kind == DialogKind::Folder || r.filterList.empty())
         return args;
     auto formats = parseFormats(r.filterList, r.kind == DialogKind::Save ? r.formatNames : "");

@@ -41,6 +41,9 @@ nfdresult_t NFD_OpenDialogMultiple(const nfdchar_t* filterList, const nfdchar_t*
 // formatNames: display names separated by ';', one per format of the filter list.
 nfdresult_t NFD_SaveDialog(const nfdchar_t* filterList, const nfdchar_t* defaultPath, nfdchar_t** outPath,
                            void* unused NFD_DEFAULT_NULL, const nfdchar_t* formatNames NFD_DEFAULT_NULL);
+// The same, with a file name filled in (defaultName, without a folder) in the folder defaultPath.
+nfdresult_t NFD_SaveDialogNamed(const nfdchar_t* filterList, const nfdchar_t* defaultPath, const nfdchar_t* defaultName,
+                                nfdchar_t** outPath, const nfdchar_t* formatNames NFD_DEFAULT_NULL);
 nfdresult_t NFD_PickFolder(const nfdchar_t* defaultPath, nfdchar_t** outPath);
 
 const char* NFD_GetError(void);

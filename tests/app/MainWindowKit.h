@@ -39,9 +39,14 @@ class MainWindow {
 public:
     // firstStartAnswered: the user answered the start-up questions in an earlier run (consent
     // given, licence agreed, updates just checked), so start shows the main window at once.
+    // width and height, when given, make the main window that size (the display is made to fit).
     explicit MainWindow(const std::string& startFile = std::string(), const char* importType = nullptr,
-        bool firstStartAnswered = true)
+        bool firstStartAnswered = true, int width = 0, int height = 0)
     {
+        if (width > 0 && height > 0) {
+            sui::engine().usableWidth = 2 * width - 800;
+            sui::engine().usableHeight = 2 * height - 600;
+        }
         const char* bin = std::getenv("T3D_BINARY_DIR");
         sui::engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
         sui::engine().changeLanguageAndFont("en", false);

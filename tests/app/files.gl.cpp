@@ -259,11 +259,17 @@ TEST(AppFiles, TheSixteenthRecentFileDropsTheOldest)
         w.screen->addRecentFile(p.c_str());
     ASSERT_EQ(w.settings->recentFiles.size(), 15u);
     EXPECT_EQ(w.settings->recentFiles.front(), filesystem::path(paths[1]).absolute().str('/'));
-    EXPECT_EQ(w.recentMenuTexts(), w.settings->recentFiles);
+    // The menu lists the newest first.
+    const std::vector<std::string> newestFirst(w.settings->recentFiles.rbegin(), w.settings->recentFiles.rend());
+    EXPECT_EQ(w.recentMenuTexts(), newestFirst);
+    EXPECT_EQ(w.recentMenuTexts().front(), filesystem::path(paths[15]).absolute().str('/'));
 
-    // A path already in the list changes nothing.
+    // A path already in the list is not listed twice: it becomes the newest.
     w.screen->addRecentFile(paths[5].c_str());
     EXPECT_EQ(w.settings->recentFiles.size(), 15u);
+    EXPECT_EQ(w.settings->recentFiles.back(), filesystem::path(paths[5]).absolute().str('/'));
+    EXPECT_EQ(w.recentMenuTexts().front(), filesystem::path(paths[5]).absolute().str('/'));
+    EXPECT_EQ(w.recentMenuTexts().size(), 15u);
 
     // The list reached the settings file.
     Y3DSettings reread { filesystem::path(w.shared) };

@@ -144,8 +144,8 @@ TEST(AppMenus, FileNewOpensANamedTabAndObjectCommandsReachTheSelection)
 {
     OneModel w;
     w.choose(w.screen->fileMenu, "New");
-    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1", "box", "Untitled3" }));
-    EXPECT_EQ(w.scene().storagePath.str(), "Untitled3");
+    EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1", "box", "Untitled2" })) << "numbered in sequence";
+    EXPECT_EQ(w.scene().storagePath.str(), "Untitled2");
     w.tabs()->selectTab("1", true);
     ASSERT_EQ(w.scene().models.models.size(), 1u);
     const CIwFMat before = w.scene().models.models.front().modelMatrix;

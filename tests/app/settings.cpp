@@ -193,6 +193,51 @@ TEST_F(Settings, saveReplacesTheFileWhole)
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(Settings, windowPlaceAndLastFolderRoundTripAndDamagedPlacesAreDropped)
+{
+    // Nothing known: neither member is written, so the file of a first run keeps its bytes.
+    EXPECT_EQ(settings.userFileText().find("mainWindow"), std::string::npos);
+    EXPECT_EQ(settings.userFileText().find("lastFolder"), std::string::npos);
+
+    settings.mainWindow = { -20, 40, 1100, 720, true };
+    settings.lastFolder = "/home/me/Models/\xC3\xA9t\xC3\xA9";
+    filesystem::path(settings.settingsPath).parent_path().mkdirp();
+    settings.save();
+    Y3DSettings reread(filesystem::path(home.dataHome()) / "com.test");
+    reread.applyLanguage = [](const std::string&) {};
+    reread.load();
+    EXPECT_EQ(reread.mainWindow.x, -20);
+    EXPECT_EQ(reread.mainWindow.y, 40);
+    EXPECT_EQ(reread.mainWindow.width, 1100);
+    EXPECT_EQ(reread.mainWindow.height, 720);
+    EXPECT_TRUE(reread.mainWindow.maximized);
+    EXPECT_EQ(reread.lastFolder, settings.lastFolder);
+
+    struct Case {
+        const char* member;
+        bool kept;
+    };
+    const Case cases[] = {
+        { R"("mainWindow":{"x":10,"y":20,"width":800,"height":600,"maximized":false})", true },
+        { R"("mainWindow":{"x":10,"y":20,"width":0,"height":600})", false },
+        { R"("mainWindow":{"x":10,"y":20,"width":-5,"height":600})", false },
+        { R"("mainWindow":{"x":10,"y":20,"width":800,"height":9000000})", false },
+        { R"("mainWindow":{"x":"10","y":20,"width":800,"height":600})", true },
+        { R"("mainWindow":[10,20,800,600])", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        writeUser(std::string("{\"language\":\"en\",") + c.member + "}");
+        Y3DSettings read(filesystem::path(home.dataHome()) / "com.test");
+        read.applyLanguage = [](const std::string&) {};
+        read.load();
+        EXPECT_EQ(read.mainWindow.known(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(read.mainWindow.width, 800);
+        }
+    }
+}
+
 TEST(app_settings, readersFollowTheirTypeRules)
 {
     rapidjson::Document doc;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "panels/DynamicToolbar.h"
 #include "scene/grid3d.h"
@@ -17,6 +18,8 @@
 #include "sui/TextField.h"
 #include "sui/TextLabel.h"
 #include "tests/panels/MainWindowFixture.h"
+#include "tests/support/StlWriter.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -308,6 +311,77 @@ TEST_F(panels_dynamictoolbar, sculptBrushFromTheFields)
     w.frames(2);
     w.click(*bar->symmetryButton);
     EXPECT_TRUE(scene().brushMirrored);
+    // The sculpt controls as the user sees them: two fields with their labels and the symmetry
+    // button, nothing stray between them.
+    w.frames(4);
+    EXPECT_TRUE(w.save("panels", "dynamic_toolbar_sculpt.png"));
+}
+
+// After every way of adding a model the size fields show the new selection's size, without the
+// caller refreshing the bar: before, they kept the size of the model selected before.
+TEST_F(panels_dynamictoolbar, sizeFieldsFollowEveryWayOfAddingAModel)
+{
+    t3dtest::TempDir dir;
+    // A box of 30 x 10 x 6 in the file's Z-up axes.
+    std::vector<t3dtest::StlFacet> facets;
+    const CIwFVec3 lo(0, 0, 0), hi(30, 10, 6);
+    auto corner = [&](int i) { return CIwFVec3((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z); };
+    const int quads[6][4] = { { 0, 2, 3, 1 }, { 4, 5, 7, 6 }, { 0, 1, 5, 4 }, { 2, 6, 7, 3 }, { 0, 4, 6, 2 }, { 1, 3, 7, 5 } };
+    for (const auto& q : quads) {
+        facets.push_back(t3dtest::facetOf(corner(q[0]), corner(q[1]), corner(q[2])));
+        facets.push_back(t3dtest::facetOf(corner(q[0]), corner(q[2]), corner(q[3])));
+    }
+    const std::string stl = dir.path() + "/plate.stl";
+    ASSERT_TRUE(t3dtest::writeStlFacets(stl, facets));
+
+    struct Way {
+        const char* name;
+        std::function<void()> add;
+    };
+    const Way ways[] = {
+        { "text", [&] { scene().createText3D("Maker", 0, nullptr); } },
+        { "merged STL", [&] { w.screen->importFiles(&scene(), { stl }, 0, 2); } },
+        { "pasted copy of the text", [&] {
+             scene().selectAll(false);
+             for (auto& m : scene().models.models)
+                 if (!m.deleted && !m.text.letters.empty())
+                     m.selected = 1;
+             scene().editBoxSelectSelection(true);
+             scene().copy(w.screen->canvasWidget->clipboard);
+             scene().paste(w.screen->canvasWidget->clipboard);
+         } },
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // A cube of 20 selected first, its size shown.
+        scene().selectAll(false);
+        addCube();
+        ASSERT_EQ(dim("xValue")->getText(), "20.00");
+        way.add();
+        // The selection's own size, from its single model's box.
+        const int index = scene().models.getSelectedModel();
+        ASSERT_GE(index, 0) << "one model selected";
+        const SR3DsceneModel& model = scene().models.models[size_t(index)];
+        const CIwFVec3 scale = model.modelMatrix.getScale();
+        const CIwFVec3 extent = model.modelBox.max - model.modelBox.min;
+        const std::string want[3] = { fieldText(extent.x * scale.x), fieldText(extent.y * scale.y), fieldText(extent.z * scale.z) };
+        ASSERT_NE(want[0] + want[1] + want[2], "20.0020.0020.00") << "a model of another size";
+        const char* names[3] = { "xValue", "yValue", "zValue" };
+        EXPECT_TRUE(sui::testkit::runUntil(w.engine, [&] {
+            return dim(names[0])->getText() == want[0] && dim(names[1])->getText() == want[1]
+                && dim(names[2])->getText() == want[2];
+        })) << dim(names[0])->getText() << " " << dim(names[1])->getText() << " " << dim(names[2])->getText() << " for "
+            << want[0] << " " << want[1] << " " << want[2];
+    }
+}
+
+TEST(panels_fieldtext, aValueThatRoundsToZeroHasNoSign)
+{
+    const std::pair<float, const char*> cases[] = {
+        { -0.004f, "0.00" }, { -0.0f, "0.00" }, { 0.004f, "0.00" }, { -0.006f, "-0.01" }, { -90.0f, "-90.00" }, { 12.5f, "12.50" },
+    };
+    for (const auto& [value, shown] : cases)
+        EXPECT_EQ(fieldText(value), shown) << value;
 }
 
 TEST_F(panels_dynamictoolbar, screenshotForASelection)

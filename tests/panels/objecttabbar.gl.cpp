@@ -4,8 +4,10 @@
 // scene without ever being selected, and the row scrolls only when the tabs do not fit.
 #include <gtest/gtest.h>
 
+#include "graphics/SDLwindow.h"
 #include "panels/ObjectTabBar.h"
 #include "sui/Engine.h"
+#include "sui/TextLabel.h"
 #include "tests/app/MainWindowKit.h"
 #include "tests/panels/PanelsTestKit.h"
 
@@ -46,12 +48,19 @@ TEST(PanelsObjectTabBar, TabsAreNamedAfterTheirScenes)
     ASSERT_NE(bar, nullptr) << "registered under \"ObjectTabBar\"";
     EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled1" }));
     EXPECT_EQ(bar->getSelectedTabName(), "0");
-    EXPECT_EQ(bar->children.back(), bar->newTabButton) << "the new tab button stays last";
+    ASSERT_NE(bar->newTabButton, nullptr);
+    EXPECT_EQ(bar->newTabButton->parent, bar->tabBarContainer) << "the new tab button stays beside the row, never scrolled away";
 
+    // New tabs count on from the smallest number no tab shows, whatever their scene ids.
     bar->createTab(4);
     EXPECT_EQ(bar->getSelectedTabName(), "4");
-    EXPECT_EQ(bar->getSelectedTabDisplayName(), "Untitled5");
-    EXPECT_EQ(bar->children.back(), bar->newTabButton);
+    EXPECT_EQ(bar->getSelectedTabDisplayName(), "Untitled2");
+    bar->createTab(9);
+    EXPECT_EQ(bar->getSelectedTabDisplayName(), "Untitled3");
+    ASSERT_TRUE(bar->selectTab("4", false));
+    bar->renameSelectedTab("Untitled2 copy", nullptr);
+    bar->createTab(10);
+    EXPECT_EQ(bar->getSelectedTabDisplayName(), "Untitled2") << "a number free again is used again";
 
     bar->renameSelectedTab("Bracket", "/home/me/Bracket.y3d");
     EXPECT_EQ(bar->getSelectedTabDisplayName(), "Bracket");
@@ -152,7 +161,7 @@ TEST(PanelsObjectTabBar, TheRowScrollsOnlyWhenTheTabsDoNotFit)
         w.screen->newFile();
     EXPECT_EQ(bar->scrollLeftButton->visibility, sui::Visible);
     EXPECT_EQ(bar->scrollRightButton->visibility, sui::Visible);
-    EXPECT_FLOAT_EQ(bar->scroll.x, bar->scrollMin.x) << "the new tab is in view";
+    EXPECT_FLOAT_EQ(bar->scroll.x, bar->scrollMin.x) << "the new tab, the last, is in view";
     sui::testkit::runFor(w.fixture, 100);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/many_tabs.png"));
 
@@ -180,4 +189,61 @@ TEST(PanelsObjectTabBar, AnsweringNoClosesTheTabWithoutSaving)
     EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled1" }));
     EXPECT_TRUE(sui::nfd::NfdScript::takeRequests().empty()) << "no save dialog";
     EXPECT_EQ(w.canvas().currentScene()->sceneId, 0);
+}
+
+// Fifteen tabs in a window of 1024 x 700: the selected tab is always wholly in view, whichever
+// way it was chosen, the new tab button stays visible, and a long name is cut short with an
+// ellipsis before the close button. Saved as test-output/panels_objecttabbar/fifteen_tabs_1024.png.
+TEST(PanelsObjectTabBar, FifteenTabsAtTheSmallestWindowKeepTheActiveTabAndThePlusInView)
+{
+    MainWindow w(std::string(), nullptr, true, 1024, 700);
+    ASSERT_EQ(w.screen->getWindow()->getWidth(), 1024);
+    ASSERT_FLOAT_EQ(w.screen->size.x, 1024.0f);
+    ObjectTabBar* bar = barOf(w);
+    while (bar->tabCount() < 15)
+        w.screen->newFile();
+    sui::testkit::runFor(w.fixture, 100);
+    ASSERT_LT(bar->scrollMin.x, 0.0f) << "fifteen tabs do not fit";
+
+    auto inView = [&](const sui::Widget& tab) {
+        return tab.screenPos.x >= bar->screenPos.x - 0.5f && tab.screenPos.x + tab.size.x <= bar->screenPos.x + bar->size.x + 0.5f;
+    };
+    auto plusShown = [&] {
+        const sui::Widget& plus = *bar->newTabButton;
+        return plus.isDrawn() && plus.size.x > 0 && plus.screenPos.x >= 0 && plus.screenPos.x + plus.size.x <= 1024.0f;
+    };
+    EXPECT_TRUE(plusShown());
+    EXPECT_TRUE(inView(*bar->selectedItem)) << "the newest tab";
+    EXPECT_EQ(bar->getSelectedTabDisplayName(), "Untitled15") << "numbered in sequence";
+
+    // Chosen from the program (File > Close elsewhere, a scene opened) and by Ctrl+Tab.
+    ASSERT_TRUE(bar->selectTab("0", true));
+    sui::testkit::runFor(w.fixture, 50);
+    EXPECT_TRUE(inView(*bar->selectedItem)) << "the first tab, scrolled back to";
+    EXPECT_EQ(w.canvas().currentScene()->sceneId, 0);
+    for (int i = 0; i < 15; ++i) {
+        sui::testkit::pushKey(*w.screen, SDLK_TAB, KMOD_LCTRL);
+        sui::testkit::runFor(w.fixture, 34);
+        ASSERT_TRUE(bar->selectedItem);
+        EXPECT_EQ(bar->getSelectedTabName(), std::to_string(w.canvas().currentScene()->sceneId));
+        EXPECT_TRUE(inView(*bar->selectedItem)) << "after Ctrl+Tab " << i + 1;
+    }
+
+    // A long name is shown shortened, with the whole name kept.
+    const std::string longName = "A bracket for the shelf in the workshop, second try";
+    bar->renameSelectedTab(longName, nullptr);
+    sui::testkit::runFor(w.fixture, 50);
+    auto* label = dynamic_cast<sui::TextLabel*>(dynamic_cast<sui::Container*>(bar->selectedItem.get())->findWidgetByName("label").get());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(bar->getSelectedTabDisplayName(), longName);
+    const std::string shown = label->getShownText();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6") << shown;
+    EXPECT_LT(shown.size(), longName.size());
+    sui::Widget* close = closeButtonOf(bar->selectedItem.get());
+    EXPECT_LE(label->screenPos.x + label->size.x, close->screenPos.x) << "the label ends before the close button";
+    EXPECT_TRUE(plusShown());
+
+    const std::string dir = sui::testkit::outputDir("panels_objecttabbar");
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/fifteen_tabs_1024.png"));
 }

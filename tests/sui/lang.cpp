@@ -57,9 +57,11 @@ TEST(sui_lang, headerStartingWithTabLosesItsFirstLanguage)
 TEST(sui_lang, shortRowsStoreOnlyTheCellsTheyHave)
 {
     Lang lang = loaded("key\ten\tde\tfr\nA\tx\nno tab here\n\nB\tb1\tb2\r\n", "fr");
-    EXPECT_EQ(lang.key("A"), "A");
+    EXPECT_FALSE(lang.hasText("fr", "A"));
+    EXPECT_EQ(lang.key("A"), "x") << "a missing text shows the English one";
     lang.setLanguageUnicode("de");
-    EXPECT_EQ(lang.key("A"), "A");
+    EXPECT_FALSE(lang.hasText("de", "A"));
+    EXPECT_EQ(lang.key("A"), "x");
     EXPECT_EQ(lang.key("B"), "b2");  // the CR before the LF is not part of the text
     lang.setLanguageUnicode("en");
     EXPECT_EQ(lang.key("A"), "x");
@@ -86,6 +88,43 @@ TEST(sui_lang, languageCodeAndKeyDoNotRunTogether)
     Lang lang = loaded("key\ten\te\nnA\tfrom en\tfrom e\n", "e");
     // "e" + "nA" and "en" + "A" are different entries only because keys are looked up per column.
     EXPECT_EQ(lang.key("nA"), "from e");
+}
+
+// A key without a text in the chosen language shows its English text in every form of lookup;
+// only a key that has no text at all shows as itself.
+TEST(sui_lang, missingTextsFallBackToEnglishNeverToTheKey)
+{
+    Lang lang = loaded("key\ten\tde\nOnlyEn\tEnglish\nBoth\tBoth en\tBeide\nFmt\tSaved %1\n", "de");
+    struct Case {
+        const char* key;
+        const char* shown;
+        bool found;
+    };
+    const Case cases[] = {
+        { "Both", "Beide", true },
+        { "OnlyEn", "English", true },
+        { "Nowhere", "Nowhere", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(lang.key(c.key), c.shown);
+        EXPECT_STREQ(lang.c_key(c.key), c.shown);
+        std::string out;
+        EXPECT_EQ(lang.key(out, c.key), c.found);
+        EXPECT_EQ(out, c.shown);
+    }
+    EXPECT_EQ(lang.format("Fmt", "box"), "Saved box");
+}
+
+TEST(sui_lang, languagesAreTheHeaderColumns)
+{
+    Lang lang = loaded("key\ten\tde\nA\tx\ty\n", "en");
+    EXPECT_EQ(lang.getLanguages(), (std::vector<std::string> { "en", "de" }));
+    EXPECT_TRUE(lang.hasLanguage("de"));
+    EXPECT_FALSE(lang.hasLanguage("fr"));
+    EXPECT_FALSE(lang.hasLanguage(""));
+    Lang missing("/nonexistent/langfile.txt", "en");
+    EXPECT_TRUE(missing.getLanguages().empty());
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+// The interface languages on the real translation file and main window: the preferences offer
+// only the languages the file has texts for; in each of them no menu item, label or button of the
+// main window shows a raw key, a text missing in the language shows its English text, and a stored
+// language the file has no texts for starts the interface in English. Each offered language's
+// main window with its File menu open is saved as test-output/app_languages/<code>.png.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "panels/PreferencesDialog.h"
+#include "sui/DropDown.h"
+#include "sui/Lang.h"
+#include "sui/MenuBar.h"
+#include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
+#include "tests/app/MainWindowKit.h"
+
+using apptest::MainWindow;
+
+namespace {
+
+// The English table, to tell a raw key from a text: a key shows raw when it is shown as itself
+// although its English text differs ("menu_File" for "File"; "OK" for "OK" is a text).
+struct RawKeys {
+    Lang english { sui::testkit::resourcesDir() + "/langfile.txt", "en" };
+    bool raw(const std::string& shown) const
+    {
+        std::string text;
+        return english.hasText("en", shown) && english.key(text, shown) && text != shown;
+    }
+};
+
+// Every shown text of a menu and its submenus.
+void menuTexts(const sui::PopupMenu& menu, std::vector<std::string>& out)
+{
+    for (const auto& item : menu.getItems()) {
+        if (!item || !item->isVisible())
+            continue;
+        const std::string text = item->getText();
+        if (text != "-")
+            out.push_back(text);
+        if (auto* sub = dynamic_cast<const sui::PopupMenu*>(item.get()))
+            menuTexts(*sub, out);
+    }
+}
+
+// Every text of the labels and buttons below a widget.
+void labelTexts(sui::Widget* widget, std::vector<std::string>& out)
+{
+    if (!widget)
+        return;
+    if (auto* label = dynamic_cast<sui::TextLabel*>(widget))
+        out.push_back(label->getText());
+    if (auto* c = dynamic_cast<sui::Container*>(widget))
+        for (const auto& child : c->children)
+            labelTexts(child.get(), out);
+}
+
+std::vector<std::string> offeredLanguages(MainWindow& w)
+{
+    auto* dropDown = w.widgets.findWidget<sui::DropDown>("prefLanguageDropDown");
+    std::vector<std::string> codes;
+    if (!dropDown || !dropDown->popupList)
+        return codes;
+    for (const auto& item : dropDown->popupList->children)
+        if (item)
+            codes.push_back(item->name);
+    return codes;
+}
+
+}  // namespace
+
+TEST(AppLanguages, ThePreferencesOfferOnlyLanguagesWithTexts)
+{
+    MainWindow w;
+    const std::vector<std::string> offered = offeredLanguages(w);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), "en");
+    const Lang* lang = sui::Engine::language();
+    ASSERT_NE(lang, nullptr);
+    for (const std::string& code : offered)
+        EXPECT_TRUE(lang->hasLanguage(code)) << code << " is offered without texts";
+    // Every language of the file is offered.
+    EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()),
+        std::set<std::string>(lang->getLanguages().begin(), lang->getLanguages().end()));
+}
+
+TEST(AppLanguages, EveryOfferedLanguageShowsTextsNeverRawKeys)
+{
+    MainWindow w;
+    const RawKeys keys;
+    const std::string dir = sui::testkit::outputDir("app_languages");
+    for (const std::string& code : offeredLanguages(w)) {
+        SCOPED_TRACE(code);
+        w.screen->changeLanguage(code.c_str());
+        ASSERT_EQ(sui::Engine::language()->getLanguage(), code);
+        std::vector<std::string> shown;
+        ASSERT_NE(w.screen->mainMenu, nullptr);
+        menuTexts(*w.screen->mainMenu, shown);
+        const size_t menuItems = shown.size();
+        EXPECT_GT(menuItems, 50u) << "the whole menu tree was walked";
+        labelTexts(w.screen.get(), shown);
+        // The quit question and the mode buttons, which the issue saw as keys.
+        shown.push_back(sui::Engine::language()->format("uiSaveChangesWin", "Bracket"));
+        for (const std::string& text : shown)
+            EXPECT_FALSE(keys.raw(text)) << "the raw key " << text;
+
+        // The main window with its File menu open.
+        auto* bar = w.widgets.findWidget<sui::MenuBar>("menuBar");
+        ASSERT_NE(bar, nullptr);
+        bar->openEntry(0);
+        sui::testkit::runFor(w.fixture, 100);
+        EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/" + code + ".png"));
+        sui::engine().hidePopup();
+        sui::testkit::runFor(w.fixture, 50);
+    }
+}
+
+TEST(AppLanguages, AMissingTextShowsEnglishAndAStoredLanguageWithoutTextsStartsInEnglish)
+{
+    MainWindow w;
+    const Lang* lang = sui::Engine::language();
+    ASSERT_NE(lang, nullptr);
+    // A language with texts of its own, where one key has none: the English text shows.
+    if (lang->hasLanguage("de")) {
+        w.screen->changeLanguage("de");
+        EXPECT_EQ(lang->key("menu_File"), "Datei");
+        EXPECT_FALSE(lang->hasText("de", "menu_Zoom400"));
+        EXPECT_EQ(lang->key("menu_Zoom400"), "400%");
+    }
+    // A language the file has no texts for, as stored by an older version: English.
+    for (const char* stored : { "jp", "ko", "xx" }) {
+        SCOPED_TRACE(stored);
+        ASSERT_FALSE(lang->hasLanguage(stored));
+        w.settings->applyLanguage(stored);
+        EXPECT_EQ(lang->getLanguage(), "en");
+        EXPECT_EQ(w.screen->mainMenu->findItemByName("File")->getText(), "File");
+        w.screen->changeLanguage("de");
+        w.screen->changeLanguage(stored);
+        EXPECT_EQ(lang->getLanguage(), "en");
+    }
+    // And the settings written afterwards keep English.
+    w.settings->save();
+    Y3DSettings reread { filesystem::path(w.shared) };
+    std::string loaded;
+    reread.applyLanguage = [&](const std::string& code) { loaded = code; };
+    reread.load();
+    EXPECT_EQ(loaded, "en");
+}
