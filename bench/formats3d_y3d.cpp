@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -124,6 +125,35 @@ void BM_LoadScene(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(file)));
 }
 
+void BM_SaveSceneToMemory(benchmark::State& state)
+{
+    BenchScene& scene = bigScene();
+    size_t size = 0;
+    for (auto _ : state) {
+        std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+        std::string author = "bench@example.com";
+        Y3Dfile().Y3Dexport(out, &scene, false, 1, author, 0);
+        if (!out.good())
+            state.SkipWithError("the scene was not saved");
+        size = size_t(out.tellp());
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
+void BM_WriteRawBytesToMemory(benchmark::State& state)
+{
+    const std::string bytes = savedBytes();
+    for (auto _ : state) {
+        std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out.good())
+            state.SkipWithError("the bytes were not written");
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
 // The limits: the same bytes written to a temporary file, synced and renamed into place, and read
 // back whole.
 void BM_WriteRawBytes(benchmark::State& state)
@@ -162,5 +192,7 @@ void BM_ReadRawBytes(benchmark::State& state)
 
 BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveSceneToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteRawBytesToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();

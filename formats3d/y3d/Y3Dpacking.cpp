@@ -34,12 +34,20 @@ uint32_t normalBits(float component)
     return static_cast<uint32_t>(q) & 0x3ffu;
 }
 
-float normalField(uint32_t field)
+constexpr float normalField(uint32_t field)
 {
     int32_t s = static_cast<int32_t>(field & 0x3ffu);
     if (s >= 512)
         s -= 1024;
     return static_cast<float>(s * 64) / 32767.0f;
+}
+
+constexpr std::array<float, 1024> normalFieldTable()
+{
+    std::array<float, 1024> values {};
+    for (uint32_t field = 0; field < 1024; ++field)
+        values[field] = normalField(field);
+    return values;
 }
 
 constexpr unsigned char kKey[75] = {
@@ -51,6 +59,9 @@ constexpr unsigned char kKey[75] = {
 };
 
 }  // namespace
+
+// Made by the compiler, with the same arithmetic as unpackNormal's.
+const std::array<float, 1024> kNormalFieldValues = normalFieldTable();
 
 uint32_t packNormal(const CIwFVec3& n)
 {
@@ -88,24 +99,24 @@ void scramble(char* bytes, size_t length, uint64_t distance, std::string_view ke
     const size_t period = key.size();
     size_t k = static_cast<size_t>(distance % period);
     size_t i = 0;
-    // Eight bytes at a time: the key followed by its own first eight bytes holds the eight key
-    // bytes that follow any position in one run, so a word of data meets one word of key. XOR
-    // pairs byte with byte whatever the words' byte order, so the bytes are the one-byte walk's.
+    // A run of sixteen key periods, started at the first byte's key position, meets the bytes of
+    // every run of the same length from there on at the same key positions: the bulk is XORed
+    // with it run by run, a plain byte loop the compiler widens to vector words. XOR pairs byte
+    // with byte, so the bytes are the one-byte walk's.
     constexpr size_t kLongestKey = 256;
-    if (length >= 16 && period <= kLongestKey) {
-        char repeated[kLongestKey + 8];
-        for (size_t j = 0; j < period + 8; ++j)
-            repeated[j] = key[j % period];
-        for (; i + 8 <= length; i += 8) {
-            uint64_t word = 0, mask = 0;
-            std::memcpy(&word, bytes + i, 8);
-            std::memcpy(&mask, repeated + k, 8);
-            word ^= mask;
-            std::memcpy(bytes + i, &word, 8);
-            k += 8;
-            while (k >= period)
-                k -= period;
+    constexpr size_t kPeriods = 16;
+    const size_t run = period * kPeriods;
+    if (length >= run && period <= kLongestKey) {
+        unsigned char mask[kLongestKey * kPeriods];
+        for (size_t j = 0, at = k; j < run; ++j) {
+            mask[j] = static_cast<unsigned char>(key[at]);
+            if (++at == period)
+                at = 0;
         }
+        auto* data = reinterpret_cast<unsigned char*>(bytes);
+        for (; i + run <= length; i += run)
+            for (size_t j = 0; j < run; ++j)
+                data[i + j] ^= mask[j];
     }
     for (; i < length; ++i) {
         bytes[i] = static_cast<char>(bytes[i] ^ key[k]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,11 +19,27 @@ namespace y3d {
 uint32_t packNormal(const CIwFVec3& n);
 // Each field as the top ten bits of a signed 16-bit value over 32767, so 511 reads 0.99807733.
 CIwFVec3 unpackNormal(uint32_t packed);
+// The value of each 10-bit field, as unpackNormal gives it; for unpacking whole arrays.
+extern const std::array<float, 1024> kNormalFieldValues;
+struct NormalUnpacker {
+    CIwFVec3 operator()(uint32_t packed) const
+    {
+        return { kNormalFieldValues[packed & 0x3ffu], kNormalFieldValues[(packed >> 10) & 0x3ffu],
+                 kNormalFieldValues[(packed >> 20) & 0x3ffu] };
+    }
+};
 
 // Texture coordinates times 4095, truncated, as two 16-bit halves (u low, v high); a pair read
 // back packs to the same halves again.
 uint32_t packUV(const CIwFVec2& uv);
 CIwFVec2 unpackUV(uint32_t packed);
+struct UVUnpacker {
+    CIwFVec2 operator()(uint32_t packed) const { return unpackUV(packed); }
+};
+// A stored 16-bit index.
+struct IndexWidener {
+    uint32_t operator()(uint16_t index) const { return index; }
+};
 
 // The 75-byte key of the mesh pool scrambling. It is part of the format, not a secret: every
 // file ever written with it needs exactly these bytes to be read.
