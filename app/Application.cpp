@@ -120,9 +120,18 @@ std::string Application::caBundlePath(const std::string& dataFolder)
     return isFile(bundle) ? bundle : std::string();
 }
 
+void Application::stepDone(const char* step)
+{
+    const uint64_t now = wallMs();
+    SDL_Log("Start-up step \"%s\": %llu ms (%llu ms since the start)", step,
+            static_cast<unsigned long long>(now - lastStepEnd), static_cast<unsigned long long>(now - processStart));
+    lastStepEnd = now;
+}
+
 int Application::run(int argc, char** argv)
 {
     processStart = wallMs();
+    lastStepEnd = processStart;
     int status = startUp(argc, argv);
     if (status != kKeepGoing) {
         if (sdlStarted)
@@ -163,6 +172,7 @@ int Application::startUp(int argc, char** argv)
         SDL_Log("Unable to initialize SDL_net");
     SDL_DisableScreenSaver();
     IMG_Init(IMG_INIT_PNG);
+    stepDone("SDL");
 
     const std::string resourceFolder = resourceFolderFor(commandLine.dataFolder);
     if (!isFolder(resourceFolder + "/ui"))
@@ -176,6 +186,7 @@ int Application::startUp(int argc, char** argv)
     if (registerLaterClasses)
         registerLaterClasses();
     sui::engine().combineBaseFontDir("fonts");
+    stepDone("UI engine");
     // Images stay relative to the resource folder itself: the UI files name them by their path
     // below it ("ui/images/...").
 
@@ -188,6 +199,7 @@ int Application::startUp(int argc, char** argv)
     designScreen->printerManager.startAgent();
     if (commandLine.recorderWanted)
         recorder = std::make_unique<AutoTestFile>(designScreen.get());
+    stepDone("main screen and printer agent");
 
     std::map<std::string, sui::SuiModule> modules;
     splash = std::make_shared<SplashScreen>();
@@ -199,17 +211,21 @@ int Application::startUp(int argc, char** argv)
     splash->addListener(sui::EventCode::FileDrop, &onFileDrop, &fileToOpen);
     sui::engine().runOnce(false);
     designScreen->printerManager.Poll();
+    stepDone("splash screen");
 
     SDL_Log("Loading settings...");
     settings->load();
     settings->loadShared();
+    stepDone("settings");
     SDL_Log("Setting GUI language and font...");
     if (sui::engine().lang && sui::engine().lang->getLanguage().empty())
         sui::engine().changeLanguageAndFont(Lang::getDeviceLanguage(), true);
+    stepDone("language and font");
     SDL_Log("Initialising Zureze Logging ...");
     if (!Logger::getInstance()->init(sharedFolder, settings.get(), cloud.get()))
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Unable to initialize Zureze Logger");
     cloud->Load();
+    stepDone("logging and cloud");
 
     const char* importType = commandLine.importType ? commandLine.importType->c_str() : nullptr;
     designScreen->init(modules, fileToOpen, importType);
@@ -218,9 +234,12 @@ int Application::startUp(int argc, char** argv)
         shutDown();
         return kFailed;
     }
+    stepDone("main window description");
     PrintPanelsManager::getInstance()->init(designScreen.get());
+    stepDone("print panels");
     designScreen->setSceneMode();
     cloudMan->init(designScreen.get());
+    stepDone("scene mode");
     return kKeepGoing;
 }
 
@@ -231,11 +250,13 @@ void Application::splashPeriod()
     while (r3aTimerGetUST() - splashStart < kSplashMs && !sui::engine().quit)
         sui::engine().runOnce(false);
     designScreen->printerManager.Poll();
+    stepDone("splash minimum");
     splash->hide();
     designScreen->start();
     designScreen->showDeveloperWindow();
     sui::engine().removeScreen(splash);
     splash.reset();
+    stepDone("main window start");
     SDL_Log("Splash screen removed after %llu ms", static_cast<unsigned long long>(r3aTimerGetUST() - splashStart));
 }
 
@@ -245,8 +266,17 @@ void Application::mainLoop()
         return;
     sui::engine().addScreen(designScreen);
     SDL_Log("Main window shown");
+    const uint64_t framesBefore = sui::engine().framesDrawn;
+    bool firstFrameLogged = false;
     while (!sui::engine().quit) {
         sui::engine().runOnce(false);
+        if (!firstFrameLogged && sui::engine().framesDrawn != framesBefore) {
+            firstFrameLogged = true;
+            stepDone("main window first frame");
+            const uint64_t sinceSplash = r3aTimerGetUST() - splashStart;
+            SDL_Log("Main window first frame %llu ms after the splash minimum",
+                    static_cast<unsigned long long>(sinceSplash > kSplashMs ? sinceSplash - kSplashMs : 0));
+        }
         cloud->ProcessEvents();
         designScreen->printerManager.Poll();
     }
