@@ -125,18 +125,21 @@ void BM_LoadScene(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(file)));
 }
 
+// Into memory that is already there: both write over a string of the saved file's size, moved
+// into the stream and back out at each round, so neither pays for growing it.
 void BM_SaveSceneToMemory(benchmark::State& state)
 {
     BenchScene& scene = bigScene();
-    size_t size = 0;
+    const size_t size = savedBytes().size();
+    std::string buffer(size, '\0');
     for (auto _ : state) {
-        std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+        std::stringstream out(std::move(buffer), std::ios::in | std::ios::out | std::ios::binary);
         std::string author = "bench@example.com";
         Y3Dfile().Y3Dexport(out, &scene, false, 1, author, 0);
-        if (!out.good())
+        if (!out.good() || size_t(out.tellp()) != size)
             state.SkipWithError("the scene was not saved");
-        size = size_t(out.tellp());
-        benchmark::DoNotOptimize(out);
+        buffer = std::move(*out.rdbuf()).str();
+        buffer.resize(size);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
@@ -144,12 +147,14 @@ void BM_SaveSceneToMemory(benchmark::State& state)
 void BM_WriteRawBytesToMemory(benchmark::State& state)
 {
     const std::string bytes = savedBytes();
+    std::string buffer(bytes.size(), '\0');
     for (auto _ : state) {
-        std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+        std::stringstream out(std::move(buffer), std::ios::in | std::ios::out | std::ios::binary);
         out.write(bytes.data(), std::streamsize(bytes.size()));
         if (!out.good())
             state.SkipWithError("the bytes were not written");
-        benchmark::DoNotOptimize(out);
+        buffer = std::move(*out.rdbuf()).str();
+        buffer.resize(bytes.size());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
