@@ -180,14 +180,8 @@ CorkTriMeshHolder SR3DmergeTriangles::convertToCorkMesh(std::vector<float> soup,
     SR3DrepairMesh::createIndicesFromTriangles(soup, vertices, welded, kWeldTolerance);
     soup = {};
     SR3DrepairMesh::removeDegenerateTriangles(welded, kept);
-    // Open or shared edges are logged: the kit may fail on them.
-    SR3DrepairMesh::EdgeTable edges;
-    uint32_t open = 0, shared = 0;
-    const int flags = SR3DrepairMesh::findEdges(welded, edges, open, shared);
-    if (flags & SR3DrepairMesh::OPEN_EDGES)
-        SDL_Log("**** Mesh Error - %d open edges", int(open));
-    if (flags & SR3DrepairMesh::SHARED_EDGES)
-        SDL_Log("**** Mesh Error - %d shared edges", int(shared));
+    // Open or shared edges are not counted here: the kit checks the surface itself and says which
+    // operand is not closed or not manifold when it fails.
     // The kit's mesh, with the nudge applied to y.
     CorkTriMeshHolder record(allocCorkTriMesh(uint32_t(kept.size() / 3), uint32_t(vertices.size() / 3)));
     std::copy(kept.begin(), kept.end(), record.get().triangles);
