@@ -138,9 +138,10 @@ private:
 
 // A write-only stream that scrambles what is written through it on its way to another stream's
 // buffer, each byte by its distance from origin (a position of that stream, where the scrambled
-// stretch starts). Bytes gather in a small buffer, are scrambled there in place and written once;
-// a seek (a block size patched behind) writes out what has gathered first, so a patch is
-// scrambled at the place it lands. Positions are the other stream's own.
+// stretch starts). Bytes are scrambled as they are copied into a small buffer, which is written
+// out whole; a seek (a block size patched behind) writes out what has gathered first, so a patch
+// is scrambled at the place it lands. Positions are the other stream's own. The stream keeps no
+// put area of its own: every write comes through xsputn or overflow, so none can pass unscrambled.
 class ScramblingBuffer : public std::streambuf {
 public:
     ScramblingBuffer(std::streambuf* target, uint64_t origin)
@@ -149,34 +150,42 @@ public:
         , m_position(origin)
         , m_bytes(kBufferSize)
     {
-        setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
     }
 
     // Writes out what has gathered; false when the other stream took less.
     bool flush()
     {
-        const auto length = static_cast<size_t>(pptr() - pbase());
-        if (length == 0)
+        if (m_used == 0)
             return true;
-        if (m_position < m_origin)
-            return false;
-        y3d::scramble(pbase(), length, m_position - m_origin);
-        const std::streamsize put = m_target->sputn(pbase(), static_cast<std::streamsize>(length));
-        setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
-        if (put != static_cast<std::streamsize>(length))
-            return false;
-        m_position += length;
-        return true;
+        const std::streamsize put = m_target->sputn(m_bytes.data(), static_cast<std::streamsize>(m_used));
+        const bool whole = put == static_cast<std::streamsize>(m_used);
+        m_position += m_used;
+        m_used = 0;
+        return whole;
     }
 
 protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        if (m_position < m_origin)
+            return 0;
+        std::streamsize done = 0;
+        while (done < count) {
+            if (m_used == m_bytes.size() && !flush())
+                return done;
+            const size_t piece = std::min(static_cast<size_t>(count - done), m_bytes.size() - m_used);
+            y3d::scrambleCopy(bytes + done, m_bytes.data() + m_used, piece, m_position + m_used - m_origin);
+            m_used += piece;
+            done += static_cast<std::streamsize>(piece);
+        }
+        return done;
+    }
     int_type overflow(int_type c) override
     {
-        if (!flush())
-            return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            sputc(traits_type::to_char_type(c));
-        return traits_type::not_eof(c);
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return flush() ? traits_type::not_eof(c) : traits_type::eof();
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
     }
     int sync() override { return flush() ? 0 : -1; }
     pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override
@@ -184,7 +193,7 @@ protected:
         if (!(which & std::ios_base::out))
             return pos_type(off_type(-1));
         if (dir == std::ios_base::cur && offset == 0)
-            return pos_type(static_cast<off_type>(m_position) + (pptr() - pbase()));
+            return pos_type(static_cast<off_type>(m_position + m_used));
         if (!flush())
             return pos_type(off_type(-1));
         const pos_type now = m_target->pubseekoff(offset, dir, std::ios_base::out);
@@ -203,6 +212,7 @@ private:
     uint64_t m_origin;
     uint64_t m_position;  // where the first gathered byte goes
     std::vector<char> m_bytes;
+    size_t m_used = 0;  // bytes gathered, already scrambled
 };
 
 bool needsWideIndices(const SR3Dmesh& mesh)
@@ -285,6 +295,21 @@ void writeArray(BinaryOutputStream& out, const std::vector<T>& values)
     out.writeBytes(values.data(), values.size() * sizeof(T));
 }
 
+// The count and the values as pack turns them into words of type Word, a piece at a time: no
+// array of the whole packed list is made.
+template <typename Word, typename T, typename Pack>
+void writePacked(BinaryOutputStream& out, const std::vector<T>& values, Pack pack)
+{
+    out.write(static_cast<uint32_t>(values.size()));
+    constexpr size_t kPiece = 4096;
+    Word words[kPiece];
+    for (size_t start = 0; start < values.size() && out.good(); start += kPiece) {
+        const size_t n = std::min(kPiece, values.size() - start);
+        pack(values.data() + start, n, words);
+        out.writeBytes(words, n * sizeof(Word));
+    }
+}
+
 }  // namespace
 
 void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t modelId)
@@ -312,9 +337,7 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
     // Normals, packed into one word each.
     if (flags & kHasNorms) {
         size = openBlock(out, "NORM");
-        std::vector<uint32_t> packed(mesh.norms.size());
-        std::transform(mesh.norms.begin(), mesh.norms.end(), packed.begin(), y3d::packNormal);
-        writeArray(out, packed);
+        writePacked<uint32_t>(out, mesh.norms, y3d::packNormals);
         out.writeObjectSize(size);
     }
     // Indices, in 16 bits unless a vertex number needs more.
@@ -323,17 +346,16 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
         if (flags & kWideIndices) {
             writeArray(out, mesh.indices);
         } else {
-            std::vector<uint16_t> narrow(mesh.indices.begin(), mesh.indices.end());
-            writeArray(out, narrow);
+            writePacked<uint16_t>(out, mesh.indices, [](const uint32_t* from, size_t n, uint16_t* to) {
+                std::copy(from, from + n, to);
+            });
         }
         out.writeObjectSize(size);
     }
     // Texture coordinates, packed into one word each.
     if (flags & kHasUVs) {
         size = openBlock(out, "UVCO");
-        std::vector<uint32_t> packed(mesh.uvs.size());
-        std::transform(mesh.uvs.begin(), mesh.uvs.end(), packed.begin(), y3d::packUV);
-        writeArray(out, packed);
+        writePacked<uint32_t>(out, mesh.uvs, y3d::packUVs);
         out.writeObjectSize(size);
     }
     // Vertex colours.
