@@ -122,9 +122,18 @@ std::string Application::caBundlePath(const std::string& dataFolder)
     return isFile(bundle) ? bundle : std::string();
 }
 
+void Application::stepDone(const char* step)
+{
+    const uint64_t now = wallMs();
+    SDL_Log("Start-up step \"%s\": %llu ms (%llu ms since the start)", step,
+            static_cast<unsigned long long>(now - lastStepEnd), static_cast<unsigned long long>(now - processStart));
+    lastStepEnd = now;
+}
+
 int Application::run(int argc, char** argv)
 {
     processStart = wallMs();
+    lastStepEnd = processStart;
     int status = startUp(argc, argv);
     if (status != kKeepGoing) {
         if (sdlStarted)
@@ -172,6 +181,7 @@ int Application::startUp(int argc, char** argv)
         SDL_Log("Unable to initialize SDL_net");
     SDL_DisableScreenSaver();
     IMG_Init(IMG_INIT_PNG);
+    stepDone("SDL");
 
     const std::string resourceFolder = resourceFolderFor(commandLine.dataFolder);
     if (!isFolder(resourceFolder + "/ui"))
@@ -185,6 +195,7 @@ int Application::startUp(int argc, char** argv)
     if (registerLaterClasses)
         registerLaterClasses();
     sui::engine().combineBaseFontDir("fonts");
+    stepDone("UI engine");
     // Images stay relative to the resource folder itself: the UI files name them by their path
     // below it ("ui/images/...").
 
@@ -197,6 +208,7 @@ int Application::startUp(int argc, char** argv)
     designScreen->printerManager.startAgent();
     if (commandLine.recorderWanted)
         recorder = std::make_unique<AutoTestFile>(designScreen.get());
+    stepDone("main screen and printer agent");
 
     std::map<std::string, sui::SuiModule> modules;
     splash = std::make_shared<SplashScreen>();
@@ -208,17 +220,21 @@ int Application::startUp(int argc, char** argv)
     splash->addListener(sui::EventCode::FileDrop, &onFileDrop, &fileToOpen);
     sui::engine().runOnce(false);
     designScreen->printerManager.Poll();
+    stepDone("splash screen");
 
     SDL_Log("Loading settings...");
     settings->load();
     settings->loadShared();
+    stepDone("settings");
     SDL_Log("Setting GUI language and font...");
     if (sui::engine().lang && sui::engine().lang->getLanguage().empty())
         sui::engine().changeLanguageAndFont(Lang::getDeviceLanguage(), true);
+    stepDone("language and font");
     SDL_Log("Initialising Zureze Logging ...");
     if (!Logger::getInstance()->init(sharedFolder, settings.get(), cloud.get()))
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Unable to initialize Zureze Logger");
     cloud->Load();
+    stepDone("logging and cloud");
 
     const char* importType = commandLine.importType ? commandLine.importType->c_str() : nullptr;
     designScreen->init(modules, fileToOpen, importType);
@@ -227,9 +243,12 @@ int Application::startUp(int argc, char** argv)
         shutDown();
         return kFailed;
     }
+    stepDone("main window description");
     PrintPanelsManager::getInstance()->init(designScreen.get());
+    stepDone("print panels");
     designScreen->setSceneMode();
     cloudMan->init(designScreen.get());
+    stepDone("scene mode");
     return kKeepGoing;
 }
 
@@ -240,11 +259,13 @@ void Application::splashPeriod()
     while (r3aTimerGetUST() - splashStart < kSplashMs && !sui::engine().quit)
         sui::engine().runOnce(false);
     designScreen->printerManager.Poll();
+    stepDone("splash minimum");
     splash->hide();
     designScreen->start();
     designScreen->showDeveloperWindow();
     sui::engine().removeScreen(splash);
     splash.reset();
+    stepDone("main window start");
     SDL_Log("Splash screen removed after %llu ms", static_cast<unsigned long long>(r3aTimerGetUST() - splashStart));
 }
 
@@ -259,8 +280,18 @@ void Application::mainLoop()
     // the printers; a dialog that waits for its answer runs the same turns.
     const int cloudStep = engine.addTurnStep([this] { cloud->ProcessEvents(); });
     const int printerStep = engine.addTurnStep([this] { designScreen->printerManager.Poll(); });
-    while (!engine.quit)
+    const uint64_t framesBefore = engine.framesDrawn;
+    bool firstFrameLogged = false;
+    while (!engine.quit) {
         engine.step();
+        if (!firstFrameLogged && engine.framesDrawn != framesBefore) {
+            firstFrameLogged = true;
+            stepDone("main window first frame");
+            const uint64_t sinceSplash = r3aTimerGetUST() - splashStart;
+            SDL_Log("Main window first frame %llu ms after the splash minimum",
+                    static_cast<unsigned long long>(sinceSplash > kSplashMs ? sinceSplash - kSplashMs : 0));
+        }
+    }
     engine.removeTurnStep(printerStep);
     engine.removeTurnStep(cloudStep);
     designScreen->printerManager.closeAgent();

@@ -35,6 +35,9 @@ private:
     void splashPeriod();
     void mainLoop();
     void shutDown();
+    // Logs the time the step just finished took (since the previous step ended) and the time
+    // since the process started.
+    void stepDone(const char* step);
 
     std::function<void()> registerLaterClasses;
     std::string sharedFolder;
@@ -50,4 +53,5 @@ private:
     bool engineStarted { false };
     uint64_t processStart { 0 };
     uint64_t splashStart { 0 };
+    uint64_t lastStepEnd { 0 };
 };

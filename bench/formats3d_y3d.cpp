@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -124,6 +125,40 @@ void BM_LoadScene(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(file)));
 }
 
+// Into memory that is already there: both write over a string of the saved file's size, moved
+// into the stream and back out at each round, so neither pays for growing it.
+void BM_SaveSceneToMemory(benchmark::State& state)
+{
+    BenchScene& scene = bigScene();
+    const size_t size = savedBytes().size();
+    std::string buffer(size, '\0');
+    for (auto _ : state) {
+        std::stringstream out(std::move(buffer), std::ios::in | std::ios::out | std::ios::binary);
+        std::string author = "bench@example.com";
+        Y3Dfile().Y3Dexport(out, &scene, false, 1, author, 0);
+        if (!out.good() || size_t(out.tellp()) != size)
+            state.SkipWithError("the scene was not saved");
+        buffer = std::move(*out.rdbuf()).str();
+        buffer.resize(size);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
+void BM_WriteRawBytesToMemory(benchmark::State& state)
+{
+    const std::string bytes = savedBytes();
+    std::string buffer(bytes.size(), '\0');
+    for (auto _ : state) {
+        std::stringstream out(std::move(buffer), std::ios::in | std::ios::out | std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out.good())
+            state.SkipWithError("the bytes were not written");
+        buffer = std::move(*out.rdbuf()).str();
+        buffer.resize(bytes.size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
 // The limits: the same bytes written to a temporary file, synced and renamed into place, and read
 // back whole.
 void BM_WriteRawBytes(benchmark::State& state)
@@ -162,5 +197,7 @@ void BM_ReadRawBytes(benchmark::State& state)
 
 BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveSceneToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteRawBytesToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();

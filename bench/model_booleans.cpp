@@ -2,8 +2,9 @@
 // (flattening, welding, the kit checks and the pool mesh), beside their limit in the same run:
 // CGAL's exact corefinement alone on the same welded records, with nothing checked or repaired
 // (BM_RawCorefineUnion, BM_RawCorefineDifference). Read BM_Union / BM_RawCorefineUnion and
-// BM_Difference / BM_RawCorefineDifference as ratios; BM_WeldBaseline is the adapter's own
-// flattening and welding of both operands, part of every whole operation.
+// BM_Difference / BM_RawCorefineDifference as ratios, in wall and in process CPU time;
+// BM_WeldBaseline is the adapter's own flattening and welding of both operands, part of every
+// whole operation.
 #include <array>
 #include <vector>
 
@@ -102,8 +103,9 @@ void BM_RawCorefineDifference(benchmark::State& state) { rawCorefine(state, true
 
 }  // namespace
 
-BENCHMARK(BM_WeldBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawCorefineUnion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Union)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawCorefineDifference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Difference)->Unit(benchmark::kMillisecond);
+// CPU time is the whole process's: the kit and the adapter work on more than one thread.
+BENCHMARK(BM_WeldBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RawCorefineUnion)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Union)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RawCorefineDifference)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Difference)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

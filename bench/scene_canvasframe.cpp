@@ -1,8 +1,9 @@
 // One frame of the 3D view over a scene of a million triangles: the picking pass (flat colour
 // ids and a one-pixel read-back) and the lit visible pass, as the view draws them every frame.
 // Read BM_CanvasFrame as a ratio to BM_BareTwoPassFrame, run beside it on the same GL context:
-// the same mesh drawn from bare client arrays once flat with the pixel read back and once lit.
-// Goal: at most 1.3. BM_PickOnly and BM_RenderOnly split the frame into its two passes. The view
+// the same mesh drawn from GL buffers with the same culling, once flat with the pixel read back
+// and once lit. Goal: at most 1.2. BM_OrbitStep is one step of a view turn: the camera moved and
+// the frame drawn. BM_PickOnly and BM_RenderOnly split the frame into its two passes. The view
 // draws meshes from GL buffers uploaded once per change of the mesh: the rig draws one frame
 // before timing (the upload of a new mesh), and the frames counted upload nothing ("uploads").
 // A closed mesh seen from outside draws only its faces turned towards the eye; whether a mesh is
@@ -79,26 +80,69 @@ void BM_CanvasFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond);
 
+// The same mesh drawn the plainest way that does the view's work: from GL buffers of its own
+// (uploaded once, before timing), depth tested with back faces culled in both passes as the view
+// culls a closed mesh seen from outside; flat over the whole viewport with the pixel under the
+// pointer read back, then lit with the view's lights.
+struct BareBuffers {
+    GLuint names[3] {};
+    GLsizei count = 0;
+
+    explicit BareBuffers(const SR3Dmesh& mesh)
+    {
+        glGenBuffers(3, names);
+        glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.verts.size() * sizeof(CIwFVec3)), mesh.verts.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, names[1]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.norms.size() * sizeof(CIwFVec3)), mesh.norms.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[2]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        count = GLsizei(mesh.indices.size());
+    }
+    ~BareBuffers() { glDeleteBuffers(3, names); }
+
+    void draw(bool withNormals) const
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        if (withNormals) {
+            glBindBuffer(GL_ARRAY_BUFFER, names[1]);
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, 0, nullptr);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[2]);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+};
+
 void BM_BareTwoPassFrame(benchmark::State& state)
 {
     Rig& r = rig();
     SRscene& scene = *r.canvas->currentScene();
-    SR3Dmesh& mesh = meshes.meshList[size_t(scene.models.models[0].meshIndex)];
-    const GLsizei count = GLsizei(mesh.indices.size());
+    const SR3Dmesh& mesh = meshes.meshList[size_t(scene.models.models[0].meshIndex)];
+    const BareBuffers buffers(mesh);
     for (auto _ : state) {
         glViewport(0, 0, kWidth, kHeight);
         scene.setProjection();
         scene.setSceneMatrix();
         SR3D::SetModelMatrix(&scene.viewMatrix);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, mesh.verts.data());
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
         // Flat ids and the pixel under the pointer.
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_LIGHTING);
-        glEnable(GL_DEPTH_TEST);
         glColor4ub(0, 1, 0, 255);
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, mesh.indices.data());
+        buffers.draw(false);
         uint8_t pixel[4];
         glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         benchmark::DoNotOptimize(pixel);
@@ -107,16 +151,13 @@ void BM_BareTwoPassFrame(benchmark::State& state)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SRscene::setLighting();
         glEnable(GL_LIGHTING);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, 0, mesh.norms.data());
         glColor4ub(31, 160, 252, 255);
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, mesh.indices.data());
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+        buffers.draw(true);
         glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
         glFinish();
     }
-    state.counters["triangles"] = double(count / 3);
+    state.counters["triangles"] = double(buffers.count / 3);
 }
 BENCHMARK(BM_BareTwoPassFrame)->Unit(benchmark::kMillisecond);
 
@@ -147,6 +188,27 @@ void BM_DragStep(benchmark::State& state)
     scene.onRelease(0, false);
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+
+// One step of an orbit: the view turned a little, as a pointer move of a view drag turns it, and
+// the frame of the new camera drawn. While the view turns, the models' vertices stay as they are.
+void BM_OrbitStep(benchmark::State& state)
+{
+    Rig& r = rig();
+    SRscene& scene = *r.canvas->currentScene();
+    const uint64_t uploads = SR3DmeshBuffers::uploadCount();
+    float step = 0.01f;
+    int steps = 0;
+    for (auto _ : state) {
+        scene.dragRotate(CIwFVec2(step, 0.0f));
+        r.canvas->render();
+        glFinish();
+        if (++steps % 20 == 0)
+            step = -step;
+    }
+    scene.rotatingView = false;
+    state.counters["uploads"] = double(SR3DmeshBuffers::uploadCount() - uploads);
+}
+BENCHMARK(BM_OrbitStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

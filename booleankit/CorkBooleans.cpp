@@ -160,7 +160,8 @@ bool buildSurface(const CorkTriMesh& in, const char* name, Mesh& out)
     std::vector<Point> points;
     std::vector<std::array<std::size_t, 3>> polygons;
     readSoup(in, name, points, polygons);
-    if (!isWeldedSurface(in)) {
+    const bool welded = isWeldedSurface(in);
+    if (!welded) {
         PMP::repair_polygon_soup(points, polygons);
         PMP::orient_polygon_soup(points, polygons);
         if (polygons.empty())
@@ -169,11 +170,15 @@ bool buildSurface(const CorkTriMesh& in, const char* name, Mesh& out)
             fail(std::string(name) + " operand is not a manifold surface");
     }
     PMP::polygon_soup_to_polygon_mesh(points, polygons, out);
+    const std::size_t built = out.number_of_faces();
     PMP::remove_degenerate_faces(out);
     out.collect_garbage();
     if (out.number_of_faces() == 0)
         return false;
-    if (!CGAL::is_closed(out))
+    // A welded record is closed (every edge joins exactly two triangles) as long as no
+    // degenerate face went; any other surface is asked.
+    const bool provedClosed = welded && out.number_of_faces() == built;
+    if (!provedClosed && !CGAL::is_closed(out))
         fail(std::string(name) + " operand is not closed");
     auto checkPoints = out.add_property_map<Mesh::Vertex_index, CheckPoint>(kCheckPoints).first;
     for (Mesh::Vertex_index v : out.vertices()) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include <SDL.h>
@@ -74,39 +76,57 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
 {
     if (models.empty() || !pool)
         return false;
-    // The first model's parts, in world space.
+    // The first operand: the union of the first model's parts, in world space. It is flattened
+    // and welded on a thread of its own while the other models are made into the second operand
+    // here: the two touch nothing of each other's.
+    const auto firstOperand = [&models, pool] {
+        std::vector<CorkTriMeshHolder> parts;
+        createCorkMeshes(models[0], pool, CIwFMat::g_Identity, parts, 0.0f, 1.0f);
+        return std::make_pair(!parts.empty(), accumulate(parts));
+    };
+    std::future<std::pair<bool, CorkTriMeshHolder>> first;
+    if (models.size() >= 2) {
+        try {
+            first = std::async(std::launch::async, firstOperand);
+        } catch (const std::system_error&) {
+            // No thread to be had: the first operand is made below, before the second.
+        }
+    }
+    std::pair<bool, CorkTriMeshHolder> a;
+    if (!first.valid())
+        a = firstOperand();
+    // The second operand is nudged so that the kit never meets coplanar faces; a union gets a tiny random lift.
+    float yOffset = 0.0f, yScale = 1.0f;
     std::vector<CorkTriMeshHolder> parts;
-    createCorkMeshes(models[0], pool, CIwFMat::g_Identity, parts, 0.0f, 1.0f);
-    if (parts.empty())
+    CorkTriMeshHolder b;
+    if (models.size() >= 2) {
+        if (operation == 1 || operation == 2) {
+            std::tie(yOffset, yScale) = differenceNudge(exactBox(models, 0, 1, pool),
+                                                        exactBox(models, 1, models.size(), pool));
+        } else {
+            yOffset = float(std::rand() & 4095) / 1000000.0f;
+        }
+        // The other models' parts, nudged; their union is the second operand.
+        for (size_t i = 1; i < models.size(); ++i)
+            createCorkMeshes(models[i], pool, CIwFMat::g_Identity, parts, yOffset, yScale);
+        if (!parts.empty())
+            b = accumulate(parts);
+    }
+    if (first.valid())
+        a = first.get();
+    if (!a.first)
         return false;
-    // Their union is the first operand.
-    CorkTriMeshHolder a = accumulate(parts);
-    if (a.triangleCount() == 0) {
+    if (a.second.triangleCount() == 0) {
         SDL_Log("Boolean: the first model has no solid to work with");
         return false;
     }
     // A single model is only merged.
     if (models.size() < 2)
-        return convertCorktoSR3Dmesh(a.get(), pool, colour);
-    // The second operand is nudged so that the kit never meets coplanar faces; a union gets a tiny random lift.
-    float yOffset = 0.0f, yScale = 1.0f;
-    if (operation == 1 || operation == 2) {
-        std::tie(yOffset, yScale) = differenceNudge(exactBox(models, 0, 1, pool),
-                                                    exactBox(models, 1, models.size(), pool));
-    } else {
-        yOffset = float(std::rand() & 4095) / 1000000.0f;
-    }
-    // The other models' parts, nudged.
-    parts.clear();
-    for (size_t i = 1; i < models.size(); ++i)
-        createCorkMeshes(models[i], pool, CIwFMat::g_Identity, parts, yOffset, yScale);
-    if (parts.empty())
+        return convertCorktoSR3Dmesh(a.second.get(), pool, colour);
+    if (parts.empty() || b.triangleCount() == 0)
         return false;
-    // Their union is the second operand; the result of the operation becomes one pool mesh.
-    CorkTriMeshHolder b = accumulate(parts);
-    if (b.triangleCount() == 0)
-        return false;
-    const CorkTriMeshHolder result = booleanPair(a.get(), b.get(), operation);
+    // The result of the operation becomes one pool mesh.
+    const CorkTriMeshHolder result = booleanPair(a.second.get(), b.get(), operation);
     return result.triangleCount() > 0 && convertCorktoSR3Dmesh(result.get(), pool, colour);
 }
 
@@ -160,14 +180,8 @@ CorkTriMeshHolder SR3DmergeTriangles::convertToCorkMesh(std::vector<float> soup,
     SR3DrepairMesh::createIndicesFromTriangles(soup, vertices, welded, kWeldTolerance);
     soup = {};
     SR3DrepairMesh::removeDegenerateTriangles(welded, kept);
-    // Open or shared edges are logged: the kit may fail on them.
-    SR3DrepairMesh::EdgeTable edges;
-    uint32_t open = 0, shared = 0;
-    const int flags = SR3DrepairMesh::findEdges(welded, edges, open, shared);
-    if (flags & SR3DrepairMesh::OPEN_EDGES)
-        SDL_Log("**** Mesh Error - %d open edges", int(open));
-    if (flags & SR3DrepairMesh::SHARED_EDGES)
-        SDL_Log("**** Mesh Error - %d shared edges", int(shared));
+    // Open or shared edges are not counted here: the kit checks the surface itself and says which
+    // operand is not closed or not manifold when it fails.
     // The kit's mesh, with the nudge applied to y.
     CorkTriMeshHolder record(allocCorkTriMesh(uint32_t(kept.size() / 3), uint32_t(vertices.size() / 3)));
     std::copy(kept.begin(), kept.end(), record.get().triangles);

@@ -161,13 +161,31 @@ void GCODEReader::readGCODEFile(const char* path)
     models->loaded = true;
 }
 
+std::size_t GCODEReader::firstBlockSize(std::FILE* file)
+{
+    if (!file)
+        return 1;
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return kBlockSize;
+    const long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0)
+        return kBlockSize;
+    if (end < here)
+        return kBlockSize;
+    const auto left = static_cast<std::size_t>(end - here);
+    return left < kBlockSize ? left + 1 : kBlockSize;
+}
+
 void GCODEReader::processGCODEData()
 {
     chunkVertexCount = 0;
     // A file larger than one block is split into lines and read ahead by worker threads,
     // which also build its strands and append its chunks at the end; a smaller one is read
-    // here, starting with one chunk.
-    std::vector<char> first(kBlockSize);
+    // here, starting with one chunk, and no worker is started for it. A file known to be
+    // smaller gets a buffer of its own size (one byte more, so that reading it whole tells it
+    // apart from a full block).
+    std::vector<char> first(firstBlockSize(input.get()));
     std::size_t got = input ? std::fread(first.data(), 1, first.size(), input.get()) : 0;
     std::unique_ptr<GCODEReadingWorkers> helpers;
     std::int32_t lines = 0;

@@ -49,6 +49,8 @@ public:
 
 private:
     static constexpr std::size_t kBlockSize = 1 << 20;
+    // The size of the first read: a block, or the rest of a smaller file and one byte more.
+    static std::size_t firstBlockSize(std::FILE* file);
 
     std::int32_t readHere(std::vector<char>& block, std::size_t got);
     std::int32_t readWithWorkers(std::vector<char> first);

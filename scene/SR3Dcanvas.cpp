@@ -326,6 +326,34 @@ void SR3Dcanvas::update()
     current->setViewport(int(screenPos.x), int(float(windowHeight) - screenPos.y - size.y), int(size.x), int(size.y));
 }
 
+void SR3Dcanvas::addToSignature(sui::PictureSignature& signature) const
+{
+    // The view's picture follows the current scene's camera, display options and models; edits of
+    // the models themselves come from input or from notifyObjectsChanged, which ask for a frame.
+    Widget::addToSignature(signature);
+    signature.add(current);
+    signature.add(scenes.size());
+    if (!current)
+        return;
+    const SRscene& s = *current;
+    signature.add(s.viewport);
+    signature.add(s.pitch);
+    signature.add(s.yaw);
+    signature.add(s.roll);
+    signature.add(s.cameraOffset);
+    signature.add(s.cameraDistance);
+    signature.add(s.pan);
+    signature.add(s.orthographic);
+    signature.add(s.tweenState);
+    signature.add(s.wireframeShown);
+    signature.add(s.solidShown);
+    signature.add(s.snapsHidden);
+    signature.add(s.printMode);
+    signature.add(s.printBed);
+    signature.add(s.environmentShown);
+    signature.add(s.models.models.size());
+}
+
 void SR3Dcanvas::draw()
 {
     if (auto uploader = TextureUploader::getInstance())

@@ -117,6 +117,7 @@ public:
     void draw() override;
     void drawChildren(const CIwFVec2&) override {}
     void update() override;
+    void addToSignature(sui::PictureSignature& signature) const override;
     bool readProperties(sui::SuiReader& reader) override;
     void copyStyleFrom(sui::Widget* source) override;
 

@@ -64,6 +64,9 @@ void forSnapPoints(std::vector<snapPoint>& points, unsigned first, unsigned last
 
 void SRscene::notifyObjectsChanged()
 {
+    // The view shows the models: their change is drawn.
+    if (sui::Engine::running())
+        sui::engine().requestRedraw();
     if (screen)
         screen->notifyObjectsListChange();
 }

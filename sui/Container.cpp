@@ -387,4 +387,16 @@ void Container::reloadTexts()
             c->reloadTexts();
 }
 
+void Container::addToSignature(PictureSignature& signature) const
+{
+    Widget::addToSignature(signature);
+    signature.add(scroll);
+    signature.add(children.size());
+    for (const auto& c : children) {
+        signature.add(c.get());
+        if (c && c->isDrawn())
+            c->addToSignature(signature);
+    }
+}
+
 }  // namespace sui

@@ -39,6 +39,7 @@ public:
     void autoSize() override;
     void calculateChildrenPositions();
     void update() override;
+    void addToSignature(PictureSignature& signature) const override;
     virtual void layoutBranch(int flags);
     void updateChildren();
     void invalidateBranch() { sizeValid = false; }

@@ -136,13 +136,16 @@ public:
     void runOnce(bool noSwap = false);
     bool handleEvents();
     void render(bool noSwap);
-    // Asks for the next due frame to be drawn. The loop draws a frame only when something may
-    // have changed the picture (input, a timer, a tween, an invalidated screen, this request) or,
-    // as a safety net for state changed without telling anyone, once every idleRedrawMs.
-    // Widgets that animate in their draw (a playing preview, a polled job list) call it there.
+    // Asks for the next due frame to be drawn. The loop draws a frame only when the picture may
+    // have changed: input or a window-system event, a timer, a tween, an invalidated screen, this
+    // request, or a widget whose drawn state differs from the last frame's (the picture
+    // signature, which also catches state changed without telling anyone). Nothing else draws:
+    // an unchanged window is never drawn again. Widgets that animate in their draw (a playing
+    // preview, a polled job list) call it there.
     void requestRedraw() { redrawWanted = true; }
-    bool frameWanted(uint64_t now) const;
-    static constexpr uint64_t idleRedrawMs = 1000;
+    bool frameWanted() const;
+    // The signature of everything the shown screens draw.
+    uint64_t pictureSignature() const;
     void handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos);
     void resetGl();
     void update();
@@ -308,10 +311,12 @@ public:
     bool buttonHeld { false };
     bool forceHighFpsFlag { false };
     // Whether the next due frame is drawn even when nothing else asks for it; when the last frame
-    // was drawn; how many frames have been drawn since the engine started.
+    // was drawn; how many frames have been drawn since the engine started; the picture signature
+    // of the last frame.
     bool redrawWanted { true };
     uint64_t lastFrameTime { 0 };
     uint64_t framesDrawn { 0 };
+    uint64_t drawnSignature { 0 };
     EventDispatcher* globalEventDispatcher { nullptr };
 
     ~Engine();

@@ -46,7 +46,7 @@ void Engine::runOnce(bool noSwap)
 {
     // A frame drawn for reading back (no swap) is always drawn: its caller wants the picture of
     // now. On screen, an unchanged picture is not drawn again.
-    if (handleEvents() && (noSwap || frameWanted(clock().now())))
+    if (handleEvents() && (noSwap || frameWanted()))
         render(noSwap);
 }
 
@@ -113,14 +113,26 @@ bool Engine::modalAccepts(uint32_t windowId) const
     return !screen || screen->windowId() == windowId;
 }
 
-bool Engine::frameWanted(uint64_t now) const
+bool Engine::frameWanted() const
 {
     if (redrawWanted || highFps)
         return true;
     for (const auto& [id, screen] : screens)
         if (!screen->getWindow() || screen->needsLayout)
             return true;
-    return now - lastFrameTime >= idleRedrawMs;
+    return pictureSignature() != drawnSignature;
+}
+
+uint64_t Engine::pictureSignature() const
+{
+    PictureSignature signature;
+    for (const auto& [id, screen] : screens) {
+        signature.add(id);
+        signature.add(screen->isHidden());
+        if (screen->getWindow() && !screen->isHidden())
+            screen->addToSignature(signature);
+    }
+    return signature.value();
 }
 
 bool Engine::handleEvents()
@@ -683,9 +695,19 @@ void Engine::render(bool noSwap)
             SR3D::SwapBuffers();
         drawn = true;
     }
+    // A frame on screen is shown before the next one starts: with frames slower than the input,
+    // pictures would otherwise queue up in the window system and the view would go on catching
+    // up long after the pointer stopped. The input that came meanwhile is taken together by the
+    // next pass, so the next frame shows the latest camera.
+    if (drawn && !noSwap) {
+        glFinish();
+        wmutils::WaitForWindowSystem(SDL_GL_GetCurrentWindow());
+    }
     drawing = false;
     if (drawn)
         ++framesDrawn;
+    // Taken after drawing: layout and drawing place the widgets the picture shows.
+    drawnSignature = pictureSignature();
     if (!drawn)
         clock().delay(20);
 }

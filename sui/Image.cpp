@@ -58,4 +58,11 @@ void Image::_copyTo(Widget* target) const
 
 std::shared_ptr<Widget> Image::_clone() const { return std::make_shared<Image>(*this); }
 
+void Image::addToSignature(PictureSignature& signature) const
+{
+    Widget::addToSignature(signature);
+    signature.add(image);
+    signature.add(scaleMode);
+}
+
 }  // namespace sui

@@ -17,6 +17,7 @@ public:
     ~Image() override = default;
 
     void draw() override;
+    void addToSignature(PictureSignature& signature) const override;
     void autoSize() override;
     bool readProperties(SuiReader& reader) override;
     void _copyTo(Widget* target) const override;

@@ -83,4 +83,11 @@ void ImageArray::_copyTo(Widget* target) const
 
 std::shared_ptr<Widget> ImageArray::_clone() const { return std::make_shared<ImageArray>(*this); }
 
+void ImageArray::addToSignature(PictureSignature& signature) const
+{
+    Image::addToSignature(signature);
+    signature.add(currentIndex);
+    signature.add(count);
+}
+
 }  // namespace sui

@@ -156,4 +156,13 @@ void ProgressBar::_copyTo(Widget* target) const
 
 std::shared_ptr<Widget> ProgressBar::_clone() const { return std::make_shared<ProgressBar>(*this); }
 
+void ProgressBar::addToSignature(PictureSignature& signature) const
+{
+    Widget::addToSignature(signature);
+    signature.add(indeterminate);
+    signature.add(value);
+    signature.add(phase);
+    signature.add(secondaryColor);
+}
+
 }  // namespace sui

@@ -23,6 +23,7 @@ public:
 
     void draw() override;
     void update() override;
+    void addToSignature(PictureSignature& signature) const override;
     bool readProperties(SuiReader& reader) override;
     void _copyTo(Widget* target) const override;
     std::shared_ptr<Widget> _clone() const override;

@@ -147,4 +147,12 @@ void Slider::_copyTo(Widget* target) const
 
 std::shared_ptr<Widget> Slider::_clone() const { return std::make_shared<Slider>(*this); }
 
+void Slider::addToSignature(PictureSignature& signature) const
+{
+    Widget::addToSignature(signature);
+    signature.add(value);
+    signature.add(minValue);
+    signature.add(maxValue);
+}
+
 }  // namespace sui

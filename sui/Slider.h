@@ -17,6 +17,7 @@ public:
 
     void draw() override;
     void update() override;
+    void addToSignature(PictureSignature& signature) const override;
     bool readProperties(SuiReader& reader) override;
     void copyStyleFrom(Widget* source) override;
     void _copyTo(Widget* target) const override;

@@ -76,7 +76,7 @@ bool TextButton::calculateSize(int flags)
         textSize.y = size.y - textOffset.y - padding.end(true, size);
     // A button limited in lines cuts its shown text to the room.
     if (maxLines != 0 && widthUnit != Unit::Content && heightUnit != Unit::Content && font)
-        font->calculateSize(displayText, fontSize, textSize, static_cast<int>(maxLines));
+        measure(displayText, textSize, static_cast<int>(maxLines));
     // The size is known once both sides are.
     return size.x >= 0 && size.y >= 0;
 }
@@ -113,8 +113,15 @@ void TextButton::draw()
     c.a = static_cast<uint8_t>(static_cast<float>(color.a) * drawAlpha);
     const CIwColour black { 0, 0, 0, 255 };
     std::string shown = getDisplayText();
+    const bool hadCache = static_cast<bool>(cache);
     font->draw(shown, fontSize, CIwFVec2(screenPos.x + textOffset.x, screenPos.y + textOffset.y), textSize, c,
         textAlignment, verticalTextAlignment, cache, widthUnit != Unit::Content, -1, black, -1, black, nullptr);
+    noteRendered(hadCache, textBox());
+}
+
+CIwFVec2 TextButton::textBox() const
+{
+    return (rotation & 1) != 0 ? CIwFVec2(textSize.y, textSize.x) : textSize;
 }
 
 void TextButton::drawRotated()
@@ -134,6 +141,7 @@ void TextButton::drawRotated()
         Unit measuredUnit = odd ? heightUnit : widthUnit;
         font->draw(shown, fontSize, CIwFVec2(screenPos.x + textOffset.x, screenPos.y + textOffset.y), area, c,
             textAlignment, verticalTextAlignment, cache, measuredUnit != Unit::Content, -1, black, -1, black, nullptr);
+        noteRendered(false, textBox());
         glPopAttrib();
         if (!cache)
             return;
@@ -245,5 +253,14 @@ void LinkTextButton::_copyTo(Widget* target) const
 }
 
 std::shared_ptr<Widget> LinkTextButton::_clone() const { return std::make_shared<LinkTextButton>(*this); }
+
+void TextButton::addToSignature(PictureSignature& signature) const
+{
+    TextLabel::addToSignature(signature);
+    signature.add(displayText);
+    signature.add(textOffset);
+    signature.add(rotation);
+    signature.add(isDefault);
+}
 
 }  // namespace sui

@@ -18,9 +18,11 @@ public:
     ~TextButton() override;
 
     void draw() override;
+    void addToSignature(PictureSignature& signature) const override;
     void autoSize() override;
     bool calculateSize(int flags) override;
     void update() override { TextLabel::update(); }
+    CIwFVec2 textBox() const override;
     bool readProperties(SuiReader& reader) override;
     void _copyTo(Widget* target) const override;
     std::shared_ptr<Widget> _clone() const override;

@@ -267,8 +267,10 @@ void TextField::draw()
     const bool wrap = widthUnit != Unit::Content;
     if (text.empty() && !hintText.empty()) {
         std::string h = hintText;
+        const bool hadCache = static_cast<bool>(cache);
         font->draw(h, fontSize, at, textSize, hintColor, textAlignment, verticalTextAlignment, cache, wrap,
             focused ? 0 : -1, caretColor, -1, black, nullptr);
+        noteRendered(hadCache, textBox());
         return;
     }
     if (!focused) {
@@ -277,8 +279,10 @@ void TextField::draw()
     }
     std::string shown = getDisplayText();
     const bool caretVisible = caretPos == selectionAnchor || composing;
+    const bool hadCache = static_cast<bool>(cache);
     font->draw(shown, fontSize, at, textSize, color, textAlignment, verticalTextAlignment, cache, wrap, caretPos,
         caretVisible ? caretColor : CIwColour { 0, 0, 0, 0 }, selectionAnchor, selectionColor, &caretPoint);
+    noteRendered(hadCache, textBox());
     if (!caretMoved)
         return;
     caretMoved = false;
@@ -657,5 +661,15 @@ void TextField::_copyTo(Widget* target) const
 }
 
 std::shared_ptr<Widget> TextField::_clone() const { return std::make_shared<TextField>(*this); }
+
+void TextField::addToSignature(PictureSignature& signature) const
+{
+    TextButton::addToSignature(signature);
+    signature.add(hintText);
+    signature.add(focused);
+    signature.add(caretPos);
+    signature.add(selectionAnchor);
+    signature.add(composing);
+}
 
 }  // namespace sui

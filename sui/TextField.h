@@ -26,6 +26,7 @@ public:
     ~TextField() override;
 
     void draw() override;
+    void addToSignature(PictureSignature& signature) const override;
     bool calculateSize(int flags) override;
     bool readProperties(SuiReader& reader) override;
     void _copyTo(Widget* target) const override;

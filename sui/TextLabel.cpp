@@ -23,6 +23,7 @@ void TextLabel::setText(const char* s)
     text = value;
     cache.reset();
     shortenedWidth = -1.0f;
+    cacheBox = CIwFVec2(-1.0f, -1.0f);
 }
 
 void TextLabel::setEllipsis(bool on)
@@ -99,16 +100,19 @@ void TextLabel::draw()
     CIwColour c = color;
     c.a = static_cast<uint8_t>(static_cast<int>(static_cast<float>(color.a) * drawAlpha));
     const CIwColour black { 0, 0, 0, 255 };
+    const bool hadCache = static_cast<bool>(cache);
     if (ellipsis) {
         if (shortenedWidth != size.x)
             cache.reset();
         std::string shown = getShownText();
         font->draw(shown, fontSize, screenPos, size, c, textAlignment, verticalTextAlignment, cache, false, -1, black,
             -1, black, nullptr);
+        noteRendered(hadCache, size);
         return;
     }
     font->draw(text, fontSize, screenPos, size, c, textAlignment, verticalTextAlignment, cache,
         widthUnit != Unit::Content, -1, black, -1, black, nullptr);
+    noteRendered(hadCache, size);
 }
 
 void TextLabel::autoSize() { autoSize(text, size, 0); }
@@ -123,17 +127,57 @@ void TextLabel::autoSize(std::string& s, CIwFVec2& box, unsigned maxLines)
         box.x = 1000000.0f;
     if (h)
         box.y = 1000000.0f;
-    CIwFVec2 measured = font->calculateSize(s, fontSize, box, static_cast<int>(maxLines));
+    CIwFVec2 result = measure(s, box, static_cast<int>(maxLines));
     if (w)
-        box.x = measured.x;
+        box.x = result.x;
     if (h)
-        box.y = measured.y;
+        box.y = result.y;
+}
+
+CIwFVec2 TextLabel::measure(std::string& s, CIwFVec2 box, int maxLines)
+{
+    if (!font)
+        return CIwFVec2(0.0f, 0.0f);
+    // Layout is asked for again and again with nothing changed (every layout of the screen, a
+    // refresh that sets the same text): glyphs are laid out only for a new question. The font's
+    // face, the UI scale and the size adjustment are part of the question.
+    const int16_t adjustment = Engine::fontSizeAdjustment();
+    const float density = Engine::scaledDensity();
+    for (const Measurement& m : measurements)
+        if (m.valid && m.font == font && m.fontSize == fontSize && m.maxLines == maxLines && m.box.x == box.x
+            && m.box.y == box.y && m.sizeAdjustment == adjustment && m.density == density && m.text == s
+            && m.fontName == font->getFontName()) {
+            s = m.shortened;
+            return m.result;
+        }
+    Measurement& m = measurements[nextMeasurement];
+    nextMeasurement = (nextMeasurement + 1) % (sizeof measurements / sizeof measurements[0]);
+    m.text = s;
+    m.result = font->calculateSize(s, fontSize, box, maxLines);
+    m.shortened = s;
+    m.font = font;
+    m.fontName = font->getFontName();
+    m.fontSize = fontSize;
+    m.sizeAdjustment = adjustment;
+    m.density = density;
+    m.box = box;
+    m.maxLines = maxLines;
+    m.valid = true;
+    return m.result;
 }
 
 void TextLabel::update()
 {
-    if (cache && (static_cast<int>(cache->width) != static_cast<int>(size.x)
-                     || static_cast<int>(cache->height) != static_cast<int>(size.y)))
+    // The rendering is kept while the box it was made for keeps its size. (Fonts render the text's
+    // own height, not the box's: comparing the texture with the box would throw away, at every
+    // layout, the rendering of each label whose box is taller than its text.)
+    if (!cache)
+        return;
+    const CIwFVec2 box = textBox();
+    const CIwFVec2 madeFor = cacheBox.x >= 0.0f
+                                 ? cacheBox
+                                 : CIwFVec2(static_cast<float>(cache->width), static_cast<float>(cache->height));
+    if (static_cast<int>(madeFor.x) != static_cast<int>(box.x) || static_cast<int>(madeFor.y) != static_cast<int>(box.y))
         cache.reset();
 }
 
@@ -183,5 +227,15 @@ void TextLabel::_copyTo(Widget* target) const
 }
 
 std::shared_ptr<Widget> TextLabel::_clone() const { return std::make_shared<TextLabel>(*this); }
+
+void TextLabel::addToSignature(PictureSignature& signature) const
+{
+    Widget::addToSignature(signature);
+    signature.add(text);
+    signature.add(font);
+    signature.add(fontSize);
+    signature.add(textAlignment);
+    signature.add(verticalTextAlignment);
+}
 
 }  // namespace sui

@@ -22,6 +22,7 @@ public:
     void draw() override;
     void autoSize() override;
     void update() override;
+    void addToSignature(PictureSignature& signature) const override;
     bool readProperties(SuiReader& reader) override;
     void _copyTo(Widget* target) const override;
     std::shared_ptr<Widget> _clone() const override;
@@ -54,7 +55,21 @@ public:
     // shorten the text with "...".
     void autoSize(std::string& text, CIwFVec2& size, unsigned maxLines);
 
+    // The font's size of a text laid out in box, as calculateSize gives it (the text possibly
+    // shortened in place); a measurement of the same text, box and font is answered from the
+    // label's own memory instead of laying the glyphs out again.
+    CIwFVec2 measure(std::string& s, CIwFVec2 box, int maxLines);
+
 protected:
+    // The box the text is drawn in: the cached rendering stays valid while it keeps its size.
+    virtual CIwFVec2 textBox() const { return size; }
+    // After drawing through the font: a rendering made just now was made for this box.
+    void noteRendered(bool hadCache, CIwFVec2 box)
+    {
+        if (cache && !hadCache)
+            cacheBox = box;
+    }
+
     std::string textKey;
     std::string text;
     Font* font { nullptr };  // not owned
@@ -64,9 +79,29 @@ protected:
     std::shared_ptr<Texture> cache;
     bool ellipsis { false };
 
-private:
     std::string shortened;          // the shown text of an ellipsis label
     float shortenedWidth { -1.0f };  // the width it was made for; -1 when it is out of date
+    // The box the cache was rendered for; negative for a cache handed in from outside, which is
+    // kept while its own size matches the box.
+    CIwFVec2 cacheBox { -1.0f, -1.0f };
+
+private:
+    struct Measurement {
+        bool valid { false };
+        std::string text;
+        std::string shortened;
+        const Font* font { nullptr };
+        std::string fontName;
+        short fontSize { 0 };
+        int16_t sizeAdjustment { 0 };
+        float density { 0.0f };
+        CIwFVec2 box;
+        int maxLines { 0 };
+        CIwFVec2 result;
+    };
+    // The last measurements, used in turn: a button measures twice per layout.
+    Measurement measurements[2];
+    unsigned nextMeasurement { 0 };
 };
 
 }  // namespace sui

@@ -119,6 +119,30 @@ bool Widget::calculateSize(int)
     return size.x >= 0 && size.y >= 0;
 }
 
+void PictureSignature::addBytes(const void* bytes, size_t length)
+{
+    // FNV-1a over the bytes.
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < length; ++i) {
+        hash ^= p[i];
+        hash *= 1099511628211ull;
+    }
+}
+
+void Widget::addToSignature(PictureSignature& signature) const
+{
+    signature.add(visibility);
+    signature.add(pos);
+    signature.add(size);
+    signature.add(alpha);
+    signature.add(color);
+    signature.add(backgroundColor);
+    signature.add(borderColor);
+    signature.add(borderColors);
+    signature.add(cornerRadius);
+    signature.add(drawOffset);
+}
+
 void Widget::draw(const CIwFVec2& offset, float parentAlpha)
 {
     screenPos = CIwFVec2(std::round(pos.x + offset.x), std::round(pos.y + offset.y));

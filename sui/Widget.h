@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -53,6 +56,29 @@ private:
     static void reportWrongClass(const char* id, const char* wanted);
 };
 
+// A running hash of what a picture is drawn from. The frame loop compares the one of the last
+// frame with the one of now to learn whether anything a widget shows changed without asking for
+// a frame: only then is the picture drawn again.
+class PictureSignature {
+public:
+    void addBytes(const void* bytes, size_t length);
+    template <class T>
+    void add(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        addBytes(&value, sizeof value);
+    }
+    void add(const std::string& text)
+    {
+        add(text.size());
+        addBytes(text.data(), text.size());
+    }
+    uint64_t value() const { return hash; }
+
+private:
+    uint64_t hash { 14695981039346656037ull };
+};
+
 class Widget : public std::enable_shared_from_this<Widget> {
 public:
     struct Styles {
@@ -77,6 +103,9 @@ public:
     virtual void autoSize() {}
     virtual bool calculateSize(int flags);
     virtual void update() {}
+    // Adds everything the widget's picture is drawn from (drawn children included) to the
+    // signature; a widget that draws more than the common fields adds its own state.
+    virtual void addToSignature(PictureSignature& signature) const;
     void resolve(float& out, float value, Unit unit, bool pending, float reference) const;
     bool isReallyVisible() const;
     bool takesSpace() const { return (visibility & VisTakesSpace) != 0; }

@@ -17,10 +17,6 @@
 
 namespace {
 
-// The vertex arrays start this large and grow by this much, so that files with hundreds of
-// thousands of vertices reallocate only a few times.
-constexpr size_t kArrayStep = 150000;
-
 // The marker objects that become connectors carry the connector kind they make, so the scene
 // editor's marker flags (snap, weld, body) follow the same kinds as connectors read from scene
 // files; "#text" makes a body connector and "#supp" none.
@@ -140,12 +136,20 @@ CIwFVec3 toSceneAxes(const CIwFVec3& p) { return { p.x, p.z, -p.y }; }
 
 bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
 
-// The number of face lines between the statements that may start a new mesh ("o", "g" and
-// "usemtl"), in file order: a mesh's arrays are then sized once for the faces ahead of it
-// instead of growing face by face.
-std::vector<uint32_t> faceLinesPerPart(std::string_view text)
+// What a first pass over the file counts: the face lines between the statements that may start
+// a new mesh ("o", "g" and "usemtl"), in file order, and the vertex lines of each kind. A mesh's
+// arrays are then sized once for the faces ahead of it, and the vertex arrays for the file,
+// instead of growing line by line.
+struct LineCounts {
+    std::vector<uint32_t> partFaces = std::vector<uint32_t>(1, 0);
+    size_t positions = 0;
+    size_t normals = 0;
+    size_t texCoords = 0;
+};
+
+LineCounts countLines(std::string_view text)
 {
-    std::vector<uint32_t> parts(1, 0);
+    LineCounts counts;
     size_t at = 0;
     while (at < text.size()) {
         const void* newline = std::memchr(text.data() + at, '\n', text.size() - at);
@@ -154,16 +158,23 @@ std::vector<uint32_t> faceLinesPerPart(std::string_view text)
             const char first = text[at];
             if (isBlankChar(text[at + 1])) {
                 if (first == 'f')
-                    ++parts.back();
+                    ++counts.partFaces.back();
+                else if (first == 'v')
+                    ++counts.positions;
                 else if (first == 'o' || first == 'g')
-                    parts.push_back(0);
+                    counts.partFaces.push_back(0);
+            } else if (first == 'v' && end - at > 2 && isBlankChar(text[at + 2])) {
+                if (text[at + 1] == 'n')
+                    ++counts.normals;
+                else if (text[at + 1] == 't')
+                    ++counts.texCoords;
             } else if (first == 'u' && end - at > 6 && text.compare(at, 6, "usemtl") == 0 && isBlankChar(text[at + 6])) {
-                parts.push_back(0);
+                counts.partFaces.push_back(0);
             }
         }
         at = end + 1;
     }
-    return parts;
+    return counts;
 }
 
 snapPoint snapPointFromMarker(const SR3Dmesh& mesh, int32_t kind, const std::string& groupTag)
@@ -232,9 +243,9 @@ private:
     std::vector<snapPoint>& m_snapPoints;
     size_t m_firstMesh;
 
-    std::vector<CIwFVec3> m_positions = std::vector<CIwFVec3>(kArrayStep);
-    std::vector<CIwFVec3> m_normals = std::vector<CIwFVec3>(kArrayStep);
-    std::vector<CIwFVec2> m_texCoords = std::vector<CIwFVec2>(kArrayStep);
+    std::vector<CIwFVec3> m_positions;
+    std::vector<CIwFVec3> m_normals;
+    std::vector<CIwFVec2> m_texCoords;
     uint32_t m_positionCount = 0;
     uint32_t m_normalCount = 0;
     uint32_t m_texCoordCount = 0;
@@ -246,7 +257,7 @@ private:
     int32_t m_faceForm = FORM_POS_TEX_NORM;
     bool m_faceFormKnown = false;
     size_t m_triangles = 0;
-    // Face lines per part of the file (see faceLinesPerPart), the part being read and the face
+    // Face lines per part of the file (see countLines), the part being read and the face
     // lines read in it.
     std::vector<uint32_t> m_partFaces;
     size_t m_part = 0;
@@ -257,7 +268,11 @@ private:
 
 void OBJreader::read(TextLineReader& lines, OBJprogressCallback progress, void* userData)
 {
-    m_partFaces = faceLinesPerPart(lines.text());
+    LineCounts counts = countLines(lines.text());
+    m_partFaces = std::move(counts.partFaces);
+    m_positions.reserve(counts.positions);
+    m_normals.reserve(counts.normals);
+    m_texCoords.reserve(counts.texCoords);
     for (uint32_t faces : m_partFaces)
         m_faceLines += faces;
     const float fileSize = float(uint32_t(lines.size()));
@@ -310,24 +325,20 @@ void OBJreader::line(std::string_view text)
 void OBJreader::vertexLine(std::string_view rest, std::vector<CIwFVec3>& array, uint32_t& count)
 {
     LineNumbers numbers(rest);
-    CIwFVec3& v = array[count];
+    CIwFVec3& v = array.emplace_back();
     v.x = numbers.nextFloat();
     v.y = numbers.nextFloat();
     v.z = numbers.nextFloat();
     ++count;
-    if (array.size() < size_t(count) + 3)
-        array.resize(array.size() + kArrayStep);
 }
 
 void OBJreader::textureLine(std::string_view rest)
 {
     LineNumbers numbers(rest);
-    CIwFVec2& t = m_texCoords[m_texCoordCount];
+    CIwFVec2& t = m_texCoords.emplace_back();
     t.x = numbers.nextFloat();
     t.y = numbers.nextFloat();
     ++m_texCoordCount;
-    if (m_texCoords.size() < size_t(m_texCoordCount) + 2)
-        m_texCoords.resize(m_texCoords.size() + kArrayStep);
 }
 
 bool OBJreader::readCorner(LineNumbers& numbers, Corner& corner) const

@@ -1,6 +1,7 @@
 #include "formats3d/y3d/Y3Dfile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <new>
@@ -8,7 +9,9 @@
 
 #include <SDL.h>
 
+#include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
+#include "formats3d/y3d/Y3Dpacking.h"
 
 // The container: tagged blocks, padded strings, the tag probe and the error and log lists.
 
@@ -163,22 +166,72 @@ bool Y3Dfile::readCounted(BinaryInputStream& in, std::vector<T>& values, uint64_
     // Never more elements than the block can hold, whatever the count says.
     const uint64_t fit = bytesLeft(in, end) / sizeof(T);
     const auto take = static_cast<size_t>(std::min<uint64_t>(announced, fit));
-    // Read through a small buffer and appended: sizing the array first would fill it with zeros
-    // only to overwrite them, which for large meshes costs as much as the reading.
-    values.reserve(take);
-    constexpr size_t kPiece = (size_t(1) << 16) / sizeof(T);
-    alignas(T) unsigned char piece[kPiece * sizeof(T)];
-    for (size_t done = 0; done < take;) {
-        const size_t n = std::min(kPiece, take - done);
-        if (!in.readBytes(piece, n * sizeof(T)))
-            return false;
-        const T* first = std::launder(reinterpret_cast<const T*>(piece));
-        values.insert(values.end(), first, first + n);
-        done += n;
+    // Read straight into the array that keeps the values.
+    values.resize(take);
+    const size_t got = readWhole(in, values.data(), take * sizeof(T), sizeof(T));
+    if (got != take) {
+        values.resize(got);
+        return false;
     }
     return take == announced;
+}
+
+template <typename Wide, typename Narrow, typename Convert>
+bool Y3Dfile::readCountedWidened(BinaryInputStream& in, std::vector<Wide>& values, uint64_t end, uint32_t& announced,
+                                 Convert convert)
+{
+    announced = 0;
+    if (!in.read(announced))
+        return false;
+    const uint64_t fit = bytesLeft(in, end) / sizeof(Narrow);
+    const auto take = static_cast<size_t>(std::min<uint64_t>(announced, fit));
+    return readWidened<Wide, Narrow>(in, values, take, convert) && take == announced;
+}
+
+template <typename Wide, typename Narrow, typename Convert>
+bool Y3Dfile::readWidened(BinaryInputStream& in, std::vector<Wide>& values, size_t count, Convert convert)
+{
+    static_assert(sizeof(Wide) > sizeof(Narrow) && std::is_trivially_copyable_v<Narrow>);
+    // The stored values are read into the tail of the array's own memory and widened from the
+    // front: the value written at i ends where the stored value i + 1 begins, or before it.
+    const size_t first = values.size();
+    values.resize(first + count);
+    auto* bytes = reinterpret_cast<unsigned char*>(values.data() + first);
+    unsigned char* stored = bytes + count * (sizeof(Wide) - sizeof(Narrow));
+    const size_t got = readWhole(in, stored, count * sizeof(Narrow), sizeof(Narrow));
+    for (size_t i = 0; i < got; ++i) {
+        Narrow word;
+        std::memcpy(&word, stored + i * sizeof(Narrow), sizeof word);
+        values[first + i] = convert(word);
+    }
+    if (got != count) {
+        values.resize(first + got);
+        return false;
+    }
+    return true;
+}
+
+size_t Y3Dfile::readWhole(BinaryInputStream& in, void* target, size_t length, size_t elementSize)
+{
+    std::istream& s = in.stream();
+    s.read(static_cast<char*>(target), static_cast<std::streamsize>(length));
+    const auto got = static_cast<size_t>(s.gcount());
+    if (got == length && !s.fail())
+        return length / elementSize;
+    // A read that ends early keeps whole pieces of 64 KiB, as reading piece by piece would.
+    constexpr size_t kPiece = size_t(1) << 16;
+    const size_t perPiece = kPiece / elementSize;
+    const size_t pieces = got / (perPiece * elementSize);
+    return pieces * perPiece;
 }
 
 template bool Y3Dfile::readCounted<uint16_t>(BinaryInputStream&, std::vector<uint16_t>&, uint64_t, uint32_t&);
 template bool Y3Dfile::readCounted<uint32_t>(BinaryInputStream&, std::vector<uint32_t>&, uint64_t, uint32_t&);
 template bool Y3Dfile::readCounted<CIwFVec3>(BinaryInputStream&, std::vector<CIwFVec3>&, uint64_t, uint32_t&);
+
+template bool Y3Dfile::readCountedWidened<CIwFVec3, uint32_t, y3d::NormalUnpacker>(
+    BinaryInputStream&, std::vector<CIwFVec3>&, uint64_t, uint32_t&, y3d::NormalUnpacker);
+template bool Y3Dfile::readCountedWidened<uint32_t, uint16_t, y3d::IndexWidener>(
+    BinaryInputStream&, std::vector<uint32_t>&, uint64_t, uint32_t&, y3d::IndexWidener);
+template bool Y3Dfile::readWidened<CIwFVec2, uint32_t, y3d::UVUnpacker>(BinaryInputStream&, std::vector<CIwFVec2>&,
+                                                                        size_t, y3d::UVUnpacker);

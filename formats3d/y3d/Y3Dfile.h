@@ -122,6 +122,16 @@ private:
     bool readPadded(BinaryInputStream& in, std::string& text, uint64_t end, bool cutAtZero = true);
     template <typename T>
     bool readCounted(BinaryInputStream& in, std::vector<T>& values, uint64_t end, uint32_t& announced);
+    // The same for values stored narrower than they are held (packed normals and texture
+    // coordinates, 16-bit indices), appended to the array through convert.
+    template <typename Wide, typename Narrow, typename Convert>
+    bool readCountedWidened(BinaryInputStream& in, std::vector<Wide>& values, uint64_t end, uint32_t& announced,
+                            Convert convert);
+    // count stored values, appended through convert; false when fewer came.
+    template <typename Wide, typename Narrow, typename Convert>
+    bool readWidened(BinaryInputStream& in, std::vector<Wide>& values, size_t count, Convert convert);
+    // Reads length bytes; the whole elements of elementSize bytes that count as read.
+    static size_t readWhole(BinaryInputStream& in, void* target, size_t length, size_t elementSize);
     static bool seekTo(BinaryInputStream& in, uint64_t position);
     bool readHeader(BinaryInputStream& in, int32_t& flags);
     void readMeshPool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end, bool scrambled, uint64_t modelId);

@@ -1,6 +1,7 @@
 #include "formats3d/y3d/Y3Dfile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <new>
 #include <streambuf>
@@ -31,35 +32,116 @@ enum MeshFlags : int32_t {
 // twice in memory.
 constexpr uint64_t kScrambleChunk = 10'000'000;
 
-// A read-only stream over bytes held elsewhere: the descrambled pool is read in place instead of
-// being copied once more into a string stream.
-class MemoryBuffer : public std::streambuf {
+// A read-only stream over the scrambled stretch of another stream, from origin to limit (positions
+// of that stream), that descrambles what it hands out. Its own positions count from origin, as
+// if the stretch stood alone. Small reads go through a small buffer; a large one (an array of a
+// mesh) is read by the other stream straight into the caller's memory and descrambled there, so
+// the bytes are copied once, into the array that keeps them.
+class DescramblingBuffer : public std::streambuf {
 public:
-    MemoryBuffer(char* data, size_t length) { setg(data, data, data + length); }
+    DescramblingBuffer(std::streambuf* source, uint64_t origin, uint64_t limit)
+        : m_source(source)
+        , m_origin(origin)
+        , m_limit(limit > origin ? limit - origin : 0)
+    {
+        // The stretch ends where the other stream does, when that comes first.
+        const pos_type last = m_source->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+        if (last != pos_type(off_type(-1)))
+            m_limit = std::min<uint64_t>(m_limit, static_cast<uint64_t>(static_cast<off_type>(last)) > origin
+                                                       ? static_cast<uint64_t>(static_cast<off_type>(last)) - origin
+                                                       : 0);
+        moveTo(0);
+    }
 
 protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        const uint64_t at = position();
+        const std::streamsize got = fetch(m_bytes, std::min<uint64_t>(sizeof m_bytes, m_limit - at), at);
+        m_start = at;
+        setg(m_bytes, m_bytes, m_bytes + got);
+        return got > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+    std::streamsize xsgetn(char* target, std::streamsize count) override
+    {
+        if (count < static_cast<std::streamsize>(sizeof m_bytes))
+            return std::streambuf::xsgetn(target, count);
+        // What the buffer holds, then the rest straight from the other stream.
+        const std::streamsize held = std::min<std::streamsize>(count, egptr() - gptr());
+        std::copy(gptr(), gptr() + held, target);
+        gbump(static_cast<int>(held));
+        const uint64_t at = position();
+        const std::streamsize got =
+            fetch(target + held, std::min<uint64_t>(static_cast<uint64_t>(count - held), m_limit - at), at);
+        moveTo(at + static_cast<uint64_t>(got));
+        return held + got;
+    }
+
     pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override
     {
         if (!(which & std::ios_base::in))
             return pos_type(off_type(-1));
-        const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+        const off_type base = dir == std::ios_base::beg ? 0
+                              : dir == std::ios_base::cur ? static_cast<off_type>(position())
+                                                          : static_cast<off_type>(m_limit);
         const off_type target = base + offset;
-        if (target < 0 || target > egptr() - eback())
+        if (target < 0 || static_cast<uint64_t>(target) > m_limit)
             return pos_type(off_type(-1));
-        setg(eback(), eback() + target, egptr());
+        if (static_cast<uint64_t>(target) != position())
+            moveTo(static_cast<uint64_t>(target));
         return pos_type(target);
     }
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override
     {
         return seekoff(off_type(position), std::ios_base::beg, which);
     }
+
+private:
+    uint64_t position() const { return m_start + static_cast<uint64_t>(gptr() - eback()); }
+
+    // An empty buffer at a position of the stretch.
+    void moveTo(uint64_t at)
+    {
+        m_start = at;
+        setg(m_bytes, m_bytes, m_bytes);
+    }
+
+    // Up to count bytes from stretch position at, descrambled; how many came.
+    std::streamsize fetch(char* target, uint64_t count, uint64_t at)
+    {
+        if (count == 0)
+            return 0;
+        // The other stream is sought only when a seek of this one moved away from where it is.
+        if (m_sourceAt != at) {
+            m_sourceAt = kUnknown;
+            if (m_source->pubseekpos(static_cast<off_type>(m_origin + at), std::ios_base::in) == pos_type(off_type(-1)))
+                return 0;
+        }
+        const std::streamsize got = std::max<std::streamsize>(m_source->sgetn(target, static_cast<std::streamsize>(count)), 0);
+        y3d::scramble(target, static_cast<size_t>(got), at);
+        m_sourceAt = at + static_cast<uint64_t>(got);
+        return got;
+    }
+
+    static constexpr uint64_t kUnknown = ~uint64_t(0);
+
+    std::streambuf* m_source;
+    uint64_t m_origin;
+    uint64_t m_limit;      // the stretch's length
+    uint64_t m_start = 0;  // the stretch position of the buffer's first byte
+    uint64_t m_sourceAt = kUnknown;  // the stretch position the other stream reads next
+    char m_bytes[4096];
 };
 
 // A write-only stream that scrambles what is written through it on its way to another stream's
 // buffer, each byte by its distance from origin (a position of that stream, where the scrambled
-// stretch starts). Bytes gather in a small buffer, are scrambled there in place and written once;
-// a seek (a block size patched behind) writes out what has gathered first, so a patch is
-// scrambled at the place it lands. Positions are the other stream's own.
+// stretch starts). Bytes are scrambled as they are copied into a small buffer, which is written
+// out whole; a seek (a block size patched behind) writes out what has gathered first, so a patch
+// is scrambled at the place it lands. Positions are the other stream's own. The stream keeps no
+// put area of its own: every write comes through xsputn or overflow, so none can pass unscrambled.
 class ScramblingBuffer : public std::streambuf {
 public:
     ScramblingBuffer(std::streambuf* target, uint64_t origin)
@@ -68,34 +150,42 @@ public:
         , m_position(origin)
         , m_bytes(kBufferSize)
     {
-        setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
     }
 
     // Writes out what has gathered; false when the other stream took less.
     bool flush()
     {
-        const auto length = static_cast<size_t>(pptr() - pbase());
-        if (length == 0)
+        if (m_used == 0)
             return true;
-        if (m_position < m_origin)
-            return false;
-        y3d::scramble(pbase(), length, m_position - m_origin);
-        const std::streamsize put = m_target->sputn(pbase(), static_cast<std::streamsize>(length));
-        setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
-        if (put != static_cast<std::streamsize>(length))
-            return false;
-        m_position += length;
-        return true;
+        const std::streamsize put = m_target->sputn(m_bytes.data(), static_cast<std::streamsize>(m_used));
+        const bool whole = put == static_cast<std::streamsize>(m_used);
+        m_position += m_used;
+        m_used = 0;
+        return whole;
     }
 
 protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        if (m_position < m_origin)
+            return 0;
+        std::streamsize done = 0;
+        while (done < count) {
+            if (m_used == m_bytes.size() && !flush())
+                return done;
+            const size_t piece = std::min(static_cast<size_t>(count - done), m_bytes.size() - m_used);
+            y3d::scrambleCopy(bytes + done, m_bytes.data() + m_used, piece, m_position + m_used - m_origin);
+            m_used += piece;
+            done += static_cast<std::streamsize>(piece);
+        }
+        return done;
+    }
     int_type overflow(int_type c) override
     {
-        if (!flush())
-            return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            sputc(traits_type::to_char_type(c));
-        return traits_type::not_eof(c);
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return flush() ? traits_type::not_eof(c) : traits_type::eof();
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
     }
     int sync() override { return flush() ? 0 : -1; }
     pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override
@@ -103,7 +193,7 @@ protected:
         if (!(which & std::ios_base::out))
             return pos_type(off_type(-1));
         if (dir == std::ios_base::cur && offset == 0)
-            return pos_type(static_cast<off_type>(m_position) + (pptr() - pbase()));
+            return pos_type(static_cast<off_type>(m_position + m_used));
         if (!flush())
             return pos_type(off_type(-1));
         const pos_type now = m_target->pubseekoff(offset, dir, std::ios_base::out);
@@ -122,6 +212,7 @@ private:
     uint64_t m_origin;
     uint64_t m_position;  // where the first gathered byte goes
     std::vector<char> m_bytes;
+    size_t m_used = 0;  // bytes gathered, already scrambled
 };
 
 bool needsWideIndices(const SR3Dmesh& mesh)
@@ -154,9 +245,43 @@ int32_t meshFlags(const SR3Dmesh& mesh)
 
 // The mesh checks of the model core leave coordinates alone: normals and texture coordinates
 // are packed integers in the file and cannot be other than finite, positions and the box can.
+bool allFinite(const std::vector<CIwFVec3>& verts)
+{
+    // A float is not finite exactly when its exponent bits are all set. Two numbers are tested
+    // in each 64-bit word, and the answers gathered in runs without a branch per number: a lane
+    // whose exponent bits are all set becomes zero after the XOR, and only a zero lane borrows
+    // into its top bit when one is taken from each lane.
+    static_assert(sizeof(CIwFVec3) == 3 * sizeof(float));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(verts.data());
+    const size_t length = verts.size() * sizeof(CIwFVec3);
+    constexpr uint64_t kExponents = 0x7f8000007f800000ull;
+    constexpr uint64_t kOnes = 0x0000000100000001ull;
+    constexpr uint64_t kTops = 0x8000000080000000ull;
+    constexpr size_t kRun = 16384;
+    size_t at = 0;
+    while (at + 8 <= length) {
+        const size_t end = std::min(length, at + kRun) & ~size_t(7);
+        uint64_t found = 0;
+        for (; at < end; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            found |= (((word & kExponents) ^ kExponents) - kOnes) & kTops;
+        }
+        if (found != 0)
+            return false;
+    }
+    for (; at < length; at += 4) {
+        uint32_t bits;
+        std::memcpy(&bits, bytes + at, 4);
+        if ((bits & 0x7f800000u) == 0x7f800000u)
+            return false;
+    }
+    return true;
+}
+
 const char* nonFiniteText(const SR3Dmesh& mesh)
 {
-    if (!std::all_of(mesh.verts.begin(), mesh.verts.end(), [](const CIwFVec3& v) { return y3d::isFinite(v); }))
+    if (!allFinite(mesh.verts))
         return "a vertex is not a finite number";
     if (!y3d::isFinite(mesh.box))
         return "its box is not a finite number";
@@ -168,6 +293,21 @@ void writeArray(BinaryOutputStream& out, const std::vector<T>& values)
 {
     out.write(static_cast<uint32_t>(values.size()));
     out.writeBytes(values.data(), values.size() * sizeof(T));
+}
+
+// The count and the values as pack turns them into words of type Word, a piece at a time: no
+// array of the whole packed list is made.
+template <typename Word, typename T, typename Pack>
+void writePacked(BinaryOutputStream& out, const std::vector<T>& values, Pack pack)
+{
+    out.write(static_cast<uint32_t>(values.size()));
+    constexpr size_t kPiece = 4096;
+    Word words[kPiece];
+    for (size_t start = 0; start < values.size() && out.good(); start += kPiece) {
+        const size_t n = std::min(kPiece, values.size() - start);
+        pack(values.data() + start, n, words);
+        out.writeBytes(words, n * sizeof(Word));
+    }
 }
 
 }  // namespace
@@ -197,9 +337,7 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
     // Normals, packed into one word each.
     if (flags & kHasNorms) {
         size = openBlock(out, "NORM");
-        std::vector<uint32_t> packed(mesh.norms.size());
-        std::transform(mesh.norms.begin(), mesh.norms.end(), packed.begin(), y3d::packNormal);
-        writeArray(out, packed);
+        writePacked<uint32_t>(out, mesh.norms, y3d::packNormals);
         out.writeObjectSize(size);
     }
     // Indices, in 16 bits unless a vertex number needs more.
@@ -208,17 +346,16 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
         if (flags & kWideIndices) {
             writeArray(out, mesh.indices);
         } else {
-            std::vector<uint16_t> narrow(mesh.indices.begin(), mesh.indices.end());
-            writeArray(out, narrow);
+            writePacked<uint16_t>(out, mesh.indices, [](const uint32_t* from, size_t n, uint16_t* to) {
+                std::copy(from, from + n, to);
+            });
         }
         out.writeObjectSize(size);
     }
     // Texture coordinates, packed into one word each.
     if (flags & kHasUVs) {
         size = openBlock(out, "UVCO");
-        std::vector<uint32_t> packed(mesh.uvs.size());
-        std::transform(mesh.uvs.begin(), mesh.uvs.end(), packed.begin(), y3d::packUV);
-        writeArray(out, packed);
+        writePacked<uint32_t>(out, mesh.uvs, y3d::packUVs);
         out.writeObjectSize(size);
     }
     // Vertex colours.
@@ -280,13 +417,10 @@ void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t
     seekTo(in, end);
     // Normals, unpacked from one word each.
     if (nextTag("NORM", in, end, true)) {
-        std::vector<uint32_t> packed;
-        if (!readCounted(in, packed, end, announced) && in.good())
+        const size_t before = mesh.norms.size();
+        if (!readCountedWidened<CIwFVec3, uint32_t>(in, mesh.norms, end, announced, y3d::NormalUnpacker()) && in.good())
             shortened("normal");
-        mesh.norms.reserve(mesh.norms.size() + packed.size());
-        for (uint32_t p : packed)
-            mesh.norms.push_back(y3d::unpackNormal(p));
-        logEntry("    Mesh norms: " + std::to_string(packed.size()));
+        logEntry("    Mesh norms: " + std::to_string(mesh.norms.size() - before));
     }
     seekTo(in, end);
     // Indices; a mesh without them draws its vertices in order.
@@ -295,10 +429,8 @@ void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t
             if (!readCounted(in, mesh.indices, end, announced) && in.good())
                 shortened("index");
         } else {
-            std::vector<uint16_t> narrow;
-            if (!readCounted(in, narrow, end, announced) && in.good())
+            if (!readCountedWidened<uint32_t, uint16_t>(in, mesh.indices, end, announced, y3d::IndexWidener()) && in.good())
                 shortened("index");
-            mesh.indices.insert(mesh.indices.end(), narrow.begin(), narrow.end());
         }
         logEntry("    Mesh inds: " + std::to_string(mesh.indices.size()));
     } else {
@@ -312,11 +444,10 @@ void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t
         uint32_t n = 0;
         in.read(n);
         if (n != 0 && 4 * static_cast<uint64_t>(n) <= bytesLeft(in, end)) {
-            std::vector<uint32_t> packed(n);
-            in.readBytes(packed.data(), packed.size() * sizeof(uint32_t));
-            mesh.uvs.reserve(mesh.uvs.size() + n);
-            for (uint32_t p : packed)
-                mesh.uvs.push_back(y3d::unpackUV(p));
+            // A word that does not come reads as 0.
+            const size_t before = mesh.uvs.size();
+            readWidened<CIwFVec2, uint32_t>(in, mesh.uvs, n, y3d::UVUnpacker());
+            mesh.uvs.resize(before + n);
             logEntry("    Mesh texcoords: " + std::to_string(n));
         } else {
             errorReport("UV coord size too big (" + std::to_string(n / 4) + ")", "ERROR");
@@ -385,15 +516,19 @@ void Y3Dfile::readMeshPool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t e
         return;
     }
     const std::streamoff start = in.stream().tellg();
-    if (start < 0)
+    if (start < 0 || !in.stream().rdbuf())
         return;
-    const Stretch bytes = readStretch(in.stream(), static_cast<uint64_t>(start), end);
-    y3d::scramble(bytes.data.get(), bytes.size, 0);
-    MemoryBuffer buffer(bytes.data.get(), bytes.size);
-    std::istream memory(&buffer);
-    BinaryInputStream plain(memory);
-    readMeshes(plain, pool, meshCount, bytes.size, modelId);
+    // The meshes are read through a descrambling stream over the file itself; the file's own
+    // stream is left where the pool starts.
+    {
+        DescramblingBuffer buffer(in.stream().rdbuf(), static_cast<uint64_t>(start), end);
+        std::istream plain(&buffer);
+        BinaryInputStream plainIn(plain);
+        readMeshes(plainIn, pool, meshCount, end > static_cast<uint64_t>(start) ? end - static_cast<uint64_t>(start) : 0,
+                   modelId);
+    }
     m_endOf = nullptr;
+    seekTo(in, static_cast<uint64_t>(start));
 }
 
 void Y3Dfile::encryptBlock(std::iostream& stream, uint64_t& start, uint64_t& end, std::string_view key)

@@ -34,12 +34,20 @@ uint32_t normalBits(float component)
     return static_cast<uint32_t>(q) & 0x3ffu;
 }
 
-float normalField(uint32_t field)
+constexpr float normalField(uint32_t field)
 {
     int32_t s = static_cast<int32_t>(field & 0x3ffu);
     if (s >= 512)
         s -= 1024;
     return static_cast<float>(s * 64) / 32767.0f;
+}
+
+constexpr std::array<float, 1024> normalFieldTable()
+{
+    std::array<float, 1024> values {};
+    for (uint32_t field = 0; field < 1024; ++field)
+        values[field] = normalField(field);
+    return values;
 }
 
 constexpr unsigned char kKey[75] = {
@@ -52,9 +60,30 @@ constexpr unsigned char kKey[75] = {
 
 }  // namespace
 
+// Made by the compiler, with the same arithmetic as unpackNormal's.
+const std::array<float, 1024> kNormalFieldValues = normalFieldTable();
+
 uint32_t packNormal(const CIwFVec3& n)
 {
     return normalBits(n.x) | (normalBits(n.y) << 10) | (normalBits(n.z) << 20);
+}
+
+void packNormals(const CIwFVec3* normals, size_t count, uint32_t* out)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && std::memcmp(&normals[i], &normals[i - 1], sizeof(CIwFVec3)) == 0) {
+            out[i] = out[i - 1];
+            continue;
+        }
+        const CIwFVec3& n = normals[i];
+        out[i] = normalBits(n.x) | (normalBits(n.y) << 10) | (normalBits(n.z) << 20);
+    }
+}
+
+void packUVs(const CIwFVec2* uvs, size_t count, uint32_t* out)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = packUV(uvs[i]);
 }
 
 CIwFVec3 unpackNormal(uint32_t packed)
@@ -83,32 +112,47 @@ std::string_view scrambleKey()
 
 void scramble(char* bytes, size_t length, uint64_t distance, std::string_view key)
 {
-    if (key.empty())
+    scrambleCopy(bytes, bytes, length, distance, key);
+}
+
+void scrambleCopy(const char* from, char* to, size_t length, uint64_t distance, std::string_view key)
+{
+    if (key.empty()) {
+        if (from != to)
+            std::memmove(to, from, length);
         return;
+    }
     const size_t period = key.size();
     size_t k = static_cast<size_t>(distance % period);
     size_t i = 0;
-    // Eight bytes at a time: the key followed by its own first eight bytes holds the eight key
-    // bytes that follow any position in one run, so a word of data meets one word of key. XOR
-    // pairs byte with byte whatever the words' byte order, so the bytes are the one-byte walk's.
+    // A run of sixteen key periods, started at the first byte's key position, meets the bytes of
+    // every run of the same length from there on at the same key positions: the bulk is XORed
+    // with it run by run. XOR pairs byte with byte, so the bytes are the one-byte walk's.
     constexpr size_t kLongestKey = 256;
-    if (length >= 16 && period <= kLongestKey) {
-        char repeated[kLongestKey + 8];
-        for (size_t j = 0; j < period + 8; ++j)
-            repeated[j] = key[j % period];
-        for (; i + 8 <= length; i += 8) {
-            uint64_t word = 0, mask = 0;
-            std::memcpy(&word, bytes + i, 8);
-            std::memcpy(&mask, repeated + k, 8);
-            word ^= mask;
-            std::memcpy(bytes + i, &word, 8);
-            k += 8;
-            while (k >= period)
-                k -= period;
+    constexpr size_t kPeriods = 16;
+    const size_t run = period * kPeriods;
+    const auto* source = reinterpret_cast<const unsigned char*>(from);
+    auto* target = reinterpret_cast<unsigned char*>(to);
+    if (length >= run && period <= kLongestKey) {
+        unsigned char mask[kLongestKey * kPeriods];
+        for (size_t j = 0, at = k; j < run; ++j) {
+            mask[j] = static_cast<unsigned char>(key[at]);
+            if (++at == period)
+                at = 0;
         }
+        // Eight bytes at a time (a run is a multiple of sixteen): each word is read before it is
+        // written, so the source may be the target.
+        for (; i + run <= length; i += run)
+            for (size_t j = 0; j < run; j += 8) {
+                uint64_t word, key8;
+                std::memcpy(&word, source + i + j, 8);
+                std::memcpy(&key8, mask + j, 8);
+                word ^= key8;
+                std::memcpy(target + i + j, &word, 8);
+            }
     }
     for (; i < length; ++i) {
-        bytes[i] = static_cast<char>(bytes[i] ^ key[k]);
+        target[i] = static_cast<unsigned char>(source[i] ^ static_cast<unsigned char>(key[k]));
         if (++k == period)
             k = 0;
     }

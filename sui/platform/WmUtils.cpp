@@ -113,6 +113,17 @@ int XEventConnection(bool* queued)
     return ConnectionNumber(info.info.x11.display);
 }
 
+void WaitForWindowSystem(SDL_Window* window)
+{
+    if (!window)
+        return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return;
+    XSync(info.info.x11.display, False);
+}
+
 bool GetRelativeCursorPosition(SDL_Window* window, int* x, int* y)
 {
     int gx = 0, gy = 0, wx = 0, wy = 0;

@@ -21,6 +21,9 @@ void WindowWillClose(SDL_Window* window);
 // where SDL has no X display (the offscreen driver). queued tells whether events already read off
 // the connection wait in Xlib's queue, which no wait on the descriptor would see.
 int XEventConnection(bool* queued);
+// Waits until the window system has handled every request sent so far, a swapped frame's
+// picture included; nothing without an X display.
+void WaitForWindowSystem(SDL_Window* window);
 
 // The language of a keyboard layout identifier ("jp", "kr", "cn", "tw"...); "en" otherwise.
 std::string languageOfLayout(const std::string& layoutId);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sstream>
 
 #include "formats3d/y3d/Y3Dpacking.h"
@@ -173,16 +175,29 @@ TEST(formats3d_y3d_container, scramblingIsItsOwnInverseAtAnyChunkBoundary)
     EXPECT_EQ(scrambled, data);
 }
 
+// Whole arrays of normals are unpacked through a table of the field values: every field gives
+// the bits of the one-normal decoding.
+TEST(formats3d_y3d_container, normalTableGivesTheFieldsOfTheOneNormalDecoding)
+{
+    for (uint32_t field = 0; field < 1024; ++field) {
+        const uint32_t packed = field | ((1023u - field) << 10) | (((field * 37u) & 1023u) << 20);
+        const CIwFVec3 one = y3d::unpackNormal(packed);
+        const CIwFVec3 table = y3d::NormalUnpacker()(packed);
+        EXPECT_EQ(std::memcmp(&one, &table, sizeof one), 0) << "field " << field;
+    }
+}
+
 // Scrambling works on words where it can: every length, and every starting distance into the
 // key, gives the bytes of the plain one-byte walk along the key.
 TEST(formats3d_y3d_container, scramblingGivesTheBytesOfTheOneByteWalk)
 {
     const std::string_view key = y3d::scrambleKey();
-    std::string data(700, '\0');
+    std::string data(4000, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = char(i * 13 + 5);
     for (size_t length : { size_t(0), size_t(1), size_t(7), size_t(8), size_t(15), size_t(16), size_t(17),
-                           size_t(75), size_t(151), size_t(699) }) {
+                           size_t(75), size_t(151), size_t(699), size_t(1199), size_t(1200), size_t(1201),
+                           size_t(2437), size_t(3999) }) {
         for (uint64_t distance : { uint64_t(0), uint64_t(1), uint64_t(67), uint64_t(74), uint64_t(75),
                                    uint64_t(1000003) }) {
             std::string expected = data.substr(1, length);

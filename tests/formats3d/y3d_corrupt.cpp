@@ -49,10 +49,16 @@ std::string connectorModel(float originX)
 }
 
 // The triangle mesh with the x of its first vertex, or of its box minimum, set to `value`.
-std::string triangleWithVertex(float value)
+// The value in place of coordinate `at` of the nine.
+std::string triangleWithVertex(float value, size_t at = 0)
 {
+    std::vector<float> corners { 0.5f, 0, 0, 1, 0, 0, 0, 1, 0 };
+    corners[at] = value;
+    std::string coordinates;
+    for (float c : corners)
+        coordinates += f32(c);
     return meshBlock("tri", 0x05, 3,
-                     block("VERT", u32(3) + floats({ value, 0, 0, 1, 0, 0, 0, 1, 0 }))
+                     block("VERT", u32(3) + coordinates)
                          + block("INDX", u32(3) + u16(0) + u16(1) + u16(2)));
 }
 std::string triangleWithBox(float value)
@@ -225,6 +231,11 @@ TEST(formats3d_y3d_corrupt, nonFiniteValuesDropTheirModelOrMesh)
           modelError, 1 },
         { "connector origin", [&](float v) { return fileBytes({ good }, { connectorModel(v) }); }, modelError, 1 },
         { "vertex", [](float v) { return fileBytes({ triangleWithVertex(v) }, { meshModel(0) }); },
+          "ERROR: Mesh 'tri' dropped: a vertex is not a finite number", 0 },
+        // Coordinates are tested two at a time: the second of a pair, and the last, odd one.
+        { "second coordinate", [](float v) { return fileBytes({ triangleWithVertex(v, 1) }, { meshModel(0) }); },
+          "ERROR: Mesh 'tri' dropped: a vertex is not a finite number", 0 },
+        { "last coordinate", [](float v) { return fileBytes({ triangleWithVertex(v, 8) }, { meshModel(0) }); },
           "ERROR: Mesh 'tri' dropped: a vertex is not a finite number", 0 },
         { "mesh box", [](float v) { return fileBytes({ triangleWithBox(v) }, { meshModel(0) }); },
           "ERROR: Mesh 'tri' dropped: its box is not a finite number", 0 },

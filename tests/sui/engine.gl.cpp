@@ -14,6 +14,7 @@
 #include "sui/Engine.h"
 #include "sui/Screen.h"
 #include "sui/SuiFile.h"
+#include "sui/TextLabel.h"
 #include "sui/Tween.h"
 #include "sui/testkit/SuiTestKit.h"
 #include "tests/support/TestEnvironment.h"
@@ -460,9 +461,9 @@ uint64_t framesOver(EngineFixture& f, uint64_t ms, uint64_t everyMs = 0, const s
     return engine().framesDrawn - before;
 }
 
-// A picture that cannot have changed is not drawn again: the idle loop draws about once a second
-// (the safety net for state changed without telling the engine) instead of every 66 ms, and input,
-// invalidation, tweens, timers and a widget's own request each bring frames back.
+// A picture that cannot have changed is not drawn again: an idle window draws no frame at all,
+// and input, invalidation, tweens, timers, a widget's own request and a change of what a widget
+// shows (made without telling the engine) each bring frames back.
 TEST_F(sui_engine, drawsOnlyWhenThePictureMayHaveChanged)
 {
     auto screen = plainScreen(100, 100);
@@ -470,11 +471,27 @@ TEST_F(sui_engine, drawsOnlyWhenThePictureMayHaveChanged)
     counter->width = 20;
     counter->height = 20;
     screen->addChild(counter);
+    auto label = std::make_shared<TextLabel>();
+    label->width = 60;
+    label->height = 20;
+    label->setText("20 C");
+    screen->addChild(label);
     framesOver(fixture, 500);  // the first layout and frames
 
-    const uint64_t idle = framesOver(fixture, 10000);
-    EXPECT_GE(idle, 9u);
-    EXPECT_LE(idle, 10u) << "an idle window is drawn again and again";
+    EXPECT_EQ(framesOver(fixture, 10000), 0u) << "an idle window is drawn again";
+
+    // Changes of what widgets show, made behind the engine's back (as a poll that finds a new
+    // reading does): one frame each, then rest again.
+    label->setText("21 C");
+    EXPECT_EQ(framesOver(fixture, 1000), 1u);
+    label->setText("21 C");
+    EXPECT_EQ(framesOver(fixture, 1000), 0u) << "the same text again changes nothing";
+    counter->visibility = Hidden;
+    EXPECT_EQ(framesOver(fixture, 1000), 1u);
+    counter->visibility = Visible;
+    counter->backgroundColor = CIwColour { 10, 20, 30, 255 };
+    EXPECT_EQ(framesOver(fixture, 1000), 1u);
+    EXPECT_EQ(framesOver(fixture, 10000), 0u);
 
     // Pointer moves every 100 ms: each one is drawn.
     int x = 10;
@@ -510,7 +527,7 @@ TEST_F(sui_engine, drawsOnlyWhenThePictureMayHaveChanged)
     framesOver(fixture, 1100);
     engine().addTimer(20, counter.get(), new TimerEvent());
     EXPECT_EQ(framesOver(fixture, 100), 1u);
-    framesOver(fixture, 1100);
+    EXPECT_EQ(framesOver(fixture, 1100), 0u);
     engine().addTimer(20, counter.get(), false, true);
     EXPECT_EQ(framesOver(fixture, 100), 0u);
 

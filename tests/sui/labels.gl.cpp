@@ -32,12 +32,17 @@ std::string fontsDir()
 class FakeFont : public Font {
 public:
     FakeFont() : Font("fake") {}
+    // Renders into the cache, as the system font does: the box's width and one line's height.
     void draw(std::string&, short, CIwFVec2, CIwFVec2 box, CIwColour c, TextAlignment, TextVerticalAlignment,
-        std::shared_ptr<Texture>&, bool w, int, CIwColour, int, CIwColour, CIwFVec2*) override
+        std::shared_ptr<Texture>& cache, bool w, int, CIwColour, int, CIwColour, CIwFVec2*) override
     {
         drawnBox = box;
         drawnColour = c;
         wrap = w;
+        if (!cache) {
+            cache = std::make_shared<Texture>(0, static_cast<uint32_t>(box.x), 10);
+            ++renders;
+        }
     }
     int calcuateCaretPos(std::string&, short, CIwFVec2, CIwFVec2, TextAlignment, TextVerticalAlignment, CIwFVec2) override
     {
@@ -46,6 +51,7 @@ public:
     CIwFVec2 calculateSize(std::string& text, short, CIwFVec2 box, int) override
     {
         measuredIn = box;
+        ++measures;
         float full = 7.0f * static_cast<float>(text.size());
         float lines = box.x >= full ? 1.0f : std::ceil(full / box.x);
         return CIwFVec2(std::min(full, box.x), 10.0f * lines);
@@ -53,6 +59,8 @@ public:
     void changeFont(const char*) override {}
 
     CIwFVec2 measuredIn;
+    int measures { 0 };
+    int renders { 0 };
     CIwFVec2 drawnBox;
     CIwColour drawnColour;
     bool wrap { false };
@@ -146,6 +154,51 @@ TEST_F(sui_labels, textureIsDroppedWhenTheSizeNoLongerMatches)
     label.size = CIwFVec2(41, 12);
     label.update();
     EXPECT_EQ(label.textureCache(), nullptr);
+}
+
+// Text is laid out and rendered once per change, not once per layout or frame: a label laid out
+// and drawn again and again with the same text, box and font measures and renders it once, even
+// where its box is taller than the text's own line (the rendering is kept by the box it was made
+// for); a new text, font size or box is measured and rendered anew.
+TEST_F(sui_labels, textIsMeasuredAndRenderedOncePerChange)
+{
+    FakeFont font;
+    TextLabel label;
+    label.setFont(&font);
+    label.setText("21 C");
+    label.widthUnit = Unit::Content;
+    label.heightUnit = Unit::Px;
+    label.size = CIwFVec2(0, 24);  // taller than the 10 px line
+    auto layoutAndDraw = [&] {
+        label.autoSize();
+        label.update();
+        label.draw();
+    };
+    for (int frame = 0; frame < 5; ++frame)
+        layoutAndDraw();
+    EXPECT_EQ(font.measures, 1);
+    EXPECT_EQ(font.renders, 1);
+    EXPECT_EQ(label.size, CIwFVec2(28, 24));
+
+    label.setText("22 C");
+    for (int frame = 0; frame < 5; ++frame)
+        layoutAndDraw();
+    EXPECT_EQ(font.measures, 2);
+    EXPECT_EQ(font.renders, 2);
+
+    label.setFontSize(14);
+    layoutAndDraw();
+    EXPECT_EQ(font.measures, 3);
+
+    // A narrower box wraps the text: measured and rendered again.
+    label.widthUnit = Unit::Px;
+    label.heightUnit = Unit::Content;
+    label.size = CIwFVec2(20, 0);
+    layoutAndDraw();
+    layoutAndDraw();
+    EXPECT_EQ(font.measures, 4);
+    EXPECT_EQ(font.renders, 3);
+    EXPECT_EQ(label.size, CIwFVec2(20, 20));
 }
 
 TEST_F(sui_labels, fontSizeProperty)

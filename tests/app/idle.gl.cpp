@@ -1,0 +1,96 @@
+// An application at rest draws nothing. The whole main window, with a model of a million
+// triangles in the scene, runs its loop on the test kit's hand-stepped clock as the application
+// runs it (frames put on screen, not read back); once it has settled, ten seconds of that clock
+// draw no frame in design mode and none in print mode (once its slicing is over), while a pointer
+// move over the view still draws one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <chrono>
+#include <thread>
+
+#include "printing/PSAPrintJob.h"
+
+#include "sui/testkit/SuiTestKit.h"
+#include "tests/printui/MainWindowKit.h"
+
+using printuitest::MainWindow;
+
+namespace {
+
+// 6 faces x 289 x 289 cells x 2 triangles: just over a million.
+constexpr unsigned kDivisions = 289;
+
+// The frames drawn on screen while the loop runs `ms` of the clock, 2 ms a pass.
+uint64_t framesOver(MainWindow& w, uint64_t ms)
+{
+    const uint64_t before = sui::engine().framesDrawn;
+    for (uint64_t t = 0; t < ms; t += 2) {
+        sui::engine().runOnce(false);
+        w.fixture.clock.advance(2);
+    }
+    return sui::engine().framesDrawn - before;
+}
+
+// Runs the loop until a whole second of the clock passes without a frame (the first layout, a
+// fitted view's animation); false when it never rests.
+bool settle(MainWindow& w)
+{
+    for (int second = 0; second < 30; ++second)
+        if (framesOver(w, 1000) == 0)
+            return true;
+    return false;
+}
+
+// Steps the print jobs as the main loop does, the loop running beside, until every job is ready
+// or failed.
+bool sliced(MainWindow& w)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (std::chrono::steady_clock::now() < until) {
+        w.screen->printerManager.jobTick();
+        bool done = true;
+        for (const std::string& id : w.screen->printerManager.getPrintJobList()) {
+            const auto job = w.screen->printerManager.getPrintJob(id);
+            done = done && job && (job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError);
+        }
+        if (done)
+            return true;
+        framesOver(w, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(app_idle, theMainWindowAtRestDrawsNoFrames)
+{
+    MainWindow w;
+    SRscene& scene = w.scene();
+    scene.pool->appendMesh(SR3Dshapes::cuboid({ 0, 30, 0 }, { 30, 30, 30 }, kDivisions, 0xfffca01f, false));
+    SR3DsceneModel model(unsigned(scene.pool->meshList.size() - 1), scene.pool);
+    scene.models.append(model);
+    sui::engine().requestRedraw();
+    ASSERT_GT(scene.pool->meshList.back().indices.size(), 3u * 1'000'000u);
+
+    ASSERT_TRUE(settle(w)) << "design mode never comes to rest";
+    EXPECT_EQ(framesOver(w, 10000), 0u) << "design mode draws while nothing changes";
+    sui::testkit::screenshot(*w.screen, sui::testkit::outputDir("app_idle") + "/design.png");
+
+    // A pointer move over the view is drawn, and then the window rests again.
+    sui::testkit::pushMotion(*w.screen, MainWindow::kWidth / 2, MainWindow::kHeight / 2);
+    EXPECT_GE(framesOver(w, 100), 1u);
+    ASSERT_TRUE(settle(w));
+
+    // Print mode slices the scene, its progress bar moving meanwhile: a small model, whose slicing
+    // ends soon, takes the large one's place, and the jobs are stepped until they are done.
+    scene.models.models.clear();
+    w.addBox({ 10, 10, 10 });
+    w.screen->setPrintMode();
+    ASSERT_TRUE(sliced(w)) << "the print jobs never end";
+    ASSERT_TRUE(settle(w)) << "print mode never comes to rest";
+    EXPECT_EQ(framesOver(w, 10000), 0u) << "print mode draws while nothing changes";
+    sui::testkit::screenshot(*w.screen, sui::testkit::outputDir("app_idle") + "/print.png");
+    w.screen->setSceneMode();
+}
+
+}  // namespace
