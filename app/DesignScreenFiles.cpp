@@ -16,6 +16,7 @@
 #include "app/Cloud.h"
 #include "core/file_types.h"
 #include "core/filesystem.h"
+#include "core/strutil.h"
 #include "designformats/trazio/TrazioFile.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "model/undoRedoManager.h"
@@ -47,6 +48,14 @@ std::string translate(const char* key)
 int messageBox(int kind, const std::string& text)
 {
     return sui::engine().showMessageBox(kind, text.c_str(), nullptr);
+}
+
+// Asks whether to show what could not be read of a scene file; true for Yes.
+bool askPartlyRead(const std::string& name)
+{
+    std::string text = translate("y3d_errors_report");
+    strutil::replaceAll(text, "%1", name);
+    return messageBox(kMessageYesNo, text) == kAnswerYes;
 }
 
 // Whether a scene file is shorter than the size its outer block gives.
@@ -538,7 +547,7 @@ void DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, co
             scene->showFileError(reason, name, "");
         else
             scene->showFileError("FileReadError", name, reason);
-    } else if (!reader.errors.empty() && messageBox(kMessageYesNo, translate("y3d_errors_report")) == kAnswerYes) {
+    } else if (!reader.errors.empty() && askPartlyRead(name)) {
         std::string all;
         for (const std::string& error : reader.errors)
             all += error + "\n";
