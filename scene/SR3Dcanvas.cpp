@@ -20,6 +20,7 @@
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/PopupMenu.h"
+#include "sui/Screen.h"
 #include "sui/SuiReader.h"
 
 namespace {
@@ -355,6 +356,14 @@ void SR3Dcanvas::pickAt(int x, int y)
     SRscene& scene = *current;
     if (scene.draggingModels || scene.editHandle != 0)
         return;
+    // Between frames another window's drawable may be current (every window shares one context):
+    // the pass draws and reads in this view's own window.
+    for (Widget* w = this; w; w = w->parent)
+        if (auto* screen = dynamic_cast<sui::Screen*>(w)) {
+            if (SDLwindow* window = screen->getWindow())
+                SR3D::SetCurrentWindow(window);
+            break;
+        }
     SR3D::setViewRect(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
     clearView(scene, CIwColour { 0, 0, 0, 255 });
     OrientationCube* cube = mainScreen ? mainScreen->orientationCube() : nullptr;

@@ -272,11 +272,18 @@ TEST_F(scene_canvasinput, duplicateFromTheMenuRefillsTheClipboard)
 // The align tool's nine buttons on the edit box, clicked as a user clicks them, the pointer
 // arriving and pressing at once (no frame drawn between): each moves the selected models as
 // Object > Align does, and the selection stays.
-TEST_F(scene_canvasinput, alignButtonsOnTheEditBoxAlignAsTheMenuDoes)
+TEST(scene_canvasinput_align, alignButtonsOnTheEditBoxAlignAsTheMenuDoes)
 {
+    // The view with its orientation cube, which draws its picking faces in a rectangle of its own.
+    Host host;
     SRscene& scene = host.scene();
+    host.addBox({ 15, 15, 15 }, {}, true);
     host.addBox({ 5, 5, 5 }, { 40, 0, 25 }, true);
-    selectBox();
+    // A first click on empty space, away from the cube, arms the gestures.
+    host.press(kWidth - 20, 20);
+    host.release(kWidth - 20, 20);
+    scene.models.setSelections(true);
+    scene.editBoxSelectSelection(true);
     // The left tool bar's align button: the align tool with the box's align buttons.
     scene.tool = SRscene::TOOL_ALIGN;
     scene.editBox.tool = editBox3D::ALIGN;
@@ -321,7 +328,7 @@ TEST_F(scene_canvasinput, alignButtonsOnTheEditBoxAlignAsTheMenuDoes)
         const int axis = (id - 26) / 3, mode = (id - 26) % 3;
         const bbox3d all = scene.models.getBBoxSelection();
         // The pointer rests elsewhere, then arrives and clicks before the next frame.
-        host.move(10, 10);
+        host.move(kWidth - 10, 10);
         sui::testkit::pushMotion(*host.screen, x, y);
         sui::testkit::pushButton(host.fixture, *host.screen, true, x, y);
         sui::testkit::pushButton(host.fixture, *host.screen, false, x, y);
