@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 #include <strings.h>
 
@@ -16,6 +17,7 @@
 #include "app/Cloud.h"
 #include "core/file_types.h"
 #include "core/filesystem.h"
+#include "core/strutil.h"
 #include "designformats/trazio/TrazioFile.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "model/undoRedoManager.h"
@@ -47,6 +49,30 @@ std::string translate(const char* key)
 int messageBox(int kind, const std::string& text)
 {
     return sui::engine().showMessageBox(kind, text.c_str(), nullptr);
+}
+
+// Asks whether to show what could not be read of a scene file; true for Yes.
+bool askPartlyRead(const std::string& name)
+{
+    std::string text = translate("y3d_errors_report");
+    strutil::replaceAll(text, "%1", name);
+    return messageBox(kMessageYesNo, text) == kAnswerYes;
+}
+
+// Whether a scene file is shorter than the size its outer block gives.
+bool sceneFileCutShort(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff length = in.tellg();
+    in.seekg(0);
+    unsigned char head[8] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+        return length >= 0;
+    if (std::string(reinterpret_cast<const char*>(head), 4) != "Y3D1")
+        return false;
+    const uint32_t size = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+    // The size counts from the size field itself: the block ends 4 + size bytes into the file.
+    return std::streamoff(4) + std::streamoff(size) > length;
 }
 
 // The label of a tab for a file: its last component without the extension; a name that starts
@@ -486,24 +512,57 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         }
         return -1;
     }
-    return scene->models.models.size() > modelsBefore ? 1 : 0;
+    if (scene->models.models.size() <= modelsBefore)
+        return 0;
+    // What arrived is brought into view.
+    scene->frameModels(modelsBefore);
+    return 1;
 }
 
 void DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags)
 {
     const int before = int(scene->models.models.size());
+    const unsigned meshesBefore = unsigned(scene->pool->meshList.size());
+    const std::string path = folder.empty() ? name : folder + "/" + name;
     std::string profileText;
     Y3Dfile reader(folder, name, scene, profileText, 0, this);
-    if (!reader.errors.empty()) {
-        const std::string& first = reader.errors.front();
-        if (first.rfind("CRITICAL", 0) == 0) {
-            messageBox(kMessageOk, translate(first.size() > 10 ? first.substr(10).c_str() : ""));
-        } else if (messageBox(kMessageYesNo, translate("y3d_errors_report")) == kAnswerYes) {
-            std::string all;
-            for (const std::string& error : reader.errors)
-                all += error + "\n";
-            messageBox(kMessageOk, translate(all.c_str()));
+    const unsigned meshesAfter = unsigned(scene->pool->meshList.size());
+    const bool modelsArrived = int(scene->models.models.size()) > before;
+    if (!modelsArrived && meshesAfter > meshesBefore) {
+        // The meshes were read but not the list that places them (a file cut short): they are
+        // shown as one group on the bed rather than lost.
+        bbox3d box;
+        for (unsigned i = meshesBefore; i < meshesAfter; ++i) {
+            bbox3d own;
+            own.bboxFromVerts(scene->pool->meshList[i].verts);
+            box.update(own);
         }
+        std::vector<snapPoint> none;
+        scene->recentreMeshes(box, scene->pool, meshesBefore, meshesAfter, none, 0, 0, false);
+        scene->importModelsToScene(scene->pool, meshesBefore, meshesAfter, none, 0, 0, 1.0f, false, false, false,
+                                   false, false);
+        scene->showFileError("y3d_partly_read", name, std::to_string(meshesAfter - meshesBefore));
+    } else if (!modelsArrived && (!reader.errors.empty() || !std::ifstream(path, std::ios::binary).good())) {
+        // Nothing arrived: the first fatal entry says why; a file that could not be opened leaves
+        // no entry at all. A sound scene without models says nothing.
+        std::string reason = reader.errors.empty() ? "FileCannotOpen" : "y3d_nothing_read";
+        for (const std::string& error : reader.errors)
+            if (error.rfind("CRITICAL: ", 0) == 0) {
+                reason = error.substr(10);
+                break;
+            }
+        // A file shorter than its outer block says was cut short, whatever block went missing.
+        if (reason != "FileCannotOpen" && sceneFileCutShort(path))
+            reason = "y3d_cut_short";
+        if (reason == "y3d_nothing_read")
+            scene->showFileError(reason, name, "");
+        else
+            scene->showFileError("FileReadError", name, reason);
+    } else if (!reader.errors.empty() && askPartlyRead(name)) {
+        std::string all;
+        for (const std::string& error : reader.errors)
+            all += error + "\n";
+        messageBox(kMessageOk, translate(all.c_str()));
     }
     // The slicer settings a scene carries become a print profile named after the file.
     if (!(flags & 1) && !profileText.empty() && PrintPanelsManager::getInstance()->getActivePrintPanel())

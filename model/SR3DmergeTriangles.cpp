@@ -15,11 +15,14 @@ namespace {
 
 CIwFVec3 toZUp(const CIwFVec3& p) { return { p.x, -p.z, p.y }; }
 
+
 bool takesPart(const SR3DsceneModel& model, bool selectedOnly, bool oneBed, uint32_t bed, uint32_t depth)
 {
     if (!model.visible || model.deleted)
         return false;
-    if (selectedOnly && !model.selected)
+    // The selection is made of top-level models: a selected group or boolean result brings all of
+    // its parts, whose own flags the selection never sets.
+    if (selectedOnly && depth == 0 && !model.selected)
         return false;
     return !(oneBed && depth == 0 && model.bedIndex != int32_t(bed));
 }
@@ -57,6 +60,14 @@ void writeLE(std::ostream& out, T value)
 }
 
 }  // namespace
+
+bool SR3DmergeTriangles::mirrors(const CIwFMat& m)
+{
+    const auto& a = m.m;
+    const float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+                      + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    return det < 0.0f;
+}
 
 bool SR3DmergeTriangles::meshTriangles(SR3DsceneModel& model, SR3DmeshPool* pool, const CIwFMat& parent,
                                        std::vector<float>& triangles, bool zUp, bool normals, bool selectedOnly,
@@ -104,12 +115,14 @@ bool SR3DmergeTriangles::triangleMesh(const SR3Dmesh& mesh, const CIwFMat& m, st
     // Each valid triangle's normal, when asked, then its three corners, written in place: the list
     // was sized once above.
     float* out = triangles.data() + start;
+    const size_t order[2][3] = { { 0, 1, 2 }, { 0, 2, 1 } };
+    const size_t* corner = order[mirrors(m) ? 1 : 0];
     for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
         if (!validTriangle(mesh, k))
             continue;
         CIwFVec3 corners[3];
         for (size_t c = 0; c < 3; ++c) {
-            corners[c] = m.TransformVec(mesh.verts[mesh.indices[k + c]]) + offset;
+            corners[c] = m.TransformVec(mesh.verts[mesh.indices[k + corner[c]]]) + offset;
             if (zUp)
                 corners[c] = toZUp(corners[c]);
         }

@@ -21,6 +21,9 @@ class CorkTriMeshHolder;
 // facet (normal, then the three corners); without, nine.
 class SR3DmergeTriangles {
 public:
+    // Whether the matrix mirrors (a negative determinant), which turns every triangle's winding
+    // round: the flattenings then take each triangle's corners in the other order.
+    static bool mirrors(const CIwFMat& m);
     static bool meshTriangles(SR3DsceneModel& model, SR3DmeshPool* pool, const CIwFMat& parent,
                               std::vector<float>& triangles, bool zUp, bool normals, bool selectedOnly, bool oneBed,
                               uint32_t bed, uint32_t depth, CIwFVec3 offset);

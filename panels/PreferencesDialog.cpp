@@ -23,6 +23,8 @@
 namespace {
 
 constexpr float kMillimetresPerInch = 25.4f;
+constexpr float kMillimetreGridStep = 0.5f;
+constexpr float kInchGridStep = 0.05f;
 
 std::shared_ptr<sui::Widget> mappedShared(DesignScreen* screen, const char* name)
 {
@@ -324,8 +326,14 @@ void PreferencesDialog::SetUnits(std::string unit)
         return;
     grid3d* g = grid();
     float size = g ? g->spacing.x : static_cast<float>(settings ? settings->gridSize : 0.0);
-    if (currentUnit == "inch")
+    // The arrows step by a round amount of the unit shown: half a millimetre, or a twentieth of
+    // an inch (a millimetre step would read 0.20, 0.70 in inches).
+    if (currentUnit == "inch") {
         size /= kMillimetresPerInch;
+        gridSizeField->setStep(kInchGridStep);
+    } else {
+        gridSizeField->setStep(kMillimetreGridStep);
+    }
     gridSizeField->setValue(size);
     if (auto* label = panels::child<sui::TextLabel>(gridSizeField, "unitLabel")) {
         std::string text;

@@ -20,6 +20,7 @@
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/PopupMenu.h"
+#include "sui/Screen.h"
 #include "sui/SuiReader.h"
 
 namespace {
@@ -361,6 +362,46 @@ void SR3Dcanvas::draw()
     render();
 }
 
+namespace {
+
+// Both clears stay inside the view's rectangle: the window's bars and backgrounds are already drawn
+// around it in the same frame.
+void clearView(const SRscene& scene, const CIwColour& colour)
+{
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
+    SR3D::SetColClear(colour.r, colour.g, colour.b, colour.a);
+    SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+}  // namespace
+
+void SR3Dcanvas::pickAt(int x, int y)
+{
+    if (!current)
+        return;
+    SRscene& scene = *current;
+    if (scene.draggingModels || scene.editHandle != 0)
+        return;
+    // Between frames another window's drawable may be current (every window shares one context):
+    // the pass draws and reads in this view's own window.
+    for (Widget* w = this; w; w = w->parent)
+        if (auto* screen = dynamic_cast<sui::Screen*>(w)) {
+            if (SDLwindow* window = screen->getWindow())
+                SR3D::SetCurrentWindow(window);
+            break;
+        }
+    SR3D::setViewRect(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
+    clearView(scene, CIwColour { 0, 0, 0, 255 });
+    OrientationCube* cube = mainScreen ? mainScreen->orientationCube() : nullptr;
+    if (cube)
+        scene.touch(x, y, [cube] { cube->drawTouchable(); });
+    else
+        scene.touch(x, y);
+    scene.choosePlane(scene.viewAngles());
+}
+
 void SR3Dcanvas::render(const CIwFVec2&)
 {
     if (!current)
@@ -372,29 +413,11 @@ void SR3Dcanvas::render(const CIwFVec2&)
     const sui::SRPointInt mouse = sui::engine().lastPointer;
     pointerPos = CIwFVec2(float(mouse.x), flipY(mouse.y));
     const int px = int(pointerPos.x), py = int(pointerPos.y);
-    // Both clears stay inside the view's rectangle: the window's bars and backgrounds are already
-    // drawn around it in the same frame.
-    auto clearView = [&scene](const CIwColour& colour) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
-        SR3D::SetColClear(colour.r, colour.g, colour.b, colour.a);
-        SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-    };
     // Picking, every frame, unless models or a handle are being dragged.
-    if (!scene.draggingModels && scene.editHandle == 0) {
-        SR3D::setViewRect(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
-        clearView(CIwColour { 0, 0, 0, 255 });
-        OrientationCube* cube = mainScreen ? mainScreen->orientationCube() : nullptr;
-        if (cube)
-            scene.touch(px, py, [cube] { cube->drawTouchable(); });
-        else
-            scene.touch(px, py);
-        scene.choosePlane(scene.viewAngles());
-    }
+    pickAt(px, py);
     // The visible frame on the widget's background.
     SR3D::setViewRect(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
-    clearView(backgroundColor);
+    clearView(scene, backgroundColor);
     scene.render(px, py);
     sui::engine().forceHighFps(scene.tweenState != 0);
     if (scene.editHandle != 0)

@@ -201,6 +201,10 @@ private:
     // Pointer y in the windowing layer's top-left origin turned to bottom-left.
     float flipY(int y) const;
     void dragStep(sui::TouchEvent& event);
+    // The picking pass at a pointer position (origin bottom left): what lies under it, a model,
+    // a handle or a cube face, becomes the scene's touch id. Skipped while models or a handle are
+    // dragged.
+    void pickAt(int x, int y);
     void moveSelection(CIwFVec3 v, bool mapped);
     void duplicateSelection(CIwFVec3 v, bool mapped);
     bool canvasTakesKeys(const sui::KeyboardEvent& event) const;

@@ -144,6 +144,9 @@ bool SR3Dcanvas::onTouch(sui::TouchEvent& event)
             if (!dragging && !scene.placing) {
                 if (press) {
                     event.hookPointer();
+                    // What lies under the press itself: the last frame may have picked where the
+                    // pointer was before it arrived, and a click on a handle would then miss it.
+                    pickAt(int(pointerPos.x), int(pointerPos.y));
                     splitLineState = SplitNone;
                     if (scene.tool != SRscene::TOOL_STRETCHING)
                         scene.splitPlane->hide();

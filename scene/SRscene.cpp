@@ -4,10 +4,12 @@
 
 #include <SDL.h>
 
+#include "core/strutil.h"
 #include "graphics/AlertSink.h"
 #include "graphics/CIwMaterial.h"
 #include "graphics/CIwTexture.h"
 #include "graphics/gl.h"
+#include "model/BoxUtil.h"
 #include "model/ModelFlags.h"
 #include "model/SR3Dmesh.h"
 #include "scene/ISceneScreen.h"
@@ -105,6 +107,9 @@ void SRscene::setViewport(int x, int y, int width, int height)
     const int side = std::min(width, height);
     if (zoomPercent == -1 && resized && side > 0)
         cameraDistance = fitDistance / float(side);
+    // A framing asked for before the view had a size takes effect with the first size.
+    if (side > 0 && !boxutil::isEmpty(pendingFrame))
+        applyFrame(pendingFrame, 0);
 }
 
 void SRscene::getViewport(int& x, int& y, int& width, int& height)
@@ -140,6 +145,23 @@ int SRscene::showErrorDialog(const std::string& key)
     }
     // Off-screen work without a UI engine (conversions, tests) still reports through the alerts.
     return gfx::AlertSink::show(gfx::AlertKind::Information, "", key);
+}
+
+int SRscene::showFileError(const std::string& key, const std::string& fileName, const std::string& reasonKey)
+{
+    std::string text, reason;
+    if (sui::Engine::translate(text, key)) {
+        if (!sui::Engine::translate(reason, reasonKey))
+            reason = reasonKey;
+        strutil::replaceAll(text, "%1", fileName);
+        strutil::replaceAll(text, "%2", reason);
+    } else {
+        text = key + " " + fileName + ": " + reasonKey;
+    }
+    SDL_Log("%s", text.c_str());
+    if (sui::Engine::running())
+        return sui::engine().showMessageBox(32, text.c_str(), nullptr);
+    return gfx::AlertSink::show(gfx::AlertKind::Information, "", text);
 }
 
 void SRscene::editBoxSelectModel(SR3DsceneModel& model)
@@ -265,5 +287,8 @@ bool SRscene::appendModels(SR3DmeshPool* from, unsigned int first, bool stack, b
     std::vector<snapPoint> none;
     importModelsToScene(from, first, unsigned(from->meshList.size()), none, 0, 0, 1.0f, stack, false, false,
                         atPointer, recordUndo);
+    // What an import made is brought into view; a model placed at the pointer is already there.
+    if (!atPointer)
+        frameModels(before);
     return models.models.size() > before;
 }

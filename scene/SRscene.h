@@ -497,6 +497,13 @@ public:
     void zoom(float value, bool relative, bool animate);
     void fitZoomToView();
     void zoomToSelection();
+    // Frames the models from index `first` on (what an open or import brought): the camera turns
+    // to them and moves back until they fit the view with a margin, never nearer than the
+    // default distance. Before the view has a size the request waits for it.
+    void frameModels(size_t first);
+    // The camera distance at which a sphere of the given radius fits the smaller side of the view
+    // with a margin around it, in perspective and orthographic projection alike.
+    float fitDistanceFor(float radius) const;
     void centraliseView();
     void panScene(CIwFVec2 delta);
     void toggleWireframe();
@@ -530,6 +537,10 @@ public:
     void finishEditing() override { finishStretch(); }
     // A one-button message box with the translation of the key.
     int showErrorDialog(const std::string& key) override;
+    // A file that could not be read, or only in part: the text of `key` with the file's name for
+    // "%1" and the text of `reasonKey` for "%2". Without a translation table the message is the
+    // key, the name and the reason key, so that a headless run still says which file and why.
+    int showFileError(const std::string& key, const std::string& fileName, const std::string& reasonKey);
 
     // IShapeScene
     SR3DsceneModelGroup& rootModels() override { return models; }
@@ -574,4 +585,7 @@ private:
     // Starts the view animation towards `target` from the current camera.
     void startTween(CameraPose target, bool ortho, unsigned int ms, bool shortWay);
     CameraPose currentPose() const;
+    // A framing asked for before the view had a size, applied by setViewport.
+    bbox3d pendingFrame;
+    void applyFrame(bbox3d box, unsigned int ms);
 };

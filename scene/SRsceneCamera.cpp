@@ -9,6 +9,7 @@
 #include "core/u3d.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
+#include "model/BoxUtil.h"
 #include "scene/SRscene.h"
 #include "sui/Engine.h"
 
@@ -21,6 +22,7 @@ constexpr float kNear = 10.0f;
 constexpr float kFar = 2500.0f;
 constexpr float kMinDistance = -800.0f;  // relative zoom steps stay within these
 constexpr float kMaxDistance = -20.0f;
+constexpr float kFrameMargin = 1.25f;  // a framed sphere spans 1 / 1.25 of the view's smaller side
 
 // Pitch and yaw of the named views; roll is 0 for all.
 struct NamedView {
@@ -221,6 +223,53 @@ void SRscene::fitZoomToView()
     startTween(target, orthographic, 300, true);
 }
 
+float SRscene::fitDistanceFor(float radius) const
+{
+    const int side = std::min(viewport[2], viewport[3]);
+    if (side <= 0 || !(radius > 0.0f))
+        return cameraDistance;
+    // Half the smaller side seen from the reference distance, narrowed by the margin: the sphere
+    // touches that cone. Orthographic views show as much at the same distance.
+    const float t = float(side) / 2.0f / -kReferenceDistance / kFrameMargin;
+    float d = radius * std::sqrt(1.0f + t * t) / t;
+    // Never through the near plane, and not beyond the far one when it can be helped.
+    d = std::max(d, radius + 2.0f * kNear);
+    d = std::min(d, std::max(kFar - radius, radius + 2.0f * kNear));
+    return -d;
+}
+
+void SRscene::frameModels(size_t first)
+{
+    bbox3d box;
+    for (size_t i = first; i < models.models.size(); ++i) {
+        const SR3DsceneModel& m = models.models[i];
+        if (m.isShown() && !boxutil::isEmpty(m.box))
+            boxutil::grow(box, m.box);
+    }
+    if (boxutil::isEmpty(box))
+        return;
+    if (std::min(viewport[2], viewport[3]) <= 0) {
+        pendingFrame = box;
+        return;
+    }
+    applyFrame(box, 300);
+}
+
+void SRscene::applyFrame(bbox3d box, unsigned int ms)
+{
+    pendingFrame.init();
+    const float radius = (box.max - box.min).GetLength() / 2.0f;
+    CameraPose target { viewAngles(), { 0, 0, std::min(kDefaultDistance, fitDistanceFor(radius)) }, -box.centre() };
+    zoomPercent = 0;
+    if (ms == 0) {
+        cameraOffset = CIwFVec2(target.camera.x, target.camera.y);
+        cameraDistance = target.camera.z;
+        pan = target.pan;
+        return;
+    }
+    startTween(target, orthographic, ms, true);
+}
+
 void SRscene::zoomToSelection()
 {
     const bbox3d& selection = editBox.box;
@@ -230,8 +279,8 @@ void SRscene::zoomToSelection()
     const CIwFVec3 diagonal = editBox.scaledBox.max - editBox.scaledBox.min;
     const float d = diagonal.GetLength();
     CameraPose target = currentPose();
-    if (viewport[2] > 0)
-        target.camera.z = (-800.0f / float(viewport[2])) * d * 1.5f;
+    // The selection's bounding sphere fits the view with a margin.
+    target.camera.z = fitDistanceFor(d / 2.0f);
     // The edit box's centre is the selection's centre in the scene, also for one model, whose
     // scaled box lies in the model's own frame.
     target.pan = -editBox.centre;

@@ -72,7 +72,9 @@ int SRscene::touch(int x, int y, const std::function<void()>& drawCubeFaces)
     SR3D::Clear(GL_DEPTH_BUFFER_BIT);
     if (drawCubeFaces)
         drawCubeFaces();
-    // The handles in their ids, for every tool.
+    // The handles in their ids, for every tool, over the whole view: the cube draws in a rectangle
+    // of its own.
+    SR3D::setViewRect(viewport[0], viewport[1], viewport[2], viewport[3]);
     pointer = viewportPointer(x, y);
     setOverlayProjection();
     if (!boxutil::isEmpty(selection))

@@ -133,12 +133,15 @@ void SRscene::openOBJ(SR3DmeshPool* into, std::string folder, std::string name, 
             bool memory = false;
             for (const std::string& e : errors)
                 memory = memory || e.find("NoMemory") != std::string::npos;
-            showErrorDialog(memory ? "NoMemory" : "ObjFileError");
+            if (memory)
+                showErrorDialog("NoMemory");
+            else
+                showFileError("FileReadError", name, "ObjFileError");
         }
     } catch (const std::exception& e) {
-        showErrorDialog(e.what()[0] ? e.what() : "ObjFileError");
+        showFileError("FileReadError", name, e.what()[0] ? e.what() : "ObjFileError");
     } catch (...) {
-        showErrorDialog("ObjFileError");
+        showFileError("FileReadError", name, "ObjFileError");
     }
     if (done)
         done(userData);
@@ -148,8 +151,20 @@ void SRscene::openSTL(SR3DmeshPool* into, std::string folder, std::string name, 
                       void (*)(void*, float), void* userData, void (*done)(void*), bool, bool)
 {
     const std::string path = joinPath(folder, name);
-    if (import3D::importSTL(path.c_str(), into, createColour, box, nullptr, nullptr, nullptr) == import3D::STL_NO_MEMORY)
-        showErrorDialog("NoMemory");
+    const size_t before = into ? into->meshList.size() : 0;
+    switch (import3D::importSTL(path.c_str(), into, createColour, box, nullptr, nullptr, nullptr)) {
+    case import3D::STL_OK: break;
+    case import3D::STL_NO_MEMORY: showErrorDialog("NoMemory"); break;
+    case import3D::STL_CANNOT_OPEN: showFileError("FileReadError", name, "FileCannotOpen"); break;
+    case import3D::STL_NO_TRIANGLES: showFileError("FileReadError", name, "StlNoTriangles"); break;
+    default:
+        // A binary file cut short keeps the triangles before the cut; damaged text keeps nothing.
+        if (into && into->meshList.size() > before)
+            showFileError("FilePartlyRead", name, "StlCutShort");
+        else
+            showFileError("FileReadError", name, "StlDamaged");
+        break;
+    }
     if (done)
         done(userData);
 }
@@ -163,7 +178,7 @@ void SRscene::openPLY(SR3DmeshPool* into, const std::string& folder, const std::
     reader.createModel(into);
     // A file the reader cannot read whole adds nothing to the pool.
     if (into->meshList.size() == first) {
-        showErrorDialog("PlyFileError");
+        showFileError("FileReadError", name, "PlyFileError");
         return;
     }
     growBoxByNewMeshes(into, first, box);
@@ -177,7 +192,7 @@ void SRscene::open3MF(SR3DmeshPool* into, const std::string& folder, const std::
     std::string error;
     if (!read3MFPackage(joinPath(folder, name), into, createColour, error)) {
         SDL_Log("%s: %s", name.c_str(), error.c_str());
-        showErrorDialog("MfFileError");
+        showFileError("FileReadError", name, "MfFileError");
         return;
     }
     growBoxByNewMeshes(into, first, box);

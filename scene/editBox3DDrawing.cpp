@@ -19,6 +19,9 @@ constexpr float kTwoPi = 6.2831853f;
 constexpr float kReference = -800.0f;
 // Handles are offered only on a box at least this large against the view distance.
 constexpr float kMinRatio = 0.025f;
+// How far the align buttons of the corner column and of the z row stand out from the box, in
+// handle units: a little more than one picking tile (3.9 units wide).
+constexpr float kAlignTileOffset = 4.5f;
 
 void pickColour(uint32_t id) { glColor4ub(uint8_t(id), 0, 0, 255); }
 void black() { glColor4ub(0, 0, 0, 255); }
@@ -166,6 +169,11 @@ void editBox3D::drawAlignButtons(const DrawFrame& f, int q, const CIwFMat& view,
     const float zFactor[4] = { 0.5f, 0.5f, -0.5f, -0.5f };
     const unsigned char yCode[4] = { 6, 7, 7, 6 };
     const float half[2] = { 0.5f, -0.5f };
+    // The column up the corner and the row along z stand one tile out from the box, so that their
+    // end buttons do not cover the ends of the row along x (which then could not be clicked).
+    const float out = kAlignTileOffset * f.s;
+    const auto sign = [](float v) { return v < 0.0f ? -1.0f : 1.0f; };
+    const float xf = inRange ? xFactor[q] : 0.5f, zf = inRange ? zFactor[q] : 0.5f;
     for (int i = 0; i < 3; ++i) {
         const char* name = picking ? kPicking[i] : kVisible[i];
         const float along = float(i - 1) / 2.0f;  // −½, 0, ½
@@ -173,13 +181,13 @@ void editBox3D::drawAlignButtons(const DrawFrame& f, int q, const CIwFMat& view,
         drawShape(name, { f.cx + f.W * along, f.y0, f.cz + f.D * half[fx] }, static_cast<unsigned char>(4 + fx),
                   uint32_t(ALIGN_FIRST + i), f, view, ortho, picking);
         // Up the corner that faces the viewer.
-        const float x = f.cx - f.W * (inRange ? xFactor[q] : 0.5f);
-        const float z = f.cz + f.D * (inRange ? zFactor[q] : 0.5f);
+        const float x = f.cx - f.W * xf - sign(xf) * out;
+        const float z = f.cz + f.D * zf + sign(zf) * out;
         drawShape(name, { x, f.y0 + f.H * (along + 0.5f), z }, inRange ? yCode[q] : 4, uint32_t(ALIGN_FIRST + 3 + i),
                   f, view, ortho, picking);
         // Along z.
-        drawShape(name, { f.cx + f.W * half[gz], f.y0, f.cz + f.D * along }, static_cast<unsigned char>(8 + gz),
-                  uint32_t(ALIGN_FIRST + 6 + i), f, view, ortho, picking);
+        drawShape(name, { f.cx + f.W * half[gz] + sign(half[gz]) * out, f.y0, f.cz + f.D * along },
+                  static_cast<unsigned char>(8 + gz), uint32_t(ALIGN_FIRST + 6 + i), f, view, ortho, picking);
     }
 }
 

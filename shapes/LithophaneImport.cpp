@@ -101,7 +101,9 @@ bool LithophaneImport::import(LITYPE kind, IShapeScene* scene, std::string path,
 
     SR3DmeshPool* pool = scene->meshPool();
     const auto first = static_cast<unsigned int>(pool->meshList.size());
-    pool->meshList.push_back(std::move(mesh));
+    // Into the pool through its gate, which checks the mesh's structure on the way in.
+    if (!pool->appendMesh(std::move(mesh)))
+        return giveUp("the mesh could not be added");
     if (!scene->appendModels(pool, first, false, false, true)) {
         pool->meshList.resize(first);
         return giveUp("the model could not be added");

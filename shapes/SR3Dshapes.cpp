@@ -53,14 +53,19 @@ void SR3Dshapes::createPanel(std::vector<CIwFVec3>& verts, std::vector<CIwFVec3>
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             const CIwFVec3 a = grid(i, j), b = grid(i, j + 1), c = grid(i + 1, j + 1), d = grid(i + 1, j);
-            for (const CIwFVec3& p : { a, b, c, a, c, d })
-                verts.push_back(p);
-            for (int k = 0; k < 6; ++k)
-                norms.push_back(n);
-            // Their texture coordinates.
             const CIwFVec2 ta { u(j), v(i) }, tb { u(j + 1), v(i) }, tc { u(j + 1), v(i + 1) }, td { u(j), v(i + 1) };
-            for (const CIwFVec2& t : { ta, tb, tc, ta, tc, td })
-                uvs.push_back(t);
+            // A panel with two corners in one place (a pyramid's or a wedge's triangular side)
+            // has cells along that edge whose one triangle has no area: it is left out.
+            const auto add = [&](const CIwFVec3& p, const CIwFVec3& q, const CIwFVec3& r, CIwFVec2 tp, CIwFVec2 tq,
+                                 CIwFVec2 tr) {
+                if (p == q || q == r || r == p)
+                    return;
+                verts.insert(verts.end(), { p, q, r });
+                norms.insert(norms.end(), { n, n, n });
+                uvs.insert(uvs.end(), { tp, tq, tr });
+            };
+            add(a, b, c, ta, tb, tc);
+            add(a, c, d, ta, tc, td);
         }
     }
 }

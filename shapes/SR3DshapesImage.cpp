@@ -162,14 +162,17 @@ SR3Dmesh SR3Dshapes::imageMeshTube(SR3Dmesh::ID_TYPES idType, unsigned char* pix
     const int w = field.width();
     const int h = field.height();
     const float scale = field.scaleFor(thickness - base);
-    const float angleStep = arc / float(w - 1);
+    // A whole turn joins the last pixel column to the first, so the tube is closed round without
+    // end caps; a part of a turn spreads its columns over the arc and is closed by two caps.
+    const bool whole = arc >= 6.2831f;
+    const int columnSteps = whole ? w : w - 1;
+    const float angleStep = arc / float(columnSteps);
     const float tubeHeight = radius * arc * float(h) / float(w);
     const float rowStep = tubeHeight / float(h - 1);
-    const float topY = position.y + tubeHeight;
     // The flange is four row steps high, or the whole tube when it has fewer rows: above the top
     // it would stand free of the wall.
     const int flangeRows = std::min(4, h - 1);
-    const float flangeTop = position.y + float(flangeRows) * rowStep;
+    const int flangeRow = h - 1 - flangeRows;  // the row at the flange's top
     const float flangeRadius = radius / 2;
 
     const auto angle = [&](int c) { return float(w - 1 - c) * angleStep; };
@@ -178,44 +181,80 @@ SR3Dmesh SR3Dshapes::imageMeshTube(SR3Dmesh::ID_TYPES idType, unsigned char* pix
     const auto at = [&](float a, float distance, float y) {
         return CIwFVec3 { std::cos(a) * distance + position.x, y, std::sin(a) * distance + position.z };
     };
-    const auto outer = [&](int c, int r) { return at(angle(c), rho(c, r), rowY(r)); };
 
-    const size_t count = 6 * size_t(w - 1) * size_t(h - 1) + 12 * size_t(h - 1) + 30 * size_t(w - 1);
+    // The cross-section of one column, as one closed loop (distance from the axis, height): the
+    // relief from the top row down, the bottom in to the flange, the flange's wall up to its top,
+    // out to the tube's inner wall and up that wall to the top rim. The inner walls have a point
+    // at every row, so the end caps meet them edge to edge.
+    const int loopSize = 2 * h + 1;
+    const auto outerAt = [](int r) { return r; };
+    const auto flangeAt = [&](int r) { return h + (h - 1 - r); };              // r from h - 1 up to flangeRow
+    const auto innerAt = [&](int r) { return h + flangeRows + 1 + (flangeRow - r); };  // r from flangeRow up to 0
+    std::vector<CIwFVec2> section(static_cast<size_t>(loopSize));
+    const auto fillSection = [&](int c) {
+        for (int r = 0; r < h; ++r)
+            section[size_t(outerAt(r))] = { rho(c, r), rowY(r) };
+        for (int r = h - 1; r >= flangeRow; --r)
+            section[size_t(flangeAt(r))] = { flangeRadius, rowY(r) };
+        for (int r = flangeRow; r >= 0; --r)
+            section[size_t(innerAt(r))] = { radius, rowY(r) };
+    };
+    // Every column's loop placed at its angle; the whole turn's extra column is the first again,
+    // computed the same way so that the seam's points are the same to the bit.
+    const int columns = columnSteps + 1;
+    std::vector<CIwFVec3> points(size_t(columns) * size_t(loopSize));
+    for (int k = 0; k < columns; ++k) {
+        const int c = k % w;
+        fillSection(c);
+        const float a = angle(c);
+        for (int i = 0; i < loopSize; ++i)
+            points[size_t(k) * size_t(loopSize) + size_t(i)] = at(a, section[size_t(i)].x, section[size_t(i)].y);
+    }
+    const auto P = [&](int k, int i) { return points[size_t(k) * size_t(loopSize) + size_t(i)]; };
+
+    const size_t count = 6 * size_t(columnSteps) * size_t(loopSize) + (whole ? 0 : 12 * size_t(h));
     mesh.verts.reserve(count);
     mesh.norms.reserve(count);
 
-    addSurfaceGrid(mesh, w, h, outer);
-    // End caps: the rows of the flange reach in to it.
-    for (int r = 0; r < h - 1; ++r) {
-        const float inner = r >= h - 1 - flangeRows ? flangeRadius : radius;
-        const float endAngle = float(w - 1) * angleStep;
-        CIwFVec3 A = at(0, rho(w - 1, r), rowY(r)), B = at(0, rho(w - 1, r + 1), rowY(r + 1));
-        CIwFVec3 C = at(0, inner, rowY(r + 1)), D = at(0, inner, rowY(r));
-        addTriangle(mesh, A, B, C);
-        addTriangle(mesh, A, C, D);
-        A = at(endAngle, rho(0, r), rowY(r)), B = at(endAngle, rho(0, r + 1), rowY(r + 1));
-        C = at(endAngle, inner, rowY(r + 1)), D = at(endAngle, inner, rowY(r));
-        addTriangle(mesh, A, C, B);
-        addTriangle(mesh, A, D, C);
-    }
-    // Rims, inner wall and flange: one quad per column.
-    for (int c = 0; c < w - 1; ++c) {
-        const float a0 = angle(c), a1 = angle(c + 1);
-        addTriangle(mesh, at(a0, rho(c, 0), topY), at(a1, rho(c + 1, 0), topY), at(a1, radius, topY));
-        addTriangle(mesh, at(a0, rho(c, 0), topY), at(a1, radius, topY), at(a0, radius, topY));
-
-        const float y0 = position.y;
-        addTriangle(mesh, at(a0, rho(c, h - 1), y0), at(a1, flangeRadius, y0), at(a1, rho(c + 1, h - 1), y0));
-        addTriangle(mesh, at(a0, rho(c, h - 1), y0), at(a0, flangeRadius, y0), at(a1, flangeRadius, y0));
-
-        addTriangle(mesh, at(a0, radius, topY), at(a1, radius, topY), at(a1, radius, flangeTop));
-        addTriangle(mesh, at(a0, radius, topY), at(a1, radius, flangeTop), at(a0, radius, flangeTop));
-
-        addTriangle(mesh, at(a0, radius, flangeTop), at(a1, radius, flangeTop), at(a1, flangeRadius, flangeTop));
-        addTriangle(mesh, at(a0, radius, flangeTop), at(a1, flangeRadius, flangeTop), at(a0, flangeRadius, flangeTop));
-
-        addTriangle(mesh, at(a0, flangeRadius, flangeTop), at(a1, flangeRadius, flangeTop), at(a1, flangeRadius, y0));
-        addTriangle(mesh, at(a0, flangeRadius, flangeTop), at(a1, flangeRadius, y0), at(a0, flangeRadius, y0));
+    // The skin: one quad per column step and loop edge, wound to face outwards.
+    for (int k = 0; k < columnSteps; ++k)
+        for (int i = 0; i < loopSize; ++i) {
+            const int j = (i + 1) % loopSize;
+            addTriangle(mesh, P(k, i), P(k + 1, j), P(k + 1, i));
+            addTriangle(mesh, P(k, i), P(k, j), P(k + 1, j));
+        }
+    // End caps of a part of a turn: the cross-section filled row by row; the row at the flange's
+    // top takes in the step from the inner wall to the flange.
+    if (!whole) {
+        const auto cap = [&](int k, bool reversed) {
+            const auto tri = [&](int a, int b, int c) {
+                if (reversed)
+                    addTriangle(mesh, P(k, a), P(k, c), P(k, b));
+                else
+                    addTriangle(mesh, P(k, a), P(k, b), P(k, c));
+            };
+            for (int r = 0; r < h - 1; ++r) {
+                const int A = outerAt(r), B = outerAt(r + 1);
+                if (r < flangeRow) {
+                    const int C = innerAt(r + 1), D = innerAt(r);
+                    tri(A, B, C);
+                    tri(A, C, D);
+                } else {
+                    const int C = flangeAt(r + 1), D = flangeAt(r);
+                    tri(A, B, C);
+                    if (r == flangeRow) {
+                        const int E = innerAt(r);
+                        tri(A, C, E);
+                        tri(E, C, D);
+                    } else {
+                        tri(A, C, D);
+                    }
+                }
+            }
+        };
+        // Column w - 1 stands at angle 0, column 0 at the end of the arc.
+        cap(w - 1, false);
+        cap(0, true);
     }
     finishTriangleList(mesh);
     return mesh;

@@ -153,10 +153,17 @@ SR3Dmesh SR3Dshapes::lathe(std::string name, SR3Dmesh::ID_TYPES idType, CIwFVec3
         // The two copies of a repeated point (a hard edge) get no faces between them, unless they
         // close the profile.
         if (k + 1 < m && steps > 0 && (profile[k + 1] != p || k + 2 == m)) {
+            // A ring on the axis (a cone's tip, the centre of a cap, a pole) is one point: the
+            // triangle with two corners there would have no area, so only its partner is made.
+            const bool thisOnAxis = p.x == 0.0f && riseStep == 0.0f;
+            const bool nextOnAxis = profile[k + 1].x == 0.0f && riseStep == 0.0f;
             for (uint32_t j = 0; j < uint32_t(steps); ++j) {
                 const uint32_t a = uint32_t(k) * ringSize + j, b = a + 1;
                 const uint32_t c = uint32_t(k + 1) * ringSize + j, d = c + 1;
-                mesh.indices.insert(mesh.indices.end(), { a, b, c, c, b, d });
+                if (!thisOnAxis)
+                    mesh.indices.insert(mesh.indices.end(), { a, b, c });
+                if (!nextOnAxis)
+                    mesh.indices.insert(mesh.indices.end(), { c, b, d });
                 mesh.edges.insert(mesh.edges.end(), { a, b, b, d, d, c, c, a });
             }
         }

@@ -8,6 +8,7 @@
 
 #include "core/SafeFileWriter.h"
 #include "formats3d/ISRscene.h"
+#include "model/SR3DmergeTriangles.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ bool takesPart(const SR3DsceneModel& model, bool selectedOnly, bool oneBed, unsi
 {
     if (!model.visible || model.deleted)
         return false;
-    if (selectedOnly && !model.selected)
+    // The selection is made of top-level models: a selected group brings all of its parts.
+    if (selectedOnly && depth == 0 && !model.selected)
         return false;
     return !(oneBed && depth == 0 && model.bedIndex != int32_t(bedIndex));
 }
@@ -162,8 +164,14 @@ void OBJfile::mergeMesh(const SR3Dmesh& mesh, int32_t& offset, const CIwFMat& ma
 {
     for (const CIwFVec3& p : mesh.verts)
         vertices.push_back(toFileAxes(matrix.TransformVec(p)));
-    for (uint32_t i : mesh.indices)
-        numbers.push_back(int32_t(i) + 1 + offset);
+    // A mirroring matrix turns the winding round; the corners are taken the other way so that the
+    // faces still face outwards.
+    const bool swap = SR3DmergeTriangles::mirrors(matrix);
+    for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
+        numbers.push_back(int32_t(mesh.indices[k]) + 1 + offset);
+        numbers.push_back(int32_t(mesh.indices[k + (swap ? 2 : 1)]) + 1 + offset);
+        numbers.push_back(int32_t(mesh.indices[k + (swap ? 1 : 2)]) + 1 + offset);
+    }
     offset = int32_t(vertices.size());
 }
 

@@ -2,11 +2,18 @@
 // opened files become named tabs that count as not saved, the recent list keeps fifteen resolved
 // paths and shows them as stored, every file of a mixed selection arrives with a design going
 // through the import-as window, and the start-up file names the first tab.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include "app/IImportWizards.h"
+#include "core/u3d.h"
+#include "formats3d/y3d/Y3Dfile.h"
+#include "shapes/SR3Dshapes.h"
 #include "formats3d/archive/ZipArchive.h"
 #include "panels/TrazioFileImportWizard.h"
 #include "sui/Screen.h"
@@ -407,4 +414,120 @@ TEST(AppFiles, AStartupDesignIsImportedAsTheKindItsWordNames)
     EXPECT_EQ(cutter.tabNames(), (std::vector<std::string> { "shapes-v4" }));
     ASSERT_FALSE(cutter.scene().models.models.empty());
     EXPECT_NE(verticesSince(before), plainVertices) << "a cookie cutter is another product than the extrusion";
+}
+
+namespace {
+
+// The first scripted alert whose text holds every one of the given pieces, or "".
+std::string alertWith(const std::vector<gfx::AlertRecord>& records, const std::vector<std::string>& pieces)
+{
+    for (const gfx::AlertRecord& r : records) {
+        bool all = true;
+        for (const std::string& piece : pieces)
+            all = all && r.message.find(piece) != std::string::npos;
+        if (all)
+            return r.message;
+    }
+    return std::string();
+}
+
+std::string allMessages(const std::vector<gfx::AlertRecord>& records)
+{
+    std::string text;
+    for (const gfx::AlertRecord& r : records)
+        text += r.message + "\n";
+    return text;
+}
+
+}  // namespace
+
+// A damaged STL given on the command line opens no tab, and the alert names the file and says what
+// is wrong with it.
+TEST(AppFiles, ADamagedStlOnTheCommandLineSaysWhichFileAndWhy)
+{
+    t3dtest::TempDir files;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        { "one-byte.stl", "x", "it holds no triangles" },
+        { "cut-in-a-facet.stl", "solid part\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0",
+          "it is damaged or cut short" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.write(c.name, c.bytes);
+        gfx::AlertSink::takeRecords();
+        MainWindow w(path);
+        const auto records = gfx::AlertSink::takeRecords();
+        EXPECT_NE(alertWith(records, { c.name, "could not be read", c.why }), "") << allMessages(records);
+        EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1" }));
+    }
+}
+
+// A scene file cut short after its meshes shows the meshes that were read, and says that only part
+// of it could be read; one cut inside its header says that nothing could be.
+TEST(AppFiles, AScenePartlyReadShowsWhatWasReadOrSaysNothingCouldBe)
+{
+    MainWindow w;
+    // Two small boxes and a large finely divided one, written last: half the file holds the first
+    // two meshes whole and the third in part.
+    w.scene().addModel(SR3Dshapes::cuboid({ -30, 5, 0 }, { 5, 5, 5 }, 1, 0xff808080, false));
+    w.scene().addModel(SR3Dshapes::cuboid({ 30, 5, 0 }, { 5, 5, 5 }, 1, 0xff808080, false));
+    w.scene().addModel(SR3Dshapes::cuboid({ 0, 10, 0 }, { 10, 10, 10 }, 40, 0xff808080, false));
+    ASSERT_EQ(w.scene().models.models.size(), 3u);
+    std::string author;
+    Y3Dfile writer;
+    const std::string whole = w.dir.file("three.y3d");
+    ASSERT_TRUE(writer.Y3Dexport(whole, &w.scene(), false, 1, author, 0));
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 100000u);
+
+    const std::string half = w.dir.write("half.y3d", bytes.substr(0, bytes.size() / 2));
+    gfx::AlertSink::takeRecords();
+    ASSERT_TRUE(w.screen->openSceneFromHD(half.c_str(), true, nullptr));
+    auto records = gfx::AlertSink::takeRecords();
+    EXPECT_NE(alertWith(records, { "half.y3d", "Only part", "The 2 meshes" }), "") << allMessages(records);
+    EXPECT_EQ(w.tabNames().back(), "half");
+    ASSERT_EQ(w.scene().models.models.size(), 1u);
+    EXPECT_EQ(w.scene().models.models[0].children.size(), 2u) << "the two meshes read whole";
+
+    const std::string head = w.dir.write("head.y3d", bytes.substr(0, 60));
+    const size_t tabs = w.tabNames().size();
+    EXPECT_FALSE(w.screen->openSceneFromHD(head.c_str(), true, nullptr));
+    records = gfx::AlertSink::takeRecords();
+    EXPECT_NE(alertWith(records, { "head.y3d", "could not be read", "cut short" }), "") << allMessages(records);
+    EXPECT_EQ(w.tabNames().size(), tabs);
+}
+
+// An opened model is framed: a tall one is seen whole, top included.
+TEST(AppFiles, AnOpenedModelIsFramedWhole)
+{
+    MainWindow w;
+    w.settings->largeModelAction = 2;  // kept at its size, whatever the bed
+    std::string tall;
+    for (int i = 0; i < 8; ++i) {
+        const float x = (i & 1) ? 30.0f : 0.0f, y = (i & 2) ? 160.0f : 0.0f, z = (i & 4) ? 30.0f : 0.0f;
+        tall += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+    }
+    tall += "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+    const std::string tower = w.dir.write("tower.obj", tall);
+    ASSERT_TRUE(w.screen->openSceneFromHD(tower.c_str(), true, nullptr));
+    sui::testkit::runFor(w.fixture, 600);
+    SRscene& scene = w.scene();
+    ASSERT_EQ(scene.models.models.size(), 1u);
+    EXPECT_EQ(scene.tweenState, 0);
+    scene.setSceneMatrix();
+    const bbox3d& box = scene.models.models[0].box;
+    const float halfW = float(scene.viewport[2]) / 2, halfH = float(scene.viewport[3]) / 2;
+    ASSERT_GT(halfH, 0.0f);
+    for (int i = 0; i < 8; ++i) {
+        const CIwFVec3 corner((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                              (i & 4) ? box.max.z : box.min.z);
+        const CIwFVec2 p = u3d::point3Dto2D(corner, SRscene::kReferenceDistance, scene.viewMatrix, false);
+        EXPECT_LT(std::fabs(p.x), halfW) << "corner " << i;
+        EXPECT_LT(std::fabs(p.y), halfH) << "corner " << i << " (the top is cut off)";
+    }
 }

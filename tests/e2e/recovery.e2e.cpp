@@ -53,7 +53,6 @@ TEST(e2e_recovery, anAutosaveOutlivesAKillAndIsRecoveredAtTheNextStart)
     ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).x > cube.x + 60; }, 20000, 100))
         << "the cube was not dragged";
     app.waitForStillScreen();
-    const e2etest::BlueSpot dragged = e2etest::modelsOnScreen(app);
 
     // The autosave of the dragged scene: one file, which reads as the cube right of the centre.
     const std::string autosaves = app.userFolder() + "/autosaves";
@@ -95,8 +94,11 @@ TEST(e2e_recovery, anAutosaveOutlivesAKillAndIsRecoveredAtTheNextStart)
         << "the recovered cube is not on the screen\n" << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("recovery_opened").empty());
+    // The recovered scene opens framed on the cube, which stands where it was dragged (the saved
+    // file below tells its place).
     const e2etest::BlueSpot recovered = e2etest::modelsOnScreen(app);
-    EXPECT_NEAR(recovered.x, dragged.x, 25.0) << "the cube stands where it was dragged";
+    const t3dtest::WindowBox area = e2etest::bedArea(app.mainWindow());
+    EXPECT_NEAR(recovered.x, area.x + area.w / 2.0, 60.0) << "the recovered cube is framed";
 
     // The recovered scene counts as changed: closing the application asks to save it, and the
     // save dialog's answer names the file.

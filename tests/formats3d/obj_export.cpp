@@ -81,7 +81,7 @@ TEST(formats3d_obj_export, whichModelsTakePart)
     }
 }
 
-TEST(formats3d_obj_export, selectedGroupWithUnselectedChildrenGivesNothing)
+TEST(formats3d_obj_export, selectedGroupWritesItsChildrenThoughTheyAreNotFlagged)
 {
     Scene scene;
     scene.pool.meshList.push_back(triangleList(kTriangle));
@@ -94,8 +94,11 @@ TEST(formats3d_obj_export, selectedGroupWithUnselectedChildrenGivesNothing)
     // The group moves its child by (10, 20, 30): the vertex is written as (x, -z, y).
     group.modelMatrix = CIwFMat::translation({ 10, 20, 30 });
     scene.models.models.push_back(group);
-    EXPECT_EQ(scene.exported(true), kHead);
+    EXPECT_NE(scene.exported(true).find("v 10.000000 -30.000000 20.000000\n"), std::string::npos);
     EXPECT_NE(scene.exported(false).find("v 10.000000 -30.000000 20.000000\n"), std::string::npos);
+    // Without the group selected, nothing is written.
+    scene.models.models[0].selected = 0;
+    EXPECT_EQ(scene.exported(true), kHead);
 }
 
 TEST(formats3d_obj_export, oneBedUsesThePrintMatrix)

@@ -113,9 +113,11 @@ TEST_F(model_merge_triangles, selectionRulesOverTheTree)
         { "all", [](SR3DsceneModel&) {}, false, 24 },
         { "hidden group hides children", [](SR3DsceneModel& g) { g.visible = 0; }, false, 0 },
         { "deleted child", [](SR3DsceneModel& g) { g.children[1].deleted = 1; }, false, 12 },
-        { "selected group, children not", [](SR3DsceneModel& g) { g.selected = 1; }, true, 0 },
+        // The selection is made of top-level models: a selected group brings every part.
+        { "selected group, children not", [](SR3DsceneModel& g) { g.selected = 1; }, true, 24 },
         { "selected group and one child",
-          [](SR3DsceneModel& g) { g.selected = 1; g.children[0].selected = 1; }, true, 12 },
+          [](SR3DsceneModel& g) { g.selected = 1; g.children[0].selected = 1; }, true, 24 },
+        { "unselected group, one child flagged", [](SR3DsceneModel& g) { g.children[0].selected = 1; }, true, 0 },
     };
     for (const Case& c : cases) {
         std::vector<SR3DsceneModel> parts { cubeModel(), cubeModel({ 5, 0, 0 }) };

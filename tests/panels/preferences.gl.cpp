@@ -255,6 +255,15 @@ TEST(panels_preferences, GridSizeInInchesAndMillimetres)
     EXPECT_FLOAT_EQ(w->gridSizeField->value, 1.0f);
     EXPECT_EQ(p.window->gridSizeField->unitLabel ? dynamic_cast<sui::TextLabel*>(w->gridSizeField->unitLabel)->getText() : "",
               translated("units.inch"));
+    // The arrows step by a twentieth of an inch: 0.20 goes to 0.25, not 0.70; in millimetres by a half.
+    w->gridSizeField->setValue(0.2f);
+    w->gridSizeField->pressedArrow = w->gridSizeField->arrowUp;
+    w->gridSizeField->continousSpin();
+    w->gridSizeField->pressedArrow = nullptr;
+    EXPECT_NEAR(w->gridSizeField->value, 0.25f, 1e-5f);
+    w->SetUnits("mm");
+    EXPECT_FLOAT_EQ(w->gridSizeField->step, 0.5f);
+    w->SetUnits("inch");
     // Typing 2 inches sets both grid spacings and the stored size at once, without Apply.
     w->gridSizeField->setValue(2.0f);
     p.act(w->gridSizeField);

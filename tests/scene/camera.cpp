@@ -1,5 +1,6 @@
 // The scene camera: view matrix, named views and their animation, zoom, fitting, panning and the
 // drag planes that follow the view, on a clock stepped by hand.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,27 @@ protected:
     scenetest::ManualClock clock;
     scenetest::SceneRig rig;
     SRscene& scene = rig.scene;
+
+    // Every corner of the box lands inside the view with a margin of a tenth of each side; the
+    // box's projection spans at least `fill` of the view's smaller side.
+    void expectFramed(const bbox3d& box, int width, int height, float fill)
+    {
+        scene.setSceneMatrix();
+        float lo[2] = { 1e9f, 1e9f }, hi[2] = { -1e9f, -1e9f };
+        for (int i = 0; i < 8; ++i) {
+            const CIwFVec3 corner((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                                  (i & 4) ? box.max.z : box.min.z);
+            const CIwFVec2 p = u3d::point3Dto2D(corner, SRscene::kReferenceDistance, scene.viewMatrix, false);
+            EXPECT_LE(std::fabs(p.x), 0.45f * float(width)) << "corner " << i;
+            EXPECT_LE(std::fabs(p.y), 0.45f * float(height)) << "corner " << i;
+            lo[0] = std::min(lo[0], p.x);
+            lo[1] = std::min(lo[1], p.y);
+            hi[0] = std::max(hi[0], p.x);
+            hi[1] = std::max(hi[1], p.y);
+        }
+        const float span = std::max((hi[0] - lo[0]) / float(width), (hi[1] - lo[1]) / float(height));
+        EXPECT_GE(span, fill) << "the view is not too far away";
+    }
 
     // Runs the animation to its end, checking that it is still running halfway.
     void finish(uint64_t ms)
@@ -189,11 +211,59 @@ TEST_F(scene_camera, zoomToSelectionCentresTheSelection)
     scene.editBoxSelectSelection(true);
     scene.zoomToSelection();
     finish(400);
-    EXPECT_NEAR(scene.cameraDistance, -800.0f / 800.0f * 14.0f * 1.5f, 1e-3f);
     EXPECT_NEAR(scene.pan.x, -30.0f, 1e-4f);
     EXPECT_NEAR(scene.pan.y, -2.0f, 1e-4f);
     EXPECT_NEAR(scene.pan.z, 10.0f, 1e-4f);
     EXPECT_EQ(scene.zoomPercent, 0);
+}
+
+// Zoom to the selection fits it whole with a margin, from any view, in a wide or a tall view, and
+// still fills a good part of the view.
+TEST_F(scene_camera, zoomToSelectionFitsTheSelectionWithAMargin)
+{
+    struct Case {
+        int width, height;
+        float pitch, yaw;
+        CIwFVec3 half;
+    };
+    const Case cases[] = {
+        { 1200, 600, 0.4f, 0.5f, { 10, 10, 10 } },  // wide view: the height limits
+        { 500, 900, 0.4f, 0.5f, { 10, 10, 10 } },   // tall view: the width limits
+        { 1000, 700, 0.0f, 0.0f, { 40, 5, 5 } },    // long and low, seen from the front
+        { 1000, 700, 1.2f, 2.0f, { 5, 60, 5 } },    // tall, seen from above
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width * 10000 + c.height);
+        rig.scene.models.clearModels();
+        scene.setViewport(0, 0, c.width, c.height);
+        scene.pitch = c.pitch;
+        scene.yaw = c.yaw;
+        rig.addBox(c.half, { 20, 0, -15 });
+        scene.editBoxSelectSelection(true);
+        scene.zoomToSelection();
+        finish(400);
+        expectFramed(scene.models.models[0].box, c.width, c.height, 0.35f);
+    }
+}
+
+// An opened or imported model is framed: a tall one is seen whole, a small one keeps the default
+// distance; a framing asked for before the view has a size waits for it.
+TEST_F(scene_camera, framingWhatArrivedShowsItWhole)
+{
+    scene.setViewport(0, 0, 0, 0);
+    rig.addBox({ 20, 75, 20 });  // 150 tall, standing on the bed
+    scene.frameModels(0);
+    EXPECT_EQ(scene.tweenState, 0) << "no view size yet";
+    scene.setViewport(0, 0, 1000, 640);
+    expectFramed(scene.models.models[0].box, 1000, 640, 0.3f);
+
+    const size_t first = scene.models.models.size();
+    rig.addBox({ 3, 3, 3 }, { 10, 0, 0 });
+    scene.frameModels(first);
+    finish(300);
+    EXPECT_FLOAT_EQ(scene.cameraDistance, SRscene::kDefaultDistance) << "a small model is not zoomed in on";
+    expectFramed(scene.models.models[first].box, 1000, 640, 0.0f);
+    EXPECT_NEAR(scene.pan.x, -10.0f, 1e-4f);
 }
 
 TEST_F(scene_camera, centraliseReturnsToTheDefaultDistance)

@@ -2,7 +2,11 @@
 // pump as a user's would be: orbit threshold and context menu, Command orbit, model drags and the
 // rubber band, arrow-key moves and duplicates, tab switching, text fields keeping their keys, the
 // sculpt brush on the wheel and the edit commands of the context menu.
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "graphics/gl.h"
 
 #include "sui/TextField.h"
 #include "tests/scene/CanvasTestSupport.h"
@@ -262,6 +266,88 @@ TEST_F(scene_canvasinput, duplicateFromTheMenuRefillsTheClipboard)
     EXPECT_EQ(host.scene().models.models.size(), 3u);
     host.view().onContextMenuAction("NoSuchItem");
     EXPECT_EQ(host.scene().models.models.size(), 3u);
+}
+
+
+// The align tool's nine buttons on the edit box, clicked as a user clicks them, the pointer
+// arriving and pressing at once (no frame drawn between): each moves the selected models as
+// Object > Align does, and the selection stays.
+TEST(scene_canvasinput_align, alignButtonsOnTheEditBoxAlignAsTheMenuDoes)
+{
+    // The view with its orientation cube, which draws its picking faces in a rectangle of its own.
+    Host host;
+    SRscene& scene = host.scene();
+    host.addBox({ 15, 15, 15 }, {}, true);
+    host.addBox({ 5, 5, 5 }, { 40, 0, 25 }, true);
+    // A first click on empty space, away from the cube, arms the gestures.
+    host.press(kWidth - 20, 20);
+    host.release(kWidth - 20, 20);
+    scene.models.setSelections(true);
+    scene.editBoxSelectSelection(true);
+    // The left tool bar's align button: the align tool with the box's align buttons.
+    scene.tool = SRscene::TOOL_ALIGN;
+    scene.editBox.tool = editBox3D::ALIGN;
+    scene.editBox.selectedCount = scene.models.getSelectedCount();
+    host.frames(2);
+
+    // The picking pass as the view draws it, read whole.
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.touch(1, 1);
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const auto idAt = [&](int gx, int gy) {
+        if (gx < 0 || gy < 0 || gx >= kWidth || gy >= kHeight)
+            return -1;
+        const uint8_t* p = &pixels[(size_t(gy) * kWidth + size_t(gx)) * 4];
+        return int(p[0] | (p[1] << 8) | (p[2] << 16));
+    };
+    // A window point well inside the button: every pixel within 2 of it is the button's.
+    const auto buttonAt = [&](int id, int& x, int& y) {
+        for (int gy = 0; gy < kHeight; ++gy)
+            for (int gx = 0; gx < kWidth; ++gx) {
+                bool inside = true;
+                for (int dy = -2; dy <= 2 && inside; ++dy)
+                    for (int dx = -2; dx <= 2 && inside; ++dx)
+                        inside = idAt(gx + dx, gy + dy) == id;
+                if (inside) {
+                    x = gx;
+                    y = kHeight - 1 - gy;  // window rows run top down
+                    return true;
+                }
+            }
+        return false;
+    };
+
+    const std::vector<CIwFVec3> home { centreOf(scene, 0), centreOf(scene, 1) };
+    for (int id = 26; id <= 34; ++id) {
+        SCOPED_TRACE(id);
+        int x = 0, y = 0;
+        ASSERT_TRUE(buttonAt(id, x, y)) << "every button can be reached";
+        const int axis = (id - 26) / 3, mode = (id - 26) % 3;
+        const bbox3d all = scene.models.getBBoxSelection();
+        // The pointer rests elsewhere, then arrives and clicks before the next frame.
+        host.move(kWidth - 10, 10);
+        sui::testkit::pushMotion(*host.screen, x, y);
+        sui::testkit::pushButton(host.fixture, *host.screen, true, x, y);
+        sui::testkit::pushButton(host.fixture, *host.screen, false, x, y);
+        host.frames(1);
+        EXPECT_TRUE(scene.models.models[0].selected && scene.models.models[1].selected) << "the selection stays";
+        for (int i = 0; i < 2; ++i) {
+            const bbox3d& b = scene.models.models[size_t(i)].box;
+            const float off = mode == 0 ? b.min[axis] - all.min[axis]
+                              : mode == 2 ? b.max[axis] - all.max[axis]
+                                          : b.centre()[axis] - all.centre()[axis];
+            EXPECT_NEAR(off, 0.0f, 1e-3f) << "model " << i;
+        }
+        // The click is one undo step, as the menu's align is.
+        scene.undo();
+        EXPECT_NEAR((centreOf(scene, 0) - home[0]).GetLength(), 0.0f, 1e-3f);
+        EXPECT_NEAR((centreOf(scene, 1) - home[1]).GetLength(), 0.0f, 1e-3f);
+        scene.models.setSelections(true);
+        scene.editBoxSelectSelection(false);
+    }
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "graphics/AlertSink.h"
 #include "tests/graphics/GlFixture.h"
 #include "tests/scene/SceneTestSupport.h"
+#include "tests/support/Admesh.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/ToolRun.h"
@@ -168,6 +170,48 @@ TEST_F(scene_exports, thumbnailIsAPngAndLeavesTheFrameAsItWas)
     EXPECT_TRUE(allBackground);
     SDL_FreeSurface(rgba);
     SDL_FreeSurface(image);
+}
+
+
+// A cube minus a cylinder, its mirrored copy, a cone and the text "Maker", all selected: the
+// selection's STL holds every one of their 8 parts, as the whole scene's does.
+TEST_F(scene_exports, selectionOfBooleanResultsMirrorCopiesAndTextWritesEveryPart)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
+    gfx::ScopedAlertScript alerts;
+    SRscene& scene = rig.scene;
+    // The cylinder stands off the cube's centre and pokes out of its top, so the difference is
+    // one sound part.
+    ASSERT_TRUE(scene.addPrimitive("cubeButton"));
+    ASSERT_TRUE(scene.addPrimitive("cylinderButton"));
+    scene.models.models[1].Translate({ 6, 5, 3 });
+    scene.models.setSelections(true);
+    scene.booleanMesh(1);
+    ASSERT_EQ(scene.models.getSelectedCount(), 1u);
+    ASSERT_TRUE(scene.models.models.back().isGroup()) << "a boolean result is a group of its parts";
+    scene.mirrorX(1);
+    ASSERT_TRUE(scene.addPrimitive("coneButton"));
+    scene.models.models.back().Translate({ 0, 0, 40 });
+    FontFileRef font;
+    font.name = "DejaVu Sans";
+    font.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    scene.createText3D("Maker", 0, &font);
+    scene.models.models.back().Translate({ 0, 0, -40 });
+    scene.selectAll(true);
+
+    const std::string selection = dir.file("selection.stl"), whole = dir.file("whole.stl");
+    ASSERT_TRUE(scene.exportSTL(selection, true));
+    ASSERT_TRUE(scene.exportSTL(whole, false));
+    const t3dtest::AdmeshReport s = t3dtest::admeshReport(selection), w = t3dtest::admeshReport(whole);
+    ASSERT_TRUE(s.ran) << s.text;
+    EXPECT_EQ(s.parts, 8) << s.text;
+    EXPECT_EQ(s.facets, w.facets);
+    EXPECT_EQ(s.facetsReversed, 0) << "the mirrored copy faces outwards too\n" << s.text;
+    // The OBJ of the selection holds the same facets.
+    ASSERT_TRUE(scene.exportOBJ(dir.file("selection.obj"), true));
+    const std::string report = assimpInfo(dir.file("selection.obj"));
+    EXPECT_NE(report.find("Faces:              " + std::to_string(w.facets)), std::string::npos) << report;
 }
 
 }  // namespace

@@ -103,7 +103,46 @@ TEST_F(scene_import, brokenObjIsReportedAsSuch)
     rig.scene.openOBJ(&rig.pool, dir.path(), "broken.obj", points, box, nullptr, nullptr, nullptr, false, false);
     const auto records = gfx::AlertSink::takeRecords();
     ASSERT_EQ(records.size(), 1u) << rig.pool.meshList.size();
-    EXPECT_EQ(records[0].message, "ObjFileError");
+    // Without a translation table the message is the key, the file and the reason key.
+    EXPECT_EQ(records[0].message, "FileReadError broken.obj: ObjFileError");
+}
+
+// An STL that cannot be read, or only in part, is reported with its name and what is wrong; the
+// triangles before a binary file's cut are kept.
+TEST_F(scene_import, damagedStlFilesAreReportedByNameAndReason)
+{
+    std::string binary(80, '\0');
+    const uint32_t declared = 3;
+    binary.append(reinterpret_cast<const char*>(&declared), 4);
+    for (int t = 0; t < 2; ++t) {
+        const float facet[12] = { 0, 0, 1, 0, 0, float(t), 1, 0, float(t), 0, 1, float(t) };
+        binary.append(reinterpret_cast<const char*>(facet), sizeof facet);
+        binary.append(2, '\0');
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+        bool meshKept;
+    } cases[] = {
+        { "one-byte.stl", "x", "FileReadError one-byte.stl: StlNoTriangles", false },
+        { "cut-in-a-facet.stl", "solid part\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0",
+          "FileReadError cut-in-a-facet.stl: StlDamaged", false },
+        { "two-of-three.stl", binary, "FilePartlyRead two-of-three.stl: StlCutShort", true },
+        { "missing.stl", "", "FileReadError missing.stl: FileCannotOpen", false },
+    };
+    for (const auto& c : cases) {
+        if (!c.bytes.empty())
+            dir.write(c.name, c.bytes);
+        std::vector<snapPoint> points;
+        bbox3d box;
+        const size_t before = rig.pool.meshList.size();
+        rig.scene.openSTL(&rig.pool, dir.path(), c.name, points, box, nullptr, nullptr, nullptr, false, false);
+        const auto records = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(records.size(), 1u) << c.name;
+        EXPECT_EQ(records[0].message, c.message);
+        EXPECT_EQ(rig.pool.meshList.size() > before, c.meshKept) << c.name;
+    }
 }
 
 TEST_F(scene_import, singleObjIsOneCentredModel)

@@ -1,5 +1,6 @@
 // The image height fields: flat fields closed and sized (checked by admesh), tubes checked by
-// their signed volume (their rims and walls meet the surface at T-junctions by design).
+// their signed volume; every lithophane kind closed and clean by admesh in shapes_solids_admesh.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -173,15 +174,17 @@ TEST(shapes_image_mesh, largeImagesAreReducedAndThinOnesGiveNothing)
     EXPECT_EQ(none.drawCount, 0u);
 }
 
-TEST(shapes_image_mesh_tube, threeByTwoTubeHasEightyFourVerticesInPlace)
+TEST(shapes_image_mesh_tube, threeByTwoTubeHasSeventyEightVerticesInPlace)
 {
     RgbaImage image = greyImage(3, 2, [](unsigned c, unsigned r) { return int(c * 100 + r * 20); });
     const float arc = 3.1415927f;
     const SR3Dmesh mesh = tube(image, arc);
     EXPECT_EQ(mesh.name, "imageTubeMesh");
     EXPECT_EQ(mesh.idType, uint32_t(SR3Dmesh::ID_IMAGE_TUBE));
-    ASSERT_EQ(mesh.verts.size(), 84u);
-    EXPECT_EQ(mesh.drawCount, 84u);
+    // A cross-section loop of 2 x 2 + 1 points swept over two steps (60), and two end caps of
+    // three triangles (18).
+    ASSERT_EQ(mesh.verts.size(), 78u);
+    EXPECT_EQ(mesh.drawCount, 78u);
     // The first outer vertex is column 0, row 0: angle arc, at the top of the tube (height
     // 40 x pi x 2 / 3), thickest because column 0 is the darkest (invert on).
     const float height = 40 * arc * 2 / 3;
@@ -210,12 +213,15 @@ TEST(shapes_image_mesh_tube, uniformTubesEncloseTheirPolygonalVolume)
     for (const float arc : { 6.2831855f, 3.1415927f, 2.0941856f, 1.5707964f }) {
         SCOPED_TRACE(arc);
         const SR3Dmesh mesh = tube(image, arc);
-        ASSERT_EQ(mesh.verts.size(), size_t(6 * (w - 1) * (h - 1) + 12 * (h - 1) + 30 * (w - 1)));
-        const double step = double(float(arc / float(w - 1)));
+        // A whole turn joins the last column to the first and has no end caps.
+        const bool whole = arc > 6.28f;
+        const unsigned steps = whole ? w : w - 1;
+        ASSERT_EQ(mesh.verts.size(), size_t(6 * steps * (2 * h + 1) + (whole ? 0 : 6 * (2 * h - 1))));
+        const double step = double(float(arc / float(steps)));
         const double H = 40.0 * arc * h / w;
         const double flange = 4 * H / (h - 1);
         const auto ring = [&](double outer, double inner) {
-            return (w - 1) * 0.5 * std::sin(step) * (outer * outer - inner * inner);
+            return steps * 0.5 * std::sin(step) * (outer * outer - inner * inner);
         };
         const double expected = ring(40.7, 40) * (H - flange) + ring(40.7, 20) * flange;
         EXPECT_NEAR(signedVolume(mesh), expected, 1e-3 * expected);
@@ -229,18 +235,21 @@ TEST(shapes_image_mesh_tube, reliefTubeLiesBetweenItsThinnestAndThickestWalls)
     const SR3Dmesh mesh = tube(image, 6.2831855f);
     for (const CIwFVec3& v : mesh.verts)
         ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
-    const double step = double(float(6.2831855f / float(w - 1)));
+    // A whole turn: w steps, the last column joined to the first.
+    const double step = double(float(6.2831855f / float(w)));
     const double H = 40.0 * 6.2831855 * h / w;
     const double flange = 4 * H / (h - 1);
     const auto ring = [&](double outer, double inner) {
-        return (w - 1) * 0.5 * std::sin(step) * (outer * outer - inner * inner);
+        return w * 0.5 * std::sin(step) * (outer * outer - inner * inner);
     };
     const double thinnest = ring(40.7, 40) * (H - flange) + ring(40.7, 20) * flange;
     const double thickest = ring(43, 40) * (H - flange) + ring(43, 20) * flange;
     const double volume = signedVolume(mesh);
     EXPECT_GT(volume, thinnest * 1.05);
     EXPECT_LT(volume, thickest * 0.95);
-    // Radially the wall stays within 0.7 .. 3 outside radius 40.
-    EXPECT_NEAR(mesh.box.max.x, 43, 0.05);
-    EXPECT_GE(mesh.box.min.x, -43.001);
+    // Radially the wall stays within 0.7 .. 3 outside radius 40, and the darkest pixels reach 3.
+    double outermost = 0;
+    for (const CIwFVec3& v : mesh.verts)
+        outermost = std::max(outermost, std::hypot(double(v.x), double(v.z)));
+    EXPECT_NEAR(outermost, 43, 0.001);
 }

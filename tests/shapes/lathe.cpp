@@ -40,8 +40,10 @@ TEST(shapes_lathe, fourSegmentCylinderProfileNormalsAndCounts)
     EXPECT_EQ(m.name, "Cylinder");
     EXPECT_EQ(m.idType, 1u);
     EXPECT_EQ(m.verts.size(), 75u);
-    EXPECT_EQ(m.indices.size(), 288u);
-    EXPECT_EQ(m.drawCount, 288u);
+    // 12 faced ring pairs of 4 steps, two triangles a step, but the pairs at the two cap centres
+    // have one: the triangle with two corners on the axis would have no area.
+    EXPECT_EQ(m.indices.size(), 288u - 2u * 4u * 3u);
+    EXPECT_EQ(m.drawCount, 264u);
     EXPECT_EQ(m.edges.size(), 384u);
     EXPECT_EQ(m.edgeCount, 384);
     ASSERT_EQ(m.uvs.size(), 75u);
@@ -93,7 +95,13 @@ TEST(shapes_lathe, coneTubeAndDomeProfiles)
     EXPECT_EQ(cone.name, "Cone");
     EXPECT_EQ(cone.idType, 4u);
     EXPECT_EQ(cone.verts.size(), 122u * 61u);
-    EXPECT_EQ(cone.indices.size(), 120u * 60u * 6u);
+    // The tip and the centre of the base are on the axis: one triangle a step there.
+    EXPECT_EQ(cone.indices.size(), 120u * 60u * 6u - 2u * 60u * 3u);
+    for (size_t k = 0; k < cone.indices.size(); k += 3) {
+        const CIwFVec3 a = cone.verts[cone.indices[k]], b = cone.verts[cone.indices[k + 1]],
+                       c = cone.verts[cone.indices[k + 2]];
+        ASSERT_FALSE(a == b || b == c || c == a) << "triangle " << k / 3 << " has no area";
+    }
     // Tube: top and bottom get 15 divisions, the walls 60: 16 + 61 + 16 + 61 points, all corners
     // already doubled, the closing pair (last two points) still faced.
     const SR3Dmesh tube = SR3Dshapes::tube({ 0, 0, 0 }, 6.6666665f, 10, 20, kColour, 60);

@@ -79,13 +79,14 @@ TEST(shapes_primitives, wedgeAndPyramidStandOnTheirBase)
     const SR3Dmesh w = SR3Dshapes::wedge({ 0, 0, 0 }, { 10, 10, 10 }, 1, kColour);
     EXPECT_EQ(w.name, "Wedge");
     EXPECT_EQ(w.idType, 6u);
-    ASSERT_EQ(w.verts.size(), 30u);
-    // The back end (panel 4): a real triangle, then one whose last two corners coincide.
+    // Three square panels of two triangles, two triangular ends of one: a triangle whose corners
+    // coincide is never made.
+    ASSERT_EQ(w.verts.size(), 24u);
     EXPECT_EQ(w.verts[18], CIwFVec3(-10, 0, -10));
     EXPECT_EQ(w.verts[19], CIwFVec3(0, 10, -10));
     EXPECT_EQ(w.verts[20], CIwFVec3(10, 0, -10));
     EXPECT_EQ(w.norms[18], CIwFVec3(0, 0, -1));
-    EXPECT_EQ(w.verts[22], w.verts[23]);
+    EXPECT_EQ(w.verts[21], CIwFVec3(10, 0, 10));
     EXPECT_EQ(w.norms[0], CIwFVec3(0, -1, 0));
     EXPECT_EQ(w.box.min, CIwFVec3(-10, 0, -10));
     EXPECT_EQ(w.box.max, CIwFVec3(10, 10, 10));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shapes/SR3Dshapes.h"
+#include "tests/shapes/ImageFixtures.h"
 #include "tests/support/Admesh.h"
 #include "tests/support/MeshStl.h"
 #include "tests/support/TempDir.h"
@@ -53,6 +54,51 @@ TEST(shapes_solids_admesh, everyToolBarSolidIsClosedOutwardAndSized)
         EXPECT_EQ(r.backwardsEdges, 0) << s.name;
         EXPECT_EQ(r.facetsAdded, 0) << s.name << " has holes";
         EXPECT_EQ(r.edgesFixed, 0) << s.name << " needed the nearby search";
+        EXPECT_EQ(r.disconnected, 0) << s.name << " has open edges";
+        EXPECT_EQ(r.degenerate, 0) << s.name << " has facets without area";
+    }
+}
+
+// Every lithophane kind, made as the lithophane import makes it from a picture with light and dark
+// parts: one closed part, no open edge, no facet without area, facing outwards.
+TEST(shapes_solids_admesh, everyLithophaneKindIsClosedAndClean)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
+    shapetest::RgbaImage image = shapetest::greyImage(48, 30, [](unsigned c, unsigned r) {
+        return int((c * 23 + r * 41) % 256);
+    });
+    const auto tube = [&](float arc) {
+        return SR3Dshapes::imageMeshTube(SR3Dmesh::ID_IMAGE_TUBE, image.data(), image.width, image.height,
+                                         image.pitch(), 4, { 0, 0, 0 }, 40.0f, 3.0f, arc, kColour, 0.7f, true);
+    };
+    struct Kind {
+        const char* name;
+        SR3Dmesh mesh;
+    };
+    const Kind kinds[] = {
+        { "flat", SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_FLAT, image.data(), image.width, image.height,
+                                        image.pitch(), 4, { 0, 0, 0 }, { 4.8f, 3, 3 }, kColour, 0.7f, true) },
+        { "relief", SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_RELIEF, image.data(), image.width, image.height,
+                                          image.pitch(), 4, { 0, 0, 0 }, { 4.8f, 15, 3 }, kColour, 3.0f, false) },
+        { "tube", tube(6.2831855f) },
+        { "half tube", tube(3.1415927f) },
+        { "third tube", tube(2.0941856f) },
+        { "quarter tube", tube(1.5707964f) },
+    };
+    t3dtest::TempDir dir;
+    for (const Kind& k : kinds) {
+        ASSERT_GT(k.mesh.drawCount, 0u) << k.name;
+        const std::string path = dir.file(std::string(k.name) + ".stl");
+        ASSERT_TRUE(t3dtest::writeMeshesStl(path, { &k.mesh }));
+        const t3dtest::AdmeshReport r = t3dtest::admeshReport(path);
+        ASSERT_TRUE(r.ran) << r.text;
+        EXPECT_EQ(r.disconnected, 0) << k.name << " has open edges\n" << r.text;
+        EXPECT_EQ(r.degenerate, 0) << k.name;
+        EXPECT_EQ(r.parts, 1) << k.name;
+        EXPECT_EQ(r.facetsReversed, 0) << k.name << " faces inwards somewhere";
+        EXPECT_EQ(r.backwardsEdges, 0) << k.name;
+        EXPECT_GT(r.volume, 0.0) << k.name;
     }
 }
 

@@ -31,6 +31,7 @@ struct AdmeshReport {
     int parts = -1;
     double volume = 0.0;        // after admesh's own fixes; positive for outward-facing solids
     int degenerate = -1;        // zero-area facets dropped
+    int disconnected = -1;      // facets with an open edge, before any repair
     int edgesFixed = -1;        // edges that needed the nearby search
     int facetsAdded = -1;       // holes filled
     int facetsReversed = -1;    // facets facing the wrong way
@@ -52,6 +53,7 @@ inline AdmeshReport admeshReport(const std::string& stlPath)
     const double volume = admeshStatistic(r.text, "Volume");
     r.volume = volume == -1e30 ? 0.0 : volume;
     r.degenerate = count("Degenerate facets");
+    r.disconnected = count("Total disconnected facets");
     r.edgesFixed = count("Edges fixed");
     r.facetsAdded = count("Facets added");
     r.facetsReversed = count("Facets reversed");
