@@ -9,6 +9,7 @@
 #include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
 #include "core/bbox3d.h"
+#include "model/SR3Dfootprint.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelBase.h"
 #include "model/SR3DsceneModelDisplayObject.h"
@@ -46,7 +47,7 @@ public:
     bbox3d modelBox;  // local bounds
     std::vector<SR3DsceneModel> children;
     std::vector<snapPoint> snapPoints;
-    std::vector<uint8_t> footprint;
+    SR3Dfootprint footprint;  // top view, footprintWidth x footprintHeight cells
     uint32_t footprintWidth = 0;
     uint32_t footprintHeight = 0;
     CIwFMat printMatrix;
