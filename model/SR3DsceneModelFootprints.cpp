@@ -98,6 +98,9 @@ private:
     // Covers the cells whose centres lie in the flat triangle.
     void flat(Point a, Point b, Point c)
     {
+        // Upright faces (every wall of an extrusion) are seen edge-on and cover nothing.
+        if ((b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x) == 0.0)
+            return;
         const double low = std::min({ a.z, b.z, c.z }), high = std::max({ a.z, b.z, c.z });
         const int64_t firstRow = std::max<int64_t>(0, int64_t(std::ceil(low - 0.5)));
         const int64_t endRow = std::min<int64_t>(m_out.height(), int64_t(std::ceil(high - 0.5)));

@@ -66,7 +66,8 @@ bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vec
         // Its box grows the product's box, and the pool takes it.
         mesh.box.bboxFromVerts(mesh.verts);
         box.update(mesh.box);
-        if (!pool->appendMesh(mesh)) {
+        // Moved in: the slices can hold tens of thousands of vertices.
+        if (!pool->appendMesh(std::move(mesh))) {
             SDL_Log("The mesh pool refused a mesh of %zu vertices", to - from);
             return false;
         }
