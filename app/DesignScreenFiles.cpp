@@ -414,7 +414,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             TrazioFileImport importer;
             if (!importer.import(TrazioFileImport::SF_EXTRUDE, scene, file_types::FileType(type), fullPath,
                                  TrazioFileImport::kDesignOffset, 0, bed, true, true, true))
-                messageBox(kMessageOk, translate(type == file_types::FT_SVG ? "CantOpenSVGFile" : "CantOpenTrazioFile"));
+                messageBox(kMessageOk, translate(importer.messageKey(file_types::FileType(type))));
             afterDirectImport(scene);
             continue;
         }

@@ -109,9 +109,10 @@ bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, boo
     if (scene)
         scene->models.clearSelections();
     const int32_t stepsBefore = scene ? scene->undoHistory.cursor : 0;
+    TrazioFileImport importer;
     const bool imported = scene
-        && TrazioFileImport().import(kind, scene, fileType, path, TrazioFileImport::kDesignOffset, 0, scene->bedSize(),
-                                     true, stack, false);
+        && importer.import(kind, scene, fileType, path, TrazioFileImport::kDesignOffset, 0, scene->bedSize(), true,
+                           stack, false);
     if (imported) {
         // Every kind is one undo step: the kinds built as a group of pool meshes record theirs as
         // they are added; the others add their models directly and are recorded here.
@@ -128,7 +129,7 @@ bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, boo
     }
 
     SDL_Log("TrazioFileImportWizard: \"%s\" gives no solid", path.c_str());
-    const char* key = fileType == file_types::FT_SVG ? "CantOpenSVGFile" : "CantOpenTrazioFile";
+    const char* key = importer.messageKey(fileType);
     const Lang* lang = sui::Engine::language();
     const std::string message = lang ? lang->format(key, "") : std::string(key);
     sui::engine().showMessageBox(kMessageOk, message.c_str(), nullptr);
