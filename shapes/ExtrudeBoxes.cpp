@@ -182,17 +182,22 @@ ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& pa
     // The box (base plate, wall and lip), the lid (plate, rim and the insert that holds it in the
     // box) and the design extruded by the odd rule, shrunk to fit the size limit when asked and
     // centred on the bed.
-    size_t boxEnd = first, lidEnd = first;
-    const ProductResult r =
-        buildFitted(pool, box, rescale, limit, [&](SR3DmeshPool* into, bbox3d& grown, const Placement& place) {
+    size_t boxEnd = first, lidEnd = first, builtLidEnd = 0;
+    SR3DmeshPool asBuilt;
+    const ProductResult r = buildFitted(
+        pool, box, rescale, limit,
+        [&](SR3DmeshPool* into, bbox3d& grown, const Placement& place) {
             ProductResult piece = writeBoxBody(into, grown, colour, w, place, boxEnd);
             if (piece == ProductResult::Built)
                 piece = writePieces(into, grown, colour, { { &w.base, 3, 2 }, { &w.rim, 0, 7 }, { &w.insert, 0, 3 } },
                                     place, lidEnd);
+            if (into != pool)
+                builtLidEnd = lidEnd;
             for (size_t i = 0; i < flats.size() && piece == ProductResult::Built; ++i)
                 piece = createOddRuleGeometry(flats[i], into, grown, colour, designHeight, place);
             return piece;
-        });
+        },
+        &asBuilt);
     if (r != ProductResult::Built)
         return r;
     SR3DsceneModel boxModel, lid, design;
@@ -201,7 +206,9 @@ ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& pa
         || groupOf(pool, lidEnd, pool->meshList.size(), colour, design) != ProductResult::Built)
         return ProductResult::NoMemory;
     // Overlapping shapes of the design become layers; the design stands on the lid plate.
-    if (stack)
+    if (stack && rescale)
+        stackAsBuilt(design, asBuilt, builtLidEnd, colour);
+    else if (stack)
         design.stackGroup();
     design.Translate({ 0, 5, 0 });
     // The box is a root model of its own.

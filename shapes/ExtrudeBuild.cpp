@@ -158,7 +158,8 @@ Placement fittingOf(const bbox3d& box, CIwFVec3 limit)
     return place;
 }
 
-ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec3 limit, const PlacedBuild& build)
+ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec3 limit, const PlacedBuild& build,
+                          SR3DmeshPool* asBuilt)
 {
     if (!rescale)
         return build(pool, box, {});
@@ -167,6 +168,8 @@ ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec
     bbox3d measured;
     if (const ProductResult r = build(&scratch, measured, {}); r != ProductResult::Built)
         return r;
+    if (asBuilt)
+        std::swap(*asBuilt, scratch);
     scratch = SR3DmeshPool();
     const size_t first = pool->meshList.size();
     const ProductResult r = build(pool, box, fittingOf(measured, limit));
@@ -180,6 +183,30 @@ ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec
         box.translate(t);
     }
     return r;
+}
+
+void stackAsBuilt(SR3DsceneModel& group, SR3DmeshPool& asBuilt, size_t builtFirst, unsigned int colour)
+{
+    // The same parts, in the same order and runs, or the group stacks on its own.
+    bool same = builtFirst <= asBuilt.meshList.size();
+    size_t count = 0;
+    for (const SR3DsceneModel& child : group.children)
+        count += child.isGroup() ? child.children.size() : 1;
+    same = same && asBuilt.meshList.size() - builtFirst == count;
+    SR3DsceneModel probe;
+    if (same) {
+        same = probe.newGroup(&asBuilt, -1, unsigned(builtFirst), unsigned(asBuilt.meshList.size()), colour, true, false)
+            && probe.children.size() == group.children.size();
+    }
+    if (!same) {
+        group.stackGroup();
+        return;
+    }
+    probe.stackGroup();
+    for (size_t i = 0; i < group.children.size(); ++i) {
+        group.children[i].modelMatrix.t.y = probe.children[i].modelMatrix.t.y;
+        group.children[i].calcBounds(nullptr, CIwFMat::g_Identity);
+    }
 }
 
 ProductResult createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
@@ -233,15 +260,18 @@ ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float h
     std::vector<LinearPath> flats(paths.size());
     for (size_t i = 0; i < paths.size(); ++i)
         tessBezierPath(paths[i], flats[i], tolerance);
-    const ProductResult built =
-        buildFitted(pool, box, rescale, limit, [&](SR3DmeshPool* into, bbox3d& grown, const Placement& place) {
+    SR3DmeshPool asBuilt;
+    const ProductResult built = buildFitted(
+        pool, box, rescale, limit,
+        [&](SR3DmeshPool* into, bbox3d& grown, const Placement& place) {
             for (LinearPath& flat : flats) {
                 const ProductResult r = createOddRuleGeometry(flat, into, grown, colour, height, place);
                 if (r != ProductResult::Built)
                     return r;
             }
             return ProductResult::Built;
-        });
+        },
+        &asBuilt);
     if (built != ProductResult::Built)
         return built;
     // A design without triangles adds no model: an empty group would be selected and saved.
@@ -251,8 +281,11 @@ ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float h
     SR3DsceneModel group;
     if (!group.newGroup(pool, -1, unsigned(first), unsigned(pool->meshList.size()), colour, true, false))
         return ProductResult::NoMemory;
-    // Parts whose footprints touch are stacked.
-    group.stackGroup();
+    // Parts whose footprints touch are stacked, as drawn.
+    if (rescale)
+        stackAsBuilt(group, asBuilt, 0, colour);
+    else
+        group.stackGroup();
     // The group's box, footprint and selection follow its moved meshes.
     group.calcBBoxFromMeshes(pool, group.box, group.modelMatrix);
     group.calcBounds(pool, CIwFMat::g_Identity);

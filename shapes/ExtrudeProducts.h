@@ -10,6 +10,7 @@
 #include "model/SR3DmeshPool.h"
 
 class IShapeScene;
+class SR3DsceneModel;
 
 // Printable products made from 2D designs. A design is a list of Bezier paths in millimetres;
 // design x becomes scene x, design y scene z, and heights run up scene y from the bed at y = 0.
@@ -52,9 +53,18 @@ Placement fittingOf(const bbox3d& box, CIwFVec3 limit);
 
 // Writes a product's meshes with `build` (into the given pool and box, its outlines placed). With
 // `rescale` the product is built twice: once unplaced into a scratch pool to measure it, then for
-// real with the fitting placement, standing on y = 0. Without, it is built once as it is.
+// real with the fitting placement, standing on y = 0. Without, it is built once as it is. When
+// `asBuilt` is given it receives the unplaced build (empty without `rescale`).
 using PlacedBuild = std::function<ProductResult(SR3DmeshPool* pool, bbox3d& box, const Placement& place)>;
-ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec3 limit, const PlacedBuild& build);
+ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec3 limit, const PlacedBuild& build,
+                          SR3DmeshPool* asBuilt = nullptr);
+
+// Stacks a fresh group of the pool meshes [first, end) as the parts lay before fitting: parts
+// whose footprints touch in the unplaced build (meshes [builtFirst, ...) of `asBuilt`) are lifted
+// the same way. Footprint overlaps are judged in whole cells, so a product judged after shrinking
+// could stack differently from the same product judged at its drawn size. Without a matching
+// unplaced build the group is stacked as it is.
+void stackAsBuilt(SR3DsceneModel& group, SR3DmeshPool& asBuilt, size_t builtFirst, unsigned int colour);
 
 // Extrudes the union of the path's contours from base.y to base.y + height.y. Like every piece
 // below, a piece that encloses nothing for its size (a line, whatever its position and scale) is
