@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <numeric>
 #include <cstdint>
 #include <unordered_map>
 
@@ -118,7 +120,128 @@ bool removeFlatRound(std::vector<float>& t)
     return split;
 }
 
+// Finds the set of a lobe around a touching corner (union-find over the corner's triangles).
+size_t rootOf(std::vector<size_t>& parent, size_t i)
+{
+    while (parent[i] != i)
+        i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+// Moves the corner `key` of the lobe's triangles to `to`; false, with nothing moved, when a
+// triangle would turn over or go flat.
+bool moveCorner(std::vector<float>& t, const std::vector<size_t>& lobe, uint64_t key, float tx, float ty)
+{
+    for (size_t tri : lobe) {
+        Corner c[3] = { corner(t, tri, 0), corner(t, tri, 1), corner(t, tri, 2) };
+        const double before = cross(c[0], c[1], c[2]);
+        for (Corner& k : c)
+            if (cornerKey(k.x, k.y) == key)
+                k.x = tx, k.y = ty;
+        const double after = cross(c[0], c[1], c[2]);
+        if (after == 0.0 || (after > 0.0) != (before > 0.0))
+            return false;
+    }
+    for (size_t tri : lobe)
+        for (int k = 0; k < 3; ++k) {
+            const size_t i = tri * kStride + size_t(k) * 3;
+            if (cornerKey(t[i], t[i + 1]) == key) {
+                t[i] = tx;
+                t[i + 1] = ty;
+            }
+        }
+    return true;
+}
+
 }  // namespace
+
+namespace {
+
+// One round; true when it found corners to separate.
+bool separateRound(std::vector<float>& triangles)
+{
+    const size_t count = triangles.size() / kStride;
+    // Corners where more than one stretch of the border starts.
+    std::unordered_map<uint64_t, int> starts;
+    for (const BorderEdge& e : borderEdges(triangles))
+        ++starts[cornerKey(e.ax, e.ay)];
+    std::unordered_map<uint64_t, std::vector<size_t>> around;
+    for (const auto& [key, n] : starts)
+        if (n > 1)
+            around[key];
+    if (around.empty())
+        return false;
+    for (size_t tri = 0; tri < count; ++tri)
+        for (int k = 0; k < 3; ++k) {
+            const Corner c = corner(triangles, tri, k);
+            if (auto found = around.find(cornerKey(c.x, c.y)); found != around.end())
+                found->second.push_back(tri);
+        }
+    for (auto& [key, tris] : around) {
+        // Triangles sharing an edge from the corner belong to one lobe.
+        std::vector<size_t> parent(tris.size());
+        std::iota(parent.begin(), parent.end(), size_t(0));
+        std::unordered_map<uint64_t, size_t> firstAcross;
+        for (size_t i = 0; i < tris.size(); ++i)
+            for (int k = 0; k < 3; ++k) {
+                const Corner c = corner(triangles, tris[i], k);
+                const uint64_t other = cornerKey(c.x, c.y);
+                if (other == key)
+                    continue;
+                const auto [it, fresh] = firstAcross.emplace(other, i);
+                if (!fresh)
+                    parent[rootOf(parent, i)] = rootOf(parent, it->second);
+            }
+        std::vector<std::vector<size_t>> lobes;
+        std::unordered_map<size_t, size_t> lobeOf;
+        for (size_t i = 0; i < tris.size(); ++i) {
+            const size_t r = rootOf(parent, i);
+            const auto [it, fresh] = lobeOf.emplace(r, lobes.size());
+            if (fresh)
+                lobes.emplace_back();
+            lobes[it->second].push_back(tris[i]);
+        }
+        const float vx = std::bit_cast<float>(uint32_t(key >> 32)), vy = std::bit_cast<float>(uint32_t(key));
+        for (size_t l = 1; l < lobes.size(); ++l) {
+            // Into the lobe, towards the middle of its triangles, by a hundredth of its shortest
+            // edge from the corner, at most a ten-thousandth of a unit (a tenth of a micrometre in
+            // millimetre designs), at least a few float steps.
+            double mx = 0, my = 0, shortest = 1e30;
+            for (size_t tri : lobes[l])
+                for (int k = 0; k < 3; ++k) {
+                    const Corner c = corner(triangles, tri, k);
+                    mx += c.x;
+                    my += c.y;
+                    if (cornerKey(c.x, c.y) != key)
+                        shortest = std::min(shortest, std::hypot(double(c.x) - vx, double(c.y) - vy));
+                }
+            mx = mx / double(3 * lobes[l].size()) - vx;
+            my = my / double(3 * lobes[l].size()) - vy;
+            const double length = std::hypot(mx, my);
+            if (!(length > 0.0))
+                continue;
+            const double ulp = double(std::nextafter(std::max(std::fabs(vx), std::fabs(vy)), 1e30f))
+                - double(std::max(std::fabs(vx), std::fabs(vy)));
+            double step = std::max(std::min(0.01 * shortest, 1e-4), 8.0 * ulp);
+            for (int tries = 0; tries < 6; ++tries, step /= 2.0) {
+                const float tx = float(vx + mx / length * step), ty = float(vy + my / length * step);
+                if (cornerKey(tx, ty) != key && moveCorner(triangles, lobes[l], key, tx, ty))
+                    break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void separateTouchingCorners(std::vector<float>& triangles)
+{
+    // A corner moved into a lobe of slivers can meet another stretch of the border there: a few
+    // rounds settle it.
+    for (int round = 0; round < 4 && separateRound(triangles); ++round) {
+    }
+}
 
 void removeFlat(std::vector<float>& triangles)
 {

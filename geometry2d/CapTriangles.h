@@ -20,6 +20,12 @@ struct BorderEdge {
 // left with a corner standing on it. The others keep their order and orientation.
 void removeFlat(std::vector<float>& triangles);
 
+// Where the region touches itself at a single corner (the crossing of a bow tie, the inner corners
+// of a five-pointed star), its lobes share that corner and the walls standing there would share an
+// upright edge four ways: no closed solid. Every lobe but the first gets a corner of its own, moved
+// a hair (far below a print's resolution) into the lobe.
+void separateTouchingCorners(std::vector<float>& triangles);
+
 // The directed edges that no triangle shares in the other direction: the border of the region the
 // triangles cover, each edge once, in the order of the triangles.
 std::vector<BorderEdge> borderEdges(const std::vector<float>& triangles);

@@ -141,6 +141,7 @@ bool filledRegion(FlatContours& contours, double windingRule, FlatContours& outl
             return false;
         orientTriangles(tris);
         captri::removeFlat(tris);
+        captri::separateTouchingCorners(tris);
         triangles->insert(triangles->end(), tris.begin(), tris.end());
     }
     outlines.insert(outlines.end(), boundary.begin(), boundary.end());

@@ -83,3 +83,29 @@ TEST(geometry2d_cap_triangles, wallsFollowTheOutlinesAndSplitWhereTheCapDoes)
     // An outline the cap does not follow at all gets no wall: a wall there would stand open.
     EXPECT_TRUE(captri::wallEdges({ { 5, 5, 6, 5, 6, 6 } }, {}).empty());
 }
+
+TEST(geometry2d_cap_triangles, lobesTouchingAtACornerGetCornersOfTheirOwn)
+{
+    // A bow tie: two triangles meeting at (1, 1), the border passing through it twice.
+    std::vector<float> t = soup({ { 0, 0, 1, 1, 0, 2 }, { 1, 1, 2, 0, 2, 2 } });
+    captri::separateTouchingCorners(t);
+    ASSERT_EQ(t.size(), 18u);
+    // The first lobe keeps the corner; the second's moved a hair into it, towards +x.
+    EXPECT_EQ(t[3], 1.0f);
+    EXPECT_EQ(t[4], 1.0f);
+    EXPECT_GT(t[9], 1.0f);
+    EXPECT_LT(t[9], 1.001f);
+    EXPECT_EQ(t[10], 1.0f);
+    EXPECT_GT(area(t, 1), 0.0);
+    // Each corner now starts one stretch of the border only.
+    const auto border = captri::borderEdges(t);
+    ASSERT_EQ(border.size(), 6u);
+    for (size_t i = 0; i < border.size(); ++i)
+        for (size_t j = i + 1; j < border.size(); ++j)
+            EXPECT_FALSE(border[i].ax == border[j].ax && border[i].ay == border[j].ay) << i << " " << j;
+    // A region without such corners is left alone.
+    std::vector<float> square = soup({ { 0, 0, 2, 0, 2, 2 }, { 0, 0, 2, 2, 0, 2 } });
+    const std::vector<float> before = square;
+    captri::separateTouchingCorners(square);
+    EXPECT_EQ(square, before);
+}

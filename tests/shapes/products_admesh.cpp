@@ -26,6 +26,8 @@ const struct {
 const char* const kDrawings[] = {
     "shapes/offset-rects.svg", "shapes/touching-rects.svg", "shapes/flag-rays.svg",  "shapes/self-crossing.svg",
     "shapes/running-along.svg", "shapes/holes.svg",         "shapes/house-icon.svg", "shapes/letter.svg",
+    "shapes/pentagram.svg",     "shapes/zigzag.svg",        "shapes/near-closed.svg", "shapes/design.svg",
+    "shapes/slow-cookie-cutter.svg", "shapes/stars-over-bars.svg", "shapes/discs-over-bars.svg",
 };
 
 // The pool's meshes grouped into the pieces the builders wrote: a run of weld-flagged meshes is one.
@@ -84,7 +86,9 @@ TEST(shapes_products_admesh, everyPieceOfEveryProductIsClosedAndOutward)
             for (size_t i = 0; i < all.size(); ++i) {
                 const std::string where = what + ", piece " + std::to_string(i);
                 // admesh pairs edges loosely; counted exactly, each is used as often each way, and
-                // more than twice only on an upright edge where the drawing touches itself.
+                // more than twice only on an upright edge where the drawing touches itself at a
+                // corner (lobes meeting there get corners of their own, a hair apart, wherever
+                // that leaves every triangle standing).
                 std::vector<float> soup;
                 for (const SR3Dmesh* m : all[i])
                     t3dtest::appendMeshTriangles(*m, soup);

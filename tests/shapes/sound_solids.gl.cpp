@@ -86,7 +86,7 @@ TEST_F(shapes_sound_solids, everyProductOfEveryDrawingIsSoundOrAbsent)
     }
 }
 
-TEST_F(shapes_sound_solids, theFillTouchesItselfOnlyWhereTheDrawingDoes)
+TEST_F(shapes_sound_solids, lobesTouchingAtACornerGetCornersOfTheirOwn)
 {
     for (const auto& d : kDrawings) {
         if (!d.fills)
@@ -95,8 +95,9 @@ TEST_F(shapes_sound_solids, theFillTouchesItselfOnlyWhereTheDrawingDoes)
         size_t crowded = 0;
         for (const auto& piece : pieces())
             crowded += t3dtest::checkMeshEdges(piece).crowded;
-        // Where two points of the star meet, one vertical edge carries both pairs of walls.
-        EXPECT_EQ(crowded, size_t(d.touchPoints)) << d.file;
+        // Where two points of the star meet, the walls of both would share one upright edge;
+        // each point has its own corner there, a hair apart.
+        EXPECT_EQ(crowded, 0u) << d.file << " touches itself at " << d.touchPoints << " corners";
     }
 }
 
@@ -108,7 +109,8 @@ TEST_F(shapes_sound_solids, eachExtrusionUnitesWithAnOverlappingCube)
     const CorkTriMeshHolder cubeMesh = SR3DmergeTriangles::convertToCorkMesh(cubeSoup, 0.0f, 1.0f);
     ASSERT_GT(cubeMesh.triangleCount(), 0u);
     for (const auto& d : kDrawings) {
-        // The star's points touch one another: the kit takes no solid that meets itself.
+        // The star's points lie a hair apart where they meet: the kit takes no solid that (nearly)
+        // meets itself.
         if (!d.fills || d.touchPoints > 0)
             continue;
         ASSERT_TRUE(importAs(TrazioFileImport::SF_EXTRUDE, d.file)) << d.file;
