@@ -76,6 +76,8 @@ public:
                   bool insideRun);
 
     // Footprints and stacking: a top-view coverage mask at ten pixels per unit, made from `box`.
+    // Masks are drawn in software (no GL context needed), so any thread may make them for models
+    // it alone holds.
     bool createFootPrint(SR3DmeshPool* pool);
     bool footPrintTouch(unsigned a, unsigned b);
     void stackGroup();

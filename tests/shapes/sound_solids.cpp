@@ -1,14 +1,13 @@
 // Every product of the design import, made from small drawings that used to give unsound solids
 // (a sliver from a line, walls back to back, a hair-loop where a curve almost closes), checked edge
 // by edge: each piece a closed solid whose edges are used equally often in each direction.
-// Stacking reads footprints, which are drawn, so these run with a GL context.
+// Stacking reads footprints, which are made without GL, so these need no context.
 #include <gtest/gtest.h>
 
 #include "booleankit/CorkBooleans.h"
 #include "model/SR3DmergeTriangles.h"
 #include "shapes/SR3Dshapes.h"
 #include "shapes/TrazioFileImport.h"
-#include "tests/graphics/GlFixture.h"
 #include "tests/shapes/TestScene.h"
 #include "tests/support/MeshEdges.h"
 #include "tests/support/TestEnvironment.h"
@@ -32,7 +31,7 @@ const struct {
                   { "shapes/near-closed.svg", true, 0 }, { "shapes/zigzag.svg", true, 0 },
                   { "shapes/letter.svg", true, 0 } };
 
-class shapes_sound_solids : public t3dtest::GlTest {
+class shapes_sound_solids : public ::testing::Test {
 protected:
     bool importAs(Kind kind, const std::string& file)
     {
