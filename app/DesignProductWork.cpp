@@ -12,7 +12,8 @@
 
 namespace designwork {
 
-Outcome make(IShapeScene& scene, const Request& request, const std::function<IShapeScene*()>& target)
+Outcome make(IShapeScene& scene, const Request& request, const std::function<IShapeScene*()>& target,
+             std::string* failureKey)
 {
     // What the worker builds into, and its answer, belong to the work: a cancelled run goes on
     // writing them after the caller has left.
@@ -20,6 +21,7 @@ Outcome make(IShapeScene& scene, const Request& request, const std::function<ISh
         explicit Job(IShapeScene& s) : staged(s) {}
         StagedShapeScene staged;
         std::atomic<bool> built { false };
+        std::string messageKey;  // written by the worker before `built`, read after it has finished
     };
     auto job = std::make_shared<Job>(scene);
     std::string title;
@@ -27,14 +29,20 @@ Outcome make(IShapeScene& scene, const Request& request, const std::function<ISh
         title = "workMakingSolid";
     const std::string subject = filesystem::path(request.path).filename();
     const bool finished = LongWork::run(title, subject, [job, request](LongWork::State&) {
-        job->built = TrazioFileImport().import(request.kind, &job->staged, request.type, request.path,
-                                               TrazioFileImport::kDesignOffset, 0, job->staged.bedSize(),
-                                               request.rescale, request.stack, request.place);
+        TrazioFileImport importer;
+        const bool built = importer.import(request.kind, &job->staged, request.type, request.path,
+                                           TrazioFileImport::kDesignOffset, 0, job->staged.bedSize(),
+                                           request.rescale, request.stack, request.place);
+        if (!built)
+            job->messageKey = importer.messageKey(request.type);
+        job->built = built;
     });
     if (!finished) {
         SDL_Log("Making the solid of \"%s\" was cancelled", request.path.c_str());
         return Outcome::Cancelled;
     }
+    if (failureKey)
+        *failureKey = job->messageKey.empty() ? TrazioFileImport().messageKey(request.type) : job->messageKey;
     IShapeScene* into = target ? target() : &scene;
     if (!into)
         return Outcome::Failed;

@@ -30,6 +30,8 @@ struct Request {
 
 // `scene` is read for the colour and bed size when the work starts; `target` gives the scene to
 // add the product to once the work is done (null when it has gone meanwhile: nothing is added).
-Outcome make(IShapeScene& scene, const Request& request, const std::function<IShapeScene*()>& target);
+// On Failed, `failureKey` (when given) receives the message key that tells the user why.
+Outcome make(IShapeScene& scene, const Request& request, const std::function<IShapeScene*()>& target,
+             std::string* failureKey = nullptr);
 
 }  // namespace designwork

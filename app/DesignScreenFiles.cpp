@@ -446,12 +446,13 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             const designwork::Request request { TrazioFileImport::SF_EXTRUDE, file_types::FileType(type), fullPath,
                                                 true, true, true };
             const ImportTarget into = importTargetFor(scene);
+            std::string failureKey;
             const auto outcome = designwork::make(*scene, request, [this, into, scene]() -> IShapeScene* {
                 SRscene* now = findImportTarget(into);
                 return now ? now : (into.temporary || into.sceneId ? nullptr : scene);
-            });
+            }, &failureKey);
             if (outcome == designwork::Outcome::Failed)
-                messageBox(kMessageOk, translate(type == file_types::FT_SVG ? "CantOpenSVGFile" : "CantOpenTrazioFile"));
+                messageBox(kMessageOk, translate(failureKey.c_str()));
             afterDirectImport(scene);
             continue;
         }

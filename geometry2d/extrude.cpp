@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry2d/BezierMath.h"
+#include "geometry2d/CapTriangles.h"
 #include "geometry2d/ContourCleanup.h"
 
 namespace extrude {
@@ -46,25 +47,24 @@ void addCaps(Prism& prism, const std::vector<float>& tris, bool topCap)
     }
 }
 
-void addWalls(Prism& prism, const FlatContours& outlines)
+// Walls stand on the edges where the cap ends, in the order of the outlines: where the tessellator
+// added a corner on an outline (a crossing or a touching point), the wall is split there too, so
+// every cap edge meets a wall edge exactly.
+void addWalls(Prism& prism, const FlatContours& outlines, const std::vector<float>& triangles)
 {
-    for (const std::vector<float>& outline : outlines) {
-        const size_t n = outline.size() / 2;
-        for (size_t i = 0; i < n; ++i) {
-            const size_t j = (i + 1) % n;
-            const float px = outline[2 * i], py = outline[2 * i + 1];
-            const float qx = outline[2 * j], qy = outline[2 * j + 1];
-            const float dx = qx - px, dy = qy - py;
-            CIwFVec3 normal { prism.height * dy, 0.0f, -prism.height * dx };
-            const float len = normal.GetLength();
-            normal = len > 0.0f ? normal / len : CIwFVec3::g_Zero;
-            prism.add(prism.at(px, py, prism.top), normal);
-            prism.add(prism.at(qx, qy, prism.top), normal);
-            prism.add(prism.at(px, py, prism.bottom), normal);
-            prism.add(prism.at(px, py, prism.bottom), normal);
-            prism.add(prism.at(qx, qy, prism.top), normal);
-            prism.add(prism.at(qx, qy, prism.bottom), normal);
-        }
+    for (const captri::BorderEdge& e : captri::wallEdges(outlines, triangles)) {
+        const float px = e.ax, py = e.ay;
+        const float qx = e.bx, qy = e.by;
+        const float dx = qx - px, dy = qy - py;
+        CIwFVec3 normal { prism.height * dy, 0.0f, -prism.height * dx };
+        const float len = normal.GetLength();
+        normal = len > 0.0f ? normal / len : CIwFVec3::g_Zero;
+        prism.add(prism.at(px, py, prism.top), normal);
+        prism.add(prism.at(qx, qy, prism.top), normal);
+        prism.add(prism.at(px, py, prism.bottom), normal);
+        prism.add(prism.at(px, py, prism.bottom), normal);
+        prism.add(prism.at(qx, qy, prism.top), normal);
+        prism.add(prism.at(qx, qy, prism.bottom), normal);
     }
 }
 
@@ -140,6 +140,8 @@ bool filledRegion(FlatContours& contours, double windingRule, FlatContours& outl
         if (!tessellate(&boundary, &tris, nullptr, false, kWindingOdd))
             return false;
         orientTriangles(tris);
+        captri::removeFlat(tris);
+        captri::separateTouchingCorners(tris);
         triangles->insert(triangles->end(), tris.begin(), tris.end());
     }
     outlines.insert(outlines.end(), boundary.begin(), boundary.end());
@@ -283,7 +285,7 @@ bool tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vec
 
     Prism prism { *positions, *normals, base, base.y, base.y + height.y, height.y };
     addCaps(prism, triangles, topCap);
-    addWalls(prism, outlines);
+    addWalls(prism, outlines, triangles);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
 #include "core/bbox3d.h"
+#include "model/SR3Dfootprint.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelBase.h"
 #include "model/SR3DsceneModelDisplayObject.h"
@@ -46,7 +47,7 @@ public:
     bbox3d modelBox;  // local bounds
     std::vector<SR3DsceneModel> children;
     std::vector<snapPoint> snapPoints;
-    std::vector<uint8_t> footprint;
+    SR3Dfootprint footprint;  // top view, footprintWidth x footprintHeight cells
     uint32_t footprintWidth = 0;
     uint32_t footprintHeight = 0;
     CIwFMat printMatrix;
@@ -75,6 +76,8 @@ public:
                   bool insideRun);
 
     // Footprints and stacking: a top-view coverage mask at ten pixels per unit, made from `box`.
+    // Masks are drawn in software (no GL context needed), so any thread may make them for models
+    // it alone holds.
     bool createFootPrint(SR3DmeshPool* pool);
     bool footPrintTouch(unsigned a, unsigned b);
     void stackGroup();

@@ -6,9 +6,6 @@
 
 #include <SDL.h>
 
-#include "graphics/SR3D.h"
-#include "graphics/OffscreenTarget.h"
-#include "graphics/gl.h"
 #include "model/BoxUtil.h"
 #include "model/SR3DsceneModel.h"
 
@@ -28,32 +25,112 @@ int64_t maskSide(float extent)
     return int64_t(std::min(pixels, 1e12f));
 }
 
-// The view's clear colour, blending and texturing, kept across a footprint pass: the view sets
-// them once, not every frame, so the pass must not leave its own in their place.
-class KeptColourState {
-public:
-    KeptColourState()
-    {
-        glPushAttrib(GL_COLOR_BUFFER_BIT);
-        m_texturing = glIsEnabled(GL_TEXTURE_2D);
-    }
-    ~KeptColourState()
-    {
-        if (m_texturing)
-            glEnable(GL_TEXTURE_2D);
-        glPopAttrib();
-    }
-    KeptColourState(const KeptColourState&) = delete;
-    KeptColourState& operator=(const KeptColourState&) = delete;
-
-private:
-    GLboolean m_texturing = GL_FALSE;
-};
-
 bool hasFootprint(const SR3DsceneModel& m)
 {
-    return !m.footprint.empty() && m.footprint.size() == size_t(m.footprintWidth) * m.footprintHeight;
+    return !m.footprint.empty() && m.footprint.width() == m.footprintWidth && m.footprint.height() == m.footprintHeight;
 }
+
+// Only what lies between these heights above the bed shows in a footprint: the view looking down
+// clips the rest at its near and far planes (0.1 and 500 eye units at ten per unit).
+constexpr float kLowestShown = 0.01f;
+constexpr float kHighestShown = 50.0f;
+
+// Projects triangles seen from above into the mask's cells. A cell is covered when its centre lies
+// inside a triangle; a centre on an edge belongs to the triangle on the edge's right-hand
+// (larger x, or larger z on a level edge) side only, so two triangles that share an edge never
+// both cover a cell and leave no gap between them.
+class TopViewRaster {
+public:
+    TopViewRaster(SR3Dfootprint::Builder& out, const bbox3d& box) : m_out(out), m_min(box.min)
+    {
+        // The projection spreads the box's extent plus its margin over width - 1 cells of the
+        // width, so cells are a hair narrower than a tenth of a unit.
+        m_scaleX = double(kPixelsPerUnit) * double(out.width()) / double(out.width() - 1);
+        m_scaleZ = double(kPixelsPerUnit) * double(out.height()) / double(out.height() - 1);
+    }
+
+    // One triangle in the mask's parent space, cut to the heights that show.
+    void triangle(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
+    {
+        CIwFVec3 poly[5] = { a, b, c };
+        int n = 3;
+        const float lowest = std::min({ a.y, b.y, c.y }), highest = std::max({ a.y, b.y, c.y });
+        if (highest < kLowestShown || lowest > kHighestShown)
+            return;
+        if (lowest < kLowestShown || highest > kHighestShown) {
+            n = clip(poly, n, kLowestShown, true);
+            n = clip(poly, n, kHighestShown, false);
+        }
+        for (int i = 1; i + 1 < n; ++i)
+            flat(cell(poly[0]), cell(poly[i]), cell(poly[i + 1]));
+    }
+
+private:
+    struct Point {
+        double x, z;
+    };
+
+    Point cell(const CIwFVec3& p) const
+    {
+        return { (double(p.x) - double(m_min.x)) * m_scaleX, (double(p.z) - double(m_min.z)) * m_scaleZ };
+    }
+
+    // Keeps the part of the polygon above (or below) the height `level`.
+    static int clip(CIwFVec3* poly, int n, float level, bool keepAbove)
+    {
+        CIwFVec3 out[5];
+        int m = 0;
+        const auto inside = [&](const CIwFVec3& p) { return keepAbove ? p.y >= level : p.y <= level; };
+        for (int i = 0; i < n && m < 5; ++i) {
+            const CIwFVec3& p = poly[i];
+            const CIwFVec3& q = poly[(i + 1) % n];
+            if (inside(p))
+                out[m++] = p;
+            if (inside(p) != inside(q) && m < 5) {
+                const float t = (level - p.y) / (q.y - p.y);
+                out[m++] = p + (q - p) * t;
+            }
+        }
+        std::copy(out, out + m, poly);
+        return m;
+    }
+
+    // Covers the cells whose centres lie in the flat triangle.
+    void flat(Point a, Point b, Point c)
+    {
+        // Upright faces (every wall of an extrusion) are seen edge-on and cover nothing.
+        if ((b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x) == 0.0)
+            return;
+        const double low = std::min({ a.z, b.z, c.z }), high = std::max({ a.z, b.z, c.z });
+        const int64_t firstRow = std::max<int64_t>(0, int64_t(std::ceil(low - 0.5)));
+        const int64_t endRow = std::min<int64_t>(m_out.height(), int64_t(std::ceil(high - 0.5)));
+        const Point edges[3][2] = { { a, b }, { b, c }, { c, a } };
+        for (int64_t row = firstRow; row < endRow; ++row) {
+            const double z = double(row) + 0.5;
+            double left = 0, right = 0;
+            int found = 0;
+            for (const auto& e : edges) {
+                // Each edge is walked from its lower end, so both triangles on it find the same x.
+                const Point& p = e[0].z < e[1].z ? e[0] : e[1];
+                const Point& q = e[0].z < e[1].z ? e[1] : e[0];
+                if (!(p.z <= z && z < q.z))
+                    continue;
+                const double x = p.x + (z - p.z) * (q.x - p.x) / (q.z - p.z);
+                left = found ? std::min(left, x) : x;
+                right = found ? std::max(right, x) : x;
+                ++found;
+            }
+            if (found < 2)
+                continue;
+            m_out.cover(row, int64_t(std::ceil(left - 0.5)), int64_t(std::ceil(right - 0.5)));
+        }
+    }
+
+    SR3Dfootprint::Builder& m_out;
+    CIwFVec3 m_min;
+    double m_scaleX = 1;
+    double m_scaleZ = 1;
+};
 
 // Where a coordinate falls among `size` mask cells spread over min .. min + extent. A box with
 // no extent along the axis maps everything to its first cell.
@@ -100,46 +177,39 @@ bool SR3DsceneModel::createFootPrint(SR3DmeshPool* pool)
     // A model too small or too large for a mask gets none.
     if (width < kMinSide || width > kMaxSide || height < kMinSide || height > kMaxSide)
         return false;
-    const int w = int(width), h = int(height);
-    // An offscreen image to draw the model into, leaving the colour state as it was.
-    OffscreenTarget target(w, h, false);
-    if (!target.complete()) {
-        SDL_Log("No offscreen image of %d x %d pixels for a footprint", w, h);
-        return false;
-    }
-    const KeptColourState kept;
-    glViewport(0, 0, w, h);
-    // Looking straight down, flat shaded, with depth so nearer parts hide farther ones.
-    SR3D::SetOrtho(0.0f, float(w - 1), 0.0f, float(h - 1), 0.1f, 500.0f);
-    SR3D::LightingOff();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-    // A texture or blending left on by earlier drawing would tint the coverage colour.
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    // The view looks down onto the bed plane, with the box's corner at the origin.
-    const float c = -4.371139e-8f;  // the single-precision cosine of 90 degrees
-    CIwFMat view({ 1, 0, 0 }, { 0, c, -1 }, { 0, 1, c },
-                 { -kPixelsPerUnit * box.min.x, -kPixelsPerUnit * box.min.z, 0 });
-    CIwFMat parent = CIwFMat::scaling({ kPixelsPerUnit, kPixelsPerUnit, kPixelsPerUnit });
-    // Drawn white on black.
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glColor4ub(255, 255, 255, 255);
-    render(pool, parent, view, false, 0, false, nullptr, IW_GX_TRI_LIST, 0);
-    // Every pixel the model covers is set in the mask.
     try {
-        std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        footprint.resize(size_t(w) * size_t(h));
-        for (size_t i = 0; i < footprint.size(); ++i)
-            footprint[i] = pixels[i * 4] != 0 ? 0xff : 0;
+        // Every triangle drawn as the model is drawn (its own matrix, children and letters, no
+        // support meshes outside a bed), seen from above.
+        SR3Dfootprint::Builder mask { uint32_t(width), uint32_t(height) };
+        TopViewRaster raster(mask, box);
+        const auto walk = [&](const auto& self, const SR3DsceneModel& m, const CIwFMat& parent) -> void {
+            if (!m.isShown())
+                return;
+            const CIwFMat world = m.modelMatrix * parent;
+            if (m.isGroup()) {
+                for (const SR3DsceneModel& child : m.children)
+                    self(self, child, world);
+                return;
+            }
+            m.forEachOwnMesh(pool, [&](const SR3Dmesh& mesh) {
+                if (mesh.support && m.modelType == TYPE_MESH)
+                    return;
+                const uint32_t count = mesh.safeDrawCount();
+                for (uint32_t i = 0; i + 2 < count; i += 3) {
+                    const uint32_t ia = mesh.indices[i], ib = mesh.indices[i + 1], ic = mesh.indices[i + 2];
+                    if (ia >= mesh.verts.size() || ib >= mesh.verts.size() || ic >= mesh.verts.size())
+                        continue;
+                    raster.triangle(world.TransformVec(mesh.verts[ia]), world.TransformVec(mesh.verts[ib]),
+                                    world.TransformVec(mesh.verts[ic]));
+                }
+            });
+        };
+        walk(walk, *this, CIwFMat::g_Identity);
+        footprint = mask.finish();
     } catch (const std::bad_alloc&) {
-        SDL_Log("Not enough memory for a footprint of %d x %d pixels", w, h);
+        SDL_Log("Not enough memory for a footprint of %lld x %lld cells", (long long)width, (long long)height);
         return false;
     }
-    // The target's end unbinds and deletes the framebuffer.
     return true;
 }
 
@@ -164,16 +234,29 @@ bool SR3DsceneModel::footPrintTouch(unsigned a, unsigned b)
     const int rows = z.end - z.start - 1;
     if (columns <= 0 || rows <= 0)
         return false;
-    // Any cell covered in both masks is a touch.
-    for (int i = 0; i < columns; ++i) {
-        for (int j = 0; j < rows; ++j) {
-            const size_t aIndex = size_t(z.start + j) * A.footprintWidth + size_t(x.start + i);
-            const int bColumn = x.otherStart + i;
-            const int bRow = z.otherStart + j;
-            if (A.footprint[aIndex] == 0 || bRow >= int(B.footprintHeight) || bColumn >= int(B.footprintWidth))
-                continue;
-            if (B.footprint[size_t(bRow) * B.footprintWidth + size_t(bColumn)] == 0xff)
+    // Any cell covered in both masks is a touch: the runs of each row pair are intersected, A's
+    // shifted onto B's columns.
+    const int64_t shift = int64_t(x.otherStart) - int64_t(x.start);
+    const int64_t bEnd = std::min<int64_t>(int64_t(x.otherStart) + columns, B.footprintWidth);
+    for (int j = 0; j < rows; ++j) {
+        const int64_t bRow = int64_t(z.otherStart) + j;
+        if (bRow >= int64_t(B.footprintHeight) || z.start + j < 0)
+            break;
+        const auto aRuns = A.footprint.row(uint32_t(z.start + j));
+        const auto bRuns = B.footprint.row(uint32_t(bRow));
+        size_t ia = 0, ib = 0;
+        while (ia < aRuns.size() && ib < bRuns.size()) {
+            // A's run in B's columns, cut to the overlap.
+            const int64_t a0 = std::max<int64_t>(aRuns[ia].begin, x.start) + shift;
+            const int64_t a1 = std::min<int64_t>(aRuns[ia].end, int64_t(x.start) + columns) + shift;
+            const int64_t b0 = std::max<int64_t>(bRuns[ib].begin, std::max(0, x.otherStart));
+            const int64_t b1 = std::min<int64_t>(bRuns[ib].end, bEnd);
+            if (std::max(a0, b0) < std::min(a1, b1))
                 return true;
+            if (int64_t(aRuns[ia].end) + shift < int64_t(bRuns[ib].end))
+                ++ia;
+            else
+                ++ib;
         }
     }
     // No shared cell: the models do not touch.

@@ -115,6 +115,7 @@ bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, boo
     const DesignScreen::ImportTarget into = designScreen->importTargetFor(scene);
     const designwork::Request request { kind, fileType, path, true, stack, false };
     int32_t stepsBefore = scene->undoHistory.cursor;
+    std::string failureKey;
     const designwork::Outcome outcome = designwork::make(*scene, request, [this, into, &stepsBefore]() -> IShapeScene* {
         SRscene* now = designScreen->findImportTarget(into);
         // Only the design's models are selected afterwards, so that they alone make its undo step.
@@ -123,7 +124,7 @@ bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, boo
             stepsBefore = now->undoHistory.cursor;
         }
         return now;
-    });
+    }, &failureKey);
     scene = designScreen->findImportTarget(into);
     if (outcome == designwork::Outcome::Added && scene) {
         // Every kind is one undo step: the kinds built as a group of pool meshes record theirs as
@@ -144,7 +145,7 @@ bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, boo
     }
 
     SDL_Log("TrazioFileImportWizard: \"%s\" gives no solid", path.c_str());
-    const char* key = fileType == file_types::FT_SVG ? "CantOpenSVGFile" : "CantOpenTrazioFile";
+    const char* key = failureKey.c_str();
     const Lang* lang = sui::Engine::language();
     const std::string message = lang ? lang->format(key, "") : std::string(key);
     sui::engine().showMessageBox(kMessageOk, message.c_str(), nullptr);

@@ -38,41 +38,33 @@ struct Piece {
     float height;
 };
 
-// Makes one group model of the meshes from `first` to the end of the pool.
-ProductResult groupFrom(SR3DmeshPool* pool, size_t first, unsigned int colour, SR3DsceneModel& group)
+// Makes one group model of the pool meshes from `first` to `end`.
+ProductResult groupOf(SR3DmeshPool* pool, size_t first, size_t end, unsigned int colour, SR3DsceneModel& group)
 {
-    return group.newGroup(pool, -1, unsigned(first), unsigned(pool->meshList.size()), colour, true, false)
-               ? ProductResult::Built
-               : ProductResult::NoMemory;
+    return group.newGroup(pool, -1, unsigned(first), unsigned(end), colour, true, false) ? ProductResult::Built
+                                                                                          : ProductResult::NoMemory;
 }
 
-// Builds the pieces into the pool and makes one group model of what they wrote.
-ProductResult buildGroup(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, std::initializer_list<Piece> pieces,
-                         SR3DsceneModel& group)
+// Writes the pieces where they land; `end` receives the pool's mesh count after them, so that
+// the caller can group them once the product is placed.
+ProductResult writePieces(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, std::initializer_list<Piece> pieces,
+                          const Placement& place, size_t& end)
 {
-    const size_t first = pool->meshList.size();
     for (const Piece& p : pieces) {
-        const ProductResult r = createGeometry(*p.outline, pool, box, colour, { 0, p.bottom, 0 }, { 0, p.height, 0 });
+        const ProductResult r =
+            createGeometry(*p.outline, pool, box, colour, { 0, p.bottom, 0 }, { 0, p.height, 0 }, place);
         if (r != ProductResult::Built)
             return r;
     }
-    return groupFrom(pool, first, colour, group);
-}
-
-// The design extruded by the odd rule, one group model of its meshes.
-ProductResult buildDesign(LinearPath& flat, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, float height,
-                          SR3DsceneModel& group)
-{
-    const size_t first = pool->meshList.size();
-    const ProductResult r = createOddRuleGeometry(flat, pool, box, colour, height);
-    return r == ProductResult::Built ? groupFrom(pool, first, colour, group) : r;
+    end = pool->meshList.size();
+    return ProductResult::Built;
 }
 
 // The box of both boxes: base plate 0..2, wall 0..15 and the lip 13..17 that the lid sits on.
-ProductResult buildBoxBody(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, WallsBase& w,
-                           SR3DsceneModel& group)
+ProductResult writeBoxBody(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, WallsBase& w, const Placement& place,
+                           size_t& end)
 {
-    return buildGroup(pool, box, colour, { { &w.base, 0, 2 }, { &w.wall, 0, 15 }, { &w.lip, 13, 4 } }, group);
+    return writePieces(pool, box, colour, { { &w.base, 0, 2 }, { &w.wall, 0, 15 }, { &w.lip, 13, 4 } }, place, end);
 }
 
 LinearPath joinedDesign(std::vector<BezierPath>& paths, float tolerance)
@@ -183,29 +175,42 @@ ProductResult createJewelleryBox(IShapeScene* scene, std::vector<BezierPath>& pa
     WallsBase w;
     if (!createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 5.0f, 2.5f, 1.5f, rescale))
         return ProductResult::TooComplex;
-    // The box: base plate, wall and lip.
-    SR3DsceneModel boxModel, lid, design;
-    ProductResult r = buildBoxBody(pool, box, colour, w, boxModel);
-    // The lid: plate, rim and the insert that holds it in the box.
-    if (r == ProductResult::Built)
-        r = buildGroup(pool, box, colour, { { &w.base, 3, 2 }, { &w.rim, 0, 7 }, { &w.insert, 0, 3 } }, lid);
-    // The design, extruded by the odd rule and lifted onto the lid.
-    const size_t designFirst = pool->meshList.size();
-    for (size_t i = 0; i < paths.size() && r == ProductResult::Built; ++i) {
-        LinearPath flat;
-        tessBezierPath(paths[i], flat, tolerance);
-        r = createOddRuleGeometry(flat, pool, box, colour, designHeight);
-    }
-    if (r == ProductResult::Built)
-        r = groupFrom(pool, designFirst, colour, design);
+    // The design's paths, flattened.
+    std::vector<LinearPath> flats(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        tessBezierPath(paths[i], flats[i], tolerance);
+    // The box (base plate, wall and lip), the lid (plate, rim and the insert that holds it in the
+    // box) and the design extruded by the odd rule, shrunk to fit the size limit when asked and
+    // centred on the bed.
+    size_t boxEnd = first, lidEnd = first, builtLidEnd = 0;
+    SR3DmeshPool asBuilt;
+    const ProductResult r = buildFitted(
+        pool, box, rescale, limit,
+        [&](SR3DmeshPool* into, bbox3d& grown, const Placement& place) {
+            ProductResult piece = writeBoxBody(into, grown, colour, w, place, boxEnd);
+            if (piece == ProductResult::Built)
+                piece = writePieces(into, grown, colour, { { &w.base, 3, 2 }, { &w.rim, 0, 7 }, { &w.insert, 0, 3 } },
+                                    place, lidEnd);
+            if (into != pool)
+                builtLidEnd = lidEnd;
+            for (size_t i = 0; i < flats.size() && piece == ProductResult::Built; ++i)
+                piece = createOddRuleGeometry(flats[i], into, grown, colour, designHeight, place);
+            return piece;
+        },
+        &asBuilt);
     if (r != ProductResult::Built)
         return r;
-    if (stack)
+    SR3DsceneModel boxModel, lid, design;
+    if (groupOf(pool, first, boxEnd, colour, boxModel) != ProductResult::Built
+        || groupOf(pool, boxEnd, lidEnd, colour, lid) != ProductResult::Built
+        || groupOf(pool, lidEnd, pool->meshList.size(), colour, design) != ProductResult::Built)
+        return ProductResult::NoMemory;
+    // Overlapping shapes of the design become layers; the design stands on the lid plate.
+    if (stack && rescale)
+        stackAsBuilt(design, asBuilt, builtLidEnd, colour);
+    else if (stack)
         design.stackGroup();
     design.Translate({ 0, 5, 0 });
-    // Shrunk to fit the size limit when asked, and centred on the bed.
-    if (rescale)
-        rescaleCentre(pool, box, int(first), limit);
     // The box is a root model of its own.
     finishRoot(boxModel, pool);
     // The lid and design are one assembly, lifted above the box.
@@ -229,26 +234,34 @@ ProductResult createStencilBox(IShapeScene* scene, std::vector<BezierPath>& path
     WallsBase w;
     if (!createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 5.0f, 2.5f, 1.5f, rescale))
         return ProductResult::TooComplex;
-    // The box: base plate, wall and lip.
-    SR3DsceneModel boxModel, rim, plate, lid;
-    ProductResult r = buildBoxBody(pool, box, colour, w, boxModel);
-    // The lid's rim.
-    if (r == ProductResult::Built)
-        r = buildGroup(pool, box, colour, { { &w.rim, 0, 7 } }, rim);
     // The base outline with the design cut out.
     LinearPath stencil = joinedDesign(paths, tolerance);
     stencil.append(w.base);
-    if (r == ProductResult::Built)
-        r = buildDesign(stencil, pool, box, colour, 2.0f, plate);
-    // The lid's plate and the insert that holds it in the box.
-    if (r == ProductResult::Built)
-        r = buildGroup(pool, box, colour, { { &w.base, 3, 2 }, { &w.insert, 0, 3 } }, lid);
+    // The box (base plate, wall and lip), the lid's rim, the stencil plate, and the lid's plate
+    // with the insert that holds it in the box, shrunk to fit the size limit when asked and
+    // centred on the bed.
+    size_t boxEnd = first, rimEnd = first, plateEnd = first, lidEnd = first;
+    const ProductResult r =
+        buildFitted(pool, box, rescale, limit, [&](SR3DmeshPool* into, bbox3d& grown, const Placement& place) {
+            ProductResult piece = writeBoxBody(into, grown, colour, w, place, boxEnd);
+            if (piece == ProductResult::Built)
+                piece = writePieces(into, grown, colour, { { &w.rim, 0, 7 } }, place, rimEnd);
+            if (piece == ProductResult::Built)
+                piece = createOddRuleGeometry(stencil, into, grown, colour, 2.0f, place);
+            plateEnd = into->meshList.size();
+            if (piece == ProductResult::Built)
+                piece = writePieces(into, grown, colour, { { &w.base, 3, 2 }, { &w.insert, 0, 3 } }, place, lidEnd);
+            return piece;
+        });
     if (r != ProductResult::Built)
         return r;
+    SR3DsceneModel boxModel, rim, plate, lid;
+    if (groupOf(pool, first, boxEnd, colour, boxModel) != ProductResult::Built
+        || groupOf(pool, boxEnd, rimEnd, colour, rim) != ProductResult::Built
+        || groupOf(pool, rimEnd, plateEnd, colour, plate) != ProductResult::Built
+        || groupOf(pool, plateEnd, lidEnd, colour, lid) != ProductResult::Built)
+        return ProductResult::NoMemory;
     plate.Translate({ 0, 5, 0 });
-    // Shrunk to fit the size limit when asked, and centred on the bed.
-    if (rescale)
-        rescaleCentre(pool, box, int(first), limit);
     // The box is a root model of its own.
     finishRoot(boxModel, pool);
     // Rim, stencil plate and lid are one assembly, lifted above the box.
@@ -272,19 +285,25 @@ ProductResult createPendant(IShapeScene* scene, std::vector<BezierPath>& paths, 
     WallsBase w;
     if (!createWallsBase(paths, w.base, w.wall, w.lip, w.rim, w.insert, 3.0f, 0.0f, 1.0f, rescale))
         return ProductResult::TooComplex;
-    // The plate and its rim.
-    SR3DsceneModel plate, design;
-    ProductResult r = buildGroup(pool, box, colour, { { &w.base, 0, 2 }, { &w.rim, 0, 5 } }, plate);
-    // The design, extruded by the odd rule on top of the plate.
+    // The plate with its rim, and the design extruded by the odd rule on top of it, shrunk to fit
+    // the size limit when asked and centred on the bed.
     LinearPath flat = joinedDesign(paths, tolerance);
-    if (r == ProductResult::Built)
-        r = buildDesign(flat, pool, box, colour, 3.0f, design);
+    size_t plateEnd = first;
+    const ProductResult r =
+        buildFitted(pool, box, rescale, limit, [&](SR3DmeshPool* into, bbox3d& grown, const Placement& place) {
+            ProductResult piece =
+                writePieces(into, grown, colour, { { &w.base, 0, 2 }, { &w.rim, 0, 5 } }, place, plateEnd);
+            if (piece == ProductResult::Built)
+                piece = createOddRuleGeometry(flat, into, grown, colour, 3.0f, place);
+            return piece;
+        });
     if (r != ProductResult::Built)
         return r;
+    SR3DsceneModel plate, design;
+    if (groupOf(pool, first, plateEnd, colour, plate) != ProductResult::Built
+        || groupOf(pool, plateEnd, pool->meshList.size(), colour, design) != ProductResult::Built)
+        return ProductResult::NoMemory;
     design.Translate({ 0, 2, 0 });
-    // Shrunk to fit the size limit when asked, and centred on the bed.
-    if (rescale)
-        rescaleCentre(pool, box, int(first), limit);
     // Plate and design are one root model.
     SR3DsceneModel pendant;
     if (!pendant.newGroup(plate, -1) || !pendant.addToGroup(design))

@@ -66,7 +66,8 @@ bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vec
         // Its box grows the product's box, and the pool takes it.
         mesh.box.bboxFromVerts(mesh.verts);
         box.update(mesh.box);
-        if (!pool->appendMesh(mesh)) {
+        // Moved in: the slices can hold tens of thousands of vertices.
+        if (!pool->appendMesh(std::move(mesh))) {
             SDL_Log("The mesh pool refused a mesh of %zu vertices", to - from);
             return false;
         }
@@ -100,12 +101,31 @@ void rescaleCentre(SR3DmeshPool* pool, bbox3d& box, int first, CIwFVec3 limit)
     box.translate(t);
 }
 
+namespace {
+
+// The path as it lands on the bed. The same float steps as moving finished vertices (a product,
+// then a sum), so a placed product matches a fitted one wherever that one was sound.
+LinearPath placed(const LinearPath& path, const Placement& place)
+{
+    LinearPath out;
+    for (const LinearContour& c : path.contours) {
+        LinearContour moved;
+        moved.points.reserve(c.points.size());
+        for (const CIwFVec2& q : c.points)
+            moved.addPoint({ q.x * place.scale + place.dx, q.y * place.scale + place.dz });
+        out.append(moved);
+    }
+    return out;
+}
+
 // Extrudes the path and writes the piece when it encloses something.
 ProductResult extrudePiece(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
-                           CIwFVec3 height, bool unite)
+                           CIwFVec3 height, bool unite, const Placement& place)
 {
     std::vector<CIwFVec3> positions, normals;
-    if (!tessLinearPath(path, &positions, &normals, base, height, unite, true))
+    const bool unplaced = place.scale == 1.0f && place.dx == 0.0f && place.dz == 0.0f;
+    LinearPath moved = unplaced ? LinearPath() : placed(path, place);
+    if (!tessLinearPath(unplaced ? path : moved, &positions, &normals, base, height, unite, true))
         return ProductResult::TooComplex;
     if (positions.empty())
         return ProductResult::Built;
@@ -118,16 +138,87 @@ ProductResult extrudePiece(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, un
     return createMeshes(pool, positions, normals, box, colour) ? ProductResult::Built : ProductResult::NoMemory;
 }
 
-ProductResult createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
-                             CIwFVec3 height)
+}  // namespace
+
+Placement fittingOf(const bbox3d& box, CIwFVec3 limit)
 {
-    return extrudePiece(path, pool, box, colour, base, height, true);
+    if (box.min.x > box.max.x)
+        return {};
+    // The shrink factor and centring of rescaleCentre, worked out on the box alone.
+    bbox3d fitted = box;
+    const float r = box.radius;
+    const float f = std::min(limit.x / r, limit.y / r);
+    Placement place;
+    if (f < 1.0f) {
+        fitted.scale({ f, 1.0f, f });
+        place.scale = f;
+    }
+    place.dx = -(fitted.min.x + fitted.max.x) / 2.0f;
+    place.dz = -(fitted.min.z + fitted.max.z) / 2.0f;
+    return place;
+}
+
+ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec3 limit, const PlacedBuild& build,
+                          SR3DmeshPool* asBuilt)
+{
+    if (!rescale)
+        return build(pool, box, {});
+    // Measured as built, then built where it lands.
+    SR3DmeshPool scratch;
+    bbox3d measured;
+    if (const ProductResult r = build(&scratch, measured, {}); r != ProductResult::Built)
+        return r;
+    if (asBuilt)
+        std::swap(*asBuilt, scratch);
+    scratch = SR3DmeshPool();
+    const size_t first = pool->meshList.size();
+    const ProductResult r = build(pool, box, fittingOf(measured, limit));
+    // Standing on the bed: heights are exact, so moving them loses nothing.
+    if (r == ProductResult::Built && box.min.x <= box.max.x && box.min.y != 0.0f) {
+        const CIwFVec3 t { 0.0f, -box.min.y, 0.0f };
+        for (size_t i = first; i < pool->meshList.size(); ++i) {
+            pool->meshList[i].translateVerts(t);
+            pool->meshList[i].box.translate(t);
+        }
+        box.translate(t);
+    }
+    return r;
+}
+
+void stackAsBuilt(SR3DsceneModel& group, SR3DmeshPool& asBuilt, size_t builtFirst, unsigned int colour)
+{
+    // The same parts, in the same order and runs, or the group stacks on its own.
+    bool same = builtFirst <= asBuilt.meshList.size();
+    size_t count = 0;
+    for (const SR3DsceneModel& child : group.children)
+        count += child.isGroup() ? child.children.size() : 1;
+    same = same && asBuilt.meshList.size() - builtFirst == count;
+    SR3DsceneModel probe;
+    if (same) {
+        same = probe.newGroup(&asBuilt, -1, unsigned(builtFirst), unsigned(asBuilt.meshList.size()), colour, true, false)
+            && probe.children.size() == group.children.size();
+    }
+    if (!same) {
+        group.stackGroup();
+        return;
+    }
+    probe.stackGroup();
+    for (size_t i = 0; i < group.children.size(); ++i) {
+        group.children[i].modelMatrix.t.y = probe.children[i].modelMatrix.t.y;
+        group.children[i].calcBounds(nullptr, CIwFMat::g_Identity);
+    }
+}
+
+ProductResult createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
+                             CIwFVec3 height, const Placement& place)
+{
+    return extrudePiece(path, pool, box, colour, base, height, true, place);
 }
 
 ProductResult createOddRuleGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour,
-                                    float height)
+                                    float height, const Placement& place)
 {
-    return extrudePiece(path, pool, box, colour, { 0, 0, 0 }, { 0, height, 0 }, false);
+    return extrudePiece(path, pool, box, colour, { 0, 0, 0 }, { 0, height, 0 }, false, place);
 }
 
 float designRadius(const std::vector<BezierPath>& paths)
@@ -165,13 +256,24 @@ ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float h
     // The product's meshes start at the pool's present end.
     const size_t first = pool->meshList.size();
     bbox3d box;
-    // Each path extruded by the odd rule.
-    for (BezierPath& path : paths) {
-        LinearPath flat;
-        tessBezierPath(path, flat, tolerance);
-        if (const ProductResult r = createOddRuleGeometry(flat, pool, box, colour, height); r != ProductResult::Built)
-            return r;
-    }
+    // Each path flattened, then extruded by the odd rule where it lands.
+    std::vector<LinearPath> flats(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        tessBezierPath(paths[i], flats[i], tolerance);
+    SR3DmeshPool asBuilt;
+    const ProductResult built = buildFitted(
+        pool, box, rescale, limit,
+        [&](SR3DmeshPool* into, bbox3d& grown, const Placement& place) {
+            for (LinearPath& flat : flats) {
+                const ProductResult r = createOddRuleGeometry(flat, into, grown, colour, height, place);
+                if (r != ProductResult::Built)
+                    return r;
+            }
+            return ProductResult::Built;
+        },
+        &asBuilt);
+    if (built != ProductResult::Built)
+        return built;
     // A design without triangles adds no model: an empty group would be selected and saved.
     if (pool->meshList.size() == first)
         return ProductResult::Empty;
@@ -179,11 +281,11 @@ ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float h
     SR3DsceneModel group;
     if (!group.newGroup(pool, -1, unsigned(first), unsigned(pool->meshList.size()), colour, true, false))
         return ProductResult::NoMemory;
-    // Parts whose footprints touch are stacked.
-    group.stackGroup();
-    // Shrunk to fit the size limit when asked, and centred on the bed.
+    // Parts whose footprints touch are stacked, as drawn.
     if (rescale)
-        rescaleCentre(pool, box, int(first), limit);
+        stackAsBuilt(group, asBuilt, 0, colour);
+    else
+        group.stackGroup();
     // The group's box, footprint and selection follow its moved meshes.
     group.calcBBoxFromMeshes(pool, group.box, group.modelMatrix);
     group.calcBounds(pool, CIwFMat::g_Identity);

@@ -34,26 +34,39 @@ LinearPath strokes(const BezierPath& path, float w, bool flange)
     return out;
 }
 
-// One band of every path between two heights, each path its own mesh or meshes.
-ProductResult extrudeStrokes(SR3DmeshPool* pool, std::vector<BezierPath>& paths, bbox3d& box, unsigned int colour,
-                             float w, bool flange, float bottom, float height)
+// One band of the cutter: a stroked outline between two heights.
+struct Band {
+    LinearPath outline;
+    float bottom;
+    float height;
+};
+
+// The band of every path at half width w, each path its own piece.
+void addStrokes(std::vector<Band>& bands, std::vector<BezierPath>& paths, float w, bool flange, float bottom,
+                float height)
 {
-    for (const BezierPath& path : paths) {
-        LinearPath band = strokes(path, w, flange);
-        const ProductResult r = createGeometry(band, pool, box, colour, { 0, bottom, 0 }, { 0, height, 0 });
-        if (r != ProductResult::Built)
-            return r;
-    }
-    return ProductResult::Built;
+    for (const BezierPath& path : paths)
+        bands.push_back({ strokes(path, w, flange), bottom, height });
 }
 
-ProductResult finish(SR3DmeshPool* pool, bbox3d& box, size_t first, bool rescale, CIwFVec3 limit)
+// Writes the bands where they land and, when there is something, reports it built.
+ProductResult buildBands(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, std::vector<Band>& bands,
+                         bool rescale, CIwFVec3 limit)
 {
-    if (pool->meshList.size() == first)
-        return ProductResult::Empty;
-    if (rescale)
-        rescaleCentre(pool, box, int(first), limit);
-    return ProductResult::Built;
+    const size_t first = pool->meshList.size();
+    const ProductResult r =
+        buildFitted(pool, box, rescale, limit, [&](SR3DmeshPool* into, bbox3d& grown, const Placement& place) {
+            for (Band& b : bands) {
+                const ProductResult piece =
+                    createGeometry(b.outline, into, grown, colour, { 0, b.bottom, 0 }, { 0, b.height, 0 }, place);
+                if (piece != ProductResult::Built)
+                    return piece;
+            }
+            return ProductResult::Built;
+        });
+    if (r != ProductResult::Built)
+        return r;
+    return pool->meshList.size() == first ? ProductResult::Empty : ProductResult::Built;
 }
 
 }  // namespace
@@ -61,34 +74,26 @@ ProductResult finish(SR3DmeshPool* pool, bbox3d& box, size_t first, bool rescale
 ProductResult createCookieCutter(SR3DmeshPool* pool, std::vector<BezierPath>& paths, unsigned int colour,
                                  bool rescale, CIwFVec3 limit)
 {
-    // The product's meshes start at the pool's present end.
-    const size_t first = pool->meshList.size();
     bbox3d box;
     // Stroke widths follow the design's size when it is rescaled.
     const float s = strokeScale(paths, rescale);
+    std::vector<Band> bands;
     // The flange the cutter is pressed by, flat on the bed.
-    ProductResult r = extrudeStrokes(pool, paths, box, colour, kFlangeHalfWidth * s, true, 0.0f, 2.0f);
+    addStrokes(bands, paths, kFlangeHalfWidth * s, true, 0.0f, 2.0f);
     // The wall above it.
-    if (r == ProductResult::Built)
-        r = extrudeStrokes(pool, paths, box, colour, kWallHalfWidth * s, false, 2.0f, 10.0f);
+    addStrokes(bands, paths, kWallHalfWidth * s, false, 2.0f, 10.0f);
     // The cutting edge: thinner bands, each a little narrower than the one below.
-    for (int i = 0; i < kEdgeBands && r == ProductResult::Built; ++i) {
+    for (int i = 0; i < kEdgeBands; ++i) {
         const float w = (kWallHalfWidth - kEdgeTaperStep * float(i)) * s;
-        const float bottom = 12.0f + kEdgeBandHeight * float(i);
-        r = extrudeStrokes(pool, paths, box, colour, w, false, bottom, kEdgeBandHeight);
+        addStrokes(bands, paths, w, false, 12.0f + kEdgeBandHeight * float(i), kEdgeBandHeight);
     }
-    if (r != ProductResult::Built)
-        return r;
     // Shrunk to fit the size limit when asked, and centred on the bed.
-    return finish(pool, box, first, rescale, limit);
+    return buildBands(pool, box, colour, bands, rescale, limit);
 }
 
 ProductResult createStencil(SR3DmeshPool* pool, std::vector<BezierPath>& paths, unsigned int colour, bool rescale,
                             CIwFVec3 limit, bool frame, float tolerance)
 {
-    // The product's meshes start at the pool's present end.
-    const size_t first = pool->meshList.size();
-    bbox3d box;
     // All paths make one design.
     BezierPath joined;
     for (const BezierPath& path : paths)
@@ -106,11 +111,17 @@ ProductResult createStencil(SR3DmeshPool* pool, std::vector<BezierPath>& paths, 
         rectangle.createRectangle(flat.box, kStencilFrameMargin);
         flat.append(rectangle);
     }
-    // The plate, extruded by the odd rule so the design is cut out of it.
-    if (const ProductResult r = createOddRuleGeometry(flat, pool, box, colour, 2.0f); r != ProductResult::Built)
+    // The plate, extruded by the odd rule so the design is cut out of it, shrunk to fit the size
+    // limit when asked and centred on the bed.
+    const size_t first = pool->meshList.size();
+    bbox3d box;
+    const ProductResult r =
+        buildFitted(pool, box, rescale, limit, [&](SR3DmeshPool* into, bbox3d& grown, const Placement& place) {
+            return createOddRuleGeometry(flat, into, grown, colour, 2.0f, place);
+        });
+    if (r != ProductResult::Built)
         return r;
-    // Shrunk to fit the size limit when asked, and centred on the bed.
-    return finish(pool, box, first, rescale, limit);
+    return pool->meshList.size() == first ? ProductResult::Empty : ProductResult::Built;
 }
 
 }  // namespace extrude

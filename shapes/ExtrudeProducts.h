@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/CIwFVec3.h"
@@ -9,6 +10,7 @@
 #include "model/SR3DmeshPool.h"
 
 class IShapeScene;
+class SR3DsceneModel;
 
 // Printable products made from 2D designs. A design is a list of Bezier paths in millimetres;
 // design x becomes scene x, design y scene z, and heights run up scene y from the bed at y = 0.
@@ -35,16 +37,45 @@ bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vec
 // Shrinks x and z of the meshes from `first` on, and `box`, to fit the radius into limit.x and
 // limit.y (never enlarging, never touching heights), then centres them on x = z = 0 standing on y = 0.
 void rescaleCentre(SR3DmeshPool* pool, bbox3d& box, int first, CIwFVec3 limit);
+// Where a product's outlines land on the bed: scaled by `scale` in x and z about the origin, then
+// moved by (dx, dz). A product is fitted and centred by placing its outlines before they are
+// tessellated: moving a finished solid's vertices instead rounds corners that lay a hair apart
+// into one and opens the solid there.
+struct Placement {
+    float scale = 1.0f;
+    float dx = 0.0f;
+    float dz = 0.0f;
+};
+
+// The placement that fits a product whose box (as built unplaced) is `box` into the limit and
+// centres it on x = z = 0, as rescaleCentre would move the finished product.
+Placement fittingOf(const bbox3d& box, CIwFVec3 limit);
+
+// Writes a product's meshes with `build` (into the given pool and box, its outlines placed). With
+// `rescale` the product is built twice: once unplaced into a scratch pool to measure it, then for
+// real with the fitting placement, standing on y = 0. Without, it is built once as it is. When
+// `asBuilt` is given it receives the unplaced build (empty without `rescale`).
+using PlacedBuild = std::function<ProductResult(SR3DmeshPool* pool, bbox3d& box, const Placement& place)>;
+ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec3 limit, const PlacedBuild& build,
+                          SR3DmeshPool* asBuilt = nullptr);
+
+// Stacks a fresh group of the pool meshes [first, end) as the parts lay before fitting: parts
+// whose footprints touch in the unplaced build (meshes [builtFirst, ...) of `asBuilt`) are lifted
+// the same way. Footprint overlaps are judged in whole cells, so a product judged after shrinking
+// could stack differently from the same product judged at its drawn size. Without a matching
+// unplaced build the group is stacked as it is.
+void stackAsBuilt(SR3DsceneModel& group, SR3DmeshPool& asBuilt, size_t builtFirst, unsigned int colour);
+
 // Extrudes the union of the path's contours from base.y to base.y + height.y. Like every piece
 // below, a piece that encloses nothing for its size (a line, whatever its position and scale) is
 // not written. Built unless the pool refused a mesh or the tessellator the work.
 ProductResult createGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
-                             CIwFVec3 height);
+                             CIwFVec3 height, const Placement& place = {});
 
 // Extrudes the path from y 0 to `height` with both caps, nested contours as holes (odd rule), and
 // writes it.
 ProductResult createOddRuleGeometry(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour,
-                                    float height);
+                                    float height, const Placement& place = {});
 
 // The largest distance of an anchor from the centre of the design's box (handles not counted).
 float designRadius(const std::vector<BezierPath>& paths);

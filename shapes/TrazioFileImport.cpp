@@ -38,12 +38,14 @@ bool TrazioFileImport::import(SFTYPE kind, IShapeScene* scene, file_types::FileT
                               CIwFVec3, unsigned int, CIwFVec3 limit, bool rescale, bool stack, bool place)
 {
     SDL_Log("*** Importing TrazioFile ... ***");
+    m_tooComplex = false;
     // The design's paths.
     std::vector<BezierPath> paths;
     // Every type but SVG goes to the design reader, which tells a GST file by its header.
     if (fileType == file_types::FT_SVG) {
         SVGHelper reader(path);
         reader.parse(paths);
+        m_tooComplex = reader.errorKey() == SVGHelper::kTooComplexKey;
     } else if (!importTrazioFile(path, paths)) {
         return false;
     }
@@ -52,6 +54,13 @@ bool TrazioFileImport::import(SFTYPE kind, IShapeScene* scene, file_types::FileT
         return false;
     // The paths become the product asked for.
     return convertBeziers(kind, scene, paths, limit, rescale, stack, place);
+}
+
+const char* TrazioFileImport::messageKey(file_types::FileType fileType) const
+{
+    if (m_tooComplex)
+        return kTooComplexKey;
+    return fileType == file_types::FT_SVG ? "CantOpenSVGFile" : "CantOpenTrazioFile";
 }
 
 bool TrazioFileImport::importTrazioFile(std::string path, std::vector<BezierPath>& paths)
@@ -75,6 +84,7 @@ bool TrazioFileImport::convertBeziers(SFTYPE kind, IShapeScene* scene, std::vect
                                       CIwFVec3 limit, bool rescale, bool stack, bool place)
 {
     SDL_Log("*** Converting TrazioFile ... ***");
+    m_tooComplex = false;
     if (!scene)
         return false;
     // New meshes start at the pool's present end, in the scene's colour.
@@ -123,6 +133,7 @@ bool TrazioFileImport::convertBeziers(SFTYPE kind, IShapeScene* scene, std::vect
         return false;
     case extrude::ProductResult::TooComplex:
         SDL_Log("The design is too complex to build a solid from");
+        m_tooComplex = true;
         return false;
     case extrude::ProductResult::Built:
         break;

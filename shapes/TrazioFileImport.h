@@ -29,13 +29,20 @@ public:
     // The kind for a type word, ignoring case; a null pointer or any other word is the plain extrusion.
     static SFTYPE stringToSFType(const char* word);
 
+    // The message of a drawing refused because it is too complex to make a solid from (sound, but
+    // beyond what the reader or the tessellator takes in bounded time).
+    static constexpr const char* kTooComplexKey = "DesignTooComplex";
+
     // True when the file gave paths and the product was made (or the kind makes none). False, with
     // nothing added, when the file cannot be read, gives no paths or its paths give no solid; also
-    // false after the scene has shown "NoMemory". The callers show "CantOpenSVGFile" for SVG files
-    // and "CantOpenTrazioFile" otherwise. `unusedVector` and `unusedValue` are not read.
+    // false after the scene has shown "NoMemory". After a false answer the callers show
+    // messageKey(fileType): "DesignTooComplex" for a refused drawing, else "CantOpenSVGFile" for
+    // SVG files and "CantOpenTrazioFile" otherwise. `unusedVector` and `unusedValue` are not read.
     bool import(SFTYPE kind, IShapeScene* scene, file_types::FileType fileType, std::string path,
                 CIwFVec3 unusedVector, unsigned int unusedValue, CIwFVec3 limit, bool rescale, bool stack,
                 bool place);
+    // The message key that tells the user why the last import or conversion gave no solid.
+    const char* messageKey(file_types::FileType fileType) const;
     // Reads a cutting-design or GST file into paths; false when it cannot be opened or parsed.
     bool importTrazioFile(std::string path, std::vector<BezierPath>& paths);
     // Builds the product of the kind from the paths; see import for the answer. Kind 2 mirrors the
@@ -68,4 +75,8 @@ public:
     // both ends, a closed one becomes a ring whose hole follows as a clockwise outline.
     static void thickContour(const std::vector<float>& polyline, std::vector<std::vector<float>>& outlines,
                              bool closed, float width, int capKind);
+
+private:
+    // Set when the drawing was refused as too complex; the import is otherwise stateless.
+    bool m_tooComplex = false;
 };

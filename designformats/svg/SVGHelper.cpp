@@ -127,7 +127,7 @@ void SVGHelper::parse(std::vector<BezierPath>& out)
     if (!m_failed && m_rootFound && scanner && !readTags())
         fail(scanner->truncated() ? "the file ends inside its markup" : "the file ends before </svg>");
     if (m_failed) {
-        m_errorKey = kErrorKey;
+        m_errorKey = m_tooComplex ? kTooComplexKey : kErrorKey;
         return;
     }
     convertToRelative(root.children);
@@ -316,6 +316,7 @@ SVGItem* SVGHelper::convertToBezier(std::unique_ptr<SVGItem> item)
 void SVGHelper::addItem(std::unique_ptr<SVGItem> item)
 {
     if (++m_itemCount > kMaxItems) {
+        m_tooComplex = !m_failed;
         fail("too many shapes");
         return;
     }

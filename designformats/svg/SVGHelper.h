@@ -24,6 +24,8 @@
 class SVGHelper {
 public:
     static constexpr const char* kErrorKey = "CantOpenSVGFile";
+    // A drawing of more shapes than the reader takes is sound but too complex to make a solid from.
+    static constexpr const char* kTooComplexKey = "DesignTooComplex";
 
     // SVG text held in memory rather than in a file.
     struct Text {
@@ -40,7 +42,8 @@ public:
     // elements could be read: a design cut short is not what the user meant to import.
     void parse(std::vector<BezierPath>& out);
 
-    // kErrorKey after a parse that appended nothing; empty otherwise.
+    // kErrorKey after a parse that appended nothing (kTooComplexKey when the drawing held more
+    // shapes than the reader takes); empty otherwise.
     const std::string& errorKey() const { return m_errorKey; }
 
 private:
@@ -83,6 +86,7 @@ private:
 
     bool m_rootFound { false };
     bool m_failed { false };
+    bool m_tooComplex { false };
     bool m_parsed { false };
     int m_groupDepth { 0 };
     std::size_t m_itemCount { 0 };

@@ -79,7 +79,7 @@ TEST_F(model_booleans_grouping, ungroupingPlacesChildrenInTheSceneAndKeepsWelded
     child.fileFlag15 = 1;
     child.snapPoints.resize(1);
     child.snapPoints[0].partnerId = "abc";
-    child.footprint = { 1, 2, 3 };
+    child.footprint = SR3Dfootprint::Builder(3, 1).finish();
     std::vector<SR3DsceneModel> parts { child };
     SR3DsceneModel g;
     g.newGroup(parts, -1);

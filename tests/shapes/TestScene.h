@@ -20,7 +20,7 @@ public:
     CIwFVec3 bed { 200, 200, 180 };
     std::vector<std::string> messages;
     std::vector<std::string> undoRecords;
-    bool footprints = true;  // footprints need a GL context
+    bool footprints = true;  // off to test a scene that makes none
     bool refuseModels = false;  // acts as a scene out of memory
     CIwMaterial material;
     std::shared_ptr<CIwTexture> keptTexture;

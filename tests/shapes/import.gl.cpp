@@ -1,5 +1,7 @@
 // The design import: reading SVG, cutting-design and GST files and dispatching to the products.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -191,4 +193,38 @@ TEST_F(shapes_import, designAndGstFilesReachTheDesignReader)
     EXPECT_NEAR(triangle.box.max.x - triangle.box.min.x, 40.0f, 0.01f);
     EXPECT_NEAR(triangle.box.max.z - triangle.box.min.z, 30.0f, 0.01f);
     EXPECT_FLOAT_EQ(triangle.box.max.y, 2.0f);
+}
+
+TEST_F(shapes_import, aRefusedDrawingSaysItIsTooComplexNotThatTheFileIsBroken)
+{
+    t3dtest::TempDir dir;
+    // More shapes than the reader takes.
+    std::string crowded = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+    for (int i = 0; i < 500001; ++i)
+        crowded += "<circle r=\"1\"/>";
+    crowded += "</svg>";
+    const struct {
+        const char* what;
+        std::string path;
+        file_types::FileType type;
+        const char* key;
+    } cases[] = {
+        { "a star whose outline crosses itself too often", t3dtest::fixture("shapes/star-burst.svg"),
+          file_types::FT_SVG, TrazioFileImport::kTooComplexKey },
+        { "too many shapes", dir.write("crowded.svg", crowded), file_types::FT_SVG, TrazioFileImport::kTooComplexKey },
+        { "no shapes", t3dtest::fixture("shapes/empty.svg"), file_types::FT_SVG, "CantOpenSVGFile" },
+        { "no design file", dir.file("missing.trazio3"), file_types::FT_TRAZIO3, "CantOpenTrazioFile" },
+    };
+    for (const auto& c : cases) {
+        TrazioFileImport importer;
+        EXPECT_FALSE(importer.import(TrazioFileImport::SF_EXTRUDE, &scene, c.type, c.path, { 2, 5, 0 }, 0, scene.bed,
+                                     true, false, false))
+            << c.what;
+        EXPECT_STREQ(importer.messageKey(c.type), c.key) << c.what;
+        EXPECT_EQ(rootCount(), 0u) << c.what;
+    }
+    // The message the user reads says why.
+    std::ifstream in(t3dtest::sourceDir() + "/resources/langfile.txt", std::ios::binary);
+    const std::string langfile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(langfile.find("\nDesignTooComplex\tThe drawing is too complex to make a solid from"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include "tests/support/Admesh.h"
 #include "tests/support/MeshStl.h"
 #include "tests/shapes/DesignPaths.h"
+#include "tests/shapes/TestScene.h"
 #include "tests/support/MeshEdges.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
@@ -311,4 +312,26 @@ TEST(shapes_products, typeWordsIgnoreCase)
                            { nullptr, TrazioFileImport::SF_EXTRUDE } };
     for (const Case& c : cases)
         EXPECT_EQ(TrazioFileImport::stringToSFType(c.word), c.kind) << (c.word ? c.word : "(null)");
+}
+
+TEST(shapes_products, fittedProductsStackTheirPartsAsDrawn)
+{
+    // Three rectangles side by side; the third overlaps the first by 1.33 units. Footprints
+    // judge overlaps in whole cells, so shrunk to the bed first the overlap would be too narrow
+    // to count: the parts stack as the drawing lies, then the product is fitted.
+    for (const bool rescale : { false, true }) {
+        SCOPED_TRACE(rescale ? "fitted" : "as drawn");
+        shapetest::TestScene scene;
+        ASSERT_TRUE(TrazioFileImport().import(TrazioFileImport::SF_EXTRUDE, &scene, file_types::FT_SVG,
+                                              t3dtest::fixture("shapes/offset-rects.svg"),
+                                              TrazioFileImport::kDesignOffset, 0, scene.bed, rescale, false, false));
+        ASSERT_EQ(scene.root.models.size(), 1u);
+        const SR3DsceneModel& group = scene.root.models[0];
+        ASSERT_EQ(group.children.size(), 3u);
+        EXPECT_FLOAT_EQ(group.children[0].box.min.y, 0.0f);
+        EXPECT_FLOAT_EQ(group.children[1].box.min.y, 0.0f);  // touches the first along an edge only
+        EXPECT_FLOAT_EQ(group.children[2].box.min.y, 2.0f);  // lies on the first
+        const float width = group.box.max.x - group.box.min.x;
+        EXPECT_NEAR(width, rescale ? 282.84f : 512.0f, 0.01f);
+    }
 }

@@ -1,9 +1,8 @@
-// The products that add their own models to a scene. Stacking reads footprints, which are drawn,
-// so these run with a GL context.
+// The products that add their own models to a scene. Footprints, which stacking reads, are made
+// without GL, so these need no context.
 #include <gtest/gtest.h>
 
 #include "shapes/ExtrudeProducts.h"
-#include "tests/graphics/GlFixture.h"
 #include "tests/support/Admesh.h"
 #include "tests/support/MeshStl.h"
 #include "tests/shapes/DesignPaths.h"
@@ -22,7 +21,7 @@ namespace {
 constexpr unsigned kColour = 0xff4488cc;
 const CIwFVec3 kBed { 200, 200, 180 };
 
-class shapes_scene_products : public t3dtest::GlTest {
+class shapes_scene_products : public ::testing::Test {
 protected:
     shapetest::TestScene scene;
 };

@@ -1,15 +1,16 @@
+// Footprints (top-view coverage masks), stacking and grouping of fresh pool meshes. Masks are
+// made without a GL context, so these run anywhere, on any thread.
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "graphics/gl.h"
 #include "model/SR3DsceneModelGroup.h"
-#include "tests/graphics/GlFixture.h"
 #include "tests/model/ModelTestUtil.h"
 
 namespace {
 
-class model_footprints : public t3dtest::GlTest {
+class model_footprints : public ::testing::Test {
 protected:
     // Appends a box mesh to the pool and returns its index.
     unsigned addBox(CIwFVec3 min, CIwFVec3 max, bool welded = false)
@@ -36,7 +37,7 @@ protected:
     }
     bool covered(const SR3DsceneModel& m, unsigned column, unsigned row)
     {
-        return m.footprint.at(size_t(row) * m.footprintWidth + column) == 0xff;
+        return m.footprint.covered(column, row);
     }
     // A group of fresh footprinted models for pool meshes first .. end-1.
     SR3DsceneModel group(unsigned first, unsigned end)
@@ -55,27 +56,75 @@ TEST_F(model_footprints, maskCoversTheTopViewAtTenPixelsPerUnit)
 {
     SR3DsceneModel m(addBox({ 0, 1, 0 }, { 10, 2, 4 }), &pool);
     m.Translate({ 5, 0, -2 });  // the mask follows the box, wherever it lies
-    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
     ASSERT_TRUE(m.createFootPrint(&pool));
-    GLfloat clear[4] = { 0, 0, 0, 0 };
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    EXPECT_EQ(clear[2], 0.75f);  // the view's clear colour and texturing are left as they were
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    glDisable(GL_TEXTURE_2D);
     ASSERT_EQ(m.footprintWidth, 110u);
     ASSERT_EQ(m.footprintHeight, 50u);
-    ASSERT_EQ(m.footprint.size(), 110u * 50u);
+    ASSERT_EQ(m.footprint.width(), 110u);
+    ASSERT_EQ(m.footprint.height(), 50u);
+    EXPECT_TRUE(covered(m, 0, 0));
     EXPECT_TRUE(covered(m, 1, 1));
     EXPECT_TRUE(covered(m, 50, 20));
     EXPECT_TRUE(covered(m, 98, 38));
-    EXPECT_FALSE(covered(m, 105, 20));  // the margin right of the box
-    EXPECT_FALSE(covered(m, 50, 45));   // and above it in z
-    for (uint8_t byte : m.footprint)
-        ASSERT_TRUE(byte == 0 || byte == 0xff);
-    GLint bound = -1;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    EXPECT_EQ(bound, 0);
+    EXPECT_TRUE(covered(m, 100, 40));  // cells are a hair narrower than a tenth (110 over 109)
+    EXPECT_FALSE(covered(m, 101, 20));  // the margin right of the box
+    EXPECT_FALSE(covered(m, 50, 41));   // and above it in z
+    EXPECT_FALSE(covered(m, 200, 20));  // outside the mask
+    // One run per covered row: the cost of a mask follows its outline, not its area.
+    EXPECT_EQ(m.footprint.runCount(), 41u);
+    EXPECT_EQ(m.footprint.coveredCount(), 101u * 41u);
+}
+
+TEST_F(model_footprints, maskCostFollowsTheOutlineNotTheArea)
+{
+    // A plate 900 units square, the largest side a mask takes, covers 81 million cells; kept as
+    // runs it holds one per row.
+    SR3DsceneModel m(addBox({ 0, 0, 0 }, { 900, 2, 900 }), &pool);
+    ASSERT_TRUE(m.createFootPrint(&pool));
+    EXPECT_EQ(m.footprint.height(), 9010u);
+    EXPECT_EQ(m.footprint.runCount(), 9001u);
+    EXPECT_GT(m.footprint.coveredCount(), 81000000u);
+}
+
+TEST_F(model_footprints, onlyWhatLiesBetweenTheClipHeightsShows)
+{
+    // Looking down, the view sees heights 0.01 to 50 above the bed: a flat plate on the bed and a
+    // part wholly above 50 leave no mark; a part reaching above 50 shows its lower part.
+    struct Case {
+        const char* name;
+        CIwFVec3 min, max;
+        uint64_t covered;
+    };
+    const Case cases[] = {
+        { "plate on the bed", { 0, 0, 0 }, { 4, 0, 4 }, 0 },
+        { "above the far plane", { 0, 51, 0 }, { 4, 60, 4 }, 0 },
+        { "reaching through it", { 0, 40, 0 }, { 4, 60, 4 }, 41u * 41u },
+        { "standing on the bed", { 0, 0, 0 }, { 4, 2, 4 }, 41u * 41u },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SR3DsceneModel m(addBox(c.min, c.max), &pool);
+        ASSERT_TRUE(m.createFootPrint(&pool));
+        EXPECT_EQ(m.footprint.coveredCount(), c.covered);
+    }
+    // A ramp from the bed to 100: only its part below 50 shows.
+    pool.appendMesh(modeltest::triangleList({ { 0, 0, 0 }, { 0, 100, 10 }, { 10, 0, 0 } }));
+    SR3DsceneModel ramp(unsigned(pool.meshList.size() - 1), &pool);
+    ASSERT_TRUE(ramp.createFootPrint(&pool));
+    EXPECT_TRUE(ramp.footprint.covered(50, 20));
+    EXPECT_FALSE(ramp.footprint.covered(20, 70));
+}
+
+TEST_F(model_footprints, masksAreMadeOnAWorkerThreadWithoutAGlContext)
+{
+    addBox({ 0, 0, 0 }, { 4, 2, 4 });
+    addBox({ 2, 0, 0 }, { 6, 2, 4 });
+    SR3DsceneModel g;
+    bool made = false;
+    std::thread worker([&] { made = g.newGroup(&pool, 3, 0, 2, 0, true, false) && g.createFootPrint(&pool); });
+    worker.join();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(g.footPrintTouch(0, 1));
+    EXPECT_EQ(g.footprintWidth, 70u);
 }
 
 TEST_F(model_footprints, maskSizeLimits)
@@ -94,12 +143,13 @@ TEST_F(model_footprints, maskSizeLimits)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SR3DsceneModel m(addBox({ 0, 1, 0 }, { c.width, 2, 1 }), &pool);
-        m.footprint = { 1, 2, 3 };
+        m.footprint = SR3Dfootprint::Builder(3, 1).finish();
+        const SR3Dfootprint before = m.footprint;
         EXPECT_EQ(m.createFootPrint(&pool), c.made);
         EXPECT_EQ(m.footprintWidth, c.columns);
         EXPECT_EQ(m.footprintHeight, 20u);
         if (!c.made) {
-            EXPECT_EQ(m.footprint, (std::vector<uint8_t> { 1, 2, 3 }));  // kept as it was
+            EXPECT_EQ(m.footprint, before);  // kept as it was
         }
     }
     SR3DsceneModel empty;

@@ -1,14 +1,13 @@
 // Every product of the design import, made from small drawings that used to give unsound solids
 // (a sliver from a line, walls back to back, a hair-loop where a curve almost closes), checked edge
 // by edge: each piece a closed solid whose edges are used equally often in each direction.
-// Stacking reads footprints, which are drawn, so these run with a GL context.
+// Stacking reads footprints, which are made without GL, so these need no context.
 #include <gtest/gtest.h>
 
 #include "booleankit/CorkBooleans.h"
 #include "model/SR3DmergeTriangles.h"
 #include "shapes/SR3Dshapes.h"
 #include "shapes/TrazioFileImport.h"
-#include "tests/graphics/GlFixture.h"
 #include "tests/shapes/TestScene.h"
 #include "tests/support/MeshEdges.h"
 #include "tests/support/TestEnvironment.h"
@@ -32,7 +31,7 @@ const struct {
                   { "shapes/near-closed.svg", true, 0 }, { "shapes/zigzag.svg", true, 0 },
                   { "shapes/letter.svg", true, 0 } };
 
-class shapes_sound_solids : public t3dtest::GlTest {
+class shapes_sound_solids : public ::testing::Test {
 protected:
     bool importAs(Kind kind, const std::string& file)
     {
@@ -86,7 +85,7 @@ TEST_F(shapes_sound_solids, everyProductOfEveryDrawingIsSoundOrAbsent)
     }
 }
 
-TEST_F(shapes_sound_solids, theFillTouchesItselfOnlyWhereTheDrawingDoes)
+TEST_F(shapes_sound_solids, lobesTouchingAtACornerGetCornersOfTheirOwn)
 {
     for (const auto& d : kDrawings) {
         if (!d.fills)
@@ -95,8 +94,9 @@ TEST_F(shapes_sound_solids, theFillTouchesItselfOnlyWhereTheDrawingDoes)
         size_t crowded = 0;
         for (const auto& piece : pieces())
             crowded += t3dtest::checkMeshEdges(piece).crowded;
-        // Where two points of the star meet, one vertical edge carries both pairs of walls.
-        EXPECT_EQ(crowded, size_t(d.touchPoints)) << d.file;
+        // Where two points of the star meet, the walls of both would share one upright edge;
+        // each point has its own corner there, a hair apart.
+        EXPECT_EQ(crowded, 0u) << d.file << " touches itself at " << d.touchPoints << " corners";
     }
 }
 
@@ -108,7 +108,8 @@ TEST_F(shapes_sound_solids, eachExtrusionUnitesWithAnOverlappingCube)
     const CorkTriMeshHolder cubeMesh = SR3DmergeTriangles::convertToCorkMesh(cubeSoup, 0.0f, 1.0f);
     ASSERT_GT(cubeMesh.triangleCount(), 0u);
     for (const auto& d : kDrawings) {
-        // The star's points touch one another: the kit takes no solid that meets itself.
+        // The star's points lie a hair apart where they meet: the kit takes no solid that (nearly)
+        // meets itself.
         if (!d.fills || d.touchPoints > 0)
             continue;
         ASSERT_TRUE(importAs(TrazioFileImport::SF_EXTRUDE, d.file)) << d.file;

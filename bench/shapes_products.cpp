@@ -1,0 +1,127 @@
+// The six products made from a flag drawing (three stripes and 36 triangular rays over them) at
+// three sizes: 20 x 15, 200 x 150 and 640 x 480 units. A product's time should not grow with the
+// drawing's size; BM_Baseline is the same drawing's bare extrusion (flattened and tessellated
+// path by path into one triangle list, no meshes, models or footprints), the least work any
+// product does, run beside them: read each product's time as a multiple of the baseline at the
+// same size.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "geometry2d/extrude.h"
+#include "graphics/CIwMaterial.h"
+#include "graphics/CIwTexture.h"
+#include "model/SR3DsceneModel.h"
+#include "shapes/IShapeScene.h"
+#include "shapes/TrazioFileImport.h"
+
+namespace {
+
+// The scene fields the builders touch; models are added as the scene would, footprints included.
+class BenchScene : public IShapeScene {
+public:
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup root;
+    CIwMaterial material;
+
+    SR3DmeshPool* meshPool() override { return &pool; }
+    SR3DsceneModelGroup& rootModels() override { return root; }
+    unsigned int currentColour() const override { return 0xff336699; }
+    CIwFVec3 bedSize() const override { return { 200, 200, 180 }; }
+    void showMessage(const std::string&) override { }
+    CIwMaterial* displayMaterial() override { return &material; }
+    void keepTexture(std::shared_ptr<CIwTexture>) override { }
+    bool appendModels(SR3DmeshPool* from, unsigned int first, bool stack, bool, bool) override
+    {
+        if (first >= from->meshList.size())
+            return true;
+        SR3DsceneModel group;
+        group.newGroup(from, -1, first, unsigned(from->meshList.size()), currentColour(), true, false);
+        group.createFootPrint(from);
+        if (stack)
+            group.stackGroup();
+        group.selected = 1;
+        return root.append(group);
+    }
+};
+
+BezierPath polygon(const std::vector<CIwFVec2>& points)
+{
+    BezierContour c;
+    for (const CIwFVec2& p : points)
+        c.addPoint(p);
+    c.closed = 1;
+    c.calcBBox();
+    BezierPath path;
+    path.append(c);
+    return path;
+}
+
+// The flag, `width` units wide, in SVG's orientation (y down).
+std::vector<BezierPath> flag(float width)
+{
+    const float s = width / 640.0f;
+    std::vector<BezierPath> paths;
+    for (int i = 0; i < 3; ++i) {
+        const float y0 = 160.0f * float(i) * s, y1 = 160.0f * float(i + 1) * s;
+        paths.push_back(polygon({ { 0, y0 }, { 640 * s, y0 }, { 640 * s, y1 }, { 0, y1 } }));
+    }
+    const float cx = 320 * s, cy = 240 * s;
+    for (int i = 0; i < 36; ++i) {
+        const float a = 6.2831853f * float(i) / 36.0f, b = a + 6.2831853f / 72.0f, m = (a + b) / 2.0f;
+        paths.push_back(polygon({ { cx + 40 * s * std::cos(a), cy + 40 * s * std::sin(a) },
+                                  { cx + 150 * s * std::cos(m), cy + 150 * s * std::sin(m) },
+                                  { cx + 40 * s * std::cos(b), cy + 40 * s * std::sin(b) } }));
+    }
+    return paths;
+}
+
+constexpr float kWidths[] = { 20.0f, 200.0f, 640.0f };
+
+void product(benchmark::State& state, TrazioFileImport::SFTYPE kind)
+{
+    const std::vector<BezierPath> design = flag(kWidths[state.range(0)]);
+    for (auto _ : state) {
+        BenchScene scene;
+        std::vector<BezierPath> paths = design;
+        const bool built =
+            TrazioFileImport().convertBeziers(kind, &scene, paths, scene.bedSize(), true, false, false);
+        benchmark::DoNotOptimize(built);
+        benchmark::DoNotOptimize(scene.pool.meshList.size());
+    }
+    state.SetLabel(std::to_string(int(kWidths[state.range(0)])) + " units wide");
+}
+
+void BM_Baseline(benchmark::State& state)
+{
+    const std::vector<BezierPath> design = flag(kWidths[state.range(0)]);
+    for (auto _ : state) {
+        std::vector<BezierPath> paths = design;
+        std::vector<CIwFVec3> positions, normals;
+        for (BezierPath& p : paths) {
+            LinearPath flat;
+            extrude::tessBezierPath(p, flat, 0.1f);
+            extrude::tessLinearPath(flat, &positions, &normals, { 0, 0, 0 }, { 0, 2, 0 }, false, true);
+        }
+        benchmark::DoNotOptimize(positions.data());
+    }
+    state.SetLabel(std::to_string(int(kWidths[state.range(0)])) + " units wide");
+}
+
+void BM_Extrusion(benchmark::State& state) { product(state, TrazioFileImport::SF_EXTRUDE); }
+void BM_CookieCutter(benchmark::State& state) { product(state, TrazioFileImport::SF_COOKIECUTTER); }
+void BM_JewelleryBox(benchmark::State& state) { product(state, TrazioFileImport::SF_JEWELBOX); }
+void BM_Stencil(benchmark::State& state) { product(state, TrazioFileImport::SF_STENCIL); }
+void BM_StencilBox(benchmark::State& state) { product(state, TrazioFileImport::SF_STENCILBOX); }
+void BM_Pendant(benchmark::State& state) { product(state, TrazioFileImport::SF_EMBOSS); }
+
+}  // namespace
+
+BENCHMARK(BM_Baseline)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Extrusion)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CookieCutter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JewelleryBox)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stencil)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StencilBox)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pendant)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// A model's top-view coverage mask: which cells of a grid of columns (x) by rows (z) the model
+// covers, row 0 holding the smallest z. The mask is kept as the runs of covered columns of each
+// row, so it costs what its outline costs (rows times runs), never what its covered area costs:
+// a plate a metre wide takes no more memory or time than a coin.
+class SR3Dfootprint {
+public:
+    // Covered columns begin .. end - 1 of one row.
+    struct Run {
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        bool operator==(const Run&) const = default;
+    };
+
+    // Collects covered runs, in any order and overlapping, then packs them into a mask.
+    class Builder {
+    public:
+        Builder(uint32_t width, uint32_t height);
+        uint32_t width() const { return m_width; }
+        uint32_t height() const { return m_height; }
+        // Covers columns begin .. end - 1 of the row; out-of-range parts are cut off.
+        void cover(int64_t row, int64_t begin, int64_t end);
+        // The sorted, merged mask; the builder is left empty.
+        SR3Dfootprint finish();
+
+    private:
+        uint32_t m_width = 0;
+        uint32_t m_height = 0;
+        std::vector<std::vector<Run>> m_rows;
+    };
+
+    // A mask without rows: no footprint.
+    bool empty() const { return m_rowStart.empty(); }
+    void clear();
+    uint32_t width() const { return m_width; }
+    uint32_t height() const { return m_height; }
+    // Whether the cell is covered; cells outside the mask are not.
+    bool covered(uint32_t column, uint32_t row) const;
+    // The covered runs of a row, sorted and apart (none for a row outside the mask).
+    std::span<const Run> row(uint32_t r) const;
+    // The first covered column of the row from `from` on, or `width` when there is none.
+    uint32_t nextCovered(uint32_t row, uint32_t from) const;
+    // How many cells are covered.
+    uint64_t coveredCount() const;
+    size_t runCount() const { return m_runs.size(); }
+    bool operator==(const SR3Dfootprint&) const = default;
+
+private:
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    std::vector<uint32_t> m_rowStart;  // height + 1 offsets into m_runs
+    std::vector<Run> m_runs;
+};

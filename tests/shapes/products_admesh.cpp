@@ -1,0 +1,100 @@
+// Every product of a small corpus of drawings (rectangles touching or overlapping with tiny
+// offsets, outlines crossing themselves or running along each other, holes, a flag and an icon),
+// each piece written as STL and checked by admesh without repairs: closed (every edge shared by
+// exactly two facets), no facet to reverse or add. Footprints are made without GL, so no context.
+#include <gtest/gtest.h>
+
+#include "shapes/TrazioFileImport.h"
+#include "tests/shapes/TestScene.h"
+#include "tests/support/Admesh.h"
+#include "tests/support/MeshEdges.h"
+#include "tests/support/MeshStl.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using Kind = TrazioFileImport::SFTYPE;
+
+const struct {
+    Kind kind;
+    const char* name;
+} kKinds[] = { { TrazioFileImport::SF_EXTRUDE, "extrusion" },       { TrazioFileImport::SF_COOKIECUTTER, "cookie cutter" },
+               { TrazioFileImport::SF_JEWELBOX, "jewellery box" }, { TrazioFileImport::SF_STENCIL, "stencil" },
+               { TrazioFileImport::SF_STENCILBOX, "stencil box" }, { TrazioFileImport::SF_EMBOSS, "pendant" } };
+
+const char* const kDrawings[] = {
+    "shapes/offset-rects.svg", "shapes/touching-rects.svg", "shapes/flag-rays.svg",  "shapes/self-crossing.svg",
+    "shapes/running-along.svg", "shapes/holes.svg",         "shapes/house-icon.svg", "shapes/letter.svg",
+    "shapes/pentagram.svg",     "shapes/zigzag.svg",        "shapes/near-closed.svg", "shapes/design.svg",
+    "shapes/slow-cookie-cutter.svg", "shapes/stars-over-bars.svg", "shapes/discs-over-bars.svg",
+};
+
+// The pool's meshes grouped into the pieces the builders wrote: a run of weld-flagged meshes is one.
+std::vector<std::vector<const SR3Dmesh*>> pieces(const SR3DmeshPool& pool)
+{
+    std::vector<std::vector<const SR3Dmesh*>> out;
+    bool inRun = false;
+    for (const SR3Dmesh& m : pool.meshList) {
+        if (!(inRun && m.welded))
+            out.emplace_back();
+        out.back().push_back(&m);
+        inRun = m.welded;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(shapes_products_admesh, everyPieceOfEveryProductIsClosedAndOutward)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
+    t3dtest::TempDir dir;
+    for (const char* drawing : kDrawings) {
+        for (const auto& k : kKinds) {
+            const std::string what = std::string(drawing) + " as " + k.name;
+            shapetest::TestScene scene;
+            ASSERT_TRUE(TrazioFileImport().import(k.kind, &scene, file_types::FT_SVG, t3dtest::fixture(drawing),
+                                                  TrazioFileImport::kDesignOffset, 0, scene.bed, true, false, false))
+                << what;
+            const auto all = pieces(scene.pool);
+            ASSERT_FALSE(all.empty()) << what;
+            // One file per product, its pieces set apart so that they share no corner, each checked
+            // as a closed solid of its own. They move upwards: heights are whole quarters, so the
+            // move is exact, where one sideways would round corners a hair apart into one.
+            std::vector<SR3Dmesh> apart;
+            for (size_t i = 0; i < all.size(); ++i) {
+                for (const SR3Dmesh* m : all[i]) {
+                    apart.push_back(*m);
+                    apart.back().translateVerts({ 0, 1024.0f * float(i), 0 });
+                }
+            }
+            std::vector<const SR3Dmesh*> meshes;
+            for (const SR3Dmesh& m : apart)
+                meshes.push_back(&m);
+            const std::string path = dir.file("product.stl");
+            ASSERT_TRUE(t3dtest::writeMeshesStl(path, meshes)) << what;
+            const t3dtest::AdmeshReport r = t3dtest::admeshReport(path);
+            ASSERT_TRUE(r.ran) << what << "\n" << r.text;
+            EXPECT_EQ(r.edgesFixed, 0) << what;
+            EXPECT_EQ(r.facetsAdded, 0) << what;
+            EXPECT_EQ(r.facetsReversed, 0) << what;
+            EXPECT_EQ(r.backwardsEdges, 0) << what;
+            EXPECT_EQ(r.degenerate, 0) << what;
+            EXPECT_GT(r.volume, 0.0) << what;
+            for (size_t i = 0; i < all.size(); ++i) {
+                const std::string where = what + ", piece " + std::to_string(i);
+                // admesh pairs edges loosely; counted exactly, each is used as often each way, and
+                // more than twice only on an upright edge where the drawing touches itself at a
+                // corner (lobes meeting there get corners of their own, a hair apart, wherever
+                // that leaves every triangle standing).
+                std::vector<float> soup;
+                for (const SR3Dmesh* m : all[i])
+                    t3dtest::appendMeshTriangles(*m, soup);
+                const t3dtest::MeshEdgeReport edges = t3dtest::checkMeshEdges(soup);
+                EXPECT_TRUE(edges.sound()) << where << ": " << edges.describe();
+            }
+        }
+    }
+}
