@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
-#include "app/Cloud.h"
+#include "cloud/Cloud.h"
 #include "app/IGCODEModelsWidget.h"
 #include "app/ISlicingBarDialog.h"
 #include "app/IObjectTabBar.h"
