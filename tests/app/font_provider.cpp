@@ -33,7 +33,7 @@ std::vector<std::string> userFontNames(const DesignScreen& screen)
 
 std::shared_ptr<CloudEntry> entry(const char* id, const char* name, const char* fontName = nullptr)
 {
-    auto e = std::make_shared<CloudEntry>();
+    auto e = std::make_shared<CloudFileEntry>();
     e->id = id;
     e->name = name;
     if (fontName)

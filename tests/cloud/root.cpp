@@ -118,7 +118,7 @@ TEST_F(CloudRoot, anEmptyIdentIsNotAnIdentity)
 TEST_F(CloudRoot, theFileTypeQuestionCarriesTheExtensionWithoutItsDot)
 {
     Cloud cloud(filesystem::path(shared.path()), man);
-    CloudEntry entry;
+    CloudFileEntry entry;
     entry.name = "a.b.STL";
     EXPECT_TRUE(cloud.IsFileTypeSupported(&entry));
     EXPECT_EQ(man.asked, "STL");
