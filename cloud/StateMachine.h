@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -55,6 +57,13 @@ protected:
     // requests are dropped. A derived machine calls it first in its destructor, so that no
     // reply reaches a half-destroyed machine.
     void Shutdown();
+    // Queues a task behind the posted requests (it runs after them, on the worker).
+    template <typename F>
+    void PostTask(F task)
+    {
+        if (worker)
+            worker->add_task(std::move(task));
+    }
 
     Cloud& cloud;
 
@@ -64,4 +73,87 @@ private:
     const rapidjson::Value* dataMember { nullptr };
     int status { 0 };
     std::string msg;
+};
+
+// A context (a library) moved through a fixed set of states. A state posts its request when it is
+// entered; the current state handles the reply on the request worker and names the next state,
+// which the main thread applies on its next turn. A state queued by the main thread waits while
+// the current one is busy, unless it is preemptive: then the running request is aborted and
+// drained from the worker first. Every change is printed and reported to the context.
+template <typename T>
+class StateMachine : public _StateMachine {
+public:
+    class State {
+    public:
+        virtual void Enter(T&) {}
+        virtual void Exit(T&) {}
+        virtual bool IsPreemptive() const { return false; }
+        virtual bool IsPreemptible() const { return true; }
+        virtual const char* GetName() const = 0;
+        virtual State* HandleResponse(T&, const platform::HttpReply&) { return nullptr; }
+
+    protected:
+        ~State() = default;
+    };
+
+    enum DrainStatus : int { Idle = 0, Draining = 1, Drained = 2 };
+
+    StateMachine(Cloud& cloud, T& context_, State* initial) : _StateMachine(cloud), currentState(initial), context(context_) {}
+    ~StateMachine() override { Shutdown(); }
+
+    // One main-thread step: applies the reply's next state, or the queued state once the
+    // current one allows it.
+    void ProcessEvents()
+    {
+        State* queued = queuedState.load();
+        if (!queued || (currentState && !currentState->IsPreemptible() && !queued->IsPreemptive())) {
+            ChangeState(responseState.exchange(nullptr));
+            return;
+        }
+        if (drainStatus == Draining)
+            return;
+        if (drainStatus == Idle && currentState && !currentState->IsPreemptible()) {
+            drainStatus = Draining;
+            abort = true;
+            PostTask([this] {
+                drainStatus = Drained;
+                abort = false;
+            });
+            return;
+        }
+        responseState.exchange(nullptr);
+        ChangeState(queued);
+        queuedState = nullptr;
+        drainStatus = Idle;
+    }
+
+    void ChangeState(State* next)
+    {
+        if (!next)
+            return;
+        std::printf("Changing state from %s to %s\n", currentState ? currentState->GetName() : "Nothing", next->GetName());
+        std::fflush(stdout);
+        if (currentState)
+            currentState->Exit(context);
+        State* previous = currentState;
+        currentState = next;
+        context.onStateChanged(previous);
+        next->Enter(context);
+    }
+
+    State* GetCurrentState() const { return currentState; }
+
+    std::atomic<State*> queuedState { nullptr };
+    std::atomic<int> drainStatus { Idle };
+
+protected:
+    void HandleResponse(const platform::HttpReply& reply) override
+    {
+        responseState.exchange(currentState ? currentState->HandleResponse(context, reply) : nullptr);
+    }
+
+private:
+    State* currentState;
+    std::atomic<State*> responseState { nullptr };
+    T& context;
 };
