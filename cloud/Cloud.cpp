@@ -13,7 +13,10 @@
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
 #include "cloud/ICloudMan.h"
+#include "cloud/CloudRequest.h"
 #include "core/CloudUtils.h"
+#include "core/OutsideJson.h"
+#include "platform/TcpExchange.h"
 #include "core/strutil.h"
 
 namespace {
@@ -291,6 +294,46 @@ platform::HttpReply Cloud::GetRequest(const std::string& url)
     request.url = url;
     request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/json" } };
     return Perform(request, false);
+}
+
+bool Cloud::GetCloudSocketServerEndPoint(std::string& host, uint16_t& port)
+{
+    std::lock_guard lock(endpointMutex);
+    if (!endpointHost.empty()) {
+        host = endpointHost;
+        port = endpointPort;
+        return true;
+    }
+    const platform::HttpReply reply = PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
+    rapidjson::Document document;
+    if (!outsidejson::parse(document, reply.body) || !document.IsObject())
+        return false;
+    auto data = document.FindMember("data");
+    if (data == document.MemberEnd() || !data->value.IsObject())
+        return false;
+    auto success = data->value.FindMember("success");
+    auto settings = data->value.FindMember("settings");
+    if (success == data->value.MemberEnd() || !success->value.IsTrue() || settings == data->value.MemberEnd()
+        || !settings->value.IsObject())
+        return false;
+    auto name = settings->value.FindMember("cloud_socket_server_host");
+    auto number = settings->value.FindMember("cloud_socket_server_port");
+    if (name == settings->value.MemberEnd() || !name->value.IsString() || number == settings->value.MemberEnd()
+        || !number->value.IsUint())
+        return false;
+    // A configured host stands in for the one the web API names (a stand-in's, say).
+    const std::string named = config.pushSocketHost.empty() ? std::string(name->value.GetString()) : config.pushSocketHost;
+    const auto resolvedPort = static_cast<uint16_t>(number->value.GetUint() & 0xffff);
+    platform::TcpExchange probe(std::chrono::steady_clock::now() + std::chrono::seconds(connectTimeoutSeconds), &shuttingDown);
+    if (probe.resolve(named, resolvedPort) != platform::TcpExchange::Outcome::Done) {
+        SDL_Log("Failed to resolve the server hostname: %s", probe.error().c_str());
+        return false;
+    }
+    endpointHost = named;
+    endpointPort = resolvedPort;
+    host = endpointHost;
+    port = endpointPort;
+    return true;
 }
 
 platform::HttpReply Cloud::Perform(platform::HttpRequest& request, bool post)

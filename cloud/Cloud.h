@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,9 @@ public:
                                     void* user);
     // Reads a URL (an image host's thumbnail) with the same headers.
     platform::HttpReply GetRequest(const std::string& url);
+    // The push-socket server, asked of the web API ("get_api_settings") once and kept for the
+    // rest of the run; false while it cannot be had. Serialises the push-socket threads.
+    bool GetCloudSocketServerEndPoint(std::string& host, uint16_t& port);
     // Runs a transfer set up by SetupSession; the root waits for it before it is destroyed.
     platform::HttpReply Perform(platform::HttpRequest& request, bool post = true);
 
@@ -107,6 +111,8 @@ private:
     std::list<std::shared_ptr<CloudLibrary>> libraries;
     std::mutex hashMutex;
     std::mutex endpointMutex;
+    std::string endpointHost;  // empty while no address is known
+    uint16_t endpointPort { 0 };
     std::atomic<bool> identChanged { false };
     // Raised at destruction: every session of this root sees it and ends its transfer.
     std::atomic<bool> shuttingDown { false };

@@ -33,3 +33,15 @@ void CloudLibrary::SetAutoLogin(bool on)
     if (autoLogin.exchange(on) != on)
         cloud.SetIdentChanged();
 }
+
+std::string CloudLibrary::GetUserId() const
+{
+    std::lock_guard lock(userIdMutex);
+    return userId;
+}
+
+void CloudLibrary::SetUserId(const std::string& id)
+{
+    std::lock_guard lock(userIdMutex);
+    userId = id;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 class Cloud;
@@ -30,6 +31,9 @@ public:
     // Whether the account is known: it signed in once, here or in an earlier run.
     bool IsSignedInOnce() const { return signedInOnce; }
     void SetSignedInOnce() { signedInOnce = true; }
+    // The account's user id as decimal text, as the sign-in reply gave it; empty before.
+    std::string GetUserId() const;
+    void SetUserId(const std::string& id);
     // The account's password: sent with every library request, never logged.
     const std::string& GetPassword() const { return password; }
     void SetPassword(const std::string& text) { password = text; }
@@ -39,6 +43,8 @@ private:
     std::string email;
     std::string folderName;
     std::string password;
+    mutable std::mutex userIdMutex;
+    std::string userId;
     std::atomic<bool> autoLogin { false };
     std::atomic<bool> signedInOnce { false };
     std::atomic<bool> loggedIn { false };

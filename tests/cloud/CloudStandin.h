@@ -115,6 +115,10 @@ public:
     {
         return control("/_standin/account", "{\"email\":\"" + email + "\",\"password\":\"" + password + "\"}");
     }
+    // Sends a message (NUL-ended) to every identified push-socket client.
+    bool push(const std::string& message) { return control("/_standin/push", message); }
+    // Closes the push-socket server's side of every connection.
+    bool dropPushClients() { return control("/_standin/push-drop", ""); }
     // The requests received so far, one JSON object per line: "method", "signature_ok",
     // "headers_ok", "problem" and the parameter names.
     std::vector<std::string> requests() const

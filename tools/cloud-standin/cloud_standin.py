@@ -320,6 +320,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             request = json.loads(raw or b"{}")
             self.server.state.add_account(request["email"], request["password"])
             return self.send(200, {"ok": True})
+        if self.path == "/_standin/push":
+            self.server.push.send_all(raw.decode() or "sync")
+            return self.send(200, {"ok": True})
+        if self.path == "/_standin/push-drop":
+            self.server.push.drop_all()
+            return self.send(200, {"ok": True})
         if self.path == "/store/download":
             return self.store(raw)
         if self.path != "/":
@@ -394,7 +400,8 @@ class ThreadingTlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 class PushServer(threading.Thread):
     """Reads each client's identify message by brace matching and sends NUL-ended messages on
-    demand: a line "sync" (or any text) on the control port reaches every identified client."""
+    demand: the body of a POST to /_standin/push ("sync" when empty) reaches every identified
+    client; a POST to /_standin/push-drop closes their connections."""
 
     def __init__(self, state, host, port):
         super().__init__(daemon=True)
@@ -427,9 +434,20 @@ class PushServer(threading.Thread):
             message = json.loads(text)
         except ValueError:
             message = None
-        self.state.log_request({"method": "push_identify", "identify": message})
+        # Registered before it is logged: whoever saw the log line can reach the client.
         with self.lock:
             self.clients.append(connection)
+        self.state.log_request({"method": "push_identify", "identify": message})
+
+    def drop_all(self):
+        with self.lock:
+            for connection in self.clients:
+                try:
+                    connection.shutdown(socket.SHUT_RDWR)
+                    connection.close()
+                except OSError:
+                    pass
+            self.clients = []
 
     def send_all(self, message):
         with self.lock:
@@ -459,6 +477,7 @@ def serve(options):
     server.state = state
     server.options = options
     server.hangs = threading.Event()
+    server.push = push
     if not options.plain:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(options.cert, "server.pem"), os.path.join(options.cert, "server.key"))
@@ -466,17 +485,6 @@ def serve(options):
         server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
     port = server.server_address[1]
 
-    # "sync" to the push clients: POST /_standin/push with the message as the body.
-    original = Handler.do_POST
-
-    def do_post(handler):
-        if handler.path == "/_standin/push":
-            length = int(handler.headers.get("Content-Length") or 0)
-            push.send_all(handler.rfile.read(length).decode() or "sync")
-            return handler.send(200, {"ok": True})
-        return original(handler)
-
-    Handler.do_POST = do_post
 
     if options.port_file:
         temporary = options.port_file + ".tmp"
