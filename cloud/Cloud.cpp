@@ -100,6 +100,9 @@ bool Cloud::Load()
 
 bool Cloud::Save(bool saveLibraries)
 {
+    // Without a shared data folder there is no cache to keep the identity in.
+    if (!cloudFolder.is_absolute())
+        return false;
     const std::string file = (cloudFolder / "ident").str('/');
     std::string text = GetDeviceHash() + "\n";
     std::list<std::shared_ptr<CloudLibrary>> known;

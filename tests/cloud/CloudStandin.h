@@ -73,11 +73,13 @@ inline const std::string& certificates(const std::string& name = "", const std::
 
 class Standin {
 public:
-    // Extra arguments go to "serve" (faults, accounts, the latest version...).
-    explicit Standin(std::vector<std::string> extra = {}, const std::string& certs = certificates())
-        : certFolder(certs)
+    // Extra arguments go to "serve" (faults, accounts, the latest version...). The state lives in
+    // a folder of its own unless one is given (a second run over the first run's state).
+    explicit Standin(std::vector<std::string> extra = {}, const std::string& certs = certificates(),
+                     const std::string& stateFolder_ = "")
+        : certFolder(certs), stateDir(stateFolder_.empty() ? state.path() : stateFolder_)
     {
-        std::vector<std::string> args { standinScript(), "serve", "--state", state.path(), "--cert", certs,
+        std::vector<std::string> args { standinScript(), "serve", "--state", stateDir, "--cert", certs,
                                         "--port-file", work.file("ports.json"), "--secret", kSecret,
                                         "--exit-with-parent" };
         args.insert(args.end(), extra.begin(), extra.end());
@@ -104,7 +106,7 @@ public:
     bool ready() const { return port > 0; }
     std::string url() const { return "https://localhost:" + std::to_string(port); }
     std::string caFile() const { return certFolder + "/ca.pem"; }
-    const std::string& stateFolder() const { return state.path(); }
+    const std::string& stateFolder() const { return stateDir; }
 
     // Switches a fault for one method, or for all ("" clears).
     bool setFault(const std::string& fault, const std::string& method = "")
@@ -124,7 +126,7 @@ public:
     std::vector<std::string> requests() const
     {
         std::vector<std::string> lines;
-        const std::string text = t3dtest::TempDir::read(state.file("requests.log"));
+        const std::string text = t3dtest::TempDir::read(stateDir + "/requests.log");
         size_t start = 0;
         for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
             lines.push_back(text.substr(start, end - start));
@@ -155,6 +157,7 @@ private:
     t3dtest::TempDir state;
     t3dtest::TempDir work;
     std::string certFolder;
+    std::string stateDir;
     platform::ChildProcess child;
     int port { 0 };
     int pushPort { 0 };

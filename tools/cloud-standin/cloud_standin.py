@@ -209,30 +209,87 @@ class Api:
     def signed_in(self, p):
         return self.state.account(p.get("email"), p.get("password"))
 
+    # A library is the account's canonical index (id -> index line) and, per device hash, the
+    # index that device held after its last sync.
+    def library_path(self, account):
+        return os.path.join("libraries", account["email"].lower(), "index.json")
+
+    # Every library starts with the fixed folders, written as the application writes them.
+    SPECIAL_FOLDERS = [
+        "1000000000006||.",
+        "1000000000000||CLOUD_ID_FONTS:1000000000000/.",
+        "1000000000001||CLOUD_ID_PATTERNS:1000000000001/.",
+        "1000000000002||CLOUD_ID_LIBRARY:1000000000002/.",
+        "1000000000003||CLOUD_ID_LIBRARY:1000000000002/CLOUD_ID_RECENT_DOWNLOADS:1000000000003/.",
+        "1000000000005||CLOUD_ID_RECYCLE_BIN:1000000000005/.",
+        "1000000000009||CLOUD_ID_LIBRARY:1000000000002/3D:1000000000009/.",
+    ]
+
+    def new_library(self):
+        return {"lines": {self.entry_id(line): line for line in self.SPECIAL_FOLDERS}, "baselines": {}}
+
     def library(self, account):
-        return self.state.load(os.path.join("libraries", account["email"].lower(), "index.json"),
-                               {"hash": "", "baselines": {}})
+        return self.state.load(self.library_path(account), None) or self.new_library()
+
+    @staticmethod
+    def index_hash(lines):
+        return hashlib.sha1("\n".join(lines[i] for i in sorted(lines)).encode()).hexdigest()
+
+    @staticmethod
+    def entry_id(line):
+        return line.split("|", 1)[0]
+
+    def apply(self, lines, diff):
+        for name in ("additions", "moves"):
+            for line in diff.get(name) or []:
+                if isinstance(line, str):
+                    lines[self.entry_id(line)] = line
+        for line in diff.get("deletions") or []:
+            if isinstance(line, str):
+                lines.pop(self.entry_id(line), None)
 
     def m_library_compare_index(self, p):
         account = self.signed_in(p)
         if not account:
             return library_reply({"msg": "not signed in"}, False, "401")
         library = self.library(account)
-        same = p.get("index_hash", "") == library["hash"]
-        return library_reply({"merge_type": 0 if same else 3})
+        known = p.get("device_hash", "") in library["baselines"]
+        same = p.get("index_hash", "") == self.index_hash(library["lines"])
+        # 0 nothing to do, else 3: changes may lie on both sides (1 and 2 name one side only).
+        merge_type = 0 if same and known else 3
+        return library_reply({"merge_type": merge_type})
 
     def m_library_compare_index_and_merge(self, p):
         account = self.signed_in(p)
         if not account:
             return library_reply({"msg": "not signed in"}, False, "401")
+        diff = p.get("diff") if isinstance(p.get("diff"), dict) else {}
         library = self.library(account)
-        library["hash"] = p.get("new_index_hash", library["hash"])
-        library["baselines"][p.get("device_hash", "")] = library["hash"]
-        self.state.save(os.path.join("libraries", account["email"].lower(), "index.json"), library)
-        return library_reply({"diff": {}, "total_space_allowed_bytes": 1 << 30,
-                              "total_space_used_bytes": 0})
+        device = p.get("device_hash", "")
+        # What the device holds now: its last synced index (a new device: the fixed folders a
+        # new library starts with) with its own changes.
+        view = dict(library["baselines"].get(device) or self.new_library()["lines"])
+        self.apply(view, diff)
+        self.apply(library["lines"], diff)
+        canonical = library["lines"]
+        reply = {"additions": [canonical[i] for i in sorted(canonical) if i not in view],
+                 "deletions": [view[i] for i in sorted(view) if i not in canonical],
+                 "moves": [canonical[i] for i in sorted(canonical) if i in view and view[i] != canonical[i]]}
+        library["baselines"][device] = dict(canonical)
+        self.state.save(self.library_path(account), library)
+        used = sum(len(line) for line in canonical.values())
+        return library_reply({"diff": reply, "total_space_allowed_bytes": 1 << 30,
+                              "total_space_used_bytes": used})
 
     def m_flush_user_library_data(self, p):
+        account = self.state.accounts.get((p.get("email") or "").lower())
+        if account:
+            library = self.library(account)
+            if p.get("permanent_delete") == "true":
+                library = self.new_library()
+            else:
+                library["baselines"].pop(p.get("device_hash", ""), None)
+            self.state.save(self.library_path(account), library)
         return library_reply({})
 
     def m_get_api_settings(self, p):
