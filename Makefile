@@ -33,7 +33,7 @@ sanitize: deps
 	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp ctest --output-on-failure -j $(JOBS) --timeout 900 -L unit
 
 # The tests of the thread owners under ThreadSanitizer.
-TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data printing_job_removal printing_agent_link
+TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data printing_job_removal printing_agent_link cloud_state_machine cloud_push_socket
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_TSAN=ON -DT3D_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
