@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "app/AutoTestFile.h"
-#include "app/Cloud.h"
+#include "cloud/Cloud.h"
 #include "app/CommandLine.h"
 #include "app/DesignScreen.h"
 #include "app/LogOutput.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/Cloud.h"
+#include "cloud/Cloud.h"
 #include "app/IDynamicToolbar.h"
 #include "app/IGCODEModelsWidget.h"
 #include "app/ISlicingBarDialog.h"

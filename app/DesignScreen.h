@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/AppVersion.h"
-#include "app/CloudFontsDirectory.h"
+#include "cloud/CloudFontsDirectory.h"
 #include "core/FontFileRef.h"
 #include "core/IDataFolderProvider.h"
 #include "core/filesystem.h"

@@ -14,7 +14,7 @@
 #include "app/IObjectTabBar.h"
 #include "app/PrintPanelsManager.h"
 #include "app/Y3DSettings.h"
-#include "app/Cloud.h"
+#include "cloud/Cloud.h"
 #include "core/file_types.h"
 #include "core/filesystem.h"
 #include "core/strutil.h"

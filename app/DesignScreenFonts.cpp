@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/Cloud.h"
-#include "app/CloudEntry.h"
+#include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
 #include "app/DesignScreen.h"
 #include "app/FontLookup.h"
 #include "app/IDynamicToolbar.h"
@@ -91,7 +91,7 @@ std::string DesignScreen::getFontPath(const FontFileRef& font)
     // A user font's file is a key into the cloud cache; anything else would lead outside it.
     if (!isCloudFontKey(font.path))
         return std::string();
-    return cloud.GetFontPath(font.path);
+    return cloud.GetFontPath(font.path).str('/');
 }
 
 std::string DesignScreen::getFontPath(const std::string& fontName, const std::string& fontFile)

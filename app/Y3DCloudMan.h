@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/ICloudMan.h"
+#include "cloud/ICloudMan.h"
+#include "core/file_types.h"
 
 class DesignScreen;
 
@@ -11,6 +12,13 @@ public:
     // Hooks the main screen's library panels; called once after the main screen's init.
     void init(DesignScreen* screen) { designScreen = screen; }
     DesignScreen* getDesignScreen() const { return designScreen; }
+
+    const char* GetSoftwareType() override { return "3D"; }
+    // Any file type the application imports (the file-type table knows it).
+    bool IsFileTypeSupported(CloudEntry*, const char* extension) override
+    {
+        return extension && file_types::getFileExtensionType(extension) != file_types::FT_UNKNOWN;
+    }
 
 private:
     DesignScreen* designScreen { nullptr };

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "app/DesignScreen.h"
-#include "app/SoftwareUpdate.h"
+#include "cloud/SoftwareUpdate.h"
 #include "app/Y3DSettings.h"
 #include "core/futils.h"
 #include "platform/Launcher.h"
@@ -159,6 +159,7 @@ void UpdateDialog::showOutcome()
     } else if (checker->IsFailed()) {
         setMessageKey("tAutoUpdateError");
     } else if (checker->NeedsUpdate()) {
+        SDL_Log("The update window offers the newer version");
         const Lang* lang = sui::Engine::language();
         const std::string name = designScreen ? designScreen->title : std::string(DesignScreen::kTitle);
         if (message)
@@ -169,6 +170,7 @@ void UpdateDialog::showOutcome()
         leave();
         return;
     } else {
+        SDL_Log("The update window says this is the latest version");
         setMessageKey("tAutoUpdateNoneAvailable");
     }
     if (!downloadOffered) {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/ISoftwareUpdate.h"
+#include "cloud/ISoftwareUpdate.h"
 #include "app/IUpdateDialog.h"
 #include "app/MainScreenPart.h"
 #include "panels/SWindow.h"

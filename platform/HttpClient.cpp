@@ -22,6 +22,13 @@ struct EasyDeleter {
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// How often a waiting transfer looks at its cancel flags: a stalled peer never holds a
+// shutdown for longer than this.
+constexpr int kFlagPollMs = 100;
 
 struct Transfer {
     const HttpRequest* request { nullptr };
@@ -41,11 +48,54 @@ size_t receive(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
-int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+bool cancelled(const HttpRequest& request)
+{
+    return (request.cancel && request.cancel->load()) || (request.stop && request.stop->load());
+}
+
+int progress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded)
 {
     auto* transfer = static_cast<Transfer*>(user);
-    const std::atomic<bool>* cancel = transfer->request->cancel;
-    return cancel && cancel->load() ? 1 : 0;
+    const HttpRequest& request = *transfer->request;
+    if (request.progressHook
+        && request.progressHook(request.progressUser, downloadTotal, downloaded, uploadTotal, uploaded) != 0)
+        return 1;
+    return cancelled(request) ? 1 : 0;
+}
+
+// Runs the transfer on a multi handle of its own, so that the cancel flags are looked at every
+// kFlagPollMs even while the peer sends nothing (the progress callback alone comes about once a
+// second then).
+CURLcode run(CURL* curl, const HttpRequest& request)
+{
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    if (curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+                if (message->msg == CURLMSG_DONE)
+                    code = message->data.result;
+            }
+            break;
+        }
+        if (cancelled(request)) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, kFlagPollMs, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return code;
 }
 
 HttpReply::Error classify(CURLcode code)
@@ -121,7 +171,7 @@ HttpReply perform(const HttpRequest& request, bool post)
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = run(curl, request);
     HttpReply reply;
     reply.error = classify(code);
     if (code == CURLE_ABORTED_BY_CALLBACK)

@@ -37,8 +37,15 @@ struct HttpRequest {
     std::string body;
     // The CA bundle that verifies an https peer; empty uses the system's certificate store.
     std::string caFile;
-    // Raised from another thread, it ends the transfer at its next progress report.
+    // Raised from another thread, either flag ends the transfer within a tenth of a second:
+    // `cancel` is the caller's, `stop` the owner's (raised when the owner shuts down).
     const std::atomic<bool>* cancel { nullptr };
+    const std::atomic<bool>* stop { nullptr };
+    // Called during the transfer with the download total and count and the upload total and
+    // count in bytes; a non-zero result ends the transfer as a cancel does.
+    int (*progressHook)(void* user, long long downloadTotal, long long downloaded, long long uploadTotal,
+                        long long uploaded) { nullptr };
+    void* progressUser { nullptr };
     // A reply body longer than this fails the transfer instead of filling memory.
     std::size_t maxReplyBytes { 64u << 20 };
     // How long connecting may take, and how long the peer may send nothing at all before the

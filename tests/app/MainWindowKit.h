@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Cloud.h"
+#include "cloud/Cloud.h"
 #include "app/DesignScreen.h"
 #include "app/IObjectTabBar.h"
 #include "app/Y3DCloudMan.h"

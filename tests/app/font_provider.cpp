@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/Cloud.h"
-#include "app/CloudEntry.h"
+#include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
 #include "app/DesignScreen.h"
 #include "app/FontLookup.h"
 #include "app/Y3DCloudMan.h"
@@ -33,7 +33,7 @@ std::vector<std::string> userFontNames(const DesignScreen& screen)
 
 std::shared_ptr<CloudEntry> entry(const char* id, const char* name, const char* fontName = nullptr)
 {
-    auto e = std::make_shared<CloudEntry>();
+    auto e = std::make_shared<CloudFileEntry>();
     e->id = id;
     e->name = name;
     if (fontName)
@@ -50,7 +50,7 @@ protected:
         cloud = std::make_unique<Cloud>(filesystem::path(home.home() + "/shared"), cloudMan);
         screen = std::make_unique<DesignScreen>(*cloud, *settings);
     }
-    std::string cache(const std::string& key) const { return cloud->GetCloudFolder() + "/cache/" + key; }
+    std::string cache(const std::string& key) const { return cloud->GetCloudFolder().str('/') + "/cache/" + key; }
 
     t3dtest::IsolatedHome home;
     Y3DCloudMan cloudMan;

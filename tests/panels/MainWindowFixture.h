@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Cloud.h"
+#include "cloud/Cloud.h"
 #include "app/DesignScreen.h"
 #include "app/Y3DCloudMan.h"
 #include "app/Y3DSettings.h"

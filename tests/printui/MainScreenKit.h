@@ -11,7 +11,7 @@
 
 #include <SDL_net.h>
 
-#include "app/Cloud.h"
+#include "cloud/Cloud.h"
 #include "app/DesignScreen.h"
 #include "app/NotificationManager.h"
 #include "app/Y3DCloudMan.h"

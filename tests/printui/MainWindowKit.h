@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Cloud.h"
+#include "cloud/Cloud.h"
 #include "app/DesignScreen.h"
 #include "app/PrintPanelsManager.h"
 #include "app/Y3DCloudMan.h"

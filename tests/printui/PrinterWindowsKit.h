@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/Cloud.h"
+#include "cloud/Cloud.h"
 #include "app/DesignScreen.h"
-#include "app/ICloudMan.h"
+#include "cloud/ICloudMan.h"
 #include "app/Y3DSettings.h"
 #include "graphics/AlertSink.h"
 #include "printui/PrintUiClasses.h"

@@ -7,7 +7,7 @@
 
 #include <rapidjson/document.h>
 
-#include "app/ISoftwareUpdate.h"
+#include "cloud/ISoftwareUpdate.h"
 
 class Cloud;
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Cloud.h"
-#include "app/ICloudMan.h"
-#include "app/SoftwareUpdate.h"
+#include "cloud/Cloud.h"
+#include "cloud/ICloudMan.h"
+#include "cloud/SoftwareUpdate.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include <rapidjson/document.h>
 
-#include "app/Cloud.h"
-#include "app/CloudRequest.h"
-#include "app/SoftwareUpdate.h"
-#include "app/Y3DCloudMan.h"
+#include "cloud/Cloud.h"
+#include "cloud/CloudRequest.h"
+#include "cloud/SoftwareUpdate.h"
+#include "cloud/ICloudMan.h"
 #include "core/CloudUtils.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -84,7 +84,7 @@ protected:
     }
 
     t3dtest::TempDir shared;
-    Y3DCloudMan cloudMan;
+    ICloudMan cloudMan;
     Cloud cloud { filesystem::path(shared.path()), cloudMan };
     LoopbackHttpServer server { [](const LoopbackHttpServer::Request&) { return reply("{}"); } };
     Completion completion;
@@ -93,12 +93,13 @@ protected:
 
 }  // namespace
 
-TEST(app_software_update_envelope, membersInOrderTokenLastAndTheSignatureChecks)
+TEST(cloud_software_update_envelope, membersInOrderTokenLastAndTheSignatureChecks)
 {
+    CloudUtils::SetSecrets(kSecret, "");
     CloudRequest request("check_software_version");
     request.AddParam("zeta", std::string("1"));
     request.AddParam("alpha", std::string("quote\" backslash\\ line\n one\x01"));
-    const std::string text = request.ToString(kSecret);
+    const std::string text = request.ToString();
 
     rapidjson::Document doc;
     ASSERT_FALSE(doc.Parse(text.c_str()).HasParseError()) << text;
@@ -123,17 +124,18 @@ TEST(app_software_update_envelope, membersInOrderTokenLastAndTheSignatureChecks)
     EXPECT_EQ(text.find(kSecret), std::string::npos) << "the secret itself never leaves";
 
     // A new token and signature for every text.
-    const std::string again = request.ToString(kSecret);
+    const std::string again = request.ToString();
     EXPECT_NE(again, text);
 }
 
-TEST(app_software_update_envelope, anySecretIsReplacedByItsSignature)
+TEST(cloud_software_update_envelope, anySecretIsReplacedByItsSignature)
 {
     // A secret that also stands in the client id, and ones the writer escapes, never go out.
     for (const std::string secret : { "api", "vor", "quo\"te", "back\\slash" }) {
         SCOPED_TRACE(secret);
+        CloudUtils::SetSecrets(secret, "");
         CloudRequest request("get_api_settings");
-        const std::string text = request.ToString(secret);
+        const std::string text = request.ToString();
         rapidjson::Document doc;
         ASSERT_FALSE(doc.Parse(text.c_str()).HasParseError()) << text;
         EXPECT_STREQ(doc["authentication"]["id"].GetString(), "vor_api");
@@ -143,15 +145,16 @@ TEST(app_software_update_envelope, anySecretIsReplacedByItsSignature)
     }
 }
 
-TEST(app_software_update_envelope, withoutParametersOnlyTheTokenFollows)
+TEST(cloud_software_update_envelope, withoutParametersOnlyTheTokenFollows)
 {
+    CloudUtils::SetSecrets(kSecret, "");
     CloudRequest request("get_api_settings");
-    const std::string text = request.ToString(kSecret);
+    const std::string text = request.ToString();
     EXPECT_NE(text.find("\"parameters\":{\"token\":\""), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 4), "\"}}}");
 }
 
-TEST(app_software_update_envelope, sha1IsTheStandardDigest)
+TEST(cloud_software_update_envelope, sha1IsTheStandardDigest)
 {
     EXPECT_EQ(CloudUtils::GetHexSha1(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(CloudUtils::GetHexSha1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");

@@ -1,9 +1,9 @@
-#include "app/SoftwareUpdate.h"
+#include "cloud/SoftwareUpdate.h"
 
 #include <SDL_log.h>
 
-#include "app/Cloud.h"
-#include "app/CloudRequest.h"
+#include "cloud/Cloud.h"
+#include "cloud/CloudRequest.h"
 #include "core/OutsideJson.h"
 
 void getString(std::string& out, const char* name, rapidjson::Value& object)
@@ -64,7 +64,7 @@ std::string SoftwareUpdate::requestText() const
     request.AddParam("software_type", softwareType);
     request.AddParam("software_version", softwareVersion);
     request.AddParam("stability", stability);
-    return request.ToString(cloud.GetSigningSecret());
+    return request.ToString();
 }
 
 bool SoftwareUpdate::readAnswer(const std::string& body)
@@ -96,8 +96,11 @@ void SoftwareUpdate::run()
     connectionError = reply.transportError();
     if (reply.transportError())
         SDL_Log("The update check failed: %s", reply.message.c_str());
-    else if (readAnswer(reply.body))
+    else if (readAnswer(reply.body)) {
         failed = false;
+        SDL_Log("The update check found version %s: %s", latestVersion.c_str(),
+                needsUpdate ? "a newer version is available" : "this is the latest version");
+    }
     else
         SDL_Log("The update check got no usable answer");
     checking = false;

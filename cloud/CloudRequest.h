@@ -7,6 +7,8 @@
 
 #include "core/SerializableParam.h"
 
+class CloudLibrary;
+
 // A string parameter of a web-API call.
 class SerializableStringParam : public SerializableParam {
 public:
@@ -32,11 +34,14 @@ public:
     void AddParam(const char* name, SerializableParam* value);
     // A copied text, owned by the request.
     void AddParam(const char* name, const std::string& value);
+    // The account's e-mail as typed, its password and this device's hash.
+    void AddLibraryMethodParams(CloudLibrary& library);
 
-    // The signed envelope. The signature is the SHA-1 of the text written with the signing secret
-    // in its place; the web API checks it by putting the secret back. Without a secret the text
-    // goes unsigned (an empty signature). Each call makes a new token and signature.
-    std::string ToString(const std::string& signingSecret) const;
+    // The signed envelope. The signature is the SHA-1 of the text written with the signing
+    // secret in its place; the web API checks it by putting the secret back. Without a
+    // configured secret the text goes unsigned (an empty signature). Each call makes a new
+    // token and signature.
+    std::string ToString() const;
 
 private:
     const char* method;

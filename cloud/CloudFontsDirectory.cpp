@@ -1,8 +1,8 @@
-#include "app/CloudFontsDirectory.h"
+#include "cloud/CloudFontsDirectory.h"
 
 #include <strings.h>
 
-#include "app/CloudEntry.h"
+#include "cloud/CloudEntry.h"
 
 bool CloudFontsDirectory::IsPremiumFont(const CloudEntry& entry)
 {

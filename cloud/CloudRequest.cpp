@@ -1,5 +1,7 @@
-#include "app/CloudRequest.h"
+#include "cloud/CloudRequest.h"
 
+#include "cloud/Cloud.h"
+#include "cloud/CloudLibrary.h"
 #include "core/CloudUtils.h"
 
 void SerializableStringParam::Serialize(rapidjson::Writer<StdStringBuffer>& writer)
@@ -18,9 +20,17 @@ void CloudRequest::AddParam(const char* name, const std::string& value)
     params.emplace_back(name, ownedParams.back().get());
 }
 
-std::string CloudRequest::ToString(const std::string& signingSecret) const
+void CloudRequest::AddLibraryMethodParams(CloudLibrary& library)
+{
+    AddParam("email", library.GetEmail());
+    AddParam("password", library.GetPassword());
+    AddParam("device_hash", library.GetCloud().GetDeviceHash());
+}
+
+std::string CloudRequest::ToString() const
 {
     const std::string token = CloudUtils::GenerateUuid(16);
+    const std::string signingSecret = CloudUtils::CreatePw(0);
     StdStringBuffer text;
     text.text.reserve(4096);
     rapidjson::Writer<StdStringBuffer> writer(text);

@@ -1,0 +1,360 @@
+#include "cloud/Cloud.h"
+
+#include <SDL_log.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
+
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudLibrary.h"
+#include "cloud/ICloudMan.h"
+#include "cloud/CloudRequest.h"
+#include "core/CloudUtils.h"
+#include "core/OutsideJson.h"
+#include "platform/TcpExchange.h"
+#include "core/strutil.h"
+
+namespace {
+
+// The fields of an "ident" account line: cut at every run of tabs and spaces.
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream words(line);
+    for (std::string word; words >> word;)
+        out.push_back(word);
+    return out;
+}
+
+}  // namespace
+
+Cloud::Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan_) : cloudMan(cloudMan_)
+{
+    cloudFolder = sharedFolder / "cloud";
+    // Folder creation failures are not reported: the writers into them fail on their own.
+    thumbsFolder = cloudFolder / "thumbs";
+    cacheFolder = cloudFolder / "cache";
+    kitsFolder = cacheFolder / "kits";
+    fontsFolder = cacheFolder / "fonts";
+    if (cloudFolder.is_absolute()) {
+        thumbsFolder.mkdirp();
+        kitsFolder.mkdirp();
+        fontsFolder.mkdirp();
+    }
+    deviceName = CloudUtils::GetDeviceName();
+    Configure(CloudConfig::load(sharedFolder.empty() ? filesystem::path() : sharedFolder));
+}
+
+Cloud::~Cloud()
+{
+    // Every transfer of this root ends now, whatever its peer does; what follows only joins
+    // threads whose transfers have already been told to stop.
+    shuttingDown = true;
+    if (identChanged)
+        Save(false);
+    { std::lock_guard wait(endpointMutex); }
+    {
+        std::lock_guard lock(librariesMutex);
+        libraries.clear();
+    }
+    std::unique_lock lock(transfersMutex);
+    transfersDone.wait(lock, [this] { return transfersRunning == 0; });
+}
+
+bool Cloud::Load()
+{
+    const std::string file = (cloudFolder / "ident").str('/');
+    struct stat status {};
+    if (stat(file.c_str(), &status) != 0) {
+        Save(false);
+        return false;
+    }
+    std::ifstream in(file);
+    if (!in) {
+        SDL_Log("Cannot open file %s", file.c_str());
+        SDL_Log("Cannot load indentity");
+        return false;
+    }
+    std::string line;
+    if (!std::getline(in, line)) {
+        SDL_Log("Cannot load indentity");
+        return false;
+    }
+    {
+        std::lock_guard lock(hashMutex);
+        deviceHash = line;
+    }
+    while (std::getline(in, line)) {
+        const std::vector<std::string> parts = fields(line);
+        if (parts.size() != 2)
+            continue;
+        AddLibrary(parts[1], std::atoi(parts[0].c_str()));
+    }
+    return true;
+}
+
+bool Cloud::Save(bool saveLibraries)
+{
+    // Without a shared data folder there is no cache to keep the identity in.
+    if (!cloudFolder.is_absolute())
+        return false;
+    const std::string file = (cloudFolder / "ident").str('/');
+    std::string text = GetDeviceHash() + "\n";
+    std::list<std::shared_ptr<CloudLibrary>> known;
+    {
+        std::lock_guard lock(librariesMutex);
+        for (const auto& library : libraries) {
+            if (library->IsSignedInOnce())
+                known.push_back(library);
+        }
+    }
+    for (const auto& library : known) {
+        if (saveLibraries)
+            library->Save(false);
+        text += std::to_string(library->GetAutoLogin() ? 1 : 0) + "\t" + library->GetEmail() + "\n";
+    }
+    // Written beside and renamed into place: a failed write keeps the last good file.
+    const std::string temporary = file + ".tmp";
+    std::FILE* out = std::fopen(temporary.c_str(), "wt");
+    if (!out) {
+        SDL_Log("Cannot open file %s (%s): %d", file.c_str(), "wt", errno);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), file.c_str()) != 0) {
+        SDL_Log("Cannot write file %s: %d", file.c_str(), errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+const std::string& Cloud::GetDeviceHash()
+{
+    std::lock_guard lock(hashMutex);
+    if (deviceHash.empty()) {
+        deviceHash = CloudUtils::GenerateUuid(20);
+        identChanged = true;
+    }
+    return deviceHash;
+}
+
+void Cloud::SetCAPath(filesystem::path path)
+{
+    caPath = std::move(path);
+}
+
+void Cloud::Configure(const CloudConfig& config_)
+{
+    config = config_;
+    CloudUtils::SetSecrets(config.signingSecret, config.passwordKey);
+}
+
+void Cloud::SetWebApi(const std::string& url, const std::string& signingSecret)
+{
+    config.webApiUrl = url;
+    config.signingSecret = signingSecret;
+    CloudUtils::SetSecrets(config.signingSecret, config.passwordKey);
+}
+
+void Cloud::SetTimeouts(long connectSeconds, long stallSeconds)
+{
+    connectTimeoutSeconds = connectSeconds;
+    stallTimeoutSeconds = stallSeconds;
+}
+
+std::shared_ptr<CloudLibrary> Cloud::AddLibrary(const std::string& email, int autoLogin)
+{
+    auto library = std::make_shared<CloudLibrary>(*this, email, (autoLogin & 1) != 0);
+    struct stat status {};
+    const std::string folder = (cloudFolder / library->GetFolderName()).str('/');
+    if (filesystem::is_safe_component(library->GetFolderName()) && stat(folder.c_str(), &status) == 0
+        && S_ISDIR(status.st_mode))
+        library->Load();
+    std::lock_guard lock(librariesMutex);
+    libraries.push_back(library);
+    return library;
+}
+
+std::shared_ptr<CloudLibrary> Cloud::FindLibrary(const std::string& folderName) const
+{
+    std::lock_guard lock(librariesMutex);
+    for (const auto& library : libraries) {
+        if (library->GetFolderName() == folderName)
+            return library;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<CloudLibrary> Cloud::FindLibraryByEmail(const std::string& email) const
+{
+    std::string folderName = email;
+    strutil::tolower(folderName);
+    return FindLibrary(folderName);
+}
+
+bool Cloud::SetDefaultLibrary(const std::string& folderName)
+{
+    std::lock_guard lock(librariesMutex);
+    if (libraries.empty())
+        return false;
+    for (auto it = std::next(libraries.begin()); it != libraries.end(); ++it) {
+        if ((*it)->GetFolderName() == folderName) {
+            libraries.splice(libraries.begin(), libraries, it);
+            identChanged = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<CloudLibrary> Cloud::GetDefaultLibrary() const
+{
+    std::lock_guard lock(librariesMutex);
+    return libraries.empty() ? nullptr : libraries.front();
+}
+
+bool Cloud::IsFileTypeSupported(CloudEntry* entry)
+{
+    std::string extension = entry ? CloudUtils::GetFileExtension(entry->GetName()) : std::string(".");
+    extension.erase(0, 1);
+    return cloudMan.IsFileTypeSupported(entry, extension.c_str());
+}
+
+bool Cloud::IsFileTypeSupported(CloudEntry* entry, const char* extension)
+{
+    return cloudMan.IsFileTypeSupported(entry, extension);
+}
+
+void Cloud::ProcessEvents()
+{
+    std::list<std::shared_ptr<CloudLibrary>> turn;
+    {
+        std::lock_guard lock(librariesMutex);
+        turn = libraries;
+    }
+    for (const auto& library : turn)
+        library->ProcessEvents();
+}
+
+filesystem::path Cloud::GetThumbPath(CloudEntry* entry) const
+{
+    return thumbsFolder / entry->GetId();
+}
+
+filesystem::path Cloud::GetFilePath(CloudEntry* entry) const
+{
+    return cacheFolder / entry->GetId();
+}
+
+void Cloud::SetupSession(platform::HttpRequest& request) const
+{
+    // A configured bundle wins over the shell's: a person or a test points the service at a
+    // stand-in signed by a CA of its own.
+    request.caFile = !config.caFile.empty() ? config.caFile : caPath.str('/');
+    request.connectTimeoutSeconds = connectTimeoutSeconds;
+    request.stallTimeoutSeconds = stallTimeoutSeconds;
+    request.stop = &shuttingDown;
+}
+
+void Cloud::SetupWebApiSession(platform::HttpRequest& request) const
+{
+    SetupSession(request);
+    request.url = config.webApiUrl;
+    request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/json" } };
+}
+
+platform::HttpReply Cloud::PostRequest(const std::string& text, const std::atomic<bool>* abort)
+{
+    platform::HttpRequest request;
+    SetupWebApiSession(request);
+    request.body = text;
+    request.cancel = abort;
+    return Perform(request, true);
+}
+
+platform::HttpReply Cloud::PostRequest(const std::string& text, decltype(platform::HttpRequest::progressHook) hook,
+                                       void* user)
+{
+    platform::HttpRequest request;
+    SetupWebApiSession(request);
+    request.body = text;
+    request.progressHook = hook;
+    request.progressUser = user;
+    return Perform(request, true);
+}
+
+platform::HttpReply Cloud::GetRequest(const std::string& url)
+{
+    platform::HttpRequest request;
+    SetupSession(request);
+    request.url = url;
+    request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/json" } };
+    return Perform(request, false);
+}
+
+bool Cloud::GetCloudSocketServerEndPoint(std::string& host, uint16_t& port)
+{
+    std::lock_guard lock(endpointMutex);
+    if (!endpointHost.empty()) {
+        host = endpointHost;
+        port = endpointPort;
+        return true;
+    }
+    const platform::HttpReply reply = PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
+    rapidjson::Document document;
+    if (!outsidejson::parse(document, reply.body) || !document.IsObject())
+        return false;
+    auto data = document.FindMember("data");
+    if (data == document.MemberEnd() || !data->value.IsObject())
+        return false;
+    auto success = data->value.FindMember("success");
+    auto settings = data->value.FindMember("settings");
+    if (success == data->value.MemberEnd() || !success->value.IsTrue() || settings == data->value.MemberEnd()
+        || !settings->value.IsObject())
+        return false;
+    auto name = settings->value.FindMember("cloud_socket_server_host");
+    auto number = settings->value.FindMember("cloud_socket_server_port");
+    if (name == settings->value.MemberEnd() || !name->value.IsString() || number == settings->value.MemberEnd()
+        || !number->value.IsUint())
+        return false;
+    // A configured host stands in for the one the web API names (a stand-in's, say).
+    const std::string named = config.pushSocketHost.empty() ? std::string(name->value.GetString()) : config.pushSocketHost;
+    const auto resolvedPort = static_cast<uint16_t>(number->value.GetUint() & 0xffff);
+    platform::TcpExchange probe(std::chrono::steady_clock::now() + std::chrono::seconds(connectTimeoutSeconds), &shuttingDown);
+    if (probe.resolve(named, resolvedPort) != platform::TcpExchange::Outcome::Done) {
+        SDL_Log("Failed to resolve the server hostname: %s", probe.error().c_str());
+        return false;
+    }
+    endpointHost = named;
+    endpointPort = resolvedPort;
+    host = endpointHost;
+    port = endpointPort;
+    return true;
+}
+
+platform::HttpReply Cloud::Perform(platform::HttpRequest& request, bool post)
+{
+    if (request.url.empty()) {
+        platform::HttpReply reply;
+        reply.error = platform::HttpReply::Error::NoConnection;
+        reply.message = "No web-API address is configured";
+        return reply;
+    }
+    {
+        std::lock_guard lock(transfersMutex);
+        ++transfersRunning;
+    }
+    platform::HttpReply reply = post ? platform::httpPost(request) : platform::httpGet(request);
+    // Told under the lock: the destructor may be waiting, and must not end before this returns.
+    std::lock_guard lock(transfersMutex);
+    --transfersRunning;
+    transfersDone.notify_all();
+    return reply;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "cloud/CloudConfig.h"
+#include "cloud/CloudLibrary.h"
+#include "core/filesystem.h"
+#include "platform/HttpClient.h"
+
+class CloudEntry;
+class ICloudMan;
+
+// The root of the cloud service: the cloud cache folder with its "ident" file (the device hash
+// and the remembered accounts), the accounts' libraries (the default one first), the
+// configuration of the peers and the transport every web-API call goes through. Built once by
+// the shell with the shared data folder; destroyed after the main screen.
+class Cloud {
+public:
+    Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan);
+    // Every transfer still running through this root is aborted at once; the destructor
+    // returns without waiting for any peer.
+    ~Cloud();
+    Cloud(const Cloud&) = delete;
+    Cloud& operator=(const Cloud&) = delete;
+
+    // Reads "ident": false when it is missing (a new one is written), unreadable or empty.
+    bool Load();
+    // Writes "ident"; saveLibraries first lets each known account save its own files.
+    bool Save(bool saveLibraries);
+    // The device hash, made (40 hexadecimal digits) when there is none yet.
+    const std::string& GetDeviceHash();
+    const std::string& GetDeviceName() const { return deviceName; }
+
+    // The CA bundle of encrypted requests; empty uses the system's certificate store.
+    void SetCAPath(filesystem::path path);
+    const filesystem::path& GetCAPath() const { return caPath; }
+    // Takes the peers' addresses and secrets (the file and environment of CloudConfig).
+    void Configure(const CloudConfig& config);
+    const CloudConfig& GetConfig() const { return config; }
+    // Replaces the web-API address and signing secret of the configuration.
+    void SetWebApi(const std::string& url, const std::string& signingSecret);
+    // How long connecting may take and how long a peer may send nothing, in seconds.
+    void SetTimeouts(long connectSeconds, long stallSeconds);
+
+    std::shared_ptr<CloudLibrary> AddLibrary(const std::string& email, int autoLogin);
+    std::shared_ptr<CloudLibrary> FindLibrary(const std::string& folderName) const;
+    std::shared_ptr<CloudLibrary> FindLibraryByEmail(const std::string& email) const;
+    bool SetDefaultLibrary(const std::string& folderName);
+    std::shared_ptr<CloudLibrary> GetDefaultLibrary() const;
+    // Marks "ident" for rewriting at shutdown (a library's auto-login flag changed).
+    void SetIdentChanged() { identChanged = true; }
+
+    // Asks the application; the extension is the entry name's, without its dot.
+    bool IsFileTypeSupported(CloudEntry* entry);
+    bool IsFileTypeSupported(CloudEntry* entry, const char* extension);
+    bool IsNewtorkAvailable() const { return true; }
+
+    // The main thread's turn after each engine step: applies what the workers produced.
+    void ProcessEvents();
+
+    filesystem::path GetThumbPath(CloudEntry* entry) const;
+    filesystem::path GetFilePath(CloudEntry* entry) const;
+    // Where a downloaded cloud font lies: the cache folder joined with the font's key.
+    filesystem::path GetFontPath(const std::string& relative) const { return cacheFolder / relative; }
+    const filesystem::path& GetCloudFolder() const { return cloudFolder; }
+    const filesystem::path& GetFontsFolder() const { return fontsFolder; }
+
+    // The transport of the web API, synchronous on the caller's thread. Every session has
+    // connect and stall time-outs, verifies the peer's certificate and host name, and ends
+    // when the root shuts down.
+    void SetupSession(platform::HttpRequest& request) const;
+    // A session posting JSON to the web API's address.
+    void SetupWebApiSession(platform::HttpRequest& request) const;
+    // Posts an envelope; raising `abort` from another thread ends the transfer. The reply is
+    // handed back unchecked.
+    platform::HttpReply PostRequest(const std::string& text, const std::atomic<bool>* abort);
+    // The same with a progress hook, whose non-zero result ends the transfer.
+    platform::HttpReply PostRequest(const std::string& text, decltype(platform::HttpRequest::progressHook) hook,
+                                    void* user);
+    // Reads a URL (an image host's thumbnail) with the same headers.
+    platform::HttpReply GetRequest(const std::string& url);
+    // The push-socket server, asked of the web API ("get_api_settings") once and kept for the
+    // rest of the run; false while it cannot be had. Serialises the push-socket threads.
+    bool GetCloudSocketServerEndPoint(std::string& host, uint16_t& port);
+    // Runs a transfer set up by SetupSession; the root waits for it before it is destroyed.
+    platform::HttpReply Perform(platform::HttpRequest& request, bool post = true);
+
+private:
+
+    ICloudMan& cloudMan;
+    std::string deviceHash;
+    std::string deviceName;
+    filesystem::path cloudFolder;
+    filesystem::path thumbsFolder;
+    filesystem::path cacheFolder;
+    filesystem::path kitsFolder;
+    filesystem::path fontsFolder;
+    filesystem::path caPath;
+    CloudConfig config;
+    long connectTimeoutSeconds { 15 };
+    long stallTimeoutSeconds { 30 };
+    // The list and the default account change on the main thread and on a library's request
+    // worker (a sign-in reply); the hash is made lazily on either.
+    mutable std::mutex librariesMutex;
+    std::list<std::shared_ptr<CloudLibrary>> libraries;
+    std::mutex hashMutex;
+    std::mutex endpointMutex;
+    std::string endpointHost;  // empty while no address is known
+    uint16_t endpointPort { 0 };
+    std::atomic<bool> identChanged { false };
+    // Raised at destruction: every session of this root sees it and ends its transfer.
+    std::atomic<bool> shuttingDown { false };
+    std::mutex transfersMutex;
+    std::condition_variable transfersDone;
+    int transfersRunning { 0 };
+};

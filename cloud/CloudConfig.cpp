@@ -1,0 +1,99 @@
+#include "cloud/CloudConfig.h"
+
+#include <SDL_log.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <utility>
+
+#include "core/CloudUtils.h"
+#include "core/futils.h"
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const size_t start = text.find_first_not_of(" \t\r");
+    if (start == std::string::npos)
+        return {};
+    const size_t end = text.find_last_not_of(" \t\r");
+    return text.substr(start, end - start + 1);
+}
+
+struct Key {
+    const char* fileName;
+    const char* environmentName;
+    std::string CloudConfig::*field;
+};
+
+constexpr Key kKeys[] = {
+    { "web_api_url", "T3D_CLOUD_WEB_API_URL", &CloudConfig::webApiUrl },
+    { "push_socket_host", "T3D_CLOUD_PUSH_SOCKET_HOST", &CloudConfig::pushSocketHost },
+    { "design_store_url", "T3D_CLOUD_DESIGN_STORE_URL", &CloudConfig::designStoreUrl },
+    { "signing_secret", "T3D_CLOUD_SIGNING_SECRET", &CloudConfig::signingSecret },
+    { "password_key", "T3D_CLOUD_PASSWORD_KEY", &CloudConfig::passwordKey },
+    { "user_id_file", "T3D_CLOUD_USER_ID_FILE", &CloudConfig::userIdFileName },
+    { "ca_file", "T3D_CLOUD_CA_FILE", &CloudConfig::caFile },
+};
+
+// The key of saved passwords when none is configured: made once, then read back every run.
+std::string keptPasswordKey(const filesystem::path& sharedFolder)
+{
+    const filesystem::path folder = sharedFolder / "cloud";
+    const std::string file = (folder / "password-key").str('/');
+    std::string key = trimmed(futils::loadFileString(file.c_str()));
+    if (!key.empty())
+        return key;
+    key = CloudUtils::GenerateUuid(32);
+    if (key.empty())
+        return key;
+    folder.mkdirp();
+    if (!futils::saveFile(file, key.data(), static_cast<int>(key.size())))
+        SDL_Log("Cannot keep the key of saved passwords in %s", file.c_str());
+    else
+        chmod(file.c_str(), 0600);
+    return key;
+}
+
+}  // namespace
+
+void CloudConfig::read(const std::string& text)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        const size_t equals = line.find('=');
+        if (line.empty() || line[0] == '#' || equals == std::string::npos)
+            continue;
+        const std::string name = trimmed(line.substr(0, equals));
+        for (const Key& key : kKeys) {
+            if (name == key.fileName)
+                this->*key.field = trimmed(line.substr(equals + 1));
+        }
+    }
+}
+
+void CloudConfig::readEnvironment()
+{
+    for (const Key& key : kKeys) {
+        if (const char* value = std::getenv(key.environmentName))
+            this->*key.field = value;
+    }
+}
+
+CloudConfig CloudConfig::load(const filesystem::path& sharedFolder)
+{
+    CloudConfig config;
+    if (!sharedFolder.empty()) {
+        const std::string file = (sharedFolder / "cloud.conf").str('/');
+        config.read(futils::loadFileString(file.c_str()));
+    }
+    config.readEnvironment();
+    if (config.passwordKey.empty() && !sharedFolder.empty())
+        config.passwordKey = keptPasswordKey(sharedFolder);
+    return config;
+}

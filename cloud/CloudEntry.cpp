@@ -1,0 +1,639 @@
+#include "cloud/CloudEntry.h"
+
+#include <SDL_log.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+
+#include "core/CloudUtils.h"
+
+const std::shared_ptr<CloudEntry> NullCloudEntryPtr;
+
+namespace {
+
+// 1 January 2017 00:00:00, local time once normalised.
+std::tm makeCacheEpoch()
+{
+    std::tm epoch {};
+    epoch.tm_mday = 1;
+    epoch.tm_year = 117;
+    return epoch;
+}
+
+std::tm g_cache_epoch = makeCacheEpoch();
+std::time_t g_cache_epoch_time = 0;
+const std::tm g_epoch {};
+
+// Lower case of the ASCII letters A to Z only.
+std::string asciiLower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            out += '/';
+        out += items[i];
+    }
+    return out;
+}
+
+// The extension of a name from its last dot, the dot included; "." without one.
+std::string lowerExtension(const std::string& name)
+{
+    return asciiLower(CloudUtils::GetFileExtension(name));
+}
+
+bool isSpecialByte(int byte)
+{
+    switch (byte) {
+    case ',': case '|': case '=': case '%': case '/': case ':': case '\n': case '\r': case 0:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What sscanf's "%X" makes of at most `length` characters: leading blanks and a sign
+// accepted, reading stops at the first non-digit; -1 when nothing can be read.
+long readHexNumber(const std::string& text, size_t pos, size_t length)
+{
+    const std::string part = text.substr(pos, length);
+    unsigned int value = 0;
+    if (std::sscanf(part.c_str(), "%X", &value) != 1)
+        return -1;
+    return static_cast<long>(value);
+}
+
+// The text split at "/"; a trailing "/" adds no item.
+std::vector<std::string> splitItems(const std::string& text)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos)
+            end = text.size();
+        items.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!text.empty() && text.back() == '/' && items.empty())
+        items.push_back(std::string());
+    return items;
+}
+
+bool blank(const std::string& item)
+{
+    return item.find_first_not_of(' ') == std::string::npos;
+}
+
+CloudEntry* makeOfKind(const char* id, bool folder)
+{
+    CloudEntry* entry = folder ? static_cast<CloudEntry*>(new CloudFolderEntry()) : new CloudFileEntry();
+    entry->id = id;
+    return entry;
+}
+
+}  // namespace
+
+std::time_t getCacheEpoch()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_cache_epoch_time = std::mktime(&g_cache_epoch); });
+    return g_cache_epoch_time;
+}
+
+CloudEntryType CloudEntry::GetTypeFromId(const char* id)
+{
+    const size_t length = id ? std::strlen(id) : 0;
+    if (length >= 1 && length <= 11)
+        return StoreDesign;
+    if (length == 32)
+        return UserFile;
+    if (length == 30)
+        return UserFolder;
+    if (length == 13)
+        return SpecialFolder;
+    return Unknown;
+}
+
+bool CloudEntry::IsValidId(const std::string& id)
+{
+    return !id.empty() && id.find_first_not_of("0123456789") == std::string::npos
+        && GetTypeFromId(id.c_str()) != Unknown;
+}
+
+CloudEntry* CloudEntry::CreateEntry(const char* id, bool isFolder)
+{
+    const CloudEntryType kind = GetTypeFromId(id);
+    const bool folder = kind == SpecialFolder || kind == UserFolder || isFolder;
+    CloudEntry* entry = makeOfKind(id, folder);
+    entry->type = folder ? (kind == SpecialFolder ? SpecialFolder : UserFolder) : kind;
+    return entry;
+}
+
+CloudEntry* CloudEntry::CreateEntry(CloudEntry* parent, const char* id, const char* name)
+{
+    const CloudEntryType kind = GetTypeFromId(id);
+    CloudEntry* entry = makeOfKind(id, kind == SpecialFolder || kind == UserFolder);
+    entry->type = kind;
+    entry->Init(parent, name);
+    return entry;
+}
+
+std::shared_ptr<CloudEntry> CloudEntry::CreateEmptyEntry(const char* id)
+{
+    const CloudEntryType kind = GetTypeFromId(id);
+    std::shared_ptr<CloudEntry> entry(makeOfKind(id, kind == SpecialFolder || kind == UserFolder));
+    entry->type = kind;
+    return entry;
+}
+
+std::string CloudEntry::EncodeString(std::string text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == 0) {
+            out += ',';
+        } else if (isSpecialByte(byte)) {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%.2X", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string CloudEntry::DecodeString(const std::string& text, size_t pos, size_t count)
+{
+    const size_t end = count == std::string::npos || pos + count > text.size() ? text.size() : pos + count;
+    std::string out;
+    for (size_t i = pos; i < end;) {
+        const char c = text[i];
+        if (c == ',') {
+            out += '\0';
+            ++i;
+        } else if (c == '%') {
+            const long number = readHexNumber(text, i + 1, std::min<size_t>(2, end - i - 1));
+            if (number >= 0 && isSpecialByte(static_cast<int>(number & 0xff))) {
+                out += static_cast<char>(number & 0xff);
+                i += 3;
+            } else {
+                out += '%';
+                ++i;
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+const std::string& CloudEntry::GetData()
+{
+    if (data.empty()) {
+        data = id + "|";
+        bool first = true;
+        for (const auto& [key, value] : variables) {
+            if (!first)
+                data += '/';
+            first = false;
+            data += key + "=" + EncodeString(value);
+        }
+        data += "|" + path;
+        if (IsFolderPlaceholder())
+            data += ".";
+    }
+    return data;
+}
+
+std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
+{
+    if (line.empty()) {
+        SDL_Log("error deserializing index: unexpected end of line in '%s'", line.c_str());
+        return NullCloudEntryPtr;
+    }
+    const size_t firstPipe = line.find('|');
+    const std::string entryId = line.substr(0, firstPipe);
+    // An id names cache files: only digits of a known length are accepted.
+    if (!IsValidId(entryId)) {
+        if (entryId.find_first_not_of("0123456789") != std::string::npos)
+            SDL_Log("error deserializing index: invalid id in '%s'", line.c_str());
+        return NullCloudEntryPtr;
+    }
+    std::shared_ptr<CloudEntry> entry(CreateEntry(entryId.c_str(), line.back() == '.'));
+    entry->data = line;
+    if (firstPipe == std::string::npos || firstPipe + 1 >= line.size()) {
+        // A line of an id alone places nothing: the reader refuses it.
+        SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
+        return NullCloudEntryPtr;
+    }
+    const size_t secondPipe = line.find('|', firstPipe + 1);
+    const std::string field2 = line.substr(firstPipe + 1, secondPipe == std::string::npos ? std::string::npos : secondPipe - firstPipe - 1);
+    size_t start = 0;
+    while (start <= field2.size()) {
+        size_t end = field2.find('/', start);
+        if (end == std::string::npos)
+            end = field2.size();
+        const std::string item = field2.substr(start, end - start);
+        const size_t equals = item.find('=');
+        if (equals != std::string::npos && item.find('=', equals + 1) == std::string::npos)
+            entry->variables[item.substr(0, equals)] = DecodeString(item, equals + 1);
+        start = end + 1;
+    }
+    if (secondPipe == std::string::npos || secondPipe + 1 >= line.size()) {
+        SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
+        return NullCloudEntryPtr;
+    }
+    const size_t thirdPipe = line.find('|', secondPipe + 1);
+    entry->path = line.substr(secondPipe + 1, thirdPipe == std::string::npos ? std::string::npos : thirdPipe - secondPipe - 1);
+    entry->pathItems = splitItems(entry->path);
+    for (const std::string& item : entry->pathItems) {
+        if (blank(item)) {
+            SDL_Log("empty path item in: %s", line.c_str());
+            return NullCloudEntryPtr;
+        }
+    }
+    if (entry->path == "." && entry->id == CLOUD_ID_ROOT) {
+        std::shared_ptr<CloudEntry> root = std::make_shared<CloudRootEntry>();
+        root->data = line;
+        root->variables = entry->variables;
+        return root;
+    }
+    std::string nameItem;
+    if (entry->IsFolderPlaceholder()) {
+        if (entry->pathItems.size() < 2 || entry->pathItems.back() != ".") {
+            SDL_Log("invalid folder path: %s", entry->path.c_str());
+            return NullCloudEntryPtr;
+        }
+        entry->path.pop_back();
+        nameItem = entry->pathItems[entry->pathItems.size() - 2];
+    } else {
+        nameItem = entry->pathItems.back();
+    }
+    const size_t colon = nameItem.find(':');
+    if (colon != std::string::npos && nameItem.find(':', colon + 1) != std::string::npos) {
+        SDL_Log("error deserializing index: unexpected colon character in '%s'", line.c_str());
+        return NullCloudEntryPtr;
+    }
+    if (colon != std::string::npos)
+        entry->name = DecodeString(nameItem, 0, colon);
+    if (thirdPipe != std::string::npos) {
+        SDL_Log("error deserializing index: unexpected pipe character in '%s'", line.c_str());
+        return NullCloudEntryPtr;
+    }
+    return entry;
+}
+
+void CloudEntry::Init(CloudEntry* parent, const char* entryName)
+{
+    name = entryName ? entryName : "";
+    pathItems.clear();
+    if (parent && !parent->pathItems.empty())
+        pathItems.assign(parent->pathItems.begin(), parent->pathItems.end() - 1);
+    pathItems.push_back(EncodeString(name) + ":" + id);
+    path = joined(pathItems);
+    if (IsFolderPlaceholder()) {
+        path += "/";
+        pathItems.push_back(".");
+    }
+    data.clear();
+    nameXfrm.clear();
+}
+
+std::shared_ptr<CloudEntry> CloudEntry::Move(CloudFolderEntry* newParent, const char* newName)
+{
+    std::shared_ptr<CloudEntry> moved(CreateEntry(newParent, id.c_str(), newName ? newName : name.c_str()));
+    moved->variables = variables;
+    moved->data.clear();
+    return moved;
+}
+
+std::string CloudEntry::GetVariable(const char* key) const
+{
+    auto it = variables.find(key);
+    return it == variables.end() ? std::string() : it->second;
+}
+
+void CloudEntry::SetVariable(const char* key, const char* value)
+{
+    data.clear();
+    variables[key] = value ? value : "";
+}
+
+void CloudEntry::SetVariable(const char* key, int value)
+{
+    std::ostringstream text;
+    text << value;
+    SetVariable(key, text.str().c_str());
+}
+
+void CloudEntry::RemoveVariable(const char* key)
+{
+    if (variables.erase(key) != 0)
+        data.clear();
+}
+
+void CloudEntry::SetDisplayName(const char* text)
+{
+    nameXfrm = asciiLower(text ? text : "");
+}
+
+const std::string& CloudEntry::GetNameXfrm()
+{
+    if (!nameXfrm.empty())
+        return nameXfrm;
+    if (type == SpecialFolder)
+        return name;
+    nameXfrm = asciiLower(name);
+    return nameXfrm;
+}
+
+bool CloudEntry::IsDescendantOf(const CloudFolderEntry* folder) const
+{
+    return folder && path.compare(0, folder->path.size(), folder->path) == 0;
+}
+
+bool CloudEntry::IsChildOf(const CloudFolderEntry* folder) const
+{
+    return IsDescendantOf(folder) && GetDepth() == folder->GetDepth() + 1;
+}
+
+std::string CloudEntry::GetParentRelativePath(const CloudFolderEntry* folder) const
+{
+    if (!folder || !IsDescendantOf(folder) || GetDepth() < 2 || GetDepth() < folder->GetDepth() + 2)
+        return {};
+    // The entry's parent folder: every item but the entry's own (and a folder's ".").
+    const size_t own = IsFolderPlaceholder() ? 2 : 1;
+    if (pathItems.size() < own)
+        return {};
+    std::vector<std::string> parentItems(pathItems.begin(), pathItems.end() - static_cast<long>(own));
+    const std::string parentPath = joined(parentItems) + "/";
+    if (parentPath.compare(0, folder->path.size(), folder->path) != 0)
+        return {};
+    return parentPath.substr(folder->path.size());
+}
+
+bool CloudEntry::IsLocal(bool thumbnail) const
+{
+    if (type != UserFile)
+        return false;
+    const int bits = std::atoi(GetVariable("_loc").c_str());
+    return (bits & (thumbnail ? 2 : 1)) != 0;
+}
+
+bool CloudEntry::IsFont() const
+{
+    const std::string extension = lowerExtension(name);
+    if (extension == ".ttf" || extension == ".otf")
+        return true;
+    if (extension == ".zip")
+        return lowerExtension(name.substr(0, name.size() - 4)) == ".font";
+    if (extension == ".") {
+        const std::string& first = pathItems.empty() ? std::string() : pathItems.front();
+        return !pathItems.empty() && CloudUtils::StringEndsWith(first, CLOUD_ID_FONTS);
+    }
+    return false;
+}
+
+bool CloudEntry::IsKit() const
+{
+    return lowerExtension(name) == ".y3z";
+}
+
+CloudFileEntry::CloudFileEntry(const CloudFileEntry& other)
+    : CloudEntry(other), thumbnailUrl(other.thumbnailUrl ? strdup(other.thumbnailUrl) : nullptr)
+{
+}
+
+CloudFileEntry::~CloudFileEntry()
+{
+    delete thumbnail;
+    std::free(thumbnailUrl);
+}
+
+CloudFileEntry* CloudFileEntry::CreateEntry(CloudEntry* parent, const char* id, const char* name, int size,
+                                            const char* deviceName, const char* fileHash, const char* originalId,
+                                            const char* replacedId, std::map<std::string, std::string>* vars)
+{
+    CloudEntry* made = CloudEntry::CreateEntry(parent, id, name);
+    auto* entry = dynamic_cast<CloudFileEntry*>(made);
+    if (!entry) {
+        delete made;
+        return nullptr;
+    }
+    if (vars) {
+        for (const auto& [key, value] : *vars)
+            entry->variables[key] = value;
+    }
+    entry->SetVariable("file_size", size);
+    entry->SetVariable("original_id", originalId ? originalId : CloudUtils::GenerateUuid(10).c_str());
+    entry->SetVariable("device_name", deviceName);
+    entry->SetVariable("file_hash", fileHash);
+    entry->SetVariable("_loc", "3");
+    if (replacedId)
+        entry->SetVariable("_rep", replacedId);
+    return entry;
+}
+
+std::shared_ptr<CloudFileEntry> CloudFileEntry::Modify(CloudFolderEntry* parent, const char* newName, int size,
+                                                       const char* fileHash, const char* replacedId,
+                                                       std::map<std::string, std::string>* vars)
+{
+    if (type != UserFile)
+        return nullptr;
+    if (vars) {
+        for (const auto& [key, value] : variables)
+            vars->emplace(key, value);
+    }
+    std::map<std::string, std::string> own = variables;
+    const std::string deviceName = GetVariable("device_name");
+    const std::string originalId = GetVariable("original_id");
+    const std::string freshId = CloudUtils::GenerateDecimalUuid(32);
+    return std::shared_ptr<CloudFileEntry>(CreateEntry(parent, freshId.c_str(), newName ? newName : name.c_str(), size,
+                                                       deviceName.c_str(), fileHash, originalId.c_str(), replacedId,
+                                                       vars ? vars : &own));
+}
+
+std::shared_ptr<CloudFileEntry> CloudFileEntry::Modify(const char* newName, std::map<std::string, std::string>& vars)
+{
+    std::shared_ptr<CloudFileEntry> copy(Clone(true));
+    if (newName) {
+        copy->name = newName;
+        const std::string item = EncodeString(newName) + ":" + id;
+        if (copy->pathItems.empty())
+            copy->pathItems.push_back(item);
+        else
+            copy->pathItems.back() = item;
+        copy->path = joined(copy->pathItems);
+        copy->nameXfrm.clear();
+    }
+    for (const auto& [key, value] : vars)
+        copy->variables[key] = value;
+    copy->data.clear();
+    return copy;
+}
+
+CloudFileEntry* CloudFileEntry::Clone(bool takeThumbnail)
+{
+    auto* copy = new CloudFileEntry(*this);
+    if (takeThumbnail) {
+        copy->thumbnail = thumbnail;
+        thumbnail = nullptr;
+    }
+    return copy;
+}
+
+std::shared_ptr<CloudFileEntry> CloudFileEntry::FixSize(int size)
+{
+    std::shared_ptr<CloudFileEntry> copy(Clone(true));
+    copy->SetVariable("file_size", size);
+    return copy;
+}
+
+void CloudFileEntry::SetThumbnail(Thumbnail* t)
+{
+    if (t == thumbnail)
+        return;
+    delete thumbnail;
+    thumbnail = t;
+}
+
+void CloudFileEntry::SetThumbnailUrl(const char* url)
+{
+    if (url == thumbnailUrl)
+        return;
+    std::free(thumbnailUrl);
+    thumbnailUrl = url ? strdup(url) : nullptr;
+}
+
+std::tm CloudFileEntry::GetModificationDate() const
+{
+    const int days = static_cast<int>(flags & 0xffff);
+    if (days == 0)
+        return g_epoch;
+    getCacheEpoch();
+    std::tm date = g_cache_epoch;
+    date.tm_mday += days;
+    std::mktime(&date);
+    return date;
+}
+
+void CloudFileEntry::SetModificationDate(std::time_t t)
+{
+    const std::time_t epoch = getCacheEpoch();
+    if (t == 0) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
+        local.tm_isdst = g_cache_epoch.tm_isdst;
+        t = std::mktime(&local);
+    }
+    long days = static_cast<long>(std::difftime(t, epoch) / 86400);
+    if (days < 0)
+        days = 0;
+    // Days past what the low half holds stay at its largest value instead of reaching the flags.
+    if (days > 0xffff)
+        days = 0xffff;
+    flags = (flags & 0xffff0000u) | static_cast<uint32_t>(days);
+}
+
+void CloudFileEntry::SetModificationDate(std::tm& t)
+{
+    SetModificationDate(std::mktime(&t));
+}
+
+bool CloudFileEntry::SetUploadCompleted(bool thumbnailPart)
+{
+    int bits = std::atoi(GetVariable("_loc").c_str());
+    if (type != UserFile || bits <= 0)
+        return false;
+    const int bit = thumbnailPart ? 2 : 1;
+    if ((bits & bit) == 0)
+        return true;
+    bits &= ~bit;
+    if ((bits & 3) == 0) {
+        RemoveVariable("_loc");
+        RemoveVariable("_rep");
+    } else {
+        SetVariable("_loc", bits);
+    }
+    return bits != 0;
+}
+
+std::shared_ptr<CloudEntry> CloudFolderEntry::CreateChildEntry(const char* childId, const char* childName)
+{
+    return std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(this, childId, childName));
+}
+
+std::shared_ptr<CloudFileEntry> CloudFolderEntry::CreateUserFileChildEntry(const char* childName, int size,
+                                                                           const char* deviceName,
+                                                                           const char* fileHash, const char* replacedId)
+{
+    const std::string freshId = CloudUtils::GenerateDecimalUuid(32);
+    return std::shared_ptr<CloudFileEntry>(CloudFileEntry::CreateEntry(this, freshId.c_str(), childName, size, deviceName,
+                                                                       fileHash, nullptr, replacedId, nullptr));
+}
+
+std::shared_ptr<CloudEntry> CloudFolderEntry::CreateFolderChildEntry(const char* childName)
+{
+    const std::string freshId = CloudUtils::GenerateDecimalUuid(30);
+    return CreateChildEntry(freshId.c_str(), childName);
+}
+
+void CloudFolderEntry::SetNumberOfChildren(int n)
+{
+    const uint32_t count = n >= 65536 ? 65535u : static_cast<uint32_t>(n < 0 ? 0 : n);
+    flags = (flags & 0xffff0000u) | count;
+}
+
+CloudRootEntry::CloudRootEntry()
+{
+    id = CLOUD_ID_ROOT;
+    type = SpecialFolder;
+    pathItems = { "." };
+}
+
+bool CloudEntryPathComparer::operator()(const std::shared_ptr<CloudEntry>& a, const std::shared_ptr<CloudEntry>& b) const
+{
+    // The key of a folder is its path; of a file, the path of its folder.
+    auto parentKeyLength = [](const CloudEntry& e) -> size_t {
+        if (e.IsFolderPlaceholder() || e.pathItems.empty())
+            return e.path.size();
+        const size_t last = e.pathItems.back().size();
+        return e.path.size() >= last ? e.path.size() - last : 0;
+    };
+    const size_t keyA = parentKeyLength(*a);
+    const size_t keyB = parentKeyLength(*b);
+    const int byPath = std::strncmp(a->path.c_str(), b->path.c_str(), std::min(keyA, keyB));
+    if (byPath != 0)
+        return byPath < 0;
+    if (keyA != keyB)
+        return keyA < keyB;
+    const bool folderA = a->IsFolderPlaceholder();
+    const bool folderB = b->IsFolderPlaceholder();
+    if (folderA != folderB)
+        return folderA;
+    const std::string& nameA = a->GetNameXfrm();
+    const std::string& nameB = b->GetNameXfrm();
+    const int byName = std::memcmp(nameA.data(), nameB.data(), std::min(nameA.size(), nameB.size()));
+    if (byName != 0)
+        return byName < 0;
+    if (nameA.size() != nameB.size())
+        return nameA.size() < nameB.size();
+    return a->id < b->id;
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CloudFolderEntry;
+class CloudFileEntry;
+
+// What an entry is, decided by the length of its id alone.
+enum CloudEntryType : int {
+    StoreDesign = 0,    // ids of 1 to 11 digits: a design of the maker's design store
+    UserFile = 1,       // 32 digits: a file the user saved to the library
+    UserFolder = 2,     // 30 digits: a folder the user made
+    SpecialFolder = 3,  // 13 digits: a fixed folder
+    Unknown = 4,        // any other length: not a valid entry
+};
+
+// The state bits kept in the upper half of an entry's flags word.
+enum CloudEntryFlag : uint32_t {
+    ThumbnailRequested = 0x10000,
+    Visible = 0x20000,
+    DownloadRequested = 0x40000,
+    DownloadWanted = 0x80000,
+    ThumbnailUploading = 0x100000,
+    DataUploading = 0x200000,
+    Downloaded = 0x400000,
+    LocallyRemoved = 0x1000000,
+    Selected = 0x2000000,
+    Cut = 0x4000000,
+};
+
+// The ids of the fixed folders.
+inline constexpr const char* CLOUD_ID_ROOT = "1000000000006";
+inline constexpr const char* CLOUD_ID_FONTS = "1000000000000";
+inline constexpr const char* CLOUD_ID_PATTERNS = "1000000000001";
+inline constexpr const char* CLOUD_ID_LIBRARY = "1000000000002";
+inline constexpr const char* CLOUD_ID_RECENT_DOWNLOADS = "1000000000003";
+inline constexpr const char* CLOUD_ID_RECYCLE_BIN = "1000000000005";
+inline constexpr const char* CLOUD_ID_3D = "1000000000009";
+
+// The image of a file entry; the application makes its own kind (through the cloud root).
+class Thumbnail {
+public:
+    virtual bool OpenFromFile(const char* path) = 0;
+    virtual bool OpenFromBuffer(void* data, int size) = 0;
+    virtual bool SaveToFile(const char* path) = 0;
+    virtual bool IsEmpty() = 0;
+    virtual ~Thumbnail() = default;
+};
+
+// One entry of a cloud library: a folder, a user file or a store design. An entry's id never
+// changes; moving, renaming and versioning make new objects, which the index swaps in.
+class CloudEntry {
+public:
+    CloudEntry() = default;
+    CloudEntry(const CloudEntry& other) = default;
+    CloudEntry& operator=(const CloudEntry&) = delete;
+    virtual ~CloudEntry() = default;
+
+    // The depth in the tree: 1 for the root, 2 directly in it, one more for each level below.
+    virtual int GetDepth() const = 0;
+
+    static CloudEntryType GetTypeFromId(const char* id);
+    // Only ids of ASCII digits name entries: any other text could lead a file name made from
+    // an id out of the cache folder.
+    static bool IsValidId(const std::string& id);
+    // An entry with only its id and kind: a folder for 13- and 30-digit ids or when asked for.
+    static CloudEntry* CreateEntry(const char* id, bool isFolder);
+    // An entry of the kind its id gives, named and placed below the parent.
+    static CloudEntry* CreateEntry(CloudEntry* parent, const char* id, const char* name);
+    // The search key of the id lookups.
+    static std::shared_ptr<CloudEntry> CreateEmptyEntry(const char* id);
+
+    // Names and values in the index text: nine bytes are escaped ("%2C" and the like, NUL as ",").
+    static std::string EncodeString(std::string text);
+    static std::string DecodeString(const std::string& text, size_t pos = 0, size_t count = std::string::npos);
+    // The entry's index line, built when not cached; a line read is written back unchanged.
+    const std::string& GetData();
+    // The entry of an index line; null when the line is rejected (logged, never shown).
+    static std::shared_ptr<CloudEntry> Deserialize(std::string line);
+
+    void Init(CloudEntry* parent, const char* name);
+    std::shared_ptr<CloudEntry> Move(CloudFolderEntry* newParent, const char* newName);
+
+    std::string GetVariable(const char* key) const;
+    bool HasVariable(const char* key) const { return variables.count(key) != 0; }
+    void SetVariable(const char* key, const char* value);
+    void SetVariable(const char* key, int value);
+    void RemoveVariable(const char* key);
+
+    void SetDisplayName(const char* text);
+    const std::string& GetNameXfrm();
+    bool IsFolderPlaceholder() const { return type == UserFolder || type == SpecialFolder; }
+    bool IsDescendantOf(const CloudFolderEntry* folder) const;
+    bool IsChildOf(const CloudFolderEntry* folder) const;
+    std::string GetParentRelativePath(const CloudFolderEntry* folder) const;
+    bool IsLocal(bool thumbnail) const;
+    bool IsFont() const;
+    bool IsKit() const;
+
+    const std::string& GetId() const { return id; }
+    const std::string& GetName() const { return name; }
+    const std::string& GetPath() const { return path; }
+    CloudEntryType GetType() const { return type; }
+    const std::vector<std::string>& GetPathItems() const { return pathItems; }
+    const std::map<std::string, std::string>& GetVariables() const { return variables; }
+    uint32_t GetFlags() const { return flags; }
+    bool HasFlag(CloudEntryFlag flag) const { return (flags & flag) != 0; }
+    void SetFlag(CloudEntryFlag flag, bool on) { flags = on ? flags | flag : flags & ~static_cast<uint32_t>(flag); }
+
+    uint32_t flags { 0 };
+    std::vector<std::string> pathItems;
+    std::string id;
+    std::string path;
+    CloudEntryType type { Unknown };
+    std::string name;
+    std::map<std::string, std::string> variables;
+    std::string data;
+    std::string nameXfrm;
+};
+
+// A user file, a store design or an entry of unknown kind.
+class CloudFileEntry : public CloudEntry {
+public:
+    CloudFileEntry() = default;
+    CloudFileEntry(const CloudFileEntry& other);
+    ~CloudFileEntry() override;
+
+    int GetDepth() const override { return static_cast<int>(pathItems.size()) + 1; }
+
+    static CloudFileEntry* CreateEntry(CloudEntry* parent, const char* id, const char* name, int size,
+                                       const char* deviceName, const char* fileHash, const char* originalId,
+                                       const char* replacedId, std::map<std::string, std::string>* vars);
+    // The new version of a user file (a fresh id); null for any other kind.
+    std::shared_ptr<CloudFileEntry> Modify(CloudFolderEntry* parent, const char* name, int size, const char* fileHash,
+                                           const char* replacedId, std::map<std::string, std::string>* vars);
+    // An edited copy with the same id, which takes over the thumbnail.
+    std::shared_ptr<CloudFileEntry> Modify(const char* name, std::map<std::string, std::string>& vars);
+    CloudFileEntry* Clone(bool takeThumbnail);
+    std::shared_ptr<CloudFileEntry> FixSize(int size);
+
+    Thumbnail* GetThumbnail() const { return thumbnail; }
+    void SetThumbnail(Thumbnail* t);
+    const char* GetThumbnailUrl() const { return thumbnailUrl; }
+    void SetThumbnailUrl(const char* url);
+
+    std::tm GetModificationDate() const;
+    void SetModificationDate(std::time_t t);
+    void SetModificationDate(std::tm& t);
+    std::string GetReplacedEntryId() const { return GetVariable("_rep"); }
+    bool SetUploadCompleted(bool thumbnail);
+
+private:
+    Thumbnail* thumbnail { nullptr };
+    char* thumbnailUrl { nullptr };
+};
+
+class CloudFolderEntry : public CloudEntry {
+public:
+    int GetDepth() const override { return static_cast<int>(pathItems.size()); }
+
+    std::shared_ptr<CloudEntry> CreateChildEntry(const char* id, const char* name);
+    std::shared_ptr<CloudFileEntry> CreateUserFileChildEntry(const char* name, int size, const char* deviceName,
+                                                             const char* fileHash, const char* replacedId);
+    std::shared_ptr<CloudEntry> CreateFolderChildEntry(const char* name);
+    void SetNumberOfChildren(int n);
+};
+
+// The root of a library: id 1000000000006, the single path item ".", an empty path.
+class CloudRootEntry : public CloudFolderEntry {
+public:
+    CloudRootEntry();
+};
+
+// The path probe of the index's moves.
+class CloudDummyEntry : public CloudEntry {
+public:
+    int GetDepth() const override { return 2; }
+};
+
+// The order of the index's path set: each folder, the files in it by lower-case name, then its
+// subfolders, each followed by its own content.
+struct CloudEntryPathComparer {
+    bool operator()(const std::shared_ptr<CloudEntry>& a, const std::shared_ptr<CloudEntry>& b) const;
+};
+// The order of the index's id set.
+struct CloudEntryIdComparer {
+    bool operator()(const std::shared_ptr<CloudEntry>& a, const std::shared_ptr<CloudEntry>& b) const
+    {
+        return a->id < b->id;
+    }
+};
+
+extern const std::shared_ptr<CloudEntry> NullCloudEntryPtr;
+
+// 1 January 2017, local time: day 0 of the entries' modification dates.
+std::time_t getCacheEpoch();

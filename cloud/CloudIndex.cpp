@@ -1,0 +1,500 @@
+#include "cloud/CloudIndex.h"
+
+#include <algorithm>
+#include <istream>
+
+namespace {
+
+bool isLocalFile(const CloudEntry& e)
+{
+    return e.type == UserFile && e.HasVariable("_loc");
+}
+
+char lowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowerText(std::string text)
+{
+    for (char& c : text)
+        c = lowered(c);
+    return text;
+}
+
+bool isQuerySeparator(char c)
+{
+    return c == ',' || c == ' ' || c == ';' || c == '.';
+}
+
+std::string trimmedSpaces(const std::string& text)
+{
+    const size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(' ') - start + 1);
+}
+
+// The words and phrases of a search text.
+void parseQuery(const std::string& query, std::vector<std::string>& words, std::vector<std::string>& phrases)
+{
+    size_t i = 0;
+    for (;;) {
+        while (i < query.size() && isQuerySeparator(query[i]))
+            ++i;
+        if (i >= query.size())
+            return;
+        if (query[i] == '"') {
+            const size_t close = query.find('"', i + 1);
+            if (close != std::string::npos) {
+                const std::string phrase = trimmedSpaces(query.substr(i + 1, close - i - 1));
+                if (!phrase.empty())
+                    phrases.push_back(lowerText(phrase));
+                i = close + 1;
+                continue;
+            }
+            ++i;
+        }
+        size_t end = i;
+        while (end < query.size() && !isQuerySeparator(query[end]) && query[end] != '"')
+            ++end;
+        if (end == i)
+            return;
+        words.push_back(lowerText(query.substr(i, end - i)));
+        i = end;
+    }
+}
+
+}  // namespace
+
+bool matchFilter(const char* first, const char* last, const std::string& needle)
+{
+    const size_t length = static_cast<size_t>(last - first);
+    if (length == 0)
+        return false;
+    if (needle.empty())
+        return true;
+    for (size_t start = 0; start + needle.size() <= length; ++start) {
+        size_t i = 0;
+        while (i < needle.size() && lowered(first[start + i]) == needle[i])
+            ++i;
+        if (i == needle.size())
+            return true;
+    }
+    return false;
+}
+
+bool matchPhrase(const char* first, const char* last, std::string& phrase, char separator)
+{
+    if (first == last)
+        return false;
+    const char* start = first;
+    for (;;) {
+        if (phrase.empty())
+            return true;
+        for (size_t i = 0;; ++i) {
+            if (i == phrase.size())
+                return true;
+            const char* at = start + i;
+            if (at >= last || lowered(*at) != phrase[i])
+                break;
+            if (at == last - 1)
+                return true;
+        }
+        if (start == last - 1)
+            return false;
+        const char* next = std::find(start, last, separator);
+        if (next == last || next == last - 1)
+            return false;
+        start = next + 1;
+    }
+}
+
+CloudIndex::CloudIndex() : root(std::make_shared<CloudRootEntry>()) {}
+
+CloudIndex::CloudIndex(const CloudIndex& other)
+    : entriesById(other.entriesById)
+    , entriesByPath(other.entriesByPath)
+    , text(other.dirty ? std::string() : other.text)
+    , dirty(other.dirty)
+{
+}
+
+CloudIndex& CloudIndex::operator=(const CloudIndex& other)
+{
+    if (this == &other)
+        return *this;
+    entriesById = other.entriesById;
+    entriesByPath = other.entriesByPath;
+    dirty = other.dirty;
+    text = other.dirty ? std::string() : other.text;
+    return *this;
+}
+
+CloudIndex::PathSet::iterator CloudIndex::findInPathSet(const std::shared_ptr<CloudEntry>& e) const
+{
+    return entriesByPath.find(e);
+}
+
+CloudIndex::PathSet::iterator CloudIndex::walkStart(const std::shared_ptr<CloudEntry>& folder) const
+{
+    if (folder->GetDepth() == 1)
+        return entriesByPath.begin();
+    auto at = findInPathSet(folder);
+    return at == entriesByPath.end() ? at : std::next(at);
+}
+
+void CloudIndex::eraseById(const std::string& id)
+{
+    entriesById.erase(CloudEntry::CreateEmptyEntry(id.c_str()));
+}
+
+bool CloudIndex::Add(std::shared_ptr<CloudEntry> e)
+{
+    if (!e || entriesById.count(e))
+        return false;
+    entriesById.insert(e);
+    entriesByPath.insert(e);
+    dirty = true;
+    return true;
+}
+
+bool CloudIndex::Remove(std::shared_ptr<CloudEntry> e)
+{
+    if (!e || !entriesById.count(e))
+        return false;
+    if (e->IsFolderPlaceholder()) {
+        if (e->type == SpecialFolder)
+            return false;
+        auto at = findInPathSet(e);
+        if (at == entriesByPath.end())
+            return false;
+        for (auto it = std::next(at); it != entriesByPath.end() && (*it)->IsDescendantOf(static_cast<CloudFolderEntry*>(e.get()));) {
+            eraseById((*it)->id);
+            it = entriesByPath.erase(it);
+        }
+    }
+    eraseById(e->id);
+    entriesByPath.erase(e);
+    dirty = true;
+    return true;
+}
+
+bool CloudIndex::Move(std::shared_ptr<CloudEntry> e)
+{
+    if (!e)
+        return false;
+    auto stored = entriesById.find(e);
+    if (stored == entriesById.end())
+        return false;
+    entriesByPath.erase(*stored);
+    entriesById.erase(stored);
+    entriesById.insert(e);
+    entriesByPath.insert(e);
+    dirty = true;
+    return true;
+}
+
+bool CloudIndex::Move(std::shared_ptr<CloudEntry> e, CloudFolderEntry* destination, const char* newName)
+{
+    if (!e || !destination || !entriesById.count(e))
+        return false;
+    if (e->IsChildOf(destination) && newName && e->name == newName)
+        return false;
+    std::shared_ptr<CloudEntry> moved = e->Move(destination, newName);
+    if (e->IsFolderPlaceholder()) {
+        auto* folder = static_cast<CloudFolderEntry*>(e.get());
+        if (e->type == SpecialFolder || destination->IsDescendantOf(folder))
+            return false;
+        auto at = findInPathSet(e);
+        if (at == entriesByPath.end())
+            return false;
+        std::vector<std::shared_ptr<CloudEntry>> below;
+        for (auto it = std::next(at); it != entriesByPath.end() && (*it)->IsDescendantOf(folder); ++it)
+            below.push_back(*it);
+        for (const auto& d : below) {
+            CloudFolderEntry* newParent = nullptr;
+            std::shared_ptr<CloudEntry> parentFolder;
+            if (d->GetDepth() == e->GetDepth() + 1) {
+                newParent = static_cast<CloudFolderEntry*>(moved.get());
+            } else {
+                // The folder it was in has been moved already: a folder precedes its content.
+                const std::string parentPath = moved->path + d->GetParentRelativePath(folder);
+                for (const auto& candidate : entriesByPath) {
+                    if (candidate->IsFolderPlaceholder() && candidate->path == parentPath) {
+                        parentFolder = candidate;
+                        break;
+                    }
+                }
+                newParent = static_cast<CloudFolderEntry*>(parentFolder.get());
+            }
+            if (!newParent)
+                continue;
+            std::shared_ptr<CloudEntry> movedChild = d->Move(newParent, nullptr);
+            eraseById(d->id);
+            entriesByPath.erase(d);
+            entriesById.insert(movedChild);
+            entriesByPath.insert(movedChild);
+        }
+    }
+    eraseById(e->id);
+    entriesByPath.erase(e);
+    entriesById.insert(moved);
+    entriesByPath.insert(moved);
+    dirty = true;
+    return true;
+}
+
+std::shared_ptr<CloudEntry> CloudIndex::Modify(std::shared_ptr<CloudEntry> e, CloudFolderEntry* parent, const char* name,
+                                               int size, const char* fileHash, bool keepOld)
+{
+    std::shared_ptr<CloudEntry> stored = e ? FindEntryById(e) : NullCloudEntryPtr;
+    auto* file = dynamic_cast<CloudFileEntry*>(stored.get());
+    if (!file)
+        return NullCloudEntryPtr;
+    std::shared_ptr<CloudEntry> newEntry = file->Modify(parent, name, size, fileHash, keepOld ? e->id.c_str() : nullptr, nullptr);
+    if (!newEntry)
+        return NullCloudEntryPtr;
+    if (keepOld) {
+        MarkAsLocallyRemoved(e);
+    } else {
+        eraseById(e->id);
+        entriesByPath.erase(e);
+    }
+    entriesById.insert(newEntry);
+    entriesByPath.insert(newEntry);
+    dirty = true;
+    return newEntry;
+}
+
+bool CloudIndex::MarkAsLocallyRemoved(std::shared_ptr<CloudEntry> e)
+{
+    auto* file = dynamic_cast<CloudFileEntry*>(e.get());
+    if (!file)
+        return false;
+    std::shared_ptr<CloudEntry> copy(file->Clone(true));
+    copy->SetFlag(LocallyRemoved, true);
+    return Move(copy);
+}
+
+void CloudIndex::InitWithNonLocalEntries(const CloudIndex& source)
+{
+    if (&source == this)
+        return;
+    entriesById.clear();
+    entriesByPath.clear();
+    dirty = true;
+    for (const auto& e : source.entriesById) {
+        if (isLocalFile(*e))
+            continue;
+        std::shared_ptr<CloudEntry> kept = e;
+        if (e->HasFlag(LocallyRemoved)) {
+            if (auto* file = dynamic_cast<CloudFileEntry*>(e.get()))
+                kept.reset(file->Clone(false));
+            kept->SetFlag(LocallyRemoved, false);
+        }
+        entriesById.insert(kept);
+        entriesByPath.insert(kept);
+    }
+}
+
+void CloudIndex::AddSpecialFolders()
+{
+    CloudDiff diff;
+    if (root)
+        diff.additions.push_back(root);
+    diff.additions.push_back(rootEntry.CreateChildEntry(CLOUD_ID_FONTS, "CLOUD_ID_FONTS"));
+    diff.additions.push_back(rootEntry.CreateChildEntry(CLOUD_ID_PATTERNS, "CLOUD_ID_PATTERNS"));
+    std::shared_ptr<CloudEntry> library = rootEntry.CreateChildEntry(CLOUD_ID_LIBRARY, "CLOUD_ID_LIBRARY");
+    diff.additions.push_back(library);
+    auto* libraryFolder = static_cast<CloudFolderEntry*>(library.get());
+    diff.additions.push_back(libraryFolder->CreateChildEntry(CLOUD_ID_RECENT_DOWNLOADS, "CLOUD_ID_RECENT_DOWNLOADS"));
+    diff.additions.push_back(libraryFolder->CreateChildEntry(CLOUD_ID_3D, "3D"));
+    diff.additions.push_back(rootEntry.CreateChildEntry(CLOUD_ID_RECYCLE_BIN, "CLOUD_ID_RECYCLE_BIN"));
+    ApplyDiff(diff);
+}
+
+CloudIndex::EntryList CloudIndex::GetChildrenOf(std::shared_ptr<CloudEntry> folder, bool countChildren)
+{
+    EntryList result;
+    if (!folder || !folder->IsFolderPlaceholder())
+        return result;
+    auto* parent = static_cast<CloudFolderEntry*>(folder.get());
+    auto firstFile = result.end();
+    CloudFolderEntry* counted = nullptr;
+    int count = 0;
+    for (auto it = walkStart(folder); it != entriesByPath.end() && (*it)->IsDescendantOf(parent); ++it) {
+        const std::shared_ptr<CloudEntry>& e = *it;
+        if (e.get() == folder.get())
+            continue;
+        if (e->GetDepth() == parent->GetDepth() + 1) {
+            if (e->IsFolderPlaceholder()) {
+                result.insert(firstFile, e);
+                if (countChildren) {
+                    if (counted)
+                        counted->SetNumberOfChildren(count);
+                    counted = static_cast<CloudFolderEntry*>(e.get());
+                    count = 0;
+                }
+            } else if (!e->HasFlag(LocallyRemoved)) {
+                result.push_back(e);
+                if (firstFile == result.end())
+                    firstFile = std::prev(result.end());
+            }
+        } else if (countChildren && counted && !e->IsFolderPlaceholder() && !e->HasFlag(LocallyRemoved)
+                   && e->IsChildOf(counted)) {
+            ++count;
+        }
+    }
+    if (countChildren && counted)
+        counted->SetNumberOfChildren(count);
+    return result;
+}
+
+CloudIndex::EntryList CloudIndex::GetDescendentOf(std::shared_ptr<CloudEntry> folder, const char* query)
+{
+    EntryList result;
+    if (!folder || !folder->IsFolderPlaceholder())
+        return result;
+    auto* parent = static_cast<CloudFolderEntry*>(folder.get());
+    auto start = walkStart(folder);
+    if (!query) {
+        for (auto it = start; it != entriesByPath.end() && (*it)->IsDescendantOf(parent); ++it)
+            result.push_back(*it);
+        return result;
+    }
+    std::vector<std::string> words;
+    std::vector<std::string> phrases;
+    parseQuery(query, words, phrases);
+    for (auto it = start; it != entriesByPath.end() && (*it)->IsDescendantOf(parent); ++it) {
+        const std::shared_ptr<CloudEntry>& e = *it;
+        if (e->IsFolderPlaceholder())
+            continue;
+        std::string keywords = e->GetVariable("keywords");
+        std::replace(keywords.begin(), keywords.end(), ',', '\0');
+        const size_t dot = e->name.rfind('.');
+        const std::string base = dot == std::string::npos ? e->name : e->name.substr(0, dot);
+        const char* k0 = keywords.data();
+        const char* k1 = k0 + keywords.size();
+        const char* b0 = base.data();
+        const char* b1 = b0 + base.size();
+        bool all = true;
+        for (std::string& word : words)
+            all = all && (matchPhrase(k0, k1, word, '\0') || matchFilter(b0, b1, word));
+        for (std::string& phrase : phrases)
+            all = all && (matchPhrase(k0, k1, phrase, '\0') || matchPhrase(b0, b1, phrase, ' '));
+        if (all)
+            result.push_back(e);
+    }
+    return result;
+}
+
+std::shared_ptr<CloudEntry> CloudIndex::FindEntryById(std::shared_ptr<CloudEntry> key) const
+{
+    if (!key)
+        return NullCloudEntryPtr;
+    auto it = entriesById.find(key);
+    return it == entriesById.end() ? NullCloudEntryPtr : *it;
+}
+
+std::shared_ptr<CloudEntry> CloudIndex::GetChildEntryByName(std::shared_ptr<CloudEntry> folder, const char* name)
+{
+    for (const auto& e : GetChildrenOf(folder, false)) {
+        if (name && e->name == name && !e->HasFlag(LocallyRemoved))
+            return e;
+    }
+    return NullCloudEntryPtr;
+}
+
+bool CloudIndex::HasEntry(std::shared_ptr<CloudEntry> e) const
+{
+    return e && entriesById.count(e) != 0;
+}
+
+bool CloudIndex::HasEntry(std::shared_ptr<CloudEntry> e, std::shared_ptr<CloudEntry> folder) const
+{
+    std::shared_ptr<CloudEntry> stored = FindEntryById(e);
+    return stored && folder && folder->IsFolderPlaceholder()
+        && stored->IsChildOf(static_cast<CloudFolderEntry*>(folder.get()));
+}
+
+std::string CloudIndex::ToString(bool skipLocal)
+{
+    std::string out;
+    bool first = true;
+    for (const auto& e : entriesById) {
+        if (skipLocal && isLocalFile(*e))
+            continue;
+        if (!first)
+            out += '\n';
+        first = false;
+        out += e->GetData();
+    }
+    return out;
+}
+
+const std::string& CloudIndex::ToString()
+{
+    if (dirty) {
+        text = ToString(false);
+        dirty = false;
+    }
+    return text;
+}
+
+bool CloudIndex::Deserialize(std::istream& in, bool markReplaced)
+{
+    entriesById.clear();
+    entriesByPath.clear();
+    dirty = true;
+    for (std::string line; std::getline(in, line);) {
+        // A blank line carries no entry; it must not cost the whole library.
+        if (line.empty())
+            continue;
+        if (!Add(CloudEntry::Deserialize(line)))
+            return false;
+    }
+    if (markReplaced) {
+        std::vector<std::shared_ptr<CloudEntry>> replaced;
+        for (const auto& e : entriesById) {
+            if (!e->HasVariable("_rep"))
+                continue;
+            const std::string old = e->GetVariable("_rep");
+            if (std::shared_ptr<CloudEntry> stored = FindEntryById(CloudEntry::CreateEmptyEntry(old.c_str())))
+                replaced.push_back(stored);
+        }
+        for (const auto& e : replaced)
+            e->SetFlag(LocallyRemoved, true);
+    }
+    return true;
+}
+
+CloudDiff CloudIndex::ComputeDiff(CloudIndex& atSync, CloudIndex& current)
+{
+    CloudDiff diff;
+    for (const auto& c : current.entriesById) {
+        if (isLocalFile(*c))
+            continue;
+        std::shared_ptr<CloudEntry> before = atSync.FindEntryById(c);
+        if (!before)
+            diff.additions.push_back(c);
+        else if (before->GetData() != c->GetData())
+            diff.moves.push_back(c);
+    }
+    for (const auto& a : atSync.entriesById) {
+        std::shared_ptr<CloudEntry> now = current.FindEntryById(a);
+        if (!now || isLocalFile(*now))
+            diff.deletions.push_back(a);
+    }
+    return diff;
+}
+
+void CloudIndex::ApplyDiff(CloudDiff& diff)
+{
+    for (const auto& e : diff.additions)
+        Add(e);
+    for (const auto& e : diff.deletions)
+        Remove(e);
+    for (const auto& e : diff.moves)
+        Move(e);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <iosfwd>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "cloud/CloudDiff.h"
+#include "cloud/CloudEntry.h"
+
+// All entries of one library, kept twice: by id for lookups and by path, so that a folder's
+// content is one contiguous run. Entry objects are shared with copies of the index; a change of
+// an entry's place or name puts a new object in its place.
+class CloudIndex {
+public:
+    using EntryList = std::list<std::shared_ptr<CloudEntry>>;
+
+    CloudIndex();
+    CloudIndex(const CloudIndex& other);
+    CloudIndex& operator=(const CloudIndex& other);
+
+    bool Add(std::shared_ptr<CloudEntry> e);
+    bool Remove(std::shared_ptr<CloudEntry> e);
+    // Replaces the stored entry of e's id by e.
+    bool Move(std::shared_ptr<CloudEntry> e);
+    // Moves and/or renames e (a folder with everything below it); newName keeps or changes it.
+    bool Move(std::shared_ptr<CloudEntry> e, CloudFolderEntry* destination, const char* newName);
+    // A new version of a user file; keepOld hides the old one until the new one is uploaded.
+    std::shared_ptr<CloudEntry> Modify(std::shared_ptr<CloudEntry> e, CloudFolderEntry* parent, const char* name,
+                                       int size, const char* fileHash, bool keepOld);
+    bool MarkAsLocallyRemoved(std::shared_ptr<CloudEntry> e);
+    // The index as the server knows it: without local files, hidden entries shown again.
+    void InitWithNonLocalEntries(const CloudIndex& source);
+    void AddSpecialFolders();
+
+    // The child folders in path order, then the child files (hidden ones left out); with
+    // countChildren each child folder learns how many files it shows.
+    EntryList GetChildrenOf(std::shared_ptr<CloudEntry> folder, bool countChildren);
+    // Everything below the folder, or with a query the files whose base name or keywords
+    // match every word and phrase of it.
+    EntryList GetDescendentOf(std::shared_ptr<CloudEntry> folder, const char* query);
+    std::shared_ptr<CloudEntry> FindEntryById(std::shared_ptr<CloudEntry> key) const;
+    std::shared_ptr<CloudEntry> GetChildEntryByName(std::shared_ptr<CloudEntry> folder, const char* name);
+    bool HasEntry(std::shared_ptr<CloudEntry> e) const;
+    bool HasEntry(std::shared_ptr<CloudEntry> e, std::shared_ptr<CloudEntry> folder) const;
+
+    // The index lines in id order, a line feed between them.
+    std::string ToString(bool skipLocal);
+    const std::string& ToString();
+    // Reads index lines; false at the first line rejected or id repeated (the lines before
+    // stay). Empty lines are skipped. markReplaced hides the entries a new version replaces.
+    bool Deserialize(std::istream& in, bool markReplaced);
+
+    static CloudDiff ComputeDiff(CloudIndex& atSync, CloudIndex& current);
+    void ApplyDiff(CloudDiff& diff);
+
+    size_t size() const { return entriesById.size(); }
+    bool isDirty() const { return dirty; }
+    const std::shared_ptr<CloudRootEntry>& GetRoot() const { return root; }
+    const std::set<std::shared_ptr<CloudEntry>, CloudEntryIdComparer>& ById() const { return entriesById; }
+    const std::set<std::shared_ptr<CloudEntry>, CloudEntryPathComparer>& ByPath() const { return entriesByPath; }
+
+private:
+    using PathSet = std::set<std::shared_ptr<CloudEntry>, CloudEntryPathComparer>;
+
+    // The element at e's place in the path set, or the end.
+    PathSet::iterator findInPathSet(const std::shared_ptr<CloudEntry>& e) const;
+    // Where a walk below the folder starts: the first element for the root, the element after
+    // the folder otherwise, the end when the folder is not in the index.
+    PathSet::iterator walkStart(const std::shared_ptr<CloudEntry>& folder) const;
+    void eraseById(const std::string& id);
+
+    std::set<std::shared_ptr<CloudEntry>, CloudEntryIdComparer> entriesById;
+    mutable PathSet entriesByPath;
+    std::string text;
+    bool dirty { false };
+    CloudRootEntry rootEntry;
+    std::shared_ptr<CloudRootEntry> root;
+};
+
+// The text search of the library: a substring anywhere, and a phrase at the start of the text
+// or right after a separator. The needle and phrase are already in lower case.
+bool matchFilter(const char* first, const char* last, const std::string& needle);
+bool matchPhrase(const char* first, const char* last, std::string& phrase, char separator);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CloudLibrary;
+namespace platform {
+class TcpExchange;
+}
+
+// The push socket of a signed-in library: one TCP connection to the push-socket server, kept
+// by a thread of its own, which identifies the account and raises a flag when the server asks
+// for a sync. The main thread pops the flags once per turn.
+class CloudSocket {
+public:
+    explicit CloudSocket(CloudLibrary& library);
+    ~CloudSocket();
+    CloudSocket(const CloudSocket&) = delete;
+    CloudSocket& operator=(const CloudSocket&) = delete;
+
+    // Connects (and keeps reconnecting) until Close.
+    void Open();
+    void Close();
+    bool PopSyncMessage() { return syncPending.exchange(false); }
+    bool PopConnectionFailure() { return connectionFailed.exchange(false); }
+    void PrepareIdentifyMessage();
+    const std::string& GetIdentifyMessage() const { return identify; }
+
+    // How long the thread waits before it connects again after a failure.
+    void SetReconnectDelay(std::chrono::milliseconds delay) { reconnectDelay = delay; }
+    bool IsConnected() const { return connected; }
+    // How many whole messages the server has sent so far.
+    unsigned GetMessageCount() const { return messageCount; }
+
+private:
+    void Control();
+    void Connect();
+    void HandleError(const char* what, const std::string& reason);
+
+    CloudLibrary& library;
+    std::string identify;
+    std::atomic<bool> running { true };
+    std::atomic<bool> open { false };
+    std::atomic<bool> connected { false };
+    std::atomic<bool> syncPending { false };
+    std::atomic<bool> connectionFailed { false };
+    std::atomic<unsigned> messageCount { 0 };
+    // Raised to end the connection's waits: by Close and by destruction.
+    std::atomic<bool> hangUp { false };
+    std::mutex mutex;
+    std::condition_variable wake;
+    unsigned wakeCount { 0 };
+    std::chrono::milliseconds reconnectDelay { std::chrono::seconds(20) };
+    std::thread thread;
+};

@@ -1,0 +1,97 @@
+#include "cloud/StateMachine.h"
+
+#include <SDL_log.h>
+
+#include <cstdlib>
+
+#include "cloud/Cloud.h"
+#include "cloud/CloudRequest.h"
+#include "core/OutsideJson.h"
+
+namespace {
+
+bool isTrue(const rapidjson::Value& object, const char* name)
+{
+    auto member = object.FindMember(name);
+    return member != object.MemberEnd() && member->value.IsTrue();
+}
+
+}  // namespace
+
+_StateMachine::_StateMachine(Cloud& cloud_) : cloud(cloud_), worker(std::make_unique<WorkersPool<void>>(1)) {}
+
+_StateMachine::~_StateMachine()
+{
+    Shutdown();
+}
+
+void _StateMachine::Shutdown()
+{
+    abort = true;
+    worker.reset();
+}
+
+void _StateMachine::PostRequest(const CloudRequest& request)
+{
+    if (!worker)
+        return;
+    std::string text = request.ToString();
+    worker->add_task([this, text = std::move(text)] {
+        platform::HttpRequest session;
+        cloud.SetupWebApiSession(session);
+        session.body = text;
+        session.progressHook = &_StateMachine::progressFunction;
+        session.progressUser = this;
+        session.cancel = &abort;
+        HandleResponse(cloud.Perform(session));
+    });
+}
+
+int _StateMachine::progressFunction(void* machine, long long, long long, long long, long long)
+{
+    return static_cast<_StateMachine*>(machine)->abort ? 1 : 0;
+}
+
+int _StateMachine::ParseResponse(const platform::HttpReply& reply, bool login, bool checkSuccess)
+{
+    status = 0;
+    msg.clear();
+    dataMember = nullptr;
+    if (reply.transportError()) {
+        SDL_Log("%s", reply.message.c_str());
+        return reply.error == platform::HttpReply::Error::NoConnection ? kNoConnection : kTransportFailed;
+    }
+    if (!outsidejson::parse(document, reply.body) || !document.IsObject())
+        return kUnusableReply;
+    if (login) {
+        auto success = document.FindMember("success");
+        if (success == document.MemberEnd())
+            return kUnusableReply;
+        if (!success->value.IsTrue()) {
+            auto code = document.FindMember("status_code");
+            if (code != document.MemberEnd() && code->value.IsString() && std::string(code->value.GetString()) == "401")
+                return kLoginRefused;
+            return kRefused;
+        }
+    }
+    auto data = document.FindMember("data");
+    if (data == document.MemberEnd() || !data->value.IsObject())
+        return kUnusableReply;
+    dataMember = &data->value;
+    if (login)
+        return isTrue(data->value, "login_success") ? kSuccess : kRefused;
+    if (checkSuccess && isTrue(data->value, "success"))
+        return kSuccess;
+    auto code = data->value.FindMember("status_code");
+    if (code == data->value.MemberEnd() || !code->value.IsString())
+        return kUnusableReply;
+    status = std::atoi(code->value.GetString());
+    if (checkSuccess)
+        return kRefused;
+    if (status == 200)
+        return kSuccess;
+    auto text = data->value.FindMember("msg");
+    if (text != data->value.MemberEnd() && text->value.IsString())
+        msg.assign(text->value.GetString(), text->value.GetStringLength());
+    return kRefused;
+}

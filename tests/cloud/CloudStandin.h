@@ -1,0 +1,166 @@
+#pragma once
+
+// The loopback stand-in of the cloud services (tools/cloud-standin), started per test on free
+// ports with a state folder of its own and a certificate of a throwaway CA.
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "platform/ChildProcess.h"
+#include "platform/HttpClient.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/ToolRun.h"
+
+namespace cloudtest {
+
+inline constexpr const char* kSecret = "standin-signing-secret-7f3a9c";
+
+inline std::string standinScript()
+{
+    return t3dtest::sourceDir() + "/tools/cloud-standin/cloud_standin.py";
+}
+
+// The full path of a program on PATH (the stand-in is started without a shell); empty when none.
+inline std::string programPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Python 3 and OpenSSL's command line, which the stand-in and its certificates need.
+inline bool toolsPresent()
+{
+    return t3dtest::runTool({ "python3", "--version" }).find("Python 3") != std::string::npos
+        && t3dtest::runTool({ "openssl", "version" }).find("OpenSSL") != std::string::npos;
+}
+
+// A throwaway CA and a server certificate it signed, made once per test program and tag: for
+// localhost and 127.0.0.1 (no name), or for the given name only. Each tag has a CA of its own.
+inline const std::string& certificates(const std::string& name = "", const std::string& tag = "")
+{
+    static std::map<std::string, std::unique_ptr<t3dtest::TempDir>> made;
+    auto& folder = made[name + "|" + tag];
+    if (!folder) {
+        folder = std::make_unique<t3dtest::TempDir>();
+        std::vector<std::string> words { "python3", standinScript(), "make-certs", folder->path() };
+        if (!name.empty()) {
+            words.push_back("--name");
+            words.push_back(name);
+        }
+        t3dtest::runTool(words);
+    }
+    return folder->path();
+}
+
+class Standin {
+public:
+    // Extra arguments go to "serve" (faults, accounts, the latest version...). The state lives in
+    // a folder of its own unless one is given (a second run over the first run's state).
+    explicit Standin(std::vector<std::string> extra = {}, const std::string& certs = certificates(),
+                     const std::string& stateFolder_ = "")
+        : certFolder(certs), stateDir(stateFolder_.empty() ? state.path() : stateFolder_)
+    {
+        std::vector<std::string> args { standinScript(), "serve", "--state", stateDir, "--cert", certs,
+                                        "--port-file", work.file("ports.json"), "--secret", kSecret,
+                                        "--exit-with-parent" };
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (!child.start(programPath("python3"), args, false))
+            return;
+        // Ready once it has written its ports; a stand-in that ends early never will be.
+        const std::string portFile = work.file("ports.json");
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < limit && child.running()) {
+            const std::string text = t3dtest::TempDir::read(portFile);
+            rapidjson::Document doc;
+            if (!text.empty() && !doc.Parse(text.c_str()).HasParseError() && doc.IsObject()) {
+                port = doc["port"].GetInt();
+                pushPort = doc["push_port"].GetInt();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~Standin() { child.stop(std::chrono::milliseconds(2000)); }
+    Standin(const Standin&) = delete;
+    Standin& operator=(const Standin&) = delete;
+
+    bool ready() const { return port > 0; }
+    std::string url() const { return "https://localhost:" + std::to_string(port); }
+    std::string caFile() const { return certFolder + "/ca.pem"; }
+    const std::string& stateFolder() const { return stateDir; }
+
+    // Switches a fault for one method, or for all ("" clears).
+    bool setFault(const std::string& fault, const std::string& method = "")
+    {
+        return control("/_standin/fault", "{\"fault\":\"" + fault + "\",\"method\":\"" + method + "\"}");
+    }
+    bool addAccount(const std::string& email, const std::string& password)
+    {
+        return control("/_standin/account", "{\"email\":\"" + email + "\",\"password\":\"" + password + "\"}");
+    }
+    // Sends a message (NUL-ended) to every identified push-socket client.
+    bool push(const std::string& message) { return control("/_standin/push", message); }
+    // Closes the push-socket server's side of every connection.
+    bool dropPushClients() { return control("/_standin/push-drop", ""); }
+    // The requests received so far, one JSON object per line: "method", "signature_ok",
+    // "headers_ok", "problem" and the parameter names.
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> lines;
+        const std::string text = t3dtest::TempDir::read(stateDir + "/requests.log");
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+    // Waits until `count` requests have arrived.
+    bool waitForRequests(size_t count, std::chrono::seconds limit = std::chrono::seconds(60)) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (requests().size() < count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    bool control(const std::string& path, const std::string& body)
+    {
+        platform::HttpRequest request;
+        request.url = url() + path;
+        request.caFile = caFile();
+        request.body = body;
+        return platform::httpPost(request).status == 200;
+    }
+
+    t3dtest::TempDir state;
+    t3dtest::TempDir work;
+    std::string certFolder;
+    std::string stateDir;
+    platform::ChildProcess child;
+    int port { 0 };
+    int pushPort { 0 };
+};
+
+}  // namespace cloudtest

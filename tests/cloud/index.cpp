@@ -1,0 +1,228 @@
+// A library's index: its text on disk, moves and versions of entries, listing, search and the
+// diffs a sync exchanges.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+#include <rapidjson/writer.h>
+
+#include "cloud/CloudDiff.h"
+#include "cloud/CloudIndex.h"
+
+namespace {
+
+std::string digits(size_t n, char d)
+{
+    return std::string(n, d);
+}
+
+// An index holding the special folders, with handy access to the library folder.
+struct Library {
+    Library()
+    {
+        index.AddSpecialFolders();
+        library = index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+    }
+    CloudFolderEntry* folder() const { return static_cast<CloudFolderEntry*>(library.get()); }
+    std::shared_ptr<CloudEntry> addFolder(CloudEntry* parent, char d, const char* name)
+    {
+        auto e = std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(parent, digits(30, d).c_str(), name));
+        EXPECT_TRUE(index.Add(e));
+        return e;
+    }
+    std::shared_ptr<CloudEntry> addFile(CloudEntry* parent, char d, const char* name, const char* keywords = nullptr)
+    {
+        auto e = std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(parent, digits(32, d).c_str(), name));
+        if (keywords)
+            e->SetVariable("keywords", keywords);
+        EXPECT_TRUE(index.Add(e));
+        return e;
+    }
+    std::vector<std::string> names(const CloudIndex::EntryList& list) const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : list)
+            out.push_back(e->GetName());
+        return out;
+    }
+
+    CloudIndex index;
+    std::shared_ptr<CloudEntry> library;
+};
+
+TEST(cloud_index, theIndexTextRoundTripsByteForByte)
+{
+    Library lib;
+    auto boxes = lib.addFolder(lib.library.get(), '2', "Boxes");
+    lib.addFile(boxes.get(), '3', "a,b|c=d%e.y3d", "red, blue");
+    const std::string text = lib.index.ToString();
+    EXPECT_NE(text.back(), '\n') << "no line feed after the last line";
+
+    CloudIndex read;
+    std::istringstream in(text);
+    ASSERT_TRUE(read.Deserialize(in, false));
+    EXPECT_EQ(read.ToString(), text);
+    EXPECT_EQ(read.size(), lib.index.size());
+
+    // A blank line between the lines, or a line feed after the last, reads the same index.
+    std::string spaced = text;
+    spaced.insert(spaced.find('\n') + 1, "\n");
+    spaced += "\n";
+    CloudIndex again;
+    std::istringstream spacedIn(spaced);
+    ASSERT_TRUE(again.Deserialize(spacedIn, false));
+    EXPECT_EQ(again.ToString(), text);
+
+    // A rejected line or a repeated id stops the load.
+    CloudIndex broken;
+    std::istringstream repeated(text + "\n" + text.substr(0, text.find('\n')));
+    EXPECT_FALSE(broken.Deserialize(repeated, false));
+}
+
+TEST(cloud_index, movingAFolderCarriesItsContentAndKeepsIds)
+{
+    Library lib;
+    auto a = lib.addFolder(lib.library.get(), '2', "A");
+    auto b = lib.addFolder(a.get(), '3', "B");
+    auto c = lib.addFile(b.get(), '4', "c.y3d");
+    auto target = lib.addFolder(lib.library.get(), '5', "Target");
+    ASSERT_TRUE(lib.index.Move(a, static_cast<CloudFolderEntry*>(target.get()), "A"));
+    auto movedC = lib.index.FindEntryById(c);
+    ASSERT_TRUE(movedC);
+    EXPECT_EQ(movedC->GetPath(), target->GetPath() + "A:" + a->GetId() + "/B:" + b->GetId() + "/c.y3d:" + c->GetId());
+    EXPECT_EQ(lib.index.ById().size(), lib.index.ByPath().size());
+
+    // Into itself or into one of its own subfolders: refused.
+    auto movedA = lib.index.FindEntryById(a);
+    auto movedB = lib.index.FindEntryById(b);
+    EXPECT_FALSE(lib.index.Move(movedA, static_cast<CloudFolderEntry*>(movedA.get()), "A"));
+    EXPECT_FALSE(lib.index.Move(movedA, static_cast<CloudFolderEntry*>(movedB.get()), "A"));
+    // A special folder stays; a file already there under its name too.
+    EXPECT_FALSE(lib.index.Move(lib.library, static_cast<CloudFolderEntry*>(target.get()), "CLOUD_ID_LIBRARY"));
+    EXPECT_FALSE(lib.index.Move(movedC, static_cast<CloudFolderEntry*>(movedB.get()), "c.y3d"));
+
+    // Removing a folder takes everything below it; a special folder stays.
+    EXPECT_FALSE(lib.index.Remove(lib.library));
+    ASSERT_TRUE(lib.index.Remove(movedA));
+    EXPECT_FALSE(lib.index.HasEntry(b));
+    EXPECT_FALSE(lib.index.HasEntry(c));
+    EXPECT_EQ(lib.index.ById().size(), lib.index.ByPath().size());
+}
+
+TEST(cloud_index, aNewVersionHidesTheOldOneUntilUploaded)
+{
+    Library lib;
+    auto old = lib.addFile(lib.library.get(), '6', "box.y3d");
+    auto fresh = lib.index.Modify(old, lib.folder(), "box.y3d", 10, "hash", true);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->GetVariable("_rep"), old->GetId());
+    EXPECT_EQ(lib.index.size(), 2u + 7u);
+    EXPECT_TRUE(lib.index.FindEntryById(old)->HasFlag(LocallyRemoved));
+    EXPECT_EQ(lib.names(lib.index.GetChildrenOf(lib.library, false)),
+              (std::vector<std::string> { "3D", "CLOUD_ID_RECENT_DOWNLOADS", "box.y3d" }));
+
+    // As the server knows it: no local file, the hidden one back.
+    CloudIndex server;
+    server.InitWithNonLocalEntries(lib.index);
+    EXPECT_FALSE(server.HasEntry(fresh));
+    EXPECT_FALSE(server.FindEntryById(old)->HasFlag(LocallyRemoved));
+}
+
+TEST(cloud_index, theRootListsItsSpecialFoldersInByteOrder)
+{
+    Library lib;
+    auto root = lib.index.GetRoot();
+    EXPECT_EQ(lib.names(lib.index.GetChildrenOf(root, true)),
+              (std::vector<std::string> { "CLOUD_ID_FONTS", "CLOUD_ID_LIBRARY", "CLOUD_ID_PATTERNS", "CLOUD_ID_RECYCLE_BIN" }));
+    const std::string before = lib.index.ToString();
+    lib.index.AddSpecialFolders();
+    EXPECT_FALSE(lib.index.isDirty());
+    EXPECT_EQ(lib.index.ToString(), before);
+}
+
+TEST(cloud_index, searchFindsWordsAndPhrases)
+{
+    Library lib;
+    lib.addFile(lib.library.get(), '1', "Red Box.y3d");
+    lib.addFile(lib.library.get(), '2', "box.y3d", "red,toy");
+    lib.addFile(lib.library.get(), '3', "redbox.y3d");
+    lib.addFile(lib.library.get(), '4', "Box Lid.y3d");
+    lib.addFile(lib.library.get(), '5', "big box lid.y3d");
+    lib.addFile(lib.library.get(), '6', "boxlid.y3d");
+    lib.addFile(lib.library.get(), '7', "blue.stl", "red, blue");
+    lib.addFile(lib.library.get(), '8', "cab.y3d");
+    struct Case {
+        const char* query;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        { "red box", { "box.y3d", "Red Box.y3d", "redbox.y3d" } },
+        // A phrase also matches a text that ends inside it ("box" for "box lid").
+        { "\"box lid\"", { "big box lid.y3d", "Box Lid.y3d", "box.y3d", "Red Box.y3d" } },
+        { "box lid", { "big box lid.y3d", "Box Lid.y3d", "boxlid.y3d" } },
+        { "y3d", {} },
+        { "a;b.c", { "cab.y3d" } },
+        { "\"", { "big box lid.y3d", "blue.stl", "Box Lid.y3d", "box.y3d", "boxlid.y3d", "cab.y3d", "Red Box.y3d", "redbox.y3d" } },
+        { "\"box", { "big box lid.y3d", "Box Lid.y3d", "box.y3d", "boxlid.y3d", "Red Box.y3d", "redbox.y3d" } },
+        { "blue", { "blue.stl" } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lib.names(lib.index.GetDescendentOf(lib.library, c.query)), c.found) << c.query;
+    // A folder that is not in the index has nothing below it.
+    Library other;
+    auto stranger = other.addFolder(other.library.get(), '9', "Elsewhere");
+    EXPECT_TRUE(lib.index.GetDescendentOf(stranger, nullptr).empty());
+}
+
+TEST(cloud_index, diffsAreComputedAppliedAndExchanged)
+{
+    Library atSync;
+    auto kept = atSync.addFile(atSync.library.get(), '1', "kept.y3d");
+    auto renamed = atSync.addFile(atSync.library.get(), '2', "old name.y3d");
+    auto deleted = atSync.addFile(atSync.library.get(), '3', "deleted.y3d");
+    CloudIndex current(atSync.index);
+    EXPECT_TRUE(CloudIndex::ComputeDiff(atSync.index, current).empty());
+
+    ASSERT_TRUE(current.Remove(deleted));
+    ASSERT_TRUE(current.Move(renamed, atSync.folder(), "new name.y3d"));
+    auto added = std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(atSync.library.get(), "77", "store.y3d"));
+    ASSERT_TRUE(current.Add(added));
+    auto local = atSync.folder()->CreateUserFileChildEntry("local.y3d", 1, "host", "hash", nullptr);
+    ASSERT_TRUE(current.Add(local));
+
+    CloudDiff diff = CloudIndex::ComputeDiff(atSync.index, current);
+    ASSERT_EQ(diff.additions.size(), 1u);
+    EXPECT_EQ(diff.additions.front()->GetId(), "77");
+    ASSERT_EQ(diff.moves.size(), 1u);
+    EXPECT_EQ(diff.moves.front()->GetName(), "new name.y3d");
+    ASSERT_EQ(diff.deletions.size(), 1u);
+    EXPECT_EQ(diff.deletions.front()->GetId(), deleted->GetId());
+
+    // Written as JSON and read back, the diff brings the synced index to the current one.
+    StdStringBuffer json;
+    rapidjson::Writer<StdStringBuffer> writer(json);
+    diff.Serialize(writer);
+    rapidjson::Document doc;
+    ASSERT_FALSE(doc.Parse(json.text.c_str()).HasParseError()) << json.text;
+    CloudDiff back;
+    ASSERT_TRUE(back.Populate(doc));
+    atSync.index.ApplyDiff(back);
+    EXPECT_EQ(atSync.index.ToString(), current.ToString(true));
+
+    StdStringBuffer empty;
+    rapidjson::Writer<StdStringBuffer> emptyWriter(empty);
+    CloudDiff().Serialize(emptyWriter);
+    EXPECT_EQ(empty.text, R"({"additions":[],"deletions":[],"moves":[]})");
+
+    // A rejected line stops reading; what came before it stays.
+    rapidjson::Document bad;
+    bad.Parse(R"({"additions":["1000000000006||."],"moves":[1,"123456789012|a=1|x:123456789012"]})");
+    CloudDiff partial;
+    EXPECT_FALSE(partial.Populate(bad));
+    EXPECT_EQ(partial.additions.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The cloud root's "ident" file (the device hash and the remembered accounts, default first),
+// its account list, and the configuration that points it at its peers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include "cloud/Cloud.h"
+#include "cloud/CloudConfig.h"
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudLibrary.h"
+#include "cloud/ICloudMan.h"
+#include "core/CloudUtils.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using t3dtest::TempDir;
+
+// Remembers the extensions it was asked about.
+class AskedCloudMan : public ICloudMan {
+public:
+    bool IsFileTypeSupported(CloudEntry*, const char* extension) override
+    {
+        asked = extension;
+        return true;
+    }
+    std::string asked { "(not asked)" };
+};
+
+class CloudRoot : public ::testing::Test {
+protected:
+    std::string identPath() const { return shared.path() + "/cloud/ident"; }
+    std::string ident() const { return TempDir::read(identPath()); }
+    // An account folder with a saved state: the account has signed in before.
+    void knownAccount(const std::string& folderName) const { shared.write("cloud/" + folderName + "/state", "x"); }
+
+    TempDir shared;
+    AskedCloudMan man;
+};
+
+bool isHexHash(const std::string& text)
+{
+    return text.size() == 40 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+TEST_F(CloudRoot, aFirstStartWritesANewDeviceHashAlone)
+{
+    {
+        Cloud cloud(filesystem::path(shared.path()), man);
+        EXPECT_FALSE(cloud.Load());
+        const std::string text = ident();
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_TRUE(isHexHash(text.substr(0, text.size() - 1))) << text;
+        EXPECT_EQ(cloud.GetDeviceHash() + "\n", text);
+        struct stat status {};
+        EXPECT_EQ(stat((shared.path() + "/cloud/cache/kits").c_str(), &status), 0);
+        EXPECT_EQ(stat((shared.path() + "/cloud/cache/fonts").c_str(), &status), 0);
+        EXPECT_EQ(stat((shared.path() + "/cloud/thumbs").c_str(), &status), 0);
+    }
+    // The next run reads the same hash back.
+    const std::string first = ident();
+    Cloud again(filesystem::path(shared.path()), man);
+    EXPECT_TRUE(again.Load());
+    EXPECT_EQ(again.GetDeviceHash() + "\n", first);
+}
+
+TEST_F(CloudRoot, accountsAreReadByTheirRulesAndRewrittenInOrder)
+{
+    knownAccount("ada@example.org");
+    knownAccount("bob@example.org");
+    knownAccount("cy@example.org");
+    shared.write("cloud/ident", "any text at all\n"
+                                "0\tAda@Example.org\n"
+                                "3  bob@example.org\n"
+                                "x\tcy@example.org\n"
+                                "1\tspace in@example.org\n"
+                                "1\tnever@example.org\n"
+                                "just-one-field\n");
+    {
+        Cloud cloud(filesystem::path(shared.path()), man);
+        ASSERT_TRUE(cloud.Load());
+        EXPECT_EQ(cloud.GetDeviceHash(), "any text at all") << "line 1 is taken unchanged";
+        ASSERT_TRUE(cloud.GetDefaultLibrary());
+        EXPECT_EQ(cloud.GetDefaultLibrary()->GetEmail(), "Ada@Example.org");
+        EXPECT_FALSE(cloud.FindLibrary("ada@example.org")->GetAutoLogin());
+        EXPECT_TRUE(cloud.FindLibrary("bob@example.org")->GetAutoLogin());
+        EXPECT_FALSE(cloud.FindLibrary("cy@example.org")->GetAutoLogin());
+        EXPECT_FALSE(cloud.FindLibrary("space"));
+        EXPECT_TRUE(cloud.FindLibraryByEmail("ADA@example.ORG"));
+        EXPECT_FALSE(cloud.FindLibrary("Ada@Example.org")) << "folder names are matched exactly";
+        EXPECT_FALSE(cloud.FindLibrary("never@example.org")->IsSignedInOnce());
+
+        // The account that signed in last becomes the default; asking again changes nothing.
+        EXPECT_TRUE(cloud.SetDefaultLibrary("cy@example.org"));
+        EXPECT_FALSE(cloud.SetDefaultLibrary("cy@example.org"));
+        EXPECT_FALSE(cloud.SetDefaultLibrary("nobody@example.org"));
+        cloud.FindLibrary("ada@example.org")->SetAutoLogin(true);
+    }
+    // Rewritten at shutdown: the new default first, the account that never signed in left out.
+    EXPECT_EQ(ident(), "any text at all\n"
+                       "0\tcy@example.org\n"
+                       "1\tAda@Example.org\n"
+                       "1\tbob@example.org\n");
+}
+
+TEST_F(CloudRoot, anEmptyIdentIsNotAnIdentity)
+{
+    shared.write("cloud/ident", "");
+    Cloud cloud(filesystem::path(shared.path()), man);
+    EXPECT_FALSE(cloud.Load());
+    EXPECT_FALSE(cloud.GetDefaultLibrary());
+    EXPECT_TRUE(isHexHash(cloud.GetDeviceHash()));
+}
+
+TEST_F(CloudRoot, theFileTypeQuestionCarriesTheExtensionWithoutItsDot)
+{
+    Cloud cloud(filesystem::path(shared.path()), man);
+    CloudFileEntry entry;
+    entry.name = "a.b.STL";
+    EXPECT_TRUE(cloud.IsFileTypeSupported(&entry));
+    EXPECT_EQ(man.asked, "STL");
+    entry.name = "no-dot";
+    cloud.IsFileTypeSupported(&entry);
+    EXPECT_EQ(man.asked, "");
+}
+
+TEST_F(CloudRoot, theConfigurationComesFromTheFileAndTheEnvironmentWins)
+{
+    shared.write("cloud.conf", "# the peers\n"
+                               "web_api_url = https://api.example.invalid\n"
+                               "signing_secret=from-the-file\n"
+                               "design_store_url = https://store.example.invalid/download\n"
+                               "unknown_key = ignored\n");
+    setenv("T3D_CLOUD_SIGNING_SECRET", "from-the-environment", 1);
+    const CloudConfig config = CloudConfig::load(filesystem::path(shared.path()));
+    unsetenv("T3D_CLOUD_SIGNING_SECRET");
+    EXPECT_EQ(config.webApiUrl, "https://api.example.invalid");
+    EXPECT_EQ(config.designStoreUrl, "https://store.example.invalid/download");
+    EXPECT_EQ(config.signingSecret, "from-the-environment");
+
+    // Without a configured key, one is made once and kept for the next runs, readable by the
+    // user alone.
+    ASSERT_FALSE(config.passwordKey.empty());
+    EXPECT_EQ(CloudConfig::load(filesystem::path(shared.path())).passwordKey, config.passwordKey);
+    struct stat status {};
+    ASSERT_EQ(stat((shared.path() + "/cloud/password-key").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0077, 0u);
+}
+
+}  // namespace

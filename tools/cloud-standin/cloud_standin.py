@@ -1,0 +1,604 @@
+#!/usr/bin/env python3
+"""A loopback stand-in of the cloud services the application talks to.
+
+It speaks what the application expects of its peers: the web API (signed JSON envelopes posted
+over HTTPS to the API root), the design store's download form, and the push socket (plain TCP,
+NUL-ended messages). Accounts, files and indexes are kept in a state folder, so a second run sees
+what the first one stored.
+
+  cloud_standin.py make-certs DIR [--name HOST]   a throwaway CA and a server certificate
+  cloud_standin.py serve --state DIR --cert DIR [options]
+
+"serve" listens on free ports of 127.0.0.1 unless told otherwise and reports them as one line
+"port=N push_port=M" on standard output and, with --port-file, as JSON in that file (written
+when the server is ready). It runs until it is interrupted or its standard input closes (with
+--exit-on-stdin-close).
+
+Faults are switched with --fault NAME[@METHOD] or at run time by POSTing
+{"fault": NAME, "method": METHOD} (method optional, "fault": "" clears) to /_standin/fault:
+  trickle            the reply body comes one byte every 200 ms
+  hang               nothing is ever sent back
+  close_mid_body     half the reply body, then the connection closes
+  html_500           an HTML error page with HTTP status 500
+  non_json           a 200 reply that is not JSON
+  missing_members    a 200 reply whose "data" is an empty object
+  status:NNN         a refusal: "success" false with "status_code" "NNN"
+  http:NNN           the normal body under HTTP status NNN
+  success_text       "success" written as the text "true"
+  short_chunk_status a chunk upload reply naming fewer chunks than were sent
+"""
+
+import argparse
+import hashlib
+import http.server
+import json
+import os
+import re
+import secrets
+import socket
+import socketserver
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+CLIENT_ID = "vor_api"
+SIGNATURE = re.compile(r"^[0-9a-f]{40}$")
+TOKEN = re.compile(r"^[0-9a-f]{32}$")
+
+
+# ---- certificates ---------------------------------------------------------------------------
+
+def make_certs(folder, name):
+    """A CA (ca.pem) and a server key and certificate it signed (server.key, server.pem) whose
+    names are `name` (default: localhost and 127.0.0.1)."""
+    os.makedirs(folder, exist_ok=True)
+    p = lambda f: os.path.join(folder, f)
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    subprocess.run(["openssl", "req", "-x509", *ec, "-keyout", p("ca.key"), "-out", p("ca.pem"),
+                    "-days", "2", "-subj", "/CN=Throwaway stand-in CA",
+                    "-addext", "basicConstraints=critical,CA:TRUE",
+                    "-addext", "keyUsage=critical,keyCertSign,cRLSign"],
+                   check=True, capture_output=True)
+    subprocess.run(["openssl", "req", *ec, "-keyout", p("server.key"), "-out", p("server.csr"),
+                    "-subj", "/CN=" + (name or "localhost")], check=True, capture_output=True)
+    names = "DNS:" + name if name else "DNS:localhost,IP:127.0.0.1"
+    with open(p("server.ext"), "w") as ext:
+        ext.write("subjectAltName=%s\nbasicConstraints=CA:FALSE\n"
+                  "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n" % names)
+    subprocess.run(["openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"),
+                    "-CAkey", p("ca.key"), "-CAcreateserial", "-out", p("server.pem"), "-days", "2",
+                    "-extfile", p("server.ext")], check=True, capture_output=True)
+
+
+# ---- state ----------------------------------------------------------------------------------
+
+class State:
+    """Accounts, indexes, files and the request log, in the state folder."""
+
+    def __init__(self, folder, secret):
+        self.folder = folder
+        self.secret = secret
+        self.lock = threading.Lock()
+        self.faults = {}  # method name or "*" -> fault
+        os.makedirs(folder, exist_ok=True)
+        self.accounts = self.load("accounts.json", {})
+
+    def path(self, *parts):
+        return os.path.join(self.folder, *parts)
+
+    def load(self, name, default):
+        try:
+            with open(self.path(name)) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return default
+
+    def save(self, name, value):
+        target = self.path(name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        fd, temporary = tempfile.mkstemp(dir=os.path.dirname(target))
+        with os.fdopen(fd, "w") as f:
+            json.dump(value, f, indent=1, sort_keys=True)
+        os.replace(temporary, target)
+
+    def add_account(self, email, password):
+        with self.lock:
+            key = email.lower()
+            if key not in self.accounts:
+                self.accounts[key] = {"password": password, "user_id": 1000 + len(self.accounts),
+                                      "email": email}
+            else:
+                self.accounts[key]["password"] = password
+            self.save("accounts.json", self.accounts)
+
+    def account(self, email, password):
+        account = self.accounts.get((email or "").lower())
+        if account and password is not None and secrets.compare_digest(account["password"], password):
+            return account
+        return None
+
+    def fault_for(self, method):
+        with self.lock:
+            return self.faults.get(method) or self.faults.get("*")
+
+    def set_fault(self, fault, method=None):
+        with self.lock:
+            key = method or "*"
+            if fault:
+                self.faults[key] = fault
+            else:
+                self.faults.pop(key, None)
+
+    def log_request(self, record):
+        # Passwords are never written, not even the stand-in's own.
+        with self.lock, open(self.path("requests.log"), "a") as log:
+            log.write(json.dumps(record, sort_keys=True) + "\n")
+
+
+# ---- the web API ----------------------------------------------------------------------------
+
+def ordered(pairs):
+    return pairs  # keeps the members in their written order
+
+
+def check_signature(raw, secret):
+    """The envelope's signature: put the secret back in place of the first occurrence of the
+    40-digit signature and hash the bytes."""
+    try:
+        envelope = json.loads(raw.decode("utf-8"), object_pairs_hook=ordered)
+    except (UnicodeDecodeError, ValueError):
+        return None, "not JSON"
+    top = dict(envelope) if isinstance(envelope, list) else None
+    if not top or [k for k, _ in envelope] != ["authentication", "method"]:
+        return None, "the envelope's members are not authentication, method"
+    auth = dict(top["authentication"]) if isinstance(top["authentication"], list) else {}
+    method = dict(top["method"]) if isinstance(top["method"], list) else {}
+    if auth.get("id") != CLIENT_ID:
+        return None, "wrong client id"
+    signature = auth.get("password")
+    if not isinstance(signature, str) or not SIGNATURE.match(signature):
+        return None, "no signature"
+    restored = raw.replace(signature.encode(), secret.encode(), 1)
+    if not secret or hashlib.sha1(restored).hexdigest() != signature:
+        return None, "bad signature"
+    params = method.get("parameters")
+    if not isinstance(params, list) or not params or params[-1][0] != "token" \
+            or not isinstance(params[-1][1], str) or not TOKEN.match(params[-1][1]):
+        return None, "the token is not the last parameter"
+    return (method.get("method_name"), params), None
+
+
+def plain(value):
+    """A value parsed with ordered pairs, back to dicts and lists."""
+    if isinstance(value, list) and all(isinstance(p, tuple) and len(p) == 2 for p in value) and value:
+        return {k: plain(v) for k, v in value}
+    if isinstance(value, list):
+        return [plain(v) for v in value]
+    return value
+
+
+def library_reply(data, success=True, code="200"):
+    data = dict(data)
+    data.setdefault("success", success)
+    data.setdefault("status_code", code)
+    return {"data": data}
+
+
+class Api:
+    def __init__(self, state, options):
+        self.state = state
+        self.options = options
+
+    def answer(self, name, params):
+        handler = getattr(self, "m_" + (name or ""), None)
+        if not handler:
+            return library_reply({"msg": "unknown method"}, False, "404")
+        return handler(params)
+
+    def m_authenticate_user(self, p):
+        account = self.state.account(p.get("email"), p.get("password"))
+        if not account:
+            return {"success": False, "status_code": "401", "data": {"login_success": False}}
+        return {"success": True, "status_code": "200",
+                "data": {"login_success": True, "user_id": account["user_id"],
+                         "token": secrets.token_hex(16)}}
+
+    def signed_in(self, p):
+        return self.state.account(p.get("email"), p.get("password"))
+
+    # A library is the account's canonical index (id -> index line) and, per device hash, the
+    # index that device held after its last sync.
+    def library_path(self, account):
+        return os.path.join("libraries", account["email"].lower(), "index.json")
+
+    # Every library starts with the fixed folders, written as the application writes them.
+    SPECIAL_FOLDERS = [
+        "1000000000006||.",
+        "1000000000000||CLOUD_ID_FONTS:1000000000000/.",
+        "1000000000001||CLOUD_ID_PATTERNS:1000000000001/.",
+        "1000000000002||CLOUD_ID_LIBRARY:1000000000002/.",
+        "1000000000003||CLOUD_ID_LIBRARY:1000000000002/CLOUD_ID_RECENT_DOWNLOADS:1000000000003/.",
+        "1000000000005||CLOUD_ID_RECYCLE_BIN:1000000000005/.",
+        "1000000000009||CLOUD_ID_LIBRARY:1000000000002/3D:1000000000009/.",
+    ]
+
+    def new_library(self):
+        return {"lines": {self.entry_id(line): line for line in self.SPECIAL_FOLDERS}, "baselines": {}}
+
+    def library(self, account):
+        return self.state.load(self.library_path(account), None) or self.new_library()
+
+    @staticmethod
+    def index_hash(lines):
+        return hashlib.sha1("\n".join(lines[i] for i in sorted(lines)).encode()).hexdigest()
+
+    @staticmethod
+    def entry_id(line):
+        return line.split("|", 1)[0]
+
+    def apply(self, lines, diff):
+        for name in ("additions", "moves"):
+            for line in diff.get(name) or []:
+                if isinstance(line, str):
+                    lines[self.entry_id(line)] = line
+        for line in diff.get("deletions") or []:
+            if isinstance(line, str):
+                lines.pop(self.entry_id(line), None)
+
+    def m_library_compare_index(self, p):
+        account = self.signed_in(p)
+        if not account:
+            return library_reply({"msg": "not signed in"}, False, "401")
+        library = self.library(account)
+        known = p.get("device_hash", "") in library["baselines"]
+        same = p.get("index_hash", "") == self.index_hash(library["lines"])
+        # 0 nothing to do, else 3: changes may lie on both sides (1 and 2 name one side only).
+        merge_type = 0 if same and known else 3
+        return library_reply({"merge_type": merge_type})
+
+    def m_library_compare_index_and_merge(self, p):
+        account = self.signed_in(p)
+        if not account:
+            return library_reply({"msg": "not signed in"}, False, "401")
+        diff = p.get("diff") if isinstance(p.get("diff"), dict) else {}
+        library = self.library(account)
+        device = p.get("device_hash", "")
+        # What the device holds now: its last synced index (a new device: the fixed folders a
+        # new library starts with) with its own changes.
+        view = dict(library["baselines"].get(device) or self.new_library()["lines"])
+        self.apply(view, diff)
+        self.apply(library["lines"], diff)
+        canonical = library["lines"]
+        reply = {"additions": [canonical[i] for i in sorted(canonical) if i not in view],
+                 "deletions": [view[i] for i in sorted(view) if i not in canonical],
+                 "moves": [canonical[i] for i in sorted(canonical) if i in view and view[i] != canonical[i]]}
+        library["baselines"][device] = dict(canonical)
+        self.state.save(self.library_path(account), library)
+        used = sum(len(line) for line in canonical.values())
+        return library_reply({"diff": reply, "total_space_allowed_bytes": 1 << 30,
+                              "total_space_used_bytes": used})
+
+    def m_flush_user_library_data(self, p):
+        account = self.state.accounts.get((p.get("email") or "").lower())
+        if account:
+            library = self.library(account)
+            if p.get("permanent_delete") == "true":
+                library = self.new_library()
+            else:
+                library["baselines"].pop(p.get("device_hash", ""), None)
+            self.state.save(self.library_path(account), library)
+        return library_reply({})
+
+    def m_get_api_settings(self, p):
+        return library_reply({"settings": {"cloud_socket_server_host": "127.0.0.1",
+                                           "cloud_socket_server_port": self.options.push_port}})
+
+    def m_check_software_version(self, p):
+        latest = self.options.latest_version
+        needs = version_key(p.get("software_version", "")) < version_key(latest)
+        return library_reply({"latest_version": latest, "needs_update": needs,
+                              "manual_update_url": "https://localhost/download",
+                              "direct_download_url": "", "release_date": "2026-12-01",
+                              "release_notes": "", "file_size_bytes": 0})
+
+    def m_get_design_image_list(self, p):
+        return library_reply({"images": []})
+
+    def m_get_design_data(self, p):
+        return library_reply({"msg": "no such design"}, False, "404")
+
+    def m_download_cloud_user_created_file(self, p):
+        return library_reply({"msg": "no such file"}, False, "404")
+
+    def m_upload_cloud_user_created_file(self, p):
+        return library_reply({"chunk_size": 65536})
+
+    def m_upload_cloud_user_created_file_chunks(self, p):
+        chunks = p.get("chunks") if isinstance(p.get("chunks"), list) else []
+        status = [1] * len(chunks)
+        if self.state.fault_for("upload_cloud_user_created_file_chunks") == "short_chunk_status":
+            status = status[:-1]
+        return library_reply({"chunk_status": status})
+
+    def m_log_software_data(self, p):
+        return library_reply({})
+
+    def m_log_software_error(self, p):
+        return library_reply({})
+
+
+def version_key(text):
+    return [int(part) if part.isdigit() else 0 for part in str(text).split(".")]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "CloudStandin/1"
+
+    def log_message(self, format, *args):
+        if self.server.options.verbose:
+            sys.stderr.write("cloud-standin: " + (format % args) + "\n")
+
+    def send(self, status, body, content_type="application/json", fault=None):
+        data = body if isinstance(body, bytes) else json.dumps(body).encode()
+        if fault == "hang":
+            self.server.hangs.wait(300)
+            self.close_connection = True
+            return
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if fault == "close_mid_body":
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        if fault == "trickle":
+            for i in range(len(data)):
+                self.wfile.write(data[i:i + 1])
+                self.wfile.flush()
+                time.sleep(0.2)
+            return
+        self.wfile.write(data)
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        raw = self.rfile.read(length)
+        if self.path == "/_standin/fault":
+            request = json.loads(raw or b"{}")
+            self.server.state.set_fault(request.get("fault"), request.get("method"))
+            return self.send(200, {"ok": True})
+        if self.path == "/_standin/account":
+            request = json.loads(raw or b"{}")
+            self.server.state.add_account(request["email"], request["password"])
+            return self.send(200, {"ok": True})
+        if self.path == "/_standin/push":
+            self.server.push.send_all(raw.decode() or "sync")
+            return self.send(200, {"ok": True})
+        if self.path == "/_standin/push-drop":
+            self.server.push.drop_all()
+            return self.send(200, {"ok": True})
+        if self.path == "/store/download":
+            return self.store(raw)
+        if self.path != "/":
+            return self.send(404, {"error": "no such path"})
+        self.web_api(raw)
+
+    def web_api(self, raw):
+        state = self.server.state
+        headers_ok = (self.headers.get("Accept") == "application/json"
+                      and self.headers.get("Content-Type") == "application/json")
+        checked, problem = check_signature(raw, state.secret)
+        name = checked[0] if checked else None
+        params = plain(checked[1]) if checked else {}
+        state.log_request({"method": name, "signature_ok": checked is not None,
+                           "headers_ok": headers_ok, "problem": problem,
+                           "parameters": sorted(k for k in params if k != "token")})
+        if not headers_ok or not checked:
+            return self.send(403, {"success": False, "status_code": "403",
+                                   "data": {"success": False, "status_code": "403",
+                                            "msg": problem or "wrong headers"}})
+        fault = state.fault_for(name)
+        reply = Api(state, self.server.options).answer(name, params)
+        if fault == "html_500":
+            return self.send(500, b"<html><body><h1>500 Internal Server Error</h1></body></html>",
+                             "text/html")
+        if fault == "non_json":
+            return self.send(200, b"this is not JSON", "text/plain")
+        if fault == "missing_members":
+            reply = {"data": {}}
+        elif fault and fault.startswith("status:"):
+            code = fault.split(":", 1)[1]
+            if name == "authenticate_user":
+                reply = {"success": False, "status_code": code, "data": {"login_success": False}}
+            else:
+                reply = library_reply({"msg": "refused with " + code}, False, code)
+        elif fault == "success_text":
+            reply.setdefault("data", {})["success"] = "true"
+            if "success" in reply:
+                reply["success"] = "true"
+            if "login_success" in reply["data"]:
+                reply["data"]["login_success"] = "true"
+        status = 200
+        if fault and fault.startswith("http:"):
+            status = int(fault.split(":", 1)[1])
+        self.send(status, reply, fault=fault if fault in ("trickle", "hang", "close_mid_body") else None)
+
+    def store(self, raw):
+        # The design store's download form: urlencoded fields, the file's bytes in reply.
+        from urllib.parse import parse_qs
+        fields = parse_qs(raw.decode("ascii", "replace"))
+        design = (fields.get("design_id") or [""])[0]
+        self.server.state.log_request({"method": "store_download", "design_id": design})
+        fault = self.server.state.fault_for("store_download")
+        path = self.server.state.path("store", os.path.basename(design))
+        if not design or not os.path.isfile(path):
+            return self.send(404, b"no such design", "text/plain", fault)
+        with open(path, "rb") as f:
+            self.send(200, f.read(), "application/octet-stream", fault)
+
+
+class ThreadingTlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # A client that refused the certificate or went away mid-reply is a normal event here.
+        if self.options.verbose:
+            super().handle_error(request, client_address)
+
+
+# ---- the push socket ------------------------------------------------------------------------
+
+class PushServer(threading.Thread):
+    """Reads each client's identify message by brace matching and sends NUL-ended messages on
+    demand: the body of a POST to /_standin/push ("sync" when empty) reaches every identified
+    client; a POST to /_standin/push-drop closes their connections."""
+
+    def __init__(self, state, host, port):
+        super().__init__(daemon=True)
+        self.state = state
+        self.listener = socket.create_server((host, port))
+        self.port = self.listener.getsockname()[1]
+        self.clients = []
+        self.lock = threading.Lock()
+
+    def run(self):
+        while True:
+            connection, _ = self.listener.accept()
+            threading.Thread(target=self.identify, args=(connection,), daemon=True).start()
+
+    def identify(self, connection):
+        text, depth, started = b"", 0, False
+        while True:
+            byte = connection.recv(1)
+            if not byte:
+                connection.close()
+                return
+            text += byte
+            if byte == b"{":
+                depth, started = depth + 1, True
+            elif byte == b"}":
+                depth -= 1
+            if started and depth == 0:
+                break
+        try:
+            message = json.loads(text)
+        except ValueError:
+            message = None
+        # Registered before it is logged: whoever saw the log line can reach the client.
+        with self.lock:
+            self.clients.append(connection)
+        self.state.log_request({"method": "push_identify", "identify": message})
+
+    def drop_all(self):
+        with self.lock:
+            for connection in self.clients:
+                try:
+                    connection.shutdown(socket.SHUT_RDWR)
+                    connection.close()
+                except OSError:
+                    pass
+            self.clients = []
+
+    def send_all(self, message):
+        with self.lock:
+            for connection in list(self.clients):
+                try:
+                    connection.sendall(message.encode() + b"\0")
+                except OSError:
+                    self.clients.remove(connection)
+
+
+# ---- main -----------------------------------------------------------------------------------
+
+def serve(options):
+    state = State(options.state, options.secret or os.environ.get("T3D_CLOUD_SIGNING_SECRET", ""))
+    for spec in options.account or []:
+        email, _, password = spec.partition(":")
+        state.add_account(email, password)
+    for spec in options.fault or []:
+        fault, _, method = spec.partition("@")
+        state.set_fault(fault, method or None)
+
+    push = PushServer(state, options.host, options.push_port)
+    options.push_port = push.port
+    push.start()
+
+    server = ThreadingTlsServer((options.host, options.port), Handler)
+    server.state = state
+    server.options = options
+    server.hangs = threading.Event()
+    server.push = push
+    if not options.plain:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(options.cert, "server.pem"), os.path.join(options.cert, "server.key"))
+        # The handshake happens on the handler's thread, so a stalled client never holds the others.
+        server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    port = server.server_address[1]
+
+
+    if options.port_file:
+        temporary = options.port_file + ".tmp"
+        with open(temporary, "w") as f:
+            json.dump({"port": port, "push_port": push.port, "pid": os.getpid()}, f)
+        os.replace(temporary, options.port_file)
+    print("port=%d push_port=%d" % (port, push.port), flush=True)
+
+    if options.exit_with_parent:
+        parent = os.getppid()
+
+        def orphaned():
+            while os.getppid() == parent:
+                time.sleep(0.5)
+            os._exit(0)
+        threading.Thread(target=orphaned, daemon=True).start()
+    if options.exit_on_stdin_close:
+        def watch():
+            sys.stdin.read()
+            server.hangs.set()
+            os._exit(0)
+        threading.Thread(target=watch, daemon=True).start()
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True)
+    certs = commands.add_parser("make-certs", help="make a throwaway CA and a server certificate")
+    certs.add_argument("folder")
+    certs.add_argument("--name", help="the only name of the server certificate (default localhost, 127.0.0.1)")
+    run = commands.add_parser("serve", help="serve the web API, the store and the push socket")
+    run.add_argument("--state", required=True, help="the folder of accounts, libraries and the request log")
+    run.add_argument("--cert", help="a folder made by make-certs (server.pem, server.key)")
+    run.add_argument("--plain", action="store_true", help="plain HTTP instead of HTTPS")
+    run.add_argument("--host", default="127.0.0.1")
+    run.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    run.add_argument("--push-port", type=int, default=0, help="0 picks a free port")
+    run.add_argument("--port-file", help="where to write the ports as JSON once listening")
+    run.add_argument("--secret", help="the signing secret (else $T3D_CLOUD_SIGNING_SECRET)")
+    run.add_argument("--account", action="append", help="EMAIL:PASSWORD, may repeat")
+    run.add_argument("--fault", action="append", help="FAULT[@METHOD], may repeat")
+    run.add_argument("--latest-version", default="1.0.0", help="the version check's latest version")
+    run.add_argument("--exit-on-stdin-close", action="store_true")
+    run.add_argument("--exit-with-parent", action="store_true", help="end when the starting process ends")
+    run.add_argument("--verbose", action="store_true")
+    options = parser.parse_args()
+    if options.command == "make-certs":
+        make_certs(options.folder, options.name)
+        return
+    if not options.plain and not options.cert:
+        parser.error("serve needs --cert (or --plain)")
+    serve(options)
+
+
+if __name__ == "__main__":
+    main()
