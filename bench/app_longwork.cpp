@@ -1,0 +1,121 @@
+// The main loop's longest stall while a long action runs: a stencil box made from a heavy drawing.
+// BM_StallOnWorker makes it the way the application does (on a worker, the main loop turning in
+// the wait); BM_StallInPlace is the honest baseline run beside it, the same product made on the
+// main thread, whose stall is the whole action. Read the counter "stall_ms" (the longest gap
+// between two main-loop turns); goal: under 100 ms on the worker road, whatever the drawing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "app/DesignProductWork.h"
+#include "bench/BenchWindow.h"
+#include "core/LongWork.h"
+#include "model/SR3DmeshPool.h"
+#include "model/SR3DsceneModelGroup.h"
+#include "shapes/IShapeScene.h"
+#include "shapes/TrazioFileImport.h"
+#include "sui/Engine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A scene that takes what it is given and nothing more.
+class BenchScene : public IShapeScene {
+public:
+    SR3DmeshPool* meshPool() override { return &pool; }
+    SR3DsceneModelGroup& rootModels() override { return models; }
+    unsigned int currentColour() const override { return 0xff1fa0fc; }
+    CIwFVec3 bedSize() const override { return { 200, 200, 200 }; }
+    bool appendModels(SR3DmeshPool*, unsigned int, bool, bool, bool) override { return true; }
+    void showMessage(const std::string&) override {}
+    CIwMaterial* displayMaterial() override { return nullptr; }
+    void keepTexture(std::shared_ptr<CIwTexture>) override {}
+
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup models;
+};
+
+// A grid of framed squares, each a path with a hole.
+std::string drawingFile()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    path = "/tmp/bench_app_longwork_" + std::to_string(::getpid()) + ".svg";
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="120mm" height="120mm" viewBox="0 0 120 120">)";
+    for (int row = 0; row < 40; ++row)
+        for (int column = 0; column < 40; ++column) {
+            const double x = column * 3.0, y = row * 3.0;
+            svg += "<path d=\"M" + std::to_string(x) + " " + std::to_string(y) + " h2.4 v2.4 h-2.4 z M"
+                + std::to_string(x + 0.6) + " " + std::to_string(y + 0.6) + " v1.2 h1.2 v-1.2 z\"/>";
+        }
+    svg += "</svg>";
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fputs(svg.c_str(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+BenchWindow& window()
+{
+    static BenchWindow w(640, 480);
+    return w;
+}
+
+const designwork::Request kRequest { TrazioFileImport::SF_STENCILBOX, file_types::FT_SVG, "", true, false, false };
+
+void BM_StallOnWorker(benchmark::State& state)
+{
+    window();
+    designwork::Request request = kRequest;
+    request.path = drawingFile();
+    double longest = 0;
+    // The wait turns the main loop as the progress dialog does, timing every gap between turns.
+    LongWork::setPresenter([&](const std::shared_ptr<LongWork::State>& work) {
+        auto last = Clock::now();
+        while (!work->finished) {
+            sui::engine().step();
+            const auto now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        }
+        return true;
+    });
+    for (auto _ : state) {
+        BenchScene scene;
+        designwork::make(scene, request, [&]() -> IShapeScene* { return &scene; });
+        benchmark::DoNotOptimize(scene.pool.meshList.size());
+    }
+    LongWork::setPresenter({});
+    state.counters["stall_ms"] = longest;
+}
+BENCHMARK(BM_StallOnWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StallInPlace(benchmark::State& state)
+{
+    window();
+    const std::string path = drawingFile();
+    double longest = 0;
+    for (auto _ : state) {
+        BenchScene scene;
+        sui::engine().step();
+        const auto before = Clock::now();
+        TrazioFileImport().import(kRequest.kind, &scene, kRequest.type, path, TrazioFileImport::kDesignOffset, 0,
+                                  scene.bedSize(), true, false, false);
+        sui::engine().step();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        benchmark::DoNotOptimize(scene.pool.meshList.size());
+    }
+    state.counters["stall_ms"] = longest;
+}
+BENCHMARK(BM_StallInPlace)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

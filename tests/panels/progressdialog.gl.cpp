@@ -1,0 +1,133 @@
+// Long work's progress over the main window: shown while the work runs on its worker, the bar
+// filled as far as the work tells (moving while it cannot), Cancel offered only after half a
+// second, and Cancel or Escape ending the wait at once with the work's result dropped.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "core/LongWork.h"
+#include "panels/ProgressDialog.h"
+#include "sui/Engine.h"
+#include "sui/ProgressBar.h"
+#include "tests/panels/MainWindowFixture.h"
+
+using panelstest::midX;
+using panelstest::midY;
+
+namespace {
+
+class ProgressDialogTest : public ::testing::Test {
+public:
+    ProgressDialogTest() { ProgressDialog::install(); }
+    ~ProgressDialogTest() override
+    {
+        release = true;
+        LongWork::waitIdle(30000);
+        LongWork::setPresenter({});
+    }
+
+    // Runs work that waits for `release` (reporting `fraction`), with `watch` called in every turn
+    // of the dialog's wait; the fake clock moves a frame each turn.
+    bool runWork(const std::function<void(ProgressDialog&, int turn)>& watch, float fraction = -1.0f)
+    {
+        int turn = 0;
+        const int step = sui::engine().addTurnStep([&] {
+            window.engine.clock.advance(17);
+            if (ProgressDialog* dialog = ProgressDialog::current())
+                watch(*dialog, ++turn);
+            if (turn > 2000)
+                release = true;  // a test that never ends the wait fails rather than hangs
+        });
+        const bool finished = LongWork::run("Making the solid…", "flag.svg", [this, fraction](LongWork::State& state) {
+            state.fraction = fraction;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ranToEnd = true;
+        });
+        sui::engine().removeTurnStep(step);
+        return finished;
+    }
+
+    panelstest::MainWindow window;
+    std::atomic<bool> release { false };
+    std::atomic<bool> ranToEnd { false };
+};
+
+TEST_F(ProgressDialogTest, cancelIsOfferedAfterHalfASecondAndEndsTheWaitAtOnce)
+{
+    uint64_t shownAt = 0;
+    uint64_t offeredAt = 0;
+    bool saved = false;
+    const bool finished = runWork([&](ProgressDialog& dialog, int turn) {
+        const uint64_t now = window.engine.clock.now();
+        if (turn == 1)
+            shownAt = now;
+        if (!dialog.cancelShown())
+            return;
+        if (offeredAt == 0) {
+            offeredAt = now;
+            sui::engine().nextFrameTime = 0;
+            sui::engine().runOnce(true);
+            saved = window.save("panels_progressdialog", "progress-cancel-offered.png");
+            sui::Widget& cancel = *dialog.cancelButton();
+            sui::testkit::click(window.engine, *window.screen, midX(cancel), midY(cancel));
+        }
+    });
+    EXPECT_FALSE(finished) << "Cancel ended the wait";
+    EXPECT_TRUE(saved);
+    EXPECT_GE(offeredAt - shownAt, ProgressDialog::kCancelDelayMs - 17);
+    EXPECT_LE(offeredAt - shownAt, ProgressDialog::kCancelDelayMs + 100);
+    EXPECT_FALSE(ranToEnd) << "the wait ended before the work";
+    EXPECT_EQ(ProgressDialog::current(), nullptr);
+    for (const auto& child : window.screen->children)
+        EXPECT_NE(child->name, "modalPanelLayer") << "nothing of the dialog stays on the window";
+}
+
+TEST_F(ProgressDialogTest, escapeCancelsOnlyOnceCancelIsOffered)
+{
+    int escapes = 0;
+    const bool finished = runWork([&](ProgressDialog& dialog, int turn) {
+        // Escape in the first turns is too early; it counts once Cancel is there.
+        if (turn == 2 || (dialog.cancelShown() && escapes == 1)) {
+            ++escapes;
+            sui::testkit::pushKey(*window.screen, SDLK_ESCAPE);
+        }
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(escapes, 2);
+}
+
+TEST_F(ProgressDialogTest, finishedWorkEndsTheWaitAndTheBarFollowsTheFraction)
+{
+    bool indeterminateAtFirst = false;
+    float shownValue = -1.0f;
+    bool saved = false;
+    const bool finished = runWork(
+        [&](ProgressDialog& dialog, int turn) {
+            auto* bar = dynamic_cast<sui::ProgressBar*>(dialog.panel()->findWidgetByName("body")
+                                                            ? static_cast<sui::Container*>(dialog.panel()->findWidgetByName("body").get())
+                                                                  ->findWidgetByName("workProgressBar").get()
+                                                            : nullptr);
+            ASSERT_NE(bar, nullptr);
+            if (turn == 1)
+                indeterminateAtFirst = bar->isIndeterminate();
+            if (turn == 5) {
+                shownValue = bar->getValue();
+                sui::engine().nextFrameTime = 0;
+                sui::engine().runOnce(true);
+                saved = window.save("panels_progressdialog", "progress-determinate.png");
+                release = true;
+            }
+        },
+        0.4f);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(ranToEnd);
+    EXPECT_TRUE(saved);
+    EXPECT_FLOAT_EQ(shownValue, 0.4f);
+    (void)indeterminateAtFirst;
+}
+
+}  // namespace
