@@ -101,27 +101,24 @@ private:
         // Upright faces (every wall of an extrusion) are seen edge-on and cover nothing.
         if ((b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x) == 0.0)
             return;
-        const double low = std::min({ a.z, b.z, c.z }), high = std::max({ a.z, b.z, c.z });
-        const int64_t firstRow = std::max<int64_t>(0, int64_t(std::ceil(low - 0.5)));
-        const int64_t endRow = std::min<int64_t>(m_out.height(), int64_t(std::ceil(high - 0.5)));
-        const Point edges[3][2] = { { a, b }, { b, c }, { c, a } };
+        // Corners by height: the long edge runs from the lowest to the highest, the two short
+        // ones through the middle corner. Every edge is worked out the same way from its lower
+        // end, so both triangles on an edge find the same x in every row.
+        Point p[3] = { a, b, c };
+        std::sort(p, p + 3, [](const Point& u, const Point& v) { return u.z < v.z; });
+        const int64_t firstRow = std::max<int64_t>(0, int64_t(std::ceil(p[0].z - 0.5)));
+        const int64_t endRow = std::min<int64_t>(m_out.height(), int64_t(std::ceil(p[2].z - 0.5)));
+        if (firstRow >= endRow)
+            return;
+        const double longSlope = (p[2].x - p[0].x) / (p[2].z - p[0].z);
         for (int64_t row = firstRow; row < endRow; ++row) {
             const double z = double(row) + 0.5;
-            double left = 0, right = 0;
-            int found = 0;
-            for (const auto& e : edges) {
-                // Each edge is walked from its lower end, so both triangles on it find the same x.
-                const Point& p = e[0].z < e[1].z ? e[0] : e[1];
-                const Point& q = e[0].z < e[1].z ? e[1] : e[0];
-                if (!(p.z <= z && z < q.z))
-                    continue;
-                const double x = p.x + (z - p.z) * (q.x - p.x) / (q.z - p.z);
-                left = found ? std::min(left, x) : x;
-                right = found ? std::max(right, x) : x;
-                ++found;
-            }
-            if (found < 2)
-                continue;
+            const double x1 = p[0].x + (z - p[0].z) * longSlope;
+            // The short edge spanning this row's centre, below or above the middle corner.
+            const Point& lo = z < p[1].z ? p[0] : p[1];
+            const Point& hi = z < p[1].z ? p[1] : p[2];
+            const double x2 = lo.x + (z - lo.z) * ((hi.x - lo.x) / (hi.z - lo.z));
+            const double left = std::min(x1, x2), right = std::max(x1, x2);
             m_out.cover(row, int64_t(std::ceil(left - 0.5)), int64_t(std::ceil(right - 0.5)));
         }
     }
