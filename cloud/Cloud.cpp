@@ -62,8 +62,11 @@ Cloud::~Cloud()
         std::lock_guard lock(librariesMutex);
         libraries.clear();
     }
-    std::unique_lock lock(transfersMutex);
-    transfersDone.wait(lock, [this] { return transfersRunning == 0; });
+    {
+        std::unique_lock lock(transfersMutex);
+        transfersDone.wait(lock, [this] { return transfersRunning == 0; });
+    }
+    SDL_Log("Cloud root closed");
 }
 
 bool Cloud::Load()
