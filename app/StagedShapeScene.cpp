@@ -48,7 +48,7 @@ bool StagedShapeScene::applyTo(IShapeScene& target)
     if (!models.models.empty()) {
         for (SR3DsceneModel& model : models.models) {
             moveMeshIndices(model, static_cast<int32_t>(offset));
-            // A footprint is drawn with the main thread's GL context: the worker could not.
+            // A model the builder left without a footprint gets one as it joins the scene.
             if (model.footprint.empty())
                 model.createFootPrint(real);
             if (!list.append(model)) {
