@@ -168,7 +168,7 @@ const ChildLookup kChildLookups[] = {
     { "scaleMode", "scales", "Container" }, { "dimensions", "unit", "TextLabel" },
     { "dimensions", "xValue", "TextField" }, { "rotations", "yValue", "TextField" }, { "scales", "zValue", "TextField" },
     { "objectTabBarContainer", "scrollLeftButton", "Image" }, { "objectTabBarContainer", "scrollRightButton", "Image" },
-    { "objectTabBar", "newTabButton", "Image" },
+    { "objectTabBarContainer", "newTabButton", "Image" },
     { "multiPrintPanel", "printSettingsContainer", "Container" }, { "printerInfoList", "printersContainer", "DrawerChestWidget" },
     { "printBedLayoutPanel", "printBeds", "Container" }, { "printBedButton", "whiteBorder", "Container" },
     { "printBedButton", "printTimeText", "TextLabel" }, { "printBedButton", "printerID", "TextLabel" },
@@ -334,14 +334,13 @@ public:
         screen->setWindowHeight(720, Unit::Pt);
         screen->setWindowMenu(menu(l, "mainMenu"));
         screen->addChild(l.widgets["fullScreen"]);
-        // As the main screen starts: design mode and the select tool, two scene tabs with the
-        // new-tab button after them.
+        // As the main screen starts: design mode and the select tool, two scene tabs; the new-tab
+        // button sits after the row.
         l.widgets.findWidget<SelectionList>("panelsToolbar")->selectItem("designButton", false);
         l.widgets.findWidget<SelectionList>("selectTab")->selectItem("selectButton", false);
         auto* tabs = l.widgets.findWidget<SelectionList>("objectTabBar");
         tabs->addItem("0", "Untitled", false, nullptr);
         tabs->addItem("1", "Bracket", false, nullptr);
-        tabs->addChild(tabs->findWidgetByName("newTabButton"));
         tabs->selectItem("0", false);
     }
     ~MainWindow()
