@@ -29,7 +29,8 @@ public:
     void keepTexture(std::shared_ptr<CIwTexture>) override {}
 
     // Main thread: the staged meshes join the real pool, the staged root models (their mesh
-    // indices moved along, a footprint made here for any that lacks one) join the real list, then the recorded model appends and messages are
+    // indices moved along, a footprint made here for any that lacks one) join the real list,
+    // then the recorded model appends and messages are
     // made there. False, with the real scene unchanged and "NoMemory" shown, when the pool
     // refuses a mesh; false too when the builder's own calls failed there.
     bool applyTo(IShapeScene& target);
