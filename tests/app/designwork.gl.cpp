@@ -96,11 +96,12 @@ TEST(AppDesignWork, aProductMadeOnTheWorkerEqualsTheOneMadeInPlace)
         EXPECT_EQ(got.meshes, expected.meshes);
         EXPECT_EQ(got.selected, expected.selected);
         EXPECT_EQ(got.undoCursor, expected.undoCursor);
-        // Each model has the footprint the one made in place has: the worker cannot draw one, the
-        // main thread draws it when the product joins the scene.
+        // Each model has the footprint the one made in place has, made on the worker.
         ASSERT_EQ(staged->models.models.size(), direct->models.models.size());
         for (size_t i = 0; i < staged->models.models.size(); ++i) {
-            EXPECT_EQ(staged->models.models[i].footprint.size(), direct->models.models[i].footprint.size());
+            EXPECT_FALSE(staged->models.models[i].footprint.empty());
+            EXPECT_EQ(staged->models.models[i].footprint.coveredCount(),
+                      direct->models.models[i].footprint.coveredCount());
             EXPECT_EQ(staged->models.models[i].footprint, direct->models.models[i].footprint);
         }
         // Every model's meshes are the staged ones, moved into the real pool.
