@@ -131,8 +131,10 @@ void DesignScreen::showPIPOptOutDialog()
             start();
         return;
     }
+    // Usage data is sent only on the user's own choice: the box is ticked only when the user
+    // ticked it before, never on a first start.
     if (pipOptOutCheckBox)
-        pipOptOutCheckBox->setState(settings.pip == 2 ? 0 : 1);
+        pipOptOutCheckBox->setState(settings.pip == 1 ? 1 : 0);
     pipDialog->addListener(sui::EventCode::Action, &DesignScreen::onPIPOptOutDialogAction, this);
 }
 

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/DesignScreen.h"
 #include "panels/AlertDialog.h"
 #include "panels/ProgressDialog.h"
 #include "panels/PanelClasses.h"
@@ -15,7 +16,7 @@ void registerLaterClasses()
     registerPrintUiClasses();
     // Every alert from here on is a dialog of the application's own, and long work shows its
     // progress.
-    AlertDialog::install();
+    AlertDialog::install(DesignScreen::kTitle);
     ProgressDialog::install();
 }
 

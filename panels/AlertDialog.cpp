@@ -13,6 +13,7 @@
 namespace {
 
 AlertDialog* s_innermost = nullptr;
+std::string s_defaultTitle;
 
 // The id of the button a key press answers with, by its flag; the lone button answers both keys.
 int flaggedId(const std::vector<gfx::AlertButton>& buttons, bool escape)
@@ -49,7 +50,11 @@ AlertDialog::~AlertDialog()
 
 AlertDialog* AlertDialog::current() { return s_innermost; }
 
-void AlertDialog::install() { gfx::AlertSink::setPresenter(&AlertDialog::present); }
+void AlertDialog::install(std::string defaultTitle)
+{
+    s_defaultTitle = std::move(defaultTitle);
+    gfx::AlertSink::setPresenter(&AlertDialog::present);
+}
 
 int AlertDialog::present(const gfx::AlertRequest& request)
 {
@@ -100,6 +105,8 @@ bool AlertDialog::build()
     content->visibility = sui::Visible;
     if (!request.title.empty())
         title->setText(request.title);
+    else if (!s_defaultTitle.empty())
+        title->setText(s_defaultTitle);
     message->setText(request.message);
     placeButtons();
     content->addListener(sui::EventCode::KeyDown, &AlertDialog::onKeyDown, this);

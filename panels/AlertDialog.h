@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/AlertSink.h"
@@ -30,8 +31,9 @@ public:
     // The presenter the alert sink calls: shows the dialog and returns the chosen button's id;
     // -1 when there is no dialog template to show it with.
     static int present(const gfx::AlertRequest& request);
-    // Makes present the alert sink's presenter.
-    static void install();
+    // Makes present the alert sink's presenter. An alert that names no title (one raised before
+    // any window has a title, at start-up) shows `defaultTitle`, the application's name.
+    static void install(std::string defaultTitle = {});
     // The innermost dialog on screen, or null (tests and tools watch it).
     static AlertDialog* current();
 

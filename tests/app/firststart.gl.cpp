@@ -98,9 +98,10 @@ TEST_F(FirstStartTest, aFirstStartAsksForConsentThenTheLicenceThenShowsTheMainWi
     EXPECT_NE(consentLabel("message")->getText().find("Tarnivelle 3D can send anonymous usage data"), std::string::npos);
     EXPECT_EQ(consentLabel("continueButton")->getText(), "Continue");
     EXPECT_EQ(consentLabel("cancelButton")->visibility, sui::Collapsed);
-    EXPECT_EQ(screen.pipOptOutCheckBox->getState(), 1u) << "ticked unless declined before";
+    EXPECT_EQ(screen.pipOptOutCheckBox->getState(), 0u) << "unticked until the user ticks it";
     ASSERT_TRUE(sui::testkit::screenshot(*screen.pipDialog, sui::testkit::outputDir("app_firststart") + "/consent.png"));
 
+    screen.pipOptOutCheckBox->setState(1);
     press("continueButton");
     EXPECT_EQ(w->settings->pip, 1u);
     EXPECT_NE(sharedSettings().find("\"pip\":1"), std::string::npos) << sharedSettings();
@@ -137,10 +138,9 @@ TEST_F(FirstStartTest, closingTheConsentDialogOrDecliningTheLicenceQuits)
     EXPECT_FALSE(std::filesystem::exists(w->screen->getDataFolder() + "/ViewEULA.txt"));
 }
 
-TEST_F(FirstStartTest, anUntickedBoxDeclinesAndTheNextStartDoesNotAskAgain)
+TEST_F(FirstStartTest, continuingWithoutTickingDeclinesAndTheNextStartDoesNotAskAgain)
 {
     startFresh();
-    w->screen->pipOptOutCheckBox->setState(0);
     press("continueButton");
     EXPECT_EQ(w->settings->pip, 2u);
     EXPECT_NE(sharedSettings().find("\"pip\":2"), std::string::npos);

@@ -86,14 +86,14 @@ TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
     // No answers seeded: a home that never ran the application.
     ASSERT_TRUE(app.start({}, false));
 
-    // The usage-data question comes first, with taking part ticked.
+    // The usage-data question comes first, with taking part unticked: the user ticks it.
     const WindowBox consent = waitForNextQuestion(app, {});
     ASSERT_GT(consent.w, 0) << "the usage-data question did not show\n" << app.logText();
     EXPECT_FALSE(app.screenshot("firststart_consent").empty());
     EXPECT_LE(app.mainWindow().w, 0) << "the main window showed before the questions were answered";
     app.click(consent.x + kUsageDataTick.x, consent.y + kUsageDataTick.y);
     app.waitForStillScreen();
-    EXPECT_FALSE(app.screenshot("firststart_consent_unticked").empty());
+    EXPECT_FALSE(app.screenshot("firststart_consent_ticked").empty());
     const e2etest::WindowPlace carryOn = waitForDefaultButton(consent);
     ASSERT_GE(carryOn.x, 0) << "the question has no Continue button";
     app.click(carryOn.x, carryOn.y);
@@ -102,7 +102,7 @@ TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
     const WindowBox licence = waitForNextQuestion(app, consent);
     ASSERT_GT(licence.w, 0) << "the licence agreement did not show\n" << app.logText();
     EXPECT_FALSE(app.screenshot("firststart_licence").empty());
-    EXPECT_NE(settingsText(app).find("\"pip\":2"), std::string::npos) << "the unticked answer was not stored: " << settingsText(app);
+    EXPECT_NE(settingsText(app).find("\"pip\":1"), std::string::npos) << "the ticked answer was not stored: " << settingsText(app);
     EXPECT_FALSE(t3dtest::fileExists(app.userFolder() + "/ViewEULA.txt"));
     const e2etest::WindowPlace agree = waitForDefaultButton(licence);
     ASSERT_GE(agree.x, 0) << "the agreement has no I agree button";
@@ -140,7 +140,7 @@ TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
     EXPECT_FALSE(app.screenshot("firststart_second_start").empty());
     EXPECT_LE(questionWindow(app).w, 0) << "a start-up question was asked again";
     EXPECT_LE(app.window(kSlideShowTitle).w, 0) << "the slide show opened again";
-    EXPECT_NE(settingsText(app).find("\"pip\":2"), std::string::npos) << settingsText(app);
+    EXPECT_NE(settingsText(app).find("\"pip\":1"), std::string::npos) << settingsText(app);
     EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 

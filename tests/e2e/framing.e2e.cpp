@@ -13,8 +13,10 @@ using t3dtest::AppSession;
 using t3dtest::ScreenImage;
 
 // The top tool bar's "Zoom to the selection" button, in the window's first size.
-constexpr e2etest::WindowPlace kZoomToSelection { 720, 52 };
-constexpr e2etest::WindowPlace kZoomOut { 688, 52 };
+// At the test window's width the top bar's last icons sit in its overflow pop-out.
+constexpr e2etest::WindowPlace kMoreIcons { 765, 52 };
+constexpr e2etest::WindowPlace kZoomToSelection { 769, 88 };
+constexpr e2etest::WindowPlace kZoomOut { 733, 52 };
 
 // A box of the given width and height standing on y = 0, as OBJ text.
 std::string towerObj(float width, float height)
@@ -73,6 +75,8 @@ TEST(e2e_framing, aTallModelOpenedFromTheCommandLineShowsWhole)
         app.waitForStillScreen();
     }
     const auto [outTop, outBottom] = blueRows(ScreenImage::grab(), area);
+    app.click(w.x + kMoreIcons.x, w.y + kMoreIcons.y);
+    app.waitForStillScreen();
     app.click(w.x + kZoomToSelection.x, w.y + kZoomToSelection.y);
     ASSERT_TRUE(app.waitForStillScreen());
     EXPECT_FALSE(app.screenshot("framing_zoomed_to_selection").empty());
