@@ -474,7 +474,13 @@ void DesignScreen::addWidgetToMainScreen(const std::shared_ptr<sui::Widget>& wid
 void DesignScreen::onWindowClose(sui::Event& event)
 {
     auto* screen = static_cast<DesignScreen*>(event.data);
-    if (screen->canvasWidget && !screen->canvasWidget->interactiveSaveAll()) {
+    if (sui::engine().quitInsisted()) {
+        // The session is ending (or the quit was asked for again while a question waited): no
+        // question can hold it up. Unsaved scenes are kept as autosaves, which the next start
+        // offers for recovery, so nothing is lost.
+        if (screen->canvasWidget)
+            screen->canvasWidget->keepChangedScenesForRecovery();
+    } else if (screen->canvasWidget && !screen->canvasWidget->interactiveSaveAll()) {
         event.cancel = true;  // the user kept the window open
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "core/TemporaryFileRemover.h"
 #include "core/futils.h"
 #include "graphics/CIwMaterial.h"
 #include "graphics/SR3D.h"
@@ -584,6 +585,19 @@ void SR3Dcanvas::autosaveChangedScenes()
         if (scene.tool == SRscene::TOOL_STRETCHING)
             continue;
         scene.autosave(i < names.size() ? names[i] : scene.models.name);
+    }
+}
+
+void SR3Dcanvas::keepChangedScenesForRecovery()
+{
+    autosaveChangedScenes();
+    auto remover = TemporaryFileRemover::getInstance();
+    for (const auto& scene : scenes) {
+        if (!scene->undoHistory.isChanged() || scene->autosavePath.empty())
+            continue;
+        const std::string path = scene->autosaveFolder() + "/" + scene->autosavePath;
+        remover->forgetTemporaryFile(path);
+        SDL_Log("Quit without asking: \"%s\" is kept for recovery at the next start", path.c_str());
     }
 }
 

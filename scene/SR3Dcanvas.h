@@ -131,6 +131,9 @@ public:
     // Autosaves now: every changed scene under its tab's display name. A scene in the middle of a
     // stretch is skipped (its preview is not the document); it is saved at the next round.
     void autosaveChangedScenes();
+    // Writes every changed scene's autosave now and keeps those files past a normal exit, so the
+    // next start offers them for recovery (a quit that could not ask whether to save).
+    void keepChangedScenesForRecovery();
 
     // ---- input ----
     bool onTouch(sui::TouchEvent& event);

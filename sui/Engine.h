@@ -178,6 +178,9 @@ public:
     bool isDrawing() const { return drawing; }
     // True while a quit request waits for the modal loops to end.
     bool quitRequestPending() const { return quitPending; }
+    // True once a quit request came while a dialog waited for its answer: the request was not
+    // taken back by that answer, so the main window's close handler must not ask again.
+    bool quitInsisted() const { return quitInsisting; }
 
     // ---- screens ----
     void addScreen(const std::shared_ptr<Screen>& screen);
@@ -362,6 +365,7 @@ private:
     bool modalAccepts(uint32_t windowId) const;
     std::vector<ModalFrame> modalFrames;
     bool quitPending { false };
+    bool quitInsisting { false };
     bool drawing { false };
     std::vector<std::pair<int, std::function<void()>>> turnSteps;
     int nextTurnStepId { 1 };

@@ -533,6 +533,7 @@ void Engine::requestQuit()
     // dialogs wait, they are answered first (as their Escape key would) and the request waits.
     if (!modalFrames.empty()) {
         quitPending = true;
+        quitInsisting = true;
         return;
     }
     for (auto& [id, screen] : screens) {
@@ -599,8 +600,10 @@ void Engine::handleWindow(const SDL_WindowEvent& e)
         // window) is a quit request; the other windows stay until the dialog is answered.
         if (!modalAccepts(e.windowID)) {
             EventDispatcher* d = screen->peekEventDispatcher();
-            if (!screen->getParentScreen() && d && d->hasListener(EventCode::WindowClose))
+            if (!screen->getParentScreen() && d && d->hasListener(EventCode::WindowClose)) {
                 quitPending = true;
+                quitInsisting = true;
+            }
             return;
         }
         setKeyboardFocus(nullptr);
@@ -610,6 +613,8 @@ void Engine::handleWindow(const SDL_WindowEvent& e)
         keep->dispatch(ev, Event::AtTarget);
         if (!ev.cancel)
             removeScreen(keep);
+        else
+            quitInsisting = false;  // the window stayed: a later quit may ask again
         return;
     }
     default:

@@ -153,3 +153,37 @@ TEST(e2e_dialogs, aSlowCookieCutterShowsProgressKeepsDrawingAndCancelLeavesTheSc
 }
 
 }  // namespace
+
+// A quit request that comes while the question whether to save is up ends the run at once; the
+// unsaved scene is kept as an autosave, which the next start offers for recovery.
+TEST(e2e_dialogs, aQuitRequestDuringTheSaveQuestionEndsTheRunAndKeepsTheScene)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    AppSession app("e2e");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    app.seedFirstStartAnswers();
+    app.setEnv("T3D_SCRIPTED_ALERTS", "0");
+    const std::string cube = app.scratch().write("cube.obj",
+        "v 0 0 0\nv 20 0 0\nv 20 20 0\nv 0 20 0\nv 0 0 20\nv 20 0 20\nv 20 20 20\nv 0 20 20\n"
+        "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\nf 4 1 5\nf 4 5 8\n");
+    ASSERT_TRUE(app.start({ cube })) << app.logText();
+    ASSERT_TRUE(app.waitForDrawnWindow()) << app.logText();
+    app.waitForStillScreen();
+
+    // Quit asks whether to save the opened model's scene; the session ends while it waits.
+    app.key("ctrl+q");
+    ASSERT_TRUE(app.waitForLogPrefix("Alert shown:", 30000)) << app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return dialogDrawn(app); }, 20000, 100)) << "no save question on the screen";
+    EXPECT_FALSE(app.screenshot("dialogs_save_question").empty());
+    EXPECT_EQ(app.quit(30000), 0) << app.logText();
+
+    const std::string log = app.logText();
+    const std::string marker = "Quit without asking: \"";
+    const size_t at = log.find(marker);
+    ASSERT_NE(at, std::string::npos) << "the unsaved scene was not kept\n" << log;
+    const size_t end = log.find('"', at + marker.size());
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_TRUE(t3dtest::fileExists(log.substr(at + marker.size(), end - at - marker.size())))
+        << "the kept autosave is not on disk\n" << log;
+}

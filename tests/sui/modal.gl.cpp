@@ -143,10 +143,12 @@ TEST_F(sui_modal, aQuitRequestEndsEveryWaitThenReachesTheMainWindow)
     EXPECT_FALSE(innerAnswered);
     EXPECT_FALSE(outerAnswered);
     EXPECT_FALSE(engine().quitRequestPending());
+    EXPECT_TRUE(engine().quitInsisted()) << "the close handler learns that it must not ask again";
     // The request goes on to the main window's close handler at the next turn.
     runFor(fixture, 40);
     EXPECT_EQ(g_seen, std::vector<std::string> { "asked to close" });
     EXPECT_FALSE(engine().quit);
+    EXPECT_FALSE(engine().quitInsisted()) << "the window stayed open: a later quit asks again";
 }
 
 TEST_F(sui_modal, theCloseBoxOfTheMainWindowBehindADialogIsAQuitRequest)
