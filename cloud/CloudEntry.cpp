@@ -262,6 +262,10 @@ std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
     const size_t thirdPipe = line.find('|', secondPipe + 1);
     entry->path = line.substr(secondPipe + 1, thirdPipe == std::string::npos ? std::string::npos : thirdPipe - secondPipe - 1);
     entry->pathItems = splitItems(entry->path);
+    if (entry->pathItems.empty()) {
+        SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
+        return NullCloudEntryPtr;
+    }
     for (const std::string& item : entry->pathItems) {
         if (blank(item)) {
             SDL_Log("empty path item in: %s", line.c_str());

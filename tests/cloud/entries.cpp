@@ -113,6 +113,8 @@ TEST(cloud_entries, badLinesAreRejected)
         "12345",
         "12345|",
         "12345|file_size=1",
+        // A path cut short by a third pipe at once.
+        "12345|a=1||x",
     };
     for (const std::string& line : lines)
         EXPECT_FALSE(CloudEntry::Deserialize(line)) << line;
