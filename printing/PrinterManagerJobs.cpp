@@ -114,6 +114,8 @@ bool PrinterManager::checkSendReply(PSAPrintJob& job)
     // A slot already read ("{}" without a command) belongs to a job that was answered before.
     std::string failure = reply.command.empty() ? "" : sendFailure(reply);
     if (failure.empty()) {
+        if (!job.sendAnswered)
+            SDL_Log("Send answered: print job %s is with %s", job.id.c_str(), job.printerKey.c_str());
         job.sendAnswered = true;
         job.answeredAtPoll = m_pollNumber.load();
         return true;

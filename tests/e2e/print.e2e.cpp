@@ -207,6 +207,9 @@ TEST(e2e_print, anAgentThatDiesMidPrintLeavesTheJobInterruptedNeverFinished)
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] { return agentStatus(app.agentPort()).find("\"printerstatus\":\"printing\"") != std::string::npos; }, 30000, 100))
         << app.logText();
+    // The application has the agent's answer to the send: the job is known to be with the printer.
+    // (Killed before that answer, the job could not be known to have arrived: "not sent".)
+    ASSERT_TRUE(app.waitForLogPrefix("Send answered: print job", 60000)) << app.logText();
 
     // The agent dies under the running job.
     const pid_t agent = std::atoi(t3dtest::TempDir::read(pidFile).c_str());
