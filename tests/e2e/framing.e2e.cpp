@@ -70,14 +70,31 @@ TEST(e2e_framing, aTallModelOpenedFromTheCommandLineShowsWhole)
     // Zoomed out twice, then the top tool bar's "Zoom to the selection" (the opened tower is
     // selected): the tower fills the view again, whole and with a margin.
     const t3dtest::WindowBox w = app.mainWindow();
+    const auto towerHeight = [&] {
+        const auto [t, b] = blueRows(ScreenImage::grab(), area);
+        return b - t;
+    };
     for (int i = 0; i < 2; ++i) {
+        const int before = towerHeight();
         app.click(w.x + kZoomOut.x, w.y + kZoomOut.y);
+        // The view glides out: wait until it has moved, then until it rests.
+        EXPECT_TRUE(t3dtest::waitUntil([&] { return towerHeight() < before - 5; }, 30000, 100)) << "zoom out did nothing";
         app.waitForStillScreen();
     }
     const auto [outTop, outBottom] = blueRows(ScreenImage::grab(), area);
+    // The overflow pop-out opens below its button: its panel covers the empty strip there.
+    const auto popOutShown = [&] {
+        const ScreenImage shot = ScreenImage::grab();
+        return shot.count(w.x + kZoomToSelection.x - 12, w.y + kZoomToSelection.y - 12, w.x + kZoomToSelection.x + 12,
+                          w.y + kZoomToSelection.y + 12, [](const auto& p) { return p[0] + p[1] + p[2] < 300; }) > 20;
+    };
     app.click(w.x + kMoreIcons.x, w.y + kMoreIcons.y);
+    ASSERT_TRUE(t3dtest::waitUntil(popOutShown, 30000, 100)) << "the top bar's overflow did not open";
     app.waitForStillScreen();
     app.click(w.x + kZoomToSelection.x, w.y + kZoomToSelection.y);
+    // The view glides in: wait until the button has brought the tower nearer, then until it rests.
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return towerHeight() > outBottom - outTop + 20; }, 30000, 100))
+        << "the button did not bring the tower nearer";
     ASSERT_TRUE(app.waitForStillScreen());
     EXPECT_FALSE(app.screenshot("framing_zoomed_to_selection").empty());
     const auto [zoomedTop, zoomedBottom] = blueRows(ScreenImage::grab(), area);

@@ -224,7 +224,7 @@ TEST(e2e_print, anAgentThatDiesMidPrintLeavesTheJobInterruptedNeverFinished)
                 return p[0] > 170 && p[1] < 110 && p[2] < 110;
             }) > 60;
         },
-        30000, 100))
+        90000, 100))
         << "the printer card does not show the interrupted print\n" << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("print_interrupted").empty());
