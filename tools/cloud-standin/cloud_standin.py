@@ -519,11 +519,11 @@ class PushServer(threading.Thread):
 
 def serve(options):
     state = State(options.state, options.secret or os.environ.get("T3D_CLOUD_SIGNING_SECRET", ""))
-    for spec in options.account or []:
-        email, _, password = spec.partition(":")
+    for account in options.account or []:
+        email, _, password = account.partition(":")
         state.add_account(email, password)
-    for spec in options.fault or []:
-        fault, _, method = spec.partition("@")
+    for switch in options.fault or []:
+        fault, _, method = switch.partition("@")
         state.set_fault(fault, method or None)
 
     push = PushServer(state, options.host, options.push_port)
