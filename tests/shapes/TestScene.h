@@ -9,8 +9,20 @@
 #include "graphics/CIwTexture.h"
 #include "model/SR3DsceneModel.h"
 #include "shapes/IShapeScene.h"
+#include "shapes/TrazioFileImport.h"
 
 namespace shapetest {
+
+// The six products of a design import, with the names their test messages use.
+struct ProductKind {
+    TrazioFileImport::SFTYPE kind;
+    const char* name;
+};
+inline constexpr ProductKind kProductKinds[] = {
+    { TrazioFileImport::SF_EXTRUDE, "extrusion" },     { TrazioFileImport::SF_COOKIECUTTER, "cookie cutter" },
+    { TrazioFileImport::SF_JEWELBOX, "jewellery box" }, { TrazioFileImport::SF_STENCIL, "stencil" },
+    { TrazioFileImport::SF_STENCILBOX, "stencil box" }, { TrazioFileImport::SF_EMBOSS, "pendant" },
+};
 
 class TestScene : public IShapeScene {
 public:

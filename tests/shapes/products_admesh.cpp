@@ -14,15 +14,6 @@
 
 namespace {
 
-using Kind = TrazioFileImport::SFTYPE;
-
-const struct {
-    Kind kind;
-    const char* name;
-} kKinds[] = { { TrazioFileImport::SF_EXTRUDE, "extrusion" },       { TrazioFileImport::SF_COOKIECUTTER, "cookie cutter" },
-               { TrazioFileImport::SF_JEWELBOX, "jewellery box" }, { TrazioFileImport::SF_STENCIL, "stencil" },
-               { TrazioFileImport::SF_STENCILBOX, "stencil box" }, { TrazioFileImport::SF_EMBOSS, "pendant" } };
-
 const char* const kDrawings[] = {
     "shapes/offset-rects.svg", "shapes/touching-rects.svg", "shapes/flag-rays.svg",  "shapes/self-crossing.svg",
     "shapes/running-along.svg", "shapes/holes.svg",         "shapes/house-icon.svg", "shapes/letter.svg",
@@ -52,7 +43,7 @@ TEST(shapes_products_admesh, everyPieceOfEveryProductIsClosedAndOutward)
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     t3dtest::TempDir dir;
     for (const char* drawing : kDrawings) {
-        for (const auto& k : kKinds) {
+        for (const auto& k : shapetest::kProductKinds) {
             const std::string what = std::string(drawing) + " as " + k.name;
             shapetest::TestScene scene;
             ASSERT_TRUE(TrazioFileImport().import(k.kind, &scene, file_types::FT_SVG, t3dtest::fixture(drawing),

@@ -16,12 +16,6 @@ namespace {
 
 using Kind = TrazioFileImport::SFTYPE;
 
-const struct {
-    Kind kind;
-    const char* name;
-} kKinds[] = { { TrazioFileImport::SF_EXTRUDE, "extrusion" },   { TrazioFileImport::SF_COOKIECUTTER, "cookie cutter" },
-               { TrazioFileImport::SF_JEWELBOX, "jewellery box" }, { TrazioFileImport::SF_STENCIL, "stencil" },
-               { TrazioFileImport::SF_STENCILBOX, "stencil box" }, { TrazioFileImport::SF_EMBOSS, "pendant" } };
 
 const struct {
     const char* file;
@@ -63,7 +57,7 @@ protected:
 TEST_F(shapes_sound_solids, everyProductOfEveryDrawingIsSoundOrAbsent)
 {
     for (const auto& d : kDrawings) {
-        for (const auto& k : kKinds) {
+        for (const auto& k : shapetest::kProductKinds) {
             const std::string what = std::string(d.file) + " as " + k.name;
             const bool built = importAs(k.kind, d.file);
             // A stencil's frame is a plate even where the drawing cuts nothing out of it.
@@ -133,7 +127,7 @@ TEST_F(shapes_sound_solids, drawingsThatFloodTheTessellatorImportSmallOrFail)
         bool builds;
     } drawings[] = { { "shapes/slow-cookie-cutter.svg", true }, { "shapes/star-burst.svg", false } };
     for (const auto& d : drawings) {
-        for (const auto& k : kKinds) {
+        for (const auto& k : shapetest::kProductKinds) {
             const std::string what = std::string(d.file) + " as " + k.name;
             const bool built = importAs(k.kind, d.file);
             size_t vertices = 0;
