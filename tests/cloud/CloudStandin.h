@@ -99,6 +99,14 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+
+    // Points a cloud root at this stand-in: its address, the shared secret and its CA.
+    template <class CloudRoot>
+    void serve(CloudRoot& cloud) const
+    {
+        cloud.SetWebApi(url(), kSecret);
+        cloud.SetCAPath(caFile());
+    }
     ~Standin() { child.stop(std::chrono::milliseconds(2000)); }
     Standin(const Standin&) = delete;
     Standin& operator=(const Standin&) = delete;

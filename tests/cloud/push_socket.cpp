@@ -34,8 +34,7 @@ protected:
         if (!cloudtest::toolsPresent())
             T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
         ASSERT_TRUE(standin.ready());
-        cloud.SetWebApi(standin.url(), cloudtest::kSecret);
-        cloud.SetCAPath(standin.caFile());
+        standin.serve(cloud);
         library = cloud.AddLibrary("ada@example.org", 1);
         library->SetUserId("1000");
     }

@@ -65,8 +65,7 @@ protected:
         if (!cloudtest::toolsPresent())
             T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
         ASSERT_TRUE(standin.ready());
-        cloud.SetWebApi(standin.url(), cloudtest::kSecret);
-        cloud.SetCAPath(standin.caFile());
+        standin.serve(cloud);
         cloud.SetTimeouts(600, 600);
         machine = std::make_unique<Machine>(cloud, context, &disconnected);
         context.machine = machine.get();

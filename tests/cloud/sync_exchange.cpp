@@ -42,8 +42,7 @@ protected:
                                             CloudDiff* diff = nullptr)
     {
         Cloud cloud(filesystem::path(shared.path()), man);
-        cloud.SetWebApi(standin.url(), cloudtest::kSecret);
-        cloud.SetCAPath(standin.caFile());
+        standin.serve(cloud);
         CloudRequest request(method);
         request.AddParam("email", std::string(kEmail));
         request.AddParam("password", std::string(kPassword));

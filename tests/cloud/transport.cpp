@@ -80,8 +80,7 @@ protected:
     std::unique_ptr<Cloud> rootFor(const Standin& standin)
     {
         auto cloud = std::make_unique<Cloud>(filesystem::path(shared.path()), cloudMan);
-        cloud->SetWebApi(standin.url(), cloudtest::kSecret);
-        cloud->SetCAPath(standin.caFile());
+        standin.serve(*cloud);
         return cloud;
     }
 
