@@ -40,11 +40,11 @@ std::string translate(const std::string& key)
 }  // namespace
 
 CloudDataView::CloudDataView()
-    : folderIcon(image("cloud_folder"))
-    , fontsFolderIcon(image("cloud_folder_fonts"))
-    , patternsFolderIcon(image("cloud_folder_patterns"))
-    , designsFolderIcon(image("cloud_folder_3d"))
-    , binFolderIcon(image("cloud_folder_bin"))
+    : folderIcon(image("images/cloud_folder"))
+    , fontsFolderIcon(image("images/cloud_folder_fonts"))
+    , patternsFolderIcon(image("images/cloud_folder_patterns"))
+    , designsFolderIcon(image("images/cloud_folder_3d"))
+    , binFolderIcon(image("images/cloud_folder_bin"))
 {
 }
 

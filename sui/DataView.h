@@ -51,6 +51,8 @@ public:
         onVisibleRowsChanged();
         items.assign(first, last);
         reset();
+        if (Engine::running())
+            engine().update();
     }
 
     // Drops every item widget and makes the child slots anew for the current mode. Callers
@@ -119,6 +121,16 @@ public:
         scrollMin.y = std::min(0.0f, size.y - padding.start(true, s) - padding.end(true, s) - rows * rowHeight);
         scrollMax = CIwFVec2(0.0f, 0.0f);
         checkScrollYLimits();
+    }
+
+    // A refresh or a move of the highlight asks for a frame like any change of the picture.
+    void addToSignature(PictureSignature& signature) const override
+    {
+        Container::addToSignature(signature);
+        signature.add(refreshAll);
+        signature.add(relayout);
+        signature.add(scrollToHighlighted);
+        signature.add(highlighted);
     }
 
     // Sizes the view from the item template alone, never from the item widgets.
