@@ -107,6 +107,7 @@ void CloudPropertiesDialog::wire(DesignScreen* screen)
 {
     setParentScreen(screen);
     SWindow::init();
+    showTitleInCaption();
     designScreen = screen;
     nameField = fieldOf<sui::TextField>(screen, "cPropName");
     categoryField = fieldOf<sui::TextLabel>(screen, "cPropCategory");
