@@ -1,12 +1,13 @@
-// Thumbnails of library entries: decoded from files or downloaded bytes, then made into one
-// texture on first use. Pictures stored paletted, grey, as BGR or with padded rows reach OpenGL
-// as the same RGBA texels, never read past their rows.
+// Thumbnails of library entries: decoded from files or downloaded bytes (PNG or JPEG only), then
+// made into one texture on first use. Pictures stored paletted, grey, as BGR or with padded rows
+// reach OpenGL as the same RGBA texels, never read past their rows.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cloudui/CloudThumbnail.h"
@@ -60,7 +61,6 @@ TEST(CloudUiThumbnail, everyStoredPixelFormatUploadsAsTheSameRgbaTexels)
         { "palette.png", 1, &kColours },  // paletted: one index byte per pixel
         { "grey.png", 1, &kGreys },       // grey levels: one byte per pixel
         { "rgb.png", 3, &kColours },      // 3 bytes per pixel, rows of 9 bytes padded to 12
-        { "bgr.bmp", 3, &kColours },      // blue first, rows padded to 12 bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -80,6 +80,27 @@ TEST(CloudUiThumbnail, everyStoredPixelFormatUploadsAsTheSameRgbaTexels)
         EXPECT_EQ(texture->height, 2u);
         EXPECT_EQ(texelsOf(*texture), *c.expected);
     }
+}
+
+// The decoders hand some pictures over blue first; the upload puts the channels in their order.
+TEST(CloudUiThumbnail, aBlueFirstPictureWithPaddedRowsUploadsInRgbOrder)
+{
+    sui::testkit::EngineFixture engine(sui::testkit::resourcesDir());
+    SDL_Surface* bgr = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 24, SDL_PIXELFORMAT_BGR24);
+    ASSERT_NE(bgr, nullptr);
+    ASSERT_EQ(bgr->pitch, 12) << "rows of 9 bytes padded to 12";
+    auto* rows = static_cast<uint8_t*>(bgr->pixels);
+    for (size_t i = 0; i < kColours.size(); ++i) {
+        uint8_t* p = rows + (i / 3) * static_cast<size_t>(bgr->pitch) + (i % 3) * 3;
+        p[0] = kColours[i][2];
+        p[1] = kColours[i][1];
+        p[2] = kColours[i][0];
+    }
+    std::unique_ptr<sui::Texture> texture(sui::Texture::fromSurface(bgr));
+    SDL_FreeSurface(bgr);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texelsOf(*texture), kColours);
+    EXPECT_EQ(sui::Texture::fromSurface(nullptr), nullptr);
 }
 
 TEST(CloudUiThumbnail, aFileDecodesLikeItsBytes)
@@ -123,5 +144,9 @@ TEST(CloudUiThumbnail, bytesThatAreNoPictureLeaveItEmpty)
     EXPECT_TRUE(thumbnail.IsEmpty());
     EXPECT_FALSE(thumbnail.OpenFromBuffer(nullptr, 0));
     EXPECT_FALSE(thumbnail.OpenFromFile(t3dtest::fixture("cloudui/missing.png").c_str()));
+    // Image hosts serve PNG and JPEG: bytes of any other format are not handed to a decoder.
+    std::vector<char> bitmap = bytesOf("bgr.bmp");
+    EXPECT_FALSE(thumbnail.OpenFromBuffer(bitmap.data(), static_cast<int>(bitmap.size())));
+    EXPECT_TRUE(thumbnail.IsEmpty());
     EXPECT_FALSE(thumbnail.SaveToFile("/tmp/never-written.png"));
 }
