@@ -45,6 +45,7 @@ CloudDataView::CloudDataView()
     , patternsFolderIcon(image("images/cloud_folder_patterns"))
     , designsFolderIcon(image("images/cloud_folder_3d"))
     , binFolderIcon(image("images/cloud_folder_bin"))
+    , fileIcon(image("images/cloud_file"))
 {
 }
 
@@ -133,7 +134,7 @@ void CloudDataView::refreshChild(sui::Container* item, const std::shared_ptr<Clo
                 thumbnail->setImage(icon);
         } else {
             if (thumbnail)
-                thumbnail->setImage(nullptr);
+                thumbnail->setImage(fileIcon);
             const size_t dot = text.rfind('.');
             if (dot != std::string::npos)
                 text.erase(dot);
@@ -152,7 +153,8 @@ void CloudDataView::refreshChild(sui::Container* item, const std::shared_ptr<Clo
     if (!folder) {
         disabled = cloud && !cloud->IsFileTypeSupported(entry.get());
         auto* file = dynamic_cast<CloudFileEntry*>(entry.get());
-        if (file && file->GetThumbnail() && thumbnail && !thumbnail->getImage())
+        const bool noPicture = thumbnail && (!thumbnail->getImage() || thumbnail->getImage() == fileIcon);
+        if (file && file->GetThumbnail() && noPicture)
             if (auto* picture = dynamic_cast<CloudThumbnail*>(file->GetThumbnail()))
                 thumbnail->setImage(picture->Upload());
         auto* date = part<sui::TextLabel>(item, "date");

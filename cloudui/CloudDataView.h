@@ -86,6 +86,8 @@ public:
     sui::Texture* patternsFolderIcon { nullptr };
     sui::Texture* designsFolderIcon { nullptr };
     sui::Texture* binFolderIcon { nullptr };
+    // Shown for a file until its thumbnail arrives (and for files that have none).
+    sui::Texture* fileIcon { nullptr };
     bool thumbsPending { false };
     int thumbsFirst { -1 };
     int thumbsEnd { -1 };

@@ -168,9 +168,15 @@ TEST(CloudUiDataView, fillsEachItemFromItsEntry)
     EXPECT_EQ(lib.part<sui::TextLabel>(3, "size")->getText(), "1.5 KB");
     EXPECT_FALSE(lib.part<sui::TextLabel>(3, "date")->getText().empty());
     EXPECT_EQ(lib.part<sui::TextLabel>(8, "date")->getText(), "") << "no date, nothing shown";
+    EXPECT_EQ(lib.part<sui::Image>(8, "thumbnail")->getImage(), lib.view->fileIcon) << "a file without a thumbnail";
+    EXPECT_NE(lib.view->fileIcon, nullptr);
     auto* gearThumbnail = lib.part<sui::Image>(3, "thumbnail");
     EXPECT_NE(gearThumbnail->getImage(), nullptr) << "the entry's thumbnail";
     EXPECT_EQ(gearThumbnail->getImage(), static_cast<CloudThumbnail*>(static_cast<CloudFileEntry*>(lib.entries[3].get())->GetThumbnail())->Upload());
+    // A thumbnail that arrives later takes the place of the file's picture at the next refresh.
+    clouduitest::giveThumbnail(lib.entries[8], "default_tz_design_thumb.png");
+    lib.refreshAll();
+    EXPECT_NE(lib.part<sui::Image>(8, "thumbnail")->getImage(), lib.view->fileIcon);
 
     // A download in the list: the bar takes the date's place.
     EXPECT_EQ(lib.part<sui::ProgressBar>(6, "downloadProgress")->visibility, sui::Visible);
