@@ -132,6 +132,11 @@ void CloudDataView::refreshChild(sui::Container* item, const std::shared_ptr<Clo
                 text += " (" + std::to_string(childCount) + ")";
             if (thumbnail)
                 thumbnail->setImage(icon);
+            // A folder has no size or date of its own: its name takes their room in the list.
+            if (!gridMode)
+                for (const char* column : { "size", "date" })
+                    if (auto* label = part<sui::TextLabel>(item, column))
+                        label->visibility = sui::Collapsed;
         } else {
             if (thumbnail)
                 thumbnail->setImage(fileIcon);
