@@ -251,3 +251,32 @@ TEST(CloudUiProperties, reopeningShowsOnlyTheNewEntrysKeywords)
     EXPECT_EQ(d.keywords.size(), 1u);
     EXPECT_FALSE(d.saveButton->touchEnabled);
 }
+
+TEST(CloudUiProperties, pressingTheSelectedKeywordAgainRenamesIt)
+{
+    PropertiesWindow p;
+    ASSERT_NE(p.dialogPtr, nullptr);
+    p.open(p.file("box.y3d"));
+    CloudPropertiesDialog& d = *p.dialogPtr;
+    auto* first = dynamic_cast<sui::Container*>(d.keywordList->children.at(0).get());
+    ASSERT_NE(first, nullptr);
+    auto label = first->findWidgetByName("label");
+    ASSERT_NE(label, nullptr);
+    panelstest::clickAt(p.w.engine, d, panelstest::midX(*label), panelstest::midY(*label));
+    EXPECT_EQ(d.keywordList->selectedItem.get(), first) << "the first press selects";
+    EXPECT_EQ(d.editedItem, nullptr) << "and does not rename";
+    panelstest::clickAt(p.w.engine, d, panelstest::midX(*label), panelstest::midY(*label));
+    ASSERT_EQ(d.editedItem.get(), first);
+    p.w.frames(3);
+    EXPECT_EQ(d.nameEditor->getText(), "one");
+    EXPECT_EQ(label->visibility, sui::Hidden);
+    EXPECT_NEAR(d.nameEditor->screenPos.y, label->screenPos.y, 1.0f) << "the editor lies over the label";
+    EXPECT_NEAR(d.nameEditor->screenPos.x + d.nameEditor->padding.left, label->screenPos.x, 1.0f) << "its text where the label's was";
+    const std::string folder = sui::testkit::outputDir("cloudui_properties");
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(sui::testkit::screenshot(d, folder + "/renaming-light.png"));
+    d.nameEditor->setText("uno");
+    p.endEdit();
+    EXPECT_EQ(p.keywordTexts(), (std::vector<std::string> { "uno", "two", "three" }));
+    EXPECT_EQ(label->visibility, sui::Visible);
+}
