@@ -153,7 +153,8 @@ public:
             Container::drawChildren(offset);
             return;
         }
-        const int count = static_cast<int>(children.size());
+        // One slot per item; a slot without its item is never drawn.
+        const int count = static_cast<int>(std::min(children.size(), items.size()));
         const float padTop = padding.start(true, size);
         const float padBottom = padding.end(true, size);
         float dy = scroll.y;
