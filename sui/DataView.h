@@ -126,7 +126,22 @@ public:
     // A refresh or a move of the highlight asks for a frame like any change of the picture.
     void addToSignature(PictureSignature& signature) const override
     {
-        Container::addToSignature(signature);
+        if (!itemTemplate) {
+            Container::addToSignature(signature);
+        } else {
+            // Only the rows in view are drawn: the others cannot change the picture, and a long
+            // listing's empty slots are not walked on every frame.
+            Widget::addToSignature(signature);
+            signature.add(scroll);
+            signature.add(children.size());
+            const int count = static_cast<int>(children.size());
+            for (int i = std::max(firstVisible, 0); i < endVisible && i < count; ++i) {
+                const std::shared_ptr<Widget>& c = children[static_cast<size_t>(i)];
+                signature.add(c.get());
+                if (c && c->isDrawn())
+                    c->addToSignature(signature);
+            }
+        }
         signature.add(refreshAll);
         signature.add(relayout);
         signature.add(scrollToHighlighted);
@@ -185,13 +200,11 @@ public:
         endVisible = std::min(columns * lastRow, count);
         if (firstVisible != prevFirstVisible && !relayout)
             firstVisibleNode = static_cast<size_t>(std::min(firstVisible, count));
-        bool rangeChanged = false;
         if (firstVisible != prevFirstVisible || endVisible != prevEndVisible) {
             hideOutside(prevFirstVisible, prevEndVisible);
             onVisibleRowsChanged();
             prevFirstVisible = firstVisible;
             prevEndVisible = endVisible;
-            rangeChanged = true;
         }
 
         const float x0 = pos.x + padding.start(false, size) + centringOffset;
@@ -243,11 +256,9 @@ public:
                 if (children[static_cast<size_t>(i)])
                     children[static_cast<size_t>(i)]->size.x = 0.0f;
             relayout = false;
-        } else if (rangeChanged) {
-            for (int i = std::max(endVisible, 0); i < count; ++i)
-                if (children[static_cast<size_t>(i)])
-                    children[static_cast<size_t>(i)]->visibility = Hidden;
         }
+        // Rows that left the view were hidden as the range changed (hideOutside), so no frame
+        // walks the slots after the drawn range.
         refreshAll = false;
     }
 
