@@ -458,6 +458,13 @@ void CloudPropertiesDialog::onNameEditorFocusOut(sui::KeyboardEvent&)
                 enableSave();
         }
     }
+    // A new keyword whose first edit stored nothing was never a keyword: its placeholder goes
+    // rather than stay in the list as if it would be saved.
+    if (!keywords.count(id) && item->parent == keywordList) {
+        removeKeywordItem(item.get());
+        if (sui::Engine::running())
+            sui::engine().update();
+    }
     if (label)
         label->visibility = sui::Visible;
     editedItem.reset();

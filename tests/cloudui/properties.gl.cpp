@@ -216,6 +216,17 @@ TEST(CloudUiProperties, keywordsAreEditedInPlace)
     p.w.frames(2);
     EXPECT_EQ(p.keywordTexts(), (std::vector<std::string> { "red", "blue", "green" }));
 
+    // A new keyword left as its placeholder, or cancelled, does not stay behind.
+    d.onAddKeywordPressed(press);
+    EXPECT_EQ(p.keywordTexts().size(), 4u);
+    p.endEdit();
+    d.onAddKeywordPressed(press);
+    d.nameEditor->setText("yellow");
+    sui::KeyboardEvent cancel(sui::EventCode::KeyDown, SDLK_ESCAPE, 0, false);
+    d.nameEditor->dispatch(cancel, sui::Event::AtTarget);
+    p.w.frames(2);
+    EXPECT_EQ(p.keywordTexts(), (std::vector<std::string> { "red", "blue", "green" }));
+
     p.save();
     EXPECT_EQ(d.changes["keywords"], std::string("red") + '\0' + "blue" + '\0' + "green");
 }
