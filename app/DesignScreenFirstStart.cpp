@@ -15,7 +15,6 @@
 #include "app/IRecoveredDocumentsWindow.h"
 #include "app/IStartupSlideShow.h"
 #include "app/IY3DDialog.h"
-#include "app/Logger.h"
 #include "app/Y3DSettings.h"
 #include "core/TemporaryFileRemover.h"
 #include "core/futils.h"
@@ -27,6 +26,7 @@
 #include "sui/MultiStateButton.h"
 #include "sui/PopupMenu.h"
 #include "sui/TextLabel.h"
+#include "telemetry/Logger.h"
 
 namespace {
 
