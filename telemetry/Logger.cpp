@@ -148,7 +148,7 @@ bool Logger::init(const std::string& sharedFolder, const uint32_t* consent_, Clo
     cloud = cloud_;
     if (userIdPath.empty())
         userIdPath = defaultUserIdPath();
-    user_id = loadUserId(userIdPath);
+    userIdLoaded = false;
 
     const filesystem::path cache = filesystem::path(sharedFolder) / "pipc";
     if (!cache.mkdirp())
@@ -167,9 +167,19 @@ bool Logger::init(const std::string& sharedFolder, const uint32_t* consent_, Clo
     return true;
 }
 
+void Logger::loadUserIdOnce()
+{
+    // Made only once the user takes part: no lasting identifier exists without consent.
+    if (userIdLoaded)
+        return;
+    user_id = loadUserId(userIdPath);
+    userIdLoaded = true;
+}
+
 void Logger::beginSession()
 {
     sessionRecorded = true;
+    loadUserIdOnce();
     rapidjson::Document state;
     if (loadJson(statePath, state))
         reportPreviousRun(state);
@@ -278,6 +288,7 @@ bool Logger::log(const LogEntry& record)
 {
     if (!consented() || cacheFolderPath.empty())
         return false;
+    loadUserIdOnce();
     StdStringBuffer text;
     text.text.reserve(4096);
     LogWriter writer(text);

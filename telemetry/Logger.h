@@ -25,8 +25,8 @@ struct HttpReply;
 // "pipc", and a background sender that posts those records to the web API.
 //
 // Everything depends on the user's consent, the shared setting "pip", read on every call:
-// 1 taking part; 0 (not asked yet) and 2 (declined) record nothing and send nothing. Records
-// already cached stay on disk whatever the answer. Telemetry is best effort: no failure of it
+// 1 taking part; 0 (not asked yet) and 2 (declined) record nothing (not even the anonymous user
+// id) and send nothing. Records already cached stay on disk whatever the answer. Telemetry is best effort: no failure of it
 // reaches the user; each is at most a line in the log.
 //
 // Main thread only, but for the sender thread, which owns the record list while it runs.
@@ -43,7 +43,7 @@ public:
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
-    // Start-up: the user id, the cache folder, and with consent the report of the previous run,
+    // Start-up: the cache folder, and with consent the user id, the report of the previous run,
     // this run's start state and "session.launch" record, and the sender. `consent` points to
     // the shared setting "pip" and must outlive the logger's use; `cloud` is the root whose
     // transport the sender uses (null: nothing is sent). Always true.
@@ -95,6 +95,7 @@ public:
 private:
     bool consented() const { return consent && *consent == kConsentGiven; }
     void newSessionID();
+    void loadUserIdOnce();
     // Reports the previous run, writes this run's start state and its "session.launch" record.
     void beginSession();
     void reportPreviousRun(const rapidjson::Document& state);
@@ -112,6 +113,7 @@ private:
     std::string jobsPath;
     std::string statePath;
     std::string userIdPath;
+    bool userIdLoaded { false };
     std::mutex eventsMutex;
     std::vector<std::string> records;
     int32_t recordIndex { -1 };

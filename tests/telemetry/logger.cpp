@@ -130,8 +130,8 @@ TEST(telemetry_logger, withoutConsentNothingIsRecordedAndTheCacheIsLeftAlone)
         EXPECT_EQ(telemetrytest::namesIn(rig.cache()), before) << pip;
         EXPECT_EQ(t3dtest::TempDir::read(rig.cached("sstate.json")), state) << pip;
         EXPECT_EQ(t3dtest::TempDir::read(rig.cached("sevents.json")), R"([{"gcode_size":10},{"gcode_size":20})") << pip;
-        // The user id is kept whatever the answer.
-        EXPECT_TRUE(telemetrytest::exists(rig.dir.file("prefs/user.id"))) << pip;
+        // Not even the anonymous user id is made.
+        EXPECT_FALSE(telemetrytest::exists(rig.dir.file("prefs/user.id"))) << pip;
     }
 }
 
@@ -244,6 +244,7 @@ TEST(telemetry_logger, consentGivenAtStartUpRecordsTheRunFromThere)
     rig.consent = 1;
     rig.logger->send();
     EXPECT_TRUE(telemetrytest::exists(rig.cached("sstate.json")));
+    EXPECT_EQ(t3dtest::TempDir::read(rig.dir.file("prefs/user.id")).size(), 8u);
     ASSERT_EQ(recordNames(rig.cache()).size(), 1u);
     SizeEvent event(3);
     rig.logger->logEvent(event);
