@@ -240,6 +240,43 @@ TEST_P(E2eTelemetry, aSessionIsReportedAtTheNextStartOnlyWithConsent)
     EXPECT_TRUE(recordFiles(cache).empty());
 }
 
+// The web API takes the record and never answers: the window goes on answering the person, and
+// quitting ends the transfer instead of waiting for it; the record stays for the next run.
+TEST(E2eTelemetryStop, aWebApiThatNeverAnswersHoldsNeitherTheWindowNorTheQuit)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    cloudtest::Standin standin({ "--fault", "hang@log_software_data" });
+    ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+    AppSession app("e2e");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
+    app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
+    app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
+    app.seedFirstStartAnswers();
+    t3dtest::writeTextFile(app.sharedFolder() + "/settings.json",
+                           "{\"lastVersionCheck\":" + std::to_string(std::time(nullptr)) + ",\"updateCheckInterval\":0,\"pip\":1}");
+    // A record an earlier run could not send.
+    const std::string cache = app.sharedFolder() + "/pipc";
+    const std::string waiting = cache + "/2021-01-01_00-00-00.json";
+    t3dtest::writeTextFile(waiting, R"({"session_id":"0123456789abcdef0123456789abcdef01234567","key":"session.launch"})");
+    app.answerDialogs({ "ok:" + app.scratch().path() + "/stuck.y3d" });
+    ASSERT_TRUE(app.start()) << app.logText();
+    ASSERT_TRUE(standin.waitForRequests(1)) << app.logText();
+
+    // The person works on while the record hangs.
+    ASSERT_TRUE(e2etest::addShape(app, e2etest::kCubeInPopOut, 1000)) << "no cube appeared\n" << app.logText();
+    EXPECT_FALSE(app.screenshot("telemetry_stuck_web_api").empty());
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+    EXPECT_TRUE(t3dtest::fileExists(waiting)) << "the unanswered record was lost";
+    EXPECT_EQ(usageRequests(standin), 1u);
+    // This run's launch record waits with it, and the run ended normally.
+    EXPECT_EQ(recordFiles(cache).size(), 2u);
+    EXPECT_NE(t3dtest::TempDir::read(cache + "/sstate.json").find("\"_checkpoint\":\"normalExit\""), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Consent, E2eTelemetry,
                          ::testing::Values(Round { true, "consent" }, Round { false, "declined" }),
                          [](const auto& info) { return std::string(info.param.name); });
