@@ -163,6 +163,10 @@ bool DesignScreen::applyPipOptOutChange(sui::MultiStateButton* button)
     if (!button)
         return false;
     settings.pip = button->getState() == 1 ? 1 : 2;
+    // A withdrawn consent holds at once: a sender still posting this run's records stops (the
+    // record in flight stays cached, as every unsent one does).
+    if (settings.pip != Logger::kConsentGiven)
+        Logger::getInstance()->stopSending();
     if (!settings.pipNotSaved())
         return false;
     settings.saveShared();

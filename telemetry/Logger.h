@@ -91,6 +91,8 @@ public:
     bool sendingStarted() const { return sending; }
     // Waits until the sender thread has handled every record it will (tests).
     void waitForSender();
+    // A sender thread was started and has not been stopped or waited for yet (tests).
+    bool senderActive() const { return sender.joinable(); }
 
 private:
     bool consented() const { return consent && *consent == kConsentGiven; }
