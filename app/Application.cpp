@@ -16,7 +16,6 @@
 #include "app/CommandLine.h"
 #include "app/DesignScreen.h"
 #include "app/LogOutput.h"
-#include "app/Logger.h"
 #include "app/PrintPanelsManager.h"
 #include "app/SplashScreen.h"
 #include "app/Y3DCloudMan.h"
@@ -33,6 +32,7 @@
 #include "scene/SR3Dcanvas.h"
 #include "sui/Engine.h"
 #include "sui/Event.h"
+#include "telemetry/Logger.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ int Application::startUp(int argc, char** argv)
         sui::engine().changeLanguageAndFont(Lang::getDeviceLanguage(), true);
     stepDone("language and font");
     SDL_Log("Initialising Zureze Logging ...");
-    if (!Logger::getInstance()->init(sharedFolder, settings.get(), cloud.get()))
+    if (!Logger::getInstance()->init(sharedFolder, &settings->pip, cloud.get()))
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Unable to initialize Zureze Logger");
     cloud->Load();
     stepDone("logging and cloud");

@@ -15,7 +15,6 @@
 #include "app/IRecoveredDocumentsWindow.h"
 #include "app/IStartupSlideShow.h"
 #include "app/IY3DDialog.h"
-#include "app/Logger.h"
 #include "app/Y3DSettings.h"
 #include "core/TemporaryFileRemover.h"
 #include "core/futils.h"
@@ -27,6 +26,7 @@
 #include "sui/MultiStateButton.h"
 #include "sui/PopupMenu.h"
 #include "sui/TextLabel.h"
+#include "telemetry/Logger.h"
 
 namespace {
 
@@ -163,6 +163,10 @@ bool DesignScreen::applyPipOptOutChange(sui::MultiStateButton* button)
     if (!button)
         return false;
     settings.pip = button->getState() == 1 ? 1 : 2;
+    // A withdrawn consent holds at once: a sender still posting this run's records stops (the
+    // record in flight stays cached, as every unsent one does).
+    if (settings.pip != Logger::kConsentGiven)
+        Logger::getInstance()->stopSending();
     if (!settings.pipNotSaved())
         return false;
     settings.saveShared();

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "app/DesignScreen.h"
-#include "app/Logger.h"
 #include "app/PrintPanelsManager.h"
 #include "core/strutil.h"
 #include "graphics/SR2D.h"
@@ -25,6 +24,7 @@
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
 #include "sui/Texture.h"
+#include "telemetry/Logger.h"
 
 namespace {
 

@@ -11,7 +11,9 @@
 #include "graphics/AlertSink.h"
 #include "sui/MultiStateButton.h"
 #include "sui/TextLabel.h"
+#include "telemetry/Logger.h"
 #include "tests/app/MainWindowKit.h"
+#include "tests/cloud/CloudStandin.h"
 #include "tests/panels/PanelsTestKit.h"
 
 namespace {
@@ -230,6 +232,38 @@ TEST(app_firststart, anUpdateCheckIsDueAfterTheIntervalOrMoreThanADayAhead)
     // interval does not overflow.
     EXPECT_TRUE(DesignScreen::updateCheckDue(7, std::numeric_limits<uint64_t>::max(), now));
     EXPECT_FALSE(DesignScreen::updateCheckDue(std::numeric_limits<uint32_t>::max(), 0, now));
+}
+
+TEST_F(FirstStartTest, withdrawingConsentStopsTheSenderAtOnce)
+{
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    // The web API takes the record and never answers.
+    cloudtest::Standin standin({ "--fault", "hang@log_software_data" });
+    ASSERT_TRUE(standin.ready());
+    startAnswered();
+    ASSERT_EQ(w->settings->pip, 1u);
+    w->cloud->SetWebApi(standin.url(), cloudtest::kSecret);
+    w->cloud->SetCAPath(standin.caFile());
+    t3dtest::TempDir usage;
+    const std::string waiting = usage.write("pipc/2021-01-01_00-00-00.json", R"({"key":"session.launch"})");
+    Logger& logger = *Logger::getInstance();
+    logger.setUserIdPath(usage.file("user.id"));
+    logger.init(usage.path(), &w->settings->pip, w->cloud.get());
+    ASSERT_TRUE(standin.waitForRequests(1));
+    ASSERT_TRUE(logger.senderActive());
+
+    // Help > the usage-data question, unticked: the transfer in flight ends and its record stays.
+    w->choose(w->screen->helpMenu, "PerformanceImprovementProgram");
+    w->screen->pipOptOutCheckBox->setState(0);
+    press("continueButton");
+    EXPECT_EQ(w->settings->pip, 2u);
+    EXPECT_FALSE(logger.senderActive());
+    EXPECT_FALSE(t3dtest::TempDir::read(waiting).empty());
+    EXPECT_EQ(standin.requests().size(), 1u);
+    // The logger forgets this window's settings before they go.
+    static const uint32_t declined = 2;
+    logger.init(usage.path(), &declined, nullptr);
 }
 
 TEST(app_firststart, theUsageDataPageAddressEscapesItsQueryValues)

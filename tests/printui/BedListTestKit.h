@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "app/Logger.h"
 #include "core/ResourceLocator.h"
 #include "panels/SlicingBarDialog.h"
 #include "printui/GCODEModelsWidget.h"
 #include "printui/PrintBedLayoutPanel.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
+#include "telemetry/Logger.h"
 #include "tests/panels/PanelsTestKit.h"
 #include "tests/printing/AgentHarness.h"
 #include "tests/printing/SliceFixtures.h"
@@ -34,7 +34,10 @@ public:
         enterPrintMode();
         preview = dynamic_cast<GCODEModelsWidget*>(window.screen->gcodePreviewWidget);
         dialog = dynamic_cast<SlicingBarDialog*>(window.screen->slicingBarDialog.get());
-        Logger::getInstance()->init(window.home.home(), window.settings.get(), nullptr);
+        // The user takes part in the usage-data programme: the print panel's events are written.
+        window.settings->pip = Logger::kConsentGiven;
+        Logger::getInstance()->setUserIdPath(window.home.home() + "/user.id");
+        Logger::getInstance()->init(window.home.home(), &window.settings->pip, nullptr);
         std::remove(Logger::getInstance()->eventsFilePath().c_str());
     }
     ~BedListRig() { resources::setResourceFolder(""); }

@@ -359,7 +359,11 @@ TEST_F(printui_bedlist, usageEventsAreWrittenOnlyWithConsent)
     rig.window.settings->pip = 2;
     logger.logEvent(event);
     EXPECT_EQ(rig.usageEvents(), "");
+    // Not asked yet is no consent either.
     rig.window.settings->pip = 0;
+    logger.logEvent(event);
+    EXPECT_EQ(rig.usageEvents(), "");
+    rig.window.settings->pip = 1;
     logger.logEvent(event);
     GCodeDataLog second(7);
     logger.logEvent(second);

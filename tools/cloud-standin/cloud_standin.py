@@ -351,10 +351,39 @@ class Api:
         return library_reply({"chunk_status": status})
 
     def m_log_software_data(self, p):
-        return library_reply({})
+        return usage_record(self.state, "log_software_data", p)
 
     def m_log_software_error(self, p):
-        return library_reply({})
+        return usage_record(self.state, "log_software_error", p)
+
+
+# ---- usage-data records --------------------------------------------------------------------
+# Every record the application sends is kept, one JSON object a line ("method" and "parameters",
+# the token left out), in usage-records.log of the state folder. The record's "key" picks how the
+# stand-in answers, so a test can script one record of many:
+#   standin.drop_connection   the connection closes without a reply (a transport failure)
+#   standin.refuse_data       "success" true, "data" holding "success" false and a "msg"
+#   standin.refuse            "success" false and a "msg"
+
+USAGE_RECORDS = "usage-records.log"
+
+
+class DropConnection(Exception):
+    """Raised by a method to end the connection without any reply."""
+
+
+def usage_record(state, method, params):
+    key = params.get("key")
+    if key == "standin.drop_connection":
+        raise DropConnection()
+    with state.lock, open(state.path(USAGE_RECORDS), "a") as log:
+        kept = {k: v for k, v in params.items() if k != "token"}
+        log.write(json.dumps({"method": method, "parameters": kept}, sort_keys=True) + "\n")
+    if key == "standin.refuse_data":
+        return {"success": True, "data": {"success": False, "msg": "the stand-in refused the record"}}
+    if key == "standin.refuse":
+        return {"success": False, "msg": "the stand-in refused the request"}
+    return {"success": True, "data": {"success": True}}
 
 
 def version_key(text):

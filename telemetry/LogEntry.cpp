@@ -1,0 +1,91 @@
+#include "telemetry/LogEntry.h"
+
+#include <utility>
+
+#include "core/futils.h"
+#include "core/strutil.h"
+
+namespace {
+
+void writeString(LogWriter& writer, const char* name, const std::string& value)
+{
+    writer.Key(name);
+    writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+}
+
+}  // namespace
+
+LogEntry::LogEntry(const rapidjson::Value& object)
+{
+    read(object, session_id, "session_id");
+    read(object, software_version, "software_version");
+}
+
+bool LogEntry::read(const rapidjson::Value& object, std::string& out, const char* name)
+{
+    if (!object.IsObject())
+        return false;
+    auto member = object.FindMember(name);
+    if (member == object.MemberEnd() || !member->value.IsString())
+        return false;
+    out.assign(member->value.GetString(), member->value.GetStringLength());
+    return true;
+}
+
+std::string LogEntry::now()
+{
+    return futils::getTimeString(kTimeFormat);
+}
+
+std::string LogEntry::getFilename() const
+{
+    std::string name = timestamp;
+    strutil::replace(name, " ", "_");
+    return name + getFilenameSuffix() + ".json";
+}
+
+LogDataEntry::LogDataEntry(std::string key_) : key(std::move(key_))
+{
+    timestamp = now();
+}
+
+LogDataEntry::LogDataEntry(std::string key_, const rapidjson::Value& object) : LogEntry(object), key(std::move(key_))
+{
+    if (!read(object, timestamp, "_timestamp"))
+        timestamp = now();
+    read(object, data_text, "data_text");
+}
+
+const char* LogDataEntry::getFilenameSuffix() const
+{
+    return key == "session.exit" ? "e" : "";
+}
+
+void LogDataEntry::writeParameters(LogWriter& writer) const
+{
+    writeString(writer, "key", key);
+    if (data_text.empty())
+        return;
+    writeString(writer, "data_text", data_text);
+    writeString(writer, "data_int", "1");
+}
+
+void LogErrorEntry::writeCrashInfo(LogWriter& writer) const
+{
+    writeString(writer, "exception_msg", exception_msg.empty() ? std::string("none") : exception_msg);
+    writeString(writer, "exception_name", exception_name.empty() ? std::string("?") : exception_name);
+}
+
+void LogErrorEntry::writeParameters(LogWriter& writer) const
+{
+    writeCrashInfo(writer);
+    writeString(writer, "log", log);
+    writeString(writer, "stack", stack.empty() ? std::string("?") : stack);
+    // A JSON object of its own inside the text; the dump is escaped, so no dump can break it.
+    StdStringBuffer misc;
+    LogWriter inner(misc);
+    inner.StartObject();
+    writeString(inner, "dump", dump);
+    inner.EndObject();
+    writeString(writer, "misc_data", misc.text);
+}

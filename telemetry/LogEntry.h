@@ -1,0 +1,74 @@
+#pragma once
+
+#include <string>
+
+#include <rapidjson/document.h>
+#include <rapidjson/writer.h>
+
+#include "core/SerializableParam.h"
+
+using LogWriter = rapidjson::Writer<StdStringBuffer>;
+
+// One usage report as it waits in the usage-data cache folder: a small JSON file named by its
+// timestamp, so that sorting the names sorts the reports by time. The logger writes the header
+// members every report shares; each kind adds its own members.
+class LogEntry {
+public:
+    // The timestamp's format: local time, with a blank that the file name turns into "_".
+    static constexpr const char* kTimeFormat = "%Y-%m-%d %H-%M-%S";
+
+    LogEntry() = default;
+    // The session id and software version of the run the object describes, when it names them.
+    explicit LogEntry(const rapidjson::Value& object);
+    LogEntry(const LogEntry&) = default;
+    LogEntry& operator=(const LogEntry&) = default;
+
+    // Copies the member's string into out; false (out unchanged) when the object has no such
+    // member or its value is not a string.
+    static bool read(const rapidjson::Value& object, std::string& out, const char* name);
+    static std::string now();
+
+    // The timestamp with its first blank as "_", the kind's suffix and ".json".
+    std::string getFilename() const;
+    virtual const char* getFilenameSuffix() const = 0;
+    virtual void writeParameters(LogWriter& writer) const = 0;
+
+    std::string timestamp;
+    std::string session_id;
+    std::string software_version;
+
+protected:
+    ~LogEntry() = default;
+};
+
+// A usage record: a key such as "session.launch" and, optionally, a JSON text of data.
+class LogDataEntry : public LogEntry {
+public:
+    explicit LogDataEntry(std::string key);
+    // Built from the state a run left: its session, version and "_timestamp" (now when it has
+    // none), and its "data_text" when present.
+    LogDataEntry(std::string key, const rapidjson::Value& object);
+
+    const char* getFilenameSuffix() const override;
+    void writeParameters(LogWriter& writer) const override;
+
+    std::string key;
+    std::string data_text;
+};
+
+// An error record. The running program writes none; the sender still routes any it finds to the
+// web API's error method.
+class LogErrorEntry : public LogEntry {
+public:
+    LogErrorEntry() { timestamp = now(); }
+
+    const char* getFilenameSuffix() const override { return "error"; }
+    void writeCrashInfo(LogWriter& writer) const;
+    void writeParameters(LogWriter& writer) const override;
+
+    std::string exception_msg;
+    std::string exception_name;
+    std::string log;
+    std::string stack;
+    std::string dump;
+};

@@ -1,0 +1,279 @@
+// The usage-data logger: the anonymous user id, the session id, the user's consent, the state
+// file's checkpoints, the session's events and how the next start reports the previous run.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <regex>
+#include <set>
+
+#include "core/SerializableParam.h"
+#include "tests/telemetry/TelemetryTestKit.h"
+
+namespace {
+
+using telemetrytest::LoggerRig;
+using telemetrytest::member;
+using telemetrytest::parsed;
+using telemetrytest::recordNames;
+using Bytes = std::string;
+
+class SizeEvent : public SerializableParam {
+public:
+    explicit SizeEvent(unsigned size_) : size(size_) {}
+    void Serialize(rapidjson::Writer<StdStringBuffer>& writer) override
+    {
+        writer.StartObject();
+        writer.Key("gcode_size");
+        writer.Uint(size);
+        writer.EndObject();
+    }
+    unsigned size;
+};
+
+uint64_t bigEndian(const Bytes& bytes)
+{
+    uint64_t id = 0;
+    for (size_t i = 0; i < 8; ++i)
+        id = (id << 8) | static_cast<unsigned char>(bytes[i]);
+    return id;
+}
+
+// The newest record of the cache whose name ends with the suffix: "e.json" for the previous
+// run's, ".json" for the others.
+rapidjson::Document recordEndingWith(const LoggerRig& rig, const std::string& suffix)
+{
+    std::string found;
+    for (const std::string& name : recordNames(rig.cache())) {
+        const bool exitRecord = name.size() >= 6 && name.compare(name.size() - 6, 6, "e.json") == 0;
+        if ((suffix == "e.json") == exitRecord)
+            found = name;
+    }
+    return parsed(found.empty() ? std::string("null") : t3dtest::TempDir::read(rig.cached(found)));
+}
+
+rapidjson::Document dataOf(const rapidjson::Document& record)
+{
+    return parsed(member(record, "data_text"));
+}
+
+TEST(telemetry_logger, aNewUserIdIsOneAndFourRandomBytesKeptInItsFile)
+{
+    t3dtest::TempDir dir;
+    const std::string path = dir.file("prefs/com.example.id");
+    const uint64_t id = Logger::loadUserId(path);
+    const Bytes file = t3dtest::TempDir::read(path);
+    ASSERT_EQ(file.size(), 8u);
+    EXPECT_EQ(file.substr(0, 4), Bytes("\x00\x00\x00\x01", 4));
+    EXPECT_EQ(bigEndian(file), id);
+    EXPECT_GE(id, 4294967296ull);
+    EXPECT_LE(id, 8589934591ull);
+    // The same id at every later start; the file is left alone.
+    EXPECT_EQ(Logger::loadUserId(path), id);
+    EXPECT_EQ(t3dtest::TempDir::read(path), file);
+    // Only the temporary of the write went: the folder holds the id file alone.
+    EXPECT_EQ(telemetrytest::namesIn(dir.file("prefs")), (std::vector<std::string> { "com.example.id" }));
+}
+
+TEST(telemetry_logger, aLongUserIdFileIsReadByItsFirstEightBytesAndAShortOneIsCompleted)
+{
+    t3dtest::TempDir dir;
+    const Bytes twelve("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c", 12);
+    dir.write("long.id", twelve);
+    EXPECT_EQ(Logger::loadUserId(dir.file("long.id")), 0x0102030405060708ull);
+    EXPECT_EQ(t3dtest::TempDir::read(dir.file("long.id")), twelve);
+
+    dir.write("short.id", Bytes("\x07\x08\x09", 3));
+    const uint64_t id = Logger::loadUserId(dir.file("short.id"));
+    const Bytes file = t3dtest::TempDir::read(dir.file("short.id"));
+    ASSERT_EQ(file.size(), 8u);
+    EXPECT_EQ(file.substr(0, 4), Bytes("\x07\x08\x09\x01", 4));
+    EXPECT_EQ(bigEndian(file), id);
+}
+
+TEST(telemetry_logger, theSessionIdIsFortyHexDigitsKeptForTheLifeOfTheLogger)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 20; ++i) {
+        Logger logger;
+        const std::string id = logger.sessionId();
+        EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{40}"))) << id;
+        EXPECT_EQ(logger.sessionId(), id);
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 20u);
+}
+
+// What an earlier run that took part left in the cache: its state, two events and one record.
+void seedEarlierRun(const LoggerRig& rig)
+{
+    rig.dir.write("pipc/sstate.json",
+                  R"({"session_id":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","software_version":"1.2.287","_checkpoint":"normalExit","_timestamp":"2021-03-04 05-06-07"})");
+    rig.dir.write("pipc/sevents.json", R"([{"gcode_size":10},{"gcode_size":20})");
+    rig.dir.write("pipc/2021-03-04_05-00-00.json", R"({"key":"session.launch"})");
+}
+
+TEST(telemetry_logger, withoutConsentNothingIsRecordedAndTheCacheIsLeftAlone)
+{
+    for (uint32_t pip : { 0u, 2u }) {
+        LoggerRig rig;
+        seedEarlierRun(rig);
+        const std::vector<std::string> before = telemetrytest::namesIn(rig.cache());
+        const std::string state = t3dtest::TempDir::read(rig.cached("sstate.json"));
+        ASSERT_TRUE(rig.init(pip));
+        SizeEvent event(5);
+        rig.logger->logEvent(event);
+        rig.logger->checkpoint("shutdownStart");
+        rig.logger->quit();
+        rig.logger->send();
+        EXPECT_FALSE(rig.logger->sendingStarted()) << pip;
+        EXPECT_EQ(telemetrytest::namesIn(rig.cache()), before) << pip;
+        EXPECT_EQ(t3dtest::TempDir::read(rig.cached("sstate.json")), state) << pip;
+        EXPECT_EQ(t3dtest::TempDir::read(rig.cached("sevents.json")), R"([{"gcode_size":10},{"gcode_size":20})") << pip;
+        // Not even the anonymous user id is made.
+        EXPECT_FALSE(telemetrytest::exists(rig.dir.file("prefs/user.id"))) << pip;
+    }
+}
+
+TEST(telemetry_logger, withConsentTheStartReportsThePreviousRunAndEmptiesItsEvents)
+{
+    LoggerRig rig;
+    seedEarlierRun(rig);
+    rig.dir.write("pipc/sjobs.json", R"([{"job":1})");
+    ASSERT_TRUE(rig.init(1));
+    EXPECT_FALSE(telemetrytest::exists(rig.cached("sevents.json")));
+    EXPECT_FALSE(telemetrytest::exists(rig.cached("sjobs.json")));
+
+    const rapidjson::Document exit = parsed(t3dtest::TempDir::read(rig.cached("2021-03-04_05-06-07e.json")));
+    EXPECT_EQ(member(exit, "key"), "session.exit");
+    EXPECT_EQ(member(exit, "session_id"), "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    EXPECT_EQ(member(exit, "data_int"), "1");
+    EXPECT_EQ(member(exit, "data_text"),
+              R"({"events":[{"gcode_size":10},{"gcode_size":20}],"print_job_count":1,"print_jobs":[{"job":1}],)"
+              R"("checkpoint":"normalExit","timestamp":"2021-03-04 05-06-07"})");
+
+    // This run's start: its state without a checkpoint and its launch record.
+    const rapidjson::Document state = parsed(t3dtest::TempDir::read(rig.cached("sstate.json")));
+    EXPECT_EQ(telemetrytest::memberNames(state), (std::vector<std::string> { "session_id", "software_version", "_timestamp" }));
+    EXPECT_EQ(member(state, "session_id"), rig.logger->sessionId());
+    const rapidjson::Document launch = recordEndingWith(rig, ".json");
+    ASSERT_TRUE(launch.IsObject());
+    EXPECT_EQ(member(launch, "key"), "session.launch");
+    EXPECT_EQ(member(launch, "session_id"), rig.logger->sessionId());
+    const rapidjson::Document data = dataOf(launch);
+    EXPECT_EQ(telemetrytest::memberNames(data),
+              (std::vector<std::string> { "language", "monitor_resolution", "cpu", "os_arch", "timestamp" }));
+    EXPECT_EQ(member(data, "os_arch"), Logger::getOSArch());
+    EXPECT_FALSE(Logger::getOSArch().empty());
+}
+
+TEST(telemetry_logger, aRunThatNeverReachedShutdownIsReportedAsACrash)
+{
+    LoggerRig rig;
+    rig.dir.write("pipc/sstate.json", R"({"session_id":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","_timestamp":"2021-03-04 05-06-07"})");
+    ASSERT_TRUE(rig.init(1));
+    const rapidjson::Document data = dataOf(recordEndingWith(rig, "e.json"));
+    EXPECT_EQ(member(data, "checkpoint"), "crash");
+    EXPECT_FALSE(data.HasMember("events"));
+}
+
+TEST(telemetry_logger, eventsThatDoNotMakeAnArrayAreLeftOut)
+{
+    for (const char* events : { "", "[{\"gcode_size\":1", "[{\"gcode_size\":1},{\"gcode" }) {
+        LoggerRig rig;
+        seedEarlierRun(rig);
+        rig.dir.write("pipc/sevents.json", events);
+        ASSERT_TRUE(rig.init(1));
+        const rapidjson::Document data = dataOf(recordEndingWith(rig, "e.json"));
+        ASSERT_TRUE(data.IsObject()) << events;
+        EXPECT_FALSE(data.HasMember("events")) << events;
+        EXPECT_EQ(member(data, "checkpoint"), "normalExit") << events;
+        EXPECT_FALSE(telemetrytest::exists(rig.cached("sevents.json"))) << events;
+    }
+}
+
+TEST(telemetry_logger, anUnreadableStateFileReportsNothing)
+{
+    for (const char* state : { "", "{\"session_id\":", "[1,2]" }) {
+        LoggerRig rig;
+        rig.dir.write("pipc/sstate.json", state);
+        ASSERT_TRUE(rig.init(1));
+        const std::vector<std::string> records = recordNames(rig.cache());
+        ASSERT_EQ(records.size(), 1u) << state;
+        EXPECT_EQ(member(parsed(t3dtest::TempDir::read(rig.cached(records[0]))), "key"), "session.launch");
+    }
+}
+
+TEST(telemetry_logger, aWholeRunIsReportedByTheNextStart)
+{
+    LoggerRig rig;
+    ASSERT_TRUE(rig.init(1));
+    const std::string firstSession = rig.logger->sessionId();
+    SizeEvent first(4200), second(7);
+    rig.logger->logEvent(first);
+    rig.logger->logEvent(second);
+    EXPECT_EQ(t3dtest::TempDir::read(rig.cached("sevents.json")), R"([{"gcode_size":4200},{"gcode_size":7})");
+    rig.logger->checkpoint("shutdownStart");
+    EXPECT_EQ(member(parsed(t3dtest::TempDir::read(rig.cached("sstate.json"))), "_checkpoint"), "shutdownStart");
+    rig.logger->quit();
+    EXPECT_EQ(member(parsed(t3dtest::TempDir::read(rig.cached("sstate.json"))), "_checkpoint"), "normalExit");
+    for (const std::string& name : recordNames(rig.cache()))
+        std::remove(rig.cached(name).c_str());
+
+    // The next run, a new logger over the same folders.
+    rig.logger = std::make_unique<Logger>();
+    rig.logger->setUserIdPath(rig.dir.file("prefs/user.id"));
+    ASSERT_TRUE(rig.init(1));
+    const rapidjson::Document exit = recordEndingWith(rig, "e.json");
+    EXPECT_EQ(member(exit, "session_id"), firstSession);
+    const rapidjson::Document data = dataOf(exit);
+    EXPECT_EQ(member(data, "checkpoint"), "normalExit");
+    ASSERT_TRUE(data.HasMember("events"));
+    ASSERT_EQ(data["events"].Size(), 2u);
+    EXPECT_EQ(data["events"][0]["gcode_size"].GetUint(), 4200u);
+    EXPECT_EQ(member(recordEndingWith(rig, ".json"), "session_id"), rig.logger->sessionId());
+    EXPECT_NE(rig.logger->sessionId(), firstSession);
+}
+
+TEST(telemetry_logger, consentGivenAtStartUpRecordsTheRunFromThere)
+{
+    LoggerRig rig;
+    ASSERT_TRUE(rig.init(0));
+    EXPECT_FALSE(telemetrytest::exists(rig.cached("sstate.json")));
+    // The consent question stores the ticked box, then asks the logger to send.
+    rig.consent = 1;
+    rig.logger->send();
+    EXPECT_TRUE(telemetrytest::exists(rig.cached("sstate.json")));
+    EXPECT_EQ(t3dtest::TempDir::read(rig.dir.file("prefs/user.id")).size(), 8u);
+    ASSERT_EQ(recordNames(rig.cache()).size(), 1u);
+    SizeEvent event(3);
+    rig.logger->logEvent(event);
+    EXPECT_EQ(t3dtest::TempDir::read(rig.cached("sevents.json")), R"([{"gcode_size":3})");
+    // Without a web API nothing is sent, and a later send may still start the sender.
+    EXPECT_FALSE(rig.logger->sendingStarted());
+    rig.logger->send();
+    EXPECT_EQ(recordNames(rig.cache()).size(), 1u);
+}
+
+TEST(telemetry_logger, monitorsAreListedWithTheirFailures)
+{
+    // Without the video subsystem no display mode can be read.
+    std::string text;
+    unsigned index = 0;
+    Logger::buildMonitorResolutionString(2, index, text);
+    EXPECT_EQ(text, "error retrieving display mode, error retrieving display mode");
+    EXPECT_EQ(index, 2u);
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no video driver: " << SDL_GetError();
+    const int displays = SDL_GetNumVideoDisplays();
+    ASSERT_GE(displays, 1);
+    text.clear();
+    index = 0;
+    Logger::buildMonitorResolutionString(static_cast<unsigned>(displays) + 1, index, text);
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d+x\d+(, \d+x\d+)*, error retrieving display mode)"))) << text;
+    EXPECT_EQ(index, static_cast<unsigned>(displays) + 1);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
