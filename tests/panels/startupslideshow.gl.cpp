@@ -119,7 +119,7 @@ TEST_F(SlideShowTest, nextAndBackWalkThePagesAndTheLastButtonCloses)
     for (int i = 1; i < pageCount(); ++i) {
         next();
         EXPECT_EQ(pageIndex(), i);
-        EXPECT_EQ(show->backButton->visibility, Visible);
+        EXPECT_EQ(show->backButton->visibility, sui::Visible);
         EXPECT_EQ(nextText(), i == pageCount() - 1 ? "Continue" : "Next");
         save("page_" + std::to_string(i + 1) + ".png");
     }

@@ -50,7 +50,7 @@ TEST_F(TopToolbarTest, theModeSwitchEntersPrintModeAndDesignModeAndTheBarIsSaved
     EXPECT_TRUE(w.save("panels_toptoolbar", "print.png"));
     w.click(*item("designButton"));
     EXPECT_FALSE(w.screen->isPrintMode());
-    EXPECT_EQ(iconBtns()->visibility, Visible);
+    EXPECT_EQ(iconBtns()->visibility, sui::Visible);
 }
 
 TEST_F(TopToolbarTest, theStoreOpensOnlyOnAPressAndReleaseOnItselfAndSendsNoClick)
@@ -75,7 +75,7 @@ TEST_F(TopToolbarTest, theStoreOpensOnlyOnAPressAndReleaseOnItselfAndSendsNoClic
     EXPECT_EQ(clicks, 0);
     // The store leaves the mode as it was.
     EXPECT_FALSE(w.screen->isPrintMode());
-    EXPECT_EQ(iconBtns()->visibility, Visible);
+    EXPECT_EQ(iconBtns()->visibility, sui::Visible);
 }
 
 TEST_F(TopToolbarTest, viewIconsActOnTheCurrentSceneAsTheyGoDown)

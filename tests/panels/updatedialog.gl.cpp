@@ -61,7 +61,7 @@ public:
     }
     bool waitForOutcome()
     {
-        return sui::testkit::runUntil(w.engine, [this] { return dialog->progress->visibility != Visible; }, 10000);
+        return sui::testkit::runUntil(w.engine, [this] { return dialog->progress->visibility != sui::Visible; }, 10000);
     }
     void click(const std::shared_ptr<Widget>& button)
     {
@@ -132,8 +132,8 @@ TEST(panels_updatedialog, aNewerVersionOffersItsDownloadPage)
     const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
     ASSERT_TRUE(u.openAndWait(false));
     EXPECT_EQ(u.messageText(), "A new version of Tarnivelle 3D is available. Open its download page?");
-    EXPECT_EQ(u.dialog->downloadButton->visibility, Visible);
-    EXPECT_EQ(u.dialog->cancelButton->visibility, Visible);
+    EXPECT_EQ(u.dialog->downloadButton->visibility, sui::Visible);
+    EXPECT_EQ(u.dialog->cancelButton->visibility, sui::Visible);
     EXPECT_EQ(u.dialog->okButton->visibility, Collapsed);
     EXPECT_EQ(u.dialog->progress->visibility, Hidden);
     EXPECT_TRUE(near(u.w.settings->lastVersionCheck, now));
@@ -162,7 +162,7 @@ TEST(panels_updatedialog, theSameVersionIsReportedFromTheHelpMenuAndPassedOverAt
     u.answer(kSame);
     ASSERT_TRUE(u.openAndWait(false));
     EXPECT_EQ(u.messageKey(), "tAutoUpdateNoneAvailable");
-    EXPECT_EQ(u.dialog->okButton->visibility, Visible);
+    EXPECT_EQ(u.dialog->okButton->visibility, sui::Visible);
     EXPECT_EQ(u.dialog->cancelButton->visibility, Collapsed);
     EXPECT_EQ(u.dialog->downloadButton->visibility, Collapsed);
     u.click(u.dialog->okButton);
@@ -185,7 +185,7 @@ TEST(panels_updatedialog, noConnectionSaysSoAndStillRecordsTheAttempt)
     u.unreachable();
     ASSERT_TRUE(u.openAndWait(true));
     EXPECT_EQ(u.messageKey(), "tAutoUpdateNoConnection");
-    EXPECT_EQ(u.dialog->okButton->visibility, Visible);
+    EXPECT_EQ(u.dialog->okButton->visibility, sui::Visible);
     EXPECT_EQ(u.dialog->cancelButton->visibility, Collapsed);
     EXPECT_EQ(u.dialog->downloadButton->visibility, Collapsed);
     EXPECT_TRUE(near(u.storedCheckTime(), static_cast<uint64_t>(std::time(nullptr))));
@@ -201,7 +201,7 @@ TEST(panels_updatedialog, anAnswerThatIsNotJsonIsAnError)
     u.answer(R"({"data":{"success":true,"needs_update":tru)");
     ASSERT_TRUE(u.openAndWait(false));
     EXPECT_EQ(u.messageKey(), "tAutoUpdateError");
-    EXPECT_EQ(u.dialog->okButton->visibility, Visible);
+    EXPECT_EQ(u.dialog->okButton->visibility, sui::Visible);
     EXPECT_EQ(u.dialog->downloadButton->visibility, Collapsed);
     EXPECT_NE(u.storedCheckTime(), 0u);
 }
@@ -216,7 +216,7 @@ TEST(panels_updatedialog, aDownloadAddressThatIsNotAWebPageIsNotOpened)
             body += c == '\n' ? std::string("\\n") : std::string(1, c);
         u.answer(body + "\"}}");
         ASSERT_TRUE(u.openAndWait(true)) << url;
-        ASSERT_EQ(u.dialog->downloadButton->visibility, Visible) << url;
+        ASSERT_EQ(u.dialog->downloadButton->visibility, sui::Visible) << url;
         u.click(u.dialog->downloadButton);
         EXPECT_FALSE(u.dialog->IsOpen()) << url;
         EXPECT_EQ(u.continued, 1) << url;

@@ -60,7 +60,7 @@ protected:
     // then finishes at once.
     void slowPrinter() { agent.control(R"({"speed":0.01})"); }
     void fastPrinter() { agent.control(R"({"speed":200})"); }
-    bool testFinished() { return runUntil([&] { return guide->troubleshootButtonsContainer->visibility == Visible; }); }
+    bool testFinished() { return runUntil([&] { return guide->troubleshootButtonsContainer->visibility == sui::Visible; }); }
     void save(const char* name)
     {
         runFor(fixture, 100);
@@ -137,10 +137,10 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     // Front left, "easy": turn anticlockwise, test again, no Next until the answer is "normal".
     click(guide->troubleshootNextButton);
     ASSERT_TRUE(on(guide->frontLeft.page));
-    EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, Visible);
+    EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, sui::Visible);
     EXPECT_EQ(guide->frontLeft.nextButton->visibility, Collapsed);
     EXPECT_EQ(turnText(guide->frontLeft), "Turn the screw 30° anticlockwise, then print the test again.");
-    EXPECT_EQ(guide->frontLeft.allenKeyText->visibility, Visible);
+    EXPECT_EQ(guide->frontLeft.allenKeyText->visibility, sui::Visible);
     save("front_left");
     slowPrinter();
     click(guide->frontLeft.testAgainButton);
@@ -148,11 +148,11 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     EXPECT_TRUE(on(guide->frontLeft.page));
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(CalibrationSlideShow::kFrontLeftGcode)));
     fastPrinter();
-    ASSERT_TRUE(runUntil([&] { return guide->frontLeft.testAgainButton->visibility == Visible; })) << logged();
+    ASSERT_TRUE(runUntil([&] { return guide->frontLeft.testAgainButton->visibility == sui::Visible; })) << logged();
     answer(guide->frontLeft.list, "normal");
     EXPECT_STREQ(guide->frontLeft.question->getSelectItemName(), "normal");
     EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, Collapsed);
-    EXPECT_EQ(guide->frontLeft.nextButton->visibility, Visible);
+    EXPECT_EQ(guide->frontLeft.nextButton->visibility, sui::Visible);
     EXPECT_EQ(turnText(guide->frontLeft), "Perfect: this point needs no adjustment.");
     EXPECT_EQ(guide->frontLeft.allenKeyText->visibility, Hidden);
     // The check goes on while the printer stands ready: its later ticks leave the buttons of the
@@ -164,7 +164,7 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     // Front right is fine; the back, "hard", turns clockwise until it is fine too.
     click(guide->frontLeft.nextButton);
     ASSERT_TRUE(on(guide->frontRight.page));
-    EXPECT_EQ(guide->frontRight.nextButton->visibility, Visible);
+    EXPECT_EQ(guide->frontRight.nextButton->visibility, sui::Visible);
     save("front_right");
     click(guide->frontRight.nextButton);
     ASSERT_TRUE(on(guide->back.page));

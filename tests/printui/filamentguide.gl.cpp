@@ -82,14 +82,14 @@ TEST_F(printui_filamentguide, unloadGoesOnIntoLoadingAndTheLoadEndsWithOneHeater
     ASSERT_TRUE(guide->IsOpen());
     ASSERT_TRUE(on(guide->navigationDialog));
     expectButtons(Hidden, Collapsed);
-    EXPECT_EQ(guide->navigationManualPrinterControlsButton->visibility, Visible);
+    EXPECT_EQ(guide->navigationManualPrinterControlsButton->visibility, sui::Visible);
     save("navigation");
 
     // Unload: one page, its own Unload button, then the progress page until the printer is done.
     click(guide->navigationUnloadFilamentButton);
     ASSERT_TRUE(on(guide->removeFilamentDialog));
-    expectButtons(Visible, Collapsed);
-    EXPECT_EQ(guide->removeFilamentUnloadButton->visibility, Visible);
+    expectButtons(sui::Visible, Collapsed);
+    EXPECT_EQ(guide->removeFilamentUnloadButton->visibility, sui::Visible);
     save("unload");
     // Slow while the progress page is looked at, then fast to finish.
     agent.control(R"({"speed":0.01})");
@@ -100,7 +100,7 @@ TEST_F(printui_filamentguide, unloadGoesOnIntoLoadingAndTheLoadEndsWithOneHeater
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(ChangeFilamentSlideShow::kUnloadGcode)));
     agent.control(R"({"speed":200})");
     ASSERT_TRUE(runUntil([&] { return on(guide->placeSpoolDialog); })) << logged();
-    expectButtons(Visible, Visible);
+    expectButtons(sui::Visible, sui::Visible);
     save("placespool");
 
     // The loading pages, forwards and back; Back on the first goes to the task choice.
@@ -112,8 +112,8 @@ TEST_F(printui_filamentguide, unloadGoesOnIntoLoadingAndTheLoadEndsWithOneHeater
     save("inserttube");
     click(guide->nextButton);
     ASSERT_TRUE(on(guide->loadFilamentDialog));
-    expectButtons(Visible, Collapsed);
-    EXPECT_EQ(guide->loadFilamentLoadButton->visibility, Visible);
+    expectButtons(sui::Visible, Collapsed);
+    EXPECT_EQ(guide->loadFilamentLoadButton->visibility, sui::Visible);
     save("loadfilament");
     click(guide->backButton);
     EXPECT_TRUE(on(guide->insertTubeDialog));
@@ -152,7 +152,7 @@ TEST_F(printui_filamentguide, anUnusablePrinterLeadsToTheConnectPageAndBackRetur
     ASSERT_TRUE(runUntil([&] { return printer().availability == PSAPrinter::kUnavailable; }));
     start();
     ASSERT_TRUE(on(guide->connectDialog));
-    expectButtons(Visible, Collapsed);
+    expectButtons(sui::Visible, Collapsed);
     save("connect");
     click(guide->backButton);
     ASSERT_TRUE(on(guide->navigationDialog));
@@ -163,7 +163,7 @@ TEST_F(printui_filamentguide, anUnusablePrinterLeadsToTheConnectPageAndBackRetur
     EXPECT_TRUE(on(guide->connectDialog));
     click(guide->backButton);
     EXPECT_TRUE(on(guide->removeFilamentDialog));
-    EXPECT_EQ(guide->removeFilamentUnloadButton->visibility, Visible);
+    EXPECT_EQ(guide->removeFilamentUnloadButton->visibility, sui::Visible);
     runFor(fixture, 200);
     EXPECT_TRUE(gcodeSent().empty()) << logged();
 }
@@ -214,7 +214,7 @@ TEST_F(printui_filamentguide, theManualControlsOpenOverTheGuideWithTheirBackButt
     start();
     click(guide->navigationManualPrinterControlsButton);
     ASSERT_TRUE(controls->IsOpen());
-    EXPECT_EQ(controls->backButton->visibility, Visible);
+    EXPECT_EQ(controls->backButton->visibility, sui::Visible);
     EXPECT_EQ(controls->getParentScreen(), guide.get());
     EXPECT_TRUE(on(guide->navigationDialog));
 }

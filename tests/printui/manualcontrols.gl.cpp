@@ -183,8 +183,8 @@ TEST_F(printui_manualcontrols, heaterOnAndOffAndTheWindowIsSaved)
     click(controls->offButtonContainer);
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, "M104 S210"));
     EXPECT_EQ(controls->offButtonContainer->visibility, Collapsed);
-    EXPECT_EQ(controls->onButtonContainer->visibility, Visible);
-    EXPECT_EQ(controls->heaterTurnedOnImage->visibility, Visible);
+    EXPECT_EQ(controls->onButtonContainer->visibility, sui::Visible);
+    EXPECT_EQ(controls->heaterTurnedOnImage->visibility, sui::Visible);
     EXPECT_FALSE(manager().coolDownWanted());
     // The stand-in's heater warms the nozzle; the display follows it.
     ASSERT_TRUE(runUntil([&] {
@@ -200,7 +200,7 @@ TEST_F(printui_manualcontrols, heaterOnAndOffAndTheWindowIsSaved)
     EXPECT_TRUE(waitForCount("kovostop", 1));
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, "M104 S0"));
     EXPECT_TRUE(manager().coolDownWanted());
-    EXPECT_EQ(controls->offButtonContainer->visibility, Visible);
+    EXPECT_EQ(controls->offButtonContainer->visibility, sui::Visible);
     EXPECT_EQ(controls->onButtonContainer->visibility, Collapsed);
     EXPECT_EQ(controls->heaterTurnedOnImage->visibility, Hidden);
     runFor(fixture, 100);
@@ -216,7 +216,7 @@ TEST_F(printui_manualcontrols, closingTheWindowSwitchesTheHeaterOff)
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, "M104 S0"));
     EXPECT_FALSE(controls->IsOpen());
     EXPECT_FALSE(controls->isShown);
-    EXPECT_EQ(controls->offButtonContainer->visibility, Visible);
+    EXPECT_EQ(controls->offButtonContainer->visibility, sui::Visible);
     EXPECT_EQ(controls->heaterTurnedOnImage->visibility, Hidden);
     // Closed, the display is no longer refreshed.
     controls->printerTemperatureText->setText("unchanged");
@@ -230,7 +230,7 @@ TEST_F(printui_manualcontrols, backFromAGuideStopsAndClearsButLeavesTheHeaterOn)
     ASSERT_TRUE(guide);
     open(kPrinter, guide.get());
     ASSERT_TRUE(controls->IsOpen());
-    EXPECT_EQ(controls->backButton->visibility, Visible);
+    EXPECT_EQ(controls->backButton->visibility, sui::Visible);
     click(controls->offButtonContainer);
     ASSERT_TRUE(waitForCount("sendgcodebymultiline", 1, "M104 S210"));
     runFor(fixture, 100);
@@ -240,7 +240,7 @@ TEST_F(printui_manualcontrols, backFromAGuideStopsAndClearsButLeavesTheHeaterOn)
     EXPECT_FALSE(controls->IsOpen());
     runFor(fixture, 300);
     EXPECT_EQ(count("sendgcodebymultiline", "M104 S0"), 0u);
-    EXPECT_EQ(controls->heaterTurnedOnImage->visibility, Visible);
+    EXPECT_EQ(controls->heaterTurnedOnImage->visibility, sui::Visible);
 }
 
 TEST_F(printui_manualcontrols, aCustomPrinterNeverOpensTheWindow)

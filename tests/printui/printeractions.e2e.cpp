@@ -158,14 +158,14 @@ TEST_F(PrinterActionsTest, aSlicedBedPrintsFromTheCardPausesResumesFinishesAndSt
                   [&](const std::string& l) { return l.find("kovostart") != std::string::npos && l.find(sentId) != std::string::npos; }),
         sent.end());
 
-    ASSERT_TRUE(runUntil([&] { return card->cardState() == PrinterWidget::PrintRunning && card->pausePrintButton->visibility == Visible; }, 60))
+    ASSERT_TRUE(runUntil([&] { return card->cardState() == PrinterWidget::PrintRunning && card->pausePrintButton->visibility == sui::Visible; }, 60))
         << status(card);
     EXPECT_EQ(card->printer().printerstatus, "printing");
     ASSERT_TRUE(sui::testkit::screenshot(*kit->window, sui::testkit::outputDir("printui_printeractions") + "/printing.png"));
 
     press(card->pausePrintButton);
     ASSERT_TRUE(runUntil([&] { return card->printer().printerstatus == "paused"; }, 30));
-    EXPECT_EQ(card->startPrintButton->visibility, Visible);
+    EXPECT_EQ(card->startPrintButton->visibility, sui::Visible);
     press(card->startPrintButton);
     ASSERT_TRUE(runUntil([&] { return card->printer().printerstatus == "printing"; }, 30));
 
@@ -320,7 +320,7 @@ TEST_F(PrinterActionsTest, printSendsNothingForABedWithoutGcodeOrAPrinterTheAgen
         gfx::ScopedAlertScript alerts;
         printers().setPrintJobState(id, c.state);
         printers().getPrintJob(id)->failureText = c.reason;
-        card->stopPrintButton->visibility = Visible;
+        card->stopPrintButton->visibility = sui::Visible;
         PrinterWidgetEvent print(PrinterAction::Print, card->printerKey(), &card->record);
         print.source = card;
         actions.onPrinterPrint(print);
@@ -338,9 +338,9 @@ TEST_F(PrinterActionsTest, printSendsNothingForABedWithoutGcodeOrAPrinterTheAgen
 
     // No current job: the event is cancelled and the card's buttons stay.
     currentJob.clear();
-    card->stopPrintButton->visibility = Visible;
+    card->stopPrintButton->visibility = sui::Visible;
     press(card->printButton);
-    EXPECT_EQ(card->stopPrintButton->visibility, Visible);
+    EXPECT_EQ(card->stopPrintButton->visibility, sui::Visible);
 
     // A custom printer has nobody to hear a print or a homing.
     printers().setPrintJobState(id, PSAPrintJob::kReady);

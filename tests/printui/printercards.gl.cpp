@@ -159,7 +159,7 @@ TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
     agentSays("KV0001", R"("printerstatus":"warming","extruder0temp":64.0)");
     list->refreshStatus();
     EXPECT_EQ(text(card->printerStatusText), "Finished");
-    EXPECT_EQ(card->printButton->visibility, Visible);
+    EXPECT_EQ(card->printButton->visibility, sui::Visible);
     EXPECT_EQ(text(card->printerTemperatureText), "64 °C / 147 °F");
 }
 
@@ -248,8 +248,8 @@ TEST_F(PrinterCards, aConnectedPrinterTakesThePlaceholdersPlaceAndLaterCardsStay
     EXPECT_EQ(list->printersContainer->children[1]->name, "Kovo-KV0001");
     // The pass goes on after the insertion: the custom printers' cards are still shown, and the
     // selection follows the service's selected printer.
-    EXPECT_EQ(list->card(customKey)->visibility, Visible);
-    EXPECT_EQ(list->card(secondKey)->visibility, Visible);
+    EXPECT_EQ(list->card(customKey)->visibility, sui::Visible);
+    EXPECT_EQ(list->card(secondKey)->visibility, sui::Visible);
     EXPECT_EQ(list->getSelectedPrinterName(), kit.printers().getSelectedPrinterKey());
 
     // A removed printer's card is collapsed, kept, and comes back with its printer.
@@ -309,7 +309,7 @@ TEST_F(PrinterCards, theArrowFoldsAndUnfoldsTheCardWithAnAnimation)
     ASSERT_TRUE(card && card->header);
     // Agent printers start open.
     EXPECT_EQ(card->header->arrowState(), 1);
-    EXPECT_EQ(card->content->visibility, Visible);
+    EXPECT_EQ(card->content->visibility, sui::Visible);
     kit.run(100);
     float open = card->size.y;
     auto* arrow = card->header->findWidgetByName("arrow").get();
@@ -326,7 +326,7 @@ TEST_F(PrinterCards, theArrowFoldsAndUnfoldsTheCardWithAnAnimation)
     panelstest::clickAt(kit.fixture, *kit.window, panelstest::midX(*arrow), panelstest::midY(*arrow));
     kit.run(500);
     EXPECT_EQ(card->header->arrowState(), 1);
-    EXPECT_EQ(card->content->visibility, Visible);
+    EXPECT_EQ(card->content->visibility, sui::Visible);
     EXPECT_FLOAT_EQ(card->size.y, open);
     // Unfolding an open drawer at once shows the state again and changes nothing.
     EXPECT_FALSE(card->header->expandPanel(true));
