@@ -33,7 +33,8 @@ std::vector<std::string> fields(const std::string& line)
 
 }  // namespace
 
-Cloud::Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan_) : cloudMan(cloudMan_)
+Cloud::Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan_)
+    : cloudMan(cloudMan_), taskQueue(std::make_unique<CloudTaskQueue>(4))
 {
     cloudFolder = sharedFolder / "cloud";
     // Folder creation failures are not reported: the writers into them fail on their own.
@@ -58,6 +59,8 @@ Cloud::~Cloud()
     if (identChanged)
         Save(false);
     { std::lock_guard wait(endpointMutex); }
+    // The tasks work for the libraries: they end (queued ones unrun) before any library goes.
+    taskQueue.reset();
     {
         std::lock_guard lock(librariesMutex);
         libraries.clear();
@@ -244,6 +247,22 @@ void Cloud::ProcessEvents()
     }
     for (const auto& library : turn)
         library->ProcessEvents();
+    taskQueue->ProcessEvents(this);
+}
+
+void Cloud::AddTask(CloudTask* task)
+{
+    taskQueue->add_task(task);
+}
+
+void Cloud::AddTaskGroup(const std::shared_ptr<CloudTaskGroup>& group)
+{
+    taskQueue->add_task_group(group, nullptr);
+}
+
+Thumbnail* Cloud::CreateThumbnail()
+{
+    return cloudMan.CreateThumbnail();
 }
 
 filesystem::path Cloud::GetThumbPath(CloudEntry* entry) const

@@ -5,6 +5,7 @@
 #include <string>
 
 class Cloud;
+class CloudTaskResult;
 
 // One account's library in the cloud: the account as the user typed it, its folder in the cloud
 // cache (the lower-case e-mail) and whether it signs in by itself at start-up.
@@ -37,6 +38,13 @@ public:
     // The account's password: sent with every library request, never logged.
     const std::string& GetPassword() const { return password; }
     void SetPassword(const std::string& text) { password = text; }
+
+    void onDownloadCompleted(CloudTaskResult* result);
+
+    // ---- Local user files and uploads (CloudLibraryFiles.cpp) ----------------------------------
+    // A finished upload of a user file's data or thumbnail (main thread, from the task queue).
+    void onUploadCompleted(CloudTaskResult* result);
+    // ---- end of local user files and uploads ---------------------------------------------------
 
 private:
     Cloud& cloud;
