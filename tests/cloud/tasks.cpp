@@ -243,6 +243,14 @@ TEST_F(CloudTasks, anImageAddressThatIsNotHttpsIsNeverFetched)
     EXPECT_EQ(requestsNamed("image_get"), 0u);
 }
 
+TEST_F(CloudTasks, anImageLargerThanAnyThumbnailIsRefused)
+{
+    writeFile(state("images/107.png"), pngBytes(4, 4) + std::string(DownloadDesignThumbnailCloudTask::kMaxImageBytes, 'x'));
+    auto entry = storeDesign("107");
+    EXPECT_EQ(run(new DownloadDesignInfoCloudTask(*library, entry, true)).error, CloudTask::kTransportFailed);
+    EXPECT_FALSE(exists(cloud->GetThumbPath(entry.get()).str('/')));
+}
+
 TEST_F(CloudTasks, aDamagedCacheFileIsReplacedByAFreshDownload)
 {
     const std::string png = pngBytes(5, 3);

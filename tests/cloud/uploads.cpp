@@ -15,6 +15,7 @@
 #include "cloud/CloudTask.h"
 #include "cloud/ICloudMan.h"
 #include "core/CloudUtils.h"
+#include "core/futils.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloud/TaskHelpers.h"
 #include "tests/support/TempDir.h"
@@ -148,6 +149,48 @@ TEST_F(CloudUploads, anExistingNameNeedsOverwriteAndAFolderIsNeverReplaced)
     EXPECT_EQ(library->index.size(), entries + 1);
     EXPECT_EQ(find(first), first);
     ASSERT_TRUE(uploaded(first));
+}
+
+TEST_F(CloudUploads, aNewVersionThatCannotBeStoredLeavesTheOldOneUntouched)
+{
+    const std::string oldBytes = design(5000, 4);
+    auto old = save(oldBytes);
+    ASSERT_TRUE(old && uploaded(old));
+    const std::string oldCopy = cloud->GetFilePath(old.get()).str('/');
+    ASSERT_EQ(t3dtest::TempDir::read(oldCopy), oldBytes);
+
+    // The new data is to be moved from a file that is not there: nothing can be stored.
+    const std::string bytes = design(5000, 5);
+    std::shared_ptr<CloudEntry> entry;
+    EXPECT_FALSE(library->SaveUserFile(parent, "part.y3d", bytes.data(), static_cast<int>(bytes.size()),
+                                       filesystem::path(shared.file("missing.y3d")), thumbnail.data(),
+                                       static_cast<int>(thumbnail.size()), {}, entry, true));
+    EXPECT_FALSE(entry);
+    ASSERT_TRUE(find(old));
+    EXPECT_FALSE(find(old)->HasFlag(LocallyRemoved));
+    EXPECT_EQ(t3dtest::TempDir::read(oldCopy), oldBytes);
+    EXPECT_EQ(t3dtest::TempDir::read(cloud->GetThumbPath(old.get()).str('/')), thumbnail);
+    // No half-made copy is left beside the library's files.
+    for (const auto& folder : { library->cacheFolder, library->thumbsFolder }) {
+        std::vector<std::string> names;
+        futils::getDirectoryList(folder.str('/'), names, "", false);
+        EXPECT_TRUE(names.empty()) << folder.str('/') << ": " << (names.empty() ? "" : names[0]);
+    }
+}
+
+TEST_F(CloudUploads, aDataFileGivenByPathIsMovedIntoTheLibrary)
+{
+    const std::string bytes = design(8000, 6);
+    const std::string source = shared.file("saved.y3d");
+    cloudtest::writeFile(source, bytes);
+    std::shared_ptr<CloudEntry> entry;
+    ASSERT_TRUE(library->SaveUserFile(parent, "moved.y3d", nullptr, 0, filesystem::path(source), thumbnail.data(),
+                                      static_cast<int>(thumbnail.size()), {}, entry, false));
+    EXPECT_FALSE(cloudtest::exists(source));
+    EXPECT_EQ(entry->GetVariable("file_size"), "8000");
+    EXPECT_EQ(entry->GetVariable("file_hash"), CloudUtils::GetHexSha1(bytes));
+    ASSERT_TRUE(uploaded(entry));
+    EXPECT_EQ(served(bytes), bytes);
 }
 
 TEST_F(CloudUploads, theSingleCallLimitAndOneByteMore)
