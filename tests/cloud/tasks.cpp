@@ -358,3 +358,50 @@ TEST_F(CloudTasks, aUserFileIsDownloadedOnlyWhenItMatchesItsHash)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the library's entry points -------------------------------------------------------------
+
+TEST_F(CloudTasks, fetchingAMissingDesignQueuesOneDownloadAndAWaitingUserRaisesIt)
+{
+    writeFile(state("store/301"), "the design");
+    writeFile(state("store/301.type"), "y3d");
+    auto entry = storeDesign("301");
+    EXPECT_TRUE(library->FetchData(entry, false).empty());
+    EXPECT_TRUE(library->FetchData(entry, true).empty());
+    EXPECT_TRUE(entry->HasFlag(DownloadRequested));
+    EXPECT_TRUE(entry->HasFlag(DownloadWanted));
+    ASSERT_TRUE(pumpUntil([&] { return !cloudMan.delivered.empty(); }));
+    for (int turn = 0; turn < 20; ++turn)
+        cloud->ProcessEvents();
+    EXPECT_EQ(cloudMan.delivered.size(), 1u);
+    EXPECT_EQ(requestsNamed("store_download"), 1u);
+    EXPECT_FALSE(entry->HasFlag(DownloadWanted));
+    EXPECT_EQ(library->FetchData(entry, true).str('/'), cloud->GetFilePath(entry.get()).str('/'));
+}
+
+TEST_F(CloudTasks, thumbnailsAreAskedForOnceEach)
+{
+    const std::string png = pngBytes(3, 3);
+    writeFile(state("images/401.png"), png);
+    writeFile(state("images/402.png"), png);
+    auto cached = storeDesign("400"), listed = storeDesign("401"), known = storeDesign("402");
+    writeFile(cloud->GetThumbPath(cached.get()).str('/'), png);
+    static_cast<CloudFileEntry*>(known.get())->SetThumbnailUrl((standin->url() + "/images/402.png").c_str());
+    const std::list<std::shared_ptr<CloudEntry>> entries { cached, listed, known };
+    library->DownloadThumbnails(entries);
+    library->DownloadThumbnails(entries);
+    ASSERT_TRUE(pumpUntil([&] { return cloudMan.delivered.size() == 3; }));
+    for (int turn = 0; turn < 20; ++turn)
+        cloud->ProcessEvents();
+    EXPECT_EQ(cloudMan.delivered.size(), 3u);
+    for (const auto& seen : cloudMan.delivered) {
+        EXPECT_EQ(seen.error, 0) << seen.entryId;
+        EXPECT_EQ(seen.thumbnailWidth, 3) << seen.entryId;
+    }
+    EXPECT_EQ(requestsNamed("get_design_image_list"), 1u);
+    EXPECT_EQ(requestsNamed("image_get"), 2u);
+}
+
+}  // namespace
