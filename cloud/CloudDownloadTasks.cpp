@@ -103,7 +103,7 @@ int DownloadDesignInfoCloudTask::ExecuteUserFile()
         // The cache only speeds up the next look: a failed write still delivers the image.
         writeDownloadedFile(path, bytes.data(), static_cast<size_t>(length));
         auto made = std::make_unique<CloudDownloadThumbnailTaskResult>(library, jobType);
-        made->thumbnail = thumbnail.release();
+        made->thumbnail = std::move(thumbnail);
         result = std::move(made);
         return kDone;
     }

@@ -89,7 +89,7 @@ int DownloadDesignThumbnailCloudTask::Execute()
     // The cache only speeds up the next start: a failed write still delivers the image.
     writeDownloadedFile(cloud()->GetThumbPath(entry.get()).str('/'), reply.body.data(), reply.body.size());
     auto made = std::make_unique<CloudDownloadThumbnailTaskResult>(library, jobType);
-    made->thumbnail = thumbnail.release();
+    made->thumbnail = std::move(thumbnail);
     result = std::move(made);
     return kDone;
 }
@@ -115,7 +115,7 @@ int LoadThumbnailFromDiskCloudTask::Execute()
     std::unique_ptr<Thumbnail> thumbnail(cloud()->CreateThumbnail());
     if (thumbnail && !path.empty() && thumbnail->OpenFromFile(path.c_str())) {
         auto made = std::make_unique<CloudDownloadThumbnailTaskResult>(library, jobType);
-        made->thumbnail = thumbnail.release();
+        made->thumbnail = std::move(thumbnail);
         result = std::move(made);
         return kDone;
     }
