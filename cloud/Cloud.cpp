@@ -33,7 +33,8 @@ std::vector<std::string> fields(const std::string& line)
 
 }  // namespace
 
-Cloud::Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan_) : cloudMan(cloudMan_)
+Cloud::Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan_)
+    : cloudMan(cloudMan_), taskQueue(std::make_unique<CloudTaskQueue>(4))
 {
     cloudFolder = sharedFolder / "cloud";
     // Folder creation failures are not reported: the writers into them fail on their own.
@@ -58,6 +59,11 @@ Cloud::~Cloud()
     if (identChanged)
         Save(false);
     { std::lock_guard wait(endpointMutex); }
+    // The tasks work for the libraries: they end (queued ones unrun) before any library goes.
+    // The queue is stopped while still in place, since a running task reaches it through
+    // this root (progress, follow-up tasks) until its worker has let it go.
+    taskQueue->Shutdown();
+    taskQueue.reset();
     {
         std::lock_guard lock(librariesMutex);
         libraries.clear();
@@ -249,6 +255,22 @@ void Cloud::ProcessEvents()
     }
     for (const auto& library : turn)
         library->ProcessEvents();
+    taskQueue->ProcessEvents(this);
+}
+
+void Cloud::AddTask(CloudTask* task)
+{
+    taskQueue->add_task(task);
+}
+
+void Cloud::AddTaskGroup(const std::shared_ptr<CloudTaskGroup>& group)
+{
+    taskQueue->add_task_group(group, nullptr);
+}
+
+Thumbnail* Cloud::CreateThumbnail()
+{
+    return cloudMan.CreateThumbnail();
 }
 
 filesystem::path Cloud::GetThumbPath(CloudEntry* entry) const
@@ -305,6 +327,29 @@ platform::HttpReply Cloud::GetRequest(const std::string& url)
     request.url = url;
     request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/json" } };
     return Perform(request, false);
+}
+
+platform::HttpReply Cloud::GetRequest(const std::string& url, std::size_t maxReplyBytes, const std::atomic<bool>* abort)
+{
+    platform::HttpRequest request;
+    SetupSession(request);
+    request.url = url;
+    request.maxReplyBytes = maxReplyBytes;
+    request.cancel = abort;
+    return Perform(request, false);
+}
+
+platform::HttpReply Cloud::Post(const std::string& url, const std::string& body,
+                                std::vector<std::pair<std::string, std::string>> headers,
+                                const std::atomic<bool>* abort)
+{
+    platform::HttpRequest request;
+    SetupSession(request);
+    request.url = url;
+    request.body = body;
+    request.headers = std::move(headers);
+    request.cancel = abort;
+    return Perform(request, true);
 }
 
 bool Cloud::GetCloudSocketServerEndPoint(std::string& host, uint16_t& port)

@@ -7,9 +7,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cloud/CloudConfig.h"
 #include "cloud/CloudLibrary.h"
+#include "cloud/CloudTaskQueue.h"
 #include "core/filesystem.h"
 #include "platform/HttpClient.h"
 
@@ -53,7 +56,6 @@ public:
     std::shared_ptr<CloudLibrary> FindLibraryByEmail(const std::string& email) const;
     bool SetDefaultLibrary(const std::string& folderName);
     std::shared_ptr<CloudLibrary> GetDefaultLibrary() const;
-    ICloudMan& GetCloudMan() const { return cloudMan; }
     // Marks "ident" for rewriting at shutdown (a library's auto-login flag changed).
     void SetIdentChanged() { identChanged = true; }
 
@@ -64,6 +66,14 @@ public:
 
     // The main thread's turn after each engine step: applies what the workers produced.
     void ProcessEvents();
+
+    // The background transfers: the queue takes ownership of the task.
+    void AddTask(CloudTask* task);
+    void AddTaskGroup(const std::shared_ptr<CloudTaskGroup>& group);
+    CloudTaskQueue& GetTaskQueue() { return *taskQueue; }
+    // A new empty thumbnail of the application's kind (null when it makes none); any thread.
+    Thumbnail* CreateThumbnail();
+    ICloudMan& GetCloudMan() const { return cloudMan; }
 
     filesystem::path GetThumbPath(CloudEntry* entry) const;
     filesystem::path GetFilePath(CloudEntry* entry) const;
@@ -86,6 +96,12 @@ public:
                                     void* user);
     // Reads a URL (an image host's thumbnail) with the same headers.
     platform::HttpReply GetRequest(const std::string& url);
+    // The same with a cap on the reply's size; raising `abort` ends the transfer.
+    platform::HttpReply GetRequest(const std::string& url, std::size_t maxReplyBytes, const std::atomic<bool>* abort);
+    // Posts a form (the design store's download) with the given headers and the common settings.
+    platform::HttpReply Post(const std::string& url, const std::string& body,
+                             std::vector<std::pair<std::string, std::string>> headers,
+                             const std::atomic<bool>* abort = nullptr);
     // The push-socket server, asked of the web API ("get_api_settings") once and kept for the
     // rest of the run; false while it cannot be had. Serialises the push-socket threads.
     bool GetCloudSocketServerEndPoint(std::string& host, uint16_t& port);
@@ -95,6 +111,8 @@ public:
 private:
 
     ICloudMan& cloudMan;
+    // Destroyed first at shutdown, before the libraries its tasks work for.
+    std::unique_ptr<CloudTaskQueue> taskQueue;
     std::string deviceHash;
     std::string deviceName;
     filesystem::path cloudFolder;

@@ -15,6 +15,7 @@
 #include "core/filesystem.h"
 
 class Cloud;
+class CloudTaskResult;
 
 // What the reply handler of a library request found, handed from the request worker to the
 // main thread. The handler only parses: it fills one of these and names the next state; the
@@ -152,18 +153,46 @@ public:
     filesystem::path cacheFolder;
     bool autoLogin { false };
 
-    // ---- Local user files, uploads and downloads ----
-    // The code of local user files and transfers (SaveUserFile, the uploads, DownloadData,
-    // FetchData, the thumbnail loads, onDownloadCompleted, onUploadCompleted) declares its
-    // members in this block and defines them in its own file.
-    //
-    // Arms the upload retry for the unsent user files counted in pendingUploads (Load calls it
-    // when there are some), and sends them when the retry fires (ProcessEvents, signed in).
-    // Until that code defines them, CloudLibraryUploadHooks.cpp holds do-nothing bodies; that
-    // file goes when the real ones arrive.
+    // ---- Local user files, uploads and downloads (CloudLibraryFiles.cpp) ----------------------
+    // The local copies of a user file not yet uploaded: the library's "cache" and "thumbs".
+    filesystem::path GetUserFilePath(CloudEntry* entry) const;
+    filesystem::path GetUserFileThumbPath(CloudEntry* entry) const;
+    // Stores a new user file, or a new version of `entry` (when given) or of the file of that
+    // name in `parent` (with `overwrite`), and starts its uploads. The bytes come from `data`
+    // (or the file `dataFile`, which is moved into place), the thumbnail likewise. The new
+    // copies are written before the index changes and the old version's files go only after:
+    // a failure leaves the library as it was. True when stored; `entry` then holds the entry.
+    bool SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* name, const char* data, int dataSize,
+                      filesystem::path dataFile, const char* thumbData, int thumbSize, filesystem::path thumbFile,
+                      std::shared_ptr<CloudEntry>& entry, bool overwrite);
+    // Start the upload of a part unless one is running; the bytes are encoded at once.
+    void UploadData(std::shared_ptr<CloudEntry> entry, const char* data, int size);
+    void UploadThumbData(std::shared_ptr<CloudEntry> entry, const char* data, int size);
+    // Arms the upload retry (60 seconds) for the unsent user files; Load calls it when there
+    // are some. When it fires (ProcessEvents, signed in) every part still local is sent again,
+    // read from its local copy.
     void UploadLocalFiles();
     void UploadLocalFilesInternal();
-    // ---- end of local user files, uploads and downloads ----
+    // Recounts the user files still holding "_loc".
+    void CalcPendingUploadsCount();
+    // A finished upload of a user file's data or thumbnail (main thread, from the task queue).
+    void onUploadCompleted(CloudTaskResult* result);
+    // Uploads of 4,500,000 bytes or less go in one call; larger ones in chunks.
+    static constexpr int kSingleCallUploadBytes = 4500000;
+
+    // Starts loading the thumbnails of the listed file entries that have none and were not
+    // asked for yet: from the cache, from the web API (user files), from a known image address,
+    // or through one address lookup for the rest.
+    void DownloadThumbnails(const std::list<std::shared_ptr<CloudEntry>>& entries);
+    // Queues the thumbnail download of one user file.
+    void DownloadThumbnail(std::shared_ptr<CloudEntry> entry);
+    // Queues the download of an entry's data once; `userWanted` raises a queued download ahead.
+    void DownloadData(std::shared_ptr<CloudEntry> entry, bool userWanted);
+    // The entry's local data path when the file is there; else an empty path, after DownloadData.
+    filesystem::path FetchData(std::shared_ptr<CloudEntry> entry, bool userWanted);
+    // A finished download (main thread, from the task queue): a downloaded entry is dated today.
+    void onDownloadCompleted(CloudTaskResult* result);
+    // ---- end of local user files, uploads and downloads ----------------------------------------
 
 private:
     // The queue rule of sign-in and plain sign-out: the same state queued again leaves the
