@@ -33,7 +33,8 @@ std::vector<std::string> fields(const std::string& line)
 
 }  // namespace
 
-Cloud::Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan_) : cloudMan(cloudMan_)
+Cloud::Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan_)
+    : cloudMan(cloudMan_), taskQueue(std::make_unique<CloudTaskQueue>(4))
 {
     cloudFolder = sharedFolder / "cloud";
     // Folder creation failures are not reported: the writers into them fail on their own.
@@ -58,6 +59,8 @@ Cloud::~Cloud()
     if (identChanged)
         Save(false);
     { std::lock_guard wait(endpointMutex); }
+    // The tasks work for the libraries: they end (queued ones unrun) before any library goes.
+    taskQueue.reset();
     {
         std::lock_guard lock(librariesMutex);
         libraries.clear();
@@ -174,12 +177,17 @@ void Cloud::SetTimeouts(long connectSeconds, long stallSeconds)
 
 std::shared_ptr<CloudLibrary> Cloud::AddLibrary(const std::string& email, int autoLogin)
 {
+    // The account's folder is named by its e-mail: one that could name another folder is
+    // refused, whether typed at sign-in or read from "ident".
+    std::string folderName = email;
+    strutil::tolower(folderName);
+    if (!CloudLibrary::IsUsableEmail(folderName)) {
+        SDL_Log("An account e-mail that cannot name a folder was refused");
+        return nullptr;
+    }
     auto library = std::make_shared<CloudLibrary>(*this, email, (autoLogin & 1) != 0);
-    struct stat status {};
-    const std::string folder = (cloudFolder / library->GetFolderName()).str('/');
-    if (filesystem::is_safe_component(library->GetFolderName()) && stat(folder.c_str(), &status) == 0
-        && S_ISDIR(status.st_mode))
-        library->Load();
+    // The library has made its folder: a new account finds no index there and starts empty.
+    library->Load();
     std::lock_guard lock(librariesMutex);
     libraries.push_back(library);
     return library;
@@ -244,6 +252,22 @@ void Cloud::ProcessEvents()
     }
     for (const auto& library : turn)
         library->ProcessEvents();
+    taskQueue->ProcessEvents(this);
+}
+
+void Cloud::AddTask(CloudTask* task)
+{
+    taskQueue->add_task(task);
+}
+
+void Cloud::AddTaskGroup(const std::shared_ptr<CloudTaskGroup>& group)
+{
+    taskQueue->add_task_group(group, nullptr);
+}
+
+Thumbnail* Cloud::CreateThumbnail()
+{
+    return cloudMan.CreateThumbnail();
 }
 
 filesystem::path Cloud::GetThumbPath(CloudEntry* entry) const

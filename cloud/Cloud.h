@@ -10,6 +10,7 @@
 
 #include "cloud/CloudConfig.h"
 #include "cloud/CloudLibrary.h"
+#include "cloud/CloudTaskQueue.h"
 #include "core/filesystem.h"
 #include "platform/HttpClient.h"
 
@@ -64,6 +65,14 @@ public:
     // The main thread's turn after each engine step: applies what the workers produced.
     void ProcessEvents();
 
+    // The background transfers: the queue takes ownership of the task.
+    void AddTask(CloudTask* task);
+    void AddTaskGroup(const std::shared_ptr<CloudTaskGroup>& group);
+    CloudTaskQueue& GetTaskQueue() { return *taskQueue; }
+    // A new empty thumbnail of the application's kind (null when it makes none); any thread.
+    Thumbnail* CreateThumbnail();
+    ICloudMan& GetCloudMan() const { return cloudMan; }
+
     filesystem::path GetThumbPath(CloudEntry* entry) const;
     filesystem::path GetFilePath(CloudEntry* entry) const;
     // Where a downloaded cloud font lies: the cache folder joined with the font's key.
@@ -94,6 +103,8 @@ public:
 private:
 
     ICloudMan& cloudMan;
+    // Destroyed first at shutdown, before the libraries its tasks work for.
+    std::unique_ptr<CloudTaskQueue> taskQueue;
     std::string deviceHash;
     std::string deviceName;
     filesystem::path cloudFolder;
