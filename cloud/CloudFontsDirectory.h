@@ -101,6 +101,20 @@ private:
 // member that would take more than `budget` bytes, which shrinks by what is written.
 int copy_data(archive* reader, archive* writer, const std::atomic<bool>& abort, uint64_t& budget);
 
+// The user-font list of the text tool, where the fonts of the cloud library are offered (the
+// main screen).
+class IUserFontList {
+public:
+    virtual void clearUserFonts() = 0;
+    // A font by face name and file: a single font's entry id, or a pack font's path.
+    virtual void addUserFont(const std::string& name, const std::string& file) = 0;
+    // Hands the list to the tool bar's font list.
+    virtual void updateUserFontsList() = 0;
+
+protected:
+    ~IUserFontList() = default;
+};
+
 // Copies cloud fonts into the user's fonts folder, so that other applications can use them too:
 // the fonts the user asks to install, and at window close every font downloaded during the run.
 // A font whose face an installed system font already has is not copied. Main thread only.
@@ -121,6 +135,9 @@ public:
     bool addFileAutomatically(const std::shared_ptr<CloudEntry>& entry);
     // addFile for every font downloaded during the run, in id order.
     void finalizeInstallation();
+    // A newer object of an entry (its face stored in the index) takes the place of the older
+    // one in the requested and automatic sets, so that they install what is now known of it.
+    void updateEntry(const std::shared_ptr<CloudEntry>& entry);
 
     const filesystem::path& GetTargetFolder() const { return targetFolder; }
     void SetTargetFolder(filesystem::path folder) { targetFolder = std::move(folder); }

@@ -120,6 +120,16 @@ void FontsInstallation::finalizeInstallation()
         addFile(entry);
 }
 
+void FontsInstallation::updateEntry(const std::shared_ptr<CloudEntry>& entry)
+{
+    if (!entry)
+        return;
+    for (EntrySet* set : { &requested, &automatic }) {
+        if (set->erase(entry))
+            set->insert(entry);
+    }
+}
+
 bool FontsInstallation::copyFont(const std::string& source, const std::string& name)
 {
     if (name.empty()) {

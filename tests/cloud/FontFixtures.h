@@ -21,7 +21,7 @@
 namespace {
 
 // The bytes of an installed TrueType font (DejaVu Sans, which scripts/install-deps installs).
-const std::string& baseFontBytes()
+inline const std::string& baseFontBytes()
 {
     static const std::string bytes = [] {
         const fontList* fonts = getSystemFonts();
@@ -34,13 +34,13 @@ const std::string& baseFontBytes()
     return bytes;
 }
 
-void putU16(std::string& s, size_t at, uint16_t v)
+inline void putU16(std::string& s, size_t at, uint16_t v)
 {
     s[at] = char(v >> 8);
     s[at + 1] = char(v & 0xff);
 }
 
-void putU32(std::string& s, size_t at, uint32_t v)
+inline void putU32(std::string& s, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         s[at + size_t(i)] = char((v >> (24 - 8 * i)) & 0xff);
@@ -48,7 +48,7 @@ void putU32(std::string& s, size_t at, uint32_t v)
 
 // The base font with a new naming table: FreeType then reads `family` and `style` from it. The
 // new table goes at the end of the file and the table directory points at it.
-std::string renamedFont(const std::string& family, const std::string& style)
+inline std::string renamedFont(const std::string& family, const std::string& style)
 {
     std::string font = baseFontBytes();
     if (font.size() < 12)
@@ -98,7 +98,7 @@ struct Member {
 };
 
 // Writes a zip archive of the members, in order; names are written as given.
-void writeZip(const std::string& path, const std::vector<Member>& members)
+inline void writeZip(const std::string& path, const std::vector<Member>& members)
 {
     std::unique_ptr<archive, decltype(&archive_write_free)> zip(archive_write_new(), archive_write_free);
     ASSERT_EQ(archive_write_set_format_zip(zip.get()), ARCHIVE_OK);
@@ -132,7 +132,7 @@ void writeZip(const std::string& path, const std::vector<Member>& members)
 }
 
 // A file entry of the library with the given id and name, and variables when given.
-std::shared_ptr<CloudEntry> fontEntry(const std::string& id, const std::string& name,
+inline std::shared_ptr<CloudEntry> fontEntry(const std::string& id, const std::string& name,
                                       const std::map<std::string, std::string>& variables = {})
 {
     auto e = std::make_shared<CloudFileEntry>();

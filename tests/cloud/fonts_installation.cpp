@@ -84,7 +84,7 @@ TEST_F(cloud_fonts_installation, aFontAskedForTooEarlyIsInstalledWhenItCanBe)
     auto downloaded = singleFont("41", "Curly.ttf", "Curly");
     installation.addFileIfPreviouslyRequested(downloaded);
     EXPECT_EQ(filesIn(target.path()), std::vector<std::string> { "Curly.ttf" });
-    EXPECT_EQ(TempDir::read(target.file("Curly.ttf")), renamedFont("Curly", "Regular"));
+    EXPECT_TRUE(TempDir::read(target.file("Curly.ttf")) == renamedFont("Curly", "Regular"));
     EXPECT_TRUE(installation.GetRequested().empty());
     EXPECT_EQ(installation.GetInstalled().size(), 1u);
 
@@ -180,7 +180,7 @@ TEST_F(cloud_fonts_installation, theUsersOwnFilesAreNeverReplaced)
     auto second = singleFont("48", "dir/Same.ttf", "SameB");
     EXPECT_TRUE(installation.addFile(first));
     EXPECT_TRUE(installation.addFile(second));
-    EXPECT_EQ(TempDir::read(target.file("Same.ttf")), renamedFont("SameB", "Regular"));
+    EXPECT_TRUE(TempDir::read(target.file("Same.ttf")) == renamedFont("SameB", "Regular"));
 }
 
 }  // namespace
