@@ -92,14 +92,13 @@ bool isFontFileName(const std::string& path)
 // The face name of a font file; empty when FreeType cannot read it or it names no family.
 std::string readFaceName(FT_Library library, const std::string& path)
 {
-    FT_Face face = nullptr;
-    if (!library || FT_New_Face(library, path.c_str(), 0, &face) != 0)
+    FT_Face opened = nullptr;
+    if (!library || FT_New_Face(library, path.c_str(), 0, &opened) != 0)
         return {};
-    std::string name;
-    if (face->family_name && face->family_name[0])
-        name = getFontFaceName(face->family_name, face->style_name);
-    FT_Done_Face(face);
-    return name;
+    const std::unique_ptr<FT_FaceRec, decltype(&FT_Done_Face)> face(opened, FT_Done_Face);
+    if (!face->family_name || !face->family_name[0])
+        return {};
+    return getFontFaceName(face->family_name, face->style_name);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "cloud/Cloud.h"
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
@@ -60,14 +62,14 @@ FT_Library LoadFontsPropertiesCloudTask::threadLibrary()
 int LoadFontsPropertiesCloudTask::Execute()
 {
     InitTLS();
-    FT_Face face = nullptr;
-    if (!ftLibrary.library || fontPath.empty() || FT_New_Face(ftLibrary.library, fontPath.c_str(), 0, &face) != 0)
+    FT_Face opened = nullptr;
+    if (!ftLibrary.library || fontPath.empty() || FT_New_Face(ftLibrary.library, fontPath.c_str(), 0, &opened) != 0)
         return kLocalFileUnreadable;
+    const std::unique_ptr<FT_FaceRec, decltype(&FT_Done_Face)> face(opened, FT_Done_Face);
     auto found = std::make_unique<LoadFontsPropertiesCloudTaskResult>(library, jobType);
     found->variables["font_name"] = face->family_name ? face->family_name : "";
     found->variables["font_style"] = face->style_name ? face->style_name : "";
     found->variables["font_flags"] = std::to_string(face->style_flags);
-    FT_Done_Face(face);
     result = std::move(found);
     return kDone;
 }
