@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cloud/Cloud.h"
+#include "cloud/CloudDownloadTasks.h"
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
 
@@ -98,6 +99,9 @@ DownloadFontsCloudTaskGroup::DownloadFontsCloudTaskGroup(CloudLibrary& library_,
                                                          FontsInstallation& installation_)
     : library(library_), userFonts(userFonts_), directory(directory_), installation(installation_)
 {
+    makeDownloadTask = [](CloudLibrary& owner, const std::shared_ptr<CloudEntry>& entry) -> CloudTask* {
+        return new DownloadDesignInfoCloudTask(owner, entry);
+    };
 }
 
 void DownloadFontsCloudTaskGroup::Prepare()
