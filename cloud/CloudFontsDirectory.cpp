@@ -231,7 +231,10 @@ bool CloudFontsDirectory::Unpack(const CloudEntry& entry, FT_Library library, Fa
     struct stat info {};
     if (lstat(folder.str('/').c_str(), &info) == 0)
         futils::removeDirectory(folder.str('/'), false);
-    folder.mkdirp();
+    if (!folder.is_absolute() || !folder.mkdirp()) {
+        SDL_Log("Cannot make the font pack's folder %s\n", folder.str('/').c_str());
+        return false;
+    }
     const std::string target = resolvedFolder(folder) + "/";
 
     ReaderHandle reader { archive_read_new() };
@@ -249,11 +252,9 @@ bool CloudFontsDirectory::Unpack(const CloudEntry& entry, FT_Library library, Fa
     if (!writer)
         return false;
     // ".." and writing through symbolic links are refused on the joined path; absolute member
-    // names are refused before joining, since the joined path is itself absolute.
-    int options = ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
-    if (target.front() != '/')
-        options |= ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
-    archive_write_disk_set_options(writer.get(), options);
+    // names are refused before joining, since the joined path is itself absolute (the writer's
+    // own absolute-path check would refuse every member).
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     archive_write_disk_set_standard_lookup(writer.get());
 
     uint64_t budget = limits.maxBytes;
@@ -309,8 +310,11 @@ bool CloudFontsDirectory::Unpack(const CloudEntry& entry, FT_Library library, Fa
         status = archive_write_header(writer.get(), member);
         if (status < ARCHIVE_OK)
             SDL_Log("%s\n", std::strerror(archive_errno(writer.get())));
+        // Member names were checked above, so a file that cannot be made means a folder that
+        // cannot be written or a full disk: the pack is not recorded, and the next pass tries
+        // it again instead of offering part of it for good.
         if (status < ARCHIVE_WARN)
-            continue;  // this member is skipped, the next ones are still unpacked
+            return refuse();
         status = copy_data(reader.get(), writer.get(), abort, budget);
         if (abort.load(std::memory_order_relaxed))
             return refuse();

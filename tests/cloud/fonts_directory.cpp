@@ -181,6 +181,7 @@ TEST_F(cloud_fonts_directory, hostilePacksAreRefusedWhole)
         { "a symbolic link to a font", { { "link.ttf", "/etc/passwd", Member::Symlink } } },
         { "a backslash path", { { "..\\..\\escaped.ttf", font } } },
         { "an empty component", { { "a//b.ttf", font } } },
+        { "a file in the way of a folder", { { "ok.ttf", font }, { "ok.ttf/b.ttf", font } } },
     };
     FT_Library library = nullptr;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
