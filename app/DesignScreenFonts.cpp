@@ -28,14 +28,16 @@ bool equalNoCase(const std::string& a, const std::string& b)
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-// One folder or file name of a font file's path inside a pack: a plain name, nothing hidden.
+// One folder or file name of a font file's path inside a pack: a plain name, nothing hidden
+// (which also keeps out "." and ".."), no separator and no control character. Font files are
+// named freely ("Fira & Co.ttf", names in UTF-8), so nothing else is refused.
 bool isFontFileName(const std::string& name)
 {
     if (name.empty() || name.size() > 255 || name[0] == '.')
         return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_' || c == '.' || c == '('
-            || c == ')' || c == '+';
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f || c == '/' || c == '\\';
     });
 }
 

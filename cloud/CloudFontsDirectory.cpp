@@ -282,7 +282,8 @@ bool CloudFontsDirectory::Unpack(const CloudEntry& entry, FT_Library library, Fa
                 return refuse();
         }
         if (++members > limits.maxEntries) {
-            SDL_Log("Font pack holds more than %llu members; refused\n", static_cast<unsigned long long>(limits.maxEntries));
+            SDL_Log("Font pack holds more than %llu members; refused\n",
+                    static_cast<unsigned long long>(limits.maxEntries));
             return refuse();
         }
         const char* utf8 = archive_entry_pathname_utf8(member);
@@ -298,7 +299,8 @@ bool CloudFontsDirectory::Unpack(const CloudEntry& entry, FT_Library library, Fa
             SDL_Log("Font pack member '%s' is not a regular file; pack refused\n", name.c_str());
             return refuse();
         }
-        if (archive_entry_size_is_set(member) && uint64_t(std::max<la_int64_t>(archive_entry_size(member), 0)) > budget) {
+        const la_int64_t declared = archive_entry_size_is_set(member) ? archive_entry_size(member) : 0;
+        if (uint64_t(std::max<la_int64_t>(declared, 0)) > budget) {
             SDL_Log("Font pack unpacks to more than its limit; refused\n");
             return refuse();
         }

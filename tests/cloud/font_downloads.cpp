@@ -129,8 +129,8 @@ TEST_F(cloud_font_downloads, missingFontsAreDownloadedReadAndOffered)
 
 TEST_F(cloud_font_downloads, aFontTheServiceCannotHandOverIsLeftOut)
 {
-    auto missing = fontsFolder->CreateUserFileChildEntry("Gone.ttf", 10, "pc", CloudUtils::GetHexSha1(std::string("x")).c_str(),
-                                                         nullptr);
+    const std::string unknownHash = CloudUtils::GetHexSha1(std::string("x"));
+    auto missing = fontsFolder->CreateUserFileChildEntry("Gone.ttf", 10, "pc", unknownHash.c_str(), nullptr);
     missing->RemoveVariable("_loc");
     ASSERT_TRUE(library->index.Add(missing));
     serverFont("Here.ttf", renamedFont("Here", "Regular"));
