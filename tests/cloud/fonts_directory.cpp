@@ -88,6 +88,7 @@ TEST_F(cloud_fonts_directory, onlyFontFilesAreRecordedAndTheFirstFileOfAFaceWins
     download("5", { { "b/First.ttf", renamedFont("Twin", "Italic") },
                     { "a/Second.ttf", renamedFont("Twin", "Italic") },
                     { "CAPS.TTF", renamedFont("Caps", "Regular") },
+                    { "\xc3\x9cml & Co.otf", renamedFont("Umlaut", "Regular") },
                     { "readme.txt", "hello" },
                     { "LICENSE", "free" },
                     { "broken.otf", "not a font" } });
@@ -98,10 +99,11 @@ TEST_F(cloud_fonts_directory, onlyFontFilesAreRecordedAndTheFirstFileOfAFaceWins
     ASSERT_TRUE(directory.Unpack(*fontEntry("5", "x font.zip"), library, fonts, abort));
     FT_Done_FreeType(library);
     EXPECT_EQ(fonts, (CloudFontsDirectory::Faces { { "Caps", "fonts/5/CAPS.TTF" },
-                                                   { "Twin Italic", "fonts/5/b/First.ttf" } }));
-    for (const char* file : { "b/First.ttf", "a/Second.ttf", "readme.txt", "LICENSE", "broken.otf" })
+                                                   { "Twin Italic", "fonts/5/b/First.ttf" },
+                                                   { "Umlaut", "fonts/5/\xc3\x9cml & Co.otf" } }));
+    for (const char* file : { "b/First.ttf", "a/Second.ttf", "readme.txt", "LICENSE", "broken.otf", "\xc3\x9cml & Co.otf" })
         EXPECT_TRUE(exists(fontsFolder() + "/5/" + file)) << file << " is extracted all the same";
-    EXPECT_EQ(directory.GetRecords().size(), 3u) << "the marker and two faces";
+    EXPECT_EQ(directory.GetRecords().size(), 4u) << "the marker and three faces";
 }
 
 TEST_F(cloud_fonts_directory, theRecordFileIsReadLineByLine)
