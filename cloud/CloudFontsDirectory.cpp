@@ -131,16 +131,54 @@ int copy_data(archive* reader, archive* writer, const std::atomic<bool>& abort, 
     return ARCHIVE_OK;
 }
 
-CloudFontsDirectory::CloudFontsDirectory(Cloud& cloud_) : cloud(cloud_)
+// The directory as the workers see it: null once it is being destroyed, and how many unpacks
+// run through it.
+class CloudFontsDirectory::Access {
+public:
+    std::mutex mutex;
+    std::condition_variable idle;
+    CloudFontsDirectory* directory { nullptr };
+    int running { 0 };
+};
+
+CloudFontsDirectory::CloudFontsDirectory(Cloud& cloud_) : cloud(cloud_), access(std::make_shared<Access>())
 {
     fontPrefix = cloud.GetFontsFolder().filename() + "/";
     listPath = cloud.GetCloudFolder() / "fontslist";
+    access->directory = this;
     Load();
 }
 
 CloudFontsDirectory::~CloudFontsDirectory()
 {
+    {
+        std::unique_lock lock(access->mutex);
+        access->directory = nullptr;
+        closing = true;
+        access->idle.wait(lock, [this] { return access->running == 0; });
+    }
     Save();
+}
+
+bool CloudFontsDirectory::Unpack(const std::shared_ptr<Access>& access, const CloudEntry& entry, FT_Library library,
+                                 Faces& fonts, const std::atomic<bool>& abort, bool& gone)
+{
+    CloudFontsDirectory* directory = nullptr;
+    {
+        std::lock_guard lock(access->mutex);
+        directory = access->directory;
+        gone = directory == nullptr;
+        if (gone)
+            return false;
+        ++access->running;
+    }
+    const bool unpacked = directory->Unpack(entry, library, fonts, abort);
+    {
+        std::lock_guard lock(access->mutex);
+        --access->running;
+    }
+    access->idle.notify_all();
+    return unpacked;
 }
 
 bool CloudFontsDirectory::Load()
@@ -273,6 +311,8 @@ bool CloudFontsDirectory::Unpack(const CloudEntry& entry, FT_Library library, Fa
 
     archive_entry* member = nullptr;
     for (;;) {
+        if (closing)
+            return refuse();
         int status = archive_read_next_header(reader.get(), &member);
         if (status == ARCHIVE_EOF)
             break;

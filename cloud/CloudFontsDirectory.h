@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,6 +68,15 @@ public:
     // whole. Nothing is recorded when it fails or `abort` is raised. Runs on a task worker, with
     // that worker's FreeType library.
     bool Unpack(const CloudEntry& entry, FT_Library library, Faces& fonts, const std::atomic<bool>& abort);
+
+    // How the task workers reach the directory. The main screen that owns it may go while a
+    // font task is still queued or running: the destructor stops the unpack in progress, waits
+    // for it and turns later ones away, so no worker ever reaches a directory that is gone.
+    class Access;
+    std::shared_ptr<Access> GetAccess() const { return access; }
+    // Unpack through the access; false with `gone` set when the directory has been destroyed.
+    static bool Unpack(const std::shared_ptr<Access>& access, const CloudEntry& entry, FT_Library library,
+                       Faces& fonts, const std::atomic<bool>& abort, bool& gone);
     // The recorded faces of a pack, without looking at the disk.
     Faces GetFonts(const CloudEntry& entry) const;
     // True when the pack is recorded as unpacked and every recorded file is still there (its
@@ -94,6 +104,9 @@ private:
     std::string fontPrefix;
     filesystem::path listPath;
     std::atomic<bool> changed { false };
+    // Raised by the destructor: an unpack in progress stops at its next member.
+    std::atomic<bool> closing { false };
+    std::shared_ptr<Access> access;
 };
 
 // Copies the current archive member's data blocks to the disk writer until its end or until

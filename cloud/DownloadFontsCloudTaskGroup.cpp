@@ -78,7 +78,7 @@ int LoadFontsPropertiesCloudTask::Execute()
 LoadFontsPackPropertiesCloudTask::LoadFontsPackPropertiesCloudTask(CloudLibrary& library_,
                                                                    std::shared_ptr<CloudEntry> entry_,
                                                                    CloudFontsDirectory& directory_)
-    : LoadFontsPropertiesCloudTask(library_, std::move(entry_)), directory(directory_)
+    : LoadFontsPropertiesCloudTask(library_, std::move(entry_)), directory(directory_.GetAccess())
 {
 }
 
@@ -86,8 +86,9 @@ int LoadFontsPackPropertiesCloudTask::Execute()
 {
     InitTLS();
     CloudFontsDirectory::Faces fonts;
-    if (!entry || !directory.Unpack(*entry, ftLibrary.library, fonts, abort))
-        return abort ? kAborted : kLocalFileUnreadable;
+    bool gone = false;
+    if (!entry || !CloudFontsDirectory::Unpack(directory, *entry, ftLibrary.library, fonts, abort, gone))
+        return abort || gone ? kAborted : kLocalFileUnreadable;
     auto found = std::make_unique<LoadFontsPropertiesCloudTaskResult>(library, jobType);
     found->fonts = std::move(fonts);
     result = std::move(found);

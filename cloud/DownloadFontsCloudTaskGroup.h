@@ -44,11 +44,12 @@ class LoadFontsPackPropertiesCloudTask : public LoadFontsPropertiesCloudTask {
 public:
     LoadFontsPackPropertiesCloudTask(CloudLibrary& library, std::shared_ptr<CloudEntry> entry,
                                      CloudFontsDirectory& directory);
-    // 0 with the faces in the result; -15 when aborted, -9 when the pack cannot be unpacked.
+    // 0 with the faces in the result; -15 when aborted or the directory is gone, -9 when the
+    // pack cannot be unpacked.
     int Execute() override;
 
 private:
-    CloudFontsDirectory& directory;
+    std::shared_ptr<CloudFontsDirectory::Access> directory;
 };
 
 // One walk of a signed-in library's fonts folder, after each sync: missing font files are

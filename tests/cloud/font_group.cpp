@@ -232,4 +232,21 @@ TEST_F(cloud_font_group, aFontThatCannotBeReadIsLeftOut)
     EXPECT_FALSE(indexed("41")->HasVariable("font_name"));
 }
 
+TEST_F(cloud_font_group, aPackTaskOutlivingItsDirectoryUnpacksNothing)
+{
+    const std::string pack = "unused";
+    std::shared_ptr<CloudEntry> e = addFont("79", "Late.font.zip", &pack);
+    writeZip(shared.path() + "/cloud/cache/79", { { "Late.ttf", renamedFont("Late", "Regular") } });
+    auto gone = std::make_unique<CloudFontsDirectory>(cloud);
+    LoadFontsPackPropertiesCloudTask task(*library, e, *gone);
+    gone.reset();  // the main screen went while the task was still queued
+    EXPECT_EQ(task.Execute(), CloudTask::kAborted);
+    EXPECT_FALSE(std::filesystem::exists(shared.path() + "/cloud/cache/fonts/79/Late.ttf"));
+
+    // The same task with its directory still there unpacks the pack.
+    LoadFontsPackPropertiesCloudTask live(*library, e, directory);
+    EXPECT_EQ(live.Execute(), CloudTask::kDone);
+    EXPECT_TRUE(std::filesystem::exists(shared.path() + "/cloud/cache/fonts/79/Late.ttf"));
+}
+
 }  // namespace
