@@ -101,6 +101,8 @@ LoadThumbnailFromDiskCloudTask::LoadThumbnailFromDiskCloudTask(CloudLibrary& lib
     : CloudTask(library_, CloudJobThumbnail)
 {
     entry = entry_;
+    if (entry)
+        path = library.GetCacheEntryPath(entry.get(), true).str('/');
 }
 
 int LoadThumbnailFromDiskCloudTask::GetPriority() const
@@ -111,8 +113,7 @@ int LoadThumbnailFromDiskCloudTask::GetPriority() const
 int LoadThumbnailFromDiskCloudTask::Execute()
 {
     std::unique_ptr<Thumbnail> thumbnail(cloud()->CreateThumbnail());
-    const std::string path = library.GetCacheEntryPath(entry.get(), true).str('/');
-    if (thumbnail && thumbnail->OpenFromFile(path.c_str())) {
+    if (thumbnail && !path.empty() && thumbnail->OpenFromFile(path.c_str())) {
         auto made = std::make_unique<CloudDownloadThumbnailTaskResult>(library, jobType);
         made->thumbnail = thumbnail.release();
         result = std::move(made);

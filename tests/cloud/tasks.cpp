@@ -26,60 +26,17 @@
 #include "cloud/ICloudMan.h"
 #include "core/CloudUtils.h"
 #include "tests/cloud/CloudStandin.h"
+#include "tests/cloud/TaskHelpers.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using cloudtest::Standin;
 using Clock = std::chrono::steady_clock;
-
-// The application's kind of thumbnail, decoded with SDL_image.
-class ImageThumbnail : public Thumbnail {
-public:
-    ~ImageThumbnail() override
-    {
-        if (surface)
-            SDL_FreeSurface(surface);
-    }
-    bool OpenFromFile(const char* path) override
-    {
-        surface = IMG_Load(path);
-        return surface != nullptr;
-    }
-    bool OpenFromBuffer(void* data, int size) override
-    {
-        surface = IMG_Load_RW(SDL_RWFromConstMem(data, size), 1);
-        return surface != nullptr;
-    }
-    bool SaveToFile(const char* path) override { return surface && IMG_SavePNG(surface, path) == 0; }
-    bool IsEmpty() override { return surface == nullptr; }
-
-    SDL_Surface* surface { nullptr };
-};
-
-// A small PNG made with SDL_image.
-std::string pngBytes(int width, int height)
-{
-    t3dtest::TempDir folder;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 200, 40, 40, 255));
-    const std::string path = folder.file("image.png");
-    IMG_SavePNG(surface, path.c_str());
-    SDL_FreeSurface(surface);
-    return t3dtest::TempDir::read(path);
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0;
-}
+using cloudtest::ImageThumbnail;
+using cloudtest::exists;
+using cloudtest::pngBytes;
+using cloudtest::writeFile;
 
 struct Delivered {
     int error;
@@ -284,6 +241,14 @@ TEST_F(CloudTasks, anImageAddressThatIsNotHttpsIsNeverFetched)
         EXPECT_EQ(run(new DownloadDesignInfoCloudTask(*library, entry, true)).error, CloudTask::kNoThumbnailUrl) << url;
     }
     EXPECT_EQ(requestsNamed("image_get"), 0u);
+}
+
+TEST_F(CloudTasks, anImageLargerThanAnyThumbnailIsRefused)
+{
+    writeFile(state("images/107.png"), pngBytes(4, 4) + std::string(DownloadDesignThumbnailCloudTask::kMaxImageBytes, 'x'));
+    auto entry = storeDesign("107");
+    EXPECT_EQ(run(new DownloadDesignInfoCloudTask(*library, entry, true)).error, CloudTask::kTransportFailed);
+    EXPECT_FALSE(exists(cloud->GetThumbPath(entry.get()).str('/')));
 }
 
 TEST_F(CloudTasks, aDamagedCacheFileIsReplacedByAFreshDownload)
