@@ -53,7 +53,8 @@ class SelectionList;
 // dialogs and services reach the 3D view, the printer manager, the cloud and the settings.
 // main builds it with the cloud root and the settings, initialises it behind the splash screen
 // and destroys it before the cloud root.
-class DesignScreen : public sui::Screen, public IFontsProvider, public IDataFolderProvider, public ICanvasScreen {
+class DesignScreen : public sui::Screen, public IFontsProvider, public IDataFolderProvider, public ICanvasScreen,
+                     public IUserFontList {
 public:
     static constexpr const char* kTitle = "Tarnivelle 3D";
     static constexpr const char* kUiFile = "ui//design_screen.json";
@@ -148,13 +149,13 @@ public:
     // The account's cloud fonts, kept in name order (letter case ignored) beside the installed
     // ones. A font's file is its key in the cloud cache: the entry id of a single font file, or
     // "fonts/<entry id>/<font file>" for a font of a pack.
-    void clearUserFonts() { userFonts.clear(); }
-    void addUserFont(const std::string& name, const std::string& file);
+    void clearUserFonts() override { userFonts.clear(); }
+    void addUserFont(const std::string& name, const std::string& file) override;
     // The user font of a cloud font entry, added when missing; the empty record for a pack
     // without recorded faces or an entry whose id or file names are not cache keys.
     const FontFileRef& findUserFont(const std::shared_ptr<CloudEntry>& entry);
     // Hands the user fonts to the dynamic tool bar's font list.
-    void updateUserFontsList();
+    void updateUserFontsList() override;
     // Grid snap of the 3D view, kept in the settings.
     void enableSnap(bool on);
 

@@ -28,15 +28,31 @@ bool equalNoCase(const std::string& a, const std::string& b)
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-// A font file's name inside a pack: one plain name, no folder and nothing hidden.
+// One folder or file name of a font file's path inside a pack: a plain name, nothing hidden
+// (which also keeps out "." and ".."), no separator and no control character. Font files are
+// named freely ("Fira & Co.ttf", names in UTF-8), so nothing else is refused.
 bool isFontFileName(const std::string& name)
 {
     if (name.empty() || name.size() > 255 || name[0] == '.')
         return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_' || c == '.' || c == '('
-            || c == ')' || c == '+';
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f || c == '/' || c == '\\';
     });
+}
+
+// A font file's path inside a pack: plain names joined by '/' (packs keep their fonts in folders).
+bool isFontFilePath(const std::string& path)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        if (!isFontFileName(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start)))
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
 }
 
 // The first font of the installed list whose name is not less than `name`.
@@ -74,7 +90,7 @@ bool isCloudFontKey(const std::string& key)
     const size_t slash = key.find('/', prefix.size());
     if (slash == std::string::npos)
         return false;
-    return isCloudEntryId(key.substr(prefix.size(), slash - prefix.size())) && isFontFileName(key.substr(slash + 1));
+    return isCloudEntryId(key.substr(prefix.size(), slash - prefix.size())) && isFontFilePath(key.substr(slash + 1));
 }
 
 std::string DesignScreen::getFontPath(const FontFileRef& font)

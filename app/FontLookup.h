@@ -28,7 +28,7 @@ Iterator findFont(Iterator first, Iterator last, const FontFileRef& key, bool so
 }
 
 // A cloud font's key in the cache folder: an entry id, or "fonts/<entry id>/<font file>". Ids are
-// letters, digits, "-" and "_"; a font file is a plain name of one folder level. Anything else
-// could reach outside the cache and is no key.
+// letters, digits, "-" and "_"; a font file's path inside its pack is made of plain names (none
+// hidden, none "." or "..") joined by "/". Anything else could reach outside the cache and is no key.
 bool isCloudFontKey(const std::string& key);
 bool isCloudEntryId(const std::string& id);

@@ -137,11 +137,15 @@ TEST_F(app_font_provider, userFontsKeepNameOrderAndRefuseForeignKeys)
     screen->addUserFont("Alpha", "e2");
     screen->addUserFont("gamma", "fonts/p-1/Gamma Regular.ttf");
     screen->addUserFont("alpha", "e3");
-    EXPECT_EQ(userFontNames(*screen), (std::vector<std::string> { "alpha", "Alpha", "beta", "gamma" }));
+    screen->addUserFont("Delta", "fonts/77/ttf/Delta.ttf");  // packs keep their fonts in folders
+    screen->addUserFont("Epsilon", "fonts/77/Fira & Co, \xc3\x9cml.otf");
+    EXPECT_EQ(userFontNames(*screen),
+              (std::vector<std::string> { "alpha", "Alpha", "beta", "Delta", "Epsilon", "gamma" }));
     for (const char* key : { "../e1", "/etc/passwd", "fonts/p1/../../x.ttf", "fonts/../x/y.ttf", "fonts/p1/.hidden",
-                             "fonts/p1/a/b.ttf", "", "e1/..", "fonts/p 1/x.ttf" })
+                             "fonts/p1/a/../b.ttf", "fonts/p1/a//b.ttf", "fonts/p1/a/", "fonts/p1/./b.ttf", "",
+                             "e1/..", "fonts/p 1/x.ttf", "fonts/p1/a\\..\\b.ttf", "fonts/p1/a\nb.ttf" })
         screen->addUserFont("Bad", key);
-    EXPECT_EQ(screen->userFonts.size(), 4u);
+    EXPECT_EQ(screen->userFonts.size(), 6u);
     FontFileRef foreign("Bad", "../../outside.ttf", false);
     EXPECT_EQ(screen->getFontPath(foreign), "");
 }
