@@ -240,6 +240,10 @@ void Logger::reportPreviousRun(const rapidjson::Document& state)
 
 void Logger::checkpoint(const char* name)
 {
+    // The run's own log keeps the checkpoints as a trace of start-up and shutdown; only the
+    // state file, which reaches the maker, waits for consent.
+    if (name)
+        SDL_Log("Checkpoint %s", name);
     if (!consented() || statePath.empty())
         return;
     StdStringBuffer text;
