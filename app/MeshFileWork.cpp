@@ -1,0 +1,69 @@
+#include "app/MeshFileWork.h"
+
+#include <SDL.h>
+
+#include "core/LongWork.h"
+#include "graphics/CIwTexture.h"
+#include "sui/Engine.h"
+
+namespace meshwork {
+
+namespace {
+
+void follow(void* state, float fraction)
+{
+    static_cast<LongWork::State*>(state)->fraction = fraction;
+}
+
+// Texture indices of the staged pool become indices of the pool the meshes join.
+std::vector<int32_t> moveTextures(SR3DmeshPool& staged, SR3DmeshPool& into)
+{
+    std::vector<int32_t> moved(staged.textures.size(), -1);
+    for (size_t i = 0; i < staged.textures.size(); ++i) {
+        // Texels read on the worker are copied and uploaded here, where the GL context is.
+        CIwTexture* texels = staged.textures[i] && staged.textures[i]->HasTexels() ? staged.textures[i].get() : nullptr;
+        moved[i] = into.loadTexture(staged.textureFolders[i], staged.textureFiles[i], texels);
+    }
+    return moved;
+}
+
+}  // namespace
+
+std::shared_ptr<StagedMeshes> read(int type, const std::string& folder, const std::string& name, uint32_t colour,
+                                   bool singleMesh)
+{
+    // Owned by the work as well: a cancelled read goes on filling it after the caller has left.
+    auto staged = std::make_shared<StagedMeshes>();
+    std::string title;
+    if (!sui::Engine::translate(title, "workReadingFile"))
+        title = "workReadingFile";
+    const bool finished = LongWork::run(title, name, [staged, type, folder, name, colour, singleMesh](LongWork::State& state) {
+        staged->failure = meshfile::read(type, &staged->pool, folder, name, colour, singleMesh, staged->points,
+                                         staged->box, &follow, &state);
+    });
+    if (!finished) {
+        SDL_Log("Reading \"%s\" was cancelled", name.c_str());
+        return nullptr;
+    }
+    return staged;
+}
+
+bool moveInto(SR3DmeshPool& staged, SR3DmeshPool& into)
+{
+    const size_t offset = into.meshList.size();
+    const std::vector<int32_t> textures = moveTextures(staged, into);
+    for (SR3Dmesh& mesh : staged.meshList) {
+        const int32_t texture = mesh.material.textureIndex;
+        if (texture >= 0)
+            mesh.material.textureIndex = size_t(texture) < textures.size() ? textures[size_t(texture)] : -1;
+        if (!into.appendMesh(std::move(mesh))) {
+            SDL_Log("The mesh pool refused a mesh of the file read");
+            into.meshList.resize(offset);
+            return false;
+        }
+    }
+    staged.meshList.clear();
+    return true;
+}
+
+}  // namespace meshwork
