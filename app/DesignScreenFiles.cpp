@@ -473,9 +473,15 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             afterDirectImport(scene);
             continue;
         }
-        case file_types::FT_SCENE:
-            importSceneFile(scene, folder, name, flags);
-            continue;
+        case file_types::FT_SCENE: {
+            const ImportTarget into = importTargetFor(scene);
+            if (importSceneFile(scene, folder, name, flags))
+                continue;
+            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
+                return 0;  // the scene went while the file was read
+            cancelled = true;
+            break;
+        }
         case file_types::FT_IMAGE: {
             if (!atOnce && imageWindow && windowFile.path.empty()) {
                 windowFile = { fullPath, type };
@@ -489,6 +495,8 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         default:
             break;
         }
+        if (cancelled)
+            break;  // nothing of this call joins the scene
         // The meshes a mesh file brought are centred on the bed and become models below, whatever
         // else the call holds.
         const unsigned meshesAfter = unsigned(pool->meshList.size());
@@ -539,13 +547,22 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
     return 1;
 }
 
-void DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags)
+bool DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags)
 {
+    const std::string path = folder.empty() ? name : folder + "/" + name;
+    // Read on a worker while the window goes on drawing; what it read joins the scene here.
+    const ImportTarget into = importTargetFor(scene);
+    std::shared_ptr<meshwork::StagedScene> staged = meshwork::readScene(path, name, fontsSnapshot());
+    if (!staged || ((into.temporary || into.sceneId) && findImportTarget(into) != scene))
+        return false;
     const int before = int(scene->models.models.size());
     const unsigned meshesBefore = unsigned(scene->pool->meshList.size());
-    const std::string path = folder.empty() ? name : folder + "/" + name;
-    std::string profileText;
-    Y3Dfile reader(folder, name, scene, profileText, 0, this);
+    if (!meshwork::moveSceneInto(*staged, *scene->pool, scene->models)) {
+        scene->showErrorDialog("NoMemory");
+        return true;
+    }
+    const Y3Dfile& reader = staged->reader;
+    const std::string& profileText = staged->profileText;
     const unsigned meshesAfter = unsigned(scene->pool->meshList.size());
     const bool modelsArrived = int(scene->models.models.size()) > before;
     if (!modelsArrived && meshesAfter > meshesBefore) {
@@ -604,6 +621,7 @@ void DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, co
     }
     scene->editBoxSelectSelection(true);
     scene->getTouchPoint(CIwFVec3(), false);
+    return true;
 }
 
 void DesignScreen::showSaveToCloudDialog(bool)

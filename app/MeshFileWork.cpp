@@ -10,6 +10,18 @@ namespace meshwork {
 
 namespace {
 
+// Mesh and texture indices of a staged model tree become indices of the application's pool.
+void moveIndices(SR3DsceneModel& model, int32_t meshOffset, const std::vector<int32_t>& textures)
+{
+    if (model.modelType == SR3DsceneModel::TYPE_MESH && model.meshIndex >= 0)
+        model.meshIndex += meshOffset;
+    const int32_t texture = model.material.textureIndex;
+    if (texture >= 0)
+        model.material.textureIndex = size_t(texture) < textures.size() ? textures[size_t(texture)] : -1;
+    for (SR3DsceneModel& child : model.children)
+        moveIndices(child, meshOffset, textures);
+}
+
 void follow(void* state, float fraction)
 {
     static_cast<LongWork::State*>(state)->fraction = fraction;
@@ -48,10 +60,12 @@ std::shared_ptr<StagedMeshes> read(int type, const std::string& folder, const st
     return staged;
 }
 
-bool moveInto(SR3DmeshPool& staged, SR3DmeshPool& into)
+bool moveInto(SR3DmeshPool& staged, SR3DmeshPool& into, std::vector<int32_t>* movedTextures)
 {
     const size_t offset = into.meshList.size();
     const std::vector<int32_t> textures = moveTextures(staged, into);
+    if (movedTextures)
+        *movedTextures = textures;
     for (SR3Dmesh& mesh : staged.meshList) {
         const int32_t texture = mesh.material.textureIndex;
         if (texture >= 0)
@@ -63,6 +77,44 @@ bool moveInto(SR3DmeshPool& staged, SR3DmeshPool& into)
         }
     }
     staged.meshList.clear();
+    return true;
+}
+
+std::shared_ptr<StagedScene> readScene(const std::string& path, const std::string& name,
+                                       std::unique_ptr<IFontsProvider> fonts)
+{
+    auto staged = std::make_shared<StagedScene>();
+    staged->fonts = std::move(fonts);
+    staged->reader.fontsProvider = staged->fonts.get();
+    std::string title;
+    if (!sui::Engine::translate(title, "workReadingFile"))
+        title = "workReadingFile";
+    const bool finished = LongWork::run(title, name, [staged, path](LongWork::State&) {
+        staged->reader.Y3Dimport(path, &staged->pool, staged->group, staged->profileText, 0);
+    });
+    if (!finished) {
+        SDL_Log("Reading \"%s\" was cancelled", name.c_str());
+        return nullptr;
+    }
+    return staged;
+}
+
+bool moveSceneInto(StagedScene& staged, SR3DmeshPool& pool, SR3DsceneModelGroup& models)
+{
+    const size_t meshOffset = pool.meshList.size();
+    const size_t modelsBefore = models.models.size();
+    std::vector<int32_t> textures;
+    if (!moveInto(staged.pool, pool, &textures))
+        return false;
+    for (SR3DsceneModel& model : staged.group.models) {
+        moveIndices(model, int32_t(meshOffset), textures);
+        if (!models.append(model)) {
+            models.models.erase(models.models.begin() + std::ptrdiff_t(modelsBefore), models.models.end());
+            pool.meshList.resize(meshOffset);
+            return false;
+        }
+    }
+    staged.group.models.clear();
     return true;
 }
 

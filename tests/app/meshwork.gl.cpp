@@ -12,7 +12,9 @@
 
 #include "app/MeshFileWork.h"
 #include "core/LongWork.h"
+#include "formats3d/y3d/Y3Dfile.h"
 #include "graphics/CIwTexture.h"
+#include "shapes/SR3Dshapes.h"
 #include "tests/app/MainWindowKit.h"
 #include "tests/support/StlWriter.h"
 
@@ -188,4 +190,60 @@ TEST(AppMeshWork, aPoolThatRefusesAMeshKeepsNoneOfTheFile)
     const size_t before = into.meshList.size();
     EXPECT_FALSE(meshwork::moveInto(staged, into));
     EXPECT_EQ(into.meshList.size(), before);
+}
+
+TEST(AppMeshWork, aSceneFileReadOnTheWorkerBringsItsModelsAndTextsAsTheReadInPlaceDoes)
+{
+    MainWindow w;
+    w.scene().addModel(SR3Dshapes::cuboid({ -30, 5, 0 }, { 5, 5, 5 }, 1, 0xff808080, false));
+    w.scene().createText3D("Hi", 0, nullptr);
+    ASSERT_EQ(w.scene().models.models.size(), 2u);
+    ASSERT_FALSE(w.scene().models.models[1].text.letters.empty()) << "the test needs a font";
+    std::string author;
+    const std::string path = w.dir.file("two.y3d");
+    ASSERT_TRUE(Y3Dfile().Y3Dexport(path, &w.scene(), false, 0, author, 0));
+
+    const auto openAndDescribe = [&] {
+        EXPECT_TRUE(w.screen->openSceneFromHD(path.c_str(), false, nullptr));
+        std::vector<std::string> seen;
+        for (SR3DsceneModel& model : w.scene().models.models) {
+            bbox3d box;
+            model.calcBBoxFromMeshes(w.scene().pool, box, CIwFMat::g_Identity);
+            seen.push_back(std::to_string(int(model.modelType)) + " " + model.text.font + " "
+                           + std::to_string(model.text.letters.size()) + " " + std::to_string(int(box.max.x - box.min.x)));
+        }
+        return seen;
+    };
+    const std::vector<std::string> inPlace = openAndDescribe();
+    WaitingPresenter presenter;
+    const std::vector<std::string> onWorker = openAndDescribe();
+    EXPECT_EQ(presenter.calls, 1);
+    EXPECT_EQ(presenter.subject, "two.y3d");
+    EXPECT_EQ(onWorker, inPlace);
+    ASSERT_EQ(onWorker.size(), 2u);
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+}
+
+TEST(AppMeshWork, aCancelledSceneReadOpensNoTabAndMergesNothing)
+{
+    MainWindow w;
+    w.scene().addModel(SR3Dshapes::cuboid({ 0, 5, 0 }, { 5, 5, 5 }, 1, 0xff808080, false));
+    std::string author;
+    const std::string path = w.dir.file("one.y3d");
+    ASSERT_TRUE(Y3Dfile().Y3Dexport(path, &w.scene(), false, 0, author, 0));
+    const size_t models = w.scene().models.models.size();
+    const int32_t cursor = w.scene().undoHistory.cursor;
+    const size_t tabs = w.tabNames().size();
+    WaitingPresenter presenter;
+    presenter.cancel = true;
+    EXPECT_FALSE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
+    sui::nfd::NfdScript::pushAnswer("ok:" + path);
+    w.screen->showOpenDialog(true);
+    EXPECT_EQ(presenter.calls, 2);
+    ASSERT_TRUE(LongWork::waitIdle(60000));
+    EXPECT_EQ(w.tabNames().size(), tabs);
+    EXPECT_EQ(w.scene().models.models.size(), models);
+    EXPECT_EQ(w.scene().undoHistory.cursor, cursor);
+    EXPECT_TRUE(w.settings->recentFiles.empty());
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
 }
