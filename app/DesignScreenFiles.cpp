@@ -290,10 +290,9 @@ void DesignScreen::restoreFocusAfterDialog()
         SDL_RaiseWindow(native);
     // The chooser's window lay over this one: the next frame draws all of it again.
     invalidate();
-    if (sui::Engine::running())
-        sui::engine().requestRedraw();
     if (!sui::Engine::running())
         return;
+    sui::engine().requestRedraw();
     if (auto self = std::dynamic_pointer_cast<sui::Screen>(weak_from_this().lock()))
         sui::engine().setCurrentScreen(self);
 }
