@@ -481,8 +481,13 @@ void DesignScreen::onWindowClose(sui::Event& event)
         if (screen->canvasWidget)
             screen->canvasWidget->keepChangedScenesForRecovery();
     } else if (screen->canvasWidget && !screen->canvasWidget->interactiveSaveAll()) {
-        event.cancel = true;  // the user kept the window open
-        return;
+        if (!sui::engine().quitInsisted()) {
+            event.cancel = true;  // the user kept the window open
+            return;
+        }
+        // A second quit request ended the question (the session is ending): the run ends now,
+        // with the scenes still unsaved kept for recovery, rather than asking once more.
+        screen->canvasWidget->keepChangedScenesForRecovery();
     }
     screen->fontsInstallation.finalizeInstallation();
     // The window goes with this event: its size and place are noted while it is still there.

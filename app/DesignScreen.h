@@ -119,6 +119,9 @@ public:
     std::string getFontPath(const FontFileRef& font) override;
     std::string getFontPath(const std::string& fontName, const std::string& fontFile) override;
     const FontFileRef& findFontFile(const std::string& name) override;
+    // Main thread: the fonts as they are now, answering as this screen does, for a reader on a
+    // worker thread (the screen's own look-ups are main-thread only).
+    std::unique_ptr<IFontsProvider> fontsSnapshot();
 
     // IDataFolderProvider and ICanvasScreen.
     std::string getDataFolder() const override { return dataFolder; }
@@ -430,7 +433,8 @@ private:
     void openStartupFile(std::string& file, const char* importType);
     std::unique_ptr<SRscene> takeTemporaryScene(SRscene* scene);
     void restoreFocusAfterDialog();
-    void importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags);
+    // False when the user cancelled the read: nothing of the file joined the scene.
+    bool importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags);
     void enterPrintModeFromMenu();
 
     // The map entry of a name; a name the UI file lacks is logged.

@@ -12,6 +12,7 @@
 #include "app/IAdvancedPrintSettings.h"
 #include "app/IImportWizards.h"
 #include "app/IObjectTabBar.h"
+#include "app/MeshFileWork.h"
 #include "app/PrintPanelsManager.h"
 #include "app/Y3DSettings.h"
 #include "cloud/Cloud.h"
@@ -287,8 +288,11 @@ void DesignScreen::restoreFocusAfterDialog()
         return;
     if (SDL_Window* native = getWindow()->getSDLWindow())
         SDL_RaiseWindow(native);
+    // The chooser's window lay over this one: the next frame draws all of it again.
+    invalidate();
     if (!sui::Engine::running())
         return;
+    sui::engine().requestRedraw();
     if (auto self = std::dynamic_pointer_cast<sui::Screen>(weak_from_this().lock()))
         sui::engine().setCurrentScreen(self);
 }
@@ -400,6 +404,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         std::string path;
         int type = 0;
     } windowFile;
+    bool cancelled = false;
 
     for (const std::string& fullPath : paths) {
         const filesystem::path split(fullPath);
@@ -411,23 +416,32 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             if (probe.identify(fullPath.c_str()))
                 type = file_types::FT_TRAZIO;
         }
-        const unsigned meshesBefore = unsigned(pool->meshList.size());
-        const unsigned snapsBefore = unsigned(snapPoints.size());
+        unsigned meshesBefore = unsigned(pool->meshList.size());
+        unsigned snapsBefore = unsigned(snapPoints.size());
         bbox3d fileBox;
+        if (meshfile::isMeshFile(type)) {
+            // Read on a worker while the window goes on drawing; the meshes join the pool here.
+            const ImportTarget into = importTargetFor(scene);
+            std::shared_ptr<meshwork::StagedMeshes> staged =
+                meshwork::read(type, folder, name, scene->createColour, (flags & 1) != 0);
+            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
+                return 0;  // the scene went while the file was read: nothing to add it to
+            if (!staged) {
+                // Cancelled: nothing of this call joins the scene.
+                cancelled = true;
+                break;
+            }
+            scene->tellMeshFileFailure(staged->failure, name);
+            meshesBefore = unsigned(pool->meshList.size());
+            snapsBefore = unsigned(snapPoints.size());
+            if (!meshwork::moveInto(staged->pool, *pool)) {
+                scene->showErrorDialog("NoMemory");
+                continue;
+            }
+            snapPoints.insert(snapPoints.end(), staged->points.begin(), staged->points.end());
+            fileBox = staged->box;
+        }
         switch (type) {
-        case 4:
-        case file_types::FT_OBJ:
-            scene->openOBJ(pool, folder, name, snapPoints, fileBox, nullptr, nullptr, nullptr, (flags & 1) != 0, false);
-            break;
-        case file_types::FT_STL:
-            scene->openSTL(pool, folder, name, snapPoints, fileBox, nullptr, nullptr, nullptr, (flags & 1) != 0, false);
-            break;
-        case file_types::FT_PLY:
-            scene->openPLY(pool, folder, name, fileBox);
-            break;
-        case file_types::FT_3MF:
-            scene->open3MF(pool, folder, name, fileBox);
-            break;
         case 6:
             if (!environmentSet) {
                 scene->setEnvironmentTexture(fullPath);
@@ -451,14 +465,22 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
                 SRscene* now = findImportTarget(into);
                 return now ? now : (into.temporary || into.sceneId ? nullptr : scene);
             }, &failureKey);
+            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
+                return 0;  // the scene went while the product was made
             if (outcome == designwork::Outcome::Failed)
                 messageBox(kMessageOk, translate(failureKey.c_str()));
             afterDirectImport(scene);
             continue;
         }
-        case file_types::FT_SCENE:
-            importSceneFile(scene, folder, name, flags);
-            continue;
+        case file_types::FT_SCENE: {
+            const ImportTarget into = importTargetFor(scene);
+            if (importSceneFile(scene, folder, name, flags))
+                continue;
+            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
+                return 0;  // the scene went while the file was read
+            cancelled = true;
+            break;
+        }
         case file_types::FT_IMAGE: {
             if (!atOnce && imageWindow && windowFile.path.empty()) {
                 windowFile = { fullPath, type };
@@ -472,6 +494,8 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         default:
             break;
         }
+        if (cancelled)
+            break;  // nothing of this call joins the scene
         // The meshes a mesh file brought are centred on the bed and become models below, whatever
         // else the call holds.
         const unsigned meshesAfter = unsigned(pool->meshList.size());
@@ -483,6 +507,8 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         }
     }
 
+    if (cancelled)
+        return 0;
     if (!ranges.empty()) {
         float scale = 1.0f;
         if (settings.largeModelAction != 2) {
@@ -520,13 +546,22 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
     return 1;
 }
 
-void DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags)
+bool DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags)
 {
+    const std::string path = folder.empty() ? name : folder + "/" + name;
+    // Read on a worker while the window goes on drawing; what it read joins the scene here.
+    const ImportTarget into = importTargetFor(scene);
+    std::shared_ptr<meshwork::StagedScene> staged = meshwork::readScene(path, name, fontsSnapshot());
+    if (!staged || ((into.temporary || into.sceneId) && findImportTarget(into) != scene))
+        return false;
     const int before = int(scene->models.models.size());
     const unsigned meshesBefore = unsigned(scene->pool->meshList.size());
-    const std::string path = folder.empty() ? name : folder + "/" + name;
-    std::string profileText;
-    Y3Dfile reader(folder, name, scene, profileText, 0, this);
+    if (!meshwork::moveSceneInto(*staged, *scene->pool, scene->models)) {
+        scene->showErrorDialog("NoMemory");
+        return true;
+    }
+    const Y3Dfile& reader = staged->reader;
+    const std::string& profileText = staged->profileText;
     const unsigned meshesAfter = unsigned(scene->pool->meshList.size());
     const bool modelsArrived = int(scene->models.models.size()) > before;
     if (!modelsArrived && meshesAfter > meshesBefore) {
@@ -585,6 +620,7 @@ void DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, co
     }
     scene->editBoxSelectSelection(true);
     scene->getTouchPoint(CIwFVec3(), false);
+    return true;
 }
 
 void DesignScreen::showSaveToCloudDialog(bool)

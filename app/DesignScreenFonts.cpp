@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <vector>
 
 #include "cloud/Cloud.h"
 #include "cloud/CloudEntry.h"
@@ -69,7 +71,67 @@ std::list<FontFileRef>::iterator userFontPlace(std::list<FontFileRef>& fonts, co
                             [](const FontFileRef& f, const std::string& n) { return lessNoCase(f.name, n); });
 }
 
+// The fonts of the main screen copied on the main thread, with every path found there: a scene
+// read on a worker looks its texts' fonts up here.
+class FontsSnapshot : public IFontsProvider {
+public:
+    FontsSnapshot(IFontsProvider& screen, const fontList* installed_, const std::list<FontFileRef>& users_)
+        : users(users_.begin(), users_.end())
+    {
+        if (installed_)
+            installed = *installed_;
+        for (const FontFileRef& font : installed)
+            installedPaths.push_back(screen.getFontPath(font));
+        for (const FontFileRef& font : users)
+            userPaths.push_back(screen.getFontPath(font));
+    }
+
+    std::string getFontPath(const FontFileRef& font) override
+    {
+        for (size_t i = 0; i < installed.size(); ++i)
+            if (installed[i].name == font.name && installed[i].path == font.path)
+                return installedPaths[i];
+        for (size_t i = 0; i < users.size(); ++i)
+            if (users[i].name == font.name && users[i].path == font.path)
+                return userPaths[i];
+        return std::string();
+    }
+    std::string getFontPath(const std::string& fontName, const std::string& fontFile) override
+    {
+        // The screen's own look-up, over the copies.
+        const FontFileRef key(fontName, fontFile, true);
+        auto hit = findFont(lowerBound(installed, fontName), installed.cend(), key, true);
+        if (hit != installed.cend())
+            return installedPaths[size_t(hit - installed.cbegin())];
+        auto user = findFont(users.cbegin(), users.cend(), key, false);
+        return user == users.cend() ? std::string() : userPaths[size_t(user - users.cbegin())];
+    }
+    const FontFileRef& findFontFile(const std::string& name) override
+    {
+        auto hit = lowerBound(installed, name);
+        if (hit != installed.end() && equalNoCase(hit->name, name))
+            return *hit;
+        for (const FontFileRef& font : users)
+            if (equalNoCase(font.name, name))
+                return font;
+        unknown = FontFileRef(name, "", true);
+        return unknown;
+    }
+
+private:
+    fontList installed;
+    std::vector<FontFileRef> users;
+    std::vector<std::string> installedPaths;
+    std::vector<std::string> userPaths;
+    FontFileRef unknown { "", "", true };
+};
+
 }  // namespace
+
+std::unique_ptr<IFontsProvider> DesignScreen::fontsSnapshot()
+{
+    return std::make_unique<FontsSnapshot>(*this, getSystemFonts(), userFonts);
+}
 
 bool isCloudEntryId(const std::string& id)
 {

@@ -56,6 +56,11 @@ std::string askForSavePath(const char* filter, const char* formatNames, const st
     if (result == NFD_OKAY && chosen)
         path = chosen;
     std::free(chosen);
+    // The dialog's window lay over the application's: the next frame draws all of it again.
+    if (sui::Engine::running()) {
+        sui::engine().update();
+        sui::engine().requestRedraw();
+    }
     return path;
 }
 

@@ -16,7 +16,7 @@
 class LongWork {
 public:
     struct State {
-        std::string title;    // what the progress says is being done (already translated)
+        std::string title;    // what the progress says is being done: translated, or a language key
         std::string subject;  // the file or thing worked on, may be empty
         // 0..1 when the work can tell how far it is, negative while it cannot.
         std::atomic<float> fraction { -1.0f };

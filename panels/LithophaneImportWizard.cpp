@@ -103,7 +103,10 @@ bool LithophaneImportWizard::importLithophane(LithophaneImport::LITYPE kind)
     SRscene* scene = designScreen ? designScreen->resolveImportTarget(target, imagePath) : nullptr;
     // The generator fits the model within the bed the scene's grid shows.
     const CIwFVec3 bed = scene && scene->grid ? scene->grid->size : CIwFVec3();
-    if (!scene || !LithophaneImport().import(kind, scene, imagePath, 0, bed, true)) {
+    LithophaneImport importer;
+    if (!scene || !importer.import(kind, scene, imagePath, 0, bed, true)) {
+        if (importer.cancelled())
+            return false;  // the user stopped it: nothing to report
         const Lang* lang = sui::Engine::language();
         const std::string text = lang ? lang->format("CantOpenLithophane", "") : std::string("CantOpenLithophane");
         sui::engine().showMessageBox(kMessageOk, text.c_str(), nullptr);

@@ -98,7 +98,11 @@ bool ProgressDialog::build()
         SDL_Log("No progress dialog template: \"%s\" runs unseen", state->title.c_str());
         return false;
     }
-    title->setText(state->title);
+    // Work started below the UI names what it does by its language key.
+    std::string shownTitle;
+    if (!sui::Engine::translate(shownTitle, state->title.c_str()))
+        shownTitle = state->title;
+    title->setText(shownTitle);
     message->setText(state->subject);
     if (state->subject.empty())
         message->visibility = sui::Collapsed;

@@ -5,6 +5,7 @@
 #include "app/DesignScreen.h"
 #include "graphics/AlertSink.h"
 #include "printing/PrinterManager.h"
+#include "printui/PrintBedLayoutPanel.h"
 #include "printui/PrinterInfoList.h"
 #include "printui/PrinterWidget.h"
 #include "sui/BackStack.h"
@@ -208,7 +209,8 @@ void PrintPanelPrinterActions::onPrinterPrint(PrinterWidgetEvent& event)
     std::uint32_t state = current->state;
     if (!hasGcode(state)) {
         if (state == PSAPrintJob::kError)
-            showMessagePanel("slicingFailedDialog", current->failureText);
+            // The reason in words, as the bed's tile gives it, never its bare message key.
+            showMessagePanel("slicingFailedDialog", failureReason(*current, printers));
         else
             showMessagePanel("modelNotSlicedDialog");
         event.cancel = true;

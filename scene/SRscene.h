@@ -20,6 +20,7 @@
 #include "model/snapPoint.h"
 #include "model/touchObject.h"
 #include "model/undoRedoManager.h"
+#include "scene/MeshFileRead.h"
 #include "scene/SplitPlaneDisplayObject.h"
 #include "scene/StretchTool.h"
 #include "scene/editBox3D.h"
@@ -288,6 +289,9 @@ public:
     // cannot be read whole adds nothing and is shown ("PlyFileError", "MfFileError").
     void openPLY(SR3DmeshPool* into, const std::string& folder, const std::string& name, bbox3d& box);
     void open3MF(SR3DmeshPool* into, const std::string& folder, const std::string& name, bbox3d& box);
+    // Shows what went wrong reading a mesh file, as the open calls above do; nothing for a file
+    // read whole.
+    void tellMeshFileFailure(const meshfile::Failure& failure, const std::string& name);
     // One OBJ file as one new selected model, centred on the bed.
     void openSingleOBJ(std::string folder, std::string name);
     // Appends the mesh to the pool as a new selected model with one undo step.

@@ -3,10 +3,16 @@
 // redo, colours and the edits of a selected text. Each one is a short sequence over the model
 // list and the undo history; what they settle is which undo step is written, in which order, and
 // what is refreshed after.
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "core/LongWork.h"
 #include "model/BoxUtil.h"
+#include "model/SR3DmergeTriangles.h"
 #include "model/SR3Dmaterial.h"
 #include "model/SR3DsceneModel.h"
 #include "scene/ISceneScreen.h"
@@ -226,6 +232,34 @@ void SRscene::ungroup()
     editBoxSelectSelection(true);
 }
 
+namespace {
+
+// A boolean's operands with the meshes they use copied into a pool of the work's own, so that
+// the worker reads nothing the main thread may change; the result is appended after the copies.
+struct BooleanJob {
+    SR3DmeshPool pool;
+    std::vector<SR3DsceneModel> operands;
+    size_t firstResult { 0 };
+    bool done { false };
+};
+
+// Copies the pool meshes of `model` and its children into `into`, the model's indices following.
+bool stageMeshes(SR3DsceneModel& model, const SR3DmeshPool& from, SR3DmeshPool& into)
+{
+    if (model.modelType == SR3DsceneModel::TYPE_MESH && model.meshIndex >= 0) {
+        if (size_t(model.meshIndex) >= from.meshList.size())
+            return false;
+        into.meshList.push_back(from.meshList[size_t(model.meshIndex)]);  // checked when it entered the pool
+        model.meshIndex = int32_t(into.meshList.size() - 1);
+    }
+    for (SR3DsceneModel& child : model.children)
+        if (!stageMeshes(child, from, into))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void SRscene::booleanMesh(int operation)
 {
     if (models.getSelectedCount() == 0 || !pool) {
@@ -233,25 +267,61 @@ void SRscene::booleanMesh(int operation)
         return;
     }
     closeOpenRecord();
-    const size_t meshesBefore = pool->meshList.size();
     // The preview coloured the operands; their own colours go back before anything is recorded.
     models.setSelectedModelColours(savedColours);
-    undoHistory.logUndo(undoredo::GROUP, models);
-    if (!models.boolSelections(pool, operation, createColour)) {
-        if (screen)
-            screen->booleanErrorShow();
-        // The step logged above stands for nothing: taking it back leaves the sources as they were.
-        undo();
+    auto job = std::make_shared<BooleanJob>();
+    for (const SR3DsceneModel& m : models.models)
+        if (ifModelSelected(m))
+            job->operands.push_back(m);
+    bool staged = true;
+    for (SR3DsceneModel& operand : job->operands)
+        staged = staged && stageMeshes(operand, *pool, job->pool);
+    job->firstResult = job->pool.meshList.size();
+    // Large meshes take the kit seconds: it works on a worker while the progress is shown.
+    const bool finished = staged && LongWork::run("workMakingSolid", std::string(), [job, operation, colour = createColour](LongWork::State&) {
+        SDL_Log("*************** BOOLEAN CONVERSION *******************");
+        try {
+            job->done = SR3DmergeTriangles::booleanModels(job->operands, &job->pool, operation, colour);
+        } catch (const std::exception& e) {
+            // Running out of memory while copying or flattening fails the request like any other.
+            SDL_Log("Boolean conversion: %s", e.what());
+            job->done = false;
+        }
+    });
+    if (staged && !finished) {
+        // Cancelled: the scene is as it was, with no step to undo.
+        SDL_Log("The boolean was cancelled");
         editBox.tool = editBox3D::SELECT;
         return;
     }
-    // The result keeps where the kernel put it and has no undo step of its own: the group step
-    // brings the sources back and removes it.
-    if (pool->meshList.size() > meshesBefore) {
-        std::vector<snapPoint> none;
-        importModelsToScene(pool, unsigned(meshesBefore), unsigned(pool->meshList.size()), none, 0, 0, 1.0f, false,
-                            false, true, false, false);
+    if (!job->done || job->pool.meshList.size() <= job->firstResult) {
+        SDL_Log("*************** ERROR IN BOOLEAN CONVERSION *******************");
+        if (screen)
+            screen->booleanErrorShow();
+        editBox.tool = editBox3D::SELECT;
+        return;
     }
+    // The result replaces the operands in one group step, which brings the sources back and
+    // removes the result; the result keeps where the kit put it.
+    undoHistory.logUndo(undoredo::GROUP, models);
+    const size_t meshesBefore = pool->meshList.size();
+    for (size_t i = job->firstResult; i < job->pool.meshList.size(); ++i)
+        if (!pool->appendMesh(std::move(job->pool.meshList[i]))) {
+            pool->meshList.resize(meshesBefore);
+            undo();
+            showErrorDialog("NoMemory");
+            editBox.tool = editBox3D::SELECT;
+            return;
+        }
+    for (SR3DsceneModel& m : models.models)
+        if (ifModelSelected(m)) {
+            m.selected = 0;
+            m.deleted = 1;
+        }
+    SDL_Log("*************** BOOLEAN CONVERSION COMPLETE *******************");
+    std::vector<snapPoint> none;
+    importModelsToScene(pool, unsigned(meshesBefore), unsigned(pool->meshList.size()), none, 0, 0, 1.0f, false, false,
+                        true, false, false);
     editBoxSelectSelection(true);
     editBox.tool = editBox3D::SELECT;
 }

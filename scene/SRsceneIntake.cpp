@@ -9,10 +9,7 @@
 #include <SDL.h>
 
 #include "core/futils.h"
-#include "formats3d/3mf/MFFileReader.h"
-#include "formats3d/obj/OBJimport.h"
-#include "formats3d/ply/PLYFileReader.h"
-#include "formats3d/stl/import3D.h"
+#include "core/file_types.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "graphics/CIwMaterial.h"
 #include "graphics/CIwTexture.h"
@@ -21,6 +18,7 @@
 #include "model/BoxUtil.h"
 #include "model/SR3Dmesh.h"
 #include "scene/ISceneScreen.h"
+#include "scene/MeshFileRead.h"
 #include "scene/SRscene.h"
 #include "scene/grid3d.h"
 #include "shapes/SR3Dshapes.h"
@@ -38,18 +36,6 @@ void forMeshes(SR3DmeshPool* pool, unsigned first, unsigned last, F f)
     const size_t end = std::min<size_t>(last, pool->meshList.size());
     for (size_t i = first; i < end; ++i)
         f(pool->meshList[i]);
-}
-
-// The file's path from the folder and name the open calls pass; a bare name stays relative.
-std::string joinPath(const std::string& folder, const std::string& name)
-{
-    return folder.empty() ? name : folder + "/" + name;
-}
-
-// The box around the pool meshes from `first` on, added to `box`.
-void growBoxByNewMeshes(SR3DmeshPool* pool, size_t first, bbox3d& box)
-{
-    forMeshes(pool, unsigned(first), unsigned(pool->meshList.size()), [&](SR3Dmesh& mesh) { box.update(mesh.box); });
 }
 
 template<typename F>
@@ -121,81 +107,47 @@ void SRscene::resizeMeshes(bbox3d& box, SR3DmeshPool* from, unsigned first, unsi
     forSnapPoints(points, snapFirst, snapLast, [&](snapPoint& p) { p.frame.origin *= factor; });
 }
 
+void SRscene::tellMeshFileFailure(const meshfile::Failure& failure, const std::string& name)
+{
+    if (failure.empty())
+        return;
+    if (failure.key == "NoMemory")
+        showErrorDialog("NoMemory");
+    else
+        showFileError(failure.key, name, failure.reason);
+}
+
 void SRscene::openOBJ(SR3DmeshPool* into, std::string folder, std::string name, std::vector<snapPoint>& points,
                       bbox3d& box, void (*progress)(void*, float), void* userData, void (*done)(void*),
                       bool singleMesh, bool)
 {
-    std::vector<std::string> errors;
-    try {
-        OBJimport(into, folder, name, createColour, singleMesh, box, nullptr, points, errors, progress, userData);
-        if (!errors.empty()) {
-            // Memory ran out, or the file is not an OBJ file the reader could follow.
-            bool memory = false;
-            for (const std::string& e : errors)
-                memory = memory || e.find("NoMemory") != std::string::npos;
-            if (memory)
-                showErrorDialog("NoMemory");
-            else
-                showFileError("FileReadError", name, "ObjFileError");
-        }
-    } catch (const std::exception& e) {
-        showFileError("FileReadError", name, e.what()[0] ? e.what() : "ObjFileError");
-    } catch (...) {
-        showFileError("FileReadError", name, "ObjFileError");
-    }
+    tellMeshFileFailure(meshfile::read(file_types::FT_OBJ, into, folder, name, createColour, singleMesh, points, box,
+                                       progress, userData),
+                        name);
     if (done)
         done(userData);
 }
 
-void SRscene::openSTL(SR3DmeshPool* into, std::string folder, std::string name, std::vector<snapPoint>&, bbox3d& box,
-                      void (*)(void*, float), void* userData, void (*done)(void*), bool, bool)
+void SRscene::openSTL(SR3DmeshPool* into, std::string folder, std::string name, std::vector<snapPoint>& points,
+                      bbox3d& box, void (*progress)(void*, float), void* userData, void (*done)(void*), bool, bool)
 {
-    const std::string path = joinPath(folder, name);
-    const size_t before = into ? into->meshList.size() : 0;
-    switch (import3D::importSTL(path.c_str(), into, createColour, box, nullptr, nullptr, nullptr)) {
-    case import3D::STL_OK: break;
-    case import3D::STL_NO_MEMORY: showErrorDialog("NoMemory"); break;
-    case import3D::STL_CANNOT_OPEN: showFileError("FileReadError", name, "FileCannotOpen"); break;
-    case import3D::STL_NO_TRIANGLES: showFileError("FileReadError", name, "StlNoTriangles"); break;
-    default:
-        // A binary file cut short keeps the triangles before the cut; damaged text keeps nothing.
-        if (into && into->meshList.size() > before)
-            showFileError("FilePartlyRead", name, "StlCutShort");
-        else
-            showFileError("FileReadError", name, "StlDamaged");
-        break;
-    }
+    tellMeshFileFailure(meshfile::read(file_types::FT_STL, into, folder, name, createColour, false, points, box,
+                                       progress, userData),
+                        name);
     if (done)
         done(userData);
 }
 
 void SRscene::openPLY(SR3DmeshPool* into, const std::string& folder, const std::string& name, bbox3d& box)
 {
-    if (!into)
-        return;
-    const size_t first = into->meshList.size();
-    PLYFileReader reader(joinPath(folder, name), createColour);
-    reader.createModel(into);
-    // A file the reader cannot read whole adds nothing to the pool.
-    if (into->meshList.size() == first) {
-        showFileError("FileReadError", name, "PlyFileError");
-        return;
-    }
-    growBoxByNewMeshes(into, first, box);
+    std::vector<snapPoint> none;
+    tellMeshFileFailure(meshfile::read(file_types::FT_PLY, into, folder, name, createColour, false, none, box), name);
 }
 
 void SRscene::open3MF(SR3DmeshPool* into, const std::string& folder, const std::string& name, bbox3d& box)
 {
-    if (!into)
-        return;
-    const size_t first = into->meshList.size();
-    std::string error;
-    if (!read3MFPackage(joinPath(folder, name), into, createColour, error)) {
-        SDL_Log("%s: %s", name.c_str(), error.c_str());
-        showFileError("FileReadError", name, "MfFileError");
-        return;
-    }
-    growBoxByNewMeshes(into, first, box);
+    std::vector<snapPoint> none;
+    tellMeshFileFailure(meshfile::read(file_types::FT_3MF, into, folder, name, createColour, false, none, box), name);
 }
 
 void SRscene::openSingleOBJ(std::string folder, std::string name)

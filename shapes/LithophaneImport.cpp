@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "core/LongWork.h"
 #include "core/bbox3d.h"
 #include "graphics/CIwMaterial.h"
 #include "graphics/CIwTexture.h"
@@ -83,19 +84,35 @@ bool LithophaneImport::import(LITYPE kind, IShapeScene* scene, std::string path,
     if (texture->GetPitch() > 0xffff)
         return giveUp("the image is too wide");
 
-    unsigned char* texels = texture->GetTexelData();
-    const auto pitch = static_cast<unsigned short>(texture->GetPitch());
-    const unsigned short depth = texture->GetBytesPerPixel();
-    SR3Dmesh mesh;
-    if (kind == LI_FLAT)
-        mesh = SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_FLAT, texels, w, h, pitch, depth, { 0, 0, 0 }, { sx, 3, sz },
-                                     colour, 0.7f, true);
-    else if (kind == LI_ELEVATION)
-        mesh = SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_RELIEF, texels, w, h, pitch, depth, { 0, 0, 0 },
-                                     { sx, 15, sz }, colour, 3.0f, false);
-    else
-        mesh = SR3Dshapes::imageMeshTube(SR3Dmesh::ID_IMAGE_TUBE, texels, w, h, pitch, depth, { 0, 0, 0 }, 40.0f,
-                                         3.0f, arc, colour, 0.7f, true);
+    // The solid is made on a worker from the texels, which nothing changes from here on; the
+    // texture is held by the work so that a cancelled run still reads live pixels.
+    struct Job {
+        SR3Dmesh mesh;
+    };
+    auto job = std::make_shared<Job>();
+    const std::string title = "workMakingSolid";  // the progress shows its translation
+    const std::string subject = path.substr(path.find_last_of('/') + 1);
+    const bool finished = LongWork::run(title, subject, [job, texture, kind, colour, sx, sz, arc](LongWork::State&) {
+        unsigned char* texels = texture->GetTexelData();
+        const unsigned int w = texture->GetWidth();
+        const unsigned int h = texture->GetHeight();
+        const auto pitch = static_cast<unsigned short>(texture->GetPitch());
+        const unsigned short depth = texture->GetBytesPerPixel();
+        if (kind == LI_FLAT)
+            job->mesh = SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_FLAT, texels, w, h, pitch, depth, { 0, 0, 0 },
+                                              { sx, 3, sz }, colour, 0.7f, true);
+        else if (kind == LI_ELEVATION)
+            job->mesh = SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_RELIEF, texels, w, h, pitch, depth, { 0, 0, 0 },
+                                              { sx, 15, sz }, colour, 3.0f, false);
+        else
+            job->mesh = SR3Dshapes::imageMeshTube(SR3Dmesh::ID_IMAGE_TUBE, texels, w, h, pitch, depth, { 0, 0, 0 },
+                                                  40.0f, 3.0f, arc, colour, 0.7f, true);
+    });
+    if (!finished) {
+        wasCancelled = true;
+        return giveUp("cancelled");
+    }
+    SR3Dmesh mesh = std::move(job->mesh);
     if (mesh.drawCount == 0)
         return giveUp("the image is too thin for a solid");
 

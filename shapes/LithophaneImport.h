@@ -8,7 +8,7 @@ class IShapeScene;
 
 // Turns a PNG or JPEG image into a lithophane (a thin plate or tube segment whose thickness shows
 // the picture when lit from behind) or a relief, added to a scene as a new selected model. Holds
-// no state; callers use a temporary object.
+// only whether its last import was cancelled.
 class LithophaneImport {
 public:
     enum LITYPE : int {
@@ -33,4 +33,11 @@ public:
     // the three colour bytes; alpha is kept. Opaque pixels keep their colour, transparent ones
     // become white.
     static void compositeOverWhite(unsigned char* texels, unsigned long long byteSize);
+
+    // The solid is made on a worker with its progress shown; true when the user cancelled the wait
+    // (import then answered false with the scene unchanged, and nothing is to be reported).
+    bool cancelled() const { return wasCancelled; }
+
+private:
+    bool wasCancelled { false };
 };

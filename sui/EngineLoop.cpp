@@ -617,6 +617,12 @@ void Engine::handleWindow(const SDL_WindowEvent& e)
             quitInsisting = false;  // the window stayed: a later quit may ask again
         return;
     }
+    case SDL_WINDOWEVENT_EXPOSED:
+        // Uncovered by a window that closed (a file chooser, a dialog): the window system kept
+        // nothing of what lay beneath, so the whole window is drawn again.
+        redrawWanted = true;
+        window->onEvent(e);
+        return;
     default:
         window->onEvent(e);
         return;
