@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <new>
 #include <streambuf>
 
@@ -136,10 +137,18 @@ private:
     char m_bytes[4096];
 };
 
+// The put area of another stream buffer, whose accessors are protected: reached through a class
+// derived from the buffer's own, as the language allows.
+struct PutArea : std::streambuf {
+    static char* next(std::streambuf* buffer) { return (buffer->*&PutArea::pptr)(); }
+    static char* end(std::streambuf* buffer) { return (buffer->*&PutArea::epptr)(); }
+    static void advance(std::streambuf* buffer, int count) { (buffer->*&PutArea::pbump)(count); }
+};
+
 // A write-only stream that scrambles what is written through it on its way to another stream's
 // buffer, each byte by its distance from origin (a position of that stream, where the scrambled
-// stretch starts). Bytes are scrambled as they are copied into a small buffer, which is written
-// out whole; a seek (a block size patched behind) writes out what has gathered first, so a patch
+// stretch starts). Bytes are scrambled as they are copied into the other stream's put area when
+// they fit there, else into a small buffer, which is written out whole; a seek (a block size patched behind) writes out what has gathered first, so a patch
 // is scrambled at the place it lands. Positions are the other stream's own. The stream keeps no
 // put area of its own: every write comes through xsputn or overflow, so none can pass unscrambled.
 class ScramblingBuffer : public std::streambuf {
@@ -169,6 +178,17 @@ protected:
     {
         if (m_position < m_origin)
             return 0;
+        // With nothing gathered, bytes that fit in the other stream's own put area (all of them,
+        // for a stream in memory) are scrambled straight into it: one copy, no buffer between.
+        if (m_used == 0 && count <= std::numeric_limits<int>::max()) {
+            char* next = PutArea::next(m_target);
+            if (next && PutArea::end(m_target) - next >= count) {
+                y3d::scrambleCopy(bytes, next, static_cast<size_t>(count), m_position - m_origin);
+                PutArea::advance(m_target, static_cast<int>(count));
+                m_position += static_cast<uint64_t>(count);
+                return count;
+            }
+        }
         std::streamsize done = 0;
         while (done < count) {
             if (m_used == m_bytes.size() && !flush())
