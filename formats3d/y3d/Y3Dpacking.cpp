@@ -101,13 +101,13 @@ uint32_t packNormal(const CIwFVec3& n)
 
 void packNormals(const CIwFVec3* normals, size_t count, uint32_t* out)
 {
+    uint32_t previous = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (i > 0 && std::memcmp(&normals[i], &normals[i - 1], sizeof(CIwFVec3)) == 0) {
-            out[i] = out[i - 1];
-            continue;
+        if (i == 0 || std::memcmp(&normals[i], &normals[i - 1], sizeof(CIwFVec3)) != 0) {
+            const CIwFVec3& n = normals[i];
+            previous = normalBits(n.x) | (normalBits(n.y) << 10) | (normalBits(n.z) << 20);
         }
-        const CIwFVec3& n = normals[i];
-        out[i] = normalBits(n.x) | (normalBits(n.y) << 10) | (normalBits(n.z) << 20);
+        out[i] = previous;
     }
 }
 
