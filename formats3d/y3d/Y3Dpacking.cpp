@@ -72,13 +72,13 @@ constexpr std::array<unsigned char, sizeof kKey * (kRunPeriods + 1)> repeatedKey
 
 constexpr auto kRepeatedKey = repeatedKey();
 
-// target = source XOR mask, sixteen bytes at a time; each piece is read before it is written, so
-// the source may be the target.
-void xorWith(const unsigned char* source, const unsigned char* mask, unsigned char* target, size_t length)
+// target = source XOR mask, a piece of Piece's size at a time; each piece is read before it is
+// written, so the source may be the target.
+template <typename Piece>
+inline void xorPieces(const unsigned char* source, const unsigned char* mask, unsigned char* target, size_t length)
 {
-    using Piece = unsigned char __attribute__((vector_size(16)));
     size_t j = 0;
-    for (; j + 16 <= length; j += 16) {
+    for (; j + sizeof(Piece) <= length; j += sizeof(Piece)) {
         Piece word, key;
         std::memcpy(&word, source + j, sizeof word);
         std::memcpy(&key, mask + j, sizeof key);
@@ -87,6 +87,30 @@ void xorWith(const unsigned char* source, const unsigned char* mask, unsigned ch
     }
     for (; j < length; ++j)
         target[j] = static_cast<unsigned char>(source[j] ^ mask[j]);
+}
+
+typedef unsigned char NarrowPiece __attribute__((vector_size(16)));
+typedef unsigned char WidePiece __attribute__((vector_size(32)));
+
+// The same with the 32-byte registers of processors that have them: the scrambled arrays run to
+// tens of megabytes, and half as many instructions keep more of the memory's reads in flight.
+__attribute__((target("avx2"))) void xorWide(const unsigned char* source, const unsigned char* mask,
+                                             unsigned char* target, size_t length)
+{
+    xorPieces<WidePiece>(source, mask, target, length);
+}
+
+void xorNarrow(const unsigned char* source, const unsigned char* mask, unsigned char* target, size_t length)
+{
+    xorPieces<NarrowPiece>(source, mask, target, length);
+}
+
+using XorFunction = void (*)(const unsigned char*, const unsigned char*, unsigned char*, size_t);
+
+XorFunction xorWith()
+{
+    static const XorFunction chosen = __builtin_cpu_supports("avx2") ? xorWide : xorNarrow;
+    return chosen;
 }
 
 }  // namespace
@@ -211,8 +235,9 @@ void scrambleCopy(const char* from, char* to, size_t length, uint64_t distance, 
         repeated = built;
     }
     const size_t run = period * kRunPeriods;
+    const XorFunction xorRun = xorWith();
     for (size_t i = 0; i < length; i += run)
-        xorWith(source + i, repeated + k, target + i, std::min(run, length - i));
+        xorRun(source + i, repeated + k, target + i, std::min(run, length - i));
 }
 
 }  // namespace y3d
