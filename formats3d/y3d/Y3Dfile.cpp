@@ -187,20 +187,25 @@ void appendWidened(std::vector<Wide>& values, const unsigned char* stored, size_
         constexpr size_t kCount = kWidenedBytes / sizeof(Wide);
         alignas(Wide) unsigned char widened[kCount * sizeof(Wide)];
         auto* wide = std::launder(reinterpret_cast<Wide*>(widened));
+        // The corners of a flat triangle share one normal: a word equal to the one before it
+        // takes that one's value without a lookup.
+        constexpr bool kRepeats = std::is_same_v<Convert, y3d::NormalUnpacker>;
+        Narrow lastWord {};
+        Wide lastValue = convert(lastWord);
         for (size_t done = 0; done < count;) {
             const size_t n = std::min(kCount, count - done);
             for (size_t i = 0; i < n; ++i) {
                 Narrow word;
                 std::memcpy(&word, stored + (done + i) * sizeof(Narrow), sizeof word);
-                // The corners of a flat triangle share one normal: a word equal to the one
-                // before it takes that one's value without a lookup.
-                if constexpr (std::is_same_v<Convert, y3d::NormalUnpacker>) {
-                    if (i > 0 && std::memcmp(&word, stored + (done + i - 1) * sizeof(Narrow), sizeof word) == 0) {
-                        wide[i] = wide[i - 1];
-                        continue;
+                if constexpr (kRepeats) {
+                    if (word != lastWord) {
+                        lastWord = word;
+                        lastValue = convert(word);
                     }
+                    wide[i] = lastValue;
+                } else {
+                    wide[i] = convert(word);
                 }
-                wide[i] = convert(word);
             }
             check(static_cast<const Wide*>(wide), n);
             values.insert(values.end(), wide, wide + n);
