@@ -162,7 +162,7 @@ namespace {
 // Arrays are read a piece at a time into a buffer small enough to stay in the cache and appended
 // from there: the array's own memory is written once, never zeroed first as resizing it would.
 // Pieces are large, so that a file is read in few calls; values are widened in smaller ones.
-constexpr size_t kPieceBytes = size_t(1) << 16;
+constexpr size_t kPieceBytes = size_t(1) << 18;
 constexpr size_t kWidenedBytes = size_t(1) << 14;
 
 // A read that ends early keeps whole pieces of 64 KiB of the stored values, as reading the file
