@@ -148,9 +148,10 @@ struct PutArea : std::streambuf {
 // A write-only stream that scrambles what is written through it on its way to another stream's
 // buffer, each byte by its distance from origin (a position of that stream, where the scrambled
 // stretch starts). Bytes are scrambled as they are copied into the other stream's put area when
-// they fit there, else into a small buffer, which is written out whole; a seek (a block size patched behind) writes out what has gathered first, so a patch
-// is scrambled at the place it lands. Positions are the other stream's own. The stream keeps no
-// put area of its own: every write comes through xsputn or overflow, so none can pass unscrambled.
+// they fit there, else into a small buffer, which is written out whole; a seek (a block size
+// patched behind) writes out what has gathered first, so a patch is scrambled at the place it
+// lands. Positions are the other stream's own. The stream keeps no put area of its own: every
+// write comes through xsputn or overflow, so none can pass unscrambled.
 class ScramblingBuffer : public std::streambuf {
 public:
     ScramblingBuffer(std::streambuf* target, uint64_t origin)
