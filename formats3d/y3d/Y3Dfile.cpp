@@ -4,6 +4,7 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -11,6 +12,7 @@
 
 #include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
+#include "formats3d/reading/LargeArrays.h"
 #include "formats3d/y3d/Y3Dpacking.h"
 
 // The container: tagged blocks, padded strings, the tag probe and the error and log lists.
@@ -155,25 +157,138 @@ bool Y3Dfile::readPadded(BinaryInputStream& in, std::string& text, uint64_t end,
     return true;
 }
 
+namespace {
+
+// Arrays are read a piece at a time into a buffer small enough to stay in the cache and appended
+// from there: the array's own memory is written once, never zeroed first as resizing it would.
+// Pieces are large, so that a file is read in few calls; values are widened in smaller ones.
+constexpr size_t kPieceBytes = size_t(1) << 18;
+constexpr size_t kWidenedBytes = size_t(1) << 14;
+
+// A read that ends early keeps whole pieces of 64 KiB of the stored values, as reading the file
+// piece by piece did: how many of count values read before the stream ran out to keep.
+size_t keptOfShortRead(size_t gotBytes, size_t storedSize)
+{
+    constexpr size_t kPiece = size_t(1) << 16;
+    const size_t perPiece = kPiece / storedSize;
+    return gotBytes / (perPiece * storedSize) * perPiece;
+}
+
+// Appends count values as convert widens them from the stored bytes; check sees each run of
+// appended values and keeps its own account.
+template <typename Wide, typename Narrow, typename Convert, typename Check>
+void appendWidened(std::vector<Wide>& values, const unsigned char* stored, size_t count, Convert convert, Check& check)
+{
+    if constexpr (std::is_same_v<Narrow, Wide>) {
+        const Wide* piece = std::launder(reinterpret_cast<const Wide*>(stored));
+        check(piece, count);
+        values.insert(values.end(), piece, piece + count);
+    } else {
+        constexpr size_t kCount = kWidenedBytes / sizeof(Wide);
+        alignas(Wide) unsigned char widened[kCount * sizeof(Wide)];
+        auto* wide = std::launder(reinterpret_cast<Wide*>(widened));
+        // The corners of a flat triangle share one normal: a word equal to the one before it
+        // takes that one's value without a lookup.
+        constexpr bool kRepeats = std::is_same_v<Convert, y3d::NormalUnpacker>;
+        Narrow lastWord {};
+        Wide lastValue = convert(lastWord);
+        for (size_t done = 0; done < count;) {
+            const size_t n = std::min(kCount, count - done);
+            for (size_t i = 0; i < n; ++i) {
+                Narrow word;
+                std::memcpy(&word, stored + (done + i) * sizeof(Narrow), sizeof word);
+                if constexpr (kRepeats) {
+                    if (word != lastWord) {
+                        lastWord = word;
+                        lastValue = convert(word);
+                    }
+                    wide[i] = lastValue;
+                } else {
+                    wide[i] = convert(word);
+                }
+            }
+            check(static_cast<const Wide*>(wide), n);
+            values.insert(values.end(), wide, wide + n);
+            done += n;
+        }
+    }
+}
+
+// Appends up to count stored values of type Narrow, each through convert; the number appended.
+template <typename Wide, typename Narrow, typename Convert, typename Check>
+size_t appendPieces(std::istream& s, std::vector<Wide>& values, size_t count, Convert convert, Check& check)
+{
+    static_assert(std::is_trivially_copyable_v<Narrow> && std::is_trivially_copyable_v<Wide>);
+    if (count == 0)
+        return 0;
+    constexpr size_t kCount = kPieceBytes / sizeof(Narrow);
+    const size_t first = values.size();
+    reserveLarge(values, first + count);
+    // Left unset: every byte used is read over first.
+    const std::unique_ptr<unsigned char[]> stored(new unsigned char[std::min(kCount, count) * sizeof(Narrow)]);
+    size_t gotBytes = 0;
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(kCount, count - done);
+        s.read(reinterpret_cast<char*>(stored.get()), static_cast<std::streamsize>(n * sizeof(Narrow)));
+        const auto got = static_cast<size_t>(s.gcount());
+        gotBytes += got;
+        appendWidened<Wide, Narrow>(values, stored.get(), got / sizeof(Narrow), convert, check);
+        done += got / sizeof(Narrow);
+        if (got != n * sizeof(Narrow) || s.fail()) {
+            values.resize(first + keptOfShortRead(gotBytes, sizeof(Narrow)));
+            return values.size() - first;
+        }
+    }
+    return count;
+}
+
+struct Same {
+    template <typename T>
+    T operator()(const T& value) const
+    {
+        return value;
+    }
+};
+
+struct NoCheck {
+    template <typename T>
+    void operator()(const T*, size_t) const
+    {
+    }
+};
+
+// Positions are checked as they pass: a number that is not finite gives no position.
+struct FiniteCheck {
+    bool finite = true;
+    void operator()(const CIwFVec3* values, size_t count) { finite = finite && y3d::allFinite(values, count); }
+};
+
+}  // namespace
+
 template <typename T>
 bool Y3Dfile::readCounted(BinaryInputStream& in, std::vector<T>& values, uint64_t end, uint32_t& announced)
 {
     static_assert(std::is_trivially_copyable_v<T>);
     announced = 0;
     values.clear();
+    if constexpr (std::is_same_v<T, CIwFVec3>)
+        m_nonFiniteVerts = false;
     if (!in.read(announced))
         return false;
     // Never more elements than the block can hold, whatever the count says.
     const uint64_t fit = bytesLeft(in, end) / sizeof(T);
     const auto take = static_cast<size_t>(std::min<uint64_t>(announced, fit));
-    // Read straight into the array that keeps the values.
-    values.resize(take);
-    const size_t got = readWhole(in, values.data(), take * sizeof(T), sizeof(T));
-    if (got != take) {
-        values.resize(got);
-        return false;
+    size_t got = 0;
+    if constexpr (std::is_same_v<T, CIwFVec3>) {
+        FiniteCheck check;
+        got = appendPieces<T, T>(in.stream(), values, take, Same(), check);
+        // A short read drops values already checked: the account is taken again over those kept.
+        m_nonFiniteVerts = got == take ? !check.finite : !y3d::allFinite(values.data(), values.size());
+    } else {
+        NoCheck check;
+        got = appendPieces<T, T>(in.stream(), values, take, Same(), check);
     }
-    return take == announced;
+    return got == take && take == announced;
 }
 
 template <typename Wide, typename Narrow, typename Convert>
@@ -192,37 +307,8 @@ template <typename Wide, typename Narrow, typename Convert>
 bool Y3Dfile::readWidened(BinaryInputStream& in, std::vector<Wide>& values, size_t count, Convert convert)
 {
     static_assert(sizeof(Wide) > sizeof(Narrow) && std::is_trivially_copyable_v<Narrow>);
-    // The stored values are read into the tail of the array's own memory and widened from the
-    // front: the value written at i ends where the stored value i + 1 begins, or before it.
-    const size_t first = values.size();
-    values.resize(first + count);
-    auto* bytes = reinterpret_cast<unsigned char*>(values.data() + first);
-    unsigned char* stored = bytes + count * (sizeof(Wide) - sizeof(Narrow));
-    const size_t got = readWhole(in, stored, count * sizeof(Narrow), sizeof(Narrow));
-    for (size_t i = 0; i < got; ++i) {
-        Narrow word;
-        std::memcpy(&word, stored + i * sizeof(Narrow), sizeof word);
-        values[first + i] = convert(word);
-    }
-    if (got != count) {
-        values.resize(first + got);
-        return false;
-    }
-    return true;
-}
-
-size_t Y3Dfile::readWhole(BinaryInputStream& in, void* target, size_t length, size_t elementSize)
-{
-    std::istream& s = in.stream();
-    s.read(static_cast<char*>(target), static_cast<std::streamsize>(length));
-    const auto got = static_cast<size_t>(s.gcount());
-    if (got == length && !s.fail())
-        return length / elementSize;
-    // A read that ends early keeps whole pieces of 64 KiB, as reading piece by piece would.
-    constexpr size_t kPiece = size_t(1) << 16;
-    const size_t perPiece = kPiece / elementSize;
-    const size_t pieces = got / (perPiece * elementSize);
-    return pieces * perPiece;
+    NoCheck check;
+    return appendPieces<Wide, Narrow>(in.stream(), values, count, convert, check) == count;
 }
 
 template bool Y3Dfile::readCounted<uint16_t>(BinaryInputStream&, std::vector<uint16_t>&, uint64_t, uint32_t&);

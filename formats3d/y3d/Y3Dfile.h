@@ -130,8 +130,6 @@ private:
     // count stored values, appended through convert; false when fewer came.
     template <typename Wide, typename Narrow, typename Convert>
     bool readWidened(BinaryInputStream& in, std::vector<Wide>& values, size_t count, Convert convert);
-    // Reads length bytes; the whole elements of elementSize bytes that count as read.
-    static size_t readWhole(BinaryInputStream& in, void* target, size_t length, size_t elementSize);
     static bool seekTo(BinaryInputStream& in, uint64_t position);
     bool readHeader(BinaryInputStream& in, int32_t& flags);
     void readMeshPool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end, bool scrambled, uint64_t modelId);
@@ -161,4 +159,6 @@ private:
     std::string m_readPath;    // path of the file being opened, for the log header
     const std::istream* m_endOf = nullptr;  // the stream m_streamEnd belongs to
     uint64_t m_streamEnd = 0;
+    // Set while the positions of a mesh are read: one of them is not a finite number.
+    bool m_nonFiniteVerts = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <new>
 #include <streambuf>
 
@@ -136,12 +137,21 @@ private:
     char m_bytes[4096];
 };
 
+// The put area of another stream buffer, whose accessors are protected: reached through a class
+// derived from the buffer's own, as the language allows.
+struct PutArea : std::streambuf {
+    static char* next(std::streambuf* buffer) { return (buffer->*&PutArea::pptr)(); }
+    static char* end(std::streambuf* buffer) { return (buffer->*&PutArea::epptr)(); }
+    static void advance(std::streambuf* buffer, int count) { (buffer->*&PutArea::pbump)(count); }
+};
+
 // A write-only stream that scrambles what is written through it on its way to another stream's
 // buffer, each byte by its distance from origin (a position of that stream, where the scrambled
-// stretch starts). Bytes are scrambled as they are copied into a small buffer, which is written
-// out whole; a seek (a block size patched behind) writes out what has gathered first, so a patch
-// is scrambled at the place it lands. Positions are the other stream's own. The stream keeps no
-// put area of its own: every write comes through xsputn or overflow, so none can pass unscrambled.
+// stretch starts). Bytes are scrambled as they are copied into the other stream's put area when
+// they fit there, else into a small buffer, which is written out whole; a seek (a block size
+// patched behind) writes out what has gathered first, so a patch is scrambled at the place it
+// lands. Positions are the other stream's own. The stream keeps no put area of its own: every
+// write comes through xsputn or overflow, so none can pass unscrambled.
 class ScramblingBuffer : public std::streambuf {
 public:
     ScramblingBuffer(std::streambuf* target, uint64_t origin)
@@ -169,6 +179,17 @@ protected:
     {
         if (m_position < m_origin)
             return 0;
+        // With nothing gathered, bytes that fit in the other stream's own put area (all of them,
+        // for a stream in memory) are scrambled straight into it: one copy, no buffer between.
+        if (m_used == 0 && count <= std::numeric_limits<int>::max()) {
+            char* next = PutArea::next(m_target);
+            if (next && PutArea::end(m_target) - next >= count) {
+                y3d::scrambleCopy(bytes, next, static_cast<size_t>(count), m_position - m_origin);
+                PutArea::advance(m_target, static_cast<int>(count));
+                m_position += static_cast<uint64_t>(count);
+                return count;
+            }
+        }
         std::streamsize done = 0;
         while (done < count) {
             if (m_used == m_bytes.size() && !flush())
@@ -245,43 +266,9 @@ int32_t meshFlags(const SR3Dmesh& mesh)
 
 // The mesh checks of the model core leave coordinates alone: normals and texture coordinates
 // are packed integers in the file and cannot be other than finite, positions and the box can.
-bool allFinite(const std::vector<CIwFVec3>& verts)
-{
-    // A float is not finite exactly when its exponent bits are all set. Two numbers are tested
-    // in each 64-bit word, and the answers gathered in runs without a branch per number: a lane
-    // whose exponent bits are all set becomes zero after the XOR, and only a zero lane borrows
-    // into its top bit when one is taken from each lane.
-    static_assert(sizeof(CIwFVec3) == 3 * sizeof(float));
-    const auto* bytes = reinterpret_cast<const unsigned char*>(verts.data());
-    const size_t length = verts.size() * sizeof(CIwFVec3);
-    constexpr uint64_t kExponents = 0x7f8000007f800000ull;
-    constexpr uint64_t kOnes = 0x0000000100000001ull;
-    constexpr uint64_t kTops = 0x8000000080000000ull;
-    constexpr size_t kRun = 16384;
-    size_t at = 0;
-    while (at + 8 <= length) {
-        const size_t end = std::min(length, at + kRun) & ~size_t(7);
-        uint64_t found = 0;
-        for (; at < end; at += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + at, 8);
-            found |= (((word & kExponents) ^ kExponents) - kOnes) & kTops;
-        }
-        if (found != 0)
-            return false;
-    }
-    for (; at < length; at += 4) {
-        uint32_t bits;
-        std::memcpy(&bits, bytes + at, 4);
-        if ((bits & 0x7f800000u) == 0x7f800000u)
-            return false;
-    }
-    return true;
-}
-
 const char* nonFiniteText(const SR3Dmesh& mesh)
 {
-    if (!allFinite(mesh.verts))
+    if (!y3d::allFinite(mesh.verts.data(), mesh.verts.size()))
         return "a vertex is not a finite number";
     if (!y3d::isFinite(mesh.box))
         return "its box is not a finite number";
@@ -369,6 +356,7 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
 
 void Y3Dfile::importMesh(BinaryInputStream& in, SR3Dmesh& mesh, uint64_t modelId)
 {
+    m_nonFiniteVerts = false;
     // A missing mesh block leaves the mesh empty.
     uint64_t meshEnd = 0;
     if (!nextTag("MESH", in, meshEnd, false)) {
@@ -482,9 +470,12 @@ void Y3Dfile::readMeshes(BinaryInputStream& in, SR3DmeshPool* pool, uint32_t cou
         SR3Dmesh mesh;
         importMesh(in, mesh, modelId);
         int32_t index = -1;
-        // Coordinates are this reader's own check; the pool's gate checks the structure as it
-        // moves the mesh in, so a large mesh is never held twice.
-        const char* reason = nonFiniteText(mesh);
+        // Coordinates are this reader's own check, made on the positions as they were read; the
+        // pool's gate checks the structure as it moves the mesh in, so a large mesh is never held
+        // twice.
+        const char* reason = m_nonFiniteVerts ? "a vertex is not a finite number"
+                             : !y3d::isFinite(mesh.box) ? "its box is not a finite number"
+                                                        : nullptr;
         MeshFault fault = MeshFault::None;
         if (!reason && pool->appendMesh(std::move(mesh), &fault))
             index = static_cast<int32_t>(pool->meshList.size() - 1);

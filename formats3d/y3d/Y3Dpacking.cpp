@@ -58,6 +58,61 @@ constexpr unsigned char kKey[75] = {
     0x0a, 0x1b, 0x4e, 0x6e, 0x26, 0x63, 0xfc, 0x47, 0x2e, 0x14, 0x99, 0x0b, 0x37, 0xb4, 0xac,
 };
 
+// Scrambling works on runs of this many periods of the key.
+constexpr size_t kRunPeriods = 16;
+constexpr size_t kLongestKey = 256;
+
+constexpr std::array<unsigned char, sizeof kKey * (kRunPeriods + 1)> repeatedKey()
+{
+    std::array<unsigned char, sizeof kKey * (kRunPeriods + 1)> bytes {};
+    for (size_t j = 0; j < bytes.size(); ++j)
+        bytes[j] = kKey[j % sizeof kKey];
+    return bytes;
+}
+
+constexpr auto kRepeatedKey = repeatedKey();
+
+// target = source XOR mask, a piece of Piece's size at a time; each piece is read before it is
+// written, so the source may be the target.
+template <typename Piece>
+inline void xorPieces(const unsigned char* source, const unsigned char* mask, unsigned char* target, size_t length)
+{
+    size_t j = 0;
+    for (; j + sizeof(Piece) <= length; j += sizeof(Piece)) {
+        Piece word, key;
+        std::memcpy(&word, source + j, sizeof word);
+        std::memcpy(&key, mask + j, sizeof key);
+        word ^= key;
+        std::memcpy(target + j, &word, sizeof word);
+    }
+    for (; j < length; ++j)
+        target[j] = static_cast<unsigned char>(source[j] ^ mask[j]);
+}
+
+typedef unsigned char NarrowPiece __attribute__((vector_size(16)));
+typedef unsigned char WidePiece __attribute__((vector_size(32)));
+
+// The same with the 32-byte registers of processors that have them: the scrambled arrays run to
+// tens of megabytes, and half as many instructions keep more of the memory's reads in flight.
+__attribute__((target("avx2"))) void xorWide(const unsigned char* source, const unsigned char* mask,
+                                             unsigned char* target, size_t length)
+{
+    xorPieces<WidePiece>(source, mask, target, length);
+}
+
+void xorNarrow(const unsigned char* source, const unsigned char* mask, unsigned char* target, size_t length)
+{
+    xorPieces<NarrowPiece>(source, mask, target, length);
+}
+
+using XorFunction = void (*)(const unsigned char*, const unsigned char*, unsigned char*, size_t);
+
+XorFunction xorWith()
+{
+    static const XorFunction chosen = __builtin_cpu_supports("avx2") ? xorWide : xorNarrow;
+    return chosen;
+}
+
 }  // namespace
 
 // Made by the compiler, with the same arithmetic as unpackNormal's.
@@ -70,13 +125,13 @@ uint32_t packNormal(const CIwFVec3& n)
 
 void packNormals(const CIwFVec3* normals, size_t count, uint32_t* out)
 {
+    uint32_t previous = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (i > 0 && std::memcmp(&normals[i], &normals[i - 1], sizeof(CIwFVec3)) == 0) {
-            out[i] = out[i - 1];
-            continue;
+        if (i == 0 || std::memcmp(&normals[i], &normals[i - 1], sizeof(CIwFVec3)) != 0) {
+            const CIwFVec3& n = normals[i];
+            previous = normalBits(n.x) | (normalBits(n.y) << 10) | (normalBits(n.z) << 20);
         }
-        const CIwFVec3& n = normals[i];
-        out[i] = normalBits(n.x) | (normalBits(n.y) << 10) | (normalBits(n.z) << 20);
+        out[i] = previous;
     }
 }
 
@@ -89,6 +144,40 @@ void packUVs(const CIwFVec2* uvs, size_t count, uint32_t* out)
 CIwFVec3 unpackNormal(uint32_t packed)
 {
     return { normalField(packed), normalField(packed >> 10), normalField(packed >> 20) };
+}
+
+bool allFinite(const CIwFVec3* values, size_t count)
+{
+    // A float is not finite exactly when its exponent bits are all set. Two numbers are tested
+    // in each 64-bit word, and the answers gathered in runs without a branch per number: a lane
+    // whose exponent bits are all set becomes zero after the XOR, and only a zero lane borrows
+    // into its top bit when one is taken from each lane.
+    static_assert(sizeof(CIwFVec3) == 3 * sizeof(float));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+    const size_t length = count * sizeof(CIwFVec3);
+    constexpr uint64_t kExponents = 0x7f8000007f800000ull;
+    constexpr uint64_t kOnes = 0x0000000100000001ull;
+    constexpr uint64_t kTops = 0x8000000080000000ull;
+    constexpr size_t kRun = 16384;
+    size_t at = 0;
+    while (at + 8 <= length) {
+        const size_t end = std::min(length, at + kRun) & ~size_t(7);
+        uint64_t found = 0;
+        for (; at < end; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            found |= (((word & kExponents) ^ kExponents) - kOnes) & kTops;
+        }
+        if (found != 0)
+            return false;
+    }
+    for (; at < length; at += 4) {
+        uint32_t bits;
+        std::memcpy(&bits, bytes + at, 4);
+        if ((bits & 0x7f800000u) == 0x7f800000u)
+            return false;
+    }
+    return true;
 }
 
 uint32_t packUV(const CIwFVec2& uv)
@@ -123,39 +212,32 @@ void scrambleCopy(const char* from, char* to, size_t length, uint64_t distance, 
         return;
     }
     const size_t period = key.size();
-    size_t k = static_cast<size_t>(distance % period);
-    size_t i = 0;
-    // A run of sixteen key periods, started at the first byte's key position, meets the bytes of
-    // every run of the same length from there on at the same key positions: the bulk is XORed
-    // with it run by run. XOR pairs byte with byte, so the bytes are the one-byte walk's.
-    constexpr size_t kLongestKey = 256;
-    constexpr size_t kPeriods = 16;
-    const size_t run = period * kPeriods;
+    const size_t k = static_cast<size_t>(distance % period);
     const auto* source = reinterpret_cast<const unsigned char*>(from);
     auto* target = reinterpret_cast<unsigned char*>(to);
-    if (length >= run && period <= kLongestKey) {
-        unsigned char mask[kLongestKey * kPeriods];
-        for (size_t j = 0, at = k; j < run; ++j) {
-            mask[j] = static_cast<unsigned char>(key[at]);
+    if (period > kLongestKey) {
+        for (size_t i = 0, at = k; i < length; ++i) {
+            target[i] = static_cast<unsigned char>(source[i] ^ static_cast<unsigned char>(key[at]));
             if (++at == period)
                 at = 0;
         }
-        // Eight bytes at a time (a run is a multiple of sixteen): each word is read before it is
-        // written, so the source may be the target.
-        for (; i + run <= length; i += run)
-            for (size_t j = 0; j < run; j += 8) {
-                uint64_t word, key8;
-                std::memcpy(&word, source + i + j, 8);
-                std::memcpy(&key8, mask + j, 8);
-                word ^= key8;
-                std::memcpy(target + i + j, &word, 8);
-            }
+        return;
     }
-    for (; i < length; ++i) {
-        target[i] = static_cast<unsigned char>(source[i] ^ static_cast<unsigned char>(key[k]));
-        if (++k == period)
-            k = 0;
+    // A run of kRunPeriods key periods, started at the first byte's key position, meets the
+    // bytes of every run of the same length from there on at the same key positions: the key
+    // repeated once more than that holds the run's mask for any start, so the bytes are XORed
+    // with it run by run. The file's own key has its repetition made once, by the compiler.
+    unsigned char built[kLongestKey * (kRunPeriods + 1)];
+    const unsigned char* repeated = kRepeatedKey.data();
+    if (key != scrambleKey()) {
+        for (size_t j = 0; j < period * (kRunPeriods + 1); ++j)
+            built[j] = static_cast<unsigned char>(key[j % period]);
+        repeated = built;
     }
+    const size_t run = period * kRunPeriods;
+    const XorFunction xorRun = xorWith();
+    for (size_t i = 0; i < length; i += run)
+        xorRun(source + i, repeated + k, target + i, std::min(run, length - i));
 }
 
 }  // namespace y3d

@@ -34,6 +34,9 @@ struct NormalUnpacker {
     }
 };
 
+// Whether every coordinate of count positions is a finite number.
+bool allFinite(const CIwFVec3* values, size_t count);
+
 // Texture coordinates times 4095, truncated, as two 16-bit halves (u low, v high); a pair read
 // back packs to the same halves again.
 uint32_t packUV(const CIwFVec2& uv);

@@ -61,6 +61,20 @@ std::string triangleWithVertex(float value, size_t at = 0)
                      block("VERT", u32(3) + coordinates)
                          + block("INDX", u32(3) + u16(0) + u16(1) + u16(2)));
 }
+// A triangle drawn from the first three of 12,000 positions, with the z of position 11,000 set
+// to `value`: the positions span several of the pieces the reader takes at a time, and the
+// value lies in a later one.
+std::string longTriangleWithVertex(float value)
+{
+    constexpr uint32_t kPositions = 12000;
+    std::string coordinates;
+    for (uint32_t i = 0; i < kPositions; ++i)
+        coordinates += floats({ float(i % 2), float(i % 3 == 1), i == 11000 ? value : 0.0f });
+    return meshBlock("tri", 0x05, 3,
+                     block("VERT", u32(kPositions) + coordinates)
+                         + block("INDX", u32(3) + u16(0) + u16(1) + u16(2)));
+}
+
 std::string triangleWithBox(float value)
 {
     std::string mesh = triangleMesh();
@@ -236,6 +250,8 @@ TEST(formats3d_y3d_corrupt, nonFiniteValuesDropTheirModelOrMesh)
         { "second coordinate", [](float v) { return fileBytes({ triangleWithVertex(v, 1) }, { meshModel(0) }); },
           "ERROR: Mesh 'tri' dropped: a vertex is not a finite number", 0 },
         { "last coordinate", [](float v) { return fileBytes({ triangleWithVertex(v, 8) }, { meshModel(0) }); },
+          "ERROR: Mesh 'tri' dropped: a vertex is not a finite number", 0 },
+        { "vertex in a later piece", [](float v) { return fileBytes({ longTriangleWithVertex(v) }, { meshModel(0) }); },
           "ERROR: Mesh 'tri' dropped: a vertex is not a finite number", 0 },
         { "mesh box", [](float v) { return fileBytes({ triangleWithBox(v) }, { meshModel(0) }); },
           "ERROR: Mesh 'tri' dropped: its box is not a finite number", 0 },

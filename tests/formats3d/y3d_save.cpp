@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 
 #include "tests/formats3d/Y3dTestSupport.h"
@@ -44,6 +47,60 @@ public:
 private:
     rlimit m_saved {};
     void (*m_handler)(int) = nullptr;
+};
+
+// A seekable stream buffer in memory that offers its writer a put area of only `window` bytes at
+// a time, as a file's buffer does: writes that fit go into the area, longer ones overflow it.
+class WindowedBuffer : public std::streambuf {
+public:
+    explicit WindowedBuffer(size_t window) : m_window(window) { showAt(0); }
+
+    std::string bytes() { return m_bytes.substr(0, std::max(m_end, at())); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        const size_t position = at();
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            showAt(position);
+            return traits_type::not_eof(c);
+        }
+        showAt(position);
+        *pptr() = traits_type::to_char_type(c);
+        showAt(position + 1);
+        return c;
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (!(which & std::ios_base::out))
+            return pos_type(off_type(-1));
+        const off_type base = dir == std::ios_base::beg ? 0
+                              : dir == std::ios_base::cur ? off_type(at())
+                                                          : off_type(std::max(m_end, at()));
+        if (base + offset < 0)
+            return pos_type(off_type(-1));
+        showAt(size_t(base + offset));
+        return pos_type(base + offset);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    size_t at() const { return pbase() ? size_t(pptr() - m_bytes.data()) : 0; }
+    // The put area becomes the window from position on.
+    void showAt(size_t position)
+    {
+        m_end = std::max(m_end, at());
+        if (m_bytes.size() < position + m_window)
+            m_bytes.resize(position + m_window);
+        setp(m_bytes.data() + position, m_bytes.data() + position + m_window);
+    }
+
+    size_t m_window;
+    size_t m_end = 0;
+    std::string m_bytes;
 };
 
 }  // namespace
@@ -153,14 +210,36 @@ TEST(formats3d_y3d_save, savedBytesStayTheSame)
         { 1, 572108, 0xb6cc930e0b38ea0dull },
         { 0, 572108, 0x7240bf9781d7a6a1ull },
     };
+    // Into memory, where the writer fills the stream's buffer directly, and into a file, whose
+    // small buffer takes the short writes while the arrays go through the writer's own.
+    t3dtest::TempDir dir;
+    const auto savedToFile = [&](unsigned char scramble) {
+        std::string author = "maker@example.com";
+        EXPECT_TRUE(Y3Dfile().Y3Dexport(dir.file("saved.y3d"), &scene, false, scramble, author, 0));
+        std::ifstream in(dir.file("saved.y3d"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // And through put areas of several sizes, so that short writes meet room left in them while
+    // longer writes before them are still on their way.
+    const auto savedThroughWindow = [&](unsigned char scramble, size_t window) {
+        WindowedBuffer buffer(window);
+        std::iostream stream(&buffer);
+        std::string author = "maker@example.com";
+        Y3Dfile().Y3Dexport(stream, &scene, false, scramble, author, 0);
+        EXPECT_TRUE(stream.good());
+        return buffer.bytes();
+    };
     for (const auto& c : cases) {
-        const std::string bytes = saveToString(scene, c.scramble);
-        const size_t pool = bytes.find("MPOL");
-        ASSERT_NE(pool, std::string::npos);
-        uint64_t hash = 14695981039346656037ull;
-        for (size_t i = pool; i < bytes.size(); ++i)
-            hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
-        EXPECT_EQ(bytes.size() - pool, c.size) << int(c.scramble);
-        EXPECT_EQ(hash, c.digest) << int(c.scramble) << std::hex << ": 0x" << hash;
+        for (const std::string& bytes :
+             { saveToString(scene, c.scramble), savedToFile(c.scramble), savedThroughWindow(c.scramble, 100),
+               savedThroughWindow(c.scramble, 3000), savedThroughWindow(c.scramble, 12000) }) {
+            const size_t pool = bytes.find("MPOL");
+            ASSERT_NE(pool, std::string::npos);
+            uint64_t hash = 14695981039346656037ull;
+            for (size_t i = pool; i < bytes.size(); ++i)
+                hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+            EXPECT_EQ(bytes.size() - pool, c.size) << int(c.scramble);
+            EXPECT_EQ(hash, c.digest) << int(c.scramble) << std::hex << ": 0x" << hash;
+        }
     }
 }
