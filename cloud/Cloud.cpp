@@ -177,12 +177,17 @@ void Cloud::SetTimeouts(long connectSeconds, long stallSeconds)
 
 std::shared_ptr<CloudLibrary> Cloud::AddLibrary(const std::string& email, int autoLogin)
 {
+    // The account's folder is named by its e-mail: one that could name another folder is
+    // refused, whether typed at sign-in or read from "ident".
+    std::string folderName = email;
+    strutil::tolower(folderName);
+    if (!CloudLibrary::IsUsableEmail(folderName)) {
+        SDL_Log("An account e-mail that cannot name a folder was refused");
+        return nullptr;
+    }
     auto library = std::make_shared<CloudLibrary>(*this, email, (autoLogin & 1) != 0);
-    struct stat status {};
-    const std::string folder = (cloudFolder / library->GetFolderName()).str('/');
-    if (filesystem::is_safe_component(library->GetFolderName()) && stat(folder.c_str(), &status) == 0
-        && S_ISDIR(status.st_mode))
-        library->Load();
+    // The library has made its folder: a new account finds no index there and starts empty.
+    library->Load();
     std::lock_guard lock(librariesMutex);
     libraries.push_back(library);
     return library;

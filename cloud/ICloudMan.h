@@ -1,6 +1,9 @@
 #pragma once
 
+#include "cloud/StateMachine.h"
+
 class CloudEntry;
+class CloudLibrary;
 class CloudTaskResult;
 struct CloudTaskProgress;
 class Thumbnail;
@@ -25,4 +28,8 @@ public:
     virtual void OnTaskCompleted(CloudTaskResult*) {}
     // The latest transfer numbers of a running (or just finished) task, on the main thread.
     virtual void OnTransferProgress(CloudTaskProgress&) {}
+    // A library's state machine has changed state: after the old state's exit, before the new
+    // state's entry. The library's current state is the new one; `previous` is the state left
+    // (Disconnected at a library's first change). The library's lastResult tells why.
+    virtual void OnLibraryStateChanged(CloudLibrary&, const StateMachine<CloudLibrary>::State* /*previous*/) {}
 };

@@ -36,7 +36,10 @@ void _StateMachine::PostRequest(const CloudRequest& request)
     if (!worker)
         return;
     std::string text = request.ToString();
-    worker->add_task([this, text = std::move(text)] {
+    const unsigned long long number = ++posted;
+    worker->add_task([this, number, text = std::move(text)] {
+        if (number <= droppedUpTo)
+            return;
         platform::HttpRequest session;
         cloud.SetupWebApiSession(session);
         session.body = text;

@@ -39,6 +39,8 @@ public:
     // Sign-in replies (login) are judged by their top-level "success" and "data.login_success";
     // the others by "data.success" (checkSuccess) or by "data.status_code" being 200.
     int ParseResponse(const platform::HttpReply& reply, bool login, bool checkSuccess);
+    // Drops every posted request that has not started yet; a running one goes on.
+    void DropQueuedRequests() { droppedUpTo = posted.load(); }
     // The progress hook of the machine's transfers: non-zero (abort) while the flag is raised.
     static int progressFunction(void* machine, long long, long long, long long, long long);
 
@@ -69,6 +71,10 @@ protected:
 
 private:
     std::unique_ptr<WorkersPool<void>> worker;
+    // Requests are numbered as they are posted; those numbered up to droppedUpTo are skipped
+    // when their turn comes.
+    std::atomic<unsigned long long> posted { 0 };
+    std::atomic<unsigned long long> droppedUpTo { 0 };
     rapidjson::Document document;
     const rapidjson::Value* dataMember { nullptr };
     int status { 0 };
@@ -77,7 +83,10 @@ private:
 
 // A context (a library) moved through a fixed set of states. A state posts its request when it is
 // entered; the current state handles the reply on the request worker and names the next state,
-// which the main thread applies on its next turn. A state queued by the main thread waits while
+// which the main thread applies on its next turn. A context that keeps what a reply handler
+// parsed is told on the main thread whether the reply's next state was taken (onResponseTaken,
+// before the change) or thrown away by a preemption (onResponseDiscarded), so that it applies
+// the parsed reply only there and never on the worker. A state queued by the main thread waits while
 // the current one is busy, unless it is preemptive: then the running request is aborted and
 // drained from the worker first. Every change is printed and reported to the context.
 template <typename T>
@@ -107,7 +116,12 @@ public:
     {
         State* queued = queuedState.load();
         if (!queued || (currentState && !currentState->IsPreemptible() && !queued->IsPreemptive())) {
-            ChangeState(responseState.exchange(nullptr));
+            State* next = responseState.exchange(nullptr);
+            if (next) {
+                if constexpr (requires(T& t) { t.onResponseTaken(); })
+                    context.onResponseTaken();
+            }
+            ChangeState(next);
             return;
         }
         if (drainStatus == Draining)
@@ -122,6 +136,8 @@ public:
             return;
         }
         responseState.exchange(nullptr);
+        if constexpr (requires(T& t) { t.onResponseDiscarded(); })
+            context.onResponseDiscarded();
         ChangeState(queued);
         queuedState = nullptr;
         drainStatus = Idle;

@@ -9,6 +9,7 @@
 #include "cloud/Cloud.h"
 #include "cloud/CloudConfig.h"
 #include "cloud/CloudEntry.h"
+#include "cloud/CloudIndex.h"
 #include "cloud/CloudLibrary.h"
 #include "cloud/ICloudMan.h"
 #include "core/CloudUtils.h"
@@ -33,8 +34,19 @@ class CloudRoot : public ::testing::Test {
 protected:
     std::string identPath() const { return shared.path() + "/cloud/ident"; }
     std::string ident() const { return TempDir::read(identPath()); }
-    // An account folder with a saved state: the account has signed in before.
-    void knownAccount(const std::string& folderName) const { shared.write("cloud/" + folderName + "/state", "x"); }
+    // An account folder with saved indexes and a state that matches them: the account has
+    // signed in before.
+    void knownAccount(const std::string& folderName) const
+    {
+        CloudIndex index;
+        index.AddSpecialFolders();
+        CloudIndex atSync;
+        const std::string atSyncText = atSync.ToString();
+        shared.write("cloud/" + folderName + "/index", index.ToString(false));
+        shared.write("cloud/" + folderName + "/index_at_sync", atSyncText);
+        shared.write("cloud/" + folderName + "/state", "\n" + CloudUtils::GetHexSha1(index.ToString(false)) + "\n"
+                         + CloudUtils::GetHexSha1(atSyncText) + "\n1\n");
+    }
 
     TempDir shared;
     AskedCloudMan man;
