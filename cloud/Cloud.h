@@ -72,7 +72,6 @@ public:
     CloudTaskQueue& GetTaskQueue() { return *taskQueue; }
     // A new empty thumbnail of the application's kind (null when it makes none); any thread.
     Thumbnail* CreateThumbnail();
-    ICloudMan& GetCloudMan() const { return cloudMan; }
 
     filesystem::path GetThumbPath(CloudEntry* entry) const;
     filesystem::path GetFilePath(CloudEntry* entry) const;
