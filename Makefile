@@ -51,7 +51,7 @@ fuzz: deps
 
 # The tests of the thread owners under ThreadSanitizer, each its own program: only their files
 # are compiled.
-TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data printing_job_removal printing_agent_link cloud_state_machine cloud_push_socket cloud_task_queue
+TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data printing_job_removal printing_agent_link cloud_state_machine cloud_push_socket cloud_task_queue cloud_library
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_TSAN=ON -DT3D_BENCH=OFF \
 	  -DT3D_TEST_PROGRAMS=file

@@ -1,7 +1,10 @@
 #include "cloud/CloudIndex.h"
 
+#include <SDL_log.h>
+
 #include <algorithm>
 #include <istream>
+#include <vector>
 
 namespace {
 
@@ -493,8 +496,37 @@ void CloudIndex::ApplyDiff(CloudDiff& diff)
 {
     for (const auto& e : diff.additions)
         Add(e);
-    for (const auto& e : diff.deletions)
+    for (const auto& e : diff.deletions) {
+        if (e && e->IsFolderPlaceholder())
+            RehomeLocalFiles(e);
         Remove(e);
+    }
     for (const auto& e : diff.moves)
         Move(e);
+}
+
+void CloudIndex::RehomeLocalFiles(const std::shared_ptr<CloudEntry>& folderKey)
+{
+    // A folder deleted elsewhere cannot have known this device's files that are not uploaded
+    // yet: deleting them with it would lose the only copy. They move to the library folder.
+    std::shared_ptr<CloudEntry> stored = FindEntryById(folderKey);
+    // Special folders are never deleted, so nothing in them needs a new home.
+    if (!stored || stored->type != UserFolder)
+        return;
+    auto* folder = static_cast<CloudFolderEntry*>(stored.get());
+    std::vector<std::shared_ptr<CloudEntry>> local;
+    for (auto it = walkStart(stored); it != entriesByPath.end() && (*it)->IsDescendantOf(folder); ++it) {
+        if (isLocalFile(**it))
+            local.push_back(*it);
+    }
+    if (local.empty())
+        return;
+    std::shared_ptr<CloudEntry> home = FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+    auto* destination = home && home->IsFolderPlaceholder() && !home->IsDescendantOf(folder) && home != stored
+        ? static_cast<CloudFolderEntry*>(home.get())
+        : static_cast<CloudFolderEntry*>(root.get());
+    for (const auto& file : local) {
+        if (Move(file, destination, nullptr))
+            SDL_Log("A file not yet uploaded was moved out of a folder deleted elsewhere: %s", file->GetName().c_str());
+    }
 }

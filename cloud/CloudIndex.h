@@ -70,6 +70,9 @@ private:
     // the folder otherwise, the end when the folder is not in the index.
     PathSet::iterator walkStart(const std::shared_ptr<CloudEntry>& folder) const;
     void eraseById(const std::string& id);
+    // Moves the files of this device that are not uploaded yet out of a folder about to be
+    // deleted by the server's changes.
+    void RehomeLocalFiles(const std::shared_ptr<CloudEntry>& folderKey);
 
     std::set<std::shared_ptr<CloudEntry>, CloudEntryIdComparer> entriesById;
     mutable PathSet entriesByPath;

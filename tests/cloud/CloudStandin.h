@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "platform/ChildProcess.h"
 #include "platform/HttpClient.h"
@@ -127,6 +129,46 @@ public:
     }
     // Sends a message (NUL-ended) to every identified push-socket client.
     bool push(const std::string& message) { return control("/_standin/push", message); }
+    // A change of an account's library made on another device (index lines added or deleted);
+    // every identified device of the account is then told "sync".
+    bool changeLibrary(const std::string& email, const std::vector<std::string>& additions,
+                       const std::vector<std::string>& deletions = {})
+    {
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        writer.StartObject();
+        writer.Key("email");
+        writer.String(email.c_str());
+        const auto lines = [&](const char* name, const std::vector<std::string>& list) {
+            writer.Key(name);
+            writer.StartArray();
+            for (const std::string& line : list)
+                writer.String(line.c_str(), static_cast<rapidjson::SizeType>(line.size()));
+            writer.EndArray();
+        };
+        lines("additions", additions);
+        lines("deletions", deletions);
+        writer.EndObject();
+        return control("/_standin/library-change", text.GetString());
+    }
+    // The index lines of an account's library as the stand-in holds it, by id.
+    std::map<std::string, std::string> libraryLines(const std::string& email) const
+    {
+        std::string folder = email;
+        for (char& c : folder)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        const std::string text = t3dtest::TempDir::read(stateDir + "/libraries/" + folder + "/index.json");
+        std::map<std::string, std::string> lines;
+        rapidjson::Document doc;
+        if (text.empty() || doc.Parse(text.c_str()).HasParseError() || !doc.IsObject() || !doc.HasMember("lines")
+            || !doc["lines"].IsObject())
+            return lines;
+        for (const auto& member : doc["lines"].GetObject()) {
+            if (member.value.IsString())
+                lines[member.name.GetString()] = member.value.GetString();
+        }
+        return lines;
+    }
     // Closes the push-socket server's side of every connection.
     bool dropPushClients() { return control("/_standin/push-drop", ""); }
     // The requests received so far, one JSON object per line: "method", "signature_ok",

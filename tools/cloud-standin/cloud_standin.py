@@ -14,6 +14,13 @@ what the first one stored.
 when the server is ready). It runs until it is interrupted or its standard input closes (with
 --exit-on-stdin-close).
 
+Accounts come from --account EMAIL:PASSWORD or a POST of {"email", "password"} to
+/_standin/account. Each account's library is its canonical index plus, per device hash, the index
+that device held after its last sync. A sync that changes the library sends "sync" on the push
+socket to the account's other identified devices; a POST of {"email", "additions", "deletions",
+"moves"} (index lines) to /_standin/library-change makes such a change "elsewhere" and sends
+"sync" to every identified device of the account.
+
 Faults are switched with --fault NAME[@METHOD] or at run time by POSTing
 {"fault": NAME, "method": METHOD} (method optional, "fault": "" clears) to /_standin/fault:
   trickle            the reply body comes one byte every 200 ms
@@ -188,9 +195,10 @@ def library_reply(data, success=True, code="200"):
 
 
 class Api:
-    def __init__(self, state, options):
+    def __init__(self, state, options, push=None):
         self.state = state
         self.options = options
+        self.push = push
 
     def answer(self, name, params):
         handler = getattr(self, "m_" + (name or ""), None)
@@ -277,9 +285,26 @@ class Api:
                  "moves": [canonical[i] for i in sorted(canonical) if i in view and view[i] != canonical[i]]}
         library["baselines"][device] = dict(canonical)
         self.state.save(self.library_path(account), library)
+        # The account's other devices learn at once that there is something to fetch.
+        if self.push and any(diff.get(name) for name in ("additions", "deletions", "moves")):
+            self.push.send_to(account["user_id"], "sync", except_device=device)
         used = sum(len(line) for line in canonical.values())
         return library_reply({"diff": reply, "total_space_allowed_bytes": 1 << 30,
                               "total_space_used_bytes": used})
+
+    def change_elsewhere(self, request):
+        """A change made on a device the application does not see: applied to the canonical
+        index, then every identified device of the account is told to sync."""
+        account = self.state.accounts.get((request.get("email") or "").lower())
+        if not account:
+            return False
+        with self.state.lock:
+            library = self.library(account)
+            self.apply(library["lines"], request)
+            self.state.save(self.library_path(account), library)
+        if self.push:
+            self.push.send_to(account["user_id"], "sync")
+        return True
 
     def m_flush_user_library_data(self, p):
         account = self.state.accounts.get((p.get("email") or "").lower())
@@ -380,6 +405,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path == "/_standin/push":
             self.server.push.send_all(raw.decode() or "sync")
             return self.send(200, {"ok": True})
+        if self.path == "/_standin/library-change":
+            request = json.loads(raw or b"{}")
+            changed = Api(self.server.state, self.server.options, self.server.push).change_elsewhere(request)
+            return self.send(200 if changed else 404, {"ok": changed})
         if self.path == "/_standin/push-drop":
             self.server.push.drop_all()
             return self.send(200, {"ok": True})
@@ -404,7 +433,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                    "data": {"success": False, "status_code": "403",
                                             "msg": problem or "wrong headers"}})
         fault = state.fault_for(name)
-        reply = Api(state, self.server.options).answer(name, params)
+        reply = Api(state, self.server.options, self.server.push).answer(name, params)
         if fault == "html_500":
             return self.send(500, b"<html><body><h1>500 Internal Server Error</h1></body></html>",
                              "text/html")
@@ -466,6 +495,7 @@ class PushServer(threading.Thread):
         self.listener = socket.create_server((host, port))
         self.port = self.listener.getsockname()[1]
         self.clients = []
+        self.identities = {}  # connection -> (user id, device hash)
         self.lock = threading.Lock()
 
     def run(self):
@@ -492,8 +522,10 @@ class PushServer(threading.Thread):
         except ValueError:
             message = None
         # Registered before it is logged: whoever saw the log line can reach the client.
+        identity = message if isinstance(message, dict) else {}
         with self.lock:
             self.clients.append(connection)
+            self.identities[connection] = (str(identity.get("user_id", "")), str(identity.get("client_hash", "")))
         self.state.log_request({"method": "push_identify", "identify": message})
 
     def drop_all(self):
@@ -505,14 +537,32 @@ class PushServer(threading.Thread):
                 except OSError:
                     pass
             self.clients = []
+            self.identities = {}
 
     def send_all(self, message):
+        self.send_where(message, lambda identity: True)
+
+    def send_to(self, user_id, message, except_device=None):
+        """The message to the identified devices of one account, but one."""
+        sent = self.send_where(message, lambda identity: identity[0] == str(user_id) and identity[1] != except_device)
+        if sent:
+            self.state.log_request({"method": "push_sent", "message": message, "user_id": str(user_id),
+                                    "devices": sent})
+
+    def send_where(self, message, wanted):
+        """Sends to the clients whose (user id, device hash) is wanted; returns how many."""
+        sent = 0
         with self.lock:
             for connection in list(self.clients):
+                if not wanted(self.identities.get(connection, ("", ""))):
+                    continue
                 try:
                     connection.sendall(message.encode() + b"\0")
+                    sent += 1
                 except OSError:
                     self.clients.remove(connection)
+                    self.identities.pop(connection, None)
+        return sent
 
 
 # ---- main -----------------------------------------------------------------------------------

@@ -1,0 +1,502 @@
+// One account's library: its saved files, the queue rule of its state requests, and sign-in and
+// two-way sync against the stand-in, with the faults that lead to the failed and disconnected
+// states. The main loop is played by pumping Cloud::ProcessEvents until a condition holds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudIndex.h"
+#include "cloud/CloudLibrary.h"
+#include "cloud/ICloudMan.h"
+#include "core/CloudUtils.h"
+#include "tests/cloud/CloudStandin.h"
+
+namespace {
+
+using cloudtest::Standin;
+using t3dtest::TempDir;
+namespace states = CloudLibraryStates;
+
+constexpr const char* kEmail = "Ada@Example.org";
+constexpr const char* kPassword = "right-password";
+// User files have 32-digit ids.
+constexpr const char* kUnsentId = "42424242424242424242424242424242";
+
+// The changes reported to the application, as "from>to", with the result code each carried.
+class RecordingCloudMan : public ICloudMan {
+public:
+    void OnLibraryStateChanged(CloudLibrary& library, const StateMachine<CloudLibrary>::State* previous) override
+    {
+        changes.push_back(std::string(previous ? previous->GetName() : "Nothing") + ">"
+                          + library.GetCurrentState()->GetName());
+        results.push_back(library.lastResult);
+    }
+    bool saw(const std::string& change) const
+    {
+        for (const std::string& c : changes) {
+            if (c == change)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> changes;
+    std::vector<int> results;
+};
+
+std::vector<std::string> readLines(const std::string& file)
+{
+    std::vector<std::string> lines;
+    const std::string text = TempDir::read(file);
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+int modeOf(const std::string& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 0777) : -1;
+}
+
+std::shared_ptr<CloudEntry> libraryFolder(CloudIndex& index)
+{
+    return index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+}
+
+// A user folder in the library folder, and optionally a file in it not yet uploaded.
+std::shared_ptr<CloudEntry> addFolder(CloudIndex& index, const char* name)
+{
+    auto folder = static_cast<CloudFolderEntry*>(libraryFolder(index).get())->CreateFolderChildEntry(name);
+    index.Add(folder);
+    return folder;
+}
+
+std::shared_ptr<CloudEntry> addLocalFile(CloudIndex& index, const std::shared_ptr<CloudEntry>& folder, const char* id,
+                                         const char* name)
+{
+    std::shared_ptr<CloudEntry> file(CloudEntry::CreateEntry(folder.get(), id, name));
+    file->SetVariable("_loc", 3);
+    index.Add(file);
+    return file;
+}
+
+// ---- files, queue rule and e-mails: no peer needed ----
+
+class CloudLibraryFiles : public ::testing::Test {
+protected:
+    std::string folder() const { return shared.path() + "/cloud/ada@example.org"; }
+    std::string stateFile() const { return folder() + "/state"; }
+
+    TempDir shared;
+    RecordingCloudMan man;
+    Cloud cloud { filesystem::path(shared.path()), man };
+};
+
+TEST_F(CloudLibraryFiles, savesAndReloadsItsFilesPrivately)
+{
+    std::string atSyncHash;
+    {
+        auto library = cloud.AddLibrary(kEmail, 1);
+        ASSERT_TRUE(library);
+        EXPECT_FALSE(library->IsSignedInOnce()) << "a new account has no saved files";
+        addFolder(library->index, "Boxes");
+        library->SetPassword(kPassword);
+        library->firstSyncDone = true;
+        library->totalSpaceAllowedBytes = 1u << 30;
+        library->lastSyncTime = 1765000000;
+        ASSERT_TRUE(library->Save(false));
+        atSyncHash = library->indexAtSyncHash;
+    }
+    EXPECT_EQ(modeOf(folder()), 0700);
+    EXPECT_EQ(modeOf(stateFile()), 0600);
+    EXPECT_EQ(modeOf(folder() + "/index"), 0600);
+    EXPECT_EQ(modeOf(folder() + "/index.tmp"), -1) << "the temporary file was renamed into place";
+    const std::vector<std::string> lines = readLines(stateFile());
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], CloudUtils::Encrypt(kPassword));
+    EXPECT_EQ(CloudUtils::Decrypt(lines[0]), kPassword);
+    EXPECT_EQ(lines[0].find(kPassword), std::string::npos) << "never in the clear";
+    EXPECT_EQ(lines[3], "1");
+    EXPECT_EQ(lines[4], "1073741824");
+
+    Cloud again(filesystem::path(shared.path()), man);
+    auto restored = again.AddLibrary(kEmail, 1);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->IsSignedInOnce());
+    EXPECT_EQ(restored->password, kPassword);
+    EXPECT_TRUE(restored->firstSyncDone);
+    EXPECT_EQ(restored->lastSyncTime, 1765000000u);
+    EXPECT_EQ(restored->index.size(), 8u) << "the special folders and Boxes";
+    EXPECT_EQ(restored->indexAtSyncHash, atSyncHash);
+}
+
+// The state file's lines after the password and the two hashes decide what is restored.
+TEST_F(CloudLibraryFiles, theStateFileIsReadLineByLine)
+{
+    CloudIndex index;
+    index.AddSpecialFolders();
+    CloudIndex atSync;
+    const std::string indexHash = CloudUtils::GetHexSha1(index.ToString(false));
+    const std::string atSyncHash = CloudUtils::GetHexSha1(atSync.ToString());
+    // The password line is written under the key of each run's own cloud root.
+    const std::string password = "@password@\n";
+    struct Case {
+        const char* what;
+        std::string state;
+        bool loads;
+        bool firstSyncDone;
+        uint64_t allowed;
+    };
+    const Case cases[] = {
+        { "four lines", password + indexHash + "\n" + atSyncHash + "\n0\n", true, false, 0 },
+        { "an empty fourth line", password + indexHash + "\n" + atSyncHash + "\n\n", true, true, 0 },
+        { "seven lines", password + indexHash + "\n" + atSyncHash + "\n1\n2048\n5\n7\n", true, true, 2048 },
+        { "three lines", password + indexHash + "\n" + atSyncHash + "\n", false, false, 0 },
+        { "an index hash that does not match", password + atSyncHash + "\n" + atSyncHash + "\n1\n2048\n", false, false, 0 },
+        { "an index-at-sync hash that does not match", password + indexHash + "\n" + indexHash + "\n1\n", false, false, 0 },
+    };
+    for (const Case& c : cases) {
+        TempDir run;
+        run.write("cloud/ada@example.org/index", index.ToString(false));
+        run.write("cloud/ada@example.org/index_at_sync", atSync.ToString());
+        Cloud root(filesystem::path(run.path()), man);
+        std::string state = c.state;
+        state.replace(0, std::string("@password@").size(), CloudUtils::Encrypt(kPassword));
+        run.write("cloud/ada@example.org/state", state);
+        auto library = root.AddLibrary(kEmail, 0);
+        ASSERT_TRUE(library) << c.what;
+        EXPECT_EQ(library->IsSignedInOnce(), c.loads) << c.what;
+        EXPECT_EQ(library->firstSyncDone, c.firstSyncDone) << c.what;
+        EXPECT_EQ(library->totalSpaceAllowedBytes, c.allowed) << c.what;
+        EXPECT_EQ(library->totalSpaceUsedBytes, c.loads && c.allowed ? 5u : 0u) << c.what;
+        // Nothing of a state that does not match its indexes is applied, the password neither.
+        EXPECT_EQ(library->password, c.loads ? kPassword : "") << c.what;
+        EXPECT_EQ(library->indexAtSyncHash, c.loads ? atSyncHash : "") << c.what;
+        EXPECT_EQ(library->index.size(), 7u) << c.what << ": the indexes read stay";
+    }
+}
+
+TEST_F(CloudLibraryFiles, aTornIndexIsKeptAsABackup)
+{
+    shared.write("cloud/ada@example.org/index", "1000000000006||.\nthis is not an index line\n");
+    shared.write("cloud/ada@example.org/index_at_sync", "");
+    shared.write("cloud/ada@example.org/state", "\n\n\n1\n");
+    auto library = cloud.AddLibrary(kEmail, 1);
+    ASSERT_TRUE(library);
+    EXPECT_FALSE(library->IsSignedInOnce());
+    EXPECT_EQ(library->index.size(), 7u) << "a fresh index with the special folders";
+    EXPECT_FALSE(library->firstSyncDone);
+    EXPECT_EQ(TempDir::read(folder() + "/index.bad"), "1000000000006||.\nthis is not an index line\n");
+}
+
+TEST_F(CloudLibraryFiles, signingOutForgetsTheSavedPassword)
+{
+    auto library = cloud.AddLibrary(kEmail, 1);
+    ASSERT_TRUE(library);
+    library->SetPassword(kPassword);
+    library->SetSignedInOnce();
+    ASSERT_TRUE(library->Save(false));
+    ASSERT_FALSE(readLines(stateFile()).at(0).empty());
+    library->LogOut(false);
+    EXPECT_TRUE(library->password.empty());
+    EXPECT_TRUE(readLines(stateFile()).at(0).empty());
+    EXPECT_FALSE(library->GetAutoLogin());
+}
+
+TEST_F(CloudLibraryFiles, theQueueRule)
+{
+    auto library = cloud.AddLibrary(kEmail, 1);
+    ASSERT_TRUE(library);
+    auto& machine = library->stateMachine;
+
+    // An account never signed in here does not sync, nor save.
+    library->Sync(true);
+    EXPECT_EQ(machine.queuedState.load(), nullptr);
+    EXPECT_EQ(modeOf(stateFile()), -1);
+
+    library->SetSignedInOnce();
+    library->Sync(false);
+    EXPECT_EQ(machine.queuedState.load(), &states::loginState) << "signed out: a sync signs in";
+    // The same state queued again cancels a drain and keeps the queue.
+    machine.drainStatus = StateMachine<CloudLibrary>::Draining;
+    machine.abort = true;
+    library->Sync(false);
+    EXPECT_EQ(machine.queuedState.load(), &states::loginState);
+    EXPECT_EQ(machine.drainStatus.load(), StateMachine<CloudLibrary>::Idle);
+    EXPECT_FALSE(machine.abort.load());
+
+    // A sign-out with deactivation replaces a non-preemptive state, and stays.
+    library->LogOut(true);
+    EXPECT_EQ(machine.queuedState.load(), &states::deactivatingDevice);
+    library->LogOut(false);
+    EXPECT_EQ(machine.queuedState.load(), &states::disconnected);
+    library->LogOut(true);
+    EXPECT_EQ(machine.queuedState.load(), &states::disconnected) << "a preemptive state is not replaced";
+    // While Disconnected is current, a sync replaces whatever was queued by Login.
+    library->Sync(false);
+    EXPECT_EQ(machine.queuedState.load(), &states::loginState);
+    EXPECT_FALSE(library->IsUserLoggedIn());
+}
+
+TEST_F(CloudLibraryFiles, eMailsThatCouldNameAnotherFolderAreRefused)
+{
+    const std::string refused[] = { "../evil", "..", ".", "a/b@example.org", "a\\b@example.org",
+                                    std::string("nul\0@example.org", 16), "" };
+    for (const std::string& email : refused)
+        EXPECT_FALSE(cloud.AddLibrary(email, 1)) << email;
+    // The same when they come from "ident": the safe account alone joins.
+    shared.write("cloud/ident", "hash\n1\t..\n1\t../../outside\n1\tbob@example.org\n");
+    Cloud again(filesystem::path(shared.path()), man);
+    ASSERT_TRUE(again.Load());
+    EXPECT_TRUE(again.FindLibrary("bob@example.org"));
+    EXPECT_FALSE(again.FindLibrary(".."));
+    EXPECT_EQ(modeOf(shared.path() + "/outside"), -1);
+}
+
+// A folder deleted on another device takes with it only what the server knew: this device's
+// unsent files move to the library folder.
+TEST(CloudLibraryIndex, aRemoteFolderDeletionKeepsUnsentFiles)
+{
+    CloudIndex index;
+    index.AddSpecialFolders();
+    auto folder = addFolder(index, "Boxes");
+    auto inner = static_cast<CloudFolderEntry*>(folder.get())->CreateFolderChildEntry("Lids");
+    index.Add(inner);
+    auto unsent = addLocalFile(index, inner, kUnsentId, "lid.y3d");
+    std::shared_ptr<CloudEntry> sent(CloudEntry::CreateEntry(folder.get(), "43434343434343434343434343434343", "box.y3d"));
+    index.Add(sent);
+
+    CloudDiff remote;
+    remote.deletions.push_back(CloudEntry::Deserialize(folder->GetData()));
+    index.ApplyDiff(remote);
+
+    EXPECT_FALSE(index.FindEntryById(folder));
+    EXPECT_FALSE(index.FindEntryById(inner));
+    EXPECT_FALSE(index.FindEntryById(sent));
+    auto kept = index.FindEntryById(unsent);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->IsChildOf(static_cast<CloudFolderEntry*>(libraryFolder(index).get())));
+    EXPECT_TRUE(kept->HasVariable("_loc"));
+}
+
+// ---- against the stand-in ----
+
+class CloudLibrarySync : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!cloudtest::toolsPresent())
+            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+        ASSERT_TRUE(standin.ready());
+        standin.serve(cloud);
+        library = cloud.AddLibrary(kEmail, 1);
+        ASSERT_TRUE(library);
+    }
+    // Main-loop turns until the condition holds.
+    template <typename Condition>
+    bool pumpUntil(Condition condition, std::chrono::seconds limit = std::chrono::seconds(90))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            cloud.ProcessEvents();
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    bool pumpUntilState(const CloudLibraryState* state)
+    {
+        return pumpUntil([&] { return library->GetCurrentState() == state && !library->stateMachine.queuedState.load(); });
+    }
+    bool signIn()
+    {
+        library->SetPassword(kPassword);
+        library->Login();
+        return pumpUntilState(&states::synced);
+    }
+    // The request lines of one method, in order.
+    std::vector<std::string> requestsOf(const std::string& method) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : standin.requests()) {
+            if (line.find("\"method\": \"" + method + "\"") != std::string::npos)
+                found.push_back(line);
+        }
+        return found;
+    }
+    bool pushIdentified() const { return !requestsOf("push_identify").empty(); }
+
+    Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
+    TempDir shared;
+    RecordingCloudMan man;
+    Cloud cloud { filesystem::path(shared.path()), man };
+    std::shared_ptr<CloudLibrary> library;
+};
+
+TEST_F(CloudLibrarySync, signsInAndSynchronisesBothWays)
+{
+    cloud.AddLibrary("other@example.org", 1);
+    auto folder = addFolder(library->index, "Boxes");
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(man.changes, (std::vector<std::string> { "Disconnected>Login", "Login>FirstSyncing",
+                                                       "FirstSyncing>Syncing", "Syncing>Synced" }));
+    EXPECT_EQ(man.results.back(), 0);
+    EXPECT_EQ(library->GetUserId(), "1000");
+    EXPECT_FALSE(library->token.empty());
+    EXPECT_TRUE(library->IsUserLoggedIn());
+    EXPECT_TRUE(library->IsSignedInOnce());
+    EXPECT_TRUE(library->firstSyncDone);
+    EXPECT_EQ(library->totalSpaceAllowedBytes, 1u << 30);
+    EXPECT_NE(library->lastSyncTime, 0u);
+    EXPECT_EQ(cloud.GetDefaultLibrary(), library) << "the account signed in last comes first";
+    // The first sync sent this device's folder; both sides now agree.
+    EXPECT_EQ(standin.libraryLines(kEmail).count(folder->GetId()), 1u);
+    EXPECT_EQ(library->indexAtSync.ToString(), CloudIndex(library->index).ToString(true));
+    EXPECT_EQ(library->indexAtSyncHash, CloudUtils::GetHexSha1(library->indexAtSync.ToString()));
+    const std::vector<std::string> state = readLines(library->GetFolder().str('/') + "/state");
+    ASSERT_EQ(state.size(), 7u);
+    EXPECT_EQ(state[2], library->indexAtSyncHash);
+
+    // An edit here travels as a diff.
+    const size_t before = man.changes.size();
+    auto second = addFolder(library->index, "Lids");
+    library->Sync(true);
+    ASSERT_TRUE(pumpUntil([&] { return man.changes.size() >= before + 2 && library->GetCurrentState() == &states::synced; }));
+    EXPECT_EQ(standin.libraryLines(kEmail).count(second->GetId()), 1u);
+    EXPECT_TRUE(library->indexAtSync.FindEntryById(second));
+}
+
+TEST_F(CloudLibrarySync, aChangeMadeElsewhereArrivesAfterAPushedSync)
+{
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(pumpUntil([&] { return pushIdentified(); }));
+    // Another device adds a folder; the stand-in tells this one to sync.
+    CloudIndex elsewhere(library->index);
+    auto folder = addFolder(elsewhere, "Made elsewhere");
+    ASSERT_TRUE(standin.changeLibrary(kEmail, { folder->GetData() }));
+    ASSERT_TRUE(pumpUntil([&] { return library->index.FindEntryById(folder) && library->GetCurrentState() == &states::synced; }));
+    EXPECT_EQ(requestsOf("push_sent").size(), 1u);
+    EXPECT_EQ(library->index.FindEntryById(folder)->GetName(), "Made elsewhere");
+    EXPECT_TRUE(library->indexAtSync.FindEntryById(folder));
+    EXPECT_TRUE(library->hasRemoteChanges);
+
+    // Deleted elsewhere with this device's unsent file inside: the file stays, in the library.
+    auto unsent = addLocalFile(library->index, library->index.FindEntryById(folder), kUnsentId, "lid.y3d");
+    ASSERT_TRUE(standin.changeLibrary(kEmail, {}, { folder->GetData() }));
+    ASSERT_TRUE(pumpUntil([&] { return !library->index.FindEntryById(folder) && library->GetCurrentState() == &states::synced; }));
+    auto kept = library->index.FindEntryById(unsent);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->IsChildOf(static_cast<CloudFolderEntry*>(libraryFolder(library->index).get())));
+}
+
+TEST_F(CloudLibrarySync, twoServerErrorsInARowFlushOnceThenFail)
+{
+    auto folder = addFolder(library->index, "Boxes");
+    auto unsent = addLocalFile(library->index, folder, kUnsentId, "lid.y3d");
+    ASSERT_TRUE(standin.setFault("status:503", "library_compare_index"));
+    library->SetPassword(kPassword);
+    library->Login();
+    ASSERT_TRUE(pumpUntilState(&states::syncFailed));
+    EXPECT_EQ(man.changes, (std::vector<std::string> { "Disconnected>Login", "Login>FirstSyncing",
+                                                       "FirstSyncing>FlushingUserData", "FlushingUserData>FirstSyncing",
+                                                       "FirstSyncing>SyncFailed" }));
+    EXPECT_EQ(library->serverErrorCount, 2);
+    const std::vector<std::string> flushes = requestsOf("flush_user_library_data");
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_NE(flushes[0].find("permanent_delete"), std::string::npos) << flushes[0];
+    // The flush forgets the sync state only: the working index keeps the folder and the unsent file.
+    EXPECT_TRUE(library->index.FindEntryById(folder));
+    EXPECT_TRUE(library->index.FindEntryById(unsent));
+    EXPECT_FALSE(library->firstSyncDone);
+
+    // Once the server recovers, a sync succeeds and resets the count.
+    ASSERT_TRUE(standin.setFault("", "library_compare_index"));
+    library->Sync(true);
+    ASSERT_TRUE(pumpUntilState(&states::synced));
+    EXPECT_EQ(library->serverErrorCount, 0);
+    EXPECT_EQ(standin.libraryLines(kEmail).count(folder->GetId()), 1u);
+    EXPECT_EQ(standin.libraryLines(kEmail).count(kUnsentId), 0u) << "an unsent file is not in the index sent";
+}
+
+TEST_F(CloudLibrarySync, deviceLimitsAndFullStorageEndTheSync)
+{
+    struct Case {
+        const char* fault;
+        const CloudLibraryState* end;
+        int result;
+        bool autoLogin;
+    };
+    const Case cases[] = {
+        { "status:550", &states::disconnected, -6, false },
+        { "status:551", &states::disconnected, -5, false },
+        { "status:553", &states::syncFailed, -14, true },
+    };
+    for (const Case& c : cases) {
+        man.changes.clear();
+        man.results.clear();
+        library->SetAutoLogin(true);
+        ASSERT_TRUE(standin.setFault(c.fault, "library_compare_index"));
+        library->SetPassword(kPassword);
+        library->Login();
+        ASSERT_TRUE(pumpUntil([&] { return man.changes.size() >= 3 && library->GetCurrentState() == c.end; })) << c.fault;
+        EXPECT_EQ(man.changes.back(), std::string("FirstSyncing>") + c.end->GetName()) << c.fault;
+        EXPECT_EQ(man.results.back(), c.result) << c.fault;
+        EXPECT_EQ(library->GetAutoLogin(), c.autoLogin) << c.fault;
+        if (c.end == &states::syncFailed) {
+            library->LogOut(false);
+            ASSERT_TRUE(pumpUntilState(&states::disconnected));
+        }
+        EXPECT_EQ(library->lastResult, 1) << "Disconnected sets 1 once entered";
+    }
+}
+
+TEST_F(CloudLibrarySync, signingOutDuringASyncAbortsItAndAppliesNothing)
+{
+    ASSERT_TRUE(signIn());
+    const std::string agreed = library->indexAtSync.ToString();
+    const std::string agreedHash = library->indexAtSyncHash;
+    ASSERT_TRUE(standin.setFault("hang", "library_compare_index_and_merge"));
+    const size_t merges = requestsOf("library_compare_index_and_merge").size();
+    addFolder(library->index, "Never agreed");
+    library->Sync(true);
+    ASSERT_TRUE(pumpUntil([&] { return requestsOf("library_compare_index_and_merge").size() > merges; }));
+    ASSERT_EQ(library->GetCurrentState(), &states::syncing);
+
+    library->LogOut(true);
+    ASSERT_TRUE(pumpUntilState(&states::disconnected));
+    EXPECT_TRUE(man.saw("Syncing>DeactivatingDevice"));
+    EXPECT_EQ(man.changes.back(), "DeactivatingDevice>Disconnected");
+    EXPECT_EQ(library->indexAtSync.ToString(), agreed);
+    EXPECT_EQ(library->indexAtSyncHash, agreedHash);
+    const std::vector<std::string> flushes = requestsOf("flush_user_library_data");
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(flushes[0].find("permanent_delete"), std::string::npos) << flushes[0];
+    EXPECT_TRUE(library->GetUserId().empty());
+    EXPECT_FALSE(library->IsUserLoggedIn());
+    EXPECT_FALSE(library->GetAutoLogin());
+    EXPECT_TRUE(library->password.empty());
+    EXPECT_TRUE(readLines(library->GetFolder().str('/') + "/state").at(0).empty());
+}
+
+TEST_F(CloudLibrarySync, aRefusedSignInDisconnects)
+{
+    library->SetPassword("wrong-password");
+    library->Login();
+    ASSERT_TRUE(pumpUntil([&] { return man.changes.size() == 2; }));
+    EXPECT_EQ(man.changes[1], "Login>Disconnected");
+    EXPECT_EQ(man.results[1], -1);
+    EXPECT_FALSE(library->IsSignedInOnce());
+    EXPECT_TRUE(library->GetUserId().empty());
+}
+
+}  // namespace
