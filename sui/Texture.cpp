@@ -74,6 +74,18 @@ SurfacePtr stretched(SDL_Surface* from, int w, int h)
 
 }  // namespace
 
+Texture* Texture::fromSurface(SDL_Surface* surface)
+{
+    if (!surface)
+        return nullptr;
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
+    if (!rgba) {
+        SDL_Log("Cannot convert a picture to RGBA: %s", SDL_GetError());
+        return nullptr;
+    }
+    return upload(*rgba);
+}
+
 Texture* Texture::loadFile(const char* path)
 {
     SurfacePtr rgba = loadRgba(path);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct SDL_Surface;
+
 namespace sui {
 
 // An OpenGL texture with its size in pixels, drawn as a textured quad in the 2D pass. The
@@ -20,6 +22,9 @@ public:
     // The same, reduced so that its longer side is at most maxSide pixels (never enlarged), for
     // previews of pictures of any size.
     static Texture* loadThumbnail(const char* path, uint32_t maxSide);
+    // A decoded picture of any pixel format (paletted, grey, 3-byte, padded rows), converted to
+    // RGBA first; null when SDL cannot convert it. The surface stays the caller's.
+    static Texture* fromSurface(SDL_Surface* surface);
 
     // At its own size, blended.
     void draw(float x, float y);
