@@ -10,6 +10,8 @@
 #include "cloud/CloudTaskQueue.h"
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/CloudLoginPanel.h"
+#include "cloudui/CloudProgressPanel.h"
+#include "cloudui/CloudThumbnail.h"
 #include "cloudui/LibraryExplorer.h"
 #include "core/file_types.h"
 #include "core/strutil.h"
@@ -61,7 +63,7 @@ void CloudGlue::init(DesignScreen* screen)
     sui::WidgetsMap& widgets = screen->widgets;
     libraryExplorer = widgets.findWidget<LibraryExplorer>("libraryExplorer");
     cloudLoginPanel = widgets.findWidget<CloudLoginPanel>("cloudLogin");
-    cloudProgressPanel = widgets.findWidget<sui::Widget>("cloudProgress");
+    cloudProgressPanel = widgets.findWidget<CloudProgressPanel>("cloudProgress");
     cloudLibraryPanel = widgets.findWidget<CloudLibraryPanel>("cloudLibrary");
     cloudLibraryPanelInDialog = widgets.findWidget<CloudLibraryPanel>("cloudLibraryInDialog");
     if (cloudLoginPanel)
@@ -81,6 +83,11 @@ void CloudGlue::init(DesignScreen* screen)
         SDL_Log("The library of the last account signs in by itself");
         last->Login();
     }
+}
+
+Thumbnail* CloudGlue::CreateThumbnail()
+{
+    return new CloudThumbnail();
 }
 
 bool CloudGlue::IsFileTypeSupported(CloudEntry* entry, const char* extension)
@@ -107,10 +114,8 @@ void CloudGlue::showLoginPage()
 
 void CloudGlue::setProgressMessage(const char* key)
 {
-    // The progress page's message line, whatever class the page is made of.
-    if (DesignScreen* screen = getDesignScreen())
-        if (auto* message = screen->widgets.findWidget<sui::TextLabel>("message"))
-            message->setTextKey(key);
+    if (cloudProgressPanel)
+        cloudProgressPanel->setTextMessage(key);
 }
 
 void CloudGlue::OnLibraryStateChanged(CloudLibrary& changed, const State* previous)

@@ -9,6 +9,7 @@
 class CloudLibrary;
 class CloudLibraryPanel;
 class CloudLoginPanel;
+class CloudProgressPanel;
 class LibraryExplorer;
 
 // The library browser's side of the cloud service: the application's ICloudMan. The cloud root
@@ -28,6 +29,7 @@ public:
     void init(DesignScreen* screen) override;
 
     const char* GetSoftwareType() override { return "3D"; }
+    Thumbnail* CreateThumbnail() override;
     // An extension the application imports; also a name without one and any font.
     bool IsFileTypeSupported(CloudEntry* entry, const char* extension) override;
     void OnLibraryStateChanged(CloudLibrary& library, const StateMachine<CloudLibrary>::State* previous) override;
@@ -49,7 +51,7 @@ public:
 
     LibraryExplorer* libraryExplorer { nullptr };
     CloudLoginPanel* cloudLoginPanel { nullptr };
-    sui::Widget* cloudProgressPanel { nullptr };
+    CloudProgressPanel* cloudProgressPanel { nullptr };
     CloudLibraryPanel* cloudLibraryPanel { nullptr };
     CloudLibraryPanel* cloudLibraryPanelInDialog { nullptr };
 

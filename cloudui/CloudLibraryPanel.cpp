@@ -8,6 +8,7 @@
 #include "app/DesignScreen.h"
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
+#include "cloudui/CloudDataView.h"
 #include "panels/ChildLookup.h"
 #include "sui/Engine.h"
 #include "sui/PagesContainer.h"
@@ -26,20 +27,6 @@ void onSyncThunk(sui::Event& event)
         panel->onSyncButtonClick(event);
 }
 
-std::string readableSize(uint64_t bytes)
-{
-    const char* const units[] = { "B", "KB", "MB", "GB", "TB" };
-    double value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1024.0 && unit < 4) {
-        value /= 1024.0;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
-    return text;
-}
-
 }  // namespace
 
 CloudLibraryPanel::~CloudLibraryPanel() = default;
@@ -49,8 +36,7 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
     designScreen = screen;
     ownerScreen = owner;
     scrollPanel = panels::child<sui::Container>(this, "scrollPanel");
-    dataView = panels::child<sui::Widget>(scrollPanel, "cloudFolderDataView");
-    emptyText = panels::child<sui::TextLabel>(scrollPanel, "emptyFolderText");
+    dataView = panels::child<CloudDataView>(scrollPanel, "cloudFolderDataView");
     folderName = panels::child<sui::TextLabel>(panels::child<sui::Container>(this, "cloudBar"), "folderName");
     if (!full)
         return;
@@ -88,6 +74,8 @@ void CloudLibraryPanel::setLibrary(std::shared_ptr<CloudLibrary> value)
     updateLastSyncTime();
     if (cloudUserName && library)
         cloudUserName->setText(library->typedEmail);
+    if (dataView && library)
+        dataView->setCloud(&library->GetCloud());
 }
 
 void CloudLibraryPanel::resetFolder(bool indexChanged)
@@ -107,7 +95,8 @@ void CloudLibraryPanel::resetFolder(bool indexChanged)
                 usageText->visibility = sui::Collapsed;
         }
         if (usageText)
-            usageText->setText(readableSize(used) + " / " + readableSize(allowed));
+            usageText->setText(CloudDataView::formatReadableSize(static_cast<float>(used)) + " / "
+                               + CloudDataView::formatReadableSize(static_cast<float>(allowed)));
         invalidateOwner();
     }
     if (!indexChanged && currentFolder)
@@ -142,6 +131,9 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool)
         CloudIndex::EntryList children = library->index.GetChildrenOf(currentFolder, true);
         listing.assign(children.begin(), children.end());
         showListing();
+    } else if (dataView) {
+        // A thumbnail or a download changed how rows look: redraw them from the same items.
+        dataView->refreshAll = true;
     }
     invalidateOwner();
 }
@@ -152,8 +144,8 @@ void CloudLibraryPanel::showListing()
         folderName->setTextKey(currentFolder == library->index.GetRoot() ? "vLibraryRoot" : nullptr);
     if (folderName && currentFolder != library->index.GetRoot())
         folderName->setText(currentFolder->GetName());
-    if (emptyText)
-        emptyText->visibility = listing.empty() ? sui::Visible : sui::Collapsed;
+    if (dataView)
+        dataView->setItems(listing.begin(), listing.end());
 }
 
 void CloudLibraryPanel::setStatus(Status value)
@@ -215,8 +207,10 @@ void CloudLibraryPanel::onSyncButtonClick(sui::Event&)
         library->Sync(true);
 }
 
-void CloudLibraryPanel::onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>&, float)
+void CloudLibraryPanel::onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>& entry, float fraction)
 {
+    if (dataView && entry)
+        dataView->updateDownloadProgress(entry.get(), fraction);
 }
 
 void CloudLibraryPanel::refreshKit(const std::shared_ptr<CloudEntry>&)
@@ -232,7 +226,6 @@ void CloudLibraryPanel::_copyTo(sui::Widget* target) const
     t->doubleClickAction = doubleClickAction;
     t->scrollPanel = scrollPanel;
     t->dataView = dataView;
-    t->emptyText = emptyText;
     t->folderName = folderName;
     t->currentFolder = currentFolder;
     t->library = library;

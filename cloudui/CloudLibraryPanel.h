@@ -8,6 +8,7 @@
 #include "sui/Container.h"
 #include "sui/Event.h"
 
+class CloudDataView;
 class CloudEntry;
 class CloudLibrary;
 class DesignScreen;
@@ -64,8 +65,7 @@ public:
 
     bool doubleClickAction { true };
     sui::Container* scrollPanel { nullptr };
-    sui::Widget* dataView { nullptr };
-    sui::TextLabel* emptyText { nullptr };
+    CloudDataView* dataView { nullptr };
     sui::TextLabel* folderName { nullptr };
     std::shared_ptr<CloudEntry> currentFolder;
     std::shared_ptr<CloudLibrary> library;

@@ -1,7 +1,10 @@
 #include "cloudui/CloudUiClasses.h"
 
+#include "cloudui/CloudDataView.h"
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/CloudLoginPanel.h"
+#include "cloudui/CloudProgressPanel.h"
+#include "cloudui/CloudPropertiesDialog.h"
 #include "cloudui/LibraryExplorer.h"
 #include "sui/Engine.h"
 
@@ -14,4 +17,7 @@ void registerCloudUiClasses()
         sui::Engine::registerClass<CloudLoginPanel>("CloudLoginPanel");
     if (!sui::Engine::isClassRegistered("CloudLibraryPanel"))
         sui::Engine::registerClass<CloudLibraryPanel>("CloudLibraryPanel");
+    CloudProgressPanel::registerWidgetClass();
+    CloudDataView::registerWidgetClass();
+    CloudPropertiesDialog::registerWidgetClass();
 }

@@ -6,6 +6,7 @@
 #include "app/Y3DSettings.h"
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/CloudLoginPanel.h"
+#include "cloudui/CloudProgressPanel.h"
 #include "sui/Engine.h"
 #include "sui/Image.h"
 
@@ -56,8 +57,9 @@ void LibraryExplorer::init(DesignScreen* designScreen)
 
     loginPage = widgets.findWidget<CloudLoginPanel>("cloudLogin");
     initPage(loginPage, screen);
-    progressPage = widgets.findWidget<sui::Widget>("cloudProgress");
-    initPage(progressPage, screen);
+    progressPage = widgets.findWidget<CloudProgressPanel>("cloudProgress");
+    if (progressPage)
+        progressPage->init(screen);
     showPage(loginPage);
     libraryPanel = widgets.findWidget<CloudLibraryPanel>("cloudLibrary");
     if (libraryPanel)

@@ -9,6 +9,7 @@
 class CloudEntry;
 class CloudLibraryPanel;
 class CloudLoginPanel;
+class CloudProgressPanel;
 class DesignScreen;
 
 namespace sui {
@@ -53,7 +54,7 @@ public:
 
     CloudLoginPanel* loginPanel() const { return loginPage; }
     CloudLibraryPanel* getLibraryPanel() const { return libraryPanel; }
-    sui::Widget* progressPanel() const { return progressPage; }
+    CloudProgressPanel* progressPanel() const { return progressPage; }
 
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;
@@ -65,7 +66,7 @@ public:
     bool expanded { true };
     CloudLibraryPanel* libraryPanel { nullptr };
     CloudLoginPanel* loginPage { nullptr };
-    sui::Widget* progressPage { nullptr };
+    CloudProgressPanel* progressPage { nullptr };
 
 private:
     void applyExpanded();
