@@ -14,7 +14,6 @@
 #include "cloudui/CloudThumbnail.h"
 #include "cloudui/LibraryExplorer.h"
 #include "core/file_types.h"
-#include "core/strutil.h"
 #include "sui/Engine.h"
 #include "sui/TextLabel.h"
 
@@ -338,23 +337,14 @@ void CloudGlue::OnTransferProgress(CloudTaskProgress& progress)
     if (!task || !task->entry || task->jobType != CloudJobDownload)
         return;
     const std::shared_ptr<CloudEntry>& entry = task->entry;
-    int64_t total = progress.downloadTotal;
-    const int64_t now = progress.downloadNow;
-    if (total == 0) {
-        if (now == 0)
-            return;
-        if (progress.expectedSize == 0) {
-            long long parsed = 0;
-            if (!strutil::convertFromString<long long>(parsed, entry->GetVariable("file_size").c_str()))
-                return;
-            progress.expectedSize = parsed;
-        }
-        // A user file's data travels as Base64 text: four bytes for every three of the file.
-        total = entry->GetType() == CloudEntryType::UserFile ? progress.expectedSize * 4 / 3 : progress.expectedSize;
-        if (total == 0)
-            return;
-    }
-    const float fraction = std::min(1.0f, static_cast<float>(now) / static_cast<float>(total));
+    long long expected = progress.expectedSize;
+    float fraction = 0.0f;
+    const bool told = CloudProgressPanel::transferFraction(*entry, static_cast<uint64_t>(progress.downloadNow.load()),
+                                                           static_cast<uint64_t>(progress.downloadTotal.load()), expected, fraction);
+    // The size taken from the entry is kept for the transfer's later reports.
+    progress.expectedSize = expected;
+    if (!told)
+        return;
     if (entry->HasFlag(CloudEntryFlag::DownloadWanted) && libraryExplorer) {
         bool cancel = false;
         libraryExplorer->onCloudFileDownloadProgress(entry, fraction, cancel);
