@@ -290,8 +290,10 @@ void CloudLibrary::LogOut(bool deactivate)
     syncTimerArmed = false;
     uploadRetryArmed = false;
     // A signed-out account keeps no password on disk: the next sign-in asks for it again.
+    // A state file that did not load still holds the old password: it is rewritten as well.
     password.clear();
-    if (accountKnown)
+    struct stat status {};
+    if (accountKnown || (!folder.empty() && ::stat((folder / "state").str('/').c_str(), &status) == 0))
         Save(true);
 }
 

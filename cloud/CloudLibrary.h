@@ -153,10 +153,18 @@ public:
     filesystem::path cacheFolder;
     bool autoLogin { false };
 
-    // Local user files and uploads: declared and implemented with the files of a library.
-    // Called after a sign-in's index is loaded with unsent files; the default does nothing.
+    // ---- Local user files, uploads and downloads ----
+    // The code of local user files and transfers (SaveUserFile, the uploads, DownloadData,
+    // FetchData, the thumbnail loads, onDownloadCompleted, onUploadCompleted) declares its
+    // members in this block and defines them in its own file.
+    //
+    // Arms the upload retry for the unsent user files counted in pendingUploads (Load calls it
+    // when there are some), and sends them when the retry fires (ProcessEvents, signed in).
+    // Until that code defines them, CloudLibraryUploadHooks.cpp holds do-nothing bodies; that
+    // file goes when the real ones arrive.
     void UploadLocalFiles();
     void UploadLocalFilesInternal();
+    // ---- end of local user files, uploads and downloads ----
 
     void onDownloadCompleted(CloudTaskResult* result);
 

@@ -488,15 +488,31 @@ TEST_F(CloudLibrarySync, signingOutDuringASyncAbortsItAndAppliesNothing)
     EXPECT_TRUE(readLines(library->GetFolder().str('/') + "/state").at(0).empty());
 }
 
-TEST_F(CloudLibrarySync, aRefusedSignInDisconnects)
+TEST_F(CloudLibrarySync, aRefusedOrUnusableSignInDisconnects)
 {
-    library->SetPassword("wrong-password");
-    library->Login();
-    ASSERT_TRUE(pumpUntil([&] { return man.changes.size() == 2; }));
-    EXPECT_EQ(man.changes[1], "Login>Disconnected");
-    EXPECT_EQ(man.results[1], -1);
-    EXPECT_FALSE(library->IsSignedInOnce());
-    EXPECT_TRUE(library->GetUserId().empty());
+    struct Case {
+        const char* fault;
+        const char* password;
+        int result;
+    };
+    const Case cases[] = {
+        { "", "wrong-password", -1 },
+        { "user_id_text", kPassword, -3 },
+        { "user_id_big", kPassword, -3 },
+    };
+    for (const Case& c : cases) {
+        man.changes.clear();
+        man.results.clear();
+        ASSERT_TRUE(standin.setFault(c.fault, "authenticate_user"));
+        library->SetPassword(c.password);
+        library->Login();
+        ASSERT_TRUE(pumpUntil([&] { return man.changes.size() == 2; })) << c.fault;
+        EXPECT_EQ(man.changes[1], "Login>Disconnected") << c.fault;
+        EXPECT_EQ(man.results[1], c.result) << c.fault;
+        EXPECT_FALSE(library->IsSignedInOnce()) << c.fault;
+        EXPECT_TRUE(library->GetUserId().empty()) << c.fault;
+        EXPECT_EQ(cloud.GetDefaultLibrary(), library) << "the only library, never moved";
+    }
 }
 
 }  // namespace

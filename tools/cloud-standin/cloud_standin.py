@@ -33,6 +33,8 @@ Faults are switched with --fault NAME[@METHOD] or at run time by POSTing
   http:NNN           the normal body under HTTP status NNN
   success_text       "success" written as the text "true"
   short_chunk_status a chunk upload reply naming fewer chunks than were sent
+  user_id_text       a sign-in reply whose "user_id" is a string
+  user_id_big        a sign-in reply whose "user_id" is above the signed 32-bit range
 """
 
 import argparse
@@ -447,6 +449,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 reply = {"success": False, "status_code": code, "data": {"login_success": False}}
             else:
                 reply = library_reply({"msg": "refused with " + code}, False, code)
+        elif fault in ("user_id_text", "user_id_big") and "user_id" in reply.get("data", {}):
+            user_id = reply["data"]["user_id"]
+            reply["data"]["user_id"] = str(user_id) if fault == "user_id_text" else 2147483648
         elif fault == "success_text":
             reply.setdefault("data", {})["success"] = "true"
             if "success" in reply:
