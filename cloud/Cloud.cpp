@@ -326,6 +326,29 @@ platform::HttpReply Cloud::GetRequest(const std::string& url)
     return Perform(request, false);
 }
 
+platform::HttpReply Cloud::GetRequest(const std::string& url, std::size_t maxReplyBytes, const std::atomic<bool>* abort)
+{
+    platform::HttpRequest request;
+    SetupSession(request);
+    request.url = url;
+    request.maxReplyBytes = maxReplyBytes;
+    request.cancel = abort;
+    return Perform(request, false);
+}
+
+platform::HttpReply Cloud::Post(const std::string& url, const std::string& body,
+                                std::vector<std::pair<std::string, std::string>> headers,
+                                const std::atomic<bool>* abort)
+{
+    platform::HttpRequest request;
+    SetupSession(request);
+    request.url = url;
+    request.body = body;
+    request.headers = std::move(headers);
+    request.cancel = abort;
+    return Perform(request, true);
+}
+
 bool Cloud::GetCloudSocketServerEndPoint(std::string& host, uint16_t& port)
 {
     std::lock_guard lock(endpointMutex);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cloud/CloudConfig.h"
 #include "cloud/CloudLibrary.h"
@@ -54,7 +56,6 @@ public:
     std::shared_ptr<CloudLibrary> FindLibraryByEmail(const std::string& email) const;
     bool SetDefaultLibrary(const std::string& folderName);
     std::shared_ptr<CloudLibrary> GetDefaultLibrary() const;
-    ICloudMan& GetCloudMan() const { return cloudMan; }
     // Marks "ident" for rewriting at shutdown (a library's auto-login flag changed).
     void SetIdentChanged() { identChanged = true; }
 
@@ -94,6 +95,12 @@ public:
                                     void* user);
     // Reads a URL (an image host's thumbnail) with the same headers.
     platform::HttpReply GetRequest(const std::string& url);
+    // The same with a cap on the reply's size; raising `abort` ends the transfer.
+    platform::HttpReply GetRequest(const std::string& url, std::size_t maxReplyBytes, const std::atomic<bool>* abort);
+    // Posts a form (the design store's download) with the given headers and the common settings.
+    platform::HttpReply Post(const std::string& url, const std::string& body,
+                             std::vector<std::pair<std::string, std::string>> headers,
+                             const std::atomic<bool>* abort = nullptr);
     // The push-socket server, asked of the web API ("get_api_settings") once and kept for the
     // rest of the run; false while it cannot be had. Serialises the push-socket threads.
     bool GetCloudSocketServerEndPoint(std::string& host, uint16_t& port);

@@ -166,11 +166,29 @@ public:
     void UploadLocalFilesInternal();
     // ---- end of local user files, uploads and downloads ----
 
-    void onDownloadCompleted(CloudTaskResult* result);
-
     // ---- Local user files and uploads (CloudLibraryFiles.cpp) ----------------------------------
+    // A finished download (main thread, from the task queue): a downloaded entry is dated today.
+    void onDownloadCompleted(CloudTaskResult* result);
+    // The local copies of a user file not yet uploaded: the library's "cache" and "thumbs".
+    filesystem::path GetUserFilePath(CloudEntry* entry) const;
+    filesystem::path GetUserFileThumbPath(CloudEntry* entry) const;
+    // Stores a new user file, or a new version of `entry` (when given) or of the file of that
+    // name in `parent` (with `overwrite`), and starts its uploads. The bytes come from `data`
+    // (or the file `dataFile`, which is moved into place), the thumbnail likewise. The new
+    // copies are written before the index changes and the old version's files go only after:
+    // a failure leaves the library as it was. True when stored; `entry` then holds the entry.
+    bool SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* name, const char* data, int dataSize,
+                      filesystem::path dataFile, const char* thumbData, int thumbSize, filesystem::path thumbFile,
+                      std::shared_ptr<CloudEntry>& entry, bool overwrite);
+    // Start the upload of a part unless one is running; the bytes are encoded at once.
+    void UploadData(std::shared_ptr<CloudEntry> entry, const char* data, int size);
+    void UploadThumbData(std::shared_ptr<CloudEntry> entry, const char* data, int size);
+    // Recounts the user files still holding "_loc".
+    void CalcPendingUploadsCount();
     // A finished upload of a user file's data or thumbnail (main thread, from the task queue).
     void onUploadCompleted(CloudTaskResult* result);
+    // Uploads of 4,500,000 bytes or less go in one call; larger ones in chunks.
+    static constexpr int kSingleCallUploadBytes = 4500000;
     // ---- end of local user files and uploads ---------------------------------------------------
 
 private:

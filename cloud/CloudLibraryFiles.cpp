@@ -1,8 +1,324 @@
-// A library's local user files and their uploads.
+// A library's local user files and their uploads: a design saved into the library is kept in the
+// library's own "cache" and "thumbs" folders and in the working index (marked "_loc") until both
+// of its parts are uploaded; then its copies move to the shared cache and the library syncs.
 #include "cloud/CloudLibrary.h"
 
+#include <SDL_log.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "cloud/Cloud.h"
 #include "cloud/CloudTask.h"
+#include "cloud/CloudUploadTasks.h"
+#include "core/CloudUtils.h"
+#include "core/SafeFileWriter.h"
+#include "core/futils.h"
 
-void CloudLibrary::onDownloadCompleted(CloudTaskResult*) {}
+namespace {
 
-void CloudLibrary::onUploadCompleted(CloudTaskResult*) {}
+// A new copy waiting beside its final place (same folder, so the last step is a rename) until
+// the index names the entry it belongs to. Dropped without commit, it leaves nothing behind and
+// gives a moved source file back.
+class PendingCopy {
+public:
+    explicit PendingCopy(const filesystem::path& folder)
+        : temporary((folder / (".saving-" + CloudUtils::GenerateUuid(8))).str('/'))
+    {
+    }
+    ~PendingCopy()
+    {
+        if (committed)
+            return;
+        if (!movedFrom.empty())
+            futils::rename(temporary, movedFrom);
+        else
+            std::remove(temporary.c_str());
+    }
+    PendingCopy(const PendingCopy&) = delete;
+    PendingCopy& operator=(const PendingCopy&) = delete;
+
+    // Writes the bytes, or takes over the file `source` when one is given.
+    bool prepare(const char* bytes, int length, const filesystem::path& source)
+    {
+        if (!source.empty()) {
+            const std::string from = source.str('/');
+            if (futils::rename(from, temporary)) {
+                movedFrom = from;
+                return true;
+            }
+            // Another file system: copy now, remove the source once the copy is in place.
+            if (!futils::copy(from, temporary))
+                return false;
+            copiedFrom = from;
+            return true;
+        }
+        if (length < 0 || (length > 0 && !bytes))
+            return false;
+        SafeFileWriter writer(temporary);
+        return writer.write(bytes, static_cast<size_t>(length)) && writer.commit();
+    }
+    // Puts the copy in its place; false (and the copy dropped) when it cannot be renamed.
+    bool commit(const filesystem::path& target)
+    {
+        if (!futils::rename(temporary, target.str('/')))
+            return false;
+        committed = true;
+        if (!copiedFrom.empty())
+            std::remove(copiedFrom.c_str());
+        return true;
+    }
+
+private:
+    std::string temporary;
+    std::string movedFrom;
+    std::string copiedFrom;
+    bool committed { false };
+};
+
+void removeFile(const filesystem::path& path)
+{
+    std::remove(path.str('/').c_str());
+}
+
+}  // namespace
+
+void CloudLibrary::onDownloadCompleted(CloudTaskResult* result)
+{
+    if (!result || result->error != 0)
+        return;
+    if (auto* file = dynamic_cast<CloudFileEntry*>(result->entry.get()))
+        file->SetModificationDate(0);
+}
+
+filesystem::path CloudLibrary::GetUserFilePath(CloudEntry* entry) const
+{
+    return cacheFolder / entry->GetId();
+}
+
+filesystem::path CloudLibrary::GetUserFileThumbPath(CloudEntry* entry) const
+{
+    return thumbsFolder / entry->GetId();
+}
+
+bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* name, const char* data, int dataSize,
+                                filesystem::path dataFile, const char* thumbData, int thumbSize,
+                                filesystem::path thumbFile, std::shared_ptr<CloudEntry>& entry, bool overwrite)
+{
+    auto* folder = dynamic_cast<CloudFolderEntry*>(parent.get());
+    if (!folder || !name || !*name)
+        return false;
+    // The entry to replace: the one given, else the file of that name in the folder.
+    const bool given = entry != nullptr;
+    std::shared_ptr<CloudEntry> replaced = given ? entry : index.GetChildEntryByName(parent, name);
+    if (replaced && !given && !overwrite)
+        return false;
+    if (replaced && replaced->IsFolderPlaceholder())
+        return false;
+
+    // The bytes of a data file given by path are read for the hash and the upload.
+    std::vector<char> fileBytes;
+    if (!data && !dataFile.empty()) {
+        if (!futils::loadFile(dataFile.str('/'), fileBytes))
+            return false;
+        data = fileBytes.data();
+        dataSize = static_cast<int>(fileBytes.size());
+    }
+    if (dataSize < 0 || (dataSize > 0 && !data))
+        return false;
+    const std::string hash = CloudUtils::GetHexSha1(data ? data : "", dataSize);
+
+    // The new copies first: until the index names them nothing of the library has changed.
+    if (!cacheFolder.mkdirp() || !thumbsFolder.mkdirp())
+        return false;
+    PendingCopy thumbCopy(thumbsFolder);
+    PendingCopy dataCopy(cacheFolder);
+    if (!thumbCopy.prepare(thumbData, thumbSize, thumbFile) || !dataCopy.prepare(data, dataSize, dataFile)) {
+        SDL_Log("Cannot store the local copy of %s", name);
+        return false;
+    }
+
+    // The old version's files, removed once the new version is in place.
+    std::vector<filesystem::path> oldFiles;
+    if (replaced) {
+        oldFiles.push_back(replaced->IsLocal(false) ? GetUserFilePath(replaced.get()) : cloud.GetFilePath(replaced.get()));
+        oldFiles.push_back(replaced->IsLocal(true) ? GetUserFileThumbPath(replaced.get())
+                                                   : cloud.GetThumbPath(replaced.get()));
+    }
+
+    std::shared_ptr<CloudEntry> stored;
+    std::string replacedId;
+    bool keepOld = false;
+    if (replaced) {
+        if (replaced->GetType() == UserFile && replaced->HasVariable("_loc")) {
+            // Never uploaded: this version takes the place of the one that one was replacing.
+            if (!given)
+                index.Remove(replaced);
+            const std::string older = replaced->GetVariable("_rep");
+            std::shared_ptr<CloudEntry> olderEntry =
+                older.empty() ? nullptr : index.FindEntryById(CloudEntry::CreateEmptyEntry(older.c_str()));
+            if (olderEntry) {
+                if (given)
+                    index.Remove(replaced);
+                replaced = olderEntry;
+                keepOld = true;
+            }
+        } else {
+            // Uploaded: the old entry stays, hidden, until its successor is uploaded.
+            keepOld = true;
+            if (!given)
+                index.MarkAsLocallyRemoved(replaced);
+        }
+        if (given)
+            stored = index.Modify(replaced, folder, name, dataSize, hash.c_str(), keepOld);
+        else
+            replacedId = replaced->GetId();
+    }
+    const bool isNew = stored == nullptr;
+    if (isNew) {
+        stored = folder->CreateUserFileChildEntry(name, dataSize, cloud.GetDeviceName().c_str(), hash.c_str(),
+                                                  replacedId.empty() ? nullptr : replacedId.c_str());
+    }
+    auto* file = dynamic_cast<CloudFileEntry*>(stored.get());
+    if (!file)
+        return false;
+    std::unique_ptr<Thumbnail> thumbnail(cloud.CreateThumbnail());
+    if (thumbnail && thumbData && thumbSize > 0
+        && thumbnail->OpenFromBuffer(const_cast<char*>(thumbData), thumbSize))
+        file->SetThumbnail(thumbnail.release());
+    file->SetModificationDate(0);
+    if (isNew && !index.Add(stored))
+        return false;
+    if (!thumbCopy.commit(GetUserFileThumbPath(stored.get())) || !dataCopy.commit(GetUserFilePath(stored.get()))) {
+        // The entry is in the index without its copy: its upload reports the copy missing,
+        // which drops the entry and shows the replaced version again.
+        SDL_Log("Cannot put the local copy of %s in place", name);
+    }
+    Save(true);
+    UploadData(stored, data, dataSize);
+    UploadThumbData(stored, thumbData, thumbSize);
+    CalcPendingUploadsCount();
+    for (const auto& old : oldFiles)
+        removeFile(old);
+    entry = stored;
+    return true;
+}
+
+void CloudLibrary::UploadData(std::shared_ptr<CloudEntry> entry, const char* data, int size)
+{
+    if (!entry || entry->HasFlag(DataUploading))
+        return;
+    entry->SetFlag(DataUploading, true);
+    if (!data && size > 0)
+        cloud.AddTask(new UploadUserFileChunksCloudTask(*this, entry));
+    else if (size <= kSingleCallUploadBytes)
+        cloud.AddTask(new UploadUserFileCloudTask(*this, entry, false, data, static_cast<unsigned long>(size)));
+    else
+        cloud.AddTask(new UploadUserFileChunksCloudTask(*this, entry, data, static_cast<unsigned long>(size)));
+}
+
+void CloudLibrary::UploadThumbData(std::shared_ptr<CloudEntry> entry, const char* data, int size)
+{
+    if (!entry || entry->HasFlag(ThumbnailUploading))
+        return;
+    entry->SetFlag(ThumbnailUploading, true);
+    if (!data || size <= 0)
+        cloud.AddTask(new UploadUserFileCloudTaskFromDisk(*this, entry, true, nullptr, 0));
+    else
+        cloud.AddTask(new UploadUserFileCloudTask(*this, entry, true, data, static_cast<unsigned long>(size)));
+}
+
+void CloudLibrary::UploadLocalFiles()
+{
+    uploadRetryArmed = true;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    if (!(syncTimerArmed && timerDue < due))
+        timerDue = due;
+}
+
+void CloudLibrary::UploadLocalFilesInternal()
+{
+    for (const auto& entry : index.ById()) {
+        if (entry->IsLocal(false) && !entry->HasFlag(DataUploading)) {
+            entry->SetFlag(DataUploading, true);
+            SDL_Log("Retrying upload for: %s", entry->GetData().c_str());
+            cloud.AddTask(new UploadUserFileChunksCloudTask(*this, entry));
+        }
+        if (entry->IsLocal(true) && !entry->HasFlag(ThumbnailUploading)) {
+            entry->SetFlag(ThumbnailUploading, true);
+            SDL_Log("Retrying icon upload for: %s", entry->GetData().c_str());
+            cloud.AddTask(new UploadUserFileCloudTaskFromDisk(*this, entry, true, nullptr, 0));
+        }
+    }
+}
+
+void CloudLibrary::CalcPendingUploadsCount()
+{
+    pendingUploads = 0;
+    for (const auto& entry : index.ById()) {
+        if (entry->GetType() == UserFile && entry->HasVariable("_loc"))
+            ++pendingUploads;
+    }
+}
+
+void CloudLibrary::onUploadCompleted(CloudTaskResult* result)
+{
+    if (!result || !result->entry)
+        return;
+    const bool thumbnail = result->jobType == CloudJobUploadThumbnail;
+    std::shared_ptr<CloudEntry> stored = index.FindEntryById(result->entry);
+    if (!stored || stored->IsFolderPlaceholder()) {
+        // Deleted while it uploaded: only the leftover copy of the part remains to go.
+        CloudEntry* sent = result->entry.get();
+        if (thumbnail)
+            removeFile(sent->IsLocal(true) ? GetUserFileThumbPath(sent) : cloud.GetThumbPath(sent));
+        else
+            removeFile(sent->IsLocal(false) ? GetUserFilePath(sent) : cloud.GetFilePath(sent));
+        CalcPendingUploadsCount();
+        return;
+    }
+    stored->SetFlag(thumbnail ? ThumbnailUploading : DataUploading, false);
+
+    if (result->error != 0) {
+        if (result->error != CloudTask::kLocalFileUnreadable) {
+            UploadLocalFiles();
+            return;
+        }
+        // The local copy is gone or is not the file: the entry goes, the version it replaced
+        // shows again. The copies stay on disk; nothing is deleted on a failed read.
+        SDL_Log("The local copy of %s cannot be read; the entry is dropped", stored->GetId().c_str());
+        const std::string older = stored->GetVariable("_rep");
+        index.Remove(stored);
+        CalcPendingUploadsCount();
+        if (!older.empty()) {
+            if (auto olderEntry = index.FindEntryById(CloudEntry::CreateEmptyEntry(older.c_str())))
+                olderEntry->SetFlag(LocallyRemoved, false);
+        }
+        Save(true);
+        return;
+    }
+
+    const std::string older = stored->GetVariable("_rep");
+    auto* file = dynamic_cast<CloudFileEntry*>(stored.get());
+    const bool stillWaiting = file && file->SetUploadCompleted(thumbnail);
+    // The entry changed in place: the index must write it afresh.
+    index.Move(stored);
+    if (stillWaiting) {
+        Save(true);
+    } else {
+        if (!older.empty()) {
+            if (auto olderEntry = index.FindEntryById(CloudEntry::CreateEmptyEntry(older.c_str())))
+                index.Remove(olderEntry);
+        }
+        // Without a known account Sync does nothing at all; the finished upload is kept anyway.
+        if (accountKnown)
+            Sync(true);
+        else
+            Save(true);
+        --pendingUploads;
+    }
+    if (thumbnail)
+        futils::rename(GetUserFileThumbPath(stored.get()).str('/'), cloud.GetThumbPath(stored.get()).str('/'));
+    else
+        futils::rename(GetUserFilePath(stored.get()).str('/'), cloud.GetFilePath(stored.get()).str('/'));
+}

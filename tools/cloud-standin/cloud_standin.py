@@ -32,12 +32,15 @@ Faults are switched with --fault NAME[@METHOD] or at run time by POSTing
   status:NNN         a refusal: "success" false with "status_code" "NNN"
   http:NNN           the normal body under HTTP status NNN
   success_text       "success" written as the text "true"
-  short_chunk_status a chunk upload reply naming fewer chunks than were sent
+  short_chunk_status a chunk upload reply naming fewer chunks than the file has
+  no_chunk_status    a chunk upload reply without "chunk_status"
   user_id_text       a sign-in reply whose "user_id" is a string
   user_id_big        a sign-in reply whose "user_id" is above the signed 32-bit range
+The design store's form answers at /store/download, the image host at /images/.
 """
 
 import argparse
+import base64
 import hashlib
 import http.server
 import json
@@ -331,24 +334,111 @@ class Api:
                               "direct_download_url": "", "release_date": "2026-12-01",
                               "release_notes": "", "file_size_bytes": 0})
 
+    # ---- thumbnails, design downloads and uploads ----------------------------------------------
+    # Store designs live in the state folder as store/ID (the file), store/ID.type (its file type)
+    # and images/ID.png (its image, served at /images/); images/ID.url, when present, names the
+    # image address to hand out instead. User files are kept as files/HASH and files/HASH.thumb.
+    # Each chunk call is logged to uploads.log with its batch.
+
+    @staticmethod
+    def task_reply(data, success=True):
+        return {"success": success, "status_code": "200" if success else "404", "data": data}
+
+    def image_url(self, design):
+        named = self.state.path("images", "%s.url" % design)
+        if os.path.isfile(named):
+            with open(named) as f:
+                return f.read().strip()
+        if os.path.isfile(self.state.path("images", "%s.png" % design)):
+            return "%s/images/%s.png" % (self.options.base_url, design)
+        return None
+
     def m_get_design_image_list(self, p):
-        return library_reply({"images": []})
+        ids = p.get("design_ids") if isinstance(p.get("design_ids"), list) else []
+        urls = {}
+        for design in ids:
+            if isinstance(design, int) and not isinstance(design, bool):
+                url = self.image_url(str(design))
+                if url:
+                    urls[str(design)] = url
+        return self.task_reply({"image_urls": urls})
 
     def m_get_design_data(self, p):
-        return library_reply({"msg": "no such design"}, False, "404")
+        design = os.path.basename(str(p.get("design_id", "")))
+        data = {}
+        url = self.image_url(design) if design else None
+        if url:
+            data["image_url"] = url
+        type_file = self.state.path("store", design + ".type")
+        if design and os.path.isfile(type_file):
+            with open(type_file) as f:
+                data["file_type"] = f.read().strip()
+        if not data:
+            return self.task_reply({"msg": "no such design"}, False)
+        return self.task_reply(data)
+
+    def user_file(self, name):
+        return self.state.path("files", os.path.basename(str(name or "")))
 
     def m_download_cloud_user_created_file(self, p):
-        return library_reply({"msg": "no such file"}, False, "404")
+        path = self.user_file(p.get("hash"))
+        if not p.get("hash") or not os.path.isfile(path):
+            return self.task_reply({"success": False, "msg": "no such file"})
+        with open(path, "rb") as f:
+            return self.task_reply({"success": True, "file_data": base64.b64encode(f.read()).decode()})
+
+    def store_user_file(self, name, content):
+        os.makedirs(self.state.path("files"), exist_ok=True)
+        fd, temporary = tempfile.mkstemp(dir=self.state.path("files"))
+        with os.fdopen(fd, "wb") as f:
+            f.write(content)
+        os.replace(temporary, self.user_file(name))
 
     def m_upload_cloud_user_created_file(self, p):
-        return library_reply({"chunk_size": 65536})
+        try:
+            content = base64.b64decode(p.get("file_data") or "", validate=True)
+        except (ValueError, TypeError):
+            return self.task_reply({"success": False, "msg": "bad file data"})
+        if not p.get("hash"):
+            return self.task_reply({"success": False, "msg": "no hash"})
+        self.store_user_file(p["hash"], content)
+        return self.task_reply({"success": True})
 
     def m_upload_cloud_user_created_file_chunks(self, p):
-        chunks = p.get("chunks") if isinstance(p.get("chunks"), list) else []
-        status = [1] * len(chunks)
-        if self.state.fault_for("upload_cloud_user_created_file_chunks") == "short_chunk_status":
+        name = os.path.basename(str(p.get("hash") or ""))
+        chunks = p.get("chunks") if isinstance(p.get("chunks"), dict) else {}
+        try:
+            size = int(p.get("filesize"))
+        except (TypeError, ValueError):
+            return self.task_reply({"success": False, "msg": "no file size"})
+        count = (size + 9999) // 10000
+        folder = self.state.path("uploads", name)
+        os.makedirs(folder, exist_ok=True)
+        with self.state.lock, open(self.state.path("uploads.log"), "a") as log:
+            log.write(json.dumps({"hash": name, "batch": [int(k) for k in chunks]}) + "\n")
+        for key, text in chunks.items():
+            try:
+                content = base64.b64decode(text, validate=True)
+            except (ValueError, TypeError):
+                continue
+            index = int(key)
+            expected = min(10000, size - index * 10000)
+            if 0 <= index < count and len(content) == expected:
+                with open(os.path.join(folder, str(index)), "wb") as f:
+                    f.write(content)
+        status = "".join("1" if os.path.isfile(os.path.join(folder, str(i))) else "0" for i in range(count))
+        if "0" not in status:
+            whole = b""
+            for i in range(count):
+                with open(os.path.join(folder, str(i)), "rb") as f:
+                    whole += f.read()
+            self.store_user_file(name, whole)
+        fault = self.state.fault_for("upload_cloud_user_created_file_chunks")
+        if fault == "short_chunk_status":
             status = status[:-1]
-        return library_reply({"chunk_status": status})
+        elif fault == "no_chunk_status":
+            return self.task_reply({"success": True})
+        return self.task_reply({"success": True, "chunk_status": status})
 
     def m_log_software_data(self, p):
         return library_reply({})
@@ -448,7 +538,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if name == "authenticate_user":
                 reply = {"success": False, "status_code": code, "data": {"login_success": False}}
             else:
+                task_method = "success" in reply
                 reply = library_reply({"msg": "refused with " + code}, False, code)
+                if task_method:
+                    # The transfer methods are judged by the top-level "success".
+                    reply["success"] = False
         elif fault in ("user_id_text", "user_id_big") and "user_id" in reply.get("data", {}):
             user_id = reply["data"]["user_id"]
             reply["data"]["user_id"] = str(user_id) if fault == "user_id_text" else 2147483648
@@ -464,17 +558,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send(status, reply, fault=fault if fault in ("trickle", "hang", "close_mid_body") else None)
 
     def store(self, raw):
-        # The design store's download form: urlencoded fields, the file's bytes in reply.
+        # The design store's download form: urlencoded fields, the file's bytes in reply. The
+        # override must be the SHA-1 of the design id, the e-mail, the signing secret and the token.
         from urllib.parse import parse_qs
-        fields = parse_qs(raw.decode("ascii", "replace"))
-        design = (fields.get("design_id") or [""])[0]
-        self.server.state.log_request({"method": "store_download", "design_id": design})
+        fields = {k: v[0] for k, v in parse_qs(raw.decode("ascii", "replace")).items()}
+        design = fields.get("designId", "")
+        expected = hashlib.sha1((design + fields.get("email", "") + self.server.state.secret
+                                 + fields.get("token", "")).encode()).hexdigest()
+        self.server.state.log_request({"method": "store_download", "design_id": design,
+                                       "override_ok": fields.get("override") == expected,
+                                       "file_requested": fields.get("fileRequested"),
+                                       "email": fields.get("email")})
         fault = self.server.state.fault_for("store_download")
+        if fault == "html_500":
+            return self.send(500, b"<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html")
         path = self.server.state.path("store", os.path.basename(design))
         if not design or not os.path.isfile(path):
-            return self.send(404, b"no such design", "text/plain", fault)
+            return self.send(404, b"<html><body>no such design</body></html>", "text/html", fault)
         with open(path, "rb") as f:
             self.send(200, f.read(), "application/octet-stream", fault)
+
+    def do_GET(self):
+        # The image host of the thumbnail addresses.
+        self.server.state.log_request({"method": "image_get", "path": self.path})
+        name = os.path.basename(self.path)
+        path = self.server.state.path("images", name)
+        if not self.path.startswith("/images/") or not os.path.isfile(path):
+            return self.send(404, b"<html><body><h1>404 Not Found</h1></body></html>", "text/html")
+        with open(path, "rb") as f:
+            self.send(200, f.read(), "image/png", self.server.state.fault_for("image_get"))
 
 
 class ThreadingTlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -596,6 +708,7 @@ def serve(options):
         # The handshake happens on the handler's thread, so a stalled client never holds the others.
         server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
     port = server.server_address[1]
+    options.base_url = "%s://localhost:%d" % ("http" if options.plain else "https", port)
 
 
     if options.port_file:
