@@ -40,11 +40,12 @@ std::string translate(const std::string& key)
 }  // namespace
 
 CloudDataView::CloudDataView()
-    : folderIcon(image("cloud_folder"))
-    , fontsFolderIcon(image("cloud_folder_fonts"))
-    , patternsFolderIcon(image("cloud_folder_patterns"))
-    , designsFolderIcon(image("cloud_folder_3d"))
-    , binFolderIcon(image("cloud_folder_bin"))
+    : folderIcon(image("images/cloud_folder"))
+    , fontsFolderIcon(image("images/cloud_folder_fonts"))
+    , patternsFolderIcon(image("images/cloud_folder_patterns"))
+    , designsFolderIcon(image("images/cloud_folder_3d"))
+    , binFolderIcon(image("images/cloud_folder_bin"))
+    , fileIcon(image("images/cloud_file"))
 {
 }
 
@@ -105,102 +106,131 @@ void CloudDataView::refreshChild(sui::Container* item, const std::shared_ptr<Clo
 {
     if (!item || !entry)
         return;
-    auto* thumbnail = part<sui::Image>(item, "thumbnail");
     const bool folder = entry->IsFolderPlaceholder();
-
     if (full) {
-        std::string text = entry->GetName();
-        if (folder) {
-            sui::Texture* icon = folderIcon;
-            if (entry->GetType() == SpecialFolder) {
-                text = getSpecialFolderDisplayName(text);
-                const std::string& id = entry->GetId();
-                if (id == CLOUD_ID_FONTS) {
-                    icon = fontsFolderIcon;
-                } else if (id == CLOUD_ID_3D) {
-                    icon = designsFolderIcon;
-                } else if (id == CLOUD_ID_RECYCLE_BIN) {
-                    icon = binFolderIcon;
-                } else if (id == CLOUD_ID_PATTERNS) {
-                    icon = patternsFolderIcon;
-                    item->toolTip = "ttt_disabledCloudFolder";
-                }
-            }
-            const uint32_t childCount = entry->GetFlags() & kChildCountMask;
-            if (childCount != 0)
-                text += " (" + std::to_string(childCount) + ")";
-            if (thumbnail)
-                thumbnail->setImage(icon);
-        } else {
-            if (thumbnail)
-                thumbnail->setImage(nullptr);
-            const size_t dot = text.rfind('.');
-            if (dot != std::string::npos)
-                text.erase(dot);
-            if (!gridMode) {
-                float bytes = 0.0f;
-                if (strutil::convertFromString<float>(bytes, entry->GetVariable("file_size").c_str()))
-                    if (auto* sizeLabel = part<sui::TextLabel>(item, "size"))
-                        sizeLabel->setText(formatReadableSize(bytes));
-            }
-        }
+        std::string text = folder ? fillFolder(item, *entry) : fillFile(item, *entry);
         if (auto* caption = part<sui::TextLabel>(item, "caption"))
             caption->setText(text);
     }
+    // A folder is never unsupported.
+    const bool disabled = !folder && cloud && !cloud->IsFileTypeSupported(entry.get());
+    if (!folder)
+        refreshFile(item, *entry);
+    applyLooks(item, *entry, disabled);
+}
 
-    bool disabled = false;
-    if (!folder) {
-        disabled = cloud && !cloud->IsFileTypeSupported(entry.get());
-        auto* file = dynamic_cast<CloudFileEntry*>(entry.get());
-        if (file && file->GetThumbnail() && thumbnail && !thumbnail->getImage())
-            if (auto* picture = dynamic_cast<CloudThumbnail*>(file->GetThumbnail()))
-                thumbnail->setImage(picture->Upload());
-        auto* date = part<sui::TextLabel>(item, "date");
-        if (!gridMode && date && date->getText().empty() && file) {
-            std::tm modified = file->GetModificationDate();
-            if (modified.tm_year != 0) {
-                char buffer[40];
-                if (std::strftime(buffer, sizeof buffer, "%x", &modified) > 0)
-                    date->setText(buffer);
-            }
+std::string CloudDataView::fillFolder(sui::Container* item, const CloudEntry& entry)
+{
+    std::string text = entry.GetName();
+    sui::Texture* icon = folderIcon;
+    if (entry.GetType() == SpecialFolder) {
+        text = getSpecialFolderDisplayName(text);
+        const std::string& id = entry.GetId();
+        if (id == CLOUD_ID_FONTS) {
+            icon = fontsFolderIcon;
+        } else if (id == CLOUD_ID_3D) {
+            icon = designsFolderIcon;
+        } else if (id == CLOUD_ID_RECYCLE_BIN) {
+            icon = binFolderIcon;
+        } else if (id == CLOUD_ID_PATTERNS) {
+            icon = patternsFolderIcon;
+            item->toolTip = "ttt_disabledCloudFolder";
         }
-        if (auto* bar = part<sui::ProgressBar>(item, "downloadProgress")) {
-            const bool shown = bar->isDrawn() && bar->size.x > 0.0f && bar->size.y > 0.0f;
-            if (entry->HasFlag(DownloadRequested)) {
-                if (shown) {
-                    bar->visibility = gridMode ? sui::Overlapping : sui::Visible;
-                } else {
-                    bar->setValue(0.0f);
-                    bar->setIndeterminate(false);
-                    item->size.x = 0.0f;
-                    if (gridMode) {
-                        bar->visibility = sui::Overlapping;
-                    } else {
-                        if (date)
-                            date->visibility = sui::Collapsed;
-                        bar->visibility = sui::Visible;
-                    }
-                }
-            } else {
-                if (!gridMode && shown) {
-                    item->size.x = 0.0f;
-                    if (date)
-                        date->visibility = sui::Visible;
-                }
-                bar->visibility = sui::Collapsed;
-            }
+    }
+    const uint32_t childCount = entry.GetFlags() & kChildCountMask;
+    if (childCount != 0)
+        text += " (" + std::to_string(childCount) + ")";
+    if (auto* thumbnail = part<sui::Image>(item, "thumbnail"))
+        thumbnail->setImage(icon);
+    // A folder has no size or date of its own: its name takes their room in the list.
+    if (!gridMode)
+        for (const char* column : { "size", "date" })
+            if (auto* label = part<sui::TextLabel>(item, column))
+                label->visibility = sui::Collapsed;
+    return text;
+}
+
+std::string CloudDataView::fillFile(sui::Container* item, const CloudEntry& entry)
+{
+    if (auto* thumbnail = part<sui::Image>(item, "thumbnail"))
+        thumbnail->setImage(fileIcon);
+    // The caption is the name without its last extension.
+    std::string text = entry.GetName();
+    const size_t dot = text.rfind('.');
+    if (dot != std::string::npos)
+        text.erase(dot);
+    if (!gridMode) {
+        float bytes = 0.0f;
+        if (strutil::convertFromString<float>(bytes, entry.GetVariable("file_size").c_str()))
+            if (auto* sizeLabel = part<sui::TextLabel>(item, "size"))
+                sizeLabel->setText(formatReadableSize(bytes));
+    }
+    return text;
+}
+
+void CloudDataView::refreshFile(sui::Container* item, const CloudEntry& entry)
+{
+    // The thumbnail, once it has arrived, in place of the file's picture.
+    auto* thumbnail = part<sui::Image>(item, "thumbnail");
+    const auto* file = dynamic_cast<const CloudFileEntry*>(&entry);
+    const bool noPicture = thumbnail && (!thumbnail->getImage() || thumbnail->getImage() == fileIcon);
+    if (file && file->GetThumbnail() && noPicture)
+        if (auto* picture = dynamic_cast<CloudThumbnail*>(file->GetThumbnail()))
+            thumbnail->setImage(picture->Upload());
+
+    auto* date = part<sui::TextLabel>(item, "date");
+    if (!gridMode && date && date->getText().empty() && file) {
+        std::tm modified = file->GetModificationDate();
+        if (modified.tm_year != 0) {
+            char buffer[40];
+            if (std::strftime(buffer, sizeof buffer, "%x", &modified) > 0)
+                date->setText(buffer);
         }
     }
 
-    // The looks of the entry's state; a cut entry's picture shows at half the style's alpha.
+    // The download bar: over the picture in the grid, in the date's place in the list. An item
+    // whose bar appears or goes is laid out again (width 0).
+    auto* bar = part<sui::ProgressBar>(item, "downloadProgress");
+    if (!bar)
+        return;
+    const bool shown = bar->isDrawn() && bar->size.x > 0.0f && bar->size.y > 0.0f;
+    if (entry.HasFlag(DownloadRequested)) {
+        if (shown) {
+            bar->visibility = gridMode ? sui::Overlapping : sui::Visible;
+            return;
+        }
+        bar->setValue(0.0f);
+        bar->setIndeterminate(false);
+        item->size.x = 0.0f;
+        if (gridMode) {
+            bar->visibility = sui::Overlapping;
+        } else {
+            if (date)
+                date->visibility = sui::Collapsed;
+            bar->visibility = sui::Visible;
+        }
+        return;
+    }
+    if (!gridMode && shown) {
+        item->size.x = 0.0f;
+        if (date)
+            date->visibility = sui::Visible;
+    }
+    bar->visibility = sui::Collapsed;
+}
+
+void CloudDataView::applyLooks(sui::Container* item, const CloudEntry& entry, bool disabled)
+{
     sui::Widget* style = nullptr;
-    if (entry->HasFlag(Selected))
+    if (entry.HasFlag(Selected))
         style = disabled ? disabledSelectedItemStyle.get() : selectedItemStyle.get();
     else
         style = disabled ? disabledItemStyle.get() : itemTemplate.get();
     if (style)
         item->copyStyleFrom(style);
-    if (entry->HasFlag(Cut) && thumbnail) {
+    // The style has just set the picture's alpha: a cut entry shows at half of it.
+    auto* thumbnail = part<sui::Image>(item, "thumbnail");
+    if (entry.HasFlag(Cut) && thumbnail) {
         CIwColour c = thumbnail->getColor();
         c.a = static_cast<uint8_t>(c.a / 2);
         thumbnail->setColor(c);

@@ -86,6 +86,8 @@ public:
     sui::Texture* patternsFolderIcon { nullptr };
     sui::Texture* designsFolderIcon { nullptr };
     sui::Texture* binFolderIcon { nullptr };
+    // Shown for a file until its thumbnail arrives (and for files that have none).
+    sui::Texture* fileIcon { nullptr };
     bool thumbsPending { false };
     int thumbsFirst { -1 };
     int thumbsEnd { -1 };
@@ -96,5 +98,12 @@ public:
     Cloud* cloud { nullptr };
 
 private:
+    // The parts of filling an item: a folder's or a file's caption and picture (returning the
+    // caption), a file's thumbnail, date and download bar, and the looks of the entry's state.
+    std::string fillFolder(sui::Container* item, const CloudEntry& entry);
+    std::string fillFile(sui::Container* item, const CloudEntry& entry);
+    void refreshFile(sui::Container* item, const CloudEntry& entry);
+    void applyLooks(sui::Container* item, const CloudEntry& entry, bool disabled);
+
     static void onParentTouchEndEvent(sui::Event& event);
 };

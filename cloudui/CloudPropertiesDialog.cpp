@@ -107,6 +107,7 @@ void CloudPropertiesDialog::wire(DesignScreen* screen)
 {
     setParentScreen(screen);
     SWindow::init();
+    showTitleInCaption();
     designScreen = screen;
     nameField = fieldOf<sui::TextField>(screen, "cPropName");
     categoryField = fieldOf<sui::TextLabel>(screen, "cPropCategory");
@@ -207,7 +208,11 @@ void CloudPropertiesDialog::open(DesignScreen* screen, CloudEntry* entry_)
     if (thumbnailImage) {
         auto* file = dynamic_cast<CloudFileEntry*>(entry);
         auto* picture = file ? dynamic_cast<CloudThumbnail*>(file->GetThumbnail()) : nullptr;
-        thumbnailImage->setImage(picture ? picture->Upload() : nullptr);
+        sui::Texture* shown = picture ? picture->Upload() : nullptr;
+        // A file without a picture shows the library's picture of a file, not an empty frame.
+        if (!shown && sui::Engine::running())
+            shown = sui::engine().getImage("images/cloud_file");
+        thumbnailImage->setImage(shown);
     }
 
     descriptionHeight = descriptionField ? descriptionField->size.y : 0.0f;
@@ -351,12 +356,14 @@ void CloudPropertiesDialog::placeEditorOver(sui::Widget* label)
     for (sui::Widget* w = label->parent; w && w != holder; w = w->parent)
         if (auto* c = dynamic_cast<sui::Container*>(w))
             shift += c->scroll;
-    nameEditor->margins.left = label->pos.x - holder->pos.x - holder->padding.start(false, holder->size) + shift.x;
+    // The field's own padding goes to the left of the label, so that the text does not move.
+    const float inset = nameEditor->padding.start(false, nameEditor->size);
+    nameEditor->margins.left = label->pos.x - holder->pos.x - holder->padding.start(false, holder->size) + shift.x - inset;
     nameEditor->margins.top = label->pos.y - holder->pos.y - holder->padding.start(true, holder->size) + shift.y;
     nameEditor->margins.leftUnit = nameEditor->margins.topUnit = sui::Unit::Px;
-    nameEditor->width = label->size.x;
+    nameEditor->width = label->size.x + inset;
     nameEditor->widthUnit = sui::Unit::Px;
-    nameEditor->size.x = label->size.x;
+    nameEditor->size.x = nameEditor->width;
 }
 
 void CloudPropertiesDialog::renameSelectedKeyword()
@@ -450,6 +457,13 @@ void CloudPropertiesDialog::onNameEditorFocusOut(sui::KeyboardEvent&)
             if (known)
                 enableSave();
         }
+    }
+    // A new keyword whose first edit stored nothing was never a keyword: its placeholder goes
+    // rather than stay in the list as if it would be saved.
+    if (!keywords.count(id) && item->parent == keywordList) {
+        removeKeywordItem(item.get());
+        if (sui::Engine::running())
+            sui::engine().update();
     }
     if (label)
         label->visibility = sui::Visible;

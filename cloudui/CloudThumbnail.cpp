@@ -1,8 +1,10 @@
 #include "cloudui/CloudThumbnail.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
+#include <string>
+
+#include "graphics/OutsideImage.h"
 #include "sui/Texture.h"
 
 void CloudThumbnail::SurfaceFree::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -19,10 +21,13 @@ void CloudThumbnail::reset()
 
 bool CloudThumbnail::OpenFromFile(const char* path)
 {
+    // Cached thumbnails came from the image hosts: they are read as the outside bytes they are,
+    // PNG or JPEG only and of a bounded size, never by SDL_image's guess of any format.
     reset();
-    surface.reset(path ? IMG_Load(path) : nullptr);
+    std::string error;
+    surface.reset(path ? gfx::loadOutsideImage(path, error) : nullptr);
     if (!surface) {
-        SDL_Log("IMG_Load: %s\n", SDL_GetError());
+        SDL_Log("IMG_Load: %s\n", path ? error.c_str() : "no path");
         return false;
     }
     return true;
@@ -31,10 +36,10 @@ bool CloudThumbnail::OpenFromFile(const char* path)
 bool CloudThumbnail::OpenFromBuffer(void* data, int size)
 {
     reset();
-    SDL_RWops* stream = data && size > 0 ? SDL_RWFromMem(data, size) : nullptr;
-    surface.reset(stream ? IMG_Load_RW(stream, 1) : nullptr);
+    std::string error = "no bytes";
+    surface.reset(data && size > 0 ? gfx::decodeOutsideImage(data, static_cast<size_t>(size), error) : nullptr);
     if (!surface) {
-        SDL_Log("IMG_Load_RW: %s\n", SDL_GetError());
+        SDL_Log("IMG_Load_RW: %s\n", error.c_str());
         return false;
     }
     return true;

@@ -21,7 +21,8 @@ public:
     CloudThumbnail(const CloudThumbnail&) = delete;
     CloudThumbnail& operator=(const CloudThumbnail&) = delete;
 
-    // Decode a file or bytes in memory; on failure the thumbnail is empty and false returned.
+    // Decode a file or bytes in memory (PNG or JPEG of a bounded size: the pictures come from the
+    // image hosts); on failure the thumbnail is empty and false returned.
     bool OpenFromFile(const char* path) override;
     bool OpenFromBuffer(void* data, int size) override;
     // Thumbnails are never written back: always false.

@@ -51,6 +51,8 @@ public:
         onVisibleRowsChanged();
         items.assign(first, last);
         reset();
+        if (Engine::running())
+            engine().update();
     }
 
     // Drops every item widget and makes the child slots anew for the current mode. Callers
@@ -121,6 +123,31 @@ public:
         checkScrollYLimits();
     }
 
+    // A refresh or a move of the highlight asks for a frame like any change of the picture.
+    void addToSignature(PictureSignature& signature) const override
+    {
+        if (!itemTemplate) {
+            Container::addToSignature(signature);
+        } else {
+            // Only the rows in view are drawn: the others cannot change the picture, and a long
+            // listing's empty slots are not walked on every frame.
+            Widget::addToSignature(signature);
+            signature.add(scroll);
+            signature.add(children.size());
+            const int count = static_cast<int>(children.size());
+            for (int i = std::max(firstVisible, 0); i < endVisible && i < count; ++i) {
+                const std::shared_ptr<Widget>& c = children[static_cast<size_t>(i)];
+                signature.add(c.get());
+                if (c && c->isDrawn())
+                    c->addToSignature(signature);
+            }
+        }
+        signature.add(refreshAll);
+        signature.add(relayout);
+        signature.add(scrollToHighlighted);
+        signature.add(highlighted);
+    }
+
     // Sizes the view from the item template alone, never from the item widgets.
     bool calculateSize(int flags) override
     {
@@ -141,100 +168,40 @@ public:
             Container::drawChildren(offset);
             return;
         }
-        const int count = static_cast<int>(children.size());
-        const float padTop = padding.start(true, size);
-        const float padBottom = padding.end(true, size);
-        float dy = scroll.y;
+        // One slot per item; a slot without its item is never drawn.
+        const int count = static_cast<int>(std::min(children.size(), items.size()));
         int firstRow = 0;
         int lastRow = 0;
-        auto rowsInView = [&]() {
-            firstRow = std::max(0, static_cast<int>(-dy / rowHeight));
-            lastRow = static_cast<int>((size.y - dy + rowHeight) / rowHeight);
-        };
-        rowsInView();
-
-        // Keyboard moves bring the highlighted row to the top or the bottom edge.
+        rowsInView(firstRow, lastRow);
         if (scrollToHighlighted) {
             scrollToHighlighted = false;
-            if (highlighted >= 0) {
-                const int row = highlighted / columns;
-                if (row <= firstRow)
-                    scroll.y = -rowHeight * static_cast<float>(row);
-                else if (row >= lastRow - 1)
-                    scroll.y = size.y - padTop - padBottom - rowHeight * static_cast<float>(row + 1);
-                checkScrollYLimits();
-                dy = scroll.y;
-                rowsInView();
-            }
+            bringHighlightedIntoView(firstRow, lastRow);
         }
 
         firstVisible = std::max(0, columns * firstRow);
         endVisible = std::min(columns * lastRow, count);
         if (firstVisible != prevFirstVisible && !relayout)
             firstVisibleNode = static_cast<size_t>(std::min(firstVisible, count));
-        bool rangeChanged = false;
         if (firstVisible != prevFirstVisible || endVisible != prevEndVisible) {
             hideOutside(prevFirstVisible, prevEndVisible);
             onVisibleRowsChanged();
             prevFirstVisible = firstVisible;
             prevEndVisible = endVisible;
-            rangeChanged = true;
         }
-
-        const float x0 = pos.x + padding.start(false, size) + centringOffset;
-        float x = x0;
-        float y = pos.y + padTop + static_cast<float>(firstRow) * rowHeight;
         if (relayout) {
             // Rows out of view are sized again when they next come into view.
-            for (int i = 0; i < firstVisible && i < count; ++i)
-                if (children[static_cast<size_t>(i)])
-                    children[static_cast<size_t>(i)]->size.x = 0.0f;
+            zeroWidths(0, firstVisible, count);
             firstVisibleNode = static_cast<size_t>(std::min(firstVisible, count));
         }
 
-        const CIwFVec2 childOffset = offset + scroll;
-        int column = 0;
-        for (int i = firstVisible; i < endVisible; ++i) {
-            if (column == columns) {
-                y += rowHeight;
-                x = x0;
-                column = 0;
-            }
-            std::shared_ptr<Widget>& slot = children[static_cast<size_t>(i)];
-            if (!slot) {
-                slot = itemTemplate->clone();
-                slot->parent = this;
-                initChild(slot.get(), items[static_cast<size_t>(i)], i);
-                slot->size.x = 0.0f;
-            } else if (refreshAll) {
-                refreshChild(slot.get(), items[static_cast<size_t>(i)], i);
-            }
-            // The slot may have been replaced by the subclass; keep a handle on the widget.
-            std::shared_ptr<Widget> item = slot;
-            const CIwFVec2 cell(x + itemTemplate->margins.start(false, size), y + itemTemplate->margins.start(true, size));
-            if (relayout || item->size.x == 0.0f || item->pos.x != cell.x || item->pos.y != cell.y) {
-                item->pos = cell;
-                item->size = itemTemplate->size;
-                item->calculateSize(Recurse);
-                item->size = itemTemplate->size;
-                item->update();
-            }
-            item->visibility = Visible;
-            item->draw(childOffset + item->drawOffset, drawAlpha);
-            x += columnWidth;
-            ++column;
-        }
+        drawRows(offset, firstRow);
 
         if (relayout) {
-            for (int i = std::max(endVisible, 0); i < count; ++i)
-                if (children[static_cast<size_t>(i)])
-                    children[static_cast<size_t>(i)]->size.x = 0.0f;
+            zeroWidths(endVisible, count, count);
             relayout = false;
-        } else if (rangeChanged) {
-            for (int i = std::max(endVisible, 0); i < count; ++i)
-                if (children[static_cast<size_t>(i)])
-                    children[static_cast<size_t>(i)]->visibility = Hidden;
         }
+        // Rows that left the view were hidden as the range changed (hideOutside), so no frame
+        // walks the slots after the drawn range.
         refreshAll = false;
     }
 
@@ -316,6 +283,76 @@ protected:
     }
 
 private:
+    // The rows the view shows at its scroll offset: the first (partly) visible one and one past
+    // the last, the partly hidden row below the view included.
+    void rowsInView(int& firstRow, int& lastRow) const
+    {
+        firstRow = std::max(0, static_cast<int>(-scroll.y / rowHeight));
+        lastRow = static_cast<int>((size.y - scroll.y + rowHeight) / rowHeight);
+    }
+
+    // A keyboard move brings the highlighted row to the top edge when it is at or above the first
+    // row shown, to the bottom edge when it is in the last drawn row or below; else nothing moves.
+    void bringHighlightedIntoView(int& firstRow, int& lastRow)
+    {
+        if (highlighted < 0)
+            return;
+        const int row = highlighted / columns;
+        if (row <= firstRow)
+            scroll.y = -rowHeight * static_cast<float>(row);
+        else if (row >= lastRow - 1)
+            scroll.y = size.y - padding.start(true, size) - padding.end(true, size) - rowHeight * static_cast<float>(row + 1);
+        checkScrollYLimits();
+        rowsInView(firstRow, lastRow);
+    }
+
+    // Makes, fills, places and draws the item widgets of the visible range, cell by cell.
+    void drawRows(const CIwFVec2& offset, int firstRow)
+    {
+        const float x0 = pos.x + padding.start(false, size) + centringOffset;
+        float x = x0;
+        float y = pos.y + padding.start(true, size) + static_cast<float>(firstRow) * rowHeight;
+        const CIwFVec2 childOffset = offset + scroll;
+        int column = 0;
+        for (int i = firstVisible; i < endVisible; ++i) {
+            if (column == columns) {
+                y += rowHeight;
+                x = x0;
+                column = 0;
+            }
+            std::shared_ptr<Widget>& slot = children[static_cast<size_t>(i)];
+            if (!slot) {
+                slot = itemTemplate->clone();
+                slot->parent = this;
+                initChild(slot.get(), items[static_cast<size_t>(i)], i);
+                slot->size.x = 0.0f;
+            } else if (refreshAll) {
+                refreshChild(slot.get(), items[static_cast<size_t>(i)], i);
+            }
+            // The subclass may have replaced the slot's widget; hold the one drawn.
+            std::shared_ptr<Widget> item = slot;
+            const CIwFVec2 cell(x + itemTemplate->margins.start(false, size), y + itemTemplate->margins.start(true, size));
+            if (relayout || item->size.x == 0.0f || item->pos.x != cell.x || item->pos.y != cell.y) {
+                item->pos = cell;
+                item->size = itemTemplate->size;
+                item->calculateSize(Recurse);
+                item->size = itemTemplate->size;
+                item->update();
+            }
+            item->visibility = Visible;
+            item->draw(childOffset + item->drawOffset, drawAlpha);
+            x += columnWidth;
+            ++column;
+        }
+    }
+
+    void zeroWidths(int from, int to, int count)
+    {
+        for (int i = std::max(from, 0); i < to && i < count; ++i)
+            if (children[static_cast<size_t>(i)])
+                children[static_cast<size_t>(i)]->size.x = 0.0f;
+    }
+
     // Rows that were drawn and are no longer in view stop answering the pointer.
     void hideOutside(int from, int to)
     {

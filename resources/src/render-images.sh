@@ -44,8 +44,9 @@ png "$here/images/app_icon.svg" "$res/images/app_icon_64.png" 0.25
 png "$here/images/default_tz_design_thumb.svg" "$res/default_tz_design_thumb.png" 1
 png "$here/images/KnifeCursor_black.svg" "$res/KnifeCursor_black.png" 1
 png "$here/images/stretchtoolcursor_black.svg" "$res/stretchtoolcursor_black.png" 1
-# The library's folder icons, at the size of a grid cell's picture.
-for name in cloud_folder cloud_folder_fonts cloud_folder_patterns cloud_folder_3d cloud_folder_bin; do
+# The library's folder icons and its picture of a file without a thumbnail, at the size of a grid
+# cell's picture.
+for name in cloud_file cloud_folder cloud_folder_fonts cloud_folder_patterns cloud_folder_3d cloud_folder_bin; do
     png "$here/images/$name.svg" "$res/images/$name.png" 1
     png "$here/images/$name.svg" "$res/images/$name@2x.png" 2
 done
