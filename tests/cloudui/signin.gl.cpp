@@ -142,6 +142,41 @@ TEST_F(SignInForm, theSignUpLayoutAsksForTheRepeatAndALongerPassword)
     EXPECT_TRUE(login.validation(nullptr));
 }
 
+TEST_F(SignInForm, theChevronClosesAndOpensThePanelAndTheChoiceIsKept)
+{
+    LibraryExplorer& explorer = window.explorer();
+    auto* chevron = window.widget<sui::Widget>("expandLibraryExplorerButton");
+    ASSERT_TRUE(chevron);
+    ASSERT_TRUE(explorer.isReallyVisible());
+    window.click(*chevron);
+    EXPECT_FALSE(explorer.isExpanded());
+    EXPECT_EQ(explorer.visibility, sui::Collapsed);
+    EXPECT_FALSE(window.settings->libraryPanelExpanded);
+    EXPECT_TRUE(window.widget<sui::Widget>("expandLibraryExplorerOpenIcon")->isDrawn());
+    EXPECT_FALSE(window.widget<sui::Widget>("expandLibraryExplorerCloseIcon")->isDrawn());
+    EXPECT_TRUE(window.save(kSuite, "panel_collapsed.png"));
+    // The shell's design mode follows the kept choice.
+    window.screen->setSceneMode();
+    window.frames(2);
+    EXPECT_EQ(explorer.visibility, sui::Collapsed);
+    window.click(*chevron);
+    EXPECT_TRUE(explorer.isExpanded());
+    EXPECT_TRUE(explorer.isReallyVisible());
+    EXPECT_TRUE(window.settings->libraryPanelExpanded);
+}
+
+TEST_F(SignInForm, cancelWithNoAccountSigningInDoesNothing)
+{
+    ASSERT_EQ(window.glue.currentLibrary(), nullptr);
+    window.explorer().showProgressPage();
+    window.frames(2);
+    auto* progress = window.widget<CloudProgressPanel>("cloudProgress");
+    ASSERT_TRUE(progress);
+    window.click(*progress->findWidgetByName("cancelButton"));
+    EXPECT_TRUE(window.explorer().progressPageShown());
+    EXPECT_EQ(window.glue.currentLibrary(), nullptr);
+}
+
 // ---- against the stand-in ----
 
 class SignInRoad : public ::testing::Test {
