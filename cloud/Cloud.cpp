@@ -60,6 +60,9 @@ Cloud::~Cloud()
         Save(false);
     { std::lock_guard wait(endpointMutex); }
     // The tasks work for the libraries: they end (queued ones unrun) before any library goes.
+    // The queue is stopped while still in place, since a running task reaches it through
+    // this root (progress, follow-up tasks) until its worker has let it go.
+    taskQueue->Shutdown();
     taskQueue.reset();
     {
         std::lock_guard lock(librariesMutex);

@@ -42,6 +42,10 @@ DownloadDesignInfoCloudTask::DownloadDesignInfoCloudTask(CloudLibrary& library_,
     : CloudTask(library_, CloudJobDownload)
 {
     entry = std::move(entry_);
+    if (entry) {
+        fileHash = entry->GetVariable("file_hash");
+        cachePath = library.GetCacheEntryPath(entry.get(), jobType == CloudJobThumbnail).str('/');
+    }
 }
 
 DownloadDesignInfoCloudTask::DownloadDesignInfoCloudTask(CloudLibrary& library_, std::shared_ptr<CloudEntry> entry_,
@@ -49,6 +53,10 @@ DownloadDesignInfoCloudTask::DownloadDesignInfoCloudTask(CloudLibrary& library_,
     : CloudTask(library_, thumbnailMode ? CloudJobThumbnail : CloudJobDownloadKeepData)
 {
     entry = std::move(entry_);
+    if (entry) {
+        fileHash = entry->GetVariable("file_hash");
+        cachePath = library.GetCacheEntryPath(entry.get(), jobType == CloudJobThumbnail).str('/');
+    }
 }
 
 int DownloadDesignInfoCloudTask::GetPriority() const
@@ -68,7 +76,7 @@ int DownloadDesignInfoCloudTask::Execute()
 int DownloadDesignInfoCloudTask::ExecuteUserFile()
 {
     const bool thumbnailMode = jobType == CloudJobThumbnail;
-    const std::string expectedHash = entry->GetVariable("file_hash");
+    const std::string& expectedHash = fileHash;
     CloudRequest request("download_cloud_user_created_file");
     request.AddParam("hash", thumbnailMode ? expectedHash + ".thumb" : expectedHash);
     if (const int code = ParseStandardReponse(request); code != kDone)
@@ -86,7 +94,7 @@ int DownloadDesignInfoCloudTask::ExecuteUserFile()
     const int length = CloudUtils::Base64Decode(bytes.data(), fileData->value.GetString(), textLength);
     if (length < 0)
         return kUnusableReply;
-    const std::string path = library.GetCacheEntryPath(entry.get(), thumbnailMode).str('/');
+    const std::string& path = cachePath;
 
     if (thumbnailMode) {
         std::unique_ptr<Thumbnail> thumbnail(cloud()->CreateThumbnail());
@@ -95,7 +103,7 @@ int DownloadDesignInfoCloudTask::ExecuteUserFile()
         // The cache only speeds up the next look: a failed write still delivers the image.
         writeDownloadedFile(path, bytes.data(), static_cast<size_t>(length));
         auto made = std::make_unique<CloudDownloadThumbnailTaskResult>(library, jobType);
-        made->thumbnail = thumbnail.release();
+        made->thumbnail = std::move(thumbnail);
         result = std::move(made);
         return kDone;
     }

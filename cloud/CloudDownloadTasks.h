@@ -19,6 +19,12 @@ public:
 private:
     int ExecuteUserFile();
     int ExecuteStoreDesign();
+
+    // The entry's "file_hash", read when the task is made: the main thread may change the
+    // entry's variables while the task runs.
+    std::string fileHash;
+    // Where a user file's bytes go, decided when the task is made (it depends on "_loc").
+    std::string cachePath;
 };
 
 // Fetches a store design through the design store's download form into the shared cache.

@@ -153,22 +153,7 @@ public:
     filesystem::path cacheFolder;
     bool autoLogin { false };
 
-    // ---- Local user files, uploads and downloads ----
-    // The code of local user files and transfers (SaveUserFile, the uploads, DownloadData,
-    // FetchData, the thumbnail loads, onDownloadCompleted, onUploadCompleted) declares its
-    // members in this block and defines them in its own file.
-    //
-    // Arms the upload retry for the unsent user files counted in pendingUploads (Load calls it
-    // when there are some), and sends them when the retry fires (ProcessEvents, signed in).
-    // Until that code defines them, CloudLibraryUploadHooks.cpp holds do-nothing bodies; that
-    // file goes when the real ones arrive.
-    void UploadLocalFiles();
-    void UploadLocalFilesInternal();
-    // ---- end of local user files, uploads and downloads ----
-
-    // ---- Local user files and uploads (CloudLibraryFiles.cpp) ----------------------------------
-    // A finished download (main thread, from the task queue): a downloaded entry is dated today.
-    void onDownloadCompleted(CloudTaskResult* result);
+    // ---- Local user files, uploads and downloads (CloudLibraryFiles.cpp) ----------------------
     // The local copies of a user file not yet uploaded: the library's "cache" and "thumbs".
     filesystem::path GetUserFilePath(CloudEntry* entry) const;
     filesystem::path GetUserFileThumbPath(CloudEntry* entry) const;
@@ -183,13 +168,31 @@ public:
     // Start the upload of a part unless one is running; the bytes are encoded at once.
     void UploadData(std::shared_ptr<CloudEntry> entry, const char* data, int size);
     void UploadThumbData(std::shared_ptr<CloudEntry> entry, const char* data, int size);
+    // Arms the upload retry (60 seconds) for the unsent user files; Load calls it when there
+    // are some. When it fires (ProcessEvents, signed in) every part still local is sent again,
+    // read from its local copy.
+    void UploadLocalFiles();
+    void UploadLocalFilesInternal();
     // Recounts the user files still holding "_loc".
     void CalcPendingUploadsCount();
     // A finished upload of a user file's data or thumbnail (main thread, from the task queue).
     void onUploadCompleted(CloudTaskResult* result);
     // Uploads of 4,500,000 bytes or less go in one call; larger ones in chunks.
     static constexpr int kSingleCallUploadBytes = 4500000;
-    // ---- end of local user files and uploads ---------------------------------------------------
+
+    // Starts loading the thumbnails of the listed file entries that have none and were not
+    // asked for yet: from the cache, from the web API (user files), from a known image address,
+    // or through one address lookup for the rest.
+    void DownloadThumbnails(const std::list<std::shared_ptr<CloudEntry>>& entries);
+    // Queues the thumbnail download of one user file.
+    void DownloadThumbnail(std::shared_ptr<CloudEntry> entry);
+    // Queues the download of an entry's data once; `userWanted` raises a queued download ahead.
+    void DownloadData(std::shared_ptr<CloudEntry> entry, bool userWanted);
+    // The entry's local data path when the file is there; else an empty path, after DownloadData.
+    filesystem::path FetchData(std::shared_ptr<CloudEntry> entry, bool userWanted);
+    // A finished download (main thread, from the task queue): a downloaded entry is dated today.
+    void onDownloadCompleted(CloudTaskResult* result);
+    // ---- end of local user files, uploads and downloads ----------------------------------------
 
 private:
     // The queue rule of sign-in and plain sign-out: the same state queued again leaves the

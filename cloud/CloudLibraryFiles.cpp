@@ -6,10 +6,13 @@
 #include <SDL_log.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 #include "cloud/Cloud.h"
+#include "cloud/CloudDownloadTasks.h"
 #include "cloud/CloudTask.h"
+#include "cloud/CloudThumbnailTasks.h"
 #include "cloud/CloudUploadTasks.h"
 #include "core/CloudUtils.h"
 #include "core/SafeFileWriter.h"
@@ -81,7 +84,78 @@ void removeFile(const filesystem::path& path)
     std::remove(path.str('/').c_str());
 }
 
+bool isRegularFile(const filesystem::path& path)
+{
+    struct stat status {};
+    return stat(path.str('/').c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
+
+// ---- downloads ------------------------------------------------------------------------------
+
+void CloudLibrary::DownloadThumbnails(const std::list<std::shared_ptr<CloudEntry>>& entries)
+{
+    std::unique_ptr<DownloadThumbnailsTask> list;
+    for (const auto& entry : entries) {
+        auto* file = dynamic_cast<CloudFileEntry*>(entry.get());
+        if (!file || file->GetThumbnail() || entry->HasFlag(ThumbnailRequested))
+            continue;
+        entry->SetFlag(ThumbnailRequested, true);
+        if (isRegularFile(cloud.GetThumbPath(entry.get()))) {
+            cloud.AddTask(new LoadThumbnailFromDiskCloudTask(*this, entry));
+        } else if (entry->GetType() == UserFile) {
+            DownloadThumbnail(entry);
+        } else if (file->GetThumbnailUrl()) {
+            cloud.AddTask(new DownloadDesignThumbnailCloudTask(*this, entry));
+        } else {
+            if (!list)
+                list = std::make_unique<DownloadThumbnailsTask>(*this);
+            list->Add(entry);
+        }
+    }
+    if (list)
+        cloud.AddTask(list.release());
+}
+
+void CloudLibrary::DownloadThumbnail(std::shared_ptr<CloudEntry> entry)
+{
+    if (!entry)
+        return;
+    entry->SetFlag(ThumbnailRequested, true);
+    cloud.AddTask(new DownloadDesignInfoCloudTask(*this, entry, true));
+}
+
+void CloudLibrary::DownloadData(std::shared_ptr<CloudEntry> entry, bool userWanted)
+{
+    if (!entry)
+        return;
+    if (entry->HasFlag(DownloadRequested)) {
+        // Already queued: the user now waits for it, so it moves ahead of the others.
+        if (userWanted && !entry->HasFlag(DownloadWanted)) {
+            entry->SetFlag(DownloadWanted, true);
+            cloud.GetTaskQueue().reorder_tasks();
+        }
+        return;
+    }
+    entry->SetFlag(DownloadRequested, true);
+    if (userWanted)
+        entry->SetFlag(DownloadWanted, true);
+    cloud.AddTask(new DownloadDesignInfoCloudTask(*this, entry));
+}
+
+filesystem::path CloudLibrary::FetchData(std::shared_ptr<CloudEntry> entry, bool userWanted)
+{
+    if (!entry)
+        return {};
+    const filesystem::path path = entry->GetType() == UserFile && entry->HasVariable("_loc")
+        ? GetUserFilePath(entry.get())
+        : cloud.GetFilePath(entry.get());
+    if (isRegularFile(path))
+        return path;
+    DownloadData(entry, userWanted);
+    return {};
+}
 
 void CloudLibrary::onDownloadCompleted(CloudTaskResult* result)
 {

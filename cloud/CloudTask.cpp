@@ -20,16 +20,11 @@ CloudDownloadThumbnailTaskResult::CloudDownloadThumbnailTaskResult(CloudLibrary&
 {
 }
 
-CloudDownloadThumbnailTaskResult::~CloudDownloadThumbnailTaskResult()
-{
-    delete thumbnail;
-}
+CloudDownloadThumbnailTaskResult::~CloudDownloadThumbnailTaskResult() = default;
 
 Thumbnail* CloudDownloadThumbnailTaskResult::ReleaseThumbnail()
 {
-    Thumbnail* taken = thumbnail;
-    thumbnail = nullptr;
-    return taken;
+    return thumbnail.release();
 }
 
 CloudDownloadDesignTaskResult::CloudDownloadDesignTaskResult(CloudLibrary& library_, CloudJobType jobType_)

@@ -66,7 +66,7 @@ public:
     ~CloudDownloadThumbnailTaskResult() override;
     Thumbnail* ReleaseThumbnail();
 
-    Thumbnail* thumbnail { nullptr };
+    std::unique_ptr<Thumbnail> thumbnail;
 };
 
 // A finished download: `size` counts the bytes of a store download (0 otherwise), `data` keeps

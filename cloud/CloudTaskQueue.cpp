@@ -79,6 +79,13 @@ CloudTaskQueue::CloudTaskQueue(int workerCount)
 
 CloudTaskQueue::~CloudTaskQueue()
 {
+    Shutdown();
+    // What is left goes without any callback: the results of the tasks that never ran, the
+    // slots and their tasks.
+}
+
+void CloudTaskQueue::Shutdown()
+{
     {
         std::lock_guard lock(progressMutex);
         for (const auto& slot : progressSlots) {
@@ -90,10 +97,10 @@ CloudTaskQueue::~CloudTaskQueue()
         std::lock_guard lock(taskMutex);
         stop = true;
     }
-    for (auto& worker : workers)
-        worker.join();
-    // What is left goes without any callback: the results of the tasks that never ran, the
-    // slots and their tasks.
+    for (auto& worker : workers) {
+        if (worker.joinable())
+            worker.join();
+    }
 }
 
 void CloudTaskQueue::add_worker(int index)

@@ -51,8 +51,7 @@ struct CloudTaskProgress {
 class CloudTaskQueue {
 public:
     explicit CloudTaskQueue(int workerCount);
-    // Aborts the running transfers, turns every queued task into an undelivered -15 result
-    // without running it, joins the workers and frees what is left. Main thread.
+    // Shuts down (below) and frees what is left without any callback. Main thread.
     ~CloudTaskQueue();
     CloudTaskQueue(const CloudTaskQueue&) = delete;
     CloudTaskQueue& operator=(const CloudTaskQueue&) = delete;
@@ -69,6 +68,11 @@ public:
                                     long long uploadTotal, long long uploadNow);
     // The main thread's turn: progress first, then results, each only when its lock is free.
     void ProcessEvents(Cloud* cloud);
+
+    // Aborts the running transfers, turns every queued task into an undelivered -15 result
+    // without running it and joins the workers. The queue stays reachable meanwhile: a running
+    // task may still report progress or queue a follow-up. Main thread; a second call does nothing.
+    void Shutdown();
 
     // How many tasks wait in the heap (for tests and diagnostics).
     size_t queuedCount();

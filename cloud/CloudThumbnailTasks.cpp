@@ -89,7 +89,7 @@ int DownloadDesignThumbnailCloudTask::Execute()
     // The cache only speeds up the next start: a failed write still delivers the image.
     writeDownloadedFile(cloud()->GetThumbPath(entry.get()).str('/'), reply.body.data(), reply.body.size());
     auto made = std::make_unique<CloudDownloadThumbnailTaskResult>(library, jobType);
-    made->thumbnail = thumbnail.release();
+    made->thumbnail = std::move(thumbnail);
     result = std::move(made);
     return kDone;
 }
@@ -101,6 +101,8 @@ LoadThumbnailFromDiskCloudTask::LoadThumbnailFromDiskCloudTask(CloudLibrary& lib
     : CloudTask(library_, CloudJobThumbnail)
 {
     entry = entry_;
+    if (entry)
+        path = library.GetCacheEntryPath(entry.get(), true).str('/');
 }
 
 int LoadThumbnailFromDiskCloudTask::GetPriority() const
@@ -111,10 +113,9 @@ int LoadThumbnailFromDiskCloudTask::GetPriority() const
 int LoadThumbnailFromDiskCloudTask::Execute()
 {
     std::unique_ptr<Thumbnail> thumbnail(cloud()->CreateThumbnail());
-    const std::string path = library.GetCacheEntryPath(entry.get(), true).str('/');
-    if (thumbnail && thumbnail->OpenFromFile(path.c_str())) {
+    if (thumbnail && !path.empty() && thumbnail->OpenFromFile(path.c_str())) {
         auto made = std::make_unique<CloudDownloadThumbnailTaskResult>(library, jobType);
-        made->thumbnail = thumbnail.release();
+        made->thumbnail = std::move(thumbnail);
         result = std::move(made);
         return kDone;
     }

@@ -47,6 +47,9 @@ public:
     LoadThumbnailFromDiskCloudTask(CloudLibrary& library, const std::shared_ptr<CloudEntry>& entry);
     int Execute() override;
     int GetPriority() const override;
+
+    // The cached image, named when the task is made (it depends on the entry's "_loc").
+    std::string path;
 };
 
 // Whether an image address named by the web API may be fetched: https only.

@@ -52,6 +52,8 @@ UploadUserFileCloudTask::UploadUserFileCloudTask(CloudLibrary& library_, std::sh
     : CloudTask(library_, isThumbnail ? CloudJobUploadThumbnail : CloudJobUploadFile), encoded(Encode(bytes, length))
 {
     entry = std::move(entry_);
+    if (entry)
+        fileHash = entry->GetVariable("file_hash");
 }
 
 std::string UploadUserFileCloudTask::Encode(const char* bytes, unsigned long length)
@@ -75,8 +77,7 @@ int UploadUserFileCloudTask::Execute()
     BorrowedStringParam content(encoded);
     CloudRequest request("upload_cloud_user_created_file");
     request.AddParam("file_data", &content);
-    const std::string hash = entry->GetVariable("file_hash");
-    request.AddParam("hash", jobType == CloudJobUploadThumbnail ? hash + ".thumb" : hash);
+    request.AddParam("hash", jobType == CloudJobUploadThumbnail ? fileHash + ".thumb" : fileHash);
     if (const int code = ParseStandardReponse(request); code != kDone)
         return code;
     return innerSuccess(*data);
@@ -129,6 +130,10 @@ UploadUserFileChunksCloudTask::UploadUserFileChunksCloudTask(CloudLibrary& libra
     : CloudTask(library_, CloudJobUploadFile)
 {
     entry = std::move(entry_);
+    if (entry) {
+        fileHash = entry->GetVariable("file_hash");
+        fileSize = entry->GetVariable("file_size");
+    }
     SetSize(length);
     chunks.resize(static_cast<size_t>(chunkCount));
     for (int index = 0; index < chunkCount; ++index) {
@@ -141,6 +146,8 @@ UploadUserFileChunksCloudTask::UploadUserFileChunksCloudTask(CloudLibrary& libra
     : CloudTask(library_, CloudJobUploadFile)
 {
     entry = std::move(entry_);
+    fileHash = entry->GetVariable("file_hash");
+    fileSize = entry->GetVariable("file_size");
     const std::string path = library.GetUserFilePath(entry.get()).str('/');
     file.reset(std::fopen(path.c_str(), "rb"));
     off_t length = -1;
@@ -189,14 +196,12 @@ bool UploadUserFileChunksCloudTask::GetChunkFomFile(int first, int count)
 
 bool UploadUserFileChunksCloudTask::LocalCopyMatchesEntry()
 {
-    const std::string expectedSize = entry->GetVariable("file_size");
-    if (!expectedSize.empty() && std::strtoull(expectedSize.c_str(), nullptr, 10) != size) {
+    if (!fileSize.empty() && std::strtoull(fileSize.c_str(), nullptr, 10) != size) {
         SDL_Log("The local copy of %s has %llu bytes, not %s", entry->GetId().c_str(),
-                static_cast<unsigned long long>(size), expectedSize.c_str());
+                static_cast<unsigned long long>(size), fileSize.c_str());
         return false;
     }
-    const std::string expectedHash = entry->GetVariable("file_hash");
-    if (expectedHash.empty())
+    if (fileHash.empty())
         return true;
     std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha1(), nullptr) != 1
@@ -221,7 +226,7 @@ bool UploadUserFileChunksCloudTask::LocalCopyMatchesEntry()
         hex.push_back(hexDigits[digest[i] >> 4]);
         hex.push_back(hexDigits[digest[i] & 15]);
     }
-    if (hex != expectedHash) {
+    if (hex != fileHash) {
         SDL_Log("The local copy of %s does not match its hash", entry->GetId().c_str());
         return false;
     }
@@ -241,7 +246,7 @@ int UploadUserFileChunksCloudTask::Execute()
     std::vector<int> batch;
     SerializableDataChunksParam chunkParam(chunks, batch);
     CloudRequest request("upload_cloud_user_created_file_chunks");
-    request.AddParam("hash", entry->GetVariable("file_hash"));
+    request.AddParam("hash", fileHash);
     request.AddParam("filesize", std::to_string(size));
     request.AddParam("chunks", &chunkParam);
 

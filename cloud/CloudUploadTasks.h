@@ -23,6 +23,9 @@ public:
     virtual int FetchDataAtExecutionTime();
 
     std::string encoded;
+    // The entry's "file_hash", read when the task is made: the main thread may change the
+    // entry's variables while the task runs.
+    std::string fileHash;
 };
 
 // The thumbnail of a file still local after a restart or a failed upload, read when it runs.
@@ -75,6 +78,9 @@ public:
     uint64_t size { 0 };
     std::vector<std::string> chunks;
     int chunkCount { 0 };
+    // The entry's "file_hash" and "file_size", read when the task is made (main thread).
+    std::string fileHash;
+    std::string fileSize;
 
 private:
     // Disk mode: whether the local copy is the file the entry describes (its "file_size" and

@@ -362,13 +362,15 @@ TEST_F(CloudTaskQueueTest, progressOfAFinishedTaskIsPassedOnOnceAfterItsWorkerMo
 
 TEST_F(CloudTaskQueueTest, shutdownAbortsRunningTasksAndDropsQueuedOnesSilently)
 {
-    // Each running task stands for a transfer that stops at its next progress callback.
+    // Each running task stands for a transfer that stops at its next progress callback; once
+    // stopped it queues a follow-up, which must not run either.
     std::atomic<int> aborted { 0 };
     for (int i = 0; i < 4; ++i) {
         cloud->AddTask(new ScriptedTask(*library, journal, "transfer", 0, [&](ScriptedTask& task) {
-            while (!task.abort)
+            while (CloudTaskQueue::taskProgressFunction(&task, 100, 1, 0, 0) == 0)
                 std::this_thread::yield();
             ++aborted;
+            task.cloud()->AddTask(new ScriptedTask(task.library, journal, "follow-up"));
             return CloudTask::kAborted;
         }));
     }

@@ -26,60 +26,17 @@
 #include "cloud/ICloudMan.h"
 #include "core/CloudUtils.h"
 #include "tests/cloud/CloudStandin.h"
+#include "tests/cloud/TaskHelpers.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using cloudtest::Standin;
 using Clock = std::chrono::steady_clock;
-
-// The application's kind of thumbnail, decoded with SDL_image.
-class ImageThumbnail : public Thumbnail {
-public:
-    ~ImageThumbnail() override
-    {
-        if (surface)
-            SDL_FreeSurface(surface);
-    }
-    bool OpenFromFile(const char* path) override
-    {
-        surface = IMG_Load(path);
-        return surface != nullptr;
-    }
-    bool OpenFromBuffer(void* data, int size) override
-    {
-        surface = IMG_Load_RW(SDL_RWFromConstMem(data, size), 1);
-        return surface != nullptr;
-    }
-    bool SaveToFile(const char* path) override { return surface && IMG_SavePNG(surface, path) == 0; }
-    bool IsEmpty() override { return surface == nullptr; }
-
-    SDL_Surface* surface { nullptr };
-};
-
-// A small PNG made with SDL_image.
-std::string pngBytes(int width, int height)
-{
-    t3dtest::TempDir folder;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 200, 40, 40, 255));
-    const std::string path = folder.file("image.png");
-    IMG_SavePNG(surface, path.c_str());
-    SDL_FreeSurface(surface);
-    return t3dtest::TempDir::read(path);
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0;
-}
+using cloudtest::ImageThumbnail;
+using cloudtest::exists;
+using cloudtest::pngBytes;
+using cloudtest::writeFile;
 
 struct Delivered {
     int error;
@@ -286,6 +243,14 @@ TEST_F(CloudTasks, anImageAddressThatIsNotHttpsIsNeverFetched)
     EXPECT_EQ(requestsNamed("image_get"), 0u);
 }
 
+TEST_F(CloudTasks, anImageLargerThanAnyThumbnailIsRefused)
+{
+    writeFile(state("images/107.png"), pngBytes(4, 4) + std::string(DownloadDesignThumbnailCloudTask::kMaxImageBytes, 'x'));
+    auto entry = storeDesign("107");
+    EXPECT_EQ(run(new DownloadDesignInfoCloudTask(*library, entry, true)).error, CloudTask::kTransportFailed);
+    EXPECT_FALSE(exists(cloud->GetThumbPath(entry.get()).str('/')));
+}
+
 TEST_F(CloudTasks, aDamagedCacheFileIsReplacedByAFreshDownload)
 {
     const std::string png = pngBytes(5, 3);
@@ -390,6 +355,53 @@ TEST_F(CloudTasks, aUserFileIsDownloadedOnlyWhenItMatchesItsHash)
     writeFile(state("files/" + otherHash), "tampered bytes");
     EXPECT_EQ(run(new DownloadDesignInfoCloudTask(*library, bad)).error, CloudTask::kUnusableReply);
     EXPECT_FALSE(exists(cloud->GetFilePath(bad.get()).str('/')));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the library's entry points -------------------------------------------------------------
+
+TEST_F(CloudTasks, fetchingAMissingDesignQueuesOneDownloadAndAWaitingUserRaisesIt)
+{
+    writeFile(state("store/301"), "the design");
+    writeFile(state("store/301.type"), "y3d");
+    auto entry = storeDesign("301");
+    EXPECT_TRUE(library->FetchData(entry, false).empty());
+    EXPECT_TRUE(library->FetchData(entry, true).empty());
+    EXPECT_TRUE(entry->HasFlag(DownloadRequested));
+    EXPECT_TRUE(entry->HasFlag(DownloadWanted));
+    ASSERT_TRUE(pumpUntil([&] { return !cloudMan.delivered.empty(); }));
+    for (int turn = 0; turn < 20; ++turn)
+        cloud->ProcessEvents();
+    EXPECT_EQ(cloudMan.delivered.size(), 1u);
+    EXPECT_EQ(requestsNamed("store_download"), 1u);
+    EXPECT_FALSE(entry->HasFlag(DownloadWanted));
+    EXPECT_EQ(library->FetchData(entry, true).str('/'), cloud->GetFilePath(entry.get()).str('/'));
+}
+
+TEST_F(CloudTasks, thumbnailsAreAskedForOnceEach)
+{
+    const std::string png = pngBytes(3, 3);
+    writeFile(state("images/401.png"), png);
+    writeFile(state("images/402.png"), png);
+    auto cached = storeDesign("400"), listed = storeDesign("401"), known = storeDesign("402");
+    writeFile(cloud->GetThumbPath(cached.get()).str('/'), png);
+    static_cast<CloudFileEntry*>(known.get())->SetThumbnailUrl((standin->url() + "/images/402.png").c_str());
+    const std::list<std::shared_ptr<CloudEntry>> entries { cached, listed, known };
+    library->DownloadThumbnails(entries);
+    library->DownloadThumbnails(entries);
+    ASSERT_TRUE(pumpUntil([&] { return cloudMan.delivered.size() == 3; }));
+    for (int turn = 0; turn < 20; ++turn)
+        cloud->ProcessEvents();
+    EXPECT_EQ(cloudMan.delivered.size(), 3u);
+    for (const auto& seen : cloudMan.delivered) {
+        EXPECT_EQ(seen.error, 0) << seen.entryId;
+        EXPECT_EQ(seen.thumbnailWidth, 3) << seen.entryId;
+    }
+    EXPECT_EQ(requestsNamed("get_design_image_list"), 1u);
+    EXPECT_EQ(requestsNamed("image_get"), 2u);
 }
 
 }  // namespace
