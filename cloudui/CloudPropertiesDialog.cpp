@@ -156,6 +156,9 @@ void CloudPropertiesDialog::open(DesignScreen* screen, CloudEntry* entry_)
     }
 
     if (!designScreen) {
+        // The widgets live in the main screen's map: without it there is nothing to show.
+        if (!screen)
+            return;
         wire(screen);
     } else {
         keywords.clear();
