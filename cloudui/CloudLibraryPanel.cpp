@@ -129,6 +129,8 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool)
         return;
     if (reload) {
         CloudIndex::EntryList children = library->index.GetChildrenOf(currentFolder, true);
+        // Only the listed entries' pictures are asked for, on the cloud's task workers.
+        library->DownloadThumbnails(children);
         listing.assign(children.begin(), children.end());
         showListing();
     } else if (dataView) {

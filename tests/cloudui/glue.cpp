@@ -82,7 +82,7 @@ TEST_F(CloudGlueTasks, aThumbnailGoesToAnEntryWithoutOneOnly)
     CloudDownloadThumbnailTaskResult first(*library, CloudJobThumbnail);
     first.entry = file;
     auto* arrived = new MarkedThumbnail();
-    first.thumbnail = arrived;
+    first.thumbnail.reset(arrived);
     glue.OnTaskCompleted(&first);
     EXPECT_EQ(file->GetThumbnail(), arrived);
     EXPECT_EQ(first.thumbnail, nullptr) << "the entry owns the picture now";
@@ -90,7 +90,7 @@ TEST_F(CloudGlueTasks, aThumbnailGoesToAnEntryWithoutOneOnly)
     // A second picture for the same entry stays with its result, which frees it.
     CloudDownloadThumbnailTaskResult second(*library, CloudJobThumbnail);
     second.entry = file;
-    second.thumbnail = new MarkedThumbnail();
+    second.thumbnail = std::make_unique<MarkedThumbnail>();
     glue.OnTaskCompleted(&second);
     EXPECT_EQ(file->GetThumbnail(), arrived);
 
@@ -98,7 +98,7 @@ TEST_F(CloudGlueTasks, aThumbnailGoesToAnEntryWithoutOneOnly)
     CloudDownloadThumbnailTaskResult failed(*library, CloudJobThumbnail);
     failed.entry = file;
     failed.error = CloudTask::kNotDecodable;
-    failed.thumbnail = new MarkedThumbnail();
+    failed.thumbnail = std::make_unique<MarkedThumbnail>();
     glue.OnTaskCompleted(&failed);
     EXPECT_EQ(file->GetThumbnail(), arrived);
 }
