@@ -255,7 +255,12 @@ TEST_F(SignInRoad, signsInThroughTheProgressPageAndLandsOnTheLibrary)
 
 TEST_F(SignInRoad, aWrongPasswordSaysSoOnTheForm)
 {
-    signInWith("not-the-password");
+    // Return in the password field presses the form's default button, "Sign in".
+    window->type(*window->formChild<sui::TextField>("email"), kEmail);
+    window->type(*window->formChild<sui::TextField>("password"), "not-the-password");
+    sui::testkit::pushKey(*window->screen, SDLK_RETURN);
+    sui::testkit::pushKey(*window->screen, SDLK_RETURN, 0, false);
+    window->frames(3);
     ASSERT_TRUE(window->turnUntil([&] { return window->login().errorShown(); }));
     EXPECT_TRUE(window->explorer().loginPageShown());
     EXPECT_EQ(window->login().errorText(), english("msgAuthError"));
