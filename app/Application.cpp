@@ -105,8 +105,10 @@ void releaseFromEngine(const std::shared_ptr<sui::Screen>& screen)
 
 }  // namespace
 
-Application::Application(std::function<void()> registerLaterClasses_)
+Application::Application(std::function<void()> registerLaterClasses_,
+                         std::function<std::unique_ptr<Y3DCloudMan>()> makeCloudMan_)
     : registerLaterClasses(std::move(registerLaterClasses_))
+    , makeCloudMan(std::move(makeCloudMan_))
 {
 }
 
@@ -200,7 +202,7 @@ int Application::startUp(int argc, char** argv)
     // below it ("ui/images/...").
 
     settings = std::make_unique<Y3DSettings>(filesystem::path(sharedFolder));
-    cloudMan = std::make_unique<Y3DCloudMan>();
+    cloudMan = makeCloudMan ? makeCloudMan() : std::make_unique<Y3DCloudMan>();
     cloud = std::make_unique<Cloud>(filesystem::path(sharedFolder), *cloudMan);
     cloud->SetCAPath(caBundlePath(commandLine.dataFolder));
 

@@ -18,7 +18,10 @@ public:
     // registerLaterClasses registers the widget classes of the folders that come after the shell
     // (panels, print views...); it runs once the UI engine has its own classes, before the main
     // screen is built.
-    explicit Application(std::function<void()> registerLaterClasses = {});
+    // makeCloudMan makes the cloud glue of a later folder (the library browser); without it the
+    // run has the shell's own, which shows no library.
+    explicit Application(std::function<void()> registerLaterClasses = {},
+                         std::function<std::unique_ptr<Y3DCloudMan>()> makeCloudMan = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -40,6 +43,7 @@ private:
     void stepDone(const char* step);
 
     std::function<void()> registerLaterClasses;
+    std::function<std::unique_ptr<Y3DCloudMan>()> makeCloudMan;
     std::string sharedFolder;
     std::unique_ptr<Y3DSettings> settings;
     std::unique_ptr<Y3DCloudMan> cloudMan;

@@ -56,6 +56,7 @@ public:
     std::shared_ptr<CloudLibrary> FindLibraryByEmail(const std::string& email) const;
     bool SetDefaultLibrary(const std::string& folderName);
     std::shared_ptr<CloudLibrary> GetDefaultLibrary() const;
+    ICloudMan& GetCloudMan() const { return cloudMan; }
     // Marks "ident" for rewriting at shutdown (a library's auto-login flag changed).
     void SetIdentChanged() { identChanged = true; }
 
@@ -73,7 +74,6 @@ public:
     CloudTaskQueue& GetTaskQueue() { return *taskQueue; }
     // A new empty thumbnail of the application's kind (null when it makes none); any thread.
     Thumbnail* CreateThumbnail();
-    ICloudMan& GetCloudMan() const { return cloudMan; }
 
     filesystem::path GetThumbPath(CloudEntry* entry) const;
     filesystem::path GetFilePath(CloudEntry* entry) const;

@@ -1,0 +1,406 @@
+#include "cloudui/CloudGlue.h"
+
+#include <SDL.h>
+
+#include "app/DesignScreen.h"
+#include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudLibrary.h"
+#include "cloud/CloudTask.h"
+#include "cloud/CloudTaskQueue.h"
+#include "cloudui/CloudLibraryPanel.h"
+#include "cloudui/CloudLoginPanel.h"
+#include "cloudui/CloudProgressPanel.h"
+#include "cloudui/CloudThumbnail.h"
+#include "cloudui/LibraryExplorer.h"
+#include "core/file_types.h"
+#include "sui/Engine.h"
+#include "sui/TextLabel.h"
+
+namespace {
+
+using State = StateMachine<CloudLibrary>::State;
+
+// Codes of a library's last result that the browser tells apart.
+constexpr int kNothingToDo = 1;
+constexpr int kSignedIn = 0;
+constexpr int kWrongCredentials = -1;
+constexpr int kServerRefused = -2;
+constexpr int kUnusableReply = -3;
+constexpr int kTransportFailed = -4;
+constexpr int kTooManyDevices = -5;
+constexpr int kTooManyActiveDevices = -6;
+constexpr int kNoConnection = -12;
+constexpr int kInsufficientStorage = -14;
+constexpr int kCancelled = -15;
+
+std::string translate(const char* key)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->key(key) : std::string(key);
+}
+
+void onLoginActionThunk(sui::Event& event)
+{
+    if (auto* glue = static_cast<CloudGlue*>(event.data))
+        glue->onCloudLoginPanelAction(event);
+}
+
+void onProgressActionThunk(sui::Event& event)
+{
+    if (auto* glue = static_cast<CloudGlue*>(event.data))
+        glue->onCloudProgressPanelAction(event);
+}
+
+}  // namespace
+
+CloudGlue::~CloudGlue() = default;
+
+void CloudGlue::init(DesignScreen* screen)
+{
+    Y3DCloudMan::init(screen);
+    sui::WidgetsMap& widgets = screen->widgets;
+    libraryExplorer = widgets.findWidget<LibraryExplorer>("libraryExplorer");
+    cloudLoginPanel = widgets.findWidget<CloudLoginPanel>("cloudLogin");
+    cloudProgressPanel = widgets.findWidget<CloudProgressPanel>("cloudProgress");
+    cloudLibraryPanel = widgets.findWidget<CloudLibraryPanel>("cloudLibrary");
+    cloudLibraryPanelInDialog = widgets.findWidget<CloudLibraryPanel>("cloudLibraryInDialog");
+    if (cloudLoginPanel)
+        cloudLoginPanel->addListener(sui::EventCode::Action, &onLoginActionThunk, this);
+    if (cloudProgressPanel)
+        cloudProgressPanel->addListener(sui::EventCode::Action, &onProgressActionThunk, this);
+
+    std::shared_ptr<CloudLibrary> last = screen->cloud.GetDefaultLibrary();
+    if (!last)
+        return;
+    if (cloudLoginPanel)
+        cloudLoginPanel->setCredentials(last->typedEmail.c_str(), last->GetPassword().c_str());
+    if (last->GetAutoLogin()) {
+        autoLogin = last.get();
+        if (libraryExplorer)
+            libraryExplorer->showProgressPage();
+        SDL_Log("The library of the last account signs in by itself");
+        last->Login();
+    }
+}
+
+Thumbnail* CloudGlue::CreateThumbnail()
+{
+    return new CloudThumbnail();
+}
+
+bool CloudGlue::IsFileTypeSupported(CloudEntry* entry, const char* extension)
+{
+    if (!extension || !*extension)
+        return true;
+    if (entry && entry->IsFont())
+        return true;
+    return file_types::getFileExtensionType(extension) != file_types::FT_UNKNOWN;
+}
+
+bool CloudGlue::libraryPageShown() const
+{
+    return libraryExplorer && libraryExplorer->libraryPageShown();
+}
+
+void CloudGlue::showLoginPage()
+{
+    if (libraryExplorer)
+        libraryExplorer->showLoginPage();
+    if (DesignScreen* screen = getDesignScreen())
+        screen->invalidate();
+}
+
+void CloudGlue::setProgressMessage(const char* key)
+{
+    if (cloudProgressPanel)
+        cloudProgressPanel->setTextMessage(key);
+}
+
+void CloudGlue::OnLibraryStateChanged(CloudLibrary& changed, const State* previous)
+{
+    const State* current = changed.GetCurrentState();
+    if (current == &CloudLibraryStates::loginState) {
+        // A sign-in starts: its account becomes the one the browser shows.
+        const char* email = cloudLoginPanel ? cloudLoginPanel->getEmail() : "";
+        std::shared_ptr<CloudLibrary> found = changed.GetCloud().FindLibraryByEmail(email);
+        // A sign-in the form did not start (a sync timer's) names its own library.
+        if (!found || found.get() != &changed)
+            found = changed.GetCloud().FindLibraryByEmail(changed.typedEmail);
+        library = found;
+        if (cloudLibraryPanel)
+            cloudLibraryPanel->setLibrary(library);
+        if (libraryPageShown() && cloudLibraryPanel)
+            cloudLibraryPanel->setStatus(CloudLibraryPanel::Connecting);
+    } else if (!library || changed.typedEmail != library->typedEmail) {
+        return;
+    }
+
+    // Sync progress.
+    const State* syncing = &CloudLibraryStates::syncing;
+    if (previous == syncing || current == syncing) {
+        if (current == syncing && cloudLibraryPanel)
+            cloudLibraryPanel->setStatus(CloudLibraryPanel::Connecting);
+        if (cloudLibraryPanel)
+            cloudLibraryPanel->updateUploadAndSyncProgress();
+    }
+
+    // The connection was lost while the user browses: keep the cached library and try again later.
+    const bool signedOutState = current == &CloudLibraryStates::syncFailed || current == &CloudLibraryStates::disconnected;
+    if (library && library->lastResult == kNoConnection && libraryPageShown() && signedOutState) {
+        if (cloudLibraryPanel)
+            cloudLibraryPanel->setStatus(CloudLibraryPanel::Disconnected);
+        changed.ScheduleSync();
+        return;
+    }
+
+    if (previous == &CloudLibraryStates::loginState) {
+        leaveLogin(changed);
+        return;
+    }
+
+    if (previous && (current == &CloudLibraryStates::disconnected || current == &CloudLibraryStates::deactivatingDevice)) {
+        onSignedOut(changed, current == &CloudLibraryStates::deactivatingDevice);
+        return;
+    }
+
+    if (current == &CloudLibraryStates::synced) {
+        if (cloudLibraryPanel) {
+            cloudLibraryPanel->setStatus(CloudLibraryPanel::Connected);
+            cloudLibraryPanel->resetFolder(library->hasRemoteChanges);
+        }
+        if (cloudLoginPanel)
+            cloudLoginPanel->showError(nullptr, nullptr, nullptr);
+        if (libraryExplorer)
+            libraryExplorer->showLibraryPage();
+        if (cloudLibraryPanel)
+            cloudLibraryPanel->updateLastSyncTime();
+        SDL_Log("The library page shows the synchronised library");
+        return;
+    }
+
+    if (current == &CloudLibraryStates::syncFailed) {
+        if (library->lastResult == kInsufficientStorage && libraryExplorer)
+            libraryExplorer->showLibraryPage();
+        const std::string message = getSyncErrorMessage();
+        if (libraryPageShown()) {
+            if (cloudLibraryPanel) {
+                cloudLibraryPanel->setWarning(message.c_str());
+                cloudLibraryPanel->resetFolder(false);
+            }
+        } else {
+            showLoginPage();
+            if (cloudLoginPanel)
+                cloudLoginPanel->showError(message.c_str(), nullptr, nullptr);
+        }
+    }
+}
+
+void CloudGlue::leaveLogin(CloudLibrary& changed)
+{
+    const int result = changed.lastResult;
+    const bool automatic = autoLogin == &changed;
+    if (result == kSignedIn) {
+        const bool deactivationPage = cloudLoginPanel && cloudLoginPanel->getPage() == CloudLoginPanel::kDeactivateDevice;
+        if (!deactivationPage)
+            setProgressMessage("Synchronization");
+    } else if (result == kNothingToDo || result == kCancelled) {
+        showLoginPage();
+    } else if (result == kNoConnection && automatic) {
+        // Started offline: the cached library stays browsable, and says it is offline.
+        if (cloudLibraryPanel) {
+            cloudLibraryPanel->resetFolder(false);
+            cloudLibraryPanel->setStatus(CloudLibraryPanel::Disconnected);
+        }
+        if (libraryExplorer)
+            libraryExplorer->showLibraryPage();
+        SDL_Log("The library page shows the library saved on this computer: no connection");
+    } else {
+        const char* key = result == kNoConnection    ? "msgConnectionError"
+                        : result == kWrongCredentials ? "msgAuthError"
+                                                      : "msgLoginError";
+        if (cloudLoginPanel)
+            cloudLoginPanel->showError(key);
+        showLoginPage();
+        SDL_Log("The sign-in failed (%d): the sign-in page says so", result);
+    }
+    autoLogin = nullptr;
+}
+
+void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
+{
+    // A signed-out account never keeps its password, here or in the form: the next start must
+    // not sign anybody in with it, nor offer it pre-filled.
+    changed.SetPassword("");
+    if (cloudLoginPanel)
+        cloudLoginPanel->setCredentials(cloudLoginPanel->getEmail(), "");
+    showLoginPage();
+    if (library) {
+        const int result = library->lastResult;
+        if (result == kTooManyActiveDevices && cloudLoginPanel)
+            cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.devicesLink", kDevicesPageUrl);
+        else if (result == kTooManyDevices && cloudLoginPanel)
+            cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.contactLink", kContactPageUrl);
+    }
+    SDL_Log("The library is signed out%s", deactivating ? " and this device deactivated" : "");
+    library.reset();
+}
+
+std::string CloudGlue::getSyncErrorMessage() const
+{
+    if (!library || library->lastResult < kInsufficientStorage || library->lastResult > 0)
+        return std::string();
+    switch (library->lastResult) {
+    case kInsufficientStorage:
+        return translate("msgInsufficientStorageError");
+    case kTooManyActiveDevices:
+        return translate("msgTooManyActiveDevicesError");
+    case kTooManyDevices:
+        return translate("msgTooManyDevicesError");
+    case kTransportFailed:
+        return translate(library->GetCloud().IsNewtorkAvailable() ? "msgHttpError" : "msgConnectionError");
+    case kUnusableReply:
+        return translate("msgUnexpectedResponseError");
+    case kServerRefused: {
+        const Lang* lang = sui::Engine::language();
+        const std::string code = std::to_string(library->stateMachine.statusCode());
+        return lang ? lang->format("msgServerError", code) : std::string("msgServerError");
+    }
+    default:
+        return std::string();
+    }
+}
+
+void CloudGlue::OnTaskCompleted(CloudTaskResult* result)
+{
+    if (!result)
+        return;
+    switch (result->jobType) {
+    case CloudJobUploadFile:
+    case CloudJobUploadThumbnail:
+        if (cloudLibraryPanel)
+            cloudLibraryPanel->updateUploadAndSyncProgress();
+        break;
+    case CloudJobThumbnail: {
+        if (result->error != 0)
+            break;
+        auto* file = dynamic_cast<CloudFileEntry*>(result->entry.get());
+        auto* decoded = dynamic_cast<CloudDownloadThumbnailTaskResult*>(result);
+        // An entry that already shows a thumbnail keeps it.
+        if (file && decoded && !file->GetThumbnail())
+            file->SetThumbnail(decoded->ReleaseThumbnail());
+        if (cloudLibraryPanelInDialog)
+            cloudLibraryPanelInDialog->refreshFolder(false, false, false);
+        if (cloudLibraryPanel)
+            cloudLibraryPanel->refreshFolder(false, false, false);
+        break;
+    }
+    case CloudJobDownload: {
+        if (DesignScreen* screen = getDesignScreen())
+            if (sui::Engine::instance)
+                sui::Engine::instance->changeCurrentScreen(screen);
+        std::shared_ptr<CloudEntry> entry = result->entry;
+        if (!entry)
+            break;
+        if (entry->IsKit()) {
+            if (cloudLibraryPanel)
+                cloudLibraryPanel->refreshKit(entry);
+            break;
+        }
+        // A store design listed without its size learns it from the download.
+        bool repaired = false;
+        const std::string size = entry->GetVariable("file_size");
+        auto* design = dynamic_cast<CloudDownloadDesignTaskResult*>(result);
+        auto file = std::dynamic_pointer_cast<CloudFileEntry>(entry);
+        if ((size.empty() || size == "0") && design && design->size != 0 && file) {
+            std::shared_ptr<CloudFileEntry> fixed = file->FixSize(static_cast<int>(design->size));
+            if (fixed && result->library.index.Move(fixed)) {
+                result->library.Save(true);
+                entry = fixed;
+                repaired = true;
+            }
+        }
+        if (cloudLibraryPanel)
+            cloudLibraryPanel->refreshFolder(repaired, false, false);
+        if (libraryExplorer)
+            libraryExplorer->onCloudFileDownloaded(entry, result->error == 0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CloudGlue::OnTransferProgress(CloudTaskProgress& progress)
+{
+    const std::shared_ptr<CloudTask>& task = progress.task;
+    if (!task || !task->entry || task->jobType != CloudJobDownload)
+        return;
+    const std::shared_ptr<CloudEntry>& entry = task->entry;
+    long long expected = progress.expectedSize;
+    float fraction = 0.0f;
+    const bool told = CloudProgressPanel::transferFraction(*entry, static_cast<uint64_t>(progress.downloadNow.load()),
+                                                           static_cast<uint64_t>(progress.downloadTotal.load()), expected, fraction);
+    // The size taken from the entry is kept for the transfer's later reports.
+    progress.expectedSize = expected;
+    if (!told)
+        return;
+    if (entry->HasFlag(CloudEntryFlag::DownloadWanted) && libraryExplorer) {
+        bool cancel = false;
+        libraryExplorer->onCloudFileDownloadProgress(entry, fraction, cancel);
+        if (cancel)
+            task->abort = true;
+    }
+    if (cloudLibraryPanel)
+        cloudLibraryPanel->onCloudFileDownloadProgress(entry, fraction);
+}
+
+void CloudGlue::onCloudLoginPanelAction(sui::Event&)
+{
+    DesignScreen* screen = getDesignScreen();
+    if (!screen || !cloudLoginPanel)
+        return;
+    Cloud& cloud = screen->cloud;
+    if (!cloud.IsNewtorkAvailable()) {
+        cloudLoginPanel->showError("msgNetworkUnavailableError");
+        return;
+    }
+    if (libraryExplorer)
+        libraryExplorer->showProgressPage();
+    switch (cloudLoginPanel->getPage()) {
+    case CloudLoginPanel::kSignIn: {
+        const std::string email = cloudLoginPanel->getEmail();
+        std::shared_ptr<CloudLibrary> found = cloud.FindLibraryByEmail(email);
+        if (!found)
+            found = cloud.AddLibrary(email, 0);
+        if (!found) {
+            // An address that cannot name an account folder never reaches the server.
+            cloudLoginPanel->showError("msgInvalidEmailError");
+            showLoginPage();
+            return;
+        }
+        setProgressMessage("SigningIn");
+        found->SetPassword(cloudLoginPanel->getPassword());
+        SDL_Log("Signing in to the library");
+        found->Login();
+        break;
+    }
+    case CloudLoginPanel::kSignUp:
+    case CloudLoginPanel::kForgotPassword:
+        setProgressMessage("PleaseWait");
+        break;
+    case CloudLoginPanel::kDeactivateDevice:
+        setProgressMessage("DeactivatingDevice");
+        break;
+    default:
+        break;
+    }
+}
+
+void CloudGlue::onCloudProgressPanelAction(sui::Event&)
+{
+    if (library) {
+        SDL_Log("The sign-in is cancelled");
+        library->LogOut(false);
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/Y3DCloudMan.h"
+#include "sui/Event.h"
+
+class CloudLibrary;
+class CloudLibraryPanel;
+class CloudLoginPanel;
+class CloudProgressPanel;
+class LibraryExplorer;
+
+// The library browser's side of the cloud service: the application's ICloudMan. The cloud root
+// reports library state changes, finished background tasks and transfer progress here on the
+// main thread, and the glue turns them into the library side panel's page (sign-in, progress or
+// library), the library page's status, the sign-in form's error line, thumbnails and refreshes.
+// It also answers the sign-in page's continue buttons and the progress page's cancel button.
+// Made by main before the cloud root and kept until after it.
+class CloudGlue : public Y3DCloudMan {
+public:
+    CloudGlue() = default;
+    ~CloudGlue() override;
+
+    // Finds the side panel's pages in the main screen, listens to the sign-in and progress pages,
+    // fills the sign-in form with the default account and, when that account signs in by itself,
+    // starts its sign-in behind the progress page.
+    void init(DesignScreen* screen) override;
+
+    const char* GetSoftwareType() override { return "3D"; }
+    Thumbnail* CreateThumbnail() override;
+    // An extension the application imports; also a name without one and any font.
+    bool IsFileTypeSupported(CloudEntry* entry, const char* extension) override;
+    void OnLibraryStateChanged(CloudLibrary& library, const StateMachine<CloudLibrary>::State* previous) override;
+    void OnTaskCompleted(CloudTaskResult* result) override;
+    void OnTransferProgress(CloudTaskProgress& progress) override;
+
+    // The translated text of the current library's last failure; empty when it has none to say.
+    std::string getSyncErrorMessage() const;
+
+    void onCloudLoginPanelAction(sui::Event& event);
+    void onCloudProgressPanelAction(sui::Event& event);
+
+    // Pages of the maker's web sites that the sign-in form's links open.
+    static constexpr const char* kDevicesPageUrl = "https://store.corvantis.example/cloud-library/devices";
+    static constexpr const char* kContactPageUrl = "https://www.corvantis.example/contact";
+
+    const std::shared_ptr<CloudLibrary>& currentLibrary() const { return library; }
+    CloudLibrary* autoLoginLibrary() const { return autoLogin; }
+
+    LibraryExplorer* libraryExplorer { nullptr };
+    CloudLoginPanel* cloudLoginPanel { nullptr };
+    CloudProgressPanel* cloudProgressPanel { nullptr };
+    CloudLibraryPanel* cloudLibraryPanel { nullptr };
+    CloudLibraryPanel* cloudLibraryPanelInDialog { nullptr };
+
+private:
+    void showLoginPage();
+    void setProgressMessage(const char* key);
+    bool libraryPageShown() const;
+    // A sign-out: the fonts are dropped, the password is forgotten, the sign-in page comes back.
+    void onSignedOut(CloudLibrary& changed, bool deactivating);
+    void leaveLogin(CloudLibrary& changed);
+
+    std::shared_ptr<CloudLibrary> library;
+    CloudLibrary* autoLogin { nullptr };
+};

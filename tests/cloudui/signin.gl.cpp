@@ -1,0 +1,317 @@
+// The library side panel against the loopback stand-in of the cloud services: the sign-in form's
+// checks, a sign-in that goes through the progress page to the library page, a wrong password,
+// a cancelled sign-in, a sign-out that forgets the password, and an automatic sign-in at start-up
+// without a connection, which still lands on the library saved on this computer.
+#include <gtest/gtest.h>
+
+#include "cloud/CloudLibrary.h"
+#include "cloudui/CloudProgressPanel.h"
+#include "sui/PagesContainer.h"
+#include "sui/TextLabel.h"
+#include "tests/cloud/CloudStandin.h"
+#include "tests/cloudui/CloudUiWindow.h"
+
+namespace {
+
+using clouduitest::CloudUiWindow;
+namespace states = CloudLibraryStates;
+
+constexpr const char* kEmail = "maker@example.org";
+constexpr const char* kPassword = "cut-and-print-42";
+constexpr const char* kSuite = "cloudui_signin";
+
+std::string english(const char* key)
+{
+    return sui::Engine::language()->key(key);
+}
+
+std::string shownStatus(const CloudLibraryPanel& panel)
+{
+    return panel.status && panel.status->getCurrentPage() ? panel.status->getCurrentPage()->name : std::string();
+}
+
+// ---- the form alone ----
+
+class SignInForm : public ::testing::Test {
+protected:
+    // Presses "Sign in" with the given texts; true when the panel reported the press.
+    bool press(const std::string& email, const std::string& password)
+    {
+        window.formChild<sui::TextField>("email")->setText(email);
+        window.formChild<sui::TextField>("password")->setText(password);
+        window.frames(2);
+        reported = 0;
+        window.click(*window.formChild<sui::Widget>("signInButton"));
+        return reported > 0;
+    }
+    void SetUp() override
+    {
+        // Counts the panel's action events, beside the glue's listener.
+        window.login().addListener(
+            sui::EventCode::Action, [](sui::Event& e) { ++*static_cast<int*>(e.data); }, &reported);
+        // The network is never asked: every press of these tests is refused by the form.
+        window.cloud->SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret);
+    }
+
+    CloudUiWindow window;
+    int reported { 0 };
+};
+
+TEST_F(SignInForm, refusesWhatCannotBeSentAndSaysWhy)
+{
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* error;  // empty when the press goes through
+        const char* marked;
+    };
+    const Case cases[] = {
+        { "two@at@example.org", kPassword, "msgInvalidEmailError", "email" },
+        { "no-at-sign.example.org", kPassword, "msgInvalidEmailError", "email" },
+        { kEmail, "", "msgFieldRequiredError", "password" },
+        { "", kPassword, "msgFieldRequiredError", "email" },
+        { "   ", kPassword, "msgFieldRequiredError", "email" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(press(c.email, c.password)) << c.email;
+        EXPECT_EQ(window.login().errorText(), english(c.error)) << c.email;
+        EXPECT_TRUE(window.login().errorShown()) << c.email;
+        EXPECT_EQ(window.login().markedField(), window.formChild<sui::TextField>(c.marked)) << c.email;
+        // The sign-in page stays: nothing was sent.
+        EXPECT_TRUE(window.explorer().loginPageShown()) << c.email;
+    }
+    EXPECT_TRUE(window.save(kSuite, "signin_form_error.png"));
+}
+
+TEST_F(SignInForm, trimsTheAddressAndIgnoresTheHiddenRepeat)
+{
+    // The repeated password is collapsed on the sign-in page, so it is not required.
+    EXPECT_FALSE(window.formChild<sui::Widget>("confirmPassword")->isDrawn());
+    EXPECT_TRUE(press("  " + std::string(kEmail) + "  ", kPassword));
+    EXPECT_EQ(window.formChild<sui::TextField>("email")->getText(), kEmail);
+    // The refused connection brings the sign-in page back with its message.
+    ASSERT_TRUE(window.turnUntil([&] { return window.login().errorShown(); }));
+    EXPECT_EQ(window.login().errorText(), english("msgConnectionError"));
+    EXPECT_TRUE(window.explorer().loginPageShown());
+}
+
+TEST_F(SignInForm, leavingAValidFieldClearsAnEarlierError)
+{
+    EXPECT_FALSE(press(kEmail, ""));
+    ASSERT_TRUE(window.login().errorShown());
+    ASSERT_EQ(window.login().markedField(), window.formChild<sui::TextField>("password"));
+    // Focus into the e-mail field and out again, to the password field.
+    window.click(*window.formChild<sui::Widget>("email"));
+    window.click(*window.formChild<sui::Widget>("password"));
+    EXPECT_FALSE(window.login().errorShown());
+    EXPECT_EQ(window.login().markedField(), nullptr);
+}
+
+TEST_F(SignInForm, aMessageWithALinkLastsUntilTheNextPageChange)
+{
+    CloudLoginPanel& login = window.login();
+    // Showing the message is itself a page change that keeps it.
+    login.showError("Too many computers", "cloud.devicesLink", CloudGlue::kDevicesPageUrl);
+    EXPECT_TRUE(login.errorShown());
+    EXPECT_TRUE(login.devicesLink->isDrawn());
+    EXPECT_EQ(login.devicesLink->getText(), english("cloud.devicesLink"));
+    login.onPageChange();
+    EXPECT_FALSE(login.errorShown());
+    EXPECT_FALSE(login.devicesLink->isDrawn());
+}
+
+TEST_F(SignInForm, theSignUpLayoutAsksForTheRepeatAndALongerPassword)
+{
+    CloudLoginPanel& login = window.login();
+    login.setPage(CloudLoginPanel::kSignUp);
+    login.onPageChange();
+    window.frames(2);
+    window.formChild<sui::TextField>("username")->setText("Maker");
+    window.formChild<sui::TextField>("email")->setText(kEmail);
+    window.formChild<sui::TextField>("password")->setText("12345");
+    window.formChild<sui::TextField>("confirmPassword")->setText("12345");
+    window.frames(2);
+    EXPECT_FALSE(login.validation(nullptr));
+    EXPECT_EQ(login.errorText(), english("msgPasswordTooShortError"));
+    window.formChild<sui::TextField>("password")->setText("123456");
+    EXPECT_TRUE(login.validation(window.formChild<sui::TextField>("password")));
+    EXPECT_FALSE(login.validation(nullptr));
+    EXPECT_EQ(login.errorText(), english("msgPasswordDoesNotMatchError"));
+    EXPECT_EQ(login.markedField(), window.formChild<sui::TextField>("confirmPassword"));
+    window.formChild<sui::TextField>("confirmPassword")->setText("123456");
+    EXPECT_TRUE(login.validation(nullptr));
+}
+
+TEST_F(SignInForm, theChevronClosesAndOpensThePanelAndTheChoiceIsKept)
+{
+    LibraryExplorer& explorer = window.explorer();
+    auto* chevron = window.widget<sui::Widget>("expandLibraryExplorerButton");
+    ASSERT_TRUE(chevron);
+    ASSERT_TRUE(explorer.isReallyVisible());
+    window.click(*chevron);
+    EXPECT_FALSE(explorer.isExpanded());
+    EXPECT_EQ(explorer.visibility, sui::Collapsed);
+    EXPECT_FALSE(window.settings->libraryPanelExpanded);
+    EXPECT_TRUE(window.widget<sui::Widget>("expandLibraryExplorerOpenIcon")->isDrawn());
+    EXPECT_FALSE(window.widget<sui::Widget>("expandLibraryExplorerCloseIcon")->isDrawn());
+    EXPECT_TRUE(window.save(kSuite, "panel_collapsed.png"));
+    // The shell's design mode follows the kept choice.
+    window.screen->setSceneMode();
+    window.frames(2);
+    EXPECT_EQ(explorer.visibility, sui::Collapsed);
+    window.click(*chevron);
+    EXPECT_TRUE(explorer.isExpanded());
+    EXPECT_TRUE(explorer.isReallyVisible());
+    EXPECT_TRUE(window.settings->libraryPanelExpanded);
+}
+
+TEST_F(SignInForm, cancelWithNoAccountSigningInDoesNothing)
+{
+    ASSERT_EQ(window.glue.currentLibrary(), nullptr);
+    window.explorer().showProgressPage();
+    window.frames(2);
+    auto* progress = window.widget<CloudProgressPanel>("cloudProgress");
+    ASSERT_TRUE(progress);
+    window.click(*progress->findWidgetByName("cancelButton"));
+    EXPECT_TRUE(window.explorer().progressPageShown());
+    EXPECT_EQ(window.glue.currentLibrary(), nullptr);
+}
+
+// ---- against the stand-in ----
+
+class SignInRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!cloudtest::toolsPresent())
+            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+        ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+        window = std::make_unique<CloudUiWindow>([&](Cloud& cloud) { standin.serve(cloud); });
+    }
+    void signInWith(const char* password)
+    {
+        window->type(*window->formChild<sui::TextField>("email"), kEmail);
+        window->type(*window->formChild<sui::TextField>("password"), password);
+        window->click(*window->formChild<sui::Widget>("signInButton"));
+    }
+    CloudLibrary* account() const
+    {
+        auto found = window->cloud->FindLibraryByEmail(kEmail);
+        return found.get();
+    }
+
+    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
+    std::unique_ptr<CloudUiWindow> window;
+};
+
+TEST_F(SignInRoad, signsInThroughTheProgressPageAndLandsOnTheLibrary)
+{
+    // The sign-in request waits at the stand-in until the progress page has been seen.
+    ASSERT_TRUE(standin.setFault("hang", "authenticate_user"));
+    signInWith(kPassword);
+    ASSERT_TRUE(window->explorer().progressPageShown());
+    EXPECT_EQ(window->widget<CloudProgressPanel>("cloudProgress")->message->getText(), english("SigningIn"));
+    EXPECT_TRUE(window->save("cloudui_signin", "signin_progress.png"));
+    ASSERT_TRUE(standin.setFault("", "authenticate_user"));
+    // The hung request is cancelled from the progress page; the form comes back as it was.
+    window->click(*window->widget<CloudProgressPanel>("cloudProgress")->findWidgetByName("cancelButton"));
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().loginPageShown(); }));
+    EXPECT_FALSE(window->login().errorShown());
+
+    window->click(*window->formChild<sui::Widget>("signInButton"));
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
+    CloudLibrary* library = account();
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->GetCurrentState(), &states::synced);
+    EXPECT_EQ(window->glue.currentLibrary().get(), library);
+    CloudLibraryPanel& page = window->library();
+    EXPECT_EQ(page.getStatus(), CloudLibraryPanel::Connected);
+    EXPECT_EQ(shownStatus(page), "connected");
+    EXPECT_EQ(page.cloudUserName->getText(), kEmail);
+    // The root folder is listed: the library's fixed folders.
+    ASSERT_TRUE(page.currentFolder);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_ROOT));
+    EXPECT_FALSE(page.listedEntries().empty());
+    EXPECT_TRUE(page.lastSyncTime->isDrawn());
+    EXPECT_TRUE(window->save("cloudui_signin", "signin_library.png"));
+
+    // An explicit sign-out forgets the password, in the library, its saved state and the form.
+    library->LogOut(false);
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().loginPageShown(); }));
+    EXPECT_TRUE(library->GetPassword().empty());
+    EXPECT_STREQ(window->login().getPassword(), "");
+    EXPECT_STREQ(window->login().getEmail(), kEmail);
+    EXPECT_EQ(window->glue.currentLibrary(), nullptr);
+    window->cloud->Save(true);
+    {
+        CloudGlue nextGlue;
+        Cloud next(filesystem::path(window->home.home() + "/shared"), nextGlue);
+        next.Load();
+        auto restored = next.FindLibraryByEmail(kEmail);
+        ASSERT_TRUE(restored);
+        EXPECT_TRUE(restored->GetPassword().empty()) << "the next start would offer the old password";
+    }
+}
+
+TEST_F(SignInRoad, aWrongPasswordSaysSoOnTheForm)
+{
+    // Return in the password field presses the form's default button, "Sign in".
+    window->type(*window->formChild<sui::TextField>("email"), kEmail);
+    window->type(*window->formChild<sui::TextField>("password"), "not-the-password");
+    sui::testkit::pushKey(*window->screen, SDLK_RETURN);
+    sui::testkit::pushKey(*window->screen, SDLK_RETURN, 0, false);
+    window->frames(3);
+    ASSERT_TRUE(window->turnUntil([&] { return window->login().errorShown(); }));
+    EXPECT_TRUE(window->explorer().loginPageShown());
+    EXPECT_EQ(window->login().errorText(), english("msgAuthError"));
+    EXPECT_EQ(window->login().errorText(), "The email address or the password is wrong.");
+    EXPECT_EQ(window->glue.autoLoginLibrary(), nullptr);
+    EXPECT_TRUE(window->save("cloudui_signin", "signin_wrong_password.png"));
+}
+
+// ---- start-up without a connection ----
+
+TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
+{
+    std::string folderId;
+    CloudUiWindow window([&](Cloud& cloud) {
+        cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret);
+        // An account of an earlier run that signs in by itself, with a folder of its own.
+        auto library = cloud.AddLibrary(kEmail, 1);
+        ASSERT_TRUE(library);
+        library->SetPassword(kPassword);
+        auto root = library->index.GetRoot();
+        auto folder = static_cast<CloudFolderEntry*>(root.get())->CreateFolderChildEntry("Boxes");
+        folderId = folder->GetId();
+        library->index.Add(folder);
+        cloud.SetDefaultLibrary(library->GetFolderName());
+    });
+    CloudLibrary* library = window.cloud->FindLibraryByEmail(kEmail).get();
+    ASSERT_TRUE(library);
+    // The form offers the account; the sign-in runs behind the progress page.
+    EXPECT_STREQ(window.login().getEmail(), kEmail);
+    ASSERT_TRUE(window.turnUntil([&] { return window.explorer().libraryPageShown(); }));
+    CloudLibraryPanel& page = window.library();
+    EXPECT_EQ(page.getStatus(), CloudLibraryPanel::Disconnected);
+    EXPECT_EQ(shownStatus(page), "disconnected");
+    EXPECT_EQ(window.glue.autoLoginLibrary(), nullptr);
+    bool listed = false;
+    for (const auto& entry : page.listedEntries())
+        listed = listed || entry->GetId() == folderId;
+    EXPECT_TRUE(listed) << "the saved library is browsable offline";
+    // Offline is said in words, and signing in is offered.
+    auto* row = dynamic_cast<sui::Container*>(
+        static_cast<sui::Container*>(page.status->getCurrentPage().get())->findWidgetByName("disconnectedRow").get());
+    ASSERT_TRUE(row);
+    auto* words = dynamic_cast<sui::TextLabel*>(row->findWidgetByName("statusText").get());
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->getText(), english("vCloudOffline"));
+    EXPECT_TRUE(words->isReallyVisible());
+    auto* link = window.widget<sui::Widget>("offlineSignInLink");
+    ASSERT_TRUE(link && link->isReallyVisible());
+    EXPECT_TRUE(window.save("cloudui_signin", "signin_offline_library.png"));
+    window.click(*link);
+    EXPECT_TRUE(window.explorer().loginPageShown());
+}
+
+}  // namespace
