@@ -380,6 +380,7 @@ void DesignScreen::initPanels()
     if (canvasWidget)
         canvasWidget->init(this);
     initPart(libraryExplorer, this);
+    initPart(cloudSaveDialog.get(), this);
     initPart(advancedPrintSettings.get(), this);
     initPart(developerWindow.get(), this);
     initPart(recoveredDocumentsWindow.get(), this);

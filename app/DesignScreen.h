@@ -22,6 +22,7 @@
 
 class Cloud;
 class CloudEntry;
+class ILibraryExplorer;
 class IDynamicToolbar;
 class ILeftToolbar;
 class NotificationManager;
@@ -236,6 +237,22 @@ public:
     bool saveFileToHD(const char* path, bool selectionOnly);
     // Copies prepared G-code to a place the user chooses; false when cancelled or not written.
     bool showSaveDialogGcode(std::string path);
+
+    // ---- saving into the cloud library (DesignScreenCloud.cpp) ----
+    // Writes the current scene (or its selection) as a native scene file named `name` into
+    // `folder` of the default library, with a rendered thumbnail, and queues its upload. With
+    // `overwrite` the scene's own library entry gets the new version. True when stored.
+    bool saveCurrentSceneToCloud(std::shared_ptr<CloudEntry> folder, std::string name, bool overwrite, bool selectionOnly);
+    // Stores file bytes in the library: the thumbnail is rendered from `scene` when given. The
+    // local file (when named) is moved into the library's cache. True when stored.
+    bool saveFileToCloud(SRscene* scene, int fileType, std::vector<char>& bytes, const filesystem::path& localFile,
+                         std::shared_ptr<CloudEntry> folder, const std::string& sourcePath, const std::string& name,
+                         bool overwrite, bool selectionOnly);
+    // A file dropped on the library page: uploaded as it is into `folder`, with a thumbnail of
+    // its models when the application reads it. True when stored.
+    bool saveFileToCloud(std::shared_ptr<CloudEntry> folder, const std::string& path);
+    // The library side panel's operations, when it is the cloud browser's.
+    ILibraryExplorer* libraryPanelPart() const;
 
     // ---- first start and autosave recovery (DesignScreenFirstStart.cpp) ----
     // The usage-data consent dialog: at start (unless already answered) and from the Help menu.

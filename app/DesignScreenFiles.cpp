@@ -623,15 +623,6 @@ bool DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, co
     return true;
 }
 
-void DesignScreen::showSaveToCloudDialog(bool)
-{
-    // Saving to the library needs a signed-in account's library; without one nothing opens.
-    std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
-    if (!library || !library->IsUserLoggedIn())
-        return;
-    SDL_Log("The save-to-library window is not available");
-}
-
 // ---- recent files ----
 
 std::string DesignScreen::getRecentFile(const char* path)

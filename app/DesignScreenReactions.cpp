@@ -7,10 +7,13 @@
 
 #include "app/DesignScreen.h"
 #include "app/IDynamicToolbar.h"
+#include "app/ILibraryExplorer.h"
 #include "app/IPreferencesDialog.h"
 #include "app/IStartupSlideShow.h"
 #include "app/ITextEditDialog.h"
 #include "app/Y3DSettings.h"
+#include "cloud/Cloud.h"
+#include "cloud/CloudLibrary.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
 #include "sui/BackStack.h"
@@ -70,8 +73,17 @@ void DesignScreen::dropFiles(const std::vector<std::string>& paths, int x, int y
     // A drop on the library side panel belongs to the library, never to the scene: the library
     // browser uploads it into the folder it shows while a user is signed in and ignores it
     // otherwise.
-    if (shownWithRoom(libraryExplorer) && libraryExplorer->hitTest(x, y))
+    if (shownWithRoom(libraryExplorer) && libraryExplorer->hitTest(x, y)) {
+        std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
+        ILibraryExplorer* panel = libraryPanelPart();
+        if (!library || !library->IsUserLoggedIn() || !panel || !panel->libraryPageShown())
+            return;
+        const std::shared_ptr<CloudEntry> folder = panel->libraryFolder();
+        for (const std::string& path : paths)
+            if (!saveFileToCloud(folder, path))
+                break;
         return;
+    }
     SRscene* scene = currentScene();
     if (scene)
         importFiles(scene, paths, 0, 2);

@@ -17,6 +17,7 @@
 #include "formats3d/y3d/Y3Dfile.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
+#include "app/ILibraryExplorer.h"
 #include "sui/Engine.h"
 #include "sui/platform/nfd.h"
 
@@ -104,8 +105,13 @@ bool DesignScreen::saveCurrentScene()
         return false;
     if (scene->storageKind == SRscene::STORAGE_DISK)
         return saveFileToHD(scene->storagePath.str('/').c_str(), false);
-    // A scene from the library goes back to it once the library can be written from here;
-    // until then it is saved like a new one.
+    // A scene from the library goes back to its own entry there, as a new version.
+    if (scene->storageKind == SRscene::STORAGE_CLOUD && scene->cloudParent && scene->cloudEntry) {
+        const bool saved = saveCurrentSceneToCloud(scene->cloudParent, scene->storagePath.filename(), true, false);
+        if (ILibraryExplorer* library = libraryPanelPart())
+            library->refreshLibraryFolder();
+        return saved;
+    }
     return showSaveDialog(false);
 }
 

@@ -8,6 +8,7 @@
 #include "cloud/CloudLibrary.h"
 #include "cloud/CloudTask.h"
 #include "cloud/CloudTaskQueue.h"
+#include "cloud/DownloadFontsCloudTaskGroup.h"
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/CloudLoginPanel.h"
 #include "cloudui/CloudProgressPanel.h"
@@ -128,6 +129,10 @@ void CloudGlue::OnLibraryStateChanged(CloudLibrary& changed, const State* previo
         if (!found || found.get() != &changed)
             found = changed.GetCloud().FindLibraryByEmail(changed.typedEmail);
         library = found;
+        // Each sign-in walks the fonts of its own library.
+        if (DesignScreen* screen = getDesignScreen())
+            fonts = std::make_shared<DownloadFontsCloudTaskGroup>(changed, *screen, screen->cloudFontsDirectory,
+                                                                  screen->fontsInstallation);
         if (cloudLibraryPanel)
             cloudLibraryPanel->setLibrary(library);
         if (libraryPageShown() && cloudLibraryPanel)
@@ -165,6 +170,11 @@ void CloudGlue::OnLibraryStateChanged(CloudLibrary& changed, const State* previo
     }
 
     if (current == &CloudLibraryStates::synced) {
+        // Every sync may have brought fonts: the walk fetches the missing ones and lists them all.
+        if (fonts && library) {
+            fonts->Prepare();
+            library->GetCloud().AddTaskGroup(fonts);
+        }
         if (cloudLibraryPanel) {
             cloudLibraryPanel->setStatus(CloudLibraryPanel::Connected);
             cloudLibraryPanel->resetFolder(library->hasRemoteChanges);
@@ -243,6 +253,7 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
             cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.contactLink", kContactPageUrl);
     }
     SDL_Log("The library is signed out%s", deactivating ? " and this device deactivated" : "");
+    fonts.reset();
     library.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "sui/Event.h"
 
 class CloudLibrary;
+class DownloadFontsCloudTaskGroup;
 class CloudLibraryPanel;
 class CloudLoginPanel;
 class CloudProgressPanel;
@@ -48,6 +49,9 @@ public:
 
     const std::shared_ptr<CloudLibrary>& currentLibrary() const { return library; }
     CloudLibrary* autoLoginLibrary() const { return autoLogin; }
+    // The walk of the signed-in library's fonts, made at its sign-in and offered to the task
+    // queue after each sync; null while nobody is signed in.
+    const std::shared_ptr<DownloadFontsCloudTaskGroup>& fontsGroup() const { return fonts; }
 
     LibraryExplorer* libraryExplorer { nullptr };
     CloudLoginPanel* cloudLoginPanel { nullptr };
@@ -65,4 +69,5 @@ private:
 
     std::shared_ptr<CloudLibrary> library;
     CloudLibrary* autoLogin { nullptr };
+    std::shared_ptr<DownloadFontsCloudTaskGroup> fonts;
 };

@@ -5,6 +5,7 @@
 #include "cloudui/CloudLoginPanel.h"
 #include "cloudui/CloudProgressPanel.h"
 #include "cloudui/CloudPropertiesDialog.h"
+#include "cloudui/CloudSaveDialog.h"
 #include "cloudui/LibraryExplorer.h"
 #include "sui/Engine.h"
 
@@ -20,4 +21,5 @@ void registerCloudUiClasses()
     CloudProgressPanel::registerWidgetClass();
     CloudDataView::registerWidgetClass();
     CloudPropertiesDialog::registerWidgetClass();
+    CloudSaveDialog::registerWidgetClass();
 }

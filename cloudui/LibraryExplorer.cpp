@@ -2,8 +2,24 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "app/DesignScreen.h"
 #include "app/Y3DSettings.h"
+#include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudLibrary.h"
+#include "core/file_types.h"
+#include "core/strutil.h"
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+#include "graphics/rshapes.h"
+#include "model/SR3DsceneModel.h"
+#include "panels/LoadingModelDialog.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/BackStack.h"
+#include "sui/PopupMenu.h"
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/CloudLoginPanel.h"
 #include "cloudui/CloudProgressPanel.h"
@@ -35,6 +51,34 @@ void onOfflineSignInThunk(sui::Event& event)
     if (auto* explorer = static_cast<LibraryExplorer*>(event.data))
         explorer->onOfflineSignInTouch(event);
 }
+
+void onPanelActionThunk(sui::Event& event)
+{
+    if (auto* explorer = static_cast<LibraryExplorer*>(event.data))
+        explorer->onCloudLibraryPanelAction(event);
+}
+
+void onOpenItemThunk(sui::EventTemplate<sui::PopupMenuItem>& event)
+{
+    if (auto* explorer = static_cast<LibraryExplorer*>(event.data))
+        explorer->queueDownloadOrOpenSelectedFile(false);
+}
+
+void onMergeItemThunk(sui::EventTemplate<sui::PopupMenuItem>& event)
+{
+    if (auto* explorer = static_cast<LibraryExplorer*>(event.data))
+        explorer->queueDownloadOrOpenSelectedFile(true);
+}
+
+std::string translate(const char* key)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->key(key) : std::string(key);
+}
+
+constexpr int kMessageOk = 0x20;
+constexpr int kMessageYesNo = 0x20 | 2;
+constexpr int kAnswerYes = 2;
 
 void layOutAgain()
 {
@@ -76,6 +120,15 @@ void LibraryExplorer::init(DesignScreen* designScreen)
         up->addListener(sui::EventCode::Release, &onNavUpThunk, this);
     if (sui::Widget* link = widgets.findWidget<sui::Widget>("offlineSignInLink"))
         link->addListener(sui::EventCode::Action, &onOfflineSignInThunk, this);
+    if (libraryPanel)
+        libraryPanel->addListener(sui::EventCode::Action, &onPanelActionThunk, this);
+    // The library page's context menu opens or merges its selected file.
+    if (sui::PopupMenu* grid = screen->findMenu("gridContextMenu")) {
+        if (auto open = grid->findItemByName("open_file"))
+            open->addListener(sui::EventCode::Action, &onOpenItemThunk, this);
+        if (auto merge = grid->findItemByName("merge_file"))
+            merge->addListener(sui::EventCode::Action, &onMergeItemThunk, this);
+    }
 }
 
 void LibraryExplorer::showPage(sui::Widget* page)
@@ -155,12 +208,277 @@ void LibraryExplorer::onOfflineSignInTouch(sui::Event&)
     showLoginPage();
 }
 
-void LibraryExplorer::onCloudFileDownloaded(const std::shared_ptr<CloudEntry>&, bool)
+// ---- opening library files ----
+
+void LibraryExplorer::onCloudLibraryPanelAction(sui::Event&)
 {
+    if (!libraryPanel || !libraryPanel->selectedEntry || !screen)
+        return;
+    // An item dragged out of the page raises the same action while the screen drags it.
+    if (!screen->dragging) {
+        queueDownloadOrOpenSelectedFile(false);
+        return;
+    }
+    dragIntoScene(libraryPanel->selectedEntry);
 }
 
-void LibraryExplorer::onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>&, float, bool&)
+void LibraryExplorer::dragIntoScene(const std::shared_ptr<CloudEntry>& entry)
 {
+    std::shared_ptr<CloudLibrary> library = screen->cloud.GetDefaultLibrary();
+    SRscene* scene = screen->currentScene();
+    if (!library || !scene)
+        return;
+    if (!screen->cloud.IsFileTypeSupported(entry.get()))
+        return;
+    const filesystem::path path = library->FetchData(entry, true);
+    if (!path.empty()) {
+        if (screen->importFile(path.str('/'), entry->GetName(), 3))
+            scene->startDrag();
+        return;
+    }
+    // Not here yet: a water clock follows the pointer and fills while the file downloads.
+    scene->selectAll(false);
+    Placeholder& held = placeholders[entry->GetId()];
+    std::shared_ptr<WaterClockDisplayObject> clock = held.clock.lock();
+    if (!clock) {
+        clock = std::make_shared<WaterClockDisplayObject>();
+        held = Placeholder { clock, {} };
+    }
+    scene->addDisplayModel(clock);
+    if (std::find(held.scenes.begin(), held.scenes.end(), scene->sceneId) == held.scenes.end())
+        held.scenes.push_back(scene->sceneId);
+    scene->startDrag();
+    SDL_Log("A water clock stands in for %s while it downloads", entry->GetName().c_str());
+}
+
+void LibraryExplorer::queueDownloadOrOpenSelectedFile(bool merge)
+{
+    if (!libraryPanel || !screen)
+        return;
+    std::shared_ptr<CloudEntry> entry = libraryPanel->selectedEntry;
+    std::shared_ptr<CloudLibrary> library = screen->cloud.GetDefaultLibrary();
+    if (!entry || !library || entry->IsFolderPlaceholder())
+        return;
+    if (!screen->cloud.IsFileTypeSupported(entry.get())) {
+        const std::string text = translate("msgFileNotSupported");
+        sui::engine().showMessageBox(kMessageOk, text.c_str(), nullptr);
+        return;
+    }
+    const filesystem::path path = library->FetchData(entry, true);
+    if (!path.empty()) {
+        pendingEntry = nullptr;
+        openCloudFile(entry, merge);
+        return;
+    }
+    // The download is queued ahead of the others; the loading dialog waits for it.
+    pendingMerge = merge;
+    pendingEntry = entry;
+    LoadingModelDialog::open(screen->loadingModelDialog.get(), entry->IsFont());
+    SDL_Log("The loading dialog waits for %s", entry->GetName().c_str());
+}
+
+void LibraryExplorer::openCloudFile(const std::shared_ptr<CloudEntry>& entry, bool merge)
+{
+    if (!entry || !screen)
+        return;
+    if (entry->IsFont()) {
+        if (merge)
+            return;
+        if (SRscene* scene = screen->currentScene())
+            scene->pendingFontEntry = entry;
+        screen->showTextEditDialog(std::string());
+        return;
+    }
+    std::shared_ptr<CloudLibrary> library = screen->cloud.GetDefaultLibrary();
+    SRscene* scene = merge ? screen->currentScene() : screen->createTemporaryScene();
+    if (!scene || !library)
+        return;
+    if (!merge) {
+        const std::string& name = entry->GetName();
+        if (strutil::stringEndsWithCI(name, ".y3d") && libraryPanel && libraryPanel->currentFolder) {
+            scene->setStorage(libraryPanel->currentFolder, entry, name);
+        } else {
+            filesystem::path named(name);
+            named.replace_extension("y3d");
+            scene->setStorage(named, false);
+        }
+    }
+    // A user file not uploaded yet is read from its local copy.
+    const filesystem::path file = entry->HasVariable("_loc") ? library->GetUserFilePath(entry.get())
+                                                             : screen->cloud.GetFilePath(entry.get());
+    const bool opened = screen->importFile(scene, file.str('/'), entry->GetName(), merge ? 2 : 0);
+    SDL_Log("The library file %s %s", entry->GetName().c_str(),
+            !opened ? "could not be opened" : merge ? "joined the scene" : "opened in a new tab");
+}
+
+void LibraryExplorer::queueBackgroundDownload(bool download, bool wanted)
+{
+    if (!libraryPanel || !libraryPanel->selectedEntry || !screen)
+        return;
+    std::shared_ptr<CloudLibrary> library = screen->cloud.GetDefaultLibrary();
+    if (!library)
+        return;
+    if (download)
+        library->DownloadData(libraryPanel->selectedEntry, wanted);
+    else
+        library->FetchData(libraryPanel->selectedEntry, wanted);
+}
+
+SRscene* LibraryExplorer::openScene(int16_t id) const
+{
+    SR3Dcanvas* canvas = screen ? screen->canvas() : nullptr;
+    if (!canvas)
+        return nullptr;
+    for (const auto& scene : canvas->sceneList())
+        if (scene && scene->sceneId == id)
+            return scene.get();
+    return nullptr;
+}
+
+std::shared_ptr<WaterClockDisplayObject> LibraryExplorer::placeholderOf(const std::string& id) const
+{
+    auto found = placeholders.find(id);
+    return found == placeholders.end() ? nullptr : found->second.clock.lock();
+}
+
+void LibraryExplorer::onCloudFileDownloaded(const std::shared_ptr<CloudEntry>& entry, bool success)
+{
+    if (!entry || !screen)
+        return;
+    if (pendingEntry && pendingEntry->GetId() == entry->GetId()) {
+        LoadingModelDialog::close(screen->loadingModelDialog.get());
+        if (success)
+            openCloudFile(entry, pendingMerge);
+        else
+            SDL_Log("The download of %s ended without the file", entry->GetName().c_str());
+        pendingEntry = nullptr;
+        return;
+    }
+    auto found = placeholders.find(entry->GetId());
+    if (found == placeholders.end())
+        return;
+    std::shared_ptr<WaterClockDisplayObject> clock = found->second.clock.lock();
+    const std::vector<int16_t> scenes = found->second.scenes;
+    placeholders.erase(found);
+    if (!clock)
+        return;
+    // Every scene the clock was dragged into gets the file, the current one or not.
+    for (int16_t id : scenes)
+        if (SRscene* scene = openScene(id))
+            replacePlaceholders(*scene, clock.get(), entry, success);
+    screen->invalidate();
+}
+
+void LibraryExplorer::replacePlaceholders(SRscene& scene, WaterClockDisplayObject* clock,
+                                          const std::shared_ptr<CloudEntry>& entry, bool success)
+{
+    scene.models.clearSelections();
+    const std::string file = screen->cloud.GetFilePath(entry.get()).str('/');
+    for (int slot = scene.models.findModelByDisplayObject(clock); slot >= 0;
+         slot = scene.models.findModelByDisplayObject(clock)) {
+        auto& list = scene.models.models;
+        if (success && screen->importFile(&scene, file, entry->GetName(), 14)) {
+            // The model the import appended takes the placeholder's place and placement.
+            scene.models.replaceModel(slot);
+            list[size_t(slot)].selected = true;
+        } else {
+            list.erase(list.begin() + slot);
+        }
+    }
+    SDL_Log("The water clock of %s is %s", entry->GetName().c_str(), success ? "replaced by the file" : "gone");
+}
+
+void LibraryExplorer::onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>& entry, float fraction, bool& cancel)
+{
+    if (!entry || !screen)
+        return;
+    if (pendingEntry && pendingEntry->GetId() == entry->GetId()) {
+        auto* dialog = dynamic_cast<LoadingModelDialog*>(screen->loadingModelDialog.get());
+        LoadingModelDialog::updatePercentage(dialog, fraction);
+        if (dialog && dialog->cancelled)
+            cancel = true;
+        return;
+    }
+    if (std::shared_ptr<WaterClockDisplayObject> clock = placeholderOf(entry->GetId())) {
+        clock->progress = fraction;
+        screen->invalidate();
+    }
+}
+
+// ---- the library page for the main screen's saves ----
+
+std::shared_ptr<CloudEntry> LibraryExplorer::libraryFolder() const
+{
+    return libraryPanel ? libraryPanel->currentFolder : nullptr;
+}
+
+bool LibraryExplorer::checkBeforeWriting(const std::shared_ptr<CloudEntry>& folder, const std::string& name,
+                                         const char* titleKey)
+{
+    std::shared_ptr<CloudLibrary> library = screen ? screen->cloud.GetDefaultLibrary() : nullptr;
+    if (!library || !folder || name.empty())
+        return false;
+    const std::string title = translate(titleKey ? titleKey : "vSaveToLibrary");
+    // The fonts, the patterns and the recycle bin hold no designs.
+    const std::string& id = folder->GetId();
+    if (id == CLOUD_ID_FONTS || id == CLOUD_ID_PATTERNS || id == CLOUD_ID_RECYCLE_BIN || !folder->IsFolderPlaceholder()) {
+        const std::string text = translate("msgFolderTakesNoDesigns");
+        sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
+        return false;
+    }
+    std::string lowered = name;
+    strutil::tolower(lowered);
+    for (const std::shared_ptr<CloudEntry>& child : library->index.GetChildrenOf(folder, false)) {
+        std::string other = child ? child->GetName() : std::string();
+        strutil::tolower(other);
+        if (!child || child->IsFolderPlaceholder() || other != lowered)
+            continue;
+        const Lang* lang = sui::Engine::language();
+        const std::string text = lang ? lang->format("msgReplaceLibraryFile", name) : name;
+        return sui::engine().showMessageBox(kMessageYesNo, text.c_str(), title.c_str()) == kAnswerYes;
+    }
+    return true;
+}
+
+void LibraryExplorer::refreshLibraryFolder()
+{
+    if (libraryPanel)
+        libraryPanel->refreshFolder(true, false, false);
+}
+
+void LibraryExplorer::updateUploadAndSyncProgress()
+{
+    if (libraryPanel)
+        libraryPanel->updateUploadAndSyncProgress();
+}
+
+// ---- the water clock ----
+
+void WaterClockDisplayObject::waterBox(const CIwFVec3& min, const CIwFVec3& max, CIwFVec3& centre, CIwFVec3& half) const
+{
+    const float level = progress < 0.0f ? 0.0f : progress > 1.0f ? 1.0f : progress;
+    centre = CIwFVec3(min.x + (max.x - min.x) * 0.5f, min.y + (max.y - min.y) * 0.5f * level, min.z + (max.z - min.z) * 0.5f);
+    half = CIwFVec3((max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f * level, (max.z - min.z) * 0.5f);
+}
+
+void WaterClockDisplayObject::render(SR3DsceneModel& model, SR3DmeshPool*, CIwFMat& local, CIwFMat& parent, bool shaded,
+                                     CIwMaterial*, IwGxPrimType, unsigned)
+{
+    // The picking pass sees the model's box, not the water.
+    if (!shaded)
+        return;
+    const CIwFMat matrix = local * parent;
+    SR3D::SetModelMatrix(&matrix);
+    SR3D::SetMaterial(nullptr);
+    const CIwFVec3 min = model.modelBox.min;
+    const CIwFVec3 max = model.modelBox.max;
+    rshapes::drawWireBox(min, max);
+    glColor4ub(84, 180, 205, 128);
+    CIwFVec3 centre;
+    CIwFVec3 half;
+    waterBox(min, max, centre, half);
+    if (half.y > 0.0f)
+        rshapes::drawBox(centre, half);
 }
 
 void LibraryExplorer::_copyTo(sui::Widget* target) const

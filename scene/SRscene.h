@@ -481,6 +481,10 @@ public:
     void setDesignScreen(ISceneScreen* mainScreen) { screen = mainScreen; }
     // Stored on disk (saved) or only named (not saved yet); the cloud location is dropped.
     bool setStorage(filesystem::path& path, bool saved);
+    // Stored in a cloud library as `entry` in `folder`: a save goes back to that entry. The path
+    // becomes the entry's name (given by the caller: entries live in a later folder), which the
+    // tab and the save dialogs show. A missing folder or entry leaves the scene unstored.
+    void setStorage(std::shared_ptr<CloudEntry> folder, std::shared_ptr<CloudEntry> entry, const std::string& name);
     // As setStorage, but a path without the native extension gets it (the caller's path changes)
     // and then counts as unsaved. True when the scene counts as unsaved.
     bool setStorageFixingExtension(filesystem::path& path, bool unsaved);

@@ -35,6 +35,19 @@ bool SRscene::setStorage(filesystem::path& path, bool saved)
     return saved;
 }
 
+void SRscene::setStorage(std::shared_ptr<CloudEntry> folder, std::shared_ptr<CloudEntry> entry, const std::string& name)
+{
+    if (!folder || !entry) {
+        filesystem::path none;
+        setStorage(none, false);
+        return;
+    }
+    storagePath = filesystem::path(name.c_str());
+    cloudParent = std::move(folder);
+    cloudEntry = std::move(entry);
+    storageKind = STORAGE_CLOUD;
+}
+
 bool SRscene::setStorageFixingExtension(filesystem::path& path, bool unsaved)
 {
     // The extension of the last component.

@@ -1,0 +1,196 @@
+// Saving designs and dropped files into the signed-in account's cloud library: the native scene
+// file is written in memory, a thumbnail rendered beside it, and the library stores both and
+// uploads them in the background.
+#include <SDL.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/DesignScreen.h"
+#include "app/ICloudSaveDialog.h"
+#include "app/ILibraryExplorer.h"
+#include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudLibrary.h"
+#include "core/file_types.h"
+#include "core/futils.h"
+#include "formats3d/y3d/Y3Dfile.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/Engine.h"
+
+namespace {
+
+constexpr int kMessageOk = 32;
+constexpr unsigned char kScrambleMeshes = 1;
+constexpr int kThumbnailSize = 300;
+
+std::string translate(const char* key)
+{
+    std::string text;
+    return sui::Engine::translate(text, key) ? text : std::string(key);
+}
+
+void showCouldNotSaveToLibrary()
+{
+    const std::string text = translate("CouldNotSave");
+    const std::string title = translate("vSaveToLibrary");
+    sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
+}
+
+bool readWhole(const std::string& path, std::vector<char>& bytes)
+{
+    bytes.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+}  // namespace
+
+ILibraryExplorer* DesignScreen::libraryPanelPart() const
+{
+    return dynamic_cast<ILibraryExplorer*>(libraryExplorer);
+}
+
+void DesignScreen::showSaveToCloudDialog(bool selectionOnly)
+{
+    // Saving to the library needs a signed-in account's library; without one nothing opens.
+    std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
+    if (!library || !library->IsUserLoggedIn())
+        return;
+    auto window = std::dynamic_pointer_cast<sui::Screen>(cloudSaveDialog);
+    auto* dialog = dynamic_cast<ICloudSaveDialog*>(cloudSaveDialog.get());
+    if (!window || !dialog) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The save-to-library window is missing");
+        return;
+    }
+    // The scene's library file name, or the last component of where it is stored.
+    SRscene* scene = currentScene();
+    std::string name = scene ? scene->storagePath.filename() : std::string();
+    if (name.empty())
+        name = selectedTabDisplayName();
+    window->open();
+    sui::engine().addScreen(window);
+    dialog->onShow(name, selectionOnly);
+    SDL_Log("The save-to-library window is open");
+}
+
+bool DesignScreen::saveCurrentSceneToCloud(std::shared_ptr<CloudEntry> folder, std::string name, bool overwrite,
+                                           bool selectionOnly)
+{
+    SRscene* scene = currentScene();
+    if (!scene || !folder || name.empty())
+        return false;
+    // The scene file is written to a scratch file of the cloud folder, which the library then
+    // moves into its cache as the new file's local copy.
+    const filesystem::path scratch = cloud.GetCloudFolder() / filesystem::path("up.y3d");
+    const std::string scratchPath = scratch.str('/');
+    std::vector<char> bytes;
+    {
+        std::fstream file(scratchPath, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!file) {
+            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The scene cannot be written for the library: %s", scratchPath.c_str());
+            showCouldNotSaveToLibrary();
+            return false;
+        }
+        Y3Dfile writer;
+        std::string author = getUserEmail();
+        writer.Y3Dexport(file, scene, selectionOnly, kScrambleMeshes, author, 0);
+        if (!file) {
+            showCouldNotSaveToLibrary();
+            return false;
+        }
+        const std::streamoff size = file.tellp();
+        file.seekg(0);
+        bytes.resize(size > 0 ? size_t(size) : 0);
+        if (!bytes.empty())
+            file.read(bytes.data(), std::streamsize(bytes.size()));
+        if (!file || bytes.empty()) {
+            showCouldNotSaveToLibrary();
+            return false;
+        }
+    }
+    const bool saved = saveFileToCloud(scene, file_types::FT_SCENE, bytes, scratch, folder, std::string(), name, overwrite,
+                                       selectionOnly);
+    if (saved && !overwrite && !selectionOnly)
+        renameSelectedTab(filesystem::path(name));
+    return saved;
+}
+
+bool DesignScreen::saveFileToCloud(SRscene* scene, int fileType, std::vector<char>& bytes,
+                                   const filesystem::path& localFile, std::shared_ptr<CloudEntry> folder,
+                                   const std::string& sourcePath, const std::string& name, bool overwrite,
+                                   bool selectionOnly)
+{
+    std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
+    if (!library || !folder)
+        return false;
+    // The thumbnail: the scene's models framed, on white, from a scratch PNG beside the file.
+    std::vector<char> thumbnail;
+    filesystem::path thumbnailPath;
+    if (scene) {
+        thumbnailPath = cloud.GetCloudFolder() / filesystem::path("up.png");
+        const std::string png = thumbnailPath.str('/');
+        SDL_RWops* out = SDL_RWFromFile(png.c_str(), "w+b");
+        if (!out) {
+            showCouldNotSaveToLibrary();
+            return false;
+        }
+        scene->renderThumbnail(out, kThumbnailSize, kThumbnailSize, selectionOnly, true, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+        SDL_RWclose(out);
+        if (!readWhole(png, thumbnail))
+            thumbnail.clear();
+    }
+    (void)fileType;
+    (void)sourcePath;
+    std::shared_ptr<CloudEntry> entry = overwrite && scene ? scene->cloudEntry : nullptr;
+    const bool stored = library->SaveUserFile(folder, name.c_str(), bytes.data(), int(bytes.size()), localFile,
+                                              thumbnail.empty() ? nullptr : thumbnail.data(), int(thumbnail.size()),
+                                              thumbnail.empty() ? filesystem::path() : thumbnailPath, entry, true);
+    if (!stored) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library did not store %s", name.c_str());
+        showCouldNotSaveToLibrary();
+        return false;
+    }
+    if (ILibraryExplorer* panel = libraryPanelPart())
+        panel->updateUploadAndSyncProgress();
+    if (scene && !selectionOnly && entry) {
+        scene->setStorage(folder, entry, entry->GetName());
+        scene->undoHistory.setChanged(false);
+    }
+    SDL_Log("The design is stored in the library and its upload queued");
+    return true;
+}
+
+bool DesignScreen::saveFileToCloud(std::shared_ptr<CloudEntry> folder, const std::string& path)
+{
+    const filesystem::path dropped(path);
+    const std::string name = dropped.filename();
+    const int type = file_types::getFileType(name);
+    // Folders and files the application cannot read are not taken into the library.
+    if (type == file_types::FT_UNKNOWN)
+        return false;
+    ILibraryExplorer* panel = libraryPanelPart();
+    if (!panel || !panel->checkBeforeWriting(folder, name, nullptr))
+        return false;
+    std::vector<char> bytes;
+    if (!futils::loadFile(path, bytes)) {
+        showCouldNotSaveToLibrary();
+        return false;
+    }
+    bool stored = false;
+    if (type == file_types::FT_MODEL_KIT || type == file_types::FT_TRAZIO || type == file_types::FT_TRAZIO3
+        || type == file_types::FT_IMAGE) {
+        stored = saveFileToCloud(nullptr, type, bytes, filesystem::path(), folder, path, name, false, false);
+    } else if (SRscene* scene = createTemporaryScene()) {
+        // The scene only gives the thumbnail: the library gets the dropped file's own bytes.
+        if (importFiles(scene, { path }, type, 8) == 1)
+            stored = saveFileToCloud(scene, type, bytes, filesystem::path(), folder, path, name, false, false);
+        discardTemporaryScene(scene);
+    }
+    panel->refreshLibraryFolder();
+    return stored;
+}
