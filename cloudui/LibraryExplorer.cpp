@@ -470,15 +470,28 @@ void WaterClockDisplayObject::render(SR3DsceneModel& model, SR3DmeshPool*, CIwFM
     const CIwFMat matrix = local * parent;
     SR3D::SetModelMatrix(&matrix);
     SR3D::SetMaterial(nullptr);
+    // The scene's lights and materials would paint the water in the last material drawn: the
+    // edges go unlit in the current colour, the water is lit in its own translucent colour.
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
     const CIwFVec3 min = model.modelBox.min;
     const CIwFVec3 max = model.modelBox.max;
     rshapes::drawWireBox(min, max);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
     glColor4ub(84, 180, 205, 128);
     CIwFVec3 centre;
     CIwFVec3 half;
     waterBox(min, max, centre, half);
     if (half.y > 0.0f)
         rshapes::drawBox(centre, half);
+    glDepthMask(GL_TRUE);
+    glPopAttrib();
 }
 
 void LibraryExplorer::_copyTo(sui::Widget* target) const
