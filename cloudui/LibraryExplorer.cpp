@@ -419,9 +419,11 @@ bool LibraryExplorer::checkBeforeWriting(const std::shared_ptr<CloudEntry>& fold
     if (!library || !folder || name.empty())
         return false;
     const std::string title = translate(titleKey ? titleKey : "vSaveToLibrary");
-    // The fonts, the patterns and the recycle bin hold no designs.
+    // The root, the fonts, the patterns and the recycle bin hold no designs.
     const std::string& id = folder->GetId();
-    if (id == CLOUD_ID_FONTS || id == CLOUD_ID_PATTERNS || id == CLOUD_ID_RECYCLE_BIN || !folder->IsFolderPlaceholder()) {
+    const bool designsFolder = folder->IsFolderPlaceholder() && id != CLOUD_ID_ROOT && id != CLOUD_ID_FONTS
+        && id != CLOUD_ID_PATTERNS && id != CLOUD_ID_RECYCLE_BIN;
+    if (!designsFolder) {
         const std::string text = translate("msgFolderTakesNoDesigns");
         sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
         return false;

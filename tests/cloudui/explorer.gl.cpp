@@ -13,6 +13,7 @@
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudSaveDialog.h"
+#include "graphics/AlertSink.h"
 #include "panels/LoadingModelDialog.h"
 #include "scene/SRscene.h"
 #include "tests/app/BoxObj.h"
@@ -133,6 +134,32 @@ protected:
         return sui::testkit::screenshot(*window->screen, dir + "/" + name);
     }
 
+    size_t countListed(const std::string& name)
+    {
+        const auto& entries = window->library().listedEntries();
+        return size_t(std::count_if(entries.begin(), entries.end(), [&](const auto& e) { return e->GetName() == name; }));
+    }
+
+    size_t uploads()
+    {
+        const auto lines = standin.requests();
+        return size_t(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("\"method\": \"upload_cloud_user_created_file") != std::string::npos;
+        }));
+    }
+
+    // The save window opened on `folder` with `typed` in its name field, then OK.
+    CloudSaveDialog& pressOk(const std::shared_ptr<CloudEntry>& folder, const std::string& typed)
+    {
+        screen().showSaveToCloudDialog(false);
+        auto* dialog = window->widget<CloudSaveDialog>("cloudSaveDialog");
+        if (folder)
+            dialog->dialogLibraryPanel->changeFolder(folder);
+        dialog->fileNameField->setText(typed);
+        fire(*window->widget("cloudSaveDialogOkButton"));
+        return *dialog;
+    }
+
     void open(const std::shared_ptr<CloudEntry>& entry)
     {
         window->library().selectedEntry = entry;
@@ -172,6 +199,78 @@ TEST_F(LibraryFiles, theSaveWindowStoresAndUploadsTheDesignAndTheLibraryListsIt)
     EXPECT_EQ(scene->cloudEntry->GetId(), entry->GetId());
     EXPECT_FALSE(scene->undoHistory.isChanged());
     EXPECT_TRUE(window->save("cloudui_explorer", "saved_listed.png"));
+}
+
+TEST_F(LibraryFiles, theSaveWindowStaysOpenForAnEmptyNameAFolderWithoutDesignsOrAKeptFile)
+{
+    gfx::AlertSink::setScripted(true);
+    gfx::AlertSink::takeRecords();
+    // Nothing but spaces: the window says so and stays.
+    CloudSaveDialog& dialog = pressOk(nullptr, "   ");
+    EXPECT_TRUE(dialog.IsOpen());
+    auto records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "Please type a name for the file.");
+    // The library's root takes no designs.
+    pressOk(window->library().getLibrary()->index.GetRoot(), "ring");
+    EXPECT_TRUE(dialog.IsOpen());
+    records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "This folder cannot hold designs. Choose another folder.");
+    dialog.close();
+    window->frames(2);
+
+    // A name already in the folder is replaced only when the user agrees.
+    ASSERT_TRUE(saveThroughTheWindow("ring"));
+    const size_t sent = uploads();
+    gfx::AlertSink::pushAnswer(1);
+    pressOk(libraryFolder(), "ring.y3d");
+    EXPECT_TRUE(dialog.IsOpen());
+    records = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].message.find("\"ring.y3d\" is already in this folder"), std::string::npos);
+    window->frames(4);
+    EXPECT_EQ(uploads(), sent);
+    EXPECT_EQ(countListed("ring.y3d"), 1u);
+    dialog.close();
+    gfx::AlertSink::setScripted(false);
+}
+
+TEST_F(LibraryFiles, aLibrarySceneSavesBackToItsOwnEntry)
+{
+    std::shared_ptr<CloudEntry> entry = saveThroughTheWindow("bowl");
+    ASSERT_TRUE(entry);
+    const size_t sent = uploads();
+    ASSERT_TRUE(screen().saveCurrentScene());
+    ASSERT_TRUE(window->turnUntil([&] { return uploads() > sent; }));
+    EXPECT_EQ(countListed("bowl.y3d"), 1u);
+    SRscene* scene = screen().currentScene();
+    EXPECT_EQ(scene->storageKind, SRscene::STORAGE_CLOUD);
+    EXPECT_EQ(scene->storagePath.filename(), "bowl.y3d");
+}
+
+TEST_F(LibraryFiles, aFileDroppedOnTheLibraryIsUploadedIntoTheFolderItShows)
+{
+    std::shared_ptr<CloudEntry> folder = libraryFolder();
+    ASSERT_TRUE(folder);
+    window->library().changeFolder(folder);
+    window->frames(4);
+    const std::string obj = window->home.home() + "/handle.obj";
+    std::ofstream(obj) << apptest::boxObj(10.0f);
+    const size_t tabsBefore = tabs();
+    auto& explorer = window->explorer();
+    screen().dropFiles({ obj }, CloudUiWindow::midX(explorer), CloudUiWindow::midY(explorer));
+    EXPECT_EQ(countListed("handle.obj"), 1u);
+    EXPECT_EQ(tabs(), tabsBefore) << "the dropped file must not open in the scene";
+    ASSERT_TRUE(window->turnUntil([&] { return uploads() >= 2; }));
+}
+
+TEST_F(LibraryFiles, theFontsOfTheLibraryAreWalkedAfterEachSyncUntilSignOut)
+{
+    ASSERT_TRUE(window->glue.fontsGroup());
+    library().LogOut(false);
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().loginPageShown(); }));
+    EXPECT_FALSE(window->glue.fontsGroup());
 }
 
 TEST_F(LibraryFiles, openingACachedFileGivesATabAtOnceAndAnUncachedOneAfterTheLoadingDialog)
