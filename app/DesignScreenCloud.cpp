@@ -174,7 +174,7 @@ bool DesignScreen::saveFileToCloud(std::shared_ptr<CloudEntry> folder, const std
     if (type == file_types::FT_UNKNOWN)
         return false;
     ILibraryExplorer* panel = libraryPanelPart();
-    if (!panel || !panel->checkBeforeWriting(folder, name, nullptr))
+    if (!panel || !panel->checkBeforeWriting(name, nullptr))
         return false;
     std::vector<char> bytes;
     if (!futils::loadFile(path, bytes)) {

@@ -15,10 +15,10 @@ public:
     virtual std::shared_ptr<CloudEntry> libraryFolder() const = 0;
     // Whether the library page is the page shown (a user is signed in, or browses offline).
     virtual bool libraryPageShown() const = 0;
-    // Asks the library page whether `name` may be written into `folder`: false when the folder
-    // takes no designs or the user declines to replace a file of that name (said in a message).
-    virtual bool checkBeforeWriting(const std::shared_ptr<CloudEntry>& folder, const std::string& name,
-                                    const char* titleKey) = 0;
+    // Asks the library page whether `name` may be written into the folder it shows: false when
+    // the folder takes no designs or the user declines to replace a file of that name (said in a
+    // message).
+    virtual bool checkBeforeWriting(const std::string& name, const char* titleKey) = 0;
     virtual void refreshLibraryFolder() = 0;
     virtual void updateUploadAndSyncProgress() = 0;
 };

@@ -137,6 +137,8 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
     if (!crumbs || !viewButton || !searchField || !searchButton || !orderButton || !backButton || !dataView)
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library page lacks part of its folder bar");
 
+    initItemActions();
+
     if (!full) {
         usageBar = nullptr;
         usageText = nullptr;
@@ -261,6 +263,7 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool cle
         return;
     if (clearSelection) {
         selectedEntry = nullptr;
+        selectedItem = nullptr;
         selectedIndex = -1;
         if (dataView && dataView->highlighted != -1) {
             dataView->highlighted = -1;
@@ -388,6 +391,7 @@ void CloudLibraryPanel::setViewMode(bool icons)
         designScreen->settings.save();
     }
     invalidateOwner();
+    resumePendingRename();
 }
 
 void CloudLibraryPanel::onViewButtonClick(sui::TouchEvent&)

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include "app/DesignScreen.h"
-#include "app/ILibraryExplorer.h"
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudLibraryPanel.h"
@@ -106,10 +105,9 @@ void CloudSaveDialog::onOkButtonClick(sui::Event& event)
         sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
         return;
     }
-    std::shared_ptr<CloudEntry> folder = dialogLibraryPanel->currentFolder;
-    ILibraryExplorer* explorer = designScreen->libraryPanelPart();
-    if (!explorer || !explorer->checkBeforeWriting(folder, name, "vSaveAsDialogTitle"))
+    if (!dialogLibraryPanel->checkBeforeWriting(name.c_str(), "vSaveAsDialogTitle"))
         return;
+    std::shared_ptr<CloudEntry> folder = dialogLibraryPanel->currentFolder;
     const bool saved = designScreen->saveCurrentSceneToCloud(folder, name, false, selectionOnly);
     // The library page shows the new file at once when it shows that folder.
     if (saved && libraryPanel && libraryPanel->currentFolder && folder

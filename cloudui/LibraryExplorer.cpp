@@ -77,8 +77,6 @@ std::string translate(const char* key)
 }
 
 constexpr int kMessageOk = 0x20;
-constexpr int kMessageYesNo = 0x20 | 2;
-constexpr int kAnswerYes = 2;
 
 void layOutAgain()
 {
@@ -412,34 +410,9 @@ std::shared_ptr<CloudEntry> LibraryExplorer::libraryFolder() const
     return libraryPanel ? libraryPanel->currentFolder : nullptr;
 }
 
-bool LibraryExplorer::checkBeforeWriting(const std::shared_ptr<CloudEntry>& folder, const std::string& name,
-                                         const char* titleKey)
+bool LibraryExplorer::checkBeforeWriting(const std::string& name, const char* titleKey)
 {
-    std::shared_ptr<CloudLibrary> library = screen ? screen->cloud.GetDefaultLibrary() : nullptr;
-    if (!library || !folder || name.empty())
-        return false;
-    const std::string title = translate(titleKey ? titleKey : "vSaveToLibrary");
-    // The root, the fonts, the patterns and the recycle bin hold no designs.
-    const std::string& id = folder->GetId();
-    const bool designsFolder = folder->IsFolderPlaceholder() && id != CLOUD_ID_ROOT && id != CLOUD_ID_FONTS
-        && id != CLOUD_ID_PATTERNS && id != CLOUD_ID_RECYCLE_BIN;
-    if (!designsFolder) {
-        const std::string text = translate("msgFolderTakesNoDesigns");
-        sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
-        return false;
-    }
-    std::string lowered = name;
-    strutil::tolower(lowered);
-    for (const std::shared_ptr<CloudEntry>& child : library->index.GetChildrenOf(folder, false)) {
-        std::string other = child ? child->GetName() : std::string();
-        strutil::tolower(other);
-        if (!child || child->IsFolderPlaceholder() || other != lowered)
-            continue;
-        const Lang* lang = sui::Engine::language();
-        const std::string text = lang ? lang->format("msgReplaceLibraryFile", name) : name;
-        return sui::engine().showMessageBox(kMessageYesNo, text.c_str(), title.c_str()) == kAnswerYes;
-    }
-    return true;
+    return libraryPanel && libraryPanel->checkBeforeWriting(name.c_str(), titleKey);
 }
 
 void LibraryExplorer::refreshLibraryFolder()

@@ -85,8 +85,7 @@ public:
 
     // ILibraryExplorer: the library page for the main screen's saves into the library.
     std::shared_ptr<CloudEntry> libraryFolder() const override;
-    bool checkBeforeWriting(const std::shared_ptr<CloudEntry>& folder, const std::string& name,
-                            const char* titleKey) override;
+    bool checkBeforeWriting(const std::string& name, const char* titleKey) override;
     void refreshLibraryFolder() override;
     void updateUploadAndSyncProgress() override;
 

@@ -216,7 +216,7 @@ TEST_F(LibraryFiles, theSaveWindowStaysOpenForAnEmptyNameAFolderWithoutDesignsOr
     EXPECT_TRUE(dialog.IsOpen());
     records = gfx::AlertSink::takeRecords();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].message, "This folder cannot hold designs. Choose another folder.");
+    EXPECT_EQ(records[0].message, "Designs cannot be saved in this folder. Choose another folder of your library.");
     dialog.close();
     window->frames(2);
 
@@ -228,7 +228,7 @@ TEST_F(LibraryFiles, theSaveWindowStaysOpenForAnEmptyNameAFolderWithoutDesignsOr
     EXPECT_TRUE(dialog.IsOpen());
     records = gfx::AlertSink::takeRecords();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_NE(records[0].message.find("\"ring.y3d\" is already in this folder"), std::string::npos);
+    EXPECT_EQ(records[0].message, "\"ring.y3d\" already exists in this folder. Replace it?");
     window->frames(4);
     EXPECT_EQ(uploads(), sent);
     EXPECT_EQ(countListed("ring.y3d"), 1u);
