@@ -279,6 +279,7 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool cle
         if (dataView)
             dataView->refreshAll = true;
         invalidateOwner();
+        resumePendingRename();
         return;
     }
     CloudIndex::EntryList entries = searchText.empty()
@@ -302,6 +303,7 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool cle
     if (dataView)
         dataView->allSelected = false;
     invalidateOwner();
+    resumePendingRename();
 }
 
 void CloudLibraryPanel::showListing(CloudIndex::EntryList& entries)
