@@ -72,6 +72,8 @@ void DesignScreen::showSaveToCloudDialog(bool selectionOnly)
     std::string name = scene ? scene->storagePath.filename() : std::string();
     if (name.empty())
         name = selectedTabDisplayName();
+    // The window is described collapsed, so that nothing shows it before it is asked for.
+    window->visibility = sui::Visible;
     window->open();
     sui::engine().addScreen(window);
     dialog->onShow(name, selectionOnly);

@@ -43,6 +43,7 @@ void CloudSaveDialog::init(DesignScreen* screen)
         return;
     setParentScreen(screen);
     SWindow::init();
+    showTitleInCaption();
     sui::WidgetsMap& widgets = screen->widgets;
     dialogLibraryPanel = widgets.findWidget<CloudLibraryPanel>("cloudLibraryInDialog");
     if (dialogLibraryPanel)

@@ -1,0 +1,113 @@
+// The save-to-library window of the built application against the loopback stand-in of the cloud
+// services, used as a person would: after signing in, File > "Save to library…" opens the window
+// over the main window with the library's folders and the design's name; a name saved at the
+// library's top, which holds no designs, is refused with a message and the window stays; Cancel
+// closes it and nothing is uploaded.
+#include <gtest/gtest.h>
+
+#include "tests/cloud/CloudStandin.h"
+#include "tests/e2e/E2eScene.h"
+
+namespace {
+
+using t3dtest::AppSession;
+using t3dtest::WindowBox;
+
+constexpr const char* kEmail = "maker@example.org";
+constexpr const char* kPassword = "cut-and-print-42";
+constexpr const char* kSaveWindowTitle = "Save to library";
+
+// Places in the side panel, from the main window's top-right corner (x counts leftwards).
+struct FromRight {
+    int dx, y;
+};
+constexpr FromRight kEmailField { 144, 184 };
+constexpr FromRight kPasswordField { 144, 220 };
+constexpr FromRight kSignInButton { 144, 289 };
+
+// The menu bar's File title and its "Save to library…" row, from the main window's top-left.
+constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
+constexpr e2etest::WindowPlace kSaveToLibraryInFileMenu { 84, 251 };
+// In the save window, from its top-left corner: the name field and the save and cancel buttons.
+constexpr e2etest::WindowPlace kNameField { 239, 433 };
+constexpr e2etest::WindowPlace kSaveButton { 419, 485 };
+constexpr e2etest::WindowPlace kCancelButton { 339, 485 };
+
+void clickFromRight(AppSession& app, FromRight place)
+{
+    const WindowBox w = app.mainWindow();
+    app.click(w.x + w.w - place.dx, w.y + place.y);
+}
+
+
+// Gives the window of that title the keyboard.
+void focusWindow(const std::string& title)
+{
+    t3dtest::xdotool({ "search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync" });
+}
+
+void typeInto(AppSession& app, int x, int y, const std::string& text)
+{
+    app.click(x, y);
+    t3dtest::xdotool({ "key", "ctrl+a" });
+    t3dtest::xdotool({ "type", "--delay", "30", text });
+}
+
+TEST(E2eCloudLibrary, opensFromTheFileMenuRefusesTheLibraryTopAndCancels)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    cloudtest::Standin standin({ "--account", std::string(kEmail) + ":" + kPassword });
+    ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+
+    AppSession app("e2e_cloudlibrary");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
+    app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
+    app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
+    app.seedFirstStartAnswers();
+    ASSERT_TRUE(app.start()) << app.logText();
+    app.waitForStillScreen();
+
+    // Sign in from the side panel.
+    {
+        const WindowBox w = app.mainWindow();
+        typeInto(app, w.x + w.w - kEmailField.dx, w.y + kEmailField.y, kEmail);
+        typeInto(app, w.x + w.w - kPasswordField.dx, w.y + kPasswordField.y, kPassword);
+    }
+    clickFromRight(app, kSignInButton);
+    ASSERT_TRUE(app.waitForLog("The library page shows the synchronised library", 90000)) << app.logText();
+
+
+    e2etest::clickInWindow(app, kFileMenu);
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("cloudlibrary_file_menu").empty());
+    e2etest::clickInWindow(app, kSaveToLibraryInFileMenu);
+    WindowBox dialog;
+    ASSERT_GT((dialog = app.waitForPaintedWindow(kSaveWindowTitle)).w, 0)
+        << "the save-to-library window did not open\n" << app.logText();
+    EXPECT_FALSE(app.screenshot("cloudlibrary_save_window_first").empty());
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("cloudlibrary_save_window").empty());
+
+    // A name typed at the library's top, which holds no designs: the window says so and stays.
+    focusWindow(kSaveWindowTitle);
+    typeInto(app, dialog.x + kNameField.x, dialog.y + kNameField.y, "bracelet");
+    app.click(dialog.x + kSaveButton.x, dialog.y + kSaveButton.y);
+    ASSERT_TRUE(app.waitForLog("Alert (information, answered 0 without a dialog): Save as: Designs cannot be saved in "
+                               "this folder. Choose another folder of your library."))
+        << app.logText();
+    app.waitForStillScreen();
+    EXPECT_GT(app.window(kSaveWindowTitle).w, 0) << "the window closed after a refused folder";
+    EXPECT_FALSE(app.screenshot("cloudlibrary_save_window_named").empty());
+    // Cancel closes it without saving anything.
+    app.click(dialog.x + kCancelButton.x, dialog.y + kCancelButton.y);
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return app.window(kSaveWindowTitle).w <= 0; }, 10000));
+    for (const std::string& line : standin.requests())
+        EXPECT_EQ(line.find("\"method\": \"upload_cloud_user_created_file"), std::string::npos) << line;
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+}
+
+}  // namespace
