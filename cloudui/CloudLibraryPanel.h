@@ -149,6 +149,8 @@ private:
     void setEmptyText(const std::string& text);
     // Ends a search: the results crumb goes and the empty-content text comes back.
     void leaveSearchMode();
+    // Whether the shown folder is still where its crumbs say (it then becomes the index's entry).
+    bool keepCurrentFolder();
     void updateEngine();
 
     void invalidateOwner();
