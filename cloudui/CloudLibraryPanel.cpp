@@ -12,6 +12,7 @@
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudDataView.h"
+#include "graphics/AlertSink.h"
 #include "panels/ChildLookup.h"
 #include "platform/Launcher.h"
 #include "sui/Breadcrumbs.h"
@@ -455,6 +456,14 @@ std::string CloudLibraryPanel::manageDevicesUrl() const
         + "&redir=" + percentEncoded(kStoreLibraryUrl);
 }
 
+void CloudLibraryPanel::showBrowserFailure()
+{
+    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot start the browser for the store's page of this account's computers");
+    const Lang* lang = sui::Engine::language();
+    gfx::AlertSink::show(gfx::AlertKind::Error, lang ? lang->key("cloud.devicesLink") : std::string(),
+                         lang ? lang->key("msgCannotOpenBrowser") : std::string("The web browser could not be started."));
+}
+
 void CloudLibraryPanel::onCloudUserMenuAction(sui::MenuEvent& event)
 {
     sui::PopupMenuItem* item = event.source ? event.source : event.target;
@@ -466,7 +475,7 @@ void CloudLibraryPanel::onCloudUserMenuAction(sui::MenuEvent& event)
         if (platform::openUrl(manageDevicesUrl()))
             SDL_Log("The store's page of this account's computers is opened in the browser");
         else
-            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot start the browser for the store's page of this account's computers");
+            showBrowserFailure();
     } else if (name == "signOut") {
         SDL_Log("Signing out of the library from the account menu");
         library->LogOut(true);

@@ -151,6 +151,8 @@ private:
     void leaveSearchMode();
     // Whether the shown folder is still where its crumbs say (it then becomes the index's entry).
     bool keepCurrentFolder();
+    // Says in a dialog that the browser could not be started.
+    void showBrowserFailure();
     void updateEngine();
 
     void invalidateOwner();
