@@ -91,9 +91,11 @@ std::string percentEncoded(const std::string& text)
 
 CloudLibraryPanel::~CloudLibraryPanel()
 {
-    // The shared sort menu must not keep delivering to a panel that is gone.
-    if (sortByMenu && sortByMenu->getEventDispatcher() == &sortMenuEvents)
-        sortByMenu->setEventDispatcher(nullptr);
+    // The shared sort menu must not keep delivering to a panel that is gone; the menu itself may
+    // have gone first (the main screen drops its menus before its widgets).
+    if (std::shared_ptr<sui::PopupMenuItem> menu = sortByMenuOwner.lock())
+        if (menu->getEventDispatcher() == &sortMenuEvents)
+            menu->setEventDispatcher(nullptr);
 }
 
 bool CloudLibraryPanel::readProperties(sui::SuiReader& reader)
@@ -129,6 +131,7 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
         sortByMenu = screen->findMenu("sortByMenu");
     }
     if (sortByMenu) {
+        sortByMenuOwner = screen->menus["sortByMenu"];
         sortByMenu->setEventDispatcher(&sortMenuEvents);
         sortByMenu->setChildChecked(sortKey, true);
     }
@@ -366,6 +369,9 @@ void CloudLibraryPanel::enterFolder(const std::shared_ptr<CloudEntry>& folder)
 {
     if (!folder || !crumbs)
         return;
+    // From search results the new crumb follows the searched folder's, not the results crumb
+    // (which the change of folder would otherwise drop in place of the new one).
+    leaveSearchMode();
     std::string text = folder->GetName();
     if (folder->GetType() == SpecialFolder)
         text = CloudDataView::getSpecialFolderDisplayName(text);
@@ -579,6 +585,7 @@ void CloudLibraryPanel::_copyTo(sui::Widget* target) const
     t->gridContextMenu = gridContextMenu;
     t->sortByMenu = sortByMenu;
     t->sortMenuEvents = sortMenuEvents;
+    t->sortByMenuOwner = sortByMenuOwner;
     t->searchField = searchField;
     t->sortKey = sortKey;
     t->searchText = searchText;

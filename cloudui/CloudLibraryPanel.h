@@ -153,6 +153,8 @@ private:
     bool keepCurrentFolder();
     // Says in a dialog that the browser could not be started.
     void showBrowserFailure();
+    // Watches the sort menu's life, so that the destructor never reaches a menu already gone.
+    std::weak_ptr<sui::PopupMenuItem> sortByMenuOwner;
     void updateEngine();
 
     void invalidateOwner();

@@ -366,6 +366,18 @@ TEST_F(LibraryPage, searchFindsByNameAndKeywordsBelowTheShownFolder)
     EXPECT_EQ(names(p), (std::vector<std::string> { "Bins", "Boxes", "Gift box.stl" }));
     open(bins);
     EXPECT_EQ(emptyText(p), english("vEmptyFolder")) << "the folder's own text is back";
+
+    // A folder opened from the results gets its crumb after the searched folder's.
+    window.click(*p.backButton);
+    ASSERT_EQ(p.currentFolder, projects);
+    window.click(*p.searchButton);
+    window.type(*p.searchField, "top");
+    window.click(*p.dataView);
+    ASSERT_TRUE(p.searchMode);
+    open(boxes);
+    EXPECT_FALSE(p.searchMode);
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot"), "Projects", "Boxes" }));
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Lids", "Lid.stl" }));
 }
 
 TEST_F(LibraryPage, theSortMenuOrdersTheListing)
