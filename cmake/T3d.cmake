@@ -43,16 +43,12 @@ endfunction()
 set(T3D_TEST_COMPILE_OPTIONS -O1 -g1 CACHE STRING "Compile options of the test sources, after the build type's")
 
 # GoogleTest's header and the standard headers most test files include are read once per test
-# program, from a precompiled header, instead of once per test file.
-option(T3D_TEST_PCH "Precompile GoogleTest's and common standard headers for each test program" ON)
+# program of a folder and label, from a precompiled header, instead of once per test file.
+option(T3D_TEST_PCH "Precompile GoogleTest's and common standard headers for each folder's test programs" ON)
 
 function(_t3d_test_program_options program)
   target_link_libraries(${program} PRIVATE t3d_testsupport)
   target_compile_options(${program} PRIVATE ${T3D_TEST_COMPILE_OPTIONS})
-  if(T3D_TEST_PCH)
-    target_precompile_headers(${program} PRIVATE
-      <gtest/gtest.h> <algorithm> <cmath> <filesystem> <fstream> <functional> <memory> <string> <vector>)
-  endif()
 endfunction()
 
 # t3d_test(<name> SOURCES files... [DEPS targets...] [LABELS unit|gl|e2e] [ENV VAR=value...])
@@ -124,6 +120,10 @@ function(t3d_folder_tests folder)
         add_executable(${program})
         target_link_libraries(${program} PRIVATE ${ARG_DEPS})
         _t3d_test_program_options(${program})
+        if(T3D_TEST_PCH)
+          target_precompile_headers(${program} PRIVATE
+            <gtest/gtest.h> <algorithm> <cmath> <filesystem> <fstream> <functional> <memory> <string> <vector>)
+        endif()
         if(label STREQUAL "unit")
           set_property(GLOBAL APPEND PROPERTY T3D_UNIT_TESTS ${program})
         endif()
