@@ -155,6 +155,8 @@ private:
     std::shared_ptr<CloudEntry> recycleBin() const;
     std::shared_ptr<CloudEntry> parentOf(const CloudEntry& entry) const;
     void cancelClickTimer();
+    // Lays the panel out and draws it once, so that rows of a fresh listing exist and are placed.
+    void drawRowsOnce();
     void highlightFirstRow();
     void selectAllItems();
     void retryDownloads();

@@ -693,23 +693,30 @@ void CloudLibraryPanel::resumePendingRename()
     selectedIndex = index;
     selectedEntry = dataView->getCloudEntryAt(index);
     selectedItem = dataView->getChildAt(index).get();
-    sui::Widget* caption = captionOf(selectedItem);
-    if (!selectedItem || !caption || caption->size.x <= 0.0f) {
-        // The row has not been drawn since the listing changed: lay the panel out and draw it
-        // once, to make the row and place its caption.
-        for (int pass = 0; pass < 2; ++pass) {
-            calculateSize(sui::Recurse);
-            update();
-        }
-        drawChildren(scroll);
-        selectedItem = dataView->getChildAt(index).get();
-    }
     renameSelectedEntry();
+}
+
+void CloudLibraryPanel::drawRowsOnce()
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        calculateSize(sui::Recurse);
+        update();
+    }
+    drawChildren(scroll);
 }
 
 void CloudLibraryPanel::renameSelectedEntry()
 {
-    if (!dataView || !selectedItem || !nameEditor)
+    if (!dataView || !nameEditor)
+        return;
+    sui::Widget* shownCaption = captionOf(selectedItem);
+    if (selectedIndex >= 0 && (!selectedItem || !shownCaption || shownCaption->size.x <= 0.0f)) {
+        // The row has not been drawn since the listing changed: lay the panel out and draw it
+        // once, to make the row and place its caption.
+        drawRowsOnce();
+        selectedItem = dataView->getChildAt(selectedIndex).get();
+    }
+    if (!selectedItem)
         return;
     renameItem = dataView->getChildPtr(selectedItem);
     if (!renameItem)
