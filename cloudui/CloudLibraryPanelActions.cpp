@@ -95,7 +95,6 @@ bool controlHeld() { return (SDL_GetModState() & 0x00C0) != 0; }
 void CloudLibraryPanel::initItemActions()
 {
     if (designScreen) {
-        gridContextMenu = designScreen->findMenu("gridContextMenu");
         auto dialog = designScreen->widgets.find("cloudPropertiesDialog");
         if (dialog != designScreen->widgets.end())
             cloudPropertiesDialog = std::dynamic_pointer_cast<CloudPropertiesDialog>(dialog->second);
@@ -360,9 +359,8 @@ bool CloudLibraryPanel::onItemHit(CIwFVec2 point)
         sui::engine().showToolTip(selectedItem->toolTip.c_str(), point.x, point.y, true);
         return false;
     }
-    std::shared_ptr<CloudEntry> entry = selectedEntry;
-    crumbFolders.push_back(entry);
-    changeFolder(entry);
+    // A crumb for it, then the folder (a kit opens in the kit viewer).
+    enterFolder(selectedEntry);
     return true;
 }
 
@@ -392,7 +390,10 @@ void CloudLibraryPanel::onKeyDown(sui::KeyboardEvent& event)
 {
     const int modifiers = event.modifiers & kModifierMask;
     bool handled = true;
-    if (modifiers == 0 && (event.key == SDLK_RETURN || event.key == kKeypadEnter)) {
+    if (modifiers == 0 && event.key == SDLK_BACKSPACE) {
+        goBack();
+        highlightFirstRow();
+    } else if (modifiers == 0 && (event.key == SDLK_RETURN || event.key == kKeypadEnter)) {
         if (onItemHit(CIwFVec2(0.0f, 0.0f)))
             highlightFirstRow();
     } else if (modifiers == 0 && event.key == SDLK_DELETE) {
@@ -434,7 +435,7 @@ void CloudLibraryPanel::updateGridContextMenu(bool onItem)
     const bool openable = file && libraryPage && !selectedEntry->IsKit() && !font;
     for (const char* name : { "open_file", "merge_file", "merge_file_sep" })
         visible(name, openable);
-    enabled("new_folder", currentFolder && !searchResultsShown && !currentFolderInBin()
+    enabled("new_folder", currentFolder && !searchMode && !currentFolderInBin()
         && !hasId(currentFolder.get(), CLOUD_ID_ROOT));
     visible("new_folder_sep", n > 0);
     visible("delete", n > 0);
@@ -472,13 +473,7 @@ void CloudLibraryPanel::onGridContextMenu(sui::EventTemplate<sui::PopupMenuItem>
         return;
     const std::string& name = event.target->getName();
     if (name == "viewAsList" || name == "viewAsIcons") {
-        const bool icons = name == "viewAsIcons";
-        if (dataView && dataView->gridMode != icons) {
-            dataView->setGridMode(icons);
-            invalidateOwner();
-        }
-        if (gridContextMenu)
-            gridContextMenu->setChildChecked(icons ? "viewAsIcons" : "viewAsList", true);
+        setViewMode(name == "viewAsIcons");
     } else if (name == "new_folder") {
         newFolder();
     } else if (name == "rename") {

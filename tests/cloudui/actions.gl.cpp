@@ -214,11 +214,13 @@ protected:
             account->index.Add(boxes);
             auto deep = folderOf(boxes)->CreateFolderChildEntry("Deep lid");
             account->index.Add(deep);
+            auto lid = folderOf(boxes)->CreateUserFileChildEntry("round lid.y3d", 900, "test", "89ab", nullptr);
+            account->index.Add(lid);
             auto file = folderOf(designs)->CreateUserFileChildEntry("gear.v2.y3d", 1200, "test", "0123", nullptr);
             account->index.Add(file);
             auto font = folderOf(designs)->CreateUserFileChildEntry("Sans.ttf", 800, "test", "4567", nullptr);
             account->index.Add(font);
-            ids = { { "boxes", boxes->GetId() }, { "deep", deep->GetId() }, { "file", file->GetId() },
+            ids = { { "boxes", boxes->GetId() }, { "deep", deep->GetId() }, { "lid", lid->GetId() }, { "file", file->GetId() },
                 { "font", font->GetId() } };
             cloud.SetDefaultLibrary(account->GetFolderName());
         }, theme);
@@ -237,23 +239,31 @@ protected:
 TEST_F(ItemActionsOffline, renameFromSearchResultsKeepsTheEntryInItsFolder)
 {
     CloudLibraryPanel& page = window->library();
-    // Search results in the designs folder list a folder that lies two levels below it.
-    page.searchResultsShown = true;
-    auto deep = byId(*library, ids["deep"]);
-    page.dataView->setItems(&deep, &deep + 1);
-    select(*window, page, { ids["deep"] });
+    // A search in the designs folder finds a file that lies in a folder below it.
+    ASSERT_TRUE(page.searchField);
+    page.searchField->setText("lid");
+    sui::TextEvent typed(sui::EventCode::TextChanged, "lid");
+    page.onSearchFieldTextChange(typed);
+    // Leaving the field shows the results crumb.
+    sui::KeyboardEvent left(sui::EventCode::FocusLost, 0, 0, false);
+    page.onSearchFieldFocusOut(left);
+    window->frames(3);
+    ASSERT_TRUE(page.searchMode);
+    select(*window, page, { ids["lid"] });
+    page.updateGridContextMenu(true);
+    EXPECT_FALSE(page.gridContextMenu->isChildEnabled("new_folder")) << "no new folder among search results";
     page.renameSelectedEntry();
     window->frames(2);
     ASSERT_TRUE(page.nameEditor->isReallyVisible());
-    EXPECT_EQ(page.nameEditor->getText(), "Deep lid");
-    page.nameEditor->setText("Round lid");
+    EXPECT_EQ(page.nameEditor->getText(), "round lid");
+    page.nameEditor->setText("square lid");
     sui::testkit::pushKey(*window->screen, SDLK_RETURN);
     window->frames(3);
-    auto renamed = byId(*library, ids["deep"]);
+    auto renamed = byId(*library, ids["lid"]);
     ASSERT_TRUE(renamed);
-    EXPECT_EQ(renamed->GetName(), "Round lid");
-    EXPECT_EQ(parentIdOf(*library, ids["deep"]), ids["boxes"]);
-    page.searchResultsShown = false;
+    EXPECT_EQ(renamed->GetName(), "square lid.y3d");
+    EXPECT_EQ(parentIdOf(*library, ids["lid"]), ids["boxes"]);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_LIBRARY));
 }
 
 TEST_F(ItemActionsOffline, renamingAFileKeepsItsExtensionAndCancelsWhenUnchanged)
