@@ -219,7 +219,7 @@ void CloudLibraryPanel::selectAllItems()
 
 void CloudLibraryPanel::onGridTouchStart(sui::TouchEvent& event)
 {
-    sui::Container* item = event.phase == sui::Event::Bubbling ? itemOf(event.target) : nullptr;
+    sui::Container* item = event.phase == sui::Event::Bubbling ? itemOf(event.source) : nullptr;
     if (!item || !dataView || dataView->items.empty())
         return;
     cancelClickTimer();
@@ -277,7 +277,7 @@ void CloudLibraryPanel::onViewerTouchHover(sui::TouchEvent& event, sui::Containe
     SRscene* scene = designScreen ? designScreen->currentScene() : nullptr;
     const bool sceneDragging = scene && scene->draggingModels;
     if (!sceneDragging && item && event.phase == sui::Event::Bubbling && (event.buttons & kLeftButton)
-        && itemOf(event.target) == item && ownerScreen) {
+        && itemOf(event.source) == item && ownerScreen) {
         const float dx = static_cast<float>(event.x) - dragStart.x;
         const float dy = static_cast<float>(event.y) - dragStart.y;
         if (force || (dragArmed && std::sqrt(dx * dx + dy * dy) > 3.0f)) {
@@ -306,9 +306,9 @@ void CloudLibraryPanel::onViewerTouchHover(sui::TouchEvent& event, sui::Containe
 void CloudLibraryPanel::onGridTouchEnd(sui::TouchEvent& event)
 {
     dragArmed = false;
-    sui::Container* item = event.phase == sui::Event::Bubbling ? itemOf(event.target) : nullptr;
-    sui::Widget* pressed = sui::Engine::running() ? sui::engine().pressedWidget.get() : event.target;
-    if (item && dataView && !dataView->items.empty() && event.target && pressed == event.target && selectedEntry
+    sui::Container* item = event.phase == sui::Event::Bubbling ? itemOf(event.source) : nullptr;
+    sui::Widget* pressed = sui::Engine::running() ? sui::engine().pressedWidget.get() : event.source;
+    if (item && dataView && !dataView->items.empty() && event.source && pressed == event.source && selectedEntry
         && event.buttons == kLeftButton && !shiftHeld() && !controlHeld()) {
         if (renameOnClick && clickTimer) {
             clickTimer = std::make_shared<sui::TimerEvent>();
@@ -334,7 +334,7 @@ void CloudLibraryPanel::onTimer(sui::TimerEvent& event)
 
 void CloudLibraryPanel::onItemDoubleClick(sui::TouchEvent& event)
 {
-    if (event.phase == sui::Event::Bubbling && itemOf(event.target))
+    if (event.phase == sui::Event::Bubbling && itemOf(event.source))
         onItemHit(CIwFVec2(static_cast<float>(event.x), static_cast<float>(event.y)));
     event.level = std::max(event.level, 101);
 }
@@ -469,9 +469,10 @@ void CloudLibraryPanel::showGridContextMenu(int x, int y, bool onItem)
 
 void CloudLibraryPanel::onGridContextMenu(sui::EventTemplate<sui::PopupMenuItem>& event)
 {
-    if (!event.target)
+    sui::PopupMenuItem* chosen = event.source ? event.source : event.target;
+    if (!chosen)
         return;
-    const std::string& name = event.target->getName();
+    const std::string& name = chosen->getName();
     if (name == "viewAsList" || name == "viewAsIcons") {
         setViewMode(name == "viewAsIcons");
     } else if (name == "new_folder") {

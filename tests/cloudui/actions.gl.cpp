@@ -227,7 +227,7 @@ protected:
         library = window->cloud->FindLibraryByEmail(kEmail).get();
         ASSERT_TRUE(library);
         ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
-        window->library().changeFolder(byId(*library, CLOUD_ID_LIBRARY));
+        window->library().enterFolder(byId(*library, CLOUD_ID_LIBRARY));
         window->frames(3);
     }
 
@@ -379,6 +379,167 @@ TEST_F(ItemActionsOffline, theContextMenuIsShownInBothThemes)
         sui::engine().hidePopup();
         window->frames(2);
     }
+}
+
+// ---- pressing, keys, the write check, new folder names ----
+
+class ItemPointer : public ItemActionsOffline {
+protected:
+    sui::Widget& itemOf(const std::string& id)
+    {
+        CloudLibraryPanel& page = window->library();
+        window->frames(2);
+        const int index = page.dataView->findCloudEntry(byId(*library, id).get()) >= 0
+            ? page.dataView->findCloudEntry(byId(*library, id).get())
+            : [&] {
+                  for (size_t i = 0; i < page.dataView->items.size(); ++i)
+                      if (page.dataView->items[i]->GetId() == id)
+                          return static_cast<int>(i);
+                  return -1;
+              }();
+        auto item = page.dataView->getChildAt(index);
+        EXPECT_TRUE(item) << id;
+        return *item;
+    }
+    // Presses and releases a button on an entry's item with the given modifiers held.
+    void press(const std::string& id, SDL_Keymod modifiers = KMOD_NONE, uint8_t button = SDL_BUTTON_LEFT)
+    {
+        sui::Widget& item = itemOf(id);
+        const int x = CloudUiWindow::midX(item);
+        const int y = CloudUiWindow::midY(item) - 10;
+        sui::testkit::pushMotion(*window->screen, x, y);
+        window->frames(1);
+        SDL_SetModState(modifiers);
+        sui::testkit::pushButton(window->engine, *window->screen, true, x, y, button);
+        window->frames(1);
+        sui::testkit::pushButton(window->engine, *window->screen, false, x, y, button);
+        window->frames(2);
+        SDL_SetModState(KMOD_NONE);
+    }
+    // The selected entries' names, in listing order, joined by commas.
+    std::string selection()
+    {
+        std::string names;
+        for (const auto& e : window->library().dataView->items)
+            if (e->HasFlag(Selected))
+                names += (names.empty() ? "" : ",") + e->GetName();
+        return names;
+    }
+};
+
+TEST_F(ItemPointer, pressesSelectAndTheModifierKeysExtendTheSelection)
+{
+    CloudLibraryPanel& page = window->library();
+    // Listing order: the folders "3D", "Boxes" and the recent downloads, then the files by name.
+    press(ids["boxes"]);
+    EXPECT_EQ(selection(), "Boxes");
+    EXPECT_EQ(page.selectedEntry->GetId(), ids["boxes"]);
+    press(ids["font"], KMOD_LCTRL);
+    EXPECT_EQ(selection(), "Boxes,Sans.ttf");
+    // Control toggles one entry and moves the bookmark; shift selects from the bookmark.
+    press(ids["boxes"], KMOD_LCTRL);
+    EXPECT_EQ(selection(), "Sans.ttf");
+    press(ids["boxes"], KMOD_LCTRL);
+    EXPECT_EQ(selection(), "Boxes,Sans.ttf");
+    // Shift: a fresh range from the bookmark (Boxes), which stays where it is.
+    press(CLOUD_ID_3D, KMOD_LSHIFT);
+    EXPECT_EQ(selection(), "3D,Boxes");
+    press(CLOUD_ID_RECENT_DOWNLOADS, KMOD_LSHIFT);
+    EXPECT_EQ(selection(), "Boxes,CLOUD_ID_RECENT_DOWNLOADS");
+    press(ids["file"]);
+    press(ids["font"], KMOD_LSHIFT);
+    EXPECT_EQ(selection(), "gear.v2.y3d,Sans.ttf");
+    // A right press inside the selection keeps it and shows the menu for it.
+    press(ids["font"], KMOD_NONE, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(selection(), "gear.v2.y3d,Sans.ttf");
+    EXPECT_TRUE(std::dynamic_pointer_cast<sui::MenuPanel>(sui::engine().popup));
+    EXPECT_TRUE(page.gridContextMenu->findItemByName("install")->isVisible());
+    sui::engine().hidePopup();
+    window->frames(2);
+    // A plain press clears it.
+    press(ids["file"]);
+    EXPECT_EQ(selection(), "gear.v2.y3d");
+}
+
+TEST_F(ItemPointer, theKeysSelectAllCutPasteAndDelete)
+{
+    CloudLibraryPanel& page = window->library();
+    gfx::ScopedAlertScript script;
+    press(ids["file"]);
+    // The view has the keyboard after the press.
+    sui::testkit::pushKey(*window->screen, SDLK_a, KMOD_LCTRL);
+    window->frames(2);
+    EXPECT_EQ(selection(), "3D,Boxes,CLOUD_ID_RECENT_DOWNLOADS,gear.v2.y3d,Sans.ttf");
+    press(ids["file"]);
+    sui::testkit::pushKey(*window->screen, SDLK_x, KMOD_LCTRL);
+    window->frames(2);
+    ASSERT_EQ(page.clipboard.size(), 1u);
+    EXPECT_TRUE(byId(*library, ids["file"])->HasFlag(Cut));
+    page.enterFolder(byId(*library, ids["boxes"]));
+    window->frames(2);
+    press(ids["deep"]);
+    sui::testkit::pushKey(*window->screen, SDLK_v, KMOD_LCTRL);
+    window->frames(2);
+    EXPECT_EQ(parentIdOf(*library, ids["file"]), ids["boxes"]);
+    // Delete moves into the bin without a question.
+    press(ids["file"]);
+    sui::testkit::pushKey(*window->screen, SDLK_DELETE);
+    window->frames(2);
+    EXPECT_EQ(parentIdOf(*library, ids["file"]), CLOUD_ID_RECYCLE_BIN);
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    // Backspace goes back to the designs folder.
+    press(ids["deep"]);
+    sui::testkit::pushKey(*window->screen, SDLK_BACKSPACE);
+    window->frames(2);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_LIBRARY));
+}
+
+TEST_F(ItemActionsOffline, theWriteCheckRefusesFixedFoldersAndAsksBeforeReplacing)
+{
+    CloudLibraryPanel& page = window->library();
+    gfx::ScopedAlertScript script;
+    const std::string refusal = sui::Engine::language()->key("cloud.cannot_save_here");
+    for (const char* folder : { CLOUD_ID_ROOT, CLOUD_ID_PATTERNS, CLOUD_ID_FONTS }) {
+        page.changeFolder(byId(*library, folder));
+        EXPECT_FALSE(page.checkBeforeWriting("box.y3d", "vSaveAsDialogTitle")) << folder;
+        auto shown = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(shown.size(), 1u) << folder;
+        EXPECT_EQ(shown[0].message, refusal);
+        EXPECT_EQ(shown[0].title, "Save as");
+    }
+    page.changeFolder(byId(*library, CLOUD_ID_LIBRARY));
+    EXPECT_TRUE(page.checkBeforeWriting("box.y3d", nullptr));
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    // A name that is taken asks; only yes goes on.
+    gfx::AlertSink::pushAnswer(1);
+    EXPECT_FALSE(page.checkBeforeWriting("gear.v2.y3d", nullptr));
+    gfx::AlertSink::pushAnswer(0);
+    EXPECT_TRUE(page.checkBeforeWriting("gear.v2.y3d", nullptr));
+    auto asked = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].message.find("gear.v2.y3d"), std::string::npos);
+}
+
+TEST_F(ItemActionsOffline, aNewFolderTakesTheNextFreeNumber)
+{
+    CloudLibraryPanel& page = window->library();
+    auto boxes = byId(*library, ids["boxes"]);
+    for (const char* name : { "Untitled folder", "Untitled folder 1" })
+        ASSERT_TRUE(library->index.Add(folderOf(boxes)->CreateFolderChildEntry(name)));
+    page.enterFolder(boxes);
+    window->frames(2);
+    page.newFolder();
+    window->frames(3);
+    ASSERT_TRUE(page.renameEntry);
+    EXPECT_EQ(page.renameEntry->GetName(), "Untitled folder 2");
+    EXPECT_TRUE(page.nameEditor->isReallyVisible());
+    EXPECT_EQ(page.nameEditor->getText(), "Untitled folder 2");
+    const std::string id = page.renameEntry->GetId();
+    sui::testkit::pushKey(*window->screen, SDLK_ESCAPE);
+    window->frames(2);
+    EXPECT_FALSE(page.nameEditor->isDrawn());
+    EXPECT_EQ(parentIdOf(*library, id), ids["boxes"]);
+    EXPECT_EQ(byId(*library, id)->GetName(), "Untitled folder 2");
 }
 
 }  // namespace
