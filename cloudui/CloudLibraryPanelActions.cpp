@@ -87,6 +87,16 @@ sui::Widget* captionOf(sui::Widget* item)
     return container ? container->findWidgetByName("caption").get() : nullptr;
 }
 
+// Whether a window point lies on a drawn widget; the caption takes no presses of its own, so
+// the toolkit's hit test (which skips such widgets) does not serve.
+bool liesOn(const sui::Widget& w, int x, int y)
+{
+    const float fx = static_cast<float>(x);
+    const float fy = static_cast<float>(y);
+    return w.isDrawn() && w.screenPos.x <= fx && fx < w.screenPos.x + w.size.x && w.screenPos.y <= fy
+        && fy < w.screenPos.y + w.size.y;
+}
+
 bool shiftHeld() { return (SDL_GetModState() & 0x0003) != 0; }
 bool controlHeld() { return (SDL_GetModState() & 0x00C0) != 0; }
 
@@ -229,7 +239,7 @@ void CloudLibraryPanel::onGridTouchStart(sui::TouchEvent& event)
     std::shared_ptr<CloudEntry> entry = dataView->getCloudEntry(item, index);
     sui::Widget* caption = captionOf(item);
     renameOnClick = !shift && !control && event.buttons == kLeftButton && item == selectedItem && entry
-        && !isSpecialFolder(*entry) && caption && caption->hitTest(event.x, event.y);
+        && !isSpecialFolder(*entry) && caption && liesOn(*caption, event.x, event.y);
     selectedItem = item;
     selectedEntry = entry;
     selectedIndex = index;
@@ -782,3 +792,4 @@ void CloudLibraryPanel::onNameEditorFocusOut(sui::KeyboardEvent&)
         nameEditor->visibility = sui::Collapsed;
     invalidateOwner();
 }
+

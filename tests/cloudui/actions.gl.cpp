@@ -6,6 +6,7 @@
 
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudDataView.h"
+#include "cloudui/CloudPropertiesDialog.h"
 #include "graphics/AlertSink.h"
 #include "sui/MenuPanel.h"
 #include "sui/TextField.h"
@@ -540,6 +541,76 @@ TEST_F(ItemActionsOffline, aNewFolderTakesTheNextFreeNumber)
     EXPECT_FALSE(page.nameEditor->isDrawn());
     EXPECT_EQ(parentIdOf(*library, id), ids["boxes"]);
     EXPECT_EQ(byId(*library, id)->GetName(), "Untitled folder 2");
+}
+
+TEST_F(ItemPointer, aSecondPressOnTheCaptionRenamesAndADoubleClickOpensAFolder)
+{
+    CloudLibraryPanel& page = window->library();
+    press(ids["file"]);
+    auto* caption = static_cast<sui::Container&>(itemOf(ids["file"])).findWidgetByName("caption").get();
+    ASSERT_TRUE(caption);
+    const int x = CloudUiWindow::midX(*caption);
+    const int y = CloudUiWindow::midY(*caption);
+    sui::testkit::pushButton(window->engine, *window->screen, true, x, y);
+    window->frames(1);
+    sui::testkit::pushButton(window->engine, *window->screen, false, x, y);
+    window->frames(2);
+    EXPECT_FALSE(page.nameEditor->isDrawn()) << "the name becomes editable only after a pause";
+    ASSERT_TRUE(window->turnUntil([&] { return page.nameEditor->isReallyVisible(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(page.nameEditor->getText(), "gear.v2");
+    sui::testkit::pushKey(*window->screen, SDLK_ESCAPE);
+    window->frames(2);
+    EXPECT_FALSE(page.nameEditor->isDrawn());
+    EXPECT_TRUE(caption->isDrawn()) << "a cancelled rename shows the caption again";
+
+    // A double click on a folder opens it, with a crumb to come back by.
+    sui::Widget& boxes = itemOf(ids["boxes"]);
+    const int bx = CloudUiWindow::midX(boxes);
+    const int by = CloudUiWindow::midY(boxes) - 10;
+    sui::testkit::pushMotion(*window->screen, bx, by);
+    window->frames(1);
+    sui::testkit::click(window->engine, *window->screen, bx, by, 1);
+    window->frames(1);
+    sui::testkit::click(window->engine, *window->screen, bx, by, 2);
+    window->frames(3);
+    ASSERT_TRUE(page.currentFolder);
+    EXPECT_EQ(page.currentFolder->GetId(), ids["boxes"]);
+    page.goBack();
+    window->frames(2);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_LIBRARY));
+}
+
+TEST_F(ItemActionsOffline, thePropertiesWindowAndFontInstallationActOnTheSelection)
+{
+    CloudLibraryPanel& page = window->library();
+    auto choose = [&](const char* name) {
+        sui::MenuEvent chosen(sui::EventCode::MenuChosen);
+        chosen.target = page.gridContextMenu->findItemByName(name).get();
+        page.onGridContextMenu(chosen);
+    };
+    select(*window, page, { ids["file"] });
+    choose("showProperties");
+    window->frames(3);
+    ASSERT_TRUE(page.cloudPropertiesDialog);
+    EXPECT_EQ(page.cloudPropertiesDialog->entry, page.selectedEntry.get());
+    // What the window's Save hands over replaces the entry of the same id.
+    page.cloudPropertiesDialog->changes = { { "filename", "spur gear.y3d" }, { "artist", "Ben" } };
+    sui::Event saved(sui::EventCode::Action);
+    page.cloudPropertiesDialog->dispatch(saved, sui::Event::AtTarget);
+    window->frames(2);
+    auto edited = byId(*library, ids["file"]);
+    EXPECT_EQ(edited->GetName(), "spur gear.y3d");
+    EXPECT_EQ(edited->GetVariable("artist"), "Ben");
+    EXPECT_EQ(parentIdOf(*library, ids["file"]), CLOUD_ID_LIBRARY);
+    sui::engine().removeScreen(page.cloudPropertiesDialog);
+    window->frames(2);
+
+    // A font that is not on this computer yet is downloaded for installation (the request is
+    // read at once: offline it fails and is cleared on the next turns).
+    select(*window, page, { ids["font"] });
+    EXPECT_FALSE(byId(*library, ids["font"])->HasFlag(DownloadRequested));
+    choose("install");
+    EXPECT_TRUE(byId(*library, ids["font"])->HasFlag(DownloadRequested));
 }
 
 }  // namespace
