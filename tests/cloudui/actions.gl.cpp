@@ -613,4 +613,40 @@ TEST_F(ItemActionsOffline, thePropertiesWindowAndFontInstallationActOnTheSelecti
     EXPECT_TRUE(byId(*library, ids["font"])->HasFlag(DownloadRequested));
 }
 
+TEST_F(ItemPointer, aFileDraggedOutToTheLeftIsHandedOver)
+{
+    CloudLibraryPanel& page = window->library();
+    int actions = 0;
+    page.addListener(
+        sui::EventCode::Action, [](sui::Event& e) { ++*static_cast<int*>(e.data); }, &actions);
+    sui::Widget& item = itemOf(ids["file"]);
+    const int x = CloudUiWindow::midX(item);
+    const int y = CloudUiWindow::midY(item) - 10;
+    sui::testkit::pushMotion(*window->screen, x, y);
+    window->frames(1);
+    sui::testkit::pushButton(window->engine, *window->screen, true, x, y);
+    window->frames(1);
+    EXPECT_TRUE(page.dragArmed);
+    // Two pixels do not start a drag; further does.
+    sui::testkit::pushMotion(*window->screen, x - 2, y);
+    window->frames(1);
+    EXPECT_FALSE(window->screen->dragging);
+    sui::testkit::pushMotion(*window->screen, x - 20, y);
+    window->frames(1);
+    EXPECT_TRUE(window->screen->dragging);
+    EXPECT_FALSE(page.dragArmed);
+    EXPECT_EQ(actions, 0);
+    // Leaving the panel to the left hands the file to the listener.
+    const int outside = static_cast<int>(page.screenPos.x) - 40;
+    for (int step = x - 40; step >= outside; step -= 40) {
+        sui::testkit::pushMotion(*window->screen, step, y);
+        window->frames(1);
+    }
+    EXPECT_EQ(actions, 1);
+    sui::testkit::pushButton(window->engine, *window->screen, false, outside, y);
+    window->frames(3);
+    EXPECT_EQ(actions, 1);
+    EXPECT_FALSE(page.dragArmed);
+}
+
 }  // namespace
