@@ -739,14 +739,23 @@ void CloudLibraryPanel::renameSelectedEntry()
     nameEditor->visibility = sui::Overlapping;
     if (caption) {
         caption->visibility = sui::Hidden;
-        // Over the caption as drawn: its position relative to the editor's holder.
+        // Over the caption as drawn (its position relative to the editor's holder), as wide as
+        // the item allows, so that a long name stays on one line while it is edited.
         if (sui::Widget* holder = nameEditor->parent) {
-            nameEditor->margins.left = caption->screenPos.x - holder->screenPos.x;
-            nameEditor->margins.top = caption->screenPos.y - holder->screenPos.y;
+            constexpr float inset = 4.0f;
+            float left = caption->screenPos.x;
+            float width = caption->size.x;
+            if (renameItem->size.x - 2.0f * inset > width) {
+                left = renameItem->screenPos.x + inset;
+                width = renameItem->size.x - 2.0f * inset;
+            }
+            const float height = nameEditor->size.y > 0.0f ? nameEditor->size.y : caption->size.y;
+            nameEditor->margins.left = left - holder->screenPos.x;
+            nameEditor->margins.top = caption->screenPos.y + (caption->size.y - height) / 2.0f - holder->screenPos.y;
             nameEditor->margins.leftUnit = nameEditor->margins.topUnit = sui::Unit::Px;
-            nameEditor->width = caption->size.x;
+            nameEditor->width = width;
             nameEditor->widthUnit = sui::Unit::Px;
-            nameEditor->size.x = caption->size.x;
+            nameEditor->size.x = width;
         }
     }
     sui::engine().update();

@@ -535,6 +535,7 @@ TEST_F(ItemActionsOffline, aNewFolderTakesTheNextFreeNumber)
     EXPECT_EQ(page.renameEntry->GetName(), "Untitled folder 2");
     EXPECT_TRUE(page.nameEditor->isReallyVisible());
     EXPECT_EQ(page.nameEditor->getText(), "Untitled folder 2");
+    EXPECT_TRUE(window->save(kSuite, "actions_rename_in_place.png"));
     const std::string id = page.renameEntry->GetId();
     sui::testkit::pushKey(*window->screen, SDLK_ESCAPE);
     window->frames(2);
