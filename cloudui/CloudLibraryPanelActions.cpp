@@ -792,6 +792,9 @@ void CloudLibraryPanel::onNameEditorFocusOut(sui::KeyboardEvent&)
             renameItem = nullptr;
             refreshFolder(true, true, false);
             library->Sync(true);
+        } else {
+            // The index refused the name: the item shows its old name again.
+            renameEntry = nullptr;
         }
     }
     if (!renameEntry && renameItem)

@@ -650,4 +650,23 @@ TEST_F(ItemPointer, aFileDraggedOutToTheLeftIsHandedOver)
     EXPECT_FALSE(page.dragArmed);
 }
 
+TEST_F(ItemActionsOffline, aRenameTheIndexRefusesShowsTheOldNameAgain)
+{
+    CloudLibraryPanel& page = window->library();
+    select(*window, page, { ids["file"] });
+    page.renameSelectedEntry();
+    window->frames(2);
+    ASSERT_TRUE(page.nameEditor->isReallyVisible());
+    sui::Widget* caption = static_cast<sui::Container*>(page.renameItem.get())->findWidgetByName("caption").get();
+    EXPECT_FALSE(caption->isDrawn());
+    // A sync from another computer took the file away while its name was being edited.
+    ASSERT_TRUE(library->index.Remove(byId(*library, ids["file"])));
+    page.nameEditor->setText("spur gear");
+    sui::testkit::pushKey(*window->screen, SDLK_RETURN);
+    window->frames(2);
+    EXPECT_FALSE(page.nameEditor->isDrawn());
+    EXPECT_TRUE(caption->isDrawn());
+    EXPECT_FALSE(byId(*library, ids["file"]));
+}
+
 }  // namespace
