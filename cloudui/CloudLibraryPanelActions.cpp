@@ -111,7 +111,10 @@ void CloudLibraryPanel::initItemActions()
     }
     if (!gridContextMenu)
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The main UI description has no menu \"gridContextMenu\"");
+    // A copied panel starts with listeners and a timer of its own.
+    gridMenuEvents.removeIf([](const auto&) { return true; });
     gridMenuEvents.addListener(sui::EventCode::MenuChosen, &forwardMenu, this);
+    clickTimer = std::make_shared<sui::TimerEvent>();
     if (scrollPanel)
         nameEditor = std::dynamic_pointer_cast<sui::TextField>(scrollPanel->findWidgetByName("nameEditor"));
     if (dataView) {
