@@ -162,6 +162,8 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
     if (!crumbs || !viewButton || !searchField || !searchButton || !orderButton || !backButton || !dataView)
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library page lacks part of its folder bar");
 
+    initItemActions();
+
     if (!full) {
         usageBar = nullptr;
         usageText = nullptr;
@@ -305,6 +307,7 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool cle
         return;
     if (clearSelection) {
         selectedEntry = nullptr;
+        selectedItem = nullptr;
         selectedIndex = -1;
         if (dataView && dataView->highlighted != -1) {
             dataView->highlighted = -1;
@@ -320,6 +323,7 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool cle
         if (dataView)
             dataView->refreshAll = true;
         invalidateOwner();
+        resumePendingRename();
         return;
     }
     CloudIndex::EntryList entries = searchText.empty()
@@ -343,6 +347,7 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool cle
     if (dataView)
         dataView->allSelected = false;
     invalidateOwner();
+    resumePendingRename();
 }
 
 void CloudLibraryPanel::showListing(CloudIndex::EntryList& entries)
