@@ -38,6 +38,7 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
     scrollPanel = panels::child<sui::Container>(this, "scrollPanel");
     dataView = panels::child<CloudDataView>(scrollPanel, "cloudFolderDataView");
     folderName = panels::child<sui::TextLabel>(panels::child<sui::Container>(this, "cloudBar"), "folderName");
+    initKitViewer();
     if (!full)
         return;
     auto* userBar = panels::child<sui::Container>(this, "cloudUserBar");
@@ -207,16 +208,6 @@ void CloudLibraryPanel::onSyncButtonClick(sui::Event&)
 {
     if (library)
         library->Sync(true);
-}
-
-void CloudLibraryPanel::onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>& entry, float fraction)
-{
-    if (dataView && entry)
-        dataView->updateDownloadProgress(entry.get(), fraction);
-}
-
-void CloudLibraryPanel::refreshKit(const std::shared_ptr<CloudEntry>&)
-{
 }
 
 void CloudLibraryPanel::_copyTo(sui::Widget* target) const

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/filesystem.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
 
@@ -12,6 +14,8 @@ class CloudDataView;
 class CloudEntry;
 class CloudLibrary;
 class DesignScreen;
+class LinkoraData;
+class LinkoraViewer;
 
 namespace sui {
 class PagesContainer;
@@ -80,6 +84,23 @@ public:
     sui::TextLabel* lastSyncTime { nullptr };
     DesignScreen* designScreen { nullptr };
     sui::Screen* ownerScreen { nullptr };
+
+    // Model-kit viewer: a kit opens inside the page in place of the folder listing.
+    // Finds the viewer below the page and wires its events; called once by init.
+    void initKitViewer();
+    // Shows the kit (downloading it first when it is neither cached nor unpacked); false, with
+    // the listing left as it was, when the kit cannot be shown.
+    bool showKitViewer(std::shared_ptr<CloudEntry> kit);
+    void hideKitViewer();
+    // The file of the object chosen in the viewer; empty when none.
+    filesystem::path getSelectedSnapObjectPath() const;
+    static void onLinkoraAction(sui::EventTemplate<sui::Widget>& event);
+    LinkoraViewer* linkoraViewer { nullptr };
+    std::shared_ptr<CloudEntry> kitEntry;
+    std::shared_ptr<std::map<std::string, std::shared_ptr<LinkoraData>>> kitData {
+        std::make_shared<std::map<std::string, std::shared_ptr<LinkoraData>>>()
+    };
+    // End of the model-kit viewer's members.
 
 private:
     void invalidateOwner();

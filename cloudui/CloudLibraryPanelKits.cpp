@@ -1,0 +1,125 @@
+// The library page's hosting of the model-kit viewer: showing and leaving a kit, downloading it
+// when it is not on this computer, passing the download's progress on and forwarding the
+// viewer's choice as the page's own action.
+#include <SDL.h>
+
+#include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudLibrary.h"
+#include "cloudui/CloudDataView.h"
+#include "cloudui/CloudLibraryPanel.h"
+#include "cloudui/ModelKitViewer.h"
+#include "formats3d/archive/LinkoraData.h"
+#include "graphics/AlertSink.h"
+#include "panels/ChildLookup.h"
+#include "sui/Engine.h"
+
+namespace {
+
+// The bar's search, sort and view buttons make no sense inside a kit.
+void setBarButtonsVisibility(CloudLibraryPanel& panel, int visibility)
+{
+    auto* bar = panels::child<sui::Container>(&panel, "cloudBar");
+    for (const char* name : { "searchButton", "orderButton", "viewButton" })
+        if (auto* button = panels::child<sui::Widget>(bar, name))
+            button->visibility = visibility;
+}
+
+void updateEngine()
+{
+    if (sui::Engine::running())
+        sui::engine().update();
+    sui::Engine::requestUpdate();
+}
+
+std::string text(const char* key)
+{
+    std::string out;
+    return sui::Engine::translate(out, key) ? out : std::string(key);
+}
+
+}  // namespace
+
+void CloudLibraryPanel::initKitViewer()
+{
+    linkoraViewer = dynamic_cast<LinkoraViewer*>(findWidgetByName("linkoraViewer").get());
+    if (!linkoraViewer)
+        return;
+    linkoraViewer->init(designScreen);
+    linkoraViewer->addListener(sui::EventCode::Action, &CloudLibraryPanel::onLinkoraAction, this);
+}
+
+bool CloudLibraryPanel::showKitViewer(std::shared_ptr<CloudEntry> kit)
+{
+    if (!kit || !library || !linkoraViewer)
+        return false;
+    // The kit's id names its unpack folder: only digits stay inside the kits folder.
+    if (!CloudEntry::IsValidId(kit->GetId())) {
+        SDL_Log("Kit '%s' refused: its id is not a library id\n", kit->GetName().c_str());
+        gfx::AlertSink::show(gfx::AlertKind::Error, text("vKitTitle"), text("msgKitRefused"));
+        return false;
+    }
+    setBarButtonsVisibility(*this, sui::Hidden);
+    kitEntry = kit;
+    linkoraViewer->visibility = sui::Visible;
+    if (scrollPanel)
+        scrollPanel->visibility = sui::Collapsed;
+
+    const filesystem::path archive = library->GetCacheEntryPath(kit.get(), false);
+    const filesystem::path folder = library->GetCloud().GetKitsFolder() / kit->GetId();
+    auto data = std::make_shared<LinkoraData>(kit->GetId(), archive, folder);
+    if (!linkoraViewer->initItems(data)) {
+        library->DownloadData(kit, true);
+        linkoraViewer->showDownloading();
+    }
+    kitData->emplace(kit->GetId(), data);
+    linkoraViewer->setParentKeyControl(nullptr);
+    updateEngine();
+    return true;
+}
+
+void CloudLibraryPanel::hideKitViewer()
+{
+    setBarButtonsVisibility(*this, sui::Visible);
+    if (linkoraViewer) {
+        linkoraViewer->close();
+        linkoraViewer->visibility = sui::Collapsed;
+    }
+    if (scrollPanel)
+        scrollPanel->visibility = sui::Visible;
+    updateEngine();
+}
+
+void CloudLibraryPanel::refreshKit(const std::shared_ptr<CloudEntry>& entry)
+{
+    if (!entry || entry != kitEntry || !linkoraViewer)
+        return;
+    auto found = kitData->find(entry->GetId());
+    if (found != kitData->end())
+        linkoraViewer->initItems(found->second);
+}
+
+void CloudLibraryPanel::onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>& entry, float fraction)
+{
+    if (!entry)
+        return;
+    if (dataView)
+        dataView->updateDownloadProgress(entry.get(), fraction);
+    if (entry == kitEntry && linkoraViewer)
+        linkoraViewer->updateDownloadProgress(fraction);
+}
+
+filesystem::path CloudLibraryPanel::getSelectedSnapObjectPath() const
+{
+    return linkoraViewer ? linkoraViewer->getSelectedPath() : filesystem::path();
+}
+
+void CloudLibraryPanel::onLinkoraAction(sui::EventTemplate<sui::Widget>& event)
+{
+    auto* panel = static_cast<CloudLibraryPanel*>(event.data);
+    if (!panel)
+        return;
+    // The page's listeners see the kit's choice as the page's own action, with `kitEntry` set.
+    sui::Event action(sui::EventCode::Action);
+    panel->dispatch(action, sui::Event::AtTarget);
+}
