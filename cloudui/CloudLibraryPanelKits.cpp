@@ -92,11 +92,16 @@ void CloudLibraryPanel::hideKitViewer()
 
 void CloudLibraryPanel::refreshKit(const std::shared_ptr<CloudEntry>& entry)
 {
-    if (!entry || entry != kitEntry || !linkoraViewer)
+    // A sync may have replaced the entry object meanwhile: the id tells the kit.
+    if (!entry || !kitEntry || entry->GetId() != kitEntry->GetId() || !linkoraViewer)
         return;
     auto found = kitData->find(entry->GetId());
-    if (found != kitData->end())
-        linkoraViewer->initItems(found->second);
+    if (found == kitData->end())
+        return;
+    // The download has ended; when the kit is still not on this computer it failed, and the
+    // viewer says so rather than showing the download as under way.
+    if (!linkoraViewer->initItems(found->second))
+        linkoraViewer->showError("msgKitDownloadFailed");
 }
 
 void CloudLibraryPanel::onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>& entry, float fraction)
@@ -105,7 +110,7 @@ void CloudLibraryPanel::onCloudFileDownloadProgress(const std::shared_ptr<CloudE
         return;
     if (dataView)
         dataView->updateDownloadProgress(entry.get(), fraction);
-    if (entry == kitEntry && linkoraViewer)
+    if (kitEntry && entry->GetId() == kitEntry->GetId() && linkoraViewer)
         linkoraViewer->updateDownloadProgress(fraction);
 }
 

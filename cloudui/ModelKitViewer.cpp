@@ -238,6 +238,13 @@ void LinkoraViewer::showDownloading()
     invalidateWindow();
 }
 
+void LinkoraViewer::showError(const char* key)
+{
+    showProgress(true);
+    showProgressText(key, false);
+    invalidateWindow();
+}
+
 void LinkoraViewer::updateDownloadProgress(float fraction)
 {
     if (!progressBar)
@@ -328,9 +335,7 @@ void LinkoraViewer::draw()
         invalidateWindow();
     // A kit whose archive could not be unpacked says so instead of waiting for ever.
     if (kit && kit->unpackFailed.load(std::memory_order_acquire) && progressBar && progressBar->isDrawn()) {
-        showProgress(true);
-        showProgressText("msgKitDamaged", false);
-        invalidateWindow();
+        showError("msgKitDamaged");
         return;
     }
     const bool ready = kitRead();

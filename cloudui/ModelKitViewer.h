@@ -44,6 +44,8 @@ public:
     bool initItems(std::shared_ptr<LinkoraData> data);
     void showDownloading();
     void updateDownloadProgress(float fraction);
+    // The progress area with a message in place of the bar: the kit cannot be shown.
+    void showError(const char* key);
     void close();
     void setParentKeyControl(std::shared_ptr<sui::Widget> widget) { parentKeyControl = widget; }
 
