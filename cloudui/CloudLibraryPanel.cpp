@@ -38,6 +38,7 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
     scrollPanel = panels::child<sui::Container>(this, "scrollPanel");
     dataView = panels::child<CloudDataView>(scrollPanel, "cloudFolderDataView");
     folderName = panels::child<sui::TextLabel>(panels::child<sui::Container>(this, "cloudBar"), "folderName");
+    initItemActions();
     initKitViewer();
     if (!full)
         return;
@@ -124,6 +125,7 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool)
         return;
     if (clearSelection) {
         selectedEntry = nullptr;
+        selectedItem = nullptr;
         selectedIndex = -1;
     }
     if (!currentFolder || !library)
@@ -139,6 +141,7 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool)
         dataView->refreshAll = true;
     }
     invalidateOwner();
+    resumePendingRename();
 }
 
 void CloudLibraryPanel::showListing()

@@ -9,10 +9,13 @@
 #include "core/filesystem.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
+#include "sui/PopupMenu.h"
 
 class CloudDataView;
+class CloudDataViewEvent;
 class CloudEntry;
 class CloudLibrary;
+class CloudPropertiesDialog;
 class DesignScreen;
 class LinkoraData;
 class LinkoraViewer;
@@ -21,6 +24,7 @@ namespace sui {
 class PagesContainer;
 class ProgressBar;
 class Screen;
+class TextField;
 class TextLabel;
 }  // namespace sui
 
@@ -85,6 +89,62 @@ public:
     DesignScreen* designScreen { nullptr };
     sui::Screen* ownerScreen { nullptr };
 
+    // Item actions: what the user does to the listed entries (pressing, selecting, opening,
+    // dragging out, the keyboard, the context menu, new folders, renaming in place, cut and
+    // paste, deleting, font installation, the properties window) and the write check made
+    // before a design is stored. Every edit goes through the index and ends with a sync.
+    void initItemActions();
+    void onGridTouchStart(sui::TouchEvent& event);
+    void onGridTouchHover(sui::TouchEvent& event);
+    void onViewerTouchHover(sui::TouchEvent& event, sui::Container* item, bool force);
+    void onGridTouchEnd(sui::TouchEvent& event);
+    void onItemDoubleClick(sui::TouchEvent& event);
+    void onGridScrolling(sui::EventTemplate<sui::Widget>& event);
+    void onCloudDataViewEvent(CloudDataViewEvent& event);
+    void onKeyDown(sui::KeyboardEvent& event);
+    void onGridContextMenu(sui::EventTemplate<sui::PopupMenuItem>& event);
+    void onNameEditorFocusOut(sui::KeyboardEvent& event);
+    void onNameEditorKeyDown(sui::KeyboardEvent& event);
+    void onTimer(sui::TimerEvent& event);
+    void onPropertiesDialogAction(sui::EventTemplate<sui::Widget>& event);
+    bool onItemHit(CIwFVec2 point);
+    void highlightItem();
+    void deleteSelection();
+    void cut();
+    void paste();
+    void newFolder();
+    void renameSelectedEntry();
+    bool isCurrentFolderWritable(bool strict, CloudEntry* entry);
+    bool currentFolderHasItem(const char* name);
+    bool checkBeforeWriting(const char* name, const char* titleKey);
+    // Sets the visibility, the enabled state and the texts of the context menu's items for the
+    // current selection; `onItem`: the right release came from an item.
+    void updateGridContextMenu(bool onItem);
+    // Updates the context menu and shows it at a window point, its choice sent to this panel.
+    void showGridContextMenu(int x, int y, bool onItem);
+    // The end of a refresh: selects the new folder waiting for its name and starts editing it.
+    void resumePendingRename();
+    // The panel's action event: asks the listener to open `selectedEntry`.
+    void dispatchAction();
+
+    sui::Widget* selectedItem { nullptr };
+    sui::PopupMenu* gridContextMenu { nullptr };
+    sui::MenuEventDispatcher gridMenuEvents;
+    bool selectState { false };
+    std::shared_ptr<sui::TextField> nameEditor;
+    std::shared_ptr<sui::Widget> renameItem;
+    std::shared_ptr<CloudEntry> renameEntry;
+    bool renamePending { false };
+    std::shared_ptr<CloudPropertiesDialog> cloudPropertiesDialog;
+    bool dragArmed { false };
+    CIwFVec2 dragStart;
+    bool renameOnClick { false };
+    std::shared_ptr<sui::TimerEvent> clickTimer { std::make_shared<sui::TimerEvent>() };
+    // The item whose caption the pending rename-on-click timer is for.
+    sui::Widget* clickItem { nullptr };
+    // Search results list entries of other folders: a rename keeps the entry in its own folder.
+    bool searchResultsShown { false };
+
     // Model-kit viewer: a kit opens inside the page in place of the folder listing.
     // Finds the viewer below the page and wires its events; called once by init.
     void initKitViewer();
@@ -95,7 +155,12 @@ public:
     // The file of the object chosen in the viewer; empty when none.
     filesystem::path getSelectedSnapObjectPath() const;
     static void onLinkoraAction(sui::EventTemplate<sui::Widget>& event);
+    // A right release on the selected kit item shows the kit's context menu.
+    void onLinkoraTouchEnd(sui::TouchEvent& event);
+    // A press on the selected kit item followed by a move drags it out of the page.
+    void onLinkoraViewerTouchHover(sui::TouchEvent& event);
     LinkoraViewer* linkoraViewer { nullptr };
+    sui::PopupMenu* linkoraContextMenu { nullptr };
     std::shared_ptr<CloudEntry> kitEntry;
     std::shared_ptr<std::map<std::string, std::shared_ptr<LinkoraData>>> kitData {
         std::make_shared<std::map<std::string, std::shared_ptr<LinkoraData>>>()
@@ -108,4 +173,19 @@ private:
 
     std::vector<std::shared_ptr<CloudEntry>> listing;
     int status_ { -1 };
+
+    // Item actions
+    sui::Container* itemOf(sui::Widget* widget) const;
+    bool isSpecialFolder(const CloudEntry& entry) const;
+    bool currentFolderInBin() const;
+    std::shared_ptr<CloudEntry> recycleBin() const;
+    std::shared_ptr<CloudEntry> parentOf(const CloudEntry& entry) const;
+    void cancelClickTimer();
+    // Lays the panel out and draws it once, so that rows of a fresh listing exist and are placed.
+    void drawRowsOnce();
+    void highlightFirstRow();
+    void selectAllItems();
+    void retryDownloads();
+    void showProperties();
+    void installFonts();
 };

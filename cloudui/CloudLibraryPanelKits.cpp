@@ -11,10 +11,32 @@
 #include "cloudui/ModelKitViewer.h"
 #include "formats3d/archive/LinkoraData.h"
 #include "graphics/AlertSink.h"
+#include "app/DesignScreen.h"
 #include "panels/ChildLookup.h"
 #include "sui/Engine.h"
+#include "sui/Lang.h"
+#include "sui/PopupMenu.h"
+#include "sui/Screen.h"
 
 namespace {
+
+constexpr int kRightButton = 4;
+
+void onLinkoraTouchEndThunk(sui::Event& event)
+{
+    static_cast<CloudLibraryPanel*>(event.data)->onLinkoraTouchEnd(static_cast<sui::TouchEvent&>(event));
+}
+
+void onLinkoraTouchHoverThunk(sui::Event& event)
+{
+    static_cast<CloudLibraryPanel*>(event.data)->onLinkoraViewerTouchHover(static_cast<sui::TouchEvent&>(event));
+}
+
+std::string formatted(const char* key, const std::string& name)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->format(key, name) : name;
+}
 
 // The bar's search, sort and view buttons make no sense inside a kit.
 void setBarButtonsVisibility(CloudLibraryPanel& panel, int visibility)
@@ -47,6 +69,10 @@ void CloudLibraryPanel::initKitViewer()
         return;
     linkoraViewer->init(designScreen);
     linkoraViewer->addListener(sui::EventCode::Action, &CloudLibraryPanel::onLinkoraAction, this);
+    linkoraViewer->addListener(sui::EventCode::Move, &onLinkoraTouchHoverThunk, this);
+    linkoraViewer->addListener(sui::EventCode::Release, &onLinkoraTouchEndThunk, this);
+    if (designScreen)
+        linkoraContextMenu = designScreen->findMenu("linkoraContextMenu");
 }
 
 bool CloudLibraryPanel::showKitViewer(std::shared_ptr<CloudEntry> kit)
@@ -127,4 +153,39 @@ void CloudLibraryPanel::onLinkoraAction(sui::EventTemplate<sui::Widget>& event)
     // The page's listeners see the kit's choice as the page's own action, with `kitEntry` set.
     sui::Event action(sui::EventCode::Action);
     panel->dispatch(action, sui::Event::AtTarget);
+}
+
+void CloudLibraryPanel::onLinkoraViewerTouchHover(sui::TouchEvent& event)
+{
+    if (!linkoraViewer || event.buttons == 0)
+        return;
+    auto* item = dynamic_cast<sui::Container*>(linkoraViewer->getSelectedItem());
+    if (ownerScreen && ownerScreen->dragging) {
+        // Only the drag leaving the page is watched for.
+        onViewerTouchHover(event, item, false);
+        return;
+    }
+    sui::Widget* pressed = sui::Engine::running() ? sui::engine().pressedWidget.get() : nullptr;
+    onViewerTouchHover(event, item, item && pressed == item);
+}
+
+void CloudLibraryPanel::onLinkoraTouchEnd(sui::TouchEvent& event)
+{
+    if (!linkoraViewer || !linkoraContextMenu)
+        return;
+    sui::Widget* item = linkoraViewer->getSelectedItem();
+    // While the release bubbles up to the viewer, the released widget is the event's source. The
+    // engine keeps the pressed widget for the left button only, so the viewer's own record of
+    // the last pressed item tells that the press began on this item too.
+    if (event.buttons != kRightButton || !item || event.phase != sui::Event::Bubbling || event.source != item
+        || (ownerScreen && ownerScreen->dragging) || linkoraViewer->getPressedItem() != item)
+        return;
+    const filesystem::path path = getSelectedSnapObjectPath();
+    const std::string name = path.empty() ? std::string() : path.filename();
+    if (auto open = linkoraContextMenu->findItemByName("open_file"))
+        open->setText(formatted("explorer.open_file", name).c_str());
+    if (auto merge = linkoraContextMenu->findItemByName("merge_file"))
+        merge->setText(formatted("explorer.merge_file", name).c_str());
+    linkoraContextMenu->update(false);
+    linkoraContextMenu->show(event.x, event.y, false, false);
 }

@@ -361,6 +361,7 @@ void LinkoraViewer::populate()
     if (empty)
         enviromentsFolder->addChild(empty);
     select(nullptr);
+    pressedItem = nullptr;
     items.clear();
     if (!kitRead() || !gridItemTemplate || !linkorasFolderTemplate)
         return;
@@ -587,6 +588,7 @@ void LinkoraViewer::onFolderTouchStart(sui::TouchEvent& event)
     // While the press bubbles up, the folder is the event's target and the pressed widget its
     // source; the item is the folder's child on the way between them.
     sui::Widget* item = childOnTheWay(event);
+    pressedItem = item;
     if (!item)
         return;
     if (event.buttons == 1 || (SDL_GetModState() & kShiftOrControl) == 0)

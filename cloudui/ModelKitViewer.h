@@ -66,6 +66,8 @@ public:
     const std::shared_ptr<LinkoraData>& getKit() const { return kit; }
     const std::list<std::shared_ptr<sui::Widget>>& getItems() const { return items; }
     sui::Widget* getSelectedItem() const { return selectedItem; }
+    // The item the last press on a folder began on, whatever the button; null after a rebuild.
+    sui::Widget* getPressedItem() const { return pressedItem; }
     const filesystem::path& getSelectedPath() const { return selectedPath; }
 
     std::weak_ptr<sui::Widget> parentKeyControl;
@@ -86,6 +88,7 @@ public:
     filesystem::path selectedPath;
 
 private:
+    sui::Widget* pressedItem { nullptr };
     bool kitRead() const;
     bool kitHasEnvironments() const;
     void showContent();

@@ -60,7 +60,8 @@ struct CloudUiWindow {
 
     // `prepare` runs on the cloud root before the main screen and the glue start: the place to
     // point it at a peer and to leave an account of an earlier run.
-    explicit CloudUiWindow(const std::function<void(Cloud&)>& prepare = {})
+    // `theme` names the theme the main window starts in ("light" or "dark"; empty: the setting's).
+    explicit CloudUiWindow(const std::function<void(Cloud&)>& prepare = {}, const std::string& theme = {})
     {
         const char* bin = std::getenv("T3D_BINARY_DIR");
         sui::engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
@@ -76,6 +77,8 @@ struct CloudUiWindow {
         cloud = std::make_unique<Cloud>(filesystem::path(home.home() + "/shared"), glue);
         if (prepare)
             prepare(*cloud);
+        if (!theme.empty())
+            settings->theme = theme;
         screen = std::make_shared<DesignScreen>(*cloud, *settings);
         sui::engine().usableWidth = 2 * kWidth - 800;
         sui::engine().usableHeight = 2 * kHeight - 600;

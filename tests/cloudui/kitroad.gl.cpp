@@ -152,6 +152,25 @@ TEST_F(KitRoad, aKitIsDownloadedWhenOpenedAndItsScenesAreChosenWithKeys)
     EXPECT_EQ(page.getSelectedSnapObjectPath().str(), unpacked + "/Animals/cat.y3d");
     EXPECT_EQ(page.kitEntry, kit);
 
+    // A right release on the selected item offers to open or add its scene; anywhere else, not.
+    ASSERT_TRUE(page.linkoraContextMenu);
+    auto open = page.linkoraContextMenu->findItemByName("open_file");
+    auto merge = page.linkoraContextMenu->findItemByName("merge_file");
+    ASSERT_TRUE(open && merge);
+    open->setText("");
+    const auto rightClick = [&](const sui::Widget& w) {
+        sui::testkit::pushMotion(*window->screen, CloudUiWindow::midX(w), CloudUiWindow::midY(w));
+        window->frames(1);
+        sui::testkit::pushButton(window->engine, *window->screen, true, CloudUiWindow::midX(w), CloudUiWindow::midY(w), SDL_BUTTON_RIGHT);
+        sui::testkit::pushButton(window->engine, *window->screen, false, CloudUiWindow::midX(w), CloudUiWindow::midY(w), SDL_BUTTON_RIGHT);
+        window->frames(2);
+    };
+    rightClick(*viewer.enviromentsFolder->children.front());
+    EXPECT_EQ(open->getText(), "");
+    rightClick(*viewer.getSelectedItem());
+    EXPECT_EQ(open->getText(), "Open \"cat.y3d\"");
+    EXPECT_EQ(merge->getText(), "Add \"cat.y3d\" to the scene");
+
     // Leaving and coming back reads the unpacked kit again: no second download, and the kit
     // data made first stays.
     const std::shared_ptr<LinkoraData> first = page.kitData->at(kit->GetId());
