@@ -214,4 +214,42 @@ TEST(cloudui_kitroad, aKitWhoseIdIsNotALibraryIdIsRefused)
     gfx::AlertSink::setScripted(false);
 }
 
+TEST(cloudui_kitroad, progressReachesTheViewerForItsKitAndAFailedDownloadSaysSo)
+{
+    CloudUiWindow window([](Cloud& cloud) { cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret); });
+    auto library = window.cloud->AddLibrary(kEmail, 0);
+    ASSERT_TRUE(library);
+    CloudLibraryPanel& page = window.library();
+    page.setLibrary(library);
+    page.resetFolder(true);
+    window.explorer().showLibraryPage();
+    ASSERT_TRUE(page.linkoraViewer);
+    LinkoraViewer& viewer = *page.linkoraViewer;
+    auto folder = std::dynamic_pointer_cast<CloudFolderEntry>(library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D)));
+    ASSERT_TRUE(folder);
+    const std::string hash = CloudUtils::GetHexSha1(std::string("never served"));
+    auto kit = folder->CreateUserFileChildEntry("Harbour.y3z", 12, "pc", hash.c_str(), nullptr);
+    kit->RemoveVariable("_loc");
+    auto other = folder->CreateUserFileChildEntry("Boat.y3d", 12, "pc", hash.c_str(), nullptr);
+
+    ASSERT_TRUE(page.showKitViewer(kit));
+    auto* text = dynamic_cast<sui::TextLabel*>(viewer.progress->findWidgetByName("progressText").get());
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(viewer.progressBar->isIndeterminate());
+    // Another file's progress stays with the listing; the kit's moves the viewer's bar.
+    page.onCloudFileDownloadProgress(other, 0.5f);
+    EXPECT_TRUE(viewer.progressBar->isIndeterminate());
+    page.onCloudFileDownloadProgress(kit, 0.25f);
+    EXPECT_FALSE(viewer.progressBar->isIndeterminate());
+    EXPECT_FLOAT_EQ(viewer.progressBar->getValue(), 0.25f);
+
+    // The service cannot be reached: the download ends and the viewer says so.
+    const std::string failed = sui::Engine::language()->key("msgKitDownloadFailed");
+    ASSERT_TRUE(window.turnUntil([&] { return text->getText() == failed && text->isDrawn(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(viewer.progressBar->isDrawn());
+    EXPECT_TRUE(viewer.getItems().empty());
+    EXPECT_TRUE(window.save(kSuite, "kit_download_failed.png"));
+    page.hideKitViewer();
+}
+
 }  // namespace

@@ -260,21 +260,31 @@ TEST(cloudui_kitviewer, pointerChoosesItemsAndEnvironments)
 
 TEST(cloudui_kitviewer, aKitThatCannotBeUnpackedSaysSoAndWritesNothingOutsideItsFolder)
 {
-    for (const char* theme : { "light", "dark" }) {
+    // Members that climb out with "..", that name an absolute path, that write through a link.
+    const struct {
+        const char* theme;
+        const char* fixture;
+        const char* escape;
+    } cases[] = {
+        { "light", "dotdot.y3z", "" },
+        { "dark", "absolute.y3z", "/tmp/t3d-kit-absolute-escape.txt" },
+        { "light", "symlink.y3z", "/tmp/t3d-kit-symlink-escape.txt" },
+    };
+    for (const auto& c : cases) {
+        const char* theme = c.theme;
         ShownKit shown(theme);
         ASSERT_TRUE(shown.viewer);
-        // An archive whose member climbs out of the unpack folder with "..".
         const std::string kits = shown.dir.file("hostile");
         std::filesystem::create_directories(kits);
         const std::string archive = shown.dir.file("hostile.y3z");
-        std::filesystem::copy_file(t3dtest::fixture("formats3d/kit/dotdot.y3z"), archive);
+        std::filesystem::copy_file(t3dtest::fixture(std::string("formats3d/kit/") + c.fixture), archive);
         auto kit = std::make_shared<LinkoraData>("7100000000000000000000000000000", archive,
                                                  filesystem::path(kits + "/7100000000000000000000000000000"));
         shown.viewer->setParentKeyControl(shown.keyParent);
         ASSERT_TRUE(shown.viewer->initItems(kit));
         auto* text = dynamic_cast<sui::TextLabel*>(shown.viewer->progress->findWidgetByName("progressText").get());
         ASSERT_TRUE(text);
-        ASSERT_TRUE(sui::testkit::runUntil(shown.ui.engine, [&] { return text->isDrawn(); }, 20000)) << theme;
+        ASSERT_TRUE(sui::testkit::runUntil(shown.ui.engine, [&] { return text->isDrawn(); }, 20000)) << c.fixture;
         EXPECT_EQ(text->getText(), sui::Engine::language()->key("msgKitDamaged"));
         EXPECT_FALSE(shown.viewer->progressBar->isDrawn());
         EXPECT_FALSE(shown.viewer->scrollPanel->isDrawn());
@@ -282,10 +292,13 @@ TEST(cloudui_kitviewer, aKitThatCannotBeUnpackedSaysSoAndWritesNothingOutsideIts
         // Nothing escaped, and the unpack folder is gone.
         EXPECT_FALSE(std::filesystem::exists(kits + "/t3d-kit-escape.txt"));
         EXPECT_FALSE(std::filesystem::exists(shown.dir.file("t3d-kit-escape.txt")));
+        if (*c.escape) {
+            EXPECT_FALSE(std::filesystem::exists(c.escape)) << c.fixture;
+        }
         EXPECT_FALSE(std::filesystem::exists(kits + "/7100000000000000000000000000000"));
         EXPECT_TRUE(std::filesystem::is_empty(kits));
         shown.ui.frames(4);
-        EXPECT_TRUE(shown.ui.save(*shown.window, kSuite, "kit_damaged"));
+        EXPECT_TRUE(shown.ui.save(*shown.window, kSuite, std::string("kit_refused_") + c.fixture));
         kit->close();
     }
 }
