@@ -1,19 +1,28 @@
 #include "cloudui/CloudLibraryPanel.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
 #include <SDL.h>
 
 #include "app/DesignScreen.h"
+#include "app/Y3DSettings.h"
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudDataView.h"
+#include "graphics/AlertSink.h"
 #include "panels/ChildLookup.h"
+#include "platform/Launcher.h"
+#include "sui/Breadcrumbs.h"
 #include "sui/Engine.h"
+#include "sui/MultiStateButton.h"
 #include "sui/PagesContainer.h"
 #include "sui/ProgressBar.h"
 #include "sui/Screen.h"
+#include "sui/SuiReader.h"
+#include "sui/TextField.h"
 #include "sui/TextLabel.h"
 
 namespace {
@@ -21,31 +30,161 @@ namespace {
 // The names of the status pages, by status value.
 const char* const kStatusPages[] = { "connected", "disconnected", "connecting", "warning" };
 
-void onSyncThunk(sui::Event& event)
+template <class E, void (CloudLibraryPanel::*handler)(E&)>
+void thunk(sui::Event& event)
+{
+    auto* panel = static_cast<CloudLibraryPanel*>(event.data);
+    auto* typed = dynamic_cast<E*>(&event);
+    if (panel && typed)
+        (panel->*handler)(*typed);
+}
+
+template <void (CloudLibraryPanel::*handler)(sui::MenuEvent&)>
+void menuThunk(sui::MenuEvent& event)
 {
     if (auto* panel = static_cast<CloudLibraryPanel*>(event.data))
-        panel->onSyncButtonClick(event);
+        (panel->*handler)(event);
+}
+
+// A widget of the given name anywhere below a container (the folder bar arranges its parts in
+// rows of its own), nearest first.
+template <class T>
+std::shared_ptr<T> sharedBelow(const sui::Container* parent, const char* name)
+{
+    if (!parent)
+        return nullptr;
+    if (auto found = std::dynamic_pointer_cast<T>(parent->findWidgetByName(name)))
+        return found;
+    for (const auto& child : parent->children)
+        if (auto found = sharedBelow<T>(dynamic_cast<const sui::Container*>(child.get()), name))
+            return found;
+    return nullptr;
+}
+
+template <class T>
+T* below(const sui::Container* parent, const char* name)
+{
+    return sharedBelow<T>(parent, name).get();
+}
+
+// Percent-encodes everything but the unreserved characters, so that a value cannot end its
+// query parameter or change what the address names.
+std::string percentEncoded(const std::string& text)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_' || c == '.' || c == '~';
+        if (unreserved) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
-CloudLibraryPanel::~CloudLibraryPanel() = default;
+CloudLibraryPanel::~CloudLibraryPanel()
+{
+    // The shared sort menu must not keep delivering to a panel that is gone; the menu itself may
+    // have gone first (the main screen drops its menus before its widgets).
+    if (std::shared_ptr<sui::PopupMenuItem> menu = sortByMenuOwner.lock())
+        if (menu->getEventDispatcher() == &sortMenuEvents)
+            menu->setEventDispatcher(nullptr);
+}
+
+bool CloudLibraryPanel::readProperties(sui::SuiReader& reader)
+{
+    sui::Container::readProperties(reader);
+    reader.readBool(doubleClickAction, "doubleClickAction");
+    return true;
+}
 
 void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full)
 {
     designScreen = screen;
     ownerScreen = owner;
+
+    auto* cloudBar = panels::child<sui::Container>(this, "cloudBar");
+    crumbs = below<sui::Breadcrumbs>(cloudBar, "crumbs");
+    viewButton = below<sui::MultiStateButton>(cloudBar, "viewButton");
+    searchField = sharedBelow<sui::TextField>(cloudBar, "searchField");
     scrollPanel = panels::child<sui::Container>(this, "scrollPanel");
     dataView = panels::child<CloudDataView>(scrollPanel, "cloudFolderDataView");
-    folderName = panels::child<sui::TextLabel>(panels::child<sui::Container>(this, "cloudBar"), "folderName");
+    if (dataView && dataView->emptyContent) {
+        // Both panels' views were made from one template: this view takes a copy of its own
+        // empty-content widget before its text ever changes.
+        dataView->emptyContent = dataView->emptyContent->clone();
+    }
+    if (sui::TextLabel* label = emptyContentLabel())
+        savedEmptyText = label->getText();
+
+    // The menus live in the main screen's menu table and are shared by both panels; each showing
+    // hands them the showing panel's dispatcher again.
+    if (screen) {
+        gridContextMenu = screen->findMenu("gridContextMenu");
+        sortByMenu = screen->findMenu("sortByMenu");
+    }
+    if (sortByMenu) {
+        sortByMenuOwner = screen->menus["sortByMenu"];
+        sortByMenu->setEventDispatcher(&sortMenuEvents);
+        sortByMenu->setChildChecked(sortKey, true);
+    }
+
+    // A clone shares its template's listener list: start afresh so that only this panel's
+    // listeners remain.
+    setEventDispatcher(nullptr);
+
+    searchButton = sharedBelow<sui::Widget>(cloudBar, "searchButton");
+    orderButton = sharedBelow<sui::Widget>(cloudBar, "orderButton");
+    backButton = sharedBelow<sui::Widget>(cloudBar, "cloudBackButton");
+
+    sortMenuEvents.addListener(sui::EventCode::MenuChosen, &menuThunk<&CloudLibraryPanel::onSortByMenu>, this);
+    if (crumbs)
+        crumbs->addListener(sui::EventCode::Action, &thunk<sui::Event, &CloudLibraryPanel::onBreadcrumbsAction>, this);
+    if (backButton)
+        backButton->addListener(sui::EventCode::Click, &thunk<sui::TouchEvent, &CloudLibraryPanel::onBackButton>, this);
+    if (searchButton)
+        searchButton->addListener(sui::EventCode::Click, &thunk<sui::TouchEvent, &CloudLibraryPanel::onSearchButtonClick>, this);
+    if (orderButton)
+        orderButton->addListener(sui::EventCode::Click, &thunk<sui::TouchEvent, &CloudLibraryPanel::onOrderButtonClick>, this);
+    if (viewButton)
+        viewButton->addListener(sui::EventCode::Click, &thunk<sui::TouchEvent, &CloudLibraryPanel::onViewButtonClick>, this);
+    if (searchField) {
+        searchField->addListener(sui::EventCode::FocusLost, &thunk<sui::KeyboardEvent, &CloudLibraryPanel::onSearchFieldFocusOut>, this);
+        searchField->addListener(sui::EventCode::TextChanged, &thunk<sui::TextEvent, &CloudLibraryPanel::onSearchFieldTextChange>, this);
+    }
+    if (!crumbs || !viewButton || !searchField || !searchButton || !orderButton || !backButton || !dataView)
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library page lacks part of its folder bar");
+
     initItemActions();
     initKitViewer();
-    if (!full)
+
+    if (!full) {
+        usageBar = nullptr;
+        usageText = nullptr;
+        status = nullptr;
+        cloudUserMenu = nullptr;
         return;
+    }
+    if (screen)
+        cloudUserMenu = screen->findMenu("cloudUserMenu");
+    if (cloudUserMenu)
+        cloudUserMenu->addListener(sui::EventCode::MenuChosen, &menuThunk<&CloudLibraryPanel::onCloudUserMenuAction>, this);
     auto* userBar = panels::child<sui::Container>(this, "cloudUserBar");
+    cloudUserIcon = panels::sharedChild<sui::Widget>(userBar, "cloudUserIcon");
     cloudUserName = panels::child<sui::TextLabel>(userBar, "cloudUserName");
-    if (userBar)
+    if (userBar) {
+        // On the click, not the press: the toolkit closes an open pop-up at the press that
+        // opened it.
+        userBar->addListener(sui::EventCode::Click, &thunk<sui::TouchEvent, &CloudLibraryPanel::onCloudUserIconTouch>, this);
         userBar->visibility = sui::Visible;
+    }
     auto* statusBar = panels::child<sui::Container>(this, "cloudStatusBar");
     if (statusBar)
         statusBar->visibility = sui::Visible;
@@ -56,15 +195,23 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
     status = panels::child<sui::PagesContainer>(statusContainer, "status");
     lastSyncTime = panels::child<sui::TextLabel>(statusContainer, "lastSyncTime");
     if (sui::Widget* connected = panels::child<sui::Widget>(status, "connected"))
-        connected->addListener(sui::EventCode::Click, &onSyncThunk, this);
-    if (!status || !usageBar)
-        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library page lacks its status bar");
+        connected->addListener(sui::EventCode::Click, &thunk<sui::Event, &CloudLibraryPanel::onSyncButtonClick>, this);
+    if (!status || !usageBar || !cloudUserMenu)
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library page lacks its status bar or its account menu");
+    setViewMode(screen ? screen->settings.libraryPanelViewAsIcons : true);
 }
 
 void CloudLibraryPanel::invalidateOwner()
 {
     if (ownerScreen)
         ownerScreen->invalidate();
+    sui::Engine::requestUpdate();
+}
+
+void CloudLibraryPanel::updateEngine()
+{
+    if (sui::Engine::running())
+        sui::engine().update();
     sui::Engine::requestUpdate();
 }
 
@@ -103,23 +250,68 @@ void CloudLibraryPanel::resetFolder(bool indexChanged)
     }
     if (!indexChanged && currentFolder)
         return;
-    // The shown folder stays when the index still holds it; otherwise the root comes back.
-    if (currentFolder && currentFolder != library->index.GetRoot()
-        && library->index.FindEntryById(currentFolder)) {
+    if (currentFolder && keepCurrentFolder()) {
         refreshFolder(true, false, false);
         return;
     }
+    // Gone or never shown: back to the root with a fresh crumb trail.
     changeFolder(library->index.GetRoot());
     crumbFolders.assign(1, library->index.GetRoot());
+    if (crumbs) {
+        crumbs->reset();
+        crumbs->root()->userData = nullptr;
+    }
+    invalidateOwner();
+}
+
+bool CloudLibraryPanel::keepCurrentFolder()
+{
+    const std::shared_ptr<CloudRootEntry>& root = library->index.GetRoot();
+    if (currentFolder == root)
+        return true;
+    // The shown folder stays while it is still a child of the folder of the crumb before its
+    // own (a results crumb follows the folder's crumb). A folder directly below the root is
+    // asked about as well: a sync may have removed it as much as any other.
+    std::shared_ptr<CloudEntry> parent = root;
+    if (crumbs) {
+        size_t at = crumbs->selectedIndex();
+        if (searchMode && at >= 2)
+            at -= 2;
+        if (at >= 2 && at - 2 < crumbs->children.size())
+            parent = crumbFolder(crumbs->children[at - 2].get());
+    }
+    if (!parent || !library->index.HasEntry(currentFolder, parent))
+        return false;
+    // A rename elsewhere leaves the same id under a new name: list the index's own entry.
+    std::shared_ptr<CloudEntry> stored = library->index.FindEntryById(currentFolder);
+    for (auto& folder : crumbFolders)
+        if (folder == currentFolder)
+            folder = stored;
+    currentFolder = stored;
+    return true;
 }
 
 void CloudLibraryPanel::changeFolder(std::shared_ptr<CloudEntry> folder)
 {
+    // Any change of folder ends a search.
+    leaveSearchMode();
+    if (searchField)
+        searchField->setText("");
+    searchText.clear();
+    // A model kit opens in the kit viewer; the folder that holds it stays the current one.
+    if (folder && folder->IsKit()) {
+        showKitViewer(std::move(folder));
+        return;
+    }
+    if (kitEntry) {
+        hideKitViewer();
+        kitEntry = nullptr;
+    }
     currentFolder = std::move(folder);
     refreshFolder(true, true, true);
 }
 
-void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool)
+void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool clearBookmark)
 {
     if (!reload && !(ownerScreen && ownerScreen->IsOpen()))
         return;
@@ -127,31 +319,189 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool)
         selectedEntry = nullptr;
         selectedItem = nullptr;
         selectedIndex = -1;
+        if (dataView && dataView->highlighted != -1) {
+            dataView->highlighted = -1;
+            dataView->scrollToHighlighted = true;
+        }
     }
+    if (clearBookmark && dataView)
+        dataView->setBookmark(nullptr);
     if (!currentFolder || !library)
         return;
-    if (reload) {
-        CloudIndex::EntryList children = library->index.GetChildrenOf(currentFolder, true);
-        // Only the listed entries' pictures are asked for, on the cloud's task workers.
-        library->DownloadThumbnails(children);
-        listing.assign(children.begin(), children.end());
-        showListing();
-    } else if (dataView) {
+    if (!reload) {
         // A thumbnail or a download changed how rows look: redraw them from the same items.
-        dataView->refreshAll = true;
+        if (dataView)
+            dataView->refreshAll = true;
+        invalidateOwner();
+        resumePendingRename();
+        return;
+    }
+    CloudIndex::EntryList entries = searchText.empty()
+        ? library->index.GetChildrenOf(currentFolder, true)
+        : library->index.GetDescendentOf(currentFolder, searchText.c_str());
+    // Only the listed entries' pictures are asked for, on the cloud's task workers.
+    library->DownloadThumbnails(entries);
+    // The crumbs ahead stay for going forward again while the next one's folder is still here.
+    if (crumbs) {
+        std::shared_ptr<sui::Widget> next = crumbs->nextCrumb();
+        const size_t k = next ? crumbIndex(next.get()) : 0;
+        if (k != 0 && k < crumbFolders.size()) {
+            const std::string& id = crumbFolders[k]->GetId();
+            const bool listed = std::any_of(entries.begin(), entries.end(),
+                [&](const std::shared_ptr<CloudEntry>& e) { return e->GetId() == id; });
+            if (!listed)
+                crumbs->trimToNext();
+        }
+    }
+    showListing(entries);
+    if (dataView)
+        dataView->allSelected = false;
+    invalidateOwner();
+    resumePendingRename();
+}
+
+void CloudLibraryPanel::showListing(CloudIndex::EntryList& entries)
+{
+    listing = orderListing(entries, sortKey, !searchText.empty());
+    if (dataView)
+        dataView->setItems(listing.begin(), listing.end());
+}
+
+// ---- navigation ----
+
+size_t CloudLibraryPanel::crumbIndex(const sui::Widget* crumb)
+{
+    return crumb ? static_cast<size_t>(reinterpret_cast<uintptr_t>(crumb->userData)) : 0;
+}
+
+std::shared_ptr<CloudEntry> CloudLibraryPanel::crumbFolder(const sui::Widget* crumb) const
+{
+    const size_t k = crumbIndex(crumb);
+    return k < crumbFolders.size() ? crumbFolders[k] : nullptr;
+}
+
+void CloudLibraryPanel::enterFolder(const std::shared_ptr<CloudEntry>& folder)
+{
+    if (!folder || !crumbs)
+        return;
+    // From search results the new crumb follows the searched folder's, not the results crumb
+    // (which the change of folder would otherwise drop in place of the new one).
+    leaveSearchMode();
+    std::string text = folder->GetName();
+    if (folder->GetType() == SpecialFolder)
+        text = CloudDataView::getSpecialFolderDisplayName(text);
+    else if (folder->IsKit() && text.size() >= 4)
+        text.resize(text.size() - 4);
+    const bool innermost = crumbs->innermostSelected();
+    const size_t k = innermost ? 0 : crumbIndex(crumbs->selectedCrumb().get());
+    if (crumbs->goToSub(text.c_str(), nullptr)) {
+        // A new branch of the history: the folders of the crumbs it replaced are forgotten.
+        if (!innermost && k + 1 < crumbFolders.size())
+            crumbFolders.resize(k + 1);
+        crumbFolders.push_back(folder);
+        crumbs->selectedCrumb()->userData = reinterpret_cast<void*>(static_cast<uintptr_t>(crumbFolders.size() - 1));
+    }
+    changeFolder(folder);
+}
+
+void CloudLibraryPanel::goBack()
+{
+    if (crumbs && crumbs->back())
+        if (std::shared_ptr<CloudEntry> folder = crumbFolder(crumbs->selectedCrumb().get()))
+            changeFolder(folder);
+}
+
+void CloudLibraryPanel::onBackButton(sui::TouchEvent&)
+{
+    goBack();
+}
+
+void CloudLibraryPanel::onBreadcrumbsAction(sui::Event&)
+{
+    if (!crumbs)
+        return;
+    if (std::shared_ptr<CloudEntry> folder = crumbFolder(crumbs->selectedCrumb().get()))
+        changeFolder(folder);
+}
+
+// ---- view mode ----
+
+bool CloudLibraryPanel::viewAsIcons() const
+{
+    return !dataView || dataView->gridMode;
+}
+
+void CloudLibraryPanel::setViewMode(bool icons)
+{
+    if (viewButton)
+        viewButton->setState(icons ? 0 : 1);
+    if (gridContextMenu)
+        gridContextMenu->setChildChecked(icons ? "viewAsIcons" : "viewAsList", true);
+    if (dataView && dataView->gridMode != icons) {
+        // The same items in the other layout, shown again from the top.
+        dataView->gridMode = icons;
+        dataView->forgetVisibleRange();
+        dataView->onVisibleRowsChanged();
+        dataView->reset();
+        updateEngine();
+    }
+    if (designScreen && designScreen->settings.libraryPanelViewAsIcons != icons) {
+        designScreen->settings.libraryPanelViewAsIcons = icons;
+        designScreen->settings.save();
     }
     invalidateOwner();
     resumePendingRename();
 }
 
-void CloudLibraryPanel::showListing()
+void CloudLibraryPanel::onViewButtonClick(sui::TouchEvent&)
 {
-    if (folderName)
-        folderName->setTextKey(currentFolder == library->index.GetRoot() ? "vLibraryRoot" : nullptr);
-    if (folderName && currentFolder != library->index.GetRoot())
-        folderName->setText(currentFolder->GetName());
-    if (dataView)
-        dataView->setItems(listing.begin(), listing.end());
+    // The button has already stepped its own picture; the view's mode says what to switch to.
+    setViewMode(!viewAsIcons());
+}
+
+// ---- account menu ----
+
+void CloudLibraryPanel::onCloudUserIconTouch(sui::TouchEvent&)
+{
+    if (!cloudUserMenu)
+        return;
+    const sui::Widget* anchor = cloudUserIcon ? cloudUserIcon.get() : nullptr;
+    const int x = anchor ? static_cast<int>(anchor->screenPos.x) : 0;
+    const int y = anchor ? static_cast<int>(anchor->screenPos.y + anchor->size.y) : 0;
+    cloudUserMenu->show(x, y, false, true);
+}
+
+std::string CloudLibraryPanel::manageDevicesUrl() const
+{
+    // The token is the server's text: encoded, it cannot end its parameter or add others.
+    return std::string(kStoreSignInUrl) + "?token=" + percentEncoded(library ? library->token : std::string())
+        + "&redir=" + percentEncoded(kStoreLibraryUrl);
+}
+
+void CloudLibraryPanel::showBrowserFailure()
+{
+    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot start the browser for the store's page of this account's computers");
+    const Lang* lang = sui::Engine::language();
+    gfx::AlertSink::show(gfx::AlertKind::Error, lang ? lang->key("cloud.devicesLink") : std::string(),
+                         lang ? lang->key("msgCannotOpenBrowser") : std::string("The web browser could not be started."));
+}
+
+void CloudLibraryPanel::onCloudUserMenuAction(sui::MenuEvent& event)
+{
+    sui::PopupMenuItem* item = event.source ? event.source : event.target;
+    if (!item || !library)
+        return;
+    const std::string& name = item->getName();
+    if (name == "manageDevices") {
+        // The address signs the browser in: it is handed over but never written to the log.
+        if (platform::openUrl(manageDevicesUrl()))
+            SDL_Log("The store's page of this account's computers is opened in the browser");
+        else
+            showBrowserFailure();
+    } else if (name == "signOut") {
+        SDL_Log("Signing out of the library from the account menu");
+        library->LogOut(true);
+    }
 }
 
 void CloudLibraryPanel::setStatus(Status value)
@@ -222,7 +572,11 @@ void CloudLibraryPanel::_copyTo(sui::Widget* target) const
     t->doubleClickAction = doubleClickAction;
     t->scrollPanel = scrollPanel;
     t->dataView = dataView;
-    t->folderName = folderName;
+    t->crumbs = crumbs;
+    t->viewButton = viewButton;
+    t->searchButton = searchButton;
+    t->orderButton = orderButton;
+    t->backButton = backButton;
     t->currentFolder = currentFolder;
     t->library = library;
     t->crumbFolders = crumbFolders;
@@ -231,7 +585,18 @@ void CloudLibraryPanel::_copyTo(sui::Widget* target) const
     t->usageBar = usageBar;
     t->usageText = usageText;
     t->status = status;
+    t->cloudUserMenu = cloudUserMenu;
+    t->cloudUserIcon = cloudUserIcon;
     t->cloudUserName = cloudUserName;
+    t->gridContextMenu = gridContextMenu;
+    t->sortByMenu = sortByMenu;
+    t->sortMenuEvents = sortMenuEvents;
+    t->sortByMenuOwner = sortByMenuOwner;
+    t->searchField = searchField;
+    t->sortKey = sortKey;
+    t->searchText = searchText;
+    t->searchMode = searchMode;
+    t->savedEmptyText = savedEmptyText;
     t->clipboard = clipboard;
     t->lastSyncTime = lastSyncTime;
     t->designScreen = designScreen;

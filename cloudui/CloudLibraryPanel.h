@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/CloudIndex.h"
 #include "core/filesystem.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
@@ -21,6 +22,8 @@ class LinkoraData;
 class LinkoraViewer;
 
 namespace sui {
+class Breadcrumbs;
+class MultiStateButton;
 class PagesContainer;
 class ProgressBar;
 class Screen;
@@ -28,10 +31,13 @@ class TextField;
 class TextLabel;
 }  // namespace sui
 
-// The library page of the side panel: one folder of the signed-in account's library, with the
-// account's name above it and a status bar below it (storage used, whether the library is
-// synchronised, offline, synchronising or in trouble, and the time of the last sync). The cloud
-// glue gives it its library and drives its status and refreshes. Main thread only.
+// The library page of the side panel: one folder of the signed-in account's library at a time,
+// as a grid of icons or a list, with a crumb trail and back button to move between folders, a
+// search below the shown folder, a choice of order, the account's menu above it and a status bar
+// below it (storage used, whether the library is synchronised, offline, synchronising or in
+// trouble, and the time of the last sync). The cloud glue gives it its library and drives its
+// status and refreshes. The save-to-library window uses a second, reduced instance as its folder
+// picker. Every edit the page makes to the library's index ends with a sync. Main thread only.
 class CloudLibraryPanel : public sui::Container {
 public:
     enum Status : int { Connected = 0, Disconnected = 1, Connecting = 2, Warning = 3 };
@@ -44,6 +50,7 @@ public:
     // Wires the panel; `full` adds the user bar and the status bar (the library page), without
     // it the panel is a folder picker.
     void init(DesignScreen* screen, sui::Screen* owner, bool full);
+    bool readProperties(sui::SuiReader& reader) override;
 
     void setLibrary(std::shared_ptr<CloudLibrary> value);
     const std::shared_ptr<CloudLibrary>& getLibrary() const { return library; }
@@ -52,6 +59,41 @@ public:
     void resetFolder(bool indexChanged);
     void changeFolder(std::shared_ptr<CloudEntry> folder);
     void refreshFolder(bool reload, bool clearSelection, bool clearBookmark);
+
+    // Opens a folder below the shown one: a crumb for it (the crumbs ahead are reused when the
+    // next one names the same folder, dropped otherwise), then the folder itself.
+    void enterFolder(const std::shared_ptr<CloudEntry>& folder);
+    void goBack();
+    void onBackButton(sui::TouchEvent& event);
+    void onBreadcrumbsAction(sui::Event& event);
+
+    // Grid of icons (true) or list; the choice is kept in the per-user settings.
+    void setViewMode(bool icons);
+    bool viewAsIcons() const;
+    void onViewButtonClick(sui::TouchEvent& event);
+
+    // The account menu: sign out (this computer is deactivated) or manage the account's
+    // computers on the store's site.
+    void onCloudUserIconTouch(sui::TouchEvent& event);
+    void onCloudUserMenuAction(sui::MenuEvent& event);
+    // The store's page that signs the browser in with the library's token and then shows the
+    // account's computers. It carries the token: never log it.
+    std::string manageDevicesUrl() const;
+    static constexpr const char* kStoreSignInUrl = "https://store.corvantis.example/api-sign-in/";
+    static constexpr const char* kStoreLibraryUrl = "https://store.corvantis.example/cloud-library";
+
+    // Search below the shown folder and the order of a listing (CloudLibraryPanelSearch.cpp).
+    void onSearchButtonClick(sui::TouchEvent& event);
+    void onSearchFieldTextChange(sui::TextEvent& event);
+    void onSearchFieldFocusOut(sui::KeyboardEvent& event);
+    void clearSearch();
+    void onOrderButtonClick(sui::TouchEvent& event);
+    void onSortByMenu(sui::MenuEvent& event);
+    // Orders a listing for the view by the sort key ("az", "za", "newestFirst", "oldestFirst"):
+    // the leading folders by name, then the rest by the key; search results by name throughout
+    // for the two name orders. Sorts the list in place (stably) and returns the order shown.
+    static std::vector<std::shared_ptr<CloudEntry>> orderListing(CloudIndex::EntryList& listing,
+                                                                 const std::string& sortKey, bool searching);
 
     void setStatus(Status value);
     // The status the bar shows; -1 before the first setStatus.
@@ -72,9 +114,13 @@ public:
     std::shared_ptr<sui::Widget> _clone() const override;
 
     bool doubleClickAction { true };
+    sui::Breadcrumbs* crumbs { nullptr };
+    sui::MultiStateButton* viewButton { nullptr };
+    std::shared_ptr<sui::Widget> searchButton;
+    std::shared_ptr<sui::Widget> orderButton;
+    std::shared_ptr<sui::Widget> backButton;
     sui::Container* scrollPanel { nullptr };
     CloudDataView* dataView { nullptr };
-    sui::TextLabel* folderName { nullptr };
     std::shared_ptr<CloudEntry> currentFolder;
     std::shared_ptr<CloudLibrary> library;
     std::vector<std::shared_ptr<CloudEntry>> crumbFolders;
@@ -83,7 +129,17 @@ public:
     sui::ProgressBar* usageBar { nullptr };
     sui::TextLabel* usageText { nullptr };
     sui::PagesContainer* status { nullptr };
+    sui::PopupMenu* cloudUserMenu { nullptr };
+    std::shared_ptr<sui::Widget> cloudUserIcon;
     sui::TextLabel* cloudUserName { nullptr };
+    sui::PopupMenu* gridContextMenu { nullptr };
+    sui::PopupMenu* sortByMenu { nullptr };
+    sui::MenuEventDispatcher sortMenuEvents;
+    std::shared_ptr<sui::TextField> searchField;
+    std::string sortKey { "az" };
+    std::string searchText;
+    bool searchMode { false };
+    std::string savedEmptyText;
     std::list<std::shared_ptr<CloudEntry>> clipboard;
     sui::TextLabel* lastSyncTime { nullptr };
     DesignScreen* designScreen { nullptr };
@@ -128,7 +184,6 @@ public:
     void dispatchAction();
 
     sui::Widget* selectedItem { nullptr };
-    sui::PopupMenu* gridContextMenu { nullptr };
     sui::MenuEventDispatcher gridMenuEvents;
     bool selectState { false };
     std::shared_ptr<sui::TextField> nameEditor;
@@ -168,8 +223,25 @@ public:
     // End of the model-kit viewer's members.
 
 private:
+    // The crumb index a crumb widget carries in its user data, and the folder it names.
+    static size_t crumbIndex(const sui::Widget* crumb);
+    std::shared_ptr<CloudEntry> crumbFolder(const sui::Widget* crumb) const;
+    // The label of the data view's empty-content widget (its own copy, so the folder picker's
+    // view keeps its text when this one says that nothing matches).
+    sui::TextLabel* emptyContentLabel();
+    void setEmptyText(const std::string& text);
+    // Ends a search: the results crumb goes and the empty-content text comes back.
+    void leaveSearchMode();
+    // Whether the shown folder is still where its crumbs say (it then becomes the index's entry).
+    bool keepCurrentFolder();
+    // Says in a dialog that the browser could not be started.
+    void showBrowserFailure();
+    // Watches the sort menu's life, so that the destructor never reaches a menu already gone.
+    std::weak_ptr<sui::PopupMenuItem> sortByMenuOwner;
+    void updateEngine();
+
     void invalidateOwner();
-    void showListing();
+    void showListing(CloudIndex::EntryList& entries);
 
     std::vector<std::shared_ptr<CloudEntry>> listing;
     int status_ { -1 };

@@ -3,6 +3,7 @@
 // viewer's choice as the page's own action.
 #include <SDL.h>
 
+#include "app/DesignScreen.h"
 #include "cloud/Cloud.h"
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
@@ -11,10 +12,10 @@
 #include "cloudui/ModelKitViewer.h"
 #include "formats3d/archive/LinkoraData.h"
 #include "graphics/AlertSink.h"
-#include "app/DesignScreen.h"
 #include "panels/ChildLookup.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
+#include "sui/MultiStateButton.h"
 #include "sui/PopupMenu.h"
 #include "sui/Screen.h"
 
@@ -41,17 +42,10 @@ std::string formatted(const char* key, const std::string& name)
 // The bar's search, sort and view buttons make no sense inside a kit.
 void setBarButtonsVisibility(CloudLibraryPanel& panel, int visibility)
 {
-    auto* bar = panels::child<sui::Container>(&panel, "cloudBar");
-    for (const char* name : { "searchButton", "orderButton", "viewButton" })
-        if (auto* button = panels::child<sui::Widget>(bar, name))
+    sui::Widget* const buttons[] = { panel.searchButton.get(), panel.orderButton.get(), panel.viewButton };
+    for (sui::Widget* button : buttons)
+        if (button)
             button->visibility = visibility;
-}
-
-void updateEngine()
-{
-    if (sui::Engine::running())
-        sui::engine().update();
-    sui::Engine::requestUpdate();
 }
 
 std::string text(const char* key)
