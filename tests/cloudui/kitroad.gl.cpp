@@ -14,6 +14,7 @@
 #include "core/CloudUtils.h"
 #include "formats3d/archive/LinkoraData.h"
 #include "graphics/AlertSink.h"
+#include "sui/MultiStateButton.h"
 #include "sui/TextLabel.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
@@ -35,12 +36,13 @@ std::string captionOf(const sui::Widget* item)
     return caption ? caption->getText() : std::string();
 }
 
-size_t requestsOf(const cloudtest::Standin& standin, const std::string& method)
+// The downloads of one user file (not of its thumbnail) that the stand-in received.
+size_t downloadsOf(const cloudtest::Standin& standin, const std::string& hash)
 {
     size_t n = 0;
     for (const std::string& line : standin.requests())
-        if (line.find("\"method\": \"" + method + "\"") != std::string::npos
-            || line.find("\"method\":\"" + method + "\"") != std::string::npos)
+        if (line.find("\"method\": \"download_cloud_user_created_file\"") != std::string::npos
+            && line.find("\"hash\": \"" + hash + "\"") != std::string::npos)
             ++n;
     return n;
 }
@@ -72,6 +74,7 @@ protected:
     std::shared_ptr<CloudEntry> kitMadeElsewhere(CloudLibrary& library, const std::string& bytes)
     {
         const std::string hash = CloudUtils::GetHexSha1(bytes);
+        kitHash = hash;
         std::filesystem::create_directories(standin.stateFolder() + "/files");
         std::ofstream(standin.stateFolder() + "/files/" + hash, std::ios::binary) << bytes;
         CloudIndex elsewhere(library.index);
@@ -99,6 +102,7 @@ protected:
 
     cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
     std::unique_ptr<CloudUiWindow> window;
+    std::string kitHash;
 };
 
 TEST_F(KitRoad, aKitIsDownloadedWhenOpenedAndItsScenesAreChosenWithKeys)
@@ -118,10 +122,17 @@ TEST_F(KitRoad, aKitIsDownloadedWhenOpenedAndItsScenesAreChosenWithKeys)
     page.addListener(sui::EventCode::Action, [](sui::Event& e) { ++*static_cast<int*>(e.data); }, &actions);
 
     // Neither cached nor unpacked: the viewer shows the download, in place of the listing.
-    const std::shared_ptr<CloudEntry> holder = page.currentFolder;
-    ASSERT_TRUE(page.showKitViewer(kit));
-    EXPECT_EQ(page.kitEntry, kit);
+    // The kit is opened as a folder would be, from the folder that holds it.
+    const auto holder = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D));
+    ASSERT_TRUE(holder);
+    page.changeFolder(holder);
+    page.changeFolder(kit);
+    ASSERT_EQ(page.kitEntry, kit);
     EXPECT_EQ(page.currentFolder, holder);
+    ASSERT_TRUE(page.searchButton && page.orderButton && page.viewButton);
+    EXPECT_EQ(page.searchButton->visibility, sui::Hidden);
+    EXPECT_EQ(page.orderButton->visibility, sui::Hidden);
+    EXPECT_EQ(page.viewButton->visibility, sui::Hidden);
     EXPECT_EQ(viewer.visibility, sui::Visible);
     EXPECT_EQ(page.scrollPanel->visibility, sui::Collapsed);
     EXPECT_EQ(viewer.progress->visibility, sui::Visible);
@@ -131,7 +142,7 @@ TEST_F(KitRoad, aKitIsDownloadedWhenOpenedAndItsScenesAreChosenWithKeys)
 
     // The completed download fills the viewer without another step; the archive is used up.
     ASSERT_TRUE(window->turnUntil([&] { return !viewer.getItems().empty(); }));
-    EXPECT_EQ(requestsOf(standin, "download_cloud_user_created_file"), 1u);
+    EXPECT_EQ(downloadsOf(standin, kitHash), 1u);
     const std::string unpacked = (window->cloud->GetKitsFolder() / kit->GetId()).str();
     EXPECT_TRUE(std::filesystem::exists(unpacked + "/Animals/cat.y3d"));
     EXPECT_FALSE(std::filesystem::exists(library->GetCacheEntryPath(kit.get(), false).str()));
@@ -179,10 +190,17 @@ TEST_F(KitRoad, aKitIsDownloadedWhenOpenedAndItsScenesAreChosenWithKeys)
     EXPECT_EQ(page.scrollPanel->visibility, sui::Visible);
     ASSERT_TRUE(page.showKitViewer(kit));
     ASSERT_TRUE(window->turnUntil([&] { return !viewer.getItems().empty(); }));
-    EXPECT_EQ(requestsOf(standin, "download_cloud_user_created_file"), 1u);
+    EXPECT_EQ(downloadsOf(standin, kitHash), 1u);
     EXPECT_EQ(page.kitData->size(), 1u);
     EXPECT_EQ(page.kitData->at(kit->GetId()), first);
-    page.hideKitViewer();
+
+    // Any change of folder leaves the kit: the listing and the bar's buttons come back.
+    page.changeFolder(holder);
+    EXPECT_EQ(page.kitEntry, nullptr);
+    EXPECT_EQ(viewer.visibility, sui::Collapsed);
+    EXPECT_EQ(page.scrollPanel->visibility, sui::Visible);
+    EXPECT_EQ(page.searchButton->visibility, sui::Visible);
+    EXPECT_EQ(viewer.getKit()->currentState(), LinkoraData::Closed);
 }
 
 TEST(cloudui_kitroad, aKitWhoseIdIsNotALibraryIdIsRefused)
