@@ -339,6 +339,13 @@ void LinkoraViewer::draw()
         return;
     }
     const bool ready = kitRead();
+    // The worker's progress shows on no widget: while it unpacks or reads, the frames that poll
+    // it are asked for here.
+    if (kit && !ready && !kit->unpackFailed.load(std::memory_order_acquire) && sui::Engine::running()) {
+        const int32_t state = kit->currentState();
+        if (state == LinkoraData::Packed || state == LinkoraData::Unpacked || state == LinkoraData::Reading)
+            sui::engine().requestRedraw();
+    }
     const bool shown = scrollPanel && scrollPanel->isDrawn() && scrollPanel->size.x > 0 && scrollPanel->size.y > 0;
     if (shown == ready)
         return;
