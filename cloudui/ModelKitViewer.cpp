@@ -187,6 +187,9 @@ void LinkoraViewer::init(DesignScreen*)
     scrollPanel = panels::child<sui::Container>(this, "scrollPanel");
     foldersContainer = panels::child<sui::Container>(scrollPanel, "foldersContainer");
     enviromentsFolder = panels::child<sui::Container>(this, "enviromentsFolder");
+    // A clone shares its template's listener list: start afresh so that only this viewer's
+    // listeners remain.
+    setEventDispatcher(nullptr);
     addListener(sui::EventCode::KeyDown, &onKeyDownThunk, this);
     addListener(sui::EventCode::Release, &onTouchEndThunk, this);
     if (enviromentsFolder)
