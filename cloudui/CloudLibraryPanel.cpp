@@ -163,6 +163,7 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library page lacks part of its folder bar");
 
     initItemActions();
+    initKitViewer();
 
     if (!full) {
         usageBar = nullptr;
@@ -297,6 +298,15 @@ void CloudLibraryPanel::changeFolder(std::shared_ptr<CloudEntry> folder)
     if (searchField)
         searchField->setText("");
     searchText.clear();
+    // A model kit opens in the kit viewer; the folder that holds it stays the current one.
+    if (folder && folder->IsKit()) {
+        showKitViewer(std::move(folder));
+        return;
+    }
+    if (kitEntry) {
+        hideKitViewer();
+        kitEntry = nullptr;
+    }
     currentFolder = std::move(folder);
     refreshFolder(true, true, true);
 }
@@ -550,16 +560,6 @@ void CloudLibraryPanel::onSyncButtonClick(sui::Event&)
 {
     if (library)
         library->Sync(true);
-}
-
-void CloudLibraryPanel::onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>& entry, float fraction)
-{
-    if (dataView && entry)
-        dataView->updateDownloadProgress(entry.get(), fraction);
-}
-
-void CloudLibraryPanel::refreshKit(const std::shared_ptr<CloudEntry>&)
-{
 }
 
 void CloudLibraryPanel::_copyTo(sui::Widget* target) const

@@ -6,6 +6,7 @@
 #include "cloudui/CloudProgressPanel.h"
 #include "cloudui/CloudPropertiesDialog.h"
 #include "cloudui/LibraryExplorer.h"
+#include "cloudui/ModelKitViewer.h"
 #include "sui/Engine.h"
 
 void registerCloudUiClasses()
@@ -20,4 +21,5 @@ void registerCloudUiClasses()
     CloudProgressPanel::registerWidgetClass();
     CloudDataView::registerWidgetClass();
     CloudPropertiesDialog::registerWidgetClass();
+    LinkoraViewer::registerWidgetClass();
 }
