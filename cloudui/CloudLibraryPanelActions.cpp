@@ -11,6 +11,7 @@
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
 #include "core/CloudUtils.h"
+#include "cloudui/CloudUiText.h"
 #include "cloudui/CloudDataView.h"
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/CloudPropertiesDialog.h"
@@ -21,10 +22,14 @@
 #include "sui/TextField.h"
 #include "sui/TextLabel.h"
 
+using cloudui::formatted;
+using cloudui::kRightButton;
+using cloudui::text;
+using cloudui::trimSpaces;
+
 namespace {
 
 constexpr int kLeftButton = 1;
-constexpr int kRightButton = 4;
 // Modifier bits as the toolkit reports them, control and command already swapped.
 constexpr int kModifierMask = 0xFC3;
 constexpr int kCommand1 = 0x040;
@@ -50,19 +55,6 @@ void forwardMenu(sui::MenuEvent& event)
         panel->onGridContextMenu(event);
 }
 
-const Lang* language() { return sui::Engine::language(); }
-
-std::string text(const char* key)
-{
-    const Lang* lang = language();
-    return lang ? lang->c_key(key) : key;
-}
-
-std::string formatted(const char* key, const std::string& arg)
-{
-    const Lang* lang = language();
-    return lang ? lang->format(key, arg) : arg;
-}
 
 bool hasId(const CloudEntry* entry, const char* id) { return entry && entry->GetId() == id; }
 
@@ -71,14 +63,6 @@ std::string extensionOf(const std::string& name)
 {
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-std::string trimSpaces(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 sui::Widget* captionOf(sui::Widget* item)

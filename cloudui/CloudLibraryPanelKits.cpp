@@ -7,6 +7,7 @@
 #include "cloud/Cloud.h"
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
+#include "cloudui/CloudUiText.h"
 #include "cloudui/CloudDataView.h"
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/ModelKitViewer.h"
@@ -19,9 +20,12 @@
 #include "sui/PopupMenu.h"
 #include "sui/Screen.h"
 
+using cloudui::formatted;
+using cloudui::kRightButton;
+using cloudui::text;
+
 namespace {
 
-constexpr int kRightButton = 4;
 
 void onLinkoraTouchEndThunk(sui::Event& event)
 {
@@ -33,12 +37,6 @@ void onLinkoraTouchHoverThunk(sui::Event& event)
     static_cast<CloudLibraryPanel*>(event.data)->onLinkoraViewerTouchHover(static_cast<sui::TouchEvent&>(event));
 }
 
-std::string formatted(const char* key, const std::string& name)
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->format(key, name) : name;
-}
-
 // The bar's search, sort and view buttons make no sense inside a kit.
 void setBarButtonsVisibility(CloudLibraryPanel& panel, int visibility)
 {
@@ -46,12 +44,6 @@ void setBarButtonsVisibility(CloudLibraryPanel& panel, int visibility)
     for (sui::Widget* button : buttons)
         if (button)
             button->visibility = visibility;
-}
-
-std::string text(const char* key)
-{
-    std::string out;
-    return sui::Engine::translate(out, key) ? out : std::string(key);
 }
 
 }  // namespace
