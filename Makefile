@@ -2,6 +2,8 @@
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# Every build of the Makefile starts from nothing in CI: the libraries compile in unity batches.
+UNITY ?= ON
 CMAKE_FLAGS ?=
 # Most tests spend most of their time waiting (on their X server, the application, the stand-in
 # agent, the slicing engine, timers): the suite's processor time is a small part of its tests'
@@ -9,7 +11,7 @@ CMAKE_FLAGS ?=
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 LSAN = LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp
 
-.PHONY: all deps configure build bench test run sanitize tsan fuzz clean
+.PHONY: all deps configure build bench test run asan-configure sanitize tsan fuzz clean
 
 all: build
 
@@ -17,7 +19,7 @@ deps:
 	scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DT3D_UNITY=$(UNITY) $(CMAKE_FLAGS)
 
 # The application and the tests; the benchmarks are built by `make bench`.
 build: configure
@@ -34,29 +36,34 @@ test: build
 run: build
 	scripts/run-app $(BUILD)
 
-# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer (the GL tests
-# are left out: Mesa's driver holds memory LeakSanitizer would report).
-sanitize: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_SANITIZE=ON -DT3D_BENCH=OFF
-	cmake --build build-asan -j $(JOBS) --target unit_tests
-	cd build-asan && $(LSAN) ctest --output-on-failure -j $(JOBS) --timeout 900 -L unit
+# One clang build with AddressSanitizer and UndefinedBehaviorSanitizer serves both the sanitizer
+# pass and the fuzz pass: its libraries carry libFuzzer's coverage instrumentation, so they are
+# compiled once for the unit tests and the fuzz programs alike.
+ASAN_BUILD = build-asan
+asan-configure: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DT3D_SANITIZE=ON -DT3D_FUZZ=ON -DT3D_BENCH=OFF -DT3D_UNITY=$(UNITY) $(CMAKE_FLAGS)
 
-# Every reader of outside bytes under libFuzzer (clang, ASan + UBSan), each for a few seconds from
-# its seeds. Only the fuzz programs are built here.
-fuzz: deps
-	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DT3D_FUZZ=ON -DT3D_SANITIZE=ON -DT3D_BENCH=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
-	cd build-fuzz && ctest --output-on-failure -j $(JOBS) --timeout 600 -L fuzz
+# The unit tests again under the sanitizers (the GL tests are left out: Mesa's driver holds memory
+# LeakSanitizer would report).
+sanitize: asan-configure
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
+	cd $(ASAN_BUILD) && $(LSAN) ctest --output-on-failure -j $(JOBS) --timeout 900 -L unit
+
+# Every reader of outside bytes under libFuzzer, each for a few seconds from its seeds. Only the
+# fuzz programs' own sources are compiled here: the libraries are the sanitizer pass's.
+fuzz: asan-configure
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target fuzz_targets
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L fuzz
 
 # The tests of the thread owners under ThreadSanitizer, each its own program: only their files
 # are compiled.
 TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data printing_job_removal printing_agent_link cloud_state_machine cloud_push_socket cloud_library cloud_task_queue cloud_font_group telemetry_sender
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_TSAN=ON -DT3D_BENCH=OFF \
-	  -DT3D_TEST_PROGRAMS=file
+	  -DT3D_TEST_PROGRAMS=file -DT3D_UNITY=$(UNITY) $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	cd build-tsan && ctest --output-on-failure --timeout 600 -R '^($(subst $() ,|,$(strip $(TSAN_TESTS))))$$'
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan

@@ -81,6 +81,8 @@ public:
     filesystem::path GetFontPath(const std::string& relative) const { return cacheFolder / relative; }
     const filesystem::path& GetCloudFolder() const { return cloudFolder; }
     const filesystem::path& GetFontsFolder() const { return fontsFolder; }
+    // Where downloaded model kits are unpacked, one folder per kit id.
+    const filesystem::path& GetKitsFolder() const { return kitsFolder; }
 
     // The transport of the web API, synchronous on the caller's thread. Every session has
     // connect and stall time-outs, verifies the peer's certificate and host name, and ends

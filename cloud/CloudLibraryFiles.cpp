@@ -84,12 +84,6 @@ void removeFile(const filesystem::path& path)
     std::remove(path.str('/').c_str());
 }
 
-bool isRegularFile(const filesystem::path& path)
-{
-    struct stat status {};
-    return stat(path.str('/').c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 }  // namespace
 
 // ---- downloads ------------------------------------------------------------------------------
@@ -102,7 +96,7 @@ void CloudLibrary::DownloadThumbnails(const std::list<std::shared_ptr<CloudEntry
         if (!file || file->GetThumbnail() || entry->HasFlag(ThumbnailRequested))
             continue;
         entry->SetFlag(ThumbnailRequested, true);
-        if (isRegularFile(cloud.GetThumbPath(entry.get()))) {
+        if (filesystem::is_regular_file(cloud.GetThumbPath(entry.get()))) {
             cloud.AddTask(new LoadThumbnailFromDiskCloudTask(*this, entry));
         } else if (entry->GetType() == UserFile) {
             DownloadThumbnail(entry);
@@ -151,7 +145,7 @@ filesystem::path CloudLibrary::FetchData(std::shared_ptr<CloudEntry> entry, bool
     const filesystem::path path = entry->GetType() == UserFile && entry->HasVariable("_loc")
         ? GetUserFilePath(entry.get())
         : cloud.GetFilePath(entry.get());
-    if (isRegularFile(path))
+    if (filesystem::is_regular_file(path))
         return path;
     DownloadData(entry, userWanted);
     return {};

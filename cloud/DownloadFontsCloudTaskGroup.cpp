@@ -26,12 +26,6 @@ struct ThreadFreeType {
 
 thread_local ThreadFreeType ftLibrary;
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 }  // namespace
 
 LoadFontsPropertiesCloudTaskResult::LoadFontsPropertiesCloudTaskResult(CloudLibrary& library_, CloudJobType jobType_)
@@ -151,7 +145,7 @@ CloudTask* DownloadFontsCloudTaskGroup::GetNextTask(CloudTaskResult* previous)
     while (!pending.empty()) {
         std::shared_ptr<CloudEntry> entry = pending.front();
         pending.pop_front();
-        if (!entry->HasFlag(Downloaded) && !isRegularFile(library.GetCacheEntryPath(entry.get(), false).str('/'))) {
+        if (!entry->HasFlag(Downloaded) && !filesystem::is_regular_file(library.GetCacheEntryPath(entry.get(), false).str('/'))) {
             // Asked for once: a download that is still running or failed is skipped.
             if (entry->HasFlag(DownloadRequested) || !makeDownloadTask)
                 continue;

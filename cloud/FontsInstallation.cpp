@@ -15,12 +15,6 @@ bool isSystemFace(const std::string& face)
     return fonts && fonts->findExactFont(face).systemFont;
 }
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // The file name a font is installed under: the last component of its name in the library or
 // in its pack. An entry's name may hold '/' (it is decoded from "%2F"), so only the last part
 // counts; what is left must be a plain name.
@@ -136,7 +130,7 @@ bool FontsInstallation::copyFont(const std::string& source, const std::string& n
         SDL_Log("A cloud font has no usable file name; not installed");
         return false;
     }
-    if (targetFolder.empty() || !isRegularFile(source))
+    if (targetFolder.empty() || !filesystem::is_regular_file(source))
         return false;
     const std::string target = (targetFolder / filesystem::path(name)).str('/');
     // A file of that name that this run did not put there is the user's: it stays.

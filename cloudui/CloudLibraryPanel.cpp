@@ -12,6 +12,7 @@
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudDataView.h"
+#include "graphics/AlertSink.h"
 #include "panels/ChildLookup.h"
 #include "platform/Launcher.h"
 #include "sui/Breadcrumbs.h"
@@ -45,6 +46,27 @@ void menuThunk(sui::MenuEvent& event)
         (panel->*handler)(event);
 }
 
+// A widget of the given name anywhere below a container (the folder bar arranges its parts in
+// rows of its own), nearest first.
+template <class T>
+std::shared_ptr<T> sharedBelow(const sui::Container* parent, const char* name)
+{
+    if (!parent)
+        return nullptr;
+    if (auto found = std::dynamic_pointer_cast<T>(parent->findWidgetByName(name)))
+        return found;
+    for (const auto& child : parent->children)
+        if (auto found = sharedBelow<T>(dynamic_cast<const sui::Container*>(child.get()), name))
+            return found;
+    return nullptr;
+}
+
+template <class T>
+T* below(const sui::Container* parent, const char* name)
+{
+    return sharedBelow<T>(parent, name).get();
+}
+
 // Percent-encodes everything but the unreserved characters, so that a value cannot end its
 // query parameter or change what the address names.
 std::string percentEncoded(const std::string& text)
@@ -69,9 +91,11 @@ std::string percentEncoded(const std::string& text)
 
 CloudLibraryPanel::~CloudLibraryPanel()
 {
-    // The shared sort menu must not keep delivering to a panel that is gone.
-    if (sortByMenu && sortByMenu->getEventDispatcher() == &sortMenuEvents)
-        sortByMenu->setEventDispatcher(nullptr);
+    // The shared sort menu must not keep delivering to a panel that is gone; the menu itself may
+    // have gone first (the main screen drops its menus before its widgets).
+    if (std::shared_ptr<sui::PopupMenuItem> menu = sortByMenuOwner.lock())
+        if (menu->getEventDispatcher() == &sortMenuEvents)
+            menu->setEventDispatcher(nullptr);
 }
 
 bool CloudLibraryPanel::readProperties(sui::SuiReader& reader)
@@ -87,9 +111,9 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
     ownerScreen = owner;
 
     auto* cloudBar = panels::child<sui::Container>(this, "cloudBar");
-    crumbs = panels::child<sui::Breadcrumbs>(cloudBar, "crumbs");
-    viewButton = panels::child<sui::MultiStateButton>(cloudBar, "viewButton");
-    searchField = panels::sharedChild<sui::TextField>(cloudBar, "searchField");
+    crumbs = below<sui::Breadcrumbs>(cloudBar, "crumbs");
+    viewButton = below<sui::MultiStateButton>(cloudBar, "viewButton");
+    searchField = sharedBelow<sui::TextField>(cloudBar, "searchField");
     scrollPanel = panels::child<sui::Container>(this, "scrollPanel");
     dataView = panels::child<CloudDataView>(scrollPanel, "cloudFolderDataView");
     if (dataView && dataView->emptyContent) {
@@ -107,6 +131,7 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
         sortByMenu = screen->findMenu("sortByMenu");
     }
     if (sortByMenu) {
+        sortByMenuOwner = screen->menus["sortByMenu"];
         sortByMenu->setEventDispatcher(&sortMenuEvents);
         sortByMenu->setChildChecked(sortKey, true);
     }
@@ -115,9 +140,9 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
     // listeners remain.
     setEventDispatcher(nullptr);
 
-    searchButton = panels::sharedChild<sui::Widget>(cloudBar, "searchButton");
-    orderButton = panels::sharedChild<sui::Widget>(cloudBar, "orderButton");
-    backButton = panels::sharedChild<sui::Widget>(cloudBar, "cloudBackButton");
+    searchButton = sharedBelow<sui::Widget>(cloudBar, "searchButton");
+    orderButton = sharedBelow<sui::Widget>(cloudBar, "orderButton");
+    backButton = sharedBelow<sui::Widget>(cloudBar, "cloudBackButton");
 
     sortMenuEvents.addListener(sui::EventCode::MenuChosen, &menuThunk<&CloudLibraryPanel::onSortByMenu>, this);
     if (crumbs)
@@ -138,6 +163,7 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library page lacks part of its folder bar");
 
     initItemActions();
+    initKitViewer();
 
     if (!full) {
         usageBar = nullptr;
@@ -154,7 +180,9 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
     cloudUserIcon = panels::sharedChild<sui::Widget>(userBar, "cloudUserIcon");
     cloudUserName = panels::child<sui::TextLabel>(userBar, "cloudUserName");
     if (userBar) {
-        userBar->addListener(sui::EventCode::Press, &thunk<sui::TouchEvent, &CloudLibraryPanel::onCloudUserIconTouch>, this);
+        // On the click, not the press: the toolkit closes an open pop-up at the press that
+        // opened it.
+        userBar->addListener(sui::EventCode::Click, &thunk<sui::TouchEvent, &CloudLibraryPanel::onCloudUserIconTouch>, this);
         userBar->visibility = sui::Visible;
     }
     auto* statusBar = panels::child<sui::Container>(this, "cloudStatusBar");
@@ -222,19 +250,9 @@ void CloudLibraryPanel::resetFolder(bool indexChanged)
     }
     if (!indexChanged && currentFolder)
         return;
-    if (currentFolder) {
-        // The shown folder stays while it is still where the crumb before it says: directly
-        // below the root (nothing to ask), or a child of the previous crumb's folder.
-        std::shared_ptr<sui::Widget> previous = crumbs ? crumbs->prevCrumb() : nullptr;
-        if (!previous || crumbIndex(previous.get()) == 0) {
-            refreshFolder(true, false, false);
-            return;
-        }
-        std::shared_ptr<CloudEntry> parent = crumbFolder(previous.get());
-        if (parent && library->index.HasEntry(currentFolder, parent)) {
-            refreshFolder(true, false, false);
-            return;
-        }
+    if (currentFolder && keepCurrentFolder()) {
+        refreshFolder(true, false, false);
+        return;
     }
     // Gone or never shown: back to the root with a fresh crumb trail.
     changeFolder(library->index.GetRoot());
@@ -246,6 +264,33 @@ void CloudLibraryPanel::resetFolder(bool indexChanged)
     invalidateOwner();
 }
 
+bool CloudLibraryPanel::keepCurrentFolder()
+{
+    const std::shared_ptr<CloudRootEntry>& root = library->index.GetRoot();
+    if (currentFolder == root)
+        return true;
+    // The shown folder stays while it is still a child of the folder of the crumb before its
+    // own (a results crumb follows the folder's crumb). A folder directly below the root is
+    // asked about as well: a sync may have removed it as much as any other.
+    std::shared_ptr<CloudEntry> parent = root;
+    if (crumbs) {
+        size_t at = crumbs->selectedIndex();
+        if (searchMode && at >= 2)
+            at -= 2;
+        if (at >= 2 && at - 2 < crumbs->children.size())
+            parent = crumbFolder(crumbs->children[at - 2].get());
+    }
+    if (!parent || !library->index.HasEntry(currentFolder, parent))
+        return false;
+    // A rename elsewhere leaves the same id under a new name: list the index's own entry.
+    std::shared_ptr<CloudEntry> stored = library->index.FindEntryById(currentFolder);
+    for (auto& folder : crumbFolders)
+        if (folder == currentFolder)
+            folder = stored;
+    currentFolder = stored;
+    return true;
+}
+
 void CloudLibraryPanel::changeFolder(std::shared_ptr<CloudEntry> folder)
 {
     // Any change of folder ends a search.
@@ -253,6 +298,15 @@ void CloudLibraryPanel::changeFolder(std::shared_ptr<CloudEntry> folder)
     if (searchField)
         searchField->setText("");
     searchText.clear();
+    // A model kit opens in the kit viewer; the folder that holds it stays the current one.
+    if (folder && folder->IsKit()) {
+        showKitViewer(std::move(folder));
+        return;
+    }
+    if (kitEntry) {
+        hideKitViewer();
+        kitEntry = nullptr;
+    }
     currentFolder = std::move(folder);
     refreshFolder(true, true, true);
 }
@@ -330,6 +384,9 @@ void CloudLibraryPanel::enterFolder(const std::shared_ptr<CloudEntry>& folder)
 {
     if (!folder || !crumbs)
         return;
+    // From search results the new crumb follows the searched folder's, not the results crumb
+    // (which the change of folder would otherwise drop in place of the new one).
+    leaveSearchMode();
     std::string text = folder->GetName();
     if (folder->GetType() == SpecialFolder)
         text = CloudDataView::getSpecialFolderDisplayName(text);
@@ -393,7 +450,6 @@ void CloudLibraryPanel::setViewMode(bool icons)
         designScreen->settings.save();
     }
     invalidateOwner();
-    resumePendingRename();
 }
 
 void CloudLibraryPanel::onViewButtonClick(sui::TouchEvent&)
@@ -421,6 +477,14 @@ std::string CloudLibraryPanel::manageDevicesUrl() const
         + "&redir=" + percentEncoded(kStoreLibraryUrl);
 }
 
+void CloudLibraryPanel::showBrowserFailure()
+{
+    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot start the browser for the store's page of this account's computers");
+    const Lang* lang = sui::Engine::language();
+    gfx::AlertSink::show(gfx::AlertKind::Error, lang ? lang->key("cloud.devicesLink") : std::string(),
+                         lang ? lang->key("msgCannotOpenBrowser") : std::string("The web browser could not be started."));
+}
+
 void CloudLibraryPanel::onCloudUserMenuAction(sui::MenuEvent& event)
 {
     sui::PopupMenuItem* item = event.source ? event.source : event.target;
@@ -432,7 +496,7 @@ void CloudLibraryPanel::onCloudUserMenuAction(sui::MenuEvent& event)
         if (platform::openUrl(manageDevicesUrl()))
             SDL_Log("The store's page of this account's computers is opened in the browser");
         else
-            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot start the browser for the store's page of this account's computers");
+            showBrowserFailure();
     } else if (name == "signOut") {
         SDL_Log("Signing out of the library from the account menu");
         library->LogOut(true);
@@ -498,16 +562,6 @@ void CloudLibraryPanel::onSyncButtonClick(sui::Event&)
         library->Sync(true);
 }
 
-void CloudLibraryPanel::onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>& entry, float fraction)
-{
-    if (dataView && entry)
-        dataView->updateDownloadProgress(entry.get(), fraction);
-}
-
-void CloudLibraryPanel::refreshKit(const std::shared_ptr<CloudEntry>&)
-{
-}
-
 void CloudLibraryPanel::_copyTo(sui::Widget* target) const
 {
     auto* t = dynamic_cast<CloudLibraryPanel*>(target);
@@ -536,6 +590,7 @@ void CloudLibraryPanel::_copyTo(sui::Widget* target) const
     t->gridContextMenu = gridContextMenu;
     t->sortByMenu = sortByMenu;
     t->sortMenuEvents = sortMenuEvents;
+    t->sortByMenuOwner = sortByMenuOwner;
     t->searchField = searchField;
     t->sortKey = sortKey;
     t->searchText = searchText;

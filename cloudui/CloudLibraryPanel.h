@@ -1,11 +1,13 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cloud/CloudIndex.h"
+#include "core/filesystem.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
 #include "sui/PopupMenu.h"
@@ -16,6 +18,8 @@ class CloudEntry;
 class CloudLibrary;
 class CloudPropertiesDialog;
 class DesignScreen;
+class LinkoraData;
+class LinkoraViewer;
 
 namespace sui {
 class Breadcrumbs;
@@ -193,8 +197,28 @@ public:
     std::shared_ptr<sui::TimerEvent> clickTimer { std::make_shared<sui::TimerEvent>() };
     // The item whose caption the pending rename-on-click timer is for.
     sui::Widget* clickItem { nullptr };
-    // Search results list entries of other folders: a rename keeps the entry in its own folder.
-    bool searchResultsShown { false };
+
+    // Model-kit viewer: a kit opens inside the page in place of the folder listing.
+    // Finds the viewer below the page and wires its events; called once by init.
+    void initKitViewer();
+    // Shows the kit (downloading it first when it is neither cached nor unpacked); false, with
+    // the listing left as it was, when the kit cannot be shown.
+    bool showKitViewer(std::shared_ptr<CloudEntry> kit);
+    void hideKitViewer();
+    // The file of the object chosen in the viewer; empty when none.
+    filesystem::path getSelectedSnapObjectPath() const;
+    static void onLinkoraAction(sui::EventTemplate<sui::Widget>& event);
+    // A right release on the selected kit item shows the kit's context menu.
+    void onLinkoraTouchEnd(sui::TouchEvent& event);
+    // A press on the selected kit item followed by a move drags it out of the page.
+    void onLinkoraViewerTouchHover(sui::TouchEvent& event);
+    LinkoraViewer* linkoraViewer { nullptr };
+    sui::PopupMenu* linkoraContextMenu { nullptr };
+    std::shared_ptr<CloudEntry> kitEntry;
+    std::shared_ptr<std::map<std::string, std::shared_ptr<LinkoraData>>> kitData {
+        std::make_shared<std::map<std::string, std::shared_ptr<LinkoraData>>>()
+    };
+    // End of the model-kit viewer's members.
 
 private:
     // The crumb index a crumb widget carries in its user data, and the folder it names.
@@ -206,6 +230,12 @@ private:
     void setEmptyText(const std::string& text);
     // Ends a search: the results crumb goes and the empty-content text comes back.
     void leaveSearchMode();
+    // Whether the shown folder is still where its crumbs say (it then becomes the index's entry).
+    bool keepCurrentFolder();
+    // Says in a dialog that the browser could not be started.
+    void showBrowserFailure();
+    // Watches the sort menu's life, so that the destructor never reaches a menu already gone.
+    std::weak_ptr<sui::PopupMenuItem> sortByMenuOwner;
     void updateEngine();
 
     void invalidateOwner();
@@ -221,6 +251,8 @@ private:
     std::shared_ptr<CloudEntry> recycleBin() const;
     std::shared_ptr<CloudEntry> parentOf(const CloudEntry& entry) const;
     void cancelClickTimer();
+    // Lays the panel out and draws it once, so that rows of a fresh listing exist and are placed.
+    void drawRowsOnce();
     void highlightFirstRow();
     void selectAllItems();
     void retryDownloads();

@@ -11,6 +11,7 @@
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
 #include "core/CloudUtils.h"
+#include "cloudui/CloudUiText.h"
 #include "cloudui/CloudDataView.h"
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/CloudPropertiesDialog.h"
@@ -21,10 +22,14 @@
 #include "sui/TextField.h"
 #include "sui/TextLabel.h"
 
+using cloudui::formatted;
+using cloudui::kRightButton;
+using cloudui::text;
+using cloudui::trimSpaces;
+
 namespace {
 
 constexpr int kLeftButton = 1;
-constexpr int kRightButton = 4;
 // Modifier bits as the toolkit reports them, control and command already swapped.
 constexpr int kModifierMask = 0xFC3;
 constexpr int kCommand1 = 0x040;
@@ -50,19 +55,6 @@ void forwardMenu(sui::MenuEvent& event)
         panel->onGridContextMenu(event);
 }
 
-const Lang* language() { return sui::Engine::language(); }
-
-std::string text(const char* key)
-{
-    const Lang* lang = language();
-    return lang ? lang->c_key(key) : key;
-}
-
-std::string formatted(const char* key, const std::string& arg)
-{
-    const Lang* lang = language();
-    return lang ? lang->format(key, arg) : arg;
-}
 
 bool hasId(const CloudEntry* entry, const char* id) { return entry && entry->GetId() == id; }
 
@@ -73,18 +65,20 @@ std::string extensionOf(const std::string& name)
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-std::string trimSpaces(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 sui::Widget* captionOf(sui::Widget* item)
 {
     auto* container = dynamic_cast<sui::Container*>(item);
     return container ? container->findWidgetByName("caption").get() : nullptr;
+}
+
+// Whether a window point lies on a drawn widget; the caption takes no presses of its own, so
+// the toolkit's hit test (which skips such widgets) does not serve.
+bool liesOn(const sui::Widget& w, int x, int y)
+{
+    const float fx = static_cast<float>(x);
+    const float fy = static_cast<float>(y);
+    return w.isDrawn() && w.screenPos.x <= fx && fx < w.screenPos.x + w.size.x && w.screenPos.y <= fy
+        && fy < w.screenPos.y + w.size.y;
 }
 
 bool shiftHeld() { return (SDL_GetModState() & 0x0003) != 0; }
@@ -95,14 +89,16 @@ bool controlHeld() { return (SDL_GetModState() & 0x00C0) != 0; }
 void CloudLibraryPanel::initItemActions()
 {
     if (designScreen) {
-        gridContextMenu = designScreen->findMenu("gridContextMenu");
         auto dialog = designScreen->widgets.find("cloudPropertiesDialog");
         if (dialog != designScreen->widgets.end())
             cloudPropertiesDialog = std::dynamic_pointer_cast<CloudPropertiesDialog>(dialog->second);
     }
     if (!gridContextMenu)
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The main UI description has no menu \"gridContextMenu\"");
+    // A copied panel starts with listeners and a timer of its own.
+    gridMenuEvents.removeIf([](const auto&) { return true; });
     gridMenuEvents.addListener(sui::EventCode::MenuChosen, &forwardMenu, this);
+    clickTimer = std::make_shared<sui::TimerEvent>();
     if (scrollPanel)
         nameEditor = std::dynamic_pointer_cast<sui::TextField>(scrollPanel->findWidgetByName("nameEditor"));
     if (dataView) {
@@ -220,7 +216,7 @@ void CloudLibraryPanel::selectAllItems()
 
 void CloudLibraryPanel::onGridTouchStart(sui::TouchEvent& event)
 {
-    sui::Container* item = event.phase == sui::Event::Bubbling ? itemOf(event.target) : nullptr;
+    sui::Container* item = event.phase == sui::Event::Bubbling ? itemOf(event.source) : nullptr;
     if (!item || !dataView || dataView->items.empty())
         return;
     cancelClickTimer();
@@ -230,7 +226,7 @@ void CloudLibraryPanel::onGridTouchStart(sui::TouchEvent& event)
     std::shared_ptr<CloudEntry> entry = dataView->getCloudEntry(item, index);
     sui::Widget* caption = captionOf(item);
     renameOnClick = !shift && !control && event.buttons == kLeftButton && item == selectedItem && entry
-        && !isSpecialFolder(*entry) && caption && caption->hitTest(event.x, event.y);
+        && !isSpecialFolder(*entry) && caption && liesOn(*caption, event.x, event.y);
     selectedItem = item;
     selectedEntry = entry;
     selectedIndex = index;
@@ -278,7 +274,7 @@ void CloudLibraryPanel::onViewerTouchHover(sui::TouchEvent& event, sui::Containe
     SRscene* scene = designScreen ? designScreen->currentScene() : nullptr;
     const bool sceneDragging = scene && scene->draggingModels;
     if (!sceneDragging && item && event.phase == sui::Event::Bubbling && (event.buttons & kLeftButton)
-        && itemOf(event.target) == item && ownerScreen) {
+        && itemOf(event.source) == item && ownerScreen) {
         const float dx = static_cast<float>(event.x) - dragStart.x;
         const float dy = static_cast<float>(event.y) - dragStart.y;
         if (force || (dragArmed && std::sqrt(dx * dx + dy * dy) > 3.0f)) {
@@ -307,9 +303,9 @@ void CloudLibraryPanel::onViewerTouchHover(sui::TouchEvent& event, sui::Containe
 void CloudLibraryPanel::onGridTouchEnd(sui::TouchEvent& event)
 {
     dragArmed = false;
-    sui::Container* item = event.phase == sui::Event::Bubbling ? itemOf(event.target) : nullptr;
-    sui::Widget* pressed = sui::Engine::running() ? sui::engine().pressedWidget.get() : event.target;
-    if (item && dataView && !dataView->items.empty() && event.target && pressed == event.target && selectedEntry
+    sui::Container* item = event.phase == sui::Event::Bubbling ? itemOf(event.source) : nullptr;
+    sui::Widget* pressed = sui::Engine::running() ? sui::engine().pressedWidget.get() : event.source;
+    if (item && dataView && !dataView->items.empty() && event.source && pressed == event.source && selectedEntry
         && event.buttons == kLeftButton && !shiftHeld() && !controlHeld()) {
         if (renameOnClick && clickTimer) {
             clickTimer = std::make_shared<sui::TimerEvent>();
@@ -335,7 +331,7 @@ void CloudLibraryPanel::onTimer(sui::TimerEvent& event)
 
 void CloudLibraryPanel::onItemDoubleClick(sui::TouchEvent& event)
 {
-    if (event.phase == sui::Event::Bubbling && itemOf(event.target))
+    if (event.phase == sui::Event::Bubbling && itemOf(event.source))
         onItemHit(CIwFVec2(static_cast<float>(event.x), static_cast<float>(event.y)));
     event.level = std::max(event.level, 101);
 }
@@ -360,9 +356,8 @@ bool CloudLibraryPanel::onItemHit(CIwFVec2 point)
         sui::engine().showToolTip(selectedItem->toolTip.c_str(), point.x, point.y, true);
         return false;
     }
-    std::shared_ptr<CloudEntry> entry = selectedEntry;
-    crumbFolders.push_back(entry);
-    changeFolder(entry);
+    // A crumb for it, then the folder (a kit opens in the kit viewer).
+    enterFolder(selectedEntry);
     return true;
 }
 
@@ -392,7 +387,10 @@ void CloudLibraryPanel::onKeyDown(sui::KeyboardEvent& event)
 {
     const int modifiers = event.modifiers & kModifierMask;
     bool handled = true;
-    if (modifiers == 0 && (event.key == SDLK_RETURN || event.key == kKeypadEnter)) {
+    if (modifiers == 0 && event.key == SDLK_BACKSPACE) {
+        goBack();
+        highlightFirstRow();
+    } else if (modifiers == 0 && (event.key == SDLK_RETURN || event.key == kKeypadEnter)) {
         if (onItemHit(CIwFVec2(0.0f, 0.0f)))
             highlightFirstRow();
     } else if (modifiers == 0 && event.key == SDLK_DELETE) {
@@ -434,7 +432,7 @@ void CloudLibraryPanel::updateGridContextMenu(bool onItem)
     const bool openable = file && libraryPage && !selectedEntry->IsKit() && !font;
     for (const char* name : { "open_file", "merge_file", "merge_file_sep" })
         visible(name, openable);
-    enabled("new_folder", currentFolder && !searchResultsShown && !currentFolderInBin()
+    enabled("new_folder", currentFolder && !searchMode && !currentFolderInBin()
         && !hasId(currentFolder.get(), CLOUD_ID_ROOT));
     visible("new_folder_sep", n > 0);
     visible("delete", n > 0);
@@ -468,17 +466,12 @@ void CloudLibraryPanel::showGridContextMenu(int x, int y, bool onItem)
 
 void CloudLibraryPanel::onGridContextMenu(sui::EventTemplate<sui::PopupMenuItem>& event)
 {
-    if (!event.target)
+    sui::PopupMenuItem* chosen = event.source ? event.source : event.target;
+    if (!chosen)
         return;
-    const std::string& name = event.target->getName();
+    const std::string& name = chosen->getName();
     if (name == "viewAsList" || name == "viewAsIcons") {
-        const bool icons = name == "viewAsIcons";
-        if (dataView && dataView->gridMode != icons) {
-            dataView->setGridMode(icons);
-            invalidateOwner();
-        }
-        if (gridContextMenu)
-            gridContextMenu->setChildChecked(icons ? "viewAsIcons" : "viewAsList", true);
+        setViewMode(name == "viewAsIcons");
     } else if (name == "new_folder") {
         newFolder();
     } else if (name == "rename") {
@@ -693,23 +686,30 @@ void CloudLibraryPanel::resumePendingRename()
     selectedIndex = index;
     selectedEntry = dataView->getCloudEntryAt(index);
     selectedItem = dataView->getChildAt(index).get();
-    sui::Widget* caption = captionOf(selectedItem);
-    if (!selectedItem || !caption || caption->size.x <= 0.0f) {
-        // The row has not been drawn since the listing changed: lay the panel out and draw it
-        // once, to make the row and place its caption.
-        for (int pass = 0; pass < 2; ++pass) {
-            calculateSize(sui::Recurse);
-            update();
-        }
-        drawChildren(scroll);
-        selectedItem = dataView->getChildAt(index).get();
-    }
     renameSelectedEntry();
+}
+
+void CloudLibraryPanel::drawRowsOnce()
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        calculateSize(sui::Recurse);
+        update();
+    }
+    drawChildren(scroll);
 }
 
 void CloudLibraryPanel::renameSelectedEntry()
 {
-    if (!dataView || !selectedItem || !nameEditor)
+    if (!dataView || !nameEditor)
+        return;
+    sui::Widget* shownCaption = captionOf(selectedItem);
+    if (selectedIndex >= 0 && (!selectedItem || !shownCaption || shownCaption->size.x <= 0.0f)) {
+        // The row has not been drawn since the listing changed: lay the panel out and draw it
+        // once, to make the row and place its caption.
+        drawRowsOnce();
+        selectedItem = dataView->getChildAt(selectedIndex).get();
+    }
+    if (!selectedItem)
         return;
     renameItem = dataView->getChildPtr(selectedItem);
     if (!renameItem)
@@ -726,14 +726,23 @@ void CloudLibraryPanel::renameSelectedEntry()
     nameEditor->visibility = sui::Overlapping;
     if (caption) {
         caption->visibility = sui::Hidden;
-        // Over the caption as drawn: its position relative to the editor's holder.
+        // Over the caption as drawn (its position relative to the editor's holder), as wide as
+        // the item allows, so that a long name stays on one line while it is edited.
         if (sui::Widget* holder = nameEditor->parent) {
-            nameEditor->margins.left = caption->screenPos.x - holder->screenPos.x;
-            nameEditor->margins.top = caption->screenPos.y - holder->screenPos.y;
+            constexpr float inset = 4.0f;
+            float left = caption->screenPos.x;
+            float width = caption->size.x;
+            if (renameItem->size.x - 2.0f * inset > width) {
+                left = renameItem->screenPos.x + inset;
+                width = renameItem->size.x - 2.0f * inset;
+            }
+            const float height = nameEditor->size.y > 0.0f ? nameEditor->size.y : caption->size.y;
+            nameEditor->margins.left = left - holder->screenPos.x;
+            nameEditor->margins.top = caption->screenPos.y + (caption->size.y - height) / 2.0f - holder->screenPos.y;
             nameEditor->margins.leftUnit = nameEditor->margins.topUnit = sui::Unit::Px;
-            nameEditor->width = caption->size.x;
+            nameEditor->width = width;
             nameEditor->widthUnit = sui::Unit::Px;
-            nameEditor->size.x = caption->size.x;
+            nameEditor->size.x = width;
         }
     }
     sui::engine().update();
@@ -770,6 +779,9 @@ void CloudLibraryPanel::onNameEditorFocusOut(sui::KeyboardEvent&)
             renameItem = nullptr;
             refreshFolder(true, true, false);
             library->Sync(true);
+        } else {
+            // The index refused the name: the item shows its old name again.
+            renameEntry = nullptr;
         }
     }
     if (!renameEntry && renameItem)
@@ -779,3 +791,4 @@ void CloudLibraryPanel::onNameEditorFocusOut(sui::KeyboardEvent&)
         nameEditor->visibility = sui::Collapsed;
     invalidateOwner();
 }
+

@@ -1,3 +1,4 @@
+#include "cloudui/CloudUiText.h"
 #include "cloudui/CloudLoginPanel.h"
 
 #include <algorithm>
@@ -9,16 +10,12 @@
 #include "sui/TextField.h"
 #include "sui/TextLabel.h"
 
+using cloudui::layOutAgain;
+using cloudui::trimSpaces;
+
 namespace {
 
 const std::string kNoText;
-
-void layOutAgain()
-{
-    if (sui::Engine::instance)
-        sui::Engine::instance->update();
-    sui::Engine::requestUpdate();
-}
 
 void onFieldChangedThunk(sui::Event& event)
 {
@@ -57,15 +54,6 @@ void onDevicesLinkThunk(sui::Event& event)
 }
 
 // Only the space character counts: the form's fields hold one line each.
-std::string trimSpaces(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 const char* fieldText(const sui::TextField* field)
 {
     return field ? field->getText().c_str() : "";

@@ -1,3 +1,4 @@
+#include "cloudui/CloudUiText.h"
 #include "cloudui/CloudPropertiesDialog.h"
 
 #include <SDL.h>
@@ -18,16 +19,9 @@
 #include "sui/TextField.h"
 #include "sui/TextLabel.h"
 
-namespace {
+using cloudui::trimSpaces;
 
-std::string trimSpaces(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
+namespace {
 
 // Letter case ignored for the ASCII letters only, as everywhere in the library.
 bool equalsNoCase(const std::string& a, const std::string& b)

@@ -7,6 +7,7 @@
 #include "cloudui/CloudPropertiesDialog.h"
 #include "cloudui/CloudSaveDialog.h"
 #include "cloudui/LibraryExplorer.h"
+#include "cloudui/ModelKitViewer.h"
 #include "sui/Engine.h"
 
 void registerCloudUiClasses()
@@ -21,5 +22,6 @@ void registerCloudUiClasses()
     CloudProgressPanel::registerWidgetClass();
     CloudDataView::registerWidgetClass();
     CloudPropertiesDialog::registerWidgetClass();
+    LinkoraViewer::registerWidgetClass();
     CloudSaveDialog::registerWidgetClass();
 }

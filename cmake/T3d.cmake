@@ -1,5 +1,15 @@
 # Helpers shared by every folder's CMakeLists.
 
+# Unity builds: the sources of a library are compiled in batches, each batch one translation unit,
+# so the standard library's, SDL's and the folder's own headers are read once per batch instead of
+# once per file. A file that cannot share a translation unit (a name of its own that another
+# file of the folder also defines at file scope) is left out with the source property
+# SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists; scripts/check-unity lists such files.
+# Off by default, so a developer's build recompiles only the file changed; the Makefile (and so
+# CI, whose every build starts from nothing) turns it on.
+option(T3D_UNITY "Compile the libraries' sources in batches (unity build)" OFF)
+set(T3D_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+
 # t3d_library(<folder> [DEPS targets...] [PUBLIC_DEPS ...] [EXCLUDE files...])
 # One static library per folder, named t3d_<folder>, from every .cpp/.c in the folder tree.
 # Headers are included from the repository root: #include "core/filesystem.h".
@@ -20,6 +30,10 @@ function(t3d_library folder)
   add_library(t3d_${folder} STATIC ${sources})
   target_include_directories(t3d_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(t3d_${folder} PUBLIC ${ARG_DEPS})
+  set_target_properties(t3d_${folder} PROPERTIES UNITY_BUILD ${T3D_UNITY} UNITY_BUILD_BATCH_SIZE ${T3D_UNITY_BATCH})
+  if(T3D_FUZZ)
+    target_compile_options(t3d_${folder} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # The test sources are more than half of the build's compile time, and most of that is reading
@@ -27,6 +41,10 @@ endfunction()
 # are compiled with light optimisation and line tables only (all a failure's backtrace needs).
 # The libraries they test keep the build type's flags.
 set(T3D_TEST_COMPILE_OPTIONS -O1 -g1 CACHE STRING "Compile options of the test sources, after the build type's")
+
+# GoogleTest's header and the standard headers most test files include are read once per test
+# program of a folder and label, from a precompiled header, instead of once per test file.
+option(T3D_TEST_PCH "Precompile GoogleTest's and common standard headers for each folder's test programs" ON)
 
 function(_t3d_test_program_options program)
   target_link_libraries(${program} PRIVATE t3d_testsupport)
@@ -102,6 +120,10 @@ function(t3d_folder_tests folder)
         add_executable(${program})
         target_link_libraries(${program} PRIVATE ${ARG_DEPS})
         _t3d_test_program_options(${program})
+        if(T3D_TEST_PCH)
+          target_precompile_headers(${program} PRIVATE
+            <gtest/gtest.h> <algorithm> <cmath> <filesystem> <fstream> <functional> <memory> <string> <vector>)
+        endif()
         if(label STREQUAL "unit")
           set_property(GLOBAL APPEND PROPERTY T3D_UNIT_TESTS ${program})
         endif()

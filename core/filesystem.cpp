@@ -150,4 +150,10 @@ bool is_safe_component(std::string_view name)
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
+bool is_regular_file(const path& file)
+{
+    struct stat status {};
+    return stat(file.str('/').c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace filesystem

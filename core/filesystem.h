@@ -46,4 +46,7 @@ private:
 // e-mails, profile names, archive members, cloud ids) must pass this before they are joined.
 bool is_safe_component(std::string_view name);
 
+// True when the path names an existing regular file (symbolic links followed).
+bool is_regular_file(const path& file);
+
 }  // namespace filesystem

@@ -5,15 +5,11 @@
 #include "core/futils.h"
 #include "core/strutil.h"
 
-namespace {
-
 void writeString(LogWriter& writer, const char* name, const std::string& value)
 {
     writer.Key(name);
     writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
 }
-
-}  // namespace
 
 LogEntry::LogEntry(const rapidjson::Value& object)
 {

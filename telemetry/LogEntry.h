@@ -9,6 +9,9 @@
 
 using LogWriter = rapidjson::Writer<StdStringBuffer>;
 
+// Writes one string member of a report.
+void writeString(LogWriter& writer, const char* name, const std::string& value);
+
 // One usage report as it waits in the usage-data cache folder: a small JSON file named by its
 // timestamp, so that sorting the names sorts the reports by time. The logger writes the header
 // members every report shares; each kind adds its own members.

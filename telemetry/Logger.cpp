@@ -24,17 +24,6 @@ namespace {
 constexpr const char* kSoftwareVersion = "1.2.287";
 constexpr const char* kHexDigits = "0123456789abcdef";
 
-std::string joined(const std::string& folder, const std::string& name)
-{
-    return (filesystem::path(folder) / name).str('/');
-}
-
-void writeString(LogWriter& writer, const char* name, const std::string& value)
-{
-    writer.Key(name);
-    writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
-}
-
 // The SHA-1 digest of the bytes, 20 raw bytes.
 std::array<unsigned char, 20> sha1(const unsigned char* data, size_t length)
 {

@@ -10,6 +10,7 @@
 
 #include <rapidjson/document.h>
 
+#include "core/filesystem.h"
 #include "telemetry/LogEntry.h"
 
 class Cloud;
@@ -95,6 +96,11 @@ public:
     bool senderActive() const { return sender.joinable(); }
 
 private:
+    // A file of the usage-data folder (or any folder), joined with '/'.
+    static std::string joined(const std::string& folder, const std::string& name)
+    {
+        return (filesystem::path(folder) / name).str('/');
+    }
     bool consented() const { return consent && *consent == kConsentGiven; }
     void newSessionID();
     void loadUserIdOnce();

@@ -17,11 +17,6 @@
 
 namespace {
 
-std::string joined(const std::string& folder, const std::string& name)
-{
-    return (filesystem::path(folder) / name).str('/');
-}
-
 // Record files are named by their timestamps: the state, events and jobs files are not.
 bool isRecordName(const std::string& name)
 {

@@ -44,6 +44,7 @@ bool LinkoraData::open()
         state.store(Packed, std::memory_order_release);
         reader.reset();
     }
+    unpackFailed.store(false, std::memory_order_release);
     worker = std::thread([this] {
         if (state.load(std::memory_order_acquire) == Packed)
             unpack();
@@ -80,6 +81,7 @@ void LinkoraData::unpack()
     // next open.
     if (!unpackFolderIsConfined()) {
         SDL_Log("Kit '%s': unpack folder '%s' refused\n", name.c_str(), unpackFolder.str().c_str());
+        unpackFailed.store(true, std::memory_order_release);
         return;
     }
     const std::string folder = unpackFolder.str();
@@ -92,6 +94,9 @@ void LinkoraData::unpack()
     }
     if (!ok) {
         futils::removeDirectory(folder, false);
+        // A cancel is no failure: the kit was only closed.
+        if (!reader.cancelled.load(std::memory_order_relaxed))
+            unpackFailed.store(true, std::memory_order_release);
         return;
     }
     // The download is used up; later opens find the folder. A close meanwhile keeps its 0.

@@ -53,6 +53,9 @@ public:
     LinkoraFile reader;
     std::thread worker;
     std::atomic<int32_t> state { Closed };
+    // Raised by the worker when the archive could not be unpacked (damaged, hostile or too
+    // large), so that a poller can tell a finished failure from an unpack still under way.
+    std::atomic<bool> unpackFailed { false };
 
 private:
     // The unpack folder is removed with everything in it: only an absolute folder whose every

@@ -16,6 +16,7 @@
 #include "cloudui/CloudProgressPanel.h"
 #include "cloudui/CloudPropertiesDialog.h"
 #include "cloudui/CloudThumbnail.h"
+#include "cloudui/ModelKitViewer.h"
 #include "sui/Engine.h"
 #include "sui/Screen.h"
 #include "sui/testkit/SuiTestKit.h"
@@ -30,6 +31,7 @@ inline bool registerClasses()
     CloudDataView::registerWidgetClass();
     CloudProgressPanel::registerWidgetClass();
     CloudPropertiesDialog::registerWidgetClass();
+    LinkoraViewer::registerWidgetClass();
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudDataView.h"
+#include "cloudui/CloudPropertiesDialog.h"
 #include "graphics/AlertSink.h"
 #include "sui/MenuPanel.h"
 #include "sui/TextField.h"
@@ -214,18 +215,20 @@ protected:
             account->index.Add(boxes);
             auto deep = folderOf(boxes)->CreateFolderChildEntry("Deep lid");
             account->index.Add(deep);
+            auto lid = folderOf(boxes)->CreateUserFileChildEntry("round lid.y3d", 900, "test", "89ab", nullptr);
+            account->index.Add(lid);
             auto file = folderOf(designs)->CreateUserFileChildEntry("gear.v2.y3d", 1200, "test", "0123", nullptr);
             account->index.Add(file);
             auto font = folderOf(designs)->CreateUserFileChildEntry("Sans.ttf", 800, "test", "4567", nullptr);
             account->index.Add(font);
-            ids = { { "boxes", boxes->GetId() }, { "deep", deep->GetId() }, { "file", file->GetId() },
+            ids = { { "boxes", boxes->GetId() }, { "deep", deep->GetId() }, { "lid", lid->GetId() }, { "file", file->GetId() },
                 { "font", font->GetId() } };
             cloud.SetDefaultLibrary(account->GetFolderName());
         }, theme);
         library = window->cloud->FindLibraryByEmail(kEmail).get();
         ASSERT_TRUE(library);
         ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
-        window->library().changeFolder(byId(*library, CLOUD_ID_LIBRARY));
+        window->library().enterFolder(byId(*library, CLOUD_ID_LIBRARY));
         window->frames(3);
     }
 
@@ -237,23 +240,31 @@ protected:
 TEST_F(ItemActionsOffline, renameFromSearchResultsKeepsTheEntryInItsFolder)
 {
     CloudLibraryPanel& page = window->library();
-    // Search results in the designs folder list a folder that lies two levels below it.
-    page.searchResultsShown = true;
-    auto deep = byId(*library, ids["deep"]);
-    page.dataView->setItems(&deep, &deep + 1);
-    select(*window, page, { ids["deep"] });
+    // A search in the designs folder finds a file that lies in a folder below it.
+    ASSERT_TRUE(page.searchField);
+    page.searchField->setText("lid");
+    sui::TextEvent typed(sui::EventCode::TextChanged, "lid");
+    page.onSearchFieldTextChange(typed);
+    // Leaving the field shows the results crumb.
+    sui::KeyboardEvent left(sui::EventCode::FocusLost, 0, 0, false);
+    page.onSearchFieldFocusOut(left);
+    window->frames(3);
+    ASSERT_TRUE(page.searchMode);
+    select(*window, page, { ids["lid"] });
+    page.updateGridContextMenu(true);
+    EXPECT_FALSE(page.gridContextMenu->isChildEnabled("new_folder")) << "no new folder among search results";
     page.renameSelectedEntry();
     window->frames(2);
     ASSERT_TRUE(page.nameEditor->isReallyVisible());
-    EXPECT_EQ(page.nameEditor->getText(), "Deep lid");
-    page.nameEditor->setText("Round lid");
+    EXPECT_EQ(page.nameEditor->getText(), "round lid");
+    page.nameEditor->setText("square lid");
     sui::testkit::pushKey(*window->screen, SDLK_RETURN);
     window->frames(3);
-    auto renamed = byId(*library, ids["deep"]);
+    auto renamed = byId(*library, ids["lid"]);
     ASSERT_TRUE(renamed);
-    EXPECT_EQ(renamed->GetName(), "Round lid");
-    EXPECT_EQ(parentIdOf(*library, ids["deep"]), ids["boxes"]);
-    page.searchResultsShown = false;
+    EXPECT_EQ(renamed->GetName(), "square lid.y3d");
+    EXPECT_EQ(parentIdOf(*library, ids["lid"]), ids["boxes"]);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_LIBRARY));
 }
 
 TEST_F(ItemActionsOffline, renamingAFileKeepsItsExtensionAndCancelsWhenUnchanged)
@@ -369,6 +380,293 @@ TEST_F(ItemActionsOffline, theContextMenuIsShownInBothThemes)
         sui::engine().hidePopup();
         window->frames(2);
     }
+}
+
+// ---- pressing, keys, the write check, new folder names ----
+
+class ItemPointer : public ItemActionsOffline {
+protected:
+    sui::Widget& itemOf(const std::string& id)
+    {
+        CloudLibraryPanel& page = window->library();
+        window->frames(2);
+        const int index = page.dataView->findCloudEntry(byId(*library, id).get()) >= 0
+            ? page.dataView->findCloudEntry(byId(*library, id).get())
+            : [&] {
+                  for (size_t i = 0; i < page.dataView->items.size(); ++i)
+                      if (page.dataView->items[i]->GetId() == id)
+                          return static_cast<int>(i);
+                  return -1;
+              }();
+        auto item = page.dataView->getChildAt(index);
+        EXPECT_TRUE(item) << id;
+        return *item;
+    }
+    // Presses and releases a button on an entry's item with the given modifiers held.
+    void press(const std::string& id, SDL_Keymod modifiers = KMOD_NONE, uint8_t button = SDL_BUTTON_LEFT)
+    {
+        sui::Widget& item = itemOf(id);
+        const int x = CloudUiWindow::midX(item);
+        const int y = CloudUiWindow::midY(item) - 10;
+        sui::testkit::pushMotion(*window->screen, x, y);
+        window->frames(1);
+        SDL_SetModState(modifiers);
+        sui::testkit::pushButton(window->engine, *window->screen, true, x, y, button);
+        window->frames(1);
+        sui::testkit::pushButton(window->engine, *window->screen, false, x, y, button);
+        window->frames(2);
+        SDL_SetModState(KMOD_NONE);
+    }
+    // The selected entries' names, in listing order, joined by commas.
+    std::string selection()
+    {
+        std::string names;
+        for (const auto& e : window->library().dataView->items)
+            if (e->HasFlag(Selected))
+                names += (names.empty() ? "" : ",") + e->GetName();
+        return names;
+    }
+};
+
+TEST_F(ItemPointer, pressesSelectAndTheModifierKeysExtendTheSelection)
+{
+    CloudLibraryPanel& page = window->library();
+    // Listing order: the folders "3D", "Boxes" and the recent downloads, then the files by name.
+    press(ids["boxes"]);
+    EXPECT_EQ(selection(), "Boxes");
+    EXPECT_EQ(page.selectedEntry->GetId(), ids["boxes"]);
+    press(ids["font"], KMOD_LCTRL);
+    EXPECT_EQ(selection(), "Boxes,Sans.ttf");
+    // Control toggles one entry and moves the bookmark; shift selects from the bookmark.
+    press(ids["boxes"], KMOD_LCTRL);
+    EXPECT_EQ(selection(), "Sans.ttf");
+    press(ids["boxes"], KMOD_LCTRL);
+    EXPECT_EQ(selection(), "Boxes,Sans.ttf");
+    // Shift: a fresh range from the bookmark (Boxes), which stays where it is.
+    press(CLOUD_ID_3D, KMOD_LSHIFT);
+    EXPECT_EQ(selection(), "3D,Boxes");
+    press(CLOUD_ID_RECENT_DOWNLOADS, KMOD_LSHIFT);
+    EXPECT_EQ(selection(), "Boxes,CLOUD_ID_RECENT_DOWNLOADS");
+    press(ids["file"]);
+    press(ids["font"], KMOD_LSHIFT);
+    EXPECT_EQ(selection(), "gear.v2.y3d,Sans.ttf");
+    // A right press inside the selection keeps it and shows the menu for it.
+    press(ids["font"], KMOD_NONE, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(selection(), "gear.v2.y3d,Sans.ttf");
+    EXPECT_TRUE(std::dynamic_pointer_cast<sui::MenuPanel>(sui::engine().popup));
+    EXPECT_TRUE(page.gridContextMenu->findItemByName("install")->isVisible());
+    sui::engine().hidePopup();
+    window->frames(2);
+    // A plain press clears it.
+    press(ids["file"]);
+    EXPECT_EQ(selection(), "gear.v2.y3d");
+}
+
+TEST_F(ItemPointer, theKeysSelectAllCutPasteAndDelete)
+{
+    CloudLibraryPanel& page = window->library();
+    gfx::ScopedAlertScript script;
+    press(ids["file"]);
+    // The view has the keyboard after the press.
+    sui::testkit::pushKey(*window->screen, SDLK_a, KMOD_LCTRL);
+    window->frames(2);
+    EXPECT_EQ(selection(), "3D,Boxes,CLOUD_ID_RECENT_DOWNLOADS,gear.v2.y3d,Sans.ttf");
+    press(ids["file"]);
+    sui::testkit::pushKey(*window->screen, SDLK_x, KMOD_LCTRL);
+    window->frames(2);
+    ASSERT_EQ(page.clipboard.size(), 1u);
+    EXPECT_TRUE(byId(*library, ids["file"])->HasFlag(Cut));
+    page.enterFolder(byId(*library, ids["boxes"]));
+    window->frames(2);
+    press(ids["deep"]);
+    sui::testkit::pushKey(*window->screen, SDLK_v, KMOD_LCTRL);
+    window->frames(2);
+    EXPECT_EQ(parentIdOf(*library, ids["file"]), ids["boxes"]);
+    // Delete moves into the bin without a question.
+    press(ids["file"]);
+    sui::testkit::pushKey(*window->screen, SDLK_DELETE);
+    window->frames(2);
+    EXPECT_EQ(parentIdOf(*library, ids["file"]), CLOUD_ID_RECYCLE_BIN);
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    // Backspace goes back to the designs folder.
+    press(ids["deep"]);
+    sui::testkit::pushKey(*window->screen, SDLK_BACKSPACE);
+    window->frames(2);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_LIBRARY));
+}
+
+TEST_F(ItemActionsOffline, theWriteCheckRefusesFixedFoldersAndAsksBeforeReplacing)
+{
+    CloudLibraryPanel& page = window->library();
+    gfx::ScopedAlertScript script;
+    const std::string refusal = sui::Engine::language()->key("cloud.cannot_save_here");
+    for (const char* folder : { CLOUD_ID_ROOT, CLOUD_ID_PATTERNS, CLOUD_ID_FONTS }) {
+        page.changeFolder(byId(*library, folder));
+        EXPECT_FALSE(page.checkBeforeWriting("box.y3d", "vSaveAsDialogTitle")) << folder;
+        auto shown = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(shown.size(), 1u) << folder;
+        EXPECT_EQ(shown[0].message, refusal);
+        EXPECT_EQ(shown[0].title, "Save as");
+    }
+    page.changeFolder(byId(*library, CLOUD_ID_LIBRARY));
+    EXPECT_TRUE(page.checkBeforeWriting("box.y3d", nullptr));
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    // A name that is taken asks; only yes goes on.
+    gfx::AlertSink::pushAnswer(1);
+    EXPECT_FALSE(page.checkBeforeWriting("gear.v2.y3d", nullptr));
+    gfx::AlertSink::pushAnswer(0);
+    EXPECT_TRUE(page.checkBeforeWriting("gear.v2.y3d", nullptr));
+    auto asked = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].message.find("gear.v2.y3d"), std::string::npos);
+}
+
+TEST_F(ItemActionsOffline, aNewFolderTakesTheNextFreeNumber)
+{
+    CloudLibraryPanel& page = window->library();
+    auto boxes = byId(*library, ids["boxes"]);
+    for (const char* name : { "Untitled folder", "Untitled folder 1" })
+        ASSERT_TRUE(library->index.Add(folderOf(boxes)->CreateFolderChildEntry(name)));
+    page.enterFolder(boxes);
+    window->frames(2);
+    page.newFolder();
+    window->frames(3);
+    ASSERT_TRUE(page.renameEntry);
+    EXPECT_EQ(page.renameEntry->GetName(), "Untitled folder 2");
+    EXPECT_TRUE(page.nameEditor->isReallyVisible());
+    EXPECT_EQ(page.nameEditor->getText(), "Untitled folder 2");
+    EXPECT_TRUE(window->save(kSuite, "actions_rename_in_place.png"));
+    const std::string id = page.renameEntry->GetId();
+    sui::testkit::pushKey(*window->screen, SDLK_ESCAPE);
+    window->frames(2);
+    EXPECT_FALSE(page.nameEditor->isDrawn());
+    EXPECT_EQ(parentIdOf(*library, id), ids["boxes"]);
+    EXPECT_EQ(byId(*library, id)->GetName(), "Untitled folder 2");
+}
+
+TEST_F(ItemPointer, aSecondPressOnTheCaptionRenamesAndADoubleClickOpensAFolder)
+{
+    CloudLibraryPanel& page = window->library();
+    press(ids["file"]);
+    auto* caption = static_cast<sui::Container&>(itemOf(ids["file"])).findWidgetByName("caption").get();
+    ASSERT_TRUE(caption);
+    const int x = CloudUiWindow::midX(*caption);
+    const int y = CloudUiWindow::midY(*caption);
+    sui::testkit::pushButton(window->engine, *window->screen, true, x, y);
+    window->frames(1);
+    sui::testkit::pushButton(window->engine, *window->screen, false, x, y);
+    window->frames(2);
+    EXPECT_FALSE(page.nameEditor->isDrawn()) << "the name becomes editable only after a pause";
+    ASSERT_TRUE(window->turnUntil([&] { return page.nameEditor->isReallyVisible(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(page.nameEditor->getText(), "gear.v2");
+    sui::testkit::pushKey(*window->screen, SDLK_ESCAPE);
+    window->frames(2);
+    EXPECT_FALSE(page.nameEditor->isDrawn());
+    EXPECT_TRUE(caption->isDrawn()) << "a cancelled rename shows the caption again";
+
+    // A double click on a folder opens it, with a crumb to come back by.
+    sui::Widget& boxes = itemOf(ids["boxes"]);
+    const int bx = CloudUiWindow::midX(boxes);
+    const int by = CloudUiWindow::midY(boxes) - 10;
+    sui::testkit::pushMotion(*window->screen, bx, by);
+    window->frames(1);
+    sui::testkit::click(window->engine, *window->screen, bx, by, 1);
+    window->frames(1);
+    sui::testkit::click(window->engine, *window->screen, bx, by, 2);
+    window->frames(3);
+    ASSERT_TRUE(page.currentFolder);
+    EXPECT_EQ(page.currentFolder->GetId(), ids["boxes"]);
+    page.goBack();
+    window->frames(2);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_LIBRARY));
+}
+
+TEST_F(ItemActionsOffline, thePropertiesWindowAndFontInstallationActOnTheSelection)
+{
+    CloudLibraryPanel& page = window->library();
+    auto choose = [&](const char* name) {
+        sui::MenuEvent chosen(sui::EventCode::MenuChosen);
+        chosen.target = page.gridContextMenu->findItemByName(name).get();
+        page.onGridContextMenu(chosen);
+    };
+    select(*window, page, { ids["file"] });
+    choose("showProperties");
+    window->frames(3);
+    ASSERT_TRUE(page.cloudPropertiesDialog);
+    EXPECT_EQ(page.cloudPropertiesDialog->entry, page.selectedEntry.get());
+    // What the window's Save hands over replaces the entry of the same id.
+    page.cloudPropertiesDialog->changes = { { "filename", "spur gear.y3d" }, { "artist", "Ben" } };
+    sui::Event saved(sui::EventCode::Action);
+    page.cloudPropertiesDialog->dispatch(saved, sui::Event::AtTarget);
+    window->frames(2);
+    auto edited = byId(*library, ids["file"]);
+    EXPECT_EQ(edited->GetName(), "spur gear.y3d");
+    EXPECT_EQ(edited->GetVariable("artist"), "Ben");
+    EXPECT_EQ(parentIdOf(*library, ids["file"]), CLOUD_ID_LIBRARY);
+    sui::engine().removeScreen(page.cloudPropertiesDialog);
+    window->frames(2);
+
+    // A font that is not on this computer yet is downloaded for installation (the request is
+    // read at once: offline it fails and is cleared on the next turns).
+    select(*window, page, { ids["font"] });
+    EXPECT_FALSE(byId(*library, ids["font"])->HasFlag(DownloadRequested));
+    choose("install");
+    EXPECT_TRUE(byId(*library, ids["font"])->HasFlag(DownloadRequested));
+}
+
+TEST_F(ItemPointer, aFileDraggedOutToTheLeftIsHandedOver)
+{
+    CloudLibraryPanel& page = window->library();
+    int actions = 0;
+    page.addListener(
+        sui::EventCode::Action, [](sui::Event& e) { ++*static_cast<int*>(e.data); }, &actions);
+    sui::Widget& item = itemOf(ids["file"]);
+    const int x = CloudUiWindow::midX(item);
+    const int y = CloudUiWindow::midY(item) - 10;
+    sui::testkit::pushMotion(*window->screen, x, y);
+    window->frames(1);
+    sui::testkit::pushButton(window->engine, *window->screen, true, x, y);
+    window->frames(1);
+    EXPECT_TRUE(page.dragArmed);
+    // Two pixels do not start a drag; further does.
+    sui::testkit::pushMotion(*window->screen, x - 2, y);
+    window->frames(1);
+    EXPECT_FALSE(window->screen->dragging);
+    sui::testkit::pushMotion(*window->screen, x - 20, y);
+    window->frames(1);
+    EXPECT_TRUE(window->screen->dragging);
+    EXPECT_FALSE(page.dragArmed);
+    EXPECT_EQ(actions, 0);
+    // Leaving the panel to the left hands the file to the listener.
+    const int outside = static_cast<int>(page.screenPos.x) - 40;
+    for (int step = x - 40; step >= outside; step -= 40) {
+        sui::testkit::pushMotion(*window->screen, step, y);
+        window->frames(1);
+    }
+    EXPECT_EQ(actions, 1);
+    sui::testkit::pushButton(window->engine, *window->screen, false, outside, y);
+    window->frames(3);
+    EXPECT_EQ(actions, 1);
+    EXPECT_FALSE(page.dragArmed);
+}
+
+TEST_F(ItemActionsOffline, aRenameTheIndexRefusesShowsTheOldNameAgain)
+{
+    CloudLibraryPanel& page = window->library();
+    select(*window, page, { ids["file"] });
+    page.renameSelectedEntry();
+    window->frames(2);
+    ASSERT_TRUE(page.nameEditor->isReallyVisible());
+    sui::Widget* caption = static_cast<sui::Container*>(page.renameItem.get())->findWidgetByName("caption").get();
+    EXPECT_FALSE(caption->isDrawn());
+    // A sync from another computer took the file away while its name was being edited.
+    ASSERT_TRUE(library->index.Remove(byId(*library, ids["file"])));
+    page.nameEditor->setText("spur gear");
+    sui::testkit::pushKey(*window->screen, SDLK_RETURN);
+    window->frames(2);
+    EXPECT_FALSE(page.nameEditor->isDrawn());
+    EXPECT_TRUE(caption->isDrawn());
+    EXPECT_FALSE(byId(*library, ids["file"]));
 }
 
 }  // namespace

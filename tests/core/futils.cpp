@@ -97,9 +97,18 @@ TEST(core_futils, loadsWholeFiles)
 // left alone: never cut to the size's low bits. A child process with little address space left
 // loads a sparse file of 4 GiB and 16 bytes: the allocation is refused at once instead of reading
 // gigabytes, and a loader that truncated the size would report 16 bytes read.
+// GCC names a sanitizer build with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FUTILS_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FUTILS_SANITIZED_BUILD 1
+#endif
+#endif
+
 TEST(core_futils, loadFileHandlesSizesBeyondTwoGigabytes)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef FUTILS_SANITIZED_BUILD
     GTEST_SKIP() << "a sanitizer's shadow memory needs an unlimited address space";
 #endif
     TempDir dir;

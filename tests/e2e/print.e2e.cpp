@@ -118,14 +118,20 @@ TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
     EXPECT_NE(gcode.find(";LAYER_COUNT:100\n"), std::string::npos);
     EXPECT_NEAR(topOfExtrusion(gcode), 20.0, 0.3);
     app.waitForStillScreen();
-    const std::string previewShot = app.screenshot("print_preview");
-    ASSERT_FALSE(previewShot.empty());
-    // The preview draws the tool path in its yellow-green over the left half of the window.
+    // The preview draws the tool path in its yellow-green over the left half of the window; on a
+    // loaded machine the closed slicing dialog can stay on screen until the next redraw.
     {
         const WindowBox w = app.mainWindow();
-        const ScreenImage shot = ScreenImage::grab();
-        const int toolPath = shot.count(w.x, w.y + 80, w.x + w.w * 2 / 3, w.y + w.h * 2 / 3,
-                                        [](const auto& p) { return p[0] > 100 && p[1] > 130 && p[2] < 60; });
+        int toolPath = 0;
+        t3dtest::waitUntil(
+            [&] {
+                toolPath = ScreenImage::grab().count(w.x, w.y + 80, w.x + w.w * 2 / 3, w.y + w.h * 2 / 3,
+                                                     [](const auto& p) { return p[0] > 100 && p[1] > 130 && p[2] < 60; });
+                return toolPath > 5000;
+            },
+            30000, 100);
+        const std::string previewShot = app.screenshot("print_preview");
+        ASSERT_FALSE(previewShot.empty());
         EXPECT_GT(toolPath, 5000) << "no tool path in the preview: " << previewShot;
     }
 

@@ -44,30 +44,53 @@ inline int runProgram(std::vector<std::string> args)
 class Xvfb {
 public:
     Xvfb() { start(); }
-    ~Xvfb()
+    ~Xvfb() { stop(); }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    // The server runs and answers on its display. One that has stopped answering (on a busy
+    // machine a server starting side by side can take its socket) is replaced by a fresh one, on
+    // a display of its own: tests ask before they start anything on the display.
+    bool ready()
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (answers())
+                return true;
+            stop();
+            start();
+        }
+        return false;
+    }
+
+private:
+    // Whether the server still runs and answers, asked until it does for up to five seconds.
+    bool answers()
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (pid <= 0 || name.empty())
+                return false;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return false;
+            }
+            if (runProgram({ "xdotool", "getmouselocation" }) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    void stop()
     {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-
-    // The server still runs and answers on its display.
-    bool ready()
-    {
-        if (pid <= 0 || name.empty())
-            return false;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = -1;
-            return false;
-        }
-        return runProgram({ "xdotool", "getmouselocation" }) == 0;
+        pid = -1;
+        name.clear();
     }
 
-private:
     void start()
     {
         int fds[2] = { -1, -1 };
@@ -87,8 +110,6 @@ private:
             return;
         name = ":" + number;
         env.set("DISPLAY", name);
-        for (int i = 0; i < 100 && !ready(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
     pid_t pid { -1 };

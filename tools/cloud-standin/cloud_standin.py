@@ -546,9 +546,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         checked, problem = check_signature(raw, state.secret)
         name = checked[0] if checked else None
         params = plain(checked[1]) if checked else {}
-        state.log_request({"method": name, "signature_ok": checked is not None,
-                           "headers_ok": headers_ok, "problem": problem,
-                           "parameters": sorted(k for k in params if k != "token")})
+        record = {"method": name, "signature_ok": checked is not None,
+                  "headers_ok": headers_ok, "problem": problem,
+                  "parameters": sorted(k for k in params if k != "token")}
+        # Downloads of user files (kits among them) name the file asked for, so that a test can
+        # tell a file's download from its thumbnail's.
+        if name == "download_cloud_user_created_file":
+            record["hash"] = str(params.get("hash", ""))
+        state.log_request(record)
         if not headers_ok or not checked:
             return self.send(403, {"success": False, "status_code": "403",
                                    "data": {"success": False, "status_code": "403",

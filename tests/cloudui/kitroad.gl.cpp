@@ -1,0 +1,273 @@
+// Model kits in the library page of the main window: a kit made elsewhere reaches the library by
+// a sync, is downloaded from the loopback stand-in when it is opened, shows in the kit viewer and
+// its scenes are stepped through and chosen with keys; a kit entry whose id is not a library id
+// is refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "cloud/CloudLibrary.h"
+#include "cloudui/ModelKitViewer.h"
+#include "core/CloudUtils.h"
+#include "formats3d/archive/LinkoraData.h"
+#include "graphics/AlertSink.h"
+#include "sui/MultiStateButton.h"
+#include "sui/TextLabel.h"
+#include "tests/cloud/CloudStandin.h"
+#include "tests/cloudui/CloudUiWindow.h"
+#include "tests/cloudui/KitFixture.h"
+
+namespace {
+
+using clouduitest::CloudUiWindow;
+namespace states = CloudLibraryStates;
+
+constexpr const char* kEmail = "maker@example.org";
+constexpr const char* kPassword = "cut-and-print-42";
+constexpr const char* kSuite = "cloudui_kitroad";
+
+std::string captionOf(const sui::Widget* item)
+{
+    const auto* container = dynamic_cast<const sui::Container*>(item);
+    const auto* caption = container ? dynamic_cast<sui::TextLabel*>(container->findWidgetByName("caption").get()) : nullptr;
+    return caption ? caption->getText() : std::string();
+}
+
+// The downloads of one user file (not of its thumbnail) that the stand-in received.
+size_t downloadsOf(const cloudtest::Standin& standin, const std::string& hash)
+{
+    size_t n = 0;
+    for (const std::string& line : standin.requests())
+        if (line.find("\"method\": \"download_cloud_user_created_file\"") != std::string::npos
+            && line.find("\"hash\": \"" + hash + "\"") != std::string::npos)
+            ++n;
+    return n;
+}
+
+class KitRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!cloudtest::toolsPresent())
+            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+        ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+        window = std::make_unique<CloudUiWindow>([&](Cloud& cloud) { standin.serve(cloud); });
+    }
+    CloudLibrary* signIn()
+    {
+        window->type(*window->formChild<sui::TextField>("email"), kEmail);
+        window->type(*window->formChild<sui::TextField>("password"), kPassword);
+        window->click(*window->formChild<sui::Widget>("signInButton"));
+        CloudLibrary* library = nullptr;
+        const bool synced = window->turnUntil([&] {
+            auto found = window->cloud->FindLibraryByEmail(kEmail);
+            library = found.get();
+            return window->explorer().libraryPageShown() && library && library->GetCurrentState() == &states::synced;
+        });
+        return synced ? library : nullptr;
+    }
+    // A kit uploaded from another computer: its bytes at the service and its line in the
+    // account's library, which reaches this computer by a sync.
+    std::shared_ptr<CloudEntry> kitMadeElsewhere(CloudLibrary& library, const std::string& bytes)
+    {
+        const std::string hash = CloudUtils::GetHexSha1(bytes);
+        kitHash = hash;
+        std::filesystem::create_directories(standin.stateFolder() + "/files");
+        std::ofstream(standin.stateFolder() + "/files/" + hash, std::ios::binary) << bytes;
+        CloudIndex elsewhere(library.index);
+        auto folder = std::dynamic_pointer_cast<CloudFolderEntry>(elsewhere.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D)));
+        if (!folder)
+            return nullptr;
+        auto kit = folder->CreateUserFileChildEntry("Village.y3z", static_cast<int>(bytes.size()), "pc", hash.c_str(), nullptr);
+        kit->RemoveVariable("_loc");
+        if (!standin.changeLibrary(kEmail, { kit->GetData() }))
+            return nullptr;
+        library.Sync(true);
+        std::shared_ptr<CloudEntry> arrived;
+        window->turnUntil([&] {
+            arrived = library.index.FindEntryById(kit);
+            return arrived && library.GetCurrentState() == &states::synced;
+        });
+        return arrived;
+    }
+    void key(SDL_Keycode code)
+    {
+        sui::testkit::pushKey(*window->screen, code);
+        sui::testkit::pushKey(*window->screen, code, 0, false);
+        window->frames(2);
+    }
+
+    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
+    std::unique_ptr<CloudUiWindow> window;
+    std::string kitHash;
+};
+
+TEST_F(KitRoad, aKitIsDownloadedWhenOpenedAndItsScenesAreChosenWithKeys)
+{
+    CloudLibrary* library = signIn();
+    ASSERT_TRUE(library);
+    const std::string bytes = clouduitest::packedKit();
+    ASSERT_FALSE(bytes.empty());
+    std::shared_ptr<CloudEntry> kit = kitMadeElsewhere(*library, bytes);
+    ASSERT_TRUE(kit);
+    ASSERT_TRUE(kit->IsKit());
+
+    CloudLibraryPanel& page = window->library();
+    ASSERT_TRUE(page.linkoraViewer);
+    LinkoraViewer& viewer = *page.linkoraViewer;
+    int actions = 0;
+    page.addListener(sui::EventCode::Action, [](sui::Event& e) { ++*static_cast<int*>(e.data); }, &actions);
+
+    // Neither cached nor unpacked: the viewer shows the download, in place of the listing.
+    // The kit is opened as a folder would be, from the folder that holds it.
+    const auto holder = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D));
+    ASSERT_TRUE(holder);
+    page.changeFolder(holder);
+    page.changeFolder(kit);
+    ASSERT_EQ(page.kitEntry, kit);
+    EXPECT_EQ(page.currentFolder, holder);
+    ASSERT_TRUE(page.searchButton && page.orderButton && page.viewButton);
+    EXPECT_EQ(page.searchButton->visibility, sui::Hidden);
+    EXPECT_EQ(page.orderButton->visibility, sui::Hidden);
+    EXPECT_EQ(page.viewButton->visibility, sui::Hidden);
+    EXPECT_EQ(viewer.visibility, sui::Visible);
+    EXPECT_EQ(page.scrollPanel->visibility, sui::Collapsed);
+    EXPECT_EQ(viewer.progress->visibility, sui::Visible);
+    EXPECT_EQ(viewer.progress->findWidgetByName("progressText")->visibility, sui::Visible);
+    // Opened with the keyboard, the viewer hands Backspace back to the listing.
+    viewer.setParentKeyControl(page.scrollPanel->findWidgetByName("cloudFolderDataView"));
+
+    // The completed download fills the viewer without another step; the archive is used up.
+    ASSERT_TRUE(window->turnUntil([&] { return !viewer.getItems().empty(); }));
+    EXPECT_EQ(downloadsOf(standin, kitHash), 1u);
+    const std::string unpacked = (window->cloud->GetKitsFolder() / kit->GetId()).str();
+    EXPECT_TRUE(std::filesystem::exists(unpacked + "/Animals/cat.y3d"));
+    EXPECT_FALSE(std::filesystem::exists(library->GetCacheEntryPath(kit.get(), false).str()));
+    EXPECT_EQ(viewer.getItems().size(), 10u);
+    EXPECT_EQ(captionOf(viewer.getSelectedItem()), "Base");
+    EXPECT_EQ(sui::engine().getKeyboardFocus().get(), &viewer);
+
+    // Next, down a row, previous; Return opens the scene through the page's action.
+    key(SDLK_RIGHT);
+    EXPECT_EQ(captionOf(viewer.getSelectedItem()), "Roof");
+    key(SDLK_DOWN);
+    EXPECT_EQ(captionOf(viewer.getSelectedItem()), "dog");
+    key(SDLK_LEFT);
+    EXPECT_EQ(captionOf(viewer.getSelectedItem()), "cat");
+    EXPECT_TRUE(window->save(kSuite, "kit_in_library.png"));
+    key(SDLK_RETURN);
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(page.getSelectedSnapObjectPath().str(), unpacked + "/Animals/cat.y3d");
+    EXPECT_EQ(page.kitEntry, kit);
+
+    // A right release on the selected item offers to open or add its scene; anywhere else, not.
+    ASSERT_TRUE(page.linkoraContextMenu);
+    auto open = page.linkoraContextMenu->findItemByName("open_file");
+    auto merge = page.linkoraContextMenu->findItemByName("merge_file");
+    ASSERT_TRUE(open && merge);
+    open->setText("");
+    const auto rightClick = [&](const sui::Widget& w) {
+        sui::testkit::pushMotion(*window->screen, CloudUiWindow::midX(w), CloudUiWindow::midY(w));
+        window->frames(1);
+        sui::testkit::pushButton(window->engine, *window->screen, true, CloudUiWindow::midX(w), CloudUiWindow::midY(w), SDL_BUTTON_RIGHT);
+        sui::testkit::pushButton(window->engine, *window->screen, false, CloudUiWindow::midX(w), CloudUiWindow::midY(w), SDL_BUTTON_RIGHT);
+        window->frames(2);
+    };
+    rightClick(*viewer.enviromentsFolder->children.front());
+    EXPECT_EQ(open->getText(), "");
+    rightClick(*viewer.getSelectedItem());
+    EXPECT_EQ(open->getText(), "Open \"cat.y3d\"");
+    EXPECT_EQ(merge->getText(), "Add \"cat.y3d\" to the scene");
+
+    // Leaving and coming back reads the unpacked kit again: no second download, and the kit
+    // data made first stays.
+    const std::shared_ptr<LinkoraData> first = page.kitData->at(kit->GetId());
+    page.hideKitViewer();
+    EXPECT_EQ(viewer.visibility, sui::Collapsed);
+    EXPECT_EQ(page.scrollPanel->visibility, sui::Visible);
+    ASSERT_TRUE(page.showKitViewer(kit));
+    ASSERT_TRUE(window->turnUntil([&] { return !viewer.getItems().empty(); }));
+    EXPECT_EQ(downloadsOf(standin, kitHash), 1u);
+    EXPECT_EQ(page.kitData->size(), 1u);
+    EXPECT_EQ(page.kitData->at(kit->GetId()), first);
+
+    // Any change of folder leaves the kit: the listing and the bar's buttons come back.
+    page.changeFolder(holder);
+    EXPECT_EQ(page.kitEntry, nullptr);
+    EXPECT_EQ(viewer.visibility, sui::Collapsed);
+    EXPECT_EQ(page.scrollPanel->visibility, sui::Visible);
+    EXPECT_EQ(page.searchButton->visibility, sui::Visible);
+    EXPECT_EQ(viewer.getKit()->currentState(), LinkoraData::Closed);
+}
+
+TEST(cloudui_kitroad, aKitWhoseIdIsNotALibraryIdIsRefused)
+{
+    CloudUiWindow window;
+    auto library = window.cloud->AddLibrary(kEmail, 0);
+    ASSERT_TRUE(library);
+    CloudLibraryPanel& page = window.library();
+    page.setLibrary(library);
+    page.resetFolder(true);
+    ASSERT_TRUE(page.linkoraViewer);
+    gfx::AlertSink::setScripted(true);
+    gfx::AlertSink::takeRecords();
+    const std::string kits = window.cloud->GetKitsFolder().str();
+    for (const char* id : { "../../escape", "12a45", "/tmp/t3d-kit", "", " 1234" }) {
+        std::shared_ptr<CloudEntry> kit(CloudEntry::CreateEntry(library->index.GetRoot().get(), id, "Evil.y3z"));
+        ASSERT_TRUE(kit->IsKit());
+        EXPECT_FALSE(page.showKitViewer(kit)) << id;
+        EXPECT_EQ(page.kitEntry, nullptr) << id;
+        EXPECT_EQ(page.linkoraViewer->visibility, sui::Collapsed) << id;
+        EXPECT_EQ(page.scrollPanel->visibility, sui::Visible) << id;
+        const auto alerts = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(alerts.size(), 1u) << id;
+        EXPECT_EQ(alerts.front().message, sui::Engine::language()->key("msgKitRefused"));
+    }
+    EXPECT_TRUE(page.kitData->empty());
+    EXPECT_TRUE(!std::filesystem::exists(kits) || std::filesystem::is_empty(kits));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/t3d-kit"));
+    gfx::AlertSink::setScripted(false);
+}
+
+TEST(cloudui_kitroad, progressReachesTheViewerForItsKitAndAFailedDownloadSaysSo)
+{
+    CloudUiWindow window([](Cloud& cloud) { cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret); });
+    auto library = window.cloud->AddLibrary(kEmail, 0);
+    ASSERT_TRUE(library);
+    CloudLibraryPanel& page = window.library();
+    page.setLibrary(library);
+    page.resetFolder(true);
+    window.explorer().showLibraryPage();
+    ASSERT_TRUE(page.linkoraViewer);
+    LinkoraViewer& viewer = *page.linkoraViewer;
+    auto folder = std::dynamic_pointer_cast<CloudFolderEntry>(library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D)));
+    ASSERT_TRUE(folder);
+    const std::string hash = CloudUtils::GetHexSha1(std::string("never served"));
+    auto kit = folder->CreateUserFileChildEntry("Harbour.y3z", 12, "pc", hash.c_str(), nullptr);
+    kit->RemoveVariable("_loc");
+    auto other = folder->CreateUserFileChildEntry("Boat.y3d", 12, "pc", hash.c_str(), nullptr);
+
+    ASSERT_TRUE(page.showKitViewer(kit));
+    auto* text = dynamic_cast<sui::TextLabel*>(viewer.progress->findWidgetByName("progressText").get());
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(viewer.progressBar->isIndeterminate());
+    // Another file's progress stays with the listing; the kit's moves the viewer's bar.
+    page.onCloudFileDownloadProgress(other, 0.5f);
+    EXPECT_TRUE(viewer.progressBar->isIndeterminate());
+    page.onCloudFileDownloadProgress(kit, 0.25f);
+    EXPECT_FALSE(viewer.progressBar->isIndeterminate());
+    EXPECT_FLOAT_EQ(viewer.progressBar->getValue(), 0.25f);
+
+    // The service cannot be reached: the download ends and the viewer says so.
+    const std::string failed = sui::Engine::language()->key("msgKitDownloadFailed");
+    ASSERT_TRUE(window.turnUntil([&] { return text->getText() == failed && text->isDrawn(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(viewer.progressBar->isDrawn());
+    EXPECT_TRUE(viewer.getItems().empty());
+    EXPECT_TRUE(window.save(kSuite, "kit_download_failed.png"));
+    page.hideKitViewer();
+}
+
+}  // namespace

@@ -1,0 +1,597 @@
+// The library page in the main window: folders opened one below the other with a crumb for each,
+// crumbs and the back button going back, the view switched between icons and list and kept, the
+// search below a folder by name and keywords, the sort menu, and, against the stand-in of the
+// cloud services, a folder deleted on another computer, the account menu's sign-out and the
+// store's page of the account's computers.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <sys/stat.h>
+
+#include "cloud/CloudLibrary.h"
+#include "cloudui/CloudDataView.h"
+#include "sui/Breadcrumbs.h"
+#include "sui/MenuPanel.h"
+#include "sui/MultiStateButton.h"
+#include "sui/TextField.h"
+#include "sui/TextLabel.h"
+#include "tests/cloud/CloudStandin.h"
+#include "tests/cloudui/CloudUiWindow.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using clouduitest::CloudUiWindow;
+using Entry = std::shared_ptr<CloudEntry>;
+
+constexpr const char* kEmail = "maker@example.org";
+constexpr const char* kPassword = "cut-and-print-42";
+constexpr const char* kSuite = "cloudui_librarypanel";
+
+std::string english(const char* key)
+{
+    return sui::Engine::language()->key(key);
+}
+
+std::string fileId(int n)
+{
+    const std::string digits = std::to_string(n);
+    return std::string(32 - digits.size(), '1') + digits;
+}
+
+Entry addFolder(CloudIndex& index, const Entry& parent, const char* name)
+{
+    Entry e = static_cast<CloudFolderEntry*>(parent.get())->CreateFolderChildEntry(name);
+    EXPECT_TRUE(index.Add(e)) << name;
+    return e;
+}
+
+Entry addFile(CloudIndex& index, const Entry& parent, int n, const char* name, const char* keywords = nullptr)
+{
+    Entry e(CloudEntry::CreateEntry(parent.get(), fileId(n).c_str(), name));
+    if (keywords)
+        e->SetVariable("keywords", keywords);
+    e->SetVariable("file_size", "2048");
+    static_cast<CloudFileEntry*>(e.get())->SetModificationDate(getCacheEpoch() + 400 * 86400 + 3600);
+    EXPECT_TRUE(index.Add(e)) << name;
+    return e;
+}
+
+std::vector<std::string> names(const CloudLibraryPanel& page)
+{
+    std::vector<std::string> out;
+    for (const Entry& e : page.listedEntries())
+        out.push_back(e->GetName());
+    return out;
+}
+
+std::vector<std::string> crumbTexts(const sui::Breadcrumbs& crumbs)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i <= crumbs.lastIndex() && i < crumbs.children.size(); i += 2)
+        if (auto* label = dynamic_cast<sui::TextLabel*>(crumbs.children[i].get()))
+            out.push_back(label->getText());
+    return out;
+}
+
+// Screenshots of the main window in the light theme, then in the dark one.
+void saveBothThemes(CloudUiWindow& window, const std::string& name)
+{
+    EXPECT_TRUE(window.save(kSuite, name + "-light.png"));
+    window.settings->theme = "dark";
+    window.screen->changeTheme();
+    EXPECT_TRUE(window.save(kSuite, name + "-dark.png"));
+    window.settings->theme = "light";
+    window.screen->changeTheme();
+    window.frames(2);
+}
+
+std::shared_ptr<sui::MenuPanel> openMenu()
+{
+    return std::dynamic_pointer_cast<sui::MenuPanel>(sui::engine().popup);
+}
+
+void closeMenu(CloudUiWindow& window)
+{
+    sui::testkit::pushKey(*window.screen, SDLK_ESCAPE);
+    sui::testkit::pushKey(*window.screen, SDLK_ESCAPE, 0, false);
+    window.frames(3);
+}
+
+// A menu is built in the colours of the theme it opens in: it is opened afresh for each shot.
+void saveMenuBothThemes(CloudUiWindow& window, const std::string& name, const sui::Widget& opener)
+{
+    window.click(opener);
+    EXPECT_TRUE(openMenu()) << name;
+    EXPECT_TRUE(window.save(kSuite, name + "-light.png"));
+    closeMenu(window);
+    window.settings->theme = "dark";
+    window.screen->changeTheme();
+    window.frames(20);
+    window.click(opener);
+    window.frames(20);
+    EXPECT_TRUE(openMenu()) << name;
+    EXPECT_TRUE(window.save(kSuite, name + "-dark.png"));
+    closeMenu(window);
+    window.settings->theme = "light";
+    window.screen->changeTheme();
+    window.frames(2);
+    EXPECT_FALSE(openMenu()) << name;
+}
+
+// Clicks a row of the open menu (rows follow the menu's items, separators included).
+bool chooseRow(CloudUiWindow& window, int row)
+{
+    auto panel = openMenu();
+    if (!panel)
+        return false;
+    const int x = static_cast<int>(panel->screenPos.x) + 24;
+    for (int y = 0; y < CloudUiWindow::kHeight; ++y) {
+        if (panel->rowAt(x, y) != row)
+            continue;
+        sui::testkit::pushMotion(*window.screen, x, y + 8);
+        window.frames(1);
+        sui::testkit::click(window.engine, *window.screen, x, y + 8);
+        window.frames(3);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// The text the data view shows when it lists nothing.
+std::string emptyText(const CloudLibraryPanel& page)
+{
+    if (!page.dataView || !page.dataView->items.empty() || page.dataView->children.empty())
+        return "(not empty)";
+    auto* content = dynamic_cast<sui::Container*>(page.dataView->children.front().get());
+    if (!content)
+        return "(no content)";
+    for (const auto& child : content->children)
+        if (auto* label = dynamic_cast<sui::TextLabel*>(child.get()))
+            return label->getText();
+    return "(no label)";
+}
+
+// ---- a library on this computer ----
+
+class LibraryPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        library = window.cloud->AddLibrary(kEmail, 1);
+        ASSERT_TRUE(library);
+        CloudIndex& index = library->index;
+        root = index.GetRoot();
+        ASSERT_TRUE(index.HasEntry(CloudEntry::CreateEmptyEntry(CLOUD_ID_FONTS)));
+        projects = addFolder(index, root, "Projects");
+        boxes = addFolder(index, projects, "Boxes");
+        lids = addFolder(index, boxes, "Lids");
+        bins = addFolder(index, projects, "Bins");
+        giftTag = addFile(index, root, 1, "Gift tag.stl");
+        addFile(index, projects, 2, "Gift box.stl", "present,birthday");
+        addFile(index, boxes, 3, "Lid.stl", "box,top");
+        addFile(index, lids, 4, "Round lid.stl");
+        page().setLibrary(library);
+        page().resetFolder(false);
+        page().setStatus(CloudLibraryPanel::Disconnected);
+        window.explorer().showLibraryPage();
+        window.frames(4);
+    }
+    CloudLibraryPanel& page() { return window.library(); }
+    void open(const Entry& folder)
+    {
+        page().enterFolder(folder);
+        window.frames(3);
+    }
+
+    CloudUiWindow window { [](Cloud& cloud) { cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret); } };
+    std::shared_ptr<CloudLibrary> library;
+    Entry root;
+    Entry projects;
+    Entry boxes;
+    Entry lids;
+    Entry bins;
+    Entry giftTag;
+};
+
+TEST_F(LibraryPage, deepFoldersGetACrumbEachAndCrumbsOrBackGoThere)
+{
+    CloudLibraryPanel& p = page();
+    ASSERT_TRUE(p.crumbs && p.backButton);
+    EXPECT_EQ(p.currentFolder, root);
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot") }));
+
+    open(projects);
+    open(boxes);
+    open(lids);
+    EXPECT_EQ(p.currentFolder, lids);
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot"), "Projects", "Boxes", "Lids" }));
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Round lid.stl" }));
+    saveBothThemes(window, "crumbs_deep");
+
+    // A click on the crumb before the last shows its folder; the crumb ahead stays for going
+    // forward again, as its folder is still there.
+    window.click(*p.crumbs->children[4]);
+    EXPECT_EQ(p.currentFolder, boxes);
+    EXPECT_EQ(p.crumbs->selectedIndex(), 4u);
+    EXPECT_EQ(p.crumbs->lastIndex(), 6u);
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Lids", "Lid.stl" }));
+    // Opening that folder again takes the crumb ahead instead of making a new one.
+    open(lids);
+    EXPECT_EQ(p.crumbs->selectedIndex(), 6u);
+    EXPECT_EQ(p.crumbFolders.size(), 4u);
+
+    // The back button goes up the trail to the root, and no further.
+    for (const Entry& expected : { boxes, projects, root, root }) {
+        window.click(*p.backButton);
+        EXPECT_EQ(p.currentFolder, expected) << expected->GetName();
+    }
+    EXPECT_EQ(p.crumbs->selectedIndex(), 0u);
+    EXPECT_EQ(p.crumbs->lastIndex(), 6u);
+
+    // Another way from there replaces the crumbs ahead and their folders.
+    open(projects);
+    open(bins);
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot"), "Projects", "Bins" }));
+    ASSERT_EQ(p.crumbFolders.size(), 3u);
+    EXPECT_EQ(p.crumbFolders.back(), bins);
+    window.click(*p.backButton);
+    EXPECT_EQ(p.currentFolder, projects);
+}
+
+TEST_F(LibraryPage, aShownFolderThatIsGoneGivesWayToTheRoot)
+{
+    CloudLibraryPanel& p = page();
+    open(projects);
+    open(boxes);
+    // A reset without a change of the index only refreshes the usage.
+    p.resetFolder(false);
+    EXPECT_EQ(p.currentFolder, boxes);
+    // Still in its place: it stays, with its crumbs.
+    p.resetFolder(true);
+    EXPECT_EQ(p.currentFolder, boxes);
+    EXPECT_EQ(p.crumbs->lastIndex(), 4u);
+
+    // Renamed elsewhere: the same folder under its new name.
+    ASSERT_TRUE(library->index.Move(library->index.FindEntryById(boxes),
+        static_cast<CloudFolderEntry*>(library->index.FindEntryById(projects).get()), "Crates"));
+    p.resetFolder(true);
+    EXPECT_EQ(p.currentFolder->GetId(), boxes->GetId());
+    EXPECT_EQ(p.currentFolder->GetName(), "Crates");
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Lids", "Lid.stl" }));
+
+    // Removed: back to the root with a fresh trail.
+    ASSERT_TRUE(library->index.Remove(library->index.FindEntryById(boxes)));
+    p.resetFolder(true);
+    EXPECT_EQ(p.currentFolder, library->index.GetRoot());
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot") }));
+    EXPECT_EQ(p.crumbFolders.size(), 1u);
+
+    // A folder directly below the root is asked about as well.
+    open(library->index.FindEntryById(projects));
+    ASSERT_TRUE(library->index.Remove(library->index.FindEntryById(projects)));
+    p.resetFolder(true);
+    EXPECT_EQ(p.currentFolder, library->index.GetRoot());
+}
+
+TEST_F(LibraryPage, theViewButtonSwitchesBetweenIconsAndListAndTheChoiceIsKept)
+{
+    CloudLibraryPanel& p = page();
+    ASSERT_TRUE(p.viewButton && p.dataView);
+    open(projects);
+    EXPECT_TRUE(p.dataView->gridMode);
+    EXPECT_EQ(p.viewButton->getState(), 0u);
+    const std::vector<Entry> shown = p.dataView->items;
+    saveBothThemes(window, "folder_icons");
+
+    window.click(*p.viewButton);
+    EXPECT_FALSE(p.dataView->gridMode);
+    EXPECT_EQ(p.viewButton->getState(), 1u);
+    EXPECT_EQ(p.dataView->items, shown) << "the same items, in a list";
+    EXPECT_FALSE(window.settings->libraryPanelViewAsIcons);
+    saveBothThemes(window, "folder_list");
+
+    // Other folders keep the list, and so does the next start.
+    open(boxes);
+    EXPECT_FALSE(p.dataView->gridMode);
+    Y3DSettings next(filesystem::path(window.home.home() + "/shared"));
+    next.load();
+    EXPECT_FALSE(next.libraryPanelViewAsIcons);
+
+    // Asking for the mode in force changes nothing; the button always switches.
+    p.setViewMode(false);
+    EXPECT_FALSE(p.dataView->gridMode);
+    window.click(*p.viewButton);
+    EXPECT_TRUE(p.dataView->gridMode);
+    EXPECT_EQ(p.viewButton->getState(), 0u);
+    EXPECT_TRUE(window.settings->libraryPanelViewAsIcons);
+}
+
+TEST_F(LibraryPage, searchFindsByNameAndKeywordsBelowTheShownFolder)
+{
+    CloudLibraryPanel& p = page();
+    ASSERT_TRUE(p.searchButton && p.searchField);
+    open(projects);
+    window.click(*p.searchButton);
+    EXPECT_TRUE(p.searchField->isReallyVisible());
+    EXPECT_FALSE(p.crumbs->isReallyVisible());
+
+    struct Case {
+        const char* typed;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        { "gift", { "Gift box.stl" } },          // not the root's "Gift tag.stl"
+        { "birthday", { "Gift box.stl" } },      // a keyword
+        { "top", { "Lid.stl" } },                // a keyword, one folder down
+        { "round", { "Round lid.stl" } },        // two folders down
+        { "   ", { "Bins", "Boxes", "Gift box.stl" } },  // only spaces: the folder itself
+        { "nothing-like-it", {} },
+    };
+    for (const Case& c : cases) {
+        window.type(*p.searchField, c.typed);
+        EXPECT_EQ(names(p), c.found) << c.typed;
+    }
+    EXPECT_EQ(emptyText(p), english("NoMatches"));
+
+    // Leaving the field shows the results under a crumb of their own.
+    window.type(*p.searchField, "  top ");
+    window.click(*p.dataView);
+    EXPECT_FALSE(p.searchField->isReallyVisible());
+    EXPECT_TRUE(p.crumbs->isReallyVisible());
+    EXPECT_TRUE(p.searchMode);
+    EXPECT_EQ(p.searchField->getText(), "top");
+    const std::string results = english("libSearchResultsFor") + " 'top'";
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot"), "Projects", results }));
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Lid.stl" }));
+    saveBothThemes(window, "search_results");
+
+    // Searching again updates the same crumb.
+    window.click(*p.searchButton);
+    window.type(*p.searchField, "gift");
+    window.click(*p.dataView);
+    EXPECT_EQ(crumbTexts(*p.crumbs).back(), english("libSearchResultsFor") + " 'gift'");
+    EXPECT_EQ(crumbTexts(*p.crumbs).size(), 3u);
+
+    // Going back ends the search in the folder it ran in.
+    window.click(*p.backButton);
+    EXPECT_FALSE(p.searchMode);
+    EXPECT_EQ(p.currentFolder, projects);
+    EXPECT_TRUE(p.searchText.empty());
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot"), "Projects" }));
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Bins", "Boxes", "Gift box.stl" }));
+    open(bins);
+    EXPECT_EQ(emptyText(p), english("vEmptyFolder")) << "the folder's own text is back";
+
+    // A folder opened from the results gets its crumb after the searched folder's.
+    window.click(*p.backButton);
+    ASSERT_EQ(p.currentFolder, projects);
+    window.click(*p.searchButton);
+    window.type(*p.searchField, "top");
+    window.click(*p.dataView);
+    ASSERT_TRUE(p.searchMode);
+    open(boxes);
+    EXPECT_FALSE(p.searchMode);
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot"), "Projects", "Boxes" }));
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Lids", "Lid.stl" }));
+}
+
+TEST_F(LibraryPage, theSortMenuOrdersTheListing)
+{
+    CloudLibraryPanel& p = page();
+    ASSERT_TRUE(p.orderButton && p.sortByMenu);
+    // The root's fixed folders sort by their shown names among the user's.
+    std::vector<std::string> ids;
+    for (const Entry& e : p.listedEntries())
+        ids.push_back(e->GetId());
+    EXPECT_EQ(ids, (std::vector<std::string> { CLOUD_ID_LIBRARY, CLOUD_ID_FONTS, CLOUD_ID_PATTERNS, projects->GetId(),
+                                               CLOUD_ID_RECYCLE_BIN, giftTag->GetId() }));
+
+    Entry old = addFile(library->index, projects, 5, "Alpha.stl");
+    static_cast<CloudFileEntry*>(old.get())->SetModificationDate(getCacheEpoch() + 100 * 86400 + 3600);
+    Entry recent = addFile(library->index, projects, 6, "Zulu.stl");
+    static_cast<CloudFileEntry*>(recent.get())->SetModificationDate(getCacheEpoch() + 600 * 86400 + 3600);
+    open(projects);
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Bins", "Boxes", "Alpha.stl", "Gift box.stl", "Zulu.stl" }));
+
+    saveMenuBothThemes(window, "sort_menu", *p.orderButton);
+    window.click(*p.orderButton);
+    ASSERT_TRUE(chooseRow(window, 1));
+    EXPECT_EQ(p.sortKey, "za");
+    EXPECT_TRUE(p.sortByMenu->isChildChecked("za"));
+    EXPECT_FALSE(p.sortByMenu->isChildChecked("az"));
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Boxes", "Bins", "Zulu.stl", "Gift box.stl", "Alpha.stl" }));
+
+    window.click(*p.orderButton);
+    ASSERT_TRUE(chooseRow(window, 2));
+    EXPECT_EQ(p.sortKey, "newestFirst");
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Bins", "Boxes", "Zulu.stl", "Gift box.stl", "Alpha.stl" }));
+
+    // The checked order chosen again lists nothing anew: the highlight stays.
+    p.dataView->highlighted = 2;
+    window.click(*p.orderButton);
+    ASSERT_TRUE(chooseRow(window, 2));
+    EXPECT_EQ(p.dataView->highlighted, 2);
+
+    window.click(*p.orderButton);
+    ASSERT_TRUE(chooseRow(window, 3));
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Bins", "Boxes", "Alpha.stl", "Gift box.stl", "Zulu.stl" }));
+    // The order stays with the page when it changes folder.
+    open(boxes);
+    EXPECT_EQ(p.sortKey, "oldestFirst");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- against the stand-in ----
+
+// Every message of SDL's log while it lives, besides their usual way out.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        SDL_LogGetOutputFunction(&previous, &previousData);
+        SDL_LogSetOutputFunction(&LogCapture::receive, this);
+    }
+    ~LogCapture() { SDL_LogSetOutputFunction(previous, previousData); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    bool contains(const std::string& text)
+    {
+        std::lock_guard lock(mutex);
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    static void receive(void* self, int category, SDL_LogPriority priority, const char* message)
+    {
+        auto* capture = static_cast<LogCapture*>(self);
+        {
+            std::lock_guard lock(capture->mutex);
+            capture->lines.emplace_back(message ? message : "");
+        }
+        if (capture->previous)
+            capture->previous(capture->previousData, category, priority, message);
+    }
+
+    SDL_LogOutputFunction previous { nullptr };
+    void* previousData { nullptr };
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// A stand-in xdg-open first on PATH that records the address it was given.
+class FakeBrowser {
+public:
+    FakeBrowser()
+    {
+        const std::string script = bin.write("xdg-open",
+            "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.tmp\"\n"
+            "mv \"$0.tmp\" \"" + bin.file("record") + "\"\n");
+        chmod(script.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        env.set("PATH", bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+    std::string record() const { return t3dtest::TempDir::read(bin.file("record")); }
+
+private:
+    t3dtest::TempDir bin;
+    t3dtest::ScopedEnv env;
+};
+
+class LibraryRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!cloudtest::toolsPresent())
+            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+        ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+        window = std::make_unique<CloudUiWindow>([&](Cloud& cloud) { standin.serve(cloud); });
+        window->type(*window->formChild<sui::TextField>("email"), kEmail);
+        window->type(*window->formChild<sui::TextField>("password"), kPassword);
+        window->click(*window->formChild<sui::Widget>("signInButton"));
+        ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
+        library = window->cloud->FindLibraryByEmail(kEmail);
+        ASSERT_TRUE(library);
+    }
+    CloudLibraryPanel& page() { return window->library(); }
+    Entry stored(const Entry& e) const { return library->index.FindEntryById(e); }
+    bool synced()
+    {
+        return library->GetCurrentState() == &CloudLibraryStates::synced && page().getStatus() == CloudLibraryPanel::Connected;
+    }
+
+    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
+    std::unique_ptr<CloudUiWindow> window;
+    std::shared_ptr<CloudLibrary> library;
+};
+
+TEST_F(LibraryRoad, aFolderDeletedOnAnotherComputerGivesWayToTheRoot)
+{
+    // Folders made on another computer, as index lines.
+    CloudIndex elsewhere;
+    Entry projects = static_cast<CloudFolderEntry*>(elsewhere.GetRoot().get())->CreateFolderChildEntry("Projects");
+    Entry boxes = static_cast<CloudFolderEntry*>(projects.get())->CreateFolderChildEntry("Boxes");
+    Entry lid(CloudEntry::CreateEntry(boxes.get(), fileId(7).c_str(), "Lid.stl"));
+    ASSERT_TRUE(standin.changeLibrary(kEmail, { projects->GetData(), boxes->GetData(), lid->GetData() }));
+    // The push socket wakes a sync; the status line syncs as well when pressed.
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
+    if (!stored(boxes))
+        window->click(*page().status->getCurrentPage());
+    ASSERT_TRUE(window->turnUntil([&] { return stored(boxes) && synced(); }));
+    const std::vector<std::string> shown = names(page());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Projects"), shown.end());
+
+    page().enterFolder(stored(projects));
+    page().enterFolder(stored(boxes));
+    window->frames(3);
+    ASSERT_EQ(names(page()), (std::vector<std::string> { "Lid.stl" }));
+
+    ASSERT_TRUE(standin.changeLibrary(kEmail, {}, { boxes->GetData(), lid->GetData() }));
+    ASSERT_TRUE(window->turnUntil([&] {
+        if (synced() && stored(boxes))
+            window->click(*page().status->getCurrentPage());
+        return !stored(boxes) && synced();
+    }));
+    EXPECT_EQ(page().currentFolder, library->index.GetRoot());
+    EXPECT_EQ(crumbTexts(*page().crumbs), (std::vector<std::string> { english("vLibraryRoot") }));
+    EXPECT_EQ(page().crumbFolders.size(), 1u);
+}
+
+TEST_F(LibraryRoad, signingOutFromTheAccountMenuForgetsThePassword)
+{
+    CloudLibraryPanel& p = page();
+    ASSERT_TRUE(p.cloudUserIcon && p.cloudUserMenu);
+    saveMenuBothThemes(*window, "user_menu", *p.cloudUserIcon);
+    window->click(*p.cloudUserIcon);
+    ASSERT_TRUE(chooseRow(*window, 2));
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().loginPageShown(); }));
+    EXPECT_TRUE(library->GetPassword().empty());
+    EXPECT_STREQ(window->login().getPassword(), "");
+    EXPECT_STREQ(window->login().getEmail(), kEmail);
+    EXPECT_EQ(window->glue.currentLibrary(), nullptr);
+    // This computer was deactivated at the server.
+    ASSERT_TRUE(window->turnUntil([&] {
+        for (const std::string& line : standin.requests())
+            if (line.find("flush_user_library_data") != std::string::npos)
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(LibraryRoad, manageDevicesOpensTheStoreSignedInAndNeverLogsTheToken)
+{
+    LogCapture log;
+    FakeBrowser browser;
+    CloudLibraryPanel& p = page();
+    const std::string token = library->token;
+    ASSERT_FALSE(token.empty());
+    window->click(*p.cloudUserIcon);
+    ASSERT_TRUE(chooseRow(*window, 0));
+    std::string record;
+    ASSERT_TRUE(window->turnUntil([&] { return !(record = browser.record()).empty(); }, std::chrono::seconds(30)));
+    const std::string url = "https://store.corvantis.example/api-sign-in/?token=" + token
+        + "&redir=https%3A%2F%2Fstore.corvantis.example%2Fcloud-library";
+    EXPECT_EQ(record, "1\n" + url + "\n");
+    EXPECT_FALSE(log.contains(token)) << "the sign-in token reached the log";
+    // Still signed in: the menu only opened a page.
+    EXPECT_TRUE(window->explorer().libraryPageShown());
+
+    // A token is the server's text: it cannot end its parameter or add others.
+    library->token = "a&redir=https://elsewhere.example/#x y";
+    EXPECT_EQ(p.manageDevicesUrl(), "https://store.corvantis.example/api-sign-in/?token=a%26redir%3Dhttps%3A%2F%2Felsewhere.example%2F%23x%20y"
+                                    "&redir=https%3A%2F%2Fstore.corvantis.example%2Fcloud-library");
+    library->token = token;
+}
+
+}  // namespace
