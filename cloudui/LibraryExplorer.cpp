@@ -70,6 +70,12 @@ void onMergeItemThunk(sui::EventTemplate<sui::PopupMenuItem>& event)
         explorer->queueDownloadOrOpenSelectedFile(true);
 }
 
+void onKitMenuThunk(sui::EventTemplate<sui::PopupMenuItem>& event)
+{
+    if (auto* explorer = static_cast<LibraryExplorer*>(event.data))
+        explorer->onLinkoraContextMenuAction(event);
+}
+
 std::string translate(const char* key)
 {
     const Lang* lang = sui::Engine::language();
@@ -127,6 +133,8 @@ void LibraryExplorer::init(DesignScreen* designScreen)
         if (auto merge = grid->findItemByName("merge_file"))
             merge->addListener(sui::EventCode::Action, &onMergeItemThunk, this);
     }
+    if (sui::PopupMenu* kit = screen->findMenu("linkoraContextMenu"))
+        kit->addListener(sui::EventCode::Action, &onKitMenuThunk, this);
 }
 
 void LibraryExplorer::showPage(sui::Widget* page)
@@ -210,7 +218,13 @@ void LibraryExplorer::onOfflineSignInTouch(sui::Event&)
 
 void LibraryExplorer::onCloudLibraryPanelAction(sui::Event&)
 {
-    if (!libraryPanel || !libraryPanel->selectedEntry || !screen)
+    if (!libraryPanel || !screen)
+        return;
+    if (libraryPanel->kitEntry) {
+        useKitItem();
+        return;
+    }
+    if (!libraryPanel->selectedEntry)
         return;
     // An item dragged out of the page raises the same action while the screen drags it.
     if (!screen->dragging) {
@@ -218,6 +232,51 @@ void LibraryExplorer::onCloudLibraryPanelAction(sui::Event&)
         return;
     }
     dragIntoScene(libraryPanel->selectedEntry);
+}
+
+void LibraryExplorer::useKitItem()
+{
+    const filesystem::path selected = libraryPanel->getSelectedSnapObjectPath();
+    SRscene* scene = screen->currentScene();
+    if (selected.empty() || !scene)
+        return;
+    const std::string path = selected.str('/');
+    if (file_types::getFileType(selected.filename()) == file_types::FT_KIT_ENVIRONMENT) {
+        // The environment named "empty" stands for none.
+        filesystem::path stem = selected;
+        stem.replace_extension("");
+        if (stem.filename() == "empty")
+            scene->removeEnvironment();
+        else
+            scene->setEnvironment(path);
+        screen->invalidate();
+        return;
+    }
+    if (!screen->dragging) {
+        screen->importFile(path, path, 2);
+        sui::engine().setKeyboardFocus(nullptr);
+        return;
+    }
+    if (screen->importFile(path, path, 3))
+        scene->startDrag();
+}
+
+void LibraryExplorer::onLinkoraContextMenuAction(sui::EventTemplate<sui::PopupMenuItem>& event)
+{
+    if (!libraryPanel || !screen)
+        return;
+    const filesystem::path selected = libraryPanel->getSelectedSnapObjectPath();
+    if (selected.empty())
+        return;
+    const std::string path = selected.str('/');
+    const sui::PopupMenuItem* item = event.target;
+    if (item && item->getName() == "merge_file") {
+        screen->importFile(path, path, 2);
+        return;
+    }
+    screen->newFile();
+    sui::engine().setKeyboardFocus(nullptr);
+    screen->importFile(path, path, 0);
 }
 
 void LibraryExplorer::dragIntoScene(const std::shared_ptr<CloudEntry>& entry)

@@ -22,6 +22,7 @@ class SRscene;
 namespace sui {
 class Container;
 class Image;
+class PopupMenuItem;
 }  // namespace sui
 
 // Stands in the 3D view for a library file dragged in while it still downloads: the model's box
@@ -78,6 +79,9 @@ public:
     // scene with `merge`).
     void openCloudFile(const std::shared_ptr<CloudEntry>& entry, bool merge);
     void queueBackgroundDownload(bool download, bool wanted);
+    // The model kit's context menu: its selected scene joins the current scene ("merge_file") or
+    // opens in a new tab.
+    void onLinkoraContextMenuAction(sui::EventTemplate<sui::PopupMenuItem>& event);
 
     // Download reports of the library's files (from the cloud glue).
     void onCloudFileDownloaded(const std::shared_ptr<CloudEntry>& entry, bool success);
@@ -119,6 +123,8 @@ public:
 
 private:
     void dragIntoScene(const std::shared_ptr<CloudEntry>& entry);
+    // The model kit's choice: an environment for the current scene, or a scene to add or drag.
+    void useKitItem();
     void replacePlaceholders(SRscene& scene, WaterClockDisplayObject* clock, const std::shared_ptr<CloudEntry>& entry,
                              bool success);
     SRscene* openScene(int16_t id) const;
