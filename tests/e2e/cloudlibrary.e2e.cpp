@@ -1,10 +1,15 @@
-// The save-to-library window of the built application against the loopback stand-in of the cloud
-// services, used as a person would: after signing in, File > "Save to library…" opens the window
-// over the main window with the library's folders and the design's name; a name saved at the
-// library's top, which holds no designs, is refused with a message and the window stays; Cancel
-// closes it and nothing is uploaded.
+// The library of the built application against the loopback stand-in of the cloud services, used
+// as a person would: after signing in, File > "Save to library…" opens the save window over the
+// main window; the library's top, which holds no designs, is refused with a message and the
+// window stays; a folder of the library is chosen in it and the design saved and uploaded; the
+// file then shows in that folder of the side panel's library page, and a double click on it opens
+// it in a new tab.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "tests/app/BoxObj.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/e2e/E2eScene.h"
 
@@ -29,9 +34,15 @@ constexpr FromRight kSignInButton { 144, 289 };
 constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
 constexpr e2etest::WindowPlace kSaveToLibraryInFileMenu { 84, 251 };
 // In the save window, from its top-left corner: the name field and the save and cancel buttons.
+constexpr e2etest::WindowPlace kFirstFolderInPicker { 119, 186 };
 constexpr e2etest::WindowPlace kNameField { 239, 433 };
 constexpr e2etest::WindowPlace kSaveButton { 419, 485 };
 constexpr e2etest::WindowPlace kCancelButton { 339, 485 };
+// In the side panel's library page, from the window's top-right corner: the first item of the
+// root ("Design store"), and in that folder the first item of the second row (the saved file,
+// after the folders "3D" and "Recent downloads").
+constexpr FromRight kFirstItem { 205, 233 };
+constexpr FromRight kSavedFile { 205, 413 };
 
 void clickFromRight(AppSession& app, FromRight place)
 {
@@ -46,6 +57,13 @@ void focusWindow(const std::string& title)
     t3dtest::xdotool({ "search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync" });
 }
 
+void doubleClickAt(AppSession& app, int x, int y)
+{
+    app.moveTo(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    t3dtest::xdotool({ "click", "--repeat", "2", "--delay", "90", "1" });
+}
+
 void typeInto(AppSession& app, int x, int y, const std::string& text)
 {
     app.click(x, y);
@@ -53,7 +71,7 @@ void typeInto(AppSession& app, int x, int y, const std::string& text)
     t3dtest::xdotool({ "type", "--delay", "30", text });
 }
 
-TEST(E2eCloudLibrary, opensFromTheFileMenuRefusesTheLibraryTopAndCancels)
+TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
 {
     if (!AppSession::toolsPresent())
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
@@ -68,6 +86,8 @@ TEST(E2eCloudLibrary, opensFromTheFileMenuRefusesTheLibraryTopAndCancels)
     app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
     app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
     app.seedFirstStartAnswers();
+    const std::string obj = app.scratch().write("bracelet.obj", apptest::boxObj(20.0f));
+    app.answerDialogs({ "ok:" + obj });
     ASSERT_TRUE(app.start()) << app.logText();
     app.waitForStillScreen();
 
@@ -79,6 +99,11 @@ TEST(E2eCloudLibrary, opensFromTheFileMenuRefusesTheLibraryTopAndCancels)
     }
     clickFromRight(app, kSignInButton);
     ASSERT_TRUE(app.waitForLog("The library page shows the synchronised library", 90000)) << app.logText();
+
+    // A design to save: a box opened from a file.
+    app.key("ctrl+o");
+    ASSERT_TRUE(app.waitForLog("Scripted file dialog answered \"ok:" + obj + "\"")) << app.logText();
+    app.waitForStillScreen();
 
 
     e2etest::clickInWindow(app, kFileMenu);
@@ -101,12 +126,34 @@ TEST(E2eCloudLibrary, opensFromTheFileMenuRefusesTheLibraryTopAndCancels)
         << app.logText();
     app.waitForStillScreen();
     EXPECT_GT(app.window(kSaveWindowTitle).w, 0) << "the window closed after a refused folder";
-    EXPECT_FALSE(app.screenshot("cloudlibrary_save_window_named").empty());
-    // Cancel closes it without saving anything.
-    app.click(dialog.x + kCancelButton.x, dialog.y + kCancelButton.y);
+
+    // The library's own folder is chosen in the picker, and the design saved there.
+    doubleClickAt(app, dialog.x + kFirstFolderInPicker.x, dialog.y + kFirstFolderInPicker.y);
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("cloudlibrary_save_window_folder").empty());
+    app.click(dialog.x + kSaveButton.x, dialog.y + kSaveButton.y);
+    ASSERT_TRUE(app.waitForLog("The design is stored in the library and its upload queued")) << app.logText();
     EXPECT_TRUE(t3dtest::waitUntil([&] { return app.window(kSaveWindowTitle).w <= 0; }, 10000));
-    for (const std::string& line : standin.requests())
-        EXPECT_EQ(line.find("\"method\": \"upload_cloud_user_created_file"), std::string::npos) << line;
+    EXPECT_TRUE(t3dtest::waitUntil(
+        [&] {
+            for (const std::string& line : standin.requests())
+                if (line.find("\"method\": \"upload_cloud_user_created_file") != std::string::npos)
+                    return true;
+            return false;
+        },
+        60000));
+
+    // The library page shows the file in that folder; a double click opens it in a new tab.
+    {
+        const WindowBox w = app.mainWindow();
+        doubleClickAt(app, w.x + w.w - kFirstItem.dx, w.y + kFirstItem.y);
+        app.waitForStillScreen();
+        EXPECT_FALSE(app.screenshot("cloudlibrary_page_folder").empty());
+        doubleClickAt(app, w.x + w.w - kSavedFile.dx, w.y + kSavedFile.y);
+    }
+    ASSERT_TRUE(app.waitForLog("The library file bracelet.y3d opened in a new tab")) << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("cloudlibrary_opened").empty());
     EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 
