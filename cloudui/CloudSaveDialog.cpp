@@ -1,3 +1,4 @@
+#include "cloudui/CloudUiText.h"
 #include "cloudui/CloudSaveDialog.h"
 
 #include <SDL.h>
@@ -12,19 +13,12 @@
 
 namespace {
 
-constexpr int kMessageOk = 32;
 
 template <void (CloudSaveDialog::*Handler)(sui::Event&)>
 void call(sui::Event& event)
 {
     if (auto* self = static_cast<CloudSaveDialog*>(event.data))
         (self->*Handler)(event);
-}
-
-std::string translate(const char* key)
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->key(key) : std::string(key);
 }
 
 }  // namespace
@@ -101,9 +95,9 @@ void CloudSaveDialog::onOkButtonClick(sui::Event& event)
         return;
     const std::string name = fileNameFor(fileNameField->getText());
     if (name.empty()) {
-        const std::string text = translate("invalidFilename");
-        const std::string title = translate("saveAs");
-        sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
+        const std::string text = cloudui::text("invalidFilename");
+        const std::string title = cloudui::text("saveAs");
+        sui::engine().showMessageBox(cloudui::kMessageOk, text.c_str(), title.c_str());
         return;
     }
     if (!dialogLibraryPanel->checkBeforeWriting(name.c_str(), "vSaveAsDialogTitle"))

@@ -10,6 +10,8 @@ namespace cloudui {
 
 // The mouse-button bit of the right button in a touch event's button set.
 inline constexpr int kRightButton = 4;
+// The message-box kind of a box with one OK button.
+inline constexpr int kMessageOk = 0x20;
 
 // The key's text in the current language, or the key itself when it has none.
 inline std::string text(const char* key)

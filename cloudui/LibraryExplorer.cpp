@@ -1,3 +1,4 @@
+#include "cloudui/CloudUiText.h"
 #include "cloudui/LibraryExplorer.h"
 
 #include <SDL.h>
@@ -76,21 +77,6 @@ void onKitMenuThunk(sui::EventTemplate<sui::PopupMenuItem>& event)
         explorer->onLinkoraContextMenuAction(event);
 }
 
-std::string translate(const char* key)
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->key(key) : std::string(key);
-}
-
-constexpr int kMessageOk = 0x20;
-
-void layOutAgain()
-{
-    if (sui::Engine::instance)
-        sui::Engine::instance->update();
-    sui::Engine::requestUpdate();
-}
-
 }  // namespace
 
 LibraryExplorer::~LibraryExplorer() = default;
@@ -144,7 +130,7 @@ void LibraryExplorer::showPage(sui::Widget* page)
     changeCurrentPage(page);
     if (screen)
         screen->invalidate();
-    layOutAgain();
+    cloudui::layOutAgain();
 }
 
 void LibraryExplorer::showLoginPage()
@@ -195,7 +181,7 @@ void LibraryExplorer::setExpanded(bool value)
         screen->settings.save();
         screen->invalidate();
     }
-    layOutAgain();
+    cloudui::layOutAgain();
 }
 
 void LibraryExplorer::onExpandLibraryExplorerButtonRelease(sui::Event&)
@@ -206,7 +192,7 @@ void LibraryExplorer::onExpandLibraryExplorerButtonRelease(sui::Event&)
 
 void LibraryExplorer::onTouchNavUpButton(sui::Event&)
 {
-    layOutAgain();
+    cloudui::layOutAgain();
 }
 
 void LibraryExplorer::onOfflineSignInTouch(sui::Event&)
@@ -317,8 +303,8 @@ void LibraryExplorer::queueDownloadOrOpenSelectedFile(bool merge)
     if (!entry || !library || entry->IsFolderPlaceholder())
         return;
     if (!screen->cloud.IsFileTypeSupported(entry.get())) {
-        const std::string text = translate("msgFileNotSupported");
-        sui::engine().showMessageBox(kMessageOk, text.c_str(), nullptr);
+        const std::string text = cloudui::text("msgFileNotSupported");
+        sui::engine().showMessageBox(cloudui::kMessageOk, text.c_str(), nullptr);
         return;
     }
     const filesystem::path path = library->FetchData(entry, true);

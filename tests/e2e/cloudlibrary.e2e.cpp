@@ -85,7 +85,7 @@ TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
     app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
     app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
     app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
-    app.seedFirstStartAnswers();
+    app.seedFirstStartAnswers(/*libraryPanelOpen=*/true);
     const std::string obj = app.scratch().write("bracelet.obj", apptest::boxObj(20.0f));
     app.answerDialogs({ "ok:" + obj });
     ASSERT_TRUE(app.start()) << app.logText();

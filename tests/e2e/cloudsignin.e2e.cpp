@@ -62,7 +62,7 @@ TEST(E2eCloudSignIn, signsInFromTheSidePanelThroughTheProgressPage)
     app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
     app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
     app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
-    app.seedFirstStartAnswers();
+    app.seedFirstStartAnswers(/*libraryPanelOpen=*/true);
     ASSERT_TRUE(app.start()) << app.logText();
 
     app.waitForStillScreen();

@@ -186,7 +186,7 @@ TEST(e2e_longwork, aBedThatCannotBeSlicedSaysWhyInTheWindowAndTheWindowAnswersTh
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
     app.seedFirstStartAnswers();
     // Large models keep their size, so the box stays taller than the printer.
-    t3dtest::writeTextFile(app.userFolder() + "/settings.json", "{\"largeModelAction\":2}");
+    t3dtest::writeTextFile(app.userFolder() + "/settings.json", "{\"largeModelAction\":2,\"libraryPanel\":{\"expanded\":false}}");
     app.setEnv("T3D_SCRIPTED_ALERTS", "0");
     const std::string obj = app.scratch().write("tower.obj", apptest::boxObj(400.0f));
     ASSERT_TRUE(app.start({ obj })) << app.logText();

@@ -249,13 +249,16 @@ inline void writeTextFile(const std::string& path, const std::string& text)
 }
 
 // The first-start questions as answered by a user who has run the application before, written
-// into the per-user and shared data folders of a private home.
-inline void seedFirstStartAnswers(const std::string& userFolder, const std::string& sharedFolder)
+// into the per-user and shared data folders of a private home. Such a user closed the library
+// side panel, unless the road is about the library: the 3D view then has the window's width.
+inline void seedFirstStartAnswers(const std::string& userFolder, const std::string& sharedFolder, bool libraryPanelOpen = false)
 {
     writeTextFile(userFolder + "/ViewEULA.txt", "");
     writeTextFile(userFolder + "/ViewStartupSlideShow.txt", "");
     writeTextFile(sharedFolder + "/settings.json",
               "{\"lastVersionCheck\":" + std::to_string(std::time(nullptr)) + ",\"updateCheckInterval\":0,\"pip\":2}");
+    writeTextFile(userFolder + "/settings.json",
+                  std::string("{\"libraryPanel\":{\"expanded\":") + (libraryPanelOpen ? "true" : "false") + "}}");
     // The earlier run made both folders the user's alone.
     runProgram({ "chmod", "700", userFolder, sharedFolder });
 }
@@ -309,7 +312,10 @@ public:
     // The first-start questions as answered by a user who has run the application before: the
     // usage-data question answered (not taking part), the licence agreed to, the slide show seen,
     // no update check due.
-    void seedFirstStartAnswers() { t3dtest::seedFirstStartAnswers(userFolder(), sharedFolder()); }
+    void seedFirstStartAnswers(bool libraryPanelOpen = false)
+    {
+        t3dtest::seedFirstStartAnswers(userFolder(), sharedFolder(), libraryPanelOpen);
+    }
 
     // The answers the file dialogs of the next run give, in order ("ok:<path>", "cancel", ...).
     void answerDialogs(const std::vector<std::string>& answers)
