@@ -48,7 +48,9 @@ TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
         for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
             if (!waitFor([&] { return answered || dialogShown(); }, 60000) || answered)
                 break;
-            runProgram({ "xdotool", "search", "--onlyvisible", "--name", "Save File", "windowfocus", "--sync" });
+            // Without a window manager a focus request may never be confirmed, so it is not
+            // waited for: the typing is retried instead.
+            runProgram({ "xdotool", "search", "--onlyvisible", "--name", "Save File", "windowfocus" });
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             runProgram({ "xdotool", "key", "ctrl+a" });
             runProgram({ "xdotool", "type", "--delay", "15", target });
@@ -58,6 +60,10 @@ TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
         }
         if (!answered)
             runProgram({ "xdotool", "search", "--onlyvisible", "--name", "Save File", "key", "Escape" });
+        // A dialog that takes no key at all would hold the test until its time-out: ending the
+        // display ends the dialog's run, and the test fails on its result.
+        if (!waitFor([&] { return answered.load(); }, 15000))
+            server.end();
     });
     char* out = nullptr;
     nfdresult_t r = NFD_SaveDialog("y3d;obj;stl", dir.path().c_str(), &out, nullptr, "Tarnivelle 3D (*.y3d);OBJ (*.obj);STL (*.stl)");

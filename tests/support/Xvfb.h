@@ -62,6 +62,9 @@ public:
         return false;
     }
 
+    // Ends the server now: the last resort of a test whose client never returns on its own.
+    void end() { stop(); }
+
 private:
     // Whether the server still runs and answers, asked until it does for up to five seconds.
     bool answers()
