@@ -31,6 +31,23 @@ void readPngSize(const std::uint8_t* data, std::size_t size, ImageHeader& header
     }
 }
 
+// Whether every chunk of the PNG lies inside the bytes and the chunks end with IEND. The decoder
+// is not asked otherwise: at the end of the bytes its reads give nothing and report no error, so a
+// chunk claiming more bytes than are left had it skip through stale data for ever.
+bool pngChunksInBounds(const std::uint8_t* data, std::size_t size)
+{
+    std::size_t at = 8;
+    while (size - at >= 12) {
+        const std::uint32_t length = bigEndian32(data + at);
+        if (length > 0x7FFFFFFFu || length > size - at - 12)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + std::size_t(length);
+    }
+    return false;
+}
+
 bool isFrameHeader(std::uint8_t marker)
 {
     // SOF0-SOF15 except DHT (C4), JPG (C8) and DAC (CC).
@@ -107,6 +124,10 @@ SDL_Surface* decodeOutsideImage(const void* data, std::size_t size, std::string&
         return nullptr;
     if (size > std::size_t(INT_MAX)) {
         error = "the image file is too large";
+        return nullptr;
+    }
+    if (header.kind == ImageHeader::Kind::Png && !pngChunksInBounds(static_cast<const std::uint8_t*>(data), size)) {
+        error = "the PNG image is damaged: a part of it runs past its end";
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));

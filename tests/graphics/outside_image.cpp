@@ -124,3 +124,17 @@ TEST_F(graphics_outside_image, aSurfaceWithoutPixelsIsRefused)
         EXPECT_EQ(alerts[0].message, "The image has no pixels");
     }
 }
+
+// A PNG whose chunk claims more bytes than follow it (a thumbnail the fuzzer made): the decoder
+// would skip through stale data for ever, so it is refused before decoding.
+TEST_F(graphics_outside_image, aPngWhoseChunkRunsPastItsEndIsRefusedAtOnce)
+{
+    const std::string png = bytes({ 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' }) + be32(13) + "IHDR" + be32(3) + be32(2)
+        + bytes({ 8, 0, 0, 0, 0 }) + be32(0xB81F39C6) + be32(4) + "gAMA" + be32(0xB18F) + be32(0x0B006105)
+        + be32(0x00FC0002) + "bKGD" + bytes({ 0, 0xFF, 0x87, 0x8F }) + be32(0) + "IEND" + be32(0xAE426082);
+    std::string error;
+    SDL_Surface* surface = gfx::decodeOutsideImage(png.data(), png.size(), error);
+    EXPECT_EQ(surface, nullptr);
+    EXPECT_EQ(error.rfind("the PNG image is damaged", 0), 0u) << error;
+    SDL_FreeSurface(surface);
+}
