@@ -51,23 +51,6 @@ bool startsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A member name that stays below the pack's folder: relative, and every component a plain name.
-bool isConfinedMemberName(const std::string& name)
-{
-    if (name.empty() || name.front() == '/')
-        return false;
-    size_t start = 0;
-    while (start < name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (!filesystem::is_safe_component(std::string_view(name).substr(start, end - start)))
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // The folder with its existing part resolved, so that the disk writer's symbolic-link check
 // judges only what the pack adds below it.
 std::string resolvedFolder(const filesystem::path& folder)
@@ -329,9 +312,9 @@ bool CloudFontsDirectory::Unpack(const CloudEntry& entry, FT_Library library, Fa
         const char* utf8 = archive_entry_pathname_utf8(member);
         const std::string name = utf8 ? utf8 : "";
         const auto type = archive_entry_filetype(member);
-        if (type == AE_IFDIR && isConfinedMemberName(name.substr(0, name.find_last_not_of('/') + 1)))
+        if (type == AE_IFDIR && filesystem::is_confined_relative(name.substr(0, name.find_last_not_of('/') + 1)))
             continue;  // folders are made as the files inside them are written
-        if (!isConfinedMemberName(name)) {
+        if (!filesystem::is_confined_relative(name)) {
             SDL_Log("Font pack member '%s' would leave the pack's folder; pack refused\n", name.c_str());
             return refuse();
         }

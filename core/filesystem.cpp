@@ -150,6 +150,22 @@ bool is_safe_component(std::string_view name)
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
+bool is_confined_relative(std::string_view name)
+{
+    if (name.empty() || name.front() == '/')
+        return false;
+    size_t start = 0;
+    while (start < name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (!is_safe_component(name.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 bool is_regular_file(const path& file)
 {
     struct stat status {};

@@ -46,6 +46,11 @@ private:
 // e-mails, profile names, archive members, cloud ids) must pass this before they are joined.
 bool is_safe_component(std::string_view name);
 
+// True when the relative name stays below the folder it is joined to: not absolute, and every
+// '/'-separated component (a trailing '/' aside) passes is_safe_component. Archive members and
+// other multi-part names from outside must pass this before they are joined.
+bool is_confined_relative(std::string_view name);
+
 // True when the path names an existing regular file (symbolic links followed).
 bool is_regular_file(const path& file);
 

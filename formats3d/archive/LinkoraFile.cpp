@@ -47,24 +47,6 @@ std::string errorText(archive* a)
     return text ? text : "unknown archive error";
 }
 
-// A member name that stays below the folder it is joined to: relative, and every component a
-// plain name (a directory entry's trailing '/' aside).
-bool isConfinedMemberName(const std::string& name)
-{
-    if (name.empty() || name.front() == '/')
-        return false;
-    size_t start = 0;
-    while (start < name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (!filesystem::is_safe_component(std::string_view(name).substr(start, end - start)))
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // The destination with its existing part resolved, so the disk writer's symlink check judges
 // only what the archive adds below it.
 std::string resolvedDestination(const std::string& destination)
@@ -233,7 +215,7 @@ bool LinkoraFile::extract(archive* readerHandle, std::string destination, bool i
             status = archive_read_next_header(reader.get(), &entry);
             continue;
         }
-        if (!iconOnly && !isConfinedMemberName(name)) {
+        if (!iconOnly && !filesystem::is_confined_relative(name)) {
             SDL_Log("Kit member '%s' would leave the kit folder; archive refused\n", name.c_str());
             return false;
         }
