@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-MeshFault validateMesh(const SR3Dmesh& mesh)
+namespace {
+
+MeshFault validateWith(const SR3Dmesh& mesh, bool indicesInRange)
 {
     const size_t vertexCount = mesh.verts.size();
     if (mesh.indices.size() % 3 != 0)
         return MeshFault::IndexCountNotTriples;
-    if (std::any_of(mesh.indices.begin(), mesh.indices.end(), [&](uint32_t i) { return i >= vertexCount; }))
+    if (!indicesInRange)
         return MeshFault::IndexOutOfRange;
     if (mesh.drawCount > mesh.indices.size())
         return MeshFault::DrawCountTooLarge;
@@ -23,6 +25,20 @@ MeshFault validateMesh(const SR3Dmesh& mesh)
         || std::any_of(mesh.edges.begin(), mesh.edges.end(), [&](uint32_t i) { return i >= vertexCount; }))
         return MeshFault::EdgesOutOfRange;
     return MeshFault::None;
+}
+
+}  // namespace
+
+MeshFault validateMesh(const SR3Dmesh& mesh)
+{
+    const size_t vertexCount = mesh.verts.size();
+    return validateWith(mesh, std::none_of(mesh.indices.begin(), mesh.indices.end(),
+                                           [&](uint32_t i) { return i >= vertexCount; }));
+}
+
+MeshFault validateMesh(const SR3Dmesh& mesh, uint32_t largestIndex)
+{
+    return validateWith(mesh, mesh.indices.empty() || largestIndex < mesh.verts.size());
 }
 
 const char* meshFaultText(MeshFault fault)

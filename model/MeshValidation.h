@@ -17,5 +17,8 @@ enum class MeshFault {
 };
 
 MeshFault validateMesh(const SR3Dmesh& mesh);
+// The same with the largest index already known (0 for no indices): a reader that saw every index
+// of a list of millions go by passes it, so the list is not walked a second time.
+MeshFault validateMesh(const SR3Dmesh& mesh, uint32_t largestIndex);
 // A short English description for logs and error lists.
 const char* meshFaultText(MeshFault fault);

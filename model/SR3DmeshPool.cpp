@@ -15,14 +15,30 @@ SR3DmeshPool meshes;
 namespace {
 
 // Drawing, picking and flattening trust the pool's meshes; a malformed one is refused here.
-MeshFault admit(const SR3Dmesh& mesh, MeshFault* fault)
+MeshFault admit(const SR3Dmesh& mesh, MeshFault* fault, const uint32_t* largestIndex = nullptr)
 {
-    const MeshFault found = validateMesh(mesh);
+    const MeshFault found = largestIndex ? validateMesh(mesh, *largestIndex) : validateMesh(mesh);
     if (found != MeshFault::None)
         SDL_Log("Mesh '%s' refused: %s", mesh.name.c_str(), meshFaultText(found));
     if (fault)
         *fault = found;
     return found;
+}
+
+bool moveIn(std::vector<SR3Dmesh>& list, SR3Dmesh&& mesh, MeshFault* fault, const uint32_t* largestIndex)
+{
+    if (admit(mesh, fault, largestIndex) != MeshFault::None)
+        return false;
+    try {
+        // Grown ahead of the move: a failed growth leaves both the list and the mesh as they were.
+        if (list.size() == list.capacity())
+            list.reserve(list.size() * 2 + 1);
+    } catch (const std::exception&) {
+        SDL_Log("Not enough memory to append mesh '%s'", mesh.name.c_str());
+        return false;
+    }
+    list.push_back(std::move(mesh));
+    return true;
 }
 
 }  // namespace
@@ -42,18 +58,12 @@ bool SR3DmeshPool::appendMesh(const SR3Dmesh& mesh)
 
 bool SR3DmeshPool::appendMesh(SR3Dmesh&& mesh, MeshFault* fault)
 {
-    if (admit(mesh, fault) != MeshFault::None)
-        return false;
-    try {
-        // Grown ahead of the move: a failed growth leaves both the list and the mesh as they were.
-        if (meshList.size() == meshList.capacity())
-            meshList.reserve(meshList.size() * 2 + 1);
-    } catch (const std::exception&) {
-        SDL_Log("Not enough memory to append mesh '%s'", mesh.name.c_str());
-        return false;
-    }
-    meshList.push_back(std::move(mesh));
-    return true;
+    return moveIn(meshList, std::move(mesh), fault, nullptr);
+}
+
+bool SR3DmeshPool::appendMesh(SR3Dmesh&& mesh, MeshFault* fault, uint32_t largestIndex)
+{
+    return moveIn(meshList, std::move(mesh), fault, &largestIndex);
 }
 
 namespace {

@@ -28,6 +28,8 @@ public:
     // list grows by doubling. False, with the pool and the mesh unchanged, when the mesh is
     // malformed or memory runs out; `fault` (may be null) then tells which (None: memory).
     bool appendMesh(SR3Dmesh&& mesh, MeshFault* fault = nullptr);
+    // The same for a reader that found the largest index of the mesh (0 for none) as it read them.
+    bool appendMesh(SR3Dmesh&& mesh, MeshFault* fault, uint32_t largestIndex);
     // The index of the texture for folder and file, loading (from the file, or copying `source`)
     // and uploading it when it is not in the pool yet. A file that cannot be read still gets an
     // entry, without texels; it draws untextured.

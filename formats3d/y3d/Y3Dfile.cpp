@@ -159,9 +159,11 @@ bool Y3Dfile::readPadded(BinaryInputStream& in, std::string& text, uint64_t end,
 
 namespace {
 
-// Arrays are read a piece at a time into a buffer small enough to stay in the cache and appended
-// from there: the array's own memory is written once, never zeroed first as resizing it would.
-// Pieces are large, so that a file is read in few calls; values are widened in smaller ones.
+// Arrays are read a piece at a time straight into their own memory: each piece is sized into the
+// array just before the stream writes over it, so the zeroing that sizing does lands in memory the
+// read finds in the cache, and the checks after it see the piece while it is still there. Pieces
+// are large, so that a file is read in few calls; values stored narrower than they are held are
+// read into a small buffer and widened into the array in smaller runs.
 constexpr size_t kPieceBytes = size_t(1) << 18;
 constexpr size_t kWidenedBytes = size_t(1) << 14;
 
@@ -179,38 +181,34 @@ size_t keptOfShortRead(size_t gotBytes, size_t storedSize)
 template <typename Wide, typename Narrow, typename Convert, typename Check>
 void appendWidened(std::vector<Wide>& values, const unsigned char* stored, size_t count, Convert convert, Check& check)
 {
-    if constexpr (std::is_same_v<Narrow, Wide>) {
-        const Wide* piece = std::launder(reinterpret_cast<const Wide*>(stored));
-        check(piece, count);
-        values.insert(values.end(), piece, piece + count);
-    } else {
-        constexpr size_t kCount = kWidenedBytes / sizeof(Wide);
-        alignas(Wide) unsigned char widened[kCount * sizeof(Wide)];
-        auto* wide = std::launder(reinterpret_cast<Wide*>(widened));
-        // The corners of a flat triangle share one normal: a word equal to the one before it
-        // takes that one's value without a lookup.
-        constexpr bool kRepeats = std::is_same_v<Convert, y3d::NormalUnpacker>;
-        Narrow lastWord {};
-        Wide lastValue = convert(lastWord);
-        for (size_t done = 0; done < count;) {
-            const size_t n = std::min(kCount, count - done);
-            for (size_t i = 0; i < n; ++i) {
-                Narrow word;
-                std::memcpy(&word, stored + (done + i) * sizeof(Narrow), sizeof word);
-                if constexpr (kRepeats) {
-                    if (word != lastWord) {
-                        lastWord = word;
-                        lastValue = convert(word);
-                    }
-                    wide[i] = lastValue;
-                } else {
-                    wide[i] = convert(word);
+    constexpr size_t kCount = kWidenedBytes / sizeof(Wide);
+    // The corners of a flat triangle share one normal: a word equal to the one before it takes
+    // that one's value without a lookup.
+    constexpr bool kRepeats = std::is_same_v<Convert, y3d::NormalUnpacker>;
+    Narrow lastWord {};
+    Wide lastValue = convert(lastWord);
+    // Widened into a run of the cache and copied in from there: sizing the array zeroes wide
+    // values one by one, slower than the copy.
+    alignas(Wide) unsigned char widened[kCount * sizeof(Wide)];
+    auto* wide = std::launder(reinterpret_cast<Wide*>(widened));
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(kCount, count - done);
+        for (size_t i = 0; i < n; ++i) {
+            Narrow word;
+            std::memcpy(&word, stored + (done + i) * sizeof(Narrow), sizeof word);
+            if constexpr (kRepeats) {
+                if (word != lastWord) {
+                    lastWord = word;
+                    lastValue = convert(word);
                 }
+                wide[i] = lastValue;
+            } else {
+                wide[i] = convert(word);
             }
-            check(static_cast<const Wide*>(wide), n);
-            values.insert(values.end(), wide, wide + n);
-            done += n;
         }
+        check(static_cast<const Wide*>(wide), n);
+        values.insert(values.end(), wide, wide + n);
+        done += n;
     }
 }
 
@@ -221,18 +219,40 @@ size_t appendPieces(std::istream& s, std::vector<Wide>& values, size_t count, Co
     static_assert(std::is_trivially_copyable_v<Narrow> && std::is_trivially_copyable_v<Wide>);
     if (count == 0)
         return 0;
+    // Values kept as stored whose sizing is a plain zeroing (indices, colours) are read straight
+    // into the array. Positions are not: their type's constructor zeroes them one by one, slower
+    // than reading a piece aside and copying it in.
+    constexpr bool kIntoArray = std::is_same_v<Narrow, Wide> && std::is_trivially_default_constructible_v<Wide>;
     constexpr size_t kCount = kPieceBytes / sizeof(Narrow);
     const size_t first = values.size();
     reserveLarge(values, first + count);
     // Left unset: every byte used is read over first.
-    const std::unique_ptr<unsigned char[]> stored(new unsigned char[std::min(kCount, count) * sizeof(Narrow)]);
+    std::unique_ptr<unsigned char[]> stored;
+    if constexpr (!kIntoArray)
+        stored.reset(new unsigned char[std::min(kCount, count) * sizeof(Narrow)]);
     size_t gotBytes = 0;
     for (size_t done = 0; done < count;) {
         const size_t n = std::min(kCount, count - done);
-        s.read(reinterpret_cast<char*>(stored.get()), static_cast<std::streamsize>(n * sizeof(Narrow)));
-        const auto got = static_cast<size_t>(s.gcount());
+        size_t got = 0;
+        if constexpr (kIntoArray) {
+            const size_t at = values.size();
+            values.resize(at + n);
+            s.read(reinterpret_cast<char*>(values.data() + at), static_cast<std::streamsize>(n * sizeof(Narrow)));
+            got = static_cast<size_t>(s.gcount());
+            check(static_cast<const Wide*>(values.data() + at), got / sizeof(Narrow));
+            values.resize(at + got / sizeof(Narrow));
+        } else if constexpr (std::is_same_v<Narrow, Wide>) {
+            s.read(reinterpret_cast<char*>(stored.get()), static_cast<std::streamsize>(n * sizeof(Narrow)));
+            got = static_cast<size_t>(s.gcount());
+            const Wide* piece = std::launder(reinterpret_cast<const Wide*>(stored.get()));
+            check(piece, got / sizeof(Narrow));
+            values.insert(values.end(), piece, piece + got / sizeof(Narrow));
+        } else {
+            s.read(reinterpret_cast<char*>(stored.get()), static_cast<std::streamsize>(n * sizeof(Narrow)));
+            got = static_cast<size_t>(s.gcount());
+            appendWidened<Wide, Narrow>(values, stored.get(), got / sizeof(Narrow), convert, check);
+        }
         gotBytes += got;
-        appendWidened<Wide, Narrow>(values, stored.get(), got / sizeof(Narrow), convert, check);
         done += got / sizeof(Narrow);
         if (got != n * sizeof(Narrow) || s.fail()) {
             values.resize(first + keptOfShortRead(gotBytes, sizeof(Narrow)));
@@ -263,6 +283,12 @@ struct FiniteCheck {
     void operator()(const CIwFVec3* values, size_t count) { finite = finite && y3d::allFinite(values, count); }
 };
 
+// Indices are measured as they pass, so that the pool's gate need not walk them again.
+struct IndexCheck {
+    uint32_t largest = 0;
+    void operator()(const uint32_t* values, size_t count) { largest = std::max(largest, y3d::largestIndex(values, count)); }
+};
+
 }  // namespace
 
 template <typename T>
@@ -273,6 +299,8 @@ bool Y3Dfile::readCounted(BinaryInputStream& in, std::vector<T>& values, uint64_
     values.clear();
     if constexpr (std::is_same_v<T, CIwFVec3>)
         m_nonFiniteVerts = false;
+    if constexpr (std::is_same_v<T, uint32_t>)
+        m_largestIndex = 0;
     if (!in.read(announced))
         return false;
     // Never more elements than the block can hold, whatever the count says.
@@ -284,6 +312,10 @@ bool Y3Dfile::readCounted(BinaryInputStream& in, std::vector<T>& values, uint64_
         got = appendPieces<T, T>(in.stream(), values, take, Same(), check);
         // A short read drops values already checked: the account is taken again over those kept.
         m_nonFiniteVerts = got == take ? !check.finite : !y3d::allFinite(values.data(), values.size());
+    } else if constexpr (std::is_same_v<T, uint32_t>) {
+        IndexCheck check;
+        got = appendPieces<T, T>(in.stream(), values, take, Same(), check);
+        m_largestIndex = got == take ? check.largest : y3d::largestIndex(values.data(), values.size());
     } else {
         NoCheck check;
         got = appendPieces<T, T>(in.stream(), values, take, Same(), check);
@@ -307,8 +339,17 @@ template <typename Wide, typename Narrow, typename Convert>
 bool Y3Dfile::readWidened(BinaryInputStream& in, std::vector<Wide>& values, size_t count, Convert convert)
 {
     static_assert(sizeof(Wide) > sizeof(Narrow) && std::is_trivially_copyable_v<Narrow>);
-    NoCheck check;
-    return appendPieces<Wide, Narrow>(in.stream(), values, count, convert, check) == count;
+    if constexpr (std::is_same_v<Wide, uint32_t>) {
+        const size_t before = values.size();
+        IndexCheck check;
+        const size_t got = appendPieces<Wide, Narrow>(in.stream(), values, count, convert, check);
+        // The account covers the whole list only when every index read was kept and none were there before.
+        m_largestIndex = got == count && before == 0 ? check.largest : y3d::largestIndex(values.data(), values.size());
+        return got == count;
+    } else {
+        NoCheck check;
+        return appendPieces<Wide, Narrow>(in.stream(), values, count, convert, check) == count;
+    }
 }
 
 template bool Y3Dfile::readCounted<uint16_t>(BinaryInputStream&, std::vector<uint16_t>&, uint64_t, uint32_t&);

@@ -161,4 +161,6 @@ private:
     uint64_t m_streamEnd = 0;
     // Set while the positions of a mesh are read: one of them is not a finite number.
     bool m_nonFiniteVerts = false;
+    // The largest index of the index list last read (0 for none), found while the indices passed.
+    uint32_t m_largestIndex = 0;
 };

@@ -357,6 +357,7 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
 void Y3Dfile::importMesh(BinaryInputStream& in, SR3Dmesh& mesh, uint64_t modelId)
 {
     m_nonFiniteVerts = false;
+    m_largestIndex = y3d::largestIndex(mesh.indices.data(), mesh.indices.size());
     // A missing mesh block leaves the mesh empty.
     uint64_t meshEnd = 0;
     if (!nextTag("MESH", in, meshEnd, false)) {
@@ -425,7 +426,10 @@ void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t
         mesh.indices.resize(mesh.verts.size());
         for (size_t i = 0; i < mesh.indices.size(); ++i)
             mesh.indices[i] = static_cast<uint32_t>(i);
+        m_largestIndex = mesh.indices.empty() ? 0 : static_cast<uint32_t>(mesh.indices.size() - 1);
     }
+    // Colours are words too and would take the account's place.
+    const uint32_t largestIndex = m_largestIndex;
     seekTo(in, end);
     // Texture coordinates, unpacked from one word each.
     if (nextTag("UVCO", in, end, true)) {
@@ -448,6 +452,7 @@ void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t
             shortened("colour");
     }
     seekTo(in, end);
+    m_largestIndex = largestIndex;
 }
 
 bool Y3Dfile::acceptMesh(const SR3Dmesh& mesh, const char* what)
@@ -472,12 +477,12 @@ void Y3Dfile::readMeshes(BinaryInputStream& in, SR3DmeshPool* pool, uint32_t cou
         int32_t index = -1;
         // Coordinates are this reader's own check, made on the positions as they were read; the
         // pool's gate checks the structure as it moves the mesh in, so a large mesh is never held
-        // twice.
+        // twice, with the largest index found while the indices were read.
         const char* reason = m_nonFiniteVerts ? "a vertex is not a finite number"
                              : !y3d::isFinite(mesh.box) ? "its box is not a finite number"
                                                         : nullptr;
         MeshFault fault = MeshFault::None;
-        if (!reason && pool->appendMesh(std::move(mesh), &fault))
+        if (!reason && pool->appendMesh(std::move(mesh), &fault, m_largestIndex))
             index = static_cast<int32_t>(pool->meshList.size() - 1);
         else if (!reason && fault == MeshFault::None)
             throw std::bad_alloc();

@@ -58,8 +58,9 @@ constexpr unsigned char kKey[75] = {
     0x0a, 0x1b, 0x4e, 0x6e, 0x26, 0x63, 0xfc, 0x47, 0x2e, 0x14, 0x99, 0x0b, 0x37, 0xb4, 0xac,
 };
 
-// Scrambling works on runs of this many periods of the key.
-constexpr size_t kRunPeriods = 16;
+// Scrambling works on runs of this many periods of the key: 32 periods of the file's 75-byte key
+// are 75 words of 32 bytes, so a run leaves no bytes over for a narrower loop.
+constexpr size_t kRunPeriods = 32;
 constexpr size_t kLongestKey = 256;
 
 constexpr std::array<unsigned char, sizeof kKey * (kRunPeriods + 1)> repeatedKey()
@@ -113,6 +114,87 @@ XorFunction xorWith()
     return chosen;
 }
 
+// Runs of words tested between the tests of whether anything was found.
+constexpr size_t kTestRun = 16384;
+
+// Whether no float of length bytes (a multiple of 4) has all its exponent bits set, as the floats
+// that are not finite have: Words of them at a time, the answers gathered without a branch per
+// word.
+template <typename Words>
+inline bool finiteWords(const unsigned char* bytes, size_t length)
+{
+    constexpr uint32_t kExponent = 0x7f800000u;
+    size_t at = 0;
+    while (at + sizeof(Words) <= length) {
+        const size_t end = std::min(length, at + kTestRun);
+        Words found {};
+        for (; at + sizeof(Words) <= end; at += sizeof(Words)) {
+            Words word;
+            std::memcpy(&word, bytes + at, sizeof word);
+            found |= (Words)((word & kExponent) == kExponent);
+        }
+        Words none {};
+        if (std::memcmp(&found, &none, sizeof found) != 0)
+            return false;
+    }
+    for (; at + 4 <= length; at += 4) {
+        uint32_t bits;
+        std::memcpy(&bits, bytes + at, 4);
+        if ((bits & kExponent) == kExponent)
+            return false;
+    }
+    return true;
+}
+
+// The largest of count words, Words of them at a time.
+template <typename Words>
+inline uint32_t largestWord(const uint32_t* values, size_t count)
+{
+    constexpr size_t kLanes = sizeof(Words) / sizeof(uint32_t);
+    Words top {};
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        Words word;
+        std::memcpy(&word, values + i, sizeof word);
+        top = word > top ? word : top;
+    }
+    uint32_t largest = 0;
+    for (size_t lane = 0; lane < kLanes; ++lane)
+        largest = std::max(largest, uint32_t(top[lane]));
+    for (; i < count; ++i)
+        largest = std::max(largest, values[i]);
+    return largest;
+}
+
+typedef uint32_t NarrowWords __attribute__((vector_size(16)));
+typedef uint32_t WideWords __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) bool finiteWide(const unsigned char* bytes, size_t length)
+{
+    return finiteWords<WideWords>(bytes, length);
+}
+
+bool finiteNarrow(const unsigned char* bytes, size_t length)
+{
+    return finiteWords<NarrowWords>(bytes, length);
+}
+
+__attribute__((target("avx2"))) uint32_t largestWide(const uint32_t* values, size_t count)
+{
+    return largestWord<WideWords>(values, count);
+}
+
+uint32_t largestNarrow(const uint32_t* values, size_t count)
+{
+    return largestWord<NarrowWords>(values, count);
+}
+
+bool haveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
 }  // namespace
 
 // Made by the compiler, with the same arithmetic as unpackNormal's.
@@ -148,36 +230,15 @@ CIwFVec3 unpackNormal(uint32_t packed)
 
 bool allFinite(const CIwFVec3* values, size_t count)
 {
-    // A float is not finite exactly when its exponent bits are all set. Two numbers are tested
-    // in each 64-bit word, and the answers gathered in runs without a branch per number: a lane
-    // whose exponent bits are all set becomes zero after the XOR, and only a zero lane borrows
-    // into its top bit when one is taken from each lane.
     static_assert(sizeof(CIwFVec3) == 3 * sizeof(float));
     const auto* bytes = reinterpret_cast<const unsigned char*>(values);
     const size_t length = count * sizeof(CIwFVec3);
-    constexpr uint64_t kExponents = 0x7f8000007f800000ull;
-    constexpr uint64_t kOnes = 0x0000000100000001ull;
-    constexpr uint64_t kTops = 0x8000000080000000ull;
-    constexpr size_t kRun = 16384;
-    size_t at = 0;
-    while (at + 8 <= length) {
-        const size_t end = std::min(length, at + kRun) & ~size_t(7);
-        uint64_t found = 0;
-        for (; at < end; at += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + at, 8);
-            found |= (((word & kExponents) ^ kExponents) - kOnes) & kTops;
-        }
-        if (found != 0)
-            return false;
-    }
-    for (; at < length; at += 4) {
-        uint32_t bits;
-        std::memcpy(&bits, bytes + at, 4);
-        if ((bits & 0x7f800000u) == 0x7f800000u)
-            return false;
-    }
-    return true;
+    return haveAvx2() ? finiteWide(bytes, length) : finiteNarrow(bytes, length);
+}
+
+uint32_t largestIndex(const uint32_t* values, size_t count)
+{
+    return haveAvx2() ? largestWide(values, count) : largestNarrow(values, count);
 }
 
 uint32_t packUV(const CIwFVec2& uv)

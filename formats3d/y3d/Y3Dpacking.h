@@ -36,6 +36,8 @@ struct NormalUnpacker {
 
 // Whether every coordinate of count positions is a finite number.
 bool allFinite(const CIwFVec3* values, size_t count);
+// The largest of count indices; 0 when there are none.
+uint32_t largestIndex(const uint32_t* values, size_t count);
 
 // Texture coordinates times 4095, truncated, as two 16-bit halves (u low, v high); a pair read
 // back packs to the same halves again.
