@@ -1,7 +1,7 @@
 #include "formats3d/y3d/Y3Dfile.h"
 
-#include <fstream>
 #include <istream>
+#include <new>
 
 #include <SDL.h>
 
@@ -9,6 +9,8 @@
 #include "core/strutil.h"
 #include "formats3d/ISRscene.h"
 #include "formats3d/SafeFileStream.h"
+#include "formats3d/reading/MemoryStreamBuffer.h"
+#include "platform/MappedFile.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelGroup.h"
 
@@ -117,12 +119,22 @@ void Y3Dfile::Y3Dimport(const std::string& filePath, ISRscene* scene, std::strin
 void Y3Dfile::Y3Dimport(const std::string& filePath, SR3DmeshPool* pool, SR3DsceneModelGroup& group,
                         std::string& iniText, uint64_t modelId)
 {
-    // A file that does not open leaves the scene as it was.
-    std::ifstream file(filePath, std::ios::binary);
-    if (!file.is_open())
+    // The file is mapped, not read: the arrays of its meshes are copied (and descrambled) once,
+    // straight from the page cache. Saving replaces a scene file by renaming a new one over it,
+    // so a file being read is never cut short under the mapping.
+    platform::MappedFile file;
+    try {
+        // A file that does not open leaves the scene as it was.
+        if (!file.open(filePath))
+            return;
+    } catch (const std::bad_alloc&) {
+        errorReport("NoMemory", "CRITICAL");
         return;
+    }
+    MemoryStreamBuffer bytes(file.bytes());
+    std::istream stream(&bytes);
     m_readPath = filePath;
-    importStream(file, pool, group, iniText, modelId);
+    importStream(stream, pool, group, iniText, modelId);
 }
 
 bool Y3Dfile::readHeader(BinaryInputStream& in, int32_t& flags)

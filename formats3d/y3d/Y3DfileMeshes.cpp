@@ -7,6 +7,7 @@
 #include <new>
 #include <streambuf>
 
+#include "formats3d/reading/MemoryStreamBuffer.h"
 #include "formats3d/y3d/Y3Dfields.h"
 #include "formats3d/y3d/Y3Dpacking.h"
 #include "formats3d/y3d/Y3Dpng.h"
@@ -37,11 +38,13 @@ constexpr uint64_t kScrambleChunk = 10'000'000;
 // of that stream), that descrambles what it hands out. Its own positions count from origin, as
 // if the stretch stood alone. Small reads go through a small buffer; a large one (an array of a
 // mesh) is read by the other stream straight into the caller's memory and descrambled there, so
-// the bytes are copied once, into the array that keeps them.
+// the bytes are copied once, into the array that keeps them. Over a file in memory the bytes are
+// descrambled on their way out of it, in the same pass.
 class DescramblingBuffer : public std::streambuf {
 public:
     DescramblingBuffer(std::streambuf* source, uint64_t origin, uint64_t limit)
         : m_source(source)
+        , m_memory(dynamic_cast<MemoryStreamBuffer*>(source))
         , m_origin(origin)
         , m_limit(limit > origin ? limit - origin : 0)
     {
@@ -115,6 +118,14 @@ private:
     {
         if (count == 0)
             return 0;
+        if (m_memory) {
+            const std::string_view bytes = m_memory->bytes();
+            if (m_origin + at >= bytes.size())
+                return 0;
+            const auto n = static_cast<size_t>(std::min<uint64_t>(count, bytes.size() - (m_origin + at)));
+            y3d::scrambleCopy(bytes.data() + m_origin + at, target, n, at);
+            return static_cast<std::streamsize>(n);
+        }
         // The other stream is sought only when a seek of this one moved away from where it is.
         if (m_sourceAt != at) {
             m_sourceAt = kUnknown;
@@ -130,6 +141,7 @@ private:
     static constexpr uint64_t kUnknown = ~uint64_t(0);
 
     std::streambuf* m_source;
+    const MemoryStreamBuffer* m_memory;  // the same stream, when its bytes are in memory
     uint64_t m_origin;
     uint64_t m_limit;      // the stretch's length
     uint64_t m_start = 0;  // the stretch position of the buffer's first byte
