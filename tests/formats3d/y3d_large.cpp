@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "formats3d/y3d/Y3Dpacking.h"
+#include "tests/formats3d/Y3dTestSupport.h"
+#include "tests/support/TempDir.h"
+
+using namespace y3dtest;
+
+// Meshes large enough that their arrays are read in many pieces, through both ways in: a file
+// (mapped, descrambled as it is copied out) and any other stream.
+namespace {
+
+constexpr uint32_t kLargeVerts = 150'000;  // 32-bit indices, 450,000 of them: seven pieces
+
+SR3Dmesh largeMesh()
+{
+    SR3Dmesh mesh("large", 13, 0xff808080);
+    for (uint32_t i = 0; i < kLargeVerts; ++i) {
+        mesh.addVert(float(i % 389) * 0.25f, float(i % 97) * 0.5f, float(i / 389) * 0.125f);
+        mesh.addNorm(float(i % 3) - 1.0f, 0.5f, float(i % 5) * 0.25f - 0.5f);
+        mesh.addUV(float(i % 13) / 13.0f, float(i % 11) / 11.0f);
+        // Colours are words far above any vertex number, read right after the indices.
+        mesh.colours.push_back(0xff000000u | i);
+    }
+    for (uint32_t i = 0; i < kLargeVerts; ++i)
+        mesh.indices.insert(mesh.indices.end(), { i, (i + 1) % kLargeVerts, (i + 389) % kLargeVerts });
+    mesh.drawCount = uint32_t(mesh.indices.size());
+    mesh.box.bboxFromVerts(mesh.verts);
+    return mesh;
+}
+
+TestScene sceneOf(SR3Dmesh mesh)
+{
+    TestScene scene;
+    scene.pool.meshList.push_back(std::move(mesh));
+    SR3DsceneModel model;
+    model.modelType = SR3DsceneModel::TYPE_MESH;
+    model.meshIndex = 0;
+    model.modelBox = scene.pool.meshList[0].box;
+    scene.list.models.push_back(model);
+    return scene;
+}
+
+enum class Way { File, Stream };
+
+bool hasErrorStarting(const std::vector<std::string>& errors, const std::string& prefix)
+{
+    for (const std::string& error : errors)
+        if (error.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+ReadResult readLarge(const std::string& bytes, Way way, SR3DmeshPool& pool, SR3DsceneModelGroup& list)
+{
+    if (way == Way::Stream)
+        return readFromString(bytes, pool, list);
+    t3dtest::TempDir folder;
+    Y3Dfile file;
+    ReadResult result;
+    file.Y3Dimport(folder.write("large.y3d", bytes), &pool, list, result.ini, 0);
+    result.errors = file.errors;
+    return result;
+}
+
+}  // namespace
+
+TEST(formats3d_y3d_large, largeMeshReadsBackExactlyEitherWay)
+{
+    const SR3Dmesh original = largeMesh();
+    for (const unsigned char scramble : { 0, 1 }) {
+        TestScene scene = sceneOf(original);
+        const std::string bytes = saveToString(scene, scramble);
+        for (const Way way : { Way::File, Way::Stream }) {
+            const std::string what = "scramble " + std::to_string(scramble) + (way == Way::File ? " file" : " stream");
+            SR3DmeshPool pool;
+            SR3DsceneModelGroup list;
+            const ReadResult result = readLarge(bytes, way, pool, list);
+            EXPECT_TRUE(result.errors.empty()) << what << ": " << ::testing::PrintToString(result.errors);
+            ASSERT_EQ(pool.meshList.size(), 1u) << what;
+            const SR3Dmesh& back = pool.meshList[0];
+            EXPECT_TRUE(back.verts == original.verts) << what;
+            EXPECT_TRUE(back.indices == original.indices) << what;
+            EXPECT_TRUE(back.colours == original.colours) << what;
+            ASSERT_EQ(back.norms.size(), original.norms.size()) << what;
+            ASSERT_EQ(back.uvs.size(), original.uvs.size()) << what;
+            for (size_t i = 0; i < original.norms.size(); i += 997) {
+                EXPECT_EQ(back.norms[i], y3d::unpackNormal(y3d::packNormal(original.norms[i]))) << what << " " << i;
+                EXPECT_EQ(y3d::packUV(back.uvs[i]), y3d::packUV(original.uvs[i])) << what << " " << i;
+            }
+            ASSERT_EQ(list.models.size(), 1u) << what;
+            EXPECT_EQ(list.models[0].meshIndex, 0) << what;
+        }
+    }
+}
+
+// A single bad index or position anywhere in a list of many pieces drops the mesh, however the
+// file is read.
+TEST(formats3d_y3d_large, aBadValueInAnyPieceDropsTheMesh)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(SR3Dmesh&);
+        const char* error;
+    };
+    const Case cases[] = {
+        { "first index", [](SR3Dmesh& m) { m.indices.front() = kLargeVerts; }, "an index is beyond the vertex count" },
+        { "middle index", [](SR3Dmesh& m) { m.indices[m.indices.size() / 2 + 7] = 0xffffffffu; },
+          "an index is beyond the vertex count" },
+        { "last index", [](SR3Dmesh& m) { m.indices.back() = kLargeVerts; }, "an index is beyond the vertex count" },
+        { "middle position", [](SR3Dmesh& m) { m.verts[kLargeVerts / 2 + 3].y = std::numeric_limits<float>::infinity(); },
+          "a vertex is not a finite number" },
+        { "last position", [](SR3Dmesh& m) { m.verts.back().z = std::numeric_limits<float>::quiet_NaN(); },
+          "a vertex is not a finite number" },
+    };
+    for (const Case& c : cases) {
+        SR3Dmesh mesh = largeMesh();
+        c.spoil(mesh);
+        TestScene scene = sceneOf(std::move(mesh));
+        for (const unsigned char scramble : { 0, 1 }) {
+            const std::string bytes = saveToString(scene, scramble);
+            for (const Way way : { Way::File, Way::Stream }) {
+                const std::string what = std::string(c.what) + " scramble " + std::to_string(scramble)
+                    + (way == Way::File ? " file" : " stream");
+                SR3DmeshPool pool;
+                SR3DsceneModelGroup list;
+                const ReadResult result = readLarge(bytes, way, pool, list);
+                EXPECT_TRUE(hasErrorStarting(result.errors, std::string("ERROR: Mesh 'large' dropped: ") + c.error))
+                    << what << ": " << ::testing::PrintToString(result.errors);
+                EXPECT_TRUE(pool.meshList.empty()) << what;
+            }
+        }
+    }
+}
