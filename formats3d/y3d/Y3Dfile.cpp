@@ -159,12 +159,12 @@ bool Y3Dfile::readPadded(BinaryInputStream& in, std::string& text, uint64_t end,
 
 namespace {
 
-// Arrays are read a piece at a time straight into their own memory: each piece is sized into the
-// array just before the stream writes over it, so the zeroing that sizing does lands in memory the
-// read finds in the cache, and the checks after it see the piece while it is still there. Pieces
-// are large, so that a file is read in few calls; values stored narrower than they are held are
-// read into a small buffer and widened into the array in smaller runs.
-constexpr size_t kPieceBytes = size_t(1) << 18;
+// Arrays are read a piece at a time, each piece small enough to stay in the first-level cache
+// from the copy out of the file (and its descrambling) through the checks made on it: values
+// kept as stored are sized into the array just before the stream writes over them, so the
+// zeroing that sizing does lands in lines the copy then finds in the cache; others are read into
+// a small buffer and copied or widened into the array from there.
+constexpr size_t kPieceBytes = size_t(1) << 15;
 constexpr size_t kWidenedBytes = size_t(1) << 14;
 
 // A read that ends early keeps whole pieces of 64 KiB of the stored values, as reading the file

@@ -12,7 +12,7 @@ using namespace y3dtest;
 // (mapped, descrambled as it is copied out) and any other stream.
 namespace {
 
-constexpr uint32_t kLargeVerts = 150'000;  // 32-bit indices, 450,000 of them: seven pieces
+constexpr uint32_t kLargeVerts = 150'000;  // 450,000 indices, stored in 32 bits
 
 SR3Dmesh largeMesh()
 {
