@@ -20,6 +20,7 @@
 #include <cmath>
 #include <exception>
 #include <future>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <new>
@@ -276,11 +277,26 @@ bool visitOverlapsOnGrid(const std::vector<TriangleBox>& boxes, Visit&& visit, b
     return true;
 }
 
+// Whether all the given corners lie strictly on one side of the plane of a triangle.
+bool strictlyOnOneSide(const std::vector<CheckPoint>& at, const uint32_t* plane, std::initializer_list<uint32_t> corners)
+{
+    const CheckPoint &p = at[plane[0]], &q = at[plane[1]], &r = at[plane[2]];
+    CGAL::Orientation side = CGAL::COPLANAR;
+    for (uint32_t c : corners) {
+        const CGAL::Orientation o = CGAL::orientation(p, q, r, at[c]);
+        if (o == CGAL::COPLANAR || (side != CGAL::COPLANAR && o != side))
+            return false;
+        side = o;
+    }
+    return true;
+}
+
 // Whether triangles s and t of a welded record meet beyond the corners and edge they share, with
 // the questions CGAL's self-intersection test asks: two triangles on one edge cross when their far
 // corners lie in one plane on one side of the edge; two on one corner when either's far edge meets
 // the other; others when they meet at all. The record's corners are distinct places, so sharing a
-// corner index is sharing the point.
+// corner index is sharing the point. Most pairs are settled first by one triangle lying on one side
+// of the other's plane, apart from a shared corner, which rules out any meeting.
 bool trianglesCross(const uint32_t* corners, const std::vector<CheckPoint>& at, uint32_t s, uint32_t t)
 {
     const uint32_t* a = corners + 3 * std::size_t(s);
@@ -301,14 +317,19 @@ bool trianglesCross(const uint32_t* corners, const std::vector<CheckPoint>& at, 
         const CheckPoint& q = at[b[3 - inB[0] - inB[1]]];
         return CGAL::coplanar(u, v, p, q) && CGAL::coplanar_orientation(u, v, p, q) == CGAL::POSITIVE;
     }
-    const CheckKernel::Triangle_3 ta(at[a[0]], at[a[1]], at[a[2]]), tb(at[b[0]], at[b[1]], at[b[2]]);
+    using Triangle = CheckKernel::Triangle_3;
+    using Segment = CheckKernel::Segment_3;
     if (shared == 1) {
         const int i = inA[0], j = inB[0];
-        const CheckKernel::Segment_3 farA(at[a[(i + 1) % 3]], at[a[(i + 2) % 3]]);
-        const CheckKernel::Segment_3 farB(at[b[(j + 1) % 3]], at[b[(j + 2) % 3]]);
-        return CGAL::do_intersect(ta, farB) || CGAL::do_intersect(tb, farA);
+        const uint32_t farA0 = a[(i + 1) % 3], farA1 = a[(i + 2) % 3], farB0 = b[(j + 1) % 3], farB1 = b[(j + 2) % 3];
+        if (strictlyOnOneSide(at, a, { farB0, farB1 }) || strictlyOnOneSide(at, b, { farA0, farA1 }))
+            return false;
+        return CGAL::do_intersect(Triangle(at[a[0]], at[a[1]], at[a[2]]), Segment(at[farB0], at[farB1])) ||
+               CGAL::do_intersect(Triangle(at[b[0]], at[b[1]], at[b[2]]), Segment(at[farA0], at[farA1]));
     }
-    return CGAL::do_intersect(ta, tb);
+    if (strictlyOnOneSide(at, a, { b[0], b[1], b[2] }) || strictlyOnOneSide(at, b, { a[0], a[1], a[2] }))
+        return false;
+    return CGAL::do_intersect(Triangle(at[a[0]], at[a[1]], at[a[2]]), Triangle(at[b[0]], at[b[1]], at[b[2]]));
 }
 
 // Checks the triangles of a welded record (see isWeldedSurface) on its own arrays, before any
