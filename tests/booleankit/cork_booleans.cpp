@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 // The boolean kit against an independent judge: results are written as STL and admesh, which knows
@@ -79,6 +80,27 @@ void writeStl(const std::string& path, const CorkTriMesh& m)
 }
 
 using Kit = void (*)(CorkTriMesh, CorkTriMesh, CorkTriMesh*);
+
+// A square pyramid, 10 x 10 at the base and 10 high, whose base is a fine grid of k x k squares
+// while each side is a fan of long thin triangles from the apex: triangles of very different sizes.
+Solid finePyramid(int k)
+{
+    Solid s;
+    for (int j = 0; j <= k; ++j)
+        for (int i = 0; i <= k; ++i)
+            s.vertices.insert(s.vertices.end(), { 10.0f * float(i) / float(k), 10.0f * float(j) / float(k), 0.0f });
+    const uint32_t apex = uint32_t((k + 1) * (k + 1));
+    s.vertices.insert(s.vertices.end(), { 5, 5, 10 });
+    const auto at = [k](int i, int j) { return uint32_t(j * (k + 1) + i); };
+    for (int j = 0; j < k; ++j)
+        for (int i = 0; i < k; ++i)
+            s.triangles.insert(s.triangles.end(), { at(i, j), at(i, j + 1), at(i + 1, j), at(i + 1, j), at(i, j + 1), at(i + 1, j + 1) });
+    for (int i = 0; i < k; ++i)
+        s.triangles.insert(s.triangles.end(), { at(i, 0), at(i + 1, 0), apex, at(i + 1, k), at(i, k), apex,
+                                                at(0, i + 1), at(0, i), apex, at(k, i), at(k, i + 1), apex });
+    return s;
+}
+
 
 }  // namespace
 
@@ -237,4 +259,47 @@ TEST(booleankit_cork_booleans, unweldedOperandsAreRepaired)
         ASSERT_NO_THROW(computeUnion(operand->record(), b.record(), out.reset()));
         EXPECT_NEAR(signedVolume(out.get()), 1875, 0.01);
     }
+}
+
+// Welded operands whose triangles cross are refused, whichever way two triangles meet: sharing
+// no corner, sharing one corner, or sharing an edge and folded flat onto each other; also among
+// triangles of very different sizes. An operand of such sizes that is sound is accepted.
+TEST(booleankit_cork_booleans, weldedOperandsThatIntersectThemselvesAreRefused)
+{
+    // Corners 0 to 3 in one plane, 3 inside the triangle 0 1 2: the lid 0 2 1 and the three
+    // triangles below it fold onto one another at their shared edges.
+    Solid flatPocket { { 0, 0, 0, 10, 0, 0, 5, 5, 0, 5, 2, 0 }, { 0, 1, 2, 1, 0, 3, 2, 1, 3, 0, 2, 3 } };
+    // A pyramid on corner 0 whose base edge 3-4 passes through the face 0 1 2 at (2, 0, 0): the
+    // faces on that edge share one corner with the face they pierce.
+    Solid foldedPyramid { { 0, 0, 0, 4, -1, 0, 4, 1, 0, 2, 0, 1, 2, 0, -1 },
+                          { 0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 3, 2, 1, 1, 4, 3 } };
+    struct Case {
+        const char* name;
+        Solid operand;
+    };
+    const Case cases[] = {
+        { "overlapping shells", merged(box({ 0, 0, 0 }, { 10, 10, 10 }), box({ 5, 5, 5 }, { 15, 15, 15 })) },
+        { "flat pocket", flatPocket },
+        { "folded pyramid", foldedPyramid },
+        { "mixed sizes", merged(finePyramid(40), box({ 4, 4, -1 }, { 6, 6, 1 })) },
+    };
+    Solid other = box({ 20, 20, 20 }, { 30, 30, 30 });
+    for (Case k : cases) {
+        for (bool first : { true, false }) {
+            CorkTriMeshHolder out;
+            try {
+                computeUnion(first ? k.operand.record() : other.record(), first ? other.record() : k.operand.record(),
+                             out.reset());
+                ADD_FAILURE() << k.name << " was accepted";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(first ? "first operand intersects itself" : "second operand intersects itself"),
+                          std::string::npos)
+                    << k.name << ": " << e.what();
+            }
+        }
+    }
+    CorkTriMeshHolder out;
+    Solid pyramid = finePyramid(40);
+    ASSERT_NO_THROW(computeUnion(pyramid.record(), other.record(), out.reset()));
+    EXPECT_NEAR(signedVolume(out.get()), 1000.0 + 1000.0 / 3.0, 1e-2);
 }
