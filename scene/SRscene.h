@@ -271,6 +271,7 @@ public:
     // The largest uniform scale that fits the box on the bed (margin and brim kept free, the
     // height without margin); 1 for an empty box.
     float calcScalingFactor(bbox3d& box) override;
+    BoxFitter boxFitter() override;
     // Stands the pool meshes [first, last) on y = 0 centred on the origin, with their box and snap
     // points, unless keepPosition.
     void recentreMeshes(bbox3d& box, SR3DmeshPool* from, unsigned first, unsigned last,
@@ -324,6 +325,14 @@ public:
     // the image is darkest; one undo step. A missing file does nothing; an unreadable one is
     // reported by the image loader. The meshes go into the scene's own pool.
     void createImageMesh(SR3DmeshPool* into, const std::string& path);
+    // The mesh of that relief, decoded and made on a worker while the progress is shown. Null when
+    // the file is missing, the picture cannot be read (reported by the image loader's alert, on
+    // this thread) or the user cancelled the wait (`cancelled` set, nothing reported).
+    struct ImageMeshResult {
+        std::shared_ptr<SR3Dmesh> mesh;
+        bool cancelled = false;
+    };
+    static ImageMeshResult makeImageMesh(const std::string& path, uint32_t colour);
 
     // Edit operations on the selection (the selected, non-deleted top-level models). Each is one
     // undo step unless said otherwise.
