@@ -12,6 +12,7 @@
 #include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
 #include "core/FontFileRef.h"
+#include "core/LongWork.h"
 #include "core/filesystem.h"
 #include "formats3d/ISRscene.h"
 #include "model/SR3DmeshPool.h"
@@ -453,6 +454,10 @@ public:
     // Binary STL in the printer's axes (z up), the path used as given. False when the file cannot
     // be written or the triangles cannot be gathered; no partial file is left.
     bool exportSTL(std::string path, bool selectedOnly);
+    // The same two exports with the file written on a worker while the progress is shown (the
+    // scene is gathered here first): Cancelled leaves an earlier file as it was and asks for no
+    // message. OBJ takes ".obj" as exportOBJ does.
+    LongWork::Written exportFile(std::string path, bool obj, bool selectedOnly);
     bool exportSTLToBuffer(std::ostream& out, bool bedOnly, unsigned int bed, bool selectedOnly, CIwFVec3 offset);
     bool exportSTLToUnsignedCharVector(std::vector<unsigned char>& out, bool bedOnly, unsigned int bed);
     // Draws the scene off screen and writes a width x height PNG to `out`; with `frame` the camera
