@@ -756,10 +756,17 @@ void DesignScreen::openStartupFile(std::string& file, const char* importType)
             file = importType;
             unsaved = true;
         } else if (importType || fileType == file_types::FT_TRAZIO || fileType == file_types::FT_TRAZIO3) {
-            TrazioFileImport importer;
-            if (!importer.import(TrazioFileImport::stringToSFType(importType), scene, fileType, file,
-                                 TrazioFileImport::kDesignOffset, 0, scene->grid ? scene->grid->size : CIwFVec3(), true,
-                                 false, false)) {
+            // The product is made on a worker with its progress shown, as when opened later.
+            const designwork::Request request { TrazioFileImport::stringToSFType(importType), fileType, file, true,
+                                                false, false };
+            const int16_t sceneId = scene->sceneId;
+            const auto outcome = designwork::make(*scene, request, [this, sceneId]() -> IShapeScene* {
+                return canvasWidget ? canvasWidget->findScene(sceneId) : nullptr;
+            });
+            scene = canvasWidget ? canvasWidget->findScene(sceneId) : nullptr;
+            if (!scene)
+                return;
+            if (outcome == designwork::Outcome::Failed) {
                 const Lang* lang = sui::Engine::language();
                 messageBox(kMessageOk, lang ? lang->format("CantOpenTrazioFile", "") : std::string("CantOpenTrazioFile"));
             }
