@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "cloud/Cloud.h"
 #include "app/DesignScreen.h"
@@ -210,29 +213,37 @@ bool DesignScreen::showSaveDialogGcode(std::string source)
     if (target.empty())
         return false;
     rememberFolderOf(target);
-    std::ifstream in(source, std::ios::binary);
-    if (!in.is_open()) {
+    // The copy runs on a worker (prepared G-code runs to tens of megabytes) and goes to a temporary
+    // file beside the target, which replaces it only when complete: a full disk or a cancel leaves
+    // neither a partial copy nor a harmed earlier file.
+    struct Job {
+        std::atomic<bool> complete { false };
+    };
+    auto job = std::make_shared<Job>();
+    const bool finished = LongWork::run("workWritingFile", filesystem::path(target).filename(),
+                                        [job, source, target](LongWork::State& state) {
+        std::ifstream in(source, std::ios::binary);
+        if (!in.is_open())
+            return;
+        SafeFileStream out(target);
+        if (!out.isOpen())
+            return;
+        std::vector<char> block(kCopyBlock);
+        while (in && !state.cancelRequested) {
+            in.read(block.data(), std::streamsize(block.size()));
+            const std::streamsize got = in.gcount();
+            if (got > 0)
+                out.stream().write(block.data(), got);
+            if (!out.stream())
+                break;
+        }
+        if (state.cancelRequested)
+            return;
+        job->complete = in.eof() && !in.bad() && out.stream().good() && out.commit();
+    });
+    if (!finished)
+        return false;  // cancelled: nothing is said
+    if (!job->complete)
         showCouldNotSave();
-        return false;
-    }
-    // The copy goes to a temporary file beside the target and replaces it only when complete:
-    // a full disk leaves neither a partial copy nor a harmed earlier file.
-    SafeFileStream out(target);
-    if (!out.isOpen()) {
-        showCouldNotSave();
-        return false;
-    }
-    char block[kCopyBlock];
-    while (in) {
-        in.read(block, sizeof block);
-        const std::streamsize got = in.gcount();
-        if (got > 0)
-            out.stream().write(block, got);
-        if (!out.stream())
-            break;
-    }
-    const bool complete = in.eof() && !in.bad() && out.stream().good() && out.commit();
-    if (!complete)
-        showCouldNotSave();
-    return complete;
+    return job->complete;
 }
