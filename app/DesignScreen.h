@@ -28,6 +28,8 @@ class ILeftToolbar;
 class NotificationManager;
 class Y3DSettings;
 class SRscene;
+class SR3DsceneModelGroup;
+class undoRedoManager;
 class SR3Dcanvas;
 class OrientationCube;
 class IGCODEModelsWidget;
@@ -450,8 +452,17 @@ private:
     void openStartupFile(std::string& file, const char* importType);
     std::unique_ptr<SRscene> takeTemporaryScene(SRscene* scene);
     void restoreFocusAfterDialog();
-    // False when the user cancelled the read: nothing of the file joined the scene.
-    bool importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags);
+    // How a scene file's import ended.
+    enum class SceneFileRead {
+        Cancelled,  // the user cancelled the read: nothing of the file joined the scene
+        Troubled,   // read, but not whole or not at all; the user was told
+        Whole,      // read whole, models or none
+    };
+    SceneFileRead importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags);
+    // Takes back what an import call cancelled part-way had brought: the scene's models and undo
+    // history as they were before it, and the meshes it added to the pool that no scene uses.
+    void undoCancelledImport(SRscene* scene, size_t meshesBefore, const SR3DsceneModelGroup* models,
+                             const undoRedoManager* history);
     void enterPrintModeFromMenu();
 
     // The map entry of a name; a name the UI file lacks is logged.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <strings.h>
 
@@ -385,8 +386,19 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
     if (!scene || !scene->pool)
         return 0;
     SR3DmeshPool* pool = scene->pool;
+    // A cancel part-way through several files takes back what the earlier ones brought: the scene
+    // is kept as it was, and the pool's length marks where this call's meshes begin.
+    const size_t meshesAtStart = pool->meshList.size();
+    std::optional<SR3DsceneModelGroup> modelsAtStart;
+    std::optional<undoRedoManager> historyAtStart;
+    if (paths.size() > 1) {
+        modelsAtStart = scene->models;
+        historyAtStart = scene->undoHistory;
+    }
     scene->models.clearSelections();
     const size_t modelsBefore = scene->models.models.size();
+    // A scene file read whole counts as opened though it holds no models (a design saved empty).
+    bool wholeSceneFile = false;
     struct Range {
         unsigned first, last, snapFirst, snapLast;
     };
@@ -467,6 +479,10 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             }, &failureKey);
             if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
                 return 0;  // the scene went while the product was made
+            if (outcome == designwork::Outcome::Cancelled) {
+                cancelled = true;
+                break;
+            }
             if (outcome == designwork::Outcome::Failed)
                 messageBox(kMessageOk, translate(failureKey.c_str()));
             afterDirectImport(scene);
@@ -474,8 +490,11 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         }
         case file_types::FT_SCENE: {
             const ImportTarget into = importTargetFor(scene);
-            if (importSceneFile(scene, folder, name, flags))
+            const SceneFileRead read = importSceneFile(scene, folder, name, flags);
+            if (read != SceneFileRead::Cancelled) {
+                wholeSceneFile = wholeSceneFile || read == SceneFileRead::Whole;
                 continue;
+            }
             if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
                 return 0;  // the scene went while the file was read
             cancelled = true;
@@ -486,8 +505,18 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
                 windowFile = { fullPath, type };
                 continue;
             }
-            // Without the lithophane wizard an image becomes a flat image model at once.
-            scene->createImageMesh(pool, fullPath);
+            // Without the lithophane wizard an image becomes a flat image model at once; the
+            // picture is decoded and the relief made on a worker.
+            const ImportTarget into = importTargetFor(scene);
+            const SRscene::ImageMeshResult made = SRscene::makeImageMesh(fullPath, scene->createColour);
+            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
+                return 0;  // the scene went while the relief was made
+            if (made.cancelled) {
+                cancelled = true;
+                break;
+            }
+            if (made.mesh)
+                scene->addModel(*made.mesh);
             afterDirectImport(scene);
             continue;
         }
@@ -507,8 +536,11 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         }
     }
 
-    if (cancelled)
+    if (cancelled) {
+        undoCancelledImport(scene, meshesAtStart, modelsAtStart ? &*modelsAtStart : nullptr,
+                            historyAtStart ? &*historyAtStart : nullptr);
         return 0;
+    }
     if (!ranges.empty()) {
         float scale = 1.0f;
         if (settings.largeModelAction != 2) {
@@ -539,31 +571,71 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         }
         return -1;
     }
-    if (scene->models.models.size() <= modelsBefore)
-        return 0;
+    if (scene->models.models.size() <= modelsBefore) {
+        // Opened, a sound design that holds no models (one saved empty) counts as opened: it
+        // becomes an empty tab like any design. Merged into a scene or dragged in, it adds nothing,
+        // and nothing is wrong.
+        return wholeSceneFile && !(flags & (1 | 2)) ? 1 : 0;
+    }
     // What arrived is brought into view.
     scene->frameModels(modelsBefore);
     return 1;
 }
 
-bool DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags)
+void DesignScreen::undoCancelledImport(SRscene* scene, size_t meshesBefore, const SR3DsceneModelGroup* models,
+                                       const undoRedoManager* history)
+{
+    if (models) {
+        scene->models = *models;
+        if (history)
+            scene->undoHistory = *history;
+        // The edit box and the objects list follow the models as they were.
+        scene->editBoxSelectSelection(true);
+        notifyObjectsListChange();
+    }
+    SR3DmeshPool* pool = scene->pool;
+    if (!pool || pool->meshList.size() <= meshesBefore)
+        return;
+    // The meshes this call added that no scene's models use: the earlier files' meshes that had
+    // not become models yet, and those of models just taken back.
+    std::vector<unsigned int> used(pool->meshList.size(), 0);
+    if (canvasWidget)
+        for (const auto& other : canvasWidget->sceneList())
+            other->clearModelsList(used, 1);
+    for (const auto& other : temporaryScenes)
+        other->clearModelsList(used, 1);
+    scene->clearModelsList(used, 1);
+    const bool anyUsed = std::any_of(used.begin() + std::ptrdiff_t(meshesBefore), used.end(), [](unsigned u) { return u != 0; });
+    if (!anyUsed) {
+        // Nothing refers to them: the pool ends where it ended before the call.
+        pool->meshList.resize(meshesBefore);
+        return;
+    }
+    for (size_t i = meshesBefore; i < used.size(); ++i)
+        if (used[i] == 0)
+            pool->meshList[i].reset();
+}
+
+DesignScreen::SceneFileRead DesignScreen::importSceneFile(SRscene* scene, const std::string& folder,
+                                                          const std::string& name, int flags)
 {
     const std::string path = folder.empty() ? name : folder + "/" + name;
     // Read on a worker while the window goes on drawing; what it read joins the scene here.
     const ImportTarget into = importTargetFor(scene);
     std::shared_ptr<meshwork::StagedScene> staged = meshwork::readScene(path, name, fontsSnapshot());
     if (!staged || ((into.temporary || into.sceneId) && findImportTarget(into) != scene))
-        return false;
+        return SceneFileRead::Cancelled;
     const int before = int(scene->models.models.size());
     const unsigned meshesBefore = unsigned(scene->pool->meshList.size());
     if (!meshwork::moveSceneInto(*staged, *scene->pool, scene->models)) {
         scene->showErrorDialog("NoMemory");
-        return true;
+        return SceneFileRead::Troubled;
     }
     const Y3Dfile& reader = staged->reader;
     const std::string& profileText = staged->profileText;
     const unsigned meshesAfter = unsigned(scene->pool->meshList.size());
     const bool modelsArrived = int(scene->models.models.size()) > before;
+    SceneFileRead read = reader.errors.empty() ? SceneFileRead::Whole : SceneFileRead::Troubled;
     if (!modelsArrived && meshesAfter > meshesBefore) {
         // The meshes were read but not the list that places them (a file cut short): they are
         // shown as one group on the bed rather than lost.
@@ -579,6 +651,7 @@ bool DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, co
                                    false, false);
         scene->showFileError("y3d_partly_read", name, std::to_string(meshesAfter - meshesBefore));
     } else if (!modelsArrived && (!reader.errors.empty() || !std::ifstream(path, std::ios::binary).good())) {
+        read = SceneFileRead::Troubled;
         // Nothing arrived: the first fatal entry says why; a file that could not be opened leaves
         // no entry at all. A sound scene without models says nothing.
         std::string reason = reader.errors.empty() ? "FileCannotOpen" : "y3d_nothing_read";
@@ -620,7 +693,7 @@ bool DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, co
     }
     scene->editBoxSelectSelection(true);
     scene->getTouchPoint(CIwFVec3(), false);
-    return true;
+    return read;
 }
 
 // ---- recent files ----
@@ -683,10 +756,17 @@ void DesignScreen::openStartupFile(std::string& file, const char* importType)
             file = importType;
             unsaved = true;
         } else if (importType || fileType == file_types::FT_TRAZIO || fileType == file_types::FT_TRAZIO3) {
-            TrazioFileImport importer;
-            if (!importer.import(TrazioFileImport::stringToSFType(importType), scene, fileType, file,
-                                 TrazioFileImport::kDesignOffset, 0, scene->grid ? scene->grid->size : CIwFVec3(), true,
-                                 false, false)) {
+            // The product is made on a worker with its progress shown, as when opened later.
+            const designwork::Request request { TrazioFileImport::stringToSFType(importType), fileType, file, true,
+                                                false, false };
+            const int16_t sceneId = scene->sceneId;
+            const auto outcome = designwork::make(*scene, request, [this, sceneId]() -> IShapeScene* {
+                return canvasWidget ? canvasWidget->findScene(sceneId) : nullptr;
+            });
+            scene = canvasWidget ? canvasWidget->findScene(sceneId) : nullptr;
+            if (!scene)
+                return;
+            if (outcome == designwork::Outcome::Failed) {
                 const Lang* lang = sui::Engine::language();
                 messageBox(kMessageOk, lang ? lang->format("CantOpenTrazioFile", "") : std::string("CantOpenTrazioFile"));
             }

@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
 
 #include "cloud/Cloud.h"
 #include "app/DesignScreen.h"
@@ -12,6 +16,7 @@
 #include "app/Y3DSettings.h"
 #include "core/file_types.h"
 #include "core/filesystem.h"
+#include "core/LongWork.h"
 #include "core/futils.h"
 #include "formats3d/SafeFileStream.h"
 #include "formats3d/y3d/Y3Dfile.h"
@@ -145,9 +150,8 @@ bool DesignScreen::showSaveDialog(bool selectionOnly)
     const int type = file_types::getFileType(filesystem::path(path).filename());
     if (type == file_types::FT_STL || type == file_types::FT_OBJ) {
         // An export leaves the scene's storage, tab and history alone: it does not save the scene.
-        const bool written = type == file_types::FT_STL ? scene->exportSTL(path, selectionOnly)
-                                                         : scene->exportOBJ(path, selectionOnly);
-        if (!written)
+        // The file is written on a worker; a cancelled export leaves an earlier file as it was.
+        if (scene->exportFile(path, type == file_types::FT_OBJ, selectionOnly) == LongWork::Written::Failed)
             showCouldNotSave();
         return false;
     }
@@ -158,9 +162,11 @@ bool DesignScreen::showSaveDialog(bool selectionOnly)
     }
     // The result is the write's: a close or quit that asked for this save must stop when the
     // file did not reach the disk.
+    const int16_t sceneId = scene->sceneId;
     if (!saveFileToHD(path.c_str(), selectionOnly))
         return false;
-    if (!selectionOnly) {
+    scene = canvasWidget ? canvasWidget->findScene(sceneId) : nullptr;
+    if (!selectionOnly && scene) {
         filesystem::path stored(path);
         scene->setStorage(stored, true);
         renameSelectedTab(stored);
@@ -176,12 +182,23 @@ bool DesignScreen::saveFileToHD(const char* path, bool selectionOnly)
     if (!scene || !path || !*path)
         return false;
     std::string author = getUserEmail();
-    Y3Dfile writer;
-    if (!writer.Y3Dexport(std::string(path), scene, selectionOnly, kScrambleMeshes, author, 0)) {
+    // The scene is put into bytes here, and the bytes reach the disk on a worker.
+    std::stringstream bytes(std::ios::in | std::ios::out | std::ios::binary);
+    Y3Dfile().Y3Dexport(bytes, scene, selectionOnly, kScrambleMeshes, author, 0);
+    const int16_t sceneId = scene->sceneId;
+    const LongWork::Written written =
+        bytes ? LongWork::writeFile("workWritingFile", path, std::move(bytes).str()) : LongWork::Written::Failed;
+    if (written == LongWork::Written::Cancelled)
+        return false;  // the user stopped it: an earlier file stays, and nothing is said
+    if (written == LongWork::Written::Failed) {
         showCouldNotSave();
         return false;
     }
     addRecentFile(path);
+    // The scene is looked up again: its tab may have gone while the file was written.
+    scene = canvasWidget ? canvasWidget->findScene(sceneId) : nullptr;
+    if (!scene)
+        return true;
     // Only a save of the whole scene makes it unchanged: after saving the selection the rest of
     // the scene is still unsaved, and quitting must still ask.
     if (!selectionOnly)
@@ -196,29 +213,37 @@ bool DesignScreen::showSaveDialogGcode(std::string source)
     if (target.empty())
         return false;
     rememberFolderOf(target);
-    std::ifstream in(source, std::ios::binary);
-    if (!in.is_open()) {
+    // The copy runs on a worker (prepared G-code runs to tens of megabytes) and goes to a temporary
+    // file beside the target, which replaces it only when complete: a full disk or a cancel leaves
+    // neither a partial copy nor a harmed earlier file.
+    struct Job {
+        std::atomic<bool> complete { false };
+    };
+    auto job = std::make_shared<Job>();
+    const bool finished = LongWork::run("workWritingFile", filesystem::path(target).filename(),
+                                        [job, source, target](LongWork::State& state) {
+        std::ifstream in(source, std::ios::binary);
+        if (!in.is_open())
+            return;
+        SafeFileStream out(target);
+        if (!out.isOpen())
+            return;
+        std::vector<char> block(kCopyBlock);
+        while (in && !state.cancelRequested) {
+            in.read(block.data(), std::streamsize(block.size()));
+            const std::streamsize got = in.gcount();
+            if (got > 0)
+                out.stream().write(block.data(), got);
+            if (!out.stream())
+                break;
+        }
+        if (state.cancelRequested)
+            return;
+        job->complete = in.eof() && !in.bad() && out.stream().good() && out.commit();
+    });
+    if (!finished)
+        return false;  // cancelled: nothing is said
+    if (!job->complete)
         showCouldNotSave();
-        return false;
-    }
-    // The copy goes to a temporary file beside the target and replaces it only when complete:
-    // a full disk leaves neither a partial copy nor a harmed earlier file.
-    SafeFileStream out(target);
-    if (!out.isOpen()) {
-        showCouldNotSave();
-        return false;
-    }
-    char block[kCopyBlock];
-    while (in) {
-        in.read(block, sizeof block);
-        const std::streamsize got = in.gcount();
-        if (got > 0)
-            out.stream().write(block, got);
-        if (!out.stream())
-            break;
-    }
-    const bool complete = in.eof() && !in.bad() && out.stream().good() && out.commit();
-    if (!complete)
-        showCouldNotSave();
-    return complete;
+    return job->complete;
 }

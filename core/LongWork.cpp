@@ -1,11 +1,16 @@
 #include "core/LongWork.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include <SDL2/SDL_log.h>
+
+#include "core/SafeFileWriter.h"
 #include "core/WorkersPool.h"
 
 namespace {
@@ -82,6 +87,46 @@ bool LongWork::run(const std::string& title, const std::string& subject, Work wo
         shared().idle.notify_all();
     });
     return presenter(state);
+}
+
+LongWork::Written LongWork::writeFile(const std::string& title, const std::string& path, std::string bytes)
+{
+    struct Job {
+        std::string bytes;
+        std::atomic<bool> whole { false };
+    };
+    auto job = std::make_shared<Job>();
+    job->bytes = std::move(bytes);
+    const std::string subject = path.substr(path.find_last_of('/') + 1);
+    const bool finished = run(title, subject, [job, path](State& state) {
+        SafeFileWriter file(path);
+        if (!file.isOpen()) {
+            SDL_Log("Cannot write %s: %s", path.c_str(), std::strerror(file.error()));
+            return;
+        }
+        // In blocks, so that Cancel is heard and the progress moves.
+        constexpr size_t kBlock = size_t(4) << 20;
+        const size_t total = job->bytes.size();
+        for (size_t at = 0; at < total; at += kBlock) {
+            if (state.cancelRequested)
+                return;  // the temporary file goes with the writer; the target is untouched
+            if (!file.write(job->bytes.data() + at, std::min(kBlock, total - at))) {
+                SDL_Log("Writing %s failed: %s", path.c_str(), std::strerror(file.error()));
+                return;
+            }
+            state.fraction = float(double(at) / double(total));
+        }
+        if (state.cancelRequested)
+            return;
+        if (!file.commit()) {
+            SDL_Log("Writing %s failed: %s", path.c_str(), std::strerror(file.error()));
+            return;
+        }
+        job->whole = true;
+    });
+    if (!finished)
+        return Written::Cancelled;
+    return job->whole ? Written::Whole : Written::Failed;
 }
 
 void LongWork::setPresenter(Presenter presenter) { presenterSlot() = std::move(presenter); }

@@ -35,6 +35,13 @@ public:
     // presenter (tools, tests) the work runs on the calling thread and the answer is true. True
     // when the work ran to its end, false when it was cancelled (it may still be running then).
     static bool run(const std::string& title, const std::string& subject, Work work);
+
+    // How writing a file through writeFile ended.
+    enum class Written { Whole, Failed, Cancelled };
+    // Writes `bytes` as the file at `path` on a worker while the progress is shown (a large save
+    // to a slow disk takes seconds): into a new file beside it, renamed over it only when every
+    // byte reached the disk. Failed and Cancelled leave an earlier file at `path` as it was.
+    static Written writeFile(const std::string& title, const std::string& path, std::string bytes);
     static void setPresenter(Presenter presenter);
     // Work started here that has not ended yet, cancelled runs included.
     static int running();

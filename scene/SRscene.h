@@ -12,6 +12,7 @@
 #include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
 #include "core/FontFileRef.h"
+#include "core/LongWork.h"
 #include "core/filesystem.h"
 #include "formats3d/ISRscene.h"
 #include "model/SR3DmeshPool.h"
@@ -271,6 +272,7 @@ public:
     // The largest uniform scale that fits the box on the bed (margin and brim kept free, the
     // height without margin); 1 for an empty box.
     float calcScalingFactor(bbox3d& box) override;
+    BoxFitter boxFitter() override;
     // Stands the pool meshes [first, last) on y = 0 centred on the origin, with their box and snap
     // points, unless keepPosition.
     void recentreMeshes(bbox3d& box, SR3DmeshPool* from, unsigned first, unsigned last,
@@ -324,6 +326,14 @@ public:
     // the image is darkest; one undo step. A missing file does nothing; an unreadable one is
     // reported by the image loader. The meshes go into the scene's own pool.
     void createImageMesh(SR3DmeshPool* into, const std::string& path);
+    // The mesh of that relief, decoded and made on a worker while the progress is shown. Null when
+    // the file is missing, the picture cannot be read (reported by the image loader's alert, on
+    // this thread) or the user cancelled the wait (`cancelled` set, nothing reported).
+    struct ImageMeshResult {
+        std::shared_ptr<SR3Dmesh> mesh;
+        bool cancelled = false;
+    };
+    static ImageMeshResult makeImageMesh(const std::string& path, uint32_t colour);
 
     // Edit operations on the selection (the selected, non-deleted top-level models). Each is one
     // undo step unless said otherwise.
@@ -444,6 +454,10 @@ public:
     // Binary STL in the printer's axes (z up), the path used as given. False when the file cannot
     // be written or the triangles cannot be gathered; no partial file is left.
     bool exportSTL(std::string path, bool selectedOnly);
+    // The same two exports with the file written on a worker while the progress is shown (the
+    // scene is gathered here first): Cancelled leaves an earlier file as it was and asks for no
+    // message. OBJ takes ".obj" as exportOBJ does.
+    LongWork::Written exportFile(std::string path, bool obj, bool selectedOnly);
     bool exportSTLToBuffer(std::ostream& out, bool bedOnly, unsigned int bed, bool selectedOnly, CIwFVec3 offset);
     bool exportSTLToUnsignedCharVector(std::vector<unsigned char>& out, bool bedOnly, unsigned int bed);
     // Draws the scene off screen and writes a width x height PNG to `out`; with `frame` the camera

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include "core/strutil.h"
-#include "formats3d/SafeFileStream.h"
 #include "formats3d/obj/OBJfile.h"
 #include "graphics/CIwMaterial.h"
 #include "graphics/OffscreenTarget.h"
@@ -44,11 +44,7 @@ bool endsWithObj(const std::string& path) { return strutil::stringEndsWithCI(pat
 
 bool SRscene::exportOBJ(std::string path, bool selectedOnly)
 {
-    // A name already ending in ".OBJ" keeps it rather than getting a second extension.
-    if (!endsWithObj(path))
-        path += ".obj";
-    finishStretch();
-    return OBJfile::OBJexportToFile(path, models, pool, selectedOnly);
+    return exportFile(std::move(path), true, selectedOnly) == LongWork::Written::Whole;
 }
 
 void SRscene::exportObjToBuffer(std::ostream& out, bool flag, unsigned int value)
@@ -85,12 +81,28 @@ bool SRscene::exportSTL(std::string path, bool selectedOnly)
 {
     // Written beside the target and renamed into place only when complete: a failed export leaves
     // neither a partial file nor a damaged earlier one.
-    SafeFileStream file(path);
-    if (!file.isOpen())
-        return false;
-    if (!exportSTLToBuffer(file.stream(), false, 0, selectedOnly, {}))
-        return false;
-    return file.commit();
+    return exportFile(std::move(path), false, selectedOnly) == LongWork::Written::Whole;
+}
+
+LongWork::Written SRscene::exportFile(std::string path, bool obj, bool selectedOnly)
+{
+    std::string bytes;
+    if (obj) {
+        if (!endsWithObj(path))
+            path += ".obj";
+        finishStretch();
+        std::ostringstream text;
+        if (!OBJfile::OBJexport(text, pool, models, selectedOnly, false, 0))
+            return LongWork::Written::Failed;
+        bytes = std::move(text).str();
+    } else {
+        std::vector<unsigned char> stl;
+        if (!stlBytes(stl, false, 0, selectedOnly, {}))
+            return LongWork::Written::Failed;
+        bytes.assign(stl.begin(), stl.end());
+    }
+    // The progress shows the translation of the key.
+    return LongWork::writeFile("workWritingFile", path, std::move(bytes));
 }
 
 bool SRscene::exportSTLToUnsignedCharVector(std::vector<unsigned char>& out, bool bedOnly, unsigned int bed)

@@ -8,11 +8,14 @@
 
 #include <SDL.h>
 
+#include "core/LongWork.h"
 #include "core/futils.h"
 #include "core/file_types.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "graphics/CIwMaterial.h"
+#include "graphics/AlertSink.h"
 #include "graphics/CIwTexture.h"
+#include "graphics/OutsideImage.h"
 #include "graphics/r3a.h"
 #include "model/ModelFlags.h"
 #include "model/BoxUtil.h"
@@ -57,25 +60,60 @@ void SRscene::notifyObjectsChanged()
         screen->notifyObjectsListChange();
 }
 
+namespace {
+
+// What fitting a box on a scene's bed needs, copied out of the scene.
+struct BedFit {
+    bool present = false;
+    bool round = false;
+    float radius = 0.0f;
+    CIwFVec3 size;
+    float margin = 0.0f;
+
+    float factor(const bbox3d& box) const
+    {
+        // Nothing to fit: an empty box would give a negative factor and a needless resize offer.
+        if (boxutil::isEmpty(box) || !present)
+            return 1.0f;
+        const CIwFVec3 extent = box.max - box.min;
+        float f;
+        if (round) {
+            f = box.radius > 0.0f ? (radius - margin) / box.radius : 1.0f;
+        } else {
+            const float depth = extent.z > 0.0f ? (size.y - 2 * margin) / extent.z : 1e30f;
+            const float width = extent.x > 0.0f ? (size.x - 2 * margin) / extent.x : 1e30f;
+            f = std::min(depth, width);
+        }
+        // The build height has no margin.
+        const float h = extent.y > 0.0f ? size.z / extent.y : 1e30f;
+        const float result = std::min(f, h);
+        return result > 0.0f && result < 1e30f ? result : 1.0f;
+    }
+};
+
+BedFit bedFitOf(const SRscene& scene)
+{
+    BedFit fit;
+    if (!scene.grid)
+        return fit;
+    fit.present = true;
+    fit.round = scene.grid->isRound();
+    fit.radius = scene.grid->radius;
+    fit.size = scene.grid->size;
+    fit.margin = scene.bedMargin + (scene.screen ? scene.screen->getBrimWidth() : 0.0f);
+    return fit;
+}
+
+}  // namespace
+
 float SRscene::calcScalingFactor(bbox3d& box)
 {
-    // Nothing to fit: an empty box would give a negative factor and a needless resize offer.
-    if (boxutil::isEmpty(box) || !grid)
-        return 1.0f;
-    const float margin = bedMargin + (screen ? screen->getBrimWidth() : 0.0f);
-    const CIwFVec3 extent = box.max - box.min;
-    float f;
-    if (grid->isRound()) {
-        f = box.radius > 0.0f ? (grid->radius - margin) / box.radius : 1.0f;
-    } else {
-        const float depth = extent.z > 0.0f ? (grid->size.y - 2 * margin) / extent.z : 1e30f;
-        const float width = extent.x > 0.0f ? (grid->size.x - 2 * margin) / extent.x : 1e30f;
-        f = std::min(depth, width);
-    }
-    // The build height has no margin.
-    const float h = extent.y > 0.0f ? grid->size.z / extent.y : 1e30f;
-    const float result = std::min(f, h);
-    return result > 0.0f && result < 1e30f ? result : 1.0f;
+    return bedFitOf(*this).factor(box);
+}
+
+IShapeScene::BoxFitter SRscene::boxFitter()
+{
+    return [fit = bedFitOf(*this)](bbox3d& box) { return fit.factor(box); };
 }
 
 void SRscene::recentreMeshes(bbox3d& box, SR3DmeshPool* from, unsigned first, unsigned last,
@@ -199,28 +237,70 @@ void SRscene::addModel(const SR3Dmesh& mesh)
 
 void SRscene::createImageMesh(SR3DmeshPool*, const std::string& path)
 {
+    const ImageMeshResult made = makeImageMesh(path, createColour);
+    if (made.mesh)
+        addModel(*made.mesh);
+}
+
+SRscene::ImageMeshResult SRscene::makeImageMesh(const std::string& path, uint32_t colour)
+{
+    ImageMeshResult result;
     std::error_code missing;
     if (!std::filesystem::is_regular_file(path, missing))
-        return;
-    // The pixels are needed only while the mesh is made; the texture goes when this returns.
-    CIwTexture texture;
-    texture.LoadFromFile(path.c_str());
-    if (!texture.HasTexels())
-        return;
-    // The generator takes 16-bit row pitches.
-    if (texture.GetPitch() > 0xffff) {
-        SDL_Log("Image relief: the image is too wide: %s", path.c_str());
-        return;
+        return result;
+    // The work owns what it writes, so that a cancelled run may end in the background.
+    struct Job {
+        SR3Dmesh mesh;
+        bool made = false;
+        // Why the picture gave nothing; empty once it was decoded.
+        std::string loadError { "The image could not be decoded" };
+    };
+    auto job = std::make_shared<Job>();
+    const std::string subject = path.substr(path.find_last_of('/') + 1);
+    const bool finished = LongWork::run("workMakingSolid", subject, [job, path, colour](LongWork::State& state) {
+        // The pixels are needed only while the mesh is made; the texture goes when the work ends.
+        std::string error;
+        SDL_Surface* surface = gfx::loadOutsideImage(path, error);
+        if (!surface) {
+            job->loadError = error;
+            return;
+        }
+        if (surface->w <= 0 || surface->h <= 0) {
+            SDL_FreeSurface(surface);
+            job->loadError = "The image has no pixels";
+            return;
+        }
+        CIwTexture texture;
+        if (texture.fromSurface(surface) != 0 || !texture.HasTexels())
+            return;
+        job->loadError.clear();
+        if (state.cancelRequested)
+            return;
+        // The generator takes 16-bit row pitches.
+        if (texture.GetPitch() > 0xffff) {
+            SDL_Log("Image relief: the image is too wide");
+            return;
+        }
+        const unsigned width = texture.GetWidth();
+        const unsigned height = texture.GetHeight();
+        // A plate 0.7 thick under the picture, 3 at the darkest pixels.
+        job->mesh = SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_FLAT, texture.GetTexelData(), width, height,
+                                          static_cast<unsigned short>(texture.GetPitch()), texture.GetBytesPerPixel(),
+                                          { 0, 0, 0 }, { float(width) / 10, 3.0f, float(height) / 10 }, colour, 0.7f,
+                                          true);
+        job->made = true;
+    });
+    if (!finished) {
+        result.cancelled = true;
+        return result;
     }
-    const unsigned width = texture.GetWidth();
-    const unsigned height = texture.GetHeight();
-    // A plate 0.7 thick under the picture, 3 at the darkest pixels.
-    const SR3Dmesh mesh = SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_FLAT, texture.GetTexelData(), width, height,
-                                                static_cast<unsigned short>(texture.GetPitch()),
-                                                texture.GetBytesPerPixel(), { 0, 0, 0 },
-                                                { float(width) / 10, 3.0f, float(height) / 10 }, createColour, 0.7f,
-                                                true);
-    addModel(mesh);
+    if (!job->loadError.empty()) {
+        gfx::AlertSink::show(gfx::AlertKind::Information, "Load image error", job->loadError);
+        return result;
+    }
+    if (job->made)
+        result.mesh = std::make_shared<SR3Dmesh>(std::move(job->mesh));
+    return result;
 }
 
 SR3Dmesh SRscene::createMeshFrom(std::vector<CIwFVec3>& vertices, std::vector<CIwFVec3>& normals,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,9 +46,18 @@ public:
     // The uniform factor that fits the box on the bed: the smallest of the bed's extents over the
     // box's, per axis; above 1 when the box is smaller than the bed. A box with no extent on an
     // axis does not limit it; an empty box gives 1. Scenes with margins or round beds refine it.
-    virtual float calcScalingFactor(bbox3d& box)
+    virtual float calcScalingFactor(bbox3d& box) { return fitOnBed(bedSize(), box); }
+
+    // The same rule as calcScalingFactor, as a value that holds copies of what it needs: work on a
+    // worker may apply it while the main thread goes on, and after the scene has gone.
+    using BoxFitter = std::function<float(bbox3d&)>;
+    virtual BoxFitter boxFitter()
     {
-        const CIwFVec3 bed = bedSize();
+        return [bed = bedSize()](bbox3d& box) { return fitOnBed(bed, box); };
+    }
+
+    static float fitOnBed(const CIwFVec3& bed, const bbox3d& box)
+    {
         if (box.max.x < box.min.x)
             return 1.0f;
         const CIwFVec3 extent = box.max - box.min;

@@ -6,8 +6,10 @@
 
 #include "core/LongWork.h"
 #include "core/bbox3d.h"
+#include "graphics/AlertSink.h"
 #include "graphics/CIwMaterial.h"
 #include "graphics/CIwTexture.h"
+#include "graphics/OutsideImage.h"
 #include "shapes/IShapeScene.h"
 #include "shapes/SR3Dshapes.h"
 
@@ -40,62 +42,74 @@ void LithophaneImport::compositeOverWhite(unsigned char* texels, unsigned long l
 bool LithophaneImport::import(LITYPE kind, IShapeScene* scene, std::string path, unsigned int, CIwFVec3, bool fit)
 {
     SDL_Log("*** Importing Lithophane ... ***");
+    wasCancelled = false;
     if (!scene)
         return false;
-    const unsigned int colour = scene->currentColour();
     CIwMaterial* material = scene->displayMaterial();
-    auto texture = std::make_shared<CIwTexture>();
-    CIwTexture* previous = material ? material->GetTexture() : nullptr;
-    // The texture loader takes PNG and JPEG only and reports any other file, like an unreadable
-    // one, as "Load image error" through the graphics layer's alert sink.
-    if (!SR3Dshapes::loadTexture(material, texture.get(), path.c_str()))
+    if (!material)
         return false;
-    // The display material now points at this texture: it lives with the scene from here on, and
-    // is handed back only when the import fails and the material is restored.
-    const auto giveUp = [&](const char* why) {
-        SDL_Log("Lithophane import: %s: %s", why, path.c_str());
-        material->SetTexture(previous);
-        return false;
-    };
-
-    // Transparent parts of the picture count as white paper, so the same photograph gives the
-    // same lithophane with or without an alpha channel.
-    if (texture->HasAlpha() && texture->GetByteSize() != 0)
-        compositeOverWhite(texture->GetTexelData(), texture->GetByteSize());
-
-    const unsigned int w = texture->GetWidth();
-    const unsigned int h = texture->GetHeight();
-    float sx = float(w) / 10;
-    float sz = float(h) / 10;
-    if (fit) {
-        bbox3d box;
-        box.update(CIwFVec3 { -sx / 2, 0, -sz / 2 });
-        box.update(CIwFVec3 { sx / 2, 3, sz / 2 });
-        const float f = scene->calcScalingFactor(box);
-        sx *= f;
-        sz *= f;
-    }
+    const unsigned int colour = scene->currentColour();
     const float arc = tubeArc(kind);
-    if (kind != LI_FLAT && kind != LI_ELEVATION && arc == 0.0f) {
-        scene->keepTexture(texture);
-        return true;
-    }
-    // The generators take 16-bit row pitches.
-    if (texture->GetPitch() > 0xffff)
-        return giveUp("the image is too wide");
+    const bool builds = kind == LI_FLAT || kind == LI_ELEVATION || arc != 0.0f;
+    // The bed's size is copied now: the work fits the picture on it once it knows its size.
+    const IShapeScene::BoxFitter fitter = fit ? scene->boxFitter() : IShapeScene::BoxFitter();
 
-    // The solid is made on a worker from the texels, which nothing changes from here on; the
-    // texture is held by the work so that a cancelled run still reads live pixels.
+    // The picture is decoded and the solid made on a worker. The work owns everything it writes
+    // (the texture and the job), so that a cancelled run may finish in the background harmlessly;
+    // nothing of the scene or its display material changes until it has ended.
     struct Job {
         SR3Dmesh mesh;
+        // Why the picture gave nothing; empty once it was decoded.
+        std::string loadError { "The image could not be decoded" };
+        const char* refusal = nullptr;
     };
     auto job = std::make_shared<Job>();
+    auto texture = std::make_shared<CIwTexture>();
     const std::string title = "workMakingSolid";  // the progress shows its translation
     const std::string subject = path.substr(path.find_last_of('/') + 1);
-    const bool finished = LongWork::run(title, subject, [job, texture, kind, colour, sx, sz, arc](LongWork::State&) {
+    const bool finished = LongWork::run(title, subject, [job, texture, path, kind, colour, arc, builds,
+                                                         fitter](LongWork::State& state) {
+        // Only PNG and JPEG of a bounded size are decoded.
+        std::string error;
+        SDL_Surface* surface = gfx::loadOutsideImage(path, error);
+        if (!surface) {
+            job->loadError = error;
+            return;
+        }
+        if (surface->w <= 0 || surface->h <= 0) {
+            SDL_FreeSurface(surface);
+            job->loadError = "The image has no pixels";
+            return;
+        }
+        if (texture->fromSurface(surface) != 0 || !texture->HasTexels()) {
+            job->loadError = "The image could not be converted";
+            return;
+        }
+        job->loadError.clear();
+        // Transparent parts of the picture count as white paper, so the same photograph gives the
+        // same lithophane with or without an alpha channel.
+        if (texture->HasAlpha() && texture->GetByteSize() != 0)
+            compositeOverWhite(texture->GetTexelData(), texture->GetByteSize());
+        if (!builds || state.cancelRequested)
+            return;
+        // The generators take 16-bit row pitches.
+        if (texture->GetPitch() > 0xffff) {
+            job->refusal = "the image is too wide";
+            return;
+        }
         unsigned char* texels = texture->GetTexelData();
         const unsigned int w = texture->GetWidth();
         const unsigned int h = texture->GetHeight();
+        float sx = float(w) / 10;
+        float sz = float(h) / 10;
+        if (fitter) {
+            bbox3d box;
+            box.update(CIwFVec3 { -sx / 2, 0, -sz / 2 });
+            box.update(CIwFVec3 { sx / 2, 3, sz / 2 });
+            const float f = fitter(box);
+            sx *= f;
+            sz *= f;
+        }
         const auto pitch = static_cast<unsigned short>(texture->GetPitch());
         const unsigned short depth = texture->GetBytesPerPixel();
         if (kind == LI_FLAT)
@@ -109,20 +123,44 @@ bool LithophaneImport::import(LITYPE kind, IShapeScene* scene, std::string path,
                                                   40.0f, 3.0f, arc, colour, 0.7f, true);
     });
     if (!finished) {
+        // Cancelled: the scene and its material are as they were, and nothing is to be said.
         wasCancelled = true;
-        return giveUp("cancelled");
+        SDL_Log("Lithophane import: cancelled: %s", path.c_str());
+        return false;
     }
-    SR3Dmesh mesh = std::move(job->mesh);
-    if (mesh.drawCount == 0)
+    if (!job->loadError.empty()) {
+        // An unreadable picture, or one that is neither PNG nor JPEG, is reported as the texture
+        // loader reports it.
+        gfx::AlertSink::show(gfx::AlertKind::Information, "Load image error", job->loadError);
+        return false;
+    }
+    const auto giveUp = [&](const char* why) {
+        SDL_Log("Lithophane import: %s: %s", why, path.c_str());
+        return false;
+    };
+    if (job->refusal)
+        return giveUp(job->refusal);
+    if (builds && job->mesh.drawCount == 0)
         return giveUp("the image is too thin for a solid");
 
+    CIwTexture* previous = material->GetTexture();
+    // The texture goes to the GL, on this thread where the context is, and the scene shows it.
+    texture->Upload();
+    material->SetTexture(texture.get());
+    if (!builds) {
+        scene->keepTexture(texture);
+        return true;
+    }
     SR3DmeshPool* pool = scene->meshPool();
     const auto first = static_cast<unsigned int>(pool->meshList.size());
     // Into the pool through its gate, which checks the mesh's structure on the way in.
-    if (!pool->appendMesh(std::move(mesh)))
+    if (!pool->appendMesh(std::move(job->mesh))) {
+        material->SetTexture(previous);
         return giveUp("the mesh could not be added");
+    }
     if (!scene->appendModels(pool, first, false, false, true)) {
         pool->meshList.resize(first);
+        material->SetTexture(previous);
         return giveUp("the model could not be added");
     }
     scene->keepTexture(texture);

@@ -34,8 +34,9 @@ public:
     // become white.
     static void compositeOverWhite(unsigned char* texels, unsigned long long byteSize);
 
-    // The solid is made on a worker with its progress shown; true when the user cancelled the wait
-    // (import then answered false with the scene unchanged, and nothing is to be reported).
+    // The picture is decoded and the solid made on a worker with its progress shown; true when the
+    // user cancelled the wait (import then answered false with the scene and its display material
+    // unchanged, and nothing is to be reported).
     bool cancelled() const { return wasCancelled; }
 
 private:

@@ -174,3 +174,27 @@ TEST(AppDesignWork, theImportWindowMakesItsProductOnTheWorkerAsOneUndoStep)
                                     [](const SR3DsceneModel& m) { return !m.deleted; });
     EXPECT_EQ(size_t(live), models) << "one undo takes the whole product away";
 }
+
+// A design given at start-up with the kind of product to make is made on the worker too; a cancel
+// leaves the first tab empty and named after its tab.
+TEST(AppDesignWork, aStartupDesignIsMadeOnTheWorkerAndACancelLeavesAnEmptyUntitledTab)
+{
+    t3dtest::TempDir files;
+    const std::string design = files.write("badge.svg", kDrawing);
+    for (const bool cancel : { false, true }) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        WaitingPresenter presenter;
+        presenter.cancel = cancel;
+        MainWindow w(design, "stencil");
+        EXPECT_EQ(presenter.calls, 1) << "the product was made through the long-work road";
+        if (cancel) {
+            EXPECT_TRUE(w.scene().models.models.empty());
+            EXPECT_TRUE(w.openedFile.empty());
+            EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1" }));
+        } else {
+            EXPECT_FALSE(w.scene().models.models.empty());
+            EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "badge" }));
+        }
+        EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    }
+}

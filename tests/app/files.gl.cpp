@@ -4,6 +4,7 @@
 // through the import-as window, and the start-up file names the first tab.
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -530,4 +531,70 @@ TEST(AppFiles, AnOpenedModelIsFramedWhole)
         EXPECT_LT(std::fabs(p.x), halfW) << "corner " << i;
         EXPECT_LT(std::fabs(p.y), halfH) << "corner " << i << " (the top is cut off)";
     }
+}
+
+// A design saved with no models (an empty plate kept in the library) is a sound file: every road
+// that opens files shows it as an empty tab named after it, as saved; merged, it adds nothing and
+// nothing is said.
+TEST(AppFiles, ADesignSavedEmptyOpensAsAnEmptyTabNamedAfterIt)
+{
+    t3dtest::TempDir files;
+    const std::string path = files.file("Empty plate.y3d");
+    {
+        MainWindow writer;
+        ASSERT_TRUE(writer.scene().models.models.empty());
+        std::string author;
+        ASSERT_TRUE(Y3Dfile().Y3Dexport(path, &writer.scene(), false, 0, author, 0));
+    }
+    {
+        MainWindow started(path);
+        EXPECT_EQ(started.openedFile, path) << "the start-up file opened";
+        EXPECT_EQ(started.tabNames(), (std::vector<std::string> { "Empty plate" }));
+        EXPECT_EQ(started.scene().storageKind, SRscene::STORAGE_DISK);
+        EXPECT_EQ(allMessages(gfx::AlertSink::takeRecords()), "");
+    }
+    MainWindow w;
+    gfx::AlertSink::takeRecords();
+    const struct Road {
+        const char* name;
+        bool recent;
+        std::function<void()> open;
+    } roads[] = {
+        { "File > Open", true, [&] {
+             sui::nfd::NfdScript::pushAnswer("ok:" + path);
+             w.screen->showOpenDialog(false);
+         } },
+        { "a recent file", true, [&] { EXPECT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr)); } },
+        { "the library", false, [&] {
+             // The library names the scene after its entry, then imports into it.
+             SRscene* scene = w.screen->createTemporaryScene();
+             filesystem::path named(path);
+             scene->setStorageFixingExtension(named, false);
+             EXPECT_TRUE(w.screen->importFile(scene, path, "Empty plate.y3d", 0));
+         } },
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        w.settings->recentFiles.clear();
+        const size_t tabs = w.tabNames().size();
+        road.open();
+        ASSERT_EQ(w.tabNames().size(), tabs + 1);
+        EXPECT_EQ(w.tabNames().back(), "Empty plate");
+        EXPECT_TRUE(w.scene().models.models.empty());
+        EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_DISK);
+        EXPECT_EQ(w.settings->recentFiles.size(), road.recent ? 1u : 0u);
+        EXPECT_EQ(allMessages(gfx::AlertSink::takeRecords()), "");
+    }
+
+    w.scene().addModel(SR3Dshapes::cuboid({ 0, 5, 0 }, { 5, 5, 5 }, 1, 0xff808080, false));
+    const size_t models = w.scene().models.models.size();
+    const size_t records = w.scene().undoHistory.records.size();
+    const size_t tabs = w.tabNames().size();
+    sui::nfd::NfdScript::pushAnswer("ok:" + path);
+    w.screen->showOpenDialog(true);
+    EXPECT_EQ(w.scene().models.models.size(), models);
+    EXPECT_EQ(w.scene().undoHistory.records.size(), records) << "no undo step for nothing";
+    EXPECT_EQ(w.tabNames().size(), tabs);
+    EXPECT_EQ(allMessages(gfx::AlertSink::takeRecords()), "");
+
 }

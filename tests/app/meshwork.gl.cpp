@@ -30,7 +30,7 @@ struct WaitingPresenter {
             ++calls;
             title = state->title;
             subject = state->subject;
-            if (cancel)
+            if (cancel || (cancelFrom > 0 && calls >= cancelFrom))
                 return false;
             while (!state->finished)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -40,6 +40,7 @@ struct WaitingPresenter {
     ~WaitingPresenter() { LongWork::setPresenter({}); }
     int calls { 0 };
     bool cancel { false };
+    int cancelFrom { 0 };  // when above 0, the wait of that call and every later one is cancelled
     std::string title;
     std::string subject;
 };
@@ -246,4 +247,79 @@ TEST(AppMeshWork, aCancelledSceneReadOpensNoTabAndMergesNothing)
     EXPECT_EQ(w.scene().undoHistory.cursor, cursor);
     EXPECT_TRUE(w.settings->recentFiles.empty());
     EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+}
+
+// Cancelling the last of several files takes back what the earlier ones brought: no tab, no model,
+// no undo step, no recent entry, and the mesh pool as long as before.
+TEST(AppMeshWork, aCancelAfterEarlierFilesArrivedLeavesNothingOfTheCall)
+{
+    MainWindow w;
+    w.scene().addModel(SR3Dshapes::cuboid({ 0, 5, 0 }, { 5, 5, 5 }, 1, 0xff808080, false));
+    std::string author;
+    const std::string design = w.dir.file("one.y3d");
+    ASSERT_TRUE(Y3Dfile().Y3Dexport(design, &w.scene(), false, 0, author, 0));
+    const std::string first = writeStlBox(w.dir, "first.stl", 20.0f);
+    const std::string last = writeStlBox(w.dir, "last.stl", 30.0f);
+    const struct Case {
+        const char* name;
+        std::string earlier;
+        bool merge;
+    } cases[] = {
+        { "open two meshes", first, false },
+        { "merge a design and a mesh", design, true },
+        { "open a design and a mesh", design, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRscene& scene = w.scene();
+        const size_t models = scene.models.models.size();
+        const size_t records = scene.undoHistory.records.size();
+        const int32_t cursor = scene.undoHistory.cursor;
+        const size_t meshes = scene.pool->meshList.size();
+        const size_t tabs = w.tabNames().size();
+        {
+            WaitingPresenter presenter;
+            presenter.cancelFrom = 2;
+            sui::nfd::NfdScript::pushAnswer("ok:" + c.earlier + "\n" + last);
+            w.screen->showOpenDialog(c.merge);
+            EXPECT_EQ(presenter.calls, 2) << "the earlier file arrived, the last one was cancelled";
+        }
+        ASSERT_TRUE(LongWork::waitIdle(60000));
+        EXPECT_EQ(w.tabNames().size(), tabs);
+        EXPECT_EQ(&w.scene(), &scene);
+        EXPECT_EQ(scene.models.models.size(), models);
+        EXPECT_EQ(scene.undoHistory.records.size(), records);
+        EXPECT_EQ(scene.undoHistory.cursor, cursor);
+        EXPECT_EQ(scene.pool->meshList.size(), meshes) << "the earlier file's meshes left the pool";
+        EXPECT_TRUE(w.settings->recentFiles.empty());
+        EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    }
+}
+
+// An image dropped or saved without the lithophane wizard becomes a flat relief made on the worker;
+// cancelled, it leaves the scene as it was.
+TEST(AppMeshWork, anImageTakenAtOnceIsMadeOnTheWorkerAndACancelLeavesNothing)
+{
+    MainWindow w;
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(image, nullptr);
+    SDL_FillRect(image, nullptr, SDL_MapRGBA(image->format, 90, 90, 90, 255));
+    const std::string path = w.dir.file("grey.png");
+    ASSERT_EQ(IMG_SavePNG(image, path.c_str()), 0);
+    SDL_FreeSurface(image);
+    SRscene& scene = w.scene();
+    for (const bool cancel : { true, false }) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        const size_t models = scene.models.models.size();
+        const size_t meshes = scene.pool->meshList.size();
+        WaitingPresenter presenter;
+        presenter.cancel = cancel;
+        EXPECT_EQ(w.screen->importFiles(&scene, { path }, 0, 8), cancel ? 0 : 1);
+        EXPECT_EQ(presenter.calls, 1);
+        EXPECT_EQ(presenter.subject, "grey.png");
+        ASSERT_TRUE(LongWork::waitIdle(60000));
+        EXPECT_EQ(scene.models.models.size(), models + (cancel ? 0 : 1));
+        EXPECT_EQ(scene.pool->meshList.size(), meshes + (cancel ? 0 : 1));
+        EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    }
 }

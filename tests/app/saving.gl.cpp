@@ -4,10 +4,17 @@
 // them) and G-code copies that never leave a partial file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
 #include <sys/stat.h>
 
+#include "core/LongWork.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "model/SR3DsceneModelGroup.h"
+#include "shapes/SR3Dshapes.h"
 #include "tests/app/MainWindowKit.h"
 #include "tests/support/Admesh.h"
 
@@ -231,4 +238,69 @@ TEST(AppSaving, GcodeIsCopiedWholeOrNotAtAll)
 
     sui::nfd::NfdScript::pushAnswer("cancel");
     EXPECT_FALSE(w.screen->showSaveDialogGcode(source));
+}
+
+namespace {
+
+// Stands in for the progress dialog while `write` runs: waits for the work, or cancels it before
+// its first byte (the work is held until the cancel comes). Returns how often it was shown.
+int presentWhile(bool cancel, const std::string& subject, const std::function<void()>& write)
+{
+    int calls = 0;
+    LongWork::setPresenter([&](const std::shared_ptr<LongWork::State>& state) {
+        ++calls;
+        EXPECT_EQ(state->subject, subject);
+        if (cancel) {
+            state->cancelRequested = true;
+            return false;
+        }
+        while (!state->finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return true;
+    });
+    if (cancel)
+        setenv("T3D_SLOW_WORK_MS", "600000", 1);
+    write();
+    EXPECT_TRUE(LongWork::waitIdle(60000));
+    unsetenv("T3D_SLOW_WORK_MS");
+    LongWork::setPresenter({});
+    return calls;
+}
+
+}  // namespace
+
+// Saved scenes and copied G-code reach the disk on the long-work worker; a cancel leaves an earlier
+// file as it was, says nothing, and leaves the scene unsaved.
+TEST(AppSaving, FilesAreWrittenOnTheWorkerAndACancelKeepsTheEarlierFile)
+{
+    MainWindow w;
+    const std::string source = w.dir.write("prepared.gcode", "G28\nG1 X10 Y10 E0.5\n");
+    const std::string gcode = w.dir.write("out.gcode", "earlier");
+    const std::string scene = w.dir.write("kept.y3d", "earlier");
+    w.scene().addModel(SR3Dshapes::cuboid({ 0, 5, 0 }, { 5, 5, 5 }, 1, 0xff808080, false));
+    w.scene().undoHistory.setChanged(true);
+    for (const bool cancel : { true, false }) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        EXPECT_EQ(presentWhile(cancel, "out.gcode", [&] {
+            sui::nfd::NfdScript::pushAnswer("ok:" + gcode);
+            EXPECT_EQ(w.screen->showSaveDialogGcode(source), !cancel);
+        }), 1);
+        EXPECT_EQ(t3dtest::TempDir::read(gcode), cancel ? std::string("earlier") : t3dtest::TempDir::read(source));
+
+        EXPECT_EQ(presentWhile(cancel, "kept.y3d", [&] { EXPECT_EQ(w.screen->saveFileToHD(scene.c_str(), false), !cancel); }), 1);
+        EXPECT_EQ(w.scene().undoHistory.isChanged(), cancel);
+        if (cancel) {
+            EXPECT_EQ(t3dtest::TempDir::read(scene), "earlier");
+            EXPECT_TRUE(w.settings->recentFiles.empty());
+        } else {
+            Y3Dfile reader;
+            SR3DmeshPool pool;
+            SR3DsceneModelGroup models;
+            std::string ini;
+            reader.Y3Dimport(scene, &pool, models, ini, 0);
+            EXPECT_TRUE(reader.errors.empty());
+            EXPECT_EQ(models.models.size(), 1u) << "the saved file reads back whole";
+        }
+        EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    }
 }

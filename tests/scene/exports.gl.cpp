@@ -1,13 +1,17 @@
 // A scene written as binary STL and OBJ, checked byte for byte and by independent readers (admesh,
 // assimp), and thumbnails rendered off screen.
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "core/LongWork.h"
 #include "graphics/AlertSink.h"
 #include "tests/graphics/GlFixture.h"
 #include "tests/scene/SceneTestSupport.h"
@@ -218,3 +222,47 @@ TEST_F(scene_exports, selectionOfBooleanResultsMirrorCopiesAndTextWritesEveryPar
 }
 
 }  // namespace
+
+// An export gathers the scene here and writes the file on the long-work worker: the same bytes as
+// written in place, and a cancel leaves the earlier file as it was.
+TEST_F(scene_exports, anExportWrittenOnTheWorkerEqualsTheOneWrittenInPlaceAndCancelKeepsTheEarlierFile)
+{
+    addTriangles({ { 10, 5, 3 }, { 20, 5, 3 }, { 10, 5, 13 } });
+    for (const bool obj : { false, true }) {
+        SCOPED_TRACE(obj ? "OBJ" : "STL");
+        const std::string inPlace = dir.file(obj ? "here.obj" : "here.stl");
+        ASSERT_EQ(rig.scene.exportFile(inPlace, obj, false), LongWork::Written::Whole);
+        const std::string worked = dir.file(obj ? "worked.obj" : "worked.stl");
+        bool cancel = false;
+        int calls = 0;
+        LongWork::setPresenter([&](const std::shared_ptr<LongWork::State>& state) {
+            ++calls;
+            EXPECT_EQ(state->title, "workWritingFile");
+            if (cancel) {
+                state->cancelRequested = true;
+                return false;
+            }
+            while (!state->finished)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        });
+        EXPECT_EQ(rig.scene.exportFile(worked, obj, false), LongWork::Written::Whole);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(readAll(worked), readAll(inPlace));
+
+        // Held until the cancel comes, so that no byte is written before it.
+        setenv("T3D_SLOW_WORK_MS", "600000", 1);
+        cancel = true;
+        const std::string earlier = dir.write(obj ? "earlier.obj" : "earlier.stl", "earlier");
+        EXPECT_EQ(rig.scene.exportFile(earlier, obj, false), LongWork::Written::Cancelled);
+        ASSERT_TRUE(LongWork::waitIdle(60000));
+        unsetenv("T3D_SLOW_WORK_MS");
+        LongWork::setPresenter({});
+        EXPECT_EQ(readAll(earlier), "earlier");
+        EXPECT_TRUE(gfx::AlertSink::takeRecords().empty()) << "a cancel asks for no message";
+    }
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 6u) << "no temporary file stays";
+}
