@@ -50,6 +50,8 @@ public:
     void setParentKeyControl(std::shared_ptr<sui::Widget> widget) { parentKeyControl = widget; }
 
     void populate();
+    // Selects the first item and gives the viewer the keyboard (nothing without items).
+    void focusFirstItem();
     void select(sui::Widget* item);
     // Steps the selection to the next (or previous) item by a measure and a group key that the
     // metric writes; a key of 0 means "in no group".
@@ -97,4 +99,7 @@ private:
     void invalidateWindow();
     void showProgressText(const char* key, bool barShown);
     void dispatchAction();
+    // Removes the archive of a kit that could not be unpacked, so that opening the kit again
+    // downloads it afresh instead of failing on the same damaged bytes.
+    void discardDamagedArchive();
 };
