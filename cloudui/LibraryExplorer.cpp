@@ -416,12 +416,7 @@ void LibraryExplorer::onCloudFileDownloaded(const std::shared_ptr<CloudEntry>& e
             return;
         }
         SDL_Log("The download of %s ended without the file (%d)", entry->GetName().c_str(), error);
-        // The user cancelled it: nothing to tell. Otherwise the user waited for the file and
-        // learns why it did not come.
-        if (error != CloudTask::kAborted) {
-            const std::string text = cloudui::formatted(downloadFailureKey(error), entry->GetName());
-            sui::engine().showMessageBox(cloudui::kMessageOk, text.c_str(), nullptr);
-        }
+        tellDownloadFailure(entry, error);
         return;
     }
     auto found = placeholders.find(entry->GetId());
@@ -437,6 +432,18 @@ void LibraryExplorer::onCloudFileDownloaded(const std::shared_ptr<CloudEntry>& e
         if (SRscene* scene = openScene(id))
             replacePlaceholders(*scene, clock.get(), entry, success);
     screen->invalidate();
+    // The water clock is gone from the scene: the user learns why no model took its place.
+    if (!success)
+        tellDownloadFailure(entry, error);
+}
+
+void LibraryExplorer::tellDownloadFailure(const std::shared_ptr<CloudEntry>& entry, int error) const
+{
+    // A download the user cancelled needs no word.
+    if (error == CloudTask::kAborted || !sui::Engine::running())
+        return;
+    const std::string text = cloudui::formatted(downloadFailureKey(error), entry->GetName());
+    sui::engine().showMessageBox(cloudui::kMessageOk, text.c_str(), nullptr);
 }
 
 void LibraryExplorer::replacePlaceholders(SRscene& scene, WaterClockDisplayObject* clock,

@@ -351,9 +351,28 @@ TEST_F(LibraryFiles, aFailedDownloadSaysWhyAndTheFileIsFetchedAgainWhenOpenedAga
         EXPECT_FALSE(entry->HasFlag(CloudEntryFlag::Downloaded)) << c.fault;
         EXPECT_FALSE(std::filesystem::exists(window->cloud->GetFilePath(entry.get()).str('/'))) << c.fault;
     }
+    // Dragged into the design while the service cannot hand it over: the water clock goes, and
+    // the user learns why no model came.
+    standin.serve(*window->cloud);
+    ASSERT_TRUE(standin.setFault("html_500", "download_cloud_user_created_file"));
+    dropLocalCopies(entry);
+    SRscene* scene = screen().currentScene();
+    ASSERT_TRUE(scene);
+    const size_t models = scene->models.models.size();
+    screen().dragging = true;
+    window->library().selectedEntry = entry;
+    fire(window->library());
+    screen().dragging = false;
+    ASSERT_TRUE(window->explorer().placeholderOf(entry->GetId()));
+    EXPECT_EQ(scene->models.models.size(), models + 1);
+    ASSERT_TRUE(window->turnUntil([&] { return !window->explorer().placeholderOf(entry->GetId()); }));
+    EXPECT_EQ(scene->models.models.size(), models);
+    const auto told = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].message, sui::Engine::language()->format("msgDownloadNoConnection", entry->GetName()));
+
     // Opened again once the service answers, the file is fetched and opens without a word.
     ASSERT_TRUE(standin.setFault("", "download_cloud_user_created_file"));
-    standin.serve(*window->cloud);
     open(entry);
     ASSERT_TRUE(window->turnUntil([&] { return tabs() == before + 1; }));
     EXPECT_TRUE(entry->HasFlag(CloudEntryFlag::Downloaded));
