@@ -403,10 +403,9 @@ void CloudLibraryPanel::onKeyDown(sui::KeyboardEvent& event)
             // the listing, whose Backspace leaves the kit.
             if (kitEntry && linkoraViewer && scrollPanel) {
                 linkoraViewer->setParentKeyControl(scrollPanel->findWidgetByName("cloudFolderDataView"));
-                // A kit read before the hand-off shows its items already: they take the keys now,
-                // as they do when the kit is read later.
-                if (!linkoraViewer->getItems().empty())
-                    linkoraViewer->focusFirstItem();
+                // The viewer takes the keys at once, so that Backspace leaves a kit that is
+                // still downloading or cannot be shown; its first item is selected once read.
+                linkoraViewer->takeKeyboard();
             }
             highlightFirstRow();
         }

@@ -218,6 +218,10 @@ bool LinkoraViewer::initItems(std::shared_ptr<LinkoraData> data)
         kit->close();
     kit = std::move(data);
     const bool ok = kit && kit->open();
+    // The items of a kit shown before must not stay behind the progress area, where the keys
+    // would still step through them.
+    if (!ok || !kitRead())
+        populate();
     if (!ok) {
         showProgress(true);
         showProgressText("vKitDownloading", true);
@@ -437,16 +441,15 @@ void LinkoraViewer::populate()
         enviromentsFolder->visibility = sui::Collapsed;
     }
 
-    if (!parentKeyControl.expired())
-        focusFirstItem();
+    if (!items.empty() && !parentKeyControl.expired())
+        takeKeyboard();
     invalidateWindow();
 }
 
-void LinkoraViewer::focusFirstItem()
+void LinkoraViewer::takeKeyboard()
 {
-    if (items.empty())
-        return;
-    select(items.front().get());
+    if (!items.empty())
+        select(items.front().get());
     auto* owner = dynamic_cast<sui::Container*>(parent);
     if (sui::Engine::running() && owner)
         sui::engine().setKeyboardFocus(owner->getChildPtr(this));
@@ -550,16 +553,18 @@ void LinkoraViewer::dispatchAction()
 
 void LinkoraViewer::onKeyDown(sui::KeyboardEvent& event)
 {
-    if (items.empty())
-        return;
-    switch (event.key) {
-    case kKeyBackspace:
+    // Backspace leaves the kit also while it downloads or when it cannot be shown.
+    if (event.key == kKeyBackspace) {
         if (auto control = parentKeyControl.lock()) {
             if (sui::Engine::running())
                 sui::engine().setKeyboardFocus(control);
             control->dispatch(event, sui::Event::AtTarget);
         }
-        break;
+        return;
+    }
+    if (items.empty())
+        return;
+    switch (event.key) {
     case kKeyReturn:
     case kKeyPadEnter:
         dispatchAction();

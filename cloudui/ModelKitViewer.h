@@ -50,8 +50,8 @@ public:
     void setParentKeyControl(std::shared_ptr<sui::Widget> widget) { parentKeyControl = widget; }
 
     void populate();
-    // Selects the first item and gives the viewer the keyboard (nothing without items).
-    void focusFirstItem();
+    // Gives the viewer the keyboard, with its first item selected when it shows items.
+    void takeKeyboard();
     void select(sui::Widget* item);
     // Steps the selection to the next (or previous) item by a measure and a group key that the
     // metric writes; a key of 0 means "in no group".

@@ -234,15 +234,18 @@ struct UnpackedKit {
         std::filesystem::copy(dir.file("kit"), unpacked, std::filesystem::copy_options::recursive);
         ready = !scene.empty();
     }
-    // The row of an entry in the page's listing, drawn.
+    // The row of an entry in the page's listing, once it is drawn.
     sui::Widget* rowOf(const std::shared_ptr<CloudEntry>& entry)
     {
         CloudLibraryPanel& page = window.library();
-        window.frames(2);
-        for (size_t i = 0; i < page.dataView->items.size(); ++i)
-            if (page.dataView->items[i]->GetId() == entry->GetId())
-                return page.dataView->getChildAt(static_cast<int>(i)).get();
-        return nullptr;
+        sui::Widget* row = nullptr;
+        window.turnUntil([&] {
+            for (size_t i = 0; i < page.dataView->items.size(); ++i)
+                if (page.dataView->items[i]->GetId() == entry->GetId())
+                    row = page.dataView->getChildAt(static_cast<int>(i)).get();
+            return row != nullptr;
+        }, std::chrono::seconds(10));
+        return row;
     }
     void key(SDL_Keycode code)
     {
@@ -296,6 +299,27 @@ TEST(cloudui_kitroad, returnHandsTheKeysToAKitAndItsBackspaceLeavesIt)
     EXPECT_EQ(page.scrollPanel->visibility, sui::Visible);
     EXPECT_EQ(sui::engine().getKeyboardFocus().get(), static_cast<sui::Widget*>(page.dataView));
     EXPECT_TRUE(window.save(kSuite, "kit_left_with_backspace.png"));
+
+    // A kit that is not on this computer (and cannot be fetched offline) is left the same way.
+    auto folder = std::dynamic_pointer_cast<CloudFolderEntry>(shown.holder);
+    ASSERT_TRUE(folder);
+    auto far = folder->CreateUserFileChildEntry("Harbour.y3z", 12, "pc", CloudUtils::GetHexSha1(std::string("far")).c_str(), nullptr);
+    far->RemoveVariable("_loc");
+    ASSERT_TRUE(shown.library->index.Add(far));
+    page.refreshFolder(true, false, false);
+    row = shown.rowOf(far);
+    ASSERT_TRUE(row);
+    sui::testkit::click(window.engine, *window.screen, CloudUiWindow::midX(*row), CloudUiWindow::midY(*row) - 10);
+    window.frames(3);
+    ASSERT_EQ(page.selectedEntry, far);
+    shown.key(SDLK_RETURN);
+    ASSERT_EQ(page.kitEntry, far);
+    EXPECT_TRUE(viewer.getItems().empty());
+    EXPECT_EQ(sui::engine().getKeyboardFocus().get(), &viewer);
+    shown.key(SDLK_BACKSPACE);
+    EXPECT_EQ(page.kitEntry, nullptr);
+    ASSERT_TRUE(page.currentFolder);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_3D));
 }
 
 TEST(cloudui_kitroad, aKitItemDraggedOutOfThePageBringsItsSceneIntoTheDesign)
