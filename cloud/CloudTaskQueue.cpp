@@ -236,7 +236,10 @@ void CloudTaskQueue::ProcessEvents(Cloud* cloud)
             if (result->entry) {
                 result->entry->SetFlag(DownloadRequested, false);
                 result->entry->SetFlag(DownloadWanted, false);
-                result->entry->SetFlag(Downloaded, true);
+                // Only a file that arrived counts as downloaded: a failed download leaves the
+                // entry to be fetched again, never taken as on this computer.
+                if (result->error == CloudTask::kDone)
+                    result->entry->SetFlag(Downloaded, true);
             }
             result->library.onDownloadCompleted(result.get());
             break;

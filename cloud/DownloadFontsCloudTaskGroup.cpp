@@ -117,10 +117,12 @@ CloudTask* DownloadFontsCloudTaskGroup::GetNextTask(CloudTaskResult* previous)
         // A new pass: the list shows the fonts of this pass only.
         userFonts.clearUserFonts();
     } else if (previous->jobType != CloudJobFonts) {
-        // A font file has been downloaded: read it now (a failed download fails to be read), and
-        // install it when the main window closes.
+        // A font file has been downloaded: read it now, and install it when the main window
+        // closes. A failed download is not asked for again by later passes.
         const std::shared_ptr<CloudEntry>& entry = previous->entry;
-        if (entry) {
+        if (entry && previous->error != CloudTask::kDone) {
+            failedDownloads.insert(entry->GetId());
+        } else if (entry) {
             installation.addFileAutomatically(entry);
             if (CloudFontsDirectory::IsPremiumFont(*entry))
                 return new LoadFontsPackPropertiesCloudTask(library, entry, directory);
@@ -147,7 +149,7 @@ CloudTask* DownloadFontsCloudTaskGroup::GetNextTask(CloudTaskResult* previous)
         pending.pop_front();
         if (!entry->HasFlag(Downloaded) && !filesystem::is_regular_file(library.GetCacheEntryPath(entry.get(), false).str('/'))) {
             // Asked for once: a download that is still running or failed is skipped.
-            if (entry->HasFlag(DownloadRequested) || !makeDownloadTask)
+            if (entry->HasFlag(DownloadRequested) || failedDownloads.count(entry->GetId()) || !makeDownloadTask)
                 continue;
             entry->SetFlag(DownloadRequested, true);
             if (CloudTask* download = makeDownloadTask(library, entry))

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "cloud/CloudFontsDirectory.h"
@@ -88,4 +89,6 @@ private:
     FontsInstallation& installation;
     // Set until the first pass ends: single additions do not refresh the tool bar's list.
     bool deferListRefresh { true };
+    // Ids of the fonts whose download failed: asked for once per group, not again by every pass.
+    std::set<std::string> failedDownloads;
 };

@@ -334,7 +334,7 @@ void CloudGlue::OnTaskCompleted(CloudTaskResult* result)
         if (cloudLibraryPanel)
             cloudLibraryPanel->refreshFolder(repaired, false, false);
         if (libraryExplorer)
-            libraryExplorer->onCloudFileDownloaded(entry, result->error == 0);
+            libraryExplorer->onCloudFileDownloaded(entry, result->error == 0, result->error);
         break;
     }
     default:

@@ -15,6 +15,7 @@
 #include "cloudui/CloudDataView.h"
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/CloudPropertiesDialog.h"
+#include "cloudui/ModelKitViewer.h"
 #include "scene/SRscene.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
@@ -273,8 +274,14 @@ void CloudLibraryPanel::onViewerTouchHover(sui::TouchEvent& event, sui::Containe
 {
     SRscene* scene = designScreen ? designScreen->currentScene() : nullptr;
     const bool sceneDragging = scene && scene->draggingModels;
-    if (!sceneDragging && item && event.phase == sui::Event::Bubbling && (event.buttons & kLeftButton)
-        && itemOf(event.source) == item && ownerScreen) {
+    // The pointer may be over a part of the item (its caption or thumbnail): the item is the
+    // event's target when it holds the widget the event came from. The item is a row of the
+    // listing or an item of the kit viewer.
+    bool onItem = false;
+    for (sui::Widget* w = event.source; w && !onItem; w = w->parent)
+        onItem = w == item;
+    if (!sceneDragging && item && event.phase == sui::Event::Bubbling && (event.buttons & kLeftButton) && onItem
+        && ownerScreen) {
         const float dx = static_cast<float>(event.x) - dragStart.x;
         const float dy = static_cast<float>(event.y) - dragStart.y;
         if (force || (dragArmed && std::sqrt(dx * dx + dy * dy) > 3.0f)) {
@@ -391,8 +398,17 @@ void CloudLibraryPanel::onKeyDown(sui::KeyboardEvent& event)
         goBack();
         highlightFirstRow();
     } else if (modifiers == 0 && (event.key == SDLK_RETURN || event.key == kKeypadEnter)) {
-        if (onItemHit(CIwFVec2(0.0f, 0.0f)))
+        if (onItemHit(CIwFVec2(0.0f, 0.0f))) {
+            // A kit opened with the keyboard takes the keys; its Backspace hands them back to
+            // the listing, whose Backspace leaves the kit.
+            if (kitEntry && linkoraViewer && scrollPanel) {
+                linkoraViewer->setParentKeyControl(scrollPanel->findWidgetByName("cloudFolderDataView"));
+                // The viewer takes the keys at once, so that Backspace leaves a kit that is
+                // still downloading or cannot be shown; its first item is selected once read.
+                linkoraViewer->takeKeyboard();
+            }
             highlightFirstRow();
+        }
     } else if (modifiers == 0 && event.key == SDLK_DELETE) {
         deleteSelection();
     } else if ((modifiers == kCommand1 || modifiers == kCommand2) && event.key == 'a') {

@@ -10,6 +10,8 @@
 #include "cloud/Cloud.h"
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
+#include "cloud/CloudTask.h"
+#include "cloud/StateMachine.h"
 #include "core/file_types.h"
 #include "core/strutil.h"
 #include "graphics/SR3D.h"
@@ -28,6 +30,24 @@
 #include "sui/Image.h"
 
 namespace {
+
+// The text that tells why a file the user waited for was not downloaded, by the download's code.
+const char* downloadFailureKey(int error)
+{
+    switch (error) {
+    // The web API's transport failures and replies that are no answer end alike.
+    case CloudTask::kUnusableReply:
+    case CloudTask::kTransportFailed:
+    case _StateMachine::kNoConnection:
+        return "msgDownloadNoConnection";
+    case CloudTask::kUnsupportedType:
+        return "msgFileNotSupported";
+    case CloudTask::kLocalFileUnreadable:
+        return "msgDownloadNotStored";
+    default:
+        return "msgDownloadRefused";
+    }
+}
 
 void initPage(sui::Widget* page, DesignScreen* screen)
 {
@@ -384,17 +404,19 @@ std::shared_ptr<WaterClockDisplayObject> LibraryExplorer::placeholderOf(const st
     return found == placeholders.end() ? nullptr : found->second.clock.lock();
 }
 
-void LibraryExplorer::onCloudFileDownloaded(const std::shared_ptr<CloudEntry>& entry, bool success)
+void LibraryExplorer::onCloudFileDownloaded(const std::shared_ptr<CloudEntry>& entry, bool success, int error)
 {
     if (!entry || !screen)
         return;
     if (pendingEntry && pendingEntry->GetId() == entry->GetId()) {
         LoadingModelDialog::close(screen->loadingModelDialog.get());
-        if (success)
-            openCloudFile(entry, pendingMerge);
-        else
-            SDL_Log("The download of %s ended without the file", entry->GetName().c_str());
         pendingEntry = nullptr;
+        if (success) {
+            openCloudFile(entry, pendingMerge);
+            return;
+        }
+        SDL_Log("The download of %s ended without the file (%d)", entry->GetName().c_str(), error);
+        tellDownloadFailure(entry, error);
         return;
     }
     auto found = placeholders.find(entry->GetId());
@@ -410,6 +432,18 @@ void LibraryExplorer::onCloudFileDownloaded(const std::shared_ptr<CloudEntry>& e
         if (SRscene* scene = openScene(id))
             replacePlaceholders(*scene, clock.get(), entry, success);
     screen->invalidate();
+    // The water clock is gone from the scene: the user learns why no model took its place.
+    if (!success)
+        tellDownloadFailure(entry, error);
+}
+
+void LibraryExplorer::tellDownloadFailure(const std::shared_ptr<CloudEntry>& entry, int error) const
+{
+    // A download the user cancelled needs no word.
+    if (error == CloudTask::kAborted || !sui::Engine::running())
+        return;
+    const std::string text = cloudui::formatted(downloadFailureKey(error), entry->GetName());
+    sui::engine().showMessageBox(cloudui::kMessageOk, text.c_str(), nullptr);
 }
 
 void LibraryExplorer::replacePlaceholders(SRscene& scene, WaterClockDisplayObject* clock,

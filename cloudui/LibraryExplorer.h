@@ -84,7 +84,10 @@ public:
     void onLinkoraContextMenuAction(sui::EventTemplate<sui::PopupMenuItem>& event);
 
     // Download reports of the library's files (from the cloud glue).
-    void onCloudFileDownloaded(const std::shared_ptr<CloudEntry>& entry, bool success);
+    // `error` is the download's result code: it tells the user why an awaited file did not come.
+    void onCloudFileDownloaded(const std::shared_ptr<CloudEntry>& entry, bool success, int error = 0);
+    // Says in a message box why the file did not come (nothing for a cancelled download).
+    void tellDownloadFailure(const std::shared_ptr<CloudEntry>& entry, int error) const;
     void onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>& entry, float fraction, bool& cancel);
 
     // ILibraryExplorer: the library page for the main screen's saves into the library.

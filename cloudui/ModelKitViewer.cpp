@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <numeric>
 #include <vector>
 
@@ -217,6 +218,10 @@ bool LinkoraViewer::initItems(std::shared_ptr<LinkoraData> data)
         kit->close();
     kit = std::move(data);
     const bool ok = kit && kit->open();
+    // The items of a kit shown before must not stay behind the progress area, where the keys
+    // would still step through them.
+    if (!ok || !kitRead())
+        populate();
     if (!ok) {
         showProgress(true);
         showProgressText("vKitDownloading", true);
@@ -337,9 +342,12 @@ void LinkoraViewer::draw()
     if (fitFolderHeights())
         invalidateWindow();
     // A kit whose archive could not be unpacked says so instead of waiting for ever.
-    if (kit && kit->unpackFailed.load(std::memory_order_acquire) && progressBar && progressBar->isDrawn()) {
-        showError("msgKitDamaged");
-        return;
+    if (kit && kit->unpackFailed.load(std::memory_order_acquire)) {
+        discardDamagedArchive();
+        if (progressBar && progressBar->isDrawn()) {
+            showError("msgKitDamaged");
+            return;
+        }
     }
     const bool ready = kitRead();
     // The worker's progress shows on no widget: while it unpacks or reads, the frames that poll
@@ -433,13 +441,18 @@ void LinkoraViewer::populate()
         enviromentsFolder->visibility = sui::Collapsed;
     }
 
-    if (!items.empty() && !parentKeyControl.expired()) {
-        select(items.front().get());
-        auto* owner = dynamic_cast<sui::Container*>(parent);
-        if (engine && owner)
-            engine->setKeyboardFocus(owner->getChildPtr(this));
-    }
+    if (!items.empty() && !parentKeyControl.expired())
+        takeKeyboard();
     invalidateWindow();
+}
+
+void LinkoraViewer::takeKeyboard()
+{
+    if (!items.empty())
+        select(items.front().get());
+    auto* owner = dynamic_cast<sui::Container*>(parent);
+    if (sui::Engine::running() && owner)
+        sui::engine().setKeyboardFocus(owner->getChildPtr(this));
 }
 
 void LinkoraViewer::select(sui::Widget* item)
@@ -519,6 +532,19 @@ void LinkoraViewer::selectNextItem(bool backward, const std::function<int(sui::W
     }
 }
 
+void LinkoraViewer::discardDamagedArchive()
+{
+    // The worker has finished with the archive once it reported the failure. The unpack folder
+    // is already gone, so the kit counts as not downloaded from here on.
+    const std::string archive = kit->archivePath.str();
+    if (archive.empty() || !filesystem::is_regular_file(kit->archivePath))
+        return;
+    if (std::remove(archive.c_str()) != 0)
+        SDL_Log("Kit '%s': the damaged archive %s cannot be removed\n", kit->name.c_str(), archive.c_str());
+    else
+        SDL_Log("Kit '%s': the damaged archive is removed; the next open downloads it again\n", kit->name.c_str());
+}
+
 void LinkoraViewer::dispatchAction()
 {
     sui::Event action(sui::EventCode::Action);
@@ -527,16 +553,18 @@ void LinkoraViewer::dispatchAction()
 
 void LinkoraViewer::onKeyDown(sui::KeyboardEvent& event)
 {
-    if (items.empty())
-        return;
-    switch (event.key) {
-    case kKeyBackspace:
+    // Backspace leaves the kit also while it downloads or when it cannot be shown.
+    if (event.key == kKeyBackspace) {
         if (auto control = parentKeyControl.lock()) {
             if (sui::Engine::running())
                 sui::engine().setKeyboardFocus(control);
             control->dispatch(event, sui::Event::AtTarget);
         }
-        break;
+        return;
+    }
+    if (items.empty())
+        return;
+    switch (event.key) {
     case kKeyReturn:
     case kKeyPadEnter:
         dispatchAction();

@@ -50,6 +50,8 @@ public:
     void setParentKeyControl(std::shared_ptr<sui::Widget> widget) { parentKeyControl = widget; }
 
     void populate();
+    // Gives the viewer the keyboard, with its first item selected when it shows items.
+    void takeKeyboard();
     void select(sui::Widget* item);
     // Steps the selection to the next (or previous) item by a measure and a group key that the
     // metric writes; a key of 0 means "in no group".
@@ -97,4 +99,7 @@ private:
     void invalidateWindow();
     void showProgressText(const char* key, bool barShown);
     void dispatchAction();
+    // Removes the archive of a kit that could not be unpacked, so that opening the kit again
+    // downloads it afresh instead of failing on the same damaged bytes.
+    void discardDamagedArchive();
 };

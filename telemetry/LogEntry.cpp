@@ -1,5 +1,7 @@
 #include "telemetry/LogEntry.h"
 
+#include <cctype>
+#include <cstdio>
 #include <utility>
 
 #include "core/futils.h"
@@ -33,11 +35,27 @@ std::string LogEntry::now()
     return futils::getTimeString(kTimeFormat);
 }
 
-std::string LogEntry::getFilename() const
+std::string LogEntry::getFilename(unsigned long sequence) const
 {
     std::string name = timestamp;
     strutil::replace(name, " ", "_");
-    return name + getFilenameSuffix() + ".json";
+    char place[24];
+    std::snprintf(place, sizeof place, "_%06lu", sequence);
+    return name + place + getFilenameSuffix() + ".json";
+}
+
+bool LogEntry::sequenceOf(const std::string& name, unsigned long& sequence)
+{
+    // "YYYY-MM-DD_HH-MM-SS" is 19 characters; the place follows after one more "_".
+    constexpr size_t kStamp = 19;
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])) || !strutil::stringEndsWithCI(name, ".json"))
+        return false;
+    sequence = 0;
+    if (name.size() <= kStamp + 1 || name[kStamp] != '_')
+        return true;
+    for (size_t i = kStamp + 1; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); ++i)
+        sequence = sequence * 10 + static_cast<unsigned long>(name[i] - '0');
+    return true;
 }
 
 LogDataEntry::LogDataEntry(std::string key_) : key(std::move(key_))

@@ -31,8 +31,13 @@ public:
     static bool read(const rapidjson::Value& object, std::string& out, const char* name);
     static std::string now();
 
-    // The timestamp with its first blank as "_", the kind's suffix and ".json".
-    std::string getFilename() const;
+    // The timestamp with its first blank as "_", then "_" and the record's place in the cache
+    // as six digits, the kind's suffix and ".json": "2021-03-04_05-06-07_000002e.json". Names
+    // sort by time and, within one second, in the order the records were written, and two
+    // records of one second never share a name.
+    std::string getFilename(unsigned long sequence) const;
+    // The place a record name gives (0 for a name without one); false for no record name.
+    static bool sequenceOf(const std::string& name, unsigned long& sequence);
     virtual const char* getFilenameSuffix() const = 0;
     virtual void writeParameters(LogWriter& writer) const = 0;
 

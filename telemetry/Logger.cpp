@@ -5,10 +5,12 @@
 #include <openssl/rand.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/CloudUtils.h"
 #include "core/OutsideJson.h"
@@ -277,7 +279,23 @@ void Logger::logSessionEvent(const std::string& path, SerializableParam& event)
         SDL_Log("Cannot update log cache");
 }
 
-bool Logger::log(const LogEntry& record)
+unsigned long Logger::nextRecordSequence() const
+{
+    // The sender takes the records in name order: a record follows every record of the cache,
+    // also one of the same second (a quick restart writes the previous run's end and this run's
+    // launch within one second, in that order).
+    std::vector<std::string> names;
+    futils::getDirectoryList(cacheFolderPath, names, "", true);
+    unsigned long last = 0;
+    for (const std::string& name : names) {
+        unsigned long sequence = 0;
+        if (LogEntry::sequenceOf(name, sequence))
+            last = std::max(last, sequence);
+    }
+    return last + 1;
+}
+
+bool Logger::log(const LogEntry& record, std::string* written)
 {
     if (!consented() || cacheFolderPath.empty())
         return false;
@@ -293,10 +311,13 @@ bool Logger::log(const LogEntry& record)
     writeString(writer, "software_version", record.software_version.empty() ? software_version : record.software_version);
     record.writeParameters(writer);
     writer.EndObject();
-    if (!futils::saveFileString(joined(cacheFolderPath, record.getFilename()).c_str(), text.text)) {
+    const std::string name = record.getFilename(nextRecordSequence());
+    if (!futils::saveFileString(joined(cacheFolderPath, name).c_str(), text.text)) {
         SDL_Log("Cannot update log cache");
         return false;
     }
+    if (written)
+        *written = name;
     return true;
 }
 

@@ -58,8 +58,9 @@ public:
     // ",", never closed), which the next start folds into its "session.exit" record.
     void logEvent(SerializableParam& event);
     void logSessionEvent(const std::string& path, SerializableParam& event);
-    // Writes one record file in the cache folder; false when it cannot be written.
-    bool log(const LogEntry& record);
+    // Writes one record file in the cache folder, named after every record already there;
+    // false when it cannot be written. `written` receives the file's name.
+    bool log(const LogEntry& record, std::string* written = nullptr);
 
     // Starts the background sender once per process, when the user takes part. Called at the
     // end of start-up and by the consent question when the user agrees; a run that started
@@ -104,6 +105,8 @@ private:
     bool consented() const { return consent && *consent == kConsentGiven; }
     void newSessionID();
     void loadUserIdOnce();
+    // The place of the next record file: one past the highest place among the cached records.
+    unsigned long nextRecordSequence() const;
     // Reports the previous run, writes this run's start state and its "session.launch" record.
     void beginSession();
     void reportPreviousRun(const rapidjson::Document& state);

@@ -315,7 +315,9 @@ TEST_F(CloudTasks, aFailedStoreDownloadNeverBecomesTheCachedDesign)
     standin->setFault("html_500", "store_download");
     EXPECT_EQ(run(new DownloadDesignInfoCloudTask(*library, entry)).error, CloudTask::kTransportFailed);
     EXPECT_EQ(t3dtest::TempDir::read(cached), "the design downloaded last week");
-    EXPECT_TRUE(entry->HasFlag(Downloaded));
+    // A failure is no download: the entry is not marked as having arrived.
+    EXPECT_FALSE(entry->HasFlag(Downloaded));
+    EXPECT_FALSE(entry->HasFlag(DownloadRequested));
 }
 
 TEST_F(CloudTasks, aCacheThatCannotBeWrittenReportsTheFailure)

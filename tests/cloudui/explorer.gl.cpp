@@ -317,6 +317,68 @@ TEST_F(LibraryFiles, cancellingTheLoadingDialogAbortsTheDownloadAndOpensNothing)
     EXPECT_FALSE(std::filesystem::exists(window->cloud->GetFilePath(entry.get()).str('/')));
 }
 
+TEST_F(LibraryFiles, aFailedDownloadSaysWhyAndTheFileIsFetchedAgainWhenOpenedAgain)
+{
+    std::shared_ptr<CloudEntry> entry = saveThroughTheWindow("hook");
+    ASSERT_TRUE(entry);
+    gfx::ScopedAlertScript script;
+    // A refusal, a reply that is no answer, one cut off, and a service that cannot be reached.
+    const struct {
+        const char* fault;
+        const char* key;
+    } cases[] = {
+        { "success_text", "msgDownloadRefused" },
+        { "html_500", "msgDownloadNoConnection" },
+        { "close_mid_body", "msgDownloadNoConnection" },
+        { "", "msgDownloadNoConnection" },
+    };
+    const size_t before = tabs();
+    for (const auto& c : cases) {
+        dropLocalCopies(entry);
+        if (*c.fault)
+            ASSERT_TRUE(standin.setFault(c.fault, "download_cloud_user_created_file"));
+        else
+            window->cloud->SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret);
+        open(entry);
+        ASSERT_TRUE(loading().shown) << c.fault;
+        ASSERT_TRUE(window->turnUntil([&] { return !window->explorer().pendingEntry; })) << c.fault;
+        EXPECT_FALSE(loading().shown) << c.fault;
+        EXPECT_EQ(tabs(), before) << c.fault;
+        // The user learns why, and the entry is not taken as on this computer.
+        const auto shown = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(shown.size(), 1u) << c.fault;
+        EXPECT_EQ(shown[0].message, sui::Engine::language()->format(c.key, entry->GetName())) << c.fault;
+        EXPECT_FALSE(entry->HasFlag(CloudEntryFlag::Downloaded)) << c.fault;
+        EXPECT_FALSE(std::filesystem::exists(window->cloud->GetFilePath(entry.get()).str('/'))) << c.fault;
+    }
+    // Dragged into the design while the service cannot hand it over: the water clock goes, and
+    // the user learns why no model came.
+    standin.serve(*window->cloud);
+    ASSERT_TRUE(standin.setFault("html_500", "download_cloud_user_created_file"));
+    dropLocalCopies(entry);
+    SRscene* scene = screen().currentScene();
+    ASSERT_TRUE(scene);
+    const size_t models = scene->models.models.size();
+    screen().dragging = true;
+    window->library().selectedEntry = entry;
+    fire(window->library());
+    screen().dragging = false;
+    ASSERT_TRUE(window->explorer().placeholderOf(entry->GetId()));
+    EXPECT_EQ(scene->models.models.size(), models + 1);
+    ASSERT_TRUE(window->turnUntil([&] { return !window->explorer().placeholderOf(entry->GetId()); }));
+    EXPECT_EQ(scene->models.models.size(), models);
+    const auto told = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].message, sui::Engine::language()->format("msgDownloadNoConnection", entry->GetName()));
+
+    // Opened again once the service answers, the file is fetched and opens without a word.
+    ASSERT_TRUE(standin.setFault("", "download_cloud_user_created_file"));
+    open(entry);
+    ASSERT_TRUE(window->turnUntil([&] { return tabs() == before + 1; }));
+    EXPECT_TRUE(entry->HasFlag(CloudEntryFlag::Downloaded));
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+}
+
 TEST_F(LibraryFiles, aDraggedFileIsAWaterClockUntilItArrivesAlsoAfterATabSwitch)
 {
     std::shared_ptr<CloudEntry> entry = saveThroughTheWindow("vase");

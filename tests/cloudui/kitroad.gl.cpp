@@ -10,15 +10,19 @@
 #include <string>
 
 #include "cloud/CloudLibrary.h"
+#include "cloudui/CloudDataView.h"
 #include "cloudui/ModelKitViewer.h"
 #include "core/CloudUtils.h"
 #include "formats3d/archive/LinkoraData.h"
 #include "graphics/AlertSink.h"
 #include "sui/MultiStateButton.h"
+#include "scene/SRscene.h"
 #include "sui/TextLabel.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
 #include "tests/cloudui/KitFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -201,6 +205,169 @@ TEST_F(KitRoad, aKitIsDownloadedWhenOpenedAndItsScenesAreChosenWithKeys)
     EXPECT_EQ(page.scrollPanel->visibility, sui::Visible);
     EXPECT_EQ(page.searchButton->visibility, sui::Visible);
     EXPECT_EQ(viewer.getKit()->currentState(), LinkoraData::Closed);
+}
+
+// A kit already unpacked on this computer, in the "3D" folder of an offline library: its root
+// scenes are real scene files, so that a dragged item brings a model into the scene.
+struct UnpackedKit {
+    explicit UnpackedKit(CloudUiWindow& w) : window(w)
+    {
+        library = window.cloud->AddLibrary(kEmail, 0);
+        if (!library)
+            return;
+        CloudLibraryPanel& page = window.library();
+        page.setLibrary(library);
+        page.resetFolder(true);
+        window.explorer().showLibraryPage();
+        holder = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D));
+        auto folder = std::dynamic_pointer_cast<CloudFolderEntry>(holder);
+        if (!folder)
+            return;
+        kit = folder->CreateUserFileChildEntry("Village.y3z", 12, "pc", CloudUtils::GetHexSha1(std::string("kit")).c_str(), nullptr);
+        kit->RemoveVariable("_loc");
+        if (!library->index.Add(kit) || !clouduitest::writeKitFolder(dir, "kit"))
+            return;
+        const std::string scene = t3dtest::TempDir::read(t3dtest::fixture("formats3d/y3d/scene_plain.y3d"));
+        for (const char* root : { "Base", "Roof" })
+            dir.write(std::string("kit/") + root + ".y3d", scene);
+        const std::string unpacked = (window.cloud->GetKitsFolder() / kit->GetId()).str();
+        std::filesystem::copy(dir.file("kit"), unpacked, std::filesystem::copy_options::recursive);
+        ready = !scene.empty();
+    }
+    // The row of an entry in the page's listing, once it is drawn.
+    sui::Widget* rowOf(const std::shared_ptr<CloudEntry>& entry)
+    {
+        CloudLibraryPanel& page = window.library();
+        sui::Widget* row = nullptr;
+        window.turnUntil([&] {
+            for (size_t i = 0; i < page.dataView->items.size(); ++i)
+                if (page.dataView->items[i]->GetId() == entry->GetId())
+                    row = page.dataView->getChildAt(static_cast<int>(i)).get();
+            return row != nullptr;
+        }, std::chrono::seconds(10));
+        return row;
+    }
+    void key(SDL_Keycode code)
+    {
+        sui::testkit::pushKey(*window.screen, code);
+        sui::testkit::pushKey(*window.screen, code, 0, false);
+        window.frames(2);
+    }
+
+    CloudUiWindow& window;
+    t3dtest::TempDir dir;
+    std::shared_ptr<CloudLibrary> library;
+    std::shared_ptr<CloudEntry> holder;
+    std::shared_ptr<CloudEntry> kit;
+    bool ready { false };
+};
+
+TEST(cloudui_kitroad, returnHandsTheKeysToAKitAndItsBackspaceLeavesIt)
+{
+    CloudUiWindow window;
+    UnpackedKit shown(window);
+    ASSERT_TRUE(shown.ready);
+    CloudLibraryPanel& page = window.library();
+    LinkoraViewer& viewer = *page.linkoraViewer;
+    page.enterFolder(shown.holder);
+    // A click selects the kit in the listing, which then has the keys.
+    sui::Widget* row = shown.rowOf(shown.kit);
+    ASSERT_TRUE(row);
+    sui::testkit::pushMotion(*window.screen, CloudUiWindow::midX(*row), CloudUiWindow::midY(*row) - 10);
+    window.frames(1);
+    sui::testkit::click(window.engine, *window.screen, CloudUiWindow::midX(*row), CloudUiWindow::midY(*row) - 10);
+    window.frames(3);
+    ASSERT_EQ(page.selectedEntry, shown.kit);
+    ASSERT_EQ(page.kitEntry, nullptr);
+
+    // Return opens the kit, and the kit's first item takes the keys as soon as it is read.
+    shown.key(SDLK_RETURN);
+    ASSERT_EQ(page.kitEntry, shown.kit);
+    ASSERT_TRUE(window.turnUntil([&] { return !viewer.getItems().empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(captionOf(viewer.getSelectedItem()), "Base");
+    EXPECT_EQ(sui::engine().getKeyboardFocus().get(), &viewer);
+    shown.key(SDLK_RIGHT);
+    EXPECT_EQ(captionOf(viewer.getSelectedItem()), "Roof");
+    EXPECT_TRUE(window.save(kSuite, "kit_opened_with_return.png"));
+
+    // Backspace gives the keys back to the listing, which leaves the kit for its folder.
+    shown.key(SDLK_BACKSPACE);
+    EXPECT_EQ(page.kitEntry, nullptr);
+    ASSERT_TRUE(page.currentFolder);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_3D));
+    EXPECT_EQ(viewer.visibility, sui::Collapsed);
+    EXPECT_EQ(page.scrollPanel->visibility, sui::Visible);
+    EXPECT_EQ(sui::engine().getKeyboardFocus().get(), static_cast<sui::Widget*>(page.dataView));
+    EXPECT_TRUE(window.save(kSuite, "kit_left_with_backspace.png"));
+
+    // A kit that is not on this computer (and cannot be fetched offline) is left the same way.
+    auto folder = std::dynamic_pointer_cast<CloudFolderEntry>(shown.holder);
+    ASSERT_TRUE(folder);
+    auto far = folder->CreateUserFileChildEntry("Harbour.y3z", 12, "pc", CloudUtils::GetHexSha1(std::string("far")).c_str(), nullptr);
+    far->RemoveVariable("_loc");
+    ASSERT_TRUE(shown.library->index.Add(far));
+    page.refreshFolder(true, false, false);
+    row = shown.rowOf(far);
+    ASSERT_TRUE(row);
+    sui::testkit::click(window.engine, *window.screen, CloudUiWindow::midX(*row), CloudUiWindow::midY(*row) - 10);
+    window.frames(3);
+    ASSERT_EQ(page.selectedEntry, far);
+    shown.key(SDLK_RETURN);
+    ASSERT_EQ(page.kitEntry, far);
+    EXPECT_TRUE(viewer.getItems().empty());
+    EXPECT_EQ(sui::engine().getKeyboardFocus().get(), &viewer);
+    shown.key(SDLK_BACKSPACE);
+    EXPECT_EQ(page.kitEntry, nullptr);
+    ASSERT_TRUE(page.currentFolder);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_3D));
+}
+
+TEST(cloudui_kitroad, aKitItemDraggedOutOfThePageBringsItsSceneIntoTheDesign)
+{
+    CloudUiWindow window;
+    UnpackedKit shown(window);
+    ASSERT_TRUE(shown.ready);
+    CloudLibraryPanel& page = window.library();
+    LinkoraViewer& viewer = *page.linkoraViewer;
+    page.changeFolder(shown.holder);
+    page.changeFolder(shown.kit);
+    ASSERT_TRUE(window.turnUntil([&] { return !viewer.getItems().empty(); }, std::chrono::seconds(30)));
+    window.screen->newFile();
+    window.frames(3);
+    SRscene* scene = window.screen->currentScene();
+    ASSERT_TRUE(scene);
+    const size_t before = scene->models.models.size();
+
+    // Pressed on its thumbnail and moved: the item follows the pointer at once.
+    sui::Widget* item = viewer.getItems().front().get();
+    auto* thumbnail = static_cast<sui::Container*>(item)->findWidgetByName("thumbnail").get();
+    ASSERT_TRUE(thumbnail);
+    const int x = CloudUiWindow::midX(*thumbnail);
+    const int y = CloudUiWindow::midY(*thumbnail);
+    sui::testkit::pushMotion(*window.screen, x, y);
+    window.frames(1);
+    sui::testkit::pushButton(window.engine, *window.screen, true, x, y);
+    window.frames(1);
+    ASSERT_EQ(viewer.getSelectedItem(), item);
+    sui::testkit::pushMotion(*window.screen, x - 2, y);
+    window.frames(1);
+    EXPECT_TRUE(window.screen->dragging);
+    // Out of the page to the left: the kit's scene comes into the design and is dragged there.
+    const int outside = static_cast<int>(page.screenPos.x) - 60;
+    for (int step = x - 40; step >= outside; step -= 40) {
+        sui::testkit::pushMotion(*window.screen, step, y);
+        window.frames(1);
+    }
+    sui::testkit::pushMotion(*window.screen, outside, y);
+    window.frames(2);
+    EXPECT_GT(scene->models.models.size(), before);
+    EXPECT_TRUE(scene->draggingModels);
+    EXPECT_TRUE(window.save(kSuite, "kit_item_dragged_into_the_design.png"));
+    sui::testkit::pushButton(window.engine, *window.screen, false, outside, y);
+    window.frames(3);
+    EXPECT_FALSE(scene->draggingModels);
+    EXPECT_GT(scene->models.models.size(), before);
+    page.hideKitViewer();
 }
 
 TEST(cloudui_kitroad, aKitWhoseIdIsNotALibraryIdIsRefused)

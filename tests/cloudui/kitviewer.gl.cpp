@@ -300,6 +300,12 @@ TEST(cloudui_kitviewer, aKitThatCannotBeUnpackedSaysSoAndWritesNothingOutsideIts
         shown.ui.frames(4);
         EXPECT_TRUE(shown.ui.save(*shown.window, kSuite, std::string("kit_refused_") + c.fixture));
         kit->close();
+        // The damaged archive is gone too: opened again, the kit is missing and is downloaded
+        // afresh rather than failing on the same bytes.
+        EXPECT_FALSE(std::filesystem::exists(archive)) << c.fixture;
+        auto again = std::make_shared<LinkoraData>("7100000000000000000000000000000", archive,
+                                                   filesystem::path(kits + "/7100000000000000000000000000000"));
+        EXPECT_FALSE(shown.viewer->initItems(again)) << c.fixture;
     }
 }
 

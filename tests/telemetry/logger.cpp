@@ -2,6 +2,8 @@
 // file's checkpoints, the session's events and how the next start reports the previous run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include <regex>
@@ -144,7 +146,8 @@ TEST(telemetry_logger, withConsentTheStartReportsThePreviousRunAndEmptiesItsEven
     EXPECT_FALSE(telemetrytest::exists(rig.cached("sevents.json")));
     EXPECT_FALSE(telemetrytest::exists(rig.cached("sjobs.json")));
 
-    const rapidjson::Document exit = parsed(t3dtest::TempDir::read(rig.cached("2021-03-04_05-06-07e.json")));
+    // The earlier run's record has no place in its name: the end of that run comes first.
+    const rapidjson::Document exit = parsed(t3dtest::TempDir::read(rig.cached("2021-03-04_05-06-07_000001e.json")));
     EXPECT_EQ(member(exit, "key"), "session.exit");
     EXPECT_EQ(member(exit, "session_id"), "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
     EXPECT_EQ(member(exit, "data_int"), "1");
@@ -233,6 +236,27 @@ TEST(telemetry_logger, aWholeRunIsReportedByTheNextStart)
     EXPECT_EQ(data["events"][0]["gcode_size"].GetUint(), 4200u);
     EXPECT_EQ(member(recordEndingWith(rig, ".json"), "session_id"), rig.logger->sessionId());
     EXPECT_NE(rig.logger->sessionId(), firstSession);
+}
+
+TEST(telemetry_logger, aQuickRestartKeepsEveryRecordInTheOrderOfTheRuns)
+{
+    LoggerRig rig;
+    ASSERT_TRUE(rig.init(1));
+    const std::string firstSession = rig.logger->sessionId();
+    rig.logger->quit();
+    // The next run starts at once, mostly within the same second.
+    rig.logger = std::make_unique<Logger>();
+    rig.logger->setUserIdPath(rig.dir.file("prefs/user.id"));
+    ASSERT_TRUE(rig.init(1));
+    // Oldest first, as the sender takes them: the first launch, its end, the second launch.
+    std::vector<std::string> names = recordNames(rig.cache());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> seen;
+    for (const std::string& name : names) {
+        const rapidjson::Document record = parsed(t3dtest::TempDir::read(rig.cached(name)));
+        seen.push_back(member(record, "key") + " " + (member(record, "session_id") == firstSession ? "first" : "second"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string> { "session.launch first", "session.exit first", "session.launch second" }));
 }
 
 TEST(telemetry_logger, consentGivenAtStartUpRecordsTheRunFromThere)

@@ -2,6 +2,7 @@
 // and the members each kind of record adds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -29,8 +30,9 @@ struct RecordRig : LoggerRig {
     }
     rapidjson::Document written(const LogEntry& record)
     {
-        EXPECT_TRUE(logger->log(record));
-        return parsed(t3dtest::TempDir::read(cached(record.getFilename())));
+        std::string name;
+        EXPECT_TRUE(logger->log(record, &name));
+        return parsed(t3dtest::TempDir::read(cached(name)));
     }
 };
 
@@ -40,7 +42,7 @@ TEST(telemetry_records, aLaunchRecordWithoutDataHasTheHeaderAndItsKeyOnly)
     LogDataEntry launch("session.launch");
     launch.timestamp = "2021-03-04 05-06-07";
     const rapidjson::Document record = rig.written(launch);
-    EXPECT_TRUE(telemetrytest::exists(rig.cached("2021-03-04_05-06-07.json")));
+    EXPECT_TRUE(telemetrytest::exists(rig.cached("2021-03-04_05-06-07_000001.json")));
     EXPECT_EQ(memberNames(record),
               (Names { "client_os_info", "session_id", "software_type", "software_user_id", "software_version", "key" }));
     EXPECT_EQ(member(record, "session_id"), rig.logger->sessionId());
@@ -53,7 +55,7 @@ TEST(telemetry_records, aLaunchRecordWithoutDataHasTheHeaderAndItsKeyOnly)
     // Every value is a string; the file is compact.
     for (auto m = record.MemberBegin(); m != record.MemberEnd(); ++m)
         EXPECT_TRUE(m->value.IsString()) << m->name.GetString();
-    const std::string text = t3dtest::TempDir::read(rig.cached("2021-03-04_05-06-07.json"));
+    const std::string text = t3dtest::TempDir::read(rig.cached("2021-03-04_05-06-07_000001.json"));
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_EQ(text.find("\": "), std::string::npos);
     EXPECT_EQ(text.find(", \""), std::string::npos);
@@ -77,17 +79,45 @@ TEST(telemetry_records, namesBeginWithTheTimestampAndEndWithTheKindsSuffix)
         const char* key;
         const char* name;
     };
-    for (const Case& c : { Case { "session.exit", "2021-03-04_05-06-07e.json" },
-                           Case { "session.launch", "2021-03-04_05-06-07.json" },
-                           Case { "session.exited", "2021-03-04_05-06-07.json" },
-                           Case { "session.exit.more", "2021-03-04_05-06-07.json" } }) {
+    for (const Case& c : { Case { "session.exit", "2021-03-04_05-06-07_000012e.json" },
+                           Case { "session.launch", "2021-03-04_05-06-07_000012.json" },
+                           Case { "session.exited", "2021-03-04_05-06-07_000012.json" },
+                           Case { "session.exit.more", "2021-03-04_05-06-07_000012.json" } }) {
         LogDataEntry record(c.key);
         record.timestamp = "2021-03-04 05-06-07";
-        EXPECT_EQ(record.getFilename(), c.name) << c.key;
+        EXPECT_EQ(record.getFilename(12), c.name) << c.key;
     }
     LogErrorEntry error;
     error.timestamp = "2021-03-04 05-06-07";
-    EXPECT_EQ(error.getFilename(), "2021-03-04_05-06-07error.json");
+    EXPECT_EQ(error.getFilename(12), "2021-03-04_05-06-07_000012error.json");
+}
+
+TEST(telemetry_records, recordsOfOneSecondSortInTheOrderWrittenAndNeverReplaceOneAnother)
+{
+    RecordRig rig;
+    // A record an earlier version left (no place in its name) and one of a later place.
+    rig.dir.write("pipc/2021-03-04_05-06-07.json", "{}");
+    rig.dir.write("pipc/2021-03-04_05-06-00_000041.json", "{}");
+    // A quick restart: the previous run's end and this run's launch fall into one second, and
+    // a second launch in that second follows them.
+    const rapidjson::Document state = parsed(R"({"_timestamp":"2021-03-04 05-06-07"})");
+    const LogDataEntry exit("session.exit", state);
+    LogDataEntry launch("session.launch");
+    launch.timestamp = "2021-03-04 05-06-07";
+    LogDataEntry again("session.launch");
+    again.timestamp = "2021-03-04 05-06-07";
+    std::vector<std::string> written(3);
+    ASSERT_TRUE(rig.logger->log(exit, &written[0]));
+    ASSERT_TRUE(rig.logger->log(launch, &written[1]));
+    ASSERT_TRUE(rig.logger->log(again, &written[2]));
+    EXPECT_EQ(written, (Names { "2021-03-04_05-06-07_000042e.json", "2021-03-04_05-06-07_000043.json",
+                                "2021-03-04_05-06-07_000044.json" }));
+    // The sender's order (names by bytes) is the order of writing.
+    std::vector<std::string> names = telemetrytest::recordNames(rig.cache());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names { "2021-03-04_05-06-00_000041.json", "2021-03-04_05-06-07.json",
+                              "2021-03-04_05-06-07_000042e.json", "2021-03-04_05-06-07_000043.json",
+                              "2021-03-04_05-06-07_000044.json" }));
 }
 
 TEST(telemetry_records, aRecordOfThePreviousRunTakesItsSessionAndTime)
@@ -98,7 +128,7 @@ TEST(telemetry_records, aRecordOfThePreviousRunTakesItsSessionAndTime)
     const LogDataEntry exit("session.exit", state);
     EXPECT_EQ(exit.timestamp, "2021-03-04 05-06-07");
     const rapidjson::Document record = rig.written(exit);
-    EXPECT_TRUE(telemetrytest::exists(rig.cached("2021-03-04_05-06-07e.json")));
+    EXPECT_TRUE(telemetrytest::exists(rig.cached("2021-03-04_05-06-07_000001e.json")));
     EXPECT_EQ(member(record, "session_id"), "0123456789abcdef0123456789abcdef01234567");
     EXPECT_EQ(member(record, "software_version"), "1.2.100");
 }
@@ -111,7 +141,7 @@ TEST(telemetry_records, aStateWithoutTimeOrSessionTakesNowAndTheLoggersSession)
     const LogDataEntry exit("session.exit", state);
     const std::string after = LogEntry::now();
     EXPECT_TRUE(exit.timestamp == before || exit.timestamp == after) << exit.timestamp;
-    EXPECT_TRUE(std::regex_match(exit.getFilename(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\de\.json)")));
+    EXPECT_TRUE(std::regex_match(exit.getFilename(1), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_000001e\.json)")));
     const rapidjson::Document record = rig.written(exit);
     EXPECT_EQ(member(record, "session_id"), rig.logger->sessionId());
     EXPECT_EQ(member(record, "software_version"), "1.2.287");
