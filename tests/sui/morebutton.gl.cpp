@@ -78,4 +78,49 @@ TEST_F(sui_morebutton, everythingFitsTheButtonStaysHiddenAndIgnoresPresses)
     EXPECT_FALSE(popup->parent);
 }
 
+int g_chosen = 0;
+void countChoice(Event& e)
+{
+    if (e.source && e.source->name == "E")
+        ++g_chosen;
+}
+
+// The pop-up as a user meets it: opened by a click on the button, closed by a choice in it (after
+// the choice has acted) or by a click anywhere else, and kept open by a click on its own frame.
+TEST_F(sui_morebutton, aChoiceOrAClickElsewhereClosesThePopUp)
+{
+    g_chosen = 0;
+    row->findWidgetByName("E")->addListener(EventCode::Release, &countChoice, nullptr);
+    popup->width = popup->height = 0;
+    popup->widthUnit = popup->heightUnit = Unit::Content;
+    popup->layout = Vertical;
+    popup->padding.top = popup->padding.right = popup->padding.bottom = popup->padding.left = 8;
+    auto open = [&] {
+        click(static_cast<int>(more->screenPos.x + 20), static_cast<int>(more->screenPos.y + 20));
+        relayout();
+        return popup->parent != nullptr && popup->children.size() == 2u;
+    };
+    auto centreOf = [](const Widget& w) {
+        return std::pair<int, int>(static_cast<int>(w.screenPos.x + w.size.x / 2), static_cast<int>(w.screenPos.y + w.size.y / 2));
+    };
+
+    // A choice: the copy of E hears its release, then the pop-up goes.
+    ASSERT_TRUE(open());
+    auto [ex, ey] = centreOf(*popup->children[1]);
+    click(ex, ey);
+    EXPECT_EQ(g_chosen, 1);
+    EXPECT_FALSE(popup->parent);
+
+    // The pop-up's own padding is no choice.
+    ASSERT_TRUE(open());
+    click(static_cast<int>(popup->screenPos.x + 2), static_cast<int>(popup->screenPos.y + 2));
+    EXPECT_TRUE(popup->parent);
+
+    // A click on the row, away from the pop-up.
+    auto [ax, ay] = centreOf(*row->findWidgetByName("A"));
+    click(ax, ay);
+    EXPECT_FALSE(popup->parent);
+    EXPECT_EQ(g_chosen, 1);
+}
+
 }  // namespace
