@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sui/MoreButton.h"
 #include "sui/Overlay.h"
 #include "tests/sui/WidgetKit.h"
@@ -121,6 +123,37 @@ TEST_F(sui_morebutton, aChoiceOrAClickElsewhereClosesThePopUp)
     click(ax, ay);
     EXPECT_FALSE(popup->parent);
     EXPECT_EQ(g_chosen, 1);
+}
+
+// A part inside a copied control (a spin arrow of a size field) is used in place: the pop-up stays.
+TEST_F(sui_morebutton, aPartInsideACopiedControlKeepsThePopUpOpen)
+{
+    auto old = row->findWidgetByName("E");
+    auto field = std::make_shared<Container>();
+    field->name = "E";
+    field->layout = Horizontal;
+    field->width = 40;
+    field->height = 40;
+    auto spin = std::make_shared<Widget>();
+    spin->name = "spin";
+    spin->width = 20;
+    spin->height = 20;
+    field->addChild(spin);
+    const auto at = std::find(row->children.begin(), row->children.end(), old) - row->children.begin();
+    row->removeChild(old.get());
+    row->addChildAt(field, static_cast<unsigned>(at));
+    relayout();
+    popup->widthUnit = popup->heightUnit = Unit::Content;
+    popup->layout = Vertical;
+    click(static_cast<int>(more->screenPos.x + 20), static_cast<int>(more->screenPos.y + 20));
+    relayout();
+    ASSERT_TRUE(popup->parent);
+    ASSERT_EQ(popup->children.size(), 2u);
+    auto* copy = dynamic_cast<Container*>(popup->children[1].get());
+    ASSERT_TRUE(copy && !copy->children.empty());
+    const Widget& part = *copy->children.front();
+    click(static_cast<int>(part.screenPos.x + part.size.x / 2), static_cast<int>(part.screenPos.y + part.size.y / 2));
+    EXPECT_TRUE(popup->parent);
 }
 
 }  // namespace
