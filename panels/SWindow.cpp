@@ -59,7 +59,7 @@ void SWindow::init(sui::WidgetsMap& templates, const std::shared_ptr<sui::Widget
     // The window's own look comes from the "SWindow" template (nothing when it is absent).
     auto frame = templates.find("SWindow");
     if (frame != templates.end() && frame->second)
-        copyStyleFrom(frame->second.get());
+        frameStyle.take(*this, frame->second);
 
     // A caption bar as wide as the body, above it.
     auto barTemplate = templates.find("SWindowCaptionBar");
@@ -70,6 +70,8 @@ void SWindow::init(sui::WidgetsMap& templates, const std::shared_ptr<sui::Widget
             bar->widthUnit = body->widthUnit;
         }
         addChild(bar);
+        barStyle.take(*bar, barTemplate->second);
+        standardBar = bar;
     } else {
         SDL_Log("SWindow: no caption bar template");
     }
@@ -81,6 +83,45 @@ void SWindow::init(sui::WidgetsMap& templates, const std::shared_ptr<sui::Widget
 
     // The caption shows the window's title.
     showTitleInCaption();
+}
+
+void SWindow::FollowedStyle::take(sui::Widget& target, const std::shared_ptr<sui::Widget>& from)
+{
+    source = from;
+    background = from->backgroundColor;
+    border = from->borderColor;
+    text = from->color;
+    target.copyStyleFrom(from.get());
+}
+
+bool SWindow::FollowedStyle::follow(sui::Widget& target)
+{
+    std::shared_ptr<sui::Widget> from = source.lock();
+    if (!from || (from->backgroundColor == background && from->borderColor == border && from->color == text))
+        return false;
+    take(target, from);
+    return true;
+}
+
+bool SWindow::followTheme()
+{
+    bool changed = frameStyle.follow(*this);
+    if (std::shared_ptr<sui::Widget> bar = standardBar.lock())
+        changed = barStyle.follow(*bar) || changed;
+    return changed;
+}
+
+void SWindow::update()
+{
+    followTheme();
+    sui::Screen::update();
+}
+
+void SWindow::draw()
+{
+    if (followTheme())
+        invalidate();
+    sui::Screen::draw();
 }
 
 void SWindow::showTitleInCaption()

@@ -33,6 +33,12 @@ public:
     // The caption shows the title key (following language changes) or else the plain title.
     void showTitleInCaption();
 
+    // Follow the frame and caption bar templates when a theme change has restyled them: the
+    // caption bar is a copy, which the restyle of the main file's widgets does not reach. A
+    // change seen while drawing lays the window out again, so the next frame is whole.
+    void update() override;
+    void draw() override;
+
     // Makes another widget's action close the window at once (no window-close event).
     void registerCloseButton(const std::shared_ptr<sui::Widget>& widget);
 
@@ -47,4 +53,16 @@ public:
 
 private:
     static void onRegisteredCloseAction(sui::Event& event);
+
+    // A template the frame took its look from, and the colours it had then.
+    struct FollowedStyle {
+        std::weak_ptr<sui::Widget> source;
+        CIwColour background, border, text;
+        void take(sui::Widget& target, const std::shared_ptr<sui::Widget>& from);
+        bool follow(sui::Widget& target);
+    };
+    bool followTheme();
+    FollowedStyle frameStyle;
+    FollowedStyle barStyle;
+    std::weak_ptr<sui::Widget> standardBar;
 };

@@ -9,8 +9,12 @@ Y3DDialog::Y3DDialog(const std::shared_ptr<sui::Container>& content)
 {
     gravity = sui::Center;
     alignment = sui::Center;
-    if (content)
+    if (content) {
         addChild(content);
+        squaredContent = content;
+        contentRadius = content->cornerRadius;
+        content->cornerRadius = 0.0f;
+    }
     windowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS;
 
     using panels::child;
@@ -35,7 +39,11 @@ void Y3DDialog::makeWindow()
         SDL_SetWindowHitTest(getWindow()->getSDLWindow(), &Y3DDialog::sdlWinHitTest, this);
 }
 
-Y3DDialog::~Y3DDialog() = default;
+Y3DDialog::~Y3DDialog()
+{
+    if (std::shared_ptr<sui::Widget> content = squaredContent.lock())
+        content->cornerRadius = contentRadius;
+}
 
 std::shared_ptr<Y3DDialog> Y3DDialog::create(const std::shared_ptr<sui::Widget>& content, const char* titleKey,
     const char* messageText, const char* continueKey, const char* cancelKey, const std::shared_ptr<sui::Widget>& extra)

@@ -61,4 +61,10 @@ private:
     void centreOnDisplay();
     // Sizes the window to its content and centres it; the second pass centres the final size.
     void fitAndCentre();
+
+    // A native window is square: the content, rounded inside the main window, is drawn square
+    // here (its corners would otherwise show the window's black), and gets its radius back when
+    // the dialog goes.
+    std::weak_ptr<sui::Widget> squaredContent;
+    float contentRadius { 0.0f };
 };

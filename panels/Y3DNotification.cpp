@@ -75,6 +75,26 @@ void Y3DNotification::update()
     slide->hasTarget = true;
 }
 
+bool Y3DNotification::calculateSize(int flags)
+{
+    collapseEmptyParts();
+    return sui::Container::calculateSize(flags);
+}
+
+void Y3DNotification::collapseEmptyParts()
+{
+    // An empty label still measures one line, and a hidden one keeps its room: either left a
+    // blank band under the text the card does show.
+    for (sui::TextLabel* label : { firstMessage, secondMessage }) {
+        if (!label)
+            continue;
+        if (label->getText().empty() || label->visibility == sui::Hidden)
+            label->visibility = sui::Collapsed;
+        else if (label->visibility == sui::Collapsed)
+            label->visibility = sui::Visible;
+    }
+}
+
 void Y3DNotification::fadeOut(bool delayed)
 {
     // A card that is not shown has nothing to fade.
@@ -178,6 +198,13 @@ void Y3DPrintNotification::init(DesignScreen* screen)
     Y3DNotification::init(screen);
     thumbnail = panels::child<sui::Image>(body, "thumbnail");
     temperature = panels::child<sui::TextLabel>(header, "temperature");
+}
+
+void Y3DPrintNotification::collapseEmptyParts()
+{
+    Y3DNotification::collapseEmptyParts();
+    if (thumbnail)
+        thumbnail->visibility = thumbnail->getImage() ? sui::Visible : sui::Collapsed;
 }
 
 void Y3DPrintNotification::_copyTo(sui::Widget* target) const

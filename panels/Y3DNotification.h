@@ -38,6 +38,8 @@ public:
     bool isSlidingIn() const override { return slideState != Idle; }
 
     void update() override;
+    // Parts with nothing to show take no room, so the card ends right after its last text.
+    bool calculateSize(int flags) override;
     static void onCloseButtonClick(sui::Event& event);
     static void onTweenCompleted(sui::Event& event);
 
@@ -65,6 +67,8 @@ public:
 
 protected:
     void removeFromParent();
+    // Collapses the message lines that are empty or were hidden, and shows again those given a text.
+    virtual void collapseEmptyParts();
 };
 
 // A print-finished card: the job's bed thumbnail in the body and the printer's temperature in
@@ -81,6 +85,11 @@ public:
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;
 
+protected:
+    // A job without a picture leaves no empty frame.
+    void collapseEmptyParts() override;
+
+public:
     sui::Image* thumbnail { nullptr };
     sui::TextLabel* temperature { nullptr };
 };

@@ -123,12 +123,39 @@ void MoreButton::onTouch(Event& event)
     } else {
         self->addCloneHiddenChildren(P, pop, self->firstHidden.get());
     }
-    if (self->popup->parent)
+    if (self->popup->parent) {
         engine().hidePopup();
-    else
+    } else {
         engine().showPopup(self->popup);
+        self->popup->addListener(EventCode::Release, &MoreButton::onPopupRelease, self);
+    }
     engine().update();
     event.level = 102;
+}
+
+void MoreButton::onPopupRelease(Event& event)
+{
+    auto* self = static_cast<MoreButton*>(event.data);
+    auto* touch = dynamic_cast<TouchEvent*>(&event);
+    if (!self || !touch || !(touch->buttons & 1) || !self->popup)
+        return;
+    // Only a press and release on one of the copies is a choice; the pop-up's own background,
+    // a separator or a drag that began elsewhere is not. A part inside a copied control (a
+    // field's spin arrow, a check box in a row) is used in place, and so is a field that took
+    // the keyboard: the pop-up stays for the next step.
+    Widget* source = event.source;
+    if (!source || source == self->popup.get() || !source->touchEnabled || engine().pressedWidget.get() != source)
+        return;
+    auto* pop = dynamic_cast<Container*>(self->popup.get());
+    const bool item = source->parent == self->popup.get()
+        || (self->expandedContainer && pop && !pop->children.empty() && source->parent == pop->children.front().get());
+    if (!item || engine().getKeyboardFocus().get() == source)
+        return;
+    // The copy may have opened a pop-up of its own (a drop-down), which then stays.
+    if (engine().popup != self->popup)
+        return;
+    engine().hidePopup();
+    engine().update();
 }
 
 void MoreButton::addCloneHiddenChildren(Container* source, Container* popupContainer, Widget* start)

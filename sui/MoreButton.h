@@ -25,6 +25,8 @@ public:
 
     void updateChildrenVisibility(Container* c, float& reserved);
     static void onTouch(Event& event);
+    // A choice made in the pop-up closes it, as a menu closes after its item.
+    static void onPopupRelease(Event& event);
     void addCloneHiddenChildren(Container* source, Container* popupContainer, Widget* start);
 
     std::shared_ptr<Widget> popup;

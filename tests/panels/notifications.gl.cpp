@@ -216,3 +216,57 @@ TEST_F(NotificationTest, aPrintCardFindsItsThumbnailAndTemperatureAndCardsAreSav
 }
 
 }  // namespace
+
+namespace {
+
+// How a card is filled: the parts a caller leaves empty or hides must not leave a blank band.
+struct EmptyPartCase {
+    const char* name;
+    const char* templateName;
+    bool hideSecond;  // hidden as the cloud notices hide it, rather than left empty
+};
+
+class NotificationEmptyPartsTest : public NotificationTest, public ::testing::WithParamInterface<EmptyPartCase> {};
+
+TEST_P(NotificationEmptyPartsTest, aCardEndsAfterItsLastShownText)
+{
+    const EmptyPartCase& c = GetParam();
+    // The reference: the same card with the unused parts taken out of the layout by hand.
+    auto reference = card(c.templateName, "Move", "Drag a model to move it.");
+    ASSERT_TRUE(reference);
+    if (auto* print = dynamic_cast<Y3DPrintNotification*>(reference.get()))
+        print->thumbnail->visibility = Collapsed;
+    // The card as callers fill it: the second line empty or hidden, no picture for a print.
+    auto filled = std::dynamic_pointer_cast<Y3DNotification>(file.widgets[c.templateName]->clone());
+    ASSERT_TRUE(filled);
+    filled->init(kMainScreen);
+    filled->title->setText("Move");
+    filled->firstMessage->setText("Drag a model to move it.");
+    filled->secondMessage->setText("");
+    if (c.hideSecond)
+        filled->secondMessage->visibility = Hidden;
+    reference->margins.top = 20;
+    filled->margins.top = 240;
+    add(reference);
+    add(filled);
+    runFor(fixture, 100);
+    ASSERT_GT(reference->size.y, 0.0f);
+    EXPECT_FLOAT_EQ(filled->size.y, reference->size.y);
+    EXPECT_FALSE(filled->secondMessage->takesSpace());
+    ASSERT_TRUE(screenshot(*screen, outputDir("panels_notifications") + "/empty-" + c.name + ".png"));
+
+    // A text given later shows the line again.
+    filled->secondMessage->setText("Hold Shift to move along one axis.");
+    filled->secondMessage->visibility = Visible;
+    screen->invalidate();
+    runFor(fixture, 100);
+    EXPECT_GT(filled->size.y, reference->size.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, NotificationEmptyPartsTest,
+    ::testing::Values(EmptyPartCase { "toolinfo", "toolInfoNotification", false },
+        EmptyPartCase { "cloud", "y3dNotification", true },
+        EmptyPartCase { "print", "printNotification", false }),
+    [](const ::testing::TestParamInfo<EmptyPartCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -164,3 +164,34 @@ TEST_F(SWindowTest, aCloneKeepsTheFrameSettingsAndFindsItsOwnPartsOnInit)
 }
 
 }  // namespace
+
+namespace {
+
+// A theme change restyles the main file's widgets in place; an open dialog window's frame and
+// caption bar (a copy of its template) follow at the next frame, so no dark caption is left over
+// a light window.
+TEST_F(SWindowTest, theFrameAndCaptionBarFollowAThemeChange)
+{
+    ASSERT_TRUE(file.loaded);
+    open();
+    const CIwColour lightBar = window->captionBar->backgroundColor;
+    const CIwColour lightCaption = window->caption->getColor();
+
+    sui::SuiFile dark("ui//design_screen.json");
+    dark.themeName = "dark";
+    ASSERT_TRUE(dark.loadSourceTable());
+    dark.copyStlyesToMap(file.widgets);
+    runFor(fixture, 100);
+
+    const CIwColour darkWindowBackground { 0x1E, 0x21, 0x26, 0xFF };
+    const CIwColour darkPanel { 0x26, 0x2A, 0x31, 0xFF };
+    const CIwColour darkText { 0xE8, 0xEA, 0xED, 0xFF };
+    EXPECT_FALSE(window->captionBar->backgroundColor == lightBar);
+    EXPECT_EQ(window->captionBar->backgroundColor.Get(), darkWindowBackground.Get());
+    EXPECT_FALSE(window->caption->getColor() == lightCaption);
+    EXPECT_EQ(window->caption->getColor().Get(), darkText.Get());
+    EXPECT_EQ(window->backgroundColor.Get(), darkPanel.Get());
+    ASSERT_TRUE(screenshot(*window, outputDir("panels_swindow") + "/swindow-dark.png"));
+}
+
+}  // namespace

@@ -178,3 +178,24 @@ TEST_F(Y3DDialogTest, contentWithoutTheDialogPartsMakesNoDialog)
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog's own native window is square: its corners show the dialog's panel, not the black
+// of an uncovered window.
+TEST_F(Y3DDialogTest, theWindowsCornersShowThePanel)
+{
+    auto c = content();
+    ASSERT_GT(c->cornerRadius, 0.0f);
+    auto d = ask(c, "Cancel");
+    ASSERT_TRUE(d);
+    runFor(fixture, 100);
+    ASSERT_TRUE(screenshot(*d, outputDir("panels_y3ddialog") + "/corners.png"));
+    const int w = static_cast<int>(c->size.x);
+    const int h = static_cast<int>(c->size.y);
+    const uint32_t panel = pixelAt(*d, w / 2, 2);
+    for (auto [x, y] : std::vector<std::pair<int, int>> { { 1, 1 }, { w - 2, 1 }, { 1, h - 2 }, { w - 2, h - 2 } })
+        EXPECT_EQ(pixelAt(*d, x, y) & 0xFFFFFFu, panel & 0xFFFFFFu) << "corner " << x << "," << y;
+}
+
+}  // namespace

@@ -109,6 +109,32 @@ TEST_F(PreviewTest, findsItsPlaybackBarWhosePartsComeFromTheMainFile)
     EXPECT_EQ(bar->playBackSpeeds, (std::vector<uint8_t> { 1, 5, 10, 25, 50, 100, 200 }));
 }
 
+// The playback bar keeps its full size in a wide view and shrinks with a narrow one (a small
+// window in print mode), never reaching past the view's edges.
+TEST_F(PreviewTest, thePlaybackBarStaysInsideTheView)
+{
+    ASSERT_TRUE(preview && bar);
+    screen->backgroundColor = CIwColour { 0x1E, 0x21, 0x26, 0xFF };
+    open();
+    for (int width : { kWidth, 440, 300 }) {
+        SCOPED_TRACE(width);
+        // The view's width as the print mode's layout gives it in a window of that size.
+        preview->widthUnit = Unit::Px;
+        preview->width = static_cast<float>(width);
+        screen->invalidate();
+        runFor(fixture, 100);
+        const float left = bar->screenPos.x - preview->screenPos.x;
+        const float right = preview->screenPos.x + preview->size.x - (bar->screenPos.x + bar->size.x);
+        EXPECT_GE(left, 8.0f) << "at " << width;
+        EXPECT_GE(right, 8.0f) << "at " << width;
+        EXPECT_NEAR(left, right, 1.0f) << "at " << width;
+        EXPECT_LE(bar->size.x, 481.0f) << "at " << width;
+        if (width == kWidth)
+            EXPECT_GE(bar->size.x, 479.0f);
+    }
+    ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/narrow-bar.png"));
+}
+
 TEST_F(PreviewTest, rightDragTurnsAfterItsFirstStepMiddleDragPansByDistanceAndTheWheelZooms)
 {
     ASSERT_TRUE(preview);

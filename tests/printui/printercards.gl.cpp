@@ -3,6 +3,7 @@
 // in place, selection by a press, job highlighting, and the print-finished notice.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -457,6 +458,42 @@ TEST_F(PrinterCards, aCardEndsUnderItsButtons)
     const float controlsBottom = card->printerInfoControls->screenPos.y + card->printerInfoControls->size.y;
     const float cardBottom = card->screenPos.y + card->size.y;
     EXPECT_LE(cardBottom - controlsBottom, 14.0f) << "controls end at " << controlsBottom << ", card at " << cardBottom;
+}
+
+// The selected printer's card offers every control at once: the tools, the filament change, the
+// G-code save and the print. Each keeps its own room, whole, inside the card.
+TEST_F(PrinterCards, aCardsControlsNeitherOverlapNorLeaveIt)
+{
+    ASSERT_TRUE(list);
+    // The room the print panel gives its cards: 320 pt less 16 pt of padding either side.
+    kit.place(list, 288.0f);
+    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":24.0)");
+    start();
+    list->refreshStatus();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    for (const auto& w : { card->printButton, card->exportGcodeButton, card->changeFilamentButton })
+        w->visibility = sui::Visible;
+    kit.window->invalidate();
+    kit.run(200);
+    std::vector<Widget*> shown;
+    for (const auto& w : { card->printerHomeIcon, card->printerManualIcon, card->printerMaintenanceIcon, card->changeFilamentButton,
+             card->exportGcodeButton, card->printButton })
+        if (w && w->isReallyVisible())
+            shown.push_back(w.get());
+    ASSERT_GE(shown.size(), 4u);
+    auto box = [](const Widget* w) { return std::array<float, 4> { w->screenPos.x, w->screenPos.y, w->screenPos.x + w->size.x, w->screenPos.y + w->size.y }; };
+    const auto cardBox = box(card);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const auto a = box(shown[i]);
+        EXPECT_TRUE(a[0] >= cardBox[0] && a[1] >= cardBox[1] && a[2] <= cardBox[2] && a[3] <= cardBox[3]) << shown[i]->name << " leaves the card";
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const auto b = box(shown[j]);
+            const bool apart = a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1];
+            EXPECT_TRUE(apart) << shown[i]->name << " overlaps " << shown[j]->name;
+        }
+    }
+    ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("printui_printercards") + "/controls.png"));
 }
 
 TEST_F(PrinterCards, screenshotOfCardsInSeveralStates)
