@@ -1,6 +1,7 @@
 #include "cloudui/ModelKitViewer.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -534,10 +535,13 @@ void LinkoraViewer::selectNextItem(bool backward, const std::function<int(sui::W
 
 void LinkoraViewer::discardDamagedArchive()
 {
-    // The worker has finished with the archive once it reported the failure. The unpack folder
-    // is already gone, so the kit counts as not downloaded from here on.
+    // The worker has finished with the archive once it reported the failure, and has removed
+    // what it unpacked; the kit then counts as not downloaded. Should part of the unpack folder
+    // have stayed, the archive stays too: the next open unpacks again (clearing the folder first)
+    // instead of reading a half copy as the kit.
     const std::string archive = kit->archivePath.str();
-    if (archive.empty() || !filesystem::is_regular_file(kit->archivePath))
+    struct stat left {};
+    if (archive.empty() || !filesystem::is_regular_file(kit->archivePath) || stat(kit->unpackFolder.str().c_str(), &left) == 0)
         return;
     if (std::remove(archive.c_str()) != 0)
         SDL_Log("Kit '%s': the damaged archive %s cannot be removed\n", kit->name.c_str(), archive.c_str());
