@@ -622,7 +622,8 @@ void DesignScreen::dropUnusedMeshes(SR3DmeshPool& pool, size_t from)
             other->clearModelsList(used, 1);
     for (const auto& other : temporaryScenes)
         other->clearModelsList(used, 1);
-    const bool anyUsed = std::any_of(used.begin() + std::ptrdiff_t(from), used.end(), [](unsigned u) { return u != 0; });
+    const bool anyUsed =
+        std::any_of(used.begin() + std::ptrdiff_t(from), used.end(), [](unsigned u) { return u != 0; });
     if (!anyUsed) {
         // Nothing refers to them: the pool ends where it ended before.
         pool.meshList.resize(from);
