@@ -28,6 +28,7 @@ class ILeftToolbar;
 class NotificationManager;
 class Y3DSettings;
 class SRscene;
+class SR3DmeshPool;
 class SR3DsceneModelGroup;
 class undoRedoManager;
 class SR3Dcanvas;
@@ -463,6 +464,9 @@ private:
     // history as they were before it, and the meshes it added to the pool that no scene uses.
     void undoCancelledImport(SRscene* scene, size_t meshesBefore, const SR3DsceneModelGroup* models,
                              const undoRedoManager* history);
+    // Empties the pool's meshes from `from` on that no scene uses; the pool is cut back to `from`
+    // when none of them is used.
+    void dropUnusedMeshes(SR3DmeshPool& pool, size_t from);
     void enterPrintModeFromMenu();
 
     // The map entry of a name; a name the UI file lacks is logged.

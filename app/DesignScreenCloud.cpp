@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <vector>
 
 #include "app/DesignScreen.h"
 #include "app/ICloudSaveDialog.h"
@@ -12,6 +14,7 @@
 #include "cloud/Cloud.h"
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
+#include "core/LongWork.h"
 #include "core/file_types.h"
 #include "core/futils.h"
 #include "formats3d/y3d/Y3Dfile.h"
@@ -90,31 +93,30 @@ bool DesignScreen::saveCurrentSceneToCloud(std::shared_ptr<CloudEntry> folder, s
     // moves into its cache as the new file's local copy.
     const filesystem::path scratch = cloud.GetCloudFolder() / filesystem::path("up.y3d");
     const std::string scratchPath = scratch.str('/');
-    std::vector<char> bytes;
-    {
-        std::fstream file(scratchPath, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!file) {
-            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The scene cannot be written for the library: %s", scratchPath.c_str());
-            showCouldNotSaveToLibrary();
-            return false;
-        }
-        Y3Dfile writer;
-        std::string author = getUserEmail();
-        writer.Y3Dexport(file, scene, selectionOnly, kScrambleMeshes, author, 0);
-        if (!file) {
-            showCouldNotSaveToLibrary();
-            return false;
-        }
-        const std::streamoff size = file.tellp();
-        file.seekg(0);
-        bytes.resize(size > 0 ? size_t(size) : 0);
-        if (!bytes.empty())
-            file.read(bytes.data(), std::streamsize(bytes.size()));
-        if (!file || bytes.empty()) {
-            showCouldNotSaveToLibrary();
-            return false;
-        }
+    // The scene is put into bytes here; the scratch file is written on a worker with the
+    // progress shown, since a large scene takes a while to reach the disk.
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    std::string author = getUserEmail();
+    Y3Dfile().Y3Dexport(stream, scene, selectionOnly, kScrambleMeshes, author, 0);
+    std::string text = stream ? std::move(stream).str() : std::string();
+    if (text.empty()) {
+        showCouldNotSaveToLibrary();
+        return false;
     }
+    std::vector<char> bytes(text.begin(), text.end());
+    const int16_t sceneId = scene->sceneId;
+    const LongWork::Written written = LongWork::writeFile("workWritingFile", scratchPath, std::move(text));
+    if (written == LongWork::Written::Cancelled)
+        return false;  // the user stopped it: nothing goes to the library, and nothing is said
+    if (written == LongWork::Written::Failed) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The scene cannot be written for the library: %s", scratchPath.c_str());
+        showCouldNotSaveToLibrary();
+        return false;
+    }
+    // The scene is looked up again: its tab may have gone while the file was written.
+    scene = canvasWidget ? canvasWidget->findScene(sceneId) : nullptr;
+    if (!scene)
+        return false;
     const bool saved = saveFileToCloud(scene, file_types::FT_SCENE, bytes, scratch, folder, std::string(), name, overwrite,
                                        selectionOnly);
     if (saved && !overwrite && !selectionOnly)

@@ -436,8 +436,12 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             const ImportTarget into = importTargetFor(scene);
             std::shared_ptr<meshwork::StagedMeshes> staged =
                 meshwork::read(type, folder, name, scene->createColour, (flags & 1) != 0);
-            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
-                return 0;  // the scene went while the file was read: nothing to add it to
+            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene) {
+                // The scene went while the file was read: nothing to add it to, and what this call
+                // put in the pool goes too.
+                dropUnusedMeshes(*pool, meshesAtStart);
+                return 0;
+            }
             if (!staged) {
                 // Cancelled: nothing of this call joins the scene.
                 cancelled = true;
@@ -477,8 +481,11 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
                 SRscene* now = findImportTarget(into);
                 return now ? now : (into.temporary || into.sceneId ? nullptr : scene);
             }, &failureKey);
-            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
-                return 0;  // the scene went while the product was made
+            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene) {
+                // The scene went while the product was made; what this call put in the pool goes too.
+                dropUnusedMeshes(*pool, meshesAtStart);
+                return 0;
+            }
             if (outcome == designwork::Outcome::Cancelled) {
                 cancelled = true;
                 break;
@@ -495,8 +502,11 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
                 wholeSceneFile = wholeSceneFile || read == SceneFileRead::Whole;
                 continue;
             }
-            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
-                return 0;  // the scene went while the file was read
+            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene) {
+                // The scene went while the file was read; what this call put in the pool goes too.
+                dropUnusedMeshes(*pool, meshesAtStart);
+                return 0;
+            }
             cancelled = true;
             break;
         }
@@ -509,8 +519,11 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             // picture is decoded and the relief made on a worker.
             const ImportTarget into = importTargetFor(scene);
             const SRscene::ImageMeshResult made = SRscene::makeImageMesh(fullPath, scene->createColour);
-            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
-                return 0;  // the scene went while the relief was made
+            if ((into.temporary || into.sceneId) && findImportTarget(into) != scene) {
+                // The scene went while the relief was made; what this call put in the pool goes too.
+                dropUnusedMeshes(*pool, meshesAtStart);
+                return 0;
+            }
             if (made.cancelled) {
                 cancelled = true;
                 break;
@@ -593,27 +606,32 @@ void DesignScreen::undoCancelledImport(SRscene* scene, size_t meshesBefore, cons
         scene->editBoxSelectSelection(true);
         notifyObjectsListChange();
     }
-    SR3DmeshPool* pool = scene->pool;
-    if (!pool || pool->meshList.size() <= meshesBefore)
+    if (scene->pool)
+        dropUnusedMeshes(*scene->pool, meshesBefore);
+}
+
+void DesignScreen::dropUnusedMeshes(SR3DmeshPool& pool, size_t from)
+{
+    if (pool.meshList.size() <= from)
         return;
-    // The meshes this call added that no scene's models use: the earlier files' meshes that had
-    // not become models yet, and those of models just taken back.
-    std::vector<unsigned int> used(pool->meshList.size(), 0);
+    // The meshes from `from` on that no scene's models use: those of files whose meshes had not
+    // become models yet, and those of models taken back or of a scene that went.
+    std::vector<unsigned int> used(pool.meshList.size(), 0);
     if (canvasWidget)
         for (const auto& other : canvasWidget->sceneList())
             other->clearModelsList(used, 1);
     for (const auto& other : temporaryScenes)
         other->clearModelsList(used, 1);
-    scene->clearModelsList(used, 1);
-    const bool anyUsed = std::any_of(used.begin() + std::ptrdiff_t(meshesBefore), used.end(), [](unsigned u) { return u != 0; });
+    const bool anyUsed =
+        std::any_of(used.begin() + std::ptrdiff_t(from), used.end(), [](unsigned u) { return u != 0; });
     if (!anyUsed) {
-        // Nothing refers to them: the pool ends where it ended before the call.
-        pool->meshList.resize(meshesBefore);
+        // Nothing refers to them: the pool ends where it ended before.
+        pool.meshList.resize(from);
         return;
     }
-    for (size_t i = meshesBefore; i < used.size(); ++i)
+    for (size_t i = from; i < used.size(); ++i)
         if (used[i] == 0)
-            pool->meshList[i].reset();
+            pool.meshList[i].reset();
 }
 
 DesignScreen::SceneFileRead DesignScreen::importSceneFile(SRscene* scene, const std::string& folder,

@@ -323,3 +323,30 @@ TEST(AppMeshWork, anImageTakenAtOnceIsMadeOnTheWorkerAndACancelLeavesNothing)
         EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
     }
 }
+
+// The tab a merge goes to is closed while its last file is read: the earlier file's meshes, which
+// had not become models yet, leave the pool with it.
+TEST(AppMeshWork, aTabClosedWhileItsFilesAreReadTakesTheirMeshesWithIt)
+{
+    MainWindow w;
+    const std::string first = writeStlBox(w.dir, "first.stl", 20.0f);
+    const std::string last = writeStlBox(w.dir, "last.stl", 30.0f);
+    w.screen->newFile();
+    ASSERT_EQ(w.tabNames().size(), 2u);
+    SRscene* merged = &w.scene();
+    const size_t meshes = merged->pool->meshList.size();
+    int calls = 0;
+    LongWork::setPresenter([&](const std::shared_ptr<LongWork::State>& state) {
+        if (++calls == 2)
+            w.tabs()->closeCurrentTab();  // the user closes the tab while the last file is read
+        while (!state->finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return true;
+    });
+    EXPECT_EQ(w.screen->importFiles(merged, { first, last }, 0, 2), 0);
+    LongWork::setPresenter({});
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(w.tabNames().size(), 1u);
+    EXPECT_EQ(w.scene().pool->meshList.size(), meshes);
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+}

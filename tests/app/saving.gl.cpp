@@ -287,7 +287,9 @@ TEST(AppSaving, FilesAreWrittenOnTheWorkerAndACancelKeepsTheEarlierFile)
         }), 1);
         EXPECT_EQ(t3dtest::TempDir::read(gcode), cancel ? std::string("earlier") : t3dtest::TempDir::read(source));
 
-        EXPECT_EQ(presentWhile(cancel, "kept.y3d", [&] { EXPECT_EQ(w.screen->saveFileToHD(scene.c_str(), false), !cancel); }), 1);
+        EXPECT_EQ(presentWhile(cancel, "kept.y3d",
+                               [&] { EXPECT_EQ(w.screen->saveFileToHD(scene.c_str(), false), !cancel); }),
+                  1);
         EXPECT_EQ(w.scene().undoHistory.isChanged(), cancel);
         if (cancel) {
             EXPECT_EQ(t3dtest::TempDir::read(scene), "earlier");

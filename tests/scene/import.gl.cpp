@@ -65,6 +65,36 @@ TEST_F(scene_import, scalingFactorFitsTheBed)
     EXPECT_NEAR(rig.scene.calcScalingFactor(round), (65.0f - 8) / round.radius, 1e-5f);
 }
 
+// Work on a worker fits with a copy of the rule taken on the main thread: it answers as the scene
+// did when it was taken, whatever the bed becomes afterwards.
+TEST_F(scene_import, theFitterOfWorkAnswersAsTheSceneDidWhenItWasTaken)
+{
+    rig.grid.create(1, {}, { 200, 200, 180 }, { 50, 50 }, { 10, 10 }, 0, 0, 0, 0);
+    rig.screen.brimWidth = 5;
+    bbox3d wide, tall, empty, round;
+    wide.update(CIwFVec3(-150, 0, -20));
+    wide.update(CIwFVec3(150, 40, 20));
+    tall.update(CIwFVec3(-10, 0, -10));
+    tall.update(CIwFVec3(10, 360, 10));
+    round.update(CIwFVec3(-100, 0, 0));
+    round.update(CIwFVec3(100, 10, 0));
+    bbox3d* boxes[] = { &wide, &tall, &empty, &round };
+    std::vector<float> square;
+    for (bbox3d* box : boxes)
+        square.push_back(rig.scene.calcScalingFactor(*box));
+    const IShapeScene::BoxFitter squareFitter = rig.scene.boxFitter();
+
+    rig.grid.create(0, {}, { 65, 65, 120 }, { 100, 100 }, { 5, 5 }, 0, 0, 0, 0);
+    rig.screen.brimWidth = 0;
+    const IShapeScene::BoxFitter roundFitter = rig.scene.boxFitter();
+    for (size_t i = 0; i < std::size(boxes); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(squareFitter(*boxes[i]), square[i]);
+        EXPECT_FLOAT_EQ(roundFitter(*boxes[i]), rig.scene.calcScalingFactor(*boxes[i]));
+    }
+    EXPECT_NE(squareFitter(round), roundFitter(round)) << "the two beds fit differently";
+}
+
 TEST_F(scene_import, testModelsComeOutCentredOnTheBed)
 {
     struct Case {

@@ -20,7 +20,8 @@ namespace {
 class WaitingPresenter {
 public:
     // `onShow` runs on the main thread when the progress would appear, before the wait.
-    explicit WaitingPresenter(bool cancel_, std::function<void()> onShow_ = {}) : cancel(cancel_), onShow(std::move(onShow_))
+    explicit WaitingPresenter(bool cancel_, std::function<void()> onShow_ = {})
+        : cancel(cancel_), onShow(std::move(onShow_))
     {
         LongWork::setPresenter([this](const std::shared_ptr<LongWork::State>& state) {
             ++calls;
@@ -107,7 +108,8 @@ TEST(shapes_lithophane_work, thePictureIsDecodedOnTheWorkerAndAnUnreadableOneIsR
         shapetest::TestScene scene;
         scene.footprints = false;
         bool materialUntouchedWhileWaiting = false;
-        WaitingPresenter presenter(false, [&] { materialUntouchedWhileWaiting = scene.material.GetTexture() == nullptr; });
+        WaitingPresenter presenter(false,
+                                   [&] { materialUntouchedWhileWaiting = scene.material.GetTexture() == nullptr; });
         LithophaneImport importer;
         EXPECT_EQ(importer.import(LithophaneImport::LI_FLAT, &scene, path, 0, scene.bed, true), c.readable);
         EXPECT_EQ(presenter.calls, 1) << "reading the picture is part of the work";
