@@ -328,8 +328,23 @@ void ObjectTabBar::draw()
         sui::engine().update();
 }
 
+void ObjectTabBar::showCloseButtons()
+{
+    const int shown = tabCount() > 1 ? sui::Visible : sui::Hidden;
+    for (const auto& child : children) {
+        auto* tab = dynamic_cast<sui::Container*>(child.get());
+        if (!tab || child == newTabButton)
+            continue;
+        if (const auto& close = tab->findWidgetByName("closeTabButton"); close && close->visibility != shown) {
+            close->visibility = shown;
+            sui::engine().update();
+        }
+    }
+}
+
 void ObjectTabBar::update()
 {
+    showCloseButtons();
     sui::SelectionList::update();
     if (size.x != lastWidth) {
         lastWidth = size.x;

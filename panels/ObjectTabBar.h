@@ -70,6 +70,9 @@ public:
     float lastWidth { 0.0f };
 
 private:
+    // The only tab cannot close (the 3D view always has a scene): it shows no close button.
+    void showCloseButtons();
+
     // The tab (a direct child other than the new tab button) that holds the widget, or null.
     sui::Widget* tabOf(sui::Widget* widget) const;
     // Closes a tab and its scene; false when it stays (the last tab, a cancelled save question).

@@ -626,7 +626,12 @@ bool TextField::readProperties(SuiReader& reader)
     int type = inputType;
     if (reader.readEnum(type, "inputType", inputTypeEnum))
         inputType = static_cast<InputType>(type);
-    reader.readBool(multiline, "multiline");
+    if (reader.readBool(multiline, "multiline") && multiline) {
+        // The lines of a multi-line field run down from its top, unless the file places them.
+        int valign = 0;
+        if (!reader.readEnum(valign, "verticalTextAlignment", textVertAlignEnum))
+            verticalTextAlignment = AlignTop;
+    }
     reader.readUint(maxLength, "maxLength");
     reader.readBool(readOnly, "readOnly");
     textLength = charCount(text);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "graphics/SDLwindow.h"
 #include "panels/DynamicToolbar.h"
 #include "scene/grid3d.h"
 #include "shapes/SR3Dshapes.h"
@@ -382,6 +383,28 @@ TEST(panels_fieldtext, aValueThatRoundsToZeroHasNoSign)
     };
     for (const auto& [value, shown] : cases)
         EXPECT_EQ(fieldText(value), shown) << value;
+}
+
+// In a narrow window the groups that do not fit go behind the bar's more button; its pop-up opens
+// above the bar, leaving the button and the bar's other tools uncovered, inside the window.
+TEST_F(panels_dynamictoolbar, theMorePopUpOpensAboveTheBar)
+{
+    addCube();
+    w.screen->getWindow()->resize(760, 600);
+    sui::testkit::pushWindowEvent(*w.screen, SDL_WINDOWEVENT_RESIZED, 760, 600);
+    w.frames(10);
+    auto* more = w.widget("moreDynamicToolsButton");
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(more->visibility, sui::Visible) << "the narrow window hides some groups";
+    w.click(*more);
+    auto* popup = w.widget("moreDynamicTools");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->parent, nullptr) << "the pop-up is open";
+    w.frames(3);
+    EXPECT_LE(popup->screenPos.y + popup->size.y, more->screenPos.y + 0.5f);
+    EXPECT_GE(popup->screenPos.y, 0.0f);
+    EXPECT_LE(popup->screenPos.x + popup->size.x, w.screen->size.x + 0.5f);
+    EXPECT_TRUE(w.save("panels", "dynamic_toolbar_more.png"));
 }
 
 TEST_F(panels_dynamictoolbar, screenshotForASelection)

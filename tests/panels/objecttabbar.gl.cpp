@@ -90,6 +90,17 @@ TEST(PanelsObjectTabBar, TheLastTabNeverCloses)
     pressAndRelease(w, tab(bar, "0"), SDL_BUTTON_MIDDLE);
     EXPECT_EQ(bar->getAllTabsDisplayNames().size(), 1u);
     EXPECT_EQ(w.canvas().sceneList().size(), 1u);
+    // So the only tab offers no close button; with a second tab both do, and closing one hides
+    // the button of the one left.
+    EXPECT_FALSE(closeButtonOf(tab(bar, "0"))->isDrawn());
+    w.screen->newFile();
+    sui::testkit::runFor(w.fixture, 68);
+    EXPECT_TRUE(closeButtonOf(tab(bar, "0"))->isReallyVisible());
+    EXPECT_TRUE(closeButtonOf(tab(bar, "1"))->isReallyVisible());
+    pressAndRelease(w, closeButtonOf(tab(bar, "1")), SDL_BUTTON_LEFT);
+    sui::testkit::runFor(w.fixture, 68);
+    ASSERT_EQ(bar->getAllTabsDisplayNames().size(), 1u);
+    EXPECT_FALSE(closeButtonOf(tab(bar, "0"))->isDrawn());
 }
 
 TEST(PanelsObjectTabBar, ClosingTheSelectedTabSelectsTheLastOne)

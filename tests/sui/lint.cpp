@@ -557,10 +557,12 @@ TEST(sui_lint, fixedPicturesExistAtTheirSizes)
 
 TEST(sui_lint, keysUsedInCodeHaveEnglishText)
 {
-    // Literal keys handed to the translation table, a window title, a label or a menu item, or
-    // added as a keyed selection-list item.
+    // Literal keys handed to the translation table, a window title, a label or a menu item,
+    // added as a keyed selection-list item, or looked up whole through the engine's or a
+    // panel's translation helpers.
     const std::regex use(
-        R"re((?:lang->(?:key|c_key|format)|setWindowTitleKey|setTextKey)\(\s*"([^"]+)"|addItem\(\s*"[^"]*"\s*,\s*"([^"]+)"\s*,\s*true)re");
+        R"re((?:lang->(?:key|c_key|format)|setWindowTitleKey|setTextKey)\(\s*"([^"]+)"|addItem\(\s*"[^"]*"\s*,\s*"([^"]+)"\s*,\s*true)re"
+        R"re(|translate\(\s*\w+\s*,\s*"([^"]+)"\s*\)|\btranslated\(\s*"([^"]+)"\s*\)|\bformatted1?\(\s*"([^"]+)"\s*,)re");
     Lang lang = english();
     std::vector<std::string> missing;
     for (const auto& e : fs::recursive_directory_iterator(t3dtest::sourceDir())) {
@@ -573,7 +575,7 @@ TEST(sui_lint, keysUsedInCodeHaveEnglishText)
             continue;
         std::string text = slurp(e.path());
         for (auto it = std::sregex_iterator(text.begin(), text.end(), use); it != std::sregex_iterator(); ++it)
-            for (int group : { 1, 2 })
+            for (int group : { 1, 2, 3, 4, 5 })
                 if ((*it)[group].matched && !lang.hasText("en", (*it)[group].str()))
                     missing.push_back(path + ": " + (*it)[group].str());
     }

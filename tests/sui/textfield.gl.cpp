@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include <rapidjson/document.h>
+
+#include "sui/SuiFile.h"
+#include "sui/SuiReader.h"
 #include "sui/TextField.h"
 #include "tests/sui/WidgetKit.h"
 
@@ -286,6 +290,39 @@ TEST_F(sui_textfield, upAndDownMoveBetweenLinesAndStopAtTheEdges)
     testkit::runFor(fixture, 70);
     key(SDLK_UP);  // already on the first line: stays
     EXPECT_EQ(f->getCaretPos(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Read from a description file, a multi-line field starts its lines at the top (a G-code box with
+// a few lines shows them under its edge, not floating in the middle); a one-line field stays
+// centred, and a file's own placement is kept.
+TEST(sui_textfield_read, multiLineFieldsStartAtTheTop)
+{
+    widgetkit::ScreenTest screenTest;
+    engine().registerClass<TextField>("TextField");
+    struct Case {
+        const char* json;
+        TextVerticalAlignment expected;
+    };
+    const Case cases[] = {
+        { R"({"class":"TextField","multiline":true})", AlignTop },
+        { R"({"class":"TextField"})", AlignMiddle },
+        { R"({"class":"TextField","multiline":false})", AlignMiddle },
+        { R"({"class":"TextField","multiline":true,"verticalTextAlignment":"Bottom"})", AlignBottom },
+    };
+    for (const Case& c : cases) {
+        rapidjson::Document doc;
+        doc.Parse(c.json);
+        SuiModule module;
+        SuiModulesContext context;
+        SuiFileReader reader(doc, module, context);
+        auto field = std::dynamic_pointer_cast<TextField>(reader.createWidget(nullptr));
+        ASSERT_TRUE(field) << c.json;
+        EXPECT_EQ(field->getVerticalTextAlignment(), c.expected) << c.json;
+    }
 }
 
 }  // namespace
