@@ -146,6 +146,8 @@ public:
     std::vector<std::string> tabDisplayNames() override;
     void selectSceneTab(int16_t sceneId) override;
     void showTextEditDialog(const std::string& text) override;
+    // The text tool's dialog, for a new text (in a font opened from the library, when one waits).
+    void showTextToolDialog();
     bool widgetDragInProgress() override { return dragging; }
     float toolbarSliderValue(const std::string& name) override;
     void setToolbarSliderValue(const std::string& name, float value) override;
