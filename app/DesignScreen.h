@@ -177,8 +177,11 @@ public:
     // Reads files into a scene by type (fileType 0: from each name). Flags: 1 the caller drags
     // the new models at once, 2 a scene file records an undo step, 4 a scene file's models are
     // grouped, 8 designs and images are imported without a wizard. 1: models were added, 0:
-    // nothing was, -1: a wizard took over the scene.
-    int importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags);
+    // nothing was, -1: a wizard took over the scene. `shownName`, when given, is the name the
+    // progress and the messages give a single file kept under another name (a library file in
+    // the cache is stored under its id).
+    int importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags,
+                    const std::string& shownName = {});
     // One file whose type comes from `name`; a temporary scene becomes a tab or is discarded.
     bool importFile(SRscene* scene, std::string path, std::string name, int flags);
     bool importFile(std::string path, std::string name, int flags);
@@ -453,7 +456,8 @@ private:
     std::unique_ptr<SRscene> takeTemporaryScene(SRscene* scene);
     void restoreFocusAfterDialog();
     // False when the user cancelled the read: nothing of the file joined the scene.
-    bool importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags);
+    bool importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags,
+                         const std::string& shownName);
     void enterPrintModeFromMenu();
 
     // The map entry of a name; a name the UI file lacks is logged.

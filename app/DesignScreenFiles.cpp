@@ -302,7 +302,7 @@ bool DesignScreen::importFile(SRscene* scene, std::string path, std::string name
     if (!scene)
         return false;
     const auto type = file_types::getFileType(filesystem::path(name).filename());
-    const int result = importFiles(scene, { path }, type, flags);
+    const int result = importFiles(scene, { path }, type, flags, filesystem::path(name).filename());
     if (isTemporaryScene(scene)) {
         if (result == 0)
             discardTemporaryScene(scene);
@@ -380,7 +380,8 @@ void DesignScreen::afterDirectImport(SRscene* scene)
     scene->getTouchPoint(CIwFVec3(), scene->verticalDragKey);
 }
 
-int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags)
+int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags,
+                              const std::string& shownName)
 {
     if (!scene || !scene->pool)
         return 0;
@@ -409,6 +410,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
     for (const std::string& fullPath : paths) {
         const filesystem::path split(fullPath);
         const std::string name = split.filename();
+        const std::string shown = paths.size() == 1 && !shownName.empty() ? shownName : name;
         const std::string folder = split.components().size() > 1 ? split.parent_path().str('/') : std::string();
         int type = fileType != 0 ? fileType : file_types::getFileType(name);
         if (type == 0) {
@@ -423,7 +425,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             // Read on a worker while the window goes on drawing; the meshes join the pool here.
             const ImportTarget into = importTargetFor(scene);
             std::shared_ptr<meshwork::StagedMeshes> staged =
-                meshwork::read(type, folder, name, scene->createColour, (flags & 1) != 0);
+                meshwork::read(type, folder, name, scene->createColour, (flags & 1) != 0, shown);
             if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
                 return 0;  // the scene went while the file was read: nothing to add it to
             if (!staged) {
@@ -431,7 +433,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
                 cancelled = true;
                 break;
             }
-            scene->tellMeshFileFailure(staged->failure, name);
+            scene->tellMeshFileFailure(staged->failure, shown);
             meshesBefore = unsigned(pool->meshList.size());
             snapsBefore = unsigned(snapPoints.size());
             if (!meshwork::moveInto(staged->pool, *pool)) {
@@ -474,7 +476,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         }
         case file_types::FT_SCENE: {
             const ImportTarget into = importTargetFor(scene);
-            if (importSceneFile(scene, folder, name, flags))
+            if (importSceneFile(scene, folder, name, flags, shown))
                 continue;
             if ((into.temporary || into.sceneId) && findImportTarget(into) != scene)
                 return 0;  // the scene went while the file was read
@@ -546,9 +548,12 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
     return 1;
 }
 
-bool DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags)
+bool DesignScreen::importSceneFile(SRscene* scene, const std::string& folder, const std::string& fileName, int flags,
+                                   const std::string& shownName)
 {
-    const std::string path = folder.empty() ? name : folder + "/" + name;
+    const std::string path = folder.empty() ? fileName : folder + "/" + fileName;
+    // The progress and the messages name the file as the user knows it.
+    const std::string& name = shownName.empty() ? fileName : shownName;
     // Read on a worker while the window goes on drawing; what it read joins the scene here.
     const ImportTarget into = importTargetFor(scene);
     std::shared_ptr<meshwork::StagedScene> staged = meshwork::readScene(path, name, fontsSnapshot());

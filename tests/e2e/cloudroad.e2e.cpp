@@ -59,6 +59,23 @@ constexpr e2etest::WindowPlace kNameField { 239, 433 };
 constexpr e2etest::WindowPlace kSaveButton { 419, 485 };
 constexpr const char* kSaveWindowTitle = "Save to library";
 
+// A rectangle of the main window, its left and top from the window's top-right corner.
+struct AreaFromRight {
+    int dx, y, w, h;
+};
+// An empty stretch of the menu bar, dimmed while a dialog is open.
+constexpr AreaFromRight kMenuBarStrip { 560, 6, 200, 16 };
+
+bool white(const t3dtest::ScreenImage::Rgb& p) { return p[0] >= 250 && p[1] >= 250 && p[2] >= 250; }
+
+int pixelsFromRight(AppSession& app, AreaFromRight area, bool (*test)(const t3dtest::ScreenImage::Rgb&))
+{
+    const WindowBox w = app.mainWindow();
+    const int left = w.x + w.w - area.dx;
+    const int top = w.y + area.y;
+    return t3dtest::ScreenImage::grab().count(left, top, left + area.w, top + area.h, test);
+}
+
 FromRight gridCell(int row, int column) { return { column == 0 ? kLeftColumn : kRightColumn, kFirstRow + row * kRowStep }; }
 
 void clickFromRight(AppSession& app, FromRight place)
@@ -124,6 +141,11 @@ struct Device {
         lowerSpot = !lowerSpot;
         doubleClickFromRight(app, { place.dx, place.y + (lowerSpot ? 50 : 0) });
         app.waitForStillScreen();
+    }
+    // Waits until no dialog dims the window: the menu bar is white again.
+    bool waitUndimmed()
+    {
+        return t3dtest::waitUntil([&] { return pixelsFromRight(app, kMenuBarStrip, white) > 300; }, 20000, 100);
     }
     void signIn()
     {
@@ -293,6 +315,9 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     EXPECT_FALSE(second.shot("library_folder").empty());
     doubleClickFromRight(second.app, gridCell(1, 0));
     ASSERT_TRUE(second.app.waitForLog("The library file bracelet.y3d opened in a new tab")) << second.app.logText();
+    // The progress named the file as the library does, not by the cached copy's id.
+    EXPECT_GE(second.app.logWatch().index("Working: Reading the file… bracelet.y3d"), 0) << second.app.logText();
+    EXPECT_TRUE(second.waitUndimmed()) << "the window stays dimmed after the file was read";
     EXPECT_FALSE(second.shot("opened_tab").empty());
 
     // On the second, a new folder in that folder, named in place; it reaches the first.
@@ -306,6 +331,7 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     clickFromRight(second.app, kNewFolderInMenu);
     second.app.waitForStillScreen();
     EXPECT_FALSE(second.shot("new_folder_named").empty());
+    const int beforeNaming = second.synced();
     second.app.makeCurrent();
     t3dtest::xdotool({ "type", "--delay", "30", "Prints" });
     t3dtest::xdotool({ "key", "Return" });
@@ -318,6 +344,9 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
         },
         60000))
         << "the named folder did not reach the service";
+    // The named folder is synchronised on the second too, and its listing redrawn.
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return second.savedIndex().find("Prints") != std::string::npos; }, 30000));
+    EXPECT_TRUE(second.waitForSyncAfter(beforeNaming)) << second.app.logText();
     EXPECT_FALSE(second.shot("new_folder").empty());
     ASSERT_TRUE(t3dtest::waitUntil([&] { return first.savedIndex().find("Prints") != std::string::npos; }, 60000))
         << first.savedIndex();
@@ -347,6 +376,8 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
         },
         30000))
         << "no text was made\n" << first.app.logText();
+    // The dialog is gone and the window no longer dimmed behind it.
+    EXPECT_TRUE(first.waitUndimmed()) << "the window stays dimmed after the text dialog";
     EXPECT_FALSE(first.shot("text_made").empty());
     first.app.key("ctrl+s");
     ASSERT_TRUE(first.app.waitForLog("Scripted file dialog answered \"ok:" + lettering + "\"")) << first.app.logText();
@@ -365,6 +396,17 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     ASSERT_TRUE(t3dtest::waitUntil([&] { return !first.findFile("cat.y3d").empty(); }, 60000))
         << "the kit was not unpacked\n" << first.app.logText();
     EXPECT_EQ(countRequests(standin, kitHash), 1u);
+    // The viewer shows the kit's scenes: the green of the second thumbnail, in the side panel.
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            const WindowBox w = first.app.mainWindow();
+            const t3dtest::ScreenImage shot = t3dtest::ScreenImage::grab();
+            return shot.count(w.x + w.w - 280, w.y + 240, w.x + w.w, w.y + w.h - 130, [](const auto& p) {
+                return std::abs(p[0] - 46) < 12 && std::abs(p[1] - 158) < 12 && std::abs(p[2] - 91) < 12;
+            }) > 200;
+        },
+        30000, 100))
+        << "the kit viewer shows no scenes\n" << first.app.logText();
     EXPECT_FALSE(first.shot("kit_viewer").empty());
 
     // Usage data: the second never took part and ends its session; the first took part and starts
