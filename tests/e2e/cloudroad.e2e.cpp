@@ -66,6 +66,19 @@ struct AreaFromRight {
 // An empty stretch of the menu bar, dimmed while a dialog is open.
 constexpr AreaFromRight kMenuBarStrip { 560, 6, 200, 16 };
 
+// The library page's grid of items.
+constexpr AreaFromRight kLibraryGrid { 280, 240, 280, 300 };
+
+bool folderBlue(const t3dtest::ScreenImage::Rgb& p)
+{
+    return std::abs(p[0] - 150) < 10 && std::abs(p[1] - 185) < 10 && std::abs(p[2] - 227) < 10;
+}
+
+// The caption under the grid's first item.
+constexpr AreaFromRight kFirstCaption { 260, 317, 112, 20 };
+
+bool dark(const t3dtest::ScreenImage::Rgb& p) { return p[0] + p[1] + p[2] < 300; }
+
 bool white(const t3dtest::ScreenImage::Rgb& p) { return p[0] >= 250 && p[1] >= 250 && p[2] >= 250; }
 
 int pixelsFromRight(AppSession& app, AreaFromRight area, bool (*test)(const t3dtest::ScreenImage::Rgb&))
@@ -146,6 +159,11 @@ struct Device {
     bool waitUndimmed()
     {
         return t3dtest::waitUntil([&] { return pixelsFromRight(app, kMenuBarStrip, white) > 300; }, 20000, 100);
+    }
+    // Waits until the side panel lists folders: their icons' blue covers part of the page.
+    bool waitForFolders()
+    {
+        return t3dtest::waitUntil([&] { return pixelsFromRight(app, kLibraryGrid, folderBlue) > 1500; }, 30000, 100);
     }
     void signIn()
     {
@@ -282,6 +300,8 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     ASSERT_TRUE(second.app.waitForLog(kSynced, 90000)) << second.app.logText();
     ASSERT_TRUE(t3dtest::waitUntil([&] { return countRequests(standin, "\"method\": \"push_identify\"") >= 2; }, 60000))
         << "both devices did not identify on the push socket";
+    EXPECT_TRUE(first.waitForFolders()) << "the first shows no library page";
+    EXPECT_TRUE(second.waitForFolders()) << "the second shows no library page";
     EXPECT_FALSE(first.shot("signed_in").empty());
     EXPECT_FALSE(second.shot("signed_in").empty());
 
@@ -311,6 +331,14 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     ASSERT_TRUE(second.waitForSyncAfter(secondSyncs)) << second.app.logText();
     EXPECT_NE(second.savedIndex().find("bracelet.y3d"), std::string::npos) << second.savedIndex();
     EXPECT_FALSE(second.shot("root_after_sync").empty());
+    // Both list the library's folder with the same count of files: its caption is as long on the
+    // first, which saved the file, as on the second, which was told of it.
+    EXPECT_FALSE(first.shot("root_after_save").empty());
+    const int firstCaption = pixelsFromRight(first.app, kFirstCaption, dark);
+    const int secondCaption = pixelsFromRight(second.app, kFirstCaption, dark);
+    EXPECT_GT(firstCaption, 0);
+    EXPECT_LT(std::abs(firstCaption - secondCaption), secondCaption / 20 + 1)
+        << firstCaption << " against " << secondCaption << " dark pixels in the caption of the library's folder";
     doubleClickFromRight(second.app, gridCell(0, 0));
     EXPECT_FALSE(second.shot("library_folder").empty());
     doubleClickFromRight(second.app, gridCell(1, 0));
@@ -427,6 +455,9 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
         },
         60000))
         << usageRecords(standin).size() << " records reached the stand-in\n" << first.app.logText();
+    // The library signs in again by itself.
+    EXPECT_TRUE(first.app.waitForLog(kSynced, 60000)) << first.app.logText();
+    EXPECT_TRUE(first.waitForFolders()) << "the restarted first shows no library page";
     EXPECT_FALSE(first.shot("restarted").empty());
     EXPECT_EQ(first.app.quit(), 0) << first.app.logText();
     const std::vector<UsageRecord> records = usageRecords(standin);
