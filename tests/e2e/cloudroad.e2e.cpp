@@ -48,11 +48,14 @@ constexpr FromRight kBackButton { 260, 144 };
 // The grid's context menu, opened on the right column's second row: its "New folder" row.
 constexpr FromRight kNewFolderInMenu { 101, 479 };
 
-// The menu bar's File title and its "Save to library…" row, from the main window's top-left.
+// Places from the main window's top-left: the menu bar's File title and its "Save to library…"
+// row; the first scene tab; the bottom bar's "more" button and, in what it opens for a text, the
+// font drop-down.
 constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
-// The first scene tab, from the main window's top-left.
-constexpr e2etest::WindowPlace kFirstTab { 104, 96 };
 constexpr e2etest::WindowPlace kSaveToLibraryInFileMenu { 84, 251 };
+constexpr e2etest::WindowPlace kFirstTab { 104, 96 };
+constexpr e2etest::WindowPlace kMoreTools { 564, 659 };
+constexpr e2etest::WindowPlace kFontDropDown { 647, 597 };
 // In the save window, from its top-left corner.
 constexpr e2etest::WindowPlace kFirstFolderInPicker { 119, 186 };
 constexpr e2etest::WindowPlace kNameField { 239, 433 };
@@ -63,19 +66,17 @@ constexpr const char* kSaveWindowTitle = "Save to library";
 struct AreaFromRight {
     int dx, y, w, h;
 };
-// An empty stretch of the menu bar, dimmed while a dialog is open.
+// An empty stretch of the menu bar, dimmed while a dialog is open; the library page's grid of
+// items; the caption under the grid's first item.
 constexpr AreaFromRight kMenuBarStrip { 560, 6, 200, 16 };
-
-// The library page's grid of items.
 constexpr AreaFromRight kLibraryGrid { 280, 240, 280, 300 };
+constexpr AreaFromRight kFirstCaption { 260, 317, 112, 20 };
 
+// The light blue of the folder icons.
 bool folderBlue(const t3dtest::ScreenImage::Rgb& p)
 {
     return std::abs(p[0] - 150) < 10 && std::abs(p[1] - 185) < 10 && std::abs(p[2] - 227) < 10;
 }
-
-// The caption under the grid's first item.
-constexpr AreaFromRight kFirstCaption { 260, 317, 112, 20 };
 
 bool dark(const t3dtest::ScreenImage::Rgb& p) { return p[0] + p[1] + p[2] < 300; }
 
@@ -149,11 +150,38 @@ struct Device {
     // Opens the library item at that place with a double click and waits for the page to settle.
     // Successive double clicks go to spots 50 pixels apart on the item: at one spot, the next
     // double click could count as the third and fourth click of the one before.
-    void open(FromRight place)
+    // The page has changed (another folder, the kit viewer, a dialog that dims the window) once
+    // the panel's crumb trail no longer looks as it did before the double click.
+    bool open(FromRight place)
     {
+        const uint64_t before = crumbsPicture();
         lowerSpot = !lowerSpot;
         doubleClickFromRight(app, { place.dx, place.y + (lowerSpot ? 50 : 0) });
+        const bool changed = t3dtest::waitUntil([&] { return crumbsPicture() != before; }, 20000, 50);
         app.waitForStillScreen();
+        return changed;
+    }
+    // Goes up one folder with the page's back button.
+    bool back()
+    {
+        const uint64_t before = crumbsPicture();
+        clickFromRight(app, kBackButton);
+        const bool changed = t3dtest::waitUntil([&] { return crumbsPicture() != before; }, 20000, 50);
+        app.waitForStillScreen();
+        return changed;
+    }
+    // A fingerprint of the picture of the side panel's crumb trail.
+    uint64_t crumbsPicture()
+    {
+        const WindowBox w = app.mainWindow();
+        const t3dtest::ScreenImage shot = t3dtest::ScreenImage::grab();
+        uint64_t hash = 1469598103934665603ull;
+        for (int y = w.y + 165; y < w.y + 195; ++y)
+            for (int x = w.x + w.w - 288; x < w.x + w.w; ++x) {
+                const auto p = shot.at(x, y);
+                hash = (hash ^ static_cast<uint64_t>(p[0] << 16 | p[1] << 8 | p[2])) * 1099511628211ull;
+            }
+        return hash;
     }
     // Waits until no dialog dims the window: the menu bar is white again.
     bool waitUndimmed()
@@ -172,25 +200,22 @@ struct Device {
         typeInto(app, w.x + w.w - kPasswordField.dx, w.y + kPasswordField.y, kPassword);
         clickFromRight(app, kSignInButton);
     }
-    // The first file of that name below the device's data folder; empty when there is none.
-    std::string findFile(const std::string& name) const
+    // The first file of that name below the device's data folder (in a folder of the given name,
+    // when one is given); empty when there is none.
+    std::string findFile(const std::string& name, const std::string& folder = {}) const
     {
         std::error_code error;
         for (auto it = std::filesystem::recursive_directory_iterator(app.sharedFolder(), error);
              it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-            if (it->path().filename() == name)
+            if (it->path().filename() == name && (folder.empty() || it->path().parent_path().filename() == folder))
                 return it->path().string();
         return {};
     }
     // The library index this device keeps on disk.
     std::string savedIndex() const
     {
-        std::error_code error;
-        for (auto it = std::filesystem::recursive_directory_iterator(app.sharedFolder(), error);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-            if (it->path().filename() == "index" && it->path().parent_path().filename() == kEmail)
-                return t3dtest::TempDir::read(it->path().string());
-        return {};
+        const std::string path = findFile("index", kEmail);
+        return path.empty() ? std::string() : t3dtest::TempDir::read(path);
     }
 
     AppSession app;
@@ -318,18 +343,20 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     first.app.waitForStillScreen();
     doubleClickAt(first.app, dialog.x + kFirstFolderInPicker.x, dialog.y + kFirstFolderInPicker.y);
     first.app.waitForStillScreen();
-    typeInto(first.app, dialog.x + kNameField.x, dialog.y + kNameField.y, "bracelet");
     EXPECT_FALSE(first.shot("save_window").empty());
+    typeInto(first.app, dialog.x + kNameField.x, dialog.y + kNameField.y, "bracelet");
     const int secondSyncs = second.synced();
+    const int secondPushes = second.app.logWatch().count("[CloudSocket] sync message received");
     first.app.click(dialog.x + kSaveButton.x, dialog.y + kSaveButton.y);
     ASSERT_TRUE(first.app.waitForLog("The design is stored in the library and its upload queued")) << first.app.logText();
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] { return countRequests(standin, "\"method\": \"upload_cloud_user_created_file") > 0; }, 60000));
 
     // The service tells the second, which synchronises and lists the file in that folder.
-    ASSERT_TRUE(second.app.waitForLog("[CloudSocket] sync message received")) << second.app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return second.savedIndex().find("bracelet.y3d") != std::string::npos; }, 60000))
+        << second.app.logText();
     ASSERT_TRUE(second.waitForSyncAfter(secondSyncs)) << second.app.logText();
-    EXPECT_NE(second.savedIndex().find("bracelet.y3d"), std::string::npos) << second.savedIndex();
+    EXPECT_GT(second.app.logWatch().count("[CloudSocket] sync message received"), secondPushes);
     EXPECT_FALSE(second.shot("root_after_sync").empty());
     // Both list the library's folder with the same count of files: its caption is as long on the
     // first, which saved the file, as on the second, which was told of it.
@@ -339,7 +366,7 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     EXPECT_GT(firstCaption, 0);
     EXPECT_LT(std::abs(firstCaption - secondCaption), secondCaption / 20 + 1)
         << firstCaption << " against " << secondCaption << " dark pixels in the caption of the library's folder";
-    doubleClickFromRight(second.app, gridCell(0, 0));
+    EXPECT_TRUE(second.open(gridCell(0, 0)));
     EXPECT_FALSE(second.shot("library_folder").empty());
     doubleClickFromRight(second.app, gridCell(1, 0));
     ASSERT_TRUE(second.app.waitForLog("The library file bracelet.y3d opened in a new tab")) << second.app.logText();
@@ -379,7 +406,7 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     ASSERT_TRUE(t3dtest::waitUntil([&] { return first.savedIndex().find("Prints") != std::string::npos; }, 60000))
         << first.savedIndex();
     EXPECT_FALSE(first.shot("root_after_folder").empty());
-    doubleClickFromRight(first.app, gridCell(0, 0));
+    EXPECT_TRUE(first.open(gridCell(0, 0)));
     EXPECT_FALSE(first.shot("library_folder").empty());
 
     // On the first, the font pack of the library, downloaded and unpacked by the font pass, makes a
@@ -387,11 +414,10 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     ASSERT_TRUE(t3dtest::waitUntil([&] { return !first.findFile("Regular.ttf").empty(); }, 60000))
         << "the font pack was not unpacked\n" << first.app.logText();
     e2etest::clickInWindow(first.app, kFirstTab);
-    clickFromRight(first.app, kBackButton);
-    first.app.waitForStillScreen();
-    first.open(gridCell(0, 1));
+    EXPECT_TRUE(first.back());
+    EXPECT_TRUE(first.open(gridCell(0, 1)));
     EXPECT_FALSE(first.shot("fonts_folder").empty());
-    first.open(gridCell(0, 0));
+    EXPECT_TRUE(first.open(gridCell(0, 0)));
     EXPECT_FALSE(first.shot("text_dialog").empty());
     first.app.makeCurrent();
     t3dtest::xdotool({ "type", "--delay", "30", "Ab" });
@@ -407,6 +433,14 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     // The dialog is gone and the window no longer dimmed behind it.
     EXPECT_TRUE(first.waitUndimmed()) << "the window stays dimmed after the text dialog";
     EXPECT_FALSE(first.shot("text_made").empty());
+    // The text's tools, behind the bottom bar's "more" button, show the font; its list holds it.
+    e2etest::clickInWindow(first.app, kMoreTools);
+    EXPECT_FALSE(first.shot("text_tools").empty());
+    e2etest::clickInWindow(first.app, kFontDropDown);
+    EXPECT_FALSE(first.shot("font_list").empty());
+    first.app.key("Escape");
+    first.app.key("Escape");
+    first.app.waitForStillScreen();
     first.app.key("ctrl+s");
     ASSERT_TRUE(first.app.waitForLog("Scripted file dialog answered \"ok:" + lettering + "\"")) << first.app.logText();
     ASSERT_TRUE(t3dtest::waitUntil(
@@ -414,10 +448,9 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
         << "the saved scene holds no text in the library's font";
 
     // A model kit of the library opens in the kit viewer, downloaded when it is opened.
-    clickFromRight(first.app, kBackButton);
-    first.app.waitForStillScreen();
-    first.open(gridCell(0, 0));
-    first.open(gridCell(0, 0));
+    EXPECT_TRUE(first.back());
+    EXPECT_TRUE(first.open(gridCell(0, 0)));
+    EXPECT_TRUE(first.open(gridCell(0, 0)));
     EXPECT_FALSE(first.shot("three_d_folder").empty());
     EXPECT_EQ(countRequests(standin, kitHash), 0u) << "the kit was downloaded before it was opened";
     first.open(gridCell(0, 0));
