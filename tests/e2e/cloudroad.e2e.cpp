@@ -71,6 +71,11 @@ struct AreaFromRight {
 constexpr AreaFromRight kMenuBarStrip { 560, 6, 200, 16 };
 constexpr AreaFromRight kLibraryGrid { 280, 240, 280, 300 };
 constexpr AreaFromRight kFirstCaption { 260, 317, 112, 20 };
+// The side panel's crumb trail; where the text's tools open over the bottom bar; where the font
+// list drops down.
+constexpr AreaFromRight kCrumbTrail { 288, 165, 288, 30 };
+constexpr AreaFromRight kTextToolsPopUp { 363, 548, 358, 130 };
+constexpr AreaFromRight kFontListPopUp { 240, 444, 238, 240 };
 
 // The light blue of the folder icons.
 bool folderBlue(const t3dtest::ScreenImage::Rgb& p)
@@ -170,14 +175,24 @@ struct Device {
         app.waitForStillScreen();
         return changed;
     }
+    // Clicks at the place and waits until the area's picture changes (a pop-up opens there).
+    bool clickAndWaitForChange(e2etest::WindowPlace place, AreaFromRight area)
+    {
+        const uint64_t before = picture(area);
+        e2etest::clickInWindow(app, place);
+        const bool changed = t3dtest::waitUntil([&] { return picture(area) != before; }, 20000, 50);
+        app.waitForStillScreen();
+        return changed;
+    }
     // A fingerprint of the picture of the side panel's crumb trail.
-    uint64_t crumbsPicture()
+    uint64_t crumbsPicture() { return picture(kCrumbTrail); }
+    uint64_t picture(AreaFromRight area)
     {
         const WindowBox w = app.mainWindow();
         const t3dtest::ScreenImage shot = t3dtest::ScreenImage::grab();
         uint64_t hash = 1469598103934665603ull;
-        for (int y = w.y + 165; y < w.y + 195; ++y)
-            for (int x = w.x + w.w - 288; x < w.x + w.w; ++x) {
+        for (int y = w.y + area.y; y < w.y + area.y + area.h; ++y)
+            for (int x = w.x + w.w - area.dx; x < w.x + w.w - area.dx + area.w; ++x) {
                 const auto p = shot.at(x, y);
                 hash = (hash ^ static_cast<uint64_t>(p[0] << 16 | p[1] << 8 | p[2])) * 1099511628211ull;
             }
@@ -434,9 +449,9 @@ TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
     EXPECT_TRUE(first.waitUndimmed()) << "the window stays dimmed after the text dialog";
     EXPECT_FALSE(first.shot("text_made").empty());
     // The text's tools, behind the bottom bar's "more" button, show the font; its list holds it.
-    e2etest::clickInWindow(first.app, kMoreTools);
+    EXPECT_TRUE(first.clickAndWaitForChange(kMoreTools, kTextToolsPopUp)) << "the text's tools did not open";
     EXPECT_FALSE(first.shot("text_tools").empty());
-    e2etest::clickInWindow(first.app, kFontDropDown);
+    EXPECT_TRUE(first.clickAndWaitForChange(kFontDropDown, kFontListPopUp)) << "the font list did not open";
     EXPECT_FALSE(first.shot("font_list").empty());
     first.app.key("Escape");
     first.app.key("Escape");
