@@ -303,7 +303,7 @@ std::vector<UsageRecord> usageRecords(const cloudtest::Standin& standin)
     return out;
 }
 
-TEST(E2eCloudRoad, twoDevicesShareOneLibrary)
+TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
 {
     if (!AppSession::toolsPresent())
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
