@@ -149,6 +149,8 @@ public:
     std::vector<std::string> tabDisplayNames() override;
     void selectSceneTab(int16_t sceneId) override;
     void showTextEditDialog(const std::string& text) override;
+    // The text tool's dialog, for a new text (in a font opened from the library, when one waits).
+    void showTextToolDialog();
     bool widgetDragInProgress() override { return dragging; }
     float toolbarSliderValue(const std::string& name) override;
     void setToolbarSliderValue(const std::string& name, float value) override;
@@ -178,8 +180,11 @@ public:
     // Reads files into a scene by type (fileType 0: from each name). Flags: 1 the caller drags
     // the new models at once, 2 a scene file records an undo step, 4 a scene file's models are
     // grouped, 8 designs and images are imported without a wizard. 1: models were added, 0:
-    // nothing was, -1: a wizard took over the scene.
-    int importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags);
+    // nothing was, -1: a wizard took over the scene. `shownName`, when given, is the name the
+    // progress and the messages give a single file kept under another name (a library file in
+    // the cache is stored under its id).
+    int importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags,
+                    const std::string& shownName = {});
     // One file whose type comes from `name`; a temporary scene becomes a tab or is discarded.
     bool importFile(SRscene* scene, std::string path, std::string name, int flags);
     bool importFile(std::string path, std::string name, int flags);
@@ -459,7 +464,8 @@ private:
         Troubled,   // read, but not whole or not at all; the user was told
         Whole,      // read whole, models or none
     };
-    SceneFileRead importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags);
+    SceneFileRead importSceneFile(SRscene* scene, const std::string& folder, const std::string& name, int flags,
+                                  const std::string& shownName);
     // Takes back what an import call cancelled part-way had brought: the scene's models and undo
     // history as they were before it, and the meshes it added to the pool that no scene uses.
     void undoCancelledImport(SRscene* scene, size_t meshesBefore, const SR3DsceneModelGroup* models,

@@ -159,8 +159,11 @@ bool DesignScreen::saveFileToCloud(SRscene* scene, int fileType, std::vector<cha
         showCouldNotSaveToLibrary();
         return false;
     }
-    if (ILibraryExplorer* panel = libraryPanelPart())
+    if (ILibraryExplorer* panel = libraryPanelPart()) {
+        // The page lists the new file, and the count of its folder, whichever folder it shows.
+        panel->refreshLibraryFolder();
         panel->updateUploadAndSyncProgress();
+    }
     if (scene && !selectionOnly && entry) {
         scene->setStorage(folder, entry, entry->GetName());
         scene->undoHistory.setChanged(false);

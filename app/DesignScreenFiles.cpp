@@ -303,7 +303,7 @@ bool DesignScreen::importFile(SRscene* scene, std::string path, std::string name
     if (!scene)
         return false;
     const auto type = file_types::getFileType(filesystem::path(name).filename());
-    const int result = importFiles(scene, { path }, type, flags);
+    const int result = importFiles(scene, { path }, type, flags, filesystem::path(name).filename());
     if (isTemporaryScene(scene)) {
         if (result == 0)
             discardTemporaryScene(scene);
@@ -381,7 +381,8 @@ void DesignScreen::afterDirectImport(SRscene* scene)
     scene->getTouchPoint(CIwFVec3(), scene->verticalDragKey);
 }
 
-int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags)
+int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, int fileType, int flags,
+                              const std::string& shownName)
 {
     if (!scene || !scene->pool)
         return 0;
@@ -421,6 +422,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
     for (const std::string& fullPath : paths) {
         const filesystem::path split(fullPath);
         const std::string name = split.filename();
+        const std::string shown = paths.size() == 1 && !shownName.empty() ? shownName : name;
         const std::string folder = split.components().size() > 1 ? split.parent_path().str('/') : std::string();
         int type = fileType != 0 ? fileType : file_types::getFileType(name);
         if (type == 0) {
@@ -435,7 +437,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             // Read on a worker while the window goes on drawing; the meshes join the pool here.
             const ImportTarget into = importTargetFor(scene);
             std::shared_ptr<meshwork::StagedMeshes> staged =
-                meshwork::read(type, folder, name, scene->createColour, (flags & 1) != 0);
+                meshwork::read(type, folder, name, scene->createColour, (flags & 1) != 0, shown);
             if ((into.temporary || into.sceneId) && findImportTarget(into) != scene) {
                 // The scene went while the file was read: nothing to add it to, and what this call
                 // put in the pool goes too.
@@ -447,7 +449,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
                 cancelled = true;
                 break;
             }
-            scene->tellMeshFileFailure(staged->failure, name);
+            scene->tellMeshFileFailure(staged->failure, shown);
             meshesBefore = unsigned(pool->meshList.size());
             snapsBefore = unsigned(snapPoints.size());
             if (!meshwork::moveInto(staged->pool, *pool)) {
@@ -497,7 +499,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
         }
         case file_types::FT_SCENE: {
             const ImportTarget into = importTargetFor(scene);
-            const SceneFileRead read = importSceneFile(scene, folder, name, flags);
+            const SceneFileRead read = importSceneFile(scene, folder, name, flags, shown);
             if (read != SceneFileRead::Cancelled) {
                 wholeSceneFile = wholeSceneFile || read == SceneFileRead::Whole;
                 continue;
@@ -635,9 +637,12 @@ void DesignScreen::dropUnusedMeshes(SR3DmeshPool& pool, size_t from)
 }
 
 DesignScreen::SceneFileRead DesignScreen::importSceneFile(SRscene* scene, const std::string& folder,
-                                                          const std::string& name, int flags)
+                                                          const std::string& fileName, int flags,
+                                                          const std::string& shownName)
 {
-    const std::string path = folder.empty() ? name : folder + "/" + name;
+    const std::string path = folder.empty() ? fileName : folder + "/" + fileName;
+    // The progress and the messages name the file as the user knows it.
+    const std::string& name = shownName.empty() ? fileName : shownName;
     // Read on a worker while the window goes on drawing; what it read joins the scene here.
     const ImportTarget into = importTargetFor(scene);
     std::shared_ptr<meshwork::StagedScene> staged = meshwork::readScene(path, name, fontsSnapshot());

@@ -7,6 +7,7 @@
 
 #include "app/DesignScreen.h"
 #include "app/IDynamicToolbar.h"
+#include "app/ILeftToolbar.h"
 #include "app/ILibraryExplorer.h"
 #include "app/IPreferencesDialog.h"
 #include "app/IStartupSlideShow.h"
@@ -177,6 +178,12 @@ void DesignScreen::showTextEditDialog(const std::string& text)
         return;
     sui::Screen::getBackStack().showDialog(textEditDialog, true);
     textEditor->onShow(text);
+}
+
+void DesignScreen::showTextToolDialog()
+{
+    if (leftToolbarPart)
+        leftToolbarPart->showTextToolDialog();
 }
 
 void DesignScreen::onTextEditDialogAction(sui::Event& event)

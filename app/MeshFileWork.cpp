@@ -42,19 +42,20 @@ std::vector<int32_t> moveTextures(SR3DmeshPool& staged, SR3DmeshPool& into)
 }  // namespace
 
 std::shared_ptr<StagedMeshes> read(int type, const std::string& folder, const std::string& name, uint32_t colour,
-                                   bool singleMesh)
+                                   bool singleMesh, const std::string& shownName)
 {
     // Owned by the work as well: a cancelled read goes on filling it after the caller has left.
     auto staged = std::make_shared<StagedMeshes>();
     std::string title;
     if (!sui::Engine::translate(title, "workReadingFile"))
         title = "workReadingFile";
-    const bool finished = LongWork::run(title, name, [staged, type, folder, name, colour, singleMesh](LongWork::State& state) {
+    const std::string& shown = shownName.empty() ? name : shownName;
+    const bool finished = LongWork::run(title, shown, [staged, type, folder, name, colour, singleMesh](LongWork::State& state) {
         staged->failure = meshfile::read(type, &staged->pool, folder, name, colour, singleMesh, staged->points,
                                          staged->box, &follow, &state);
     });
     if (!finished) {
-        SDL_Log("Reading \"%s\" was cancelled", name.c_str());
+        SDL_Log("Reading \"%s\" was cancelled", shown.c_str());
         return nullptr;
     }
     return staged;

@@ -27,10 +27,10 @@ struct StagedMeshes {
     meshfile::Failure failure;  // what to tell the user, empty when the file was read whole
 };
 
-// Reads folder/name as a file of `type` on a worker while the progress is shown; null when the
-// user cancelled the wait.
+// Reads folder/name as a file of `type` on a worker while the progress is shown (naming the file
+// `shownName` when given); null when the user cancelled the wait.
 std::shared_ptr<StagedMeshes> read(int type, const std::string& folder, const std::string& name, uint32_t colour,
-                                   bool singleMesh);
+                                   bool singleMesh, const std::string& shownName = {});
 
 // Main thread: moves the staged meshes to the end of `into`, their textures loaded into it (and
 // shown) and their texture indices moved along. False, with `into` holding none of them, when the

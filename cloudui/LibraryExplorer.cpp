@@ -347,9 +347,10 @@ void LibraryExplorer::openCloudFile(const std::shared_ptr<CloudEntry>& entry, bo
     if (entry->IsFont()) {
         if (merge)
             return;
+        // A new text in that font: the text tool's dialog, not the one that edits the selected text.
         if (SRscene* scene = screen->currentScene())
             scene->pendingFontEntry = entry;
-        screen->showTextEditDialog(std::string());
+        screen->showTextToolDialog();
         return;
     }
     std::shared_ptr<CloudLibrary> library = screen->cloud.GetDefaultLibrary();

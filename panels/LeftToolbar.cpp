@@ -100,6 +100,14 @@ void LeftToolbar::enableAlignTools(bool enable)
         alignButton->enable(enable);
 }
 
+void LeftToolbar::showTextToolDialog()
+{
+    if (!textDialog)
+        return;
+    sui::Screen::getBackStack().showDialog(textDialog, true);
+    textDialog->onShow("");
+}
+
 void LeftToolbar::setDefaultTool()
 {
     if (toolList)
@@ -123,10 +131,7 @@ void LeftToolbar::chooseTool(const std::string& item)
     SRscene::EDTOOLS tool = SRscene::TOOL_SELECT;
     if (item == "textToolButton") {
         s->pendingFontEntry.reset();
-        if (textDialog) {
-            sui::Screen::getBackStack().showDialog(textDialog, true);
-            textDialog->onShow("");
-        }
+        showTextToolDialog();
     } else {
         for (const ToolItem& row : kToolItems) {
             if (item != row.id)

@@ -32,6 +32,7 @@ public:
     void init(DesignScreen* screen) override;
     void enableAlignTools(bool enable) override;
     void setDefaultTool() override;
+    void showTextToolDialog() override;
 
     static void onToolbarTouch(sui::Event& event);
     static void onToolbarTouchEnd(sui::Event& event);

@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,19 +272,22 @@ public:
     // suite names the folder of the screenshots (test-output/<suite>/).
     explicit AppSession(std::string suite_) : suite(std::move(suite_))
     {
-        env.set("XDG_CONFIG_HOME", home.home() + "/cfg");
-        env.set("XDG_DATA_HOME", home.home() + "/data");
-        env.set("XDG_DOCUMENTS_DIR", home.home() + "/Documents");
-        env.set("SDL_VIDEODRIVER", "x11");
+        // What the private home set, so that makeCurrent() can set it again.
+        own["HOME"] = home.home();
+        own["XDG_CACHE_HOME"] = std::nullopt;
+        setOwn("XDG_CONFIG_HOME", home.home() + "/cfg");
+        setOwn("XDG_DATA_HOME", home.home() + "/data");
+        setOwn("XDG_DOCUMENTS_DIR", home.home() + "/Documents");
+        setOwn("SDL_VIDEODRIVER", "x11");
         // A message box would wait for a person: an automated run answers it with its default.
-        env.set("T3D_SCRIPTED_ALERTS", "1");
-        env.set("T3D_SCRIPTED_DIALOGS", "1");
-        env.set("T3D_SCRIPTED_DIALOG_ANSWERS", work.file("dialog-answers.txt"));
+        setOwn("T3D_SCRIPTED_ALERTS", "1");
+        setOwn("T3D_SCRIPTED_DIALOGS", "1");
+        setOwn("T3D_SCRIPTED_DIALOG_ANSWERS", work.file("dialog-answers.txt"));
         // The stand-in printer agent the application launches inherits these.
-        env.set("T3D_AGENT_PORT", std::to_string(agentPort_));
-        env.set("T3D_AGENT_PRINTERS", "KV0001=ready");
-        env.set("T3D_AGENT_LOG", work.file("agent-requests.log"));
-        env.set("T3D_AGENT_IDLE_EXIT", "20");
+        setOwn("T3D_AGENT_PORT", std::to_string(agentPort_));
+        setOwn("T3D_AGENT_PRINTERS", "KV0001=ready");
+        setOwn("T3D_AGENT_LOG", work.file("agent-requests.log"));
+        setOwn("T3D_AGENT_IDLE_EXIT", "20");
         server = std::make_unique<Xvfb>();
     }
     ~AppSession()
@@ -296,9 +301,32 @@ public:
     AppSession& operator=(const AppSession&) = delete;
 
     static bool toolsPresent() { return haveProgram("Xvfb") && haveProgram("xdotool"); }
-    bool displayReady() { return server && server->ready(); }
+    bool displayReady()
+    {
+        makeCurrent();
+        const bool ready = server && server->ready();
+        makeCurrent();
+        return ready;
+    }
 
-    void setEnv(const std::string& name, const std::string& value) { env.set(name, value); }
+    void setEnv(const std::string& name, const std::string& value) { setOwn(name, value); }
+
+    // Makes this session's home, settings and X display the process's again. Two sessions side
+    // by side (two devices of one account) share the test's environment: whichever session acts
+    // next sets its own first, so that the application it starts, xdotool and screen grabs reach
+    // its display. The session's methods do it themselves; a test calls it before it runs
+    // xdotool or grabs the screen on its own.
+    void makeCurrent() const
+    {
+        for (const auto& [name, value] : own) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        if (server && !server->display().empty())
+            setenv("DISPLAY", server->display().c_str(), 1);
+    }
 
     const std::string& homeFolder() const { return home.home(); }
     std::string userFolder() const { return home.home() + "/cfg/Corvantis/Tarnivelle 3D"; }
@@ -330,6 +358,7 @@ public:
     // main window is shown and drawn.
     bool start(const std::vector<std::string>& arguments = {}, bool waitForMainWindow = true)
     {
+        makeCurrent();
         std::vector<std::string> words { binaryDir() + "/app/tarnivell3d", "-l", "-d", binaryDir() + "/resources" };
         words.insert(words.end(), arguments.begin(), arguments.end());
         log = std::make_unique<LogWatch>(sharedFolder() + "/log.txt");
@@ -363,12 +392,14 @@ public:
     // Where the shown window with this title is; width 0 while there is none.
     WindowBox window(const std::string& title) const
     {
+        makeCurrent();
         return boxOf(runTool({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell" }));
     }
 
     // The shown windows with their titles, as the X server lists them.
     std::vector<std::pair<std::string, WindowBox>> visibleWindows() const
     {
+        makeCurrent();
         std::vector<std::pair<std::string, WindowBox>> found;
         const std::string ids = runTool({ "xdotool", "search", "--onlyvisible", "--name", "" });
         for (size_t start = 0, end; (end = ids.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -420,10 +451,15 @@ public:
     // Gives the main window the keyboard, then types the key combination (xdotool's names).
     void key(const std::string& combination)
     {
+        makeCurrent();
         xdotool({ "search", "--onlyvisible", "--name", std::string("^") + kTitle + "$", "windowfocus", "--sync" });
         xdotool({ "key", combination });
     }
-    void moveTo(int x, int y) { xdotool({ "mousemove", std::to_string(x), std::to_string(y) }); }
+    void moveTo(int x, int y)
+    {
+        makeCurrent();
+        xdotool({ "mousemove", std::to_string(x), std::to_string(y) });
+    }
     // A click as a hand makes it: the pointer arrives, rests, and the button goes down and up.
     void click(int x, int y)
     {
@@ -451,6 +487,7 @@ public:
     // Saves the screen as test-output/<suite>/<name>.png; its path, empty when it failed.
     std::string screenshot(const std::string& name)
     {
+        makeCurrent();
         const std::string path = sui::testkit::outputDir(suite) + "/" + name + ".png";
         return screenshotDisplay(path) ? path : std::string();
     }
@@ -459,6 +496,7 @@ public:
     // pixel test sees the frame the last action produced.
     bool waitForStillScreen(int budgetMs = 10000)
     {
+        makeCurrent();
         ScreenImage last = ScreenImage::grab();
         return waitUntil(
             [&] {
@@ -521,12 +559,18 @@ private:
         return true;
     }
     static void writeFile(const std::string& path, const std::string& text) { writeTextFile(path, text); }
+    void setOwn(const std::string& name, const std::string& value)
+    {
+        env.set(name, value);
+        own[name] = value;
+    }
 
     std::string suite;
     int agentPort_ { printingtest::freePort() };
     IsolatedHome home;
     TempDir work;
     ScopedEnv env;
+    std::map<std::string, std::optional<std::string>> own;
     std::unique_ptr<Xvfb> server;
     std::unique_ptr<LogWatch> log;
     pid_t pid { -1 };

@@ -65,6 +65,9 @@ public:
     // Ends the server now: the last resort of a test whose client never returns on its own.
     void end() { stop(); }
 
+    // The display's name (":N"); empty while no server runs.
+    const std::string& display() const { return name; }
+
 private:
     // Whether the server still runs and answers, asked until it does for up to five seconds.
     bool answers()
