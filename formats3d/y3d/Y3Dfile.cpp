@@ -322,7 +322,10 @@ struct FiniteCheck {
 // Indices are measured as they pass, so that the pool's gate need not walk them again.
 struct IndexCheck {
     uint32_t largest = 0;
-    void operator()(const uint32_t* values, size_t count) { largest = std::max(largest, y3d::largestIndex(values, count)); }
+    void operator()(const uint32_t* values, size_t count)
+    {
+        largest = std::max(largest, y3d::largestIndex(values, count));
+    }
 };
 
 }  // namespace
@@ -379,8 +382,10 @@ bool Y3Dfile::readWidened(BinaryInputStream& in, std::vector<Wide>& values, size
         const size_t before = values.size();
         IndexCheck check;
         const size_t got = appendPieces<Wide, Narrow>(in.stream(), values, count, convert, check);
-        // The account covers the whole list only when every index read was kept and none were there before.
-        m_largestIndex = got == count && before == 0 ? check.largest : y3d::largestIndex(values.data(), values.size());
+        // The account covers the whole list only when every index read was kept and none were
+        // there before.
+        m_largestIndex = got == count && before == 0 ? check.largest
+                                                     : y3d::largestIndex(values.data(), values.size());
         return got == count;
     } else {
         NoCheck check;
