@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -165,7 +166,6 @@ namespace {
 // zeroing that sizing does lands in lines the copy then finds in the cache; others are read into
 // a small buffer and copied or widened into the array from there.
 constexpr size_t kPieceBytes = size_t(1) << 15;
-constexpr size_t kWidenedBytes = size_t(1) << 14;
 
 // A read that ends early keeps whole pieces of 64 KiB of the stored values, as reading the file
 // piece by piece did: how many of count values read before the stream ran out to keep.
@@ -176,40 +176,76 @@ size_t keptOfShortRead(size_t gotBytes, size_t storedSize)
     return gotBytes / (perPiece * storedSize) * perPiece;
 }
 
-// Appends count values as convert widens them from the stored bytes; check sees each run of
-// appended values and keeps its own account.
+// Stored values seen as the values they widen to, for appending them to an array in one pass:
+// the array's type constructs its values one at a time, so widening into a buffer first would
+// only add a pass over it. The corners of a flat triangle share one normal: a word equal to the
+// one before it takes that one's value without a lookup.
+template <typename Wide, typename Narrow, typename Convert>
+class Widening {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Wide;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Wide*;
+    using reference = Wide;
+
+    Widening(const unsigned char* at, Convert convert) : m_at(at), m_convert(convert) {}
+
+    Wide operator*() const
+    {
+        Narrow word;
+        std::memcpy(&word, m_at, sizeof word);
+        if constexpr (kRepeats) {
+            if (word != m_lastWord || !m_seen) {
+                m_lastWord = word;
+                m_lastValue = m_convert(word);
+                m_seen = true;
+            }
+            return m_lastValue;
+        } else {
+            return m_convert(word);
+        }
+    }
+    Widening& operator++()
+    {
+        m_at += sizeof(Narrow);
+        return *this;
+    }
+    Widening& operator--()
+    {
+        m_at -= sizeof(Narrow);
+        return *this;
+    }
+    Widening& operator+=(difference_type n)
+    {
+        m_at += n * static_cast<difference_type>(sizeof(Narrow));
+        return *this;
+    }
+    difference_type operator-(const Widening& other) const
+    {
+        return (m_at - other.m_at) / static_cast<difference_type>(sizeof(Narrow));
+    }
+    bool operator==(const Widening& other) const { return m_at == other.m_at; }
+    bool operator!=(const Widening& other) const { return m_at != other.m_at; }
+
+private:
+    static constexpr bool kRepeats = std::is_same_v<Convert, y3d::NormalUnpacker>;
+    const unsigned char* m_at;
+    Convert m_convert;
+    mutable Narrow m_lastWord {};
+    mutable Wide m_lastValue {};
+    mutable bool m_seen = false;
+};
+
+// Appends count values as convert widens them from the stored bytes; check sees the values
+// appended and keeps its own account.
 template <typename Wide, typename Narrow, typename Convert, typename Check>
 void appendWidened(std::vector<Wide>& values, const unsigned char* stored, size_t count, Convert convert, Check& check)
 {
-    constexpr size_t kCount = kWidenedBytes / sizeof(Wide);
-    // The corners of a flat triangle share one normal: a word equal to the one before it takes
-    // that one's value without a lookup.
-    constexpr bool kRepeats = std::is_same_v<Convert, y3d::NormalUnpacker>;
-    Narrow lastWord {};
-    Wide lastValue = convert(lastWord);
-    // Widened into a run of the cache and copied in from there: sizing the array zeroes wide
-    // values one by one, slower than the copy.
-    alignas(Wide) unsigned char widened[kCount * sizeof(Wide)];
-    auto* wide = std::launder(reinterpret_cast<Wide*>(widened));
-    for (size_t done = 0; done < count;) {
-        const size_t n = std::min(kCount, count - done);
-        for (size_t i = 0; i < n; ++i) {
-            Narrow word;
-            std::memcpy(&word, stored + (done + i) * sizeof(Narrow), sizeof word);
-            if constexpr (kRepeats) {
-                if (word != lastWord) {
-                    lastWord = word;
-                    lastValue = convert(word);
-                }
-                wide[i] = lastValue;
-            } else {
-                wide[i] = convert(word);
-            }
-        }
-        check(static_cast<const Wide*>(wide), n);
-        values.insert(values.end(), wide, wide + n);
-        done += n;
-    }
+    const size_t at = values.size();
+    values.insert(values.end(), Widening<Wide, Narrow, Convert>(stored, convert),
+                  Widening<Wide, Narrow, Convert>(stored + count * sizeof(Narrow), convert));
+    check(static_cast<const Wide*>(values.data() + at), count);
 }
 
 // Appends up to count stored values of type Narrow, each through convert; the number appended.
@@ -286,7 +322,10 @@ struct FiniteCheck {
 // Indices are measured as they pass, so that the pool's gate need not walk them again.
 struct IndexCheck {
     uint32_t largest = 0;
-    void operator()(const uint32_t* values, size_t count) { largest = std::max(largest, y3d::largestIndex(values, count)); }
+    void operator()(const uint32_t* values, size_t count)
+    {
+        largest = std::max(largest, y3d::largestIndex(values, count));
+    }
 };
 
 }  // namespace
@@ -343,8 +382,10 @@ bool Y3Dfile::readWidened(BinaryInputStream& in, std::vector<Wide>& values, size
         const size_t before = values.size();
         IndexCheck check;
         const size_t got = appendPieces<Wide, Narrow>(in.stream(), values, count, convert, check);
-        // The account covers the whole list only when every index read was kept and none were there before.
-        m_largestIndex = got == count && before == 0 ? check.largest : y3d::largestIndex(values.data(), values.size());
+        // The account covers the whole list only when every index read was kept and none were
+        // there before.
+        m_largestIndex = got == count && before == 0 ? check.largest
+                                                     : y3d::largestIndex(values.data(), values.size());
         return got == count;
     } else {
         NoCheck check;

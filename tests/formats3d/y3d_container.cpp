@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
+#include <limits>
 #include <sstream>
+#include <vector>
 
 #include "formats3d/y3d/Y3Dpacking.h"
 #include "tests/formats3d/Y3dTestSupport.h"
@@ -207,5 +208,40 @@ TEST(formats3d_y3d_container, scramblingGivesTheBytesOfTheOneByteWalk)
             y3d::scramble(got.data(), got.size(), distance);
             EXPECT_EQ(got, expected) << "length " << length << ", distance " << distance;
         }
+    }
+}
+
+// The wide-word checks give the answer of a value-by-value walk for every length around their
+// word sizes and every place of the value that decides it, the unaligned start included.
+TEST(formats3d_y3d_container, wideChecksAgreeWithAWalkAtEveryPlace)
+{
+    const float kNotFinite[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN() };
+    for (size_t count = 0; count <= 24; ++count) {
+        std::vector<CIwFVec3> verts(count + 1);
+        for (size_t i = 0; i < verts.size(); ++i)
+            verts[i] = { float(i), -3.0e38f, 1.0e-40f };  // large and subnormal values are finite
+        const CIwFVec3* from = verts.data() + 1;  // a start off the wide words' alignment
+        EXPECT_TRUE(y3d::allFinite(from, count)) << count;
+        for (size_t place = 0; place < count * 3; ++place)
+            for (const float bad : kNotFinite) {
+                std::vector<CIwFVec3> spoiled = verts;
+                reinterpret_cast<float*>(spoiled.data() + 1)[place] = bad;
+                EXPECT_FALSE(y3d::allFinite(spoiled.data() + 1, count)) << count << " " << place;
+            }
+        // A value before the start does not count.
+        verts[0].x = kNotFinite[2];
+        EXPECT_TRUE(y3d::allFinite(from, count)) << count;
+    }
+
+    for (size_t count = 0; count <= 40; ++count) {
+        std::vector<uint32_t> indices(count + 1, 7);
+        EXPECT_EQ(y3d::largestIndex(indices.data() + 1, count), count ? 7u : 0u);
+        for (size_t place = 0; place < count; ++place)
+            for (const uint32_t top : { 8u, 0x80000000u, 0xffffffffu }) {
+                std::vector<uint32_t> raised = indices;
+                raised[place + 1] = top;
+                EXPECT_EQ(y3d::largestIndex(raised.data() + 1, count), top) << count << " " << place;
+            }
     }
 }
