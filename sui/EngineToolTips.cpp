@@ -1,5 +1,7 @@
 // The engine's tool tips: one shared label placed below the pointer, shown once the pointer
 // has rested on a widget with a tool-tip text.
+#include <algorithm>
+
 #include "sui/DefaultToolTip.h"
 #include "sui/Engine.h"
 #include "sui/Screen.h"
@@ -94,11 +96,14 @@ void Engine::dropToolTipOfGoneWidget()
     const bool shown = toolTipLabel && toolTipLabel->isDrawn();
     if (!shown && toolTipTime == 0)
         return;
-    // The hovered widget still counts while it hangs in a screen and every widget above it is drawn.
+    // The hovered widget still counts while it hangs in a screen whose window is open and shown,
+    // and every widget above it is drawn: a dialog closed under the resting pointer takes its
+    // tip along rather than leave it to turn up over the window below.
     bool present = false;
     for (Widget* w = hoverWidget.get(); w && w->isDrawn(); w = w->parent) {
-        if (dynamic_cast<Screen*>(w)) {
-            present = true;
+        if (auto* s = dynamic_cast<Screen*>(w)) {
+            present = !s->isHidden()
+                && std::any_of(screens.begin(), screens.end(), [s](const auto& entry) { return entry.second.get() == s; });
             break;
         }
     }

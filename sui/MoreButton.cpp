@@ -12,7 +12,13 @@ MoreButton::MoreButton()
     addListener(EventCode::Press, &MoreButton::onTouch, this);
 }
 
-MoreButton::~MoreButton() = default;
+MoreButton::~MoreButton()
+{
+    // The pop-up may outlive the button: it must not call back into it.
+    if (popup)
+        if (EventDispatcher* d = popup->peekEventDispatcher())
+            d->removeIf([this](const EventDispatcher::Record& r) { return r.fn == &MoreButton::onPopupRelease && r.data == this; });
+}
 
 void MoreButton::update()
 {

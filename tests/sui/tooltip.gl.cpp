@@ -122,4 +122,32 @@ TEST_F(sui_tooltip, aWidgetThatIsNotALabelRemovesTheTipLabel)
     EXPECT_EQ(engine().toolTipLabel, custom);
 }
 
+// A dialog window that closes while the pointer rests on one of its widgets takes that widget's
+// pending tip with it: the tip never turns up over the window left behind.
+TEST_F(sui_tooltip, aClosedWindowTakesItsPendingTipAlong)
+{
+    auto dialog = std::make_shared<Screen>();
+    dialog->setWindowWidth(200, Unit::Px);
+    dialog->setWindowHeight(100, Unit::Px);
+    auto button = std::make_shared<Widget>();
+    button->width = 100;
+    button->height = 40;
+    button->toolTip = "dialog tip";
+    dialog->addChild(button);
+    dialog->open();
+    engine().addScreen(dialog);
+    dialog->show();
+    testkit::pushFocusGained(*dialog);
+    testkit::runFor(fixture, 100, 17);
+    testkit::pushMotion(*dialog, 20, 10);
+    testkit::runFor(fixture, 300, 17);
+    ASSERT_FALSE(tipShown());
+
+    engine().removeScreen(dialog);
+    dialog->close();
+    testkit::pushFocusGained(*screen);
+    testkit::runFor(fixture, 1500, 17);
+    EXPECT_FALSE(tipShown() && engine().toolTipLabel->getText() == "dialog tip");
+}
+
 }  // namespace
