@@ -55,7 +55,7 @@ constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
 constexpr e2etest::WindowPlace kSaveToLibraryInFileMenu { 84, 251 };
 constexpr e2etest::WindowPlace kFirstTab { 104, 96 };
 constexpr e2etest::WindowPlace kMoreTools { 564, 659 };
-constexpr e2etest::WindowPlace kFontDropDown { 647, 597 };
+constexpr e2etest::WindowPlace kFontDropDown { 647, 554 };
 // In the save window, from its top-left corner.
 constexpr e2etest::WindowPlace kFirstFolderInPicker { 119, 186 };
 constexpr e2etest::WindowPlace kNameField { 239, 433 };
@@ -74,7 +74,7 @@ constexpr AreaFromRight kFirstCaption { 260, 317, 112, 20 };
 // The side panel's crumb trail; where the text's tools open over the bottom bar; where the font
 // list drops down.
 constexpr AreaFromRight kCrumbTrail { 288, 165, 288, 30 };
-constexpr AreaFromRight kTextToolsPopUp { 363, 548, 358, 130 };
+constexpr AreaFromRight kTextToolsPopUp { 363, 505, 358, 130 };
 constexpr AreaFromRight kFontListPopUp { 240, 444, 238, 240 };
 
 // The light blue of the folder icons.
