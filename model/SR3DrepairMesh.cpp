@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
@@ -20,8 +21,16 @@ struct XyzVal {
     bool operator==(const XyzVal& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 
+// The three coordinates mixed unevenly: a plain xor of them maps every mirror and permutation of a
+// point (common on symmetric models) to one bucket.
 struct XyzHash {
-    size_t operator()(const XyzVal& v) const { return floatHash(v.x) ^ floatHash(v.y) ^ floatHash(v.z); }
+    size_t operator()(const XyzVal& v) const
+    {
+        uint64_t h = uint64_t(floatHash(v.x)) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ uint64_t(floatHash(v.y))) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31) ^ uint64_t(floatHash(v.z))) * 0x94D049BB133111EBull;
+        return size_t(h ^ (h >> 32));
+    }
 };
 
 // The edge key, i < j. The edge's table index rides along.
@@ -62,6 +71,9 @@ void SR3DrepairMesh::createIndicesFromTriangles(const std::vector<float>& corner
     uint32_t next = 0;
     std::unordered_set<XyzVal, XyzHash> keys;
     keys.max_load_factor(1.0f);
+    // A closed surface has about half as many vertices as triangles, a sixth of its corners.
+    keys.reserve(corners.size() / 18 + 16);
+    indices.reserve(indices.size() + corners.size() / 3);
     // Each corner is welded to the first vertex at its grid point, or becomes a new one.
     for (size_t c = 0; c + 2 < corners.size(); c += 3) {
         const XyzVal key { 0, snap(corners[c], tolerance, r), snap(corners[c + 1], tolerance, r),
