@@ -517,7 +517,7 @@ bool prepareSurface(const CorkTriMesh& in, const char* name, Mesh& out)
                 // One closed shell free of self-intersections bounds a volume once wound outward,
                 // as orienting it to bound one would wind it.
                 if (!PMP::is_outward_oriented(out))
-                    PMP::reverse_face_orientations(out);
+                    PMP::reverse_face_orientations(faces(out), out);
             } else {
                 addCheckPoints(out);
                 checkVolume(out, name);
