@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <future>
@@ -70,6 +71,34 @@ void readSoup(const CorkTriMesh& in, const char* name, std::vector<Point>& point
     }
 }
 
+// Whether no two corners of the record are at one place, compared as numbers (-0 equals 0), found
+// through an open-addressed table of the corners.
+bool cornersAreDistinct(const CorkTriMesh& in)
+{
+    const float* xyz = in.vertices;
+    const auto bits = [](float v) { return v == 0.0f ? 0u : std::bit_cast<uint32_t>(v); };
+    std::size_t size = 16;
+    while (size < 2 * std::size_t(in.n_vertices))
+        size *= 2;
+    std::vector<uint32_t> slots(size, 0);  // a corner's index plus one; 0 is empty
+    for (uint32_t v = 0; v < in.n_vertices; ++v) {
+        const float* p = xyz + 3 * std::size_t(v);
+        uint64_t h = uint64_t(bits(p[0])) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ bits(p[1])) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31) ^ bits(p[2])) * 0x94D049BB133111EBull;
+        for (std::size_t at = std::size_t(h ^ (h >> 32)) & (size - 1);; at = (at + 1) & (size - 1)) {
+            if (slots[at] == 0) {
+                slots[at] = v + 1;
+                break;
+            }
+            const float* q = xyz + 3 * std::size_t(slots[at] - 1);
+            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2])
+                return false;
+        }
+    }
+    return true;
+}
+
 // Whether the record is already what soup repair and orientation would leave as it is, so they can
 // be skipped: every corner used and at a place no other corner has, no triangle with a corner twice,
 // and the triangles a closed, consistently wound surface whose every edge joins exactly two of them
@@ -96,19 +125,8 @@ bool isWeldedSurface(const CorkTriMesh& in)
         first[v + 1] += first[v];
     }
     // Corners with equal values (compared as numbers: -0 equals 0) would be merged by the repair.
-    std::vector<uint32_t> byPlace(vertexCount);
-    for (std::size_t v = 0; v < vertexCount; ++v)
-        byPlace[v] = uint32_t(v);
-    const float* xyz = in.vertices;
-    const auto less = [xyz](uint32_t a, uint32_t b) {
-        const float* p = xyz + 3 * std::size_t(a);
-        const float* q = xyz + 3 * std::size_t(b);
-        return p[0] < q[0] || (p[0] == q[0] && (p[1] < q[1] || (p[1] == q[1] && p[2] < q[2])));
-    };
-    std::sort(byPlace.begin(), byPlace.end(), less);
-    for (std::size_t k = 1; k < vertexCount; ++k)
-        if (!less(byPlace[k - 1], byPlace[k]))
-            return false;
+    if (!cornersAreDistinct(in))
+        return false;
     // Each edge leaving a corner: where it goes and the corner after that in its triangle.
     struct Leaving {
         uint32_t to, then;
@@ -169,14 +187,6 @@ struct TriangleBox {
     float max_coord(int d) const { return hi[std::size_t(d)]; }
     std::size_t id() const { return index; }
 };
-
-bool overlap(const TriangleBox& a, const TriangleBox& b)
-{
-    for (std::size_t d = 0; d < 3; ++d)
-        if (a.lo[d] > b.hi[d] || b.lo[d] > a.hi[d])
-            return false;
-    return true;
-}
 
 // Calls visit(a, b) once for each pair of triangles whose closed boxes overlap, until it returns
 // true. The boxes are listed in the cells of a uniform grid about twice a triangle's size that they
@@ -253,21 +263,29 @@ bool visitOverlapsOnGrid(const std::vector<TriangleBox>& boxes, Visit&& visit, b
                 for (std::size_t x = s.first[0]; x <= s.last[0]; ++x)
                     listed[filled[cellIndex(x, y, z)]++] = uint32_t(t);
     }
+    // In each cell the boxes are swept in order of their low x, so a box meets only those that
+    // start before it ends.
+    std::vector<TriangleBox> inCell;
     for (std::size_t z = 0; z < dims[2]; ++z)
         for (std::size_t y = 0; y < dims[1]; ++y)
             for (std::size_t x = 0; x < dims[0]; ++x) {
                 const std::size_t c = cellIndex(x, y, z);
-                for (uint32_t i = start[c]; i < start[c + 1]; ++i) {
-                    const uint32_t s = listed[i];
-                    for (uint32_t j = i + 1; j < start[c + 1]; ++j) {
-                        const uint32_t t = listed[j];
-                        if (!overlap(boxes[s], boxes[t]))
+                inCell.clear();
+                for (uint32_t i = start[c]; i < start[c + 1]; ++i)
+                    inCell.push_back(boxes[listed[i]]);
+                std::sort(inCell.begin(), inCell.end(),
+                          [](const TriangleBox& a, const TriangleBox& b) { return a.lo[0] < b.lo[0]; });
+                for (std::size_t i = 0; i < inCell.size(); ++i) {
+                    const TriangleBox& a = inCell[i];
+                    for (std::size_t j = i + 1; j < inCell.size() && inCell[j].lo[0] <= a.hi[0]; ++j) {
+                        const TriangleBox& b = inCell[j];
+                        if (a.lo[1] > b.hi[1] || b.lo[1] > a.hi[1] || a.lo[2] > b.hi[2] || b.lo[2] > a.hi[2])
                             continue;
-                        const Span &a = spans[s], &b = spans[t];
-                        if (std::max(a.first[0], b.first[0]) != x || std::max(a.first[1], b.first[1]) != y ||
-                            std::max(a.first[2], b.first[2]) != z)
+                        const Span &sa = spans[a.index], &sb = spans[b.index];
+                        if (std::max(sa.first[0], sb.first[0]) != x || std::max(sa.first[1], sb.first[1]) != y ||
+                            std::max(sa.first[2], sb.first[2]) != z)
                             continue;  // met in an earlier cell
-                        if (visit(boxes[s], boxes[t])) {
+                        if (visit(a, b)) {
                             stopped = true;
                             return true;
                         }
@@ -297,7 +315,7 @@ bool strictlyOnOneSide(const std::vector<CheckPoint>& at, const uint32_t* plane,
 // the other; others when they meet at all. The record's corners are distinct places, so sharing a
 // corner index is sharing the point. Most pairs are settled first by one triangle lying on one side
 // of the other's plane, apart from a shared corner, which rules out any meeting.
-bool trianglesCross(const uint32_t* corners, const std::vector<CheckPoint>& at, uint32_t s, uint32_t t)
+bool trianglesCross(const uint32_t* corners, const float* xyz, const std::vector<CheckPoint>& at, uint32_t s, uint32_t t)
 {
     const uint32_t* a = corners + 3 * std::size_t(s);
     const uint32_t* b = corners + 3 * std::size_t(t);
@@ -322,6 +340,15 @@ bool trianglesCross(const uint32_t* corners, const std::vector<CheckPoint>& at, 
     if (shared == 1) {
         const int i = inA[0], j = inB[0];
         const uint32_t farA0 = a[(i + 1) % 3], farA1 = a[(i + 2) % 3], farB0 = b[(j + 1) % 3], farB1 = b[(j + 2) % 3];
+        // A plane across one axis through the shared corner with either triangle's other corners
+        // strictly on its own side: the triangles meet in that plane, each only in the corner.
+        const float* v = xyz + 3 * std::size_t(a[i]);
+        for (std::size_t d = 0; d < 3; ++d) {
+            const float a0 = xyz[3 * std::size_t(farA0) + d], a1 = xyz[3 * std::size_t(farA1) + d];
+            const float b0 = xyz[3 * std::size_t(farB0) + d], b1 = xyz[3 * std::size_t(farB1) + d];
+            if ((a0 < v[d] && a1 < v[d] && b0 > v[d] && b1 > v[d]) || (a0 > v[d] && a1 > v[d] && b0 < v[d] && b1 < v[d]))
+                return false;
+        }
         if (strictlyOnOneSide(at, a, { farB0, farB1 }) || strictlyOnOneSide(at, b, { farA0, farA1 }))
             return false;
         return CGAL::do_intersect(Triangle(at[a[0]], at[a[1]], at[a[2]]), Segment(at[farB0], at[farB1])) ||
@@ -358,8 +385,8 @@ Triangles checkWeldedTriangles(const CorkTriMesh& in)
             box.hi[d] = std::max({ x, y, z });
         }
     }
-    const auto cross = [corners, &at](const TriangleBox& a, const TriangleBox& b) {
-        return trianglesCross(corners, at, a.index, b.index);
+    const auto cross = [corners, &in, &at](const TriangleBox& a, const TriangleBox& b) {
+        return trianglesCross(corners, in.vertices, at, a.index, b.index);
     };
     bool crossing = false;
     if (!visitOverlapsOnGrid(boxes, cross, crossing)) {
@@ -490,7 +517,7 @@ bool prepareSurface(const CorkTriMesh& in, const char* name, Mesh& out)
                 // One closed shell free of self-intersections bounds a volume once wound outward,
                 // as orienting it to bound one would wind it.
                 if (!PMP::is_outward_oriented(out))
-                    PMP::reverse_face_orientations(out);
+                    PMP::reverse_face_orientations(faces(out), out);
             } else {
                 addCheckPoints(out);
                 checkVolume(out, name);

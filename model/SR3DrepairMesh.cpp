@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
@@ -20,8 +21,16 @@ struct XyzVal {
     bool operator==(const XyzVal& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 
+// The three coordinates mixed unevenly: a plain xor of them maps every mirror and permutation of a
+// point (common on symmetric models) to one bucket.
 struct XyzHash {
-    size_t operator()(const XyzVal& v) const { return floatHash(v.x) ^ floatHash(v.y) ^ floatHash(v.z); }
+    size_t operator()(const XyzVal& v) const
+    {
+        uint64_t h = uint64_t(floatHash(v.x)) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ uint64_t(floatHash(v.y))) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31) ^ uint64_t(floatHash(v.z))) * 0x94D049BB133111EBull;
+        return size_t(h ^ (h >> 32));
+    }
 };
 
 // The edge key, i < j. The edge's table index rides along.
@@ -59,21 +68,42 @@ void SR3DrepairMesh::createIndicesFromTriangles(const std::vector<float>& corner
 {
     // Corners closer than the tolerance snap to one grid point.
     const float r = 1.0f / tolerance;
+    vertices.clear();
+    indices.reserve(indices.size() + corners.size() / 3);
+    // An open-addressed table of vertex numbers (plus one; 0 is free), probed by the hash of a
+    // place and compared against the vertex list itself; at most half full. A closed surface has
+    // about a sixth as many vertices as corners.
+    std::vector<uint32_t> slots(std::bit_ceil(std::max<size_t>(64, corners.size() / 6)), 0);
     uint32_t next = 0;
-    std::unordered_set<XyzVal, XyzHash> keys;
-    keys.max_load_factor(1.0f);
+    const auto slotOf = [&slots, &vertices](float x, float y, float z) -> uint32_t& {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = XyzHash()(XyzVal { 0, x, y, z }) & mask;; at = (at + 1) & mask) {
+            uint32_t& slot = slots[at];
+            if (slot == 0)
+                return slot;
+            const float* v = vertices.data() + size_t(slot - 1) * 3;
+            if (v[0] == x && v[1] == y && v[2] == z)
+                return slot;
+        }
+    };
     // Each corner is welded to the first vertex at its grid point, or becomes a new one.
     for (size_t c = 0; c + 2 < corners.size(); c += 3) {
-        const XyzVal key { 0, snap(corners[c], tolerance, r), snap(corners[c + 1], tolerance, r),
-                           snap(corners[c + 2], tolerance, r) };
-        indices.push_back(weld(keys, key, next));
-    }
-    // The vertices in the order they were first met.
-    vertices.assign(size_t(next) * 3, 0.0f);
-    for (const XyzVal& key : keys) {
-        vertices[size_t(key.index) * 3] = key.x;
-        vertices[size_t(key.index) * 3 + 1] = key.y;
-        vertices[size_t(key.index) * 3 + 2] = key.z;
+        const float x = snap(corners[c], tolerance, r), y = snap(corners[c + 1], tolerance, r),
+                    z = snap(corners[c + 2], tolerance, r);
+        uint32_t& slot = slotOf(x, y, z);
+        if (slot != 0) {
+            indices.push_back(slot - 1);
+            continue;
+        }
+        indices.push_back(next);
+        slot = ++next;
+        vertices.insert(vertices.end(), { x, y, z });
+        if (size_t(next) * 2 > slots.size()) {
+            // Twice the room, every vertex placed again.
+            slots.assign(slots.size() * 2, 0);
+            for (uint32_t v = 0; v < next; ++v)
+                slotOf(vertices[size_t(v) * 3], vertices[size_t(v) * 3 + 1], vertices[size_t(v) * 3 + 2]) = v + 1;
+        }
     }
 }
 

@@ -1,5 +1,8 @@
+#include <array>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,47 @@ TEST(model_repair_mesh, weldSnapsTowardsZeroOntoTheGrid)
         EXPECT_EQ(indices, (std::vector<uint32_t> { 42, 0, uint32_t(c.vertexCount - 1), uint32_t(c.vertexCount) }));
         EXPECT_FLOAT_EQ(vertices[1], 1.0f);
         EXPECT_FLOAT_EQ(vertices[vertices.size() - 1], 5.0f);
+    }
+}
+
+// Large soups too: every corner gets the number of the first corner at its place, new places are
+// numbered in order of first appearance, and a NaN corner is never matched, also once the weld
+// has grown its table several times over.
+TEST(model_repair_mesh, weldNumbersPlacesInOrderOfFirstAppearanceAtAnySize)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int places : { 10, 5000 }) {
+        SCOPED_TRACE(places);
+        std::vector<float> corners;
+        std::vector<uint32_t> expected;
+        std::vector<float> expectedVertices;
+        std::map<std::array<float, 3>, uint32_t> numbers;
+        const auto add = [&](std::array<float, 3> p, bool matches) {
+            corners.insert(corners.end(), p.begin(), p.end());
+            const auto [it, inserted] = numbers.emplace(p, uint32_t(expectedVertices.size() / 3));
+            if (!matches || inserted) {
+                expected.push_back(uint32_t(expectedVertices.size() / 3));
+                expectedVertices.insert(expectedVertices.end(), p.begin(), p.end());
+            } else {
+                expected.push_back(it->second);
+            }
+        };
+        for (int k = 0; k < places; ++k) {
+            add({ float(k) * 0.5f, -float(k) * 0.25f, 1.0f }, true);
+            add({ float(k / 2) * 0.5f, -float(k / 2) * 0.25f, 1.0f }, true);  // an earlier place again
+            if (k % 97 == 0)
+                add({ nan, 0.0f, 0.0f }, false);
+        }
+        std::vector<float> vertices;
+        std::vector<uint32_t> indices;
+        SR3DrepairMesh::createIndicesFromTriangles(corners, vertices, indices, 1e-4f);
+        EXPECT_EQ(indices, expected);
+        ASSERT_EQ(vertices.size(), expectedVertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            if (!std::isnan(expectedVertices[i])) {
+                ASSERT_EQ(vertices[i], expectedVertices[i]) << i;
+            }
+        }
     }
 }
 
