@@ -261,5 +261,7 @@ void BM_SdlWaitBaseline(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SdlWaitBaseline)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// The application is measured first: the baseline's window, shown on the same display, takes the
+// keyboard from it and uncovers it when it closes, and each of those is a frame of its own.
 BENCHMARK(BM_AppAtRest)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SdlWaitBaseline)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
