@@ -13,6 +13,7 @@
 
 #include "app/AutoTestFile.h"
 #include "cloud/Cloud.h"
+#include "cloud/CloudTaskQueue.h"
 #include "app/CommandLine.h"
 #include "app/DesignScreen.h"
 #include "app/LogOutput.h"
@@ -28,7 +29,10 @@
 #include "geometry2d/ContourStyle.h"
 #include "graphics/AlertSink.h"
 #include "graphics/r3a.h"
+#include "platform/HttpClient.h"
 #include "platform/Locale.h"
+#include "printing/PSAPrintJob.h"
+#include "printing/PrinterManager.h"
 #include "scene/SR3Dcanvas.h"
 #include "sui/Engine.h"
 #include "sui/Event.h"
@@ -39,6 +43,39 @@ namespace {
 constexpr uint64_t kSplashMs = 2000;
 constexpr int kFailed = 1;
 constexpr int kKeepGoing = -1;
+
+// How often the main loop's cloud and printer steps run: at the frame period while their work is
+// under way, once a second at rest. Both rest paces are equal, so the two steps share one wake.
+constexpr uint64_t kBusyStepPaceMs = 66;
+constexpr uint64_t kRestStepPaceMs = 1000;
+// How long after the last web transfer the cloud's results may still be on their way.
+constexpr std::chrono::milliseconds kTransferResultGrace { 2000 };
+
+// Whether a print job is on its way (exported, sliced, or sent and not yet answered): the
+// printer step advances one job a turn, so it then runs at the frame period.
+bool printJobsUnderWay(PrinterManager& printers)
+{
+    for (const std::string& id : printers.getPrintJobList()) {
+        const std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(id);
+        if (!job)
+            continue;
+        const uint32_t state = job->state;
+        if (state == PSAPrintJob::kCreated || state == PSAPrintJob::kPreparing || state == PSAPrintJob::kSlicing
+            || state == PSAPrintJob::kSliced || (state == PSAPrintJob::kPrinting && !job->sendAnswered))
+            return true;
+    }
+    return false;
+}
+
+// Lets a loop that waits for a time of its own (the splash minimum) turn when it comes: the
+// resting loop otherwise sleeps until something else happens. The timer polls, so it draws
+// nothing by itself.
+void wakeLoopIn(uint64_t ms)
+{
+    auto wake = std::make_shared<sui::TimerEvent>();
+    wake->poll = true;
+    sui::engine().addTimerEvent(ms, nullptr, wake);
+}
 
 uint64_t wallMs()
 {
@@ -258,6 +295,9 @@ void Application::splashPeriod()
 {
     // The time start-up itself took, the splash wait aside.
     SDL_Log("Start-up took %llu ms", static_cast<unsigned long long>(wallMs() - processStart));
+    const uint64_t shownFor = r3aTimerGetUST() - splashStart;
+    if (shownFor < kSplashMs)
+        wakeLoopIn(kSplashMs - shownFor);
     while (r3aTimerGetUST() - splashStart < kSplashMs && !sui::engine().quit)
         sui::engine().runOnce(false);
     designScreen->printerManager.Poll();
@@ -279,9 +319,17 @@ void Application::mainLoop()
     engine.addScreen(designScreen);
     SDL_Log("Main window shown");
     // Each turn runs one engine pass, then applies what the cloud's workers produced and advances
-    // the printers; a dialog that waits for its answer runs the same turns.
-    const int cloudStep = engine.addTurnStep([this] { cloud->ProcessEvents(); });
-    const int printerStep = engine.addTurnStep([this] { designScreen->printerManager.Poll(); });
+    // the printers; a dialog that waits for its answer runs the same turns. At rest the cloud
+    // only has its retry timers and the sync socket's messages to look at, and the printers
+    // their agent to supervise (their status requests run on a timer thread of their own): a
+    // wake a second serves both.
+    const int cloudStep = engine.addTurnStep([this] { cloud->ProcessEvents(); }, [this] {
+        const bool busy = cloud->GetTaskQueue().queuedCount() > 0 || platform::transfersRecentlyActive(kTransferResultGrace);
+        return busy ? kBusyStepPaceMs : kRestStepPaceMs;
+    });
+    const int printerStep = engine.addTurnStep([this] { designScreen->printerManager.Poll(); }, [this] {
+        return printJobsUnderWay(designScreen->printerManager) ? kBusyStepPaceMs : kRestStepPaceMs;
+    });
     const uint64_t framesBefore = engine.framesDrawn;
     bool firstFrameLogged = false;
     while (!engine.quit) {

@@ -40,6 +40,10 @@ void SplashScreen::open()
 void SplashScreen::Show()
 {
     const uint64_t end = r3aTimerGetUST() + 2000;
+    // The resting loop wakes for the end of the wait.
+    auto wake = std::make_shared<sui::TimerEvent>();
+    wake->poll = true;
+    sui::engine().addTimerEvent(2000, nullptr, wake);
     while (r3aTimerGetUST() < end)
         sui::engine().runOnce(false);
 }

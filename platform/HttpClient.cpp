@@ -2,6 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -185,16 +189,46 @@ HttpReply perform(const HttpRequest& request, bool post)
     return reply;
 }
 
+// Transfers under way, and when the last one ended (steady clock, milliseconds).
+std::atomic<int> g_transfersRunning { 0 };
+std::atomic<int64_t> g_lastTransferEndMs { INT64_MIN / 2 };
+
+int64_t steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Counts one transfer for transfersRecentlyActive while it runs.
+class RunningTransfer {
+public:
+    RunningTransfer() { ++g_transfersRunning; }
+    ~RunningTransfer()
+    {
+        g_lastTransferEndMs = steadyMs();
+        --g_transfersRunning;
+    }
+    RunningTransfer(const RunningTransfer&) = delete;
+    RunningTransfer& operator=(const RunningTransfer&) = delete;
+};
+
 }  // namespace
 
 HttpReply httpPost(const HttpRequest& request)
 {
+    RunningTransfer counted;
     return perform(request, true);
 }
 
 HttpReply httpGet(const HttpRequest& request)
 {
+    RunningTransfer counted;
     return perform(request, false);
+}
+
+bool transfersRecentlyActive(std::chrono::milliseconds grace)
+{
+    return g_transfersRunning > 0 || steadyMs() - g_lastTransferEndMs < grace.count();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -57,5 +58,10 @@ struct HttpRequest {
 // Synchronous transfers on the caller's thread; safe to run on several threads at once.
 HttpReply httpPost(const HttpRequest& request);
 HttpReply httpGet(const HttpRequest& request);
+
+// Whether a transfer runs now or ended less than `grace` ago, in any thread of the process: the
+// replies it brought may still be on their way to the main thread, which then looks for them
+// often; otherwise it may rest. Any thread.
+bool transfersRecentlyActive(std::chrono::milliseconds grace);
 
 }  // namespace platform

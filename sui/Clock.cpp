@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "sui/platform/WmUtils.h"
@@ -46,7 +48,9 @@ void SystemClock::idle(uint32_t ms)
     // The events stay queued for the pump.
     const int wake = wakeDescriptor();
     if (ms == 0 || wake < 0) {
-        SDL_Delay(ms > 0 ? 1 : 0);
+        // Without the descriptor another thread's event is only seen at the next pass: short
+        // naps keep it prompt.
+        SDL_Delay(std::min<uint32_t>(ms, 10));
         return;
     }
     SDL_AddEventWatch(wakeOnEvent, nullptr);
@@ -54,7 +58,8 @@ void SystemClock::idle(uint32_t ms)
     const int connection = wmutils::XEventConnection(&queued);
     if (!queued && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         pollfd fds[2] = { { wake, POLLIN, 0 }, { connection, POLLIN, 0 } };
-        poll(fds, connection >= 0 ? 2 : 1, static_cast<int>(ms));
+        const int timeout = ms == kUntilWoken ? -1 : static_cast<int>(std::min<uint32_t>(ms, INT_MAX));
+        poll(fds, connection >= 0 ? 2 : 1, timeout);
     }
     SDL_DelEventWatch(wakeOnEvent, nullptr);
     uint64_t count = 0;

@@ -10,9 +10,10 @@ public:
     virtual ~Clock() = default;
     virtual uint64_t now();             // milliseconds, as SDL_GetTicks64
     virtual void delay(uint32_t ms);    // as SDL_Delay
-    // The pause of a pass that has nothing due for the next ms milliseconds. A clock stepped by
-    // hand sleeps one millisecond, as the loop always paced itself; the system clock waits for
-    // input instead and wakes at once when an event arrives.
+    // The pause of a pass that has nothing due for the next ms milliseconds (kUntilWoken: nothing
+    // due at all). A clock stepped by hand sleeps one millisecond, as the loop always paced
+    // itself; the system clock waits for input instead and wakes at once when an event arrives.
+    static constexpr uint32_t kUntilWoken = UINT32_MAX;
     virtual void idle(uint32_t ms);
 };
 

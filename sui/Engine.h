@@ -65,7 +65,8 @@ class Engine {
 public:
     static Engine* instance;
     static uint32_t menuEventType;
-    // Pushed by other threads to wake the pump when they add a timer; carries nothing.
+    // Pushed by other threads to wake the resting pump (a timer added, a hand-over waiting for a
+    // turn step); carries nothing and asks for no frame by itself.
     static uint32_t wakeEventType;
     static std::thread::id mainThread;
 
@@ -132,6 +133,12 @@ public:
     static uint32_t mouseState();
 
     // ---- frame loop ----
+    // At rest the loop sleeps in the clock's idle until input or a window-system event arrives,
+    // a timer, a tool tip or a paced turn step comes due, or another thread wakes it
+    // (wakeFromOtherThread); a running tween, a held button or a wanted frame keep it turning at
+    // the frame period (kIdleFrameMs, kBusyFrameMs).
+    static constexpr uint64_t kIdleFrameMs = 66;
+    static constexpr uint64_t kBusyFrameMs = 16;
     void run();
     void runOnce(bool noSwap = false);
     bool handleEvents();
@@ -139,11 +146,20 @@ public:
     // Asks for the next due frame to be drawn. The loop draws a frame only when the picture may
     // have changed: input or a window-system event, a timer, a tween, an invalidated screen, this
     // request, or a widget whose drawn state differs from the last frame's (the picture
-    // signature, which also catches state changed without telling anyone). Nothing else draws:
-    // an unchanged window is never drawn again. Widgets that animate in their draw (a playing
-    // preview, a polled job list) call it there.
+    // signature, which also catches state changed without telling anyone: it is compared at the
+    // frame after any turn that did something). Nothing else draws: an unchanged window is never
+    // drawn again. Widgets that animate in their draw (a playing preview, a polled job list) call
+    // it there.
     void requestRedraw() { redrawWanted = true; }
     bool frameWanted() const;
+    // Whether the loop has a frame to look at before it may rest without a frame deadline: one
+    // asked for, a screen to lay out, a running animation, or a change suspected since the last
+    // look.
+    bool framePending() const;
+    // Wakes the resting loop for a turn, from any thread: another thread that hands something to
+    // a turn step (a worker's result) calls it so the step applies it now. On the main thread the
+    // next pass runs anyway.
+    void wakeFromOtherThread();
     // The signature of everything the shown screens draw.
     uint64_t pictureSignature() const;
     void handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos);
@@ -162,8 +178,12 @@ public:
     // loop and every nested modal loop run this same turn, so what the main loop does goes on
     // while a dialog waits for its answer.
     void step();
-    // Adds a step to every turn; returns its id for removeTurnStep.
-    int addTurnStep(std::function<void()> fn);
+    // Adds a step to every turn; returns its id for removeTurnStep. A resting loop wakes for the
+    // step at the latest `pace` milliseconds (asked after each run) after its last run; without a
+    // pace, at the idle frame period, as a step that polls something must be. kNoPace: the step
+    // only runs in turns that something else brings.
+    static constexpr uint64_t kNoPace = UINT64_MAX;
+    int addTurnStep(std::function<void()> fn, std::function<uint64_t()> pace = {});
     void removeTurnStep(int id);
     // Runs turns until `done` answers true, as a modal dialog waits for its answer. While it runs,
     // pointer input reaches only `screen` (the window that shows the dialog) and every key goes
@@ -314,12 +334,16 @@ public:
     bool buttonHeld { false };
     bool forceHighFpsFlag { false };
     // Whether the next due frame is drawn even when nothing else asks for it; when the last frame
-    // was drawn; how many frames have been drawn since the engine started; the picture signature
-    // of the last frame.
+    // was drawn; how many frames have been drawn and how many passes made since the engine
+    // started; the picture signature of the last frame.
     bool redrawWanted { true };
     uint64_t lastFrameTime { 0 };
     uint64_t framesDrawn { 0 };
+    uint64_t passesMade { 0 };
     uint64_t drawnSignature { 0 };
+    // A turn did something (input, a timer, a turn step that came due) that may have changed a
+    // widget without telling anyone: the next frame compares the picture signature.
+    bool changeSuspected { true };
     EventDispatcher* globalEventDispatcher { nullptr };
 
     ~Engine();
@@ -335,9 +359,11 @@ private:
 
     // Event pump pieces.
     Screen* screenOf(uint32_t windowId, bool needsEnabledWindow);
-    // The earliest of the next frame, the next timer and a pending tool tip; never before now.
-    uint64_t nextWakeTime(uint64_t now);
-    void wakeFromOtherThread();
+    // The earliest of the next frame (only when one is pending), the next timer, a pending tool
+    // tip and the next paced turn step; never before now, kNever when nothing is due.
+    static constexpr uint64_t kNever = UINT64_MAX;
+    uint64_t nextWakeTime(uint64_t now, bool framePending);
+    bool turnStepDue(uint64_t now) const;
     void firePendingTimers(uint64_t now, std::vector<std::shared_ptr<TimerEvent>>& fired);
     void handleSdlEvent(const SDL_Event& e, int& passButtons);
     void handlePointer(const SDL_Event& e, int code, int& passButtons);
@@ -367,8 +393,16 @@ private:
     bool quitPending { false };
     bool quitInsisting { false };
     bool drawing { false };
-    std::vector<std::pair<int, std::function<void()>>> turnSteps;
+    struct TurnStep {
+        int id { 0 };
+        std::function<void()> fn;
+        std::function<uint64_t()> pace;
+        uint64_t due { 0 };  // clock time by which the step runs again; kNever: not paced
+    };
+    std::vector<std::shared_ptr<TurnStep>> turnSteps;
     int nextTurnStepId { 1 };
+    // Whether this turn's pass had a cause of its own (not only a frame's time).
+    bool passActive { false };
 };
 
 // Formats like printf and writes the result to the SDL log.

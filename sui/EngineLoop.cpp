@@ -44,33 +44,55 @@ void Engine::run()
 
 void Engine::runOnce(bool noSwap)
 {
+    if (!handleEvents())
+        return;
     // A frame drawn for reading back (no swap) is always drawn: its caller wants the picture of
     // now. On screen, an unchanged picture is not drawn again.
-    if (handleEvents() && (noSwap || frameWanted()))
+    const bool wanted = noSwap || frameWanted();
+    changeSuspected = false;
+    if (wanted)
         render(noSwap);
 }
 
 void Engine::step()
 {
     runOnce(false);
+    const bool active = passActive;
     // A copy: a step may add or remove steps, or open a dialog whose loop runs them again.
     const auto steps = turnSteps;
-    for (const auto& [id, fn] : steps)
-        if (fn)
-            fn();
+    for (const auto& s : steps) {
+        if (s->fn)
+            s->fn();
+        const uint64_t pace = s->pace ? s->pace() : kIdleFrameMs;
+        s->due = pace == kNoPace ? kNever : clock().now() + pace;
+    }
+    // The steps of a turn that had a cause may have applied what it brought (a worker's result, a
+    // printer's status) to widgets: the next frame looks. A turn that only looked at the picture
+    // suspects nothing, or the loop would never rest.
+    if (active && !steps.empty())
+        changeSuspected = true;
 }
 
-int Engine::addTurnStep(std::function<void()> fn)
+int Engine::addTurnStep(std::function<void()> fn, std::function<uint64_t()> pace)
 {
-    const int id = nextTurnStepId++;
-    turnSteps.emplace_back(id, std::move(fn));
-    return id;
+    auto s = std::make_shared<TurnStep>();
+    s->id = nextTurnStepId++;
+    s->fn = std::move(fn);
+    s->pace = std::move(pace);
+    s->due = clock().now();  // runs at the next turn
+    turnSteps.push_back(std::move(s));
+    return turnSteps.back()->id;
 }
 
 void Engine::removeTurnStep(int id)
 {
-    turnSteps.erase(std::remove_if(turnSteps.begin(), turnSteps.end(), [id](const auto& s) { return s.first == id; }),
+    turnSteps.erase(std::remove_if(turnSteps.begin(), turnSteps.end(), [id](const auto& s) { return s->id == id; }),
                     turnSteps.end());
+}
+
+bool Engine::turnStepDue(uint64_t now) const
+{
+    return std::any_of(turnSteps.begin(), turnSteps.end(), [now](const auto& s) { return s->due <= now; });
 }
 
 bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<Screen>& screen,
@@ -123,6 +145,16 @@ bool Engine::frameWanted() const
     return pictureSignature() != drawnSignature;
 }
 
+bool Engine::framePending() const
+{
+    if (redrawWanted || highFps || changeSuspected)
+        return true;
+    for (const auto& [id, screen] : screens)
+        if (!screen->getWindow() || screen->needsLayout)
+            return true;
+    return false;
+}
+
 uint64_t Engine::pictureSignature() const
 {
     PictureSignature signature;
@@ -137,16 +169,26 @@ uint64_t Engine::pictureSignature() const
 
 bool Engine::handleEvents()
 {
-    // Frame pacing. Between frames the pass rests until the next frame, timer or tool tip is
-    // due, or input arrives, whichever comes first.
-    const uint64_t now = clock().now();
+    // The rest. With a frame pending, the pass rests until its time; without one, the next frame
+    // is no deadline: the loop sleeps until a timer, a tool tip or a paced turn step comes due,
+    // or until input or another thread's wake arrives. A rest of a few milliseconds before a
+    // pending frame is not worth taking.
+    uint64_t now = clock().now();
+    const bool pending = framePending();
+    if (!pending || now < nextFrameTime) {
+        const uint64_t wake = nextWakeTime(now, pending);
+        const uint64_t span = wake == kNever ? kNever : wake - now;
+        if (span != 0 && (!pending || nextFrameTime - now >= 4)) {
+            clock().idle(span >= Clock::kUntilWoken ? Clock::kUntilWoken : static_cast<uint32_t>(span));
+            now = clock().now();
+        }
+    }
+    ++passesMade;
+    passActive = turnStepDue(now);
     bool frameDue = false;
-    if (now < nextFrameTime) {
-        if (nextFrameTime - now >= 4)
-            clock().idle(static_cast<uint32_t>(nextWakeTime(now) - now));
-    } else {
+    if (now >= nextFrameTime) {
         frameDue = true;
-        nextFrameTime = now + (highFps ? 16 : 66);
+        nextFrameTime = now + (highFps ? kBusyFrameMs : kIdleFrameMs);
     }
 
     // A tool tip that has come due.
@@ -163,13 +205,19 @@ bool Engine::handleEvents()
     // Timers; the fired ones are released at the end of the pass.
     std::vector<std::shared_ptr<TimerEvent>> fired;
     firePendingTimers(now, fired);
-    if (std::any_of(fired.begin(), fired.end(), [](const auto& timer) { return !timer->poll; }))
+    if (std::any_of(fired.begin(), fired.end(), [](const auto& timer) { return !timer->poll; })) {
         redrawWanted = true;
+        passActive = true;
+    }
 
-    // Hand every waiting SDL event to its screen.
+    // Hand every waiting SDL event to its screen. A wake carries nothing: it only brings the
+    // turn, whose steps then take what the waking thread handed over.
     int passButtons = 0;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        passActive = true;
+        if (e.type == wakeEventType && wakeEventType != 0)
+            continue;
         redrawWanted = true;
         if (e.type != menuEventType)
             focusSetThisEvent = false;
@@ -187,12 +235,14 @@ bool Engine::handleEvents()
     return frameDue;
 }
 
-uint64_t Engine::nextWakeTime(uint64_t now)
+uint64_t Engine::nextWakeTime(uint64_t now, bool framePending)
 {
-    uint64_t wake = nextFrameTime;
+    uint64_t wake = framePending ? nextFrameTime : kNever;
     // A tool tip of 1 or 2 is shown on the next pass; a larger one names its time.
     if (toolTipTime != 0)
         wake = std::min(wake, std::max(toolTipTime, now));
+    for (const auto& s : turnSteps)
+        wake = std::min(wake, std::max(s->due, now));
     std::lock_guard<std::mutex> lock(timersMutex);
     for (const auto& timer : timers)
         wake = std::min(wake, std::max(timer->due, now));
@@ -201,8 +251,9 @@ uint64_t Engine::nextWakeTime(uint64_t now)
 
 void Engine::wakeFromOtherThread()
 {
-    // The main thread may be resting in the pump: an event of its own wakes it so that the new
-    // timer is not late. On the main thread the next pass already sees the timer.
+    // The main thread may be resting in the pump: an event of its own wakes it so that a new
+    // timer is not late and a hand-over is taken at once. On the main thread the next pass
+    // already sees them.
     if (wakeEventType == 0 || std::this_thread::get_id() == mainThread)
         return;
     SDL_Event e {};

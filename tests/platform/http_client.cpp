@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -126,3 +128,40 @@ TEST(platform_http_client, onlyWebSchemesAreFetched)
 }
 
 }  // namespace
+
+// A main loop asks whether replies may be on their way: while a transfer runs, and for the grace
+// it gives after the last one ended, whichever thread ran it.
+TEST(platform_http_client, transfersCountAsActiveWhileRunningAndForTheirGrace)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool serving = false;
+    bool released = false;
+    LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        serving = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return json("{}");
+    });
+    HttpRequest request;
+    request.url = server.url();
+    HttpReply reply;
+    std::thread worker([&] { reply = platform::httpGet(request); });
+    bool reached = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        reached = changed.wait_for(lock, std::chrono::seconds(30), [&] { return serving; });
+    }
+    EXPECT_TRUE(reached) << "the request never reached the server";
+    EXPECT_TRUE(platform::transfersRecentlyActive(std::chrono::milliseconds(0))) << "a running transfer";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    worker.join();
+    EXPECT_EQ(reply.error, HttpReply::Error::None) << reply.message;
+    EXPECT_FALSE(platform::transfersRecentlyActive(std::chrono::milliseconds(0))) << "no grace: nothing runs";
+    EXPECT_TRUE(platform::transfersRecentlyActive(std::chrono::hours(1))) << "within the grace";
+}

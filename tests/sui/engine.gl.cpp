@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -536,6 +539,169 @@ TEST_F(sui_engine, drawsOnlyWhenThePictureMayHaveChanged)
     engine().nextFrameTime = 0;
     engine().runOnce(true);
     EXPECT_EQ(counter->draws, drawsThen + 1);
+}
+
+// At rest no frame is a deadline: the pump sleeps until the next timer or paced turn step comes
+// due, or until it is woken, however long that is. A frame asked for still bounds the rest, and
+// a step without a pace of its own is looked at every idle frame period.
+TEST_F(sui_engine, restLastsUntilATimerOrPacedStepIsDue)
+{
+    plainScreen(60, 60);
+    Engine& e = engine();
+    framesOver(fixture, 500);  // the first layout and frames
+    auto target = std::make_shared<Widget>();
+    int stepRuns = 0;
+    const auto countRun = [&] { ++stepRuns; };
+
+    struct Case {
+        const char* what;
+        std::function<int()> arrange;  // the id of the step it adds, or 0
+        std::function<void()> beforeCheck;
+        int64_t rest;  // the pause of the pass 300 ms after the arrangement; -1: no more than a frame
+    };
+    const Case cases[] = {
+        { "nothing due", [] { return 0; }, {}, Clock::kUntilWoken },
+        { "a timer due in 10 s", [&] { e.addTimer(10000, target.get(), false, true); return 0; }, {}, 9700 },
+        { "a frame asked for", [] { return 0; }, [&] { e.requestRedraw(); }, -1 },
+        { "a step paced at 250 ms", [&] { return e.addTurnStep(countRun, [] { return uint64_t { 250 }; }); }, {}, 248 },
+        { "a step run only in turns others bring", [&] { return e.addTurnStep(countRun, [] { return Engine::kNoPace; }); }, {},
+          Clock::kUntilWoken },
+        { "a step without a pace", [&] { return e.addTurnStep(countRun); }, {}, 64 },
+    };
+    for (const Case& c : cases) {
+        const int step = c.arrange();
+        for (int pass = 0; pass < 150; ++pass) {
+            e.step();
+            fixture.clock.advance(2);
+        }
+        if (c.beforeCheck)
+            c.beforeCheck();
+        fixture.clock.lastIdle = 0;
+        e.step();
+        if (c.rest >= 0)
+            EXPECT_EQ(fixture.clock.lastIdle, c.rest) << c.what;
+        else
+            EXPECT_LE(fixture.clock.lastIdle, 66) << c.what;
+        e.removeTurnStep(step);
+        e.timers.clear();
+    }
+    EXPECT_GE(stepRuns, 3 * 150);
+}
+
+// The system clock, telling the test each time the loop lies down to rest and for how long it
+// meant to. A rest is cut at 10 s, so a wake that never comes fails a test instead of hanging it.
+class WatchedSystemClock : public Clock {
+public:
+    uint64_t now() override { return real.now(); }
+    void delay(uint32_t ms) override { real.delay(ms); }
+    void idle(uint32_t ms) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++rests;
+            lastRest = ms;
+        }
+        changed.notify_all();
+        real.idle(std::min<uint32_t>(ms, 10000));
+    }
+    // Waits until the loop rests with nothing due (a sleep with no end of its own).
+    bool waitForEndlessRest()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [this] { return lastRest == kUntilWoken; });
+    }
+
+    SystemClock real;
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t rests { 0 };
+    uint32_t lastRest { 0 };
+};
+
+// Puts a clock in the engine for a scope; the fixture's hand-stepped one comes back after it.
+class ClockInUse {
+public:
+    ClockInUse(Clock& clock, Clock& after) : after(after) { Engine::setClock(&clock); }
+    ~ClockInUse() { Engine::setClock(&after); }
+    ClockInUse(const ClockInUse&) = delete;
+    ClockInUse& operator=(const ClockInUse&) = delete;
+
+private:
+    Clock& after;
+};
+
+// Runs the loop on the system clock until it has nothing left to draw.
+bool settleOnTheSystemClock()
+{
+    for (int pass = 0; pass < 500; ++pass) {
+        if (!engine().framePending())
+            return true;
+        engine().runOnce(false);
+    }
+    return false;
+}
+
+// The running application at rest: a timer half a second away costs the loop one sleep and the
+// pass that fires it, not a turn every frame period meanwhile.
+TEST_F(sui_engine, restingLoopMakesNoPassUntilATimerIsDue)
+{
+    auto screen = plainScreen(60, 60);
+    auto w = std::make_shared<Widget>();
+    screen->addChild(w);
+    w->addListener(EventCode::Timer, onTimer, nullptr);
+    WatchedSystemClock clock;
+    ClockInUse inUse(clock, fixture.clock);
+    ASSERT_TRUE(settleOnTheSystemClock());
+
+    g_fired = 0;
+    const uint64_t passesBefore = engine().passesMade;
+    engine().addTimer(500, w.get(), new TimerEvent());
+    while (g_fired == 0)
+        engine().runOnce(false);
+    // One pass when the timer comes due; the window system may bring a stray one.
+    EXPECT_LE(engine().passesMade - passesBefore, 3u);
+    EXPECT_LT(g_lateness, 5000u);
+}
+
+// A timer added by another thread while the loop sleeps with nothing due wakes it, and the loop
+// fires the timer at its time rather than at the next input.
+TEST_F(sui_engine, timerFromAnotherThreadFiresOnTimeWhileTheLoopRests)
+{
+    auto screen = plainScreen(60, 60);
+    auto w = std::make_shared<Widget>();
+    screen->addChild(w);
+    w->addListener(EventCode::Timer, onTimer, nullptr);
+    WatchedSystemClock clock;
+    ClockInUse inUse(clock, fixture.clock);
+    ASSERT_TRUE(settleOnTheSystemClock());
+
+    g_fired = 0;
+    g_lateness = 999999;
+    {
+        std::lock_guard<std::mutex> lock(clock.mutex);
+        clock.lastRest = 0;
+    }
+    std::atomic<uint64_t> addedAt { 0 };
+    std::atomic<bool> gaveUp { false };
+    std::thread worker([&] {
+        if (!clock.waitForEndlessRest()) {
+            gaveUp = true;
+            return;
+        }
+        addedAt = clock.now();
+        engine().addTimer(200, w.get(), new TimerEvent());
+    });
+    const uint64_t passesBefore = engine().passesMade;
+    while (g_fired == 0 && !gaveUp)
+        engine().runOnce(false);
+    const uint64_t firedAt = clock.now();
+    worker.join();
+    ASSERT_NE(addedAt.load(), 0u) << "the loop never rested with nothing due";
+    EXPECT_GE(firedAt - addedAt, 200u) << "fired early";
+    // Late by a whole rest would mean the wake was missed; the bound is loose for a loaded machine.
+    EXPECT_LT(g_lateness, 5000u);
+    // The rest before the timer, the wake, the rest until it is due and its pass.
+    EXPECT_LE(engine().passesMade - passesBefore, 4u);
 }
 
 TEST_F(sui_engine, uiFileScreenDrawsAndIsSavedAsScreenshot)
