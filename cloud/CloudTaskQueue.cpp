@@ -70,7 +70,11 @@ CloudTaskQueue::CloudTaskQueue(int workerCount)
             add_worker(index);
     } catch (...) {
         // A joinable thread destroyed unjoined ends the process: stop the ones started so far.
-        stop = true;
+        {
+            std::lock_guard lock(taskMutex);
+            stop = true;
+        }
+        wakeUp.notify_all();
         for (auto& worker : workers)
             worker.join();
         throw;
@@ -97,6 +101,7 @@ void CloudTaskQueue::Shutdown()
         std::lock_guard lock(taskMutex);
         stop = true;
     }
+    wakeUp.notify_all();
     for (auto& worker : workers) {
         if (worker.joinable())
             worker.join();
@@ -177,8 +182,9 @@ void CloudTaskQueue::workerLoop(int index)
             if (heap.empty()) {
                 if (stop)
                     return;
-                // Polls as well as waits: the stop flag is raised without a signal.
-                wakeUp.wait_for(lock, std::chrono::milliseconds(10));
+                // Sleeps until a task is queued or the queue stops; both signal under the lock, so
+                // an idle worker costs nothing.
+                wakeUp.wait(lock, [this] { return stop || !heap.empty(); });
                 continue;
             }
             task = heap.pop_top();

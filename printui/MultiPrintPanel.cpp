@@ -202,9 +202,9 @@ void MultiPrintPanel::updateMe(bool force)
         return;
     lastStatusRefresh = now;
     lastStatusStamp = printers.statusStamp.load();
+    // A card whose status changed changes the drawn picture's signature, which brings a frame;
+    // asking for one here would redraw the whole scene every two seconds at rest.
     refreshCardStatus();
-    if (!collapsed)
-        designScreen->invalidate();
 }
 
 void MultiPrintPanel::refreshManualControls()

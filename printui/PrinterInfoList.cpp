@@ -117,6 +117,10 @@ void PrinterInfoList::refreshStatus()
     anyActive = false;
     if (!printersContainer || !printerManager)
         return;
+    // The cards are laid out again only when a status changed what they show: a new layout
+    // brings a frame, and a frame of a heavy scene costs seconds of CPU at rest.
+    sui::PictureSignature before;
+    printersContainer->addToSignature(before);
     for (const auto& child : printersContainer->children) {
         if (!child || child->visibility == sui::Collapsed)
             continue;
@@ -131,7 +135,10 @@ void PrinterInfoList::refreshStatus()
         if (card->cardState() != PrinterWidget::Idle || card->printFinishedNoticeShown())
             anyActive = true;
     }
-    sui::Engine::requestUpdate();
+    sui::PictureSignature after;
+    printersContainer->addToSignature(after);
+    if (after.value() != before.value())
+        sui::Engine::requestUpdate();
 }
 
 bool PrinterInfoList::selectItem(const char* name, bool fromTouch)

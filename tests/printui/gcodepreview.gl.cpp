@@ -129,8 +129,9 @@ TEST_F(PreviewTest, thePlaybackBarStaysInsideTheView)
         EXPECT_GE(right, 8.0f) << "at " << width;
         EXPECT_NEAR(left, right, 1.0f) << "at " << width;
         EXPECT_LE(bar->size.x, 481.0f) << "at " << width;
-        if (width == kWidth)
+        if (width == kWidth) {
             EXPECT_GE(bar->size.x, 479.0f);
+        }
     }
     ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/narrow-bar.png"));
 }
