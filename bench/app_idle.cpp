@@ -208,11 +208,10 @@ void BM_AppAtRest(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         measureRest(state, r.app.process(), "design_");
-        // Print mode slices the bed; the rest is measured once the G-code is shown. Only a single
-        // quiet second is waited for: the print panel's status refresh draws a frame every two
-        // seconds or so.
+        // Print mode slices the bed; the rest is measured once the G-code is shown and the panel
+        // has settled (its last layouts follow the preview's first frame): three quiet seconds.
         r.app.key("ctrl+p");
-        if (!r.app.waitForLog("Closing slicing bar ...", 600000) || !waitForQuiet(r.app.process(), 1, 300000)) {
+        if (!r.app.waitForLog("Closing slicing bar ...", 600000) || !waitForQuiet(r.app.process(), 3, 300000)) {
             state.SkipWithError("print mode never came to rest");
             return;
         }
