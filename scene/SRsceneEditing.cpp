@@ -242,6 +242,7 @@ struct BooleanJob {
     std::vector<SR3DsceneModel> operands;
     size_t firstResult { 0 };
     bool done { false };
+    std::string failure;  // the kit's reason for refusing the operands
 };
 
 // Copies the pool meshes of `model` and its children into `into`, the model's indices following.
@@ -300,6 +301,21 @@ void dropRepeatedOperands(std::vector<SR3DsceneModel>& operands, const SR3DmeshP
     operands = std::move(kept);
 }
 
+// The text key that tells the user why a boolean gave nothing, from the kit's reason (empty when
+// the kit made a result without triangles).
+std::string booleanFailureKey(int operation, const std::string& failure)
+{
+    if (failure.find("operand") != std::string::npos)
+        return "vBooleanErrorNotSolid";  // an operand is open, not manifold or crosses itself
+    if (failure.find("could not be computed") != std::string::npos)
+        return "vBooleanErrorTouching";  // the result would not be manifold
+    if (failure.empty() && (operation == 1 || operation == 2))
+        return "vBooleanErrorNothingLeft";
+    if (failure.empty() && operation == 3)
+        return "vBooleanErrorNoOverlap";
+    return "vBooleanErrorText";
+}
+
 }  // namespace
 
 void SRscene::booleanMesh(int operation)
@@ -326,7 +342,7 @@ void SRscene::booleanMesh(int operation)
     const bool finished = staged && LongWork::run("workMakingSolid", std::string(), [job, operation, colour = createColour](LongWork::State&) {
         SDL_Log("*************** BOOLEAN CONVERSION *******************");
         try {
-            job->done = SR3DmergeTriangles::booleanModels(job->operands, &job->pool, operation, colour);
+            job->done = SR3DmergeTriangles::booleanModels(job->operands, &job->pool, operation, colour, &job->failure);
         } catch (const std::exception& e) {
             // Running out of memory while copying or flattening fails the request like any other.
             SDL_Log("Boolean conversion: %s", e.what());
@@ -342,7 +358,7 @@ void SRscene::booleanMesh(int operation)
     if (!job->done || job->pool.meshList.size() <= job->firstResult) {
         SDL_Log("*************** ERROR IN BOOLEAN CONVERSION *******************");
         if (screen)
-            screen->booleanErrorShow();
+            screen->booleanErrorShow(staged ? booleanFailureKey(operation, job->failure) : "vBooleanErrorText");
         editBox.tool = editBox3D::SELECT;
         return;
     }

@@ -128,3 +128,53 @@ TEST_F(scene_booleanundo, aCubeAndItsCopyCombineAfterDeleteAndUndo)
         EXPECT_EQ(liveModels().size(), 2u);
     }
 }
+
+TEST_F(scene_booleanundo, aBooleanTheKitRefusesSaysWhyAndChangesNothing)
+{
+    struct Refused {
+        const char* name;
+        int operation;
+        CIwFVec3 secondAt;  // where the second cube goes
+        bool openFirst;     // the first cube lacks its top
+        const char* reasonKey;
+    };
+    const std::vector<Refused> cases {
+        // Cubes meeting only along one vertical edge: their union has no sound surface there.
+        { "cubes sharing an edge", 0, { 20, 0, 20 }, false, "vBooleanErrorTouching" },
+        { "a cube without its top", 0, { 10, 0, 10 }, true, "vBooleanErrorNotSolid" },
+        { "a cube minus a larger one around it", 1, { 0, 0, 0 }, false, "vBooleanErrorNothingLeft" },
+        { "cubes apart", 3, { 40, 0, 0 }, false, "vBooleanErrorNoOverlap" },
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshScene();
+        SRscene& scene = rig->scene;
+        scene.addPrimitive("cubeButton");
+        if (c.openFirst) {
+            // Two triangles of the top face (y = 20) go, leaving a hole.
+            SR3Dmesh& mesh = rig->pool.meshList[size_t(scene.models.models[0].meshIndex)];
+            size_t removed = 0;
+            for (size_t k = 0; k + 2 < mesh.indices.size() && removed < 2;) {
+                const bool top = mesh.verts[mesh.indices[k]].y == 20 && mesh.verts[mesh.indices[k + 1]].y == 20 &&
+                                 mesh.verts[mesh.indices[k + 2]].y == 20;
+                if (top) {
+                    mesh.indices.erase(mesh.indices.begin() + std::ptrdiff_t(k), mesh.indices.begin() + std::ptrdiff_t(k + 3));
+                    ++removed;
+                } else {
+                    k += 3;
+                }
+            }
+            ASSERT_EQ(removed, 2u);
+        }
+        // The second cube: 20 wide, or 30 wide around the first when something must be left.
+        const float half = c.operation == 1 ? 15.0f : 10.0f;
+        rig->addBox({ half, 10, half }, c.secondAt);
+        scene.selectAll(true);
+        const size_t steps = scene.undoHistory.records.size();
+        scene.booleanMesh(c.operation);
+        EXPECT_TRUE(booleanFailed());
+        EXPECT_EQ(rig->screen.booleanErrorReason, c.reasonKey);
+        EXPECT_EQ(liveModels().size(), 2u) << "a refused boolean leaves both models";
+        EXPECT_EQ(scene.undoHistory.records.size(), steps) << "and no step to undo";
+    }
+}
