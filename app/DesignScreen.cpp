@@ -496,13 +496,20 @@ void DesignScreen::onWindowClose(sui::Event& event)
     sui::engine().close();
 }
 
-void DesignScreen::booleanErrorShow()
+void DesignScreen::booleanErrorShow(const std::string& reasonKey)
 {
     if (!booleanError)
         return;
     if (auto* caption = dynamic_cast<sui::TextLabel*>(booleanErrorCaption)) {
         std::string text;
         caption->setText(sui::Engine::translate(text, "ErrNoBooleanTitle") ? text : std::string("ErrNoBooleanTitle"));
+    }
+    // The body says why this boolean failed.
+    if (auto body = asContainer(booleanError->findWidgetByName("body"))) {
+        if (auto* reason = dynamic_cast<sui::TextLabel*>(body->findWidgetByName("text").get())) {
+            std::string text;
+            reason->setText(sui::Engine::translate(text, reasonKey) ? text : reasonKey);
+        }
     }
     booleanError->visibility = sui::Visible;
     sui::Screen::getBackStack().showDialog(booleanError, true);

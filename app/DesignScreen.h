@@ -138,7 +138,7 @@ public:
     std::string getUserDataFolder() override { return dataFolder; }
     std::string getUserEmail() override;
     void renameFontPlaceholder(std::string& name, std::string& file) override;
-    void booleanErrorShow() override;
+    void booleanErrorShow(const std::string& reasonKey) override;
     SR3Dcanvas* canvas() override { return canvasWidget; }
     OrientationCube* orientationCube() override { return orientationCubeWidget; }
     sui::Widget* keyEventSource() override { return this; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "core/CIwFMat.h"
@@ -49,15 +50,18 @@ public:
                                       const std::vector<uint32_t>& indices, uint32_t colour);
 
     // Mesh booleans of top-level models: operation 0 union, 1 the first minus the others, 2 the
-    // others minus the first, 3 intersection. True when a "BOOLEAN" mesh in `colour` was appended.
+    // others minus the first, 3 intersection. True when a "BOOLEAN" mesh in `colour` was appended;
+    // when the kit refused the operands, `failure` (if given) gets its reason.
     static bool booleanModels(std::vector<SR3DsceneModel>& models, SR3DmeshPool* pool, int operation,
-                              uint32_t colour);
+                              uint32_t colour, std::string* failure = nullptr);
     static void createCorkMeshes(SR3DsceneModel& model, SR3DmeshPool* pool, const CIwFMat& parent,
                                  std::vector<CorkTriMeshHolder>& list, float yOffset, float yScale);
     // Welds a soup (nine floats a triangle) for the kit; y becomes y x yScale + yOffset.
     static CorkTriMeshHolder convertToCorkMesh(std::vector<float> soup, float yOffset, float yScale);
-    // The kit's result, or a record without triangles when the kit fails.
-    static CorkTriMeshHolder booleanPair(const CorkTriMesh& first, const CorkTriMesh& second, int operation);
+    // The kit's result, or a record without triangles when the kit fails; `failure` (if given)
+    // then gets the kit's reason.
+    static CorkTriMeshHolder booleanPair(const CorkTriMesh& first, const CorkTriMesh& second, int operation,
+                                         std::string* failure = nullptr);
     // False when the record has no triangles or the pool cannot take the mesh.
     static bool convertCorktoSR3Dmesh(const CorkTriMesh& record, SR3DmeshPool* pool, uint32_t colour);
     static void model2corktrimesh(const std::vector<CIwFVec3>& vertices, const std::vector<uint32_t>& indices,

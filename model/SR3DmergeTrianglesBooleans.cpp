@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <future>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -25,7 +26,7 @@ constexpr float kNudgeStretch = 0.1f;
 // One operand: the union of its parts in order. Parts without triangles are skipped; the operand
 // starts at the first part that has any. A union that fails makes the whole operand fail (empty)
 // rather than dropping what was accumulated, so a boolean never runs on part of an operand.
-CorkTriMeshHolder accumulate(std::vector<CorkTriMeshHolder>& parts)
+CorkTriMeshHolder accumulate(std::vector<CorkTriMeshHolder>& parts, std::string* failure)
 {
     CorkTriMeshHolder operand;
     for (CorkTriMeshHolder& part : parts) {
@@ -35,7 +36,7 @@ CorkTriMeshHolder accumulate(std::vector<CorkTriMeshHolder>& parts)
             operand = std::move(part);
             continue;
         }
-        operand = SR3DmergeTriangles::booleanPair(operand.get(), part.get(), 0);
+        operand = SR3DmergeTriangles::booleanPair(operand.get(), part.get(), 0, failure);
         if (operand.triangleCount() == 0)
             return {};
     }
@@ -72,17 +73,19 @@ bbox3d exactBox(std::vector<SR3DsceneModel>& models, size_t first, size_t end, S
 }  // namespace
 
 bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3DmeshPool* pool, int operation,
-                                       uint32_t colour)
+                                       uint32_t colour, std::string* failure)
 {
     if (models.empty() || !pool)
         return false;
     // The first operand: the union of the first model's parts, in world space. It is flattened
     // and welded on a thread of its own while the other models are made into the second operand
     // here: the two touch nothing of each other's.
-    const auto firstOperand = [&models, pool] {
+    // The first operand's reason is kept apart while the two are made side by side.
+    std::string firstFailure;
+    const auto firstOperand = [&models, pool, &firstFailure, failure] {
         std::vector<CorkTriMeshHolder> parts;
         createCorkMeshes(models[0], pool, CIwFMat::g_Identity, parts, 0.0f, 1.0f);
-        return std::make_pair(!parts.empty(), accumulate(parts));
+        return std::make_pair(!parts.empty(), accumulate(parts, failure ? &firstFailure : nullptr));
     };
     std::future<std::pair<bool, CorkTriMeshHolder>> first;
     if (models.size() >= 2) {
@@ -110,10 +113,12 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
         for (size_t i = 1; i < models.size(); ++i)
             createCorkMeshes(models[i], pool, CIwFMat::g_Identity, parts, yOffset, yScale);
         if (!parts.empty())
-            b = accumulate(parts);
+            b = accumulate(parts, failure);
     }
     if (first.valid())
         a = first.get();
+    if (failure && !firstFailure.empty())
+        *failure = firstFailure;
     if (!a.first)
         return false;
     if (a.second.triangleCount() == 0) {
@@ -126,7 +131,7 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
     if (parts.empty() || b.triangleCount() == 0)
         return false;
     // The result of the operation becomes one pool mesh.
-    const CorkTriMeshHolder result = booleanPair(a.second.get(), b.get(), operation);
+    const CorkTriMeshHolder result = booleanPair(a.second.get(), b.get(), operation, failure);
     return result.triangleCount() > 0 && convertCorktoSR3Dmesh(result.get(), pool, colour);
 }
 
@@ -194,7 +199,8 @@ CorkTriMeshHolder SR3DmergeTriangles::convertToCorkMesh(std::vector<float> soup,
     return record;
 }
 
-CorkTriMeshHolder SR3DmergeTriangles::booleanPair(const CorkTriMesh& first, const CorkTriMesh& second, int operation)
+CorkTriMeshHolder SR3DmergeTriangles::booleanPair(const CorkTriMesh& first, const CorkTriMesh& second, int operation,
+                                                  std::string* failure)
 {
     CorkTriMeshHolder result;
     try {
@@ -208,6 +214,8 @@ CorkTriMeshHolder SR3DmergeTriangles::booleanPair(const CorkTriMesh& first, cons
     } catch (const std::exception& e) {
         SDL_Log("Boolean operation failed");
         SDL_Log("%s", e.what());
+        if (failure)
+            *failure = e.what();
         return {};
     }
     return result;

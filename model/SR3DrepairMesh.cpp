@@ -46,9 +46,12 @@ struct ijHash {
     size_t operator()(const ijinds& k) const { return floatHash(float(k.j)) ^ k.i; }
 };
 
-// Snaps towards zero onto the grid. Truncating in floating point keeps coordinates beyond the
-// range of a 32-bit integer (and NaN) well defined; inside that range the result is the same.
-float snap(float v, float step, float reciprocal) { return step * std::trunc(v * reciprocal); }
+// Snaps to the nearest grid point. Rounding, not truncating: a corner meant to lie on a grid point
+// (a face at x = 10) but computed a rounding error short of it stays there, where truncating would
+// move it a whole step and split it from the same corner computed a rounding error beyond it, which
+// leaves the welded surface open or not manifold. Rounding in floating point keeps coordinates
+// beyond the range of a 32-bit integer (and NaN) well defined.
+float snap(float v, float step, float reciprocal) { return step * std::round(v * reciprocal); }
 
 // Welds by key: the index of an equal key seen before, else a new one.
 template<typename Key, typename Set>

@@ -35,6 +35,6 @@ public:
     virtual std::string getFontPath(const std::string& fontName, const std::string& fontFile) = 0;
     // Replaces a placeholder font name by the face name of the same file; may rewrite both.
     virtual void renameFontPlaceholder(std::string& fontName, std::string& fontFile) = 0;
-    // Shows the message that a boolean operation failed.
-    virtual void booleanErrorShow() = 0;
+    // Shows the message that a boolean operation failed, with the text of `reasonKey` saying why.
+    virtual void booleanErrorShow(const std::string& reasonKey) = 0;
 };

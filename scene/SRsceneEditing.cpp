@@ -3,6 +3,7 @@
 // redo, colours and the edits of a selected text. Each one is a short sequence over the model
 // list and the undo history; what they settle is which undo step is written, in which order, and
 // what is refreshed after.
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -241,6 +242,7 @@ struct BooleanJob {
     std::vector<SR3DsceneModel> operands;
     size_t firstResult { 0 };
     bool done { false };
+    std::string failure;  // the kit's reason for refusing the operands
 };
 
 // Copies the pool meshes of `model` and its children into `into`, the model's indices following.
@@ -258,6 +260,62 @@ bool stageMeshes(SR3DsceneModel& model, const SR3DmeshPool& from, SR3DmeshPool& 
     return true;
 }
 
+// Whether two operands are one solid in one place: the same kind, placement and meshes, as a copy
+// made in place (or moved back) is. Text models are never taken for the same.
+bool sameSolid(const SR3DsceneModel& a, const SR3DsceneModel& b, const SR3DmeshPool& pool)
+{
+    if (a.modelType != b.modelType || a.isShown() != b.isShown() || !(a.modelMatrix == b.modelMatrix) ||
+        a.children.size() != b.children.size())
+        return false;
+    if (a.modelType == SR3DsceneModel::TYPE_MESH) {
+        if (a.meshIndex != b.meshIndex) {
+            const size_t meshes = pool.meshList.size();
+            if (a.meshIndex < 0 || b.meshIndex < 0 || size_t(a.meshIndex) >= meshes || size_t(b.meshIndex) >= meshes)
+                return false;
+            const SR3Dmesh& m = pool.meshList[size_t(a.meshIndex)];
+            const SR3Dmesh& n = pool.meshList[size_t(b.meshIndex)];
+            if (m.verts != n.verts || m.indices != n.indices)
+                return false;
+        }
+    } else if (a.modelType != SR3DsceneModel::TYPE_GROUP || a.weldedGroup != b.weldedGroup) {
+        return false;
+    }
+    for (size_t i = 0; i < a.children.size(); ++i)
+        if (!sameSolid(a.children[i], b.children[i], pool))
+            return false;
+    return true;
+}
+
+// Drops the operands that repeat an earlier one: a solid joined or intersected with itself is that
+// solid, and the kit is not asked to work on two coinciding surfaces.
+void dropRepeatedOperands(std::vector<SR3DsceneModel>& operands, const SR3DmeshPool& pool)
+{
+    std::vector<SR3DsceneModel> kept;
+    kept.reserve(operands.size());
+    for (SR3DsceneModel& operand : operands) {
+        const bool repeated = std::any_of(kept.begin(), kept.end(),
+                                          [&](const SR3DsceneModel& earlier) { return sameSolid(earlier, operand, pool); });
+        if (!repeated)
+            kept.push_back(std::move(operand));
+    }
+    operands = std::move(kept);
+}
+
+// The text key that tells the user why a boolean gave nothing, from the kit's reason (empty when
+// the kit made a result without triangles).
+std::string booleanFailureKey(int operation, const std::string& failure)
+{
+    if (failure.find("operand") != std::string::npos)
+        return "vBooleanErrorNotSolid";  // an operand is open, not manifold or crosses itself
+    if (failure.find("could not be computed") != std::string::npos)
+        return "vBooleanErrorTouching";  // the result would not be manifold
+    if (failure.empty() && (operation == 1 || operation == 2))
+        return "vBooleanErrorNothingLeft";
+    if (failure.empty() && operation == 3)
+        return "vBooleanErrorNoOverlap";
+    return "vBooleanErrorText";
+}
+
 }  // namespace
 
 void SRscene::booleanMesh(int operation)
@@ -273,6 +331,9 @@ void SRscene::booleanMesh(int operation)
     for (const SR3DsceneModel& m : models.models)
         if (ifModelSelected(m))
             job->operands.push_back(m);
+    // Union and intersection: every selected model still goes, the result stands for them all.
+    if (operation == 0 || operation == 3)
+        dropRepeatedOperands(job->operands, *pool);
     bool staged = true;
     for (SR3DsceneModel& operand : job->operands)
         staged = staged && stageMeshes(operand, *pool, job->pool);
@@ -281,7 +342,7 @@ void SRscene::booleanMesh(int operation)
     const bool finished = staged && LongWork::run("workMakingSolid", std::string(), [job, operation, colour = createColour](LongWork::State&) {
         SDL_Log("*************** BOOLEAN CONVERSION *******************");
         try {
-            job->done = SR3DmergeTriangles::booleanModels(job->operands, &job->pool, operation, colour);
+            job->done = SR3DmergeTriangles::booleanModels(job->operands, &job->pool, operation, colour, &job->failure);
         } catch (const std::exception& e) {
             // Running out of memory while copying or flattening fails the request like any other.
             SDL_Log("Boolean conversion: %s", e.what());
@@ -297,7 +358,7 @@ void SRscene::booleanMesh(int operation)
     if (!job->done || job->pool.meshList.size() <= job->firstResult) {
         SDL_Log("*************** ERROR IN BOOLEAN CONVERSION *******************");
         if (screen)
-            screen->booleanErrorShow();
+            screen->booleanErrorShow(staged ? booleanFailureKey(operation, job->failure) : "vBooleanErrorText");
         editBox.tool = editBox3D::SELECT;
         return;
     }

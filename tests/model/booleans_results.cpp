@@ -106,10 +106,10 @@ TEST(model_booleans_results, benchmarkOperandsGiveTheSameTriangles)
 {
     booleantest::TwoSpheres scene;
     const Expected cases[4] = {
-        { 0, 30904, 0xd9b5bdaa20ea6c49ull },
-        { 1, 21480, 0xd3eb7b564cf5c078ull },
-        { 2, 21480, 0xa667111226fa0bb6ull },
-        { 3, 12056, 0x380191f9da8ca94aull },
+        { 0, 30904, 0xcd511e723909150aull },
+        { 1, 21480, 0xc551587930bada56ull },
+        { 2, 21480, 0x17036115061a4076ull },
+        { 3, 12056, 0xa860a575788b49ebull },
     };
     expectAll(scene, 1, cases, "benchmark spheres");
 }
@@ -122,21 +122,21 @@ TEST(model_booleans_results, randomlyPlacedSpheresGiveTheSameTriangles)
     };
     const Seeded table[] = {
         { 7,
-          { { 0, 2154, 0x4998c4048bf378fcull },
-            { 1, 1502, 0xf2b058d6032f5398ull },
-            { 2, 1330, 0x73072478490321e1ull },
-            { 3, 678, 0x4808d5d0d5e9e681ull } } },
+          { { 0, 2154, 0xea123968bb343b32ull },
+            { 1, 1502, 0xaefe6c54ec7a00f8ull },
+            { 2, 1330, 0x85d3f4bcadfdc15full },
+            { 3, 678, 0x63caef6a180496ebull } } },
         // Apart: the union keeps both whole, the differences each whole, the intersection is empty.
         { 1234,
-          { { 0, 2208, 0x08c32b1bf8598c7dull },
-            { 1, 1104, 0x3792caf0e1742da5ull },
-            { 2, 1104, 0xd0a405855074e161ull },
+          { { 0, 2208, 0xd0bf53a35d4e8989ull },
+            { 1, 1104, 0xed39ac36b8ffcfc9ull },
+            { 2, 1104, 0x0120e234951d31ddull },
             { 3, 0, 0x0ull } } },
         { 99991,
-          { { 0, 2276, 0x854aa41097c8564aull },
-            { 1, 1208, 0x4f7c07ac53271995ull },
-            { 2, 1208, 0x75338fa2e0aa772bull },
-            { 3, 140, 0x1d6640788357341aull } } },
+          { { 0, 2276, 0x0d6097cad64b1212ull },
+            { 1, 1208, 0xb49d9cfdf903553full },
+            { 2, 1208, 0x6d9822ea9b8b941aull },
+            { 3, 140, 0x25f0e72415214f07ull } } },
     };
     for (const Seeded& s : table) {
         std::mt19937 random(s.seed);

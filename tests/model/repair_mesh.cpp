@@ -26,7 +26,7 @@ std::vector<float> tetrahedron()
 
 }  // namespace
 
-TEST(model_repair_mesh, weldSnapsTowardsZeroOntoTheGrid)
+TEST(model_repair_mesh, weldSnapsToTheNearestGridPoint)
 {
     struct Case {
         float a, b;
@@ -34,9 +34,10 @@ TEST(model_repair_mesh, weldSnapsTowardsZeroOntoTheGrid)
         float firstX;
     };
     const Case cases[] = {
-        { 0.00004f, 0.00009f, 1, 0.0f },         // same cell: one vertex at 0
-        { 0.00009f, 0.00011f, 2, 0.0f },         // either side of a grid line
-        { -0.00015f, -0.00019f, 1, -0.0001f },   // negatives snap towards zero
+        { 0.00001f, 0.00004f, 1, 0.0f },         // nearest to one grid point: one vertex at 0
+        { 0.00004f, 0.00006f, 2, 0.0f },         // either side of half a step
+        { -0.00011f, -0.00009f, 1, -0.0001f },   // either side of a grid point: one vertex on it
+        { 9.9999995f, 10.000001f, 1, 10.0f },    // a face at 10 computed a rounding error short and beyond
         { -0.00004f, 0.00004f, 1, 0.0f },        // -0 and +0 are one key
         { 3e9f, 3e9f, 1, 3e9f },                 // beyond a 32-bit integer
     };

@@ -130,7 +130,12 @@ public:
     std::string getFontPath(const FontFileRef& font) override { return font.path; }
     std::string getFontPath(const std::string&, const std::string& fontFile) override { return fontFile; }
     void renameFontPlaceholder(std::string&, std::string&) override {}
-    void booleanErrorShow() override { calls.push_back("booleanErrorShow"); }
+    void booleanErrorShow(const std::string& reasonKey) override
+    {
+        calls.push_back("booleanErrorShow");
+        booleanErrorReason = reasonKey;
+    }
+    std::string booleanErrorReason;
     SR3Dcanvas* canvas() override { return canvasWidget.get(); }
     OrientationCube* orientationCube() override { return cube.get(); }
     sui::Widget* keyEventSource() override { return screen.get(); }

@@ -46,7 +46,12 @@ public:
             if (fontName == from)
                 fontName = to;
     }
-    void booleanErrorShow() override { calls.push_back("booleanErrorShow"); }
+    void booleanErrorShow(const std::string& reasonKey) override
+    {
+        calls.push_back("booleanErrorShow");
+        booleanErrorReason = reasonKey;
+    }
+    std::string booleanErrorReason;
 };
 
 // The application clock for a test's scope, moved on by hand.
