@@ -1,4 +1,5 @@
 #include "app/DesignScreen.h"
+#include "app/LinkAlerts.h"
 
 #include <SDL.h>
 #include <sys/stat.h>
@@ -74,8 +75,10 @@ DesignScreen::~DesignScreen()
 {
     // The G-code copier must not keep a pointer to a screen that is gone.
     GCODEFileCopier::getInstance()->setDesignScreen(nullptr);
-    if (s_current == this)
+    if (s_current == this) {
         s_current = nullptr;
+        linkalerts::uninstall();
+    }
     SDL_Log("Main screen closed");
 }
 
@@ -204,6 +207,8 @@ sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& module
     if (editText != menus.end())
         sui::engine().setEditTextMenu(editText->second);
     sui::engine().setToolTipWidget(mapped("toolTip"));
+    // Help links, the store and the web site say in the application when no browser opens them.
+    linkalerts::install();
     findMenus();
     wireMenus();
     placeWidgets();
