@@ -1,4 +1,5 @@
 #include "app/DesignScreen.h"
+#include "app/LinkAlerts.h"
 
 #include <SDL.h>
 #include <sys/stat.h>
@@ -74,8 +75,10 @@ DesignScreen::~DesignScreen()
 {
     // The G-code copier must not keep a pointer to a screen that is gone.
     GCODEFileCopier::getInstance()->setDesignScreen(nullptr);
-    if (s_current == this)
+    if (s_current == this) {
         s_current = nullptr;
+        linkalerts::uninstall();
+    }
     SDL_Log("Main screen closed");
 }
 
@@ -143,8 +146,15 @@ void DesignScreen::update()
     // to its place, when some display still shows its top-left corner.
     const Y3DSettings::WindowPlace& place = settings.mainWindow;
     SDL_Window* native = getWindow() ? getWindow()->getSDLWindow() : nullptr;
-    if (firstSizing && native && place.known() && pointOnSomeDisplay(place.x, place.y))
-        SDL_SetWindowPosition(native, place.x, place.y);
+    if (firstSizing && native && place.known() && pointOnSomeDisplay(place.x, place.y)) {
+        // The place is the frame's; SDL places the inner window and takes off the frame it knows.
+        // Before the window manager has framed the window SDL knows none, and the window manager
+        // then puts the frame itself where the window was asked to go.
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(native, &top, &left, nullptr, nullptr) != 0)
+            top = left = 0;
+        SDL_SetWindowPosition(native, place.x + left, place.y + top);
+    }
 }
 
 bool DesignScreen::pointOnSomeDisplay(int x, int y)
@@ -172,7 +182,13 @@ void DesignScreen::rememberWindowPlace()
     // A maximised window's size is the screen's: the size to come back to stays the last normal one.
     if (place.maximized && place.known())
         return;
-    SDL_GetWindowPosition(native, &place.x, &place.y);
+    // SDL gives the inner window's place; the frame's is kept, the one a window manager restores.
+    int x = 0, y = 0, top = 0, left = 0;
+    SDL_GetWindowPosition(native, &x, &y);
+    if (SDL_GetWindowBordersSize(native, &top, &left, nullptr, nullptr) != 0)
+        top = left = 0;
+    place.x = x - left;
+    place.y = y - top;
     SDL_GetWindowSize(native, &place.width, &place.height);
     SDL_Log("Main window at %d,%d, %d x %d%s", place.x, place.y, place.width, place.height, place.maximized ? ", maximised" : "");
 }
@@ -191,6 +207,8 @@ sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& module
     if (editText != menus.end())
         sui::engine().setEditTextMenu(editText->second);
     sui::engine().setToolTipWidget(mapped("toolTip"));
+    // Help links, the store and the web site say in the application when no browser opens them.
+    linkalerts::install();
     findMenus();
     wireMenus();
     placeWidgets();

@@ -69,7 +69,11 @@ std::shared_ptr<sui::Widget> NotificationManager::fetchTemplate(const char* name
 
 sui::Container* NotificationManager::mainContainer() const
 {
-    return screen ? screen->mainScreenContainer.get() : nullptr;
+    // Cards sit over the 3D view, clear of the side panels; the whole main area only where the
+    // view's column is missing.
+    if (!screen)
+        return nullptr;
+    return screen->leftMainScreenContainer ? screen->leftMainScreenContainer.get() : screen->mainScreenContainer.get();
 }
 
 void NotificationManager::relayout()

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
@@ -50,19 +51,82 @@ bool isCjkLanguage(const std::string& language)
 
 }  // namespace
 
-void findFonts(fontList& fonts)
+int fontFormatRank(const std::string& path)
 {
-    for (const platform::FontFace& face : platform::listFontFaces()) {
-        FontFileRef font(face.fullName, facePath(face), true);
-        font.faceIndex = face.index;
+    // The text tool draws outlines from TrueType and OpenType best; Type 1 copies of the same
+    // face (.pfb, .pfa, .t1) come last, any other format between.
+    static constexpr std::array<const char*, 5> outline { ".ttf", ".otf", ".ttc", ".otc", ".woff2" };
+    static constexpr std::array<const char*, 4> type1 { ".pfb", ".pfa", ".t1", ".pfm" };
+    std::string file = splitFontPath(path).file;
+    strutil::tolower(file);
+    auto endsWith = [&file](const char* suffix) {
+        size_t n = std::strlen(suffix);
+        return file.size() >= n && file.compare(file.size() - n, n, suffix) == 0;
+    };
+    for (const char* suffix : outline) {
+        if (endsWith(suffix))
+            return 0;
+    }
+    for (const char* suffix : type1) {
+        if (endsWith(suffix))
+            return 2;
+    }
+    return 1;
+}
+
+void appendFontFaces(fontList& fonts, const std::vector<platform::FontFace>& faces)
+{
+    // The same face is often installed in several formats (OpenType, Type 1 and its X11 copy),
+    // under full names that differ ("C059-Bold" and "C059 Bold"): a face is its family and
+    // style. The best format's file serves it, in fontconfig's order among equals.
+    struct Group {
+        std::string key;
+        std::vector<const platform::FontFace*> faces;
+    };
+    std::vector<Group> groups;
+    for (const platform::FontFace& face : faces) {
+        std::string key = face.family.empty() ? face.fullName : face.family + "\n" + face.style;
+        strutil::tolower(key);
+        auto found = std::find_if(groups.begin(), groups.end(), [&key](const Group& g) { return g.key == key; });
+        if (found == groups.end())
+            groups.push_back({ std::move(key), { &face } });
+        else
+            found->faces.push_back(&face);
+    }
+    for (Group& group : groups) {
+        std::stable_sort(group.faces.begin(), group.faces.end(), [](const auto* a, const auto* b) {
+            return fontFormatRank(a->file) < fontFormatRank(b->file);
+        });
+        const platform::FontFace& best = *group.faces.front();
+        // The readable name: "Family Style" when a copy is so named, else one that spells the
+        // family out, else the best file's own.
+        std::string name = best.fullName;
+        if (!best.family.empty()) {
+            std::string plain = getFontFaceName(best.family.c_str(), best.style.c_str());
+            auto spelled = [&](const platform::FontFace* f) { return strcasecmp(f->fullName.c_str(), plain.c_str()) == 0; };
+            auto withFamily = [&](const platform::FontFace* f) {
+                return strutil::stringStartsWith(f->fullName, (best.family + " ").c_str());
+            };
+            auto it = std::find_if(group.faces.begin(), group.faces.end(), spelled);
+            if (it == group.faces.end() && !withFamily(&best))
+                it = std::find_if(group.faces.begin(), group.faces.end(), withFamily);
+            if (it != group.faces.end())
+                name = (*it)->fullName;
+        }
+        FontFileRef font(name, facePath(best), true);
+        font.faceIndex = best.index;
+        if (!font.name.empty() && font.name[0] >= 'a' && font.name[0] <= 'z')
+            font.name[0] = static_cast<char>(font.name[0] - 'a' + 'A');
         fonts.push_back(std::move(font));
     }
     std::stable_sort(fonts.begin(), fonts.end());
-    for (FontFileRef& font : fonts) {
-        if (!font.name.empty() && font.name[0] >= 'a' && font.name[0] <= 'z')
-            font.name[0] = static_cast<char>(font.name[0] - 'a' + 'A');
+    for (FontFileRef& font : fonts)
         font.family = getFontFamily(font.name, &font.bold, &font.italic);
-    }
+}
+
+void findFonts(fontList& fonts)
+{
+    appendFontFaces(fonts, platform::listFontFaces());
 }
 
 fontList* getSystemFonts()

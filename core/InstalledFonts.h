@@ -3,11 +3,21 @@
 #include "core/FontFileRef.h"
 
 #include <string>
+#include <vector>
+
+namespace platform {
+struct FontFace;
+}
 
 // The fonts installed on this machine (fontconfig's list), read once and kept sorted by name.
 
 // Appends every installed face and sorts the list; names get their family key and style flags.
 void findFonts(fontList& fonts);
+// Appends the faces, sorts the list and keeps one entry per face name (ASCII case ignored): of
+// a face installed in several formats, the TrueType or OpenType file over a Type 1 one.
+void appendFontFaces(fontList& fonts, const std::vector<platform::FontFace>& faces);
+// 0 for TrueType and OpenType files, 2 for Type 1 files, 1 for any other: lower is preferred.
+int fontFormatRank(const std::string& path);
 // The cached list, filled on first use (and again while the machine yielded no font at all).
 fontList* getSystemFonts();
 

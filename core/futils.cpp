@@ -18,7 +18,9 @@
 #include <iomanip>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -282,14 +284,53 @@ bool removeDirectory(std::string dir, bool contentOnly)
                FTW_PHYS | FTW_DEPTH) == 0;
 }
 
+namespace {
+
+std::mutex linkReporterMutex;
+std::function<void(platform::OpenFailure)> linkReporter;
+
+void reportLinkFailure(platform::OpenFailure failure)
+{
+    std::function<void(platform::OpenFailure)> reporter;
+    {
+        std::lock_guard lock(linkReporterMutex);
+        reporter = linkReporter;
+    }
+    if (reporter)
+        reporter(failure);
+}
+
+}  // namespace
+
+void setLinkFailureReporter(std::function<void(platform::OpenFailure)> reporter)
+{
+    std::lock_guard lock(linkReporterMutex);
+    linkReporter = std::move(reporter);
+}
+
+std::string addressForLog(const std::string& url)
+{
+    return url.substr(0, url.find_first_of("?#"));
+}
+
 void openURL(const std::string& url)
 {
     if (!platform::isOpenableUrl(url)) {
-        SDL_Log("Not opening %s: only http, https, file and mailto links are opened", url.c_str());
+        SDL_Log("Not opening %s: only http, https, file and mailto links are opened", addressForLog(url).c_str());
         return;
     }
-    if (!platform::openUrl(url))
-        SDL_Log("Cannot start xdg-open for %s", url.c_str());
+    const std::string logged = addressForLog(url);
+    const bool started = platform::openUrl(url, [logged](std::optional<platform::OpenFailure> failure) {
+        if (!failure)
+            return;
+        SDL_Log("The link %s did not open: %s", logged.c_str(),
+            *failure == platform::OpenFailure::NoHandler ? "no program to open it" : "its program failed");
+        reportLinkFailure(*failure);
+    });
+    if (!started) {
+        SDL_Log("Cannot start xdg-open for %s", logged.c_str());
+        reportLinkFailure(platform::OpenFailure::NotStarted);
+    }
 }
 
 std::string getTimeString(std::string format)

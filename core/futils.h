@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Launcher.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,7 +50,13 @@ int unlink_cb(const char* path, const struct stat* info, int typeflag, struct FT
 int unlink_content_cb(const char* path, const struct stat* info, int typeflag, struct FTW* walk);
 
 // Hands an http, https, file or mailto URL to the user's default handler; other texts are refused.
+// A link that does not open (no opener, no browser, the browser failing) goes to the reporter.
 void openURL(const std::string& url);
+// Told when a link handed to openURL did not open, on any thread (the opener's end is awaited off
+// the caller's). An empty function removes the reporter.
+void setLinkFailureReporter(std::function<void(platform::OpenFailure)> reporter);
+// The address without its query and fragment, which may carry a sign-in token: for the log.
+std::string addressForLog(const std::string& url);
 std::string getTimeString(std::string format);
 
 }  // namespace futils

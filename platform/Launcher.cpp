@@ -67,7 +67,12 @@ bool isWebUrl(const std::string& url)
     return isOpenableUrl(url) && (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"));
 }
 
-bool openUrl(const std::string& url)
+OpenFailure failureOfExitStatus(int status)
+{
+    return status == 3 ? OpenFailure::NoHandler : OpenFailure::HandlerFailed;
+}
+
+bool openUrl(const std::string& url, std::function<void(std::optional<OpenFailure>)> onOutcome)
 {
     if (!isOpenableUrl(url))
         return false;
@@ -86,11 +91,21 @@ bool openUrl(const std::string& url)
         return false;
     }
     // Reap the child off the caller's thread so no zombie stays behind; a browser started
-    // by xdg-open may keep running long after this.
-    std::thread([pid] {
+    // by xdg-open may keep running long after this. Its exit status tells whether the page
+    // opened: xdg-open fails when no browser is installed.
+    std::thread([pid, onOutcome = std::move(onOutcome)] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t done = -1;
+        while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (!onOutcome)
+            return;
+        if (done != pid)
+            onOutcome(OpenFailure::HandlerFailed);
+        else if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            onOutcome(std::nullopt);
+        else
+            onOutcome(WIFEXITED(status) ? failureOfExitStatus(WEXITSTATUS(status)) : OpenFailure::HandlerFailed);
     }).detach();
     return true;
 }

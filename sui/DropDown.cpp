@@ -93,6 +93,7 @@ void DropDown::onTouch(Event& event)
         self->pressedPartName.clear();
         // A press dragged onto an item and released there chooses it.
         if (self->popupList) {
+            self->popupList->revealSelected();
             self->popupList->acceptRelease = true;
             self->popupList->acceptFromX = touch.x;
             self->popupList->acceptFromY = touch.y;

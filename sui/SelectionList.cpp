@@ -22,6 +22,27 @@ SelectionList::SelectionList()
 
 SelectionList::~SelectionList() = default;
 
+void SelectionList::update()
+{
+    Container::update();
+    if (!revealPending)
+        return;
+    // Waits for a layout that has sized the list and placed the item.
+    if (!selectedItem || selectedItem->parent != this) {
+        revealPending = false;
+        return;
+    }
+    if (size.y <= 0 || selectedItem->size.y <= 0)
+        return;
+    revealPending = false;
+    const float before = scroll.y;
+    setScrollY(pos.y + (size.y - selectedItem->size.y) / 2 - selectedItem->pos.y);
+    if (scroll.y != before) {
+        Container::update();
+        Engine::requestUpdate();
+    }
+}
+
 void SelectionList::showIcon(Widget* item, Texture* icon)
 {
     auto* c = dynamic_cast<Container*>(item);

@@ -29,6 +29,11 @@ public:
     // The bool tells a selection made by a press, whose style the engine applies when it ends.
     bool selectItem(const char* name, bool fromTouch);
     const char* getSelectItemName() const;
+    // At the next layout, scrolls the selected item into the middle of the list (as far as the
+    // list scrolls): a list that opens shows its choice rather than its top.
+    void revealSelected() { revealPending = true; }
+
+    void update() override;
 
     static void onItemTouch(Event& event);
     static void onTouchPressed(Event& event);
@@ -47,6 +52,7 @@ public:
     Texture* iconOff { nullptr };
     std::shared_ptr<Widget> selectedItem;
     bool simpleItems { false };
+    bool revealPending { false };
 
 private:
     void showIcon(Widget* item, Texture* icon);

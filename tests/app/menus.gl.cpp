@@ -3,9 +3,14 @@
 // records its undo step at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <sys/stat.h>
 
+#include "sui/Lang.h"
 #include "tests/app/MainWindowKit.h"
+#include "tests/support/TestEnvironment.h"
 
 using apptest::MainWindow;
 
@@ -21,7 +26,60 @@ struct OneModel : MainWindow {
     bool checked(sui::PopupMenu* menu, const char* id) { return menu->findItemByName(id)->isChecked(); }
 };
 
+// Runs the main window's turns (with the steps the application adds to each) until `done`
+// answers true; false when a minute went by first.
+bool runUntil(MainWindow& w, const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        sui::testkit::runFor(w.fixture, 20);
+        sui::engine().step();
+    }
+    return true;
+}
+
 }  // namespace
+
+TEST(AppMenus, HelpLinksThatOpenNoPageSayWhyInTheWindow)
+{
+    struct Case {
+        const char* item;
+        const char* openerEnd;  // the stand-in xdg-open's last line; none: no xdg-open at all
+        const char* messageKey;
+    };
+    const Case cases[] = {
+        { "Manual", "exit 3", "msgNoBrowserInstalled" },  // xdg-open finding no browser
+        { "InstructionalVideos", "exit 4", "msgBrowserFailed" },
+        { "TZcom", nullptr, "msgCannotOpenBrowser" },
+    };
+    MainWindow w;
+    const Lang* lang = sui::Engine::language();
+    ASSERT_NE(lang, nullptr);
+    for (const Case& c : cases) {
+        t3dtest::TempDir bin;
+        t3dtest::ScopedEnv env;
+        if (c.openerEnd) {
+            const std::string script = bin.write("xdg-open", std::string("#!/bin/sh\n") + c.openerEnd + "\n");
+            chmod(script.c_str(), 0755);
+        }
+        env.set("PATH", bin.path());
+        gfx::AlertSink::takeRecords();
+        w.choose(w.screen->helpMenu, c.item);
+        std::vector<gfx::AlertRecord> shown;
+        ASSERT_TRUE(runUntil(w, [&] {
+            for (gfx::AlertRecord& r : gfx::AlertSink::takeRecords())
+                shown.push_back(std::move(r));
+            return !shown.empty();
+        })) << c.item << ": no alert";
+        ASSERT_EQ(shown.size(), 1u) << c.item;
+        EXPECT_EQ(shown[0].kind, gfx::AlertKind::Error) << c.item;
+        EXPECT_EQ(shown[0].title, lang->key("linkNotOpenedTitle")) << c.item;
+        EXPECT_EQ(shown[0].message, lang->key(c.messageKey)) << c.item;
+        EXPECT_NE(shown[0].message, c.messageKey) << "the message is translated";
+    }
+}
 
 TEST(AppMenus, BothDuplicatesPlaceTheCopyAndRecordTheirStepAtOnce)
 {

@@ -33,6 +33,13 @@ protected:
     NotificationManagerTest()
     {
         kit.printers().pollEnabled = false;
+        // The 3D view's column, over which the cards sit, fills the window.
+        auto column = std::make_shared<sui::Container>();
+        column->layout = sui::Vertical;
+        column->widthUnit = column->heightUnit = sui::Unit::Percent;
+        column->width = column->height = 1.0f;
+        kit.main->addChild(column);
+        kit.design->leftMainScreenContainer = column;
         kit.show();
     }
     NotificationManager& manager() { return *kit.design->notificationManager; }
@@ -51,7 +58,7 @@ TEST_F(NotificationManagerTest, aHintReplacesTheOneBeforeAndFadesOutByItself)
         "Click under an overhang to add a support pillar.\nClick a pillar again to remove it.");
     EXPECT_EQ(label(first, "title")->getText(), "Supports");
     std::shared_ptr<Widget> keepFirst = first->shared_from_this();
-    EXPECT_EQ(first->parent, kit.main.get());
+    EXPECT_EQ(first->parent, kit.design->leftMainScreenContainer.get());
     kit.run(300);
 
     Widget* second = manager().showToolInfoNotification("align");
@@ -59,15 +66,15 @@ TEST_F(NotificationManagerTest, aHintReplacesTheOneBeforeAndFadesOutByItself)
     EXPECT_EQ(label(second, "title")->getText(), "Align");
     kit.run(700);
     EXPECT_EQ(keepFirst->parent, nullptr) << "the old hint fades out at once";
-    EXPECT_EQ(second->parent, kit.main.get());
+    EXPECT_EQ(second->parent, kit.design->leftMainScreenContainer.get());
     // Hints are not stacked, and a tool without a hint text shows nothing.
     EXPECT_TRUE(manager().stackedCards().empty());
     EXPECT_EQ(manager().showToolInfoNotification("lasso"), nullptr);
-    EXPECT_EQ(second->parent, kit.main.get());
+    EXPECT_EQ(second->parent, kit.design->leftMainScreenContainer.get());
 
     // Ten seconds, then half a second of fading.
     kit.run(9500);
-    EXPECT_EQ(second->parent, kit.main.get());
+    EXPECT_EQ(second->parent, kit.design->leftMainScreenContainer.get());
     kit.run(1500);
     EXPECT_EQ(second->parent, nullptr);
 }

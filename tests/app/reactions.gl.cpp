@@ -276,6 +276,41 @@ TEST(AppReactions, ANewThemeRestylesTheMainWindowLive)
     EXPECT_EQ(library->backgroundColor.Get(), lightPanel.Get());
 }
 
+TEST(AppReactions, ToolTipsWearTheThemeAndFollowItLive)
+{
+    MainWindow w;
+    const std::string folder = sui::testkit::outputDir("app_reactions");
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* theme;
+        CIwColour background;
+        CIwColour text;
+    };
+    const Case cases[] = {
+        { "dark", { 0x26, 0x2A, 0x31, 0xFF }, { 0xE8, 0xEA, 0xED, 0xFF } },
+        { "light", { 0xFF, 0xFF, 0xFF, 0xFF }, { 0x1F, 0x23, 0x28, 0xFF } },
+    };
+    for (const Case& c : cases) {
+        w.settings->theme = c.theme;
+        w.screen->changeTheme();
+        // The pointer rests on the mouse-controls button until its tip shows.
+        sui::Widget* button = w.screen->mouseControlsHelpButton.get();
+        ASSERT_NE(button, nullptr);
+        ASSERT_FALSE(button->toolTip.empty());
+        sui::testkit::pushMotion(*w.screen, midX(w.canvas()), midY(w.canvas()));
+        sui::testkit::runFor(w.engine, 34);
+        sui::testkit::pushMotion(*w.screen, midX(*button), midY(*button));
+        sui::testkit::runFor(w.engine, 1700);
+        const auto& label = sui::engine().toolTipLabel;
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isDrawn()) << c.theme;
+        EXPECT_EQ(label->backgroundColor.Get(), c.background.Get()) << c.theme << ": the panel colour";
+        EXPECT_EQ(label->color.Get(), c.text.Get()) << c.theme << ": the primary text colour";
+        ASSERT_TRUE(sui::testkit::screenshot(*w.screen, folder + "/tooltip_" + c.theme + ".png"));
+        sui::engine().hideToolTip();
+    }
+}
+
 TEST(AppReactions, TheMouseControlsButtonOpensTheLastSlideAlone)
 {
     MainWindow w;

@@ -1,8 +1,10 @@
 #include "core/InstalledFonts.h"
+#include "platform/FontCatalog.h"
 
 #include "tests/support/TempDir.h"
 #include "tests/support/TestSelection.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,10 @@ const char* const kCopied[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
     "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
+    // One face in three formats, as Debian installs its URW fonts.
+    "/usr/share/fonts/type1/urw-base35/C059-Bold.t1",
+    "/usr/share/fonts/X11/Type1/C059-Bold.pfb",
+    "/usr/share/fonts/opentype/urw-base35/C059-Bold.otf",
 };
 
 // The installed-font list is read once per process, so the whole program sees one small font
@@ -187,6 +193,77 @@ TEST(core_installed_fonts, systemListComesFromFontconfigSortedWithFamilies)
         EXPECT_EQ(where.file, TestFonts::fontsFolder() + "/NotoSansCJK-Regular.ttc");
         EXPECT_EQ(where.faceIndex, 1);
     }
+}
+
+TEST(core_installed_fonts, aFaceInstalledInSeveralFormatsIsListedOnceAsOpenType)
+{
+    const std::string otf = "/usr/share/fonts/opentype/urw-base35/C059-Bold.otf";
+    if (!std::filesystem::exists(otf) || !std::filesystem::exists("/usr/share/fonts/type1/urw-base35/C059-Bold.t1"))
+        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    fontList* fonts = getSystemFonts();
+    auto named = std::count_if(fonts->begin(), fonts->end(), [](const FontFileRef& f) { return f.name == "C059 Bold"; });
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(fonts->findExactFont("C059 Bold").path, TestFonts::fontsFolder() + "/C059-Bold.otf");
+}
+
+TEST(core_installed_fonts, duplicateFaceNamesKeepTheBestFormat)
+{
+    struct Case {
+        std::vector<platform::FontFace> faces;
+        std::vector<std::string> names;  // the list, in order
+        std::vector<std::string> paths;
+    };
+    auto f = [](const char* name, const char* file, int index = 0) {
+        platform::FontFace face;
+        face.fullName = name;
+        face.file = file;
+        face.index = index;
+        return face;
+    };
+    auto styled = [](const char* name, const char* family, const char* style, const char* file) {
+        platform::FontFace face;
+        face.fullName = name;
+        face.family = family;
+        face.style = style;
+        face.file = file;
+        return face;
+    };
+    const Case cases[] = {
+        { { f("C059 Bold", "/a/C059-Bold.t1"), f("C059 Bold", "/b/C059-Bold.pfb"), f("C059 Bold", "/c/C059-Bold.otf") },
+            { "C059 Bold" }, { "/c/C059-Bold.otf" } },
+        { { f("Foo", "/a/Foo.PFB"), f("foo", "/b/Foo.TTF") }, { "Foo" }, { "/b/Foo.TTF" } },
+        // Equal formats: fontconfig's first stays; a collection's face keeps its index.
+        { { f("Bar", "/a/Bar.ttc", 2), f("Bar", "/b/Bar.ttf") }, { "Bar" }, { "/a/Bar.ttc?2" } },
+        { { f("Zed", "/z.pfb"), f("Alpha", "/a.pfb"), f("Alpha Bold", "/ab.otf") },
+            { "Alpha", "Alpha Bold", "Zed" }, { "/a.pfb", "/ab.otf", "/z.pfb" } },
+        { { f("Odd", "/o.pcf"), f("Odd", "/o.pfa") }, { "Odd" }, { "/o.pcf" } },
+        // The copies name one face differently: the spelled-out name stays, the OpenType file serves.
+        { { styled("C059 Bold", "C059", "Bold", "/t1/C059-Bold.t1"), styled("C059-Bold", "C059", "Bold", "/otf/C059-Bold.otf"),
+              styled("C059 Roman", "C059", "Roman", "/t1/C059-Roman.t1") },
+            { "C059 Bold", "C059 Roman" }, { "/otf/C059-Bold.otf", "/t1/C059-Roman.t1" } },
+        { { styled("NimbusSans-Regular", "Nimbus Sans", "Regular", "/n.otf"),
+              styled("Nimbus Sans Regular", "Nimbus Sans", "Regular", "/n.t1"),
+              styled("Nimbus Sans", "Nimbus Sans", "Regular", "/n.pfb") },
+            { "Nimbus Sans" }, { "/n.otf" } },
+        { { styled("Solo-Bold", "Solo", "Bold", "/s.otf") }, { "Solo-Bold" }, { "/s.otf" } },
+    };
+    for (const Case& c : cases) {
+        fontList fonts;
+        appendFontFaces(fonts, c.faces);
+        std::vector<std::string> names;
+        std::vector<std::string> paths;
+        for (const FontFileRef& font : fonts) {
+            names.push_back(font.name);
+            paths.push_back(font.path);
+        }
+        EXPECT_EQ(names, c.names) << c.faces.front().fullName;
+        EXPECT_EQ(paths, c.paths) << c.faces.front().fullName;
+    }
+    fontList fonts;
+    appendFontFaces(fonts, { f("C059 Bold Italic", "/x.otf") });
+    EXPECT_EQ(fonts.front().family, "c059");
+    EXPECT_TRUE(fonts.front().bold);
+    EXPECT_TRUE(fonts.front().italic);
 }
 
 TEST(core_installed_fonts, fontFilesByNameRefuseSubstitutes)

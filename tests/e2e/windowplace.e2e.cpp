@@ -4,7 +4,9 @@
 // saved as test-output/e2e/window_restored.png.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/wait.h>
 
 #include "tests/support/AppSession.h"
 
@@ -65,6 +67,84 @@ TEST(e2e_windowplace, theMainWindowComesBackWhereAndAsLargeAsItWasLeft)
     app.waitForStillScreen();
     app.screenshot("window_restored");
     EXPECT_EQ(app.quit(), 0) << app.logText();
+}
+
+// A window manager on the session's display, ended with the test.
+class WindowManager {
+public:
+    explicit WindowManager(AppSession& app)
+    {
+        app.makeCurrent();
+        pid = t3dtest::spawnProgram({ "openbox" });
+    }
+    ~WindowManager()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // True once the window manager has announced itself on the root window.
+    bool waitUntilRunning() const
+    {
+        return pid > 0 && t3dtest::waitUntil(
+            [] {
+                return t3dtest::runTool({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).find("window id") != std::string::npos;
+            },
+            20000, 100);
+    }
+
+private:
+    pid_t pid = -1;
+};
+
+// A framed window is placed by its frame: the place saved must be the one restored, or the window
+// creeps down by the height of its title bar on every start.
+TEST(e2e_windowplace, underAWindowManagerTheWindowStaysWhereItWasLeft)
+{
+    if (!AppSession::toolsPresent() || !t3dtest::haveProgram("openbox") || !t3dtest::haveProgram("xprop"))
+        T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, openbox or xprop missing");
+    AppSession app("e2e");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    WindowManager manager(app);
+    ASSERT_TRUE(manager.waitUntilRunning()) << "openbox did not start";
+    app.seedFirstStartAnswers();
+    // xdotool's sizes of a framed window are off by the frame, which the drawn-window wait reads.
+    ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+    std::string id;
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return !(id = mainWindowId()).empty(); }, 20000, 100)) << "no window shown";
+    const WindowBox first = app.mainWindow();
+    t3dtest::xdotool({ "windowmove", id, "100", "100" });
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            const WindowBox now = app.mainWindow();
+            return now.x != first.x || now.y != first.y;
+        },
+        20000, 100))
+        << "the window manager did not move the window";
+    app.waitForStillScreen();
+    const WindowBox left = app.mainWindow();
+    ASSERT_EQ(app.quit(), 0) << app.logText();
+
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+        WindowBox restored;
+        EXPECT_TRUE(t3dtest::waitUntil(
+            [&] {
+                restored = app.mainWindow();
+                return restored.x == left.x && restored.y == left.y;
+            },
+            20000, 100))
+            << "start " << run + 2 << ": left at " << left.x << "," << left.y << ", restored at " << restored.x << ","
+            << restored.y;
+        app.waitForStillScreen();
+        if (run == 1)
+            app.screenshot("window_restored_framed");
+        ASSERT_EQ(app.quit(), 0) << app.logText();
+    }
 }
 
 }  // namespace

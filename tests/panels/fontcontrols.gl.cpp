@@ -219,6 +219,22 @@ TEST_F(panels_fontcontrols, previewsOnePerFrameForVisibleItems)
     EXPECT_TRUE(w.save("panels", "dynamic_toolbar_text.png"));
 }
 
+TEST_F(panels_fontcontrols, theListOpensAtTheChosenFont)
+{
+    ASSERT_GT(list->children.size(), 20u) << "a list long enough to scroll";
+    const std::string chosen = list->children[list->children.size() * 3 / 4]->name;
+    addText(chosen.c_str());
+    ASSERT_EQ(selectedFont(), chosen);
+    w.click(*bar->fontDropDown);
+    ASSERT_NE(list->parent, nullptr) << "the list is open";
+    w.frames(2);
+    const sui::Widget& item = *list->selectedItem;
+    EXPECT_EQ(item.name, chosen);
+    EXPECT_GE(item.screenPos.y, list->screenPos.y) << "the chosen font is in view";
+    EXPECT_LE(item.screenPos.y + item.size.y, list->screenPos.y + list->size.y) << "the chosen font is in view";
+    EXPECT_TRUE(w.save("panels", "font_list_at_choice.png"));
+}
+
 class RecordingProvider : public IFontsProvider {
 public:
     std::string getFontPath(const FontFileRef& f) override { return f.path; }

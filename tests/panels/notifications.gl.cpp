@@ -42,8 +42,8 @@ protected:
         screen->setWindowHeight(480, Unit::Px);
         screen->backgroundColor = CIwColour { 0xF4, 0xF5, 0xF7, 0xFF };
         main->name = "mainContainer";
-        // Laid out like the main screen's container the cards join: a row.
-        main->layout = Horizontal;
+        // Laid out like the 3D view's column that the cards join.
+        main->layout = Vertical;
         main->widthUnit = main->heightUnit = Unit::Percent;
         main->width = main->height = 1.0f;
         screen->addChild(main);

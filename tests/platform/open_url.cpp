@@ -3,6 +3,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,11 +18,12 @@ namespace {
 // A stand-in xdg-open first on PATH that records its argument count and arguments.
 class FakeXdgOpen {
 public:
-    FakeXdgOpen()
+    // `ending` is the script's last line: how the opener ends once it has recorded.
+    explicit FakeXdgOpen(const std::string& ending = "exit 0")
     {
         std::string script = m_bin.write("xdg-open",
             "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.tmp\"\n"
-            "mv \"$0.tmp\" \"" + m_bin.file("record") + "\"\n");
+            "mv \"$0.tmp\" \"" + m_bin.file("record") + "\"\n" + ending + "\n");
         chmod(script.c_str(), 0755);
         const char* path = std::getenv("PATH");
         m_env.set("PATH", m_bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
@@ -59,6 +63,45 @@ TEST(platform_open_url, passesTheUrlAsOneArgumentWithoutAShell)
     const std::string url = "https://example.com/a b?x=1&y=$(touch pwned);'\"`id`";
     ASSERT_TRUE(platform::openUrl(url));
     EXPECT_EQ(fake.record(), "1\n" + url + "\n");
+}
+
+TEST(platform_open_url, theOpenersEndTellsWhetherThePageOpened)
+{
+    using platform::OpenFailure;
+    struct Case {
+        const char* ending;
+        std::optional<OpenFailure> outcome;
+    };
+    const Case cases[] = {
+        { "exit 0", std::nullopt },
+        { "exit 3", OpenFailure::NoHandler },  // xdg-open with no browser installed
+        { "exit 4", OpenFailure::HandlerFailed },
+        { "kill -9 $$", OpenFailure::HandlerFailed },
+    };
+    for (const Case& c : cases) {
+        FakeXdgOpen fake(c.ending);
+        std::mutex mutex;
+        std::condition_variable told;
+        std::optional<std::optional<OpenFailure>> outcome;
+        ASSERT_TRUE(platform::openUrl("https://example.com/", [&](std::optional<OpenFailure> o) {
+            std::lock_guard lock(mutex);
+            outcome = o;
+            told.notify_all();
+        }));
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(60), [&] { return outcome.has_value(); })) << c.ending;
+        EXPECT_EQ(*outcome, c.outcome) << c.ending;
+    }
+}
+
+TEST(platform_open_url, aMissingOpenerIsReportedAtOnce)
+{
+    t3dtest::TempDir empty;
+    t3dtest::ScopedEnv path;
+    path.set("PATH", empty.path());
+    bool told = false;
+    EXPECT_FALSE(platform::openUrl("https://example.com/", [&](std::optional<platform::OpenFailure>) { told = true; }));
+    EXPECT_FALSE(told) << "nothing was started, so nothing ends";
 }
 
 TEST(platform_open_url, refusedUrlsStartNothing)

@@ -148,7 +148,8 @@ TEST_F(sui_selection, listBoxNamesRowsAndSelectsTheFirstOnEveryOpening)
 
 class sui_selection_drop_down : public sui_selection {
 protected:
-    std::shared_ptr<DropDown> dropDown(int selectedIndex)
+    std::shared_ptr<DropDown> dropDown(int selectedIndex, std::vector<std::string> items = { "one", "two", "three" },
+        float listHeight = 0)
     {
         auto d = std::make_shared<DropDown>();
         d->width = 120;
@@ -165,10 +166,15 @@ protected:
         l->itemTemplate = labelTemplate();
         l->simpleItems = true;
         l->widthUnit = l->heightUnit = Unit::Content;
+        if (listHeight > 0) {
+            l->heightUnit = Unit::Px;
+            l->height = listHeight;
+            l->setScrollable(false, true);
+        }
         l->addListener(EventCode::Action, &countAction, nullptr);
         popup->Container::addChild(l);
         d->popupTemplate = popup;
-        d->items = { "one", "two", "three" };
+        d->items = std::move(items);
         d->selectedItemIndex = selectedIndex;
         screen->addChild(d);
         Event opening(EventCode::Opening);
@@ -243,6 +249,40 @@ TEST_F(sui_selection_drop_down, pressesOnItsScrollBarKeepThePopupOpen)
     click(int(t.x), int(t.y));
     EXPECT_TRUE(d->popupTemplate->parent);
     EXPECT_EQ(shown(*d), "one");
+}
+
+TEST_F(sui_selection_drop_down, aLongListOpensAtItsChoice)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("font " + std::to_string(i));
+    struct Case {
+        int chosen;
+        float scroll;  // where the list stands once open: 20-px items in a 100-px list
+    };
+    // The choice sits in the middle, as far as the list scrolls.
+    for (const Case& c : { Case { 30, -560.0f }, Case { 0, 0.0f }, Case { 1, 0.0f }, Case { 39, -700.0f } }) {
+        auto d = dropDown(c.chosen, names, 100);
+        CIwFVec2 at = centre(*d);
+        click(int(at.x), int(at.y));
+        ASSERT_TRUE(d->popupTemplate->parent);
+        relayout();
+        SelectionList& list = *d->popupList;
+        EXPECT_FLOAT_EQ(list.scroll.y, c.scroll) << c.chosen;
+        Widget& item = *list.selectedItem;
+        const float top = item.pos.y + list.scroll.y;
+        EXPECT_GE(top, list.pos.y) << c.chosen;
+        EXPECT_LE(top + item.size.y, list.pos.y + list.size.y) << c.chosen;
+        // Scrolled away by hand and closed, the list opens at its choice again.
+        list.setScrollY(0);
+        click(int(at.x), int(at.y));
+        ASSERT_FALSE(d->popupTemplate->parent);
+        click(int(at.x), int(at.y));
+        relayout();
+        EXPECT_FLOAT_EQ(list.scroll.y, c.scroll) << c.chosen << " reopened";
+        click(int(at.x), int(at.y));
+        screen->removeChild(d.get());
+    }
 }
 
 TEST_F(sui_selection_drop_down, aCloneGetsAPopupOfItsOwn)
