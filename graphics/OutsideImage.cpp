@@ -8,6 +8,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "graphics/CIwTexture.h"
+
 namespace gfx {
 
 namespace {
@@ -175,6 +177,25 @@ SDL_Surface* loadOutsideImage(const std::string& path, std::string& error)
     if (!surface)
         error = path + ": " + error;
     return surface;
+}
+
+bool loadOutsideTexture(const std::string& path, CIwTexture& texture, std::string& error)
+{
+    SDL_Surface* surface = loadOutsideImage(path, error);
+    if (!surface)
+        return false;
+    if (surface->w <= 0 || surface->h <= 0) {
+        SDL_FreeSurface(surface);
+        error = "The image has no pixels";
+        return false;
+    }
+    // The texture takes the surface and frees it.
+    if (texture.fromSurface(surface) != 0 || !texture.HasTexels()) {
+        error = "The image could not be converted";
+        return false;
+    }
+    error.clear();
+    return true;
 }
 
 }  // namespace gfx

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+class CIwTexture;
+
 struct SDL_Surface;
 
 // Images from outside (textures named by model files, photos, backdrops) are PNG or JPEG
@@ -32,5 +34,9 @@ std::string imageRefusal(const ImageHeader& header);
 // The decoded image (the caller frees it), or null with the reason in error.
 SDL_Surface* decodeOutsideImage(const void* data, std::size_t size, std::string& error);
 SDL_Surface* loadOutsideImage(const std::string& path, std::string& error);
+
+// The image file decoded into the texture's pixels (no GL texture is made); false with the reason
+// in error when it cannot be read, has no pixels or cannot be converted.
+bool loadOutsideTexture(const std::string& path, CIwTexture& texture, std::string& error);
 
 }  // namespace gfx

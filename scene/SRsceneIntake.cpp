@@ -259,21 +259,9 @@ SRscene::ImageMeshResult SRscene::makeImageMesh(const std::string& path, uint32_
     const std::string subject = path.substr(path.find_last_of('/') + 1);
     const bool finished = LongWork::run("workMakingSolid", subject, [job, path, colour](LongWork::State& state) {
         // The pixels are needed only while the mesh is made; the texture goes when the work ends.
-        std::string error;
-        SDL_Surface* surface = gfx::loadOutsideImage(path, error);
-        if (!surface) {
-            job->loadError = error;
-            return;
-        }
-        if (surface->w <= 0 || surface->h <= 0) {
-            SDL_FreeSurface(surface);
-            job->loadError = "The image has no pixels";
-            return;
-        }
         CIwTexture texture;
-        if (texture.fromSurface(surface) != 0 || !texture.HasTexels())
+        if (!gfx::loadOutsideTexture(path, texture, job->loadError))
             return;
-        job->loadError.clear();
         if (state.cancelRequested)
             return;
         // The generator takes 16-bit row pitches.

@@ -70,22 +70,8 @@ bool LithophaneImport::import(LITYPE kind, IShapeScene* scene, std::string path,
     const bool finished = LongWork::run(title, subject, [job, texture, path, kind, colour, arc, builds,
                                                          fitter](LongWork::State& state) {
         // Only PNG and JPEG of a bounded size are decoded.
-        std::string error;
-        SDL_Surface* surface = gfx::loadOutsideImage(path, error);
-        if (!surface) {
-            job->loadError = error;
+        if (!gfx::loadOutsideTexture(path, *texture, job->loadError))
             return;
-        }
-        if (surface->w <= 0 || surface->h <= 0) {
-            SDL_FreeSurface(surface);
-            job->loadError = "The image has no pixels";
-            return;
-        }
-        if (texture->fromSurface(surface) != 0 || !texture->HasTexels()) {
-            job->loadError = "The image could not be converted";
-            return;
-        }
-        job->loadError.clear();
         // Transparent parts of the picture count as white paper, so the same photograph gives the
         // same lithophane with or without an alpha channel.
         if (texture->HasAlpha() && texture->GetByteSize() != 0)
