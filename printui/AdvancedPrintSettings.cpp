@@ -3,15 +3,18 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <vector>
 
 #include "app/DesignScreen.h"
 #include "app/PrintPanelsManager.h"
 #include "core/futils.h"
+#include "graphics/AlertSink.h"
 #include "panels/ChildLookup.h"
 #include "printui/MultiPrintPanel.h"
 #include "sui/Container.h"
 #include "sui/DropDown.h"
 #include "sui/Engine.h"
+#include "sui/Lang.h"
 #include "sui/PagesContainer.h"
 #include "sui/NumberField.h"
 #include "sui/SelectionList.h"
@@ -23,6 +26,12 @@ namespace {
 PrintPanel* activePrintPanel()
 {
     return PrintPanelsManager::getInstance()->getActivePrintPanel();
+}
+
+std::string windowText(const char* key)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->key(key) : std::string(key);
 }
 
 void listen(const std::shared_ptr<sui::Widget>& widget, int type, sui::EventDispatcher::Listener handler, void* self)
@@ -150,6 +159,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
     listen(deleteDialogNoButton, Click, &AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogNoButtonPress, this);
     if (profileDropDown && profileDropDown->popupList)
         listen(profileDropDown->popupList, Action, &AdvancedPrintSettings::onProfileDropDownListAction, this);
+    addListener(sui::EventCode::WindowClose, &AdvancedPrintSettings::onWindowClosing, this);
 
     // The native window is made once, hidden, with "Standard (PLA)" shown, then closed.
     visibility = sui::Hidden;
@@ -318,6 +328,36 @@ void AdvancedPrintSettings::onCancelButtonPress(sui::Event& event)
 {
     if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
         self->close();
+}
+
+void AdvancedPrintSettings::onWindowClosing(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self || !self->hasEditsOnlySaveAsKeeps())
+        return;
+    // A shipped profile is never saved over: its edits survive only as a new profile of their own.
+    const Lang* lang = sui::Engine::language();
+    const std::string shownName = lang ? lang->c_key(self->selectedProfileName.c_str()) : self->selectedProfileName;
+    std::vector<gfx::AlertButton> buttons(3);
+    buttons[0].id = kDiscardEdits;
+    buttons[0].text = windowText("aps_discardEdits");
+    buttons[1].id = kKeepEditing;
+    buttons[1].text = windowText("Cancel");
+    buttons[1].escapeDefault = true;
+    buttons[2].id = kSaveAsNewProfile;
+    buttons[2].text = windowText("aps_saveAsNewProfile");
+    buttons[2].returnDefault = true;
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, windowText("aps_unsavedEditsTitle"),
+                                            lang ? lang->format("aps_unsavedEditsText", shownName) : shownName, buttons);
+    if (answer == kDiscardEdits) {
+        // The next opening reads the stored values again; the fields need not wait for it.
+        self->readAndDisplaySettingsFromSelectedTemplate();
+        return;
+    }
+    // Any other answer, an alert that could not be shown among them, keeps the window and its edits.
+    event.cancel = true;
+    if (answer == kSaveAsNewProfile)
+        self->openNameDialog(kSaveAs);
 }
 
 void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)

@@ -57,6 +57,13 @@ public:
     // The binding of the fields to the shown profile's settings.
     void readAndDisplaySettingsFromSelectedTemplate();
     void updateAdvancedProfile(std::string profileName);
+    // The settings document the fields describe: the shown profile with the fields written into
+    // a copy of it, the profile itself left alone. Empty when no profile is shown.
+    std::string fieldsAsText();
+    // The fields differ from what they showed when the profile was last read into them.
+    bool hasUnsavedEdits();
+    // Edits that cannot be saved into the shown profile (a built-in or other shipped one).
+    bool hasEditsOnlySaveAsKeeps();
     static float getValue(std::string text);
 
     // The name and delete dialogs.
@@ -68,6 +75,9 @@ public:
     static void onAdhestionAction(sui::Event& event);
     static void onResetToDefaultsButtonPress(sui::Event& event);
     static void onCancelButtonPress(sui::Event& event);
+    // The close box or the window system closing the window: edits that only a new profile can
+    // keep are not dropped without asking.
+    static void onWindowClosing(sui::Event& event);
     static void onSaveButtonPress(sui::Event& event);
     static void onProfileDropDownListAction(sui::Event& event);
     static void onDuiplicateProfileButtonPress(sui::Event& event);
@@ -88,6 +98,11 @@ public:
     static constexpr int kDuplicate = 0;
     static constexpr int kRename = 1;
     static constexpr int kSaveAs = 2;
+
+    // Answers of the question before closing with edits of a shipped profile.
+    static constexpr int kKeepEditing = 0;
+    static constexpr int kDiscardEdits = 1;
+    static constexpr int kSaveAsNewProfile = 2;
 
     PrintProfileManager profileManager;
     int nameDialogMode { kDuplicate };
@@ -171,8 +186,11 @@ public:
     // Set when the user picks an adhesion item; a shown profile's own value (or one the list
     // could not show) is then never written over by a save.
     bool adhesionPicked { false };
+    // What fieldsAsText() gave right after the shown profile was read into the fields.
+    std::string shownFieldsText;
 
 private:
     void findFields(sui::Container* pages);
     void enableProfileButtons(bool enabled);
+    void writeFieldsInto(AdvancedPrintProfile& profile);
 };

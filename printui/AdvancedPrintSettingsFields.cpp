@@ -280,14 +280,47 @@ void AdvancedPrintSettings::readAndDisplaySettingsFromSelectedTemplate()
         activeHeadList->selectItem("A", false);
     if (filamentDim)
         filamentDim->selectItem("175", false);
+    // What the fields say untouched; any later difference is the user's edit.
+    shownFieldsText = fieldsAsText();
     invalidate();
 }
 
 void AdvancedPrintSettings::updateAdvancedProfile(std::string profileName)
 {
-    AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(profileName);
+    if (AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(profileName))
+        writeFieldsInto(*profile);
+}
+
+std::string AdvancedPrintSettings::fieldsAsText()
+{
+    const AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(selectedProfileName);
     if (!profile)
-        return;
+        return {};
+    AdvancedPrintProfile copy(profile->name, profile->toString());
+    if (!copy.parsed())
+        return {};
+    writeFieldsInto(copy);
+    return copy.toString();
+}
+
+bool AdvancedPrintSettings::hasUnsavedEdits()
+{
+    // Compared with the fields' own first reading, so values a field rounds are no edits.
+    const std::string now = fieldsAsText();
+    return !now.empty() && now != shownFieldsText;
+}
+
+bool AdvancedPrintSettings::hasEditsOnlySaveAsKeeps()
+{
+    const AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(selectedProfileName);
+    if (!profile || (profile->isUser && !isBuiltInProfile(selectedProfileName)))
+        return false;
+    return hasUnsavedEdits();
+}
+
+void AdvancedPrintSettings::writeFieldsInto(AdvancedPrintProfile& target)
+{
+    AdvancedPrintProfile* profile = &target;
     auto value = [](sui::NumberField* field) { return field ? field->getValue() : 0.0f; };
     for (const NumberRow& row : numberRows()) {
         sui::NumberField* field = this->*row.field;
