@@ -510,6 +510,8 @@ TEST(printui_printsettings, ClosingWithEditsOfABuiltInAsksFirst)
             EXPECT_EQ(window.nameDialogMode, AdvancedPrintSettings::kSaveAs);
             w.run(60);
             EXPECT_TRUE(sui::testkit::screenshot(window, shot("builtin_save_as.png")));
+            // The question is asked in the settings window, and the name dialog is seen there.
+            EXPECT_TRUE(window.nameDialog->isReallyVisible());
             pressName(window, "Kept edits");
             ASSERT_TRUE(store.hasProfile("Kept edits"));
             EXPECT_TRUE(store.getAdvancedProfile("Kept edits")->isUser);
