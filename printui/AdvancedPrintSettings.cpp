@@ -175,6 +175,25 @@ void AdvancedPrintSettings::open()
     selectPrintProfile(true);
 }
 
+void AdvancedPrintSettings::update()
+{
+    // The window is as high as its content, so a dialog layer laid over it at a share of its
+    // height (a name dialog, a question) has no height to take a share of and would not be
+    // seen: such a layer takes its share of the window's height in pixels instead.
+    bool pinned = false;
+    if (heightUnit == sui::Unit::Content && size.y > 0)
+        for (const auto& child : children)
+            if (child && child->visibility == sui::Overlapping && child->heightUnit == sui::Unit::Percent) {
+                child->height *= size.y;
+                child->heightUnit = sui::Unit::Px;
+                pinned = true;
+            }
+    SWindow::update();
+    // The sizes of this pass were taken before the pin: the next frame lays the dialog out.
+    if (pinned)
+        invalidate();
+}
+
 void AdvancedPrintSettings::reloadTexts()
 {
     sui::Screen::reloadTexts();

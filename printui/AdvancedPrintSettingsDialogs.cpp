@@ -27,18 +27,8 @@ void goBack(sui::Event& event)
 
 void showDialog(const std::shared_ptr<sui::Widget>& dialog)
 {
-    if (!dialog)
-        return;
-    sui::Screen::getBackStack().showDialog(dialog, true);
-    // The settings window is as high as its content, so a layer of its full height has no
-    // height to take a share of and the dialog would not be seen: give it the window's pixels.
-    sui::Screen* host = sui::engine().currentScreen.get();
-    if (host && host->modalLayer && host->heightUnit == sui::Unit::Content && host->size.y > 0) {
-        sui::Widget& layer = *host->modalLayer;
-        layer.height = host->size.y;
-        layer.heightUnit = sui::Unit::Px;
-        host->invalidate();
-    }
+    if (dialog)
+        sui::Screen::getBackStack().showDialog(dialog, true);
 }
 
 PrintPanel* activePrintPanel()

@@ -13,6 +13,7 @@
 
 #include "core/futils.h"
 #include "graphics/AlertSink.h"
+#include "panels/AlertDialog.h"
 #include "printing/CuraSlicing.h"
 #include "printing/PSAPrinter.h"
 #include "printui/AddCustomPrinter.h"
@@ -524,6 +525,38 @@ TEST(printui_printsettings, ClosingWithEditsOfABuiltInAsksFirst)
             EXPECT_TRUE(closeBox(window));
             EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
         }
+        window.close();
+    }
+
+    // The question as drawn in the theme over the settings window; Escape keeps the edits.
+    {
+        gfx::AlertSink::setScripted(false);
+        gfx::AlertSink::setPresentHeadless(true);
+        gfx::AlertSink::setPresenter([](const gfx::AlertRequest& request) { return AlertDialog::present(request); });
+        w.screen->showAdvancedPrintSettings();
+        choose(window, "Draft (PLA)");
+        const float edited = window.layerHeight->getValue() + 0.05f;
+        window.layerHeight->setValue(edited);
+        bool looked = false;
+        int turns = 0;
+        const int step = sui::engine().addTurnStep([&] {
+            AlertDialog* dialog = AlertDialog::current();
+            if (!dialog || looked || ++turns < 3)
+                return;
+            looked = true;
+            sui::Screen& host = *dialog->hostScreen();
+            EXPECT_EQ(&host, static_cast<sui::Screen*>(&window));
+            EXPECT_TRUE(sui::testkit::screenshot(host, shot("builtin_close_question.png")));
+            EXPECT_TRUE(dialog->panel()->isReallyVisible());
+            sui::testkit::pushKey(host, SDLK_ESCAPE);
+        });
+        EXPECT_FALSE(closeBox(window));
+        sui::engine().removeTurnStep(step);
+        gfx::AlertSink::setPresenter({});
+        gfx::AlertSink::setPresentHeadless(false);
+        gfx::AlertSink::setScripted(true);
+        EXPECT_TRUE(looked) << "no question was drawn";
+        EXPECT_FLOAT_EQ(window.layerHeight->getValue(), edited);
         window.close();
     }
 
