@@ -349,14 +349,13 @@ void AdvancedPrintSettings::onCancelButtonPress(sui::Event& event)
         self->close();
 }
 
-void AdvancedPrintSettings::onWindowClosing(sui::Event& event)
+bool AdvancedPrintSettings::mayDropEdits()
 {
-    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
-    if (!self || !self->hasEditsOnlySaveAsKeeps())
-        return;
+    if (!hasEditsOnlySaveAsKeeps())
+        return true;
     // A shipped profile is never saved over: its edits survive only as a new profile of their own.
     const Lang* lang = sui::Engine::language();
-    const std::string shownName = lang ? lang->c_key(self->selectedProfileName.c_str()) : self->selectedProfileName;
+    const std::string shownName = lang ? lang->c_key(selectedProfileName.c_str()) : selectedProfileName;
     std::vector<gfx::AlertButton> buttons(3);
     buttons[0].id = kDiscardEdits;
     buttons[0].text = windowText("aps_discardEdits");
@@ -369,14 +368,20 @@ void AdvancedPrintSettings::onWindowClosing(sui::Event& event)
     const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, windowText("aps_unsavedEditsTitle"),
                                             lang ? lang->format("aps_unsavedEditsText", shownName) : shownName, buttons);
     if (answer == kDiscardEdits) {
-        // The next opening reads the stored values again; the fields need not wait for it.
-        self->readAndDisplaySettingsFromSelectedTemplate();
-        return;
+        readAndDisplaySettingsFromSelectedTemplate();
+        return true;
     }
-    // Any other answer, an alert that could not be shown among them, keeps the window and its edits.
-    event.cancel = true;
+    // Any other answer, an alert that could not be shown among them, keeps the edits.
     if (answer == kSaveAsNewProfile)
-        self->openNameDialog(kSaveAs);
+        openNameDialog(kSaveAs);
+    return false;
+}
+
+void AdvancedPrintSettings::onWindowClosing(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (self && !self->mayDropEdits())
+        event.cancel = true;
 }
 
 void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)
@@ -399,6 +404,14 @@ void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)
 
 void AdvancedPrintSettings::onProfileDropDownListAction(sui::Event& event)
 {
-    if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
-        self->selectPrintProfile(false);
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self)
+        return;
+    if (!self->mayDropEdits()) {
+        // The edited profile stays chosen; a save as copies the chosen item, so it must be this one.
+        if (self->profileDropDown)
+            self->profileDropDown->selectItem(self->selectedProfileName.c_str());
+        return;
+    }
+    self->selectPrintProfile(false);
 }

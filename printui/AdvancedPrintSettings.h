@@ -66,6 +66,10 @@ public:
     bool hasUnsavedEdits();
     // Edits that cannot be saved into the shown profile (a built-in or other shipped one).
     bool hasEditsOnlySaveAsKeeps();
+    // Before such edits would be dropped (closing, choosing another profile), asks whether to save
+    // them as a new profile, discard them or keep editing. True when they may go: there were none,
+    // or the user discarded them (the fields then show the stored values).
+    bool mayDropEdits();
     static float getValue(std::string text);
 
     // The name and delete dialogs.
@@ -78,7 +82,7 @@ public:
     static void onResetToDefaultsButtonPress(sui::Event& event);
     static void onCancelButtonPress(sui::Event& event);
     // The close box or the window system closing the window: edits that only a new profile can
-    // keep are not dropped without asking.
+    // keep are not dropped without asking. The drop-down's choice asks the same.
     static void onWindowClosing(sui::Event& event);
     static void onSaveButtonPress(sui::Event& event);
     static void onProfileDropDownListAction(sui::Event& event);

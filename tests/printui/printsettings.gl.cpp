@@ -567,6 +567,55 @@ TEST(printui_printsettings, ClosingWithEditsOfABuiltInAsksFirst)
     EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
 }
 
+// Choosing another profile in the drop-down would drop the edits of a built-in in the same way:
+// it asks the same question, and only a discard moves on to the chosen profile.
+TEST(printui_printsettings, ChoosingAnotherProfileWithEditsOfABuiltInAsksFirst)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    PrintProfileManager& store = window.profileManager;
+    gfx::ScopedAlertScript script;
+    struct Case {
+        const char* label;
+        int answer;
+        const char* shownAfter;
+        bool keepsEdit;
+    };
+    const Case cases[] = {
+        { "cancel stays on the edited profile", AdvancedPrintSettings::kKeepEditing, "Standard (PLA)", true },
+        { "discard shows the chosen profile", AdvancedPrintSettings::kDiscardEdits, "Draft (PLA)", false },
+        { "save as copies the edited profile", AdvancedPrintSettings::kSaveAsNewProfile, "Standard (PLA)", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        choose(window, "Standard (PLA)");
+        window.layerTemperature->setValue(222);
+        gfx::AlertSink::takeRecords();
+        gfx::AlertSink::pushAnswer(c.answer);
+        window.profileDropDown->selectItem("Draft (PLA)");
+        sui::Event picked = eventFor(&window);
+        AdvancedPrintSettings::onProfileDropDownListAction(picked);
+        EXPECT_EQ(gfx::AlertSink::takeRecords().size(), 1u);
+        EXPECT_EQ(window.selectedProfileName, c.shownAfter);
+        EXPECT_EQ(window.profileDropDown->GetSelectedItem()->name, c.shownAfter);
+        EXPECT_EQ(window.layerTemperature->getValue() == 222.0f, c.keepsEdit);
+        if (c.answer == AdvancedPrintSettings::kSaveAsNewProfile) {
+            pressName(window, "Warmer");
+            ASSERT_TRUE(store.hasProfile("Warmer"));
+            EXPECT_DOUBLE_EQ(store.getAdvancedProfile("Warmer")->findSetting({ "material", "material_print_temperature" })->GetDouble(), 222.0);
+        }
+    }
+    EXPECT_NE(store.getAdvancedProfile("Standard (PLA)")->findSetting({ "material", "material_print_temperature" })->GetDouble(), 222.0);
+
+    // Without edits the choice is taken at once.
+    choose(window, "Standard (PLA)");
+    window.profileDropDown->selectItem("High Quality (PLA)");
+    sui::Event picked = eventFor(&window);
+    AdvancedPrintSettings::onProfileDropDownListAction(picked);
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    EXPECT_EQ(window.selectedProfileName, "High Quality (PLA)");
+}
+
 TEST(printui_printsettings, ImportedSceneSettingsBecomeAProfileOrStayInert)
 {
     MainWindow w;
