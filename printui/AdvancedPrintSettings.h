@@ -59,9 +59,8 @@ public:
     // The binding of the fields to the shown profile's settings.
     void readAndDisplaySettingsFromSelectedTemplate();
     void updateAdvancedProfile(std::string profileName);
-    // The settings document the fields describe: the shown profile with the fields written into
-    // a copy of it, the profile itself left alone. Empty when no profile is shown.
-    std::string fieldsAsText();
+    // What the fields show, in a form to compare.
+    std::string fieldsSnapshot();
     // The fields differ from what they showed when the profile was last read into them.
     bool hasUnsavedEdits();
     // Edits that cannot be saved into the shown profile (a built-in or other shipped one).
@@ -192,11 +191,10 @@ public:
     // Set when the user picks an adhesion item; a shown profile's own value (or one the list
     // could not show) is then never written over by a save.
     bool adhesionPicked { false };
-    // What fieldsAsText() gave right after the shown profile was read into the fields.
+    // What fieldsSnapshot() gave right after the shown profile was read into the fields.
     std::string shownFieldsText;
 
 private:
     void findFields(sui::Container* pages);
     void enableProfileButtons(bool enabled);
-    void writeFieldsInto(AdvancedPrintProfile& profile);
 };

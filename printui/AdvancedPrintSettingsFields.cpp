@@ -281,33 +281,36 @@ void AdvancedPrintSettings::readAndDisplaySettingsFromSelectedTemplate()
     if (filamentDim)
         filamentDim->selectItem("175", false);
     // What the fields say untouched; any later difference is the user's edit.
-    shownFieldsText = fieldsAsText();
+    shownFieldsText = fieldsSnapshot();
     invalidate();
 }
 
-void AdvancedPrintSettings::updateAdvancedProfile(std::string profileName)
+std::string AdvancedPrintSettings::fieldsSnapshot()
 {
-    if (AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(profileName))
-        writeFieldsInto(*profile);
-}
-
-std::string AdvancedPrintSettings::fieldsAsText()
-{
-    const AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(selectedProfileName);
-    if (!profile)
-        return {};
-    AdvancedPrintProfile copy(profile->name, profile->toString());
-    if (!copy.parsed())
-        return {};
-    writeFieldsInto(copy);
-    return copy.toString();
+    // What every field shows, as a save would read it; the profile's other settings are no
+    // edits, so a document changed in place (a printer's settings for a slice) is none either.
+    std::string text;
+    for (const NumberRow& row : numberRows())
+        if (const sui::NumberField* field = this->*row.field)
+            text += std::to_string(field->getValue()) + ';';
+    for (const SwitchRow& row : switchRows())
+        if (sui::MultiStateButton* button = this->*row.field)
+            text += std::to_string(button->getState()) + ';';
+    auto itemOf = [](const sui::SelectionList* list) {
+        const char* item = list ? list->getSelectItemName() : nullptr;
+        return std::string(item ? item : "");
+    };
+    text += itemOf(infillStyleList) + ';' + itemOf(supportSelector) + ';';
+    // The adhesion kind counts only once picked, as only then a save writes it.
+    if (adhesionPicked)
+        text += itemOf(adhestionSelector);
+    return text;
 }
 
 bool AdvancedPrintSettings::hasUnsavedEdits()
 {
     // Compared with the fields' own first reading, so values a field rounds are no edits.
-    const std::string now = fieldsAsText();
-    return !now.empty() && now != shownFieldsText;
+    return !selectedProfileName.empty() && fieldsSnapshot() != shownFieldsText;
 }
 
 bool AdvancedPrintSettings::hasEditsOnlySaveAsKeeps()
@@ -318,9 +321,11 @@ bool AdvancedPrintSettings::hasEditsOnlySaveAsKeeps()
     return hasUnsavedEdits();
 }
 
-void AdvancedPrintSettings::writeFieldsInto(AdvancedPrintProfile& target)
+void AdvancedPrintSettings::updateAdvancedProfile(std::string profileName)
 {
-    AdvancedPrintProfile* profile = &target;
+    AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(profileName);
+    if (!profile)
+        return;
     auto value = [](sui::NumberField* field) { return field ? field->getValue() : 0.0f; };
     for (const NumberRow& row : numberRows()) {
         sui::NumberField* field = this->*row.field;
