@@ -3,15 +3,18 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <vector>
 
 #include "app/DesignScreen.h"
 #include "app/PrintPanelsManager.h"
 #include "core/futils.h"
+#include "graphics/AlertSink.h"
 #include "panels/ChildLookup.h"
 #include "printui/MultiPrintPanel.h"
 #include "sui/Container.h"
 #include "sui/DropDown.h"
 #include "sui/Engine.h"
+#include "sui/Lang.h"
 #include "sui/PagesContainer.h"
 #include "sui/NumberField.h"
 #include "sui/SelectionList.h"
@@ -23,6 +26,12 @@ namespace {
 PrintPanel* activePrintPanel()
 {
     return PrintPanelsManager::getInstance()->getActivePrintPanel();
+}
+
+std::string windowText(const char* key)
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->key(key) : std::string(key);
 }
 
 void listen(const std::shared_ptr<sui::Widget>& widget, int type, sui::EventDispatcher::Listener handler, void* self)
@@ -150,6 +159,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
     listen(deleteDialogNoButton, Click, &AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogNoButtonPress, this);
     if (profileDropDown && profileDropDown->popupList)
         listen(profileDropDown->popupList, Action, &AdvancedPrintSettings::onProfileDropDownListAction, this);
+    addListener(sui::EventCode::WindowClose, &AdvancedPrintSettings::onWindowClosing, this);
 
     // The native window is made once, hidden, with "Standard (PLA)" shown, then closed.
     visibility = sui::Hidden;
@@ -163,6 +173,25 @@ void AdvancedPrintSettings::open()
 {
     SWindow::open();
     selectPrintProfile(true);
+}
+
+void AdvancedPrintSettings::update()
+{
+    // The window is as high as its content, so a dialog layer laid over it at a share of its
+    // height (a name dialog, a question) has no height to take a share of and would not be
+    // seen: such a layer takes its share of the window's height in pixels instead.
+    bool pinned = false;
+    if (heightUnit == sui::Unit::Content && size.y > 0)
+        for (const auto& child : children)
+            if (child && child->visibility == sui::Overlapping && child->heightUnit == sui::Unit::Percent) {
+                child->height *= size.y;
+                child->heightUnit = sui::Unit::Px;
+                pinned = true;
+            }
+    SWindow::update();
+    // The sizes of this pass were taken before the pin: the next frame lays the dialog out.
+    if (pinned)
+        invalidate();
 }
 
 void AdvancedPrintSettings::reloadTexts()
@@ -320,6 +349,41 @@ void AdvancedPrintSettings::onCancelButtonPress(sui::Event& event)
         self->close();
 }
 
+bool AdvancedPrintSettings::mayDropEdits()
+{
+    if (!hasEditsOnlySaveAsKeeps())
+        return true;
+    // A shipped profile is never saved over: its edits survive only as a new profile of their own.
+    const Lang* lang = sui::Engine::language();
+    const std::string shownName = lang ? lang->c_key(selectedProfileName.c_str()) : selectedProfileName;
+    std::vector<gfx::AlertButton> buttons(3);
+    buttons[0].id = kDiscardEdits;
+    buttons[0].text = windowText("aps_discardEdits");
+    buttons[1].id = kKeepEditing;
+    buttons[1].text = windowText("Cancel");
+    buttons[1].escapeDefault = true;
+    buttons[2].id = kSaveAsNewProfile;
+    buttons[2].text = windowText("aps_saveAsNewProfile");
+    buttons[2].returnDefault = true;
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, windowText("aps_unsavedEditsTitle"),
+                                            lang ? lang->format("aps_unsavedEditsText", shownName) : shownName, buttons);
+    if (answer == kDiscardEdits) {
+        readAndDisplaySettingsFromSelectedTemplate();
+        return true;
+    }
+    // Any other answer, an alert that could not be shown among them, keeps the edits.
+    if (answer == kSaveAsNewProfile)
+        openNameDialog(kSaveAs);
+    return false;
+}
+
+void AdvancedPrintSettings::onWindowClosing(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (self && !self->mayDropEdits())
+        event.cancel = true;
+}
+
 void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)
 {
     auto* self = static_cast<AdvancedPrintSettings*>(event.data);
@@ -340,6 +404,14 @@ void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)
 
 void AdvancedPrintSettings::onProfileDropDownListAction(sui::Event& event)
 {
-    if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
-        self->selectPrintProfile(false);
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self)
+        return;
+    if (!self->mayDropEdits()) {
+        // The edited profile stays chosen; a save as copies the chosen item, so it must be this one.
+        if (self->profileDropDown)
+            self->profileDropDown->selectItem(self->selectedProfileName.c_str());
+        return;
+    }
+    self->selectPrintProfile(false);
 }

@@ -38,6 +38,8 @@ public:
     void init(DesignScreen* screen) override;
     void open() override;
     void reloadTexts() override;
+    // Lays the window out; a dialog shown over it covers the whole window.
+    void update() override;
 
     PrintProfileManager& profileStore() override { return profileManager; }
     void importPrintProfile(const std::string& name, const std::string& text) override;
@@ -57,6 +59,16 @@ public:
     // The binding of the fields to the shown profile's settings.
     void readAndDisplaySettingsFromSelectedTemplate();
     void updateAdvancedProfile(std::string profileName);
+    // What the fields show, in a form to compare.
+    std::string fieldsSnapshot();
+    // The fields differ from what they showed when the profile was last read into them.
+    bool hasUnsavedEdits();
+    // Edits that cannot be saved into the shown profile (a built-in or other shipped one).
+    bool hasEditsOnlySaveAsKeeps();
+    // Before such edits would be dropped (closing, choosing another profile), asks whether to save
+    // them as a new profile, discard them or keep editing. True when they may go: there were none,
+    // or the user discarded them (the fields then show the stored values).
+    bool mayDropEdits();
     static float getValue(std::string text);
 
     // The name and delete dialogs.
@@ -68,6 +80,9 @@ public:
     static void onAdhestionAction(sui::Event& event);
     static void onResetToDefaultsButtonPress(sui::Event& event);
     static void onCancelButtonPress(sui::Event& event);
+    // The close box or the window system closing the window: edits that only a new profile can
+    // keep are not dropped without asking. The drop-down's choice asks the same.
+    static void onWindowClosing(sui::Event& event);
     static void onSaveButtonPress(sui::Event& event);
     static void onProfileDropDownListAction(sui::Event& event);
     static void onDuiplicateProfileButtonPress(sui::Event& event);
@@ -88,6 +103,11 @@ public:
     static constexpr int kDuplicate = 0;
     static constexpr int kRename = 1;
     static constexpr int kSaveAs = 2;
+
+    // Answers of the question before closing with edits of a shipped profile.
+    static constexpr int kKeepEditing = 0;
+    static constexpr int kDiscardEdits = 1;
+    static constexpr int kSaveAsNewProfile = 2;
 
     PrintProfileManager profileManager;
     int nameDialogMode { kDuplicate };
@@ -171,6 +191,8 @@ public:
     // Set when the user picks an adhesion item; a shown profile's own value (or one the list
     // could not show) is then never written over by a save.
     bool adhesionPicked { false };
+    // What fieldsSnapshot() gave right after the shown profile was read into the fields.
+    std::string shownFieldsText;
 
 private:
     void findFields(sui::Container* pages);

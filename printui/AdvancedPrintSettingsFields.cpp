@@ -280,7 +280,45 @@ void AdvancedPrintSettings::readAndDisplaySettingsFromSelectedTemplate()
         activeHeadList->selectItem("A", false);
     if (filamentDim)
         filamentDim->selectItem("175", false);
+    // What the fields say untouched; any later difference is the user's edit.
+    shownFieldsText = fieldsSnapshot();
     invalidate();
+}
+
+std::string AdvancedPrintSettings::fieldsSnapshot()
+{
+    // What every field shows, as a save would read it; the profile's other settings are no
+    // edits, so a document changed in place (a printer's settings for a slice) is none either.
+    std::string text;
+    for (const NumberRow& row : numberRows())
+        if (const sui::NumberField* field = this->*row.field)
+            text += std::to_string(field->getValue()) + ';';
+    for (const SwitchRow& row : switchRows())
+        if (sui::MultiStateButton* button = this->*row.field)
+            text += std::to_string(button->getState()) + ';';
+    auto itemOf = [](const sui::SelectionList* list) {
+        const char* item = list ? list->getSelectItemName() : nullptr;
+        return std::string(item ? item : "");
+    };
+    text += itemOf(infillStyleList) + ';' + itemOf(supportSelector) + ';';
+    // The adhesion kind counts only once picked, as only then a save writes it.
+    if (adhesionPicked)
+        text += itemOf(adhestionSelector);
+    return text;
+}
+
+bool AdvancedPrintSettings::hasUnsavedEdits()
+{
+    // Compared with the fields' own first reading, so values a field rounds are no edits.
+    return !selectedProfileName.empty() && fieldsSnapshot() != shownFieldsText;
+}
+
+bool AdvancedPrintSettings::hasEditsOnlySaveAsKeeps()
+{
+    const AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(selectedProfileName);
+    if (!profile || (profile->isUser && !isBuiltInProfile(selectedProfileName)))
+        return false;
+    return hasUnsavedEdits();
 }
 
 void AdvancedPrintSettings::updateAdvancedProfile(std::string profileName)

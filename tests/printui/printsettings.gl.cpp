@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/futils.h"
 #include "graphics/AlertSink.h"
+#include "panels/AlertDialog.h"
 #include "printing/CuraSlicing.h"
 #include "printing/PSAPrinter.h"
 #include "printui/AddCustomPrinter.h"
@@ -104,6 +106,18 @@ sui::Event eventFor(void* window)
     sui::Event event(sui::EventCode::Action);
     event.data = window;
     return event;
+}
+
+// The caption bar's close box as it acts: the press makes the window the engine's current screen,
+// and the window's listeners may keep it open. True when the window closed.
+bool closeBox(AdvancedPrintSettings& window)
+{
+    sui::engine().setCurrentScreen(std::dynamic_pointer_cast<sui::Screen>(window.shared_from_this()));
+    sui::WindowEvent closing(sui::EventCode::WindowClose);
+    window.dispatch(closing, sui::Event::AtTarget);
+    if (!closing.cancel)
+        window.close();
+    return !closing.cancel;
 }
 
 }  // namespace
@@ -440,6 +454,166 @@ TEST(printui_printsettings, SaveWritesTheFieldsAndResetDiscardsEdits)
     const std::string file = futils::loadFileString((window.profileManager.userFolder() + "Edited.json").c_str());
     EXPECT_NE(file.find("\"default_value\": 222.0"), std::string::npos);
     EXPECT_EQ(w.panel()->getSelectedPrintProfileName(), "Edited");
+}
+
+// A built-in profile is never saved over, so closing with edits of it asks whether to keep them
+// as a new profile; each answer does what it says and no edit goes without a question.
+TEST(printui_printsettings, ClosingWithEditsOfABuiltInAsksFirst)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    PrintProfileManager& store = window.profileManager;
+    gfx::ScopedAlertScript script;
+    const auto builtInHeight = [&] {
+        return store.getAdvancedProfile("Standard (PLA)")->findSetting({ "resolution", "layer_height" })->GetDouble();
+    };
+
+    // Untouched fields are no edits, whatever a field rounds.
+    for (const char* builtIn : AdvancedPrintSettings::kBuiltInProfiles) {
+        SCOPED_TRACE(builtIn);
+        w.screen->showAdvancedPrintSettings();
+        choose(window, builtIn);
+        gfx::AlertSink::takeRecords();
+        EXPECT_TRUE(closeBox(window));
+        EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    }
+
+    struct Case {
+        const char* label;
+        int answer;
+        bool closes;
+        bool keepsEdit;
+    };
+    const Case cases[] = {
+        { "cancel keeps the window and the edit", AdvancedPrintSettings::kKeepEditing, false, true },
+        { "discard closes and drops the edit", AdvancedPrintSettings::kDiscardEdits, true, false },
+        { "save as keeps the edit for a new profile", AdvancedPrintSettings::kSaveAsNewProfile, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        w.screen->showAdvancedPrintSettings();
+        choose(window, "Standard (PLA)");
+        const float stored = window.layerHeight->getValue();
+        window.layerHeight->setValue(0.3f);
+        gfx::AlertSink::takeRecords();
+        gfx::AlertSink::pushAnswer(c.answer);
+        EXPECT_EQ(closeBox(window), c.closes);
+        const std::vector<gfx::AlertRecord> asked = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].message.find("Standard (PLA)"), std::string::npos) << asked[0].message;
+        EXPECT_FLOAT_EQ(window.layerHeight->getValue(), c.keepsEdit ? 0.3f : stored);
+        EXPECT_DOUBLE_EQ(builtInHeight(), 0.2);
+        if (c.answer == AdvancedPrintSettings::kKeepEditing) {
+            w.run(60);
+            EXPECT_TRUE(sui::testkit::screenshot(window, shot("builtin_edited.png")));
+        }
+        if (c.answer == AdvancedPrintSettings::kSaveAsNewProfile) {
+            EXPECT_EQ(window.nameDialogMode, AdvancedPrintSettings::kSaveAs);
+            w.run(60);
+            EXPECT_TRUE(sui::testkit::screenshot(window, shot("builtin_save_as.png")));
+            // The question is asked in the settings window, and the name dialog is seen there.
+            EXPECT_TRUE(window.nameDialog->isReallyVisible());
+            pressName(window, "Kept edits");
+            ASSERT_TRUE(store.hasProfile("Kept edits"));
+            EXPECT_TRUE(store.getAdvancedProfile("Kept edits")->isUser);
+            EXPECT_DOUBLE_EQ(store.getAdvancedProfile("Kept edits")->findSetting({ "resolution", "layer_height" })->GetDouble(),
+                             static_cast<double>(0.3f));
+            EXPECT_TRUE(exists(store.userFolder() + "Kept edits.json"));
+            EXPECT_EQ(window.selectedProfileName, "Kept edits");
+            EXPECT_DOUBLE_EQ(builtInHeight(), 0.2);
+            // Saved: nothing is left to ask about.
+            EXPECT_TRUE(closeBox(window));
+            EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+        }
+        window.close();
+    }
+
+    // The question as drawn in the theme over the settings window; Escape keeps the edits.
+    {
+        gfx::AlertSink::setScripted(false);
+        gfx::AlertSink::setPresentHeadless(true);
+        gfx::AlertSink::setPresenter([](const gfx::AlertRequest& request) { return AlertDialog::present(request); });
+        w.screen->showAdvancedPrintSettings();
+        choose(window, "Draft (PLA)");
+        const float edited = window.layerHeight->getValue() + 0.05f;
+        window.layerHeight->setValue(edited);
+        bool looked = false;
+        int turns = 0;
+        const int step = sui::engine().addTurnStep([&] {
+            AlertDialog* dialog = AlertDialog::current();
+            if (!dialog || looked || ++turns < 3)
+                return;
+            looked = true;
+            sui::Screen& host = *dialog->hostScreen();
+            EXPECT_EQ(&host, static_cast<sui::Screen*>(&window));
+            EXPECT_TRUE(sui::testkit::screenshot(host, shot("builtin_close_question.png")));
+            EXPECT_TRUE(dialog->panel()->isReallyVisible());
+            sui::testkit::pushKey(host, SDLK_ESCAPE);
+        });
+        EXPECT_FALSE(closeBox(window));
+        sui::engine().removeTurnStep(step);
+        gfx::AlertSink::setPresenter({});
+        gfx::AlertSink::setPresentHeadless(false);
+        gfx::AlertSink::setScripted(true);
+        EXPECT_TRUE(looked) << "no question was drawn";
+        EXPECT_FLOAT_EQ(window.layerHeight->getValue(), edited);
+        window.close();
+    }
+
+    // A user profile's edits are saved in place with Save; its close box does not ask.
+    userCopy(window, "Own");
+    window.layerHeight->setValue(0.3f);
+    EXPECT_TRUE(closeBox(window));
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+}
+
+// Choosing another profile in the drop-down would drop the edits of a built-in in the same way:
+// it asks the same question, and only a discard moves on to the chosen profile.
+TEST(printui_printsettings, ChoosingAnotherProfileWithEditsOfABuiltInAsksFirst)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    PrintProfileManager& store = window.profileManager;
+    gfx::ScopedAlertScript script;
+    struct Case {
+        const char* label;
+        int answer;
+        const char* shownAfter;
+        bool keepsEdit;
+    };
+    const Case cases[] = {
+        { "cancel stays on the edited profile", AdvancedPrintSettings::kKeepEditing, "Standard (PLA)", true },
+        { "discard shows the chosen profile", AdvancedPrintSettings::kDiscardEdits, "Draft (PLA)", false },
+        { "save as copies the edited profile", AdvancedPrintSettings::kSaveAsNewProfile, "Standard (PLA)", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        choose(window, "Standard (PLA)");
+        window.layerTemperature->setValue(222);
+        gfx::AlertSink::takeRecords();
+        gfx::AlertSink::pushAnswer(c.answer);
+        window.profileDropDown->selectItem("Draft (PLA)");
+        sui::Event picked = eventFor(&window);
+        AdvancedPrintSettings::onProfileDropDownListAction(picked);
+        EXPECT_EQ(gfx::AlertSink::takeRecords().size(), 1u);
+        EXPECT_EQ(window.selectedProfileName, c.shownAfter);
+        EXPECT_EQ(window.profileDropDown->GetSelectedItem()->name, c.shownAfter);
+        EXPECT_EQ(window.layerTemperature->getValue() == 222.0f, c.keepsEdit);
+        if (c.answer == AdvancedPrintSettings::kSaveAsNewProfile) {
+            pressName(window, "Warmer");
+            ASSERT_TRUE(store.hasProfile("Warmer"));
+            EXPECT_DOUBLE_EQ(store.getAdvancedProfile("Warmer")->findSetting({ "material", "material_print_temperature" })->GetDouble(), 222.0);
+        }
+    }
+    EXPECT_NE(store.getAdvancedProfile("Standard (PLA)")->findSetting({ "material", "material_print_temperature" })->GetDouble(), 222.0);
+
+    // Without edits the choice is taken at once.
+    choose(window, "Standard (PLA)");
+    window.profileDropDown->selectItem("High Quality (PLA)");
+    sui::Event picked = eventFor(&window);
+    AdvancedPrintSettings::onProfileDropDownListAction(picked);
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    EXPECT_EQ(window.selectedProfileName, "High Quality (PLA)");
 }
 
 TEST(printui_printsettings, ImportedSceneSettingsBecomeAProfileOrStayInert)
