@@ -78,3 +78,34 @@ INSTANTIATE_TEST_SUITE_P(keys, app_shortcuts, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A window opened over the main window takes the keyboard; once it is gone the main window's keys
+// reach the 3D view again, although the window system says nothing more of the focus (a window
+// that never lost it gets no new focus event).
+TEST(app_shortcuts_focus, deleteReachesTheViewAfterAWindowOverTheMainWindowCloses)
+{
+    apptest::MainWindow w;
+    sui::testkit::pushFocusGained(*w.screen);
+    ASSERT_TRUE(w.scene().addPrimitive("cubeButton"));
+    sui::testkit::runFor(w.fixture, 17 * 3);
+    ASSERT_EQ(selectedCount(w), 1u);
+
+    auto child = std::make_shared<sui::Screen>();
+    child->setWindowWidth(300, sui::Unit::Pt);
+    child->setWindowHeight(200, sui::Unit::Pt);
+    child->setParentScreen(w.screen.get());
+    child->open();
+    sui::engine().addScreen(child);
+    child->show();
+    sui::testkit::runFor(w.fixture, 17 * 3);
+    sui::engine().removeScreen(child);
+    child.reset();
+    sui::testkit::runFor(w.fixture, 17 * 3);
+
+    typeKey(w, SDLK_DELETE);
+    EXPECT_EQ(w.scene().models.modelCount(), 0u) << "Delete removed the selected cube";
+}
+
+}  // namespace
