@@ -68,6 +68,8 @@ const Case kCases[] = {
     { "duplicateThenCut", SDLK_d, SDLK_x, false, 1, 0 },
     { "duplicateThenDuplicate", SDLK_d, SDLK_d, false, 3, 1 },
     { "duplicateThenSelectAll", SDLK_d, SDLK_a, false, 2, 2 },
+    // Undo takes the copy, which was the selection, away.
+    { "duplicateThenUndo", SDLK_d, SDLK_z, false, 1, 0 },
     { "copyThenDelete", SDLK_c, SDLK_DELETE, true, 0, 0 },
     { "copyThenCut", SDLK_c, SDLK_x, false, 0, 0 },
     { "copyThenPaste", SDLK_c, SDLK_v, false, 2, 1 },
