@@ -211,6 +211,9 @@ private:
     void moveSelection(CIwFVec3 v, bool mapped);
     void duplicateSelection(CIwFVec3 v, bool mapped);
     bool canvasTakesKeys(const sui::KeyboardEvent& event) const;
+    // Lets go of the held modifiers among bits (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT, KMOD_GUI).
+    void releaseModifier(uint16_t bits);
+    void releaseModifiersUp(uint16_t modifiers);
     // Knife and stretch lines: the start over the selection (or crossing models), each move, and
     // the release that cuts.
     void beginSplitLine(SRscene& scene);

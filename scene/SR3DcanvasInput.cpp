@@ -415,10 +415,43 @@ void SR3Dcanvas::duplicateSelection(CIwFVec3 v, bool mapped)
     current->duplicateUndo(mapped ? current->closestAngle(v) : v);
 }
 
+// A modifier's key-up can go where the view never sees it: to another window that had the
+// keyboard, or to a dialog. Every key event carries the modifiers really down, so one the event
+// says is up is released here; held on, it would turn arrow moves into duplicates (Command), stop
+// them (Alt) or send them upwards (Shift), and make Tab alone change the scene (Control).
+void SR3Dcanvas::releaseModifiersUp(uint16_t mods)
+{
+    for (const uint16_t bits : { uint16_t(KMOD_CTRL), uint16_t(KMOD_SHIFT), uint16_t(KMOD_ALT), uint16_t(KMOD_GUI) })
+        if ((mods & bits) == 0)
+            releaseModifier(bits);
+}
+
+void SR3Dcanvas::releaseModifier(uint16_t bits)
+{
+    if ((bits & KMOD_CTRL) && controlHeld)
+        controlHeld = false;
+    if ((bits & KMOD_SHIFT) && shiftHeld) {
+        shiftHeld = false;
+        current->shiftHeld = false;
+        updateSplitPlane();
+    }
+    if ((bits & KMOD_ALT) && altHeld) {
+        altHeld = false;
+        updateSplitPlane();
+    }
+    if ((bits & KMOD_GUI) && commandHeld) {
+        commandHeld = false;
+        dragging = false;
+        firstMovePending = false;
+        touchedId = -1;
+    }
+}
+
 bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
 {
     if (!canvasTakesKeys(event))
         return true;
+    releaseModifiersUp(event.modifiers);
     SRscene& scene = *current;
     const int key = event.key;
     const uint16_t mods = event.modifiers;
@@ -508,21 +541,15 @@ bool SR3Dcanvas::onKeyUp(sui::KeyboardEvent& event)
     if (!isDrawn() || size.x <= 0 || size.y <= 0 || !current)
         return true;
     const int key = event.key;
-    if (isControlKey(key)) {
-        controlHeld = false;
-    } else if (isShiftKey(key)) {
-        shiftHeld = false;
-        current->shiftHeld = false;
-        updateSplitPlane();
-    } else if (isAltKey(key)) {
-        altHeld = false;
-        updateSplitPlane();
-    } else if (isCommandKey(key)) {
-        commandHeld = false;
-        dragging = false;
-        firstMovePending = false;
-        touchedId = -1;
-    }
+    if (isControlKey(key))
+        releaseModifier(KMOD_CTRL);
+    else if (isShiftKey(key))
+        releaseModifier(KMOD_SHIFT);
+    else if (isAltKey(key))
+        releaseModifier(KMOD_ALT);
+    else if (isCommandKey(key))
+        releaseModifier(KMOD_GUI);
+    releaseModifiersUp(event.modifiers);
     if (spaceHeld) {
         spaceHeld = false;
         dragging = false;

@@ -112,6 +112,11 @@ void Screen::giveFocusToParent()
         SDL_RaiseWindow(p->window->getSDLWindow());
         SDL_SetWindowInputFocus(p->window->getSDLWindow());
     }
+    // The parent takes the keyboard back here: when its window kept the window system's focus
+    // while this one was shown, no focus event comes to say so, and its keys would otherwise reach
+    // only the menu shortcuts.
+    if (Engine::running() && engine().keyboardFocusScreen.get() == this)
+        engine().setKeyboardFocusScreen(p->windowId());
 }
 
 void Screen::close()

@@ -165,6 +165,37 @@ TEST_F(scene_canvasinput, commandArrowsDuplicateBesideAndAbove)
     EXPECT_NEAR(centreOf(host.scene(), 2).x, 30.0f, 1e-3f);
 }
 
+TEST_F(scene_canvasinput, aModifierReleasedOutOfTheViewsSightIsNotHeldAnyLonger)
+{
+    // The modifier goes down in the view, but its key-up goes elsewhere (another window had the
+    // keyboard, a dialog took it). The next key says no modifier is down: Up then moves the
+    // selection away from the viewer, as it does without modifiers, instead of duplicating
+    // (Command), doing nothing (Alt) or moving it upwards (Shift).
+    struct Case {
+        SDL_Keycode modifier;
+        uint16_t bit;
+    };
+    const Case cases[] = {
+        { SDLK_LCTRL, KMOD_LCTRL },
+        { SDLK_RSHIFT, KMOD_RSHIFT },
+        { SDLK_LALT, KMOD_LALT },
+        { SDLK_LGUI, KMOD_LGUI },
+    };
+    selectBox();
+    float z = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.modifier));
+        sui::testkit::pushKey(*host.screen, c.modifier, c.bit);
+        host.frames(1);
+        host.key(SDLK_UP);
+        z -= 5.0f;
+        EXPECT_EQ(host.scene().models.models.size(), 1u) << "nothing was duplicated";
+        EXPECT_NEAR(centreOf(host.scene(), box).z, z, 1e-4f);
+        EXPECT_NEAR(centreOf(host.scene(), box).y, kHome.y, 1e-4f) << "it stays on the bed";
+        EXPECT_FALSE(host.view().controlHeld || host.view().shiftHeld || host.view().altHeld || host.view().commandHeld);
+    }
+}
+
 TEST_F(scene_canvasinput, keysTypedIntoATextFieldStayThere)
 {
     selectBox();
