@@ -90,6 +90,13 @@ CloudTaskQueue::~CloudTaskQueue()
 
 void CloudTaskQueue::Shutdown()
 {
+    // The stop comes first: a worker whose task ends at the abort below must find it raised, or
+    // it would start the next queued task.
+    {
+        std::lock_guard lock(taskMutex);
+        stop = true;
+    }
+    wakeUp.notify_all();
     {
         std::lock_guard lock(progressMutex);
         for (const auto& slot : progressSlots) {
@@ -97,11 +104,6 @@ void CloudTaskQueue::Shutdown()
                 slot->task->abort = true;
         }
     }
-    {
-        std::lock_guard lock(taskMutex);
-        stop = true;
-    }
-    wakeUp.notify_all();
     for (auto& worker : workers) {
         if (worker.joinable())
             worker.join();
@@ -182,8 +184,8 @@ void CloudTaskQueue::workerLoop(int index)
             if (heap.empty()) {
                 if (stop)
                     return;
-                // Sleeps until a task is queued or the queue stops; both signal under the lock, so
-                // an idle worker costs nothing.
+                // Sleeps until a task is queued or the queue stops; both are changed under the lock
+                // and then signalled, so no wake is missed and an idle worker costs nothing.
                 wakeUp.wait(lock, [this] { return stop || !heap.empty(); });
                 continue;
             }
