@@ -12,9 +12,8 @@
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudDataView.h"
-#include "graphics/AlertSink.h"
+#include "core/futils.h"
 #include "panels/ChildLookup.h"
-#include "platform/Launcher.h"
 #include "sui/Breadcrumbs.h"
 #include "sui/Engine.h"
 #include "sui/MultiStateButton.h"
@@ -477,14 +476,6 @@ std::string CloudLibraryPanel::manageDevicesUrl() const
         + "&redir=" + percentEncoded(kStoreLibraryUrl);
 }
 
-void CloudLibraryPanel::showBrowserFailure()
-{
-    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot start the browser for the store's page of this account's computers");
-    const Lang* lang = sui::Engine::language();
-    gfx::AlertSink::show(gfx::AlertKind::Error, lang ? lang->key("cloud.devicesLink") : std::string(),
-                         lang ? lang->key("msgCannotOpenBrowser") : std::string("The web browser could not be started."));
-}
-
 void CloudLibraryPanel::onCloudUserMenuAction(sui::MenuEvent& event)
 {
     sui::PopupMenuItem* item = event.source ? event.source : event.target;
@@ -492,11 +483,10 @@ void CloudLibraryPanel::onCloudUserMenuAction(sui::MenuEvent& event)
         return;
     const std::string& name = item->getName();
     if (name == "manageDevices") {
-        // The address signs the browser in: it is handed over but never written to the log.
-        if (platform::openUrl(manageDevicesUrl()))
-            SDL_Log("The store's page of this account's computers is opened in the browser");
-        else
-            showBrowserFailure();
+        // The address signs the browser in: the opener logs it without its query, so the token
+        // never reaches the log, and a browser that is missing or fails is told in an alert.
+        SDL_Log("Opening the store's page of this account's computers in the browser");
+        futils::openURL(manageDevicesUrl());
     } else if (name == "signOut") {
         SDL_Log("Signing out of the library from the account menu");
         library->LogOut(true);

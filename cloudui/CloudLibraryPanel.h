@@ -232,8 +232,6 @@ private:
     void leaveSearchMode();
     // Whether the shown folder is still where its crumbs say (it then becomes the index's entry).
     bool keepCurrentFolder();
-    // Says in a dialog that the browser could not be started.
-    void showBrowserFailure();
     // Watches the sort menu's life, so that the destructor never reaches a menu already gone.
     std::weak_ptr<sui::PopupMenuItem> sortByMenuOwner;
     void updateEngine();

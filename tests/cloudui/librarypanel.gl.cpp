@@ -5,11 +5,14 @@
 // store's page of the account's computers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <sys/stat.h>
 
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudDataView.h"
+#include "core/futils.h"
+#include "platform/Launcher.h"
 #include "sui/Breadcrumbs.h"
 #include "sui/MenuPanel.h"
 #include "sui/MultiStateButton.h"
@@ -473,11 +476,12 @@ private:
 // A stand-in xdg-open first on PATH that records the address it was given.
 class FakeBrowser {
 public:
-    FakeBrowser()
+    // exitStatus 3 is the opener's "no program to open it".
+    explicit FakeBrowser(int exitStatus = 0)
     {
         const std::string script = bin.write("xdg-open",
             "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.tmp\"\n"
-            "mv \"$0.tmp\" \"" + bin.file("record") + "\"\n");
+            "mv \"$0.tmp\" \"" + bin.file("record") + "\"\nexit " + std::to_string(exitStatus) + "\n");
         chmod(script.c_str(), 0755);
         const char* path = std::getenv("PATH");
         env.set("PATH", bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
@@ -592,6 +596,24 @@ TEST_F(LibraryRoad, manageDevicesOpensTheStoreSignedInAndNeverLogsTheToken)
     EXPECT_EQ(p.manageDevicesUrl(), "https://store.corvantis.example/api-sign-in/?token=a%26redir%3Dhttps%3A%2F%2Felsewhere.example%2F%23x%20y"
                                     "&redir=https%3A%2F%2Fstore.corvantis.example%2Fcloud-library");
     library->token = token;
+}
+
+TEST_F(LibraryRoad, manageDevicesWithoutABrowserIsReportedAndStillNeverLogsTheToken)
+{
+    LogCapture log;
+    FakeBrowser browser(3);
+    std::atomic<int> reported { -1 };
+    futils::setLinkFailureReporter([&](platform::OpenFailure failure) { reported = int(failure); });
+    CloudLibraryPanel& p = page();
+    const std::string token = library->token;
+    ASSERT_FALSE(token.empty());
+    window->click(*p.cloudUserIcon);
+    ASSERT_TRUE(chooseRow(*window, 0));
+    const bool told = window->turnUntil([&] { return reported.load() != -1; }, std::chrono::seconds(30));
+    futils::setLinkFailureReporter({});
+    ASSERT_TRUE(told) << "a browser that could not show the page went unreported";
+    EXPECT_EQ(reported.load(), int(platform::OpenFailure::NoHandler));
+    EXPECT_FALSE(log.contains(token)) << "the sign-in token reached the log";
 }
 
 }  // namespace
