@@ -531,6 +531,7 @@ void DesignScreen::booleanErrorShow(const std::string& reasonKey)
     }
     booleanError->visibility = sui::Visible;
     sui::Screen::getBackStack().showDialog(booleanError, true);
+    SDL_Log("The boolean's refusal is shown: %s", reasonKey.c_str());
 }
 
 sui::PopupMenu* DesignScreen::findMenu(const std::string& name)

@@ -51,6 +51,8 @@ TEST(e2e_booleanrefused, cubesMeetingAlongAnEdgeAreNotJoinedAndTheDialogSaysWhy)
     e2etest::clickInWindow(app, kUnionInPopOut);
     ASSERT_TRUE(app.waitForLog("*************** ERROR IN BOOLEAN CONVERSION *******************", 120000)) << app.logText();
     ASSERT_TRUE(app.waitForLog("Mesh boolean: the operation could not be computed", 1000)) << app.logText();
+    // The progress goes before the question comes: the picture is taken once the alert is up.
+    EXPECT_TRUE(app.waitForLog("The boolean's refusal is shown: vBooleanErrorTouching", 30000)) << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("booleanrefused_dialog").empty());
 
