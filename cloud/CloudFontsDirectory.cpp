@@ -18,33 +18,15 @@
 #include "core/InstalledFonts.h"
 #include "core/futils.h"
 #include "core/strutil.h"
+#include "formats3d/archive/ArchiveHandles.h"
 
 namespace {
 
+using ziparchive::errorText;
+using ziparchive::ReaderHandle;
+using ziparchive::WriterHandle;
+
 constexpr const char* kMarker = ".";
-
-struct ReaderFree {
-    void operator()(archive* a) const
-    {
-        archive_read_close(a);
-        archive_read_free(a);
-    }
-};
-struct WriterFree {
-    void operator()(archive* a) const
-    {
-        archive_write_close(a);
-        archive_write_free(a);
-    }
-};
-using ReaderHandle = std::unique_ptr<archive, ReaderFree>;
-using WriterHandle = std::unique_ptr<archive, WriterFree>;
-
-std::string errorText(archive* a)
-{
-    const char* text = archive_error_string(a);
-    return text ? text : "unknown archive error";
-}
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {

@@ -17,35 +17,17 @@
 #include "core/filesystem.h"
 #include "core/futils.h"
 #include "core/strutil.h"
+#include "formats3d/archive/ArchiveHandles.h"
 #include "formats3d/archive/ZipArchive.h"
 
 namespace {
 
+using ziparchive::errorText;
+using ziparchive::ReaderHandle;
+using ziparchive::WriterHandle;
+
 constexpr const char* kIconName = "icon.png";
 constexpr const char* kEnvironFolder = "_environ/";
-
-struct ReaderFree {
-    void operator()(archive* a) const
-    {
-        archive_read_close(a);
-        archive_read_free(a);
-    }
-};
-struct WriterFree {
-    void operator()(archive* a) const
-    {
-        archive_write_close(a);
-        archive_write_free(a);
-    }
-};
-using ReaderHandle = std::unique_ptr<archive, ReaderFree>;
-using WriterHandle = std::unique_ptr<archive, WriterFree>;
-
-std::string errorText(archive* a)
-{
-    const char* text = archive_error_string(a);
-    return text ? text : "unknown archive error";
-}
 
 // The destination with its existing part resolved, so the disk writer's symlink check judges
 // only what the archive adds below it.

@@ -11,27 +11,14 @@
 #include <memory>
 
 #include "core/SafeFileWriter.h"
+#include "formats3d/archive/ArchiveHandles.h"
 
 namespace ziparchive {
-
-namespace {
-
-struct ReaderFree {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
-
-std::string errorText(archive* a)
-{
-    const char* text = archive_error_string(a);
-    return text ? text : "unknown archive error";
-}
-
-}  // namespace
 
 bool readMember(const std::string& archivePath, const std::function<bool(const std::string&)>& wanted,
                 std::vector<char>& bytes, uint64_t maxBytes, std::string& error)
 {
-    std::unique_ptr<archive, ReaderFree> reader { archive_read_new() };
+    ReaderHandle reader { archive_read_new() };
     if (!reader) {
         error = "no memory";
         return false;
