@@ -28,16 +28,10 @@ constexpr int kMessageOk = 32;
 constexpr unsigned char kScrambleMeshes = 1;
 constexpr int kThumbnailSize = 300;
 
-std::string translate(const char* key)
-{
-    std::string text;
-    return sui::Engine::translate(text, key) ? text : std::string(key);
-}
-
 void showCouldNotSaveToLibrary()
 {
-    const std::string text = translate("CouldNotSave");
-    const std::string title = translate("vSaveToLibrary");
+    const std::string text = sui::Engine::translated("CouldNotSave");
+    const std::string title = sui::Engine::translated("vSaveToLibrary");
     sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
 }
 

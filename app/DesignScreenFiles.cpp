@@ -42,12 +42,6 @@ constexpr int16_t kTemporarySceneId = -2;
 // Every type the open dialog offers, then one group per type.
 constexpr const char* kOpenFilter = "y3d,trazio,trazio3,obj,stl,ply,3mf,png,jpg,svg;y3d;trazio,trazio3;obj;stl;ply;3mf;png,jpg;svg";
 
-std::string translate(const char* key)
-{
-    std::string text;
-    return sui::Engine::translate(text, key) ? text : std::string(key);
-}
-
 int messageBox(int kind, const std::string& text)
 {
     return sui::engine().showMessageBox(kind, text.c_str(), nullptr);
@@ -56,7 +50,7 @@ int messageBox(int kind, const std::string& text)
 // Asks whether to show what could not be read of a scene file; true for Yes.
 bool askPartlyRead(const std::string& name)
 {
-    std::string text = translate("y3d_errors_report");
+    std::string text = sui::Engine::translated("y3d_errors_report");
     strutil::replaceAll(text, "%1", name);
     return messageBox(kMessageYesNo, text) == kAnswerYes;
 }
@@ -244,7 +238,7 @@ void DesignScreen::selectSceneTab(int16_t sceneId)
 void DesignScreen::showOpenDialog(bool merge)
 {
     nfdpathset_t chosen {};
-    const std::string title = merge ? translate("vMergeDialogTitle") : std::string();
+    const std::string title = merge ? sui::Engine::translated("vMergeDialogTitle") : std::string();
     // The folder last used, as the save dialogs do when the scene has no file of its own.
     const SaveStart start = saveDialogStart(nullptr, "y3d");
     const nfdresult_t result = NFD_OpenDialogMultiple(kOpenFilter, start.folder.empty() ? nullptr : start.folder.c_str(),
@@ -264,7 +258,7 @@ void DesignScreen::showOpenDialog(bool merge)
     std::vector<std::string> kept;
     for (const std::string& path : paths) {
         if (file_types::getFileType(filesystem::path(path).filename()) == file_types::FT_UNKNOWN) {
-            messageBox(kMessageOk, translate("msgFileNotSupported"));
+            messageBox(kMessageOk, sui::Engine::translated("msgFileNotSupported"));
             continue;
         }
         kept.push_back(path);
@@ -349,7 +343,7 @@ bool DesignScreen::openSceneFromHD(const char* path, bool addRecent, const char*
             }
             discardTemporaryScene(scene);
             if (outcome == designwork::Outcome::Failed)
-                messageBox(kMessageOk, translate("CantOpenTrazioFile"));
+                messageBox(kMessageOk, sui::Engine::translated("CantOpenTrazioFile"));
             return false;
         }
     }
@@ -493,7 +487,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
                 break;
             }
             if (outcome == designwork::Outcome::Failed)
-                messageBox(kMessageOk, translate(failureKey.c_str()));
+                messageBox(kMessageOk, sui::Engine::translated(failureKey.c_str()));
             afterDirectImport(scene);
             continue;
         }
@@ -563,7 +557,7 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             if (factor < 1.0f) {
                 if (settings.largeModelAction == 1)
                     scale = factor;
-                else if (messageBox(kMessageYesNo, translate("y3d_resizeMeshes")) != kAnswerNo)
+                else if (messageBox(kMessageYesNo, sui::Engine::translated("y3d_resizeMeshes")) != kAnswerNo)
                     scale = factor;
             }
         }
@@ -694,7 +688,7 @@ DesignScreen::SceneFileRead DesignScreen::importSceneFile(SRscene* scene, const 
         std::string all;
         for (const std::string& error : reader.errors)
             all += error + "\n";
-        messageBox(kMessageOk, translate(all.c_str()));
+        messageBox(kMessageOk, sui::Engine::translated(all.c_str()));
     }
     // The slicer settings a scene carries become a print profile named after the file.
     if (!(flags & 1) && !profileText.empty() && PrintPanelsManager::getInstance()->getActivePrintPanel())

@@ -35,12 +35,6 @@ constexpr int kSecondsPerDay = 86400;
 // The page that explains what the usage-data programme collects.
 constexpr const char* kUsageDataPage = "https://www.corvantis.com/tarnivelle3d/usage-data";
 
-std::string translated(const char* key)
-{
-    std::string text;
-    return sui::Engine::translate(text, key) ? text : std::string(key);
-}
-
 // A query value with every character outside the unreserved set of URIs percent-encoded, so a
 // language code cannot add parameters or change the address.
 std::string queryValue(const std::string& value)
@@ -105,7 +99,7 @@ void DesignScreen::showPIPOptOutDialog()
         start();
         return;
     }
-    std::string message = translated("pip_text");
+    std::string message = sui::Engine::translated("pip_text");
     strutil::replaceAll(message, "%1", kTitle);
     const std::string title = sui::Engine::language() ? sui::Engine::language()->format("pip_title", kTitle) : std::string(kTitle);
     // The extra content is one widget of the main UI file: it leaves the previous dialog first.
@@ -172,7 +166,7 @@ bool DesignScreen::applyPipOptOutChange(sui::MultiStateButton* button)
     settings.saveShared();
     if (!starting) {
         sui::engine().changeCurrentScreen(this);
-        std::string text = translated("restartRequiredMessage");
+        std::string text = sui::Engine::translated("restartRequiredMessage");
         strutil::replaceAll(text, "%1", kTitle);
         sui::engine().showMessageBox(kMessageOk, text.c_str(), kTitle);
     }

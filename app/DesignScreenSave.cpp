@@ -32,16 +32,10 @@ constexpr int kMessageOk = 32;
 constexpr unsigned char kScrambleMeshes = 1;
 constexpr size_t kCopyBlock = 1024;
 
-std::string translate(const char* key)
-{
-    std::string text;
-    return sui::Engine::translate(text, key) ? text : std::string(key);
-}
-
 void showCouldNotSave()
 {
-    const std::string text = translate("CouldNotSave");
-    const std::string title = translate("vSaveAsDialogTitle");
+    const std::string text = sui::Engine::translated("CouldNotSave");
+    const std::string title = sui::Engine::translated("vSaveAsDialogTitle");
     sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
 }
 

@@ -31,12 +31,6 @@ W* part(sui::Container* item, const char* name)
     return item ? dynamic_cast<W*>(item->findWidgetByName(name).get()) : nullptr;
 }
 
-std::string translate(const std::string& key)
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->key(key) : key;
-}
-
 }  // namespace
 
 CloudDataView::CloudDataView()
@@ -240,7 +234,7 @@ void CloudDataView::applyLooks(sui::Container* item, const CloudEntry& entry, bo
 std::string CloudDataView::getSpecialFolderDisplayName(const std::string& name)
 {
     if (strutil::stringStartsWith(name, "CLOUD_ID_"))
-        return translate(name);
+        return sui::Engine::translated(name);
     const Lang* lang = sui::Engine::language();
     std::string text;
     if (lang && lang->key(text, "CLOUD:" + name))

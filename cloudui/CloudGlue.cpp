@@ -35,12 +35,6 @@ constexpr int kNoConnection = -12;
 constexpr int kInsufficientStorage = -14;
 constexpr int kCancelled = -15;
 
-std::string translate(const char* key)
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->key(key) : std::string(key);
-}
-
 void onLoginActionThunk(sui::Event& event)
 {
     if (auto* glue = static_cast<CloudGlue*>(event.data))
@@ -263,15 +257,15 @@ std::string CloudGlue::getSyncErrorMessage() const
         return std::string();
     switch (library->lastResult) {
     case kInsufficientStorage:
-        return translate("msgInsufficientStorageError");
+        return sui::Engine::translated("msgInsufficientStorageError");
     case kTooManyActiveDevices:
-        return translate("msgTooManyActiveDevicesError");
+        return sui::Engine::translated("msgTooManyActiveDevicesError");
     case kTooManyDevices:
-        return translate("msgTooManyDevicesError");
+        return sui::Engine::translated("msgTooManyDevicesError");
     case kTransportFailed:
-        return translate(library->GetCloud().IsNewtorkAvailable() ? "msgHttpError" : "msgConnectionError");
+        return sui::Engine::translated(library->GetCloud().IsNewtorkAvailable() ? "msgHttpError" : "msgConnectionError");
     case kUnusableReply:
-        return translate("msgUnexpectedResponseError");
+        return sui::Engine::translated("msgUnexpectedResponseError");
     case kServerRefused: {
         const Lang* lang = sui::Engine::language();
         const std::string code = std::to_string(library->stateMachine.statusCode());

@@ -20,12 +20,6 @@ PreferencesDialog* self(sui::Event& event)
     return static_cast<PreferencesDialog*>(event.data);
 }
 
-std::string translated(const char* key)
-{
-    std::string text;
-    return sui::Engine::translate(text, key) ? text : std::string(key);
-}
-
 }  // namespace
 
 void PreferencesDialog::refreshPrinterList()
@@ -76,9 +70,9 @@ void PreferencesDialog::fillPicker()
     const std::vector<std::string> keys = printers.getPrinterList();
     preDefList->removeChildren();
     preDefList->selectedItem.reset();
-    preDefList->addItem(kAddCustom, translated(kAddCustom).c_str(), false, nullptr);
+    preDefList->addItem(kAddCustom, sui::Engine::translated(kAddCustom).c_str(), false, nullptr);
     if (auto* add = dynamic_cast<sui::TextLabel*>(formAddButton.get()))
-        add->setText(translated("mAdd"));
+        add->setText(sui::Engine::translated("mAdd"));
     auto header = [this](const char* key) {
         auto it = designScreen->widgets.find("dropDownHeader");
         if (it == designScreen->widgets.end() || !it->second)
@@ -164,7 +158,7 @@ void PreferencesDialog::onPrinterEditButtonTouchEnd(sui::Event& event)
         return;
     window->showPage(window->advancedPreferences, window->addCustomPrinterPage);
     if (auto* add = dynamic_cast<sui::TextLabel*>(window->formAddButton.get()))
-        add->setText(translated("ok"));
+        add->setText(sui::Engine::translated("ok"));
     sui::engine().update();
     window->form.fill(window->designScreen->printerManager.getPrinter(key));
     sui::engine().update();

@@ -18,12 +18,6 @@
 
 namespace {
 
-std::string translated(const char* key)
-{
-    std::string text;
-    return sui::Engine::translate(text, key) ? text : std::string(key);
-}
-
 sui::TextLabel* informationLabel(sui::Widget* item, const char* name)
 {
     auto* information = panels::child<sui::Container>(dynamic_cast<sui::Container*>(item), "fileInformation");
@@ -113,7 +107,7 @@ void RecoveredDocumentsWindow::setup(std::vector<std::string>& fileNames)
         const std::string time = getFileCreationTime(folder + "/" + name);
         auto* details = informationLabel(item.get(), "details");
         if (details && !time.empty())
-            details->setText("(" + translated("autoSave") + " " + time + ")");
+            details->setText("(" + sui::Engine::translated("autoSave") + " " + time + ")");
         SDL_Log("Recovered design offered: %s (%s)", shownName(name).c_str(), time.empty() ? "no time" : time.c_str());
         list->addChild(item);
     }
@@ -141,7 +135,7 @@ void RecoveredDocumentsWindow::onSelectionListAction()
     auto* filename = informationLabel(item.get(), "filename");
     const std::string shown = filename ? filename->getText() : shownName(item->name);
     // An untitled scene takes the main screen's next default tab name.
-    const bool untitled = strutil::stringStartsWith(shown, translated("Untitled").c_str());
+    const bool untitled = strutil::stringStartsWith(shown, sui::Engine::translated("Untitled").c_str());
     if (!designScreen->openRecoveredScene(path, untitled ? nullptr : shown.c_str())) {
         // The autosave stays on disk and in the list, so the user can try again or discard it.
         list->selectItem(nullptr, false);
@@ -180,7 +174,7 @@ void RecoveredDocumentsWindow::onDiscardAllButtonPress()
         return;
     std::shared_ptr<sui::Widget> copy = content->second->clone();
     copy->visibility = sui::Visible;
-    const std::string message = translated("areYouSureDiscardAllRecoveredFiles");
+    const std::string message = sui::Engine::translated("areYouSureDiscardAllRecoveredFiles");
     discardQuestion = Y3DDialog::create(copy, nullptr, message.c_str(), "dontDiscard", "discard", nullptr);
     if (!discardQuestion)
         return;

@@ -22,12 +22,6 @@ constexpr int kMessageBoxOk = 32;
 constexpr int kStopCancelled = 0;
 constexpr int kStopConfirmed = 1;
 
-std::string translated(const char* key)
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->key(key) : std::string(key);
-}
-
 bool isAgentPrinter(const PSAPrinter* printer)
 {
     return printer && printer->availability == PSAPrinter::kAgentPrinter;
@@ -250,13 +244,13 @@ void PrintPanelPrinterActions::onPrinterStop(PrinterWidgetEvent& event)
     // A stop cannot be taken back: it is asked for first, Cancel on the left, Stop on the right.
     std::vector<gfx::AlertButton> buttons(2);
     buttons[0].id = kStopCancelled;
-    buttons[0].text = translated("Cancel");
+    buttons[0].text = sui::Engine::translated("Cancel");
     buttons[0].escapeDefault = true;
     buttons[1].id = kStopConfirmed;
-    buttons[1].text = translated("vStop");
+    buttons[1].text = sui::Engine::translated("vStop");
     buttons[1].returnDefault = true;
-    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, translated("vStopPrintTitle"),
-                                            translated("vStopPrintText"), buttons);
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("vStopPrintTitle"),
+                                            sui::Engine::translated("vStopPrintText"), buttons);
     if (answer != kStopConfirmed) {
         event.cancel = true;
         return;

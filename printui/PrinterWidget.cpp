@@ -77,12 +77,6 @@ int64_t nowMillis()
         std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string translated(const std::string& key)
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->key(key) : key;
-}
-
 std::string formatted(const char* key, const std::string& a, const std::string& b)
 {
     const Lang* lang = sui::Engine::language();
@@ -358,7 +352,7 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
         if (printerStatusText) {
             std::string remaining = getRemainingPrintTime();
             if (!remaining.empty())
-                printerStatusText->setText(formatted("printerStatusRemainingTime", translated(word), remaining));
+                printerStatusText->setText(formatted("printerStatusRemainingTime", sui::Engine::translated(word), remaining));
             else
                 printerStatusText->setTextKey(word.empty() ? "disconnected" : word.c_str());
         }
@@ -400,19 +394,19 @@ void PrinterWidget::settleStartedJob(NotificationManager* notifications)
     case PSAPrintJob::kFinished:
         endNote.clear();
         endReason.clear();
-        headline = translated("printFinishedText");
+        headline = sui::Engine::translated("printFinishedText");
         break;
     case PSAPrintJob::kStopped:
-        endNote = translated("mStopped");
+        endNote = sui::Engine::translated("mStopped");
         endReason.clear();
         break;
     case PSAPrintJob::kNotSent:
-        endNote = translated("mNotSent");
+        endNote = sui::Engine::translated("mNotSent");
         endReason = formatted1("printNotSent", end.reason);
         headline = endReason;
         break;
     default:
-        endNote = translated("mInterrupted");
+        endNote = sui::Engine::translated("mInterrupted");
         endReason = formatted1("printInterrupted", end.reason);
         headline = endReason;
         break;
@@ -426,7 +420,7 @@ void PrinterWidget::settleStartedJob(NotificationManager* notifications)
         if (auto* text = dynamic_cast<sui::TextLabel*>(findDescendant(notice, "firstMessage")))
             text->setText(headline);
         if (auto* text = dynamic_cast<sui::TextLabel*>(findDescendant(notice, "secondMessage")))
-            text->setText(end.state == PSAPrintJob::kInterrupted ? translated("printEndedEarlyHint") : std::string());
+            text->setText(end.state == PSAPrintJob::kInterrupted ? sui::Engine::translated("printEndedEarlyHint") : std::string());
     }
     printFinishedNotice = true;
 }

@@ -59,6 +59,12 @@ bool Engine::translate(std::string& out, const std::string& key)
     return table && table->key(out, key);
 }
 
+std::string Engine::translated(const std::string& key)
+{
+    const Lang* table = language();
+    return table ? table->key(key) : key;
+}
+
 float Engine::density() { return instance && instance->ddpi > 0.0f ? instance->ddpi : 1.0f; }
 
 float Engine::scaledDensity() { return instance ? instance->scaledDpp() : 1.0f; }

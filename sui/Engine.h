@@ -116,6 +116,8 @@ public:
     static const Lang* language();
     // The text of a translation key; false without a table or a text for the key.
     static bool translate(std::string& out, const std::string& key);
+    // The text of the key in the UI language; the key itself where the language has none.
+    static std::string translated(const std::string& key);
     static float density();        // dots per point
     static float scaledDensity();  // dots per point at the UI scale
     static int16_t fontSizeAdjustment();
