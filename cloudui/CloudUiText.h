@@ -14,11 +14,7 @@ inline constexpr int kRightButton = 4;
 inline constexpr int kMessageOk = 0x20;
 
 // The key's text in the current language, or the key itself when it has none.
-inline std::string text(const char* key)
-{
-    std::string out;
-    return sui::Engine::translate(out, key) ? out : std::string(key);
-}
+inline std::string text(const char* key) { return sui::Engine::translated(key); }
 
 // The key's text with its one "%s" replaced by the argument; the bare argument without a language.
 inline std::string formatted(const char* key, const std::string& argument)
