@@ -67,6 +67,17 @@ nfdresult_t finishSingle(const sui::nfd::DialogAnswer& a, nfdchar_t** outPath)
 
 namespace sui::nfd {
 
+std::string dialogTitle(const DialogRequest& request)
+{
+    if (!request.title.empty())
+        return request.title;
+    switch (request.kind) {
+    case DialogKind::Save: return "Save File";
+    case DialogKind::Folder: return "Select Folder";
+    default: return "Open File";
+    }
+}
+
 std::vector<std::string> flatExtensions(const std::string& filterList)
 {
     std::vector<std::string> out;

@@ -38,6 +38,9 @@ std::vector<std::string> flatExtensions(const std::string& filterList);
 // ';' separates formats, ',' the extensions of one format. The i-th name titles the i-th format;
 // a format without a name is titled by its own text.
 std::vector<FileFormat> parseFormats(const std::string& filterList, const std::string& formatNames);
+// The dialog's window title: the caller's, else one naming what the dialog does. Both back ends
+// use it, so a dialog reads the same whichever of them shows it.
+std::string dialogTitle(const DialogRequest& request);
 // The name with its extension (after the last dot of the last path component) replaced by ext.
 std::string replaceExtension(const std::string& name, const std::string& ext);
 

@@ -135,9 +135,7 @@ bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
     GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
         : r.kind == DialogKind::Folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                        : GTK_FILE_CHOOSER_ACTION_OPEN;
-    const char* title = !r.title.empty() ? r.title.c_str()
-        : save ? "Save File" : r.kind == DialogKind::Folder ? "Select Folder" : "Open File";
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(title, nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(dialogTitle(r).c_str(), nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
         save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     SaveFormats saveFormats;

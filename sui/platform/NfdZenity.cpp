@@ -48,9 +48,7 @@ std::string filterArgument(const FileFormat& f)
 
 std::vector<std::string> zenityArguments(const DialogRequest& r)
 {
-    std::vector<std::string> args { "zenity", "--file-selection" };
-    if (!r.title.empty())
-        args.push_back("--title=" + r.title);
+    std::vector<std::string> args { "zenity", "--file-selection", "--title=" + dialogTitle(r) };
     if (r.kind == DialogKind::OpenMultiple)
         args.insert(args.end(), { "--multiple", "--separator=\n" });
     if (r.kind == DialogKind::Save)

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -169,6 +170,17 @@ TEST(sui_nfd, zenityFallbackGetsAnArgumentVector)
     EXPECT_NE(args.find("--filename=/tmp; rm -rf x/\n"), std::string::npos);
     EXPECT_NE(args.find("--file-filter=*.obj *.stl | *.obj *.stl\n"), std::string::npos);
     EXPECT_NE(args.find("--file-filter=stl | *.stl\n"), std::string::npos);
+
+    // Without a title of its own the dialog is titled as GTK's would be, so the user (and a
+    // script looking for the window) meets the same dialog whichever back end shows it.
+    std::remove(dir.file("args").c_str());
+    char* out = nullptr;
+    ASSERT_EQ(NFD_SaveDialog("stl", nullptr, &out, nullptr, nullptr), NFD_OKAY);
+    std::free(out);
+    std::ifstream again(dir.file("args"));
+    std::stringstream saved;
+    saved << again.rdbuf();
+    EXPECT_NE(saved.str().find("--title=Save File\n"), std::string::npos) << saved.str();
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ namespace {
 using t3dtest::runProgram;
 using t3dtest::Xvfb;
 
-// A real GTK save dialog on a virtual display, answered by typing a name and pressing Return.
+// A real save dialog on a virtual display, answered by typing a name and pressing Return. It is
+// GTK's own; when GTK cannot open the display (it has been seen to fail on a loaded machine) it is
+// zenity's, which carries the same title, so either is found and answered.
 TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
 {
     if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool"))
