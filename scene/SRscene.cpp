@@ -74,8 +74,8 @@ void SRscene::init(SR3DmeshPool* meshes, grid3d* bedGrid, gizmo* axes, ISceneScr
     bedMargin = 3.0f;
 
     // Gesture
-    touchReady = true;
-    dragReady = placing = draggingModels = rotatingView = hoverIsRotateHandle = copyMade = false;
+    touchReady = dragReady = true;
+    placing = draggingModels = rotatingView = hoverIsRotateHandle = copyMade = false;
     editHandle = 0;
     tweenState = 0;
     dragAccum = dragSnapped = dragBase = CIwFVec3();

@@ -172,7 +172,9 @@ public:
     bool hoverIsRotateHandle = false;
     bool placing = false;
     bool copyMade = false;
-    bool dragReady = false;
+    // A press on a model may drag it from the scene's first gesture on: a freshly added model is
+    // moved by the first drag, as every later one is.
+    bool dragReady = true;
     bool touchReady = true;
     int32_t editHandle = 0;
     snapPoint snapRefA;

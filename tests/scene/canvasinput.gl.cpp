@@ -37,7 +37,7 @@ protected:
         box = host.addBox({ 15, 15, 15 }, {}, false);
         host.move(kBoxX, kBoxY);
         ASSERT_EQ(host.scene().touchId, 256) << "the box is under the pointer";
-        // A scene's first move drags nothing until a release has happened once.
+        // A click on empty space, which leaves nothing selected.
         host.press(20, 300);
         host.release(20, 300);
     }
@@ -382,3 +382,30 @@ TEST(scene_canvasinput_align, alignButtonsOnTheEditBoxAlignAsTheMenuDoes)
 }
 
 }  // namespace
+
+TEST(scene_canvasinput_fresh, aFreshCubeStaysSelectedOnAClickAndMovesOnTheFirstDrag)
+{
+    // A new scene whose first gestures are on the cube just added from the shapes.
+    Host host { false };
+    SRscene& scene = host.scene();
+    ASSERT_TRUE(scene.addPrimitive("cubeButton"));
+    const size_t cube = scene.models.models.size() - 1;
+    const int x = kWidth / 2, y = kHeight / 2 - 10;
+    host.move(x, y);
+    ASSERT_EQ(scene.touchId, int(256 + cube)) << "the cube is under the pointer";
+    const size_t undoSteps = scene.undoHistory.records.size();
+
+    host.press(x, y);
+    host.release(x, y);
+    EXPECT_TRUE(scene.models.models[cube].selected) << "a click on the selected cube keeps it selected";
+
+    host.press(x, y);
+    for (int i = 1; i <= 4; ++i)
+        host.move(x + 10 * i, y);
+    host.release(x + 40, y);
+    const bbox3d& box = scene.models.models[cube].box;
+    EXPECT_GT((box.min.x + box.max.x) / 2, 5.0f) << "the drag moved the cube";
+    EXPECT_TRUE(scene.models.models[cube].selected);
+    EXPECT_EQ(scene.undoHistory.records.size(), undoSteps + 1) << "the drag is one undo step";
+    EXPECT_TRUE(sui::testkit::screenshot(*host.screen, sui::testkit::outputDir("scene") + "/canvasinput_fresh_cube_dragged.png"));
+}

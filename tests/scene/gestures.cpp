@@ -107,12 +107,15 @@ TEST_F(scene_gestures, aDragMovesTheTouchedModelAsOneUndoStep)
     EXPECT_EQ(position(first), CIwFVec3(-20, 0, 0));
 }
 
-TEST_F(scene_gestures, firstMoveOfANewSceneMovesNothing)
+TEST_F(scene_gestures, theFirstDragOfANewSceneMovesTheModel)
 {
     scene.models.models[size_t(first)].selected = 1;
     press(256 + first);
     move({ 3, 0, 0 });
-    EXPECT_EQ(position(first), CIwFVec3(-20, 0, 0));
+    EXPECT_EQ(position(first), CIwFVec3(-17, 0, 0));
+    scene.onRelease(first, false);
+    EXPECT_TRUE(selected(first)) << "the dragged model stays selected";
+    ASSERT_EQ(scene.undoHistory.records.size(), 1u) << "the drag is one undo step";
 }
 
 TEST_F(scene_gestures, altDragMakesOneCopyAndOneUndo)

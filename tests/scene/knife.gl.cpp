@@ -27,7 +27,7 @@ protected:
     {
         box = host.addBox({ 15, 15, 15 }, {}, true);
         host.move(20, 300);
-        // A scene's first move drags nothing until a release has happened once.
+        // A click on empty space, which leaves nothing selected.
         host.press(20, 300);
         host.release(20, 300);
         host.scene().models.models[size_t(box)].selected = 1;
