@@ -472,6 +472,11 @@ bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
     switch (key) {
     case SDLK_BACKSPACE:
     case SDLK_DELETE: scene.deleteSelections(nullptr); return true;
+    case SDLK_KP_PERIOD:
+        // The keypad's Delete: with Num Lock off the key reports its place, not a Delete.
+        if ((mods & KMOD_NUM) == 0)
+            scene.deleteSelections(nullptr);
+        return true;
     case SDLK_ESCAPE:
         if (splitLineState != SplitNone) {
             // The line is dropped without a cut.

@@ -149,6 +149,30 @@ TEST_F(scene_canvasinput, arrowKeysMoveByTheGridStepOrHalfAUnit)
     EXPECT_NEAR(centreOf(host.scene(), box).z, 0.0f, 1e-4f);
 }
 
+TEST_F(scene_canvasinput, deleteKeysRemoveTheSelection)
+{
+    struct Case {
+        SDL_Keycode key;
+        uint16_t mod;
+        bool deletes;
+    };
+    const Case cases[] = {
+        { SDLK_DELETE, 0, true },
+        { SDLK_BACKSPACE, 0, true },
+        { SDLK_KP_PERIOD, 0, true },  // the keypad's Delete, Num Lock off
+        { SDLK_KP_PERIOD, KMOD_NUM, false },  // the keypad's decimal point
+        { SDLK_PERIOD, 0, false },
+    };
+    for (const Case& c : cases) {
+        const int model = host.addBox({ 5, 5, 5 }, { 40, 0, 0 }, true);
+        host.key(c.key, c.mod);
+        const bool gone = host.scene().models.models.size() <= size_t(model)
+                          || host.scene().models.models[size_t(model)].deleted;
+        EXPECT_EQ(gone, c.deletes) << "key " << c.key << " mod " << c.mod;
+        host.scene().models.clearSelections();
+    }
+}
+
 TEST_F(scene_canvasinput, commandArrowsDuplicateBesideAndAbove)
 {
     selectBox();
