@@ -393,25 +393,47 @@ void Engine::performMenuAction(int id)
 
 PopupMenu* Engine::getEditTextMenu() const { return dynamic_cast<PopupMenu*>(editTextMenu.get()); }
 
+namespace {
+
+// Whether a menu item can run now. Its menus hear that they are opening first, as when the user
+// opens them, so that their owners bring the items' enabled state up to date.
+bool menuItemEnabledNow(PopupMenuItem& item)
+{
+    if (PopupMenu* menu = item.getParent()) {
+        MenuEvent opening(EventCode::MenuOpening);
+        opening.phase = MenuEvent::AtTarget;
+        menu->onSelected(opening);
+    }
+    for (const PopupMenuItem* it = &item; it; it = it->getParent())
+        if (!it->isEnabled())
+            return false;
+    return true;
+}
+
+}  // namespace
+
 bool Engine::chooseShortcut(const SDL_Keysym& keysym)
 {
-    std::shared_ptr<PopupMenuItem> chosen;
+    // The first enabled item with the key runs. A key whose items are all disabled is used up
+    // doing nothing, as a click on a disabled item does.
+    std::vector<std::shared_ptr<PopupMenuItem>> matches;
     for (auto& weak : menuItems) {
         auto item = weak.lock();
         if (!item)
             continue;
         if (!item->hasShortcut())
             break;  // the items with shortcuts stand at the front
-        if (item->keyMatch(keysym)) {
-            chosen = item;
-            break;
-        }
+        if (item->keyMatch(keysym))
+            matches.push_back(std::move(item));
     }
-    if (!chosen)
-        return false;
-    MenuEvent event(EventCode::MenuChosen);
-    chosen->onSelected(event);
-    return true;
+    for (auto& item : matches) {
+        if (!menuItemEnabledNow(*item))
+            continue;
+        MenuEvent event(EventCode::MenuChosen);
+        item->onSelected(event);
+        return true;
+    }
+    return !matches.empty();
 }
 
 // ---- images and cursors ----

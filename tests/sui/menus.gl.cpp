@@ -381,6 +381,58 @@ TEST_F(sui_menus, controlSChoosesSaveAndARepeatDoesNot)
     EXPECT_EQ(g_log, (std::vector<std::string> { "save:0" }));
 }
 
+TEST_F(sui_menus, aShortcutRunsOnlyWhatIsEnabledWhenTheKeyIsTyped)
+{
+    struct Case {
+        const char* what;
+        bool itemEnabled;
+        bool menuEnabled;
+        bool openingEnables;  // the menu's owner enables the item when the menu opens
+        bool runs;
+    };
+    const Case cases[] = {
+        { "enabled item", true, true, false, true },
+        { "disabled item", false, true, false, false },
+        { "item of a disabled menu", true, false, false, false },
+        { "item enabled by the menu's opening", false, true, true, true },
+    };
+    auto screen = openWindow();
+    PopupMenu* main = menu("mainMenu");
+    auto* fileMenu = dynamic_cast<PopupMenu*>(main->findItemByName("file").get());
+    ASSERT_NE(fileMenu, nullptr);
+    auto save = fileMenu->findItemByName("save");
+    save->addListener(EventCode::MenuChosen, logMenu, const_cast<char*>("save"));
+    bool enableOnOpening = false;
+    fileMenu->addListener(
+        EventCode::MenuOpening,
+        [](MenuEvent& e) {
+            if (*static_cast<bool*>(e.data))
+                dynamic_cast<PopupMenu*>(e.target)->setChildEnabled("save", true);
+        },
+        &enableOnOpening);
+    std::vector<int> handled;
+    auto before = engine().shortcutHandler;
+    engine().shortcutHandler = [&](int key, uint16_t) {
+        handled.push_back(key);
+        return false;
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        handled.clear();
+        save->setEnabled(c.itemEnabled);
+        fileMenu->setEnabled(c.menuEnabled);
+        enableOnOpening = c.openingEnables;
+        pushKey(*screen, SDLK_s, KMOD_LCTRL);
+        pushKey(*screen, SDLK_s, KMOD_LCTRL, false);
+        runFor(fixture, 50);
+        EXPECT_EQ(g_log.size(), c.runs ? 1u : 0u) << c.what;
+        EXPECT_TRUE(handled.empty()) << c.what << ": the key of a menu item goes nowhere else";
+    }
+    engine().shortcutHandler = before;
+    fileMenu->setEnabled(true);
+    save->setEnabled(true);
+}
+
 TEST_F(sui_menus, aPressOutsideClosesTheMenuAndOneInsideDoesNot)
 {
     auto screen = openWindow();
