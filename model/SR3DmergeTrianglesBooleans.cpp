@@ -43,10 +43,10 @@ CorkTriMeshHolder accumulate(std::vector<CorkTriMeshHolder>& parts, std::string*
     return operand;
 }
 
-// The y offset and scale that make B's bottom and top pass through A's where they coincide, so the
-// kit never meets coplanar faces there. B is stretched about its own bottom: a lifted B keeps its
-// bottom where it was (a through-cut leaves no skin), and for B on the bed this is the same as
-// stretching about the bed. The pair returned maps y to y x scale + offset.
+// The y offset and scale that make the cutter B's bottom and top pass through the kept solid A's where
+// they coincide, so the kit never meets coplanar faces there. B is stretched about its own bottom: a
+// lifted B keeps its bottom where it was (a through-cut leaves no skin), and for B on the bed this is
+// the same as stretching about the bed. The pair returned maps y to y x scale + offset.
 std::pair<float, float> differenceNudge(const bbox3d& a, const bbox3d& b)
 {
     const float h = b.max.y - b.min.y;
@@ -77,14 +77,27 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
 {
     if (models.empty() || !pool)
         return false;
+    // The cutter of a difference is nudged so that the kit never meets coplanar faces: the others
+    // for "first minus others", the first for "others minus first", so that the solid that is kept
+    // keeps its own height. A union or intersection lifts the others by a tiny random amount.
+    float aOffset = 0.0f, aScale = 1.0f, bOffset = 0.0f, bScale = 1.0f;
+    if (models.size() >= 2) {
+        const bbox3d firstBox = exactBox(models, 0, 1, pool), othersBox = exactBox(models, 1, models.size(), pool);
+        if (operation == 1)
+            std::tie(bOffset, bScale) = differenceNudge(firstBox, othersBox);
+        else if (operation == 2)
+            std::tie(aOffset, aScale) = differenceNudge(othersBox, firstBox);
+        else
+            bOffset = float(std::rand() & 4095) / 1000000.0f;
+    }
     // The first operand: the union of the first model's parts, in world space. It is flattened
     // and welded on a thread of its own while the other models are made into the second operand
     // here: the two touch nothing of each other's.
     // The first operand's reason is kept apart while the two are made side by side.
     std::string firstFailure;
-    const auto firstOperand = [&models, pool, &firstFailure, failure] {
+    const auto firstOperand = [&models, pool, &firstFailure, failure, aOffset, aScale] {
         std::vector<CorkTriMeshHolder> parts;
-        createCorkMeshes(models[0], pool, CIwFMat::g_Identity, parts, 0.0f, 1.0f);
+        createCorkMeshes(models[0], pool, CIwFMat::g_Identity, parts, aOffset, aScale);
         return std::make_pair(!parts.empty(), accumulate(parts, failure ? &firstFailure : nullptr));
     };
     std::future<std::pair<bool, CorkTriMeshHolder>> first;
@@ -98,20 +111,12 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
     std::pair<bool, CorkTriMeshHolder> a;
     if (!first.valid())
         a = firstOperand();
-    // The second operand is nudged so that the kit never meets coplanar faces; a union gets a tiny random lift.
-    float yOffset = 0.0f, yScale = 1.0f;
+    // The other models' parts; their union is the second operand.
     std::vector<CorkTriMeshHolder> parts;
     CorkTriMeshHolder b;
     if (models.size() >= 2) {
-        if (operation == 1 || operation == 2) {
-            std::tie(yOffset, yScale) = differenceNudge(exactBox(models, 0, 1, pool),
-                                                        exactBox(models, 1, models.size(), pool));
-        } else {
-            yOffset = float(std::rand() & 4095) / 1000000.0f;
-        }
-        // The other models' parts, nudged; their union is the second operand.
         for (size_t i = 1; i < models.size(); ++i)
-            createCorkMeshes(models[i], pool, CIwFMat::g_Identity, parts, yOffset, yScale);
+            createCorkMeshes(models[i], pool, CIwFMat::g_Identity, parts, bOffset, bScale);
         if (!parts.empty())
             b = accumulate(parts, failure);
     }

@@ -130,10 +130,11 @@ TEST_F(model_booleans_adapter, resultIsAFlatShadedTriangleListInTheRequestedColo
     EXPECT_FLOAT_EQ(m.box.max.x, 10.0f);
 }
 
-TEST_F(model_booleans_adapter, differenceNudgeStretchesTheSecondOperandAboutItsBottom)
+TEST_F(model_booleans_adapter, differenceNudgeStretchesTheCutterAndTheKeptSolidKeepsItsHeight)
 {
-    // Code 2 keeps the nudged second operand's extent in the result (it minus the first), so its
-    // span is visible; code 1 shows that a lifted through-cut leaves no skin.
+    // Code 1 keeps the first model and cuts with the others; code 2 keeps the others and cuts with
+    // the first. Either way the cutter is the one stretched past coinciding bottoms and tops, so the
+    // cut goes cleanly through (no skin, the exact volume) and the kept solid spans what it spanned.
     struct Case {
         const char* name;
         CIwFVec3 aMin, aMax, bMin, bMax;
@@ -142,22 +143,20 @@ TEST_F(model_booleans_adapter, differenceNudgeStretchesTheSecondOperandAboutItsB
         double volume;
     };
     const Case cases[] = {
-        { "bottoms meet", { 0, 0, 0 }, { 10, 20, 10 }, { 5, 0, 5 }, { 15, 10, 15 }, 2, -0.001f, 10.099f, 0 },
-        { "both meet", { 0, 0, 0 }, { 10, 10, 10 }, { 5, 0, 5 }, { 15, 10, 15 }, 2, -0.001f, 10.199f, 0 },
-        { "tops meet", { 0, 0, 0 }, { 10, 10, 10 }, { 5, 5, 5 }, { 15, 10, 15 }, 2, 5.0f, 10.1f, 0 },
-        { "lifted bottoms meet", { 0, 5, 0 }, { 10, 25, 10 }, { 5, 5, 5 }, { 15, 15, 15 }, 2, 4.999f, 15.099f, 0 },
+        { "bottoms meet, others minus first", { 0, 0, 0 }, { 10, 20, 10 }, { 5, 0, 5 }, { 15, 10, 15 }, 2, 0, 10, 750 },
+        { "both meet", { 0, 0, 0 }, { 10, 10, 10 }, { 5, 0, 5 }, { 15, 10, 15 }, 2, 0, 10, 750 },
+        { "tops meet", { 0, 0, 0 }, { 10, 10, 10 }, { 5, 5, 5 }, { 15, 10, 15 }, 2, 5, 10, 375 },
+        { "lifted bottoms meet", { 0, 5, 0 }, { 10, 25, 10 }, { 5, 5, 5 }, { 15, 15, 15 }, 2, 5, 15, 750 },
         // Stretched about y = 0, the cutter's bottom would rise to 5.049 and leave a skin below it.
         { "lifted through-cut", { 0, 5, 0 }, { 10, 25, 10 }, { -1, 5, -1 }, { 11, 15, 11 }, 1, 15.099f, 25.0f,
           100 * (25 - 15.099) },
-        { "apart", { 0, 0, 0 }, { 10, 20, 10 }, { 5, 2, 5 }, { 15, 12, 15 }, 2, 2.0f, 12.0f, 0 },
+        { "apart", { 0, 0, 0 }, { 10, 20, 10 }, { 5, 2, 5 }, { 15, 12, 15 }, 2, 2.0f, 12.0f, 750 },
     };
     for (const Case& k : cases) {
         ASSERT_TRUE(run({ box(k.aMin, k.aMax), box(k.bMin, k.bMax) }, k.code)) << k.name;
         EXPECT_NEAR(result().box.min.y, k.minY, 2e-5) << k.name;
         EXPECT_NEAR(result().box.max.y, k.maxY, 2e-5) << k.name;
-        if (k.volume > 0) {
-            EXPECT_NEAR(volume(result()), k.volume, 0.01) << k.name;
-        }
+        EXPECT_NEAR(volume(result()), k.volume, 0.01) << k.name;
     }
 }
 

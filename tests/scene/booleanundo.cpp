@@ -178,3 +178,46 @@ TEST_F(scene_booleanundo, aBooleanTheKitRefusesSaysWhyAndChangesNothing)
         EXPECT_EQ(scene.undoHistory.records.size(), steps) << "and no step to undo";
     }
 }
+
+TEST_F(scene_booleanundo, cubesApartOrTouchingCombineIntoSolidsOfTheirOwnSize)
+{
+    // The cube of the shapes (20 wide, on the bed at the origin) and a second 20-wide cube.
+    struct Case {
+        const char* name;
+        int operation;  // 0 union, 1 first minus the rest, 2 the rest minus the first
+        CIwFVec3 secondAt;
+        double volume;
+        CIwFVec3 extent;
+    };
+    const Case cases[] = {
+        { "union of cubes apart", 0, { 40, 0, 0 }, 16000, { 60, 20, 20 } },
+        { "union of cubes sharing a face", 0, { 20, 0, 0 }, 16000, { 40, 20, 20 } },
+        { "first minus a cube apart", 1, { 40, 0, 0 }, 8000, { 20, 20, 20 } },
+        { "first minus a cube sharing a face", 1, { 20, 0, 0 }, 8000, { 20, 20, 20 } },
+        { "a cube apart minus the first", 2, { 40, 0, 0 }, 8000, { 20, 20, 20 } },
+        { "a cube sharing a face minus the first", 2, { 20, 0, 0 }, 8000, { 20, 20, 20 } },
+        { "overlapping cube minus the first", 2, { 10, 0, 10 }, 6000, { 20, 20, 20 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshScene();
+        SRscene& scene = rig->scene;
+        scene.addPrimitive("cubeButton");
+        rig->addBox({ 10, 10, 10 }, c.secondAt);
+        scene.selectAll(true);
+        scene.booleanMesh(c.operation);
+        EXPECT_FALSE(booleanFailed());
+        const std::vector<const SR3DsceneModel*> live = liveModels();
+        if (live.size() != 1u) {
+            ADD_FAILURE() << "the result replaces both cubes";
+            continue;
+        }
+        EXPECT_NEAR(volumeOf(*live[0]), c.volume, 0.5);
+        const CIwFVec3 extent = live[0]->box.max - live[0]->box.min;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(extent[axis], c.extent[axis], 0.005f) << "axis " << axis;
+        EXPECT_NEAR(live[0]->box.min.y, 0.0f, 0.005f) << "the result stands on the bed";
+        scene.undo();
+        EXPECT_EQ(liveModels().size(), 2u) << "one undo brings both cubes back";
+    }
+}
