@@ -26,6 +26,22 @@ bool isShiftKey(int key) { return key == SDLK_LSHIFT || key == SDLK_RSHIFT; }
 bool isAltKey(int key) { return key == SDLK_LALT || key == SDLK_RALT; }
 bool isCommandKey(int key) { return key == SDLK_LGUI || key == SDLK_RGUI; }
 
+// With Num Lock off the keypad's keys are its arrows and Delete, but they report their places on
+// the keypad: they act as the keys they stand for.
+int keypadEditingKey(int key, uint16_t mods)
+{
+    if (mods & KMOD_NUM)
+        return key;
+    switch (key) {
+    case SDLK_KP_4: return SDLK_LEFT;
+    case SDLK_KP_6: return SDLK_RIGHT;
+    case SDLK_KP_8: return SDLK_UP;
+    case SDLK_KP_2: return SDLK_DOWN;
+    case SDLK_KP_PERIOD: return SDLK_DELETE;
+    default: return key;
+    }
+}
+
 }  // namespace
 
 // ---- listeners ----
@@ -453,8 +469,8 @@ bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
         return true;
     releaseModifiersUp(event.modifiers);
     SRscene& scene = *current;
-    const int key = event.key;
     const uint16_t mods = event.modifiers;
+    const int key = keypadEditingKey(event.key, mods);
     const float step = scene.keyGridSnap ? grid.spacing.x : kFineStep;
     // Extents of the selection's box, for duplicates beside the selection.
     const CIwFVec3 extent = scene.editBox.box.max - scene.editBox.box.min;
@@ -472,11 +488,6 @@ bool SR3Dcanvas::onKeyDown(sui::KeyboardEvent& event)
     switch (key) {
     case SDLK_BACKSPACE:
     case SDLK_DELETE: scene.deleteSelections(nullptr); return true;
-    case SDLK_KP_PERIOD:
-        // The keypad's Delete: with Num Lock off the key reports its place, not a Delete.
-        if ((mods & KMOD_NUM) == 0)
-            scene.deleteSelections(nullptr);
-        return true;
     case SDLK_ESCAPE:
         if (splitLineState != SplitNone) {
             // The line is dropped without a cut.

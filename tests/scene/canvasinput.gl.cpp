@@ -149,6 +149,32 @@ TEST_F(scene_canvasinput, arrowKeysMoveByTheGridStepOrHalfAUnit)
     EXPECT_NEAR(centreOf(host.scene(), box).z, 0.0f, 1e-4f);
 }
 
+TEST_F(scene_canvasinput, keypadArrowsMoveAsTheArrowsDoWithNumLockOff)
+{
+    struct Case {
+        SDL_Keycode key;
+        uint16_t mod;
+        CIwFVec3 move;
+    };
+    // The default view looks down -z: screen right is +x and down is towards the viewer.
+    const Case cases[] = {
+        { SDLK_KP_6, 0, { 5, 0, 0 } },
+        { SDLK_KP_4, 0, { -5, 0, 0 } },
+        { SDLK_KP_2, 0, { 0, 0, 5 } },
+        { SDLK_KP_8, 0, { 0, 0, -5 } },
+        { SDLK_KP_6, KMOD_NUM, { 0, 0, 0 } },  // a digit
+        { SDLK_KP_8, KMOD_NUM, { 0, 0, 0 } },
+    };
+    selectBox();
+    for (const Case& c : cases) {
+        const CIwFVec3 before = centreOf(host.scene(), box);
+        host.key(c.key, c.mod);
+        const CIwFVec3 moved = centreOf(host.scene(), box) - before;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(moved[axis], c.move[axis], 1e-4f) << "key " << c.key << " mod " << c.mod << " axis " << axis;
+    }
+}
+
 TEST_F(scene_canvasinput, deleteKeysRemoveTheSelection)
 {
     struct Case {
