@@ -417,6 +417,10 @@ bool SR3Dcanvas::canvasTakesKeys(const sui::KeyboardEvent& event) const
     if (sui::Engine::running()) {
         if (const auto& focus = sui::engine().getKeyboardFocus(); focus && dynamic_cast<sui::TextField*>(focus.get()))
             return false;
+        // An open menu or list has the keys it does not use too: an arrow meant for it must not
+        // move the models behind it, nor Delete remove them.
+        if (sui::engine().popup)
+            return false;
     }
     return true;
 }

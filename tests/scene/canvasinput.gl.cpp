@@ -149,6 +149,26 @@ TEST_F(scene_canvasinput, arrowKeysMoveByTheGridStepOrHalfAUnit)
     EXPECT_NEAR(centreOf(host.scene(), box).z, 0.0f, 1e-4f);
 }
 
+TEST_F(scene_canvasinput, keysWhileAMenuIsOpenLeaveTheSceneAlone)
+{
+    selectBox();
+    host.press(100, 300, SDL_BUTTON_RIGHT);
+    host.release(100, 300, SDL_BUTTON_RIGHT);
+    ASSERT_TRUE(sui::engine().popup) << "the context menu opened";
+    for (SDL_Keycode key : { SDLK_RIGHT, SDLK_LEFT, SDLK_DELETE, SDLK_BACKSPACE, SDLK_g }) {
+        host.key(key);
+        if (!sui::engine().popup)
+            break;
+    }
+    EXPECT_EQ(centreOf(host.scene(), box), kHome) << "the model stays where it was";
+    EXPECT_FALSE(host.scene().models.models[size_t(box)].deleted);
+    EXPECT_TRUE(host.scene().keyGridSnap);
+    sui::engine().hidePopup();
+    host.frames(2);
+    host.key(SDLK_RIGHT);
+    EXPECT_NEAR(centreOf(host.scene(), box).x, 5.0f, 1e-4f) << "with the menu closed the arrow moves it";
+}
+
 TEST_F(scene_canvasinput, keypadArrowsMoveAsTheArrowsDoWithNumLockOff)
 {
     struct Case {

@@ -41,7 +41,7 @@ TEST(scene_document, freshSceneDefaults)
     EXPECT_EQ(scene.brushRadius, 10.0f);
     EXPECT_FLOAT_EQ(scene.brushStrength, 0.01f);
     EXPECT_TRUE(scene.touchReady);
-    EXPECT_FALSE(scene.dragReady);
+    EXPECT_TRUE(scene.dragReady) << "a model may be dragged from the first gesture on";
     EXPECT_TRUE(scene.useEngineFont);
     EXPECT_EQ(scene.storageKind, SRscene::STORAGE_NONE);
     EXPECT_EQ(scene.touchRecord.firstVertex, -1);
