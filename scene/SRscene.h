@@ -261,6 +261,8 @@ public:
     void dragRotate(CIwFVec2 d);
     // The end of a gesture: a click selects, a drag becomes one undo step.
     int onRelease(int id, bool click);
+    // Whether the pointer is on one of the selection's edit-box handles (not the static controls).
+    bool onSelectionHandle() const;
     // Selects the models inside a rubber band given in window pixels.
     int selectBox(const CIwFVec2& a, const CIwFVec2& b);
     // A model dragged in from the library follows the pointer from now on.

@@ -160,8 +160,9 @@ int SRscene::onRelease(int id, bool click)
 {
     const bool validModel = id >= 0 && size_t(id) < models.models.size();
     if (click) {
-        // The mirror arrows and align buttons act on release and keep the selection.
-        if (!checkStaticEditControls()) {
+        // The mirror arrows and align buttons act on release and keep the selection; a click on
+        // one of the selection's handles (they sit on the model's faces) keeps it too.
+        if (!checkStaticEditControls() && !onSelectionHandle()) {
             if (validModel && tool != TOOL_SCULPT && shiftHeld) {
                 // Shift adds the model to the selection or takes it out.
                 SR3DsceneModel& model = models.models[size_t(id)];
@@ -198,6 +199,15 @@ int SRscene::onRelease(int id, bool click)
     dragAccum = dragSnapped = CIwFVec3();
     dragReady = touchReady = true;
     return 0;
+}
+
+bool SRscene::onSelectionHandle() const
+{
+    if (models.getSelectedCount() == 0)
+        return false;
+    const bool scaleOrLift = touchId >= int(editBox3D::SCALE_MIN_MIN) && touchId <= int(editBox3D::LIFT);
+    const bool rotateOrSide = touchId >= int(editBox3D::ROTATE_X) && touchId <= int(editBox3D::SIDE_MAX_Z);
+    return scaleOrLift || rotateOrSide;
 }
 
 void SRscene::mateConnectors()

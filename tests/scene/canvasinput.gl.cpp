@@ -469,6 +469,19 @@ TEST(scene_canvasinput_fresh, aFreshCubeStaysSelectedOnAClickAndMovesOnTheFirstD
     host.release(x, y);
     EXPECT_TRUE(scene.models.models[cube].selected) << "a click on the selected cube keeps it selected";
 
+    // The handles drawn on its faces are part of it for a click.
+    int handleY = -1;
+    for (int hy = kHeight / 2 - 90; hy < kHeight / 2 + 30 && handleY < 0; hy += 2) {
+        host.move(x, hy);
+        if (scene.onSelectionHandle())
+            handleY = hy;
+    }
+    ASSERT_GE(handleY, 0) << "a handle stands on the cube's middle line";
+    host.press(x, handleY);
+    host.release(x, handleY);
+    EXPECT_TRUE(scene.models.models[cube].selected) << "a click on a handle keeps the cube selected";
+    host.move(x, y);
+
     host.press(x, y);
     for (int i = 1; i <= 4; ++i)
         host.move(x + 10 * i, y);

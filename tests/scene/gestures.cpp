@@ -90,6 +90,32 @@ TEST_F(scene_gestures, staticControlClickKeepsTheSelection)
     }
 }
 
+TEST_F(scene_gestures, aClickOnAHandleOfTheSelectionKeepsIt)
+{
+    struct Case {
+        int id;
+        bool keeps;
+    };
+    const Case cases[] = {
+        { 1, true },    // a corner's scale handle
+        { 5, true },    // the height handle on the top face
+        { 6, true },    // the lift arrow
+        { 13, true },   // a rotation arc
+        { 16, true },   // a side's scale handle
+        { 19, true },
+        { 0, false },   // empty space
+        { 256 + 1, false },  // the other model: it alone is selected
+    };
+    for (const Case& c : cases) {
+        scene.models.clearSelections();
+        scene.models.models[size_t(first)].selected = 1;
+        scene.editBoxSelectSelection(true);
+        scene.onRelease(press(c.id), true);
+        EXPECT_EQ(selected(first), c.keeps) << "touch id " << c.id;
+    }
+    EXPECT_TRUE(scene.undoHistory.records.empty()) << "clicks log nothing";
+}
+
 TEST_F(scene_gestures, aDragMovesTheTouchedModelAsOneUndoStep)
 {
     // A fresh scene takes no model with the very first move: the release arms it.
