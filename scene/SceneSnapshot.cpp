@@ -29,9 +29,12 @@ void markUsed(const SR3DsceneModel& model, const SR3DmeshPool& pool, std::vector
 }
 
 // Points the copied models at the copied meshes; a model whose mesh was not copied refers to
-// none, which the writer leaves out like any dangling reference.
+// none, which the writer leaves out like any dangling reference. The copies let go of the
+// display objects they shared with the scene's models: those may hold GL resources and must end
+// on the main thread, and the file does not hold them.
 void renumber(SR3DsceneModel& model, const std::vector<int32_t>& newIndex)
 {
+    model.displayObject.reset();
     if (model.modelType == SR3DsceneModel::TYPE_MESH)
         model.meshIndex = model.meshIndex >= 0 && static_cast<size_t>(model.meshIndex) < newIndex.size()
             ? newIndex[static_cast<size_t>(model.meshIndex)]
