@@ -107,6 +107,9 @@ LongWork::Written LongWork::writeFile(const std::string& title, const std::strin
     auto job = std::make_shared<Job>();
     const std::string subject = path.substr(path.find_last_of('/') + 1);
     const bool finished = run(title, subject, [job, path, produce = std::move(produce)](State& state) {
+        // A cancel that came before the work started spares the making of the bytes too.
+        if (state.cancelRequested)
+            return;
         if (!produce(job->bytes)) {
             SDL_Log("Cannot write %s: its contents could not be made", path.c_str());
             return;
