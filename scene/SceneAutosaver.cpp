@@ -60,7 +60,8 @@ bool SceneAutosaver::queue(const std::string& path, const std::string& replaced,
         int error = EIO;
         try {
             error = snapshot->fileBytes(false, author, bytes) ? writeWhole(path, bytes) : EIO;
-        } catch (const std::exception&) {
+        } catch (...) {
+            // Whatever went wrong, the write must end here: finish() waits for every one.
             error = ENOMEM;
         }
         std::lock_guard lock(shared->mutex);
