@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "cloud/Cloud.h"
@@ -176,7 +177,14 @@ bool DesignScreen::saveFileToHD(const char* path, bool selectionOnly)
     // Only the copy of the scene is taken here; putting it into bytes (scrambling the meshes,
     // encoding the textures) and writing them run on a worker, so a big scene does not freeze the
     // window and its save can be cancelled.
-    auto snapshot = std::make_shared<SceneSnapshot>(*scene);
+    std::shared_ptr<SceneSnapshot> snapshot;
+    try {
+        snapshot = std::make_shared<SceneSnapshot>(*scene);
+    } catch (const std::bad_alloc&) {
+        SDL_Log("Saving \"%s\" failed: not enough memory to copy the scene", path);
+        showCouldNotSave();
+        return false;
+    }
     const int16_t sceneId = scene->sceneId;
     const LongWork::Written written = LongWork::writeFile(
         "workWritingFile", path, [snapshot, selectionOnly, author = getUserEmail()](std::string& bytes) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <set>
 
 #include "core/TemporaryFileRemover.h"
@@ -595,7 +596,15 @@ void SR3Dcanvas::autosaveChangedScenes()
         const SRscene::AutosaveTarget target = scene.autosaveTarget(i < names.size() ? names[i] : scene.models.name);
         if (target.path.empty() || autosaver->isPending(target.path))
             continue;
-        autosaver->queue(target.path, target.replaced, std::make_shared<SceneSnapshot>(scene), author);
+        // A scene too big to copy now is tried again at the next round; the run goes on.
+        std::shared_ptr<SceneSnapshot> snapshot;
+        try {
+            snapshot = std::make_shared<SceneSnapshot>(scene);
+        } catch (const std::bad_alloc&) {
+            SDL_Log("Autosave of \"%s\" skipped: not enough memory to copy the scene", target.path.c_str());
+            continue;
+        }
+        autosaver->queue(target.path, target.replaced, std::move(snapshot), author);
     }
 }
 
