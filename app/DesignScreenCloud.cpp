@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <vector>
 
 #include "app/DesignScreen.h"
@@ -17,15 +16,14 @@
 #include "core/LongWork.h"
 #include "core/file_types.h"
 #include "core/futils.h"
-#include "formats3d/y3d/Y3Dfile.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
+#include "scene/SceneSnapshot.h"
 #include "sui/Engine.h"
 
 namespace {
 
 constexpr int kMessageOk = 32;
-constexpr unsigned char kScrambleMeshes = 1;
 constexpr int kThumbnailSize = 300;
 
 void showCouldNotSaveToLibrary()
@@ -87,19 +85,19 @@ bool DesignScreen::saveCurrentSceneToCloud(std::shared_ptr<CloudEntry> folder, s
     // moves into its cache as the new file's local copy.
     const filesystem::path scratch = cloud.GetCloudFolder() / filesystem::path("up.y3d");
     const std::string scratchPath = scratch.str('/');
-    // The scene is put into bytes here; the scratch file is written on a worker with the
-    // progress shown, since a large scene takes a while to reach the disk.
-    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
-    std::string author = getUserEmail();
-    Y3Dfile().Y3Dexport(stream, scene, selectionOnly, kScrambleMeshes, author, 0);
-    std::string text = stream ? std::move(stream).str() : std::string();
-    if (text.empty()) {
-        showCouldNotSaveToLibrary();
-        return false;
-    }
-    std::vector<char> bytes(text.begin(), text.end());
+    // Only the copy of the scene is taken here; it is put into bytes and the scratch file written
+    // on a worker with the progress shown, since a large scene takes a while. The bytes are kept
+    // for the library's upload.
+    auto snapshot = std::make_shared<SceneSnapshot>(*scene);
+    auto kept = std::make_shared<std::vector<char>>();
     const int16_t sceneId = scene->sceneId;
-    const LongWork::Written written = LongWork::writeFile("workWritingFile", scratchPath, std::move(text));
+    const LongWork::Written written = LongWork::writeFile(
+        "workWritingFile", scratchPath, [snapshot, kept, selectionOnly, author = getUserEmail()](std::string& bytes) {
+            if (!snapshot->fileBytes(selectionOnly, author, bytes) || bytes.empty())
+                return false;
+            kept->assign(bytes.begin(), bytes.end());
+            return true;
+        });
     if (written == LongWork::Written::Cancelled)
         return false;  // the user stopped it: nothing goes to the library, and nothing is said
     if (written == LongWork::Written::Failed) {
@@ -111,6 +109,7 @@ bool DesignScreen::saveCurrentSceneToCloud(std::shared_ptr<CloudEntry> folder, s
     scene = canvasWidget ? canvasWidget->findScene(sceneId) : nullptr;
     if (!scene)
         return false;
+    std::vector<char> bytes = std::move(*kept);
     const bool saved = saveFileToCloud(scene, file_types::FT_SCENE, bytes, scratch, folder, std::string(), name, overwrite,
                                        selectionOnly);
     if (saved && !overwrite && !selectionOnly)

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <new>
 #include <vector>
 
 #include "cloud/Cloud.h"
@@ -19,9 +19,9 @@
 #include "core/LongWork.h"
 #include "core/futils.h"
 #include "formats3d/SafeFileStream.h"
-#include "formats3d/y3d/Y3Dfile.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
+#include "scene/SceneSnapshot.h"
 #include "app/ILibraryExplorer.h"
 #include "sui/Engine.h"
 #include "sui/platform/nfd.h"
@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kMessageOk = 32;
-constexpr unsigned char kScrambleMeshes = 1;
 constexpr size_t kCopyBlock = 1024;
 
 void showCouldNotSave()
@@ -175,13 +174,22 @@ bool DesignScreen::saveFileToHD(const char* path, bool selectionOnly)
     SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr;
     if (!scene || !path || !*path)
         return false;
-    std::string author = getUserEmail();
-    // The scene is put into bytes here, and the bytes reach the disk on a worker.
-    std::stringstream bytes(std::ios::in | std::ios::out | std::ios::binary);
-    Y3Dfile().Y3Dexport(bytes, scene, selectionOnly, kScrambleMeshes, author, 0);
+    // Only the copy of the scene is taken here; putting it into bytes (scrambling the meshes,
+    // encoding the textures) and writing them run on a worker, so a big scene does not freeze the
+    // window and its save can be cancelled.
+    std::shared_ptr<SceneSnapshot> snapshot;
+    try {
+        snapshot = std::make_shared<SceneSnapshot>(*scene);
+    } catch (const std::bad_alloc&) {
+        SDL_Log("Saving \"%s\" failed: not enough memory to copy the scene", path);
+        showCouldNotSave();
+        return false;
+    }
     const int16_t sceneId = scene->sceneId;
-    const LongWork::Written written =
-        bytes ? LongWork::writeFile("workWritingFile", path, std::move(bytes).str()) : LongWork::Written::Failed;
+    const LongWork::Written written = LongWork::writeFile(
+        "workWritingFile", path, [snapshot, selectionOnly, author = getUserEmail()](std::string& bytes) {
+            return snapshot->fileBytes(selectionOnly, author, bytes);
+        });
     if (written == LongWork::Written::Cancelled)
         return false;  // the user stopped it: an earlier file stays, and nothing is said
     if (written == LongWork::Written::Failed) {

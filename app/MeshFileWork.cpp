@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/LongWork.h"
+#include "core/file_types.h"
 #include "graphics/CIwTexture.h"
 #include "sui/Engine.h"
 
@@ -39,7 +43,53 @@ std::vector<int32_t> moveTextures(SR3DmeshPool& staged, SR3DmeshPool& into)
     return moved;
 }
 
+// Coordinates at or beyond this size cannot be placed: the bounding boxes every placement, framing
+// and bed check uses start out at it, and differences of such values overflow. Only damaged
+// bytes read as numbers give them (a model 100 km across).
+constexpr float kLargestCoordinate = 1e8f;
+
+bool placeable(const SR3Dmesh& mesh)
+{
+    return std::all_of(mesh.verts.begin(), mesh.verts.end(), [](const CIwFVec3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::fabs(v.x) < kLargestCoordinate
+            && std::fabs(v.y) < kLargestCoordinate && std::fabs(v.z) < kLargestCoordinate;
+    });
+}
+
+// The reason shown when a file's geometry is damaged, by file type.
+const char* damagedReason(int type)
+{
+    switch (type) {
+    case file_types::FT_STL: return "StlDamaged";
+    case file_types::FT_PLY: return "PlyFileError";
+    case file_types::FT_3MF: return "MfFileError";
+    default: return "ObjFileError";
+    }
+}
+
 }  // namespace
+
+void dropUnplaceableMeshes(StagedMeshes& staged, int type)
+{
+    std::vector<SR3Dmesh>& meshes = staged.pool.meshList;
+    const size_t before = meshes.size();
+    meshes.erase(std::remove_if(meshes.begin(), meshes.end(), [](const SR3Dmesh& mesh) { return !placeable(mesh); }),
+                 meshes.end());
+    if (meshes.size() == before)
+        return;
+    SDL_Log("%zu of %zu meshes read hold coordinates that are not numbers or are out of all measure; they are left out",
+            before - meshes.size(), before);
+    // Connectors may belong to the meshes that went, and the box held their corners.
+    staged.points.clear();
+    staged.box.init();
+    for (const SR3Dmesh& mesh : meshes)
+        for (const CIwFVec3& v : mesh.verts)
+            staged.box.update(v);
+    // A "no memory" report says more than this one.
+    if (staged.failure.key == "NoMemory")
+        return;
+    staged.failure = { meshes.empty() ? "FileReadError" : "FilePartlyRead", damagedReason(type) };
+}
 
 std::shared_ptr<StagedMeshes> read(int type, const std::string& folder, const std::string& name, uint32_t colour,
                                    bool singleMesh, const std::string& shownName)
@@ -53,6 +103,7 @@ std::shared_ptr<StagedMeshes> read(int type, const std::string& folder, const st
     const bool finished = LongWork::run(title, shown, [staged, type, folder, name, colour, singleMesh](LongWork::State& state) {
         staged->failure = meshfile::read(type, &staged->pool, folder, name, colour, singleMesh, staged->points,
                                          staged->box, &follow, &state);
+        dropUnplaceableMeshes(*staged, type);
     });
     if (!finished) {
         SDL_Log("Reading \"%s\" was cancelled", shown.c_str());

@@ -27,6 +27,11 @@ struct StagedMeshes {
     meshfile::Failure failure;  // what to tell the user, empty when the file was read whole
 };
 
+// Leaves out the staged meshes whose coordinates are not numbers or out of all measure (damaged
+// bytes read as a model), which would break the view, the sizes shown and every bed check; the
+// failure then says the file was read in part, or not at all when nothing is left.
+void dropUnplaceableMeshes(StagedMeshes& staged, int type);
+
 // Reads folder/name as a file of `type` on a worker while the progress is shown (naming the file
 // `shownName` when given); null when the user cancelled the wait.
 std::shared_ptr<StagedMeshes> read(int type, const std::string& folder, const std::string& name, uint32_t colour,

@@ -91,14 +91,31 @@ bool LongWork::run(const std::string& title, const std::string& subject, Work wo
 
 LongWork::Written LongWork::writeFile(const std::string& title, const std::string& path, std::string bytes)
 {
+    auto shared = std::make_shared<std::string>(std::move(bytes));
+    return writeFile(title, path, [shared](std::string& out) {
+        out = std::move(*shared);
+        return true;
+    });
+}
+
+LongWork::Written LongWork::writeFile(const std::string& title, const std::string& path, Producer produce)
+{
     struct Job {
         std::string bytes;
         std::atomic<bool> whole { false };
     };
     auto job = std::make_shared<Job>();
-    job->bytes = std::move(bytes);
     const std::string subject = path.substr(path.find_last_of('/') + 1);
-    const bool finished = run(title, subject, [job, path](State& state) {
+    const bool finished = run(title, subject, [job, path, produce = std::move(produce)](State& state) {
+        // A cancel that came before the work started spares the making of the bytes too.
+        if (state.cancelRequested)
+            return;
+        if (!produce(job->bytes)) {
+            SDL_Log("Cannot write %s: its contents could not be made", path.c_str());
+            return;
+        }
+        if (state.cancelRequested)
+            return;
         SafeFileWriter file(path);
         if (!file.isOpen()) {
             SDL_Log("Cannot write %s: %s", path.c_str(), std::strerror(file.error()));

@@ -42,6 +42,11 @@ public:
     // to a slow disk takes seconds): into a new file beside it, renamed over it only when every
     // byte reached the disk. Failed and Cancelled leave an earlier file at `path` as it was.
     static Written writeFile(const std::string& title, const std::string& path, std::string bytes);
+    // The same for bytes that take long to make (a big scene put into a file's form): `produce`
+    // runs on the worker first and fills the bytes; false from it (or an exception) fails the
+    // write before any file is touched. It must use only data of its own, as any work here.
+    using Producer = std::function<bool(std::string& bytes)>;
+    static Written writeFile(const std::string& title, const std::string& path, Producer produce);
     static void setPresenter(Presenter presenter);
     // Work started here that has not ended yet, cancelled runs included.
     static int running();

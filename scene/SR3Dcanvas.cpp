@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <set>
 
 #include "core/TemporaryFileRemover.h"
+#include "scene/SceneAutosaver.h"
+#include "scene/SceneSnapshot.h"
 #include "core/futils.h"
 #include "graphics/CIwMaterial.h"
 #include "graphics/SR3D.h"
@@ -578,19 +581,41 @@ void SR3Dcanvas::autosaveChangedScenes()
         if (!folder.empty())
             futils::makeDirectory(folder);
     }
+    // Only a copy of each changed scene is taken here; its bytes are made and written on the
+    // autosave worker, so a big scene does not freeze the window every few minutes.
+    if (!autosaver)
+        autosaver = std::make_unique<SceneAutosaver>();
+    const std::string author = mainScreen ? mainScreen->getUserEmail() : std::string();
     for (size_t i = 0; i < scenes.size(); ++i) {
         SRscene& scene = *scenes[i];
         if (!scene.undoHistory.isChanged())
             continue;
         if (scene.tool == SRscene::TOOL_STRETCHING)
             continue;
-        scene.autosave(i < names.size() ? names[i] : scene.models.name);
+        // A scene whose last copy is still being written waits for the next round.
+        const SRscene::AutosaveTarget target = scene.autosaveTarget(i < names.size() ? names[i] : scene.models.name);
+        if (target.path.empty() || autosaver->isPending(target.path))
+            continue;
+        // A scene too big to copy now is tried again at the next round; the run goes on.
+        std::shared_ptr<SceneSnapshot> snapshot;
+        try {
+            snapshot = std::make_shared<SceneSnapshot>(scene);
+        } catch (const std::bad_alloc&) {
+            SDL_Log("Autosave of \"%s\" skipped: not enough memory to copy the scene", target.path.c_str());
+            continue;
+        }
+        autosaver->queue(target.path, target.replaced, std::move(snapshot), author);
     }
 }
 
 void SR3Dcanvas::keepChangedScenesForRecovery()
 {
+    // A write still running holds an older copy: the newest state is written after it.
+    if (autosaver)
+        autosaver->finish();
     autosaveChangedScenes();
+    if (autosaver)
+        autosaver->finish();
     auto remover = TemporaryFileRemover::getInstance();
     for (const auto& scene : scenes) {
         if (!scene->undoHistory.isChanged() || scene->autosavePath.empty())

@@ -18,6 +18,7 @@
 #include "sui/Widget.h"
 
 class ICanvasScreen;
+class SceneAutosaver;
 class SR3Dmesh;
 class gizmo;
 
@@ -132,8 +133,11 @@ public:
     // stretch is skipped (its preview is not the document); it is saved at the next round.
     void autosaveChangedScenes();
     // Writes every changed scene's autosave now and keeps those files past a normal exit, so the
-    // next start offers them for recovery (a quit that could not ask whether to save).
+    // next start offers them for recovery (a quit that could not ask whether to save). Waits for
+    // the writes.
     void keepChangedScenesForRecovery();
+    // The writer of the autosaves (on a worker); null before the first autosave.
+    SceneAutosaver* autosaveWriter() const { return autosaver.get(); }
 
     // ---- input ----
     bool onTouch(sui::TouchEvent& event);
@@ -233,6 +237,8 @@ private:
     static void timerListener(sui::Event& event);
     static void menuListener(sui::EventTemplate<sui::PopupMenuItem>& event);
 
+    // Made at the first autosave; its worker ends with the canvas.
+    std::unique_ptr<SceneAutosaver> autosaver;
     std::weak_ptr<sui::Widget> keySource;
     std::weak_ptr<sui::PopupMenuItem> contextMenuOwner;
 };

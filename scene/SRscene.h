@@ -509,6 +509,15 @@ public:
     // Writes the recovery copy of the whole scene under the tab's display name into the per-user
     // "autosaves" folder; true when it was written. The file is removed at a normal exit.
     bool autosave(std::string displayName);
+    // Where the next autosave under the tab's display name goes: `path` (empty without a data
+    // folder) and, when the tab was renamed since the last one, `replaced`, the former copy that
+    // the writer removes. Fixes the scene's autosave names and registers the file for removal at
+    // a normal exit; the writing is the caller's.
+    struct AutosaveTarget {
+        std::string path;
+        std::string replaced;
+    };
+    AutosaveTarget autosaveTarget(std::string displayName);
     // The folder autosaves go to, or empty without a main screen.
     std::string autosaveFolder() const;
 

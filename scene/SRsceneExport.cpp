@@ -1,5 +1,6 @@
 // A scene written as OBJ or binary STL, to a file or to memory, and pictures of it rendered off
 // screen as PNG.
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "scene/SRscene.h"
+#include "scene/SceneSnapshot.h"
 
 namespace {
 
@@ -86,23 +88,36 @@ bool SRscene::exportSTL(std::string path, bool selectedOnly)
 
 LongWork::Written SRscene::exportFile(std::string path, bool obj, bool selectedOnly)
 {
-    std::string bytes;
-    if (obj) {
-        if (!endsWithObj(path))
-            path += ".obj";
-        finishStretch();
-        std::ostringstream text;
-        if (!OBJfile::OBJexport(text, pool, models, selectedOnly, false, 0))
-            return LongWork::Written::Failed;
-        bytes = std::move(text).str();
-    } else {
-        std::vector<unsigned char> stl;
-        if (!stlBytes(stl, false, 0, selectedOnly, {}))
-            return LongWork::Written::Failed;
-        bytes.assign(stl.begin(), stl.end());
-    }
-    // The progress shows the translation of the key.
-    return LongWork::writeFile("workWritingFile", path, std::move(bytes));
+    if (obj && !endsWithObj(path))
+        path += ".obj";
+    // Only the copy of the scene is taken here (a running stretch applied first); flattening it
+    // into triangles and writing them run on the worker while the progress shows, so exporting a
+    // big scene does not freeze the window.
+    auto snapshot = std::make_shared<SceneSnapshot>(*this);
+    auto outOfMemory = std::make_shared<std::atomic<bool>>(false);
+    const LongWork::Written written =
+        LongWork::writeFile("workWritingFile", path, [snapshot, obj, selectedOnly, outOfMemory](std::string& bytes) {
+            if (obj) {
+                std::ostringstream text;
+                if (!OBJfile::OBJexport(text, snapshot->meshPool(), snapshot->modelList(), selectedOnly, false, 0))
+                    return false;
+                bytes = std::move(text).str();
+                return true;
+            }
+            std::vector<float> triangles;
+            if (!snapshot->modelList().mergedTriangleList(snapshot->meshPool(), triangles, true, true, selectedOnly,
+                                                          false, 0, {})) {
+                *outOfMemory = true;
+                return false;
+            }
+            std::vector<unsigned char> stl;
+            appendBinaryStl(triangles, stl);
+            bytes.assign(stl.begin(), stl.end());
+            return true;
+        });
+    if (*outOfMemory)
+        showErrorDialog("NoMemory");
+    return written;
 }
 
 bool SRscene::exportSTLToUnsignedCharVector(std::vector<unsigned char>& out, bool bedOnly, unsigned int bed)

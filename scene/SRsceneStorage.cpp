@@ -73,12 +73,13 @@ std::string SRscene::autosaveFolder() const
     return screen ? screen->getUserDataFolder() + "/autosaves" : std::string();
 }
 
-bool SRscene::autosave(std::string displayName)
+SRscene::AutosaveTarget SRscene::autosaveTarget(std::string displayName)
 {
+    AutosaveTarget target;
     // No data folder, no autosave.
     const std::string folder = autosaveFolder();
     if (folder.empty())
-        return false;
+        return target;
     // The tab name without the native extension.
     strutil::stringTrimEndCI(displayName, kNativeExtension);
     // The stamp of the first autosave names every later one of this scene.
@@ -89,20 +90,29 @@ bool SRscene::autosave(std::string displayName)
     // The tab was renamed: the copy under the old name goes.
     auto remover = TemporaryFileRemover::getInstance();
     if (!autosavePath.empty() && autosavePath != fileName) {
-        const std::string old = folder + "/" + autosavePath;
-        std::remove(old.c_str());
-        remover->forgetTemporaryFile(old);
+        target.replaced = folder + "/" + autosavePath;
+        remover->forgetTemporaryFile(target.replaced);
     }
-    // Written through the scene file's safe writer with the signed-in author.
     autosavePath = fileName;
-    std::string author = screen ? screen->getUserEmail() : std::string();
-    Y3Dfile writer;
-    const std::string path = folder + "/" + fileName;
-    const bool written = writer.Y3Dexport(path, this, false, 1, author, 0);
-    if (!written)
-        SDL_Log("Autosave of \"%s\" failed; it is tried again at the next interval", path.c_str());
+    target.path = folder + "/" + fileName;
     // Only this run's own copies are removed at a normal exit: files left by an earlier run
     // that ended abnormally stay until they are recovered.
-    remover->addTemporaryFile(path);
+    remover->addTemporaryFile(target.path);
+    return target;
+}
+
+bool SRscene::autosave(std::string displayName)
+{
+    const AutosaveTarget target = autosaveTarget(std::move(displayName));
+    if (target.path.empty())
+        return false;
+    if (!target.replaced.empty())
+        std::remove(target.replaced.c_str());
+    // Written through the scene file's safe writer with the signed-in author.
+    std::string author = screen ? screen->getUserEmail() : std::string();
+    Y3Dfile writer;
+    const bool written = writer.Y3Dexport(target.path, this, false, 1, author, 0);
+    if (!written)
+        SDL_Log("Autosave of \"%s\" failed; it is tried again at the next interval", target.path.c_str());
     return written;
 }

@@ -19,6 +19,7 @@
 #include "panels/TrazioFileImportWizard.h"
 #include "sui/Screen.h"
 #include "tests/app/MainWindowKit.h"
+#include "tests/support/StlWriter.h"
 
 using apptest::MainWindow;
 
@@ -464,6 +465,54 @@ TEST(AppFiles, ADamagedStlOnTheCommandLineSaysWhichFileAndWhy)
         const auto records = gfx::AlertSink::takeRecords();
         EXPECT_NE(alertWith(records, { c.name, "could not be read", c.why }), "") << allMessages(records);
         EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1" }));
+    }
+}
+
+// Damaged bytes read as numbers (a coordinate that is not a number, or one of 1e30 mm) never reach
+// the scene, where they broke the view, the sizes shown and the bed checks: a file made only of
+// them is refused, and one with sound parts too shows those and says it was read in part.
+TEST(AppFiles, MeshesWithCoordinatesOutOfAllMeasureAreLeftOut)
+{
+    t3dtest::TempDir files;
+    const float nan = std::nanf(""), far = 1e30f;
+    const auto facetsWith = [](float odd) {
+        return std::vector<t3dtest::StlFacet> { t3dtest::facetOf({ 0, 0, 0 }, { 10, 0, 0 }, { 0, 10, 0 }),
+                                                { {}, { { 0, 0, 0 }, { odd, 0, 0 }, { 0, 0, 10 } } } };
+    };
+    const std::string soundObj = "o sound\nv 0 0 0\nv 10 0 0\nv 0 10 0\nf 1 2 3\n";
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        const char* said;
+        const char* why;
+        size_t models;
+    } cases[] = {
+        { "not-a-number.stl", [&](const std::string& p) { t3dtest::writeStlFacets(p, facetsWith(nan)); },
+          "could not be read", "it is damaged or cut short", 0 },
+        { "far-away.stl", [&](const std::string& p) { t3dtest::writeStlFacets(p, facetsWith(far)); },
+          "could not be read", "it is damaged or cut short", 0 },
+        { "half-sound.obj",
+          [&](const std::string& p) {
+              std::ofstream(p) << soundObj << "o damaged\nv 0 0 0\nv 1e30 0 0\nv 0 0 10\nf 4 5 6\n";
+          },
+          "Only part of", "it is not an OBJ file, or it is damaged", 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.file(c.name);
+        c.write(path);
+        gfx::AlertSink::takeRecords();
+        MainWindow w(path);
+        const auto records = gfx::AlertSink::takeRecords();
+        EXPECT_NE(alertWith(records, { c.name, c.said, c.why }), "") << allMessages(records);
+        size_t shown = 0;
+        for (const SR3DsceneModel& model : w.scene().models.models) {
+            shown += model.deleted ? 0 : 1;
+            for (const float extent : { model.box.max.x - model.box.min.x, model.box.max.y - model.box.min.y,
+                                        model.box.max.z - model.box.min.z })
+                EXPECT_TRUE(std::isfinite(extent) && extent < 1000.0f) << extent;
+        }
+        EXPECT_EQ(shown, c.models);
     }
 }
 

@@ -306,3 +306,36 @@ TEST(AppSaving, FilesAreWrittenOnTheWorkerAndACancelKeepsTheEarlierFile)
         EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
     }
 }
+
+// Exports are flattened and written on the long-work worker from a copy of the scene: the file
+// holds the whole scene, and a cancel leaves an earlier file as it was.
+TEST(AppSaving, ExportsAreMadeOnTheWorkerAndACancelKeepsTheEarlierFile)
+{
+    MainWindow w;
+    w.scene().addModel(SR3Dshapes::cuboid({ 0, 5, 0 }, { 5, 5, 5 }, 1, 0xff808080, false));
+    const struct {
+        const char* name;
+        bool obj;
+    } kinds[] = { { "box.stl", false }, { "box.obj", true } };
+    for (const auto& kind : kinds) {
+        for (const bool cancel : { true, false }) {
+            SCOPED_TRACE(std::string(kind.name) + (cancel ? " cancelled" : " waited for"));
+            const std::string path = w.dir.write(kind.name, "earlier");
+            EXPECT_EQ(presentWhile(cancel, kind.name,
+                                   [&] {
+                                       const LongWork::Written written = w.scene().exportFile(path, kind.obj, false);
+                                       EXPECT_EQ(written, cancel ? LongWork::Written::Cancelled : LongWork::Written::Whole);
+                                   }),
+                      1);
+            const std::string bytes = t3dtest::TempDir::read(path);
+            if (cancel) {
+                EXPECT_EQ(bytes, "earlier");
+            } else if (kind.obj) {
+                EXPECT_NE(bytes.find("\nf "), std::string::npos) << "the box's faces";
+            } else {
+                EXPECT_EQ(bytes.size(), 84u + 12u * 50u) << "the box's twelve triangles";
+            }
+        }
+    }
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+}

@@ -1,9 +1,11 @@
 // A file written on the long-work worker: the bytes arrive whole, a failure and a cancel leave the
 // earlier file as it was, and no temporary file stays beside it.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -101,5 +103,52 @@ TEST(core_longwork_write, theBytesArriveWholeOrTheEarlierFileStays)
         else
             EXPECT_EQ(now, "earlier");
         EXPECT_EQ(filesIn(dir.path()), 1u) << "no temporary file stays beside the target";
+    }
+}
+
+// Bytes that take long to make are made on the worker too, after the progress is up; a maker that
+// fails or throws fails the write, and a cancel before the work starts spares the making.
+TEST(core_longwork_write, bytesMadeOnTheWorkerOrNotAtAll)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    const struct Case {
+        const char* name;
+        Answer answer;
+        int outcome;  // 0 the bytes, 1 false, 2 an exception
+        LongWork::Written expected;
+        bool made;
+    } cases[] = {
+        { "made and written", Answer::Wait, 0, LongWork::Written::Whole, true },
+        { "the maker fails", Answer::Wait, 1, LongWork::Written::Failed, true },
+        { "the maker throws", Answer::Wait, 2, LongWork::Written::Failed, true },
+        { "cancelled before the start", Answer::Cancel, 0, LongWork::Written::Cancelled, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t3dtest::TempDir dir;
+        const std::string target = dir.write("scene.y3d", "earlier");
+        std::unique_ptr<HeldWork> held = c.answer == Answer::Cancel ? std::make_unique<HeldWork>() : nullptr;
+        Presenter presenter(c.answer);
+        auto madeOn = std::make_shared<std::thread::id>();
+        auto made = std::make_shared<std::atomic<bool>>(false);
+        const int outcome = c.outcome;
+        const LongWork::Written written =
+            LongWork::writeFile("workWritingFile", target, [madeOn, made, outcome](std::string& bytes) {
+                *madeOn = std::this_thread::get_id();
+                *made = true;
+                if (outcome == 2)
+                    throw std::runtime_error("no bytes");
+                bytes = "made on the worker";
+                return outcome == 0;
+            });
+        EXPECT_EQ(written, c.expected);
+        held.reset();
+        ASSERT_TRUE(LongWork::waitIdle(60000));
+        EXPECT_EQ(made->load(), c.made);
+        if (c.made) {
+            EXPECT_NE(*madeOn, caller) << "never on the thread that runs the window";
+        }
+        EXPECT_EQ(t3dtest::TempDir::read(target), c.expected == LongWork::Written::Whole ? "made on the worker" : "earlier");
+        EXPECT_EQ(filesIn(dir.path()), 1u);
     }
 }

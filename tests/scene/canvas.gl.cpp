@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/AlertSink.h"
+#include "scene/SceneAutosaver.h"
 #include "tests/scene/CanvasTestSupport.h"
 
 namespace {
@@ -256,6 +257,9 @@ TEST(scene_canvas, autosaveWaitsWhileTheButtonIsHeldAtMost301Times)
     host.addBox({ 5, 5, 5 });
     host.scene().undoHistory.setChanged(true);
     const auto autosaves = [&] {
+        // The copies are written on the autosave worker: count once its writes have ended.
+        if (SceneAutosaver* writer = host.view().autosaveWriter())
+            writer->finish();
         size_t n = 0;
         if (std::filesystem::exists(folder / "autosaves"))
             for (const auto& entry : std::filesystem::directory_iterator(folder / "autosaves"))

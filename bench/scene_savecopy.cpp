@@ -1,0 +1,83 @@
+// What a save or an autosave of a big scene costs the main thread. Before the scene was put into
+// bytes there (SaveBytesInPlace, the baseline: scrambling and all); now only its copy is taken
+// there (SaveCopyOnMainThread) and the bytes are made on a worker. The autosave also wrote and
+// synced the file on the main thread (AutosaveInPlace). Compare the two in one run:
+//   bench_scene_savecopy --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "formats3d/ISRscene.h"
+#include "formats3d/y3d/Y3Dfile.h"
+#include "model/SR3DmeshPool.h"
+#include "model/SR3DsceneModelGroup.h"
+#include "scene/SceneSnapshot.h"
+#include "shapes/SR3Dshapes.h"
+
+namespace {
+
+class BigScene : public ISRscene {
+public:
+    // `models` cubes of 2 x 6 x divisions^2 triangles each.
+    BigScene(int models, unsigned divisions)
+    {
+        for (int i = 0; i < models; ++i) {
+            pool.appendMesh(SR3Dshapes::cuboid({ float(i) * 3, 1, 0 }, { 1, 1, 1 }, divisions, 0xff1fa0fc, false));
+            SR3DsceneModel model(unsigned(pool.meshList.size() - 1), &pool);
+            group.append(model);
+        }
+    }
+    SR3DmeshPool* meshPool() override { return &pool; }
+    SR3DsceneModelGroup& modelList() override { return group; }
+    const std::string& iniText() const override { return ini; }
+    int showErrorDialog(const std::string&) override { return 0; }
+
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup group;
+    std::string ini;
+};
+
+BigScene& scene()
+{
+    // About two million triangles, as a detailed scan or a heavy lithophane.
+    static BigScene big(40, 90);
+    return big;
+}
+
+void SaveBytesInPlace(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+        std::string author = "maker@example.com";
+        Y3Dfile().Y3Dexport(stream, &scene(), false, 1, author, 0);
+        benchmark::DoNotOptimize(stream.tellp());
+    }
+}
+BENCHMARK(SaveBytesInPlace)->Unit(benchmark::kMillisecond);
+
+// The autosave wrote the file in place as well, synced to the disk.
+void AutosaveInPlace(benchmark::State& state)
+{
+    const std::string path = "/tmp/bench_scene_savecopy_" + std::to_string(::getpid()) + ".y3d";
+    for (auto _ : state) {
+        std::string author = "maker@example.com";
+        benchmark::DoNotOptimize(Y3Dfile().Y3Dexport(path, &scene(), false, 1, author, 0));
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(AutosaveInPlace)->Unit(benchmark::kMillisecond);
+
+void SaveCopyOnMainThread(benchmark::State& state)
+{
+    for (auto _ : state) {
+        SceneSnapshot snapshot(scene());
+        benchmark::DoNotOptimize(snapshot.meshPool()->meshList.size());
+    }
+}
+BENCHMARK(SaveCopyOnMainThread)->Unit(benchmark::kMillisecond);
+
+}  // namespace

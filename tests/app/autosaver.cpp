@@ -1,0 +1,119 @@
+// The autosave writer: recovery copies are made and written on its worker, a renamed tab's old
+// copy goes, and a failing disk is logged once when it starts failing and once when it works
+// again, not at every round.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "formats3d/y3d/Y3Dfile.h"
+#include "scene/SceneAutosaver.h"
+#include "scene/SceneSnapshot.h"
+#include "tests/scene/SceneTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t modelsInFile(const std::string& path)
+{
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup group;
+    std::string ini;
+    Y3Dfile reader;
+    reader.Y3Dimport(path, &pool, group, ini, 0);
+    return reader.errors.empty() ? group.models.size() : 0;
+}
+
+// The autosave lines of SDL's log while it lives.
+class AutosaveLog {
+public:
+    AutosaveLog()
+    {
+        SDL_LogGetOutputFunction(&m_previous, &m_previousData);
+        SDL_LogSetOutputFunction(&AutosaveLog::record, this);
+    }
+    ~AutosaveLog() { SDL_LogSetOutputFunction(m_previous, m_previousData); }
+    AutosaveLog(const AutosaveLog&) = delete;
+    AutosaveLog& operator=(const AutosaveLog&) = delete;
+
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    static void record(void* data, int, SDL_LogPriority, const char* message)
+    {
+        auto* self = static_cast<AutosaveLog*>(data);
+        if (std::string(message).find("Autosave") == std::string::npos)
+            return;
+        std::lock_guard lock(self->m_mutex);
+        self->m_lines.emplace_back(message);
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+    SDL_LogOutputFunction m_previous = nullptr;
+    void* m_previousData = nullptr;
+};
+
+}  // namespace
+
+TEST(app_autosaver, writesTheRecoveryCopyAndReplacesARenamedTabsCopy)
+{
+    t3dtest::TempDir dir;
+    scenetest::SceneRig rig;
+    rig.addBox({ 2, 2, 2 });
+    rig.addBox({ 1, 1, 1 }, { 10, 0, 0 });
+    SceneAutosaver writer;
+    const std::string first = dir.file("stamp-a.y3d"), second = dir.file("stamp-b.y3d");
+
+    ASSERT_TRUE(writer.queue(first, "", std::make_shared<SceneSnapshot>(rig.scene), "maker@example.com"));
+    ASSERT_TRUE(writer.queue(second, first, std::make_shared<SceneSnapshot>(rig.scene), "maker@example.com"));
+    writer.finish();
+
+    EXPECT_EQ(writer.pending(), 0);
+    EXPECT_FALSE(writer.failing());
+    EXPECT_FALSE(fs::exists(first)) << "the copy under the former tab name is gone, not brought back";
+    EXPECT_EQ(modelsInFile(second), 2u);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "stamp-b.y3d") << "no temporary file is left";
+}
+
+TEST(app_autosaver, aFailingDiskIsLoggedOnceAndItsRecoveryOnce)
+{
+    t3dtest::TempDir dir;
+    scenetest::SceneRig rig;
+    rig.addBox({ 2, 2, 2 });
+    // A folder that is a plain file: no write can go there, whoever runs the test.
+    const std::string blocker = dir.write("autosaves", "not a folder");
+    const std::string target = blocker + "/stamp-scene.y3d";
+    AutosaveLog log;
+    SceneAutosaver writer;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(writer.queue(target, "", std::make_shared<SceneSnapshot>(rig.scene), ""));
+        writer.finish();
+        EXPECT_TRUE(writer.failing());
+    }
+    ASSERT_EQ(log.lines().size(), 1u) << "three failed rounds, one line";
+    EXPECT_NE(log.lines()[0].find("failed"), std::string::npos);
+
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(writer.queue(target, "", std::make_shared<SceneSnapshot>(rig.scene), ""));
+        writer.finish();
+        EXPECT_FALSE(writer.failing());
+    }
+    ASSERT_EQ(log.lines().size(), 2u) << "the recovery is said once";
+    EXPECT_NE(log.lines()[1].find("works again"), std::string::npos);
+    EXPECT_EQ(modelsInFile(target), 1u);
+}
