@@ -11,6 +11,7 @@
 #include "app/Y3DSettings.h"
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
+#include "cloud/CloudLibraryStates.h"
 #include "cloudui/CloudDataView.h"
 #include "core/futils.h"
 #include "panels/ChildLookup.h"
@@ -224,6 +225,22 @@ void CloudLibraryPanel::setLibrary(std::shared_ptr<CloudLibrary> value)
         cloudUserName->setText(library->typedEmail);
     if (dataView && library)
         dataView->setCloud(&library->GetCloud());
+    // The status bar shows one page from the start: the one the library's state calls for,
+    // until the cloud glue reports the next change.
+    setStatus(statusOf(library.get()));
+}
+
+CloudLibraryPanel::Status CloudLibraryPanel::statusOf(const CloudLibrary* shown)
+{
+    if (!shown)
+        return Disconnected;
+    const auto* state = shown->GetCurrentState();
+    if (state == &CloudLibraryStates::synced)
+        return Connected;
+    if (state == &CloudLibraryStates::loginState || state == &CloudLibraryStates::firstSyncing
+        || state == &CloudLibraryStates::syncing)
+        return Connecting;
+    return Disconnected;
 }
 
 void CloudLibraryPanel::resetFolder(bool indexChanged)

@@ -96,6 +96,9 @@ public:
                                                                  const std::string& sortKey, bool searching);
 
     void setStatus(Status value);
+    // The page a library's state calls for before the glue has reported any change: signed in
+    // and synchronised, on its way there, or offline (no library, signed out, failed).
+    static Status statusOf(const CloudLibrary* shown);
     // The status the bar shows; -1 before the first setStatus.
     int getStatus() const { return status_; }
     void setWarning(const char* text);
