@@ -242,9 +242,11 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
     if (library) {
         const int result = library->lastResult;
         if (result == kTooManyActiveDevices && cloudLoginPanel)
-            cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.devicesLink", kDevicesPageUrl);
+            cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.devicesLink",
+                                       changed.GetCloud().GetConfig().storePage(kDevicesPagePath).c_str());
         else if (result == kTooManyDevices && cloudLoginPanel)
-            cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.contactLink", kContactPageUrl);
+            cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.contactLink",
+                                       changed.GetCloud().GetConfig().webSitePage(kContactPagePath).c_str());
     }
     SDL_Log("The library is signed out%s", deactivating ? " and this device deactivated" : "");
     fonts.reset();

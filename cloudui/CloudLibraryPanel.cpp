@@ -488,9 +488,11 @@ void CloudLibraryPanel::onCloudUserIconTouch(sui::TouchEvent&)
 
 std::string CloudLibraryPanel::manageDevicesUrl() const
 {
+    const CloudConfig standard;
+    const CloudConfig& config = library ? library->GetCloud().GetConfig() : standard;
     // The token is the server's text: encoded, it cannot end its parameter or add others.
-    return std::string(kStoreSignInUrl) + "?token=" + percentEncoded(library ? library->token : std::string())
-        + "&redir=" + percentEncoded(kStoreLibraryUrl);
+    return config.storePage(kStoreSignInPath) + "?token=" + percentEncoded(library ? library->token : std::string())
+        + "&redir=" + percentEncoded(config.storePage(kStoreLibraryPath));
 }
 
 void CloudLibraryPanel::onCloudUserMenuAction(sui::MenuEvent& event)

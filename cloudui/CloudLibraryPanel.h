@@ -79,8 +79,8 @@ public:
     // The store's page that signs the browser in with the library's token and then shows the
     // account's computers. It carries the token: never log it.
     std::string manageDevicesUrl() const;
-    static constexpr const char* kStoreSignInUrl = "https://store.corvantis.example/api-sign-in/";
-    static constexpr const char* kStoreLibraryUrl = "https://store.corvantis.example/cloud-library";
+    static constexpr const char* kStoreSignInPath = "/api-sign-in/";
+    static constexpr const char* kStoreLibraryPath = "/cloud-library";
 
     // Search below the shown folder and the order of a listing (CloudLibraryPanelSearch.cpp).
     void onSearchButtonClick(sui::TouchEvent& event);

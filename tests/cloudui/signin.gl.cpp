@@ -111,13 +111,36 @@ TEST_F(SignInForm, aMessageWithALinkLastsUntilTheNextPageChange)
 {
     CloudLoginPanel& login = window.login();
     // Showing the message is itself a page change that keeps it.
-    login.showError("Too many computers", "cloud.devicesLink", CloudGlue::kDevicesPageUrl);
+    const std::string address = "https://shop.example.invalid/cloud-library/devices";
+    login.showError("Too many computers", "cloud.devicesLink", std::string(address).c_str());
     EXPECT_TRUE(login.errorShown());
+    // The address is kept, not the caller's text.
+    EXPECT_EQ(login.devicesLinkAddress(), address);
     EXPECT_TRUE(login.devicesLink->isDrawn());
     EXPECT_EQ(login.devicesLink->getText(), english("cloud.devicesLink"));
     login.onPageChange();
     EXPECT_FALSE(login.errorShown());
     EXPECT_FALSE(login.devicesLink->isDrawn());
+}
+
+// A deployment names its own web sites: the form's links and the account menu's page follow.
+TEST(cloudui_signin, theWebPagesFollowTheConfiguredSites)
+{
+    CloudUiWindow window([](Cloud& cloud) {
+        CloudConfig config = cloud.GetConfig();
+        config.storeUrl = "https://shop.example.invalid";
+        config.webSiteUrl = "https://maker.example.invalid/";
+        cloud.Configure(config);
+    });
+    EXPECT_EQ(window.login().webSitePage(CloudLoginPanel::kSignUpPath), "https://maker.example.invalid/account/sign-up");
+    EXPECT_EQ(window.login().webSitePage(CloudLoginPanel::kForgotPasswordPath),
+              "https://maker.example.invalid/account/forgot-password");
+    auto library = window.cloud->AddLibrary("maker@example.org", 0);
+    ASSERT_TRUE(library);
+    library->token = "t0k";
+    window.library().setLibrary(library);
+    EXPECT_EQ(window.library().manageDevicesUrl(),
+              "https://shop.example.invalid/api-sign-in/?token=t0k&redir=https%3A%2F%2Fshop.example.invalid%2Fcloud-library");
 }
 
 TEST_F(SignInForm, theSignUpLayoutAsksForTheRepeatAndALongerPassword)
