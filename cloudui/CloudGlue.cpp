@@ -409,5 +409,17 @@ void CloudGlue::onCloudProgressPanelAction(sui::Event&)
     if (library) {
         SDL_Log("The sign-in is cancelled");
         library->LogOut(false);
+        return;
+    }
+    // The sign-in has not started yet: its account is still busy with earlier work, such as a
+    // sign-out that deactivates this computer on a slow server. The sign-in is dropped, the
+    // earlier work goes on, and the form comes back at once.
+    DesignScreen* screen = getDesignScreen();
+    if (!screen || !cloudLoginPanel)
+        return;
+    std::shared_ptr<CloudLibrary> waiting = screen->cloud.FindLibraryByEmail(cloudLoginPanel->getEmail());
+    if (waiting && waiting->CancelQueuedLogin()) {
+        SDL_Log("The sign-in is cancelled before it started");
+        showLoginPage();
     }
 }

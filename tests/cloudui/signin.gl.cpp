@@ -276,6 +276,39 @@ TEST_F(SignInRoad, signsInThroughTheProgressPageAndLandsOnTheLibrary)
     }
 }
 
+TEST_F(SignInRoad, aSignInWaitingBehindAStuckSignOutIsCancelledAtOnce)
+{
+    signInWith(kPassword);
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
+    CloudLibrary* library = account();
+    ASSERT_TRUE(library);
+    // The server takes the deactivation of this computer and never answers.
+    ASSERT_TRUE(standin.setFault("hang", "flush_user_library_data"));
+    library->LogOut(true);
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().loginPageShown(); }));
+    ASSERT_EQ(library->GetCurrentState(), &states::deactivatingDevice);
+
+    // Signing in again waits behind it on the progress page; Cancel brings the form back
+    // without waiting for the server, and the deactivation goes on.
+    window->type(*window->formChild<sui::TextField>("password"), kPassword);
+    window->click(*window->formChild<sui::Widget>("signInButton"));
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().progressPageShown(); }));
+    window->frames(3);
+    EXPECT_EQ(library->GetCurrentState(), &states::deactivatingDevice);
+    window->click(*window->widget<CloudProgressPanel>("cloudProgress")->findWidgetByName("cancelButton"));
+    window->frames(3);
+    EXPECT_TRUE(window->explorer().loginPageShown());
+    EXPECT_EQ(library->GetCurrentState(), &states::deactivatingDevice);
+    EXPECT_TRUE(window->save("cloudui_signin", "signin_cancelled_while_waiting.png"));
+
+    // Once the server is gone, the account ends signed out: the cancelled sign-in never runs.
+    standin.stop();
+    ASSERT_TRUE(window->turnUntil([&] { return library->GetCurrentState() == &states::disconnected; }));
+    window->frames(5);
+    EXPECT_EQ(library->GetCurrentState(), &states::disconnected);
+    EXPECT_TRUE(window->explorer().loginPageShown());
+}
+
 TEST_F(SignInRoad, aWrongPasswordSaysSoOnTheForm)
 {
     // Return in the password field presses the form's default button, "Sign in".
