@@ -226,8 +226,11 @@ void CloudLibraryPanel::setLibrary(std::shared_ptr<CloudLibrary> value)
     if (dataView && library)
         dataView->setCloud(&library->GetCloud());
     // The status bar shows one page from the start: the one the library's state calls for,
-    // until the cloud glue reports the next change.
-    setStatus(statusOf(library.get()));
+    // until the cloud glue reports the next change. Before its first layout the bar still
+    // takes the height of its tallest page, which is measured only while every page is shown:
+    // there the glue's own report chooses the page.
+    if (status && status->heightUnit != sui::Unit::Content)
+        setStatus(statusOf(library.get()));
 }
 
 CloudLibraryPanel::Status CloudLibraryPanel::statusOf(const CloudLibrary* shown)

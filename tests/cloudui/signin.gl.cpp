@@ -309,6 +309,32 @@ TEST_F(SignInRoad, aSignInWaitingBehindAStuckSignOutIsCancelledAtOnce)
     EXPECT_TRUE(window->explorer().loginPageShown());
 }
 
+// A sign-in that starts with the application, before the library page's first layout: the
+// status bar still fits its tallest page, so the offline words and their link never overlap
+// the time of the last sync.
+TEST_F(SignInRoad, aSignInBeforeTheFirstLayoutLeavesTheStatusBarItsFullHeight)
+{
+    CloudLibraryPanel& page = window->library();
+    sui::PagesContainer& bar = *page.status;
+    page.setStatus(CloudLibraryPanel::Disconnected);
+    window->frames(3);
+    const float tallest = bar.getCurrentPage()->size.y;
+    ASSERT_GT(tallest, 0.0f);
+
+    // The bar as the UI file makes it: every page shown, its height still to be fitted.
+    for (const auto& child : bar.children)
+        child->visibility = sui::Visible;
+    bar.pagesHidden = false;
+    bar.currentPage = nullptr;
+    bar.heightUnit = sui::Unit::Content;
+    ASSERT_TRUE(standin.setFault("hang", "authenticate_user"));
+    signInWith(kPassword);
+    ASSERT_TRUE(window->turnUntil([&] { return account() && account()->GetCurrentState() == &states::loginState; }));
+    page.setLibrary(window->cloud->FindLibraryByEmail(kEmail));
+    bar.calculateSize(sui::Recurse | sui::ResetContent | sui::FirstLayout);
+    EXPECT_GE(bar.size.y + 0.5f, tallest);
+}
+
 TEST_F(SignInRoad, aWrongPasswordSaysSoOnTheForm)
 {
     // Return in the password field presses the form's default button, "Sign in".
