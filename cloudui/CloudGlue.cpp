@@ -218,6 +218,9 @@ void CloudGlue::leaveLogin(CloudLibrary& changed)
         }
         if (libraryExplorer)
             libraryExplorer->showLibraryPage();
+        // As after a connection lost while browsing, the sign-in is tried again a little
+        // later, so the library comes back by itself once the network does.
+        changed.ScheduleSync();
         SDL_Log("The library page shows the library saved on this computer: no connection");
     } else {
         const char* key = result == kNoConnection    ? "msgConnectionError"

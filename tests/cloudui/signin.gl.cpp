@@ -362,6 +362,7 @@ TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
         auto library = cloud.AddLibrary(kEmail, 1);
         ASSERT_TRUE(library);
         library->SetPassword(kPassword);
+        library->SetSignedInOnce();
         auto root = library->index.GetRoot();
         auto folder = static_cast<CloudFolderEntry*>(root.get())->CreateFolderChildEntry("Boxes");
         folderId = folder->GetId();
@@ -392,6 +393,17 @@ TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
     auto* link = window.widget<sui::Widget>("offlineSignInLink");
     ASSERT_TRUE(link && link->isReallyVisible());
     EXPECT_TRUE(window.save("cloudui_signin", "signin_offline_library.png"));
+
+    // The sign-in is tried again a little later; still offline, the library stays browsable
+    // and the next try is planned.
+    ASSERT_TRUE(library->syncTimerArmed) << "an offline start never tries to connect again";
+    library->timerDue = std::chrono::steady_clock::now();
+    ASSERT_TRUE(window.turnUntil([&] { return !library->syncTimerArmed; }));
+    ASSERT_TRUE(window.turnUntil([&] { return library->syncTimerArmed && library->GetCurrentState() == &states::disconnected; }))
+        << library->GetCurrentState()->GetName() << " " << library->lastResult << " " << library->syncTimerArmed;
+    EXPECT_TRUE(window.explorer().libraryPageShown());
+    EXPECT_EQ(shownStatus(page), "disconnected");
+
     window.click(*link);
     EXPECT_TRUE(window.explorer().loginPageShown());
 }
