@@ -334,7 +334,7 @@ TEST(telemetry_logger, theConsentTextNamesWhatTheRecordsCarry)
     const std::map<std::string, std::string> namedAs {
         { "language", "language" },           { "monitor_resolution", "screen size" },
         { "cpu", "processor" },               { "os_arch", "system" },
-        { "checkpoint", "closed normally" },  { "events", "print files" },
+        { "checkpoint", "closed normally" },  { "events", "print file sizes" },
     };
     std::vector<std::string> carried;
     for (const char* suffix : { ".json", "e.json" }) {
