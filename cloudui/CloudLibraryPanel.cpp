@@ -217,9 +217,14 @@ void CloudLibraryPanel::updateEngine()
 
 void CloudLibraryPanel::setLibrary(std::shared_ptr<CloudLibrary> value)
 {
+    // The account signing in again (a connection come back) keeps the folder the user is in
+    // and what was cut; the next reset checks the folder is still there.
+    const bool sameAccount = value && value == library;
     library = std::move(value);
-    clipboard.clear();
-    currentFolder = nullptr;
+    if (!sameAccount) {
+        clipboard.clear();
+        currentFolder = nullptr;
+    }
     updateLastSyncTime();
     if (cloudUserName && library)
         cloudUserName->setText(library->typedEmail);

@@ -589,6 +589,31 @@ TEST_F(LibraryRoad, aSynchronisedLibraryShownAgainSaysSoAndNothingElse)
     EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "connected" }));
 }
 
+TEST_F(LibraryRoad, signingInAgainKeepsTheFolderTheUserIsIn)
+{
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
+    const Entry store = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+    ASSERT_TRUE(store);
+    page().enterFolder(store);
+    window->frames(3);
+    const std::vector<std::string> crumbsBefore = crumbTexts(*page().crumbs);
+    ASSERT_EQ(crumbsBefore.size(), 2u);
+
+    // The sign-in the sync timer starts once a lost connection is back.
+    library->Login();
+    ASSERT_TRUE(window->turnUntil([&] { return library->GetCurrentState() == &CloudLibraryStates::loginState; }));
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
+    window->frames(3);
+    EXPECT_EQ(page().currentFolder, store);
+    EXPECT_EQ(crumbTexts(*page().crumbs), crumbsBefore);
+
+    // Another account starts at its own root.
+    auto other = window->cloud->AddLibrary("someone@example.org", 0);
+    page().setLibrary(other);
+    page().resetFolder(false);
+    EXPECT_EQ(page().currentFolder, other->index.GetRoot());
+}
+
 TEST_F(LibraryRoad, signingOutFromTheAccountMenuForgetsThePassword)
 {
     CloudLibraryPanel& p = page();
