@@ -34,7 +34,23 @@ constexpr Key kKeys[] = {
     { "password_key", "T3D_CLOUD_PASSWORD_KEY", &CloudConfig::passwordKey },
     { "user_id_file", "T3D_CLOUD_USER_ID_FILE", &CloudConfig::userIdFileName },
     { "ca_file", "T3D_CLOUD_CA_FILE", &CloudConfig::caFile },
+    { "store_url", "T3D_CLOUD_STORE_URL", &CloudConfig::storeUrl },
+    { "web_site_url", "T3D_CLOUD_WEB_SITE_URL", &CloudConfig::webSiteUrl },
 };
+
+// `base` without its trailing slashes, then `path`; the fallback when `base` is not https.
+std::string pageOf(const std::string& base, const char* fallback, const char* path)
+{
+    std::string site = base;
+    if (site.compare(0, 8, "https://") != 0 || site.size() <= 8) {
+        if (!site.empty())
+            SDL_Log("A web site address that is not https is not used: %s", site.c_str());
+        site = fallback;
+    }
+    while (!site.empty() && site.back() == '/')
+        site.pop_back();
+    return site + (path ? path : "");
+}
 
 // The key of saved passwords when none is configured: made once, then read back every run.
 std::string keptPasswordKey(const filesystem::path& sharedFolder)
@@ -96,4 +112,14 @@ CloudConfig CloudConfig::load(const filesystem::path& sharedFolder)
     if (config.passwordKey.empty() && !sharedFolder.empty())
         config.passwordKey = keptPasswordKey(sharedFolder);
     return config;
+}
+
+std::string CloudConfig::storePage(const char* path) const
+{
+    return pageOf(storeUrl, kDefaultStoreUrl, path);
+}
+
+std::string CloudConfig::webSitePage(const char* path) const
+{
+    return pageOf(webSiteUrl, kDefaultWebSiteUrl, path);
 }

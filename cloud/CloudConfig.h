@@ -17,6 +17,8 @@
 //   password_key        T3D_CLOUD_PASSWORD_KEY      the key of saved account passwords
 //   user_id_file        T3D_CLOUD_USER_ID_FILE      the file name of the anonymous usage id
 //   ca_file             T3D_CLOUD_CA_FILE           a CA bundle for the web API's certificate
+//   store_url           T3D_CLOUD_STORE_URL         the design store's web site (account pages)
+//   web_site_url        T3D_CLOUD_WEB_SITE_URL      the maker's web site (sign-up, contact)
 struct CloudConfig {
     std::string webApiUrl;
     std::string pushSocketHost;
@@ -25,6 +27,11 @@ struct CloudConfig {
     std::string passwordKey;
     std::string userIdFileName { "com.corvantis.userid" };
     std::string caFile;
+    std::string storeUrl { kDefaultStoreUrl };
+    std::string webSiteUrl { kDefaultWebSiteUrl };
+
+    static constexpr const char* kDefaultStoreUrl = "https://store.corvantis.example";
+    static constexpr const char* kDefaultWebSiteUrl = "https://www.corvantis.example";
 
     // The file in `sharedFolder` (when there is one), then the environment. Without a
     // configured password key, one is made at random on the first run and kept, readable by
@@ -35,4 +42,10 @@ struct CloudConfig {
     void read(const std::string& text);
     // Takes the values of the environment variables that are set.
     void readEnvironment();
+
+    // A page of the design store's or the maker's web site: the configured https address
+    // joined with the path (which starts with "/"). An address that is not https is not
+    // used, as some of these pages carry the account's sign-in token: the default is.
+    std::string storePage(const char* path) const;
+    std::string webSitePage(const char* path) const;
 };

@@ -276,6 +276,12 @@ void CloudLibrary::ScheduleSync()
     timerDue = std::chrono::steady_clock::now() + kSyncDelay;
 }
 
+bool CloudLibrary::CancelQueuedLogin()
+{
+    StateMachine<CloudLibrary>::State* login = &CloudLibraryStates::loginState;
+    return stateMachine.queuedState.compare_exchange_strong(login, nullptr);
+}
+
 void CloudLibrary::LogOut(bool deactivate)
 {
     stateMachine.DropQueuedRequests();

@@ -80,6 +80,9 @@ public:
     void Sync(bool save);
     // Arms the timed re-sync (30 seconds); it is looked at only while signed out.
     void ScheduleSync();
+    // Drops a sign-in that still waits for the running request to end (a sign-out deactivating
+    // this computer on a slow server); true when there was one. The running request goes on.
+    bool CancelQueuedLogin();
     // Signs out; with `deactivate` the device is also deactivated on the server. The stored
     // password is forgotten and "state" rewritten without it.
     void LogOut(bool deactivate);

@@ -218,6 +218,9 @@ void CloudGlue::leaveLogin(CloudLibrary& changed)
         }
         if (libraryExplorer)
             libraryExplorer->showLibraryPage();
+        // As after a connection lost while browsing, the sign-in is tried again a little
+        // later, so the library comes back by itself once the network does.
+        changed.ScheduleSync();
         SDL_Log("The library page shows the library saved on this computer: no connection");
     } else {
         const char* key = result == kNoConnection    ? "msgConnectionError"
@@ -242,9 +245,11 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
     if (library) {
         const int result = library->lastResult;
         if (result == kTooManyActiveDevices && cloudLoginPanel)
-            cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.devicesLink", kDevicesPageUrl);
+            cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.devicesLink",
+                                       changed.GetCloud().GetConfig().storePage(kDevicesPagePath).c_str());
         else if (result == kTooManyDevices && cloudLoginPanel)
-            cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.contactLink", kContactPageUrl);
+            cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.contactLink",
+                                       changed.GetCloud().GetConfig().webSitePage(kContactPagePath).c_str());
     }
     SDL_Log("The library is signed out%s", deactivating ? " and this device deactivated" : "");
     fonts.reset();
@@ -407,5 +412,17 @@ void CloudGlue::onCloudProgressPanelAction(sui::Event&)
     if (library) {
         SDL_Log("The sign-in is cancelled");
         library->LogOut(false);
+        return;
+    }
+    // The sign-in has not started yet: its account is still busy with earlier work, such as a
+    // sign-out that deactivates this computer on a slow server. The sign-in is dropped, the
+    // earlier work goes on, and the form comes back at once.
+    DesignScreen* screen = getDesignScreen();
+    if (!screen || !cloudLoginPanel)
+        return;
+    std::shared_ptr<CloudLibrary> waiting = screen->cloud.FindLibraryByEmail(cloudLoginPanel->getEmail());
+    if (waiting && waiting->CancelQueuedLogin()) {
+        SDL_Log("The sign-in is cancelled before it started");
+        showLoginPage();
     }
 }

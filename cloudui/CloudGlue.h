@@ -43,9 +43,10 @@ public:
     void onCloudLoginPanelAction(sui::Event& event);
     void onCloudProgressPanelAction(sui::Event& event);
 
-    // Pages of the maker's web sites that the sign-in form's links open.
-    static constexpr const char* kDevicesPageUrl = "https://store.corvantis.example/cloud-library/devices";
-    static constexpr const char* kContactPageUrl = "https://www.corvantis.example/contact";
+    // Pages of the maker's web sites that the sign-in form's links open, below the configured
+    // store and site addresses.
+    static constexpr const char* kDevicesPagePath = "/cloud-library/devices";
+    static constexpr const char* kContactPagePath = "/contact";
 
     const std::shared_ptr<CloudLibrary>& currentLibrary() const { return library; }
     CloudLibrary* autoLoginLibrary() const { return autoLogin; }

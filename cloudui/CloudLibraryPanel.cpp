@@ -11,6 +11,7 @@
 #include "app/Y3DSettings.h"
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
+#include "cloud/CloudLibraryStates.h"
 #include "cloudui/CloudDataView.h"
 #include "core/futils.h"
 #include "panels/ChildLookup.h"
@@ -216,14 +217,38 @@ void CloudLibraryPanel::updateEngine()
 
 void CloudLibraryPanel::setLibrary(std::shared_ptr<CloudLibrary> value)
 {
+    // The account signing in again (a connection come back) keeps the folder the user is in
+    // and what was cut; the next reset checks the folder is still there.
+    const bool sameAccount = value && value == library;
     library = std::move(value);
-    clipboard.clear();
-    currentFolder = nullptr;
+    if (!sameAccount) {
+        clipboard.clear();
+        currentFolder = nullptr;
+    }
     updateLastSyncTime();
     if (cloudUserName && library)
         cloudUserName->setText(library->typedEmail);
     if (dataView && library)
         dataView->setCloud(&library->GetCloud());
+    // The status bar shows one page from the start: the one the library's state calls for,
+    // until the cloud glue reports the next change. Before its first layout the bar still
+    // takes the height of its tallest page, which is measured only while every page is shown:
+    // there the glue's own report chooses the page.
+    if (status && status->heightUnit != sui::Unit::Content)
+        setStatus(statusOf(library.get()));
+}
+
+CloudLibraryPanel::Status CloudLibraryPanel::statusOf(const CloudLibrary* shown)
+{
+    if (!shown)
+        return Disconnected;
+    const auto* state = shown->GetCurrentState();
+    if (state == &CloudLibraryStates::synced)
+        return Connected;
+    if (state == &CloudLibraryStates::loginState || state == &CloudLibraryStates::firstSyncing
+        || state == &CloudLibraryStates::syncing)
+        return Connecting;
+    return Disconnected;
 }
 
 void CloudLibraryPanel::resetFolder(bool indexChanged)
@@ -471,9 +496,11 @@ void CloudLibraryPanel::onCloudUserIconTouch(sui::TouchEvent&)
 
 std::string CloudLibraryPanel::manageDevicesUrl() const
 {
+    const CloudConfig standard;
+    const CloudConfig& config = library ? library->GetCloud().GetConfig() : standard;
     // The token is the server's text: encoded, it cannot end its parameter or add others.
-    return std::string(kStoreSignInUrl) + "?token=" + percentEncoded(library ? library->token : std::string())
-        + "&redir=" + percentEncoded(kStoreLibraryUrl);
+    return config.storePage(kStoreSignInPath) + "?token=" + percentEncoded(library ? library->token : std::string())
+        + "&redir=" + percentEncoded(config.storePage(kStoreLibraryPath));
 }
 
 void CloudLibraryPanel::onCloudUserMenuAction(sui::MenuEvent& event)

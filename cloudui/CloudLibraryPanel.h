@@ -79,8 +79,8 @@ public:
     // The store's page that signs the browser in with the library's token and then shows the
     // account's computers. It carries the token: never log it.
     std::string manageDevicesUrl() const;
-    static constexpr const char* kStoreSignInUrl = "https://store.corvantis.example/api-sign-in/";
-    static constexpr const char* kStoreLibraryUrl = "https://store.corvantis.example/cloud-library";
+    static constexpr const char* kStoreSignInPath = "/api-sign-in/";
+    static constexpr const char* kStoreLibraryPath = "/cloud-library";
 
     // Search below the shown folder and the order of a listing (CloudLibraryPanelSearch.cpp).
     void onSearchButtonClick(sui::TouchEvent& event);
@@ -96,6 +96,9 @@ public:
                                                                  const std::string& sortKey, bool searching);
 
     void setStatus(Status value);
+    // The page a library's state calls for before the glue has reported any change: signed in
+    // and synchronised, on its way there, or offline (no library, signed out, failed).
+    static Status statusOf(const CloudLibrary* shown);
     // The status the bar shows; -1 before the first setStatus.
     int getStatus() const { return status_; }
     void setWarning(const char* text);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/DesignScreen.h"
+#include "cloud/Cloud.h"
 #include "core/futils.h"
 #include "sui/Engine.h"
 #include "sui/TextField.h"
@@ -77,6 +78,7 @@ CloudLoginPanel::~CloudLoginPanel() = default;
 
 void CloudLoginPanel::init(DesignScreen* screen)
 {
+    designScreen = screen;
     sui::WidgetsMap& widgets = screen->widgets;
     form = widgets.findWidget<sui::Container>("form");
     usernameField = dynamic_cast<sui::TextField*>(setupTextField("username"));
@@ -277,7 +279,7 @@ void CloudLoginPanel::showError(const char* text, const char* linkKey, const cha
     if (linkKey && devicesLink) {
         devicesLink->visibility = sui::Visible;
         devicesLink->setTextKey(linkKey);
-        linkAddress = address;
+        linkAddress = address ? address : "";
     } else if (devicesLink) {
         devicesLink->visibility = sui::Collapsed;
     }
@@ -325,18 +327,23 @@ void CloudLoginPanel::setErrorMessageKey(const char* key, sui::TextField* field)
 
 void CloudLoginPanel::onForgotPasswordLinkTouch(sui::Event&)
 {
-    futils::openURL(kForgotPasswordUrl);
+    futils::openURL(webSitePage(kForgotPasswordPath));
 }
 
 void CloudLoginPanel::onSignUpLinkTouch(sui::Event&)
 {
-    futils::openURL(kSignUpUrl);
+    futils::openURL(webSitePage(kSignUpPath));
 }
 
 void CloudLoginPanel::onManageCloudDevicesLink(sui::Event&)
 {
-    if (linkAddress)
+    if (!linkAddress.empty())
         futils::openURL(linkAddress);
+}
+
+std::string CloudLoginPanel::webSitePage(const char* path) const
+{
+    return designScreen ? designScreen->cloud.GetConfig().webSitePage(path) : CloudConfig().webSitePage(path);
 }
 
 void CloudLoginPanel::onHyperLinkTouchInOut(sui::Event& event)
@@ -403,6 +410,7 @@ void CloudLoginPanel::_copyTo(sui::Widget* target) const
     t->handCursor = handCursor;
     t->defaultCursor = defaultCursor;
     t->linkAddress = linkAddress;
+    t->designScreen = designScreen;
 }
 
 std::shared_ptr<sui::Widget> CloudLoginPanel::_clone() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <SDL.h>
 
@@ -29,9 +30,9 @@ public:
     static constexpr int kForgotPassword = 2;
     static constexpr int kDeactivateDevice = -1;
 
-    // Pages of the maker's web site that the links open.
-    static constexpr const char* kForgotPasswordUrl = "https://www.corvantis.example/account/forgot-password";
-    static constexpr const char* kSignUpUrl = "https://www.corvantis.example/account/sign-up";
+    // Pages of the maker's web site that the links open, below the configured site address.
+    static constexpr const char* kForgotPasswordPath = "/account/forgot-password";
+    static constexpr const char* kSignUpPath = "/account/sign-up";
 
     CloudLoginPanel();
     CloudLoginPanel(const CloudLoginPanel&) = default;
@@ -55,7 +56,7 @@ public:
     void onFieldChanged(sui::Event& event);
 
     // An already translated text (null clears the line), optionally with the devices link whose
-    // text is the translation of linkKey and which opens linkAddress (a string constant).
+    // text is the translation of linkKey and which opens linkAddress.
     void showError(const char* text, const char* linkKey, const char* linkAddress);
     // The translation of a key on the error line, no field marked.
     void showError(const char* key);
@@ -76,6 +77,9 @@ public:
     // The text on the error line; empty while it is clear.
     const std::string& errorText() const;
     bool errorShown() const;
+    // The address a link opens: the devices link's as last shown, the web site's pages.
+    const std::string& devicesLinkAddress() const { return linkAddress; }
+    std::string webSitePage(const char* path) const;
     sui::TextField* markedField() const { return invalidField; }
 
     void _copyTo(sui::Widget* target) const override;
@@ -100,7 +104,8 @@ public:
     // The system hand cursor, shared with the panel's copies so that exactly one of them frees it.
     std::shared_ptr<SDL_Cursor> handCursor;
     SDL_Cursor* defaultCursor { nullptr };
-    const char* linkAddress { nullptr };
+    std::string linkAddress;
+    DesignScreen* designScreen { nullptr };
 
 private:
     void clearErrorLine();

@@ -109,7 +109,9 @@ public:
         cloud.SetWebApi(url(), kSecret);
         cloud.SetCAPath(caFile());
     }
-    ~Standin() { child.stop(std::chrono::milliseconds(2000)); }
+    ~Standin() { stop(); }
+    // Ends the stand-in, as a server that goes away: its open connections close.
+    void stop() { child.stop(std::chrono::milliseconds(2000)); }
     Standin(const Standin&) = delete;
     Standin& operator=(const Standin&) = delete;
 

@@ -162,4 +162,35 @@ TEST_F(CloudRoot, theConfigurationComesFromTheFileAndTheEnvironmentWins)
     EXPECT_EQ(status.st_mode & 0077, 0u);
 }
 
+TEST_F(CloudRoot, theWebSitesPagesComeFromTheConfiguration)
+{
+    // The pages a deployment sets, by file and by environment.
+    shared.write("cloud.conf", "store_url = https://shop.example.invalid/\n"
+                               "web_site_url = https://maker.example.invalid\n");
+    setenv("T3D_CLOUD_WEB_SITE_URL", "https://site.example.invalid/base//", 1);
+    const CloudConfig config = CloudConfig::load(filesystem::path(shared.path()));
+    unsetenv("T3D_CLOUD_WEB_SITE_URL");
+    EXPECT_EQ(config.storePage("/cloud-library/devices"), "https://shop.example.invalid/cloud-library/devices");
+    EXPECT_EQ(config.webSitePage("/contact"), "https://site.example.invalid/base/contact");
+
+    // Addresses that would send a sign-in token in the clear, or say nothing, are not used.
+    const struct {
+        const char* configured;
+        const char* page;
+    } cases[] = {
+        { "", "https://store.corvantis.example/api-sign-in/" },
+        { "http://shop.example.invalid", "https://store.corvantis.example/api-sign-in/" },
+        { "https://", "https://store.corvantis.example/api-sign-in/" },
+        { "shop.example.invalid", "https://store.corvantis.example/api-sign-in/" },
+        { "HTTPS://shop.example.invalid", "https://store.corvantis.example/api-sign-in/" },
+        { "https://shop.example.invalid:8443", "https://shop.example.invalid:8443/api-sign-in/" },
+    };
+    for (const auto& c : cases) {
+        CloudConfig custom;
+        custom.read(std::string("store_url = ") + c.configured + "\n");
+        EXPECT_EQ(custom.storePage("/api-sign-in/"), c.page) << c.configured;
+    }
+    EXPECT_EQ(CloudConfig().webSitePage("/account/sign-up"), "https://www.corvantis.example/account/sign-up");
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -28,6 +29,7 @@
 #include "panels/PanelClasses.h"
 #include "scene/SR3Dcanvas.h"
 #include "sui/Engine.h"
+#include "sui/PagesContainer.h"
 #include "sui/PopupMenu.h"
 #include "sui/TextField.h"
 #include "sui/testkit/SuiTestKit.h"
@@ -167,5 +169,16 @@ struct CloudUiWindow {
     std::map<std::string, sui::SuiModule> modules;
     std::shared_ptr<DesignScreen> screen;
 };
+
+// The names of the library page's status pages that were drawn in the last frame.
+inline std::vector<std::string> drawnStatusPages(const CloudLibraryPanel& page)
+{
+    std::vector<std::string> drawn;
+    if (page.status)
+        for (const auto& child : page.status->children)
+            if (child && child->isDrawn())
+                drawn.push_back(child->name);
+    return drawn;
+}
 
 }  // namespace clouduitest

@@ -433,6 +433,8 @@ TEST(cloudui_kitroad, progressReachesTheViewerForItsKitAndAFailedDownloadSaysSo)
     ASSERT_TRUE(window.turnUntil([&] { return text->getText() == failed && text->isDrawn(); }, std::chrono::seconds(60)));
     EXPECT_FALSE(viewer.progressBar->isDrawn());
     EXPECT_TRUE(viewer.getItems().empty());
+    // The library was never reached: the status bar says offline, and nothing else.
+    EXPECT_EQ(clouduitest::drawnStatusPages(page), (std::vector<std::string> { "disconnected" }));
     EXPECT_TRUE(window.save(kSuite, "kit_download_failed.png"));
     page.hideKitViewer();
 }

@@ -201,6 +201,34 @@ protected:
     Entry giftTag;
 };
 
+// Before the glue reports any change, the status bar shows the one page a library calls for.
+TEST(cloudui_librarypanel, aShownLibraryGetsOneStatusPageFromTheStart)
+{
+    CloudUiWindow window([](Cloud& cloud) { cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret); });
+    CloudLibraryPanel& page = window.library();
+    window.explorer().showLibraryPage();
+    const std::shared_ptr<CloudLibrary> cached = window.cloud->AddLibrary(kEmail, 1);
+    ASSERT_TRUE(cached);
+    const struct {
+        const char* what;
+        std::shared_ptr<CloudLibrary> library;
+        CloudLibraryPanel::Status status;
+        const char* drawn;
+    } cases[] = {
+        { "a library kept on this computer, not signed in", cached, CloudLibraryPanel::Disconnected, "disconnected" },
+        { "no library", nullptr, CloudLibraryPanel::Disconnected, "disconnected" },
+    };
+    for (const auto& c : cases) {
+        page.setLibrary(c.library);
+        window.frames(3);
+        EXPECT_EQ(page.getStatus(), c.status) << c.what;
+        EXPECT_EQ(clouduitest::drawnStatusPages(page), (std::vector<std::string> { c.drawn })) << c.what;
+    }
+    page.setLibrary(cached);
+    page.resetFolder(false);
+    EXPECT_TRUE(window.save(kSuite, "status_offline_from_the_start.png"));
+}
+
 TEST_F(LibraryPage, deepFoldersGetACrumbEachAndCrumbsOrBackGoThere)
 {
     CloudLibraryPanel& p = page();
@@ -550,6 +578,40 @@ TEST_F(LibraryRoad, aFolderDeletedOnAnotherComputerGivesWayToTheRoot)
     EXPECT_EQ(page().currentFolder, library->index.GetRoot());
     EXPECT_EQ(crumbTexts(*page().crumbs), (std::vector<std::string> { english("vLibraryRoot") }));
     EXPECT_EQ(page().crumbFolders.size(), 1u);
+}
+
+TEST_F(LibraryRoad, aSynchronisedLibraryShownAgainSaysSoAndNothingElse)
+{
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
+    page().setLibrary(library);
+    window->frames(3);
+    EXPECT_EQ(page().getStatus(), CloudLibraryPanel::Connected);
+    EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "connected" }));
+}
+
+TEST_F(LibraryRoad, signingInAgainKeepsTheFolderTheUserIsIn)
+{
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
+    const Entry store = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+    ASSERT_TRUE(store);
+    page().enterFolder(store);
+    window->frames(3);
+    const std::vector<std::string> crumbsBefore = crumbTexts(*page().crumbs);
+    ASSERT_EQ(crumbsBefore.size(), 2u);
+
+    // The sign-in the sync timer starts once a lost connection is back.
+    library->Login();
+    ASSERT_TRUE(window->turnUntil([&] { return library->GetCurrentState() == &CloudLibraryStates::loginState; }));
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
+    window->frames(3);
+    EXPECT_EQ(page().currentFolder, store);
+    EXPECT_EQ(crumbTexts(*page().crumbs), crumbsBefore);
+
+    // Another account starts at its own root.
+    auto other = window->cloud->AddLibrary("someone@example.org", 0);
+    page().setLibrary(other);
+    page().resetFolder(false);
+    EXPECT_EQ(page().currentFolder, other->index.GetRoot());
 }
 
 TEST_F(LibraryRoad, signingOutFromTheAccountMenuForgetsThePassword)

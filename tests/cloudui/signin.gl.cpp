@@ -111,13 +111,36 @@ TEST_F(SignInForm, aMessageWithALinkLastsUntilTheNextPageChange)
 {
     CloudLoginPanel& login = window.login();
     // Showing the message is itself a page change that keeps it.
-    login.showError("Too many computers", "cloud.devicesLink", CloudGlue::kDevicesPageUrl);
+    const std::string address = "https://shop.example.invalid/cloud-library/devices";
+    login.showError("Too many computers", "cloud.devicesLink", std::string(address).c_str());
     EXPECT_TRUE(login.errorShown());
+    // The address is kept, not the caller's text.
+    EXPECT_EQ(login.devicesLinkAddress(), address);
     EXPECT_TRUE(login.devicesLink->isDrawn());
     EXPECT_EQ(login.devicesLink->getText(), english("cloud.devicesLink"));
     login.onPageChange();
     EXPECT_FALSE(login.errorShown());
     EXPECT_FALSE(login.devicesLink->isDrawn());
+}
+
+// A deployment names its own web sites: the form's links and the account menu's page follow.
+TEST(cloudui_signin, theWebPagesFollowTheConfiguredSites)
+{
+    CloudUiWindow window([](Cloud& cloud) {
+        CloudConfig config = cloud.GetConfig();
+        config.storeUrl = "https://shop.example.invalid";
+        config.webSiteUrl = "https://maker.example.invalid/";
+        cloud.Configure(config);
+    });
+    EXPECT_EQ(window.login().webSitePage(CloudLoginPanel::kSignUpPath), "https://maker.example.invalid/account/sign-up");
+    EXPECT_EQ(window.login().webSitePage(CloudLoginPanel::kForgotPasswordPath),
+              "https://maker.example.invalid/account/forgot-password");
+    auto library = window.cloud->AddLibrary("maker@example.org", 0);
+    ASSERT_TRUE(library);
+    library->token = "t0k";
+    window.library().setLibrary(library);
+    EXPECT_EQ(window.library().manageDevicesUrl(),
+              "https://shop.example.invalid/api-sign-in/?token=t0k&redir=https%3A%2F%2Fshop.example.invalid%2Fcloud-library");
 }
 
 TEST_F(SignInForm, theSignUpLayoutAsksForTheRepeatAndALongerPassword)
@@ -253,6 +276,65 @@ TEST_F(SignInRoad, signsInThroughTheProgressPageAndLandsOnTheLibrary)
     }
 }
 
+TEST_F(SignInRoad, aSignInWaitingBehindAStuckSignOutIsCancelledAtOnce)
+{
+    signInWith(kPassword);
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
+    CloudLibrary* library = account();
+    ASSERT_TRUE(library);
+    // The server takes the deactivation of this computer and never answers.
+    ASSERT_TRUE(standin.setFault("hang", "flush_user_library_data"));
+    library->LogOut(true);
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().loginPageShown(); }));
+    ASSERT_EQ(library->GetCurrentState(), &states::deactivatingDevice);
+
+    // Signing in again waits behind it on the progress page; Cancel brings the form back
+    // without waiting for the server, and the deactivation goes on.
+    window->type(*window->formChild<sui::TextField>("password"), kPassword);
+    window->click(*window->formChild<sui::Widget>("signInButton"));
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().progressPageShown(); }));
+    window->frames(3);
+    EXPECT_EQ(library->GetCurrentState(), &states::deactivatingDevice);
+    window->click(*window->widget<CloudProgressPanel>("cloudProgress")->findWidgetByName("cancelButton"));
+    window->frames(3);
+    EXPECT_TRUE(window->explorer().loginPageShown());
+    EXPECT_EQ(library->GetCurrentState(), &states::deactivatingDevice);
+    EXPECT_TRUE(window->save("cloudui_signin", "signin_cancelled_while_waiting.png"));
+
+    // Once the server is gone, the account ends signed out: the cancelled sign-in never runs.
+    standin.stop();
+    ASSERT_TRUE(window->turnUntil([&] { return library->GetCurrentState() == &states::disconnected; }));
+    window->frames(5);
+    EXPECT_EQ(library->GetCurrentState(), &states::disconnected);
+    EXPECT_TRUE(window->explorer().loginPageShown());
+}
+
+// A sign-in that starts with the application, before the library page's first layout: the
+// status bar still fits its tallest page, so the offline words and their link never overlap
+// the time of the last sync.
+TEST_F(SignInRoad, aSignInBeforeTheFirstLayoutLeavesTheStatusBarItsFullHeight)
+{
+    CloudLibraryPanel& page = window->library();
+    sui::PagesContainer& bar = *page.status;
+    page.setStatus(CloudLibraryPanel::Disconnected);
+    window->frames(3);
+    const float tallest = bar.getCurrentPage()->size.y;
+    ASSERT_GT(tallest, 0.0f);
+
+    // The bar as the UI file makes it: every page shown, its height still to be fitted.
+    for (const auto& child : bar.children)
+        child->visibility = sui::Visible;
+    bar.pagesHidden = false;
+    bar.currentPage = nullptr;
+    bar.heightUnit = sui::Unit::Content;
+    ASSERT_TRUE(standin.setFault("hang", "authenticate_user"));
+    signInWith(kPassword);
+    ASSERT_TRUE(window->turnUntil([&] { return account() && account()->GetCurrentState() == &states::loginState; }));
+    page.setLibrary(window->cloud->FindLibraryByEmail(kEmail));
+    bar.calculateSize(sui::Recurse | sui::ResetContent | sui::FirstLayout);
+    EXPECT_GE(bar.size.y + 0.5f, tallest);
+}
+
 TEST_F(SignInRoad, aWrongPasswordSaysSoOnTheForm)
 {
     // Return in the password field presses the form's default button, "Sign in".
@@ -280,6 +362,7 @@ TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
         auto library = cloud.AddLibrary(kEmail, 1);
         ASSERT_TRUE(library);
         library->SetPassword(kPassword);
+        library->SetSignedInOnce();
         auto root = library->index.GetRoot();
         auto folder = static_cast<CloudFolderEntry*>(root.get())->CreateFolderChildEntry("Boxes");
         folderId = folder->GetId();
@@ -310,6 +393,17 @@ TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
     auto* link = window.widget<sui::Widget>("offlineSignInLink");
     ASSERT_TRUE(link && link->isReallyVisible());
     EXPECT_TRUE(window.save("cloudui_signin", "signin_offline_library.png"));
+
+    // The sign-in is tried again a little later; still offline, the library stays browsable
+    // and the next try is planned.
+    ASSERT_TRUE(library->syncTimerArmed) << "an offline start never tries to connect again";
+    library->timerDue = std::chrono::steady_clock::now();
+    ASSERT_TRUE(window.turnUntil([&] { return !library->syncTimerArmed; }));
+    ASSERT_TRUE(window.turnUntil([&] { return library->syncTimerArmed && library->GetCurrentState() == &states::disconnected; }))
+        << library->GetCurrentState()->GetName() << " " << library->lastResult << " " << library->syncTimerArmed;
+    EXPECT_TRUE(window.explorer().libraryPageShown());
+    EXPECT_EQ(shownStatus(page), "disconnected");
+
     window.click(*link);
     EXPECT_TRUE(window.explorer().loginPageShown());
 }

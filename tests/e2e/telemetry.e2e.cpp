@@ -20,8 +20,9 @@ using t3dtest::AppSession;
 using t3dtest::ScreenImage;
 using t3dtest::WindowBox;
 
-// The usage-data tick box, from the question window's top-left corner.
-constexpr e2etest::WindowPlace kUsageDataTick { 36, 155 };
+// The usage-data tick box, from the question window's left and bottom edges: the message above
+// it takes as many lines as its text needs, the box and the buttons below it stay put.
+constexpr e2etest::WindowPlace kUsageDataTickFromBottom { 36, 123 };
 
 // The start-up question has no title: the window shown that is not the whole screen.
 WindowBox questionWindow(const AppSession& app)
@@ -136,7 +137,7 @@ TEST_P(E2eTelemetry, aSessionIsReportedAtTheNextStartOnlyWithConsent)
     const std::string cache = app.sharedFolder() + "/pipc";
     EXPECT_FALSE(t3dtest::fileExists(cache + "/sstate.json")) << "the session was recorded before the answer";
     if (round.consent) {
-        app.click(question.x + kUsageDataTick.x, question.y + kUsageDataTick.y);
+        app.click(question.x + kUsageDataTickFromBottom.x, question.y + question.h - kUsageDataTickFromBottom.y);
         app.waitForStillScreen();
     }
     EXPECT_FALSE(app.screenshot(shot + "_question").empty());

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 
 #include <SDL.h>
 
@@ -301,3 +304,51 @@ TEST(telemetry_logger, monitorsAreListedWithTheirFailures)
 }
 
 }  // namespace
+
+namespace {
+
+// The English text of a key of the application's language file.
+std::string englishText(const std::string& key)
+{
+    const char* source = std::getenv("T3D_SOURCE_DIR");
+    std::ifstream file(std::string(source ? source : ".") + "/resources/langfile.txt");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.compare(0, key.size() + 1, key + "\t") != 0)
+            continue;
+        const std::string rest = line.substr(key.size() + 1);
+        return rest.substr(0, rest.find('\t'));
+    }
+    return {};
+}
+
+}  // namespace
+
+// The consent question tells what the records carry: every member of the data a start sends
+// is named in its text, so the user agrees to what is sent and nothing else.
+TEST(telemetry_logger, theConsentTextNamesWhatTheRecordsCarry)
+{
+    LoggerRig rig;
+    seedEarlierRun(rig);
+    ASSERT_TRUE(rig.init(1));
+    const std::map<std::string, std::string> namedAs {
+        { "language", "language" },           { "monitor_resolution", "screen size" },
+        { "cpu", "processor" },               { "os_arch", "system" },
+        { "checkpoint", "closed normally" },  { "events", "print file sizes" },
+    };
+    std::vector<std::string> carried;
+    for (const char* suffix : { ".json", "e.json" }) {
+        const rapidjson::Document data = dataOf(recordEndingWith(rig, suffix));
+        for (const std::string& name : telemetrytest::memberNames(data))
+            if (name != "timestamp")
+                carried.push_back(name);
+    }
+    ASSERT_FALSE(carried.empty());
+    const std::string text = englishText("pip_text");
+    ASSERT_FALSE(text.empty());
+    for (const std::string& name : carried) {
+        const auto row = namedAs.find(name);
+        ASSERT_NE(row, namedAs.end()) << name << " is sent but the consent text has no word for it";
+        EXPECT_NE(text.find(row->second), std::string::npos) << name << ": " << text;
+    }
+}

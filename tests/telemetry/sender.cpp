@@ -152,6 +152,20 @@ TEST_F(TelemetrySender, withoutConsentNothingIsSentOrDeletedUntilTheUserAgrees)
     EXPECT_TRUE(recordNames(rig.cache()).empty());
 }
 
+TEST_F(TelemetrySender, consentWithdrawnWhileSendingStopsTheRecordsLeft)
+{
+    writeRecords(4);
+    // The first reply comes slowly, so that the user answers while it is on its way.
+    ASSERT_TRUE(standin.setFault("trickle", "log_software_data"));
+    ASSERT_TRUE(rig.init(1, cloud.get()));
+    ASSERT_TRUE(standin.waitForRequests(1));
+    rig.consent = 2;
+    rig.logger->waitForSender();
+    EXPECT_EQ(standin.requests().size(), 1u) << "records were posted after consent was withdrawn";
+    // The answered record is gone; the others stay, as those of any run without consent.
+    EXPECT_EQ(recordNames(rig.cache()).size(), 4u);
+}
+
 TEST_F(TelemetrySender, aSecondSendInTheSameRunDoesNothing)
 {
     writeRecords(1);
