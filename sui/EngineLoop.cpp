@@ -137,6 +137,8 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
     }
     modalFrames.pop_back();
     redrawWanted = true;
+    // Keys typed during the wait went to the dialog; from here on they reach the windows again.
+    SDL_Log("Dialog wait ended");
     // The quit request that ended the dialogs reaches the application once the last one is gone.
     if (modalFrames.empty() && quitPending) {
         quitPending = false;
