@@ -114,6 +114,7 @@ private:
     bool applyWheel(float value);
     void dispatchScrolled();
     void placeCross(Widget& c, float lineOffset);
+    bool measureLateShares(const bool unknown[2], const std::vector<std::shared_ptr<Widget>>& list, int childFlags);
 };
 
 }  // namespace sui

@@ -48,6 +48,9 @@ bool Container::calculateSize(int flags)
     const bool v = isVertical();
     const int m = v ? 1 : 0;
     const int cr = 1 - m;
+    // A container as large as its content does not know its size yet: shares of it are taken
+    // once the content has given it one.
+    const bool unknown[2] = { size.x < 0, size.y < 0 };
     float avail = size[m] - padding.start(v, size) - padding.end(v, size);
     float weights = 0.0f;
     const int childFlags = (flags & ~(Recurse | ResetContent | ResetAll)) | Recurse;
@@ -107,7 +110,35 @@ bool Container::calculateSize(int flags)
         sizeValid = false;
         return false;
     }
+    if (!measureLateShares(unknown, list, childFlags))
+        sizeValid = false;
     return sizeValid;
+}
+
+bool Container::measureLateShares(const bool unknown[2], const ChildList& list, int childFlags)
+{
+    // A child measured as a share of a size that was unknown then (a dialog layer over a window
+    // as high as its content, a background filling a box that wraps its text) takes its share of
+    // the size the other children have given this container now, and measures its own branch
+    // against it. It counted for nothing in the content size, so no size above it changes.
+    bool complete = true;
+    for (const auto& cp : list) {
+        if (!cp || cp->visibility == Collapsed)
+            continue;
+        Widget& c = *cp;
+        bool changed = false;
+        for (int a = 0; a < 2; ++a) {
+            if (!unknown[a] || size[a] < 0 || unitOf(c, a) != Unit::Percent)
+                continue;
+            c.size[a] = size[a] * lengthOf(c, a);
+            if (maxOf(c, a) > 0 && c.size[a] > maxOf(c, a))
+                c.size[a] = maxOf(c, a);
+            changed = true;
+        }
+        if (changed && !c.calculateSize(childFlags))
+            complete = false;
+    }
+    return complete;
 }
 
 void Container::autoSize()

@@ -2,6 +2,7 @@
 
 #include <SDL_keycode.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -42,7 +43,19 @@ Role roleOf(const Widget& w)
     return Role::None;
 }
 
-// The first usable button of each role, in drawing order; hidden branches are skipped.
+bool overlaps(const Widget& w) { return w.visibility == Overlapping || w.visibility == ClippedOverlapping; }
+
+bool anyFound(Widget* const found[5])
+{
+    for (int i = 0; i < 5; ++i)
+        if (found[i])
+            return true;
+    return false;
+}
+
+// The first usable button of each role, in drawing order; hidden branches are skipped. A dialog
+// drawn over its siblings (a question over a dialog) is the topmost one: when one of those
+// holds any dialog button, its buttons alone answer, and the last drawn of them wins.
 void collect(Widget& w, Widget* found[5])
 {
     if (!w.isDrawn())
@@ -50,10 +63,22 @@ void collect(Widget& w, Widget* found[5])
     const Role role = roleOf(w);
     if (role != Role::None && w.touchEnabled && !found[int(role)])
         found[int(role)] = &w;
-    if (auto* c = dynamic_cast<Container*>(&w))
-        for (const auto& child : c->children)
-            if (child)
-                collect(*child, found);
+    auto* c = dynamic_cast<Container*>(&w);
+    if (!c)
+        return;
+    for (auto it = c->children.rbegin(); it != c->children.rend(); ++it) {
+        if (!*it || !overlaps(**it))
+            continue;
+        Widget* over[5] = {};
+        collect(**it, over);
+        if (anyFound(over)) {
+            std::copy(over, over + 5, found);
+            return;
+        }
+    }
+    for (const auto& child : c->children)
+        if (child && !overlaps(*child))
+            collect(*child, found);
 }
 
 }  // namespace

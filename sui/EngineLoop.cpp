@@ -8,6 +8,7 @@
 #include "graphics/gl.h"
 #include "sui/Container.h"
 #include "sui/DialogKeys.h"
+#include "sui/Form.h"
 #include "sui/Screen.h"
 #include "sui/platform/WmUtils.h"
 
@@ -31,6 +32,23 @@ int buttonMask(uint8_t button)
 // This platform's Control key plays the part the Command key plays where the shortcuts were
 // written, so the two are not exchanged here: Ctrl shortcuts and Ctrl+A/C/V/X keep matching.
 uint16_t platformModifiers(uint16_t mod) { return mod; }
+
+// The widget that takes the screen's keys and text: its focus widget, unless a dialog layer
+// covers the screen and the focus stayed behind it. Then the screen takes them, so that typing
+// reaches no field behind the dialog and Return and Escape answer the dialog alone.
+std::shared_ptr<Widget> keyTargetOf(Screen& screen)
+{
+    const std::shared_ptr<Widget>& layer = screen.modalLayer;
+    std::shared_ptr<Widget> focus = screen.focusWidget;
+    if (focus && layer && layer->parent == &screen && layer->isDrawn()) {
+        const Widget* w = focus.get();
+        while (w && w != layer.get())
+            w = w->parent;
+        if (!w)
+            focus.reset();
+    }
+    return focus ? focus : std::static_pointer_cast<Widget>(screen.shared_from_this());
+}
 
 }  // namespace
 
@@ -119,6 +137,8 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
     }
     modalFrames.pop_back();
     redrawWanted = true;
+    // Keys typed during the wait went to the dialog; from here on they reach the windows again.
+    SDL_Log("Dialog wait ended");
     // The quit request that ended the dialogs reaches the application once the last one is gone.
     if (modalFrames.empty() && quitPending) {
         quitPending = false;
@@ -524,19 +544,22 @@ void Engine::handleKey(const SDL_KeyboardEvent& e)
     Screen* screen = screenOf(e.windowID, true);
     uint16_t mods = e.keysym.mod;
     bool cancelled = false;
+    // A widget answered the key itself: a button its own press, a form its default button.
+    bool answered = false;
     if (screen && screen == currentScreen.get() && screen == keyboardFocusScreen.get()) {
         SDL_StartTextInput();
         mods = platformModifiers(e.keysym.mod);
         KeyboardEvent ev(e.type == SDL_KEYDOWN ? EventCode::KeyDown : EventCode::KeyUp, e.keysym.sym, mods, e.repeat != 0);
-        std::shared_ptr<Widget> target = screen->focusWidget ? screen->focusWidget : std::static_pointer_cast<Widget>(currentScreen);
+        std::shared_ptr<Widget> target = keyTargetOf(*screen);
         target->dispatch(ev, Event::AtTarget);
         cancelled = ev.cancel;
+        answered = ev.level > 100 || Form::defaultFor(target.get(), e.keysym.sym, mods) != nullptr;
     }
     // Return and Escape that no widget took answer the screen's dialog; Escape closes an open
     // drop-down list first.
     const SDL_Keycode sym = e.keysym.sym;
     const bool dialogKey = sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_ESCAPE;
-    if (e.type == SDL_KEYDOWN && e.repeat == 0 && !cancelled && dialogKey && (mods & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0
+    if (e.type == SDL_KEYDOWN && e.repeat == 0 && !cancelled && !answered && dialogKey && (mods & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0
         && screen && screen == currentScreen.get() && screen == keyboardFocusScreen.get()) {
         if (sym == SDLK_ESCAPE && popup) {
             hidePopup();
@@ -564,7 +587,7 @@ void Engine::handleText(const SDL_Event& e)
     Screen* screen = screenOf(windowId, true);
     if (!screen || screen != currentScreen.get() || screen != keyboardFocusScreen.get())
         return;
-    std::shared_ptr<Widget> target = screen->focusWidget ? screen->focusWidget : std::static_pointer_cast<Widget>(currentScreen);
+    std::shared_ptr<Widget> target = keyTargetOf(*screen);
     if (e.type == SDL_TEXTINPUT) {
         TextEvent ev(EventCode::TextInput, e.text.text);
         target->dispatch(ev, Event::AtTarget);

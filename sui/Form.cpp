@@ -112,15 +112,26 @@ void Form::onFormItemKeyDown(Event& event)
         form->moveFocus(event.source, mods != 0);
         return;
     }
-    if (key.key != keys::Return && key.key != keys::KeypadEnter)
-        return;
-    Container* owner = findForm(event.source);
-    Form* f = owner ? owner->getForm() : nullptr;
-    if (!f || !f->defaultItem || f->defaultItem.get() == event.source)
+    Widget* target = defaultFor(event.source, key.key, key.modifiers);
+    if (!target)
         return;
     Event action(EventCode::Action);
-    action.source = f->defaultItem.get();
-    f->defaultItem->dispatch(action, Event::AtTarget);
+    action.source = target;
+    target->dispatch(action, Event::AtTarget);
+}
+
+Widget* Form::defaultFor(Widget* item, int key, uint16_t modifiers)
+{
+    const uint16_t mods = modifiers & keys::ModMask;
+    if (!item || !dynamic_cast<FormItem*>(item) || (mods != 0 && mods != 1 && mods != 2))
+        return nullptr;
+    if (key != keys::Return && key != keys::KeypadEnter)
+        return nullptr;
+    Container* owner = findForm(item);
+    Form* f = owner ? owner->getForm() : nullptr;
+    if (!f || !f->defaultItem || f->defaultItem.get() == item)
+        return nullptr;
+    return f->defaultItem.get();
 }
 
 }  // namespace sui

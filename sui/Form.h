@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "sui/Event.h"
@@ -18,6 +19,9 @@ struct Form {
     static Container* findForm(Widget* w);
     bool isReallyVisible(Widget* w) const;
     static void onFormItemKeyDown(Event& event);
+    // The default item that the key (Return or keypad Enter, with at most one Shift) fires on the
+    // form item `item`, or null.
+    static Widget* defaultFor(Widget* item, int key, uint16_t modifiers);
 
     std::shared_ptr<Widget> defaultItem;
     std::shared_ptr<Widget> firstItem;

@@ -131,7 +131,8 @@ void IpAddressField::onKeyDown(Event& event)
         else
             self->nextField(name);
         break;
-    case keys::Return: self->nextField(name); break;
+    case keys::Return:
+    case keys::KeypadEnter: self->nextField(name); break;
     case keys::Right:
         if (self->lastCaret == static_cast<int>(field->getText().size()))
             self->nextField(name);

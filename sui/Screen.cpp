@@ -368,6 +368,12 @@ std::shared_ptr<Container> Screen::addModalDialog(const std::shared_ptr<Widget>&
     layer->height = 1.0f;
     layer->heightUnit = Unit::Percent;
     layer->visibility = Overlapping;
+    // The layer covers the whole window, the screen's padding included: it sits at the window's
+    // corner, and its dialog in the middle of the window.
+    layer->margins.left = -padding.left;
+    layer->margins.leftUnit = padding.leftUnit;
+    layer->margins.top = -padding.top;
+    layer->margins.topUnit = padding.topUnit;
     layer->backgroundColor = dim ? CIwColour { 0, 0, 0, 192 } : CIwColour {};
     layer->addChild(content);
     modalLayer = layer;

@@ -78,6 +78,7 @@ int TextField::insertText(std::string t)
     if (inputType == Number && !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     // Typing replaces the selection.
+    rememberEdit(typing);
     editSelection(false, true);
     // A field with a maximum length takes what fits, cut at a character.
     int n = charCount(t);
@@ -121,6 +122,7 @@ bool TextField::editSelection(bool copy, bool remove)
         SDL_SetClipboardText(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)).c_str());
     }
     if (remove && !readOnly) {
+        rememberEdit(typing);
         text.erase(static_cast<size_t>(start), static_cast<size_t>(end - start));
         cache.reset();
         caretPos = selectionAnchor = lo;
@@ -144,6 +146,56 @@ bool TextField::paste()
     if (!multiline)
         t = t.substr(0, t.find_first_of("\r\n"));
     insertText(t);
+    return true;
+}
+
+void TextField::rememberEdit(bool typed)
+{
+    // A run of typing is taken back at once: its first character remembers the text before it.
+    const bool continuesRun = typed && typingRun;
+    typingRun = typed;
+    if (continuesRun)
+        return;
+    EditState before = currentEdit();
+    // Replacing a selection removes it and then inserts: one edit, remembered once.
+    if (!undoStates.empty() && undoStates.back().text == before.text)
+        return;
+    // A long session keeps its recent edits only.
+    constexpr size_t kMostEdits = 100;
+    if (undoStates.size() >= kMostEdits)
+        undoStates.erase(undoStates.begin());
+    undoStates.push_back(std::move(before));
+    redoStates.clear();
+}
+
+void TextField::restoreEdit(std::vector<EditState>& from, std::vector<EditState>& to)
+{
+    to.push_back(currentEdit());
+    EditState state = std::move(from.back());
+    from.pop_back();
+    text = std::move(state.text);
+    cache.reset();
+    textLength = charCount(text);
+    caretPos = std::clamp(state.caret, 0, textLength);
+    selectionAnchor = std::clamp(state.anchor, 0, textLength);
+    caretMoved = true;
+    selectAllOnRelease = composing = typingRun = false;
+    onChange();
+}
+
+bool TextField::undo()
+{
+    if (readOnly || composing || undoStates.empty())
+        return false;
+    restoreEdit(undoStates, redoStates);
+    return true;
+}
+
+bool TextField::redo()
+{
+    if (readOnly || composing || redoStates.empty())
+        return false;
+    restoreEdit(redoStates, undoStates);
     return true;
 }
 
@@ -189,6 +241,10 @@ void TextField::startCaretBlinking()
 
 void TextField::setText(const char* s)
 {
+    // Edits of the text that was there cannot be taken back into the new one.
+    undoStates.clear();
+    redoStates.clear();
+    typingRun = false;
     TextButton::setText(s);
     textLength = charCount(text);
     if (caretPos >= textLength) {
@@ -209,6 +265,7 @@ void TextField::reloadText()
 
 void TextField::selectAll()
 {
+    typingRun = false;
     selectionAnchor = 0;
     caretPos = textLength;
     caretMoved = true;
@@ -217,6 +274,7 @@ void TextField::selectAll()
 
 void TextField::setCaretPos(int p)
 {
+    typingRun = false;
     caretPos = p;
     caretMoved = true;
     selectAllOnRelease = composing = false;
@@ -224,6 +282,7 @@ void TextField::setCaretPos(int p)
 
 bool TextField::moveCaret(int delta, bool extend)
 {
+    typingRun = false;
     caretPos += delta;
     caretMoved = true;
     selectAllOnRelease = false;
@@ -320,12 +379,16 @@ bool TextField::handleCtrlKey(int key)
     case 'c': editSelection(true, false); return true;
     case 'v': paste(); return true;
     case 'x': editSelection(true, true); return true;
+    // Taken even with nothing to take back: the application's undo must not act behind the field.
+    case 'z': undo(); return true;
+    case 'y': redo(); return true;
     default: return false;
     }
 }
 
 void TextField::afterCaretMove(bool extend, bool endComposition)
 {
+    typingRun = false;
     if (!extend)
         selectionAnchor = caretPos;
     caretMoved = true;
@@ -347,6 +410,10 @@ void TextField::handleKey(KeyboardEvent& key)
             key.cancel = handleCtrlKey(key.key);
             return;
         }
+        // Ctrl+Shift+Z makes again what Ctrl+Z took back, as it does for the application.
+        const uint16_t shift = mods & keys::ModShift;
+        if (key.key == 'z' && (shift == KMOD_LSHIFT || shift == KMOD_RSHIFT))
+            redo();
     }
     if ((mods & keys::ModCtrlAltGui) != 0 || mods == keys::ModShift) {
         key.cancel = true;
@@ -429,6 +496,7 @@ void TextField::deleteBackwards()
     }
     if (text.empty() || caretPos <= 0)
         return;
+    rememberEdit(false);
     int at = caretPos >= textLength ? static_cast<int>(text.size()) : byteOffset(text, caretPos);
     int before = at;
     strutil::u8_dec(text.c_str(), &before);
@@ -451,6 +519,7 @@ void TextField::deleteForwards()
     }
     if (caretPos < 0 || caretPos >= textLength)
         return;
+    rememberEdit(false);
     int at = byteOffset(text, caretPos);
     int len = strutil::u8_seqlen(text.c_str() + at);
     text.erase(static_cast<size_t>(at), static_cast<size_t>(std::max(len, 1)));
@@ -466,7 +535,9 @@ void TextField::onTextInput(Event& event)
     auto* self = static_cast<TextField*>(event.data);
     if (!self)
         return;
+    self->typing = true;
     self->insertText(static_cast<TextEvent&>(event).text);
+    self->typing = false;
     self->composing = false;
 }
 
@@ -483,7 +554,9 @@ void TextField::onTextEditing(Event& event)
         return;
     }
     // The composition stays selected (caret at its start) until the committed text replaces it.
+    self->typing = true;
     int n = self->insertText(te.text);
+    self->typing = false;
     self->caretPos -= n;
     self->composing = true;
 }
@@ -526,6 +599,7 @@ void TextField::onTouchStart(Event& event)
     auto& touch = static_cast<TouchEvent&>(event);
     if (!self || !self->parent)
         return;
+    self->typingRun = false;  // typing after a click is an edit of its own
     bool selectOnRelease = false;
     if (engine().getKeyboardFocus().get() != self) {
         if (auto* p = dynamic_cast<Container*>(self->parent))

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sui/PopupMenu.h"
 #include "sui/TextButton.h"
@@ -45,6 +46,10 @@ public:
     void setInputFilter(InputFilter f) { inputFilter = f; }
     bool paste();
     bool editSelection(bool copy, bool remove);
+    // Takes back the last edit made in the field (a run of typing counts as one), or makes again
+    // the last one taken back; false when there is none.
+    bool undo();
+    bool redo();
     void onChange();
     void passwordMasking();
     void startCaretBlinking();
@@ -91,6 +96,20 @@ public:
     bool composingCancel { false };
 
 private:
+    // The text, caret and selection before an edit, for undo and redo.
+    struct EditState {
+        std::string text;
+        int caret { 0 };
+        int anchor { 0 };
+    };
+    void rememberEdit(bool typing);
+    void restoreEdit(std::vector<EditState>& from, std::vector<EditState>& to);
+    EditState currentEdit() const { return { text, caretPos, selectionAnchor }; }
+    std::vector<EditState> undoStates;
+    std::vector<EditState> redoStates;
+    bool typingRun { false };
+    bool typing { false };
+
     void handleKey(KeyboardEvent& key);
     bool handleCtrlKey(int key);
     void moveVertically(bool down);

@@ -15,12 +15,35 @@ namespace {
 
 using t3dtest::AppSession;
 
+// Waits until every progress dialog the application showed has ended its wait. The file is in
+// place a moment before its progress dialog goes, and a key sent meanwhile is that dialog's.
+bool waitForProgressGone(AppSession& app)
+{
+    return t3dtest::waitUntil(
+        [&] {
+            t3dtest::LogWatch& log = app.logWatch();
+            log.poll();
+            int shown = 0;
+            for (size_t i = 0; i < log.size(); ++i)
+                shown += log.line(static_cast<int>(i)).rfind("Working: ", 0) == 0 ? 1 : 0;
+            return log.count("Dialog wait ended") >= shown;
+        },
+        30000);
+}
+
+// A file written by the application, once it is in place and the application is back from
+// the progress of writing it.
+bool waitForWritten(AppSession& app, const std::string& path)
+{
+    return t3dtest::waitUntil([&] { return t3dtest::fileExists(path); }, 30000) && waitForProgressGone(app);
+}
+
 // File > Save of a scene that has its file: no question, the file is written again.
 bool saveAgain(AppSession& app, const std::string& path)
 {
     std::remove(path.c_str());
     app.key("ctrl+s");
-    return t3dtest::waitUntil([&] { return t3dtest::fileExists(path); }, 30000);
+    return waitForWritten(app, path);
 }
 
 // The area of a circle of radius r on the far side of the chord at distance d from its centre.
@@ -72,7 +95,7 @@ TEST(e2e_booleans, primitivesCutByABooleanUndoneRedoneAndSaved)
 
     // File > Save to disk asks for the name once.
     app.key("ctrl+shift+s");
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(scenePath); }, 30000)) << app.logText();
+    ASSERT_TRUE(waitForWritten(app, scenePath)) << app.logText();
     const e2etest::SavedScene cut = e2etest::readScene(scenePath);
     EXPECT_TRUE(cut.errors.empty());
     ASSERT_EQ(cut.boxes.size(), 1u) << "the boolean leaves one solid";
@@ -98,7 +121,7 @@ TEST(e2e_booleans, primitivesCutByABooleanUndoneRedoneAndSaved)
 
     // The cut solid exported as STL for admesh.
     app.key("ctrl+shift+s");
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(stlPath); }, 30000)) << app.logText();
+    ASSERT_TRUE(waitForWritten(app, stlPath)) << app.logText();
     EXPECT_EQ(app.quit(), 0) << app.logText();
 
     // Which solid is which, from the undone scene: the cube is the box 20 wide and deep, the

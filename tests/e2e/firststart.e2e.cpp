@@ -75,6 +75,28 @@ WindowBox waitForNextQuestion(AppSession& app, const WindowBox& before)
     return box;
 }
 
+// Whether the box shows the same picture in both grabs.
+bool samePicture(const ScreenImage& a, const ScreenImage& b, const WindowBox& box)
+{
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    for (int y = box.y; y < box.y + box.h; y += 2)
+        for (int x = box.x; x < box.x + box.w; x += 2)
+            if (a.at(x, y) != b.at(x, y))
+                return false;
+    return true;
+}
+
+// Waits until the slide show has left the page `shown` pictured: the next page drawn, or the
+// window closed after the last. Only the page above the buttons is compared: the clicked button's
+// hover and pressed looks are no new page.
+bool waitForNextPage(AppSession& app, const WindowBox& slides, const ScreenImage& shown)
+{
+    const WindowBox page { slides.x, slides.y, slides.w, slides.h * 3 / 4 };
+    return t3dtest::waitUntil(
+        [&] { return app.window(kSlideShowTitle).w <= 0 || !samePicture(ScreenImage::grab(), shown, page); }, 20000, 100);
+}
+
 std::string settingsText(const AppSession& app) { return t3dtest::TempDir::read(app.sharedFolder() + "/settings.json"); }
 
 TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
@@ -123,8 +145,9 @@ TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
         app.waitForStillScreen();
         EXPECT_FALSE(app.screenshot("firststart_slides_" + std::to_string(page)).empty());
         ASSERT_GE(next.x, 0) << "page " << page << " has no Next button";
+        const ScreenImage shown = ScreenImage::grab();
         app.click(next.x, next.y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(waitForNextPage(app, slides, shown)) << "page " << page << " stayed after its button was clicked";
     }
     ASSERT_TRUE(t3dtest::waitUntil([&] { return app.window(kSlideShowTitle).w <= 0; }, 10000))
         << "the slide show stayed open after its last page" << app.screenshot("firststart_slides_stuck");

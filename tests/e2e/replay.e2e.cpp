@@ -34,6 +34,21 @@ void perform(AppSession& app, const ViewGesture& g)
 
 std::string recorderFolder(const AppSession& app) { return app.documentsFolder() + "/Y3D_Autotest"; }
 
+size_t recordedLines(const AppSession& app)
+{
+    const std::string file = t3dtest::newestActionFile(recorderFolder(app));
+    return file.empty() ? 0 : t3dtest::parseActions(t3dtest::TempDir::read(file)).size();
+}
+
+// A gesture of the recording run, then the wait for its line: the recorder places a release by
+// where the pointer is when the application takes it, so the pointer stays until it has.
+void performRecorded(AppSession& app, const ViewGesture& g)
+{
+    const size_t before = recordedLines(app);
+    perform(app, g);
+    t3dtest::waitUntil([&] { return recordedLines(app) > before; }, 30000, 50);
+}
+
 bool saveAs(AppSession& app, const std::string& path)
 {
     app.key("ctrl+shift+s");
@@ -62,7 +77,7 @@ TEST(e2e_replay, aRecordedRoadReplaysToTheSameScene)
         const int x = static_cast<int>(cube.x), y = static_cast<int>(cube.y);
         gestures = { { x, y, x, y }, { x, y, x + 65, y } };
         for (const ViewGesture& g : gestures)
-            perform(app, g);
+            performRecorded(app, g);
         ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).x > cube.x + 20; }, 20000, 100))
             << "the cube was not dragged";
         ASSERT_TRUE(e2etest::addShape(app, e2etest::kCylinderInPopOut, 300)) << "no cylinder appeared\n" << app.logText();
@@ -92,7 +107,7 @@ TEST(e2e_replay, aRecordedRoadReplaysToTheSameScene)
     const std::string scenePath = app.scratch().file("replayed.y3d");
     app.answerDialogs({ "ok:" + scenePath });
     ASSERT_TRUE(app.start({ "-D", "autotest" })) << app.logText();
-    t3dtest::ActionReplayer replay(actions, recorderFolder(app));
+    t3dtest::ActionReplayer replay(actions, recorderFolder(app), 20000, [&] { app.waitForStillScreen(); });
     size_t gesture = 0;
     while (!replay.done()) {
         ASSERT_TRUE(replay.playToViewGesture()) << replay.failure() << "\n" << app.logText();

@@ -78,7 +78,7 @@ TEST_F(sui_ipaddress, movingPastEitherEndHops)
         f->setText("10");
     struct Case { int from; SDL_Keycode key; uint16_t mod; int caret; int to; };
     for (Case c : { Case { 2, SDLK_BACKSPACE, 0, 0, 1 }, Case { 2, SDLK_LEFT, 0, 0, 1 }, Case { 1, SDLK_RIGHT, 0, 2, 2 },
-             Case { 3, SDLK_RIGHT, 0, 2, 3 }, Case { 3, SDLK_RETURN, 0, 0, 3 }, Case { 3, SDLK_TAB, 0, 0, 3 },
+             Case { 3, SDLK_RIGHT, 0, 2, 3 }, Case { 3, SDLK_RETURN, 0, 0, 3 }, Case { 1, SDLK_KP_ENTER, 0, 0, 2 }, Case { 3, SDLK_TAB, 0, 0, 3 },
              Case { 0, SDLK_TAB, KMOD_LSHIFT, 0, 0 }, Case { 1, SDLK_TAB, 0, 0, 2 }, Case { 1, SDLK_TAB, KMOD_LSHIFT, 0, 0 } }) {
         focus(c.from);
         fields[c.from]->setCaretPos(c.caret);

@@ -214,6 +214,38 @@ TEST(sui_layout, contentSizesSumChildrenAndPaddings)
     EXPECT_FLOAT_EQ(root->size.y, 2 + 25);
 }
 
+// Shares of a box as large as its content are shares of the size the other children give it:
+// a layer over the whole box, a half-wide stripe along it, in either direction of layout.
+TEST(sui_layout, sharesOfAContentSizedBoxFollowItsContent)
+{
+    for (int layout : { Vertical, Horizontal }) {
+        SCOPED_TRACE(layout == Vertical ? "vertical" : "horizontal");
+        auto root = std::make_shared<Container>();
+        root->layout = layout;
+        root->width = root->height = 1;
+        root->widthUnit = root->heightUnit = Unit::Content;
+        root->padding.top = 4;
+        auto fixed = child(120, Unit::Px, 40, Unit::Px);
+        auto layer = child(1, Unit::Percent, 1, Unit::Percent);
+        layer->visibility = Overlapping;
+        auto stripe = child(0.5f, Unit::Percent, 0.25f, Unit::Percent);
+        stripe->visibility = Overlapping;
+        stripe->maxHeight = 10;
+        root->addChild(fixed);
+        root->addChild(layer);
+        root->addChild(stripe);
+        for (int pass = 0; pass < 2; ++pass) {  // the first layout and every later one
+            layoutRoot(*root);
+            EXPECT_FLOAT_EQ(root->size.x, 120.0f);
+            EXPECT_FLOAT_EQ(root->size.y, 44.0f);
+            EXPECT_FLOAT_EQ(layer->size.x, 120.0f);
+            EXPECT_FLOAT_EQ(layer->size.y, 44.0f);
+            EXPECT_FLOAT_EQ(stripe->size.x, 60.0f);
+            EXPECT_FLOAT_EQ(stripe->size.y, 10.0f) << "a share keeps to its maximum";
+        }
+    }
+}
+
 TEST(sui_layout, findWidgetByNameSearchesDirectChildrenOnly)
 {
     Container root;

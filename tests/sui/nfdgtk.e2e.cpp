@@ -10,6 +10,7 @@
 #include "sui/platform/NfdScript.h"
 #include "sui/platform/nfd.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Xvfb.h"
 
@@ -38,7 +39,15 @@ TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
     // that the test fails on the result instead of hanging.
     std::atomic<bool> answered { false };
     std::thread driver([&] {
-        auto dialogShown = [] { return runProgram({ "xdotool", "search", "--onlyvisible", "--name", "Save File" }) == 0; };
+        // The dialog's window, once it is shown; empty before.
+        auto dialogWindow = [] {
+            std::string ids = t3dtest::runTool({ "xdotool", "search", "--onlyvisible", "--name", "Save File" });
+            return ids.substr(0, ids.find('\n'));
+        };
+        auto hasKeyboard = [](const std::string& window) {
+            std::string focus = t3dtest::runTool({ "xdotool", "getwindowfocus", "-f" });
+            return focus.substr(0, focus.find('\n')) == window;
+        };
         auto waitFor = [&](const std::function<bool()>& done, int budgetMs) {
             for (int waited = 0; waited < budgetMs; waited += 100) {
                 if (done())
@@ -48,17 +57,24 @@ TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
             return done();
         };
         for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
-            if (!waitFor([&] { return answered || dialogShown(); }, 60000) || answered)
+            std::string window;
+            if (!waitFor([&] { return answered || !(window = dialogWindow()).empty(); }, 60000) || answered)
                 break;
-            // Without a window manager a focus request may never be confirmed, so it is not
-            // waited for: the typing is retried instead.
-            runProgram({ "xdotool", "search", "--onlyvisible", "--name", "Save File", "windowfocus" });
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // The keys go where the keyboard is: the dialog is given it and the typing waits until
+            // the server says it has it. Without a window manager the request may not hold, so
+            // the typing goes ahead after a while and is retried when the dialog stays open.
+            runProgram({ "xdotool", "windowfocus", window });
+            waitFor([&] { return answered || hasKeyboard(window); }, 10000);
             runProgram({ "xdotool", "key", "ctrl+a" });
-            runProgram({ "xdotool", "type", "--delay", "15", target });
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            runProgram({ "xdotool", "key", "Return" });
-            waitFor([&] { return answered.load(); }, 15000);
+            // The name alone: the dialog opened in the target's folder.
+            runProgram({ "xdotool", "type", "--delay", "15", "saved-by-gtk.stl" });
+            // The name field reads the folder for its completion on the first key typed, and a
+            // Return that comes while it does is dropped: Return is pressed again until the
+            // dialog answers.
+            for (int press = 0; press < 10 && !answered; ++press) {
+                runProgram({ "xdotool", "key", "Return" });
+                waitFor([&] { return answered.load(); }, 1500);
+            }
         }
         if (!answered)
             runProgram({ "xdotool", "search", "--onlyvisible", "--name", "Save File", "key", "Escape" });

@@ -172,13 +172,66 @@ TEST_F(sui_textfield, consumedKeysStayAwayFromShortcuts)
     focus(f);
     std::vector<int> reached;
     engine().shortcutHandler = [&](int k, uint16_t) { reached.push_back(k); return false; };
-    key(SDLK_z, KMOD_LCTRL);       // not the field's: reaches the shortcuts
+    key(SDLK_s, KMOD_LCTRL);       // not the field's: reaches the shortcuts
     key(SDLK_q, KMOD_LALT);        // consumed, does nothing
     key(SDLK_a, KMOD_LCTRL | KMOD_LSHIFT);  // any other Ctrl combination is consumed
     key(SDLK_LEFT);
+    // The field's undo and redo, with nothing to take back: the application's do not run.
+    key(SDLK_z, KMOD_LCTRL);
+    key(SDLK_y, KMOD_LCTRL);
+    key(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
     engine().shortcutHandler = nullptr;
-    EXPECT_EQ(reached, std::vector<int> { SDLK_z });
+    EXPECT_EQ(reached, std::vector<int> { SDLK_s });
     EXPECT_EQ(f->getText(), "abcd");
+}
+
+// Ctrl+Z takes edits back one by one (a run of typing at once), Ctrl+Shift+Z and Ctrl+Y make
+// them again, a new edit drops what was taken back, and text set by the program starts afresh.
+TEST_F(sui_textfield, ctrlZTakesEditsBackAndCtrlShiftZMakesThemAgain)
+{
+    auto f = addField("name");
+    focus(f);
+    key(SDLK_END);
+    type("a");
+    type("b");
+    type("c");
+    key(SDLK_BACKSPACE);
+    key(SDLK_a, KMOD_LCTRL);
+    key(SDLK_x, KMOD_LCTRL);
+    SDL_SetClipboardText("pasted");
+    key(SDLK_v, KMOD_LCTRL);
+    ASSERT_EQ(f->getText(), "pasted");
+
+    struct Step { SDL_Keycode key; uint16_t mods; const char* text; };
+    const Step steps[] = {
+        { SDLK_z, KMOD_LCTRL, "" },                      // the paste
+        { SDLK_z, KMOD_RCTRL, "nameab" },                // the cut
+        { SDLK_z, KMOD_LCTRL, "nameabc" },               // the Backspace
+        { SDLK_z, KMOD_LCTRL, "name" },                  // the typing, at once
+        { SDLK_z, KMOD_LCTRL, "name" },                  // nothing more to take back
+        { SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, "nameabc" },
+        { SDLK_y, KMOD_LCTRL, "nameab" },
+    };
+    for (const Step& s : steps) {
+        key(s.key, s.mods);
+        EXPECT_EQ(f->getText(), s.text) << SDL_GetKeyName(s.key) << " " << s.mods;
+        EXPECT_EQ(f->getTextLength(), static_cast<int>(std::strlen(s.text)));
+    }
+    // The cut had the whole text selected; typing now replaces it and drops the redo.
+    type("q");
+    EXPECT_EQ(f->getText(), "q");
+    key(SDLK_y, KMOD_LCTRL);
+    EXPECT_EQ(f->getText(), "q");
+    key(SDLK_z, KMOD_LCTRL);
+    EXPECT_EQ(f->getText(), "nameab");
+
+    f->setText("fresh");
+    key(SDLK_z, KMOD_LCTRL);
+    EXPECT_EQ(f->getText(), "fresh");
+    f->readOnly = true;
+    type("x");
+    key(SDLK_z, KMOD_LCTRL);
+    EXPECT_EQ(f->getText(), "fresh");
 }
 
 TEST_F(sui_textfield, inputMethodCompositionIsReplacedByTheCommittedText)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,9 +100,12 @@ public:
 
     // actions: what to replay. liveFolder: the recorder folder of the replayed run ("" when that
     // run does not record; the replay then only clicks). stepBudgetMs: how long the run may take
-    // to record one step.
-    ActionReplayer(std::vector<RecordedAction> actions_, std::string liveFolder_, int stepBudgetMs_ = 20000)
-        : actions(std::move(actions_)), liveFolder(std::move(liveFolder_)), stepBudgetMs(stepBudgetMs_)
+    // to record one step. settle: waits until what a step opened is laid out and drawn, before
+    // the next click (a still screen, say); without one a short pause stands in for it.
+    ActionReplayer(std::vector<RecordedAction> actions_, std::string liveFolder_, int stepBudgetMs_ = 20000,
+                   std::function<void()> settle_ = {})
+        : actions(std::move(actions_)), liveFolder(std::move(liveFolder_)), stepBudgetMs(stepBudgetMs_),
+          settle(std::move(settle_))
     {
     }
 
@@ -182,7 +186,10 @@ private:
             ++livePosition;
         } while (!done() && actions[next].kind == RecordedAction::ModelList);
         // A settled UI for the next click: what this one opened gets laid out and drawn.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (settle)
+            settle();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return true;
     }
 
@@ -208,6 +215,7 @@ private:
     std::vector<RecordedAction> actions;
     std::string liveFolder;
     int stepBudgetMs;
+    std::function<void()> settle;
     size_t next { 0 };
     size_t livePosition { 0 };
     std::string error;

@@ -358,15 +358,27 @@ public:
     // main window is shown and drawn.
     bool start(const std::vector<std::string>& arguments = {}, bool waitForMainWindow = true)
     {
-        makeCurrent();
         std::vector<std::string> words { binaryDir() + "/app/tarnivell3d", "-l", "-d", binaryDir() + "/resources" };
         words.insert(words.end(), arguments.begin(), arguments.end());
-        log = std::make_unique<LogWatch>(sharedFolder() + "/log.txt");
-        // A log left by an earlier run of this home would answer the waits at once.
-        std::remove((sharedFolder() + "/log.txt").c_str());
-        pid = spawnProgram(words);
-        if (pid <= 0 || !waitForMainWindow)
-            return pid > 0;
+        // On a loaded machine the private X server has been seen to refuse the application's
+        // first connection although it answered just before: the application then ends at once.
+        // That is the test's display failing, not the application: a fresh server gets it.
+        for (int attempt = 0;; ++attempt) {
+            makeCurrent();
+            log = std::make_unique<LogWatch>(sharedFolder() + "/log.txt");
+            // A log left by an earlier run of this home would answer the waits at once.
+            std::remove((sharedFolder() + "/log.txt").c_str());
+            pid = spawnProgram(words);
+            if (pid <= 0)
+                return false;
+            if (!reachedDisplay() && attempt < 2 && server && server->restart())
+                continue;
+            break;
+        }
+        if (pid <= 0)
+            return false;
+        if (!waitForMainWindow)
+            return true;
         return waitForLog("Main window shown", 90000) && waitForDrawnWindow();
     }
 
@@ -539,6 +551,30 @@ public:
     }
 
 private:
+    // Whether the application started took its display: false when it logged that its video
+    // could not start (and ended), true once its start-up passed that step.
+    bool reachedDisplay()
+    {
+        bool failed = false;
+        bool ended = false;
+        waitUntil(
+            [&] {
+                log->poll();
+                failed = log->indexOfPrefix("Unable to initialize SDL:") >= 0;
+                if (failed || log->indexOfPrefix("Start-up step \"SDL\"") >= 0)
+                    return true;
+                ended = waitpid(pid, nullptr, WNOHANG) == pid;
+                return ended;
+            },
+            90000);
+        if (!failed)
+            return true;
+        if (!ended)
+            waitForExit(pid, 10000);
+        pid = -1;
+        return false;
+    }
+
     // A window's place from xdotool's "getwindowgeometry --shell" answer.
     static WindowBox boxOf(const std::string& geometry)
     {

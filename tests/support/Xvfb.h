@@ -64,6 +64,13 @@ public:
 
     // Ends the server now: the last resort of a test whose client never returns on its own.
     void end() { stop(); }
+    // A fresh server on a display of its own, for a client that could not reach this one.
+    bool restart()
+    {
+        stop();
+        start();
+        return ready();
+    }
 
     // The display's name (":N"); empty while no server runs.
     const std::string& display() const { return name; }
