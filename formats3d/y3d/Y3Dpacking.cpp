@@ -1,7 +1,10 @@
 #include "formats3d/y3d/Y3Dpacking.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#include <immintrin.h>
 
 namespace y3d {
 
@@ -111,6 +114,58 @@ using XorFunction = void (*)(const unsigned char*, const unsigned char*, unsigne
 XorFunction xorWith()
 {
     static const XorFunction chosen = __builtin_cpu_supports("avx2") ? xorWide : xorNarrow;
+    return chosen;
+}
+
+// Scrambled output at least this long (a whole array of a large mesh, written into a stream in
+// memory) goes around the caches: it is far larger than they are, and a line written whole
+// without being read first costs half the memory traffic of an ordinary store.
+constexpr size_t kStreamingBytes = size_t(1) << 20;
+
+// target = source XOR mask run by run, each run of `run` bytes XORed with mask[0, run), with
+// streaming stores. target must be aligned to the stores' width and run a multiple of it; the
+// bytes are all in memory when they return. Streaming stores are not ordered with the stores
+// that follow them, hence the fence before the bytes are handed on.
+__attribute__((target("avx2"))) void xorStreamingWide(const unsigned char* source, const unsigned char* mask,
+                                                      unsigned char* target, size_t length, size_t run)
+{
+    for (size_t i = 0; i < length; i += run) {
+        const size_t n = std::min(run, length - i);
+        size_t j = 0;
+        for (; j + 32 <= n; j += 32) {
+            const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + j));
+            const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + j));
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(target + i + j), _mm256_xor_si256(word, key));
+        }
+        for (; j < n; ++j)
+            target[i + j] = static_cast<unsigned char>(source[i + j] ^ mask[j]);
+    }
+    _mm_sfence();
+}
+
+void xorStreamingNarrow(const unsigned char* source, const unsigned char* mask, unsigned char* target, size_t length,
+                        size_t run)
+{
+    for (size_t i = 0; i < length; i += run) {
+        const size_t n = std::min(run, length - i);
+        size_t j = 0;
+        for (; j + 16 <= n; j += 16) {
+            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + j));
+            const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + j));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(target + i + j), _mm_xor_si128(word, key));
+        }
+        for (; j < n; ++j)
+            target[i + j] = static_cast<unsigned char>(source[i + j] ^ mask[j]);
+    }
+    _mm_sfence();
+}
+
+using XorStreamingFunction = void (*)(const unsigned char*, const unsigned char*, unsigned char*, size_t, size_t);
+
+XorStreamingFunction xorStreamingWith()
+{
+    static const XorStreamingFunction chosen =
+        __builtin_cpu_supports("avx2") ? xorStreamingWide : xorStreamingNarrow;
     return chosen;
 }
 
@@ -297,6 +352,16 @@ void scrambleCopy(const char* from, char* to, size_t length, uint64_t distance, 
     }
     const size_t run = period * kRunPeriods;
     const XorFunction xorRun = xorWith();
+    if (length >= kStreamingBytes && from != to) {
+        // The bytes up to the first aligned place of the target the ordinary way, the rest
+        // streamed from there: a run is a whole number of wide words, so every run after the
+        // first starts aligned too.
+        const size_t head = static_cast<size_t>(-reinterpret_cast<uintptr_t>(target) & 31u);
+        xorRun(source, repeated + k, target, head);
+        const size_t at = (k + head) % period;
+        xorStreamingWith()(source + head, repeated + at, target + head, length - head, run);
+        return;
+    }
     for (size_t i = 0; i < length; i += run)
         xorRun(source + i, repeated + k, target + i, std::min(run, length - i));
 }

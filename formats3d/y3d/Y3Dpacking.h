@@ -58,7 +58,8 @@ std::string_view scrambleKey();
 // XORs bytes with the key, byte i with key[(distance + i) mod key length]: `distance` is how far
 // the first byte lies from the start of the scrambled stretch. Its own inverse.
 void scramble(char* bytes, size_t length, uint64_t distance, std::string_view key = scrambleKey());
-// The same, written from `from` to `to` (which may be the same place) in one pass.
+// The same, written from `from` to `to` (which may be the same place) in one pass. A long copy
+// into another place is written around the caches, as a large memory copy is.
 void scrambleCopy(const char* from, char* to, size_t length, uint64_t distance, std::string_view key = scrambleKey());
 
 }  // namespace y3d

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -207,6 +208,34 @@ TEST(formats3d_y3d_container, scramblingGivesTheBytesOfTheOneByteWalk)
             std::string got = data.substr(1, length);
             y3d::scramble(got.data(), got.size(), distance);
             EXPECT_EQ(got, expected) << "length " << length << ", distance " << distance;
+        }
+    }
+}
+
+// Long stretches copied into another buffer (a whole array written into a stream in memory) take
+// a way of their own from the first aligned byte of the target on: every start of the target
+// and every distance into the key gives the bytes of the one-byte walk, the last ones included.
+TEST(formats3d_y3d_container, longScrambledCopiesGiveTheBytesOfTheOneByteWalk)
+{
+    const std::string_view key = y3d::scrambleKey();
+    const size_t longest = (size_t(3) << 20) + 37;
+    std::vector<char> data(longest);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = char(i * 131 + (i >> 9));
+    std::vector<char> target(longest + 64);
+    for (const size_t length : { size_t(1) << 20, (size_t(1) << 20) + 2437, longest }) {
+        for (const uint64_t distance : { uint64_t(0), uint64_t(1), uint64_t(74), uint64_t(1000003) }) {
+            std::vector<char> expected(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+            for (size_t i = 0; i < length; ++i)
+                expected[i] = char(expected[i] ^ key[(distance + i) % key.size()]);
+            for (const size_t offset : { size_t(0), size_t(1), size_t(7), size_t(16), size_t(31), size_t(32) }) {
+                std::fill(target.begin(), target.end(), char(0x5a));
+                y3d::scrambleCopy(data.data(), target.data() + offset, length, distance);
+                EXPECT_EQ(std::memcmp(target.data() + offset, expected.data(), length), 0)
+                    << "length " << length << ", distance " << distance << ", offset " << offset;
+                // Nothing is written past the end.
+                EXPECT_EQ(target[offset + length], char(0x5a)) << length << " " << distance << " " << offset;
+            }
         }
     }
 }
