@@ -88,9 +88,8 @@ void DesignScreen::enterPrintModeFromMenu()
 {
     if (isPrintMode())
         return;
+    // Print mode selects its switch itself; a cancelled entry leaves design mode's selected.
     setPrintMode();
-    if (panelsToolbar)
-        panelsToolbar->selectItem("printButton", false);
 }
 
 // ---- File ----

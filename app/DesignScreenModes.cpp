@@ -15,6 +15,7 @@
 #include "model/SR3DsceneModelGroup.h"
 #include "printing/AdvancedPrintProfile.h"
 #include "printing/PrintBedButtonThumbnail.h"
+#include "printing/PrintBedInputs.h"
 #include "scene/OrientationCube.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
@@ -121,6 +122,25 @@ void DesignScreen::setPrintMode()
         scene->printMode = true;
         beds = scene->packModelsInToBeds();
     }
+
+    // The beds' triangles are gathered on a worker, with progress and Cancel: a large bed takes
+    // seconds. Every bed goes to the selected printer.
+    const std::string selectedKey = printerManager.getSelectedPrinterKey();
+    PSAPrinter printer = printerManager.hasPrinter(selectedKey) ? printerManager.getPrinter(selectedKey) : PSAPrinter();
+    std::shared_ptr<PrintBedInputs> inputs;
+    if (scene && beds > 0) {
+        bool cancelled = false;
+        inputs = PrintBedInputs::gatherWithProgress(scene->models, *scene->pool, beds, BuildVolume::of(printer),
+                                                    printer.originX, printer.originY, cancelled);
+        if (!inputs) {
+            // Nothing was prepared: the scene stays in design mode.
+            if (!cancelled)
+                scene->showErrorDialog("NoMemory");
+            setSceneMode();
+            return;
+        }
+    }
+
     if (gcodePreview)
         gcodePreview->resetRotation();
 
@@ -143,9 +163,7 @@ void DesignScreen::setPrintMode()
     PrintPanel* panel = PrintPanelsManager::getInstance()->getActivePrintPanel();
     unsigned fitting = 0;
     unsigned slicing = 0;
-    for (unsigned bed = 0; scene && bed < beds; ++bed) {
-        const std::string selectedKey = printerManager.getSelectedPrinterKey();
-        PSAPrinter printer = printerManager.hasPrinter(selectedKey) ? printerManager.getPrinter(selectedKey) : PSAPrinter();
+    for (unsigned bed = 0; inputs && bed < beds; ++bed) {
         const std::string profileName = panel ? panel->getSelectedPrintProfileName() : std::string();
         AdvancedPrintProfile* profile = printProfileStore().getAdvancedProfile(profileName);
         const std::string settingsText = profile ? profile->toString(&printer) : std::string();
@@ -159,15 +177,14 @@ void DesignScreen::setPrintMode()
         job->yOffset = printer.originY;
         job->buildVolume = BuildVolume::of(printer);
 
-        std::vector<float> triangles;
-        if (!scene->models.mergedTriangleList(scene->pool, triangles, true, true, false, true, bed,
-                                              CIwFVec3(0, 0, 0))) {
+        PrintBedInputs::Bed& input = inputs->bed(bed);
+        if (!input.complete) {
             scene->showErrorDialog("NoMemory");
             continue;
         }
         // The chosen printer's height decides too: the refusal names the model's and the
         // printer's height where the bed's own check only says the model is outside.
-        const BuildVolume::Refusal refused = job->buildVolume.refusal(triangles, job->xOffset, job->yOffset);
+        const BuildVolume::Refusal& refused = input.refusal;
         std::string message;
         if (refused.key == "modelTooTall") {
             job->failureText = refused.key;
@@ -188,7 +205,7 @@ void DesignScreen::setPrintMode()
             ++slicing;
         }
 
-        job->triangles = std::move(triangles);
+        job->triangles = std::move(input.triangles);
         scene->renderBedThumbnail(job->thumbnail, bed);
         job->profileName = profileName;
     }

@@ -181,8 +181,9 @@ sui::Widget* NotificationManager::showPrintFinishedNotification(const std::strin
     sui::Widget* card = createNotification(Print);
     if (!card)
         return nullptr;
-    // The temperature label follows the title.
-    showText(card, "title", printer + " - ");
+    // The temperature label follows the title; the separator between them comes with the first
+    // temperature, so a printer that reports none leaves no dangling dash.
+    showText(card, "title", printer);
     if (auto* image = dynamic_cast<sui::Image*>(childNamed(card, "thumbnail")))
         image->setImage(thumbnail);
     card->name = printer;
@@ -200,6 +201,7 @@ bool NotificationManager::updatePrintFinishedNotifications(const std::string& pr
             label->setText(text);
             label->setColor(colour);
         }
+        showText(card.get(), "title", text.empty() ? printer : printer + " - ");
         updated = true;
     }
     return updated;

@@ -1,6 +1,7 @@
 #include "printing/PrinterManager.h"
 
 #include <cmath>
+#include <set>
 #include <csignal>
 
 #include <SDL_log.h>
@@ -220,10 +221,14 @@ void PrinterManager::mergeReply(const PSALink::PSALinkesponce& reply, std::uint6
         if (response != m_pollReply.MemberEnd() && response->value.IsObject()) {
             auto data = response->value.FindMember("data");
             if (data != response->value.MemberEnd() && data->value.IsObject()) {
+                std::set<std::string> reported;
                 for (auto& printer : data->value.GetObject()) {
-                    if (printer.value.IsObject())
-                        mergePrinter(printer.name.GetString(), printer.value, changed, pollNumber);
+                    if (!printer.value.IsObject())
+                        continue;
+                    mergePrinter(printer.name.GetString(), printer.value, changed, pollNumber);
+                    reported.insert(kAgentKeyPrefix + std::string(printer.name.GetString()));
                 }
+                markUnreported(reported, changed, pollNumber);
             }
         }
     }
@@ -231,10 +236,27 @@ void PrinterManager::mergeReply(const PSALink::PSALinkesponce& reply, std::uint6
         statusStamp = now;
 }
 
+void PrinterManager::markUnreported(const std::set<std::string>& reported, bool& changed, std::uint64_t pollNumber)
+{
+    // A printer the agent no longer reports was unplugged or switched off: its card must not go
+    // on offering Print as if it were ready. The record stays, so the printer comes back as it
+    // was when the agent reports it again.
+    std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    for (auto& [key, record] : m_printers) {
+        if (key == kPlaceholderKey || key.rfind(kAgentKeyPrefix, 0) != 0 || reported.count(key) > 0
+            || record.availability == PSAPrinter::kCustomPrinter || record.printerstatus == "disconnected")
+            continue;
+        record.printerstatus = "disconnected";
+        settleJobs(key, record.printerstatus, record.jobuuid, "", pollNumber);
+        SDL_Log("Printer %s is no longer reported by the agent", key.c_str());
+        changed = true;
+    }
+}
+
 void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value& properties, bool& changed,
                                   std::uint64_t pollNumber)
 {
-    std::string key = "Kovo-" + id;
+    std::string key = kAgentKeyPrefix + id;
     std::lock_guard<std::recursive_mutex> lock(m_printerLock);
     m_printers.erase(kPlaceholderKey);
     if (m_printers.find(key) == m_printers.end()) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 class PrinterManager {
 public:
     static constexpr const char* kPlaceholderKey = "Kovo-Disconnected";
+    // Agent printers are keyed by this prefix and the id the agent reports.
+    static constexpr const char* kAgentKeyPrefix = "Kovo-";
     static constexpr const char* kNullJobId = "00000000-0000-0000-0000-000000000000";
     // Where the stand-in agent lives in the resource folder.
     static constexpr const char* kAgentResource = "Halvo/Halvo";
@@ -152,6 +155,8 @@ private:
     void mergePrinter(const std::string& id, const rapidjson::Value& properties, bool& changed,
                       std::uint64_t pollNumber);
     // Settles the jobs sent to one printer from what its status reply says.
+    // Agent printers missing from a status reply become "disconnected".
+    void markUnreported(const std::set<std::string>& reported, bool& changed, std::uint64_t pollNumber);
     void settleJobs(const std::string& key, const std::string& status, const std::string& jobuuid,
                     const std::string& lasterror, std::uint64_t pollNumber);
     // Reads the agent's answer to a job's send; false when the send failed (the job has ended).

@@ -371,9 +371,10 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
 
     updateFields();
 
+    // A temperature the printer did not give stays off the notice: no placeholder after its title.
     if (notifications && printFinishedNotice && printerTemperatureText)
-        printFinishedNotice = notifications->updatePrintFinishedNotifications(key, printerTemperatureText->getText(),
-            printerTemperatureText->getColor());
+        printFinishedNotice = notifications->updatePrintFinishedNotifications(key,
+            temperatureKnown ? printerTemperatureText->getText() : std::string(), printerTemperatureText->getColor());
 }
 
 void PrinterWidget::settleStartedJob(NotificationManager* notifications)
@@ -540,7 +541,8 @@ void PrinterWidget::determineTemperatureRange(float t)
     if (!printerTemperatureText)
         return;
     // A temperature the agent cannot report (not a number, or absurd) shows as a placeholder.
-    if (!std::isfinite(t) || std::fabs(t) > kTemperatureLimit) {
+    temperatureKnown = std::isfinite(t) && std::fabs(t) <= kTemperatureLimit;
+    if (!temperatureKnown) {
         printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", "--", "--"));
         printerTemperatureText->setColor(CIwColour::fromPacked(kHot));
         return;

@@ -126,6 +126,8 @@ public:
     sui::Widget* printerInfoRemovePrinter { nullptr };
     PanelBar* header { nullptr };
     bool printFinishedNotice { false };
+    // The last temperature shown was a reading, not the placeholder.
+    bool temperatureKnown { false };
     PSAPrinter record;
     int state { Idle };
     std::string startedJobId;

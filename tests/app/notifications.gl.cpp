@@ -98,7 +98,7 @@ TEST_F(NotificationManagerTest, printCardsStackNewestAtTheBaseAndRestackWhenOneC
     Widget* newer = manager().showPrintFinishedNotification("Kovo-KV0002", nullptr);
     ASSERT_TRUE(newer);
     settle();
-    EXPECT_EQ(label(newer, "title")->getText(), "Kovo-KV0002 - ");
+    EXPECT_EQ(label(newer, "title")->getText(), "Kovo-KV0002");
     EXPECT_EQ(newer->name, "Kovo-KV0002");
     float baseTop = newer->margins.top;
     float baseLeft = newer->margins.left;

@@ -378,6 +378,48 @@ TEST_F(PrinterCards, aFinishedPrintShowsItsNoticeOnceAndKeepsItsTemperatureCurre
     EXPECT_TRUE(list->anyPrinterActive());
 }
 
+TEST_F(PrinterCards, aNoticesTitleCarriesItsSeparatorOnlyWithATemperature)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":180.0)");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    int index = kit.printers().createPrintJob("{}");
+    std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
+    auto job = kit.printers().getPrintJob(jobId);
+    job->printTime = 600;
+    kit.printers().setPrintJobState(jobId, PSAPrintJob::kPrinting);
+    card->printStart(job.get());
+    agentSays("KV0001", R"("printerstatus":"printing","extruder0temp":205.0,"jobuuid":")" + jobId + R"(")");
+    list->refreshStatus();
+
+    // The printer finishes, then its readings come and go: the notice's title has its dash
+    // exactly while a temperature follows it.
+    struct Reading {
+        const char* status;
+        const char* temperature;
+        const char* title;
+        const char* shown;
+    };
+    const Reading readings[] = {
+        { "finished", "1e30", "Kovo-KV0001", "" },
+        { "finished", "150.0", "Kovo-KV0001 - ", "150 °C / 302 °F" },
+        { "ready", "-1e12", "Kovo-KV0001", "" },
+        { "ready", "25.5", "Kovo-KV0001 - ", "26 °C / 78 °F" },
+    };
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(r.temperature);
+        agentSays("KV0001", std::string(R"("printerstatus":")") + r.status + R"(","extruder0temp":)" + r.temperature
+                                + R"(,"jobuuid":")" + jobId + R"(")");
+        list->refreshStatus();
+        auto cards = kit.design->notificationManager->stackedCards();
+        ASSERT_EQ(cards.size(), 1u);
+        EXPECT_EQ(noticeText(cards.front(), "title"), r.title);
+        EXPECT_EQ(noticeText(cards.front(), "temperature"), r.shown);
+    }
+}
+
 TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinished)
 {
     ASSERT_TRUE(list);

@@ -1,0 +1,95 @@
+// Printers coming and going: an agent printer the status reply no longer names shows as
+// disconnected (its running job interrupted, with the reason), keeps its record, and comes back
+// as the agent reports it again; custom printers are never the agent's to take away.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ResourceLocator.h"
+#include "core/futils.h"
+#include "printing/PrinterManager.h"
+#include "tests/printing/AgentHarness.h"
+#include "tests/printing/SliceFixtures.h"
+
+namespace {
+
+printingtest::NetSession g_presenceNet;
+
+class printing_printer_presence : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resources::setResourceFolder(printingtest::buildResources());
+        manager = std::make_unique<PrinterManager>();
+        manager->pollEnabled = false;
+        futils::makeDirectory(manager->jobFolder());
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        resources::setResourceFolder("");
+    }
+
+    // A status reply naming the given printers, each as `"ID":{members}`.
+    void agentReports(const std::string& printers)
+    {
+        PSALink::PSALinkesponce reply;
+        reply.command = "kovoprops";
+        reply.response = R"({"response":{"status":"ok","data":{)" + printers + "}}}";
+        manager->mergeStatusReply(reply);
+    }
+
+    std::string status(const std::string& key) { return manager->getPrinter(key).printerstatus; }
+
+    t3dtest::IsolatedHome home;
+    printingtest::AgentEnvironment agentEnv;  // private port: no real agent is reached
+    std::unique_ptr<PrinterManager> manager;
+};
+
+TEST_F(printing_printer_presence, aPrinterTheAgentStopsReportingIsDisconnectedUntilItReturns)
+{
+    PSAPrinter own("1", "Corner", false, { 200, 180, 150 }, true, 2, "", "", true);
+    ASSERT_EQ(manager->addCustPrinter(own), "Corner-1");
+    agentReports(R"("KV0001":{"printerstatus":"ready"},"KV0002":{"printerstatus":"ready"})");
+    ASSERT_EQ(status("Kovo-KV0002"), "ready");
+
+    manager->statusStamp = 0;
+    agentReports(R"("KV0001":{"printerstatus":"ready"})");
+    EXPECT_EQ(status("Kovo-KV0001"), "ready");
+    EXPECT_EQ(status("Kovo-KV0002"), "disconnected");
+    EXPECT_NE(manager->statusStamp, 0) << "the cards are not told";
+    EXPECT_EQ(manager->getPrinter("Corner-1").availability, PSAPrinter::kCustomPrinter);
+    EXPECT_NE(status("Corner-1"), "disconnected");
+    // The record stays; the printer comes back as the agent reports it.
+    EXPECT_TRUE(manager->hasPrinter("Kovo-KV0002"));
+    agentReports(R"("KV0001":{"printerstatus":"ready"},"KV0002":{"printerstatus":"printing"})");
+    EXPECT_EQ(status("Kovo-KV0002"), "printing");
+}
+
+TEST_F(printing_printer_presence, theJobOfAPrinterThatWentAwayIsInterruptedWithItsReason)
+{
+    const int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
+    const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
+    std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
+    job->printerKey = "Kovo-KV0002";
+    job->sendAnswered = true;
+    manager->setPrintJobState(id, PSAPrintJob::kPrinting);
+    agentReports(R"("KV0001":{"printerstatus":"ready"},"KV0002":{"printerstatus":"printing","jobuuid":")" + id + R"("})");
+    ASSERT_EQ(job->state, PSAPrintJob::kPrinting);
+
+    agentReports(R"("KV0001":{"printerstatus":"ready"})");
+    EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
+    EXPECT_EQ(job->endReason, "the printer was disconnected");
+}
+
+TEST_F(printing_printer_presence, aReplyWithoutPrinterDataChangesNoPrinter)
+{
+    agentReports(R"("KV0001":{"printerstatus":"ready"})");
+    PSALink::PSALinkesponce broken;
+    broken.command = "kovoprops";
+    broken.response = R"({"response":{"status":"ok"}})";
+    manager->mergeStatusReply(broken);
+    EXPECT_EQ(status("Kovo-KV0001"), "ready");
+}
+
+}  // namespace
