@@ -1,0 +1,198 @@
+// The knife on the tool bar's solids turned every way a user turns them: each cut gives two closed,
+// sound halves (checked by admesh), and a half goes on into a union like any solid.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphics/AlertSink.h"
+#include "tests/scene/SceneTestSupport.h"
+#include "tests/shapes/ImageFixtures.h"
+#include "tests/support/Admesh.h"
+#include "tests/support/MeshStl.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+constexpr float kQuarter = float(M_PI / 2);
+
+// How the solid is turned before the cut: about the x, y and z axes through its box's centre, in
+// that order.
+struct Turn {
+    float x = 0, y = 0, z = 0;
+};
+
+struct CutCase {
+    const char* name;
+    const char* button;
+    Turn turn;
+    CIwFVec3 normal;
+    // Where the plane passes, as a fraction of the turned box from its minimum corner.
+    CIwFVec3 at;
+};
+
+std::vector<const SR3DsceneModel*> liveModels(const SRscene& scene)
+{
+    std::vector<const SR3DsceneModel*> live;
+    for (const SR3DsceneModel& m : scene.models.models)
+        if (!m.deleted)
+            live.push_back(&m);
+    return live;
+}
+
+// A model's meshes in the scene's coordinates, for the checkers.
+void collectWorldMeshes(const SR3DsceneModel& model, const SR3DmeshPool& pool, const CIwFMat& parent,
+                        std::vector<SR3Dmesh>& out)
+{
+    const CIwFMat world = model.modelMatrix * parent;
+    if (model.modelType == SR3DsceneModel::TYPE_MESH && model.meshIndex >= 0) {
+        SR3Dmesh mesh = pool.meshList[size_t(model.meshIndex)];
+        for (CIwFVec3& v : mesh.verts)
+            v = world.TransformVec(v);
+        out.push_back(std::move(mesh));
+    }
+    for (const SR3DsceneModel& child : model.children)
+        collectWorldMeshes(child, pool, world, out);
+}
+
+double volumeOf(const std::vector<SR3Dmesh>& meshes)
+{
+    double volume = 0;
+    for (const SR3Dmesh& m : meshes)
+        volume += shapetest::signedVolume(m);
+    return volume;
+}
+
+// admesh's verdict on a model: one closed part, nothing without area, nothing facing inwards, and
+// no edge that needed the nearby search to close.
+void expectSoundSolid(const std::vector<SR3Dmesh>& meshes, const std::string& name)
+{
+    t3dtest::TempDir dir;
+    const std::string path = dir.file(name + ".stl");
+    std::vector<const SR3Dmesh*> parts;
+    for (const SR3Dmesh& m : meshes)
+        parts.push_back(&m);
+    ASSERT_TRUE(t3dtest::writeMeshesStl(path, parts));
+    const t3dtest::AdmeshReport r = t3dtest::admeshReport(path);
+    ASSERT_TRUE(r.ran) << r.text;
+    EXPECT_EQ(r.degenerate, 0) << name << " has facets without area\n" << r.text;
+    EXPECT_EQ(r.disconnected, 0) << name << " has open edges\n" << r.text;
+    EXPECT_EQ(r.edgesFixed, 0) << name << " needed the nearby search\n" << r.text;
+    EXPECT_EQ(r.facetsAdded, 0) << name << " has holes\n" << r.text;
+    EXPECT_EQ(r.facetsReversed, 0) << name << "\n" << r.text;
+    EXPECT_EQ(r.backwardsEdges, 0) << name << "\n" << r.text;
+    EXPECT_GT(r.volume, 0.0) << name;
+}
+
+bool booleanRefused(const scenetest::RecordingScreen& screen)
+{
+    for (const std::string& call : screen.calls)
+        if (call == "booleanErrorShow")
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(scene_knifecuts, turnedSolidsCutIntoSoundHalvesThatCombine)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
+    const CIwFVec3 middle { 0.5f, 0.5f, 0.5f };
+    const std::vector<CutCase> cases {
+        { "pyramid on its side, cut upright", "pyramidButton", { kQuarter, 0, 0 }, { 1, 0, 0 }, middle },
+        { "pyramid on its side, cut across", "pyramidButton", { kQuarter, 0, 0 }, { 0, 0, 1 }, middle },
+        { "pyramid tipped sideways, cut upright", "pyramidButton", { 0, 0, kQuarter }, { 1, 0, 0 }, middle },
+        { "pyramid upside down, cut through the apex", "pyramidButton", { 2 * kQuarter, 0, 0 }, { 1, 0, 1 }, middle },
+        { "pyramid turned an eighth, cut by its diagonal", "pyramidButton", { 0, kQuarter / 2, 0 }, { 1, 0, 0 }, middle },
+        { "wedge on its side", "wedgeButton", { kQuarter, 0, 0 }, { 1, 0, 0 }, middle },
+        { "cube turned an eighth, cut by its diagonal", "cubeButton", { 0, kQuarter / 2, 0 }, { 1, 0, 0 }, middle },
+        { "cube on its edge, cut level", "cubeButton", { kQuarter / 2, 0, 0 }, { 0, 1, 0 }, middle },
+        { "cylinder lying down, cut along", "cylinderButton", { kQuarter, 0, 0 }, { 1, 0, 0 }, middle },
+        { "cylinder lying down, cut across", "cylinderButton", { 0, 0, kQuarter }, { 1, 0, 0 }, { 0.3f, 0.5f, 0.5f } },
+        { "cone tipped over, cut through the tip", "coneButton", { 0, 0, kQuarter }, { 0, 1, 0 }, middle },
+        { "sphere turned oddly", "sphereButton", { 0.4f, 0.7f, 1.1f }, { 1, 0, 0 }, middle },
+        { "torus standing up, cut through its hole", "torusButton", { kQuarter, 0, 0 }, { 1, 0, 0 }, middle },
+        { "torus standing up, cut level", "torusButton", { kQuarter, 0, 0 }, { 0, 1, 0 }, middle },
+        { "tube lying down, cut along", "tubeButton", { 0, 0, kQuarter }, { 0, 0, 1 }, middle },
+        { "dome on its side", "domeButton", { kQuarter, 0, 0 }, { 1, 0, 0 }, middle },
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfx::ScopedAlertScript alerts;
+        auto rig = std::make_unique<scenetest::SceneRig>();
+        SRscene& scene = rig->scene;
+        scene.addPrimitive(c.button);
+        ASSERT_EQ(liveModels(scene).size(), 1u);
+        if (c.turn.x != 0)
+            scene.rotateSelectionsX(c.turn.x, scene.models.models[0].box.centre());
+        if (c.turn.y != 0)
+            scene.rotateSelectionsY(c.turn.y, scene.models.models[0].box.centre());
+        if (c.turn.z != 0)
+            scene.rotateSelectionsZ(c.turn.z, scene.models.models[0].box.centre());
+        std::vector<SR3Dmesh> whole;
+        collectWorldMeshes(*liveModels(scene)[0], rig->pool, CIwFMat::g_Identity, whole);
+        const double wholeVolume = volumeOf(whole);
+        const bbox3d box = liveModels(scene)[0]->box;
+        const CIwFVec3 size = box.max - box.min;
+        const CIwFVec3 point { box.min.x + size.x * c.at.x, box.min.y + size.y * c.at.y, box.min.z + size.z * c.at.z };
+        CIwFVec3 normal = c.normal;
+        normal.Normalise();
+
+        ASSERT_TRUE(scene.split(normal, point));
+        const std::vector<const SR3DsceneModel*> halves = liveModels(scene);
+        ASSERT_EQ(halves.size(), 2u);
+        double halvesVolume = 0;
+        for (size_t h = 0; h < 2; ++h) {
+            std::vector<SR3Dmesh> meshes;
+            collectWorldMeshes(*halves[h], rig->pool, CIwFMat::g_Identity, meshes);
+            expectSoundSolid(meshes, std::string(c.name) + ", half " + std::to_string(h));
+            halvesVolume += volumeOf(meshes);
+        }
+        EXPECT_NEAR(halvesVolume, wholeVolume, std::fabs(wholeVolume) * 1e-4) << "the halves make up the whole";
+
+        // The near half, which the cut left selected, joins a cube standing across the plane.
+        ASSERT_TRUE(halves[0]->selected);
+        const int cube = rig->addBox({ size.x / 4, size.y / 4, size.z / 4 }, point - CIwFVec3 { 0, size.y / 4, 0 });
+        scene.models.models[size_t(cube)].selected = 1;
+        scene.booleanMesh(0);
+        EXPECT_FALSE(booleanRefused(rig->screen)) << rig->screen.booleanErrorReason;
+        EXPECT_EQ(liveModels(scene).size(), 2u) << "the union replaces the half and the cube";
+    }
+}
+
+TEST(scene_knifecuts, redoOfACutLeavesTheSelectionTheCutLeft)
+{
+    struct Case {
+        const char* name;
+        int boxes;  // side by side, all selected and all crossed by the plane
+    };
+    const Case cases[] = { { "one box", 1 }, { "two boxes", 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scenetest::SceneRig rig;
+        for (int i = 0; i < c.boxes; ++i)
+            rig.addBox({ 5, 5, 5 }, { 0, 0, float(i) * 20 });
+        const auto selection = [&rig] {
+            std::vector<bool> bits;
+            for (const SR3DsceneModel& m : rig.scene.models.models)
+                bits.push_back(!m.deleted && m.selected);
+            return bits;
+        };
+        ASSERT_TRUE(rig.scene.split(CIwFVec3 { 1, 0, 0 }, CIwFVec3 { 1, 0, 0 }));
+        const std::vector<bool> afterCut = selection();
+        ASSERT_EQ(std::count(afterCut.begin(), afterCut.end(), true), 1) << "the near side stays selected";
+        rig.scene.undo();
+        // What the user selects in between has no say in what the redo leaves selected.
+        rig.scene.selectAll(true);
+        rig.scene.redo();
+        EXPECT_EQ(selection(), afterCut);
+        rig.scene.undo();
+        rig.scene.redo();
+        EXPECT_EQ(selection(), afterCut) << "a second round trip too";
+    }
+}
