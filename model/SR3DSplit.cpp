@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/u3d.h"
+#include "geometry2d/CapTriangles.h"
 #include "geometry2d/Tessellation.h"
 #include "model/SR3Dmesh.h"
 
@@ -36,72 +37,6 @@ CIwFMat rotationOntoY(const CIwFVec3& n)
     const float kz = -n.x / s;
     const float k = 1.0f - c;
     return CIwFMat({ c + k * kx * kx, n.x, k * kx * kz }, { -n.x, c, -n.z }, { k * kx * kz, n.z, c + k * kz * kz });
-}
-
-// Cap triangles as x, y corners (the tessellation's z is dropped).
-struct CapTriangle {
-    float p[3][2];
-};
-
-bool samePoint(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1]; }
-
-// A section chained along a straight stretch of surface has collinear points, and the cap's
-// triangulation may span three of them with a triangle of no area, which solid checks take for a
-// fold. Each such triangle is turned with its neighbour across its long edge: the two become two
-// sound triangles from the flat corner to the neighbour's far corner, with the same outline.
-void flipFlatCapTriangles(std::vector<CapTriangle>& triangles, float tolerance)
-{
-    const auto cross = [](const float* a, const float* b, const float* c) {
-        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-    };
-    const auto length = [](const float* a, const float* b) { return std::hypot(b[0] - a[0], b[1] - a[1]); };
-    for (int pass = 0; pass < 4; ++pass) {
-        bool flipped = false;
-        for (size_t t = 0; t < triangles.size(); ++t) {
-            CapTriangle& flat = triangles[t];
-            // The long edge (a, b) and the corner c across it.
-            int i = 0;
-            float longest = -1.0f;
-            for (int k = 0; k < 3; ++k) {
-                const float l = length(flat.p[k], flat.p[(k + 1) % 3]);
-                if (l > longest) {
-                    longest = l;
-                    i = k;
-                }
-            }
-            if (longest <= 0.0f)
-                continue;
-            const float* a = flat.p[i];
-            const float* b = flat.p[(i + 1) % 3];
-            const float* c = flat.p[(i + 2) % 3];
-            if (std::fabs(cross(a, b, c)) / longest >= tolerance)
-                continue;
-            // The neighbour runs the edge the other way: (b, a, d).
-            for (size_t u = 0; u < triangles.size(); ++u) {
-                if (u == t)
-                    continue;
-                CapTriangle& other = triangles[u];
-                int j = 0;
-                for (; j < 3; ++j)
-                    if (samePoint(other.p[j], b) && samePoint(other.p[(j + 1) % 3], a))
-                        break;
-                if (j == 3)
-                    continue;
-                float pa[2] = { a[0], a[1] }, pb[2] = { b[0], b[1] }, pc[2] = { c[0], c[1] };
-                float pd[2] = { other.p[(j + 2) % 3][0], other.p[(j + 2) % 3][1] };
-                // Only where the turned pair keeps its winding (c lies within the edge).
-                const float winding = cross(pb, pa, pd);
-                if (cross(pa, pd, pc) * winding <= 0.0f || cross(pd, pb, pc) * winding <= 0.0f)
-                    break;
-                flat = CapTriangle { { { pa[0], pa[1] }, { pd[0], pd[1] }, { pc[0], pc[1] } } };
-                other = CapTriangle { { { pd[0], pd[1] }, { pb[0], pb[1] }, { pc[0], pc[1] } } };
-                flipped = true;
-                break;
-            }
-        }
-        if (!flipped)
-            return;
-    }
 }
 
 }  // namespace
@@ -462,18 +397,16 @@ void SR3DSplit::closeMeshes()
         return;
     std::vector<float> triangles;
     tessellate(&sectionContours, &triangles, nullptr, false, kWindingOdd);
+    // Runs of collinear section points (a cut along a flat face) leave triangles of no area
+    // between them, which would be folds in the closed halves.
+    captri::turnNearlyFlat(triangles);
     if (triangles.size() < 9)
         return;
-    std::vector<CapTriangle> cap(triangles.size() / 9);
-    for (size_t t = 0; t < cap.size(); ++t)
-        for (size_t k = 0; k < 3; ++k) {
-            cap[t].p[k][0] = triangles[t * 9 + k * 3];
-            cap[t].p[k][1] = triangles[t * 9 + k * 3 + 1];
-        }
-    flipFlatCapTriangles(cap, kSectionTolerance);
-    const auto meshPoint = [&](const float* p) { return m_inverseFrame.TransformVec({ p[0], 0.0f, p[1] }); };
-    for (const CapTriangle& t : cap) {
-        const CIwFVec3 p0 = meshPoint(t.p[0]), p1 = meshPoint(t.p[1]), p2 = meshPoint(t.p[2]);
+    const auto meshPoint = [&](size_t at) {
+        return m_inverseFrame.TransformVec({ triangles[at], 0.0f, triangles[at + 1] });
+    };
+    for (size_t t = 0; t + 8 < triangles.size(); t += 9) {
+        const CIwFVec3 p0 = meshPoint(t), p1 = meshPoint(t + 3), p2 = meshPoint(t + 6);
         for (const CIwFVec3& p : { p2, p1, p0 }) {
             m_positive.addVert(p);
             posNorms.push_back(-m_planeNormal);

@@ -10,13 +10,16 @@
 
 #include "graphics/AlertSink.h"
 #include "tests/scene/SceneTestSupport.h"
-#include "tests/shapes/ImageFixtures.h"
-#include "tests/support/Admesh.h"
-#include "tests/support/MeshStl.h"
-#include "tests/support/TempDir.h"
+#include "tests/scene/KnifeChecks.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
+
+using knifetest::booleanRefused;
+using knifetest::collectWorldMeshes;
+using knifetest::expectSoundSolid;
+using knifetest::liveModels;
+using knifetest::volumeOf;
 
 constexpr float kQuarter = float(M_PI / 2);
 
@@ -34,67 +37,6 @@ struct CutCase {
     // Where the plane passes, as a fraction of the turned box from its minimum corner.
     CIwFVec3 at;
 };
-
-std::vector<const SR3DsceneModel*> liveModels(const SRscene& scene)
-{
-    std::vector<const SR3DsceneModel*> live;
-    for (const SR3DsceneModel& m : scene.models.models)
-        if (!m.deleted)
-            live.push_back(&m);
-    return live;
-}
-
-// A model's meshes in the scene's coordinates, for the checkers.
-void collectWorldMeshes(const SR3DsceneModel& model, const SR3DmeshPool& pool, const CIwFMat& parent,
-                        std::vector<SR3Dmesh>& out)
-{
-    const CIwFMat world = model.modelMatrix * parent;
-    if (model.modelType == SR3DsceneModel::TYPE_MESH && model.meshIndex >= 0) {
-        SR3Dmesh mesh = pool.meshList[size_t(model.meshIndex)];
-        for (CIwFVec3& v : mesh.verts)
-            v = world.TransformVec(v);
-        out.push_back(std::move(mesh));
-    }
-    for (const SR3DsceneModel& child : model.children)
-        collectWorldMeshes(child, pool, world, out);
-}
-
-double volumeOf(const std::vector<SR3Dmesh>& meshes)
-{
-    double volume = 0;
-    for (const SR3Dmesh& m : meshes)
-        volume += shapetest::signedVolume(m);
-    return volume;
-}
-
-// admesh's verdict on a model: one closed part, nothing without area, nothing facing inwards, and
-// no edge that needed the nearby search to close.
-void expectSoundSolid(const std::vector<SR3Dmesh>& meshes, const std::string& name)
-{
-    t3dtest::TempDir dir;
-    const std::string path = dir.file(name + ".stl");
-    std::vector<const SR3Dmesh*> parts;
-    for (const SR3Dmesh& m : meshes)
-        parts.push_back(&m);
-    ASSERT_TRUE(t3dtest::writeMeshesStl(path, parts));
-    const t3dtest::AdmeshReport r = t3dtest::admeshReport(path);
-    ASSERT_TRUE(r.ran) << r.text;
-    EXPECT_EQ(r.degenerate, 0) << name << " has facets without area\n" << r.text;
-    EXPECT_EQ(r.disconnected, 0) << name << " has open edges\n" << r.text;
-    EXPECT_EQ(r.edgesFixed, 0) << name << " needed the nearby search\n" << r.text;
-    EXPECT_EQ(r.facetsAdded, 0) << name << " has holes\n" << r.text;
-    EXPECT_EQ(r.facetsReversed, 0) << name << "\n" << r.text;
-    EXPECT_EQ(r.backwardsEdges, 0) << name << "\n" << r.text;
-    EXPECT_GT(r.volume, 0.0) << name;
-}
-
-bool booleanRefused(const scenetest::RecordingScreen& screen)
-{
-    for (const std::string& call : screen.calls)
-        if (call == "booleanErrorShow")
-            return true;
-    return false;
-}
 
 }  // namespace
 
