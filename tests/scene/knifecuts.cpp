@@ -138,3 +138,67 @@ TEST(scene_knifecuts, redoOfACutLeavesTheSelectionTheCutLeft)
         EXPECT_EQ(selection(), afterCut) << "a second round trip too";
     }
 }
+
+// After a cut of a turned solid, the near half's mirrored copy still joins a cube in a union, and
+// aligning the halves by their left sides puts their surfaces' leftmost points level.
+TEST(scene_knifecuts, halvesOfTurnedSolidsMirrorAndAlignByTheirSurfaces)
+{
+    struct Case {
+        const char* name;
+        const char* button;
+        Turn turn;
+        CIwFVec3 normal;
+    };
+    const Case cases[] = {
+        { "pyramid on its side", "pyramidButton", { kQuarter, 0, 0 }, { 1, 0, 0 } },
+        { "cylinder turned an eighth", "cylinderButton", { 0, 0, kQuarter / 2 }, { 0, 0, 1 } },
+        { "sphere turned oddly", "sphereButton", { 0.4f, 0.7f, 1.1f }, { 0, 1, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfx::ScopedAlertScript alerts;
+        scenetest::SceneRig rig;
+        SRscene& scene = rig.scene;
+        scene.addPrimitive(c.button);
+        const auto centre = [&] { return liveModels(scene)[0]->box.centre(); };
+        if (c.turn.x != 0)
+            scene.rotateSelectionsX(c.turn.x, centre());
+        if (c.turn.y != 0)
+            scene.rotateSelectionsY(c.turn.y, centre());
+        if (c.turn.z != 0)
+            scene.rotateSelectionsZ(c.turn.z, centre());
+        const bbox3d box = liveModels(scene)[0]->box;
+        ASSERT_TRUE(scene.split(c.normal, box.centre()));
+        ASSERT_EQ(liveModels(scene).size(), 2u);
+
+        // Both halves by their left sides: each surface's leftmost point comes to the same x.
+        scene.selectAll(true);
+        scene.alignX(0);
+        std::vector<float> leftmost;
+        for (const SR3DsceneModel* half : liveModels(scene)) {
+            std::vector<SR3Dmesh> meshes;
+            collectWorldMeshes(*half, rig.pool, CIwFMat::g_Identity, meshes);
+            float x = 1e30f;
+            for (const SR3Dmesh& m : meshes)
+                for (const CIwFVec3& v : m.verts)
+                    x = std::min(x, v.x);
+            leftmost.push_back(x);
+        }
+        ASSERT_EQ(leftmost.size(), 2u);
+        EXPECT_NEAR(leftmost[0], leftmost[1], 1e-3f);
+
+        // The near half alone, mirrored beside itself, joins a cube standing across the copy.
+        scene.models.clearSelections();
+        scene.models.models[size_t(liveModels(scene)[0] - scene.models.models.data())].selected = 1;
+        scene.mirrorX(1);
+        const SR3DsceneModel* copy = liveModels(scene).back();
+        ASSERT_TRUE(copy->selected);
+        const bbox3d copyBox = copy->box;
+        const CIwFVec3 size = copyBox.max - copyBox.min;
+        const int cube = rig.addBox({ size.x / 4, size.y / 4, size.z / 4 }, copyBox.centre() - CIwFVec3 { 0, size.y / 4, 0 });
+        scene.models.models[size_t(cube)].selected = 1;
+        scene.booleanMesh(0);
+        EXPECT_FALSE(booleanRefused(rig.screen)) << rig.screen.booleanErrorReason;
+        EXPECT_EQ(liveModels(scene).size(), 3u) << "the union replaces the copy and the cube";
+    }
+}
