@@ -1,7 +1,6 @@
 // The knife on models that are not the tool bar's solids, turned oddly: 3D text and a model read
 // from an STL file. Each cut gives sound halves (checked by admesh) that make up the whole, and the
-// imported model's near half joins a cube in a union (text and imports need the GL context for
-// their footprints).
+// near half joins a cube in a union (text and imports need the GL context for their footprints).
 #include <cmath>
 #include <memory>
 #include <string>
@@ -64,7 +63,7 @@ protected:
 
 }  // namespace
 
-TEST_F(scene_knifewalk, textAndImportsCutIntoSoundHalves)
+TEST_F(scene_knifewalk, textAndImportsCutIntoSoundHalvesThatCombine)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
@@ -111,8 +110,6 @@ TEST_F(scene_knifewalk, textAndImportsCutIntoSoundHalves)
         EXPECT_NEAR(halvesVolume, wholeVolume, std::fabs(wholeVolume) * 1e-4) << "the halves make up the whole";
 
         ASSERT_TRUE(halves[0]->selected);
-        if (c.source != Source::Stl)
-            continue;
         const int cube = rig->addBox({ size.x / 4, size.y / 4, size.z / 4 }, point - CIwFVec3 { 0, size.y / 4, 0 });
         scene.models.models[size_t(cube)].selected = 1;
         scene.booleanMesh(0);
