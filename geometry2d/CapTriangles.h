@@ -23,8 +23,8 @@ void removeFlat(std::vector<float>& triangles);
 // Turns each flat or nearly flat triangle (a corner on the opposite edge to within the rounding of
 // the coordinates) with its neighbour across that edge: the two become two sound triangles with
 // the same outline. Points of a straight stretch worked out by interpolation (a section along a
-// flat face, a letter's straight stroke) otherwise get spanned by triangles of no real area, which solid checks take for
-// folds. Order and orientation are kept.
+// flat face, a letter's straight stroke) otherwise get spanned by triangles of no real area, which
+// solid checks take for folds. Order and orientation are kept.
 void turnNearlyFlat(std::vector<float>& triangles);
 
 // Where the region touches itself at a single corner (the crossing of a bow tie, the inner corners
