@@ -202,3 +202,54 @@ TEST(scene_knifecuts, halvesOfTurnedSolidsMirrorAndAlignByTheirSurfaces)
         EXPECT_EQ(liveModels(scene).size(), 3u) << "the union replaces the copy and the cube";
     }
 }
+
+// Booleans of turned solids crossing each other: each gives one sound solid (checked by admesh)
+// in place of its operands.
+TEST(scene_knifecuts, booleansOfTurnedSolidsGiveSoundSolids)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
+    struct Operand {
+        const char* button;
+        Turn turn;
+        CIwFVec3 move;
+    };
+    struct Case {
+        const char* name;
+        Operand first, second;
+        int operation;  // 0 union, 1 first minus the rest, 2 the rest minus the first, 3 intersection
+    };
+    const Case cases[] = {
+        { "cube minus a cylinder lying through it", { "cubeButton", {}, {} }, { "cylinderButton", { kQuarter, 0, 0 }, { 3, 10, 0 } }, 1 },
+        { "lying cylinder minus a turned cube", { "cubeButton", { 0.3f, 0.5f, 0 }, { 0, 2, 0 } }, { "cylinderButton", { 0, 0, kQuarter }, {} }, 2 },
+        { "torus standing up joined to a sphere", { "torusButton", { kQuarter, 0, 0 }, {} }, { "sphereButton", { 0.4f, 0.7f, 1.1f }, { 4, 0, 0 } }, 0 },
+        { "pyramid on its side meeting a turned wedge", { "pyramidButton", { kQuarter, 0, 0 }, {} }, { "wedgeButton", { 0, 1.0f, 0.3f }, { 5, 3, 0 } }, 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfx::ScopedAlertScript alerts;
+        scenetest::SceneRig rig;
+        SRscene& scene = rig.scene;
+        for (const Operand& o : { c.first, c.second }) {
+            scene.models.clearSelections();
+            scene.addPrimitive(o.button);
+            const auto centre = [&] { return liveModels(scene).back()->box.centre(); };
+            if (o.turn.x != 0)
+                scene.rotateSelectionsX(o.turn.x, centre());
+            if (o.turn.y != 0)
+                scene.rotateSelectionsY(o.turn.y, centre());
+            if (o.turn.z != 0)
+                scene.rotateSelectionsZ(o.turn.z, centre());
+            scene.translateUndoSelections(o.move, {}, 500);
+        }
+        ASSERT_EQ(liveModels(scene).size(), 2u);
+        scene.selectAll(true);
+        scene.booleanMesh(c.operation);
+        EXPECT_FALSE(booleanRefused(rig.screen)) << rig.screen.booleanErrorReason;
+        const std::vector<const SR3DsceneModel*> live = liveModels(scene);
+        ASSERT_EQ(live.size(), 1u) << "the result replaces both operands";
+        std::vector<SR3Dmesh> meshes;
+        collectWorldMeshes(*live[0], rig.pool, CIwFMat::g_Identity, meshes);
+        expectSoundSolid(meshes, c.name);
+    }
+}
