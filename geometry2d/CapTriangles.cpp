@@ -16,6 +16,7 @@ constexpr size_t kStride = 9;
 // and the bound keeps a pathological one from looping.
 constexpr int kMaxRounds = 16;
 constexpr double kNearlyFlatRelative = 1e-5;
+constexpr int kMaxTurnRounds = 64;
 
 // A corner by its exact bits; -0 and +0 are one corner.
 uint64_t cornerKey(float x, float y)
@@ -327,10 +328,10 @@ void removeFlat(std::vector<float>& triangles)
 void turnNearlyFlat(std::vector<float>& triangles)
 {
     triangles.resize(triangles.size() - triangles.size() % kStride);
-    // Each turn leaves one nearly flat triangle fewer, so the rounds end; one whose neighbour is
-    // nearly flat too waits for a round after the neighbour's turn.
-    const size_t rounds = triangles.size() / kStride + 1;
-    for (size_t round = 0; round < rounds && turnFlatRound(triangles); ++round) {
+    // One whose neighbour is nearly flat too waits for a round after the neighbour's turn; a run
+    // of collinear points settles in a few rounds, and the bound keeps a pathological cap (every
+    // round a pass over all its triangles) from taking long.
+    for (int round = 0; round < kMaxTurnRounds && turnFlatRound(triangles); ++round) {
     }
 }
 
