@@ -141,9 +141,32 @@ void setCorner(std::vector<float>& t, size_t tri, int k, const Corner& c)
 
 // One round of turning: each nearly flat triangle and its neighbour across the long edge become
 // two sound triangles. A triangle turned in this round waits for the next. True when any turned.
+bool nearlyFlat(const std::vector<float>& t, size_t tri, int& longEdge)
+{
+    double longest = -1;
+    for (int e = 0; e < 3; ++e) {
+        const double l = length2(corner(t, tri, e), corner(t, tri, (e + 1) % 3));
+        if (l > longest) {
+            longest = l;
+            longEdge = e;
+        }
+    }
+    return longest > 0.0
+        && isNearlyFlat(corner(t, tri, longEdge), corner(t, tri, (longEdge + 1) % 3), corner(t, tri, (longEdge + 2) % 3),
+                        longest);
+}
+
 bool turnFlatRound(std::vector<float>& t)
 {
     const size_t count = t.size() / kStride;
+    // Most caps have none: they are found before any map of edges is made.
+    bool anyFlat = false;
+    for (size_t tri = 0; tri < count && !anyFlat; ++tri) {
+        int longEdge = 0;
+        anyFlat = nearlyFlat(t, tri, longEdge);
+    }
+    if (!anyFlat)
+        return false;
     std::unordered_map<EdgeKey, size_t, EdgeHash> owner;
     for (size_t tri = 0; tri < count; ++tri)
         for (int k = 0; k < 3; ++k)
@@ -154,17 +177,9 @@ bool turnFlatRound(std::vector<float>& t)
         if (turned[tri])
             continue;
         int k = 0;
-        double longest = -1;
-        for (int e = 0; e < 3; ++e) {
-            const double l = length2(corner(t, tri, e), corner(t, tri, (e + 1) % 3));
-            if (l > longest) {
-                longest = l;
-                k = e;
-            }
-        }
-        const Corner a = corner(t, tri, k), b = corner(t, tri, (k + 1) % 3), c = corner(t, tri, (k + 2) % 3);
-        if (!(longest > 0.0) || !isNearlyFlat(a, b, c, longest))
+        if (!nearlyFlat(t, tri, k))
             continue;
+        const Corner a = corner(t, tri, k), b = corner(t, tri, (k + 1) % 3), c = corner(t, tri, (k + 2) % 3);
         const auto found = owner.find({ cornerKey(b.x, b.y), cornerKey(a.x, a.y) });
         if (found == owner.end() || found->second == tri || turned[found->second])
             continue;
