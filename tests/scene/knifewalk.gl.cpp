@@ -117,3 +117,43 @@ TEST_F(scene_knifewalk, textAndImportsCutIntoSoundHalvesThatCombine)
         EXPECT_EQ(liveModels(scene).size(), 2u) << "the union replaces the half and the cube";
     }
 }
+
+// The stretch, which shares the knife's cut, on solids turned onto their sides: the stretched
+// model is one sound solid, grown by the section's area times the stretch.
+TEST_F(scene_knifewalk, turnedSolidsStretchIntoSoundSolids)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
+    struct Case {
+        const char* name;
+        const char* button;
+        float turnX;
+        CIwFVec3 normal;
+    };
+    const float quarter = float(M_PI / 2);
+    const Case cases[] = {
+        { "pyramid on its side, stretched sideways", "pyramidButton", quarter, { 1, 0, 0 } },
+        { "cylinder lying down, stretched along", "cylinderButton", quarter, { 0, 0, 1 } },
+        { "cylinder lying down, stretched across its axis", "cylinderButton", quarter, { 1, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig = std::make_unique<scenetest::SceneRig>();
+        SRscene& scene = rig->scene;
+        scene.addPrimitive(c.button);
+        scene.rotateSelectionsX(c.turnX, liveModels(scene)[0]->box.centre());
+        std::vector<SR3Dmesh> whole;
+        collectWorldMeshes(*liveModels(scene)[0], rig->pool, CIwFMat::g_Identity, whole);
+        const double wholeVolume = volumeOf(whole);
+        scene.tool = SRscene::TOOL_STRETCHING;
+        ASSERT_TRUE(scene.split(c.normal, liveModels(scene)[0]->box.centre()));
+        scene.stretchGeometry.setDistance(5);
+        scene.stretch(false);
+        const std::vector<const SR3DsceneModel*> live = liveModels(scene);
+        ASSERT_EQ(live.size(), 1u);
+        std::vector<SR3Dmesh> meshes;
+        collectWorldMeshes(*live[0], rig->pool, CIwFMat::g_Identity, meshes);
+        expectSoundSolid(meshes, c.name);
+        EXPECT_GT(volumeOf(meshes), wholeVolume + 1.0) << "the stretch adds the section times 5";
+    }
+}
