@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -155,5 +156,37 @@ TEST_F(scene_knifewalk, turnedSolidsStretchIntoSoundSolids)
         collectWorldMeshes(*live[0], rig->pool, CIwFMat::g_Identity, meshes);
         expectSoundSolid(meshes, c.name);
         EXPECT_GT(volumeOf(meshes), wholeVolume + 1.0) << "the stretch adds the section times 5";
+    }
+}
+
+// A stretch undone and redone leaves the models, their places and the selection as the stretch
+// left them.
+TEST_F(scene_knifewalk, stretchUndoneAndRedoneComesBackAsItWas)
+{
+    rig = std::make_unique<scenetest::SceneRig>();
+    SRscene& scene = rig->scene;
+    scene.addPrimitive("cylinderButton");
+    scene.rotateSelectionsX(float(M_PI / 2), liveModels(scene)[0]->box.centre());
+    scene.tool = SRscene::TOOL_STRETCHING;
+    ASSERT_TRUE(scene.split(CIwFVec3 { 0, 0, 1 }, liveModels(scene)[0]->box.centre()));
+    scene.stretchGeometry.setDistance(5);
+    scene.stretch(false);
+    const auto seen = [&] {
+        std::vector<std::pair<bool, bbox3d>> out;
+        for (const SR3DsceneModel* m : liveModels(scene))
+            out.emplace_back(m->selected != 0, m->box);
+        return out;
+    };
+    const auto after = seen();
+    ASSERT_EQ(after.size(), 1u);
+    scene.undo();
+    ASSERT_EQ(liveModels(scene).size(), 1u);
+    scene.redo();
+    const auto again = seen();
+    ASSERT_EQ(again.size(), after.size());
+    EXPECT_EQ(again[0].first, after[0].first);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(again[0].second.min[k], after[0].second.min[k], 1e-3f);
+        EXPECT_NEAR(again[0].second.max[k], after[0].second.max[k], 1e-3f);
     }
 }
