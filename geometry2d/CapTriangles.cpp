@@ -15,6 +15,8 @@ constexpr size_t kStride = 9;
 // Splitting a neighbour can leave it flat in turn; a few rounds settle every cap met in practice,
 // and the bound keeps a pathological one from looping.
 constexpr int kMaxRounds = 16;
+constexpr double kNearlyFlatRelative = 1e-5;
+constexpr int kMaxTurnRounds = 64;
 
 // A corner by its exact bits; -0 and +0 are one corner.
 uint64_t cornerKey(float x, float y)
@@ -118,6 +120,89 @@ bool removeFlatRound(std::vector<float>& t)
     kept.insert(kept.end(), added.begin(), added.end());
     t.swap(kept);
     return split;
+}
+
+// Nearly flat: a corner lies on the opposite edge to within some tens of units in the last place
+// of the coordinates, as points of one straight stretch worked out by interpolation do.
+bool isNearlyFlat(const Corner& a, const Corner& b, const Corner& c, double longest2)
+{
+    const double size = std::max({ 1.0, double(std::fabs(a.x)), double(std::fabs(a.y)), double(std::fabs(b.x)),
+                                   double(std::fabs(b.y)), double(std::fabs(c.x)), double(std::fabs(c.y)) });
+    return std::fabs(cross(a, b, c)) < kNearlyFlatRelative * size * std::sqrt(longest2);
+}
+
+void setCorner(std::vector<float>& t, size_t tri, int k, const Corner& c)
+{
+    const size_t i = tri * kStride + size_t(k) * 3;
+    t[i] = c.x;
+    t[i + 1] = c.y;
+    t[i + 2] = c.z;
+}
+
+// One round of turning: each nearly flat triangle and its neighbour across the long edge become
+// two sound triangles. A triangle turned in this round waits for the next. True when any turned.
+bool nearlyFlat(const std::vector<float>& t, size_t tri, int& longEdge)
+{
+    double longest = -1;
+    for (int e = 0; e < 3; ++e) {
+        const double l = length2(corner(t, tri, e), corner(t, tri, (e + 1) % 3));
+        if (l > longest) {
+            longest = l;
+            longEdge = e;
+        }
+    }
+    return longest > 0.0
+        && isNearlyFlat(corner(t, tri, longEdge), corner(t, tri, (longEdge + 1) % 3), corner(t, tri, (longEdge + 2) % 3),
+                        longest);
+}
+
+bool turnFlatRound(std::vector<float>& t)
+{
+    const size_t count = t.size() / kStride;
+    // Most caps have none: they are found before any map of edges is made.
+    bool anyFlat = false;
+    for (size_t tri = 0; tri < count && !anyFlat; ++tri) {
+        int longEdge = 0;
+        anyFlat = nearlyFlat(t, tri, longEdge);
+    }
+    if (!anyFlat)
+        return false;
+    std::unordered_map<EdgeKey, size_t, EdgeHash> owner;
+    for (size_t tri = 0; tri < count; ++tri)
+        for (int k = 0; k < 3; ++k)
+            owner.emplace(edgeOf(t, tri, k), tri);
+    std::vector<bool> turned(count, false);
+    bool any = false;
+    for (size_t tri = 0; tri < count; ++tri) {
+        if (turned[tri])
+            continue;
+        int k = 0;
+        if (!nearlyFlat(t, tri, k))
+            continue;
+        const Corner a = corner(t, tri, k), b = corner(t, tri, (k + 1) % 3), c = corner(t, tri, (k + 2) % 3);
+        const auto found = owner.find({ cornerKey(b.x, b.y), cornerKey(a.x, a.y) });
+        if (found == owner.end() || found->second == tri || turned[found->second])
+            continue;
+        const size_t n = found->second;
+        int j = 0;
+        while (j < 3 && !(edgeOf(t, n, j) == EdgeKey { cornerKey(b.x, b.y), cornerKey(a.x, a.y) }))
+            ++j;
+        if (j == 3)
+            continue;
+        const Corner d = corner(t, n, (j + 2) % 3);
+        // Only where the turned pair keeps the winding: c lies within the edge, d across it.
+        const double winding = cross(b, a, d);
+        if (cross(a, d, c) * winding <= 0.0 || cross(d, b, c) * winding <= 0.0)
+            continue;
+        const Corner first[3] = { a, d, c }, second[3] = { d, b, c };
+        for (int q = 0; q < 3; ++q) {
+            setCorner(t, tri, q, first[q]);
+            setCorner(t, n, q, second[q]);
+        }
+        turned[tri] = turned[n] = true;
+        any = true;
+    }
+    return any;
 }
 
 // Finds the set of a lobe around a touching corner (union-find over the corner's triangles).
@@ -252,6 +337,16 @@ void removeFlat(std::vector<float>& triangles)
             anyFlat = isFlat(triangles, tri);
         if (!anyFlat || !removeFlatRound(triangles))
             return;
+    }
+}
+
+void turnNearlyFlat(std::vector<float>& triangles)
+{
+    triangles.resize(triangles.size() - triangles.size() % kStride);
+    // One whose neighbour is nearly flat too waits for a round after the neighbour's turn; a run
+    // of collinear points settles in a few rounds, and the bound keeps a pathological cap (every
+    // round a pass over all its triangles) from taking long.
+    for (int round = 0; round < kMaxTurnRounds && turnFlatRound(triangles); ++round) {
     }
 }
 

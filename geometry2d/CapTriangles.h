@@ -20,6 +20,13 @@ struct BorderEdge {
 // left with a corner standing on it. The others keep their order and orientation.
 void removeFlat(std::vector<float>& triangles);
 
+// Turns each flat or nearly flat triangle (a corner on the opposite edge to within the rounding of
+// the coordinates) with its neighbour across that edge: the two become two sound triangles with
+// the same outline. Points of a straight stretch worked out by interpolation (a section along a
+// flat face, a letter's straight stroke) otherwise get spanned by triangles of no real area, which
+// solid checks take for folds. Order and orientation are kept.
+void turnNearlyFlat(std::vector<float>& triangles);
+
 // Where the region touches itself at a single corner (the crossing of a bow tie, the inner corners
 // of a five-pointed star), its lobes share that corner and the walls standing there would share an
 // upright edge four ways: no closed solid. Every lobe but the first gets a corner of its own, moved

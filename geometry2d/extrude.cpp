@@ -140,6 +140,9 @@ bool filledRegion(FlatContours& contours, double windingRule, FlatContours& outl
         if (!tessellate(&boundary, &tris, nullptr, false, kWindingOdd))
             return false;
         orientTriangles(tris);
+        // A straight stroke's collinear corners get triangles of no real area across them, which
+        // the booleans take for folds.
+        captri::turnNearlyFlat(tris);
         captri::removeFlat(tris);
         captri::separateTouchingCorners(tris);
         triangles->insert(triangles->end(), tris.begin(), tris.end());

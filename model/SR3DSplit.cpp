@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 #include "core/u3d.h"
+#include "geometry2d/CapTriangles.h"
 #include "geometry2d/Tessellation.h"
 #include "model/SR3Dmesh.h"
 
 namespace {
 
 constexpr float kSectionTolerance = 0.00001f;
+// A point counts as on the plane within this fraction of the scene coordinates' size: some tens of
+// units in the last place, well above the rounding of the model matrix and the frame, far below
+// anything a printer can show.
+constexpr float kOnPlaneRelative = 4e-6f;
 // addTriangleFrom reads three index positions; a start beyond this would wrap round.
 constexpr uint32_t kLastTriangleStart = 4294967292u;
 
@@ -111,6 +117,24 @@ SR3DSplit::SR3DSplit(const SR3Dmesh& mesh, CIwFMat modelMatrix, CIwFVec3 planeNo
         return;
     m_frame = modelMatrix * CIwFMat::translation(-planePoint) * rotationOntoY(planeNormal);
     m_inverseFrame = m_frame.inverse();
+    // The rounding of a frame y grows with the size of the world coordinates it comes from.
+    float size = std::max({ 1.0f, std::fabs(planePoint.x), std::fabs(planePoint.y), std::fabs(planePoint.z) });
+    for (const CIwFVec3& v : mesh.verts) {
+        const CIwFVec3 w = modelMatrix.TransformVec(v);
+        size = std::max({ size, std::fabs(w.x), std::fabs(w.y), std::fabs(w.z) });
+    }
+    m_onPlane = kOnPlaneRelative * size * std::sqrt(planeNormal.GetLengthSquared());
+}
+
+SR3DSplit::Corner SR3DSplit::corner(const CIwFVec3& meshPoint) const
+{
+    const CIwFVec3 f = m_frame.TransformVec(meshPoint);
+    if (std::fabs(f.y) > m_onPlane)
+        return { meshPoint, f };
+    // On the plane: the point the cap's triangulation maps this frame point to, so the halves'
+    // sides and their caps share it bit for bit, and no sliver of a triangle is cut off it.
+    const CIwFVec3 onPlane { f.x, 0.0f, f.z };
+    return { m_inverseFrame.TransformVec(onPlane), onPlane };
 }
 
 int SR3DSplit::calcSide(const CIwFVec3& meshPoint) const
@@ -137,10 +161,14 @@ void SR3DSplit::addSectionVert(const CIwFVec3& framePoint, bool towardsPositive)
         sectionPoints.push_back(framePoint);
 }
 
-void SR3DSplit::processEdge(const CIwFVec3& a, const CIwFVec3& b)
+void SR3DSplit::processEdge(const CIwFVec3& a, const CIwFVec3& b) { processEdge(corner(a), corner(b)); }
+
+void SR3DSplit::processEdge(const Corner& ca, const Corner& cb)
 {
-    const float ya = frameY(a);
-    const float yb = frameY(b);
+    const CIwFVec3& a = ca.mesh;
+    const CIwFVec3& b = cb.mesh;
+    const float ya = ca.frame.y;
+    const float yb = cb.frame.y;
     CIwFVec3 cutFrame, cutMesh;
     if (ya < 0.0f) {
         m_negative.addVert(a);
@@ -163,7 +191,7 @@ void SR3DSplit::processEdge(const CIwFVec3& a, const CIwFVec3& b)
     } else {
         m_negative.addVert(a);
         m_positive.addVert(a);
-        addSectionVert(m_frame.TransformVec(a), yb > 0.0f);
+        addSectionVert(ca.frame, yb > 0.0f);
     }
 }
 
@@ -208,14 +236,13 @@ void SR3DSplit::distributeTriangle(uint32_t position)
 {
     const std::vector<CIwFVec3>& verts = m_mesh.verts;
     const std::vector<uint32_t>& indices = m_mesh.indices;
-    const CIwFVec3 u[3] = { verts[indices[position]], verts[indices[position + 1]], verts[indices[position + 2]] };
-    float y[3];
+    const Corner u[3] = { corner(verts[indices[position]]), corner(verts[indices[position + 1]]),
+                          corner(verts[indices[position + 2]]) };
     int below = 0, on = 0, above = 0;
-    for (int k = 0; k < 3; ++k) {
-        y[k] = frameY(u[k]);
-        below += y[k] < 0.0f;
-        on += y[k] == 0.0f;
-        above += y[k] > 0.0f;
+    for (const Corner& c : u) {
+        below += c.frame.y < 0.0f;
+        on += c.frame.y == 0.0f;
+        above += c.frame.y > 0.0f;
     }
     if (below > 0 && above > 0) {
         processEdge(u[0], u[1]);
@@ -227,13 +254,20 @@ void SR3DSplit::distributeTriangle(uint32_t position)
     }
     if (on == 3)
         return;  // lies in the plane: belongs to neither half
-    (below > 0 ? m_negative : m_positive).addTriangleFrom(m_source, position);
+    // Whole to its side, with any corner on the plane where the other triangles there have it.
+    MeshAdapter& side = below > 0 ? m_negative : m_positive;
+    for (const Corner& c : u)
+        side.addVert(c.mesh);
     if (on == 2) {
         // The edge in the plane is part of the section, taken in the triangle's winding.
-        int a = y[1] == 0.0f && y[2] == 0.0f ? 1 : (y[2] == 0.0f && y[0] == 0.0f ? 2 : 0);
+        int a = u[1].frame.y == 0.0f && u[2].frame.y == 0.0f ? 1 : (u[2].frame.y == 0.0f && u[0].frame.y == 0.0f ? 2 : 0);
         int b = (a + 1) % 3;
-        addSectionVert(m_frame.TransformVec(u[a]), false);
-        sectionPoints.push_back(m_frame.TransformVec(u[b]));
+        addSectionVert(u[a].frame, false);
+        sectionPoints.push_back(u[b].frame);
+        // Taken in the winding of a triangle below, the edge runs against the section's other
+        // segments (which pass from the positive to the negative side and back).
+        m_inPlaneBelow.resize(sectionPoints.size() / 2, false);
+        m_inPlaneBelow.back() = below > 0;
     }
 }
 
@@ -263,9 +297,23 @@ bool SR3DSplit::split(bool withOutline)
 void SR3DSplit::chainSection(bool withOutline)
 {
     const size_t count = sectionPoints.size() / 2;
-    const auto S = [&](size_t i) -> const CIwFVec3& { return sectionPoints[2 * i]; };
-    const auto E = [&](size_t i) -> const CIwFVec3& { return sectionPoints[2 * i + 1]; };
+    m_inPlaneBelow.resize(count, false);
+    // Every segment in one direction: an edge in the plane taken from a triangle below is turned.
+    const auto S = [&](size_t i) -> const CIwFVec3& { return sectionPoints[2 * i + (m_inPlaneBelow[i] ? 1 : 0)]; };
+    const auto E = [&](size_t i) -> const CIwFVec3& { return sectionPoints[2 * i + (m_inPlaneBelow[i] ? 0 : 1)]; };
     std::vector<bool> consumed(count, false);
+    // An edge in the plane between a triangle above and one below comes from both: it bounds the
+    // section once. Chained twice, its contour would come twice and the odd winding rule would
+    // leave no cap at all.
+    {
+        std::vector<size_t> order(count);
+        std::iota(order.begin(), order.end(), size_t(0));
+        const auto key = [&](size_t i) { return std::make_tuple(S(i).x, S(i).z, E(i).x, E(i).z); };
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+        for (size_t k = 1; k < order.size(); ++k)
+            if (key(order[k]) == key(order[k - 1]))
+                consumed[std::max(order[k], order[k - 1])] = true;
+    }
     // The first unconsumed segment after `current` (wrapping round) that `joins` accepts.
     const auto findNext = [&](size_t current, auto joins) -> size_t {
         for (size_t step = 1; step < count; ++step) {
@@ -349,6 +397,9 @@ void SR3DSplit::closeMeshes()
         return;
     std::vector<float> triangles;
     tessellate(&sectionContours, &triangles, nullptr, false, kWindingOdd);
+    // Runs of collinear section points (a cut along a flat face) leave triangles of no area
+    // between them, which would be folds in the closed halves.
+    captri::turnNearlyFlat(triangles);
     if (triangles.size() < 9)
         return;
     const auto meshPoint = [&](size_t at) {

@@ -63,10 +63,13 @@ public:
     // Closes both halves with caps from the closed section contours.
     void closeMeshes();
 
-    // The sign of the point's frame y: -1, 0 (exactly on the plane) or 1.
+    // The sign of the point's frame y: -1, 0 (on the plane, within rounding of it) or 1.
     int calcSide(const CIwFVec3& meshPoint) const;
     // One directed edge of a triangle that straddles the plane.
     void processEdge(const CIwFVec3& a, const CIwFVec3& b);
+    // How far from the plane, in frame y, a point still counts as on it: rounding in the model
+    // matrix and the frame leaves points that lie on the plane a few units in the last place off.
+    float onPlaneTolerance() const { return m_onPlane; }
     // Where the edge from the negative-side point q to the positive-side point r meets the plane.
     bool splitEdge(const CIwFVec3& q, const CIwFVec3& r, CIwFVec3& frameResult, CIwFVec3& meshResult) const;
     // Keeps each section segment as (where the boundary passes from the positive to the negative
@@ -105,7 +108,16 @@ public:
     const CIwFMat& inverseFrame() const { return m_inverseFrame; }
 
 private:
-    float frameY(const CIwFVec3& meshPoint) const { return m_frame.TransformVec(meshPoint).y; }
+    // A corner of a triangle being distributed: where it goes in the halves (in mesh coordinates)
+    // and its frame point. A corner within the tolerance of the plane is moved onto it: its frame
+    // y is exactly 0 and its mesh point is the one the cap will have there.
+    struct Corner {
+        CIwFVec3 mesh;
+        CIwFVec3 frame;
+    };
+    Corner corner(const CIwFVec3& meshPoint) const;
+    float frameY(const CIwFVec3& meshPoint) const { return corner(meshPoint).frame.y; }
+    void processEdge(const Corner& a, const Corner& b);
     void distributeTriangle(uint32_t position);
     void chainSection(bool withOutline);
     SR3Dmesh halfMesh(const SR3Dmesh& like, const std::vector<CIwFVec3>& verts, const std::vector<uint32_t>& indices,
@@ -119,5 +131,8 @@ private:
     CIwFVec3 m_planeNormal;
     CIwFMat m_frame;
     CIwFMat m_inverseFrame;
+    // Per section segment: an edge lying in the plane, taken from a triangle below it.
+    std::vector<bool> m_inPlaneBelow;
+    float m_onPlane = 0.0f;
     bool m_hasPlane = false;
 };

@@ -236,7 +236,21 @@ void undoredo::redo(SR3DsceneModelGroup& models, unsigned, SR3DmeshPool* pool)
         if (groupWasAppended(models))
             models.undoGroup(selectionBefore, false);
         break;
-    case UNGROUP: case SPLIT: case STRETCH: models.undoUngroup(selectionBefore, selectionAfter, true); break;
+    case UNGROUP: case STRETCH: models.undoUngroup(selectionBefore, selectionAfter, true); break;
+    case SPLIT: {
+        models.undoUngroup(selectionBefore, selectionAfter, true);
+        // The cut left its near side's result selected and the far side's (appended last) not;
+        // nothing else was selected then either.
+        size_t last = selectionAfter.size();
+        for (size_t i = selectionAfter.size(); i-- > 0;)
+            if (selectionAfter[i]) {
+                last = i;
+                break;
+            }
+        for (size_t i = 0; i < models.models.size(); ++i)
+            models.models[i].selected = i < selectionAfter.size() && selectionAfter[i] && i != last ? 1 : 0;
+        break;
+    }
     case MATERIAL:
         models.setUndoSelections(selectionBefore);
         models.changeSelectedColour(newMaterial.ambient);

@@ -100,11 +100,24 @@ void SRscene::alignAlong(int axis, unsigned mode)
     // The step restores the positions saved here; an unknown mode still records it.
     undoHistory.working.floor(models);
     undoHistory.logUndo(undoredo::FLOOR, models);
-    const bbox3d all = models.getBBoxSelection();
-    for (SR3DsceneModel& model : models.models) {
+    // Measured on the models' transformed vertices: a turned model's box of its turned box
+    // reaches past its surface, and the models would line up by corners they do not have.
+    std::vector<bbox3d> exact(models.models.size());
+    bbox3d all;
+    for (size_t i = 0; i < models.models.size(); ++i) {
+        SR3DsceneModel& model = models.models[i];
         if (!ifModelSelected(model))
             continue;
-        const bbox3d& own = model.box;
+        model.calcBBoxFromTVerts(pool, exact[i], CIwFMat::g_Identity);
+        if (boxutil::isEmpty(exact[i]))
+            exact[i] = model.box;
+        boxutil::grow(all, exact[i]);
+    }
+    for (size_t i = 0; i < models.models.size(); ++i) {
+        SR3DsceneModel& model = models.models[i];
+        if (!ifModelSelected(model))
+            continue;
+        const bbox3d& own = exact[i];
         float d = 0.0f;
         switch (mode) {
         case 0: d = all.min[axis] - own.min[axis]; break;

@@ -22,9 +22,18 @@ namespace {
 // Weighted from both ends, so that the ends come out exact and a point of an edge is the same float
 // whichever of the two faces meeting there computes it, from whichever end: the faces of a
 // subdivided solid then share their edge vertices exactly.
+// A coordinate the two ends share is kept as it is: weighted sums of equal values can round a unit
+// in the last place off, and a panel edge collapsed to one point (a pyramid's apex) would then get
+// a row of nearly coincident points and slivers of triangles between them.
+float lerpCoordinate(float a, float b, float wa, float wb)
+{
+    return a == b ? a : a * wa + b * wb;
+}
+
 CIwFVec3 lerp(CIwFVec3 a, CIwFVec3 b, int k, int n)
 {
-    return a * (float(n - k) / float(n)) + b * (float(k) / float(n));
+    const float wa = float(n - k) / float(n), wb = float(k) / float(n);
+    return { lerpCoordinate(a.x, b.x, wa, wb), lerpCoordinate(a.y, b.y, wa, wb), lerpCoordinate(a.z, b.z, wa, wb) };
 }
 
 CIwFVec3 componentProduct(CIwFVec3 a, CIwFVec3 b)

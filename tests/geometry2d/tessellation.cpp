@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 
+#include "geometry2d/CapTriangles.h"
 #include "geometry2d/Tessellation.h"
 
 namespace {
@@ -186,5 +190,57 @@ TEST(geometry2d_tessellation, contourWithNonFiniteCoordinateIsLeftOut)
         EXPECT_FLOAT_EQ(sum(triangleAreas(tris)), 200.0f) << bad;
         ASSERT_EQ(outlines.size(), 1u) << bad;
         EXPECT_FLOAT_EQ(polyArea(outlines[0]), 200.0f) << bad;
+    }
+}
+
+// Outlines with runs of collinear points, as a section along flat faces or a letter's straight
+// strokes give them: the cap made of their triangulation spans no three of them with a flat
+// triangle, covers the region exactly, and keeps every triangle counter-clockwise as the outlines
+// run.
+TEST(geometry2d_tessellation, capOfCollinearPointsHasNoFlatTriangles)
+{
+    // Points along each side of a triangle, worked out by interpolation as a cut works out its
+    // section, so that they stray from the side by a rounding.
+    const auto alongSides = [](std::vector<std::array<float, 2>> corners, int steps) {
+        std::vector<float> out;
+        for (size_t c = 0; c < corners.size(); ++c) {
+            const auto& p = corners[c];
+            const auto& q = corners[(c + 1) % corners.size()];
+            for (int k = 0; k < steps; ++k) {
+                const float t = float(k) / float(steps);
+                out.push_back(p[0] * (1 - t) + q[0] * t);
+                out.push_back(p[1] * (1 - t) + q[1] * t);
+            }
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> outline;
+    };
+    const Case cases[] = {
+        { "letter H", { 0, 0, 2, 0, 2, 4, 6, 4, 6, 0, 8, 0, 8, 10, 6, 10, 6, 6, 2, 6, 2, 10, 0, 10 } },
+        { "triangle with points along its sides", alongSides({ { -9.3333f, 0 }, { 0.1f, -19.7f }, { 9.3333f, 0 } }, 30) },
+        { "slanted strip", alongSides({ { 0.3f, 0.1f }, { 17.9f, 3.7f }, { 17.9f, 4.7f }, { 0.3f, 1.1f } }, 45) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlatContours in { c.outline };
+        std::vector<float> tris;
+        ASSERT_TRUE(tessellate(&in, &tris, nullptr, false, kWindingOdd));
+        captri::turnNearlyFlat(tris);
+        const std::vector<float> areas = triangleAreas(tris);
+        ASSERT_FALSE(areas.empty());
+        for (size_t t = 0; t < areas.size(); ++t) {
+            // The longest side, to tell a flat triangle from a small one.
+            float longest = 0;
+            for (int k = 0; k < 3; ++k) {
+                const float* p = &tris[t * 9 + size_t(k) * 3];
+                const float* q = &tris[t * 9 + size_t((k + 1) % 3) * 3];
+                longest = std::max(longest, std::hypot(q[0] - p[0], q[1] - p[1]));
+            }
+            EXPECT_GT(areas[t] / longest, 1e-3f) << "triangle " << t << " is flat or turned against the outline";
+        }
+        EXPECT_NEAR(sum(areas), std::fabs(polyArea(c.outline)), std::fabs(polyArea(c.outline)) * 1e-5f);
     }
 }

@@ -270,3 +270,45 @@ TEST(model_split, closedSectionOutlineRepeatsItsFirstPoint)
     ASSERT_EQ(split.sectionContours.size(), 1u);
     EXPECT_EQ(split.sectionContours[0].size() / 2 + 1, split.outlinePoints.size());
 }
+
+// Cuts along edges and corners of the mesh: through a cube's vertical edges after turning it an
+// eighth (the corners land within rounding of the plane, not on it), and along the diagonal of its
+// top and bottom faces (edges lying in the plane with a triangle on each side). Each half must
+// close without slivers, with the cap covering the whole section.
+TEST(model_split, cutsAlongEdgesAndCornersGiveClosedHalvesWithoutSlivers)
+{
+    ASSERT_TRUE(t3dtest::haveProgram("admesh"));
+    struct EdgeCase {
+        const char* name;
+        CIwFMat matrix;
+        // The plane in the cube's own coordinates; the cut gets it placed in the world.
+        CIwFVec3 normal;
+        CIwFVec3 point;
+    };
+    const float r = std::sqrt(0.5f);
+    const CIwFMat eighth = CIwFMat::rotationY(float(M_PI / 4));
+    const EdgeCase cases[] = {
+        { "turnedThroughEdges", eighth, { r, 0, r }, { 1, 0, 0 } },
+        { "turnedAndMovedThroughEdges", eighth * CIwFMat::translation({ 37.3f, 2, -18.1f }), { r, 0, r }, { 1, 0, 0 } },
+        { "alongFaceDiagonals", CIwFMat::g_Identity, { r, -r, 0 }, { 0, 0, 0 } },
+        { "turnedQuarterAlongFaceDiagonals", CIwFMat::rotationZ(float(M_PI / 2)), { r, -r, 0 }, { 0, 0, 0 } },
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CIwFVec3 origin = c.matrix.TransformVec({ 0, 0, 0 });
+        SR3DSplit split(unitCube, c.matrix, c.matrix.TransformVec(c.normal) - origin, c.matrix.TransformVec(c.point));
+        ASSERT_TRUE(split.split(false));
+        ASSERT_EQ(split.sectionContours.size(), 1u);
+        split.closeMeshes();
+        const SR3Dmesh lower = split.negativeMesh(unitCube);
+        const SR3Dmesh upper = split.positiveMesh(unitCube);
+        EXPECT_NEAR(checkClosed(lower, std::string(c.name) + "-lower").volume, 0.5, 1e-3);
+        EXPECT_NEAR(checkClosed(upper, std::string(c.name) + "-upper").volume, 0.5, 1e-3);
+        for (const SR3Dmesh* half : { &lower, &upper })
+            for (size_t i = 0; i + 2 < half->verts.size(); i += 3) {
+                const CIwFVec3& a = half->verts[i];
+                const float area = ((half->verts[i + 1] - a) ^ (half->verts[i + 2] - a)).GetLength() / 2;
+                EXPECT_GT(area, 1e-4f) << "triangle " << i / 3 << " is a sliver";
+            }
+    }
+}

@@ -178,9 +178,8 @@ TEST_F(scene_exports, thumbnailIsAPngAndLeavesTheFrameAsItWas)
 
 
 // A cube minus a cylinder, its mirrored copy, a cone and the text "Maker", all selected: the
-// selection's STL holds every one of their 10 parts, as the whole scene's does. The letters k and
-// r each make two solids: their strokes meet at a single point, where each stroke keeps a corner
-// of its own so that both stay closed.
+// selection's STL holds every one of their 8 parts, as the whole scene's does: one for each letter,
+// the k's and the r's strokes joined along the stretch of outline where they meet.
 TEST_F(scene_exports, selectionOfBooleanResultsMirrorCopiesAndTextWritesEveryPart)
 {
     if (!t3dtest::haveProgram("admesh"))
@@ -211,7 +210,7 @@ TEST_F(scene_exports, selectionOfBooleanResultsMirrorCopiesAndTextWritesEveryPar
     ASSERT_TRUE(scene.exportSTL(whole, false));
     const t3dtest::AdmeshReport s = t3dtest::admeshReport(selection), w = t3dtest::admeshReport(whole);
     ASSERT_TRUE(s.ran) << s.text;
-    EXPECT_EQ(s.parts, 10) << s.text;
+    EXPECT_EQ(s.parts, 8) << s.text;
     EXPECT_EQ(s.parts, w.parts) << w.text;
     EXPECT_EQ(s.facets, w.facets);
     EXPECT_EQ(s.facetsReversed, 0) << "the mirrored copy faces outwards too\n" << s.text;

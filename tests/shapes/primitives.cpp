@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "shapes/SR3Dshapes.h"
@@ -123,4 +127,33 @@ TEST(shapes_primitives, angleBetweenDirectionsIsUnsignedWhateverTheirLengths)
     EXPECT_NEAR(SR3Dshapes::angleBetweenTwoVectors2D({ 1, 0 }, { 0, 2 }), 1.5707964f, 1e-6f);
     EXPECT_EQ(SR3Dshapes::angleBetweenTwoVectors2D({ 3, 3 }, { 0.5f, 0.5f }), 0.0f);
     EXPECT_NEAR(SR3Dshapes::angleBetweenTwoVectors2D({ 3, 3 }, { -0.5f, -0.5f }), 3.1415927f, 1e-6f);
+}
+
+// The solids with an edge drawn to a point (the pyramid's apex, the wedge's ridge) put every
+// vertex of that point at one place: points a rounding apart would leave slivers of triangles
+// between them, which a cut through the point turns into folds that the booleans refuse.
+TEST(shapes_primitives, collapsedEdgesMeetInOnePoint)
+{
+    struct Case {
+        const char* name;
+        SR3Dmesh mesh;
+    };
+    const Case cases[] = {
+        { "pyramid", SR3Dshapes::pyramid({ 0, 0, 0 }, { 10, 20, 10 }, 30, 0xff808080) },
+        { "pyramid off centre", SR3Dshapes::pyramid({ 3.7f, 1.3f, -2.9f }, { 7.1f, 13.3f, 9.7f }, 30, 0xff808080) },
+        { "wedge", SR3Dshapes::wedge({ 0, 0, 0 }, { 10, 10, 10 }, 30, 0xff808080) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CIwFVec3> points = c.mesh.verts;
+        std::sort(points.begin(), points.end(), [](const CIwFVec3& a, const CIwFVec3& b) {
+            return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+        });
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        int nearPairs = 0;
+        for (size_t i = 0; i < points.size(); ++i)
+            for (size_t j = i + 1; j < points.size() && points[j].x - points[i].x < 1e-4f; ++j)
+                nearPairs += (points[j] - points[i]).GetLength() < 1e-4f;
+        EXPECT_EQ(nearPairs, 0) << "distinct vertices a rounding apart";
+    }
 }
