@@ -187,7 +187,8 @@ bool DesignScreen::saveFileToHD(const char* path, bool selectionOnly)
     }
     const int16_t sceneId = scene->sceneId;
     const LongWork::Written written = LongWork::writeFile(
-        sui::Engine::translated("workWritingFile"), path, [snapshot, selectionOnly, author = getUserEmail()](std::string& bytes) {
+        sui::Engine::translated("workWritingFile"), path,
+        [snapshot, selectionOnly, author = getUserEmail()](std::string& bytes) {
             return snapshot->fileBytes(selectionOnly, author, bytes);
         });
     if (written == LongWork::Written::Cancelled)
