@@ -75,6 +75,8 @@ DesignScreen::~DesignScreen()
 {
     // The G-code copier must not keep a pointer to a screen that is gone.
     GCODEFileCopier::getInstance()->setDesignScreen(nullptr);
+    if (heldAlertsStep >= 0 && sui::Engine::running())
+        sui::engine().removeTurnStep(heldAlertsStep);
     if (s_current == this) {
         s_current = nullptr;
         linkalerts::uninstall();

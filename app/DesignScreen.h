@@ -13,6 +13,7 @@
 #include "core/FontFileRef.h"
 #include "core/IDataFolderProvider.h"
 #include "core/filesystem.h"
+#include "graphics/AlertSink.h"
 #include "model/IFontsProvider.h"
 #include "printing/PrintProfileManager.h"
 #include "printing/PrinterManager.h"
@@ -63,8 +64,9 @@ public:
     static constexpr const char* kTitle = "Tarnivelle 3D";
     static constexpr const char* kUiFile = "ui//design_screen.json";
     static constexpr const char* kVersion = kAppVersion;
-    // The maker's home page.
-    static constexpr const char* kHomeUrl = "https://www.corvantis.example/tarnivelle3d/";
+    // The web pages the application opens in the browser: the maker's (home, English manual,
+    // video tutorials, the usage-data programme) and the 3D-print section of the store.
+    enum class WebPage { Home, Manual, Videos, UsageData, Store };
 
     DesignScreen(Cloud& cloud, Y3DSettings& settings);
     ~DesignScreen() override;
@@ -273,7 +275,10 @@ public:
     // Opens the web page that explains the usage-data programme.
     static void onPIPInfoHyperLinkAction(sui::Event& event);
     // The address of the page that explains the usage-data programme, for a UI language.
-    static std::string usageDataInfoUrl(const std::string& language);
+    std::string usageDataInfoUrl(const std::string& language) const;
+    // A page's address: the web sites come from the cloud configuration, as the cloud's own
+    // pages do, so that a deployment moves them all at once.
+    std::string webPage(WebPage page) const;
     // Shows the licence agreement unless the user agreed in an earlier run; true when it opened.
     bool showEulaFirst();
     void showEula(bool firstStart);
@@ -424,6 +429,13 @@ public:
     IPreferencesDialog* preferences { nullptr };
     bool starting { true };
     int32_t startStep { 0 };
+    // What the start-up file's reading reported (it could not be read, or only in part): held
+    // until the main window is on screen, where the user sees it in its place, and so that the
+    // time taken to answer is not counted as start-up time.
+    std::vector<gfx::AlertRequest> heldStartupAlerts;
+    int heldAlertsStep { -1 };
+    uint64_t framesBeforeShown { 0 };
+    void showHeldStartupAlerts();
     bool developerMode { false };
     void (*objectsListWatcher)(SRscene*, void*) { nullptr };
     void* objectsListWatcherData { nullptr };

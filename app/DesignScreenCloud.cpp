@@ -91,13 +91,16 @@ bool DesignScreen::saveCurrentSceneToCloud(std::shared_ptr<CloudEntry> folder, s
     auto snapshot = std::make_shared<SceneSnapshot>(*scene);
     auto kept = std::make_shared<std::vector<char>>();
     const int16_t sceneId = scene->sceneId;
+    // The progress names the design by its name in the library, not by the scratch file.
     const LongWork::Written written = LongWork::writeFile(
-        "workWritingFile", scratchPath, [snapshot, kept, selectionOnly, author = getUserEmail()](std::string& bytes) {
+        sui::Engine::translated("workWritingFile"), scratchPath,
+        [snapshot, kept, selectionOnly, author = getUserEmail()](std::string& bytes) {
             if (!snapshot->fileBytes(selectionOnly, author, bytes) || bytes.empty())
                 return false;
             kept->assign(bytes.begin(), bytes.end());
             return true;
-        });
+        },
+        name);
     if (written == LongWork::Written::Cancelled)
         return false;  // the user stopped it: nothing goes to the library, and nothing is said
     if (written == LongWork::Written::Failed) {

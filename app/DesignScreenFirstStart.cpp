@@ -22,6 +22,7 @@
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
 #include "sui/Engine.h"
+#include "cloud/Cloud.h"
 #include "sui/Lang.h"
 #include "sui/MultiStateButton.h"
 #include "sui/PopupMenu.h"
@@ -32,9 +33,6 @@ namespace {
 
 constexpr int kMessageOk = 32;
 constexpr int kSecondsPerDay = 86400;
-// The page that explains what the usage-data programme collects.
-constexpr const char* kUsageDataPage = "https://www.corvantis.com/tarnivelle3d/usage-data";
-
 // A query value with every character outside the unreserved set of URIs percent-encoded, so a
 // language code cannot add parameters or change the address.
 std::string queryValue(const std::string& value)
@@ -83,11 +81,28 @@ void DesignScreen::start()
         break;
     }
     show();
+    if (!heldStartupAlerts.empty() && heldAlertsStep < 0 && sui::Engine::running()) {
+        framesBeforeShown = sui::engine().framesDrawn;
+        heldAlertsStep = sui::engine().addTurnStep([this] { showHeldStartupAlerts(); });
+    }
     if (auto* slides = dynamic_cast<IStartupSlideShow*>(startupSlideShow.get()); slides && slides->startFirstTime())
         if (auto screen = std::dynamic_pointer_cast<sui::Screen>(startupSlideShow))
             sui::engine().addScreen(screen);
     checkForAndProcessAutosaves();
     starting = false;
+}
+
+void DesignScreen::showHeldStartupAlerts()
+{
+    // Once a frame has put the main window on screen, the held reports are shown in it.
+    if (isHidden() || sui::engine().framesDrawn == framesBeforeShown)
+        return;
+    sui::engine().removeTurnStep(heldAlertsStep);
+    heldAlertsStep = -1;
+    std::vector<gfx::AlertRequest> held;
+    held.swap(heldStartupAlerts);
+    for (const gfx::AlertRequest& alert : held)
+        gfx::AlertSink::show(alert.kind, alert.title, alert.message, alert.buttons, alert.parent);
 }
 
 // ---- usage-data consent ----
@@ -173,17 +188,39 @@ bool DesignScreen::applyPipOptOutChange(sui::MultiStateButton* button)
     return true;
 }
 
-std::string DesignScreen::usageDataInfoUrl(const std::string& language)
+std::string DesignScreen::usageDataInfoUrl(const std::string& language) const
 {
-    return std::string(kUsageDataPage) + "?lang=" + queryValue(language) + "&product=" + queryValue("3D")
+    return webPage(WebPage::UsageData) + "?lang=" + queryValue(language) + "&product=" + queryValue("3D")
         + "&version=" + queryValue(kVersion);
 }
 
 void DesignScreen::onPIPInfoHyperLinkAction(sui::Event& event)
 {
     event.level = 102;
+    // The link is the main screen's or the preferences window's: the page is the main screen's.
+    const DesignScreen* screen = current();
+    if (!screen)
+        return;
     const Lang* language = sui::Engine::language();
-    futils::openURL(usageDataInfoUrl(language ? language->getLanguage() : std::string("en")));
+    futils::openURL(screen->usageDataInfoUrl(language ? language->getLanguage() : std::string("en")));
+}
+
+std::string DesignScreen::webPage(WebPage page) const
+{
+    const CloudConfig& config = cloud.GetConfig();
+    switch (page) {
+    case WebPage::Home:
+        return config.webSitePage("/tarnivelle3d/");
+    case WebPage::Manual:
+        return config.webSitePage("/tarnivelle3d/downloads/manual-en.pdf");
+    case WebPage::Videos:
+        return config.webSitePage("/tarnivelle3d/videos");
+    case WebPage::UsageData:
+        return config.webSitePage("/tarnivelle3d/usage-data");
+    case WebPage::Store:
+        return config.printStorePage("/3d-print");
+    }
+    return config.webSitePage("/tarnivelle3d/");
 }
 
 // ---- licence agreement ----

@@ -27,10 +27,6 @@ constexpr int kMessageOk = 32;
 constexpr float kQuarterTurn = 1.570797f;
 const CIwFVec3 kDuplicateOffset { 10.0f, 0.0f, 10.0f };
 
-// Help pages in the browser: the maker's site, its English manual and its video tutorials.
-constexpr const char* kManualUrl = "https://www.corvantis.example/tarnivelle3d/downloads/manual-en.pdf";
-constexpr const char* kVideosUrl = "https://www.corvantis.example/tarnivelle3d/videos";
-
 struct ViewName {
     const char* id;
     int code;
@@ -391,9 +387,9 @@ void DesignScreen::onHelpMenuAction(sui::MenuEvent& event)
     DesignScreen* screen = screenOf(event);
     const std::string id = idOf(event);
     if (id == "Manual") {
-        futils::openURL(kManualUrl);
+        futils::openURL(screen->webPage(WebPage::Manual));
     } else if (id == "InstructionalVideos") {
-        futils::openURL(kVideosUrl);
+        futils::openURL(screen->webPage(WebPage::Videos));
     } else if (id == "startupSlideShow") {
         screen->openStartupSlideShow(false);
     } else if (id == "CheckForUpdates") {
@@ -403,7 +399,7 @@ void DesignScreen::onHelpMenuAction(sui::MenuEvent& event)
     } else if (id == "SoftwareLicenseAgreement") {
         screen->showEula(false);
     } else if (id == "TZcom") {
-        futils::openURL(DesignScreen::kHomeUrl);
+        futils::openURL(screen->webPage(WebPage::Home));
     } else if (id == "AboutY3D") {
         if (auto* part = dynamic_cast<MainScreenPart*>(screen->aboutDialog.get())) {
             part->init(screen);

@@ -27,9 +27,6 @@
 
 namespace {
 
-// The 3D-print section of the design store.
-constexpr const char* kStoreAddress = "https://store.tarnivelle3d.example/3d-print";
-
 void setVisibility(sui::Widget* widget, int visibility)
 {
     if (widget)
@@ -259,7 +256,7 @@ void DesignScreen::printTooBigErrorShow()
 
 void DesignScreen::gotoStore()
 {
-    futils::openURL(kStoreAddress);
+    futils::openURL(webPage(WebPage::Store));
 }
 
 void DesignScreen::showAdvancedPrintSettings()

@@ -187,7 +187,8 @@ bool DesignScreen::saveFileToHD(const char* path, bool selectionOnly)
     }
     const int16_t sceneId = scene->sceneId;
     const LongWork::Written written = LongWork::writeFile(
-        "workWritingFile", path, [snapshot, selectionOnly, author = getUserEmail()](std::string& bytes) {
+        sui::Engine::translated("workWritingFile"), path,
+        [snapshot, selectionOnly, author = getUserEmail()](std::string& bytes) {
             return snapshot->fileBytes(selectionOnly, author, bytes);
         });
     if (written == LongWork::Written::Cancelled)
@@ -222,7 +223,7 @@ bool DesignScreen::showSaveDialogGcode(std::string source)
         std::atomic<bool> complete { false };
     };
     auto job = std::make_shared<Job>();
-    const bool finished = LongWork::run("workWritingFile", filesystem::path(target).filename(),
+    const bool finished = LongWork::run(sui::Engine::translated("workWritingFile"), filesystem::path(target).filename(),
                                         [job, source, target](LongWork::State& state) {
         std::ifstream in(source, std::ios::binary);
         if (!in.is_open())

@@ -36,6 +36,7 @@ constexpr Key kKeys[] = {
     { "ca_file", "T3D_CLOUD_CA_FILE", &CloudConfig::caFile },
     { "store_url", "T3D_CLOUD_STORE_URL", &CloudConfig::storeUrl },
     { "web_site_url", "T3D_CLOUD_WEB_SITE_URL", &CloudConfig::webSiteUrl },
+    { "print_store_url", "T3D_CLOUD_PRINT_STORE_URL", &CloudConfig::printStoreUrl },
 };
 
 // `base` without its trailing slashes, then `path`; the fallback when `base` is not https.
@@ -122,4 +123,9 @@ std::string CloudConfig::storePage(const char* path) const
 std::string CloudConfig::webSitePage(const char* path) const
 {
     return pageOf(webSiteUrl, kDefaultWebSiteUrl, path);
+}
+
+std::string CloudConfig::printStorePage(const char* path) const
+{
+    return pageOf(printStoreUrl, kDefaultPrintStoreUrl, path);
 }

@@ -18,7 +18,8 @@
 //   user_id_file        T3D_CLOUD_USER_ID_FILE      the file name of the anonymous usage id
 //   ca_file             T3D_CLOUD_CA_FILE           a CA bundle for the web API's certificate
 //   store_url           T3D_CLOUD_STORE_URL         the design store's web site (account pages)
-//   web_site_url        T3D_CLOUD_WEB_SITE_URL      the maker's web site (sign-up, contact)
+//   web_site_url        T3D_CLOUD_WEB_SITE_URL      the maker's web site (sign-up, contact, help)
+//   print_store_url     T3D_CLOUD_PRINT_STORE_URL   the store of the 3D-print section
 struct CloudConfig {
     std::string webApiUrl;
     std::string pushSocketHost;
@@ -29,9 +30,11 @@ struct CloudConfig {
     std::string caFile;
     std::string storeUrl { kDefaultStoreUrl };
     std::string webSiteUrl { kDefaultWebSiteUrl };
+    std::string printStoreUrl { kDefaultPrintStoreUrl };
 
     static constexpr const char* kDefaultStoreUrl = "https://store.corvantis.example";
     static constexpr const char* kDefaultWebSiteUrl = "https://www.corvantis.example";
+    static constexpr const char* kDefaultPrintStoreUrl = "https://store.tarnivelle3d.example";
 
     // The file in `sharedFolder` (when there is one), then the environment. Without a
     // configured password key, one is made at random on the first run and kept, readable by
@@ -43,9 +46,10 @@ struct CloudConfig {
     // Takes the values of the environment variables that are set.
     void readEnvironment();
 
-    // A page of the design store's or the maker's web site: the configured https address
+    // A page of the design store's, the maker's or the print store's web site: the configured https address
     // joined with the path (which starts with "/"). An address that is not https is not
     // used, as some of these pages carry the account's sign-in token: the default is.
     std::string storePage(const char* path) const;
     std::string webSitePage(const char* path) const;
+    std::string printStorePage(const char* path) const;
 };

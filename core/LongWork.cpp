@@ -98,14 +98,15 @@ LongWork::Written LongWork::writeFile(const std::string& title, const std::strin
     });
 }
 
-LongWork::Written LongWork::writeFile(const std::string& title, const std::string& path, Producer produce)
+LongWork::Written LongWork::writeFile(const std::string& title, const std::string& path, Producer produce,
+                                      const std::string& named)
 {
     struct Job {
         std::string bytes;
         std::atomic<bool> whole { false };
     };
     auto job = std::make_shared<Job>();
-    const std::string subject = path.substr(path.find_last_of('/') + 1);
+    const std::string subject = named.empty() ? path.substr(path.find_last_of('/') + 1) : named;
     const bool finished = run(title, subject, [job, path, produce = std::move(produce)](State& state) {
         // A cancel that came before the work started spares the making of the bytes too.
         if (state.cancelRequested)

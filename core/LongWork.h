@@ -45,8 +45,11 @@ public:
     // The same for bytes that take long to make (a big scene put into a file's form): `produce`
     // runs on the worker first and fills the bytes; false from it (or an exception) fails the
     // write before any file is touched. It must use only data of its own, as any work here.
+    // The progress names the file by `subject`, or by its name in `path` when that is empty (a
+    // scratch file's name means nothing to the user).
     using Producer = std::function<bool(std::string& bytes)>;
-    static Written writeFile(const std::string& title, const std::string& path, Producer produce);
+    static Written writeFile(const std::string& title, const std::string& path, Producer produce,
+                             const std::string& subject = std::string());
     static void setPresenter(Presenter presenter);
     // Work started here that has not ended yet, cancelled runs included.
     static int running();

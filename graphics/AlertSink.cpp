@@ -122,6 +122,8 @@ void AlertSink::setPresentHeadless(bool on)
 
 bool AlertSink::hasPresenter() { return static_cast<bool>(presenterSlot()); }
 
+AlertSink::Presenter AlertSink::presenter() { return presenterSlot(); }
+
 void AlertSink::setScripted(bool on)
 {
     std::lock_guard lock(state().mutex);

@@ -55,6 +55,8 @@ public:
     // The one presenter of the process; an empty function removes it. Main thread only.
     static void setPresenter(Presenter presenter);
     static bool hasPresenter();
+    // The presenter registered now (empty when none), for one that stands in for it a while.
+    static Presenter presenter();
     // Tests that drive the dialog themselves show it on the off-screen driver too.
     static void setPresentHeadless(bool on);
 

@@ -42,8 +42,9 @@ void AboutDialog::init(DesignScreen* screen)
 
 void AboutDialog::onVORorHyperLinkPress(sui::Event& event)
 {
-    if (event.data)
-        futils::openURL(DesignScreen::kHomeUrl);
+    auto* self = static_cast<AboutDialog*>(event.data);
+    if (self && self->designScreen)
+        futils::openURL(self->designScreen->webPage(DesignScreen::WebPage::Home));
 }
 
 void AboutDialog::onOKButtonPress(sui::Event& event)

@@ -40,9 +40,12 @@ public:
     // firstStartAnswered: the user answered the start-up questions in an earlier run (consent
     // given, licence agreed, updates just checked), so start shows the main window at once.
     // width and height, when given, make the main window that size (the display is made to fit).
+    // scriptedAlerts false: alerts go to the registered presenter, as in the application.
     explicit MainWindow(const std::string& startFile = std::string(), const char* importType = nullptr,
-        bool firstStartAnswered = true, int width = 0, int height = 0)
+        bool firstStartAnswered = true, int width = 0, int height = 0, bool scriptedAlerts = true)
     {
+        if (!scriptedAlerts)
+            gfx::AlertSink::setScripted(false);
         if (width > 0 && height > 0) {
             sui::engine().usableWidth = 2 * width - 800;
             sui::engine().usableHeight = 2 * height - 600;

@@ -2,6 +2,7 @@
 // opened files become named tabs that count as not saved, the recent list keeps fifteen resolved
 // paths and shows them as stored, every file of a mixed selection arrives with a design going
 // through the import-as window, and the start-up file names the first tab.
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "app/IImportWizards.h"
 #include "core/u3d.h"
 #include "formats3d/y3d/Y3Dfile.h"
+#include "graphics/AlertSink.h"
 #include "shapes/SR3Dshapes.h"
 #include "formats3d/archive/ZipArchive.h"
 #include "panels/TrazioFileImportWizard.h"
@@ -387,6 +389,41 @@ TEST(AppFiles, AStartupFileThatCannotBeReadLeavesAnEmptyUntitledScene)
     EXPECT_TRUE(w.openedFile.empty());
     EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1" }));
     EXPECT_EQ(w.scene().storagePath.str(), "Untitled1");
+}
+
+// A start-up file that cannot be read is reported in the main window once it is on screen, not on
+// an empty screen before it; the report still comes, once, with the file's name.
+TEST(AppFiles, AStartupFileThatCannotBeReadIsReportedOnceTheMainWindowShows)
+{
+    t3dtest::TempDir files;
+    const std::string path = files.write("empty.stl", "");
+    struct Shown {
+        std::string message;
+        bool mainWindowOnScreen = false;
+    };
+    std::vector<Shown> shown;
+    gfx::AlertSink::setPresentHeadless(true);
+    gfx::AlertSink::setPresenter([&shown](const gfx::AlertRequest& request) {
+        const DesignScreen* screen = DesignScreen::current();
+        shown.push_back({ request.message, screen && !screen->isHidden() });
+        return request.buttons.front().id;
+    });
+    {
+        MainWindow w(path, nullptr, true, 0, 0, false);
+        EXPECT_TRUE(shown.empty()) << "reported before the main window: " << shown.front().message;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (shown.empty() && std::chrono::steady_clock::now() < until) {
+            sui::testkit::runFor(w.fixture, 20);
+            sui::engine().step();
+        }
+        EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1" }));
+    }
+    gfx::AlertSink::setPresenter({});
+    gfx::AlertSink::setPresentHeadless(false);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].mainWindowOnScreen);
+    EXPECT_NE(shown[0].message.find("empty.stl"), std::string::npos) << shown[0].message;
+    EXPECT_NE(shown[0].message.find("could not be read"), std::string::npos) << shown[0].message;
 }
 
 // The vertices of the pool meshes added since `from`.

@@ -268,9 +268,10 @@ TEST_F(FirstStartTest, withdrawingConsentStopsTheSenderAtOnce)
 
 TEST(app_firststart, theUsageDataPageAddressEscapesItsQueryValues)
 {
-    EXPECT_EQ(DesignScreen::usageDataInfoUrl("en"),
-              "https://www.corvantis.com/tarnivelle3d/usage-data?lang=en&product=3D&version=1.2.287");
-    const std::string hostile = DesignScreen::usageDataInfoUrl("fr&product=x #;$(id)");
+    apptest::MainWindow w;
+    EXPECT_EQ(w.screen->usageDataInfoUrl("en"),
+              "https://www.corvantis.example/tarnivelle3d/usage-data?lang=en&product=3D&version=1.2.287");
+    const std::string hostile = w.screen->usageDataInfoUrl("fr&product=x #;$(id)");
     EXPECT_NE(hostile.find("lang=fr%26product%3Dx%20%23%3B%24%28id%29&product=3D"), std::string::npos) << hostile;
 }
 

@@ -214,3 +214,52 @@ TEST(AppMenus, FileNewOpensANamedTabAndObjectCommandsReachTheSelection)
     w.choose(w.screen->mirrorMenu, "MirrorXR");
     EXPECT_EQ(w.scene().models.models.size(), 2u) << "a mirror makes a mirrored copy";
 }
+
+// The help pages, the store and the usage-data page come from the cloud configuration's web sites,
+// as the cloud's own pages do; an address that is not https leaves the built-in site in place.
+TEST(AppMenus, HelpPagesAndTheStoreOpenTheConfiguredSites)
+{
+    t3dtest::ScopedEnv env;
+    env.set("T3D_CLOUD_WEB_SITE_URL", "https://help.example.invalid/base/");
+    env.set("T3D_CLOUD_PRINT_STORE_URL", "https://prints.example.invalid");
+    MainWindow w;
+    t3dtest::TempDir bin;
+    const std::string opened = bin.file("opened");
+    const std::string script = bin.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + opened + "\"\n");
+    chmod(script.c_str(), 0755);
+    env.set("PATH", bin.path() + ":/usr/bin:/bin");
+
+    struct Case {
+        const char* item;  // a Help menu item; none: the store button
+        const char* page;
+    };
+    const Case cases[] = {
+        { "Manual", "https://help.example.invalid/base/tarnivelle3d/downloads/manual-en.pdf" },
+        { "InstructionalVideos", "https://help.example.invalid/base/tarnivelle3d/videos" },
+        { "TZcom", "https://help.example.invalid/base/tarnivelle3d/" },
+        { nullptr, "https://prints.example.invalid/3d-print" },
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        if (c.item)
+            w.choose(w.screen->helpMenu, c.item);
+        else
+            w.screen->gotoStore();
+        expected += std::string(c.page) + "\n";
+        EXPECT_TRUE(runUntil(w, [&] {
+            struct stat info {};
+            return stat(opened.c_str(), &info) == 0 && t3dtest::TempDir::read(opened).size() >= expected.size();
+        })) << (c.item ? c.item : "store");
+    }
+    EXPECT_EQ(t3dtest::TempDir::read(opened), expected);
+    EXPECT_EQ(w.screen->usageDataInfoUrl("en"),
+              "https://help.example.invalid/base/tarnivelle3d/usage-data?lang=en&product=3D&version=1.2.287");
+
+    // Pages that could be read or changed on the way are not opened: the built-in sites are.
+    CloudConfig plain = w.cloud->GetConfig();
+    plain.webSiteUrl = "http://help.example.invalid";
+    plain.printStoreUrl = "ftp://prints.example.invalid";
+    w.cloud->Configure(plain);
+    EXPECT_EQ(w.screen->webPage(DesignScreen::WebPage::Home), "https://www.corvantis.example/tarnivelle3d/");
+    EXPECT_EQ(w.screen->webPage(DesignScreen::WebPage::Store), "https://store.tarnivelle3d.example/3d-print");
+}

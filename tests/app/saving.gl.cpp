@@ -11,10 +11,12 @@
 
 #include <sys/stat.h>
 
+#include "cloud/CloudEntry.h"
 #include "core/LongWork.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "model/SR3DsceneModelGroup.h"
 #include "shapes/SR3Dshapes.h"
+#include "sui/Lang.h"
 #include "tests/app/MainWindowKit.h"
 #include "tests/support/Admesh.h"
 
@@ -338,4 +340,28 @@ TEST(AppSaving, ExportsAreMadeOnTheWorkerAndACancelKeepsTheEarlierFile)
         }
     }
     EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+}
+
+// Saving to the library writes the scene to a scratch file first: its progress names the design by
+// the name the user gave it in the library, under a translated title, never the scratch file.
+TEST(AppSaving, TheLibrarySaveProgressNamesTheDesignInWords)
+{
+    TwoModels w;
+    std::string title, subject;
+    LongWork::setPresenter([&](const std::shared_ptr<LongWork::State>& state) {
+        title = state->title;
+        subject = state->subject;
+        while (!state->finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return true;
+    });
+    // No account is signed in: the scene is written, then the library refuses it.
+    EXPECT_FALSE(w.screen->saveCurrentSceneToCloud(std::make_shared<CloudRootEntry>(), "Birdhouse roof", false, false));
+    EXPECT_TRUE(LongWork::waitIdle(60000));
+    LongWork::setPresenter({});
+    EXPECT_EQ(subject, "Birdhouse roof");
+    const Lang* lang = sui::Engine::language();
+    ASSERT_NE(lang, nullptr);
+    EXPECT_EQ(title, lang->key("workWritingFile"));
+    EXPECT_NE(title, "workWritingFile");
 }

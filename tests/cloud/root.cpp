@@ -166,12 +166,14 @@ TEST_F(CloudRoot, theWebSitesPagesComeFromTheConfiguration)
 {
     // The pages a deployment sets, by file and by environment.
     shared.write("cloud.conf", "store_url = https://shop.example.invalid/\n"
-                               "web_site_url = https://maker.example.invalid\n");
+                               "web_site_url = https://maker.example.invalid\n"
+                               "print_store_url = https://prints.example.invalid\n");
     setenv("T3D_CLOUD_WEB_SITE_URL", "https://site.example.invalid/base//", 1);
     const CloudConfig config = CloudConfig::load(filesystem::path(shared.path()));
     unsetenv("T3D_CLOUD_WEB_SITE_URL");
     EXPECT_EQ(config.storePage("/cloud-library/devices"), "https://shop.example.invalid/cloud-library/devices");
     EXPECT_EQ(config.webSitePage("/contact"), "https://site.example.invalid/base/contact");
+    EXPECT_EQ(config.printStorePage("/3d-print"), "https://prints.example.invalid/3d-print");
 
     // Addresses that would send a sign-in token in the clear, or say nothing, are not used.
     const struct {
@@ -191,6 +193,7 @@ TEST_F(CloudRoot, theWebSitesPagesComeFromTheConfiguration)
         EXPECT_EQ(custom.storePage("/api-sign-in/"), c.page) << c.configured;
     }
     EXPECT_EQ(CloudConfig().webSitePage("/account/sign-up"), "https://www.corvantis.example/account/sign-up");
+    EXPECT_EQ(CloudConfig().printStorePage("/3d-print"), "https://store.tarnivelle3d.example/3d-print");
 }
 
 }  // namespace

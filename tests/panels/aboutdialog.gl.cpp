@@ -108,6 +108,6 @@ TEST(PanelsAboutDialog, TheLinkOpensTheMakersSiteOverHttps)
     ASSERT_NE(window.hyperLink, nullptr);
     clickIn(w, window, *window.hyperLink);
     const std::string opened = browser.opened(std::chrono::milliseconds(300));
-    EXPECT_EQ(opened, std::string(DesignScreen::kHomeUrl) + "\n");
+    EXPECT_EQ(opened, w.screen->webPage(DesignScreen::WebPage::Home) + "\n");
     EXPECT_EQ(opened.rfind("https://", 0), 0u);
 }
