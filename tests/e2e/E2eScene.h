@@ -61,6 +61,10 @@ inline t3dtest::WindowBox bedArea(const t3dtest::WindowBox& window)
 struct BlueSpot {
     int pixels { 0 };
     double x { 0 }, y { 0 };
+    // Where a user takes hold of the model: the middle of its lower half, the face turned to the
+    // viewer. The middle of the whole spot lies on the selection's edge line, where a handle
+    // stands, and a press there takes the handle instead of the model.
+    double grabX { 0 }, grabY { 0 };
 };
 
 inline BlueSpot blueSpot(const t3dtest::ScreenImage& shot, const t3dtest::WindowBox& window)
@@ -75,10 +79,21 @@ inline BlueSpot blueSpot(const t3dtest::ScreenImage& shot, const t3dtest::Window
                 sx += x;
                 sy += y;
             }
-    if (spot.pixels > 0) {
-        spot.x = sx / spot.pixels;
-        spot.y = sy / spot.pixels;
-    }
+    if (spot.pixels == 0)
+        return spot;
+    spot.x = sx / spot.pixels;
+    spot.y = sy / spot.pixels;
+    int lower = 0;
+    double gx = 0, gy = 0;
+    for (int y = static_cast<int>(spot.y) + 1; y < area.y + area.h; ++y)
+        for (int x = area.x; x < area.x + area.w; ++x)
+            if (modelBlue(shot.at(x, y))) {
+                ++lower;
+                gx += x;
+                gy += y;
+            }
+    spot.grabX = lower > 0 ? gx / lower : spot.x;
+    spot.grabY = lower > 0 ? gy / lower : spot.y;
     return spot;
 }
 

@@ -72,7 +72,7 @@ TEST(e2e_booleans, primitivesCutByABooleanUndoneRedoneAndSaved)
     // face then stands inside the cylinder's disc, and the bite leaves it in one piece.
     ASSERT_TRUE(e2etest::addShape(app, e2etest::kCubeInPopOut, 1000)) << "no cube appeared\n" << app.logText();
     const e2etest::BlueSpot cube = e2etest::modelsOnScreen(app);
-    const int cubeX = static_cast<int>(cube.x), cubeY = static_cast<int>(cube.y);
+    const int cubeX = static_cast<int>(cube.grabX), cubeY = static_cast<int>(cube.grabY);
     app.click(cubeX, cubeY);
     app.drag(cubeX, cubeY, cubeX + 65, cubeY, 10);
     ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).x > cube.x + 20; }, 20000, 100))

@@ -49,9 +49,9 @@ TEST(e2e_openmovesave, opensAnObjMovesItSavesAndReopensIt)
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("objroad_opened").empty());
 
-    // The box stands at the middle of the bed, below the window's centre. A new scene moves models
-    // from its second gesture on: the user clicks the model, then drags it to the right.
-    const int fromX = static_cast<int>(opened.x), fromY = static_cast<int>(opened.y);
+    // The box stands at the middle of the bed, below the window's centre: the user clicks its
+    // front face, then drags it to the right.
+    const int fromX = static_cast<int>(opened.grabX), fromY = static_cast<int>(opened.grabY);
     app.click(fromX, fromY);
     app.drag(fromX, fromY, fromX + 150, fromY);
     e2etest::BlueSpot moved;

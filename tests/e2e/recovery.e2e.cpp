@@ -47,7 +47,7 @@ TEST(e2e_recovery, anAutosaveOutlivesAKillAndIsRecoveredAtTheNextStart)
     // Editing: a cube, dragged to the right.
     ASSERT_TRUE(e2etest::addShape(app, e2etest::kCubeInPopOut, 1000)) << "no cube appeared\n" << app.logText();
     const e2etest::BlueSpot cube = e2etest::modelsOnScreen(app);
-    const int cubeX = static_cast<int>(cube.x), cubeY = static_cast<int>(cube.y);
+    const int cubeX = static_cast<int>(cube.grabX), cubeY = static_cast<int>(cube.grabY);
     app.click(cubeX, cubeY);
     app.drag(cubeX, cubeY, cubeX + 120, cubeY, 10);
     ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).x > cube.x + 60; }, 20000, 100))

@@ -74,7 +74,7 @@ TEST(e2e_replay, aRecordedRoadReplaysToTheSameScene)
 
         ASSERT_TRUE(e2etest::addShape(app, e2etest::kCubeInPopOut, 1000)) << "no cube appeared\n" << app.logText();
         const e2etest::BlueSpot cube = e2etest::modelsOnScreen(app);
-        const int x = static_cast<int>(cube.x), y = static_cast<int>(cube.y);
+        const int x = static_cast<int>(cube.grabX), y = static_cast<int>(cube.grabY);
         gestures = { { x, y, x, y }, { x, y, x + 65, y } };
         for (const ViewGesture& g : gestures)
             performRecorded(app, g);

@@ -151,7 +151,7 @@ TEST_P(E2eTelemetry, aSessionIsReportedAtTheNextStartOnlyWithConsent)
     // A cube from the shapes pop-out, dragged to the right, and the drag taken back.
     ASSERT_TRUE(e2etest::addShape(app, e2etest::kCubeInPopOut, 1000)) << "no cube appeared\n" << app.logText();
     const e2etest::BlueSpot cube = e2etest::modelsOnScreen(app);
-    const int cubeX = static_cast<int>(cube.x), cubeY = static_cast<int>(cube.y);
+    const int cubeX = static_cast<int>(cube.grabX), cubeY = static_cast<int>(cube.grabY);
     app.click(cubeX, cubeY);
     app.drag(cubeX, cubeY, cubeX + 65, cubeY, 10);
     EXPECT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).x > cube.x + 20; }, 20000, 100))
