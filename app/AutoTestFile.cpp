@@ -7,8 +7,10 @@
 #include "app/DesignScreen.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
+#include "graphics/SDLwindow.h"
 #include "scene/SRscene.h"
 #include "sui/Engine.h"
+#include "sui/Screen.h"
 #include "sui/TextLabel.h"
 #include "sui/Widget.h"
 
@@ -17,6 +19,19 @@ namespace {
 bool allDigits(const std::string& s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The window a widget is drawn in: its screen's, or the one the engine routes the pointer
+// through for a widget that hangs in no screen (a popup's item).
+SDL_Window* windowOf(const sui::Widget& widget)
+{
+    const sui::Screen* screen = nullptr;
+    for (const sui::Widget* w = &widget; w && !screen; w = w->parent)
+        screen = dynamic_cast<const sui::Screen*>(w);
+    if (!screen)
+        screen = sui::engine().currentScreen.get();
+    SDLwindow* window = screen ? screen->getWindow() : nullptr;
+    return window ? window->getSDLWindow() : nullptr;
 }
 
 }  // namespace
@@ -88,13 +103,18 @@ void AutoTestFile::writeClick(const sui::Widget& widget, const sui::TouchEvent& 
     const std::string id = identify(widget);
     if (id.empty())
         return;
-    // The pointer's global position moved by the widget's centre's offset from it: the window's
-    // place on the display comes with the pointer, so a replayer can click the same spot.
-    int mouseX = 0;
-    int mouseY = 0;
-    SDL_GetGlobalMouseState(&mouseX, &mouseY);
-    const float x = static_cast<float>(mouseX) + (widget.size.x * 0.5f + widget.screenPos.x - static_cast<float>(event.x));
-    const float y = static_cast<float>(mouseY) + (widget.size.y * 0.5f + widget.screenPos.y - static_cast<float>(event.y));
+    // Where the release happened on the display, from the window's place and the event's own
+    // position (the live pointer may already be on its way elsewhere when a busy application
+    // takes the release), moved by the widget's centre's offset from it: a replayer clicks the
+    // same spot.
+    int windowX = 0;
+    int windowY = 0;
+    if (SDL_Window* window = windowOf(widget))
+        SDL_GetWindowPosition(window, &windowX, &windowY);
+    const float releaseX = static_cast<float>(windowX + event.x);
+    const float releaseY = static_cast<float>(windowY + event.y);
+    const float x = releaseX + (widget.size.x * 0.5f + widget.screenPos.x - static_cast<float>(event.x));
+    const float y = releaseY + (widget.size.y * 0.5f + widget.screenPos.y - static_cast<float>(event.y));
     std::fprintf(file.get(), "%s, %d, %d\n", id.c_str(), static_cast<int>(x), static_cast<int>(y));
     std::fflush(file.get());
 }

@@ -209,6 +209,9 @@ bool SR3Dcanvas::onTouch(sui::TouchEvent& event)
 void SR3Dcanvas::dragStep(sui::TouchEvent&)
 {
     SRscene& scene = *current;
+    // The pointer of this move, not the one the last frame drew with: several moves can come
+    // between two frames, and each carries the drag its own way.
+    scene.pointer = scene.viewportPointer(int(pointerPos.x), int(pointerPos.y));
     // The movement on the drag plane.
     const CIwFVec3 previous = scene.touchPoint;
     scene.getTouchPoint({ 0, 0, 0 }, controlHeld);
@@ -278,6 +281,16 @@ bool SR3Dcanvas::onRelease(sui::TouchEvent& event)
         return true;
     SRscene& scene = *current;
     const bool doubleClick = event.type == sui::EventCode::DoubleClick;
+    // A left drag ends where its button was released. The moves before the release may not all
+    // have reached the drag: when the release is already queued as they are handled, they carry
+    // no button. The release's own place is the last step.
+    const CIwFVec2 releasedAt(float(event.x), flipY(event.y));
+    if (event.type == sui::EventCode::Release && (event.buttons & kLeft) && dragging && !zoomDone && !panMode
+        && !commandHeld && releasedAt != dragAnchor) {
+        pointerPos = releasedAt;
+        dragStep(event);
+        dragAnchor = pointerPos;
+    }
     if (!zoomDone && dragging)
         scene.onRelease(touchedId, firstMovePending);
     zoomDone = false;

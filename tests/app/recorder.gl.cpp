@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "app/AutoTestFile.h"
+#include "graphics/SDLwindow.h"
 #include "sui/TextLabel.h"
 #include "tests/app/MainWindowKit.h"
 
@@ -49,15 +50,15 @@ struct Recording : MainWindow {
         sui::testkit::pushButton(fixture, *screen, false, x, y);
         frames(2);
     }
-    // The line a click at (x, y) on the widget must write: the global pointer moved to the
-    // widget's centre.
-    std::string expectedLine(const std::string& id, const sui::Widget& w, int x, int y)
+    // The line a click on the widget must write: the widget's centre on the display, wherever
+    // on the widget the click was.
+    std::string expectedLine(const std::string& id, const sui::Widget& w)
     {
-        int gx = 0;
-        int gy = 0;
-        SDL_GetGlobalMouseState(&gx, &gy);
-        const int cx = gx + static_cast<int>(w.screenPos.x + w.size.x * 0.5f - float(x));
-        const int cy = gy + static_cast<int>(w.screenPos.y + w.size.y * 0.5f - float(y));
+        int wx = 0;
+        int wy = 0;
+        SDL_GetWindowPosition(screen->getWindow()->getSDLWindow(), &wx, &wy);
+        const int cx = wx + static_cast<int>(w.screenPos.x + w.size.x * 0.5f);
+        const int cy = wy + static_cast<int>(w.screenPos.y + w.size.y * 0.5f);
         return id + ", " + std::to_string(cx) + ", " + std::to_string(cy) + "\n";
     }
     std::string lines() { return readAll(recorder->path()); }
@@ -112,7 +113,7 @@ TEST(AppRecorder, AClickWritesTheWidgetAndItsCentreInScreenCoordinates)
     const int y = static_cast<int>(button->screenPos.y) + 2;
     w.pressAt(x, y);
     w.releaseAt(x, y);
-    EXPECT_EQ(w.lines(), w.expectedLine("storeButton", *button, x, y));
+    EXPECT_EQ(w.lines(), w.expectedLine("storeButton", *button));
 }
 
 TEST(AppRecorder, AReleaseOnTheViewIsRecordedAtTheViewsCentre)
@@ -124,7 +125,34 @@ TEST(AppRecorder, AReleaseOnTheViewIsRecordedAtTheViewsCentre)
     const int y = midY(view) + 30;
     w.pressAt(x, y);
     w.releaseAt(x, y);
-    EXPECT_EQ(w.lines(), w.expectedLine("canvas", view, x, y));
+    EXPECT_EQ(w.lines(), w.expectedLine("canvas", view));
+}
+
+// A busy application takes a release late, when the pointer is already on its way to the next
+// click: the line comes from the window's place and the release's own position.
+TEST(AppRecorder, AClickIsPlacedByTheWindowAndTheReleaseNotByTheLivePointer)
+{
+    Recording w;
+    SDL_Window* window = w.screen->getWindow()->getSDLWindow();
+    SDL_SetWindowPosition(window, 137, 54);
+    w.frames(2);
+    int wx = 0;
+    int wy = 0;
+    SDL_GetWindowPosition(window, &wx, &wy);
+    ASSERT_EQ(wx, 137);
+    ASSERT_EQ(wy, 54);
+    sui::Widget* button = w.widgets.findWidget<sui::Widget>("storeButton");
+    ASSERT_NE(button, nullptr);
+    const int x = static_cast<int>(button->screenPos.x) + 5;
+    const int y = static_cast<int>(button->screenPos.y) + 4;
+    w.pressAt(x, y);
+    // The pointer has left for elsewhere before the release is handled.
+    SDL_WarpMouseGlobal(900, 700);
+    sui::testkit::pushButton(w.fixture, *w.screen, false, x, y);
+    w.frames(2);
+    const int cx = 137 + static_cast<int>(button->screenPos.x + button->size.x * 0.5f);
+    const int cy = 54 + static_cast<int>(button->screenPos.y + button->size.y * 0.5f);
+    EXPECT_EQ(w.lines(), "storeButton, " + std::to_string(cx) + ", " + std::to_string(cy) + "\n");
 }
 
 TEST(AppRecorder, PressingOnOneWidgetAndReleasingOnAnotherWritesNothing)

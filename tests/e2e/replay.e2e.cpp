@@ -40,8 +40,8 @@ size_t recordedLines(const AppSession& app)
     return file.empty() ? 0 : t3dtest::parseActions(t3dtest::TempDir::read(file)).size();
 }
 
-// A gesture of the recording run, then the wait for its line: the recorder places a release by
-// where the pointer is when the application takes it, so the pointer stays until it has.
+// A gesture of the recording run, then the wait for its line, so that each gesture's line is
+// written before the next gesture starts.
 void performRecorded(AppSession& app, const ViewGesture& g)
 {
     const size_t before = recordedLines(app);
@@ -125,22 +125,22 @@ TEST(e2e_replay, aRecordedRoadReplaysToTheSameScene)
 
     // The replayed run recorded the recording's lines, no more.
     EXPECT_EQ(replay.liveActions().size(), actions.size());
-    // The same scene: two solids, each where the recording left its counterpart. The cylinder
-    // came from clicks alone and stands exactly where it stood; the cube's place comes from a raw
-    // drag, whose motion a loaded machine may deliver in fewer steps, so it may differ a little.
+    // The same scene: two solids, each exactly where the recording left its counterpart. The
+    // cylinder came from clicks alone; the cube's place comes from a raw drag, whose motion a
+    // loaded machine may deliver in fewer steps or between other frames, but which ends where its
+    // button was released in both runs.
     const e2etest::SavedScene replayed = e2etest::readScene(scenePath);
     EXPECT_TRUE(replayed.errors.empty());
     ASSERT_EQ(replayed.boxes.size(), recorded.boxes.size());
     EXPECT_EQ(replayed.meshModels, recorded.meshModels);
     for (size_t i = 0; i < recorded.boxes.size(); ++i) {
         SCOPED_TRACE("model " + std::to_string(i));
-        const float tolerance = i == 0 ? 3.0f : 0.01f;
-        EXPECT_NEAR(replayed.boxes[i].min.x, recorded.boxes[i].min.x, tolerance);
-        EXPECT_NEAR(replayed.boxes[i].max.x, recorded.boxes[i].max.x, tolerance);
+        EXPECT_NEAR(replayed.boxes[i].min.x, recorded.boxes[i].min.x, 0.01f);
+        EXPECT_NEAR(replayed.boxes[i].max.x, recorded.boxes[i].max.x, 0.01f);
         EXPECT_NEAR(replayed.boxes[i].min.y, recorded.boxes[i].min.y, 0.01f);
         EXPECT_NEAR(replayed.boxes[i].max.y, recorded.boxes[i].max.y, 0.01f);
-        EXPECT_NEAR(replayed.boxes[i].min.z, recorded.boxes[i].min.z, tolerance);
-        EXPECT_NEAR(replayed.boxes[i].max.z, recorded.boxes[i].max.z, tolerance);
+        EXPECT_NEAR(replayed.boxes[i].min.z, recorded.boxes[i].min.z, 0.01f);
+        EXPECT_NEAR(replayed.boxes[i].max.z, recorded.boxes[i].max.z, 0.01f);
     }
     // The cube really moved in both runs: its box is off the bed's centre, where the cylinder is.
     for (const e2etest::SavedScene& scene : { std::cref(recorded), std::cref(replayed) }) {

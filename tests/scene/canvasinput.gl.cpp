@@ -2,6 +2,9 @@
 // pump as a user's would be: orbit threshold and context menu, Command orbit, model drags and the
 // rubber band, arrow-key moves and duplicates, tab switching, text fields keeping their keys, the
 // sculpt brush on the wheel and the edit commands of the context menu.
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,6 +121,88 @@ TEST_F(scene_canvasinput, aLeftDragMovesTheTouchedModelAsOneUndoStep)
     EXPECT_NEAR(centreOf(host.scene(), box).x, 0.0f, 0.01f);
     EXPECT_FALSE(host.view().dragging);
     EXPECT_EQ(host.view().touchedId, -1);
+}
+
+// On a loaded machine several moves, and even the release, are handled between two frames; a move
+// handled after its release reached SDL carries no button. However they interleave, a drag ends
+// where the button was released, as a drag drawn frame by frame does.
+TEST_F(scene_canvasinput, aDragEndsAtTheReleaseHoweverItsMovesAndFramesInterleave)
+{
+    constexpr int kSteps = 4;
+    constexpr int kToX = kBoxX + 60, kToY = kBoxY + 25;
+    auto at = [](int i) { return std::pair { kBoxX + (kToX - kBoxX) * i / kSteps, kBoxY + (kToY - kBoxY) * i / kSteps }; };
+    auto pushMoves = [&] {
+        for (int i = 1; i <= kSteps; ++i)
+            sui::testkit::pushMotion(*host.screen, at(i).first, at(i).second);
+    };
+    auto pushButton = [&](bool down, int x, int y) {
+        sui::testkit::pushButton(host.fixture, *host.screen, down, x, y, SDL_BUTTON_LEFT);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> drag;
+    };
+    const Case cases[] = {
+        { "a frame after every move",
+          [&] {
+              host.press(kBoxX, kBoxY);
+              for (int i = 1; i <= kSteps; ++i)
+                  host.move(at(i).first, at(i).second);
+              host.release(kToX, kToY);
+          } },
+        { "all moves in one pass, the release in the next",
+          [&] {
+              host.press(kBoxX, kBoxY);
+              pushMoves();
+              host.frames(1);
+              EXPECT_GT(centreOf(host.scene(), box).x, 10.0f) << "the moves carry the model before the release";
+              host.release(kToX, kToY);
+          } },
+        { "the moves and the release in one pass",
+          [&] {
+              host.press(kBoxX, kBoxY);
+              pushMoves();
+              pushButton(false, kToX, kToY);
+              host.frames(1);
+          } },
+        { "the press, the moves and the release in one pass",
+          [&] {
+              host.move(kBoxX, kBoxY);
+              pushButton(true, kBoxX, kBoxY);
+              pushMoves();
+              pushButton(false, kToX, kToY);
+              host.frames(1);
+          } },
+        { "no move at all before the release",
+          [&] {
+              host.press(kBoxX, kBoxY);
+              host.release(kToX, kToY);
+          } },
+    };
+    std::optional<CIwFVec3> reference;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CIwFVec3 start = centreOf(host.scene(), box);
+        ASSERT_NEAR(start.x, kHome.x, 0.01f);
+        ASSERT_NEAR(start.z, kHome.z, 0.01f);
+        c.drag();
+        host.frames(2);
+        const CIwFVec3 end = centreOf(host.scene(), box);
+        EXPECT_FALSE(host.view().dragging);
+        EXPECT_TRUE(host.scene().models.models[size_t(box)].selected) << "a drag takes the model";
+        if (!reference) {
+            reference = end;
+            ASSERT_GT(end.x, 10.0f) << "the drag moved the box to the right";
+            ASSERT_GT(end.z, 5.0f) << "and towards the viewer";
+        } else {
+            EXPECT_NEAR(end.x, reference->x, 0.01f);
+            EXPECT_NEAR(end.y, reference->y, 0.01f);
+            EXPECT_NEAR(end.z, reference->z, 0.01f);
+        }
+        // The drag is one undo step, whatever its steps were.
+        host.view().onContextMenuAction("Undo");
+        host.frames(1);
+    }
 }
 
 TEST_F(scene_canvasinput, aRubberBandSelectsWhatItEncloses)
