@@ -2,6 +2,7 @@
 
 // What the knife tests check of a cut: the live models, their meshes placed in the scene, and
 // admesh's verdict that each is a sound solid.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,41 @@ inline bool booleanRefused(const scenetest::RecordingScreen& screen)
         if (call == "booleanErrorShow")
             return true;
     return false;
+}
+
+// Cuts the rig's only model across normal through a point given as fractions of its box, and
+// checks the cut: each half is a sound solid, the halves make up the whole, and the near half
+// (which the cut leaves selected) joins a cube standing across the plane.
+inline void expectCutIntoSoundHalvesThatJoin(scenetest::SceneRig& rig, CIwFVec3 normal, CIwFVec3 at,
+                                             const std::string& name)
+{
+    SRscene& scene = rig.scene;
+    std::vector<SR3Dmesh> whole;
+    collectWorldMeshes(*liveModels(scene)[0], rig.pool, CIwFMat::g_Identity, whole);
+    const double wholeVolume = volumeOf(whole);
+    const bbox3d box = liveModels(scene)[0]->box;
+    const CIwFVec3 size = box.max - box.min;
+    const CIwFVec3 point { box.min.x + size.x * at.x, box.min.y + size.y * at.y, box.min.z + size.z * at.z };
+    normal.Normalise();
+
+    ASSERT_TRUE(scene.split(normal, point));
+    const std::vector<const SR3DsceneModel*> halves = liveModels(scene);
+    ASSERT_EQ(halves.size(), 2u);
+    double halvesVolume = 0;
+    for (size_t h = 0; h < 2; ++h) {
+        std::vector<SR3Dmesh> meshes;
+        collectWorldMeshes(*halves[h], rig.pool, CIwFMat::g_Identity, meshes);
+        expectSoundSolid(meshes, name + ", half " + std::to_string(h));
+        halvesVolume += volumeOf(meshes);
+    }
+    EXPECT_NEAR(halvesVolume, wholeVolume, std::fabs(wholeVolume) * 1e-4) << "the halves make up the whole";
+
+    ASSERT_TRUE(halves[0]->selected);
+    const int cube = rig.addBox({ size.x / 4, size.y / 4, size.z / 4 }, point - CIwFVec3 { 0, size.y / 4, 0 });
+    scene.models.models[size_t(cube)].selected = 1;
+    scene.booleanMesh(0);
+    EXPECT_FALSE(booleanRefused(rig.screen)) << rig.screen.booleanErrorReason;
+    EXPECT_EQ(liveModels(scene).size(), 2u) << "the union replaces the half and the cube";
 }
 
 }  // namespace knifetest

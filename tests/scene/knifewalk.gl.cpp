@@ -91,31 +91,7 @@ TEST_F(scene_knifewalk, textAndImportsCutIntoSoundHalvesThatCombine)
             scene.rotateSelectionsY(c.turn.y, centre());
         if (c.turn.z != 0)
             scene.rotateSelectionsZ(c.turn.z, centre());
-        std::vector<SR3Dmesh> whole;
-        collectWorldMeshes(*liveModels(scene)[0], rig->pool, CIwFMat::g_Identity, whole);
-        const double wholeVolume = volumeOf(whole);
-        const bbox3d box = liveModels(scene)[0]->box;
-        const CIwFVec3 size = box.max - box.min;
-        const CIwFVec3 point = box.centre();
-
-        ASSERT_TRUE(scene.split(c.normal, point));
-        const std::vector<const SR3DsceneModel*> halves = liveModels(scene);
-        ASSERT_EQ(halves.size(), 2u);
-        double halvesVolume = 0;
-        for (size_t h = 0; h < 2; ++h) {
-            std::vector<SR3Dmesh> meshes;
-            collectWorldMeshes(*halves[h], rig->pool, CIwFMat::g_Identity, meshes);
-            expectSoundSolid(meshes, std::string(c.name) + ", half " + std::to_string(h));
-            halvesVolume += volumeOf(meshes);
-        }
-        EXPECT_NEAR(halvesVolume, wholeVolume, std::fabs(wholeVolume) * 1e-4) << "the halves make up the whole";
-
-        ASSERT_TRUE(halves[0]->selected);
-        const int cube = rig->addBox({ size.x / 4, size.y / 4, size.z / 4 }, point - CIwFVec3 { 0, size.y / 4, 0 });
-        scene.models.models[size_t(cube)].selected = 1;
-        scene.booleanMesh(0);
-        EXPECT_FALSE(booleanRefused(rig->screen)) << rig->screen.booleanErrorReason;
-        EXPECT_EQ(liveModels(scene).size(), 2u) << "the union replaces the half and the cube";
+        knifetest::expectCutIntoSoundHalvesThatJoin(*rig, c.normal, { 0.5f, 0.5f, 0.5f }, c.name);
     }
 }
 
