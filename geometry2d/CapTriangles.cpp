@@ -59,6 +59,21 @@ double length2(const Corner& a, const Corner& b)
     return dx * dx + dy * dy;
 }
 
+// The triangle's longest edge, from corner k to corner k + 1; its squared length in longest2.
+int longestEdge(const std::vector<float>& t, size_t tri, double& longest2)
+{
+    int k = 0;
+    longest2 = -1;
+    for (int e = 0; e < 3; ++e) {
+        const double l = length2(corner(t, tri, e), corner(t, tri, (e + 1) % 3));
+        if (l > longest2) {
+            longest2 = l;
+            k = e;
+        }
+    }
+    return k;
+}
+
 EdgeKey edgeOf(const std::vector<float>& t, size_t tri, int k)
 {
     const Corner a = corner(t, tri, k), b = corner(t, tri, (k + 1) % 3);
@@ -82,15 +97,8 @@ bool removeFlatRound(std::vector<float>& t)
             continue;
         dropped[tri] = true;
         // The long edge runs from corner k to corner k + 1; the remaining corner lies on it.
-        int k = 0;
         double longest = -1;
-        for (int e = 0; e < 3; ++e) {
-            const double l = length2(corner(t, tri, e), corner(t, tri, (e + 1) % 3));
-            if (l > longest) {
-                longest = l;
-                k = e;
-            }
-        }
+        const int k = longestEdge(t, tri, longest);
         const Corner middle = corner(t, tri, (k + 2) % 3);
         const Corner a = corner(t, tri, k), b = corner(t, tri, (k + 1) % 3);
         if (cornerKey(middle.x, middle.y) == cornerKey(a.x, a.y) || cornerKey(middle.x, middle.y) == cornerKey(b.x, b.y))
@@ -139,23 +147,18 @@ void setCorner(std::vector<float>& t, size_t tri, int k, const Corner& c)
     t[i + 2] = c.z;
 }
 
-// One round of turning: each nearly flat triangle and its neighbour across the long edge become
-// two sound triangles. A triangle turned in this round waits for the next. True when any turned.
+// Whether the triangle is nearly flat; its long edge, from corner longEdge to the next, either way.
 bool nearlyFlat(const std::vector<float>& t, size_t tri, int& longEdge)
 {
     double longest = -1;
-    for (int e = 0; e < 3; ++e) {
-        const double l = length2(corner(t, tri, e), corner(t, tri, (e + 1) % 3));
-        if (l > longest) {
-            longest = l;
-            longEdge = e;
-        }
-    }
+    longEdge = longestEdge(t, tri, longest);
     return longest > 0.0
         && isNearlyFlat(corner(t, tri, longEdge), corner(t, tri, (longEdge + 1) % 3), corner(t, tri, (longEdge + 2) % 3),
                         longest);
 }
 
+// One round of turning: each nearly flat triangle and its neighbour across the long edge become
+// two sound triangles. A triangle turned in this round waits for the next. True when any turned.
 bool turnFlatRound(std::vector<float>& t)
 {
     const size_t count = t.size() / kStride;
