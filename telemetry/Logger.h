@@ -103,9 +103,6 @@ private:
         return (filesystem::path(folder) / name).str('/');
     }
     bool consented() const { return consent && *consent == kConsentGiven; }
-    // The same, read from the sender thread while the main thread may store a new answer: the
-    // setting is one aligned 32-bit word, read whole.
-    bool consentedFromSender() const { return consent && __atomic_load_n(consent, __ATOMIC_RELAXED) == kConsentGiven; }
     void newSessionID();
     void loadUserIdOnce();
     // The place of the next record file: one past the highest place among the cached records.

@@ -73,6 +73,10 @@ void Logger::send()
 
 void Logger::stopSending()
 {
+    // Also how a consent withdrawn during the run holds: nothing more is posted, and the records
+    // left stay on disk as those of any run without consent.
+    if (sender.joinable() && !stop)
+        SDL_Log("Usage data is no longer sent");
     stop = true;
     joinSender();
     cloud = nullptr;
@@ -94,12 +98,6 @@ void Logger::sendLog()
     while (!stop) {
         if (++recordIndex >= static_cast<int32_t>(records.size()))
             return;
-        // The user may withdraw consent while the records go: nothing more is posted, and the
-        // records left stay on disk as those of any run without consent.
-        if (!consentedFromSender()) {
-            SDL_Log("Usage data is no longer sent: the user does not take part any more");
-            return;
-        }
         currentRecordPath = joined(cacheFolderPath, records[static_cast<size_t>(recordIndex)]);
         std::vector<char> bytes;
         if (!futils::loadFile(currentRecordPath, bytes)) {

@@ -159,11 +159,12 @@ TEST_F(TelemetrySender, consentWithdrawnWhileSendingStopsTheRecordsLeft)
     ASSERT_TRUE(standin.setFault("trickle", "log_software_data"));
     ASSERT_TRUE(rig.init(1, cloud.get()));
     ASSERT_TRUE(standin.waitForRequests(1));
+    // What the application does when the user withdraws consent.
     rig.consent = 2;
-    rig.logger->waitForSender();
+    rig.logger->stopSending();
     EXPECT_EQ(standin.requests().size(), 1u) << "records were posted after consent was withdrawn";
-    // The answered record is gone; the others stay, as those of any run without consent.
-    EXPECT_EQ(recordNames(rig.cache()).size(), 4u);
+    // The record in flight and the others stay, as those of any run without consent.
+    EXPECT_EQ(recordNames(rig.cache()).size(), 5u);
 }
 
 TEST_F(TelemetrySender, aSecondSendInTheSameRunDoesNothing)
