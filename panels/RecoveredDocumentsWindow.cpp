@@ -182,7 +182,7 @@ bool RecoveredDocumentsWindow::askDiscardAll() const
     buttons[1].text = sui::Engine::translated("dontDiscard");
     buttons[1].returnDefault = true;
     buttons[1].escapeDefault = true;
-    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("recoveredDocuments"),
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("vQuestionTitle"),
                                             sui::Engine::translated("areYouSureDiscardAllRecoveredFiles"), buttons);
     // Any other answer, a question that could not be shown among them, loses nothing.
     return answer == kDiscardFiles;

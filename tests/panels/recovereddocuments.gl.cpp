@@ -269,6 +269,11 @@ TEST_F(RecoveredDocumentsTest, theDiscardQuestionDimsTheWindowItCoversWhole)
                 EXPECT_LE(b->screenPos.y + b->size.y, panel.screenPos.y + panel.size.y) << "not cut off";
             }
         EXPECT_EQ(texts, (std::vector<std::string> { "Discard", "Keep them" }));
+        auto body = std::dynamic_pointer_cast<sui::Container>(dialog.panel()->findWidgetByName("body"));
+        ASSERT_NE(body, nullptr);
+        auto* title = dynamic_cast<sui::TextLabel*>(body->findWidgetByName("title").get());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getText(), "Are you sure?");
         EXPECT_TRUE(sui::testkit::screenshot(host, sui::testkit::outputDir("panels_recovereddocuments") + "/discard_question.png"));
         dialog.answer(dialog.escapeAnswer());
     });
