@@ -250,6 +250,10 @@ void DynamicToolbar::Update(bool force)
         if (editModeDropDown && (lastEditMode != mode || force))
             editModeDropDown->selectItem(item);
     };
+    // The edit box follows the selection only when the next frame is drawn; the fields read the
+    // selection now, so the box is brought up to date first (after a select-all or a cut the
+    // previous selection's size would show otherwise).
+    s->refreshEditBoxFrame();
     switch (s->editMode) {
     case 0:
         return;

@@ -211,6 +211,10 @@ void LeftToolbar::onBoolAction(sui::Event& event)
     if (!s || !event.source)
         return;
     s->setTool(SRscene::TOOL_SELECT, true);
+    // Opening the palette already went back to the select tool, so the tool change above leaves
+    // the boolean tool's hint up: choosing an operation ends the tool, and its hint goes with it.
+    if (self->designScreen)
+        self->designScreen->hideToolInfoNotification();
     s->editBox.tool = editBox3D::HIDDEN;
     if (self->booleanIcon)
         self->booleanIcon->hidePopOutWidget();

@@ -10,8 +10,8 @@
 #include "core/filesystem.h"
 #include "core/futils.h"
 #include "core/strutil.h"
+#include "graphics/AlertSink.h"
 #include "panels/ChildLookup.h"
-#include "panels/Y3DDialog.h"
 #include "sui/Engine.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
@@ -167,29 +167,29 @@ void RecoveredDocumentsWindow::closeWhenEmpty()
 
 void RecoveredDocumentsWindow::onDiscardAllButtonPress()
 {
-    if (!designScreen)
-        return;
-    auto content = designScreen->widgets.find("y3dDialogCnt");
-    if (content == designScreen->widgets.end() || !content->second)
-        return;
-    std::shared_ptr<sui::Widget> copy = content->second->clone();
-    copy->visibility = sui::Visible;
-    const std::string message = sui::Engine::translated("areYouSureDiscardAllRecoveredFiles");
-    discardQuestion = Y3DDialog::create(copy, nullptr, message.c_str(), "dontDiscard", "discard", nullptr);
-    if (!discardQuestion)
-        return;
-    discardQuestion->setParentScreen(this);
-    discardQuestion->addListener(sui::EventCode::Action, &RecoveredDocumentsWindow::discardAnswerListener, this);
-    discardQuestion->open();
-    sui::engine().addScreen(discardQuestion);
+    if (askDiscardAll())
+        discardAll();
 }
 
-void RecoveredDocumentsWindow::onDiscardAction(Y3DDialog& dialog)
+bool RecoveredDocumentsWindow::askDiscardAll() const
 {
-    // Only a click on "discard" (the cancel button) empties the folder: closing the question's
-    // window reports the cancel button too, and must lose nothing.
-    if (!dialog.pressed("cancelButton"))
-        return;
+    // Asked as every question of the application is: over the window, dimming it. Keeping the
+    // files answers Enter and Escape alike; only a click on "discard" loses them.
+    std::vector<gfx::AlertButton> buttons(2);
+    buttons[0].id = kDiscardFiles;
+    buttons[0].text = sui::Engine::translated("discard");
+    buttons[1].id = kKeepFiles;
+    buttons[1].text = sui::Engine::translated("dontDiscard");
+    buttons[1].returnDefault = true;
+    buttons[1].escapeDefault = true;
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("vQuestionTitle"),
+                                            sui::Engine::translated("areYouSureDiscardAllRecoveredFiles"), buttons);
+    // Any other answer, a question that could not be shown among them, loses nothing.
+    return answer == kDiscardFiles;
+}
+
+void RecoveredDocumentsWindow::discardAll()
+{
     if (!futils::removeDirectory(autosaveFolder(), true))
         SDL_Log("Not every recovered autosave could be removed from %s", autosaveFolder().c_str());
     if (list) {
@@ -210,12 +210,4 @@ void RecoveredDocumentsWindow::selectionListListener(sui::Event& event)
 void RecoveredDocumentsWindow::discardAllListener(sui::Event& event)
 {
     static_cast<RecoveredDocumentsWindow*>(event.data)->onDiscardAllButtonPress();
-}
-
-void RecoveredDocumentsWindow::discardAnswerListener(sui::Event& event)
-{
-    auto* self = static_cast<RecoveredDocumentsWindow*>(event.data);
-    auto* dialog = dynamic_cast<Y3DDialog*>(event.source);
-    if (self && dialog)
-        self->onDiscardAction(*dialog);
 }

@@ -9,7 +9,6 @@
 #include "panels/SWindow.h"
 
 class DesignScreen;
-class Y3DDialog;
 
 namespace sui {
 class SelectionList;
@@ -31,8 +30,11 @@ public:
     void update() override;
 
     void onSelectionListAction();
+    // Asks whether to discard every autosave and, on a yes, discards them.
     void onDiscardAllButtonPress();
-    void onDiscardAction(Y3DDialog& dialog);
+    // The answers of the discard question.
+    static constexpr int kKeepFiles = 0;
+    static constexpr int kDiscardFiles = 1;
 
     // The name an item shows for an autosave file: the part after the first '-' when at least
     // twelve digits and nothing else come before it (the scene editor's time stamp and scene id),
@@ -47,13 +49,13 @@ public:
     bool raiseOnFirstUpdate { true };
     sui::SelectionList* list { nullptr };
     std::shared_ptr<sui::Widget> discardAllButton;
-    // The open discard question, kept until it answers.
-    std::shared_ptr<Y3DDialog> discardQuestion;
 
 private:
     static void selectionListListener(sui::Event& event);
     static void discardAllListener(sui::Event& event);
-    static void discardAnswerListener(sui::Event& event);
+    bool askDiscardAll() const;
+    // Empties the autosave folder (keeping the folder), clears the list and closes the window.
+    void discardAll();
     void removeItem(const std::shared_ptr<sui::Widget>& item);
     void closeWhenEmpty();
 };

@@ -371,8 +371,9 @@ void ManualPrinterControls::updatePrinterTemp()
             button->enable(!busy);
 
     // The bar fills with the temperature up to its full width.
+    // A printer that is not connected gives no reading: the last one it gave is stale.
     const float t = printer.extruder0temp;
-    const bool known = std::isfinite(t);
+    const bool known = std::isfinite(t) && connected && printer.printerstatus != "disconnected";
     if (temperatureBarWidget && temperatureContainer) {
         const float full = temperatureContainer->width;
         float width = full * t / kBarFullTemperature;
@@ -383,7 +384,7 @@ void ManualPrinterControls::updatePrinterTemp()
         temperatureBarWidget->width = width;
     }
 
-    // Celsius and Fahrenheit, whole degrees; a reading that is no number shows as unknown.
+    // Celsius and Fahrenheit, whole degrees; a reading that is no number, or none, shows as unknown.
     if (printerTemperatureText) {
         const std::string celsius = known ? wholeDegrees(t) : "-";
         const std::string fahrenheit = known ? wholeDegrees(t * 1.8f + 32.0f) : "-";
@@ -398,7 +399,7 @@ void ManualPrinterControls::updatePrinterTemp()
         printerTemperatureText->setColor(colour);
 
     // Filament moves only through a hot nozzle.
-    const bool hot = t > kExtrudeTemperature && !busy;
+    const bool hot = known && t > kExtrudeTemperature && !busy;
     for (const auto& button : { slowRetractIcon, slowExtrudeIcon, fastRetractIcon, fastExtrudeIcon })
         if (button)
             button->enable(hot);

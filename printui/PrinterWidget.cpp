@@ -556,6 +556,13 @@ void PrinterWidget::determineTemperatureRange(float t)
 
 void PrinterWidget::updateFields()
 {
+    // A disconnected printer reports nothing: the last reading it gave is stale, so none shows.
+    if (record.printerstatus == "disconnected") {
+        temperatureKnown = false;
+        if (printerTemperatureText)
+            printerTemperatureText->setText("");
+        return;
+    }
     determineTemperatureRange(record.extruder0temp);
 }
 

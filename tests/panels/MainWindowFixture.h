@@ -34,9 +34,17 @@ public:
     bool showToolInfoNotification(const std::string& name) override
     {
         hints.push_back(name);
+        hintShown = true;
         return true;
     }
+    void hideToolInfoNotification() override
+    {
+        hintShown = false;
+        DesignScreen::hideToolInfoNotification();
+    }
     std::vector<std::string> hints;
+    // Whether the last hint shown is still up.
+    bool hintShown { false };
 };
 
 struct MainWindow {

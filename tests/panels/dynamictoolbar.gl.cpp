@@ -376,6 +376,53 @@ TEST_F(panels_dynamictoolbar, sizeFieldsFollowEveryWayOfAddingAModel)
     }
 }
 
+// Selecting all, or cutting, changes the selection without a pointer on a model: the size fields
+// show the new selection's size, not the previous one's, with the frames drawn since.
+TEST_F(panels_dynamictoolbar, sizeFieldsFollowTheSelectionAfterSelectAllAndACut)
+{
+    struct Way {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Way ways[] = {
+        { "select all", [&] { w.screen->editCommand("SelectAll"); } },
+        { "knife cut", [&] {
+             // A cut across the slab, off its centre, as the knife's release makes it.
+             const bbox3d box = scene().models.getBBoxSelection();
+             ASSERT_TRUE(scene().split(CIwFVec3(1, 0, 0), CIwFVec3(box.min.x + 0.3f * (box.max.x - box.min.x), 0, 0)));
+             w.screen->canvasWidget->updateToolbar(true);
+         } },
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        scene().selectAll(false);
+        // A cube of 20, then a slab of 8 x 20 x 20 selected alone, its size shown.
+        addCube();
+        addCube();
+        type(dim("xValue"), "8");
+        ASSERT_EQ(dim("xValue")->getText(), "8.00");
+        way.change();
+        w.frames(3);
+        // The selection's size, from the selected models themselves.
+        CIwFVec3 want;
+        const int single = scene().models.getSelectedModel();
+        if (single >= 0) {
+            const SR3DsceneModel& model = scene().models.models[size_t(single)];
+            const CIwFVec3 extent = model.modelBox.max - model.modelBox.min;
+            const CIwFVec3 scale = model.modelMatrix.getScale();
+            want = CIwFVec3(extent.x * scale.x, extent.y * scale.y, extent.z * scale.z);
+        } else {
+            const bbox3d box = scene().models.getBBoxSelection();
+            want = box.max - box.min;
+        }
+        ASSERT_NE(fieldText(want.x), "8.00") << "the selection changed its size";
+        const std::string shown[3] = { dim("xValue")->getText(), dim("yValue")->getText(), dim("zValue")->getText() };
+        EXPECT_EQ(shown[0], fieldText(want.x));
+        EXPECT_EQ(shown[1], fieldText(want.y));
+        EXPECT_EQ(shown[2], fieldText(want.z));
+    }
+}
+
 TEST(panels_fieldtext, aValueThatRoundsToZeroHasNoSign)
 {
     const std::pair<float, const char*> cases[] = {

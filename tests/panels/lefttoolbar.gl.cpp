@@ -202,6 +202,29 @@ TEST_F(panels_lefttoolbar, booleanPalettePreviewsAndCombines)
     EXPECT_EQ(selectedTool(), "selectButton");
 }
 
+// The boolean tool's hint card goes once an operation of its palette has been chosen: the
+// operation ends the tool, whether it combined the shapes or not.
+TEST(panels_lefttoolbar_boolean, choosingAnOperationTakesTheToolsHintAway)
+{
+    for (const char* op : { "union", "boolA", "boolB", "intersection" }) {
+        SCOPED_TRACE(op);
+        panelstest::MainWindow w;
+        auto* bar = w.widget<LeftToolbar>("leftToolbar");
+        ASSERT_NE(bar, nullptr);
+        SRscene& s = w.scene();
+        ASSERT_TRUE(s.addPrimitive("cubeButton"));
+        ASSERT_TRUE(s.addPrimitive("cylinderButton"));
+        s.selectAll(true);
+        s.editBoxSelectSelection(true);
+        w.click(*w.widget("booleanButton"));
+        ASSERT_TRUE(bar->booleanIcon->popOutShown());
+        ASSERT_TRUE(w.screen->hintShown) << "the palette opens with its hint";
+        w.click(*w.child("booleanPopOutWidget", op));
+        EXPECT_FALSE(bar->booleanIcon->popOutShown());
+        EXPECT_FALSE(w.screen->hintShown);
+    }
+}
+
 TEST_F(panels_lefttoolbar, textToolAddsTextAndIgnoresEmptyText)
 {
     w.click(tool("textToolButton"));

@@ -1,17 +1,22 @@
 // The recovered-documents window on the real main window: the autosaves a killed run left are
 // listed with their shown names and times; opening one makes a changed tab and drops the file only
-// when it opened; discarding all asks first, and closing the question keeps everything.
+// when it opened; discarding all asks first, over the window and dimming it, and any answer but
+// "discard" keeps everything.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "core/TemporaryFileRemover.h"
+#include "graphics/SDLwindow.h"
 #include "panels/RecoveredDocumentsWindow.h"
-#include "panels/Y3DDialog.h"
+#include "graphics/AlertSink.h"
+#include "panels/AlertDialog.h"
+#include "sui/Engine.h"
 #include "sui/PopupMenu.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
@@ -127,10 +132,48 @@ protected:
         auto item = w.screen->fileMenu->findItemByName("OpenRecovered");
         return item && item->isEnabled();
     }
-    std::shared_ptr<Y3DDialog> askDiscard()
+    // Clicks "discard all" with the application's question dialog shown as in a run; once the
+    // question is up and drawn, `act` runs once in a turn of its wait to look at it and answer.
+    // False when no question came up.
+    bool askDiscard(const std::function<void(AlertDialog&)>& act)
     {
+        gfx::AlertSink::setScripted(false);
+        gfx::AlertSink::setPresentHeadless(true);
+        gfx::AlertSink::setPresenter([](const gfx::AlertRequest& request) { return AlertDialog::present(request); });
+        sui::Engine& engine = sui::engine();
+        bool acted = false;
+        int turns = 0;
+        const int step = engine.addTurnStep([&] {
+            w.engine.clock.advance(17);
+            AlertDialog* dialog = AlertDialog::current();
+            if (!dialog || acted || ++turns < 3)
+                return;
+            acted = true;
+            // A frame drawn now, so that the dialog's places are those on the screen.
+            engine.nextFrameTime = 0;
+            engine.runOnce(true);
+            act(*dialog);
+        });
         clickIn(*window, *window->discardAllButton);
-        return window->discardQuestion;
+        engine.removeTurnStep(step);
+        gfx::AlertSink::setPresenter({});
+        gfx::AlertSink::setPresentHeadless(false);
+        gfx::AlertSink::setScripted(true);
+        return acted;
+    }
+    // The button of the question that reads `text`.
+    static sui::Widget* buttonReading(AlertDialog& dialog, const std::string& text)
+    {
+        for (sui::Widget* b : dialog.buttonsLeftToRight())
+            if (auto* label = dynamic_cast<sui::TextLabel*>(b); label && label->getText() == text)
+                return b;
+        return nullptr;
+    }
+    // Presses and releases the pointer on a widget of the question's window.
+    void pressOn(sui::Screen& host, sui::Widget& widget)
+    {
+        sui::testkit::pushMotion(host, midX(widget), midY(widget));
+        sui::testkit::click(w.engine, host, midX(widget), midY(widget));
     }
 
     panelstest::MainWindow w;
@@ -203,30 +246,66 @@ TEST_F(RecoveredDocumentsTest, anAutosaveThatDoesNotOpenStaysOnDiskAndInTheList)
     EXPECT_EQ(window->list->selectedItem, nullptr) << "the item can be chosen again";
 }
 
-TEST_F(RecoveredDocumentsTest, closingTheDiscardQuestionOrKeepingLosesNothing)
+TEST_F(RecoveredDocumentsTest, theDiscardQuestionDimsTheWindowItCoversWhole)
 {
+    autosave("bracket");
+    offer();
+    const bool asked = askDiscard([&](AlertDialog& dialog) {
+        sui::Screen& host = *dialog.hostScreen();
+        const sui::Container& panel = *dialog.panel();
+        // The question lies in a dimming layer over the whole window, inside the window's bounds.
+        ASSERT_NE(panel.parent, nullptr);
+        EXPECT_EQ(panel.parent->name, "modalPanelLayer");
+        EXPECT_GT(panel.parent->backgroundColor.a, 0);
+        EXPECT_TRUE(panel.isReallyVisible());
+        EXPECT_GE(panel.screenPos.x, 0.0f);
+        EXPECT_GE(panel.screenPos.y, 0.0f);
+        EXPECT_LE(panel.screenPos.x + panel.size.x, float(host.getWindow()->getWidth()));
+        EXPECT_LE(panel.screenPos.y + panel.size.y, float(host.getWindow()->getHeight()));
+        std::vector<std::string> texts;
+        for (sui::Widget* b : dialog.buttonsLeftToRight())
+            if (auto* label = dynamic_cast<sui::TextLabel*>(b); label && b->visibility == sui::Visible) {
+                texts.push_back(label->getText());
+                EXPECT_LE(b->screenPos.y + b->size.y, panel.screenPos.y + panel.size.y) << "not cut off";
+            }
+        EXPECT_EQ(texts, (std::vector<std::string> { "Discard", "Keep them" }));
+        auto body = std::dynamic_pointer_cast<sui::Container>(dialog.panel()->findWidgetByName("body"));
+        ASSERT_NE(body, nullptr);
+        auto* title = dynamic_cast<sui::TextLabel*>(body->findWidgetByName("title").get());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getText(), "Are you sure?");
+        EXPECT_TRUE(sui::testkit::screenshot(host, sui::testkit::outputDir("panels_recovereddocuments") + "/discard_question.png"));
+        dialog.answer(dialog.escapeAnswer());
+    });
+    EXPECT_TRUE(asked) << "no question was drawn";
+}
+
+TEST_F(RecoveredDocumentsTest, everyAnswerButDiscardLosesNothing)
+{
+    struct Case {
+        const char* label;
+        std::function<void(AlertDialog&)> answer;
+    };
+    const Case cases[] = {
+        { "escape", [](AlertDialog& d) { sui::testkit::pushKey(*d.hostScreen(), SDLK_ESCAPE); } },
+        { "enter", [](AlertDialog& d) { sui::testkit::pushKey(*d.hostScreen(), SDLK_RETURN); } },
+        { "keep them", [this](AlertDialog& d) {
+              sui::Widget* keep = buttonReading(d, "Keep them");
+              ASSERT_NE(keep, nullptr);
+              pressOn(*d.hostScreen(), *keep);
+          } },
+    };
     const std::string name = autosave("bracket");
     offer();
-    // Closing the question's window.
-    auto question = askDiscard();
-    ASSERT_NE(question, nullptr);
-    ASSERT_TRUE(question->IsOpen());
-    EXPECT_EQ(question->continueButton->getText(), "Keep them");
-    EXPECT_EQ(question->cancelButton->getText(), "Discard");
-    ASSERT_TRUE(sui::testkit::screenshot(*question, sui::testkit::outputDir("panels_recovereddocuments") + "/discard_question.png"));
-    sui::testkit::pushClose(*question);
-    w.frames(4);
-    EXPECT_TRUE(fs::exists(folder + "/" + name));
-    EXPECT_EQ(items().size(), 1u);
-    EXPECT_TRUE(window->IsOpen());
-    // Keeping them.
-    question = askDiscard();
-    ASSERT_NE(question, nullptr);
-    clickIn(*question, *question->continueButton);
-    EXPECT_TRUE(fs::exists(folder + "/" + name));
-    EXPECT_EQ(items().size(), 1u);
-    EXPECT_TRUE(window->IsOpen());
-    EXPECT_TRUE(openRecoveredEnabled());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(askDiscard(c.answer)) << "no question was drawn";
+        EXPECT_EQ(AlertDialog::current(), nullptr) << "the question was answered";
+        EXPECT_TRUE(fs::exists(folder + "/" + name));
+        EXPECT_EQ(items().size(), 1u);
+        EXPECT_TRUE(window->IsOpen());
+        EXPECT_TRUE(openRecoveredEnabled());
+    }
 }
 
 TEST_F(RecoveredDocumentsTest, discardEmptiesTheFolderButKeepsItAndClosesTheWindow)
@@ -237,9 +316,11 @@ TEST_F(RecoveredDocumentsTest, discardEmptiesTheFolderButKeepsItAndClosesTheWind
     std::ofstream(folder + "/inner/left.y3d") << "x";
     offer();
     ASSERT_EQ(items().size(), 2u) << "sub-folders are not offered";
-    auto question = askDiscard();
-    ASSERT_NE(question, nullptr);
-    clickIn(*question, *question->cancelButton);
+    EXPECT_TRUE(askDiscard([this](AlertDialog& d) {
+        sui::Widget* discard = buttonReading(d, "Discard");
+        ASSERT_NE(discard, nullptr);
+        pressOn(*d.hostScreen(), *discard);
+    }));
     EXPECT_TRUE(fs::exists(folder));
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_TRUE(items().empty());

@@ -2,6 +2,7 @@
 // home, extrude and heater buttons, the nozzle-temperature gate of the filament buttons, the
 // temperature bar, text and colours, and what closing the window or going back sends.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "printui/ManualPrinterControls.h"
@@ -170,9 +171,33 @@ TEST_F(printui_manualcontrols, temperatureBarTextAndColourFollowTheNozzle)
         EXPECT_FLOAT_EQ(controls->temperatureBarWidget->width, c.bar) << c.t;
     }
     EXPECT_EQ(controls->printerStatusText->getText(), "Printer connected");
+    // A printer the agent reports disconnected, or one gone from the registry, gives no reading:
+    // its last temperature is stale and shows as unknown, with an empty bar.
+    struct Gone {
+        const char* how;
+        std::function<void()> make;
+    };
+    const Gone gones[] = {
+        { "reported disconnected", [&] {
+             benchPrinterAt(210.0f);
+             PSAPrinter bench = manager().getPrinter(kBench);
+             bench.printerstatus = "disconnected";
+             manager().addPrinter(bench);
+         } },
+        { "gone from the registry", [&] {
+             benchPrinterAt(210.0f);
+             manager().removePrinter(kBench);
+         } },
+    };
+    for (const Gone& g : gones) {
+        SCOPED_TRACE(g.how);
+        g.make();
+        controls->updatePrinterTemp();
+        EXPECT_EQ(controls->printerTemperatureText->getText(), "- °C / - °F");
+        EXPECT_FLOAT_EQ(controls->temperatureBarWidget->width, 0.0f);
+        EXPECT_FALSE(controls->slowExtrudeIcon->touchEnabled) << "no filament moves on a stale reading";
+    }
     // Gone from the registry: disconnected, in red.
-    manager().removePrinter(kBench);
-    controls->updatePrinterTemp();
     EXPECT_EQ(controls->printerStatusText->getText(), "Printer not connected");
     EXPECT_EQ(controls->printerStatusText->getColor().Get(), red.Get());
 }

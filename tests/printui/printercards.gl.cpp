@@ -114,22 +114,23 @@ TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
         int remove, idle, live, preview, pause, resume, stop, tools;
         bool toolsEnabled;
         int print;
+        const char* temperature;
     };
     // A newly made card shows pause and stop at once; after "ready" or "finished" the first
     // two "printing" updates show neither.
     const Row rows[] = {
-        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 3, 0, 3, 0, false, 0 },
-        { "error", "Error", 0xff1d1dff, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-        { "disconnected", "Disconnected", 0xff8c8a88, 3, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-        { "connecting", "Connecting…", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-        { "connected", "Connected", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-        { "ready", "Ready", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 3, true, 3 },
-        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 0, 0, 0, 0, false, 0 },
-        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 0, 0, 0, 0, false, 0 },
-        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 3, 0, 3, 0, false, 0 },
-        { "paused", "Paused", 0xff538f05, 0, 0, 3, 3, 0, 3, 3, 0, false, 0 },
-        { "stopping", "Stopping", 0xff1d1dff, 0, 3, 0, 0, 0, 0, 0, 0, false, 0 },
-        { "finished", "Finished", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 3, true, 3 },
+        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21 °C / 70 °F" },
+        { "error", "Error", 0xff1d1dff, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "disconnected", "Disconnected", 0xff8c8a88, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "" },
+        { "connecting", "Connecting…", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "connected", "Connected", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "ready", "Ready", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21 °C / 70 °F" },
+        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21 °C / 70 °F" },
+        { "paused", "Paused", 0xff538f05, 0, 0, 3, 3, 0, 3, 3, 0, false, 0, "21 °C / 70 °F" },
+        { "stopping", "Stopping", 0xff1d1dff, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "finished", "Finished", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21 °C / 70 °F" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.word);
@@ -153,7 +154,8 @@ TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
         EXPECT_FALSE(card->printButton->touchEnabled);
         EXPECT_EQ(card->printerHomeIcon->visibility, Collapsed);
         EXPECT_EQ(card->exportGcodeButton->visibility, Collapsed);
-        EXPECT_EQ(text(card->printerTemperatureText), "21 °C / 70 °F");
+        // A disconnected printer's last reading is stale: the card shows none.
+        EXPECT_EQ(text(card->printerTemperatureText), row.temperature);
     }
 
     // A word outside the table changes no text and no button, but the temperature still shows.
