@@ -417,8 +417,9 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     // Hover change; a tip waits for the pointer to rest for a second.
     if (code == EventCode::Move && toolTipTime > 2)
         toolTipTime = clock().now() + 1000;
+    // A press answers the widget: its tip, pending or shown, is done.
     if (code == EventCode::Press)
-        toolTipTime = 0;
+        dismissToolTip();
     if (touched != hoverWidget) {
         toolTipHoverChanged(touched.get());
         handleLeaveEnterEvents(touched, depth, lastPointer);
