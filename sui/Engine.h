@@ -380,6 +380,8 @@ private:
     void showDueToolTip(uint64_t now);
     void dropToolTipOfGoneWidget();
     void toolTipHoverChanged(Widget* newWidget);
+    // Cancels a pending tip and takes a shown one off its screen.
+    void dismissToolTip();
     void queueTimer(uint64_t delay, Widget* widget, std::shared_ptr<TimerEvent> event, std::shared_ptr<Widget> keepAlive);
 
     int lastClicks { 0 };

@@ -360,7 +360,9 @@ void Engine::deliverClicks(const TouchEvent& release, int clicks)
 
 void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
 {
-    // The mask: from the button for button events, else the current mouse state, unless an
+    // The mask: from the button for button events; a move carries the buttons held when it
+    // happened, as its event recorded them (the live state may already be past a queued release,
+    // and a drag would lose the moves before it). Otherwise the current mouse state, unless an
     // earlier pointer event of this pass already gave one.
     int mask = 0;
     int clicks = 0;
@@ -375,13 +377,14 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     } else if (code == EventCode::Move) {
         windowId = e.motion.windowID;
         p = { e.motion.x, e.motion.y };
+        mask = static_cast<int>(e.motion.state);
     } else {
         windowId = e.wheel.windowID;
         value = static_cast<float>(e.wheel.y);
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
             value = -value;
     }
-    if (mask == 0)
+    if (mask == 0 && code != EventCode::Move)
         mask = passButtons != 0 ? passButtons : static_cast<int>(mouseState());
     if (mask != 0)
         passButtons = mask;
@@ -414,8 +417,9 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     // Hover change; a tip waits for the pointer to rest for a second.
     if (code == EventCode::Move && toolTipTime > 2)
         toolTipTime = clock().now() + 1000;
+    // A press answers the widget: its tip, pending or shown, is done.
     if (code == EventCode::Press)
-        toolTipTime = 0;
+        dismissToolTip();
     if (touched != hoverWidget) {
         toolTipHoverChanged(touched.get());
         handleLeaveEnterEvents(touched, depth, lastPointer);

@@ -9,6 +9,35 @@
 
 namespace sui {
 
+namespace {
+
+// A widget of a screen whose dialog layer is open, and not on that layer, lies behind the dialog:
+// its tip would float over the dialog that hides it.
+bool behindDialogLayer(const Widget* widget)
+{
+    const Widget* onLayer = nullptr;
+    for (const Widget* w = widget; w; w = w->parent) {
+        if (const auto* s = dynamic_cast<const Screen*>(w)) {
+            const Widget* layer = s->modalLayer.get();
+            return layer && layer->parent == s && layer->isDrawn() && onLayer != layer;
+        }
+        onLayer = w;
+    }
+    return false;
+}
+
+// Marks the screen that holds the label for drawing again.
+void invalidateScreenOf(Widget* label)
+{
+    for (Widget* w = label ? label->parent : nullptr; w; w = w->parent)
+        if (auto* s = dynamic_cast<Screen*>(w)) {
+            s->invalidate();
+            break;
+        }
+}
+
+}  // namespace
+
 void Engine::setToolTipWidget(const std::shared_ptr<Widget>& widget)
 {
     toolTipLabel = std::dynamic_pointer_cast<TextLabel>(widget);
@@ -35,11 +64,7 @@ void Engine::setToolTipTime(uint64_t time, Screen* screen)
     }
     // Clearing the time redraws the screen that shows the label.
     if (time == 0)
-        for (Widget* w = toolTipLabel->parent; w; w = w->parent)
-            if (auto* s = dynamic_cast<Screen*>(w)) {
-                s->invalidate();
-                break;
-            }
+        invalidateScreenOf(toolTipLabel.get());
 }
 
 void Engine::showToolTip(const char* text, float x, float y, bool fade)
@@ -78,8 +103,9 @@ void Engine::toolTipHoverChanged(Widget* newWidget)
 {
     const bool shown = toolTipLabel && toolTipLabel->isDrawn() && toolTipLabel->size.x > 0 && toolTipLabel->size.y > 0;
     const std::string shownText = shown ? toolTipLabel->getText() : std::string();
-    // The label itself is never a candidate: it would hide the tip it shows.
-    if (newWidget && newWidget != toolTipLabel.get() && !newWidget->toolTip.empty()) {
+    // The label itself is never a candidate: it would hide the tip it shows. Nor is a widget
+    // behind an open dialog.
+    if (newWidget && newWidget != toolTipLabel.get() && !newWidget->toolTip.empty() && !behindDialogLayer(newWidget)) {
         toolTipCandidate = newWidget;
         uint64_t when = shown ? (shownText == newWidget->toolTip ? 1 : 2) : clock().now() + 1000;
         setToolTipTime(when, currentScreen.get());
@@ -97,8 +123,9 @@ void Engine::dropToolTipOfGoneWidget()
     if (!shown && toolTipTime == 0)
         return;
     // The hovered widget still counts while it hangs in a screen whose window is open and shown,
-    // and every widget above it is drawn: a dialog closed under the resting pointer takes its
-    // tip along rather than leave it to turn up over the window below.
+    // every widget above it is drawn and no dialog opened over it: a dialog closed under the
+    // resting pointer takes its tip along rather than leave it to turn up over the window below,
+    // and a dialog opened over the widget hides its tip.
     bool present = false;
     for (Widget* w = hoverWidget.get(); w && w->isDrawn(); w = w->parent) {
         if (auto* s = dynamic_cast<Screen*>(w)) {
@@ -107,18 +134,19 @@ void Engine::dropToolTipOfGoneWidget()
             break;
         }
     }
-    if (present)
+    if (present && !behindDialogLayer(hoverWidget.get()))
         return;
+    dismissToolTip();
+}
+
+void Engine::dismissToolTip()
+{
     toolTipCandidate = nullptr;
     toolTipTime = 0;
-    if (shown) {
+    if (toolTipLabel && toolTipLabel->isDrawn()) {
         hideToolTip();
         redrawWanted = true;
-        for (Widget* w = toolTipLabel->parent; w; w = w->parent)
-            if (auto* s = dynamic_cast<Screen*>(w)) {
-                s->invalidate();
-                break;
-            }
+        invalidateScreenOf(toolTipLabel.get());
     }
 }
 
@@ -129,7 +157,7 @@ void Engine::showDueToolTip(uint64_t now)
     // A due tip is shown or dropped: either way the picture changes.
     redrawWanted = true;
     const bool fade = toolTipTime > 1;
-    if (hoverWidget.get() == toolTipCandidate && toolTipCandidate)
+    if (hoverWidget.get() == toolTipCandidate && toolTipCandidate && !behindDialogLayer(toolTipCandidate))
         showToolTip(toolTipCandidate->toolTip.c_str(), static_cast<float>(lastPointer.x),
             static_cast<float>(lastPointer.y), fade);
     else

@@ -41,8 +41,10 @@ void Image::autoSize()
 bool Image::readProperties(SuiReader& reader)
 {
     Widget::readProperties(reader);
+    // A name with a star is an image array's frame pattern: its frames are the files, never
+    // the pattern itself.
     std::string file;
-    if (reader.readString(file, "file"))
+    if (reader.readString(file, "file") && file.find('*') == std::string::npos)
         image = Engine::image(file);
     int mode = scaleMode;
     if (reader.readEnum(mode, "scaleMode", scaleModeEnum))

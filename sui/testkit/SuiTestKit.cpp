@@ -40,6 +40,10 @@ std::vector<uint8_t> readBack(Screen& s, int& w, int& h)
     return flipped;
 }
 
+// The fixture whose synthetic buttons the pushed moves carry, as SDL stamps each move with the
+// buttons held when it happened.
+EngineFixture* g_fixture = nullptr;
+
 std::vector<uint8_t> g_lastPixels;
 int g_lastW = 0;
 int g_lastH = 0;
@@ -52,6 +56,7 @@ EngineFixture::EngineFixture(const std::string& resFolder, float ddpi)
     Engine::setDpiOverride(ddpi * 72.0f);
     Engine::setClock(&clock);
     Engine::setMouseStateReader([this]() { return buttons; });
+    g_fixture = this;
     Engine::init(resFolder.c_str());
 }
 
@@ -60,6 +65,8 @@ EngineFixture::~EngineFixture()
     Engine::terminate();
     Engine::setClock(nullptr);
     Engine::setMouseStateReader({});
+    if (g_fixture == this)
+        g_fixture = nullptr;
     Engine::setDpiOverride(0.0f);
     SDL_Quit();
 }
@@ -90,6 +97,7 @@ void pushMotion(const Screen& s, int x, int y)
     e.motion.windowID = windowIdOf(s);
     e.motion.x = x;
     e.motion.y = y;
+    e.motion.state = g_fixture ? g_fixture->buttons : 0;
     SDL_PushEvent(&e);
 }
 

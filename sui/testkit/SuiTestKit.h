@@ -60,6 +60,7 @@ std::string resourcesDir();
 // Where a test writes what a person may want to look at: <build>/test-output/<name>.
 std::string outputDir(const std::string& testName);
 
+// The move carries the buttons the fixture holds when it is pushed.
 void pushMotion(const Screen& s, int x, int y);
 // clicks: 1 or 2 (0 delivers no click). The fixture's button state follows.
 void pushButton(EngineFixture& f, const Screen& s, bool down, int x, int y, uint8_t button = SDL_BUTTON_LEFT, uint8_t clicks = 1);

@@ -306,6 +306,55 @@ TEST_F(sui_images, templatePartsTakeEveryOverriddenProperty)
     EXPECT_FALSE(centre[0] == 255 && centre[1] == 255 && centre[2] == 255) << "the part's picture is not drawn";
 }
 
+std::vector<std::string> g_logged;
+void collectLog(void*, int, SDL_LogPriority, const char* message) { g_logged.emplace_back(message); }
+
+// An image array's "file" is a pattern for its frames: loading the widget, directly or through a
+// template part, reads only the numbered frames and never reports the pattern as a missing file.
+// A plain picture that is missing is still reported.
+TEST_F(sui_images, framePatternsAreNeverLoadedAsFiles)
+{
+    const std::string frames = t3dtest::fixture("sui/text/images/frame_*.png");
+    const std::string missing = t3dtest::fixture("sui/text/images/missing.png");
+    struct Case {
+        const char* what;
+        std::string widgets;
+        std::string reported;  // empty: nothing may be reported
+    };
+    const Case cases[] = {
+        { "array", R"({"class":"ImageArray","id":"a","count":3,"file":")" + frames + R"("})", "" },
+        { "template part",
+          R"({"class":"Container","template":"stateButton","id":"a","image.file":")" + frames + R"(","image.count":2})", "" },
+        { "missing picture", R"({"class":"Image","id":"a","file":")" + missing + R"("})", "missing.png" },
+    };
+    for (const Case& c : cases) {
+        t3dtest::TempDir dir;
+        std::string path = dir.write("patterns.json", R"({"templates":[
+            {"class":"Container","id":"stateButton","children":[{"class":"ImageArray","name":"image"}]}],
+            "widgets":[)" + c.widgets + "]}");
+        SDL_LogOutputFunction before = nullptr;
+        void* data = nullptr;
+        SDL_LogGetOutputFunction(&before, &data);
+        g_logged.clear();
+        SDL_LogSetOutputFunction(collectLog, nullptr);
+        SuiFile file(path.c_str());
+        WidgetsMap widgets = file.load();
+        SDL_LogSetOutputFunction(before, data);
+
+        EXPECT_NE(widgets.findWidget<Widget>("a"), nullptr) << c.what;
+        std::vector<std::string> reported;
+        for (const std::string& line : g_logged)
+            if (line.find("Cannot load image") != std::string::npos)
+                reported.push_back(line);
+        if (c.reported.empty()) {
+            EXPECT_TRUE(reported.empty()) << c.what << ": " << (reported.empty() ? "" : reported[0]);
+        } else {
+            ASSERT_EQ(reported.size(), 1u) << c.what;
+            EXPECT_NE(reported[0].find(c.reported), std::string::npos) << c.what;
+        }
+    }
+}
+
 TEST_F(sui_images, cursorsLoadFromTheResourceFolder)
 {
     // The offscreen video driver has no cursors at all.

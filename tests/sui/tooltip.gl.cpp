@@ -99,6 +99,54 @@ TEST_F(sui_tooltip, aPressCancelsAPendingTip)
     EXPECT_FALSE(tipShown());
 }
 
+// Clicking the widget answers it: the tip shown over it goes and does not come back while the
+// pointer stays.
+TEST_F(sui_tooltip, aPressHidesAShownTip)
+{
+    moveTo(0);
+    testkit::runFor(fixture, 1500, 17);
+    ASSERT_TRUE(tipShown());
+    click(10, 10);
+    EXPECT_FALSE(tipShown());
+    testkit::runFor(fixture, 1500, 17);
+    EXPECT_FALSE(tipShown());
+}
+
+// A dialog layer opened over the window hides the tips of the widgets it covers, whether the
+// tip was waiting, already shown, or the pointer reaches a covered widget as the dialog opens.
+TEST_F(sui_tooltip, noTipOfAWidgetBehindAnOpenDialog)
+{
+    struct Case {
+        const char* what;
+        int restMs;         // resting on the first widget before the dialog opens
+        bool moveAfterOpen;  // the pointer goes on to the second widget as the dialog opens
+    };
+    for (const Case& c : { Case { "pending", 300, false }, Case { "shown", 1500, false }, Case { "moved onto", 0, true } }) {
+        moveTo(0);
+        testkit::runFor(fixture, static_cast<uint64_t>(c.restMs) + 17, 17);
+        EXPECT_EQ(tipShown(), c.restMs >= 1000) << c.what;
+        auto card = std::make_shared<Widget>();
+        card->width = 80;
+        card->height = 30;
+        card->toolTip = "dialog tip";
+        card->margins.left = 300;
+        card->margins.top = 250;
+        screen->addModalDialog(card, true);
+        if (c.moveAfterOpen)
+            moveTo(1);
+        testkit::runFor(fixture, 1500, 17);
+        EXPECT_FALSE(tipShown()) << c.what << ": " << engine().toolTipLabel->getText();
+
+        // The dialog's own widgets keep their tips.
+        testkit::pushMotion(*screen, static_cast<int>(card->screenPos.x) + 5, static_cast<int>(card->screenPos.y) + 5);
+        testkit::runFor(fixture, 1500, 17);
+        EXPECT_TRUE(tipShown() && engine().toolTipLabel->getText() == "dialog tip") << c.what;
+        screen->closeCurrentDialog();
+        testkit::pushMotion(*screen, 390, 290);
+        testkit::runFor(fixture, 100, 17);
+    }
+}
+
 TEST_F(sui_tooltip, defaultTipStaysInsideItsScreen)
 {
     DefaultToolTip tip;
