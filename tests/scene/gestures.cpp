@@ -189,15 +189,15 @@ TEST_F(scene_gestures, handleDragTakesTheHandleThenScales)
     press(17);
     move({ 1, 0, 0 });
     EXPECT_EQ(scene.editHandle, 17);
-    // The drawing pass would move the drag point with the pointer.
-    scene.editBox.lastDragPoint = CIwFVec3();
-    scene.editBox.dragPoint = CIwFVec3(5, 0, 0);
-    scene.editBox.pointer = CIwFVec2(10, 0);
+    // The move's own pointer moves the drag point on the handle's plane, and the side with it.
+    scene.pointer = CIwFVec2(30, 0);
     scene.touchId = 5;  // hovering another handle changes nothing until the release
     move({ 1, 0, 0 });
     EXPECT_EQ(scene.editHandle, 17);
+    const float moved = scene.editBox.dragPoint.x - scene.editBox.lastDragPoint.x;
+    EXPECT_GT(moved, 1.0f);
     const bbox3d box = scene.models.getBBoxSelection();
-    EXPECT_FLOAT_EQ(box.max.x - box.min.x, 55.0f);
+    EXPECT_NEAR(box.max.x - box.min.x, 50.0f + moved, 1e-3f);
     scene.onRelease(-1, false);
     EXPECT_EQ(scene.editHandle, 0);
     EXPECT_EQ(scene.editBox.dragHandle, 0u);
