@@ -198,8 +198,10 @@ int SRscene::onRelease(int id, bool click)
         sculptFinish();
     } else if (((draggingModels || placing) && !shiftHeld) || editHandle != 0) {
         // The whole drag, however many steps, is one undo step; an Alt copy or a placement logs
-        // its open creation record, so the copy and its movement undo together.
-        undoHistory.logUndo(models);
+        // its open creation record, so the copy and its movement undo together. A drag that
+        // changed nothing opened no record: the one left is the step before, already logged.
+        if (undoHistory.working.started)
+            undoHistory.logUndo(models);
         if (snapRefB.candidateModel >= 0)
             mateConnectors();
         editBox.endDrag();
