@@ -152,6 +152,7 @@ public:
     // Pointer and gesture state
     int32_t touchId = 0;
     CIwFVec2 pointer;  // relative to the viewport centre, y up
+    CIwFVec2 pressPointer;  // the pointer of the last press, from where a handle drag starts
     CIwFVec3 touchPoint;
     CIwFVec3 lastTouchPoint;
     CIwFVec3 dropPoint;

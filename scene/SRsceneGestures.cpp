@@ -67,9 +67,14 @@ int SRscene::touchStart()
         getTouchPoint({}, verticalDragKey);
         editBox.selectedCount = models.getSelectedCount();
         result = index;
+    } else if (index < 0) {
+        // A press on a handle or on empty space: the movement of the drag is measured from here,
+        // not from where an earlier drag left the touch point.
+        getTouchPoint({}, false);
     }
     touchReady = false;
     lastTouchPoint = touchPoint;
+    pressPointer = pointer;
     return result;
 }
 
@@ -135,18 +140,23 @@ void SRscene::dragSelected(CIwFVec3 delta, bool copy)
 
 bool SRscene::dragEditControls(const CIwFVec3&)
 {
-    if (editHandle != 0) {
-        const float step = grid ? grid->snapStep() : 0.0f;
-        editBox.controls(uint32_t(editHandle), viewMatrix, pool, models, undoHistory, step, shiftHeld);
-        return true;
-    }
-    // The first move only takes the handle; the next one starts changing models.
-    if (touchId >= 1 && touchId <= 255) {
+    const bool taking = editHandle == 0 && touchId >= 1 && touchId <= 255;
+    if (editHandle == 0 && !taking)
+        return false;
+    // The box as the models stand now: several steps can come between two frames.
+    refreshEditBoxFrame();
+    const bbox3d selection = models.getBBoxSelection();
+    if (taking) {
+        // The handle is taken where the button was pressed, so it follows the pointer from there.
         lastTouchPoint = touchPoint;
         editHandle = touchId;
-        return true;
+        editBox.beginDrag(uint32_t(editHandle), pressPointer, selection, overlayScale(), models, viewMatrix, pan,
+                          orthographic);
     }
-    return false;
+    editBox.follow(uint32_t(editHandle), pointer, selection, overlayScale(), models, viewMatrix, pan, orthographic);
+    const float step = grid ? grid->snapStep() : 0.0f;
+    editBox.controls(uint32_t(editHandle), viewMatrix, pool, models, undoHistory, step, shiftHeld);
+    return true;
 }
 
 void SRscene::dragRotate(CIwFVec2 d)
@@ -188,8 +198,10 @@ int SRscene::onRelease(int id, bool click)
         sculptFinish();
     } else if (((draggingModels || placing) && !shiftHeld) || editHandle != 0) {
         // The whole drag, however many steps, is one undo step; an Alt copy or a placement logs
-        // its open creation record, so the copy and its movement undo together.
-        undoHistory.logUndo(models);
+        // its open creation record, so the copy and its movement undo together. A drag that
+        // changed nothing opened no record: the one left is the step before, already logged.
+        if (undoHistory.working.started)
+            undoHistory.logUndo(models);
         if (snapRefB.candidateModel >= 0)
             mateConnectors();
         editBox.endDrag();

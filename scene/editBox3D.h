@@ -92,6 +92,15 @@ public:
     void setToModel(SR3DsceneModel& model);
     void setTool(int32_t type) { tool = type; }
 
+    // A drag of handle h starts at the pointer (relative to the viewport centre, y up): the drag
+    // points start there and the snapping and turning of an earlier drag are forgotten.
+    void beginDrag(uint32_t h, const CIwFVec2& pointer, const bbox3d& selection, float k, SR3DsceneModelGroup& group,
+                   const CIwFMat& view, const CIwFVec3& offset, bool ortho);
+    // The drag points of handle h follow a move of the pointer; the points of the step before
+    // become the last ones. Each move is followed by its own pointer, so a drag does not depend on
+    // how its moves and the frames interleave.
+    void follow(uint32_t h, const CIwFVec2& pointer, const bbox3d& selection, float k, SR3DsceneModelGroup& group,
+                const CIwFMat& view, const CIwFVec3& offset, bool ortho);
     // One drag step of handle h; gridStep > 0 snaps the movement. Always true.
     bool controls(uint32_t h, CIwFMat& view, SR3DmeshPool* pool, SR3DsceneModelGroup& group, undoRedoManager& undo,
                   float gridStep, bool shift);
@@ -116,9 +125,8 @@ public:
     // The cursor kind for dragHandle under the view rotation (y: the turn about the vertical axis).
     int getEditBoxCursor(const CIwFVec3& viewRotation) const;
 
-    // Draws one pass around the selection box: in handle ids when picking, else visibly, recording
-    // the pointer's points on the drag planes of the hovered or dragged handle. k is the overlay's
-    // pixel scale; the offset is the view's pan.
+    // Draws one pass around the selection box: in handle ids when picking, else visibly. k is the
+    // overlay's pixel scale; the offset is the view's pan.
     void draw(bbox3d& selection, CIwFVec3 viewRotation, float k, SR3DsceneModelGroup& group, CIwFMat& view,
               CIwFVec2& pointer, CIwFVec3& offset, bool ortho, bool picking, bool shift);
     // A solid box in the picking colour of the id.
@@ -136,6 +144,12 @@ private:
         float W = 0, H = 0, D = 0;  // extents of the scaled box turned by R
         float cx = 0, cz = 0, y0 = 0;  // of the selection box
     };
+    DrawFrame frameOf(const bbox3d& selection, float k, const SR3DsceneModelGroup& group, const CIwFMat& view,
+                      bool ortho) const;
+    // Where the pointer meets the drag plane of handle h: into dragPoint, or the ring point of a
+    // rotation handle.
+    void trackPointer(uint32_t h, const CIwFVec2& pointer, const DrawFrame& f, const CIwFMat& view,
+                      const CIwFVec3& offset, bool ortho);
     void drawScaleHandles(bool picking, const DrawFrame& f, CIwFVec2 size, const CIwFMat& view,
                           const CIwFVec3& offset, bool ortho, bool showCorners);
     void drawRotArrows(CIwFVec3 rotation, bool picking, const DrawFrame& f, float size1, float size2, float span,

@@ -1,6 +1,6 @@
 // The edit box drawn each frame, once in the picking pass (every handle in a flat colour whose red
-// byte is its id) and once visibly; the visible pass also records where the pointer meets the drag
-// plane of the hovered or dragged handle, which the drag steps turn into transforms.
+// byte is its id) and once visibly; and where a pointer meets the drag plane of a handle, which the
+// drag steps turn into transforms.
 #include <cmath>
 
 #include "core/u3d.h"
@@ -51,21 +51,12 @@ void drawCross(CIwFVec3 p, const CIwFMat& view, const CIwFMat& R, CIwFVec3 half)
 
 }  // namespace
 
-void editBox3D::draw(bbox3d& selection, CIwFVec3 rotation, float k, SR3DsceneModelGroup& group, CIwFMat& view,
-                     CIwFVec2& pointerNow, CIwFVec3& offset, bool ortho, bool picking, bool shift)
+editBox3D::DrawFrame editBox3D::frameOf(const bbox3d& selection, float k, const SR3DsceneModelGroup& group,
+                                        const CIwFMat& view, bool ortho) const
 {
-    // The quantities of this frame.
-    SR3D::SetColStream(nullptr);
-    SR3D::SetUVStream(nullptr);
-    SR3D::SetNormStream(nullptr);
-    SR3D::SetMaterial(nullptr);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    pointer = pointerNow;
     DrawFrame f;
     f.d = view.t.z;
     f.s = ortho ? f.d / kReference * 7.5f : f.d / kReference * k * 15.0f;
-    const float ratio = f.d != 0.0f ? selection.radius / -f.d : 0.0f;
     const SR3DsceneModel* single = singleSelected(group);
     f.M = single ? single->modelMatrix : CIwFMat();
     f.R = f.M.getRotationMatrixNoScale();
@@ -78,6 +69,92 @@ void editBox3D::draw(bbox3d& selection, CIwFVec3 rotation, float k, SR3DsceneMod
     f.cx = (selection.min.x + selection.max.x) / 2.0f;
     f.cz = (selection.min.z + selection.max.z) / 2.0f;
     f.y0 = selection.min.y;
+    return f;
+}
+
+void editBox3D::trackPointer(uint32_t h, const CIwFVec2& at, const DrawFrame& f, const CIwFMat& view,
+                             const CIwFVec3& offset, bool ortho)
+{
+    const bbox3d& L = f.L;
+    const float xc = (L.min.x + L.max.x) / 2, zc = (L.min.z + L.max.z) / 2;
+    // The plane each handle moves on, as it is drawn: the squares on the box's bottom (the height
+    // square on the upright plane that best faces the viewer), the lift arrow on that upright plane
+    // through the box's top, and each ring on its own plane through its centre.
+    CIwFVec3 point;
+    switch (h) {
+    case SCALE_MIN_MIN: point = { L.min.x, L.min.y, L.min.z }; break;
+    case SCALE_MAX_MIN: point = { L.max.x, L.min.y, L.min.z }; break;
+    case SCALE_MIN_MAX: point = { L.min.x, L.min.y, L.max.z }; break;
+    case SCALE_MAX_MAX: point = { L.max.x, L.min.y, L.max.z }; break;
+    case SIDE_MIN_X: point = { L.min.x, L.min.y, zc }; break;
+    case SIDE_MAX_X: point = { L.max.x, L.min.y, zc }; break;
+    case SIDE_MIN_Z: point = { xc, L.min.y, L.min.z }; break;
+    case SIDE_MAX_Z: point = { xc, L.min.y, L.max.z }; break;
+    case HEIGHT:
+        dragPoint = u3d::touchPoint2Dto3D(at, kReference, f.d, ortho, offset, view, f.R.RotateVec(bestVertPlane(f.V)),
+                                          f.M.TransformVec({ xc, L.max.y, zc }), false);
+        return;
+    case LIFT:
+        dragPoint = u3d::touchPoint2Dto3D(at, kReference, f.d, ortho, offset, view, bestVertPlane(view),
+                                          { f.cx, f.y0 + f.H, f.cz }, false);
+        return;
+    case ROTATE_X:
+    case ROTATE_Y:
+    case ROTATE_Z: {
+        const int axis = int(h - ROTATE_X);
+        CIwFVec3 centre;
+        if (h == ROTATE_Y)
+            centre = f.M.TransformVec({ xc, L.min.y, zc });
+        else if (h == ROTATE_X)
+            centre = f.M.TransformVec({ L.min.x, L.min.y, zc });
+        else
+            centre = f.M.TransformVec({ xc, L.min.y, L.min.z });
+        ringPoint[axis] = u3d::touchPoint2Dto3D(at, kReference, f.d, ortho, offset, view, f.R.GetRow(axis), centre,
+                                                false);
+        return;
+    }
+    default: return;
+    }
+    dragPoint = u3d::touchPoint2Dto3D(at, kReference, f.d, ortho, offset, view, f.R.RotateVec({ 0, 1, 0 }),
+                                      f.M.TransformVec(point), false);
+}
+
+void editBox3D::beginDrag(uint32_t h, const CIwFVec2& at, const bbox3d& selection, float k,
+                          SR3DsceneModelGroup& group, const CIwFMat& view, const CIwFVec3& offset, bool ortho)
+{
+    dragHandle = h;
+    trackPointer(h, at, frameOf(selection, k, group, view, ortho), view, offset, ortho);
+    lastDragPoint = dragPoint;
+    for (int axis = 0; axis < 3; ++axis)
+        lastRingPoint[axis] = ringPoint[axis];
+    pointer = lastPointer = at;
+    rotAngle = rotAccum = 0.0f;
+    snapAccum = snapLast = CIwFVec3();
+}
+
+void editBox3D::follow(uint32_t h, const CIwFVec2& at, const bbox3d& selection, float k, SR3DsceneModelGroup& group,
+                       const CIwFMat& view, const CIwFVec3& offset, bool ortho)
+{
+    lastDragPoint = dragPoint;
+    for (int axis = 0; axis < 3; ++axis)
+        lastRingPoint[axis] = ringPoint[axis];
+    trackPointer(h, at, frameOf(selection, k, group, view, ortho), view, offset, ortho);
+    pointer = at;
+}
+
+void editBox3D::draw(bbox3d& selection, CIwFVec3 rotation, float k, SR3DsceneModelGroup& group, CIwFMat& view,
+                     CIwFVec2&, CIwFVec3& offset, bool ortho, bool picking, bool shift)
+{
+    // The quantities of this frame.
+    SR3D::SetColStream(nullptr);
+    SR3D::SetUVStream(nullptr);
+    SR3D::SetNormStream(nullptr);
+    SR3D::SetMaterial(nullptr);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    const DrawFrame f = frameOf(selection, k, group, view, ortho);
+    const float ratio = f.d != 0.0f ? selection.radius / -f.d : 0.0f;
+    const bool single = singleSelected(group) != nullptr;
     const float a = single ? rotAngle : -rotAngle;
     const float step = rotStep[shift ? 1 : 0];
     float turn = rotation.y;
@@ -111,14 +188,10 @@ void editBox3D::draw(bbox3d& selection, CIwFVec3 rotation, float k, SR3DsceneMod
             if (large)
                 drawRotArrows(rotation, false, f, 3.2f * f.s, 0.5f * f.s, 1.0f, 0.4f, f.s, a, step, view, offset, ortho);
             drawScaleHandles(false, f, { 20 * k, 20 * k }, view, offset, ortho, large);
-            if (dragHandle == LIFT) {
+            if (dragHandle == LIFT)
                 green();
-                lastDragPoint = dragPoint;
-                dragPoint = u3d::touchPoint2Dto3D(pointer, kReference, f.d, ortho, offset, view, bestVertPlane(view),
-                                                  liftAt, false);
-            } else {
+            else
                 black();
-            }
             rshapes::drawArrow2D(liftAt, 5 * f.s, 3 * f.s, 0.15f * f.s, 2.5f * f.s, 0.4f * f.s, 0, view, identity,
                                  ortho);
         }
@@ -191,8 +264,8 @@ void editBox3D::drawAlignButtons(const DrawFrame& f, int q, const CIwFMat& view,
     }
 }
 
-void editBox3D::drawScaleHandles(bool picking, const DrawFrame& f, CIwFVec2 size, const CIwFMat& view,
-                                 const CIwFVec3& offset, bool ortho, bool showCorners)
+void editBox3D::drawScaleHandles(bool picking, const DrawFrame& f, CIwFVec2 size, const CIwFMat&, const CIwFVec3&,
+                                 bool ortho, bool showCorners)
 {
     const bbox3d& L = f.L;
     const float xc = (L.min.x + L.max.x) / 2, zc = (L.min.z + L.max.z) / 2;
@@ -209,7 +282,6 @@ void editBox3D::drawScaleHandles(bool picking, const DrawFrame& f, CIwFVec2 size
         { 5, { xc, L.max.y, zc }, false },
     };
     const CIwFVec2 shown = picking ? size : size * 0.8f;
-    CIwFVec3 activePoint, activeNormal;
     for (const Square& square : squares) {
         if (square.corner && !showCorners)
             continue;
@@ -217,24 +289,15 @@ void editBox3D::drawScaleHandles(bool picking, const DrawFrame& f, CIwFVec2 size
             pickColour(square.id);
         } else if (square.id == dragHandle) {
             green();
-            activePoint = square.at;
-            activeNormal = square.id == HEIGHT ? bestVertPlane(f.V) : CIwFVec3(0, 1, 0);
         } else {
             white();
         }
         rshapes::drawRect2D(square.at, shown, f.V, true, ortho);
     }
-    if (picking)
-        return;
-    // The drag point follows the pointer on the plane of the hovered or dragged square.
-    lastDragPoint = dragPoint;
-    if (activeNormal != CIwFVec3())
-        dragPoint = u3d::touchPoint2Dto3D(pointer, kReference, f.d, ortho, offset, view, f.R.RotateVec(activeNormal),
-                                          f.M.TransformVec(activePoint), false);
 }
 
 void editBox3D::drawRotArrows(CIwFVec3, bool picking, const DrawFrame& f, float size1, float size2, float span,
-                              float size4, float e, float a, float step, const CIwFMat& view, const CIwFVec3& offset,
+                              float size4, float e, float a, float step, const CIwFMat& view, const CIwFVec3&,
                               bool ortho)
 {
     const bbox3d& L = f.L;
@@ -264,9 +327,6 @@ void editBox3D::drawRotArrows(CIwFVec3, bool picking, const DrawFrame& f, float 
         } else if (arrow.id == dragHandle) {
             drawRing(arrow.code, arrow.ringCentre, arrow.radius, a, step, view, f.R, ortho);
             green();
-            lastRingPoint[arrow.axis] = ringPoint[arrow.axis];
-            ringPoint[arrow.axis] = u3d::touchPoint2Dto3D(pointer, kReference, f.d, ortho, offset, view,
-                                                         f.R.GetRow(arrow.axis), arrow.ringCentre, false);
             const CIwFVec3 half = arrow.axis == 1 ? CIwFVec3(3, 0, 3) : arrow.axis == 0 ? CIwFVec3(0, 3, 3)
                                                                                         : CIwFVec3(3, 3, 0);
             drawCross(arrow.ringCentre, view, f.R, half);

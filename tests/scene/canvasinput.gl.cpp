@@ -2,6 +2,9 @@
 // pump as a user's would be: orbit threshold and context menu, Command orbit, model drags and the
 // rubber band, arrow-key moves and duplicates, tab switching, text fields keeping their keys, the
 // sculpt brush on the wheel and the edit commands of the context menu.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/u3d.h"
 #include "graphics/gl.h"
 
 #include "sui/TextField.h"
@@ -202,6 +206,158 @@ TEST_F(scene_canvasinput, aDragEndsAtTheReleaseHoweverItsMovesAndFramesInterleav
         // The drag is one undo step, whatever its steps were.
         host.view().onContextMenuAction("Undo");
         host.frames(1);
+    }
+}
+
+// Where a model stands: its bounds in the scene and its matrix.
+struct Placement {
+    CIwFVec3 min, max;
+    CIwFMat matrix;
+};
+
+Placement placementOf(const SR3DsceneModel& model) { return { model.box.min, model.box.max, model.modelMatrix }; }
+
+bool samePlacement(const Placement& a, const Placement& b, float tolerance)
+{
+    auto near = [tolerance](float p, float q) { return std::fabs(p - q) <= tolerance * (1.0f + std::fabs(q)); };
+    for (int i = 0; i < 3; ++i) {
+        if (!near(a.min[i], b.min[i]) || !near(a.max[i], b.max[i]) || !near(a.matrix.t[i], b.matrix.t[i]))
+            return false;
+        for (int j = 0; j < 3; ++j)
+            if (!near(a.matrix.m[i][j], b.matrix.m[i][j]))
+                return false;
+    }
+    return true;
+}
+
+// Where a handle of the selected box is picked, near the point p of the scene: a window pixel
+// (origin top left), or nothing when no pixel nearby picks it.
+std::optional<std::pair<int, int>> handlePixel(Host& host, CIwFVec3 p, uint32_t handle)
+{
+    SRscene& s = host.scene();
+    const CIwFVec2 c = u3d::point3Dto2D(p, SRscene::kReferenceDistance, s.viewMatrix, false);
+    const int x0 = kWidth / 2 + int(std::lround(c.x)), y0 = kHeight / 2 + int(std::lround(c.y));
+    // Rings of pixels around the point, nearest first.
+    for (int r = 0; r <= 30; ++r)
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != r)
+                    continue;
+                if (s.touch(x0 + dx, y0 + dy) == int(handle))
+                    return std::pair { x0 + dx, kHeight - (y0 + dy) };
+            }
+    return std::nullopt;
+}
+
+// On a loaded machine several moves, and the release too, are handled between two frames. A handle
+// follows each move's own pointer, so its drag ends where the button was released however they
+// interleave: the same end as when every move has its frame.
+TEST_F(scene_canvasinput, aHandleDragEndsAtTheReleaseHoweverItsMovesAndFramesInterleave)
+{
+    constexpr int kSteps = 4;
+    struct Handle {
+        const char* name;
+        uint32_t id;
+        CIwFVec3 near;  // the handle's place on the box of half size 15 on the bed
+        int dx, dy;     // the drag, in window pixels
+    };
+    const Handle handles[] = {
+        { "a side square", editBox3D::SIDE_MAX_X, { 15, 0, 0 }, 45, 0 },
+        { "a corner square", editBox3D::SCALE_MAX_MAX, { 15, 0, 15 }, 30, 20 },
+        { "the height square", editBox3D::HEIGHT, { 0, 30, 0 }, 0, -40 },
+        { "the lift arrow", editBox3D::LIFT, { 0, 36, 0 }, 0, -35 },
+        { "the turning arrow", editBox3D::ROTATE_Y, { 17, 0, 0 }, 0, 40 },
+    };
+    struct Interleaving {
+        const char* name;
+        std::function<void(int, int, int, int)> drag;
+    };
+    auto pushMoves = [&](int x, int y, int dx, int dy) {
+        for (int i = 1; i <= kSteps; ++i)
+            sui::testkit::pushMotion(*host.screen, x + dx * i / kSteps, y + dy * i / kSteps);
+    };
+    auto pushButton = [&](bool down, int x, int y) {
+        sui::testkit::pushButton(host.fixture, *host.screen, down, x, y, SDL_BUTTON_LEFT);
+    };
+    const Interleaving interleavings[] = {
+        { "a frame after every move",
+          [&](int x, int y, int dx, int dy) {
+              host.press(x, y);
+              for (int i = 1; i <= kSteps; ++i)
+                  host.move(x + dx * i / kSteps, y + dy * i / kSteps);
+              host.release(x + dx, y + dy);
+          } },
+        { "all moves in one pass, the release in the next",
+          [&](int x, int y, int dx, int dy) {
+              host.press(x, y);
+              pushMoves(x, y, dx, dy);
+              host.frames(1);
+              host.release(x + dx, y + dy);
+          } },
+        { "the moves and the release in one pass",
+          [&](int x, int y, int dx, int dy) {
+              host.press(x, y);
+              pushMoves(x, y, dx, dy);
+              pushButton(false, x + dx, y + dy);
+              host.frames(1);
+          } },
+        { "the press, the moves and the release in one pass",
+          [&](int x, int y, int dx, int dy) {
+              host.move(x, y);
+              pushButton(true, x, y);
+              pushMoves(x, y, dx, dy);
+              pushButton(false, x + dx, y + dy);
+              host.frames(1);
+          } },
+        { "no move at all before the release",
+          [&](int x, int y, int dx, int dy) {
+              host.press(x, y);
+              host.release(x + dx, y + dy);
+          } },
+    };
+    const SR3DsceneModel& model = host.scene().models.models[size_t(box)];
+    const Placement home = placementOf(model);
+    for (const Handle& handle : handles) {
+        SCOPED_TRACE(handle.name);
+        std::optional<Placement> reference;
+        for (const Interleaving& interleaving : interleavings) {
+            SCOPED_TRACE(interleaving.name);
+            selectBox();
+            host.frames(2);
+            ASSERT_TRUE(samePlacement(placementOf(model), home, 1e-3f)) << "the box stands untouched";
+            const auto at = handlePixel(host, handle.near, handle.id);
+            ASSERT_TRUE(at) << "the handle is on screen";
+            host.move(at->first, at->second);
+            ASSERT_EQ(host.scene().touchId, int(handle.id));
+            interleaving.drag(at->first, at->second, handle.dx, handle.dy);
+            host.frames(2);
+            EXPECT_FALSE(host.view().dragging);
+            EXPECT_EQ(host.scene().editHandle, 0);
+            const Placement end = placementOf(model);
+            if (!reference) {
+                reference = end;
+                EXPECT_FALSE(samePlacement(end, home, 1e-2f)) << "the drag changed the box";
+                if (handle.id == editBox3D::SIDE_MAX_X) {
+                    // The side ends under the release, as far as the square was from its pixel.
+                    const CIwFMat& v = host.scene().viewMatrix;
+                    const float k = SRscene::kReferenceDistance;
+                    const CIwFVec2 side = u3d::point3Dto2D({ end.max.x, 0, 0 }, k, v, false);
+                    const CIwFVec2 was = u3d::point3Dto2D({ home.max.x, 0, 0 }, k, v, false);
+                    EXPECT_NEAR(side.x - was.x, float(handle.dx), 2.0f);
+                }
+                if (handle.id == editBox3D::LIFT)
+                    EXPECT_GT(end.min.y, 5.0f) << "lifted off the bed";
+            } else {
+                EXPECT_TRUE(samePlacement(end, *reference, 1e-2f))
+                    << "ends at " << end.min.x << " " << end.min.y << " " << end.min.z << " / " << end.max.x << " "
+                    << end.max.y << " " << end.max.z << "; the frame-by-frame drag at " << reference->min.x << " "
+                    << reference->min.y << " " << reference->min.z << " / " << reference->max.x << " "
+                    << reference->max.y << " " << reference->max.z;
+            }
+            // The drag is one undo step, however many steps it took.
+            host.view().onContextMenuAction("Undo");
+            host.frames(1);
+        }
     }
 }
 

@@ -95,6 +95,23 @@ TEST_F(scene_editbox, sideHandleScalesInWholeGridSteps)
     EXPECT_FLOAT_EQ(scene.models.getBBoxSelection().min.x, -25.0f);
 }
 
+TEST_F(scene_editbox, aNewHandleDragSnapsAfreshToTheGrid)
+{
+    selectTwoBoxes();
+    scene.setSceneMatrix();
+    // 3 on a grid of 5 snaps to one step; the 2 short of it belong to that drag alone.
+    step(editBox3D::SIDE_MAX_X, { 3, 0, 0 }, 5.0f);
+    EXPECT_FLOAT_EQ(selectionExtent().x, 55.0f);
+    box.endDrag();
+    box.setBox(scene.models, false);
+    // A drag back by 1 is less than half a step: nothing changes.
+    box.beginDrag(editBox3D::SIDE_MAX_X, CIwFVec2(), scene.models.getBBoxSelection(), 0.5f, scene.models,
+                  scene.viewMatrix, scene.pan, false);
+    box.dragPoint = CIwFVec3();
+    step(editBox3D::SIDE_MAX_X, { -1, 0, 0 }, 5.0f);
+    EXPECT_FLOAT_EQ(selectionExtent().x, 55.0f);
+}
+
 TEST_F(scene_editbox, scalingStopsAtOneUnitAndResumes)
 {
     rig.addBox({ 2, 5, 5 });

@@ -189,19 +189,59 @@ TEST_F(scene_gestures, handleDragTakesTheHandleThenScales)
     press(17);
     move({ 1, 0, 0 });
     EXPECT_EQ(scene.editHandle, 17);
-    // The drawing pass would move the drag point with the pointer.
-    scene.editBox.lastDragPoint = CIwFVec3();
-    scene.editBox.dragPoint = CIwFVec3(5, 0, 0);
-    scene.editBox.pointer = CIwFVec2(10, 0);
+    // The move's own pointer moves the drag point on the handle's plane, and the side with it.
+    scene.pointer = CIwFVec2(30, 0);
     scene.touchId = 5;  // hovering another handle changes nothing until the release
     move({ 1, 0, 0 });
     EXPECT_EQ(scene.editHandle, 17);
+    const float moved = scene.editBox.dragPoint.x - scene.editBox.lastDragPoint.x;
+    EXPECT_GT(moved, 1.0f);
     const bbox3d box = scene.models.getBBoxSelection();
-    EXPECT_FLOAT_EQ(box.max.x - box.min.x, 55.0f);
+    EXPECT_NEAR(box.max.x - box.min.x, 50.0f + moved, 1e-3f);
     scene.onRelease(-1, false);
     EXPECT_EQ(scene.editHandle, 0);
     EXPECT_EQ(scene.editBox.dragHandle, 0u);
     EXPECT_EQ(scene.undoHistory.records.size(), 1u);
+}
+
+// A drag that changes nothing, of a handle or of a model, is no undo step: undoing after it takes
+// back the drag before it once, not twice.
+TEST_F(scene_gestures, aDragThatChangesNothingIsNoUndoStep)
+{
+    scene.models.models[size_t(first)].selected = 1;
+    scene.models.models[size_t(second)].selected = 1;
+    scene.editBoxSelectSelection(true);
+    auto width = [&] {
+        const bbox3d box = scene.models.getBBoxSelection();
+        return box.max.x - box.min.x;
+    };
+    // A side drag that widens the selection.
+    press(17);
+    move({ 1, 0, 0 });
+    scene.pointer = CIwFVec2(30, 0);
+    move({ 1, 0, 0 });
+    scene.onRelease(-1, false);
+    const float widened = width();
+    ASSERT_GT(widened, 50.0f);
+    ASSERT_EQ(scene.undoHistory.records.size(), 1u);
+    struct Case {
+        const char* name;
+        int id;
+    };
+    const Case cases[] = { { "the side square held still", 17 }, { "a model held still", 256 + first } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        press(c.id);
+        move({ 0, 0, 0 });
+        move({ 0, 0, 0 });
+        scene.onRelease(c.id >= 256 ? c.id - 256 : -1, false);
+        EXPECT_FLOAT_EQ(width(), widened);
+        EXPECT_EQ(scene.undoHistory.records.size(), 1u);
+    }
+    scene.undo();
+    EXPECT_NEAR(width(), 50.0f, 1e-3f) << "one undo takes the side drag back";
+    scene.undo();
+    EXPECT_NEAR(width(), 50.0f, 1e-3f) << "and there is nothing more to take back";
 }
 
 TEST_F(scene_gestures, aDragTooFarFromTheViewEndsIt)
