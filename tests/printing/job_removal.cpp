@@ -7,32 +7,14 @@
 #include <string>
 #include <thread>
 
-#include "core/ResourceLocator.h"
-#include "core/futils.h"
-#include "printing/PrinterManager.h"
-#include "tests/printing/AgentHarness.h"
-#include "tests/printing/SliceFixtures.h"
+#include "tests/printing/ManagerFixture.h"
 
 namespace {
 
 printingtest::NetSession g_net;
 
-class printing_job_removal : public ::testing::Test {
+class printing_job_removal : public printingtest::ManagerTest {
 protected:
-    void SetUp() override
-    {
-        resources::setResourceFolder(printingtest::buildResources());
-        manager = std::make_unique<PrinterManager>();
-        // The main loop's turns are this test's own.
-        manager->pollEnabled = false;
-        futils::makeDirectory(manager->jobFolder());
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        resources::setResourceFolder("");
-    }
-
     std::string newJob()
     {
         int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
@@ -48,10 +30,6 @@ protected:
             + jobId + R"("}}}})";
         return reply;
     }
-
-    t3dtest::IsolatedHome home;
-    printingtest::AgentEnvironment agentEnv;  // private port: no real agent is reached
-    std::unique_ptr<PrinterManager> manager;
 };
 
 }  // namespace

@@ -5,31 +5,14 @@
 
 #include <string>
 
-#include "core/ResourceLocator.h"
-#include "core/futils.h"
-#include "printing/PrinterManager.h"
-#include "tests/printing/AgentHarness.h"
-#include "tests/printing/SliceFixtures.h"
+#include "tests/printing/ManagerFixture.h"
 
 namespace {
 
 printingtest::NetSession g_presenceNet;
 
-class printing_printer_presence : public ::testing::Test {
+class printing_printer_presence : public printingtest::ManagerTest {
 protected:
-    void SetUp() override
-    {
-        resources::setResourceFolder(printingtest::buildResources());
-        manager = std::make_unique<PrinterManager>();
-        manager->pollEnabled = false;
-        futils::makeDirectory(manager->jobFolder());
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        resources::setResourceFolder("");
-    }
-
     // A status reply naming the given printers, each as `"ID":{members}`.
     void agentReports(const std::string& printers)
     {
@@ -40,10 +23,6 @@ protected:
     }
 
     std::string status(const std::string& key) { return manager->getPrinter(key).printerstatus; }
-
-    t3dtest::IsolatedHome home;
-    printingtest::AgentEnvironment agentEnv;  // private port: no real agent is reached
-    std::unique_ptr<PrinterManager> manager;
 };
 
 TEST_F(printing_printer_presence, aPrinterTheAgentStopsReportingIsDisconnectedUntilItReturns)
