@@ -99,7 +99,6 @@ bool ProgressDialog::build()
         return false;
     }
     // Work started below the UI names what it does by its language key.
-    std::string shownTitle;
     if (!sui::Engine::translate(shownTitle, state->title.c_str()))
         shownTitle = state->title;
     title->setText(shownTitle);
@@ -129,7 +128,7 @@ bool ProgressDialog::run()
         modal.reset();
         return waitUnseen(*state);
     }
-    SDL_Log("Working: %s %s", state->title.c_str(), state->subject.c_str());
+    SDL_Log("Working: %s %s", shownTitle.c_str(), state->subject.c_str());
     BusyPointer busy;
     s_current = this;
     shownAt = sui::Engine::clock().now();
@@ -140,7 +139,7 @@ bool ProgressDialog::run()
     modal->hide();
     if (!waited || cancelled) {
         state->cancelRequested = true;
-        SDL_Log("Cancelled: %s", state->title.c_str());
+        SDL_Log("Cancelled: %s", shownTitle.c_str());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/LongWork.h"
 #include "sui/Event.h"
@@ -50,6 +51,8 @@ private:
     static void onKeyDown(sui::Event& event);
 
     std::shared_ptr<LongWork::State> state;
+    // The work's title in the user's words, as shown and logged.
+    std::string shownTitle;
     std::shared_ptr<sui::Container> content;
     std::shared_ptr<sui::Widget> cancel_;
     sui::ProgressBar* bar { nullptr };

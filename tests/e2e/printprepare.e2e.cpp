@@ -62,14 +62,14 @@ TEST(e2e_printprepare, preparingTheBedsShowsProgressAndCancelKeepsDesignMode)
         << "the box is not on the bed\n" << app.logText();
 
     app.key("ctrl+p");
-    ASSERT_TRUE(app.waitForLogPrefix("Working: workPreparingBeds", 30000)) << app.logText();
+    ASSERT_TRUE(app.waitForLogPrefix("Working: Preparing the print beds…", 30000)) << app.logText();
     ASSERT_TRUE(t3dtest::waitUntil([&] { return menuBarDimmed(ScreenImage::grab(), app.mainWindow()); }, 20000, 100))
         << "no progress on the screen\n" << app.logText();
     EXPECT_FALSE(app.screenshot("printprepare_progress").empty());
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] {
             app.key("Escape");
-            return app.logText().find("Cancelled: workPreparingBeds") != std::string::npos;
+            return app.logText().find("Cancelled: Preparing the print beds…") != std::string::npos;
         },
         20000, 300))
         << app.logText();
