@@ -119,7 +119,9 @@ AutosaveOwner* AutosaveOwner::forProcess(const std::string& folder)
 {
     std::lock_guard lock(processOwnersMutex());
     std::unique_ptr<AutosaveOwner>& owner = processOwners()[folder];
-    if (!owner || !owner->isHeld()) {
+    // A lock file removed under the owner (the folder emptied by hand) marks nothing any more:
+    // a new owner takes over, and the next autosaves claim their files again.
+    if (!owner || !owner->isHeld() || access(owner->lockPath().c_str(), F_OK) != 0) {
         owner = std::make_unique<AutosaveOwner>(folder);
         if (!owner->isHeld())
             return nullptr;

@@ -26,8 +26,9 @@ public:
     // not be.
     bool claim(const std::string& fileName);
 
-    // The owner of this process for `folder`, made at the first call that can make one (its lock
-    // file is removed at a normal exit); null while none can be made (no folder yet).
+    // The owner of this process for `folder`, made at the first call that can make one, and again
+    // when its lock file went (its lock file is removed at a normal exit); null while none can be
+    // made (no folder yet).
     static AutosaveOwner* forProcess(const std::string& folder);
     // Gives up this process's owner of `folder` as a normal exit does: the lock goes with its
     // file, and the files it claimed count as left by an ended run.

@@ -143,6 +143,15 @@ TEST(scene_autosaveowner, theProcessOwnerClaimsWhatItWritesAndReleasesAtExit)
     ASSERT_TRUE(owner->claim("202612131200004-mine.y3d"));
     touch(dir.file("202612131200004-mine.y3d"));
     EXPECT_TRUE(AutosaveOwner::recoverable(dir.path()).empty());
+    // A lock file removed under the owner is replaced; what is claimed again is live again.
+    fs::remove(owner->lockPath());
+    EXPECT_EQ(AutosaveOwner::recoverable(dir.path()), (std::vector<std::string> { "202612131200004-mine.y3d" }));
+    owner = AutosaveOwner::forProcess(dir.path());
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(fs::exists(owner->lockPath()));
+    ASSERT_TRUE(owner->claim("202612131200004-mine.y3d"));
+    EXPECT_TRUE(AutosaveOwner::recoverable(dir.path()).empty());
+
     const std::string lock = owner->lockPath();
     AutosaveOwner::release(dir.path());
     EXPECT_FALSE(fs::exists(lock));
