@@ -17,6 +17,7 @@
 #include "app/IY3DDialog.h"
 #include "app/Y3DSettings.h"
 #include "core/TemporaryFileRemover.h"
+#include "scene/AutosaveOwner.h"
 #include "core/futils.h"
 #include "core/strutil.h"
 #include "scene/SR3Dcanvas.h"
@@ -289,8 +290,8 @@ void DesignScreen::checkForAndProcessAutosaves()
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return;
-    std::vector<std::string> names;
-    futils::getDirectoryList(folder, names, "", true);
+    // Autosaves that another running instance owns are alive, not left by a run that ended.
+    std::vector<std::string> names = AutosaveOwner::recoverable(folder);
     // This run's own autosaves (a timer may fire before the sequence ends) are no recovery.
     const std::vector<std::string>& own = TemporaryFileRemover::getInstance()->getFiles();
     std::erase_if(names, [&](const std::string& name) {

@@ -12,6 +12,7 @@
 #include "core/strutil.h"
 #include "graphics/AlertSink.h"
 #include "panels/ChildLookup.h"
+#include "scene/AutosaveOwner.h"
 #include "sui/Engine.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
@@ -190,7 +191,8 @@ bool RecoveredDocumentsWindow::askDiscardAll() const
 
 void RecoveredDocumentsWindow::discardAll()
 {
-    if (!futils::removeDirectory(autosaveFolder(), true))
+    // The autosaves of another running instance stay: they are its live recovery copies.
+    if (!AutosaveOwner::discardRecoverable(autosaveFolder()))
         SDL_Log("Not every recovered autosave could be removed from %s", autosaveFolder().c_str());
     if (list) {
         list->selectItem(nullptr, false);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "core/TemporaryFileRemover.h"
+#include "scene/AutosaveOwner.h"
 #include "core/futils.h"
 #include "core/strutil.h"
 #include "formats3d/y3d/Y3Dfile.h"
@@ -95,6 +96,11 @@ SRscene::AutosaveTarget SRscene::autosaveTarget(std::string displayName)
     }
     autosavePath = fileName;
     target.path = folder + "/" + fileName;
+    // Claimed before the file is written, so another instance starting meanwhile never takes
+    // it for the recovery copy of a run that ended. Without an owner (no folder yet) the file
+    // is unmarked, as files of earlier versions are.
+    if (AutosaveOwner* owner = AutosaveOwner::forProcess(folder))
+        owner->claim(fileName);
     // Only this run's own copies are removed at a normal exit: files left by an earlier run
     // that ended abnormally stay until they are recovered.
     remover->addTemporaryFile(target.path);

@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "core/TemporaryFileRemover.h"
+#include "scene/AutosaveOwner.h"
 #include "graphics/SDLwindow.h"
 #include "panels/RecoveredDocumentsWindow.h"
 #include "graphics/AlertSink.h"
@@ -96,8 +97,10 @@ protected:
         scene.autosavePath.clear();
         EXPECT_TRUE(scene.autosave(tabName));
         const std::string name = scene.autosavePath;
-        // Left by an earlier run: this run does not count it as its own.
+        // Left by an earlier run: this run does not count it as its own, and no live owner
+        // holds it.
         TemporaryFileRemover::getInstance()->forgetTemporaryFile(folder + "/" + name);
+        AutosaveOwner::release(folder);
         scene.autosaveStamp.clear();
         scene.autosavePath.clear();
         return name;
@@ -326,6 +329,29 @@ TEST_F(RecoveredDocumentsTest, discardEmptiesTheFolderButKeepsItAndClosesTheWind
     EXPECT_TRUE(items().empty());
     EXPECT_FALSE(window->IsOpen());
     EXPECT_FALSE(openRecoveredEnabled());
+}
+
+TEST_F(RecoveredDocumentsTest, anotherRunningInstancesAutosavesAreNeitherOfferedNorDiscarded)
+{
+    const std::string ended = autosave("ended");
+    // Another instance with the same home, still running: it holds its owner lock and has
+    // claimed its autosave.
+    const std::string live = autosave("live elsewhere");
+    AutosaveOwner other(folder);
+    ASSERT_TRUE(other.isHeld());
+    ASSERT_TRUE(other.claim(live));
+    offer();
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items().front()->name, ended);
+    EXPECT_TRUE(askDiscard([this](AlertDialog& d) {
+        sui::Widget* discard = buttonReading(d, "Discard");
+        ASSERT_NE(discard, nullptr);
+        pressOn(*d.hostScreen(), *discard);
+    }));
+    EXPECT_FALSE(fs::exists(folder + "/" + ended));
+    EXPECT_TRUE(fs::exists(folder + "/" + live)) << "the running instance's recovery copy was deleted";
+    EXPECT_TRUE(fs::exists(other.lockPath()));
+    EXPECT_FALSE(window->IsOpen());
 }
 
 TEST_F(RecoveredDocumentsTest, thisRunsOwnAutosavesAreNotOffered)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TemporaryFileRemover.h"
+#include "scene/AutosaveOwner.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -28,7 +29,8 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(data.path() + "/autosaves"))
-            names.push_back(entry.path().filename().string());
+            if (!AutosaveOwner::isLockFileName(entry.path().filename().string()))
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

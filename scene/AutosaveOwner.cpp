@@ -1,0 +1,208 @@
+#include "scene/AutosaveOwner.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "core/TemporaryFileRemover.h"
+#include "core/futils.h"
+
+namespace {
+
+constexpr const char* kLockPrefix = ".owner-";
+constexpr const char* kLockSuffix = ".lock";
+
+// The names a lock file lists, one a line; a last line without its newline may be a write still
+// under way and is left out.
+std::vector<std::string> claimedNames(int fd)
+{
+    std::string bytes;
+    char buffer[4096];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
+        if (got <= 0)
+            break;
+        bytes.append(buffer, size_t(got));
+        offset += got;
+    }
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t end = bytes.find('\n'); end != std::string::npos; end = bytes.find('\n', start)) {
+        if (end > start)
+            names.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// This process's owners, one per autosave folder, alive until the process ends.
+std::mutex& processOwnersMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, std::unique_ptr<AutosaveOwner>>& processOwners()
+{
+    static std::map<std::string, std::unique_ptr<AutosaveOwner>> owners;
+    return owners;
+}
+
+}  // namespace
+
+AutosaveOwner::AutosaveOwner(const std::string& folder)
+{
+    // Unique among instances (the process id) and among owners of one process (a counter).
+    static std::atomic<unsigned> counter { 0 };
+    // Between the creation and the lock another instance may take the file for a dead owner's
+    // and remove it: a lock on a file no longer in the folder marks nothing, so that try is
+    // given up for a new file.
+    for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
+        const std::string path = folder + "/" + kLockPrefix + std::to_string(getpid()) + "-"
+            + std::to_string(std::time(nullptr)) + "-" + std::to_string(counter++) + kLockSuffix;
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            SDL_Log("Cannot lock the autosave owner file %s (%s)", path.c_str(), std::strerror(errno));
+            close(fd);
+            unlink(path.c_str());
+            return;
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (fstat(fd, &opened) != 0 || stat(path.c_str(), &named) != 0 || opened.st_ino != named.st_ino
+            || opened.st_dev != named.st_dev) {
+            close(fd);
+            continue;
+        }
+        m_fd = fd;
+        m_lockPath = path;
+    }
+}
+
+AutosaveOwner::~AutosaveOwner()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool AutosaveOwner::claim(const std::string& fileName)
+{
+    if (m_fd < 0 || fileName.empty() || fileName.find('\n') != std::string::npos)
+        return false;
+    if (m_claimed.count(fileName) != 0)
+        return true;
+    // One append of the whole line: a reader never sees a name cut short as a whole line.
+    const std::string line = fileName + "\n";
+    if (write(m_fd, line.data(), line.size()) != ssize_t(line.size()))
+        return false;
+    m_claimed.insert(fileName);
+    return true;
+}
+
+AutosaveOwner* AutosaveOwner::forProcess(const std::string& folder)
+{
+    std::lock_guard lock(processOwnersMutex());
+    std::unique_ptr<AutosaveOwner>& owner = processOwners()[folder];
+    // A lock file removed under the owner (the folder emptied by hand) marks nothing any more:
+    // a new owner takes over, and the next autosaves claim their files again.
+    if (!owner || !owner->isHeld() || access(owner->lockPath().c_str(), F_OK) != 0) {
+        owner = std::make_unique<AutosaveOwner>(folder);
+        if (!owner->isHeld())
+            return nullptr;
+        // A normal exit leaves no owner behind; an abnormal one leaves an unlocked file, which
+        // marks nothing as live.
+        TemporaryFileRemover::getInstance()->addTemporaryFile(owner->lockPath());
+    }
+    return owner.get();
+}
+
+void AutosaveOwner::release(const std::string& folder)
+{
+    std::lock_guard lock(processOwnersMutex());
+    auto found = processOwners().find(folder);
+    if (found == processOwners().end() || !found->second)
+        return;
+    const std::string path = found->second->lockPath();
+    TemporaryFileRemover::getInstance()->forgetTemporaryFile(path);
+    unlink(path.c_str());
+    processOwners().erase(found);
+}
+
+bool AutosaveOwner::isLockFileName(const std::string& name)
+{
+    const std::string prefix = kLockPrefix;
+    const std::string suffix = kLockSuffix;
+    return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0
+        && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::set<std::string> AutosaveOwner::liveNames(const std::string& folder)
+{
+    std::set<std::string> live;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!isLockFileName(name))
+            continue;
+        const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A lock that can be taken has no live owner: its process has ended.
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            flock(fd, LOCK_UN);
+            close(fd);
+            continue;
+        }
+        live.insert(name);
+        for (std::string& claimed : claimedNames(fd))
+            live.insert(std::move(claimed));
+        close(fd);
+    }
+    return live;
+}
+
+std::vector<std::string> AutosaveOwner::recoverable(const std::string& folder)
+{
+    const std::set<std::string> live = liveNames(folder);
+    std::vector<std::string> names;
+    futils::getDirectoryList(folder, names, "", true);
+    std::erase_if(names, [&](const std::string& name) { return isLockFileName(name) || live.count(name) != 0; });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool AutosaveOwner::discardRecoverable(const std::string& folder)
+{
+    const std::set<std::string> live = liveNames(folder);
+    bool removedAll = true;
+    std::error_code error;
+    std::vector<std::filesystem::path> doomed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (live.count(entry.path().filename().string()) == 0)
+            doomed.push_back(entry.path());
+    if (error)
+        return false;
+    for (const auto& path : doomed) {
+        std::error_code removeError;
+        std::filesystem::remove_all(path, removeError);
+        if (removeError)
+            removedAll = false;
+    }
+    return removedAll;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+// Marks the autosaves a running instance writes as its own, so that another instance started
+// with the same home can tell them from those of a run that ended abnormally. Each owner holds
+// an advisory lock on a lock file of its own in the autosave folder for as long as it lives,
+// and appends to that file the name of every autosave it writes. The kernel drops the lock when
+// the process ends in any way, so the files of a crashed run become recoverable by themselves;
+// files that no lock file names (written by earlier versions) are recoverable as before.
+class AutosaveOwner {
+public:
+    // Creates a fresh lock file in `folder` and locks it; isHeld() tells whether that worked.
+    explicit AutosaveOwner(const std::string& folder);
+    // Releases the lock; the lock file stays (removed at a normal exit by the caller).
+    ~AutosaveOwner();
+    AutosaveOwner(const AutosaveOwner&) = delete;
+    AutosaveOwner& operator=(const AutosaveOwner&) = delete;
+
+    bool isHeld() const { return m_fd >= 0; }
+    // The full path of the lock file, empty when none could be made.
+    const std::string& lockPath() const { return m_lockPath; }
+    // Records `fileName` (a name inside the folder) as this owner's, once; false when it could
+    // not be.
+    bool claim(const std::string& fileName);
+
+    // The owner of this process for `folder`, made at the first call that can make one, and again
+    // when its lock file went (its lock file is removed at a normal exit); null while none can be
+    // made (no folder yet).
+    static AutosaveOwner* forProcess(const std::string& folder);
+    // Gives up this process's owner of `folder` as a normal exit does: the lock goes with its
+    // file, and the files it claimed count as left by an ended run.
+    static void release(const std::string& folder);
+    // True for the name of an owner's lock file.
+    static bool isLockFileName(const std::string& name);
+    // The names in `folder` that a live owner holds: the files it claimed and its lock file.
+    static std::set<std::string> liveNames(const std::string& folder);
+    // The autosave files in `folder` that can be recovered: every file but lock files and those a
+    // live owner holds.
+    static std::vector<std::string> recoverable(const std::string& folder);
+    // Removes everything in `folder` but what a live owner holds (the folder itself stays);
+    // false when an entry could not be removed.
+    static bool discardRecoverable(const std::string& folder);
+
+private:
+    std::string m_lockPath;
+    int m_fd = -1;
+    std::set<std::string> m_claimed;  // names already in the lock file
+};

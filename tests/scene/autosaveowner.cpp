@@ -1,0 +1,159 @@
+// Which autosaves in a shared folder another instance may offer for recovery and discard: only
+// those of a run that ended (its lock released, even by a kill) or of earlier versions (no owner).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scene/AutosaveOwner.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void touch(const std::string& path)
+{
+    std::ofstream(path) << "y3d";
+}
+
+std::set<std::string> asSet(const std::vector<std::string>& names)
+{
+    return { names.begin(), names.end() };
+}
+
+// The names in the folder but lock files.
+std::set<std::string> sceneNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (!AutosaveOwner::isLockFileName(entry.path().filename().string()))
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+TEST(scene_autosaveowner, twoOwnersInOneFolderHideOnlyTheLiveOnesFiles)
+{
+    t3dtest::TempDir dir;
+    auto first = std::make_unique<AutosaveOwner>(dir.path());
+    auto second = std::make_unique<AutosaveOwner>(dir.path());
+    ASSERT_TRUE(first->isHeld());
+    ASSERT_TRUE(second->isHeld());
+    ASSERT_NE(first->lockPath(), second->lockPath());
+    ASSERT_TRUE(first->claim("202612131200001-a.y3d"));
+    ASSERT_TRUE(first->claim("202612131200001-a.y3d")) << "a second claim of one name is fine";
+    ASSERT_TRUE(second->claim("202612131200002-b.y3d"));
+    touch(dir.file("202612131200001-a.y3d"));
+    touch(dir.file("202612131200002-b.y3d"));
+    touch(dir.file("202401011200000-old.y3d"));  // an earlier version's file: no owner
+    fs::create_directories(dir.file("inner"));
+
+    EXPECT_EQ(asSet(AutosaveOwner::recoverable(dir.path())),
+              (std::set<std::string> { "202401011200000-old.y3d" }))
+        << "both owners are alive (this process holds their locks through their own open files)";
+
+    // The second owner ends as a crash ends it: the lock goes, the lock file stays.
+    second.reset();
+    EXPECT_EQ(asSet(AutosaveOwner::recoverable(dir.path())),
+              (std::set<std::string> { "202401011200000-old.y3d", "202612131200002-b.y3d" }));
+
+    // Discarding takes everything recoverable, the ended owner's lock file and sub-folders too,
+    // but never the live owner's files nor its lock.
+    EXPECT_TRUE(AutosaveOwner::discardRecoverable(dir.path()));
+    EXPECT_EQ(sceneNames(dir.path()), (std::set<std::string> { "202612131200001-a.y3d" }));
+    EXPECT_TRUE(fs::exists(first->lockPath()));
+    std::vector<std::string> locks;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (AutosaveOwner::isLockFileName(entry.path().filename().string()))
+            locks.push_back(entry.path().string());
+    EXPECT_EQ(locks, (std::vector<std::string> { first->lockPath() }));
+
+    // The lock of the live owner really is held: another open file cannot take it.
+    const int probe = open(first->lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(flock(probe, LOCK_SH | LOCK_NB), 0);
+    close(probe);
+}
+
+TEST(scene_autosaveowner, anotherProcesssFilesAreLiveUntilItIsKilled)
+{
+    t3dtest::TempDir dir;
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    auto owner = std::make_unique<AutosaveOwner>(dir.path());
+    ASSERT_TRUE(owner->isHeld());
+    ASSERT_TRUE(owner->claim("202612131200003-live.y3d"));
+    touch(dir.file("202612131200003-live.y3d"));
+    // The child shares the locked open file; it keeps the lock after this process lets go of its
+    // own descriptor, as a second running instance would.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        close(hold[1]);
+        char byte = 1;
+        if (write(ready[1], &byte, 1) != 1)
+            _exit(2);
+        // Blocks until the parent kills it.
+        [[maybe_unused]] ssize_t got = read(hold[0], &byte, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    owner.reset();
+
+    EXPECT_TRUE(AutosaveOwner::recoverable(dir.path()).empty()) << "the other process is still running";
+    EXPECT_TRUE(AutosaveOwner::discardRecoverable(dir.path()));
+    EXPECT_TRUE(fs::exists(dir.file("202612131200003-live.y3d"))) << "a live instance's autosave was discarded";
+
+    // A kill releases the lock without any clean-up: the file is now a recovery copy.
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ready[0]);
+    close(hold[1]);
+    EXPECT_EQ(AutosaveOwner::recoverable(dir.path()), (std::vector<std::string> { "202612131200003-live.y3d" }));
+    EXPECT_TRUE(AutosaveOwner::discardRecoverable(dir.path()));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(scene_autosaveowner, theProcessOwnerClaimsWhatItWritesAndReleasesAtExit)
+{
+    t3dtest::TempDir dir;
+    EXPECT_EQ(AutosaveOwner::forProcess(dir.file("missing")), nullptr) << "no folder, no owner";
+    AutosaveOwner* owner = AutosaveOwner::forProcess(dir.path());
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(AutosaveOwner::forProcess(dir.path()), owner) << "one owner a folder for the process's life";
+    ASSERT_TRUE(owner->claim("202612131200004-mine.y3d"));
+    touch(dir.file("202612131200004-mine.y3d"));
+    EXPECT_TRUE(AutosaveOwner::recoverable(dir.path()).empty());
+    // A lock file removed under the owner is replaced; what is claimed again is live again.
+    fs::remove(owner->lockPath());
+    EXPECT_EQ(AutosaveOwner::recoverable(dir.path()), (std::vector<std::string> { "202612131200004-mine.y3d" }));
+    owner = AutosaveOwner::forProcess(dir.path());
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(fs::exists(owner->lockPath()));
+    ASSERT_TRUE(owner->claim("202612131200004-mine.y3d"));
+    EXPECT_TRUE(AutosaveOwner::recoverable(dir.path()).empty());
+
+    const std::string lock = owner->lockPath();
+    AutosaveOwner::release(dir.path());
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_EQ(AutosaveOwner::recoverable(dir.path()), (std::vector<std::string> { "202612131200004-mine.y3d" }));
+}
