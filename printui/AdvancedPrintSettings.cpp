@@ -28,12 +28,6 @@ PrintPanel* activePrintPanel()
     return PrintPanelsManager::getInstance()->getActivePrintPanel();
 }
 
-std::string windowText(const char* key)
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->key(key) : std::string(key);
-}
-
 void listen(const std::shared_ptr<sui::Widget>& widget, int type, sui::EventDispatcher::Listener handler, void* self)
 {
     if (widget)
@@ -173,25 +167,6 @@ void AdvancedPrintSettings::open()
 {
     SWindow::open();
     selectPrintProfile(true);
-}
-
-void AdvancedPrintSettings::update()
-{
-    // The window is as high as its content, so a dialog layer laid over it at a share of its
-    // height (a name dialog, a question) has no height to take a share of and would not be
-    // seen: such a layer takes its share of the window's height in pixels instead.
-    bool pinned = false;
-    if (heightUnit == sui::Unit::Content && size.y > 0)
-        for (const auto& child : children)
-            if (child && child->visibility == sui::Overlapping && child->heightUnit == sui::Unit::Percent) {
-                child->height *= size.y;
-                child->heightUnit = sui::Unit::Px;
-                pinned = true;
-            }
-    SWindow::update();
-    // The sizes of this pass were taken before the pin: the next frame lays the dialog out.
-    if (pinned)
-        invalidate();
 }
 
 void AdvancedPrintSettings::reloadTexts()
@@ -358,14 +333,14 @@ bool AdvancedPrintSettings::mayDropEdits()
     const std::string shownName = lang ? lang->c_key(selectedProfileName.c_str()) : selectedProfileName;
     std::vector<gfx::AlertButton> buttons(3);
     buttons[0].id = kDiscardEdits;
-    buttons[0].text = windowText("aps_discardEdits");
+    buttons[0].text = sui::Engine::translated("aps_discardEdits");
     buttons[1].id = kKeepEditing;
-    buttons[1].text = windowText("Cancel");
+    buttons[1].text = sui::Engine::translated("Cancel");
     buttons[1].escapeDefault = true;
     buttons[2].id = kSaveAsNewProfile;
-    buttons[2].text = windowText("aps_saveAsNewProfile");
+    buttons[2].text = sui::Engine::translated("aps_saveAsNewProfile");
     buttons[2].returnDefault = true;
-    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, windowText("aps_unsavedEditsTitle"),
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("aps_unsavedEditsTitle"),
                                             lang ? lang->format("aps_unsavedEditsText", shownName) : shownName, buttons);
     if (answer == kDiscardEdits) {
         readAndDisplaySettingsFromSelectedTemplate();

@@ -38,8 +38,6 @@ public:
     void init(DesignScreen* screen) override;
     void open() override;
     void reloadTexts() override;
-    // Lays the window out; a dialog shown over it covers the whole window.
-    void update() override;
 
     PrintProfileManager& profileStore() override { return profileManager; }
     void importPrintProfile(const std::string& name, const std::string& text) override;
