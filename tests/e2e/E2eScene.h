@@ -148,4 +148,38 @@ inline bool addShape(t3dtest::AppSession& app, WindowPlace shape, int minPixels)
     return grew;
 }
 
+// A place in the main window counted from its top-right corner (dx leftwards), as the side
+// panel is laid out whatever the window's width.
+struct FromRight {
+    int dx, y;
+};
+
+inline void clickFromRight(t3dtest::AppSession& app, FromRight place)
+{
+    const t3dtest::WindowBox w = app.mainWindow();
+    app.click(w.x + w.w - place.dx, w.y + place.y);
+}
+
+// Clicks a text field, selects what it holds and types over it.
+inline void typeInto(t3dtest::AppSession& app, int x, int y, const std::string& text)
+{
+    app.click(x, y);
+    t3dtest::xdotool({ "key", "ctrl+a" });
+    t3dtest::xdotool({ "type", "--delay", "30", text });
+}
+
+// The side panel's sign-in form.
+inline constexpr FromRight kEmailField { 144, 184 };
+inline constexpr FromRight kPasswordField { 144, 220 };
+inline constexpr FromRight kSignInButton { 144, 289 };
+
+// Signs in from the side panel's form.
+inline void signInFromSidePanel(t3dtest::AppSession& app, const std::string& email, const std::string& password)
+{
+    const t3dtest::WindowBox w = app.mainWindow();
+    typeInto(app, w.x + w.w - kEmailField.dx, w.y + kEmailField.y, email);
+    typeInto(app, w.x + w.w - kPasswordField.dx, w.y + kPasswordField.y, password);
+    clickFromRight(app, kSignInButton);
+}
+
 }  // namespace e2etest

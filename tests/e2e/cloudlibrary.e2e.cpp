@@ -17,18 +17,15 @@ namespace {
 
 using t3dtest::AppSession;
 using t3dtest::WindowBox;
+using e2etest::clickFromRight;
+using e2etest::FromRight;
+using e2etest::signInFromSidePanel;
+using e2etest::typeInto;
 
 constexpr const char* kEmail = "maker@example.org";
 constexpr const char* kPassword = "cut-and-print-42";
 constexpr const char* kSaveWindowTitle = "Save to library";
 
-// Places in the side panel, from the main window's top-right corner (x counts leftwards).
-struct FromRight {
-    int dx, y;
-};
-constexpr FromRight kEmailField { 144, 184 };
-constexpr FromRight kPasswordField { 144, 220 };
-constexpr FromRight kSignInButton { 144, 289 };
 
 // The menu bar's File title and its "Save to library…" row, from the main window's top-left.
 constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
@@ -44,11 +41,6 @@ constexpr e2etest::WindowPlace kCancelButton { 339, 485 };
 constexpr FromRight kFirstItem { 205, 233 };
 constexpr FromRight kSavedFile { 205, 413 };
 
-void clickFromRight(AppSession& app, FromRight place)
-{
-    const WindowBox w = app.mainWindow();
-    app.click(w.x + w.w - place.dx, w.y + place.y);
-}
 
 
 // Gives the window of that title the keyboard.
@@ -64,12 +56,6 @@ void doubleClickAt(AppSession& app, int x, int y)
     t3dtest::xdotool({ "click", "--repeat", "2", "--delay", "90", "1" });
 }
 
-void typeInto(AppSession& app, int x, int y, const std::string& text)
-{
-    app.click(x, y);
-    t3dtest::xdotool({ "key", "ctrl+a" });
-    t3dtest::xdotool({ "type", "--delay", "30", text });
-}
 
 TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
 {
@@ -92,12 +78,7 @@ TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
     app.waitForStillScreen();
 
     // Sign in from the side panel.
-    {
-        const WindowBox w = app.mainWindow();
-        typeInto(app, w.x + w.w - kEmailField.dx, w.y + kEmailField.y, kEmail);
-        typeInto(app, w.x + w.w - kPasswordField.dx, w.y + kPasswordField.y, kPassword);
-    }
-    clickFromRight(app, kSignInButton);
+    signInFromSidePanel(app, kEmail, kPassword);
     ASSERT_TRUE(app.waitForLog("The library page shows the synchronised library", 90000)) << app.logText();
 
     // A design to save: a box opened from a file.

@@ -26,19 +26,16 @@ namespace {
 
 using t3dtest::AppSession;
 using t3dtest::WindowBox;
+using e2etest::clickFromRight;
+using e2etest::FromRight;
+using e2etest::signInFromSidePanel;
+using e2etest::typeInto;
 
 constexpr const char* kEmail = "traveller@example.org";
 constexpr const char* kPassword = "two-desks-one-library";
 constexpr const char* kSuite = "e2e_cloudroad";
 constexpr const char* kSynced = "The library page shows the synchronised library";
 
-// Places in the side panel, from the main window's top-right corner (x counts leftwards).
-struct FromRight {
-    int dx, y;
-};
-constexpr FromRight kEmailField { 144, 184 };
-constexpr FromRight kPasswordField { 144, 220 };
-constexpr FromRight kSignInButton { 144, 289 };
 // The library page's grid: two columns, rows of 144 pixels from the first.
 constexpr int kLeftColumn = 205;
 constexpr int kRightColumn = 85;
@@ -97,11 +94,6 @@ int pixelsFromRight(AppSession& app, AreaFromRight area, bool (*test)(const t3dt
 
 FromRight gridCell(int row, int column) { return { column == 0 ? kLeftColumn : kRightColumn, kFirstRow + row * kRowStep }; }
 
-void clickFromRight(AppSession& app, FromRight place)
-{
-    const WindowBox w = app.mainWindow();
-    app.click(w.x + w.w - place.dx, w.y + place.y);
-}
 
 void doubleClickAt(AppSession& app, int x, int y)
 {
@@ -116,12 +108,6 @@ void doubleClickFromRight(AppSession& app, FromRight place)
     doubleClickAt(app, w.x + w.w - place.dx, w.y + place.y);
 }
 
-void typeInto(AppSession& app, int x, int y, const std::string& text)
-{
-    app.click(x, y);
-    t3dtest::xdotool({ "key", "ctrl+a" });
-    t3dtest::xdotool({ "type", "--delay", "30", text });
-}
 
 // One device: the application in its own home, pointed at the stand-in.
 struct Device {
@@ -210,10 +196,7 @@ struct Device {
     }
     void signIn()
     {
-        const WindowBox w = app.mainWindow();
-        typeInto(app, w.x + w.w - kEmailField.dx, w.y + kEmailField.y, kEmail);
-        typeInto(app, w.x + w.w - kPasswordField.dx, w.y + kPasswordField.y, kPassword);
-        clickFromRight(app, kSignInButton);
+        signInFromSidePanel(app, kEmail, kPassword);
     }
     // The first file of that name below the device's data folder (in a folder of the given name,
     // when one is given); empty when there is none.
