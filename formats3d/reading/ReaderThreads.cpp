@@ -1,12 +1,16 @@
 #include "formats3d/reading/ReaderThreads.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
-#include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core/WorkersPool.h"
+#include "platform/Processors.h"
 
 namespace readerthreads {
 
@@ -18,6 +22,47 @@ size_t workerCount()
     return std::clamp<size_t>(cores, 1, 8);
 }
 
+// Threads that help the reading threads, started on first use: starting threads for each read
+// cost as much as a large mesh takes to read. They wait on a condition while nothing is read.
+WorkersPool<void>& helpers()
+{
+    static WorkersPool<void> pool(int(std::max<size_t>(workerCount() - 1, 1)));
+    return pool;
+}
+
+// One call's blocks, shared by the calling thread and the helpers offered them. A helper that
+// starts after every block was taken finds nothing to do and touches nothing but this, which it
+// keeps alive itself: the work and the failures are the caller's only while blocks remain.
+struct Blocks {
+    Blocks(size_t count, const std::function<void(size_t)>& work) : count(count), work(&work), failures(count) {}
+
+    // Reads blocks no one has taken until there are none left.
+    void take()
+    {
+        for (;;) {
+            const size_t k = next.fetch_add(1);
+            if (k >= count)
+                return;
+            try {
+                (*work)(k);
+            } catch (...) {
+                failures[k] = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            if (++ended == count)
+                allEnded.notify_all();
+        }
+    }
+
+    const size_t count;
+    const std::function<void(size_t)>* work;
+    std::vector<std::exception_ptr> failures;
+    std::atomic<size_t> next { 0 };
+    std::mutex mutex;
+    std::condition_variable allEnded;
+    size_t ended = 0;
+};
+
 }  // namespace
 
 size_t blockCount(size_t units, size_t smallest)
@@ -27,29 +72,24 @@ size_t blockCount(size_t units, size_t smallest)
 
 void forEachBlock(size_t count, const std::function<void(size_t)>& work)
 {
-    std::vector<std::exception_ptr> failures(count);
-    const auto run = [&work, &failures](size_t k) {
-        try {
-            work(k);
-        } catch (...) {
-            failures[k] = std::current_exception();
-        }
-    };
-    if (count > 1) {
-        std::vector<std::future<void>> done;
-        done.reserve(count - 1);
-        // Joined at the end of the scope, before the failures are looked at.
-        WorkersPool<void> pool(int(count - 1));
-        for (size_t k = 0; k + 1 < count; ++k)
-            done.push_back(pool.add_task([&run, k] { run(k); }));
-        // The calling thread takes the last block itself instead of waiting idle.
-        run(count - 1);
-        for (std::future<void>& block : done)
-            block.wait();
-    } else if (count == 1) {
-        run(0);
+    if (count == 0)
+        return;
+    if (count == 1) {
+        work(0);
+        return;
     }
-    for (const std::exception_ptr& failure : failures)
+    // Helpers only for processors that have nothing to run: on a busy machine a helper would wait
+    // for its turn holding a block, and the caller with it.
+    const auto blocks = std::make_shared<Blocks>(count, work);
+    const size_t offered = std::min<size_t>(count - 1, platform::spareProcessors());
+    for (size_t k = 0; k < offered; ++k)
+        helpers().add_task([blocks] { blocks->take(); });
+    blocks->take();
+    {
+        std::unique_lock lock(blocks->mutex);
+        blocks->allEnded.wait(lock, [&blocks] { return blocks->ended == blocks->count; });
+    }
+    for (const std::exception_ptr& failure : blocks->failures)
         if (failure)
             std::rethrow_exception(failure);
 }
