@@ -58,7 +58,7 @@ fuzz: asan-configure
 
 # The tests of the thread owners under ThreadSanitizer, each its own program: only their files
 # are compiled.
-TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data printing_job_removal printing_agent_link cloud_state_machine cloud_push_socket cloud_library cloud_task_queue cloud_font_group telemetry_sender
+TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data formats3d_reader_threads formats3d_y3d_large printing_job_removal printing_agent_link cloud_state_machine cloud_push_socket cloud_library cloud_task_queue cloud_font_group telemetry_sender
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_TSAN=ON -DT3D_BENCH=OFF \
 	  -DT3D_TEST_PROGRAMS=file -DT3D_UNITY=$(UNITY) $(CMAKE_FLAGS)

@@ -193,6 +193,38 @@ void BM_ReadRawBytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
+// A scene as designs usually are: many small models (2,000 boxes of 8 corners), where the work
+// is in walking blocks and models rather than in copying arrays.
+const std::string& savedManyModelsFile()
+{
+    static const std::string path = [] {
+        static BenchScene scene;
+        for (int i = 0; i < 2000; ++i)
+            y3dtest::addCubeModel(scene, "box" + std::to_string(i), { float(i % 50) * 12.0f, 0.0f, float(i / 50) * 12.0f });
+        const std::string file = benchFolder() + "/many.y3d";
+        std::string author = "bench@example.com";
+        Y3Dfile().Y3Dexport(file, &scene, false, 1, author, 0);
+        return file;
+    }();
+    return path;
+}
+
+void BM_LoadManyModels(benchmark::State& state)
+{
+    const std::string& file = savedManyModelsFile();
+    for (auto _ : state) {
+        SR3DmeshPool pool;
+        SR3DsceneModelGroup list;
+        std::string ini;
+        Y3Dfile reader;
+        reader.Y3Dimport(file, &pool, list, ini, 0);
+        if (pool.meshList.size() != 2000 || !reader.errors.empty())
+            state.SkipWithError("the saved scene did not read back");
+        benchmark::DoNotOptimize(pool.meshList.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(file)));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -201,3 +233,4 @@ BENCHMARK(BM_SaveSceneToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteRawBytesToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadManyModels)->Unit(benchmark::kMillisecond)->UseRealTime();

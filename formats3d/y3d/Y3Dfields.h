@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/BinaryStream.h"
 #include "core/CIwFMat.h"
@@ -68,5 +69,16 @@ inline bool isFinite(const CIwFMat& m)
             return false;
     return isFinite(m.t);
 }
+
+// Which arrays a mesh block holds, and how.
+enum MeshFlags : int32_t {
+    kHasVerts = 0x01,
+    kHasNorms = 0x02,
+    kHasIndices = 0x04,
+    kHasUVs = 0x08,
+    kHasColours = 0x10,
+    kSupport = 0x20,
+    kWideIndices = 0x40,
+};
 
 }  // namespace y3d

@@ -18,6 +18,10 @@ class SR3DmeshPool;
 class SR3DsceneModel;
 class SR3DsceneModelGroup;
 class snapPoint;
+namespace y3d {
+class ArrayReads;
+struct StoredBytes;
+}  // namespace y3d
 
 // Reader and writer of the native scene file (".y3d"): little-endian tagged blocks inside one
 // "Y3D1" block holding the header, the mesh pool, the texture pool, the model tree and a free
@@ -120,16 +124,19 @@ private:
     uint64_t bytesLeft(BinaryInputStream& in, uint64_t end);
     // A padded string; image bytes keep their zeros, texts are cut at the first one.
     bool readPadded(BinaryInputStream& in, std::string& text, uint64_t end, bool cutAtZero = true);
-    template <typename T>
-    bool readCounted(BinaryInputStream& in, std::vector<T>& values, uint64_t end, uint32_t& announced);
-    // The same for values stored narrower than they are held (packed normals and texture
-    // coordinates, 16-bit indices), appended to the array through convert.
-    template <typename Wide, typename Narrow, typename Convert>
-    bool readCountedWidened(BinaryInputStream& in, std::vector<Wide>& values, uint64_t end, uint32_t& announced,
-                            Convert convert);
-    // count stored values, appended through convert; false when fewer came.
-    template <typename Wide, typename Narrow, typename Convert>
-    bool readWidened(BinaryInputStream& in, std::vector<Wide>& values, size_t count, Convert convert);
+    // An array stored as a count and values, appended to `values` through convert and check: the
+    // number of values the array holds once it is read. `announced` is the stored count, and
+    // `whole` says whether every value it announced fits its block and came.
+    template <typename Wide, typename Narrow, typename Convert, typename Check>
+    size_t readArray(BinaryInputStream& in, std::vector<Wide>& values, uint64_t end, uint32_t& announced,
+                     bool& whole, Convert convert, Check& check, y3d::ArrayReads& reads);
+    // count stored values, appended through convert and check: from the stream at once, or from
+    // where they lie in memory when reads runs. How many are appended.
+    template <typename Wide, typename Narrow, typename Convert, typename Check>
+    size_t readValues(BinaryInputStream& in, std::vector<Wide>& values, size_t count, Convert convert, Check& check,
+                      y3d::ArrayReads& reads);
+    // Where the bytes at the stream's position lie, when the whole stream is in memory.
+    static bool storedBytes(BinaryInputStream& in, y3d::StoredBytes& stored);
     static bool seekTo(BinaryInputStream& in, uint64_t position);
     bool readHeader(BinaryInputStream& in, int32_t& flags);
     void readMeshPool(BinaryInputStream& in, SR3DmeshPool* pool, uint64_t end, bool scrambled, uint64_t modelId);

@@ -8,6 +8,7 @@
 #include <streambuf>
 
 #include "formats3d/reading/MemoryStreamBuffer.h"
+#include "formats3d/y3d/Y3DarrayReads.h"
 #include "formats3d/y3d/Y3Dfields.h"
 #include "formats3d/y3d/Y3Dpacking.h"
 #include "formats3d/y3d/Y3Dpng.h"
@@ -19,16 +20,6 @@
 // The "MESH" and "TXTR" blocks, the pools that hold them and the scrambling of the mesh pool.
 
 namespace {
-
-enum MeshFlags : int32_t {
-    kHasVerts = 0x01,
-    kHasNorms = 0x02,
-    kHasIndices = 0x04,
-    kHasUVs = 0x08,
-    kHasColours = 0x10,
-    kSupport = 0x20,
-    kWideIndices = 0x40,
-};
 
 // Scrambling works on the written file in pieces of this size, so a large pool is never held
 // twice in memory.
@@ -55,6 +46,19 @@ public:
                                                        ? static_cast<uint64_t>(static_cast<off_type>(last)) - origin
                                                        : 0);
         moveTo(0);
+    }
+
+    // Where the stored bytes from stretch position at lie, when the other stream's bytes are in
+    // memory.
+    bool storedAt(uint64_t at, y3d::StoredBytes& stored) const
+    {
+        if (!m_memory || at > m_limit)
+            return false;
+        stored.data = m_memory->bytes().data() + m_origin + at;
+        stored.size = static_cast<size_t>(m_limit - at);
+        stored.scrambled = true;
+        stored.distance = at;
+        return true;
     }
 
 protected:
@@ -260,19 +264,19 @@ int32_t meshFlags(const SR3Dmesh& mesh)
 {
     int32_t flags = 0;
     if (!mesh.verts.empty())
-        flags |= kHasVerts;
+        flags |= y3d::kHasVerts;
     if (!mesh.norms.empty())
-        flags |= kHasNorms;
+        flags |= y3d::kHasNorms;
     if (!mesh.indices.empty())
-        flags |= kHasIndices;
+        flags |= y3d::kHasIndices;
     if (!mesh.uvs.empty())
-        flags |= kHasUVs;
+        flags |= y3d::kHasUVs;
     if (!mesh.colours.empty())
-        flags |= kHasColours;
+        flags |= y3d::kHasColours;
     if (mesh.support)
-        flags |= kSupport;
+        flags |= y3d::kSupport;
     if (needsWideIndices(mesh))
-        flags |= kWideIndices;
+        flags |= y3d::kWideIndices;
     return flags;
 }
 
@@ -327,22 +331,22 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
     out.write(flags);
     out.writeObjectSize(size);
     // Positions, as they are in memory.
-    if (flags & kHasVerts) {
+    if (flags & y3d::kHasVerts) {
         size = openBlock(out, "VERT");
         static_assert(sizeof(CIwFVec3) == 12);
         writeArray(out, mesh.verts);
         out.writeObjectSize(size);
     }
     // Normals, packed into one word each.
-    if (flags & kHasNorms) {
+    if (flags & y3d::kHasNorms) {
         size = openBlock(out, "NORM");
         writePacked<uint32_t>(out, mesh.norms, y3d::packNormals);
         out.writeObjectSize(size);
     }
     // Indices, in 16 bits unless a vertex number needs more.
-    if (flags & kHasIndices) {
+    if (flags & y3d::kHasIndices) {
         size = openBlock(out, "INDX");
-        if (flags & kWideIndices) {
+        if (flags & y3d::kWideIndices) {
             writeArray(out, mesh.indices);
         } else {
             writePacked<uint16_t>(out, mesh.indices, [](const uint32_t* from, size_t n, uint16_t* to) {
@@ -352,13 +356,13 @@ void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t model
         out.writeObjectSize(size);
     }
     // Texture coordinates, packed into one word each.
-    if (flags & kHasUVs) {
+    if (flags & y3d::kHasUVs) {
         size = openBlock(out, "UVCO");
         writePacked<uint32_t>(out, mesh.uvs, y3d::packUVs);
         out.writeObjectSize(size);
     }
     // Vertex colours.
-    if (flags & kHasColours) {
+    if (flags & y3d::kHasColours) {
         size = openBlock(out, "COLS");
         writeArray(out, mesh.colours);
         out.writeObjectSize(size);
@@ -398,73 +402,31 @@ void Y3Dfile::importMesh(BinaryInputStream& in, SR3Dmesh& mesh, uint64_t modelId
     // The arrays the header announces.
     readInnerMeshBlocks(in, mesh, flags, end);
     // Support meshes are marked as such.
-    mesh.support = (flags & kSupport) != 0;
+    mesh.support = (flags & y3d::kSupport) != 0;
     seekTo(in, meshEnd);
 }
 
-void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t flags, uint64_t end)
+bool Y3Dfile::storedBytes(BinaryInputStream& in, y3d::StoredBytes& stored)
 {
-    uint32_t announced = 0;
-    auto shortened = [&](const char* what) {
-        errorReport("Mesh '" + mesh.name + "' " + what + " count " + std::to_string(announced) + " exceeds its block",
-                    "ERROR");
-    };
-    // Positions.
-    if ((flags & kHasVerts) && nextTag("VERT", in, end, false)) {
-        if (!readCounted(in, mesh.verts, end, announced) && in.good())
-            shortened("vertex");
-        logEntry("    Mesh verts: " + std::to_string(mesh.verts.size()));
+    if (!in.good())
+        return false;
+    std::istream& s = in.stream();
+    const std::streamoff at = s.tellg();
+    if (at < 0)
+        return false;
+    if (const auto* descrambling = dynamic_cast<const DescramblingBuffer*>(s.rdbuf()))
+        return descrambling->storedAt(static_cast<uint64_t>(at), stored);
+    if (const auto* memory = dynamic_cast<const MemoryStreamBuffer*>(s.rdbuf())) {
+        const std::string_view bytes = memory->bytes();
+        if (static_cast<uint64_t>(at) > bytes.size())
+            return false;
+        stored.data = bytes.data() + at;
+        stored.size = bytes.size() - static_cast<size_t>(at);
+        stored.scrambled = false;
+        stored.distance = 0;
+        return true;
     }
-    seekTo(in, end);
-    // Normals, unpacked from one word each.
-    if (nextTag("NORM", in, end, true)) {
-        const size_t before = mesh.norms.size();
-        if (!readCountedWidened<CIwFVec3, uint32_t>(in, mesh.norms, end, announced, y3d::NormalUnpacker()) && in.good())
-            shortened("normal");
-        logEntry("    Mesh norms: " + std::to_string(mesh.norms.size() - before));
-    }
-    seekTo(in, end);
-    // Indices; a mesh without them draws its vertices in order.
-    if (nextTag("INDX", in, end, false)) {
-        if (flags & kWideIndices) {
-            if (!readCounted(in, mesh.indices, end, announced) && in.good())
-                shortened("index");
-        } else {
-            if (!readCountedWidened<uint32_t, uint16_t>(in, mesh.indices, end, announced, y3d::IndexWidener()) && in.good())
-                shortened("index");
-        }
-        logEntry("    Mesh inds: " + std::to_string(mesh.indices.size()));
-    } else {
-        mesh.indices.resize(mesh.verts.size());
-        for (size_t i = 0; i < mesh.indices.size(); ++i)
-            mesh.indices[i] = static_cast<uint32_t>(i);
-        m_largestIndex = mesh.indices.empty() ? 0 : static_cast<uint32_t>(mesh.indices.size() - 1);
-    }
-    // Colours are words too and would take the account's place.
-    const uint32_t largestIndex = m_largestIndex;
-    seekTo(in, end);
-    // Texture coordinates, unpacked from one word each.
-    if (nextTag("UVCO", in, end, true)) {
-        uint32_t n = 0;
-        in.read(n);
-        if (n != 0 && 4 * static_cast<uint64_t>(n) <= bytesLeft(in, end)) {
-            // A word that does not come reads as 0.
-            const size_t before = mesh.uvs.size();
-            readWidened<CIwFVec2, uint32_t>(in, mesh.uvs, n, y3d::UVUnpacker());
-            mesh.uvs.resize(before + n);
-            logEntry("    Mesh texcoords: " + std::to_string(n));
-        } else {
-            errorReport("UV coord size too big (" + std::to_string(n / 4) + ")", "ERROR");
-        }
-    }
-    seekTo(in, end);
-    // Vertex colours.
-    if (nextTag("COLS", in, end, true)) {
-        if (!readCounted(in, mesh.colours, end, announced) && in.good())
-            shortened("colour");
-    }
-    seekTo(in, end);
-    m_largestIndex = largestIndex;
+    return false;
 }
 
 bool Y3Dfile::acceptMesh(const SR3Dmesh& mesh, const char* what)

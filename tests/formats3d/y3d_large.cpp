@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <istream>
 #include <limits>
 
+#include "formats3d/reading/MemoryStreamBuffer.h"
 #include "formats3d/y3d/Y3Dpacking.h"
 #include "tests/formats3d/Y3dTestSupport.h"
 #include "tests/support/TempDir.h"
 
 using namespace y3dtest;
 
-// Meshes large enough that their arrays are read in many pieces, through both ways in: a file
-// (mapped, descrambled as it is copied out) and any other stream.
+// Meshes large enough that their arrays are read in many pieces, through every way in: a file
+// (mapped) and bytes in memory, whose arrays are read side by side once the walk has passed them,
+// and any other stream, which reads them one after another as it meets them.
 namespace {
 
 constexpr uint32_t kLargeVerts = 150'000;  // 450,000 indices, stored in 32 bits
@@ -43,7 +46,13 @@ TestScene sceneOf(SR3Dmesh mesh)
     return scene;
 }
 
-enum class Way { File, Stream };
+enum class Way { File, Memory, Stream };
+constexpr Way kWays[] = { Way::File, Way::Memory, Way::Stream };
+
+const char* wayName(Way way)
+{
+    return way == Way::File ? " file" : way == Way::Memory ? " memory" : " stream";
+}
 
 bool hasErrorStarting(const std::vector<std::string>& errors, const std::string& prefix)
 {
@@ -55,26 +64,36 @@ bool hasErrorStarting(const std::vector<std::string>& errors, const std::string&
 
 ReadResult readLarge(const std::string& bytes, Way way, SR3DmeshPool& pool, SR3DsceneModelGroup& list)
 {
-    if (way == Way::Stream)
-        return readFromString(bytes, pool, list);
-    t3dtest::TempDir folder;
     Y3Dfile file;
     ReadResult result;
-    file.Y3Dimport(folder.write("large.y3d", bytes), &pool, list, result.ini, 0);
+    if (way == Way::Stream) {
+        std::istringstream stream(bytes, std::ios::in | std::ios::binary);
+        file.importStream(stream, &pool, list, result.ini, 0);
+    } else if (way == Way::Memory) {
+        MemoryStreamBuffer memory(bytes);
+        std::istream stream(&memory);
+        file.importStream(stream, &pool, list, result.ini, 0);
+    } else {
+        t3dtest::TempDir folder;
+        file.Y3Dimport(folder.write("large.y3d", bytes), &pool, list, result.ini, 0);
+    }
     result.errors = file.errors;
+    // The first line names the file read.
+    result.log.assign(file.log.begin() + (file.log.empty() ? 0 : 1), file.log.end());
     return result;
 }
 
 }  // namespace
 
-TEST(formats3d_y3d_large, largeMeshReadsBackExactlyEitherWay)
+TEST(formats3d_y3d_large, largeMeshReadsBackExactlyEveryWay)
 {
     const SR3Dmesh original = largeMesh();
     for (const unsigned char scramble : { 0, 1 }) {
         TestScene scene = sceneOf(original);
         const std::string bytes = saveToString(scene, scramble);
-        for (const Way way : { Way::File, Way::Stream }) {
-            const std::string what = "scramble " + std::to_string(scramble) + (way == Way::File ? " file" : " stream");
+        std::vector<std::string> streamLog;
+        for (const Way way : { Way::Stream, Way::File, Way::Memory }) {
+            const std::string what = "scramble " + std::to_string(scramble) + wayName(way);
             SR3DmeshPool pool;
             SR3DsceneModelGroup list;
             const ReadResult result = readLarge(bytes, way, pool, list);
@@ -92,6 +111,11 @@ TEST(formats3d_y3d_large, largeMeshReadsBackExactlyEitherWay)
             }
             ASSERT_EQ(list.models.size(), 1u) << what;
             EXPECT_EQ(list.models[0].meshIndex, 0) << what;
+            // Arrays read after the walk leave the same account of the file as arrays read on it.
+            if (way == Way::Stream)
+                streamLog = result.log;
+            else
+                EXPECT_EQ(result.log, streamLog) << what;
         }
     }
 }
@@ -122,9 +146,9 @@ TEST(formats3d_y3d_large, aBadValueInAnyPieceDropsTheMesh)
         TestScene scene = sceneOf(std::move(mesh));
         for (const unsigned char scramble : { 0, 1 }) {
             const std::string bytes = saveToString(scene, scramble);
-            for (const Way way : { Way::File, Way::Stream }) {
+            for (const Way way : kWays) {
                 const std::string what = std::string(c.what) + " scramble " + std::to_string(scramble)
-                    + (way == Way::File ? " file" : " stream");
+                    + wayName(way);
                 SR3DmeshPool pool;
                 SR3DsceneModelGroup list;
                 const ReadResult result = readLarge(bytes, way, pool, list);
@@ -135,3 +159,4 @@ TEST(formats3d_y3d_large, aBadValueInAnyPieceDropsTheMesh)
         }
     }
 }
+
