@@ -20,7 +20,9 @@
 // renamed into place) against BM_WriteRawBytes (fwrite, fsync and rename of the saved file's
 // bytes), and BM_LoadScene (the file from the page cache) against BM_ReadRawBytes (fread of the
 // whole file into fresh memory). Read each as a ratio to its limit: the format's own cost
-// (block walking, packing, scrambling, validation) over the disk's.
+// (block walking, packing, scrambling, validation) over the disk's. The times are wall times: a
+// large mesh's arrays are read side by side on the processors that are spare, so on a busy
+// machine BM_LoadScene reads them one after another.
 namespace {
 
 using BenchScene = y3dtest::TestScene;
