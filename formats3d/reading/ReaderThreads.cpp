@@ -24,10 +24,12 @@ size_t workerCount()
 
 // Threads that help the reading threads, started on first use: starting threads for each read
 // cost as much as a large mesh takes to read. They wait on a condition while nothing is read.
+// Never destroyed: a read running on a worker that the application does not wait for at exit (a
+// cancelled open) may still offer blocks while the program ends.
 WorkersPool<void>& helpers()
 {
-    static WorkersPool<void> pool(int(std::max<size_t>(workerCount() - 1, 1)));
-    return pool;
+    static auto* pool = new WorkersPool<void>(int(std::max<size_t>(workerCount() - 1, 1)));
+    return *pool;
 }
 
 // One call's blocks, shared by the calling thread and the helpers offered them. A helper that

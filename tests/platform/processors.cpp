@@ -24,5 +24,6 @@ TEST(platform_processors, spareProcessorsAreThoseNothingWaitsFor)
         { 0, "0.1 0.2 0.3 1/9 1", 0 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::spareProcessors(c.usable, c.loadAverage), c.spare) << c.usable << " '" << c.loadAverage << "'";
+        EXPECT_EQ(platform::spareProcessors(c.usable, c.loadAverage), c.spare)
+            << c.usable << " '" << c.loadAverage << "'";
 }
