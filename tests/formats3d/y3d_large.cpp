@@ -5,6 +5,7 @@
 
 #include "formats3d/reading/MemoryStreamBuffer.h"
 #include "formats3d/y3d/Y3Dpacking.h"
+#include "model/MeshValidation.h"
 #include "tests/formats3d/Y3dTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -160,3 +161,25 @@ TEST(formats3d_y3d_large, aBadValueInAnyPieceDropsTheMesh)
     }
 }
 
+
+// A large scene cut short anywhere among its arrays reads what is whole and says what is not,
+// however it is read: the arrays read after the walk are counted against the bytes that are there.
+TEST(formats3d_y3d_large, aLargeSceneCutShortAmongItsArraysReadsSafely)
+{
+    TestScene scene = sceneOf(largeMesh());
+    const std::string bytes = saveToString(scene, 1);
+    for (const double kept : { 0.05, 0.3, 0.45, 0.6, 0.8, 0.97 }) {
+        const std::string cut = bytes.substr(0, static_cast<size_t>(double(bytes.size()) * kept));
+        for (const Way way : kWays) {
+            const std::string what = "kept " + std::to_string(kept) + wayName(way);
+            SR3DmeshPool pool;
+            SR3DsceneModelGroup list;
+            const ReadResult result = readLarge(cut, way, pool, list);
+            EXPECT_FALSE(result.errors.empty()) << what;
+            for (const SR3Dmesh& mesh : pool.meshList)
+                EXPECT_EQ(validateMesh(mesh), MeshFault::None) << what;
+            for (const SR3DsceneModel& model : list.models)
+                EXPECT_LT(model.meshIndex, static_cast<int32_t>(pool.meshList.size())) << what;
+        }
+    }
+}
