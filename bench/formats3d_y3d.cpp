@@ -111,20 +111,25 @@ void BM_SaveScene(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(file)));
 }
 
-void BM_LoadScene(benchmark::State& state)
+// Opens file at each round into a fresh pool; it must give `meshes` meshes and no error.
+void loadRounds(benchmark::State& state, const std::string& file, size_t meshes)
 {
-    const std::string& file = savedFile();
     for (auto _ : state) {
         SR3DmeshPool pool;
         SR3DsceneModelGroup list;
         std::string ini;
         Y3Dfile reader;
         reader.Y3Dimport(file, &pool, list, ini, 0);
-        if (pool.meshList.size() != 1 || !reader.errors.empty())
+        if (pool.meshList.size() != meshes || !reader.errors.empty())
             state.SkipWithError("the saved scene did not read back");
         benchmark::DoNotOptimize(pool.meshList.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(file)));
+}
+
+void BM_LoadScene(benchmark::State& state)
+{
+    loadRounds(state, savedFile(), 1);
 }
 
 // Into memory that is already there: both write over a string of the saved file's size, moved
@@ -202,7 +207,8 @@ const std::string& savedManyModelsFile()
     static const std::string path = [] {
         static BenchScene scene;
         for (int i = 0; i < 2000; ++i)
-            y3dtest::addCubeModel(scene, "box" + std::to_string(i), { float(i % 50) * 12.0f, 0.0f, float(i / 50) * 12.0f });
+            y3dtest::addCubeModel(scene, "box" + std::to_string(i),
+                                  { float(i % 50) * 12.0f, 0.0f, float(i / 50) * 12.0f });
         const std::string file = benchFolder() + "/many.y3d";
         std::string author = "bench@example.com";
         Y3Dfile().Y3Dexport(file, &scene, false, 1, author, 0);
@@ -213,18 +219,7 @@ const std::string& savedManyModelsFile()
 
 void BM_LoadManyModels(benchmark::State& state)
 {
-    const std::string& file = savedManyModelsFile();
-    for (auto _ : state) {
-        SR3DmeshPool pool;
-        SR3DsceneModelGroup list;
-        std::string ini;
-        Y3Dfile reader;
-        reader.Y3Dimport(file, &pool, list, ini, 0);
-        if (pool.meshList.size() != 2000 || !reader.errors.empty())
-            state.SkipWithError("the saved scene did not read back");
-        benchmark::DoNotOptimize(pool.meshList.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(file)));
+    loadRounds(state, savedManyModelsFile(), 2000);
 }
 
 }  // namespace
