@@ -287,34 +287,31 @@ size_t Y3Dfile::readValues(BinaryInputStream& in, std::vector<Wide>& values, siz
 {
     const size_t before = values.size();
     std::istream& s = in.stream();
-    // A small array is read from the stream, whose buffer mostly holds it already.
+    // A small array is read from the stream, whose buffer mostly holds it already; so is one
+    // that runs past the bytes there are, which the stream cuts short as it reads.
+    const size_t bytes = count * sizeof(Narrow);
     y3d::StoredBytes stored;
-    if (count * sizeof(Narrow) < y3d::ArrayReads::kPlacedBytes || !storedBytes(in, stored)) {
+    if (bytes < y3d::ArrayReads::kPlacedBytes || !storedBytes(in, stored) || bytes > stored.size) {
         StreamBytes source(s);
         const size_t got = appendPieces<Wide, Narrow>(source, values, count, convert, check);
         if (got != count || before != 0)
             check.redo(values.data(), values.size());
         return got;
     }
-    // The bytes are all there to be counted: as many values come as reading the stream would
-    // give. The stream moves past them at once; they are read when the mesh's blocks have all
-    // been walked.
-    const size_t bytes = std::min(count * sizeof(Narrow), stored.size);
-    const size_t got = bytes == count * sizeof(Narrow) ? count : keptOfShortRead(bytes, sizeof(Narrow));
+    // Every value is there: the stream moves past them at once, and they are read when the
+    // mesh's blocks have all been walked.
     s.seekg(static_cast<std::streamoff>(bytes), std::ios_base::cur);
-    if (bytes != count * sizeof(Narrow))
-        s.setstate(std::ios_base::eofbit | std::ios_base::failbit);
     // The array's memory comes from the walking thread, from where the rest of the scene's memory
     // comes and goes back to: memory taken on a passing worker would be handed back to the system
     // when it is freed and faulted in afresh by the next read.
-    reserveLarge(values, before + got);
-    reads.add(bytes, [&values, &check, convert, stored, got, before] {
+    reserveLarge(values, before + count);
+    reads.add(bytes, [&values, &check, convert, stored, count, before] {
         PlacedBytes source(stored);
-        appendPieces<Wide, Narrow>(source, values, got, convert, check);
+        appendPieces<Wide, Narrow>(source, values, count, convert, check);
         if (before != 0)
             check.redo(values.data(), values.size());
     });
-    return got;
+    return count;
 }
 
 void Y3Dfile::readInnerMeshBlocks(BinaryInputStream& in, SR3Dmesh& mesh, int32_t flags, uint64_t end)
