@@ -109,8 +109,11 @@ private:
         int fds[2] = { -1, -1 };
         if (pipe(fds) != 0)
             return;
+        // -noreset: by default the server resets whenever its last client leaves, and a client
+        // still connecting at that moment (a window manager starting just after an xdotool call
+        // ended) is dropped and fails to open the display.
         pid = spawnProgram({ "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-            "-nolisten", "tcp" });
+            "-nolisten", "tcp", "-noreset" });
         // The server writes its number and a newline once it listens; an end of file means it could
         // not start.
         close(fds[1]);
