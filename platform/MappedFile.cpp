@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -24,6 +26,12 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;
@@ -47,7 +55,7 @@ bool readAll(int fd, std::string& out)
 
 }  // namespace
 
-bool MappedFile::open(const std::string& path)
+bool MappedFile::open(const std::string& path, bool mapAhead)
 {
     close();
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -60,14 +68,15 @@ bool MappedFile::open(const std::string& path)
         return false;
     if (S_ISREG(status.st_mode) && status.st_size > 0) {
         const size_t size = size_t(status.st_size);
-        // Populated up front: the readers go through the whole file at once, and one call that
+        // Populated up front for readers that go through the whole file at once: one call that
         // maps every cached page is far cheaper than a fault per page.
-        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
+        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (mapAhead ? MAP_POPULATE : 0), file.get(), 0);
         if (data != MAP_FAILED) {
-            ::madvise(data, size, MADV_SEQUENTIAL);
+            ::madvise(data, size, mapAhead ? MADV_SEQUENTIAL : MADV_NORMAL);
             m_data = static_cast<const char*>(data);
             m_size = size;
             m_mapped = true;
+            m_fd = file.release();
             return true;
         }
     }
@@ -84,11 +93,35 @@ void MappedFile::close()
 {
     if (m_mapped)
         ::munmap(const_cast<char*>(m_data), m_size);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
     m_mapped = false;
     m_data = nullptr;
     m_size = 0;
     m_copy.clear();
     m_copy.shrink_to_fit();
+}
+
+std::size_t MappedFile::readAt(std::uint64_t offset, char* target, std::size_t count) const
+{
+    if (offset >= m_size)
+        return 0;
+    count = std::min<std::size_t>(count, m_size - static_cast<std::size_t>(offset));
+    if (!m_mapped) {
+        std::memcpy(target, m_data + offset, count);
+        return count;
+    }
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(m_fd, target + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
 }  // namespace platform

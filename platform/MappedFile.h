@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,11 @@ namespace platform {
 // The bytes of a whole file, read-only, straight from the page cache: mapping a large model file
 // costs neither a copy nor the page faults of a fresh buffer. Files that cannot be mapped (pipes,
 // special files) are read into memory instead, so every readable file can be opened.
+//
+// A reader that only walks parts of the file and copies large stretches of it into memory of its
+// own opens it without mapping every page ahead and copies those stretches with readAt: the
+// kernel's copy out of the page cache does not pay for the first touch of each mapped page,
+// which on some machines (virtual ones above all) costs several times the copy itself.
 //
 // The mapping shows the file as it is on disk: a file cut short by another program while it is
 // mapped ends the process with SIGBUS when the lost pages are read. Model files are not written
@@ -21,16 +27,22 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     // False when the file cannot be opened or read; std::bad_alloc when a file that has to be
-    // read into memory does not fit.
-    bool open(const std::string& path);
+    // read into memory does not fit. `mapAhead`: every page is mapped at once, for readers that
+    // go through the whole file; without it pages are mapped as they are first touched.
+    bool open(const std::string& path, bool mapAhead = true);
     void close();
 
     std::string_view bytes() const { return { m_data, m_size }; }
+
+    // Copies up to count bytes from offset into target; how many it copied, fewer only where the
+    // file ends or cannot be read. The same bytes as bytes() holds there.
+    std::size_t readAt(std::uint64_t offset, char* target, std::size_t count) const;
 
 private:
     const char* m_data = nullptr;
     std::size_t m_size = 0;
     bool m_mapped = false;
+    int m_fd = -1;  // the mapped file, kept open for readAt
     std::string m_copy;
 };
 

@@ -1,6 +1,8 @@
 #include "formats3d/reading/MemoryStreamBuffer.h"
 
-MemoryStreamBuffer::MemoryStreamBuffer(std::string_view bytes) : m_bytes(bytes)
+MemoryStreamBuffer::MemoryStreamBuffer(std::string_view bytes, const platform::MappedFile* file)
+    : m_bytes(bytes)
+    , m_file(file)
 {
     // The get area takes writable pointers; only putting back a different character would write
     // through them, and the default pbackfail refuses that.

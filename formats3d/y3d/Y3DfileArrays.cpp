@@ -17,6 +17,7 @@
 #include "formats3d/y3d/Y3Dfields.h"
 #include "formats3d/y3d/Y3Dpacking.h"
 #include "model/SR3Dmesh.h"
+#include "platform/MappedFile.h"
 
 // The arrays of a mesh block (positions, normals, indices, texture coordinates, colours): read
 // from the stream a piece at a time as the walk through the blocks meets them, or, when the file
@@ -55,6 +56,9 @@ namespace {
 // that sizing does lands in lines the copy then finds in the cache; others are read into a small
 // buffer and copied or widened into the array from there.
 constexpr size_t kPieceBytes = size_t(1) << 15;
+// Pieces copied out of a file by the kernel are larger, each copy being a system call of its own;
+// still small enough for the second-level cache to keep while they are descrambled and checked.
+constexpr size_t kFilePieceBytes = size_t(1) << 18;
 
 // A read that ends early keeps whole pieces of 64 KiB of the stored values, as reading the file
 // piece by piece did: how many of count values read before the stream ran out to keep.
@@ -76,13 +80,16 @@ public:
         return static_cast<size_t>(m_stream.gcount());
     }
     bool failed() const { return m_stream.fail(); }
+    static constexpr size_t pieceBytes() { return kPieceBytes; }
 
 private:
     std::istream& m_stream;
 };
 
 // Stored bytes taken where they lie in memory, descrambled on their way out when they are
-// scrambled. Moves no shared position, so any thread may read with one of its own.
+// scrambled; in a mapped file they are copied out of it by the kernel and descrambled where they
+// land, while they are still in the cache. Moves no shared position, so any thread may read with
+// one of its own.
 class PlacedBytes {
 public:
     explicit PlacedBytes(const y3d::StoredBytes& bytes) : m_bytes(bytes) {}
@@ -90,14 +97,21 @@ public:
     size_t read(char* target, size_t count)
     {
         const size_t n = std::min(count, m_bytes.size - m_at);
-        if (m_bytes.scrambled)
+        size_t got = n;
+        if (m_bytes.file) {
+            got = m_bytes.file->readAt(m_bytes.offset + m_at, target, n);
+            if (m_bytes.scrambled)
+                y3d::scrambleCopy(target, target, got, m_bytes.distance + m_at);
+        } else if (m_bytes.scrambled) {
             y3d::scrambleCopy(m_bytes.data + m_at, target, n, m_bytes.distance + m_at);
-        else
+        } else {
             std::memcpy(target, m_bytes.data + m_at, n);
-        m_at += n;
-        return n;
+        }
+        m_at += got;
+        return got;
     }
     static constexpr bool failed() { return false; }
+    size_t pieceBytes() const { return m_bytes.file ? kFilePieceBytes : kPieceBytes; }
 
 private:
     y3d::StoredBytes m_bytes;
@@ -188,16 +202,16 @@ size_t appendPieces(Source& source, std::vector<Wide>& values, size_t count, Con
     // into the array. Positions are not: their type's constructor zeroes them one by one, slower
     // than reading a piece aside and copying it in.
     constexpr bool kIntoArray = std::is_same_v<Narrow, Wide> && std::is_trivially_default_constructible_v<Wide>;
-    constexpr size_t kCount = kPieceBytes / sizeof(Narrow);
+    const size_t perPiece = source.pieceBytes() / sizeof(Narrow);
     const size_t first = values.size();
     reserveLarge(values, first + count);
     // Left unset: every byte used is read over first.
     std::unique_ptr<unsigned char[]> stored;
     if constexpr (!kIntoArray)
-        stored.reset(new unsigned char[std::min(kCount, count) * sizeof(Narrow)]);
+        stored.reset(new unsigned char[std::min(perPiece, count) * sizeof(Narrow)]);
     size_t gotBytes = 0;
     for (size_t done = 0; done < count;) {
-        const size_t n = std::min(kCount, count - done);
+        const size_t n = std::min(perPiece, count - done);
         size_t got = 0;
         if constexpr (kIntoArray) {
             const size_t at = values.size();

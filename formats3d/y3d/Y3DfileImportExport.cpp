@@ -119,19 +119,20 @@ void Y3Dfile::Y3Dimport(const std::string& filePath, ISRscene* scene, std::strin
 void Y3Dfile::Y3Dimport(const std::string& filePath, SR3DmeshPool* pool, SR3DsceneModelGroup& group,
                         std::string& iniText, uint64_t modelId)
 {
-    // The file is mapped, not read: the arrays of its meshes are copied (and descrambled) once,
-    // straight from the page cache. Saving replaces a scene file by renaming a new one over it,
-    // so a file being read is never cut short under the mapping.
+    // The file is mapped for the walk through its blocks, which touches a small part of it; the
+    // arrays of its meshes are copied out of the page cache by the kernel once, straight into the
+    // arrays that keep them, and descrambled there. Saving replaces a scene file by renaming a
+    // new one over it, so a file being read is never cut short under the mapping.
     platform::MappedFile file;
     try {
         // A file that does not open leaves the scene as it was.
-        if (!file.open(filePath))
+        if (!file.open(filePath, false))
             return;
     } catch (const std::bad_alloc&) {
         errorReport("NoMemory", "CRITICAL");
         return;
     }
-    MemoryStreamBuffer bytes(file.bytes());
+    MemoryStreamBuffer bytes(file.bytes(), &file);
     std::istream stream(&bytes);
     m_readPath = filePath;
     importStream(stream, pool, group, iniText, modelId);

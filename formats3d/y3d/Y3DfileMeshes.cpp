@@ -58,6 +58,8 @@ public:
         stored.size = static_cast<size_t>(m_limit - at);
         stored.scrambled = true;
         stored.distance = at;
+        stored.file = m_memory->file();
+        stored.offset = m_origin + at;
         return true;
     }
 
@@ -424,6 +426,8 @@ bool Y3Dfile::storedBytes(BinaryInputStream& in, y3d::StoredBytes& stored)
         stored.size = bytes.size() - static_cast<size_t>(at);
         stored.scrambled = false;
         stored.distance = 0;
+        stored.file = memory->file();
+        stored.offset = static_cast<uint64_t>(at);
         return true;
     }
     return false;
