@@ -181,8 +181,9 @@ TEST_F(PrinterActionsTest, aSlicedBedPrintsFromTheCardPausesResumesFinishesAndSt
     kit->run(700);
     ASSERT_TRUE(sui::testkit::screenshot(*kit->window, sui::testkit::outputDir("printui_printeractions") + "/finished.png"));
 
-    // A second print, stopped: the stop is asked first, and Cancel sends nothing.
-    agentEnv.control(R"({"speed":1})");
+    // A second print, stopped: the stop is asked first, and Cancel sends nothing. It runs slowly
+    // enough that it cannot end on its own while the test, on a loaded machine, gets to the stop.
+    agentEnv.control(R"({"speed":0.01})");
     press(card->printButton);
     ASSERT_TRUE(runUntil([&] { return card->printer().printerstatus == "printing" && card->stopPrintButton->isReallyVisible(); }, 60));
     gfx::ScopedAlertScript alerts;
