@@ -425,6 +425,7 @@ void CloudLibraryPanel::enterFolder(const std::shared_ptr<CloudEntry>& folder)
         crumbFolders.push_back(folder);
         crumbs->selectedCrumb()->userData = reinterpret_cast<void*>(static_cast<uintptr_t>(crumbFolders.size() - 1));
     }
+    SDL_Log("The library page opened the folder \"%s\"", text.c_str());
     changeFolder(folder);
 }
 

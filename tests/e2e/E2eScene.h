@@ -1,7 +1,9 @@
 #pragma once
 
 // What the end-to-end roads check in the files the application writes and on the screen it shows.
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats3d/y3d/Y3Dfile.h"
@@ -180,6 +182,36 @@ inline void signInFromSidePanel(t3dtest::AppSession& app, const std::string& ema
     typeInto(app, w.x + w.w - kEmailField.dx, w.y + kEmailField.y, email);
     typeInto(app, w.x + w.w - kPasswordField.dx, w.y + kPasswordField.y, password);
     clickFromRight(app, kSignInButton);
+}
+
+// A double click of the left button where the pointer is moved to.
+inline void doubleClickAt(t3dtest::AppSession& app, int x, int y)
+{
+    app.moveTo(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    t3dtest::xdotool({ "click", "--repeat", "2", "--delay", "90", "1" });
+}
+
+// Opens the folder at that place of a library page (the side panel, or a window's folder picker)
+// with a double click; false when no folder opened. On a loaded machine the application may
+// take the two clicks as single ones, a pump of its events apart, or the page may still be
+// filling: the double click is made again, as a user would, until the page says it opened one.
+inline bool openFolderAt(t3dtest::AppSession& app, int x, int y)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        app.logWatch().poll();
+        const int from = static_cast<int>(app.logWatch().size());
+        doubleClickAt(app, x, y);
+        const bool opened = t3dtest::waitUntil(
+            [&] {
+                app.logWatch().poll();
+                return app.logWatch().indexOfPrefix("The library page opened the folder ", from) >= 0;
+            },
+            30000, 50);
+        if (opened)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace e2etest

@@ -6,9 +6,6 @@
 // it in a new tab.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/app/BoxObj.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/e2e/E2eScene.h"
@@ -49,12 +46,6 @@ void focusWindow(const std::string& title)
     t3dtest::xdotool({ "search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync" });
 }
 
-void doubleClickAt(AppSession& app, int x, int y)
-{
-    app.moveTo(x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    t3dtest::xdotool({ "click", "--repeat", "2", "--delay", "90", "1" });
-}
 
 
 TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
@@ -109,7 +100,8 @@ TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
     EXPECT_GT(app.window(kSaveWindowTitle).w, 0) << "the window closed after a refused folder";
 
     // The library's own folder is chosen in the picker, and the design saved there.
-    doubleClickAt(app, dialog.x + kFirstFolderInPicker.x, dialog.y + kFirstFolderInPicker.y);
+    ASSERT_TRUE(e2etest::openFolderAt(app, dialog.x + kFirstFolderInPicker.x, dialog.y + kFirstFolderInPicker.y))
+        << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("cloudlibrary_save_window_folder").empty());
     app.click(dialog.x + kSaveButton.x, dialog.y + kSaveButton.y);
@@ -127,10 +119,10 @@ TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
     // The library page shows the file in that folder; a double click opens it in a new tab.
     {
         const WindowBox w = app.mainWindow();
-        doubleClickAt(app, w.x + w.w - kFirstItem.dx, w.y + kFirstItem.y);
+        ASSERT_TRUE(e2etest::openFolderAt(app, w.x + w.w - kFirstItem.dx, w.y + kFirstItem.y)) << app.logText();
         app.waitForStillScreen();
         EXPECT_FALSE(app.screenshot("cloudlibrary_page_folder").empty());
-        doubleClickAt(app, w.x + w.w - kSavedFile.dx, w.y + kSavedFile.y);
+        e2etest::doubleClickAt(app, w.x + w.w - kSavedFile.dx, w.y + kSavedFile.y);
     }
     ASSERT_TRUE(app.waitForLog("The library file bracelet.y3d opened in a new tab")) << app.logText();
     app.waitForStillScreen();

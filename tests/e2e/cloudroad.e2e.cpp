@@ -95,17 +95,11 @@ int pixelsFromRight(AppSession& app, AreaFromRight area, bool (*test)(const t3dt
 FromRight gridCell(int row, int column) { return { column == 0 ? kLeftColumn : kRightColumn, kFirstRow + row * kRowStep }; }
 
 
-void doubleClickAt(AppSession& app, int x, int y)
-{
-    app.moveTo(x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    t3dtest::xdotool({ "click", "--repeat", "2", "--delay", "90", "1" });
-}
 
 void doubleClickFromRight(AppSession& app, FromRight place)
 {
     const WindowBox w = app.mainWindow();
-    doubleClickAt(app, w.x + w.w - place.dx, w.y + place.y);
+    e2etest::doubleClickAt(app, w.x + w.w - place.dx, w.y + place.y);
 }
 
 
@@ -339,7 +333,8 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
     ASSERT_GT((dialog = first.app.waitForPaintedWindow(kSaveWindowTitle)).w, 0)
         << "the save-to-library window did not open\n" << first.app.logText();
     first.app.waitForStillScreen();
-    doubleClickAt(first.app, dialog.x + kFirstFolderInPicker.x, dialog.y + kFirstFolderInPicker.y);
+    ASSERT_TRUE(e2etest::openFolderAt(first.app, dialog.x + kFirstFolderInPicker.x, dialog.y + kFirstFolderInPicker.y))
+        << first.app.logText();
     first.app.waitForStillScreen();
     EXPECT_FALSE(first.shot("save_window").empty());
     typeInto(first.app, dialog.x + kNameField.x, dialog.y + kNameField.y, "bracelet");
