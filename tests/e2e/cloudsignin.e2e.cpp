@@ -16,34 +16,25 @@ using t3dtest::WindowBox;
 constexpr const char* kEmail = "maker@example.org";
 constexpr const char* kPassword = "cut-and-print-42";
 
-// Places in the side panel, from the main window's top-right corner (x counts leftwards), as the
-// main UI file lays the panel out: the form's fields and button from the top; the progress page's
-// cancel button and the chevron at the edge of the 3D view from the middle of the area below the
-// scene tabs, where they are centred.
-struct FromRight {
+using e2etest::clickFromRight;
+using e2etest::kSignInButton;
+using e2etest::signInFromSidePanel;
+
+// Places centred in the area below the scene tabs, from the main window's right edge and from
+// that area's middle: the progress page's cancel button and the chevron at the edge of the 3D
+// view. The form's own places are the shared side panel's.
+struct FromRightOfMiddle {
     int dx, y;
-    bool fromMiddle { false };
 };
 constexpr int kBelowTabs = 76;
-constexpr FromRight kEmailField { 144, 184 };
-constexpr FromRight kPasswordField { 144, 220 };
-constexpr FromRight kSignInButton { 144, 289 };
-constexpr FromRight kCancelButton { 144, 29, true };
-constexpr FromRight kChevronOpen { 300, 0, true };
-constexpr FromRight kChevronClosed { 12, 0, true };
+constexpr FromRightOfMiddle kCancelButton { 144, 29 };
+constexpr FromRightOfMiddle kChevronOpen { 300, 0 };
+constexpr FromRightOfMiddle kChevronClosed { 12, 0 };
 
-void clickFromRight(AppSession& app, FromRight place)
+void clickFromRight(AppSession& app, FromRightOfMiddle place)
 {
     const WindowBox w = app.mainWindow();
-    const int y = place.fromMiddle ? (kBelowTabs + w.h) / 2 + place.y : place.y;
-    app.click(w.x + w.w - place.dx, w.y + y);
-}
-
-void typeInto(AppSession& app, FromRight field, const std::string& text)
-{
-    clickFromRight(app, field);
-    app.key("ctrl+a");
-    t3dtest::xdotool({ "type", "--delay", "30", text });
+    app.click(w.x + w.w - place.dx, w.y + (kBelowTabs + w.h) / 2 + place.y);
 }
 
 TEST(E2eCloudSignIn, signsInFromTheSidePanelThroughTheProgressPage)
@@ -78,9 +69,7 @@ TEST(E2eCloudSignIn, signsInFromTheSidePanelThroughTheProgressPage)
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("signin_form").empty());
 
-    typeInto(app, kEmailField, kEmail);
-    typeInto(app, kPasswordField, kPassword);
-    clickFromRight(app, kSignInButton);
+    signInFromSidePanel(app, kEmail, kPassword);
     ASSERT_TRUE(app.waitForLog("Signing in to the library")) << app.logText();
     ASSERT_TRUE(standin.waitForRequests(1)) << "no sign-in request reached the stand-in";
     app.waitForStillScreen(2000);
