@@ -1,6 +1,7 @@
 #include "sui/FtglFont.h"
 
 #include <FTGL/ftgl.h>
+#include <SDL.h>
 
 #include <algorithm>
 
@@ -42,10 +43,25 @@ void FtglFont::setSize(short size)
     if (size == currentSize && currentFont)
         return;
     currentSize = size;
+    // A font file that cannot be opened has no face to size: FTGL would read through a null
+    // face. It draws and measures nothing, and says so once.
+    if (fontUnreadable) {
+        currentFont = nullptr;
+        lineHeight = 0;
+        return;
+    }
     auto key = static_cast<unsigned>(size);
     auto it = sizes.find(key);
     if (it == sizes.end()) {
         auto font = std::make_unique<FTTextureFont>(fontName.c_str());
+        if (font->Error() != 0) {
+            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The font file %s cannot be read: text in it is not shown",
+                fontName.c_str());
+            fontUnreadable = true;
+            currentFont = nullptr;
+            lineHeight = 0;
+            return;
+        }
         font->FaceSize(key, static_cast<unsigned>(dpiFactor() * 72.0f));
         it = sizes.emplace(key, std::move(font)).first;
     }
@@ -64,6 +80,8 @@ CIwFVec2 FtglFont::prepare(FTSimpleLayout& layout, std::string& text, CIwFVec2& 
     // Font and layout, over text FTGL can decode safely.
     repairUtf8(text);
     setSize(effective);
+    if (!currentFont)
+        return CIwFVec2(0, 0);
     layout.SetFont(currentFont);
     layout.SetLineLength(box.x);
     switch (align) {
@@ -228,7 +246,7 @@ int FtglFont::calcuateCaretPos(std::string& text, short size, CIwFVec2 pos, CIwF
 short FtglFont::getHeight(short size, short lines)
 {
     setSize(size);
-    return static_cast<short>(lines * static_cast<int>(currentFont->LineHeight()));
+    return currentFont ? static_cast<short>(lines * static_cast<int>(currentFont->LineHeight())) : 0;
 }
 
 void FtglFont::changeFont(const char* path)
@@ -238,6 +256,7 @@ void FtglFont::changeFont(const char* path)
         return;
     sizes.clear();
     fontName = p;
+    fontUnreadable = false;
     currentSize = -1;
     currentFont = nullptr;
 }

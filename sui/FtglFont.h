@@ -47,6 +47,7 @@ private:
     std::map<unsigned, std::unique_ptr<FTTextureFont>> sizes;
     short currentSize { -1 };
     FTTextureFont* currentFont { nullptr };
+    bool fontUnreadable { false };  // the file named cannot be opened as a font
     int lineHeight { 0 };
 };
 

@@ -19,6 +19,7 @@
 #include "sui/Texture.h"
 #include "sui/platform/SystemText.h"
 #include "sui/testkit/SuiTestKit.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace sui;
@@ -151,6 +152,31 @@ TEST_F(sui_fonts, changeFontDropsTheOpenSizes)
     ASSERT_NE(font.getFont(), nullptr);
     std::string hangul = "\xEC\x95\x88\xEB\x85\x95";  // two Hangul syllables
     EXPECT_GT(font.calculateSize(hangul, 12, CIwFVec2(300, 40), 0).x, 12 * 0.2f + 10);
+}
+
+// A font file that cannot be read (missing, or not a font) shows and measures no text instead of
+// crashing in the font library, and the next good file works again.
+TEST_F(sui_fonts, anUnreadableFontFileDrawsAndMeasuresNothing)
+{
+    t3dtest::TempDir dir;
+    const std::string files[] = { dir.file("missing.ttf"), dir.write("notafont.ttf", "plain text, not a font") };
+    for (const std::string& path : files) {
+        font.changeFont(path.c_str());
+        std::string text = "Email address";
+        EXPECT_EQ(font.calculateSize(text, 12, CIwFVec2(300, 40), 0), CIwFVec2(0, 0)) << path;
+        EXPECT_EQ(font.getHeight(12, 2), 0) << path;
+        EXPECT_EQ(font.calcuateCaretPos(text, 12, CIwFVec2(0, 0), CIwFVec2(300, 40), AlignLeft, AlignMiddle,
+                      CIwFVec2(20, 10)),
+            -1)
+            << path;
+        std::shared_ptr<Texture> cache;
+        font.draw(text, 12, CIwFVec2(0, 0), CIwFVec2(300, 40), CIwColour { 0, 0, 0, 255 }, AlignLeft, AlignMiddle,
+            cache, false, 3, CIwColour { 0, 0, 0, 255 }, -1, CIwColour { 0, 0, 0, 0 }, nullptr);
+        EXPECT_EQ(font.getFont(), nullptr) << path;
+    }
+    font.changeFont(notoSans().c_str());
+    std::string text = "Hello";
+    EXPECT_GT(font.calculateSize(text, 12, CIwFVec2(300, 40), 0).x, 0.0f);
 }
 
 TEST_F(sui_fonts, bufferFontRendersOnceIntoTheCache)
