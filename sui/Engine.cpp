@@ -171,12 +171,13 @@ void Engine::init(const char* resFolder)
     PopupMenu::installMenuBuilder();
     SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
     SDL_JoystickEventState(SDL_DISABLE);
-    // The resource folder of the whole program is set here, once, relative to the program's own.
-    if (resFolder && *resFolder) {
+    // The resource folder of the whole program is set here, once, relative to the program's own;
+    // without one it is the folder beside the program. Images and fonts are found there whatever
+    // the folder the program was started from.
+    if (resFolder && *resFolder)
         resources::setResourceFolder(resources::combinePath(resources::programFolder(), resFolder));
-        instance->resDir = resources::resourceFolder();
-        instance->fontDir = instance->resDir;
-    }
+    instance->resDir = resources::resourceFolder();
+    instance->fontDir = instance->resDir;
     instance->lang = std::make_unique<Lang>(resources::getFullPath("langfile.txt"), "");
     SDLwindow::setSharedGlContext(true);
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ResourceLocator.h"
 #include "graphics/SDLwindow.h"
 #include "sui/Clock.h"
 #include "sui/Container.h"
@@ -718,3 +719,16 @@ TEST_F(sui_engine, uiFileScreenDrawsAndIsSavedAsScreenshot)
 }
 
 }  // namespace
+
+// Started without a resource folder, the engine finds images and fonts in the folder beside the
+// program, not in whatever folder the program was started from.
+TEST(sui_engine_resources, withoutAFolderImagesComeFromBesideTheProgram)
+{
+    const std::string named = resources::resourceFolder();
+    resources::setResourceFolder("");
+    {
+        sui::testkit::EngineFixture fixture("");
+        EXPECT_EQ(sui::engine().resDir, resources::programFolder() + "resources");
+    }
+    resources::setResourceFolder(named);
+}
