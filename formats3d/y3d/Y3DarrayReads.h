@@ -19,10 +19,9 @@ struct StoredBytes {
     size_t size = 0;             // bytes from there to the end of the stream
     bool scrambled = false;
     uint64_t distance = 0;  // how far data lies from the start of the scrambled stretch
-    // The mapped file the bytes are in, and where data lies in it: copied out of the file with
-    // its readAt rather than touched through the mapping. Null when the bytes are only in memory.
+    // The mapped file whose bytes data points into: copied out of the file with its readAt rather
+    // than touched through the mapping. Null when the bytes are only in memory.
     const platform::MappedFile* file = nullptr;
-    uint64_t offset = 0;
 };
 
 // The arrays of one mesh whose bytes are in memory, read once the mesh's blocks have been walked:

@@ -99,7 +99,8 @@ public:
         const size_t n = std::min(count, m_bytes.size - m_at);
         size_t got = n;
         if (m_bytes.file) {
-            got = m_bytes.file->readAt(m_bytes.offset + m_at, target, n);
+            const auto offset = static_cast<uint64_t>(m_bytes.data - m_bytes.file->bytes().data());
+            got = m_bytes.file->readAt(offset + m_at, target, n);
             if (m_bytes.scrambled)
                 y3d::scrambleCopy(target, target, got, m_bytes.distance + m_at);
         } else if (m_bytes.scrambled) {

@@ -59,7 +59,6 @@ public:
         stored.scrambled = true;
         stored.distance = at;
         stored.file = m_memory->file();
-        stored.offset = m_origin + at;
         return true;
     }
 
@@ -427,7 +426,6 @@ bool Y3Dfile::storedBytes(BinaryInputStream& in, y3d::StoredBytes& stored)
         stored.scrambled = false;
         stored.distance = 0;
         stored.file = memory->file();
-        stored.offset = static_cast<uint64_t>(at);
         return true;
     }
     return false;

@@ -202,13 +202,7 @@ inline bool openFolderAt(t3dtest::AppSession& app, int x, int y)
         app.logWatch().poll();
         const int from = static_cast<int>(app.logWatch().size());
         doubleClickAt(app, x, y);
-        const bool opened = t3dtest::waitUntil(
-            [&] {
-                app.logWatch().poll();
-                return app.logWatch().indexOfPrefix("The library page opened the folder ", from) >= 0;
-            },
-            30000, 50);
-        if (opened)
+        if (app.waitForLogPrefix("The library page opened the folder ", 30000, from))
             return true;
     }
     return false;

@@ -96,9 +96,10 @@ public:
     {
         return waitForMatch([&] { return index(line) >= 0; }, child, budgetMs);
     }
-    bool waitForPrefix(const std::string& prefix, pid_t child, int budgetMs)
+    // From line `from` on: a line logged after that many lines were there.
+    bool waitForPrefix(const std::string& prefix, pid_t child, int budgetMs, int from = 0)
     {
-        return waitForMatch([&] { return indexOfPrefix(prefix) >= 0; }, child, budgetMs);
+        return waitForMatch([&] { return indexOfPrefix(prefix, from) >= 0; }, child, budgetMs);
     }
     int index(const std::string& line) const
     {
@@ -386,9 +387,9 @@ public:
     bool running() { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
 
     bool waitForLog(const std::string& line, int budgetMs = 60000) { return log->waitFor(line, pid, budgetMs); }
-    bool waitForLogPrefix(const std::string& prefix, int budgetMs = 60000)
+    bool waitForLogPrefix(const std::string& prefix, int budgetMs = 60000, int fromLine = 0)
     {
-        return log->waitForPrefix(prefix, pid, budgetMs);
+        return log->waitForPrefix(prefix, pid, budgetMs, fromLine);
     }
     std::string logText()
     {
