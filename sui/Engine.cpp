@@ -17,6 +17,7 @@
 namespace sui {
 
 Engine* Engine::instance = nullptr;
+uint32_t Engine::menuEventType = 0;
 uint32_t Engine::wakeEventType = 0;
 std::thread::id Engine::mainThread;
 ClipRect Engine::clip;
@@ -163,6 +164,7 @@ Engine::~Engine()
 void Engine::init(const char* resFolder)
 {
     SR3D::Init(1, 0);
+    menuEventType = SDL_RegisterEvents(1);
     wakeEventType = SDL_RegisterEvents(1);
     mainThread = std::this_thread::get_id();
     if (!instance)

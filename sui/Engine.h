@@ -64,6 +64,7 @@ struct SRPointInt {
 class Engine {
 public:
     static Engine* instance;
+    static uint32_t menuEventType;
     // Pushed by other threads to wake the resting pump (a timer added, a hand-over waiting for a
     // turn step); carries nothing and asks for no frame by itself.
     static uint32_t wakeEventType;
@@ -237,10 +238,7 @@ public:
     // Gives every live menu the titles of the current language and redraws the windows.
     void retitleMenus();
     void dispatchPopupMenuEvent(uint64_t nativeId, int type);
-    // Takes a chosen menu item; it runs as soon as the event that chose it has been handled.
     static void performMenuAction(int id);
-    // Runs the menu items chosen since the last call, in the order they were chosen.
-    void runChosenMenuItems();
     void setEditTextMenu(const std::shared_ptr<PopupMenuItem>& menu) { editTextMenu = menu; }
     PopupMenu* getEditTextMenu() const;
     // The live item whose shortcut matches; true when one was chosen.
@@ -396,13 +394,6 @@ private:
     // does not show.
     bool modalAccepts(uint32_t windowId) const;
     std::vector<ModalFrame> modalFrames;
-    // Menu items chosen by the event being handled, with the window each was chosen in. They run
-    // before the next event: keys typed after the click reach what the command opened.
-    struct ChosenMenuItem {
-        int id { 0 };
-        uint32_t windowId { 0 };
-    };
-    std::vector<ChosenMenuItem> chosenMenuItems;
     bool quitPending { false };
     bool quitInsisting { false };
     bool drawing { false };

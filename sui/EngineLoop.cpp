@@ -232,16 +232,6 @@ bool Engine::handleEvents()
 
     // Hand every waiting SDL event to its screen. A wake carries nothing: it only brings the
     // turn, whose steps then take what the waking thread handed over.
-    // Menu items chosen by an event run before the next event is taken, so that keys typed
-    // right after the click reach the field the command opened.
-    auto runChosen = [this] {
-        if (chosenMenuItems.empty())
-            return;
-        passActive = true;
-        redrawWanted = true;
-        runChosenMenuItems();
-    };
-    runChosen();
     int passButtons = 0;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -249,9 +239,9 @@ bool Engine::handleEvents()
         if (e.type == wakeEventType && wakeEventType != 0)
             continue;
         redrawWanted = true;
-        focusSetThisEvent = false;
+        if (e.type != menuEventType)
+            focusSetThisEvent = false;
         handleSdlEvent(e, passButtons);
-        runChosen();
     }
 
     // With no button event in this pass, ask SDL whether a button is still held; a held button,
@@ -307,6 +297,15 @@ Screen* Engine::screenOf(uint32_t windowId, bool needsEnabledWindow)
 
 void Engine::handleSdlEvent(const SDL_Event& e, int& passButtons)
 {
+    if (e.type == menuEventType && menuEventType != 0) {
+        if (!modalFrames.empty())
+            return;  // a menu command waits until the dialog is answered
+        auto it = screens.find(e.user.windowID);
+        if (it != screens.end())
+            setCurrentScreen(it->second);
+        dispatchPopupMenuEvent(static_cast<uint64_t>(reinterpret_cast<intptr_t>(e.user.data1)), EventCode::MenuChosen);
+        return;
+    }
     switch (e.type) {
     case SDL_QUIT:
         requestQuit();

@@ -381,29 +381,14 @@ void Engine::dispatchPopupMenuEvent(uint64_t nativeId, int type)
 
 void Engine::performMenuAction(int id)
 {
-    // The command runs once the click or key that chose it has been handled, not from inside
-    // the menu's own handler, and before any input queued behind that event.
-    if (!instance)
-        return;
-    ChosenMenuItem chosen;
-    chosen.id = id;
-    if (instance->currentScreen)
-        chosen.windowId = instance->currentScreen->windowId();
-    instance->chosenMenuItems.push_back(chosen);
-}
-
-void Engine::runChosenMenuItems()
-{
-    while (!chosenMenuItems.empty()) {
-        const ChosenMenuItem chosen = chosenMenuItems.front();
-        chosenMenuItems.erase(chosenMenuItems.begin());
-        if (!modalFrames.empty())
-            continue;  // a menu command is not taken while a dialog waits for its answer
-        auto it = screens.find(chosen.windowId);
-        if (it != screens.end())
-            setCurrentScreen(it->second);
-        dispatchPopupMenuEvent(static_cast<uint64_t>(chosen.id), EventCode::MenuChosen);
-    }
+    SDL_Event e {};
+    e.type = menuEventType;
+    e.user.code = 0;
+    e.user.data1 = reinterpret_cast<void*>(static_cast<intptr_t>(id));
+    e.user.data2 = nullptr;
+    if (instance && instance->currentScreen)
+        e.user.windowID = instance->currentScreen->windowId();
+    SDL_PushEvent(&e);
 }
 
 PopupMenu* Engine::getEditTextMenu() const { return dynamic_cast<PopupMenu*>(editTextMenu.get()); }

@@ -13,11 +13,9 @@
 #include "sui/PopupMenu.h"
 #include "sui/Screen.h"
 #include "sui/SuiFile.h"
-#include "sui/TextField.h"
 #include "sui/TextLabel.h"
 #include "sui/platform/PopupMenuImpl.h"
 #include "sui/testkit/SuiTestKit.h"
-#include "tests/sui/WidgetKit.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace sui;
@@ -542,50 +540,6 @@ TEST_F(sui_menus, contextMenuOpensAtItsWindowPositionAndChoosesThroughTheQueue)
     runFor(fixture, 50);
     EXPECT_EQ(g_log, (std::vector<std::string> { "copy:0" }));
     EXPECT_EQ(engine().popup, nullptr);
-}
-
-// A command that opens a field for a name (a context menu's "New folder") gets every key typed
-// after the click that chose it, even when those keys were already waiting behind the click: on
-// a busy machine they arrive together in one turn of the loop.
-std::shared_ptr<TextField> g_openedField;
-widgetkit::MonoFont g_monoFont;
-void openNameField(MenuEvent&)
-{
-    auto screen = engine().currentScreen;
-    g_openedField = std::make_shared<TextField>();
-    g_openedField->setFont(&g_monoFont);
-    g_openedField->width = 200;
-    g_openedField->height = 30;
-    screen->addChild(g_openedField);
-    screen->invalidate();
-    screen->layout();
-    engine().setKeyboardFocus(g_openedField);
-}
-
-TEST_F(sui_menus, keysTypedAfterTheClickThatChoseAnItemReachWhatItOpened)
-{
-    auto screen = openWindow();
-    auto context = std::make_shared<PopupMenu>();
-    auto newFolder = item("newFolder");
-    newFolder->addListener(0, openNameField, nullptr);
-    context->addChild(newFolder);
-    engine().setEditTextMenu(context);
-    engine().getEditTextMenu()->show(10, 40);
-    auto panel = openPanel();
-    ASSERT_NE(panel, nullptr);
-    SDL_Point row = rowPoint(*panel, 0);
-
-    // The click and the typing sit in the queue together and are taken in one pass.
-    click(fixture, *screen, row.x, row.y);
-    pushText(*screen, "Prints");
-    pushKey(*screen, SDLK_BACKSPACE);
-    pushKey(*screen, SDLK_BACKSPACE, 0, false);
-    runFor(fixture, 50);
-
-    ASSERT_NE(g_openedField, nullptr);
-    EXPECT_EQ(g_openedField->getText(), "Print");
-    EXPECT_EQ(engine().getKeyboardFocus(), g_openedField);
-    g_openedField.reset();
 }
 
 // Opening a window with a menu makes that menu the application's menu bar; there is no system
