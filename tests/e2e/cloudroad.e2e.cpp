@@ -103,6 +103,15 @@ void doubleClickFromRight(AppSession& app, FromRight place)
 }
 
 
+// Whether a line of the account's library at the service holds that text (a name).
+bool libraryLists(const cloudtest::Standin& standin, const std::string& text)
+{
+    for (const auto& [id, line] : standin.libraryLines(kEmail))
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 // One device: the application in its own home, pointed at the stand-in.
 struct Device {
     Device(const cloudtest::Standin& standin, const char* name_, bool consent) : app(kSuite), name(name_)
@@ -377,20 +386,17 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
     }
     EXPECT_FALSE(second.shot("context_menu").empty());
     clickFromRight(second.app, kNewFolderInMenu);
+    // The command has run, and its name field is open, once the new folder reaches the service:
+    // on a loaded machine keys typed before that would go elsewhere.
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return libraryLists(standin, "Untitled folder"); }, 60000))
+        << "the new folder did not reach the service\n" << second.app.logText();
     second.app.waitForStillScreen();
     EXPECT_FALSE(second.shot("new_folder_named").empty());
     const int beforeNaming = second.synced();
     second.app.makeCurrent();
     t3dtest::xdotool({ "type", "--delay", "30", "Prints" });
     t3dtest::xdotool({ "key", "Return" });
-    ASSERT_TRUE(t3dtest::waitUntil(
-        [&] {
-            for (const auto& [id, line] : standin.libraryLines(kEmail))
-                if (line.find("Prints") != std::string::npos)
-                    return true;
-            return false;
-        },
-        60000))
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return libraryLists(standin, "Prints"); }, 60000))
         << "the named folder did not reach the service";
     // The named folder is synchronised on the second too, and its listing redrawn.
     EXPECT_TRUE(t3dtest::waitUntil([&] { return second.savedIndex().find("Prints") != std::string::npos; }, 30000));
