@@ -108,7 +108,9 @@ PSALink::PSALinkCommand PSAPrintJob::stepPreparation()
         startExport();
         return emptyCommand();
     case 2:
-        if (stlExportResult.valid()) {
+        // Looked at without waiting: a large bed takes a while to write, and the main loop
+        // steps the jobs.
+        if (stlExportResult.valid() && stlExportResult.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             bool exported = stlExportResult.get();
             if (exported)
                 subStep = 5;

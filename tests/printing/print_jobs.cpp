@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -87,8 +88,7 @@ TEST_F(printing_print_jobs, newJobStepsThroughExportAndSlicingToSliced)
     manager->jobTick();
     EXPECT_EQ(job->subStep, 2u);
     EXPECT_EQ(TempDir::read(job->settingsPath()), job->settingsText);
-    manager->jobTick();
-    manager->jobTick();
+    ASSERT_TRUE(tickUntil([&] { return job->subStep != 2u; }));
     EXPECT_EQ(job->subStep, 5u);
     EXPECT_TRUE(exists(job->stlPath));
     manager->jobTick();
@@ -142,6 +142,37 @@ TEST_F(printing_print_jobs, unwritableFolderEndsInError)
     job->stlPath = home.home() + "/no such folder/x.stl";
     ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kError || job->state == PSAPrintJob::kSlicing; }, 10));
     EXPECT_EQ(job->state, PSAPrintJob::kError);
+}
+
+TEST_F(printing_print_jobs, theJobsAreSteppedWhileABedIsStillBeingWritten)
+{
+    // The bed's file is a pipe nobody reads yet: writing it waits until someone does, as a large
+    // bed's file takes its time. Stepping the jobs meanwhile must not wait with it.
+    auto job = newJob(printingtest::profileText("Standard (PLA)"));
+    job->stlPath = home.home() + "/bed.stl";
+    ASSERT_EQ(::mkfifo(job->stlPath.c_str(), 0600), 0);
+    auto steps = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 20; ++i)
+            manager->jobTick();
+    });
+    const bool stepped = steps.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(stepped) << "stepping the jobs waited for the bed's file";
+    EXPECT_EQ(job->state, PSAPrintJob::kPreparing);
+    EXPECT_EQ(job->subStep, 2u);
+
+    // Once the file is read, the job goes on to slicing.
+    std::thread reader([&] {
+        std::FILE* pipe = std::fopen(job->stlPath.c_str(), "rb");
+        char buffer[4096];
+        while (pipe && std::fread(buffer, 1, sizeof buffer, pipe) > 0) {
+        }
+        if (pipe)
+            std::fclose(pipe);
+    });
+    steps.wait();
+    EXPECT_TRUE(tickUntil([&] { return job->subStep != 2u; }));
+    reader.join();
+    EXPECT_EQ(job->subStep, 5u);
 }
 
 TEST_F(printing_print_jobs, cloneHasItsOwnFilesAndSharesTheThumbnail)
