@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include <SDL_log.h>
+
+#include "panels/SlicingBarDialog.h"
 #include "printing/PSAPrintJob.h"
 
 #include "sui/testkit/SuiTestKit.h"
@@ -32,6 +36,30 @@ uint64_t framesOver(MainWindow& w, uint64_t ms)
     return sui::engine().framesDrawn - before;
 }
 
+// The log lines written while it lives, to say what woke a window that should have rested.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        SDL_LogGetOutputFunction(&previous, &previousData);
+        SDL_LogSetOutputFunction(&LogCapture::keep, this);
+    }
+    ~LogCapture() { SDL_LogSetOutputFunction(previous, previousData); }
+    const std::string& text() const { return lines; }
+
+private:
+    static void keep(void* self, int category, SDL_LogPriority priority, const char* message)
+    {
+        auto* capture = static_cast<LogCapture*>(self);
+        capture->lines += std::string(message) + "\n";
+        if (capture->previous)
+            capture->previous(capture->previousData, category, priority, message);
+    }
+    SDL_LogOutputFunction previous = nullptr;
+    void* previousData = nullptr;
+    std::string lines;
+};
+
 // Runs the loop until a whole second of the clock passes without a frame (the first layout, a
 // fitted view's animation); false when it never rests.
 bool settle(MainWindow& w)
@@ -43,9 +71,12 @@ bool settle(MainWindow& w)
 }
 
 // Steps the print jobs as the main loop does, the loop running beside, until every job is ready
-// or failed.
+// or failed and the print mode has shown it: the slicing bar has closed. The bar is closed by a
+// frame that sees the ready job, and the loop's clock runs far ahead of the slicing engine's, so
+// settling on the clock alone could begin before that frame.
 bool sliced(MainWindow& w)
 {
+    auto* bar = dynamic_cast<SlicingBarDialog*>(w.screen->slicingBarDialog.get());
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (std::chrono::steady_clock::now() < until) {
         w.screen->printerManager.jobTick();
@@ -54,7 +85,7 @@ bool sliced(MainWindow& w)
             const auto job = w.screen->printerManager.getPrintJob(id);
             done = done && job && (job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError);
         }
-        if (done)
+        if (done && (!bar || !bar->isShown))
             return true;
         framesOver(w, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -73,7 +104,11 @@ TEST(app_idle, theMainWindowAtRestDrawsNoFrames)
     ASSERT_GT(scene.pool->meshList.back().indices.size(), 3u * 1'000'000u);
 
     ASSERT_TRUE(settle(w)) << "design mode never comes to rest";
-    EXPECT_EQ(framesOver(w, 10000), 0u) << "design mode draws while nothing changes";
+    {
+        LogCapture log;
+        EXPECT_EQ(framesOver(w, 10000), 0u) << "design mode draws while nothing changes; the log meanwhile:\n"
+                                            << log.text();
+    }
     sui::testkit::screenshot(*w.screen, sui::testkit::outputDir("app_idle") + "/design.png");
 
     // A pointer move over the view is drawn, and then the window rests again.
@@ -86,9 +121,13 @@ TEST(app_idle, theMainWindowAtRestDrawsNoFrames)
     scene.models.models.clear();
     w.addBox({ 10, 10, 10 });
     w.screen->setPrintMode();
-    ASSERT_TRUE(sliced(w)) << "the print jobs never end";
+    ASSERT_TRUE(sliced(w)) << "the print jobs never end, or the slicing bar stays after them";
     ASSERT_TRUE(settle(w)) << "print mode never comes to rest";
-    EXPECT_EQ(framesOver(w, 10000), 0u) << "print mode draws while nothing changes";
+    {
+        LogCapture log;
+        EXPECT_EQ(framesOver(w, 10000), 0u) << "print mode draws while nothing changes; the log meanwhile:\n"
+                                            << log.text();
+    }
     sui::testkit::screenshot(*w.screen, sui::testkit::outputDir("app_idle") + "/print.png");
     w.screen->setSceneMode();
 }

@@ -44,13 +44,6 @@
 
 namespace {
 
-// The printing service of the test talks to a port nobody listens on, so a printer agent of
-// another test cannot change its printers.
-struct PrivateAgentPort {
-    PrivateAgentPort() { env.set("T3D_AGENT_PORT", std::to_string(printingtest::freePort())); }
-    t3dtest::ScopedEnv env;
-};
-
 // The main window with its preferences window, in a private home, with the build's resources
 // (the predefined printers among them) and no printer agent.
 struct Preferences {
@@ -170,7 +163,7 @@ struct Preferences {
     }
 
     t3dtest::IsolatedHome home;
-    PrivateAgentPort agentPort;
+    printingtest::PrivateAgentPort agentPort;
     sui::testkit::EngineFixture fixture { t3dtest::binaryDir() + "/resources" };
     std::string shared;
     std::unique_ptr<Y3DSettings> settings;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <netinet/in.h>
 #include <string>
@@ -153,6 +154,18 @@ private:
     t3dtest::TempDir m_dir;
     t3dtest::ScopedEnv m_env;
     platform::ChildProcess m_agent;
+};
+
+// Without an agent of the test's own, the printing service talks to a port nobody listens on,
+// so no agent of another run (or of the developer's desktop) feeds it printers. A port the
+// environment already names is kept.
+struct PrivateAgentPort {
+    PrivateAgentPort()
+    {
+        if (!std::getenv("T3D_AGENT_PORT"))
+            env.set("T3D_AGENT_PORT", std::to_string(freePort()));
+    }
+    t3dtest::ScopedEnv env;
 };
 
 }  // namespace printingtest

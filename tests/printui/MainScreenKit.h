@@ -44,17 +44,6 @@ inline std::string statusReply(const std::string& id, const std::string& members
     return R"({"command":"kovoprops","response":{"status":"ok","data":{")" + id + R"(":{)" + members + "}}}}";
 }
 
-// Without an agent of the test's own, the printing service talks to a port nobody listens on,
-// so no agent of another run feeds it printers.
-struct PrivateAgentPort {
-    PrivateAgentPort()
-    {
-        if (!std::getenv("T3D_AGENT_PORT"))
-            env.set("T3D_AGENT_PORT", std::to_string(printingtest::freePort()));
-    }
-    t3dtest::ScopedEnv env;
-};
-
 struct MainScreenKit {
     explicit MainScreenKit(int width = 900, int height = 700)
     {
@@ -104,7 +93,7 @@ struct MainScreenKit {
     PrinterManager& printers() { return design->printerManager; }
 
     t3dtest::IsolatedHome home;
-    PrivateAgentPort port;
+    printingtest::PrivateAgentPort port;
     t3dtest::TempDir shared;
     sui::testkit::EngineFixture fixture { sui::testkit::resourcesDir() };
     NetLibrary net;

@@ -27,6 +27,7 @@
 #include "sui/Engine.h"
 #include "sui/PopupMenu.h"
 #include "sui/testkit/SuiTestKit.h"
+#include "tests/printing/AgentHarness.h"
 #include "tests/sui/ApplicationClasses.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -104,6 +105,8 @@ public:
     void run(uint64_t ms) { sui::testkit::runFor(fixture, ms); }
 
     t3dtest::IsolatedHome home;
+    // The printing service's status poll runs on its own timer even with the jobs driven by hand.
+    printingtest::PrivateAgentPort agentPort;
     // The build's resource folder, as the application uses: it holds the link to the slicing engine.
     sui::testkit::EngineFixture fixture { t3dtest::binaryDir() + "/resources" };
     std::unique_ptr<Y3DSettings> settings;
