@@ -2,6 +2,7 @@
 
 // What the end-to-end roads check in the files the application writes and on the screen it shows.
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,6 +197,8 @@ inline void doubleClickAt(t3dtest::AppSession& app, int x, int y)
 // with a double click; false when no folder opened. On a loaded machine the application may
 // take the two clicks as single ones, a pump of its events apart, or the page may still be
 // filling: the double click is made again, as a user would, until the page says it opened one.
+// A double click that opened nothing leaves a screenshot and says which window it reached and
+// how the windows lie, bottom to top, for the run's output.
 inline bool openFolderAt(t3dtest::AppSession& app, int x, int y)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -204,6 +207,13 @@ inline bool openFolderAt(t3dtest::AppSession& app, int x, int y)
         doubleClickAt(app, x, y);
         if (app.waitForLogPrefix("The library page opened the folder ", 30000, from))
             return true;
+        std::string windows;
+        for (const auto& [title, box] : app.visibleWindows())
+            windows += " \"" + title + "\" at " + std::to_string(box.x) + "," + std::to_string(box.y) + " "
+                + std::to_string(box.w) + "x" + std::to_string(box.h) + ";";
+        std::cerr << "The double click at " << x << "," << y << " opened no folder. It reached the window \""
+                  << app.windowUnderPointer() << "\"; the windows, bottom to top:" << windows << " Screenshot: "
+                  << app.screenshot("openfolder_missed_" + std::to_string(attempt)) << "\n";
     }
     return false;
 }

@@ -426,6 +426,22 @@ public:
         return found;
     }
 
+    // The title of the window the pointer is over, as the X server sees it: the one a click
+    // there reaches. Empty over the bare screen.
+    std::string windowUnderPointer() const
+    {
+        makeCurrent();
+        const std::string location = runTool({ "xdotool", "getmouselocation", "--shell" });
+        const size_t at = location.find("WINDOW=");
+        if (at == std::string::npos)
+            return std::string();
+        const std::string id = location.substr(at + 7, location.find('\n', at) - at - 7);
+        std::string name = runTool({ "xdotool", "getwindowname", id });
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+            name.pop_back();
+        return name;
+    }
+
     // Waits until the window with this title is shown and painted (mostly light, as every window
     // of the light theme is); its place, or width 0 when it did not come.
     WindowBox waitForPaintedWindow(const std::string& title, int budgetMs = 30000)
