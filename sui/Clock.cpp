@@ -39,9 +39,13 @@ int wakeOnEvent(void*, SDL_Event*)
 
 uint64_t Clock::now() { return SDL_GetTicks64(); }
 void Clock::delay(uint32_t ms) { SDL_Delay(ms); }
-void Clock::idle(uint32_t) { delay(1); }
+bool Clock::idle(uint32_t)
+{
+    delay(1);
+    return true;
+}
 
-void SystemClock::idle(uint32_t ms)
+bool SystemClock::idle(uint32_t ms)
 {
     // Waits on the window system's connection and on the wake descriptor: no turns of the loop
     // while nothing happens, and at once when input arrives or another thread queues an event.
@@ -51,19 +55,26 @@ void SystemClock::idle(uint32_t ms)
         // Without the descriptor another thread's event is only seen at the next pass: short
         // naps keep it prompt.
         SDL_Delay(std::min<uint32_t>(ms, 10));
-        return;
+        return false;
     }
     SDL_AddEventWatch(wakeOnEvent, nullptr);
     bool queued = false;
     const int connection = wmutils::XEventConnection(&queued);
+    bool rested = false;
     if (!queued && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         pollfd fds[2] = { { wake, POLLIN, 0 }, { connection, POLLIN, 0 } };
-        const int timeout = ms == kUntilWoken ? -1 : static_cast<int>(std::min<uint32_t>(ms, INT_MAX));
-        poll(fds, connection >= 0 ? 2 : 1, timeout);
+        const nfds_t count = connection >= 0 ? 2 : 1;
+        // Input already on the connection came while the loop was busy: no rest, and it says so.
+        if (poll(fds, count, 0) == 0) {
+            const int timeout = ms == kUntilWoken ? -1 : static_cast<int>(std::min<uint32_t>(ms, INT_MAX));
+            poll(fds, count, timeout);
+            rested = true;
+        }
     }
     SDL_DelEventWatch(wakeOnEvent, nullptr);
     uint64_t count = 0;
     [[maybe_unused]] ssize_t drained = read(wake, &count, sizeof count);
+    return rested;
 }
 
 }  // namespace sui

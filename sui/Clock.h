@@ -13,14 +13,17 @@ public:
     // The pause of a pass that has nothing due for the next ms milliseconds (kUntilWoken: nothing
     // due at all). A clock stepped by hand sleeps one millisecond, as the loop always paced
     // itself; the system clock waits for input instead and wakes at once when an event arrives.
+    // True when it rested with nothing waiting, so that what is read next came during the rest;
+    // false when input was already waiting and it returned at once. Time stepped by hand passes
+    // while the loop rests.
     static constexpr uint32_t kUntilWoken = UINT32_MAX;
-    virtual void idle(uint32_t ms);
+    virtual bool idle(uint32_t ms);
 };
 
 // The real time of the running application.
 class SystemClock final : public Clock {
 public:
-    void idle(uint32_t ms) override;
+    bool idle(uint32_t ms) override;
 };
 
 }  // namespace sui

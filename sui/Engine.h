@@ -16,6 +16,7 @@
 #include "core/CIwFVec2.h"
 #include "core/FontFileRef.h"
 #include "core/ResourceLocator.h"
+#include "sui/ClickCounter.h"
 #include "sui/Clock.h"
 #include "sui/Event.h"
 #include "sui/Lang.h"
@@ -320,6 +321,12 @@ public:
     int hoverDepth { 0 };
     std::shared_ptr<Widget> hookWidget;
     SRPointInt lastPointer;
+    // Clicks counted by when a press can have come, not only by when it was read: the time the
+    // loop last found the event queue empty, and when the current pass read it and began.
+    ClickCounter clickCounter;
+    uint64_t queueSeenEmptyAt { 0 };
+    uint64_t passQueueEmptySince { 0 };
+    uint64_t passReadAt { 0 };
     std::string resDir;
     std::string fontDir;
     bool popupTouched { false };

@@ -195,14 +195,19 @@ bool Engine::handleEvents()
     // pending frame is not worth taking.
     uint64_t now = clock().now();
     const bool pending = framePending();
+    bool rested = false;
     if (!pending || now < nextFrameTime) {
         const uint64_t wake = nextWakeTime(now, pending);
         const uint64_t span = wake == kNever ? kNever : wake - now;
         if (span != 0 && (!pending || nextFrameTime - now >= 4)) {
-            clock().idle(span >= Clock::kUntilWoken ? Clock::kUntilWoken : static_cast<uint32_t>(span));
+            rested = clock().idle(span >= Clock::kUntilWoken ? Clock::kUntilWoken : static_cast<uint32_t>(span));
             now = clock().now();
         }
     }
+    // The input read in this pass came after the loop last found the queue empty: at the end of
+    // the last pass's reading, or of this pass's rest when it waited for input.
+    passReadAt = now;
+    passQueueEmptySince = rested ? now : queueSeenEmptyAt;
     ++passesMade;
     passActive = turnStepDue(now);
     bool frameDue = false;
@@ -243,6 +248,7 @@ bool Engine::handleEvents()
             focusSetThisEvent = false;
         handleSdlEvent(e, passButtons);
     }
+    queueSeenEmptyAt = clock().now();
 
     // With no button event in this pass, ask SDL whether a button is still held; a held button,
     // running tweens or a forced rate keep the fast frame rate.
@@ -371,7 +377,9 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     float value = 0.0f;
     if (code == EventCode::Press || code == EventCode::Release) {
         mask = buttonMask(e.button.button);
-        clicks = e.button.clicks;
+        clicks = code == EventCode::Press
+            ? clickCounter.press(e.button.button, e.button.x, e.button.y, e.button.clicks, passQueueEmptySince, passReadAt)
+            : clickCounter.release(e.button.button, e.button.clicks);
         windowId = e.button.windowID;
         p = { e.button.x, e.button.y };
     } else if (code == EventCode::Move) {

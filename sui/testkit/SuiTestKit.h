@@ -27,10 +27,10 @@ public:
     void delay(uint32_t ms) override { slept += ms; }
     // Paces as the base clock does (one counted millisecond) and keeps how long the engine
     // would have rested.
-    void idle(uint32_t ms) override
+    bool idle(uint32_t ms) override
     {
         lastIdle = ms;
-        Clock::idle(ms);
+        return Clock::idle(ms);
     }
     void advance(uint64_t ms) { t += ms; }
     void set(uint64_t ms) { t = ms; }

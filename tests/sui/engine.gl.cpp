@@ -241,6 +241,36 @@ TEST_F(sui_engine, pressGoesToTheDeepestWidgetAndDoubleClickOrder)
     EXPECT_EQ(g_log, (std::vector<std::string> { "press", "barPress" }));
 }
 
+TEST_F(sui_engine, aSecondClickReadLateBehindAFrameStillMakesADoubleClick)
+{
+    auto screen = openWindow();
+    engine().runOnce(true);
+    Widget* button = widgets.findWidget<Widget>("button");
+    static const char* names[] = { "double", "click" };
+    button->addListener(EventCode::DoubleClick, logEvent, const_cast<char*>(names[0]));
+    button->addListener(EventCode::Click, logEvent, const_cast<char*>(names[1]));
+
+    // The second click comes 90 ms after the first, while the loop draws a frame of 800 ms: read
+    // only after it, SDL counts it single.
+    click(fixture, *screen, 20, 20, 1);
+    engine().runOnce(true);
+    engine().requestRedraw();
+    fixture.clock.advance(800);
+    g_log.clear();
+    click(fixture, *screen, 20, 20, 1);
+    engine().runOnce(true);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "double", "click" }));
+
+    // A click 800 ms after the last one, into a loop at rest, is a click of its own.
+    fixture.clock.advance(800);
+    engine().runOnce(true);
+    fixture.clock.advance(800);
+    g_log.clear();
+    click(fixture, *screen, 20, 20, 1);
+    engine().runOnce(true);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "click" }));
+}
+
 TEST_F(sui_engine, hoverBetweenSiblingsStaysBelowTheirContainer)
 {
     auto screen = plainScreen(200, 100);
@@ -595,7 +625,7 @@ class WatchedSystemClock : public Clock {
 public:
     uint64_t now() override { return real.now(); }
     void delay(uint32_t ms) override { real.delay(ms); }
-    void idle(uint32_t ms) override
+    bool idle(uint32_t ms) override
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -603,7 +633,7 @@ public:
             lastRest = ms;
         }
         changed.notify_all();
-        real.idle(std::min<uint32_t>(ms, 10000));
+        return real.idle(std::min<uint32_t>(ms, 10000));
     }
     // Waits until the loop rests with nothing due (a sleep with no end of its own).
     bool waitForEndlessRest()
