@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <netinet/in.h>
@@ -119,8 +120,14 @@ public:
         }
     }
 
-    // Replaces the control file the agent reads before each request.
-    void control(const std::string& json) { m_dir.write("control.json", json); }
+    // Replaces the control file the agent reads before each request. The new file is renamed into
+    // place: a request that read it half written would keep the old settings until the next one,
+    // and a simulation sped up for the last step could finish the next print meanwhile.
+    void control(const std::string& json)
+    {
+        const std::string written = m_dir.write("control.json.new", json);
+        std::rename(written.c_str(), m_dir.file("control.json").c_str());
+    }
 
     // How many status requests came after the first request starting with prefix (-1 while
     // none has). The poll merges a reply before it sends the next request, so n such requests
