@@ -15,6 +15,7 @@
 #include "scene/SceneAutosaver.h"
 #include "scene/SceneSnapshot.h"
 #include "tests/scene/SceneTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -30,40 +31,6 @@ size_t modelsInFile(const std::string& path)
     reader.Y3Dimport(path, &pool, group, ini, 0);
     return reader.errors.empty() ? group.models.size() : 0;
 }
-
-// The autosave lines of SDL's log while it lives.
-class AutosaveLog {
-public:
-    AutosaveLog()
-    {
-        SDL_LogGetOutputFunction(&m_previous, &m_previousData);
-        SDL_LogSetOutputFunction(&AutosaveLog::record, this);
-    }
-    ~AutosaveLog() { SDL_LogSetOutputFunction(m_previous, m_previousData); }
-    AutosaveLog(const AutosaveLog&) = delete;
-    AutosaveLog& operator=(const AutosaveLog&) = delete;
-
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    static void record(void* data, int, SDL_LogPriority, const char* message)
-    {
-        auto* self = static_cast<AutosaveLog*>(data);
-        if (std::string(message).find("Autosave") == std::string::npos)
-            return;
-        std::lock_guard lock(self->m_mutex);
-        self->m_lines.emplace_back(message);
-    }
-
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-    SDL_LogOutputFunction m_previous = nullptr;
-    void* m_previousData = nullptr;
-};
 
 }  // namespace
 
@@ -96,15 +63,15 @@ TEST(app_autosaver, aFailingDiskIsLoggedOnceAndItsRecoveryOnce)
     // A folder that is a plain file: no write can go there, whoever runs the test.
     const std::string blocker = dir.write("autosaves", "not a folder");
     const std::string target = blocker + "/stamp-scene.y3d";
-    AutosaveLog log;
+    t3dtest::LogCapture log;
     SceneAutosaver writer;
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(writer.queue(target, "", std::make_shared<SceneSnapshot>(rig.scene), ""));
         writer.finish();
         EXPECT_TRUE(writer.failing());
     }
-    ASSERT_EQ(log.lines().size(), 1u) << "three failed rounds, one line";
-    EXPECT_NE(log.lines()[0].find("failed"), std::string::npos);
+    ASSERT_EQ(log.linesWith("Autosave").size(), 1u) << "three failed rounds, one line";
+    EXPECT_NE(log.linesWith("Autosave")[0].find("failed"), std::string::npos);
 
     fs::remove(blocker);
     fs::create_directory(blocker);
@@ -113,7 +80,7 @@ TEST(app_autosaver, aFailingDiskIsLoggedOnceAndItsRecoveryOnce)
         writer.finish();
         EXPECT_FALSE(writer.failing());
     }
-    ASSERT_EQ(log.lines().size(), 2u) << "the recovery is said once";
-    EXPECT_NE(log.lines()[1].find("works again"), std::string::npos);
+    ASSERT_EQ(log.linesWith("Autosave").size(), 2u) << "the recovery is said once";
+    EXPECT_NE(log.linesWith("Autosave")[1].find("works again"), std::string::npos);
     EXPECT_EQ(modelsInFile(target), 1u);
 }

@@ -8,39 +8,13 @@
 #include <vector>
 
 #include "tests/app/MainWindowKit.h"
+#include "tests/support/LogCapture.h"
 
 using apptest::MainWindow;
 
 namespace {
 
 const std::string kKey = Y3DSettings::kDefaultDeveloperUnlockKey;
-
-// Every log message while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        SDL_LogGetOutputFunction(&previous, &previousData);
-        SDL_LogSetOutputFunction(&LogCapture::collect, this);
-    }
-    ~LogCapture() { SDL_LogSetOutputFunction(previous, previousData); }
-    std::string all() const
-    {
-        std::string text;
-        for (const std::string& m : messages)
-            text += m + "\n";
-        return text;
-    }
-
-private:
-    static void collect(void* data, int, SDL_LogPriority, const char* message)
-    {
-        static_cast<LogCapture*>(data)->messages.emplace_back(message);
-    }
-    SDL_LogOutputFunction previous { nullptr };
-    void* previousData { nullptr };
-    std::vector<std::string> messages;
-};
 
 void writeMarker(MainWindow& w, const std::string& text)
 {
@@ -73,11 +47,11 @@ TEST(AppDeveloperUnlock, OnlyAMarkerBeginningWithTheWholeKeyOpensTheWindow)
         ASSERT_NE(w.screen->developerWindow, nullptr);
         if (c.marker != "-")
             writeMarker(w, c.marker);
-        LogCapture log;
+        t3dtest::LogCapture log;
         w.screen->showDeveloperWindow();
         EXPECT_EQ(w.screen->developerMode, c.opens) << c.what;
         EXPECT_EQ(w.screen->developerWindow->IsOpen(), c.opens) << c.what;
-        EXPECT_EQ(log.all().find(kKey.substr(0, 16)), std::string::npos) << c.what << ": the key stays out of the log";
+        EXPECT_EQ(log.text().find(kKey.substr(0, 16)), std::string::npos) << c.what << ": the key stays out of the log";
     }
 }
 

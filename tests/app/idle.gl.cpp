@@ -10,13 +10,12 @@
 #include <string>
 #include <thread>
 
-#include <SDL_log.h>
-
 #include "panels/SlicingBarDialog.h"
 #include "printing/PSAPrintJob.h"
 
 #include "sui/testkit/SuiTestKit.h"
 #include "tests/printui/MainWindowKit.h"
+#include "tests/support/LogCapture.h"
 
 using printuitest::MainWindow;
 
@@ -35,30 +34,6 @@ uint64_t framesOver(MainWindow& w, uint64_t ms)
     }
     return sui::engine().framesDrawn - before;
 }
-
-// The log lines written while it lives, to say what woke a window that should have rested.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        SDL_LogGetOutputFunction(&previous, &previousData);
-        SDL_LogSetOutputFunction(&LogCapture::keep, this);
-    }
-    ~LogCapture() { SDL_LogSetOutputFunction(previous, previousData); }
-    const std::string& text() const { return lines; }
-
-private:
-    static void keep(void* self, int category, SDL_LogPriority priority, const char* message)
-    {
-        auto* capture = static_cast<LogCapture*>(self);
-        capture->lines += std::string(message) + "\n";
-        if (capture->previous)
-            capture->previous(capture->previousData, category, priority, message);
-    }
-    SDL_LogOutputFunction previous = nullptr;
-    void* previousData = nullptr;
-    std::string lines;
-};
 
 // Runs the loop until a whole second of the clock passes without a frame (the first layout, a
 // fitted view's animation); false when it never rests.
@@ -105,7 +80,7 @@ TEST(app_idle, theMainWindowAtRestDrawsNoFrames)
 
     ASSERT_TRUE(settle(w)) << "design mode never comes to rest";
     {
-        LogCapture log;
+        t3dtest::LogCapture log;
         EXPECT_EQ(framesOver(w, 10000), 0u) << "design mode draws while nothing changes; the log meanwhile:\n"
                                             << log.text();
     }
@@ -124,7 +99,7 @@ TEST(app_idle, theMainWindowAtRestDrawsNoFrames)
     ASSERT_TRUE(sliced(w)) << "the print jobs never end, or the slicing bar stays after them";
     ASSERT_TRUE(settle(w)) << "print mode never comes to rest";
     {
-        LogCapture log;
+        t3dtest::LogCapture log;
         EXPECT_EQ(framesOver(w, 10000), 0u) << "print mode draws while nothing changes; the log meanwhile:\n"
                                             << log.text();
     }

@@ -20,6 +20,7 @@
 #include "sui/TextLabel.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -462,45 +463,6 @@ namespace {
 
 // ---- against the stand-in ----
 
-// Every message of SDL's log while it lives, besides their usual way out.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        SDL_LogGetOutputFunction(&previous, &previousData);
-        SDL_LogSetOutputFunction(&LogCapture::receive, this);
-    }
-    ~LogCapture() { SDL_LogSetOutputFunction(previous, previousData); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool contains(const std::string& text)
-    {
-        std::lock_guard lock(mutex);
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    static void receive(void* self, int category, SDL_LogPriority priority, const char* message)
-    {
-        auto* capture = static_cast<LogCapture*>(self);
-        {
-            std::lock_guard lock(capture->mutex);
-            capture->lines.emplace_back(message ? message : "");
-        }
-        if (capture->previous)
-            capture->previous(capture->previousData, category, priority, message);
-    }
-
-    SDL_LogOutputFunction previous { nullptr };
-    void* previousData { nullptr };
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
 // A stand-in xdg-open first on PATH that records the address it was given.
 class FakeBrowser {
 public:
@@ -637,7 +599,7 @@ TEST_F(LibraryRoad, signingOutFromTheAccountMenuForgetsThePassword)
 
 TEST_F(LibraryRoad, manageDevicesOpensTheStoreSignedInAndNeverLogsTheToken)
 {
-    LogCapture log;
+    t3dtest::LogCapture log;
     FakeBrowser browser;
     CloudLibraryPanel& p = page();
     const std::string token = library->token;
@@ -662,7 +624,7 @@ TEST_F(LibraryRoad, manageDevicesOpensTheStoreSignedInAndNeverLogsTheToken)
 
 TEST_F(LibraryRoad, manageDevicesWithoutABrowserIsReportedAndStillNeverLogsTheToken)
 {
-    LogCapture log;
+    t3dtest::LogCapture log;
     FakeBrowser browser(3);
     std::atomic<int> reported { -1 };
     futils::setLinkFailureReporter([&](platform::OpenFailure failure) { reported = int(failure); });

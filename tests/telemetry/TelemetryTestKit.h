@@ -17,6 +17,7 @@
 
 #include "telemetry/Logger.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/LogCapture.h"
 
 namespace telemetrytest {
 
@@ -91,41 +92,6 @@ struct LoggerRig {
     std::unique_ptr<Logger> logger { std::make_unique<Logger>() };
 };
 
-// The lines SDL's log receives while the capture lives, from any thread.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        SDL_LogGetOutputFunction(&previous, &previousData);
-        SDL_LogSetOutputFunction(&LogCapture::receive, this);
-    }
-    ~LogCapture() { SDL_LogSetOutputFunction(previous, previousData); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> lines()
-    {
-        std::lock_guard lock(mutex);
-        return received;
-    }
-    bool has(const std::string& text)
-    {
-        const auto all = lines();
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
-
-private:
-    static void receive(void* self, int, SDL_LogPriority, const char* message)
-    {
-        auto* capture = static_cast<LogCapture*>(self);
-        std::lock_guard lock(capture->mutex);
-        capture->received.emplace_back(message ? message : "");
-    }
-
-    SDL_LogOutputFunction previous { nullptr };
-    void* previousData { nullptr };
-    std::mutex mutex;
-    std::vector<std::string> received;
-};
+using LogCapture = t3dtest::LogCapture;
 
 }  // namespace telemetrytest
