@@ -18,6 +18,10 @@ public:
     // while the loop rests.
     static constexpr uint32_t kUntilWoken = UINT32_MAX;
     virtual bool idle(uint32_t ms);
+    // Whether the time between two passes was spent resting, so that input read by a pass came
+    // just before it. On the system clock the loop is busy between passes (it draws) unless its
+    // rest says otherwise; time stepped by hand passes while the loop rests.
+    virtual bool restsBetweenPasses() const { return false; }
 };
 
 // The real time of the running application.

@@ -207,7 +207,7 @@ bool Engine::handleEvents()
     // The input read in this pass came after the loop last found the queue empty: at the end of
     // the last pass's reading, or of this pass's rest when it waited for input.
     passReadAt = now;
-    passQueueEmptySince = rested ? now : queueSeenEmptyAt;
+    passQueueEmptySince = rested || clock().restsBetweenPasses() ? now : queueSeenEmptyAt;
     ++passesMade;
     passActive = turnStepDue(now);
     bool frameDue = false;

@@ -32,11 +32,15 @@ public:
         lastIdle = ms;
         return Clock::idle(ms);
     }
+    // The time stepped passes while the loop rests, as input pushed meanwhile comes at its end;
+    // with `busy` set, it was spent drawing, as a slow frame keeps the loop from its queue.
+    bool restsBetweenPasses() const override { return !busy; }
     void advance(uint64_t ms) { t += ms; }
     void set(uint64_t ms) { t = ms; }
 
     uint64_t slept { 0 };
     int64_t lastIdle { -1 };
+    bool busy { false };
 
 private:
     uint64_t t { 1000 };

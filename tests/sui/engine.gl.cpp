@@ -255,6 +255,7 @@ TEST_F(sui_engine, aSecondClickReadLateBehindAFrameStillMakesADoubleClick)
     click(fixture, *screen, 20, 20, 1);
     engine().runOnce(true);
     engine().requestRedraw();
+    fixture.clock.busy = true;
     fixture.clock.advance(800);
     g_log.clear();
     click(fixture, *screen, 20, 20, 1);
@@ -262,6 +263,7 @@ TEST_F(sui_engine, aSecondClickReadLateBehindAFrameStillMakesADoubleClick)
     EXPECT_EQ(g_log, (std::vector<std::string> { "double", "click" }));
 
     // A click 800 ms after the last one, into a loop at rest, is a click of its own.
+    fixture.clock.busy = false;
     fixture.clock.advance(800);
     engine().runOnce(true);
     fixture.clock.advance(800);
