@@ -268,6 +268,13 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
     std::string newStatus = stringMember(properties, "printerstatus");
     if (record.printerstatus == "stopping" && newStatus == "printing")
         newStatus = "stopping";
+    const std::string jobuuid = stringMember(properties, "jobuuid");
+    // A reply to a poll asked before the agent took a new job still shows the printer idle, as it
+    // was after the last print: the card keeps the "printing" it showed when the job was sent,
+    // instead of calling the new print finished.
+    if (record.printerstatus == "printing" && (newStatus == "finished" || newStatus == "ready")
+        && jobSentAfterPoll(key, jobuuid, pollNumber))
+        newStatus = "printing";
     std::string printTime = stringMember(properties, "PrintTime");
     std::string runTime = stringMember(properties, "RunTime");
     auto line = properties.FindMember("currentgcodeline");
@@ -275,7 +282,6 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
     auto temp = properties.FindMember("extruder0temp");
     float temperature = temp != properties.MemberEnd() && temp->value.IsNumber()
         ? static_cast<float>(temp->value.GetDouble()) : 0.0f;
-    std::string jobuuid = stringMember(properties, "jobuuid");
     std::string lasterror = stringMember(properties, "lasterror");
 
     if (newStatus != record.printerstatus) {
@@ -299,6 +305,16 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
     record.availability = record.lasterror.empty() ? PSAPrinter::kAgentPrinter : PSAPrinter::kUnavailable;
     if (m_selectedPrinterKey == kPlaceholderKey)
         m_selectedPrinterKey = key;
+}
+
+bool PrinterManager::jobSentAfterPoll(const std::string& key, const std::string& jobuuid, std::uint64_t pollNumber)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    for (const auto& job : m_jobs)
+        if (job->state == PSAPrintJob::kPrinting && job->printerKey == key && job->id != jobuuid
+            && (!job->sendAnswered || pollNumber <= job->answeredAtPoll))
+            return true;
+    return false;
 }
 
 void PrinterManager::settleJobs(const std::string& key, const std::string& status, const std::string& jobuuid,

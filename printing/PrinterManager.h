@@ -157,6 +157,9 @@ private:
     // Settles the jobs sent to one printer from what its status reply says.
     // Agent printers missing from a status reply become "disconnected".
     void markUnreported(const std::set<std::string>& reported, bool& changed, std::uint64_t pollNumber);
+    // Whether a job sent to the printer of `key`, other than the one the reply names, had not
+    // yet reached the agent when the poll numbered `pollNumber` was asked.
+    bool jobSentAfterPoll(const std::string& key, const std::string& jobuuid, std::uint64_t pollNumber);
     void settleJobs(const std::string& key, const std::string& status, const std::string& jobuuid,
                     const std::string& lasterror, std::uint64_t pollNumber);
     // Reads the agent's answer to a job's send; false when the send failed (the job has ended).

@@ -1,6 +1,7 @@
 // Printers coming and going: an agent printer the status reply no longer names shows as
 // disconnected (its running job interrupted, with the reason), keeps its record, and comes back
-// as the agent reports it again; custom printers are never the agent's to take away.
+// as the agent reports it again; custom printers are never the agent's to take away. A reply
+// asked before the agent took a new job does not call that job's print finished.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +60,45 @@ TEST_F(printing_printer_presence, theJobOfAPrinterThatWentAwayIsInterruptedWithI
     agentReports(R"("KV0001":{"printerstatus":"ready"})");
     EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
     EXPECT_EQ(job->endReason, "the printer was disconnected");
+}
+
+TEST_F(printing_printer_presence, aReplyAskedBeforeTheAgentTookANewJobLeavesItsCardPrinting)
+{
+    agentReports(R"("KV0001":{"printerstatus":"finished","jobuuid":"the-last-print"})");
+    const int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
+    const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
+    std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
+    manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), job.get());
+    ASSERT_EQ(status("Kovo-KV0001"), "printing") << "the card shows the print as soon as it is sent";
+
+    // Until the agent has answered the send, its replies still show the printer after the last
+    // print: the new one is neither finished nor done with.
+    agentReports(R"("KV0001":{"printerstatus":"finished","jobuuid":"the-last-print"})");
+    EXPECT_EQ(status("Kovo-KV0001"), "printing");
+    agentReports(R"("KV0001":{"printerstatus":"ready"})");
+    EXPECT_EQ(status("Kovo-KV0001"), "printing");
+    EXPECT_EQ(job->state, PSAPrintJob::kPrinting);
+
+    // A reply that names the new job is the agent's word, even before its answer.
+    agentReports(R"("KV0001":{"printerstatus":"finished","jobuuid":")" + id + R"("})");
+    EXPECT_EQ(status("Kovo-KV0001"), "finished");
+    EXPECT_EQ(job->state, PSAPrintJob::kFinished);
+}
+
+TEST_F(printing_printer_presence, aReplyAskedAfterTheAgentTookTheJobIsTakenAsItComes)
+{
+    agentReports(R"("KV0001":{"printerstatus":"finished","jobuuid":"the-last-print"})");
+    const int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
+    const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
+    std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
+    manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), job.get());
+    job->sendAnswered = true;
+    job->answeredAtPoll = 0;  // answered before any poll still to come was asked
+
+    agentReports(R"("KV0001":{"printerstatus":"ready"})");
+    EXPECT_EQ(status("Kovo-KV0001"), "ready");
+    EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
+    EXPECT_EQ(job->endReason, "the printer agent no longer knows the job");
 }
 
 TEST_F(printing_printer_presence, aReplyWithoutPrinterDataChangesNoPrinter)
