@@ -43,27 +43,25 @@ void FtglFont::setSize(short size)
     if (size == currentSize && currentFont)
         return;
     currentSize = size;
-    // A font file that cannot be opened has no face to size: FTGL would read through a null
-    // face. It draws and measures nothing, and says so once.
-    if (fontUnreadable) {
-        currentFont = nullptr;
-        lineHeight = 0;
-        return;
-    }
     auto key = static_cast<unsigned>(size);
     auto it = sizes.find(key);
-    if (it == sizes.end()) {
+    if (it == sizes.end() && !fontUnreadable) {
         auto font = std::make_unique<FTTextureFont>(fontName.c_str());
-        if (font->Error() != 0) {
+        if (font->Error() == 0) {
+            font->FaceSize(key, static_cast<unsigned>(dpiFactor() * 72.0f));
+            it = sizes.emplace(key, std::move(font)).first;
+        } else {
             SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The font file %s cannot be read: text in it is not shown",
                 fontName.c_str());
             fontUnreadable = true;
-            currentFont = nullptr;
-            lineHeight = 0;
-            return;
         }
-        font->FaceSize(key, static_cast<unsigned>(dpiFactor() * 72.0f));
-        it = sizes.emplace(key, std::move(font)).first;
+    }
+    // A font file that cannot be opened has no face to size: FTGL would read through a null
+    // face. It draws and measures nothing, and has said so once.
+    if (it == sizes.end()) {
+        currentFont = nullptr;
+        lineHeight = 0;
+        return;
     }
     currentFont = it->second.get();
     lineHeight = static_cast<int>(currentFont->LineHeight());

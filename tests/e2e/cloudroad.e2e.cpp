@@ -94,8 +94,6 @@ int pixelsFromRight(AppSession& app, AreaFromRight area, bool (*test)(const t3dt
 
 FromRight gridCell(int row, int column) { return { column == 0 ? kLeftColumn : kRightColumn, kFirstRow + row * kRowStep }; }
 
-
-
 void doubleClickFromRight(AppSession& app, FromRight place)
 {
     const WindowBox w = app.mainWindow();

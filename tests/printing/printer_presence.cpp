@@ -24,6 +24,16 @@ protected:
     }
 
     std::string status(const std::string& key) { return manager->getPrinter(key).printerstatus; }
+
+    // A print sent to KV0001 just after its last print finished, not yet answered by the agent.
+    std::shared_ptr<PSAPrintJob> printSentAfterAFinishedOne()
+    {
+        agentReports(R"("KV0001":{"printerstatus":"finished","jobuuid":"the-last-print"})");
+        const int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
+        std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+        manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), job.get());
+        return job;
+    }
 };
 
 TEST_F(printing_printer_presence, aPrinterTheAgentStopsReportingIsDisconnectedUntilItReturns)
@@ -64,11 +74,8 @@ TEST_F(printing_printer_presence, theJobOfAPrinterThatWentAwayIsInterruptedWithI
 
 TEST_F(printing_printer_presence, aReplyAskedBeforeTheAgentTookANewJobLeavesItsCardPrinting)
 {
-    agentReports(R"("KV0001":{"printerstatus":"finished","jobuuid":"the-last-print"})");
-    const int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
-    const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
-    std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
-    manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), job.get());
+    std::shared_ptr<PSAPrintJob> job = printSentAfterAFinishedOne();
+    const std::string id = job->id;
     ASSERT_EQ(status("Kovo-KV0001"), "printing") << "the card shows the print as soon as it is sent";
 
     // Until the agent has answered the send, its replies still show the printer after the last
@@ -87,11 +94,7 @@ TEST_F(printing_printer_presence, aReplyAskedBeforeTheAgentTookANewJobLeavesItsC
 
 TEST_F(printing_printer_presence, aReplyAskedAfterTheAgentTookTheJobIsTakenAsItComes)
 {
-    agentReports(R"("KV0001":{"printerstatus":"finished","jobuuid":"the-last-print"})");
-    const int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
-    const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
-    std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
-    manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), job.get());
+    std::shared_ptr<PSAPrintJob> job = printSentAfterAFinishedOne();
     job->sendAnswered = true;
     job->answeredAtPoll = 0;  // answered before any poll still to come was asked
 
