@@ -5,6 +5,19 @@ JOBS ?= $(shell nproc)
 # Every build of the Makefile starts from nothing in CI: the libraries compile in unity batches.
 UNITY ?= ON
 CMAKE_FLAGS ?=
+# Every build goes through ccache when it is installed, keyed so that a clone in another folder
+# hits what a build of the same sources already compiled: paths under the checkout are hashed
+# relative to it, the build folder's name is not hashed, and the debug information names the
+# sources relative to the checkout. Only an accelerator: without ccache the build is the same.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+# Precompiled headers and unity batches are cached only when ccache may trust their time stamps.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+CMAKE_FLAGS += -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
+endif
+CMAKE_FLAGS += -DT3D_DEBUG_PREFIX_MAP=ON
 # Most tests spend most of their time waiting (on their X server, the application, the stand-in
 # agent, the slicing engine, timers): the suite's processor time is a small part of its tests'
 # summed run time. ctest runs twice as many tests at once as there are cores.
