@@ -5,6 +5,7 @@
 // main window with its File menu open is saved as test-output/app_languages/<code>.png.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
 #include "tests/app/MainWindowKit.h"
+#include "tests/support/TempDir.h"
 
 using apptest::MainWindow;
 
@@ -119,18 +121,22 @@ TEST(AppLanguages, EveryOfferedLanguageShowsTextsNeverRawKeys)
 
 TEST(AppLanguages, AMissingTextShowsEnglishAndAStoredLanguageWithoutTextsStartsInEnglish)
 {
+    // A language with texts of its own, where one key has none: the English text shows. Every key
+    // of the shipped file is translated, so a small table of the same form shows it.
+    {
+        t3dtest::TempDir dir;
+        const std::string path = dir.path() + "/langfile.txt";
+        std::ofstream(path) << "key\ten\tde\nmenu_File\tFile\tDatei\nmenu_Zoom400\t400%\n";
+        Lang table { path, "de" };
+        EXPECT_EQ(table.key("menu_File"), "Datei");
+        EXPECT_FALSE(table.hasText("de", "menu_Zoom400"));
+        EXPECT_EQ(table.key("menu_Zoom400"), "400%");
+    }
     MainWindow w;
     const Lang* lang = sui::Engine::language();
     ASSERT_NE(lang, nullptr);
-    // A language with texts of its own, where one key has none: the English text shows.
-    if (lang->hasLanguage("de")) {
-        w.screen->changeLanguage("de");
-        EXPECT_EQ(lang->key("menu_File"), "Datei");
-        EXPECT_FALSE(lang->hasText("de", "menu_Zoom400"));
-        EXPECT_EQ(lang->key("menu_Zoom400"), "400%");
-    }
-    // A language the file has no texts for, as stored by an older version: English.
-    for (const char* stored : { "jp", "ko", "xx" }) {
+    // A language the file has no texts for, as stored by an older version or another build: English.
+    for (const char* stored : { "xx", "chs" }) {
         SCOPED_TRACE(stored);
         ASSERT_FALSE(lang->hasLanguage(stored));
         w.settings->applyLanguage(stored);

@@ -271,6 +271,36 @@ TEST(sui_lint, translationFileIsATableWithEnglish)
     }
 }
 
+// Every language of the file has a text of its own for every key ("~" takes the English one), and
+// each text keeps the English text's placeholders: a missing %1 drops a file name from a message,
+// and an empty cell would shift the row's later languages one column to the left.
+TEST(sui_lint, everyLanguageHasEveryTextWithItsPlaceholders)
+{
+    std::vector<std::string> lines = strutil::loadUnicodeStrings((resources() + "/langfile.txt").c_str());
+    ASSERT_FALSE(lines.empty());
+    const std::vector<std::string> header = strutil::readUnicodeline(lines[0]);
+    const std::regex placeholder("%[0-9]|%s|%d");
+    auto placeholders = [&](const std::string& text) {
+        std::multiset<std::string> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it)
+            found.insert(it->str());
+        return found;
+    };
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].empty())
+            continue;
+        EXPECT_EQ(lines[i].find("\t\t"), std::string::npos) << "line " << i + 1 << " has an empty cell";
+        const std::vector<std::string> cells = strutil::readUnicodeline(lines[i]);
+        if (cells.size() < 2)
+            continue;
+        EXPECT_EQ(cells.size(), header.size()) << "line " << i + 1 << " (" << cells[0] << ") lacks languages";
+        const std::multiset<std::string> english = placeholders(cells[1]);
+        for (size_t c = 2; c < cells.size() && c < header.size(); ++c)
+            if (cells[c] != "~")
+                EXPECT_EQ(placeholders(cells[c]), english) << cells[0] << " in " << header[c];
+    }
+}
+
 // Every problem of the UI description files below a resource folder, one line each.
 std::vector<std::string> lintUiFiles(const std::string& root, const Lang& lang)
 {
