@@ -57,6 +57,8 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
 // Why the engine's G-code cannot be printed, or empty when it can: it must extrude in at
 // least one layer, and every extruding move must stay inside the volume (when known).
 std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume);
+// The same check, which also hands back the box around the extruding moves it followed.
+std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume, SliceEstimates& bounds);
 
 // The estimates the engine reports in its output, as the print job reads them.
 struct SliceEstimates {
@@ -64,10 +66,16 @@ struct SliceEstimates {
     double printTime = 0;
     bool hasFilament = false;
     float filamentVolume = 0;
+    // The box around every extruding move of the layers, in millimetres (x, y, z), as the
+    // check of the slice found it; not from the engine's output.
+    bool hasBounds = false;
+    double minimum[3] = { 0, 0, 0 };
+    double maximum[3] = { 0, 0, 0 };
 };
 SliceEstimates parseSliceEstimates(const std::string& output);
 
 // Writes the estimates into the placeholders the engine leaves in the G-code's header
 // (";TIME:", ";PRINT.TIME:" and ";Filament used:", the filament in metres as the print panel
-// shows it); the file is replaced through a temporary beside it. Why it failed, or empty.
+// shows it, and ";MINX:" … ";MAXZ:" from the bounds); the file is replaced through a temporary
+// beside it. Why it failed, or empty.
 std::string fillGcodeHeader(const std::string& gcodePath, const SliceEstimates& estimates);

@@ -265,13 +265,14 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
         listChangeStamp = std::time(nullptr);
     }
     PSAPrinter& record = m_printers[key];
+    m_statusPoll[key] = pollNumber;
     std::string newStatus = stringMember(properties, "printerstatus");
     if (record.printerstatus == "stopping" && newStatus == "printing")
         newStatus = "stopping";
     const std::string jobuuid = stringMember(properties, "jobuuid");
-    // A reply to a poll asked before the agent took a new job still shows the printer idle, as it
-    // was after the last print: the card keeps the "printing" it showed when the job was sent,
-    // instead of calling the new print finished.
+    // A reply to a poll asked before the agent took a new job or G-code text still shows the
+    // printer idle, as it was after the last print: the card keeps the "printing" it showed when
+    // the work was sent, instead of calling the new work finished.
     if (record.printerstatus == "printing" && (newStatus == "finished" || newStatus == "ready")
         && jobSentAfterPoll(key, jobuuid, pollNumber))
         newStatus = "printing";
@@ -310,6 +311,11 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
 bool PrinterManager::jobSentAfterPoll(const std::string& key, const std::string& jobuuid, std::uint64_t pollNumber)
 {
     std::lock_guard<std::mutex> lock(m_jobLock);
+    settleGcodeSends();
+    auto text = m_gcodeSends.find(key);
+    if (text != m_gcodeSends.end() && !text->second.failed
+        && (!text->second.answered || pollNumber <= text->second.takenAtPoll))
+        return true;
     for (const auto& job : m_jobs)
         if (job->state == PSAPrintJob::kPrinting && job->printerKey == key && job->id != jobuuid
             && (!job->sendAnswered || pollNumber <= job->answeredAtPoll))

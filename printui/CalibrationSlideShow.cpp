@@ -152,7 +152,7 @@ void CalibrationSlideShow::start(std::string key)
     if (printer.availability == PSAPrinter::kAgentPrinter) {
         manager.clearPrinter(printer);
         showPage(startDialog);
-        timerId = check.start(manager, printerKey, this, true);
+        timerId = check.start(manager, printerKey, this, true, manager.lastGcodeSend(printerKey));
     } else {
         showPage(connectDialog);
     }
@@ -196,6 +196,9 @@ bool CalibrationSlideShow::sendTest(const char* gcodeFile, const std::function<v
         return false;
     changes();
     manager.sendPrintJob(printer, text);
+    // The check now waits for this test: a "ready" the printer gave before it took the test is
+    // not its end.
+    timerId = check.start(manager, printerKey, this, true, manager.lastGcodeSend(printerKey));
     return true;
 }
 
@@ -428,13 +431,21 @@ void CalibrationSlideShow::onPrinterFinished(sui::Event& event)
     auto* finished = dynamic_cast<PrinterFinishedEvent*>(&event);
     if (!guide || !finished || finished->generation != guide->check.generation())
         return;
-    // The test has printed: the buttons its print hid come back, and the printer is cleared for
-    // the next one. The check repeats while the printer stands ready: a button the user's answer
-    // collapsed meanwhile ("normal" needs no test again) stays collapsed.
+    // The test has printed, or never reached the printer: the buttons its print hid come back, so
+    // the user can print it (again). The check repeats while the printer stands ready: a button
+    // the user's answer collapsed meanwhile ("normal" needs no test again) stays collapsed.
     for (const auto& widget : { guide->troubleshootButtonsContainer, guide->frontLeft.testAgainButton,
                                 guide->frontRight.testAgainButton, guide->back.testAgainButton })
         if (widget && widget->visibility == sui::Hidden)
             setVisibility(widget, sui::Visible);
-    guide->designScreen->printerManager.clearPrinter(finished->printer);
+    PrinterManager& manager = guide->designScreen->printerManager;
+    if (finished->sent) {
+        // The printer is cleared for the next test.
+        manager.clearPrinter(finished->printer);
+    } else {
+        // A test the agent refused leaves nothing to wait for: the check goes on watching for
+        // the printer to stand ready, as before any test.
+        guide->timerId = guide->check.start(manager, guide->printerKey, guide, true, 0);
+    }
     guide->invalidate();
 }

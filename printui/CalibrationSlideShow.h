@@ -105,6 +105,9 @@ public:
     sui::PagesContainer* pages { nullptr };
     std::shared_ptr<sui::Widget> returnPage;
 
+    // The check that waits for the guide's G-code to end on the printer.
+    const PrinterFinishedCheck& finishedCheck() const { return check; }
+
 private:
     void showPage(const std::shared_ptr<sui::Widget>& page);
     // Sends a test print when the printer is usable, after the handler's own changes; otherwise

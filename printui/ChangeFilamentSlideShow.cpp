@@ -167,7 +167,8 @@ void ChangeFilamentSlideShow::sendSequence(const char* gcodeFile, const std::sha
             manager.sendPrintJob(printer, text);
             showPage(progressPage);
             waiting = next;
-            timerId = check.start(manager, printerKey, this, false);
+            // The check waits for this send: a "ready" from before the printer took it is not its end.
+            timerId = check.start(manager, printerKey, this, false, manager.lastGcodeSend(printerKey));
         }
     } else {
         // Any other printer: the connect page, with the way back to the page shown.
@@ -243,6 +244,14 @@ void ChangeFilamentSlideShow::onPrinterFinished(sui::Event& event)
         return;
     const Waiting was = guide->waiting;
     guide->waiting = Waiting::None;
+    guide->timerId = 0;
+    if (!finished->sent) {
+        // The agent did not take the G-code: nothing ran, so the guide goes back to the page
+        // whose button sent it, for the user to try again.
+        guide->showPage(was == Waiting::Unload ? guide->removeFilamentDialog : guide->loadFilamentDialog);
+        guide->updateButtons();
+        return;
+    }
     if (was == Waiting::Unload) {
         // The unloaded printer is ready for the new filament.
         guide->startLoadFilamentSlideShow();

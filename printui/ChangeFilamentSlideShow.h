@@ -76,6 +76,9 @@ public:
     std::shared_ptr<sui::Widget> backButton;
     std::shared_ptr<sui::Widget> nextButton;
 
+    // The check that waits for the guide's G-code to end on the printer.
+    const PrinterFinishedCheck& finishedCheck() const { return check; }
+
 private:
     enum class Waiting { None, Unload, Load };
     void showPage(const std::shared_ptr<sui::Widget>& page);

@@ -313,8 +313,13 @@ void PrintBedLayoutPanel::refresh()
             }
         }
     }
-    if (dialog && dialog->isShown && dialog->closeRequested)
+    if (dialog && dialog->isShown && dialog->closeRequested) {
+        // Cancel stops the slicing engines too, so nothing goes on writing G-code nobody wants.
+        if (dialog->cancelRequested && printers.cancelSlicingJobs() > 0)
+            changed = true;
+        dialog->cancelRequested = false;
         SlicingBarDialog::close(dialog);
+    }
     if (added)
         sui::engine().update();
     // The job list is polled from the frames: while a bed is being sliced, or a tile has just

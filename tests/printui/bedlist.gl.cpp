@@ -191,6 +191,48 @@ TEST_F(printui_bedlist, theFirstSlicedBedIsSelectedByItselfAndClosesTheSlicingDi
     EXPECT_EQ(rig.preview->gcodeContainer, second->previewModels.lock());
 }
 
+TEST_F(printui_bedlist, cancelInTheSlicingDialogStopsEveryBedStillSlicing)
+{
+    ASSERT_TRUE(rig.row);
+    auto slicing = rig.addJob(PSAPrintJob::kSlicing);
+    auto preparing = rig.addJob(PSAPrintJob::kPreparing);
+    auto sliced = rig.addJob(PSAPrintJob::kReady, gcode());
+    rig.dialog->openWithText("slicingModel");
+    rig.frames();
+    ASSERT_TRUE(rig.dialog->isShown);
+    ASSERT_TRUE(rig.dialog->cancelButton->isReallyVisible());
+    click(rig.dialog->cancelButton.get());
+
+    EXPECT_FALSE(rig.dialog->isShown);
+    for (const auto& job : { slicing, preparing }) {
+        EXPECT_EQ(job->state, PSAPrintJob::kError);
+        EXPECT_EQ(rig.tile(job->id)->getMessage(), "Cancelled");
+        EXPECT_EQ(rig.tile(job->id)->toolTip, "Slicing was cancelled.");
+    }
+    EXPECT_EQ(sliced->state, PSAPrintJob::kReady);
+    ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/cancelled.png"));
+}
+
+TEST_F(printui_bedlist, theSlicingDialogOffersCancelAgainForTheNextSliceAndOkStopsNothing)
+{
+    ASSERT_TRUE(rig.row);
+    // A first slice that ended: the dialog's only button is OK, which only closes it.
+    rig.dialog->openWithText("slicingModel");
+    SlicingBarDialog::updatePercentage(rig.dialog, 1.0f);
+    rig.frames();
+    ASSERT_TRUE(rig.dialog->okButton->isReallyVisible());
+    auto slicing = rig.addJob(PSAPrintJob::kSlicing);
+    click(rig.dialog->okButton.get());
+    EXPECT_FALSE(rig.dialog->isShown);
+    EXPECT_EQ(slicing->state, PSAPrintJob::kSlicing);
+
+    // Slicing again: Cancel, not the OK of the slice before.
+    rig.dialog->openWithText("slicingModel");
+    rig.frames();
+    EXPECT_TRUE(rig.dialog->cancelButton->isReallyVisible());
+    EXPECT_FALSE(rig.dialog->okButton->isReallyVisible());
+}
+
 TEST_F(printui_bedlist, aBedSlicedAgainIsSelectedAgainAndItsNewGcodeRead)
 {
     ASSERT_TRUE(rig.row);

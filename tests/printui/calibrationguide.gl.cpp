@@ -195,6 +195,25 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     expectNoMoreClears();
 }
 
+TEST_F(printui_calibrationguide, aReadyGivenBeforeThePrinterTookTheTestIsNotItsEnd)
+{
+    start();
+    ASSERT_TRUE(on(guide->startDialog));
+    holdGcodeSends();
+    click(guide->startButton);
+    ASSERT_TRUE(on(guide->troubleshootDialog));
+    ASSERT_TRUE(staleReadyMerged(guide->finishedCheck())) << logged();
+    EXPECT_EQ(guide->troubleshootButtonsContainer->visibility, Hidden);
+    EXPECT_EQ(printer().printerstatus, "printing");
+    // No clear may reach the printer while its test waits to run: it would stop the test.
+    EXPECT_EQ(count("kovoclear"), 1u) << logged();
+
+    // Let go, the test runs and ends: then the buttons come back.
+    agent.control(R"({"speed":200})");
+    ASSERT_TRUE(testFinished()) << logged();
+    EXPECT_TRUE(waitForCount("kovoclear", 2));
+}
+
 TEST_F(printui_calibrationguide, anUnusablePrinterGetsTheConnectPageAndNoCheck)
 {
     agent.control(R"({"printers":{"KV0001":{"lasterror":"bed sensor"}}})");

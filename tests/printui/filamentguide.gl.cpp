@@ -146,6 +146,21 @@ TEST_F(printui_filamentguide, unloadGoesOnIntoLoadingAndTheLoadEndsWithOneHeater
     EXPECT_TRUE(on(guide->navigationDialog));
 }
 
+TEST_F(printui_filamentguide, aReadyGivenBeforeThePrinterTookTheUnloadIsNotItsEnd)
+{
+    start();
+    click(guide->navigationUnloadFilamentButton);
+    holdGcodeSends();
+    click(guide->removeFilamentUnloadButton);
+    ASSERT_TRUE(on(guide->removingFilamentDialog));
+    ASSERT_TRUE(staleReadyMerged(guide->finishedCheck())) << logged();
+    EXPECT_TRUE(on(guide->removingFilamentDialog));
+
+    // Let go, the unload runs and ends: then loading begins.
+    agent.control(R"({"speed":200})");
+    ASSERT_TRUE(runUntil([&] { return on(guide->placeSpoolDialog); })) << logged();
+}
+
 TEST_F(printui_filamentguide, anUnusablePrinterLeadsToTheConnectPageAndBackReturns)
 {
     agent.control(R"({"printers":{"KV0001":{"lasterror":"filament jam"}}})");
