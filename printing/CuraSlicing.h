@@ -57,8 +57,6 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
 // Why the engine's G-code cannot be printed, or empty when it can: it must extrude in at
 // least one layer, and every extruding move must stay inside the volume (when known).
 std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume);
-// The same check, which also hands back the box around the extruding moves it followed.
-std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume, SliceEstimates& bounds);
 
 // The estimates the engine reports in its output, as the print job reads them.
 struct SliceEstimates {
@@ -73,6 +71,10 @@ struct SliceEstimates {
     double maximum[3] = { 0, 0, 0 };
 };
 SliceEstimates parseSliceEstimates(const std::string& output);
+
+// The check of checkSlicedGcode, which also hands back the box around the extruding moves it
+// followed in the bounds of `estimates`.
+std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume, SliceEstimates& estimates);
 
 // Writes the estimates into the placeholders the engine leaves in the G-code's header
 // (";TIME:", ";PRINT.TIME:" and ";Filament used:", the filament in metres as the print panel

@@ -224,7 +224,8 @@ std::string PSAPrintJob::getCurrentStateMessage() const
     case kReady:
         return "mSliced";
     case kPrinting:
-        return "mPrinting";
+        // Until the agent takes the job, nothing prints yet.
+        return sendAnswered ? "mPrinting" : "mSending";
     case kFinished:
         return "mFinished";
     case kError:

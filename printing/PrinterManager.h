@@ -121,6 +121,8 @@ public:
     // Whether a job sent to the printer is still under way there: the printer is busy and
     // takes no other work (manual moves, heating, guides, another print).
     bool printerHasRunningJob(const std::string& printerKey);
+    // Whether a job sent to the printer still waits for the agent to take it.
+    bool printerAwaitsSend(const std::string& printerKey);
     bool hasPrintJobs();
     std::string jobFolder() const;
 

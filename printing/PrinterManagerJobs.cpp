@@ -174,6 +174,14 @@ bool PrinterManager::printerHasRunningJob(const std::string& printerKey)
     });
 }
 
+bool PrinterManager::printerAwaitsSend(const std::string& printerKey)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    return std::any_of(m_jobs.begin(), m_jobs.end(), [&](const auto& job) {
+        return job->state == PSAPrintJob::kPrinting && job->printerKey == printerKey && !job->sendAnswered;
+    });
+}
+
 std::string PrinterManager::generate_id()
 {
     std::ostringstream id;

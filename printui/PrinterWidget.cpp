@@ -351,7 +351,11 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
             state = PrintRunning;
         if (printerStatusText) {
             std::string remaining = getRemainingPrintTime();
-            if (!remaining.empty())
+            // A job the agent has not taken yet is only being sent: no time is left of a print
+            // that has not begun, and the send may still fail.
+            if (printerManager && printerManager->printerAwaitsSend(key))
+                printerStatusText->setTextKey("mSending");
+            else if (!remaining.empty())
                 printerStatusText->setText(formatted("printerStatusRemainingTime", sui::Engine::translated(word), remaining));
             else
                 printerStatusText->setTextKey(word.empty() ? "disconnected" : word.c_str());

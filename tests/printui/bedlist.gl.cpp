@@ -97,9 +97,11 @@ TEST_F(printui_bedlist, aTilePerJobWithItsPictureStateAndPrinter)
     auto slicing = rig.addJob(PSAPrintJob::kSlicing);
     auto printing = rig.addJob(PSAPrintJob::kPrinting);
     printing->printerKey = "Kovo-KV0001";
+    printing->sendAnswered = true;
+    auto sending = rig.addJob(PSAPrintJob::kPrinting);
     rig.frames();
 
-    ASSERT_EQ(rig.tileCount(), 3);
+    ASSERT_EQ(rig.tileCount(), 4);
     // In the job list's order.
     EXPECT_EQ(rig.list()->children[0]->name, preparing->id);
     EXPECT_EQ(rig.list()->children[2]->name, printing->id);
@@ -108,6 +110,8 @@ TEST_F(printui_bedlist, aTilePerJobWithItsPictureStateAndPrinter)
     EXPECT_EQ(tile->messageLabel->getTextKey(), "mPrinting");
     EXPECT_EQ(rig.tile(preparing->id)->messageLabel->getTextKey(), "mPreping");
     EXPECT_EQ(rig.tile(slicing->id)->messageLabel->getTextKey(), "mSlicing");
+    // A print the agent has not taken yet is only being sent.
+    EXPECT_EQ(rig.tile(sending->id)->getMessage(), "Sending…");
     EXPECT_EQ(tile->getPrinterID(), "Kovo-KV0001");
     // The tile's own parts, not its template's.
     EXPECT_NE(tile->messageLabel, rig.row->bedButtonTemplate->messageLabel);
@@ -124,7 +128,7 @@ TEST_F(printui_bedlist, aTilePerJobWithItsPictureStateAndPrinter)
     EXPECT_EQ(rig.tile(slicing->id)->messageLabel->getTextKey(), "mSliced");
     EXPECT_EQ(rig.tile(slicing->id)->getMessage(), "Sliced");
     EXPECT_EQ(tile->getPrinterID(), "Kovo-KV0001");
-    EXPECT_EQ(rig.tileCount(), 3);
+    EXPECT_EQ(rig.tileCount(), 4);
     ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/tiles.png"));
 }
 
@@ -211,6 +215,30 @@ TEST_F(printui_bedlist, cancelInTheSlicingDialogStopsEveryBedStillSlicing)
     }
     EXPECT_EQ(sliced->state, PSAPrintJob::kReady);
     ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/cancelled.png"));
+}
+
+TEST_F(printui_bedlist, aBedSlicedAgainShowsNoEstimatesUntilItsNewSliceIsDone)
+{
+    ASSERT_TRUE(rig.row);
+    auto job = rig.addJob(PSAPrintJob::kReady, gcode());
+    job->printTime = 3725.5;
+    job->filamentVolume = 12345.0f;
+    rig.frames();
+    select(job->id);
+    ASSERT_EQ(printTimeText(), "Print time: 1:02:05");
+    // Sliced again (another profile): the figures of the slice before are not this bed's.
+    for (uint32_t state : { PSAPrintJob::kCreated, PSAPrintJob::kPreparing, PSAPrintJob::kSlicing }) {
+        job->state = state;
+        rig.frames();
+        EXPECT_EQ(printTimeText(), "Print time: \u2013") << state;
+        EXPECT_EQ(filamentText(), "Filament: \u2013") << state;
+    }
+    job->printTime = 60;
+    job->filamentVolume = 20000.0f;
+    job->state = PSAPrintJob::kReady;
+    rig.frames();
+    EXPECT_EQ(printTimeText(), "Print time: 0:01:00");
+    EXPECT_EQ(filamentText(), "Filament: 2.00m");
 }
 
 TEST_F(printui_bedlist, theSlicingDialogOffersCancelAgainForTheNextSliceAndOkStopsNothing)
