@@ -91,6 +91,9 @@ void CalibrationSlideShow::init(DesignScreen* screen)
     pleaseSelectOKButton = map["pleaseSelectFromTheOptionsDialogOKButton"];
     printerDisconnectedDialog = map["calibrationPrinterDisconnectedDialog"];
     printerDisconnectedOKButton = map["calibrationPrinterDisconnectedDialogOKButton"];
+    // The test's progress page follows the guide's seven pages.
+    testPrintingDialog = page("calibrationTestPrintingDialog");
+    testCancelButton = map["calibrationTestPrintingDialogCancelButton"];
 
     // The lists and texts of the three points.
     auto lists = [&map](Point& point, const char* question, const char* prefix) {
@@ -136,6 +139,7 @@ void CalibrationSlideShow::init(DesignScreen* screen)
     release(completeNextButton, &C::onCalibrationCompleteDialogNextButtonPress);
     release(pleaseSelectOKButton, &C::onPleaseSelectFromTheOptionsDialogOKButtonPress);
     release(printerDisconnectedOKButton, &C::onCalibrationPrinterDisconnectedDialogOKButtonPress);
+    release(testCancelButton, &C::onTestPrintingCancelButtonPress);
     addListener(sui::EventCode::WindowClose, &C::onWindowClose, this);
     addListener(sui::EventCode::Timer, &C::onPrinterFinished, this);
 }
@@ -194,8 +198,16 @@ bool CalibrationSlideShow::sendTest(const char* gcodeFile, const std::function<v
     std::string text;
     if (!guidegcode::load(gcodeFile, text))
         return false;
+    const std::shared_ptr<sui::Widget> asked = pages ? pages->currentPage : nullptr;
     changes();
     manager.sendPrintJob(printer, text);
+    // The progress page stands until the printer has printed the test; then the page the
+    // handler chose follows.
+    if (testPrintingDialog) {
+        beforeTestPage = asked;
+        afterTestPage = pages ? pages->currentPage : nullptr;
+        showPage(testPrintingDialog);
+    }
     // The check now waits for this test: a "ready" the printer gave before it took the test is
     // not its end.
     timerId = check.start(manager, printerKey, this, true, manager.lastGcodeSend(printerKey));
@@ -416,6 +428,19 @@ void CalibrationSlideShow::onCalibrationPrinterDisconnectedDialogOKButtonPress(s
     onPleaseSelectFromTheOptionsDialogOKButtonPress(event);
 }
 
+void CalibrationSlideShow::onTestPrintingCancelButtonPress(sui::Event& event)
+{
+    auto* guide = clicked(event);
+    if (!guide)
+        return;
+    event.level = 102;
+    // The test stops; the check goes on and brings the hidden buttons back once the printer
+    // stands ready. The guide returns to where the test was asked for.
+    PrinterManager& manager = guide->designScreen->printerManager;
+    manager.stopPrinter(manager.getPrinter(guide->printerKey));
+    guide->showPage(guide->beforeTestPage ? guide->beforeTestPage : guide->startDialog);
+}
+
 void CalibrationSlideShow::onWindowClose(sui::Event& event)
 {
     auto* guide = guideOf(event);
@@ -438,6 +463,9 @@ void CalibrationSlideShow::onPrinterFinished(sui::Event& event)
                                 guide->frontRight.testAgainButton, guide->back.testAgainButton })
         if (widget && widget->visibility == sui::Hidden)
             setVisibility(widget, sui::Visible);
+    // The page the test leads to follows its print.
+    if (guide->pages && guide->testPrintingDialog && guide->pages->currentPage == guide->testPrintingDialog)
+        guide->showPage(guide->afterTestPage ? guide->afterTestPage : guide->troubleshootDialog);
     PrinterManager& manager = guide->designScreen->printerManager;
     if (finished->sent) {
         // The printer is cleared for the next test.

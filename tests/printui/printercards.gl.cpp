@@ -195,6 +195,29 @@ TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateWithHoursPastADay)
     EXPECT_EQ(text(card->printerStatusText), "Printing");
 }
 
+TEST_F(PrinterCards, aPrintTheAgentHasNotTakenYetIsSendingWithNoTimeLeft)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"printing")");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    card->estimatedPrintTime = 3725.0;
+    card->setStartTime(nowMillis());
+    int index = kit.printers().createPrintJob("{}");
+    std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
+    auto job = kit.printers().getPrintJob(jobId);
+    job->printerKey = "Kovo-KV0001";
+    kit.printers().setPrintJobState(jobId, PSAPrintJob::kPrinting);
+    list->refreshStatus();
+    EXPECT_EQ(text(card->printerStatusText), "Sending…");
+
+    // Once the agent has taken it, the print runs and its time counts down.
+    job->sendAnswered = true;
+    list->refreshStatus();
+    EXPECT_NE(text(card->printerStatusText).find("Printing, 1:02:0"), std::string::npos) << text(card->printerStatusText);
+}
+
 TEST_F(PrinterCards, temperatureIsRoundedAndColouredByRange)
 {
     ASSERT_TRUE(list);
