@@ -46,6 +46,16 @@ GCODEModelsWidget* previewOf(DesignScreen* screen)
     return screen ? dynamic_cast<GCODEModelsWidget*>(screen->gcodePreviewWidget) : nullptr;
 }
 
+// What a bed's tile says: its job's state, or "Paused" while the printer holds the job's
+// print paused, as the printer's card says.
+std::string tileMessageKey(const PSAPrintJob& job, PrinterManager& printers)
+{
+    if (job.state == PSAPrintJob::kPrinting && job.sendAnswered && printers.hasPrinter(job.printerKey)
+        && printers.getPrinter(job.printerKey).printerstatus == "paused")
+        return "paused";
+    return job.getCurrentStateMessage();
+}
+
 
 }  // namespace
 
@@ -263,14 +273,14 @@ void PrintBedLayoutPanel::refresh()
             made->name = id;
             made->init(designScreen);
             made->showThumbnail(job->thumbnail);
-            made->setMessageKey(job->getCurrentStateMessage().c_str());
+            made->setMessageKey(tileMessageKey(*job, printers).c_str());
             made->setPrinterID(job->printerKey.c_str());
             bedSelectionList->addChild(made);
             added = true;
             continue;
         }
         const std::string shownMessage = tile->getMessage();
-        tile->setMessageKey(job->getCurrentStateMessage().c_str());
+        tile->setMessageKey(tileMessageKey(*job, printers).c_str());
         const uint32_t state = job->state;
         if (tile->getMessage() != shownMessage) {
             changed = true;

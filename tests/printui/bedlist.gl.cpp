@@ -241,6 +241,25 @@ TEST_F(printui_bedlist, aBedSlicedAgainShowsNoEstimatesUntilItsNewSliceIsDone)
     EXPECT_EQ(filamentText(), "Filament: 2.00m");
 }
 
+TEST_F(printui_bedlist, aPausedPrintSaysPausedOnItsTileAsOnItsPrintersCard)
+{
+    ASSERT_TRUE(rig.row);
+    auto job = rig.addJob(PSAPrintJob::kPrinting);
+    job->printerKey = "Kovo-KV0001";
+    job->sendAnswered = true;
+    auto report = [&](const char* status) {
+        PSALink::PSALinkesponce reply;
+        reply.response = std::string(R"({"response":{"status":"ok","data":{"KV0001":{"printerstatus":")") + status
+            + R"(","jobuuid":")" + job->id + R"("}}}})";
+        rig.printers().mergeStatusReply(reply);
+        rig.frames();
+    };
+    for (const auto& [status, tileText] : { std::pair { "paused", "Paused" }, std::pair { "printing", "Printing" } }) {
+        report(status);
+        EXPECT_EQ(rig.tile(job->id)->getMessage(), tileText) << status;
+    }
+}
+
 TEST_F(printui_bedlist, theSlicingDialogOffersCancelAgainForTheNextSliceAndOkStopsNothing)
 {
     ASSERT_TRUE(rig.row);
