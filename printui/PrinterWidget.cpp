@@ -567,7 +567,8 @@ void PrinterWidget::determineTemperatureRange(float t)
 void PrinterWidget::updateFields()
 {
     // A disconnected printer reports nothing: the last reading it gave is stale, so none shows.
-    if (record.printerstatus == "disconnected") {
+    // A custom printer is never connected: it has no reading at all.
+    if (record.printerstatus == "disconnected" || record.availability == PSAPrinter::kCustomPrinter) {
         temperatureKnown = false;
         if (printerTemperatureText)
             printerTemperatureText->setText("");

@@ -304,6 +304,9 @@ TEST_F(PrinterCards, aConnectedPrinterTakesThePlaceholdersPlaceAndLaterCardsStay
     EXPECT_EQ(text(list->card(customKey)->printerNameText), "Workshop");
     EXPECT_EQ(text(list->card(secondKey)->printerNameText), "Lab (SN7)");
     EXPECT_EQ(list->getSelectedPrinterName(), "Kovo-Disconnected");
+    // A custom printer is never connected: it shows no reading, not a made-up 0 °C.
+    list->refreshStatus();
+    EXPECT_EQ(text(list->card(customKey)->printerTemperatureText), "");
 
     agentSays("KV0001", R"("printerstatus":"ready")");
     list->refresh();
