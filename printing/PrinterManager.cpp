@@ -44,6 +44,11 @@ PrinterManager::PrinterManager()
     m_printers[kPlaceholderKey] = getEmptyTemplate("Kovo", "Disconnected");
     m_selectedPrinterKey = kPlaceholderKey;
     m_newestAgentPrinterKey = kPlaceholderKey;
+    // The printer chosen last time comes back: a custom printer at once, an agent printer when
+    // the agent reports it.
+    m_rememberedSelection = futils::loadFileString(selectedPrinterPath().c_str());
+    if (m_printers.count(m_rememberedSelection) > 0)
+        m_selectedPrinterKey = m_rememberedSelection;
     m_pollSlot = 0;
 
     // Printers are polled on a timer; the agent is checked at once.
@@ -304,7 +309,7 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
     update(record.jobuuid, jobuuid);
     update(record.lasterror, lasterror);
     record.availability = record.lasterror.empty() ? PSAPrinter::kAgentPrinter : PSAPrinter::kUnavailable;
-    if (m_selectedPrinterKey == kPlaceholderKey)
+    if (m_selectedPrinterKey == kPlaceholderKey || (!m_selectionChosen && key == m_rememberedSelection))
         m_selectedPrinterKey = key;
 }
 
@@ -373,5 +378,21 @@ std::string PrinterManager::getSelectedPrinterKey()
 void PrinterManager::setSelectedPrinterKey(const std::string& key)
 {
     std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    if (key == m_selectedPrinterKey)
+        return;
     m_selectedPrinterKey = key;
+    m_selectionChosen = true;
+    if (key == kPlaceholderKey || key == m_rememberedSelection)
+        return;
+    // Written when chosen, so a run that ends without its clean-up keeps the choice.
+    m_rememberedSelection = key;
+    futils::makeDirectory(filesystem::path(m_printerStorePath).parent_path().str('/'));
+    std::string text = key;
+    if (!futils::saveFileString(selectedPrinterPath().c_str(), text))
+        SDL_Log("The chosen printer could not be written to %s", selectedPrinterPath().c_str());
+}
+
+std::string PrinterManager::selectedPrinterPath() const
+{
+    return (filesystem::path(m_printerStorePath).parent_path() / "selectedPrinter").str('/');
 }

@@ -157,9 +157,12 @@ public:
     // disconnected: the agent that held the jobs is gone.
     void agentLost(const std::string& reason);
 
-    // The printer the user works with; the status poll moves it from the placeholder.
+    // The printer the user works with; the status poll moves it from the placeholder. A choice
+    // of another printer is written at once, and the next run starts with that printer again
+    // (an agent printer once the agent reports it, unless the user chose another meanwhile).
     std::string getSelectedPrinterKey();
     void setSelectedPrinterKey(const std::string& key);
+    std::string selectedPrinterPath() const;
     std::string printerStorePath() const { return m_printerStorePath; }
     std::string predefinedPrintersPath() const { return m_predefinedPrintersPath; }
     PSALink& link() { return m_link; }
@@ -218,6 +221,9 @@ private:
     std::string m_printerStorePath;
     std::string m_predefinedPrintersPath;
     std::string m_newestAgentPrinterKey { kPlaceholderKey };
+    // The printer chosen in an earlier run, and whether the user chose one in this run.
+    std::string m_rememberedSelection;
+    bool m_selectionChosen = false;
     // Printer key to the profile last used with it; read from its file on first use.
     std::map<std::string, std::string> m_profileChoices;
     bool m_profileChoicesRead = false;
