@@ -143,8 +143,10 @@ void PrinterManager::agentLost(const std::string& reason)
         // The printers those jobs ran on are out of reach until the agent reports them again.
         for (const std::string& key : busyPrinters) {
             auto it = m_printers.find(key);
-            if (it != m_printers.end() && it->second.availability != PSAPrinter::kCustomPrinter)
+            if (it != m_printers.end() && it->second.availability != PSAPrinter::kCustomPrinter) {
                 it->second.printerstatus = "disconnected";
+                m_lostWithAgent.insert(key);
+            }
         }
     }
     if (changed) {
@@ -249,7 +251,11 @@ void PrinterManager::markUnreported(const std::set<std::string>& reported, bool&
     std::lock_guard<std::recursive_mutex> lock(m_printerLock);
     for (auto& [key, record] : m_printers) {
         if (key == kPlaceholderKey || key.rfind(kAgentKeyPrefix, 0) != 0 || reported.count(key) > 0
-            || record.availability == PSAPrinter::kCustomPrinter || record.printerstatus == "disconnected")
+            || record.availability == PSAPrinter::kCustomPrinter)
+            continue;
+        // A running agent that does not report the printer says it is gone, however it was lost.
+        m_lostWithAgent.erase(key);
+        if (record.printerstatus == "disconnected")
             continue;
         record.printerstatus = "disconnected";
         settleJobs(key, record.printerstatus, record.jobuuid, "", pollNumber);
@@ -271,6 +277,7 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
     }
     PSAPrinter& record = m_printers[key];
     m_statusPoll[key] = pollNumber;
+    m_lostWithAgent.erase(key);
     std::string newStatus = stringMember(properties, "printerstatus");
     if (record.printerstatus == "stopping" && newStatus == "printing")
         newStatus = "stopping";
@@ -367,6 +374,12 @@ void PrinterManager::settleJobs(const std::string& key, const std::string& statu
         SDL_Log("Print job %s on %s: %s%s%s", job->id.c_str(), key.c_str(), job->getCurrentStateMessage().c_str(),
                 reason.empty() ? "" : ", ", reason.c_str());
     }
+}
+
+bool PrinterManager::printerLostWithAgent(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    return m_lostWithAgent.count(key) > 0;
 }
 
 std::string PrinterManager::getSelectedPrinterKey()

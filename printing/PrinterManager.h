@@ -156,6 +156,9 @@ public:
     // Ends every job still printing with the reason, and shows the printers they ran on as
     // disconnected: the agent that held the jobs is gone.
     void agentLost(const std::string& reason);
+    // Whether the printer shows "disconnected" only because the agent that held its print was
+    // lost: it is expected back with the agent, so removing it is not offered.
+    bool printerLostWithAgent(const std::string& key);
 
     // The printer the user works with; the status poll moves it from the placeholder. A choice
     // of another printer is written at once, and the next run starts with that printer again
@@ -224,6 +227,8 @@ private:
     // The printer chosen in an earlier run, and whether the user chose one in this run.
     std::string m_rememberedSelection;
     bool m_selectionChosen = false;
+    // Printers marked disconnected because the agent was lost; guarded by the registry lock.
+    std::set<std::string> m_lostWithAgent;
     // Printer key to the profile last used with it; read from its file on first use.
     std::map<std::string, std::string> m_profileChoices;
     bool m_profileChoicesRead = false;

@@ -488,8 +488,11 @@ void PrinterWidget::applyStatusWord(bool possible)
     setVisibility(printerHomeIcon, sui::Collapsed);
     if (printerHomeIcon)
         printerHomeIcon->enable(false);
+    // A printer whose agent was lost with its print comes back with the agent: removing it is
+    // not what the user needs right after the print was interrupted.
     if (printerInfoRemovePrinter)
-        printerInfoRemovePrinter->visibility = row->remove;
+        printerInfoRemovePrinter->visibility
+            = printerManager && printerManager->printerLostWithAgent(key) ? sui::Collapsed : row->remove;
     setVisibility(printerInfoControls, row->idleControls);
     setVisibility(printerInfoLiveControls, row->liveControls);
     setVisibility(printerJobPreviewContainer, row->jobPreview);

@@ -199,6 +199,33 @@ TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateWithHoursPastADay)
     EXPECT_EQ(text(card->printerStatusText), "Printing");
 }
 
+TEST_F(PrinterCards, aPrinterLostWithItsAgentMidPrintIsNotOfferedForRemoval)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"printing")");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    int index = kit.printers().createPrintJob("{}");
+    auto job = kit.printers().getPrintJob(kit.printers().getPrintJobList().at(static_cast<size_t>(index)));
+    job->printerKey = "Kovo-KV0001";
+    job->sendAnswered = true;
+    job->state = PSAPrintJob::kPrinting;
+
+    // The agent ends: the print is interrupted and the printer shows disconnected, but it comes
+    // back with the agent, so no Remove is offered.
+    kit.printers().agentLost("the printer agent ended");
+    list->refreshStatus();
+    EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
+    EXPECT_EQ(text(card->printerStatusText), "Disconnected");
+    EXPECT_EQ(card->printerInfoRemovePrinter->visibility, Collapsed);
+
+    // A running agent that no longer reports the printer: it is gone, and may be removed.
+    agentSays("KV0002", R"("printerstatus":"ready")");
+    list->refreshStatus();
+    EXPECT_EQ(card->printerInfoRemovePrinter->visibility, sui::Visible);
+}
+
 TEST_F(PrinterCards, aPrintTheAgentHasNotTakenYetIsSendingWithNoTimeLeft)
 {
     ASSERT_TRUE(list);
