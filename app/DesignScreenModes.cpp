@@ -21,6 +21,7 @@
 #include "scene/SRscene.h"
 #include "sui/BackStack.h"
 #include "sui/Engine.h"
+#include "sui/Lang.h"
 #include "sui/PopupMenu.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
@@ -160,6 +161,10 @@ void DesignScreen::setPrintMode()
     PrintPanel* panel = PrintPanelsManager::getInstance()->getActivePrintPanel();
     unsigned fitting = 0;
     unsigned slicing = 0;
+    // Beds refused for their height alone, and the first such refusal, which names the heights.
+    unsigned tooTall = 0;
+    unsigned otherwiseRefused = 0;
+    BuildVolume::Refusal firstTooTall;
     for (unsigned bed = 0; inputs && bed < beds; ++bed) {
         const std::string profileName = panel ? panel->getSelectedPrintProfileName() : std::string();
         AdvancedPrintProfile* profile = printProfileStore().getAdvancedProfile(profileName);
@@ -187,9 +192,12 @@ void DesignScreen::setPrintMode()
             job->failureText = refused.key;
             job->failureArgs = refused.args;
             job->state = PSAPrintJob::kError;
+            if (tooTall++ == 0)
+                firstTooTall = refused;
         } else if (!scene->areModelsInsideBed(message, bed)) {
             job->failureText = message;
             job->state = PSAPrintJob::kError;
+            ++otherwiseRefused;
         } else if (!profile) {
             // Without a print panel or with a profile the store does not know, the bed cannot
             // be sliced: its job shows the failure instead of slicing with nothing.
@@ -212,6 +220,15 @@ void DesignScreen::setPrintMode()
             slicingBar->openWithText("slicingModel");
     } else if (beds > 0 && fitting == 0) {
         printTooBigErrorShow();
+        // Models refused only for their height are named with it, as the print panel names
+        // them: scaling them down or a taller printer helps, a larger bed need not.
+        if (auto* text = dynamic_cast<sui::TextLabel*>(printTooBigError ? printTooBigError->findWidgetByName("text").get() : nullptr)) {
+            const Lang* lang = sui::Engine::language();
+            if (tooTall > 0 && otherwiseRefused == 0 && firstTooTall.args.size() == 2 && lang)
+                text->setText(lang->format("modelTooTall", firstTooTall.args[0], firstTooTall.args[1]));
+            else
+                text->setTextKey("vPrintTooBigText");
+        }
     }
 
     setVisibility(mainScreenContainer.get(), sui::Visible);

@@ -35,7 +35,7 @@ void SlicingBarDialog::init(DesignScreen* screen, sui::Screen* host)
     if (cancelButton)
         cancelButton->addListener(sui::EventCode::Click, &SlicingBarDialog::onCancelButtonClick, this);
     if (okButton)
-        okButton->addListener(sui::EventCode::Click, &SlicingBarDialog::onCancelButtonClick, this);
+        okButton->addListener(sui::EventCode::Click, &SlicingBarDialog::onOkButtonClick, this);
 }
 
 void SlicingBarDialog::init(DesignScreen* screen)
@@ -53,7 +53,15 @@ void SlicingBarDialog::open(void* dialog)
 {
     SDL_Log("Opening slicing bar ...");
     auto* self = static_cast<SlicingBarDialog*>(dialog);
-    if (!self || self->isShown)
+    if (!self)
+        return;
+    // Work starting again is cancelled, not acknowledged: the button of a finished run goes.
+    if (self->cancelButton)
+        self->cancelButton->visibility = sui::Visible;
+    if (self->okButton)
+        self->okButton->visibility = sui::Collapsed;
+    self->cancelRequested = false;
+    if (self->isShown)
         return;
     if (self->progressBar) {
         self->progressBar->setIndeterminate(true);
@@ -138,6 +146,14 @@ void SlicingBarDialog::updateText(void* dialog, const std::string& key)
 
 void SlicingBarDialog::onCancelButtonClick(sui::Event& event)
 {
+    if (auto* self = static_cast<SlicingBarDialog*>(event.data)) {
+        self->closeRequested = true;
+        self->cancelRequested = true;
+    }
+}
+
+void SlicingBarDialog::onOkButtonClick(sui::Event& event)
+{
     if (auto* self = static_cast<SlicingBarDialog*>(event.data))
         self->closeRequested = true;
 }
@@ -156,6 +172,7 @@ void SlicingBarDialog::_copyTo(sui::Widget* target) const
     t->isShown = isShown;
     t->progressStarted = progressStarted;
     t->closeRequested = closeRequested;
+    t->cancelRequested = cancelRequested;
     t->progressStartTime = progressStartTime;
     t->hostScreen = hostScreen;
     t->shownThroughBackStack = shownThroughBackStack;

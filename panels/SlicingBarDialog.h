@@ -50,7 +50,9 @@ public:
     // The translation of the key as the dialog's text.
     static void updateText(void* dialog, const std::string& key);
 
+    // Cancel asks the owner to stop the work as well as to close; OK only closes.
     static void onCancelButtonClick(sui::Event& event);
+    static void onOkButtonClick(sui::Event& event);
 
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;
@@ -63,6 +65,7 @@ public:
     bool isShown { false };
     bool progressStarted { false };
     bool closeRequested { false };
+    bool cancelRequested { false };
     int64_t progressStartTime { 0 };
 
     // The screen the dialog is shown over, and whether it was shown through the engine's back

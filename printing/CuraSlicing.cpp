@@ -128,6 +128,9 @@ public:
     }
 
     bool extruded() const { return m_extrudingMoves > 0; }
+    // The box around both ends of every extruding move followed so far (meaningful once extruded()).
+    const double* minimum() const { return m_minimum; }
+    const double* maximum() const { return m_maximum; }
     const std::string& problem() const { return m_problem; }
 
 private:
@@ -193,10 +196,15 @@ private:
         // layer is the printer's own business.
         if (!m_inLayers || extrusion <= 0 || !movesInPlane)
             return true;
+        const double* ends[2] = { from, m_position };
+        for (const double* point : ends)
+            for (int axis = 0; axis < 3; ++axis) {
+                m_minimum[axis] = m_extrudingMoves == 0 ? point[axis] : std::min(m_minimum[axis], point[axis]);
+                m_maximum[axis] = m_extrudingMoves == 0 ? point[axis] : std::max(m_maximum[axis], point[axis]);
+            }
         ++m_extrudingMoves;
         if (!m_volume.known())
             return true;
-        const double* ends[2] = { from, m_position };
         for (const double* point : ends) {
             if (!m_volume.contains(static_cast<float>(point[0]), static_cast<float>(point[1]),
                                    static_cast<float>(point[2]))) {
@@ -238,6 +246,8 @@ private:
     bool m_relativeExtrusion = false;
     bool m_inLayers = false;
     long m_extrudingMoves = 0;
+    double m_minimum[3] = { 0, 0, 0 };
+    double m_maximum[3] = { 0, 0, 0 };
     std::string m_problem;
 };
 
@@ -317,6 +327,12 @@ std::chrono::seconds sliceTimeLimit() { return std::chrono::seconds(g_sliceTimeL
 
 std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume)
 {
+    SliceEstimates unused;
+    return checkSlicedGcode(gcodePath, volume, unused);
+}
+
+std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume, SliceEstimates& bounds)
+{
     std::ifstream in(gcodePath, std::ios::binary);
     if (!in)
         return "the G-code cannot be read";
@@ -328,6 +344,9 @@ std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& vo
     }
     if (!walk.extruded())
         return "the G-code has no extruding move: there is nothing to print";
+    bounds.hasBounds = true;
+    std::copy(walk.minimum(), walk.minimum() + 3, bounds.minimum);
+    std::copy(walk.maximum(), walk.maximum() + 3, bounds.maximum);
     return "";
 }
 
@@ -387,6 +406,8 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
         std::string reason = reasonToEnd(control.get(), begun);
         if (!reason.empty()) {
             child.stop(kStopGrace);
+            // What the engine wrote before it was ended is no print: it must not be taken for one.
+            ::unlink(gcodePath.c_str());
             SDL_Log("The slicing engine was ended on %s: %s", stlPath.c_str(), reason.c_str());
             return "error";
         }
@@ -398,14 +419,16 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
                 output.c_str());
         return "error;The slicing engine failed (" + describe(status) + ").";
     }
-    std::string problem = checkSlicedGcode(gcodePath, volume);
+    SliceEstimates estimates = parseSliceEstimates(output);
+    std::string problem = checkSlicedGcode(gcodePath, volume, estimates);
     if (!problem.empty()) {
         SDL_Log("The slice of %s is refused: %s. The engine wrote:\n%s", stlPath.c_str(), problem.c_str(),
                 output.c_str());
         return "error;The slice cannot be printed: " + problem + ".";
     }
-    // The engine leaves placeholders where its own front end would write the estimates.
-    std::string headerProblem = fillGcodeHeader(gcodePath, parseSliceEstimates(output));
+    // The engine leaves placeholders where its own front end would write the estimates and
+    // the print's extent.
+    std::string headerProblem = fillGcodeHeader(gcodePath, estimates);
     if (!headerProblem.empty())
         SDL_Log("The G-code header of %s keeps its placeholders: %s", gcodePath.c_str(), headerProblem.c_str());
     ::unlink(stlPath.c_str());
@@ -438,6 +461,15 @@ std::string fillGcodeHeader(const std::string& gcodePath, const SliceEstimates& 
         } else if (estimates.hasFilament && current.rfind(";Filament used:", 0) == 0) {
             std::snprintf(figure, sizeof figure, "%.2fm", static_cast<double>(estimates.filamentVolume / 10000.0f));
             replacement = std::string(";Filament used: ") + figure;
+        } else if (estimates.hasBounds) {
+            static const char* const kBoundLabels[6] = { ";MINX:", ";MINY:", ";MINZ:", ";MAXX:", ";MAXY:", ";MAXZ:" };
+            for (int i = 0; i < 6; ++i) {
+                if (current.rfind(kBoundLabels[i], 0) != 0)
+                    continue;
+                const double value = i < 3 ? estimates.minimum[i] : estimates.maximum[i - 3];
+                std::snprintf(figure, sizeof figure, "%.3f", value);
+                replacement = std::string(kBoundLabels[i]) + figure;
+            }
         }
         if (!replacement.empty() && replacement != current) {
             text.replace(start, end - start, replacement);

@@ -64,10 +64,20 @@ struct SliceEstimates {
     double printTime = 0;
     bool hasFilament = false;
     float filamentVolume = 0;
+    // The box around every extruding move of the layers, in millimetres (x, y, z), as the
+    // check of the slice found it; not from the engine's output.
+    bool hasBounds = false;
+    double minimum[3] = { 0, 0, 0 };
+    double maximum[3] = { 0, 0, 0 };
 };
 SliceEstimates parseSliceEstimates(const std::string& output);
 
+// The check of checkSlicedGcode, which also hands back the box around the extruding moves it
+// followed in the bounds of `estimates`.
+std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume, SliceEstimates& estimates);
+
 // Writes the estimates into the placeholders the engine leaves in the G-code's header
 // (";TIME:", ";PRINT.TIME:" and ";Filament used:", the filament in metres as the print panel
-// shows it); the file is replaced through a temporary beside it. Why it failed, or empty.
+// shows it, and ";MINX:" … ";MAXZ:" from the bounds); the file is replaced through a temporary
+// beside it. Why it failed, or empty.
 std::string fillGcodeHeader(const std::string& gcodePath, const SliceEstimates& estimates);

@@ -45,7 +45,7 @@ PSAPrintJob::PSAPrintJob(const PSAPrintJob& other)
       xOffset(other.xOffset), yOffset(other.yOffset), triangles(other.triangles), folder(other.folder),
       filamentVolume(other.filamentVolume), profileName(other.profileName), thumbnail(other.thumbnail),
       printTime(other.printTime), gcodeLineCount(other.gcodeLineCount), commandSlot(other.commandSlot),
-      failureText(other.failureText), failureArgs(other.failureArgs), stlPath(other.stlPath), settingsText(other.settingsText),
+      cancelled(other.cancelled), failureText(other.failureText), failureArgs(other.failureArgs), stlPath(other.stlPath), settingsText(other.settingsText),
       printerKey(other.printerKey), buildVolume(other.buildVolume)
 {
 }
@@ -224,11 +224,12 @@ std::string PSAPrintJob::getCurrentStateMessage() const
     case kReady:
         return "mSliced";
     case kPrinting:
-        return "mPrinting";
+        // Until the agent takes the job, nothing prints yet.
+        return sendAnswered ? "mPrinting" : "mSending";
     case kFinished:
         return "mFinished";
     case kError:
-        return "mError";
+        return cancelled ? "mCancelled" : "mError";
     case kInterrupted:
         return "mInterrupted";
     case kStopped:

@@ -82,6 +82,8 @@ public:
     double printTime = 0;
     std::int32_t gcodeLineCount = 0;
     std::int32_t commandSlot = 0;
+    // Slicing was cancelled by the user: the job stands in error, and says so.
+    bool cancelled = false;
     std::string failureText;
     // The arguments of failureText when it is a message key with placeholders ("%1", "%2").
     std::vector<std::string> failureArgs;

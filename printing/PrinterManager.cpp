@@ -44,6 +44,11 @@ PrinterManager::PrinterManager()
     m_printers[kPlaceholderKey] = getEmptyTemplate("Kovo", "Disconnected");
     m_selectedPrinterKey = kPlaceholderKey;
     m_newestAgentPrinterKey = kPlaceholderKey;
+    // The printer chosen last time comes back: a custom printer at once, an agent printer when
+    // the agent reports it.
+    m_rememberedSelection = futils::loadFileString(selectedPrinterPath().c_str());
+    if (m_printers.count(m_rememberedSelection) > 0)
+        m_selectedPrinterKey = m_rememberedSelection;
     m_pollSlot = 0;
 
     // Printers are polled on a timer; the agent is checked at once.
@@ -138,8 +143,10 @@ void PrinterManager::agentLost(const std::string& reason)
         // The printers those jobs ran on are out of reach until the agent reports them again.
         for (const std::string& key : busyPrinters) {
             auto it = m_printers.find(key);
-            if (it != m_printers.end() && it->second.availability != PSAPrinter::kCustomPrinter)
+            if (it != m_printers.end() && it->second.availability != PSAPrinter::kCustomPrinter) {
                 it->second.printerstatus = "disconnected";
+                m_lostWithAgent.insert(key);
+            }
         }
     }
     if (changed) {
@@ -244,7 +251,11 @@ void PrinterManager::markUnreported(const std::set<std::string>& reported, bool&
     std::lock_guard<std::recursive_mutex> lock(m_printerLock);
     for (auto& [key, record] : m_printers) {
         if (key == kPlaceholderKey || key.rfind(kAgentKeyPrefix, 0) != 0 || reported.count(key) > 0
-            || record.availability == PSAPrinter::kCustomPrinter || record.printerstatus == "disconnected")
+            || record.availability == PSAPrinter::kCustomPrinter)
+            continue;
+        // A running agent that does not report the printer says it is gone, however it was lost.
+        m_lostWithAgent.erase(key);
+        if (record.printerstatus == "disconnected")
             continue;
         record.printerstatus = "disconnected";
         settleJobs(key, record.printerstatus, record.jobuuid, "", pollNumber);
@@ -265,13 +276,15 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
         listChangeStamp = std::time(nullptr);
     }
     PSAPrinter& record = m_printers[key];
+    m_statusPoll[key] = pollNumber;
+    m_lostWithAgent.erase(key);
     std::string newStatus = stringMember(properties, "printerstatus");
     if (record.printerstatus == "stopping" && newStatus == "printing")
         newStatus = "stopping";
     const std::string jobuuid = stringMember(properties, "jobuuid");
-    // A reply to a poll asked before the agent took a new job still shows the printer idle, as it
-    // was after the last print: the card keeps the "printing" it showed when the job was sent,
-    // instead of calling the new print finished.
+    // A reply to a poll asked before the agent took a new job or G-code text still shows the
+    // printer idle, as it was after the last print: the card keeps the "printing" it showed when
+    // the work was sent, instead of calling the new work finished.
     if (record.printerstatus == "printing" && (newStatus == "finished" || newStatus == "ready")
         && jobSentAfterPoll(key, jobuuid, pollNumber))
         newStatus = "printing";
@@ -303,13 +316,18 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
     update(record.jobuuid, jobuuid);
     update(record.lasterror, lasterror);
     record.availability = record.lasterror.empty() ? PSAPrinter::kAgentPrinter : PSAPrinter::kUnavailable;
-    if (m_selectedPrinterKey == kPlaceholderKey)
+    if (m_selectedPrinterKey == kPlaceholderKey || (!m_selectionChosen && key == m_rememberedSelection))
         m_selectedPrinterKey = key;
 }
 
 bool PrinterManager::jobSentAfterPoll(const std::string& key, const std::string& jobuuid, std::uint64_t pollNumber)
 {
     std::lock_guard<std::mutex> lock(m_jobLock);
+    settleGcodeSends();
+    auto text = m_gcodeSends.find(key);
+    if (text != m_gcodeSends.end() && !text->second.failed
+        && (!text->second.answered || pollNumber <= text->second.takenAtPoll))
+        return true;
     for (const auto& job : m_jobs)
         if (job->state == PSAPrintJob::kPrinting && job->printerKey == key && job->id != jobuuid
             && (!job->sendAnswered || pollNumber <= job->answeredAtPoll))
@@ -358,6 +376,12 @@ void PrinterManager::settleJobs(const std::string& key, const std::string& statu
     }
 }
 
+bool PrinterManager::printerLostWithAgent(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    return m_lostWithAgent.count(key) > 0;
+}
+
 std::string PrinterManager::getSelectedPrinterKey()
 {
     std::lock_guard<std::recursive_mutex> lock(m_printerLock);
@@ -367,5 +391,21 @@ std::string PrinterManager::getSelectedPrinterKey()
 void PrinterManager::setSelectedPrinterKey(const std::string& key)
 {
     std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    if (key == m_selectedPrinterKey)
+        return;
     m_selectedPrinterKey = key;
+    m_selectionChosen = true;
+    if (key == kPlaceholderKey || key == m_rememberedSelection)
+        return;
+    // Written when chosen, so a run that ends without its clean-up keeps the choice.
+    m_rememberedSelection = key;
+    futils::makeDirectory(filesystem::path(m_printerStorePath).parent_path().str('/'));
+    std::string text = key;
+    if (!futils::saveFileString(selectedPrinterPath().c_str(), text))
+        SDL_Log("The chosen printer could not be written to %s", selectedPrinterPath().c_str());
+}
+
+std::string PrinterManager::selectedPrinterPath() const
+{
+    return (filesystem::path(m_printerStorePath).parent_path() / "selectedPrinter").str('/');
 }

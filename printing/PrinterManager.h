@@ -99,6 +99,9 @@ public:
     void clearPrintJobs();
     std::shared_ptr<PSAPrintJob> getPrintJob(const std::string& id);
     void queReslice(PSAPrintJob* job);
+    // Ends the slicing of every bed still on its way to G-code: each engine is ended (its
+    // partial G-code removed) and the bed stands cancelled. Returns how many beds it stopped.
+    int cancelSlicingJobs();
     std::vector<std::string> getPrintJobList();
     // Takes the job out of the list under the job lock; when it was the selected job, no job is
     // selected any more. The job (with its bed thumbnail) goes with its last holder.
@@ -118,8 +121,21 @@ public:
     // Whether a job sent to the printer is still under way there: the printer is busy and
     // takes no other work (manual moves, heating, guides, another print).
     bool printerHasRunningJob(const std::string& printerKey);
+    // Whether a job sent to the printer still waits for the agent to take it.
+    bool printerAwaitsSend(const std::string& printerKey);
     bool hasPrintJobs();
     std::string jobFolder() const;
+
+    // G-code text sent to a printer (a guide's test print, a manual move) is numbered in the
+    // order of sending, so whoever waits for the printer to stand idle again can tell a status
+    // given before the printer took the text from one given after it.
+    enum class SendEnd { Running, Ended, NotSent };
+    // The number of the last G-code text sent to the printer; 0 when none was.
+    std::uint64_t lastGcodeSend(const std::string& printerKey);
+    // How the G-code text numbered `send` stands: Ended once the agent took it (and every text
+    // sent to the printer after it) and a status asked after that shows the printer "ready" or
+    // "finished"; NotSent when the agent did not take it; Running otherwise. Any thread.
+    SendEnd gcodeSendEnd(const std::string& printerKey, std::uint64_t send);
 
     // Fields the panels and the developer window read and set.
     std::atomic<bool> pollEnabled { true };
@@ -140,10 +156,16 @@ public:
     // Ends every job still printing with the reason, and shows the printers they ran on as
     // disconnected: the agent that held the jobs is gone.
     void agentLost(const std::string& reason);
+    // Whether the printer shows "disconnected" only because the agent that held its print was
+    // lost: it is expected back with the agent, so removing it is not offered.
+    bool printerLostWithAgent(const std::string& key);
 
-    // The printer the user works with; the status poll moves it from the placeholder.
+    // The printer the user works with; the status poll moves it from the placeholder. A choice
+    // of another printer is written at once, and the next run starts with that printer again
+    // (an agent printer once the agent reports it, unless the user chose another meanwhile).
     std::string getSelectedPrinterKey();
     void setSelectedPrinterKey(const std::string& key);
+    std::string selectedPrinterPath() const;
     std::string printerStorePath() const { return m_printerStorePath; }
     std::string predefinedPrintersPath() const { return m_predefinedPrintersPath; }
     PSALink& link() { return m_link; }
@@ -157,13 +179,15 @@ private:
     // Settles the jobs sent to one printer from what its status reply says.
     // Agent printers missing from a status reply become "disconnected".
     void markUnreported(const std::set<std::string>& reported, bool& changed, std::uint64_t pollNumber);
-    // Whether a job sent to the printer of `key`, other than the one the reply names, had not
-    // yet reached the agent when the poll numbered `pollNumber` was asked.
+    // Whether a job sent to the printer of `key`, other than the one the reply names, or G-code
+    // text sent to it had not yet reached the agent when the poll numbered `pollNumber` was asked.
     bool jobSentAfterPoll(const std::string& key, const std::string& jobuuid, std::uint64_t pollNumber);
     void settleJobs(const std::string& key, const std::string& status, const std::string& jobuuid,
                     const std::string& lasterror, std::uint64_t pollNumber);
     // Reads the agent's answer to a job's send; false when the send failed (the job has ended).
     bool checkSendReply(PSAPrintJob& job);
+    // Reads the agent's answers to G-code texts that arrived since the last look; under the job lock.
+    void settleGcodeSends();
     void reapAgent();
     void endHungAgent();
     void keepUnreadableStore();
@@ -178,6 +202,21 @@ private:
     // Recursive: an operation that changes the map also writes the printer store under it.
     std::recursive_mutex m_printerLock;
     std::mutex m_jobLock;
+    // The last G-code text sent to each printer, by printer key; guarded by the job lock.
+    struct GcodeSend {
+        std::uint64_t number = 0;
+        int slot = -1;
+        bool answered = false;
+        bool failed = false;
+        // The status request sequence number when the agent was last seen to have taken a text
+        // for this printer: replies to requests up to it may predate that text.
+        std::uint64_t takenAtPoll = 0;
+    };
+    std::map<std::string, GcodeSend> m_gcodeSends;
+    std::uint64_t m_gcodeSendCount = 0;
+    // The number of the status request whose reply last updated each printer's record; guarded
+    // by the registry lock.
+    std::map<std::string, std::uint64_t> m_statusPoll;
     bool m_pollPending = true;
     std::int32_t m_jobTickIndex = 0;
     bool m_coolDown = true;
@@ -185,6 +224,11 @@ private:
     std::string m_printerStorePath;
     std::string m_predefinedPrintersPath;
     std::string m_newestAgentPrinterKey { kPlaceholderKey };
+    // The printer chosen in an earlier run, and whether the user chose one in this run.
+    std::string m_rememberedSelection;
+    bool m_selectionChosen = false;
+    // Printers marked disconnected because the agent was lost; guarded by the registry lock.
+    std::set<std::string> m_lostWithAgent;
     // Printer key to the profile last used with it; read from its file on first use.
     std::map<std::string, std::string> m_profileChoices;
     bool m_profileChoicesRead = false;

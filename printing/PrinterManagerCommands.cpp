@@ -64,7 +64,59 @@ int PrinterManager::sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job)
 
 int PrinterManager::sendPrintJob(const PSAPrinter& printer, const std::string& gcode)
 {
-    return sendCommand(printer, "sendgcodebymultiline", "", gcode, "printing");
+    // The text counts as sent before the card shows "printing": both change under the registry
+    // lock, so a status reply merged in between cannot take the printer's idle state from before
+    // the text as its end.
+    const std::string key = printer.key();
+    std::lock_guard<std::recursive_mutex> printers(m_printerLock);
+    std::uint64_t number = 0;
+    {
+        std::lock_guard<std::mutex> jobs(m_jobLock);
+        GcodeSend& send = m_gcodeSends[key];
+        number = send.number = ++m_gcodeSendCount;
+        send.slot = -1;
+        send.answered = false;
+        send.failed = false;
+    }
+    int slot = sendCommand(printer, "sendgcodebymultiline", "", gcode, "printing");
+    std::lock_guard<std::mutex> jobs(m_jobLock);
+    GcodeSend& send = m_gcodeSends[key];
+    if (send.number == number)
+        send.slot = slot;
+    return slot;
+}
+
+std::uint64_t PrinterManager::lastGcodeSend(const std::string& printerKey)
+{
+    std::lock_guard<std::mutex> jobs(m_jobLock);
+    auto it = m_gcodeSends.find(printerKey);
+    return it == m_gcodeSends.end() ? 0 : it->second.number;
+}
+
+PrinterManager::SendEnd PrinterManager::gcodeSendEnd(const std::string& printerKey, std::uint64_t send)
+{
+    std::lock_guard<std::recursive_mutex> printers(m_printerLock);
+    std::lock_guard<std::mutex> jobs(m_jobLock);
+    settleGcodeSends();
+    // Work still on its way to the printer, or a record without a status reply after the
+    // printer took the last text, says nothing about the end of that text.
+    std::uint64_t takenAtPoll = 0;
+    auto text = m_gcodeSends.find(printerKey);
+    if (text != m_gcodeSends.end()) {
+        if (text->second.number < send || !text->second.answered)
+            return SendEnd::Running;
+        if (text->second.failed && text->second.number == send)
+            return SendEnd::NotSent;
+        takenAtPoll = text->second.takenAtPoll;
+    } else if (send > 0) {
+        return SendEnd::Running;
+    }
+    auto record = m_printers.find(printerKey);
+    auto poll = m_statusPoll.find(printerKey);
+    if (record == m_printers.end() || poll == m_statusPoll.end() || poll->second <= takenAtPoll)
+        return SendEnd::Running;
+    const std::string& status = record->second.printerstatus;
+    return status == "ready" || status == "finished" ? SendEnd::Ended : SendEnd::Running;
 }
 
 int PrinterManager::sendPrintJobByUUID(const PSAPrinter& printer, const std::string& jobId)

@@ -126,6 +126,24 @@ bool PrinterManager::checkSendReply(PSAPrintJob& job)
     return false;
 }
 
+void PrinterManager::settleGcodeSends()
+{
+    for (auto& [key, send] : m_gcodeSends) {
+        if (send.answered || send.slot < 0)
+            continue;
+        PSALink::PSALinkesponce reply = m_link.getResponce(send.slot);
+        if (reply.pending)
+            continue;
+        send.answered = true;
+        const std::string failure = sendFailure(reply);
+        send.failed = !failure.empty();
+        if (send.failed)
+            SDL_Log("G-code for %s could not be sent: %s", key.c_str(), failure.c_str());
+        else
+            send.takenAtPoll = m_pollNumber.load();
+    }
+}
+
 PrinterManager::JobEnd PrinterManager::printJobEnd(const std::string& id)
 {
     std::lock_guard<std::mutex> lock(m_jobLock);
@@ -153,6 +171,14 @@ bool PrinterManager::printerHasRunningJob(const std::string& printerKey)
     std::lock_guard<std::mutex> lock(m_jobLock);
     return std::any_of(m_jobs.begin(), m_jobs.end(), [&](const auto& job) {
         return job->state == PSAPrintJob::kPrinting && job->printerKey == printerKey;
+    });
+}
+
+bool PrinterManager::printerAwaitsSend(const std::string& printerKey)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    return std::any_of(m_jobs.begin(), m_jobs.end(), [&](const auto& job) {
+        return job->state == PSAPrintJob::kPrinting && job->printerKey == printerKey && !job->sendAnswered;
     });
 }
 
@@ -235,12 +261,36 @@ void PrinterManager::queReslice(PSAPrintJob* job)
 
     std::lock_guard<std::mutex> lock(m_jobLock);
     job->state = PSAPrintJob::kCreated;
+    job->cancelled = false;
+    job->failureText.clear();
+    job->failureArgs.clear();
     job->subStep = 0;
     PSALink::PSALinkCommand first = job->nextStep(emptyReply());
     PSALink::PSALinkesponce reply = m_link.doCommandAndWait(first);
     PSALink::PSALinkCommand second = job->nextStep(reply);
     job->commandSlot = m_link.queCommand(second);
     job->previewModels.reset();
+}
+
+int PrinterManager::cancelSlicingJobs()
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    int stopped = 0;
+    for (auto& job : m_jobs) {
+        const std::uint32_t state = job->state;
+        if (state != PSAPrintJob::kCreated && state != PSAPrintJob::kPreparing && state != PSAPrintJob::kSlicing
+            && state != PSAPrintJob::kSliced)
+            continue;
+        // The engine ends on its thread; the job is in error, so its steps never read the run.
+        job->cancelSlicing();
+        job->cancelled = true;
+        job->failureText = "slicingCancelled";
+        job->failureArgs.clear();
+        job->state = PSAPrintJob::kError;
+        SDL_Log("Slicing of print job %s cancelled", job->id.c_str());
+        ++stopped;
+    }
+    return stopped;
 }
 
 std::vector<std::string> PrinterManager::getPrintJobList()

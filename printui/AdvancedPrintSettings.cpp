@@ -166,6 +166,14 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
 void AdvancedPrintSettings::open()
 {
     SWindow::open();
+    // The window opens on the profile the print panel slices with, so edits go to that one and
+    // not to whatever the window showed when it was last closed.
+    PrintPanel* panel = activePrintPanel();
+    if (panel && profileDropDown && profileDropDown->popupList) {
+        const std::string inUse = panel->getSelectedPrintProfileName();
+        if (!inUse.empty() && profileDropDown->popupList->findWidgetByName(inUse.c_str()))
+            profileDropDown->selectItem(inUse.c_str());
+    }
     selectPrintProfile(true);
 }
 

@@ -91,6 +91,9 @@ void CalibrationSlideShow::init(DesignScreen* screen)
     pleaseSelectOKButton = map["pleaseSelectFromTheOptionsDialogOKButton"];
     printerDisconnectedDialog = map["calibrationPrinterDisconnectedDialog"];
     printerDisconnectedOKButton = map["calibrationPrinterDisconnectedDialogOKButton"];
+    // The test's progress page follows the guide's seven pages.
+    testPrintingDialog = page("calibrationTestPrintingDialog");
+    testCancelButton = map["calibrationTestPrintingDialogCancelButton"];
 
     // The lists and texts of the three points.
     auto lists = [&map](Point& point, const char* question, const char* prefix) {
@@ -136,6 +139,7 @@ void CalibrationSlideShow::init(DesignScreen* screen)
     release(completeNextButton, &C::onCalibrationCompleteDialogNextButtonPress);
     release(pleaseSelectOKButton, &C::onPleaseSelectFromTheOptionsDialogOKButtonPress);
     release(printerDisconnectedOKButton, &C::onCalibrationPrinterDisconnectedDialogOKButtonPress);
+    release(testCancelButton, &C::onTestPrintingCancelButtonPress);
     addListener(sui::EventCode::WindowClose, &C::onWindowClose, this);
     addListener(sui::EventCode::Timer, &C::onPrinterFinished, this);
 }
@@ -152,7 +156,7 @@ void CalibrationSlideShow::start(std::string key)
     if (printer.availability == PSAPrinter::kAgentPrinter) {
         manager.clearPrinter(printer);
         showPage(startDialog);
-        timerId = check.start(manager, printerKey, this, true);
+        timerId = check.start(manager, printerKey, this, true, manager.lastGcodeSend(printerKey));
     } else {
         showPage(connectDialog);
     }
@@ -194,8 +198,19 @@ bool CalibrationSlideShow::sendTest(const char* gcodeFile, const std::function<v
     std::string text;
     if (!guidegcode::load(gcodeFile, text))
         return false;
+    const std::shared_ptr<sui::Widget> asked = pages ? pages->currentPage : nullptr;
     changes();
     manager.sendPrintJob(printer, text);
+    // The progress page stands until the printer has printed the test; then the page the
+    // handler chose follows.
+    if (testPrintingDialog) {
+        beforeTestPage = asked;
+        afterTestPage = pages ? pages->currentPage : nullptr;
+        showPage(testPrintingDialog);
+    }
+    // The check now waits for this test: a "ready" the printer gave before it took the test is
+    // not its end.
+    timerId = check.start(manager, printerKey, this, true, manager.lastGcodeSend(printerKey));
     return true;
 }
 
@@ -413,6 +428,19 @@ void CalibrationSlideShow::onCalibrationPrinterDisconnectedDialogOKButtonPress(s
     onPleaseSelectFromTheOptionsDialogOKButtonPress(event);
 }
 
+void CalibrationSlideShow::onTestPrintingCancelButtonPress(sui::Event& event)
+{
+    auto* guide = clicked(event);
+    if (!guide)
+        return;
+    event.level = 102;
+    // The test stops; the check goes on and brings the hidden buttons back once the printer
+    // stands ready. The guide returns to where the test was asked for.
+    PrinterManager& manager = guide->designScreen->printerManager;
+    manager.stopPrinter(manager.getPrinter(guide->printerKey));
+    guide->showPage(guide->beforeTestPage ? guide->beforeTestPage : guide->startDialog);
+}
+
 void CalibrationSlideShow::onWindowClose(sui::Event& event)
 {
     auto* guide = guideOf(event);
@@ -428,13 +456,24 @@ void CalibrationSlideShow::onPrinterFinished(sui::Event& event)
     auto* finished = dynamic_cast<PrinterFinishedEvent*>(&event);
     if (!guide || !finished || finished->generation != guide->check.generation())
         return;
-    // The test has printed: the buttons its print hid come back, and the printer is cleared for
-    // the next one. The check repeats while the printer stands ready: a button the user's answer
-    // collapsed meanwhile ("normal" needs no test again) stays collapsed.
+    // The test has printed, or never reached the printer: the buttons its print hid come back, so
+    // the user can print it (again). The check repeats while the printer stands ready: a button
+    // the user's answer collapsed meanwhile ("normal" needs no test again) stays collapsed.
     for (const auto& widget : { guide->troubleshootButtonsContainer, guide->frontLeft.testAgainButton,
                                 guide->frontRight.testAgainButton, guide->back.testAgainButton })
         if (widget && widget->visibility == sui::Hidden)
             setVisibility(widget, sui::Visible);
-    guide->designScreen->printerManager.clearPrinter(finished->printer);
+    // The page the test leads to follows its print.
+    if (guide->pages && guide->testPrintingDialog && guide->pages->currentPage == guide->testPrintingDialog)
+        guide->showPage(guide->afterTestPage ? guide->afterTestPage : guide->troubleshootDialog);
+    PrinterManager& manager = guide->designScreen->printerManager;
+    if (finished->sent) {
+        // The printer is cleared for the next test.
+        manager.clearPrinter(finished->printer);
+    } else {
+        // A test the agent refused leaves nothing to wait for: the check goes on watching for
+        // the printer to stand ready, as before any test.
+        guide->timerId = guide->check.start(manager, guide->printerKey, guide, true, 0);
+    }
     guide->invalidate();
 }

@@ -22,9 +22,11 @@ class TextLabel;
 // The guide that leads the user through levelling the bed of one agent printer. It prints a
 // calibration test, asks how the skirt looked at each of the three bed points (front left, front
 // right, back: "easy", "normal" or "hard"), tells for each point which way to turn its screw with
-// the Allen key, prints a test of one point on request and ends on a completion page. While the
-// guide is open a check every three seconds shows again the test buttons hidden while a test
-// prints, once the printer has finished, and clears the printer.
+// the Allen key, prints a test of one point on request and ends on a completion page. While a
+// test prints, a page says so, with a Cancel that stops it; the page the test leads to follows
+// once the printer has finished it. While the guide is open a check every three seconds shows
+// again the test buttons hidden while a test prints, once the printer has finished, and clears
+// the printer.
 class CalibrationSlideShow : public SWindow, public MainScreenPart, public ICalibrationSlideShow {
 public:
     static constexpr const char* kFastTestGcode = "gcode files/calibrationFast.gcode";
@@ -75,6 +77,7 @@ public:
     static void onCalibrationCompleteDialogNextButtonPress(sui::Event& event);
     static void onPleaseSelectFromTheOptionsDialogOKButtonPress(sui::Event& event);
     static void onCalibrationPrinterDisconnectedDialogOKButtonPress(sui::Event& event);
+    static void onTestPrintingCancelButtonPress(sui::Event& event);
     static void onWindowClose(sui::Event& event);
     // The completion check's posts, on the main thread.
     static void onPrinterFinished(sui::Event& event);
@@ -102,8 +105,17 @@ public:
     std::shared_ptr<sui::Widget> pleaseSelectOKButton;
     std::shared_ptr<sui::Widget> printerDisconnectedDialog;
     std::shared_ptr<sui::Widget> printerDisconnectedOKButton;
+    // The page shown while a test prints, its Cancel, the page the test leads to once printed
+    // and the page it was asked from (where Cancel returns).
+    std::shared_ptr<sui::Widget> testPrintingDialog;
+    std::shared_ptr<sui::Widget> testCancelButton;
+    std::shared_ptr<sui::Widget> afterTestPage;
+    std::shared_ptr<sui::Widget> beforeTestPage;
     sui::PagesContainer* pages { nullptr };
     std::shared_ptr<sui::Widget> returnPage;
+
+    // The check that waits for the guide's G-code to end on the printer.
+    const PrinterFinishedCheck& finishedCheck() const { return check; }
 
 private:
     void showPage(const std::shared_ptr<sui::Widget>& page);

@@ -78,6 +78,15 @@ void ChangeFilamentSlideShow::init(DesignScreen* screen)
     loadFilamentLoadButton = map["changeFilamentLoadFilamentDialogLoadButton"];
     wire(loadFilamentLoadButton, &ChangeFilamentSlideShow::onChangeFilamentLoadFilamentDialogLoadButtonPress);
     loadingFilamentDialog = map["changeFilamentLoadingFilamentDialog"];
+    loadedDialog = map["changeFilamentLoadedDialog"];
+    loadAgainButton = map["changeFilamentLoadedDialogLoadAgainButton"];
+    loadedDoneButton = map["changeFilamentLoadedDialogDoneButton"];
+    unloadCancelButton = map["changeFilamentRemovingFilamentDialogCancelButton"];
+    loadCancelButton = map["changeFilamentLoadingFilamentDialogCancelButton"];
+    wire(loadAgainButton, &ChangeFilamentSlideShow::onLoadedDialogLoadAgainButtonPress);
+    wire(loadedDoneButton, &ChangeFilamentSlideShow::onLoadedDialogDoneButtonPress);
+    wire(unloadCancelButton, &ChangeFilamentSlideShow::onProgressCancelButtonPress);
+    wire(loadCancelButton, &ChangeFilamentSlideShow::onProgressCancelButtonPress);
     connectDialog = map["changeFilamentConnectTarnivelleKOVODialog"];
 
     // Closing the window stops the wait; the checks report here on the main thread.
@@ -90,7 +99,7 @@ void ChangeFilamentSlideShow::init(DesignScreen* screen)
         return;
     }
     for (const auto& page : { navigationDialog, connectDialog, removeFilamentDialog, removingFilamentDialog, placeSpoolDialog,
-                              threadFilamentDialog, insertTubeDialog, loadFilamentDialog, loadingFilamentDialog })
+                              threadFilamentDialog, insertTubeDialog, loadFilamentDialog, loadingFilamentDialog, loadedDialog })
         if (page)
             pages->addChild(page);
 }
@@ -143,12 +152,13 @@ void ChangeFilamentSlideShow::startLoadFilamentSlideShow()
 
 void ChangeFilamentSlideShow::updateButtons()
 {
-    const bool onNavigation = isCurrent(navigationDialog);
+    // The task choice, the progress pages and the end page carry their own buttons.
+    const bool onNavigation = isCurrent(navigationDialog) || isCurrent(loadedDialog);
     const bool waiting = isCurrent(removingFilamentDialog) || isCurrent(loadingFilamentDialog);
     setVisibility(backButton, onNavigation || waiting ? sui::Hidden : sui::Visible);
     const bool lastOrConnect = isCurrent(connectDialog) || isCurrent(showLastPage);
     setVisibility(nextButton, onNavigation || waiting || lastOrConnect ? sui::Collapsed : sui::Visible);
-    setVisibility(navigationManualPrinterControlsButton, onNavigation ? sui::Visible : sui::Collapsed);
+    setVisibility(navigationManualPrinterControlsButton, isCurrent(navigationDialog) ? sui::Visible : sui::Collapsed);
     setVisibility(loadFilamentLoadButton, isCurrent(loadFilamentDialog) ? sui::Visible : sui::Collapsed);
     setVisibility(removeFilamentUnloadButton, isCurrent(removeFilamentDialog) ? sui::Visible : sui::Collapsed);
     invalidate();
@@ -167,7 +177,8 @@ void ChangeFilamentSlideShow::sendSequence(const char* gcodeFile, const std::sha
             manager.sendPrintJob(printer, text);
             showPage(progressPage);
             waiting = next;
-            timerId = check.start(manager, printerKey, this, false);
+            // The check waits for this send: a "ready" from before the printer took it is not its end.
+            timerId = check.start(manager, printerKey, this, false, manager.lastGcodeSend(printerKey));
         }
     } else {
         // Any other printer: the connect page, with the way back to the page shown.
@@ -243,14 +254,64 @@ void ChangeFilamentSlideShow::onPrinterFinished(sui::Event& event)
         return;
     const Waiting was = guide->waiting;
     guide->waiting = Waiting::None;
+    guide->timerId = 0;
+    if (!finished->sent) {
+        // The agent did not take the G-code: nothing ran, so the guide goes back to the page
+        // whose button sent it, for the user to try again.
+        guide->showPage(was == Waiting::Unload ? guide->removeFilamentDialog : guide->loadFilamentDialog);
+        guide->updateButtons();
+        return;
+    }
     if (was == Waiting::Unload) {
         // The unloaded printer is ready for the new filament.
         guide->startLoadFilamentSlideShow();
     } else if (was == Waiting::Load) {
-        // Loaded: back to the task choice, and the nozzle heated by the load G-code cools.
-        guide->startSlideShow(finished->printer.availability == PSAPrinter::kAgentPrinter);
+        // Loaded: the end page says so and offers to load again; the nozzle heated by the load
+        // G-code cools.
+        guide->returnPage = guide->navigationDialog;
+        guide->showPage(guide->loadedDialog);
+        guide->updateButtons();
         guide->designScreen->printerManager.sendPrintJob(finished->printer, std::string("M104 S0"));
     }
+}
+
+void ChangeFilamentSlideShow::onProgressCancelButtonPress(sui::Event& event)
+{
+    auto* guide = clicked(event);
+    if (!guide || guide->waiting == Waiting::None)
+        return;
+    // The wait ends here: the printer stops the unload or load, its nozzle cools, and the guide
+    // goes back to the page whose button started it.
+    const Waiting was = guide->waiting;
+    guide->destroy();
+    PrinterManager& manager = guide->designScreen->printerManager;
+    PSAPrinter printer = manager.getPrinter(guide->printerKey);
+    manager.stopPrinter(printer);
+    manager.sendPrintJob(printer, std::string("M104 S0"));
+    if (was == Waiting::Unload)
+        guide->startUnloadFilamentSlideShow();
+    else {
+        guide->showFirstPage = guide->placeSpoolDialog;
+        guide->showLastPage = guide->loadFilamentDialog;
+        guide->showPage(guide->loadFilamentDialog);
+        guide->updateButtons();
+    }
+}
+
+void ChangeFilamentSlideShow::onLoadedDialogLoadAgainButtonPress(sui::Event& event)
+{
+    if (auto* guide = clicked(event))
+        guide->sendSequence(kLoadGcode, guide->loadingFilamentDialog, Waiting::Load);
+}
+
+void ChangeFilamentSlideShow::onLoadedDialogDoneButtonPress(sui::Event& event)
+{
+    auto* guide = clicked(event);
+    if (!guide)
+        return;
+    // Done: the guide closes as its close box closes it, ready to start on its task choice.
+    guide->destroy();
+    guide->close();
 }
 
 void ChangeFilamentSlideShow::onWindowClose(sui::Event& event)
@@ -294,6 +355,11 @@ void ChangeFilamentSlideShow::_copyTo(sui::Widget* target) const
     t->loadFilamentDialog = loadFilamentDialog;
     t->loadFilamentLoadButton = loadFilamentLoadButton;
     t->loadingFilamentDialog = loadingFilamentDialog;
+    t->loadedDialog = loadedDialog;
+    t->loadAgainButton = loadAgainButton;
+    t->loadedDoneButton = loadedDoneButton;
+    t->unloadCancelButton = unloadCancelButton;
+    t->loadCancelButton = loadCancelButton;
     t->connectDialog = connectDialog;
     t->pages = pages;
     t->returnPage = returnPage;

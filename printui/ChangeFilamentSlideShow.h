@@ -20,7 +20,9 @@ class PagesContainer;
 // task choice the user unloads (one page, then a progress page until the printer has run the
 // unload G-code, after which the guide goes on into loading by itself), loads (four pages walked
 // with Back and Next, the last sending the load G-code and waiting on a progress page, after
-// which the nozzle heater goes off) or opens the manual printer controls over the guide.
+// which the nozzle heater goes off and an end page says the filament is loaded, offering to load
+// again) or opens the manual printer controls over the guide. The progress pages' Cancel stops
+// the printer and returns to the page that sent the G-code.
 class ChangeFilamentSlideShow : public SWindow, public MainScreenPart, public IChangeFilamentSlideShow {
 public:
     static constexpr const char* kUnloadGcode = "gcode files/UnloadFilament.gcode";
@@ -44,6 +46,9 @@ public:
     static void onChangeFilamentNavigationDialogManualPrinterControlsButtonPress(sui::Event& event);
     static void onChangeFilamentRemoveFilamentDialogUnloadButtonPress(sui::Event& event);
     static void onChangeFilamentLoadFilamentDialogLoadButtonPress(sui::Event& event);
+    static void onProgressCancelButtonPress(sui::Event& event);
+    static void onLoadedDialogLoadAgainButtonPress(sui::Event& event);
+    static void onLoadedDialogDoneButtonPress(sui::Event& event);
     static void onWindowClose(sui::Event& event);
     // The completion checks' posts, on the main thread.
     static void onPrinterFinished(sui::Event& event);
@@ -68,6 +73,11 @@ public:
     std::shared_ptr<sui::Widget> loadFilamentDialog;
     std::shared_ptr<sui::Widget> loadFilamentLoadButton;
     std::shared_ptr<sui::Widget> loadingFilamentDialog;
+    std::shared_ptr<sui::Widget> loadedDialog;
+    std::shared_ptr<sui::Widget> loadAgainButton;
+    std::shared_ptr<sui::Widget> loadedDoneButton;
+    std::shared_ptr<sui::Widget> unloadCancelButton;
+    std::shared_ptr<sui::Widget> loadCancelButton;
     std::shared_ptr<sui::Widget> connectDialog;
     sui::PagesContainer* pages { nullptr };
     std::shared_ptr<sui::Widget> returnPage;
@@ -75,6 +85,9 @@ public:
     std::shared_ptr<sui::Widget> showLastPage;
     std::shared_ptr<sui::Widget> backButton;
     std::shared_ptr<sui::Widget> nextButton;
+
+    // The check that waits for the guide's G-code to end on the printer.
+    const PrinterFinishedCheck& finishedCheck() const { return check; }
 
 private:
     enum class Waiting { None, Unload, Load };

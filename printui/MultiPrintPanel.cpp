@@ -422,6 +422,8 @@ void MultiPrintPanel::onPrintProfileChanged(const char*)
     job->profileName = profileName;
     printers.queReslice(job.get());
     printers.selectedPrintJobId = job->id;
+    // The figures of the slice before no longer hold.
+    showBedEstimates(job.get());
     if (auto* dialog = dynamic_cast<SlicingBarDialog*>(designScreen->slicingBarDialog.get()))
         dialog->openWithText("slicingModel");
 }
@@ -435,8 +437,11 @@ void MultiPrintPanel::showBedEstimates(const PSAPrintJob* job)
             label->setText(text);
     };
     const std::uint32_t state = job ? job->state.load() : 0;
-    // A failed bed has no estimates: it shows none rather than zeros or another slice's.
-    const bool estimated = job && state != PSAPrintJob::kError;
+    // Only a sliced bed has estimates: a failed bed, or one still being sliced (again), shows
+    // none rather than zeros or the figures of the slice before.
+    const bool estimated = job
+        && (state == PSAPrintJob::kSliced || state == PSAPrintJob::kReady || state == PSAPrintJob::kPrinting
+            || PSAPrintJob::endedOnPrinter(state));
     set(requiredPrintTimeText, caption("vPrintTime", estimated ? printTime(job->printTime) : "\u2013"));
     set(filamentRequiredText, caption("vFilamentRequired", estimated ? filamentLength(job->filamentVolume) : "\u2013"));
     if (!bedFailureText)

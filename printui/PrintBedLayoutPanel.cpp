@@ -46,6 +46,16 @@ GCODEModelsWidget* previewOf(DesignScreen* screen)
     return screen ? dynamic_cast<GCODEModelsWidget*>(screen->gcodePreviewWidget) : nullptr;
 }
 
+// What a bed's tile says: its job's state, or "Paused" while the printer holds the job's
+// print paused, as the printer's card says.
+std::string tileMessageKey(const PSAPrintJob& job, PrinterManager& printers)
+{
+    if (job.state == PSAPrintJob::kPrinting && job.sendAnswered && printers.hasPrinter(job.printerKey)
+        && printers.getPrinter(job.printerKey).printerstatus == "paused")
+        return "paused";
+    return job.getCurrentStateMessage();
+}
+
 
 }  // namespace
 
@@ -263,14 +273,14 @@ void PrintBedLayoutPanel::refresh()
             made->name = id;
             made->init(designScreen);
             made->showThumbnail(job->thumbnail);
-            made->setMessageKey(job->getCurrentStateMessage().c_str());
+            made->setMessageKey(tileMessageKey(*job, printers).c_str());
             made->setPrinterID(job->printerKey.c_str());
             bedSelectionList->addChild(made);
             added = true;
             continue;
         }
         const std::string shownMessage = tile->getMessage();
-        tile->setMessageKey(job->getCurrentStateMessage().c_str());
+        tile->setMessageKey(tileMessageKey(*job, printers).c_str());
         const uint32_t state = job->state;
         if (tile->getMessage() != shownMessage) {
             changed = true;
@@ -313,8 +323,13 @@ void PrintBedLayoutPanel::refresh()
             }
         }
     }
-    if (dialog && dialog->isShown && dialog->closeRequested)
+    if (dialog && dialog->isShown && dialog->closeRequested) {
+        // Cancel stops the slicing engines too, so nothing goes on writing G-code nobody wants.
+        if (dialog->cancelRequested && printers.cancelSlicingJobs() > 0)
+            changed = true;
+        dialog->cancelRequested = false;
         SlicingBarDialog::close(dialog);
+    }
     if (added)
         sui::engine().update();
     // The job list is polled from the frames: while a bed is being sliced, or a tile has just

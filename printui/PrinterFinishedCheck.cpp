@@ -5,13 +5,8 @@
 #include "printing/PrinterManager.h"
 #include "sui/Engine.h"
 
-bool PrinterFinishedCheck::finished(const PSAPrinter& printer)
-{
-    return printer.printerstatus == "finished" || printer.printerstatus == "ready";
-}
-
 SDL_TimerID PrinterFinishedCheck::start(PrinterManager& manager, const std::string& printerKey, sui::Widget* target,
-                                        bool repeat)
+                                        bool repeat, std::uint64_t send)
 {
     // A guide restarted while its check runs must not leave the old timer behind.
     stop();
@@ -20,6 +15,7 @@ SDL_TimerID PrinterFinishedCheck::start(PrinterManager& manager, const std::stri
     m_state->printerKey = printerKey;
     m_state->target = target;
     m_state->repeat = repeat;
+    m_state->send = send;
     m_state->generation = ++m_generation;
     m_timer = SDL_AddTimer(interval, &PrinterFinishedCheck::tick, m_state.get());
     if (!m_timer)
@@ -50,16 +46,20 @@ Uint32 PrinterFinishedCheck::tick(Uint32 interval, void* data)
     if (state->stopping || !sui::Engine::running())
         return 0;
     // A printer gone from the registry counts as not finished: the check keeps waiting.
-    if (!state->manager->hasPrinter(state->printerKey))
+    PrinterManager& manager = *state->manager;
+    const PrinterManager::SendEnd end = manager.gcodeSendEnd(state->printerKey, state->send);
+    if (end == PrinterManager::SendEnd::Running || !manager.hasPrinter(state->printerKey)) {
+        ++state->looks;
         return interval;
-    PSAPrinter printer = state->manager->getPrinter(state->printerKey);
-    if (!finished(printer))
-        return interval;
+    }
     auto event = std::make_shared<PrinterFinishedEvent>();
-    event->printer = std::move(printer);
+    event->printer = manager.getPrinter(state->printerKey);
     event->generation = state->generation;
+    event->sent = end == PrinterManager::SendEnd::Ended;
     // Due at once, without reading the engine's clock from this thread.
     event->due = 1;
     sui::engine().addTimerEvent(0, state->target, event);
+    // Counted once the post is made, so a test that saw the count grow knows it is queued.
+    ++state->looks;
     return state->repeat ? interval : 0;
 }

@@ -19,12 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xff1d1dff;
-constexpr uint32_t kGrey = 0xff8c8a88;
-constexpr uint32_t kGreen = 0xff538f05;
-constexpr uint32_t kCool = 0xffe8a200;
-constexpr uint32_t kWarm = 0xff277fff;
-constexpr uint32_t kHot = 0xff241ced;
+// Which of the card's palette colours a status word takes.
+enum Shade : uint32_t { kGreen, kRed, kGrey };
 
 // Beyond this a reported temperature is garbage, and its integer conversion would overflow.
 constexpr float kTemperatureLimit = 10000.0f;
@@ -173,6 +169,17 @@ void PrinterWidget::init(sui::WidgetsMap& map, PrinterManager* manager, std::str
     printerStatusText = typed<sui::TextLabel>(map, "printerStatusText");
     printerNameText = typed<sui::TextLabel>(map, "printerNameText");
     printerEndNoteText = typed<sui::TextLabel>(map, "printerEndNoteText");
+    // The theme's shades, from the swatches of the card's description.
+    auto swatch = [&map](const char* name, CIwColour& colour) {
+        if (auto* label = typed<sui::TextLabel>(map, name))
+            colour = label->getColor();
+    };
+    swatch("printerColourReady", palette.ready);
+    swatch("printerColourError", palette.error);
+    swatch("printerColourIdle", palette.idle);
+    swatch("printerColourCool", palette.cool);
+    swatch("printerColourWarm", palette.warm);
+    swatch("printerColourHot", palette.hot);
     header = dynamic_cast<PanelBar*>(findWidgetByName("header").get());
     printerInfoRemovePrinter = shared(map, "printerInfoRemovePrinter").get();
 
@@ -351,7 +358,11 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
             state = PrintRunning;
         if (printerStatusText) {
             std::string remaining = getRemainingPrintTime();
-            if (!remaining.empty())
+            // A job the agent has not taken yet is only being sent: no time is left of a print
+            // that has not begun, and the send may still fail.
+            if (printerManager && printerManager->printerAwaitsSend(key))
+                printerStatusText->setTextKey("mSending");
+            else if (!remaining.empty())
                 printerStatusText->setText(formatted("printerStatusRemainingTime", sui::Engine::translated(word), remaining));
             else
                 printerStatusText->setTextKey(word.empty() ? "disconnected" : word.c_str());
@@ -451,7 +462,7 @@ void PrinterWidget::showEndNote()
     if (endNote.empty() || !printerStatusText)
         return;
     printerStatusText->setText(endNote);
-    printerStatusText->setColor(CIwColour::fromPacked(kRed));
+    printerStatusText->setColor(palette.error);
 }
 
 std::string PrinterWidget::endReasonText() const
@@ -469,7 +480,7 @@ void PrinterWidget::applyStatusWord(bool possible)
     if (printerStatusText) {
         if (!printing)
             printerStatusText->setTextKey(row->textKey ? row->textKey : row->word);
-        printerStatusText->setColor(CIwColour::fromPacked(row->colour));
+        printerStatusText->setColor(row->colour == kGreen ? palette.ready : row->colour == kRed ? palette.error : palette.idle);
     }
     if (printerNameText)
         printerNameText->enable(false);
@@ -477,8 +488,11 @@ void PrinterWidget::applyStatusWord(bool possible)
     setVisibility(printerHomeIcon, sui::Collapsed);
     if (printerHomeIcon)
         printerHomeIcon->enable(false);
+    // A printer whose agent was lost with its print comes back with the agent: removing it is
+    // not what the user needs right after the print was interrupted.
     if (printerInfoRemovePrinter)
-        printerInfoRemovePrinter->visibility = row->remove;
+        printerInfoRemovePrinter->visibility
+            = printerManager && printerManager->printerLostWithAgent(key) ? sui::Collapsed : row->remove;
     setVisibility(printerInfoControls, row->idleControls);
     setVisibility(printerInfoLiveControls, row->liveControls);
     setVisibility(printerJobPreviewContainer, row->jobPreview);
@@ -544,20 +558,20 @@ void PrinterWidget::determineTemperatureRange(float t)
     temperatureKnown = std::isfinite(t) && std::fabs(t) <= kTemperatureLimit;
     if (!temperatureKnown) {
         printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", "--", "--"));
-        printerTemperatureText->setColor(CIwColour::fromPacked(kHot));
+        printerTemperatureText->setColor(palette.hot);
         return;
     }
     int celsius = static_cast<int>(std::roundf(t));
     int fahrenheit = static_cast<int>(std::roundf(1.8f * t + 32.0f));
     printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", std::to_string(celsius), std::to_string(fahrenheit)));
-    uint32_t colour = t < 30.0f ? kCool : t < 55.0f ? kWarm : kHot;
-    printerTemperatureText->setColor(CIwColour::fromPacked(colour));
+    printerTemperatureText->setColor(t < 30.0f ? palette.cool : t < 55.0f ? palette.warm : palette.hot);
 }
 
 void PrinterWidget::updateFields()
 {
     // A disconnected printer reports nothing: the last reading it gave is stale, so none shows.
-    if (record.printerstatus == "disconnected") {
+    // A custom printer is never connected: it has no reading at all.
+    if (record.printerstatus == "disconnected" || record.availability == PSAPrinter::kCustomPrinter) {
         temperatureKnown = false;
         if (printerTemperatureText)
             printerTemperatureText->setText("");
@@ -652,6 +666,7 @@ void PrinterWidget::_copyTo(sui::Widget* target) const
     t->endNote = endNote;
     t->endReason = endReason;
     t->printerEndNoteText = printerEndNoteText;
+    t->palette = palette;
     t->jobThumbnails = jobThumbnails;
     t->jobTextures = jobTextures;
 }

@@ -140,6 +140,17 @@ public:
     std::string endNote;
     std::string endReason;
     sui::TextLabel* printerEndNoteText { nullptr };
+    // The colours of the status word and the temperature, in the theme's shades: the card
+    // description holds one swatch of each, so both themes keep their text readable.
+    struct Palette {
+        CIwColour ready { CIwColour::fromPacked(0xff538f05) };
+        CIwColour error { CIwColour::fromPacked(0xff1d1dff) };
+        CIwColour idle { CIwColour::fromPacked(0xff8c8a88) };
+        CIwColour cool { CIwColour::fromPacked(0xffe8a200) };
+        CIwColour warm { CIwColour::fromPacked(0xff277fff) };
+        CIwColour hot { CIwColour::fromPacked(0xff241ced) };
+    };
+    Palette palette;
 
 private:
     void applyStatusWord(bool printPossible);

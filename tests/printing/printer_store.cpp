@@ -194,3 +194,36 @@ TEST_F(printing_printer_store, theLastProfileOfEachPrinterIsRememberedAcrossRuns
     EXPECT_TRUE(damaged.rememberProfile("Kovo-KV0001", "Fine (PLA)"));
     EXPECT_EQ(t3dtest::TempDir::read(next.profileChoicesPath()), R"json({"Kovo-KV0001":"Fine (PLA)"})json");
 }
+
+TEST_F(printing_printer_store, theChosenPrinterIsWrittenWhenChosenAndComesBackInTheNextRun)
+{
+    {
+        PrinterManager first;
+        ASSERT_FALSE(first.addCustPrinter(PSAPrinter("7", "Box", true, { 200, 200, 180 }, true, 0, "", "", false)).empty());
+        first.setSelectedPrinterKey("Box-7");
+        // Written at once: a run killed now keeps the choice.
+        EXPECT_EQ(t3dtest::TempDir::read(first.selectedPrinterPath()), "Box-7");
+    }
+    {
+        // A custom printer is chosen again at once; an agent printer reported later does not
+        // take its place.
+        PrinterManager next;
+        EXPECT_EQ(next.getSelectedPrinterKey(), "Box-7");
+        PSALink::PSALinkesponce reply;
+        reply.response = R"({"response":{"status":"ok","data":{"KV0001":{"printerstatus":"ready"}}}})";
+        next.mergeStatusReply(reply);
+        EXPECT_EQ(next.getSelectedPrinterKey(), "Box-7");
+        next.setSelectedPrinterKey("Kovo-KV0002");
+    }
+    // An agent printer chosen last time is chosen again once the agent reports it, even after
+    // another printer came first.
+    PrinterManager again;
+    PSALink::PSALinkesponce reply;
+    reply.response = R"({"response":{"status":"ok","data":{"KV0001":{"printerstatus":"ready"},"KV0002":{"printerstatus":"ready"}}}})";
+    again.mergeStatusReply(reply);
+    EXPECT_EQ(again.getSelectedPrinterKey(), "Kovo-KV0002");
+    // A choice made in this run is not overturned by the agent's later replies.
+    again.setSelectedPrinterKey("Box-7");
+    again.mergeStatusReply(reply);
+    EXPECT_EQ(again.getSelectedPrinterKey(), "Box-7");
+}

@@ -146,6 +146,23 @@ TEST(printing_slice_checks, theHeaderPlaceholdersGetTheEstimates)
     EXPECT_EQ(fillGcodeHeader(dir.file("missing.gcode"), estimates), "the G-code cannot be read");
 }
 
+TEST(printing_slice_checks, theHeaderExtentIsTheBoxOfTheExtrudingMoves)
+{
+    TempDir dir;
+    // Travel and priming outside the layers, and a travel inside them, lie outside the box.
+    const std::string placeholders = ";MINX:2.14748e+06\n;MINY:2.14748e+06\n;MINZ:2.14748e+06\n"
+                                     ";MAXX:-2.14748e+06\n;MAXY:-2.14748e+06\n;MAXZ:-2.14748e+06\n";
+    const std::string body = "G28\nG1 X-50 Y-50 Z5 E0.5\n;LAYER:0\nG0 X-2 Y-3 Z0.2\nG1 X4 Y-3 E1\nG1 X4 Y6 E2\n"
+                             "G0 X90 Y90\n;LAYER:1\nG0 X4 Y6 Z0.4\nG1 X-2 Y6 E3\n";
+    const std::string path = dir.write("job.gcode", ";FLAVOR:Marlin\n" + placeholders + body);
+    SliceEstimates estimates;
+    ASSERT_EQ(checkSlicedGcode(path, BuildVolume(), estimates), "");
+    ASSERT_TRUE(estimates.hasBounds);
+    EXPECT_EQ(fillGcodeHeader(path, estimates), "");
+    EXPECT_EQ(TempDir::read(path), ";FLAVOR:Marlin\n;MINX:-2.000\n;MINY:-3.000\n;MINZ:0.200\n;MAXX:4.000\n;MAXY:6.000\n"
+                                   ";MAXZ:0.400\n" + body);
+}
+
 class printing_slice_checks_engine_runs : public ::testing::Test {
 protected:
     void SetUp() override { resources::setResourceFolder(printingtest::buildResources()); }

@@ -1,9 +1,13 @@
+#include <csignal>
 #include <cstring>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "core/ResourceLocator.h"
 #include "printing/CuraSlicing.h"
+#include "printing/JobFiles.h"
+#include "tests/printing/AgentHarness.h"
 #include "tests/printing/SliceFixtures.h"
 #include "tests/support/Admesh.h"
 
@@ -97,6 +101,18 @@ TEST_F(printing_slicing, engineSlicesWithTheStandardProfile)
     std::string gcode = TempDir::read(stl + ".gcode");
     EXPECT_NE(gcode.find("M109 S210"), std::string::npos);
     EXPECT_NE(gcode.find(";LAYER:0"), std::string::npos);
+    // The header's extent is the cube's, not the engine's placeholder.
+    EXPECT_EQ(gcode.find("2.14748e+06"), std::string::npos);
+    auto header = [&gcode](const char* label) {
+        const std::size_t at = gcode.find(label);
+        return at == std::string::npos ? -1e9 : std::atof(gcode.c_str() + at + std::strlen(label));
+    };
+    EXPECT_NEAR(header(";MINX:"), -10.0, 0.6);
+    EXPECT_NEAR(header(";MAXX:"), 10.0, 0.6);
+    EXPECT_NEAR(header(";MINY:"), -10.0, 0.6);
+    EXPECT_NEAR(header(";MAXY:"), 10.0, 0.6);
+    EXPECT_NEAR(header(";MINZ:"), 0.2, 0.15);
+    EXPECT_NEAR(header(";MAXZ:"), 20.0, 0.25);
 }
 
 TEST_F(printing_slicing, engineFailureIsAnError)
@@ -117,6 +133,39 @@ TEST_F(printing_slicing, missingEngineIsAnError)
     std::string stl = dir.file("job.stl");
     ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
     EXPECT_EQ(curaSlice(dir.write("job.stl.json", "{}"), stl), "error;The slicing engine could not be started.");
+}
+
+TEST_F(printing_slicing, aCancelledRunEndsItsEngineAndLeavesNoGcode)
+{
+    // An engine that writes the start of its G-code, then works on for minutes; one of them
+    // ignores the polite request to end.
+    struct Case {
+        const char* name;
+        const char* prelude;
+    };
+    const Case cases[] = { { "ends on request", "" }, { "ignores the request to end", "trap '' TERM\n" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir engineDir;
+        const std::string pidFile = engineDir.file("engine.pid");
+        engineDir.write("cura engine/CuraEngine", std::string("#!/bin/sh\n") + c.prelude + "echo $$ > '" + pidFile
+                                                      + "'\nprintf ';FLAVOR:Marlin\\n' > \"$6\"\nexec sleep 600\n");
+        resources::setResourceFolder(engineDir.path());
+        const std::string stl = dir.file("job.stl");
+        ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
+        auto control = std::make_shared<SliceControl>();
+        std::future<std::string> run = std::async(std::launch::async, [&] {
+            return curaSlice(dir.write("job.stl.json", "{}"), stl, BuildVolume(), control);
+        });
+        const std::string gcode = jobfiles::gcodeBeside(stl);
+        ASSERT_TRUE(printingtest::waitFor([&] { return exists(gcode) && !TempDir::read(pidFile).empty(); }, 30));
+        const pid_t pid = std::atoi(TempDir::read(pidFile).c_str());
+        control->cancel = true;
+        EXPECT_EQ(run.get(), "error");
+        // The engine is gone (reaped, not merely signalled), and so is what it wrote.
+        EXPECT_NE(::kill(pid, 0), 0);
+        EXPECT_FALSE(exists(gcode));
+    }
 }
 
 TEST(printing_slicing_estimates, readsTheTwoEstimateLines)

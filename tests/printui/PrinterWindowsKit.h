@@ -120,6 +120,30 @@ protected:
         return sui::testkit::runUntil(fixture, done, budgetMs);
     }
 
+    // The agent holds G-code sends before running them, so its status replies meanwhile still
+    // show the printer idle, as it stood before the send. The held send is answered only when
+    // the test lets it go, which may take longer than the short exchange limit of these tests.
+    void holdGcodeSends()
+    {
+        PSALink::setExchangeDeadlineMs(60000);
+        agent.control(R"({"holdCommand":"sendgcodebymultiline","speed":0.01})");
+    }
+    // Waits until the held send has reached the agent, two status replies the agent gave after
+    // it (still "ready") have been merged, and the check has then looked at the printer twice:
+    // a check that took such a reply as the end of the send has posted it by now. The posts
+    // are then handled.
+    bool staleReadyMerged(const PrinterFinishedCheck& check)
+    {
+        const std::string send = R"({"command":"sendgcodebymultiline")";
+        if (!runUntil([&] { return agent.statusRequestsAfter(send) >= 3; }))
+            return false;
+        const std::uint64_t looked = check.looks();
+        if (!runUntil([&] { return check.looks() >= looked + 2; }))
+            return false;
+        sui::testkit::runFor(fixture, 50);
+        return true;
+    }
+
     t3dtest::IsolatedHome home;
     printingtest::AgentEnvironment agent;
     sui::testkit::EngineFixture fixture { sui::testkit::resourcesDir() };

@@ -97,9 +97,11 @@ TEST_F(printui_bedlist, aTilePerJobWithItsPictureStateAndPrinter)
     auto slicing = rig.addJob(PSAPrintJob::kSlicing);
     auto printing = rig.addJob(PSAPrintJob::kPrinting);
     printing->printerKey = "Kovo-KV0001";
+    printing->sendAnswered = true;
+    auto sending = rig.addJob(PSAPrintJob::kPrinting);
     rig.frames();
 
-    ASSERT_EQ(rig.tileCount(), 3);
+    ASSERT_EQ(rig.tileCount(), 4);
     // In the job list's order.
     EXPECT_EQ(rig.list()->children[0]->name, preparing->id);
     EXPECT_EQ(rig.list()->children[2]->name, printing->id);
@@ -108,6 +110,8 @@ TEST_F(printui_bedlist, aTilePerJobWithItsPictureStateAndPrinter)
     EXPECT_EQ(tile->messageLabel->getTextKey(), "mPrinting");
     EXPECT_EQ(rig.tile(preparing->id)->messageLabel->getTextKey(), "mPreping");
     EXPECT_EQ(rig.tile(slicing->id)->messageLabel->getTextKey(), "mSlicing");
+    // A print the agent has not taken yet is only being sent.
+    EXPECT_EQ(rig.tile(sending->id)->getMessage(), "Sending…");
     EXPECT_EQ(tile->getPrinterID(), "Kovo-KV0001");
     // The tile's own parts, not its template's.
     EXPECT_NE(tile->messageLabel, rig.row->bedButtonTemplate->messageLabel);
@@ -124,7 +128,7 @@ TEST_F(printui_bedlist, aTilePerJobWithItsPictureStateAndPrinter)
     EXPECT_EQ(rig.tile(slicing->id)->messageLabel->getTextKey(), "mSliced");
     EXPECT_EQ(rig.tile(slicing->id)->getMessage(), "Sliced");
     EXPECT_EQ(tile->getPrinterID(), "Kovo-KV0001");
-    EXPECT_EQ(rig.tileCount(), 3);
+    EXPECT_EQ(rig.tileCount(), 4);
     ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/tiles.png"));
 }
 
@@ -189,6 +193,91 @@ TEST_F(printui_bedlist, theFirstSlicedBedIsSelectedByItselfAndClosesTheSlicingDi
     rig.frames(200);
     EXPECT_STREQ(rig.list()->getSelectItemName(), second->id.c_str());
     EXPECT_EQ(rig.preview->gcodeContainer, second->previewModels.lock());
+}
+
+TEST_F(printui_bedlist, cancelInTheSlicingDialogStopsEveryBedStillSlicing)
+{
+    ASSERT_TRUE(rig.row);
+    auto slicing = rig.addJob(PSAPrintJob::kSlicing);
+    auto preparing = rig.addJob(PSAPrintJob::kPreparing);
+    auto sliced = rig.addJob(PSAPrintJob::kReady, gcode());
+    rig.dialog->openWithText("slicingModel");
+    rig.frames();
+    ASSERT_TRUE(rig.dialog->isShown);
+    ASSERT_TRUE(rig.dialog->cancelButton->isReallyVisible());
+    click(rig.dialog->cancelButton.get());
+
+    EXPECT_FALSE(rig.dialog->isShown);
+    for (const auto& job : { slicing, preparing }) {
+        EXPECT_EQ(job->state, PSAPrintJob::kError);
+        EXPECT_EQ(rig.tile(job->id)->getMessage(), "Cancelled");
+        EXPECT_EQ(rig.tile(job->id)->toolTip, "Slicing was cancelled.");
+    }
+    EXPECT_EQ(sliced->state, PSAPrintJob::kReady);
+    ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/cancelled.png"));
+}
+
+TEST_F(printui_bedlist, aBedSlicedAgainShowsNoEstimatesUntilItsNewSliceIsDone)
+{
+    ASSERT_TRUE(rig.row);
+    auto job = rig.addJob(PSAPrintJob::kReady, gcode());
+    job->printTime = 3725.5;
+    job->filamentVolume = 12345.0f;
+    rig.frames();
+    select(job->id);
+    ASSERT_EQ(printTimeText(), "Print time: 1:02:05");
+    // Sliced again (another profile): the figures of the slice before are not this bed's.
+    for (uint32_t state : { PSAPrintJob::kCreated, PSAPrintJob::kPreparing, PSAPrintJob::kSlicing }) {
+        job->state = state;
+        rig.frames();
+        EXPECT_EQ(printTimeText(), "Print time: \u2013") << state;
+        EXPECT_EQ(filamentText(), "Filament: \u2013") << state;
+    }
+    job->printTime = 60;
+    job->filamentVolume = 20000.0f;
+    job->state = PSAPrintJob::kReady;
+    rig.frames();
+    EXPECT_EQ(printTimeText(), "Print time: 0:01:00");
+    EXPECT_EQ(filamentText(), "Filament: 2.00m");
+}
+
+TEST_F(printui_bedlist, aPausedPrintSaysPausedOnItsTileAsOnItsPrintersCard)
+{
+    ASSERT_TRUE(rig.row);
+    auto job = rig.addJob(PSAPrintJob::kPrinting);
+    job->printerKey = "Kovo-KV0001";
+    job->sendAnswered = true;
+    auto report = [&](const char* status) {
+        PSALink::PSALinkesponce reply;
+        reply.response = std::string(R"({"response":{"status":"ok","data":{"KV0001":{"printerstatus":")") + status
+            + R"(","jobuuid":")" + job->id + R"("}}}})";
+        rig.printers().mergeStatusReply(reply);
+        rig.frames();
+    };
+    for (const auto& [status, tileText] : { std::pair { "paused", "Paused" }, std::pair { "printing", "Printing" } }) {
+        report(status);
+        EXPECT_EQ(rig.tile(job->id)->getMessage(), tileText) << status;
+    }
+}
+
+TEST_F(printui_bedlist, theSlicingDialogOffersCancelAgainForTheNextSliceAndOkStopsNothing)
+{
+    ASSERT_TRUE(rig.row);
+    // A first slice that ended: the dialog's only button is OK, which only closes it.
+    rig.dialog->openWithText("slicingModel");
+    SlicingBarDialog::updatePercentage(rig.dialog, 1.0f);
+    rig.frames();
+    ASSERT_TRUE(rig.dialog->okButton->isReallyVisible());
+    auto slicing = rig.addJob(PSAPrintJob::kSlicing);
+    click(rig.dialog->okButton.get());
+    EXPECT_FALSE(rig.dialog->isShown);
+    EXPECT_EQ(slicing->state, PSAPrintJob::kSlicing);
+
+    // Slicing again: Cancel, not the OK of the slice before.
+    rig.dialog->openWithText("slicingModel");
+    rig.frames();
+    EXPECT_TRUE(rig.dialog->cancelButton->isReallyVisible());
+    EXPECT_FALSE(rig.dialog->okButton->isReallyVisible());
 }
 
 TEST_F(printui_bedlist, aBedSlicedAgainIsSelectedAgainAndItsNewGcodeRead)

@@ -110,14 +110,18 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     EXPECT_NE(guide->timerId, 0);
     save("start");
 
-    // The test print: the question page with its buttons hidden until the printer has finished.
+    // The test print: a page says it prints; the question page, with its buttons, follows once
+    // the printer has finished.
     slowPrinter();
     click(guide->startButton);
-    ASSERT_TRUE(on(guide->troubleshootDialog));
+    ASSERT_TRUE(on(guide->testPrintingDialog));
     EXPECT_EQ(guide->troubleshootButtonsContainer->visibility, Hidden);
+    EXPECT_TRUE(guide->testCancelButton->isReallyVisible());
+    save("test_printing");
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, fastTest));
     fastPrinter();
     ASSERT_TRUE(testFinished()) << logged();
+    ASSERT_TRUE(on(guide->troubleshootDialog));
     // Standing ready, the printer is cleared at every tick of the check.
     EXPECT_TRUE(waitForCount("kovoclear", 3));
 
@@ -145,10 +149,11 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     slowPrinter();
     click(guide->frontLeft.testAgainButton);
     EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, Hidden);
-    EXPECT_TRUE(on(guide->frontLeft.page));
+    EXPECT_TRUE(on(guide->testPrintingDialog));
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(CalibrationSlideShow::kFrontLeftGcode)));
     fastPrinter();
     ASSERT_TRUE(runUntil([&] { return guide->frontLeft.testAgainButton->visibility == sui::Visible; })) << logged();
+    ASSERT_TRUE(on(guide->frontLeft.page));
     answer(guide->frontLeft.list, "normal");
     EXPECT_STREQ(guide->frontLeft.question->getSelectItemName(), "normal");
     EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, Collapsed);
@@ -173,6 +178,7 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     save("back");
     click(guide->back.testAgainButton);
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(CalibrationSlideShow::kBackGcode)));
+    ASSERT_TRUE(runUntil([&] { return on(guide->back.page); })) << logged();
     answer(guide->back.list, "normal");
     click(guide->back.nextButton);
     ASSERT_TRUE(on(guide->completeDialog));
@@ -181,11 +187,12 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     // Retest prints the whole test again from the question page; Finish comes back.
     slowPrinter();
     click(guide->completeRetestButton);
-    ASSERT_TRUE(on(guide->troubleshootDialog));
+    ASSERT_TRUE(on(guide->testPrintingDialog));
     EXPECT_EQ(guide->troubleshootButtonsContainer->visibility, Hidden);
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 2, fastTest));
     fastPrinter();
     ASSERT_TRUE(testFinished());
+    ASSERT_TRUE(on(guide->troubleshootDialog));
     click(guide->troubleshootFinishButton);
     ASSERT_TRUE(on(guide->completeDialog));
     click(guide->completeNextButton);
@@ -193,6 +200,43 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     EXPECT_EQ(guide->timerId, 0);
     // The check has ended: no clears follow.
     expectNoMoreClears();
+}
+
+TEST_F(printui_calibrationguide, aReadyGivenBeforeThePrinterTookTheTestIsNotItsEnd)
+{
+    start();
+    ASSERT_TRUE(on(guide->startDialog));
+    holdGcodeSends();
+    click(guide->startButton);
+    ASSERT_TRUE(on(guide->testPrintingDialog));
+    ASSERT_TRUE(staleReadyMerged(guide->finishedCheck())) << logged();
+    EXPECT_TRUE(on(guide->testPrintingDialog));
+    EXPECT_EQ(guide->troubleshootButtonsContainer->visibility, Hidden);
+    EXPECT_EQ(printer().printerstatus, "printing");
+    // No clear may reach the printer while its test waits to run: it would stop the test.
+    EXPECT_EQ(count("kovoclear"), 1u) << logged();
+
+    // Let go, the test runs and ends: then the buttons come back.
+    agent.control(R"({"speed":200})");
+    ASSERT_TRUE(testFinished()) << logged();
+    EXPECT_TRUE(on(guide->troubleshootDialog));
+    EXPECT_TRUE(waitForCount("kovoclear", 2));
+}
+
+TEST_F(printui_calibrationguide, cancelStopsTheTestAndReturnsToWhereItWasAsked)
+{
+    start();
+    slowPrinter();
+    click(guide->startButton);
+    ASSERT_TRUE(on(guide->testPrintingDialog));
+    ASSERT_TRUE(waitForCount("sendgcodebymultiline", 1));
+    click(guide->testCancelButton);
+    EXPECT_TRUE(on(guide->startDialog));
+    EXPECT_TRUE(waitForCount("kovostop", 1)) << logged();
+    // The stopped printer stands ready again: the check brings the hidden buttons back, and the
+    // guide stays where the user went.
+    ASSERT_TRUE(testFinished()) << logged();
+    EXPECT_TRUE(on(guide->startDialog));
 }
 
 TEST_F(printui_calibrationguide, anUnusablePrinterGetsTheConnectPageAndNoCheck)

@@ -136,14 +136,77 @@ TEST_F(printui_filamentguide, unloadGoesOnIntoLoadingAndTheLoadEndsWithOneHeater
     save("loading");
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, resourceText(ChangeFilamentSlideShow::kLoadGcode)));
     agent.control(R"({"speed":200})");
-    ASSERT_TRUE(runUntil([&] { return on(guide->navigationDialog); })) << logged();
+    // The end page says the filament is loaded and offers to load again.
+    ASSERT_TRUE(runUntil([&] { return on(guide->loadedDialog); })) << logged();
+    EXPECT_TRUE(guide->loadAgainButton->isReallyVisible());
+    EXPECT_TRUE(guide->loadedDoneButton->isReallyVisible());
+    expectButtons(Hidden, Collapsed);
+    save("loaded");
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, "M104 S0"));
     // The check ended with the load: no second heater-off follows.
     runFor(fixture, 600);
     SDL_Delay(400);
     runFor(fixture, 100);
     EXPECT_EQ(count("sendgcodebymultiline", "M104 S0"), 1u) << logged();
-    EXPECT_TRUE(on(guide->navigationDialog));
+    EXPECT_TRUE(on(guide->loadedDialog));
+
+    // Load again runs the load once more and ends on the same page; Done closes the guide.
+    click(guide->loadAgainButton);
+    EXPECT_TRUE(on(guide->loadingFilamentDialog));
+    EXPECT_TRUE(waitForCount("sendgcodebymultiline", 2, resourceText(ChangeFilamentSlideShow::kLoadGcode)));
+    ASSERT_TRUE(runUntil([&] { return on(guide->loadedDialog); })) << logged();
+    click(guide->loadedDoneButton);
+    EXPECT_FALSE(guide->IsOpen());
+    EXPECT_EQ(guide->timerId, 0);
+}
+
+TEST_F(printui_filamentguide, cancelOnAProgressPageStopsThePrinterAndReturnsToItsButton)
+{
+    struct Case {
+        const char* name;
+        bool unload;
+    };
+    for (const Case c : { Case { "unload", true }, Case { "load", false } }) {
+        SCOPED_TRACE(c.name);
+        // The heater-off of the case before has run: the printer takes the next G-code.
+        ASSERT_TRUE(runUntil([&] { return printer().printerstatus == "ready"; })) << logged();
+        agent.control(R"({"speed":0.01})");
+        start();
+        if (c.unload) {
+            click(guide->navigationUnloadFilamentButton);
+            click(guide->removeFilamentUnloadButton);
+        } else {
+            click(guide->navigationLoadFilamentButton);
+            for (int i = 0; i < 3; ++i)
+                click(guide->nextButton);
+            click(guide->loadFilamentLoadButton);
+        }
+        const auto& progress = c.unload ? guide->removingFilamentDialog : guide->loadingFilamentDialog;
+        ASSERT_TRUE(on(progress));
+        const size_t stops = count("kovostop");
+        click(c.unload ? guide->unloadCancelButton : guide->loadCancelButton);
+        EXPECT_TRUE(on(c.unload ? guide->removeFilamentDialog : guide->loadFilamentDialog));
+        EXPECT_TRUE((c.unload ? guide->removeFilamentUnloadButton : guide->loadFilamentLoadButton)->isReallyVisible());
+        EXPECT_EQ(guide->timerId, 0);
+        EXPECT_TRUE(waitForCount("kovostop", stops + 1)) << logged();
+        agent.control(R"({"speed":200})");
+        click(guide->closeButton);
+    }
+}
+
+TEST_F(printui_filamentguide, aReadyGivenBeforeThePrinterTookTheUnloadIsNotItsEnd)
+{
+    start();
+    click(guide->navigationUnloadFilamentButton);
+    holdGcodeSends();
+    click(guide->removeFilamentUnloadButton);
+    ASSERT_TRUE(on(guide->removingFilamentDialog));
+    ASSERT_TRUE(staleReadyMerged(guide->finishedCheck())) << logged();
+    EXPECT_TRUE(on(guide->removingFilamentDialog));
+
+    // Let go, the unload runs and ends: then loading begins.
+    agent.control(R"({"speed":200})");
+    ASSERT_TRUE(runUntil([&] { return on(guide->placeSpoolDialog); })) << logged();
 }
 
 TEST_F(printui_filamentguide, anUnusablePrinterLeadsToTheConnectPageAndBackReturns)

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include <rapidjson/document.h>
+
 #include "panels/PanelBar.h"
 #include "printui/PrinterInfoList.h"
 #include "printui/PrinterWidget.h"
@@ -15,6 +17,8 @@
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
 #include "tests/printui/MainScreenKit.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace sui;
 using printuitest::statusReply;
@@ -119,18 +123,18 @@ TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
     // A newly made card shows pause and stop at once; after "ready" or "finished" the first
     // two "printing" updates show neither.
     const Row rows[] = {
-        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21 °C / 70 °F" },
-        { "error", "Error", 0xff1d1dff, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "disconnected", "Disconnected", 0xff8c8a88, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "" },
-        { "connecting", "Connecting…", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "connected", "Connected", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "ready", "Ready", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21 °C / 70 °F" },
-        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "printing", "Printing", 0xff538f05, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21 °C / 70 °F" },
-        { "paused", "Paused", 0xff538f05, 0, 0, 3, 3, 0, 3, 3, 0, false, 0, "21 °C / 70 °F" },
-        { "stopping", "Stopping", 0xff1d1dff, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "finished", "Finished", 0xff538f05, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21 °C / 70 °F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21 °C / 70 °F" },
+        { "error", "Error", 0xff2a2ab0, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "disconnected", "Disconnected", 0xff72645a, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "" },
+        { "connecting", "Connecting…", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "connected", "Connected", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "ready", "Ready", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21 °C / 70 °F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21 °C / 70 °F" },
+        { "paused", "Paused", 0xff40731b, 0, 0, 3, 3, 0, 3, 3, 0, false, 0, "21 °C / 70 °F" },
+        { "stopping", "Stopping", 0xff2a2ab0, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "finished", "Finished", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21 °C / 70 °F" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.word);
@@ -195,6 +199,90 @@ TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateWithHoursPastADay)
     EXPECT_EQ(text(card->printerStatusText), "Printing");
 }
 
+TEST_F(PrinterCards, aPrinterLostWithItsAgentMidPrintIsNotOfferedForRemoval)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"printing")");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    int index = kit.printers().createPrintJob("{}");
+    auto job = kit.printers().getPrintJob(kit.printers().getPrintJobList().at(static_cast<size_t>(index)));
+    job->printerKey = "Kovo-KV0001";
+    job->sendAnswered = true;
+    job->state = PSAPrintJob::kPrinting;
+
+    // The agent ends: the print is interrupted and the printer shows disconnected, but it comes
+    // back with the agent, so no Remove is offered.
+    kit.printers().agentLost("the printer agent ended");
+    list->refreshStatus();
+    EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
+    EXPECT_EQ(text(card->printerStatusText), "Disconnected");
+    EXPECT_EQ(card->printerInfoRemovePrinter->visibility, Collapsed);
+
+    // A running agent that no longer reports the printer: it is gone, and may be removed.
+    agentSays("KV0002", R"("printerstatus":"ready")");
+    list->refreshStatus();
+    EXPECT_EQ(card->printerInfoRemovePrinter->visibility, sui::Visible);
+}
+
+TEST_F(PrinterCards, aPrintTheAgentHasNotTakenYetIsSendingWithNoTimeLeft)
+{
+    ASSERT_TRUE(list);
+    agentSays("KV0001", R"("printerstatus":"printing")");
+    start();
+    PrinterWidget* card = list->card("Kovo-KV0001");
+    ASSERT_TRUE(card);
+    card->estimatedPrintTime = 3725.0;
+    card->setStartTime(nowMillis());
+    int index = kit.printers().createPrintJob("{}");
+    std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
+    auto job = kit.printers().getPrintJob(jobId);
+    job->printerKey = "Kovo-KV0001";
+    kit.printers().setPrintJobState(jobId, PSAPrintJob::kPrinting);
+    list->refreshStatus();
+    EXPECT_EQ(text(card->printerStatusText), "Sending…");
+
+    // Once the agent has taken it, the print runs and its time counts down.
+    job->sendAnswered = true;
+    list->refreshStatus();
+    EXPECT_NE(text(card->printerStatusText).find("Printing, 1:02:0"), std::string::npos) << text(card->printerStatusText);
+}
+
+// The status word and the temperature stay readable on every background a card takes (plain,
+// hovered, selected), in both themes: contrast of at least 4.5 : 1.
+TEST(PrinterCardColours, areReadableOnTheCardInBothThemes)
+{
+    auto themesOf = [](const std::string& file) {
+        auto document = std::make_shared<rapidjson::Document>();
+        document->Parse(t3dtest::TempDir::read(t3dtest::sourceDir() + "/resources/ui/" + file).c_str());
+        return document;
+    };
+    auto card = themesOf("design_screen.json");
+    auto common = themesOf("Custom_Widgets/common.json");
+    ASSERT_TRUE(card->IsObject() && card->HasMember("themes"));
+    ASSERT_TRUE(common->IsObject() && common->HasMember("themes"));
+    auto luminance = [](const std::string& hex) {
+        auto channel = [&hex](int at) {
+            const double c = std::stoi(hex.substr(static_cast<size_t>(at), 2), nullptr, 16) / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+    };
+    for (const char* theme : { "light", "dark" }) {
+        const rapidjson::Value& colours = (*card)["themes"][theme];
+        const rapidjson::Value& base = (*common)["themes"][theme];
+        ASSERT_EQ(colours.MemberCount(), 6u) << theme;
+        for (const auto& colour : colours.GetObject())
+            for (const char* background : { "panelBackground", "hoverBackground", "highlightBackground" }) {
+                const double a = luminance(colour.value.GetString());
+                const double b = luminance(base[background].GetString());
+                const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+                EXPECT_GE(ratio, 4.5) << theme << " " << colour.name.GetString() << " on " << background;
+            }
+    }
+}
+
 TEST_F(PrinterCards, temperatureIsRoundedAndColouredByRange)
 {
     ASSERT_TRUE(list);
@@ -210,16 +298,16 @@ TEST_F(PrinterCards, temperatureIsRoundedAndColouredByRange)
         uint32_t colour;
     };
     const Case cases[] = {
-        { 25.5f, "26 °C / 78 °F", 0xffe8a200 },
-        { 29.9f, "30 °C / 86 °F", 0xffe8a200 },
-        { 30.0f, "30 °C / 86 °F", 0xff277fff },
-        { 54.9f, "55 °C / 131 °F", 0xff277fff },
-        { 55.0f, "55 °C / 131 °F", 0xff241ced },
-        { -10.0f, "-10 °C / 14 °F", 0xffe8a200 },
+        { 25.5f, "26 °C / 78 °F", 0xffa85f0f },
+        { 29.9f, "30 °C / 86 °F", 0xffa85f0f },
+        { 30.0f, "30 °C / 86 °F", 0xff005785 },
+        { 54.9f, "55 °C / 131 °F", 0xff005785 },
+        { 55.0f, "55 °C / 131 °F", 0xff2a2ab0 },
+        { -10.0f, "-10 °C / 14 °F", 0xffa85f0f },
         // Readings the agent cannot mean show a placeholder instead of an overflowing number.
-        { nan, "-- °C / -- °F", 0xff241ced },
-        { inf, "-- °C / -- °F", 0xff241ced },
-        { 3.0e9f, "-- °C / -- °F", 0xff241ced },
+        { nan, "-- °C / -- °F", 0xff2a2ab0 },
+        { inf, "-- °C / -- °F", 0xff2a2ab0 },
+        { 3.0e9f, "-- °C / -- °F", 0xff2a2ab0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.celsius);
@@ -243,6 +331,9 @@ TEST_F(PrinterCards, aConnectedPrinterTakesThePlaceholdersPlaceAndLaterCardsStay
     EXPECT_EQ(text(list->card(customKey)->printerNameText), "Workshop");
     EXPECT_EQ(text(list->card(secondKey)->printerNameText), "Lab (SN7)");
     EXPECT_EQ(list->getSelectedPrinterName(), "Kovo-Disconnected");
+    // A custom printer is never connected: it shows no reading, not a made-up 0 °C.
+    list->refreshStatus();
+    EXPECT_EQ(text(list->card(customKey)->printerTemperatureText), "");
 
     agentSays("KV0001", R"("printerstatus":"ready")");
     list->refresh();
@@ -464,7 +555,7 @@ TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinish
         EXPECT_EQ(card->cardState(), PrinterWidget::Idle);
         EXPECT_EQ(card->statusText(), c.cardText);
         EXPECT_EQ(card->endReasonText(), c.notice ? c.notice : "");
-        EXPECT_EQ(card->printerStatusText->getColor().Get(), CIwColour::fromPacked(0xff1d1dff).Get());
+        EXPECT_EQ(card->printerStatusText->getColor().Get(), CIwColour::fromPacked(0xff2a2ab0).Get());
         auto notices = kit.design->notificationManager->stackedCards();
         ASSERT_EQ(notices.size(), c.notice ? 1u : 0u);
         if (c.notice) {

@@ -166,6 +166,38 @@ TEST_F(printui_printmode, ModelsTooBigForTheBedShowTheMessage)
     sui::Screen::getBackStack().goBack();
 }
 
+TEST_F(printui_printmode, TheTooBigMessageNamesTheHeightWhenOnlyTheHeightIsWrong)
+{
+    // The placeholder's printer builds 130 mm high on its round bed.
+    struct Case {
+        const char* name;
+        CIwFVec3 halfExtents;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "only too tall", { 10, 80, 10 },
+          "The model is 160.0 mm tall, but this printer prints only up to 130.0 mm. Make it smaller or choose a taller printer." },
+        { "too wide", { 80, 5, 80 },
+          "No model fits on the bed of the chosen printer. Scale the models down or choose a larger printer." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow w;
+        w.addBox(c.halfExtents);
+        w.screen->setPrintMode();
+        ASSERT_TRUE(w.screen->printTooBigError);
+        ASSERT_NE(w.screen->printTooBigError->parent, nullptr) << "the message is shown";
+        auto* text = dynamic_cast<sui::TextLabel*>(w.screen->printTooBigError->findWidgetByName("text").get());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->getText(), c.text);
+        if (c.halfExtents.y > 50) {
+            w.run(300);
+            EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_tall.png")));
+        }
+        sui::Screen::getBackStack().goBack();
+    }
+}
+
 TEST_F(printui_printmode, EmptySceneShowsThePrintSideWithoutJobsOrDialogs)
 {
     MainWindow w;

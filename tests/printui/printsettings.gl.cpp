@@ -437,6 +437,30 @@ TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
     window.close();
 }
 
+TEST(printui_printsettings, OpensOnTheProfileThePrintPanelSlicesWith)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    MultiPrintPanel* panel = w.panel();
+    ASSERT_NE(panel, nullptr);
+    // Each time the settings icon opens the window, it shows the profile chosen in the panel,
+    // whatever the window showed when it was last closed.
+    for (const char* inUse : { "High Quality (PLA)", "Draft (PLA)", "Standard (PLA)" }) {
+        SCOPED_TRACE(inUse);
+        ASSERT_TRUE(panel->profileDropDown->selectItem(inUse));
+        sui::Event press = eventFor(panel);
+        MultiPrintPanel::onAdvancedPrintSettingsIconPress(press);
+        w.run(50);
+        EXPECT_EQ(window.selectedProfileName, inUse);
+        ASSERT_TRUE(window.profileDropDown->GetSelectedItem());
+        EXPECT_EQ(window.profileDropDown->GetSelectedItem()->name, inUse);
+        EXPECT_EQ(panel->getSelectedPrintProfileName(), inUse);
+        if (std::string(inUse) == "High Quality (PLA)")
+            EXPECT_TRUE(sui::testkit::screenshot(window, shot("opened_on_profile_in_use.png")));
+        ASSERT_TRUE(closeBox(window));
+    }
+}
+
 TEST(printui_printsettings, SaveWritesTheFieldsAndResetDiscardsEdits)
 {
     MainWindow w;

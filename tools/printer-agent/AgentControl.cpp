@@ -85,6 +85,7 @@ std::vector<PrinterOverride> AgentControl::refresh()
     std::string command = stringMember(doc, "faultCommand", found);
     if (found)
         m_faults.command = command;
+    m_holdCommand = stringMember(doc, "holdCommand", found);
     if (doc.HasMember("delayMs") && doc["delayMs"].IsInt())
         m_faults.delayMs = doc["delayMs"].GetInt();
     if (doc.HasMember("speed") && doc["speed"].IsNumber())

@@ -22,6 +22,9 @@
 //                        A printer named there that the agent lacks is added, so a test can
 //                        connect printers at run time; "removed" takes it away again, and a
 //                        later entry without it brings it back.
+//                        "holdCommand": requests of this command are logged but not carried out
+//                        (nor answered) while the file names it, so status requests answered
+//                        meanwhile still show the printers as they were before the command.
 struct PrinterOverride {
     std::string id;
     bool hasStatus = false;
@@ -52,6 +55,7 @@ public:
     double speed() const { return m_speed; }
     const FaultSettings& faults() const { return m_faults; }
     const std::string& logPath() const { return m_logPath; }
+    const std::string& holdCommand() const { return m_holdCommand; }
     int idleExitSeconds() const { return m_idleExitSeconds; }
 
     // Re-reads the control file when it changed; returns the printer overrides it brings
@@ -66,5 +70,6 @@ private:
     std::string m_logPath;
     std::string m_controlPath;
     std::string m_controlText;
+    std::string m_holdCommand;
     int m_idleExitSeconds = 30;
 };

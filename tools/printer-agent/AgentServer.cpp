@@ -55,6 +55,16 @@ std::string member(const rapidjson::Value& object, const char* name)
     return it != object.MemberEnd() && it->value.IsString() ? it->value.GetString() : "";
 }
 
+// The command a request names, or "" when it cannot be read.
+std::string commandOf(const std::string& payload)
+{
+    rapidjson::Document request;
+    if (request.Parse<rapidjson::kParseIterativeFlag>(payload.data(), payload.size()).HasParseError()
+        || !request.IsObject())
+        return "";
+    return member(request, "command");
+}
+
 void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 }  // namespace
@@ -154,27 +164,14 @@ void AgentServer::serveConnection(int fd)
     }
     if (ok) {
         logRequest(payload);
+        waitWhileHeld(commandOf(payload));
         std::string command;
         FaultSettings faults;
         std::string answer;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_lastRequest = Clock::now();
-            for (const auto& change : m_control.refresh()) {
-                if (change.removed) {
-                    m_printers.erase(change.id);
-                    continue;
-                }
-                auto& printer = m_printers.try_emplace(change.id, change.id, "ready").first->second;
-                if (change.hasStatus)
-                    printer.setStatus(change.status);
-                if (change.hasError)
-                    printer.setLastError(change.lasterror);
-                if (change.hasTemperature)
-                    printer.setTemperature(change.temperature);
-                if (change.hasJob)
-                    printer.setJob(change.jobuuid);
-            }
+            applyControl();
             answer = handleRequest(payload, command);
             faults = m_control.faults();
         }
@@ -184,6 +181,42 @@ void AgentServer::serveConnection(int fd)
     }
     ::close(fd);
     --m_openConnections;
+}
+
+void AgentServer::applyControl()
+{
+    for (const auto& change : m_control.refresh()) {
+        if (change.removed) {
+            m_printers.erase(change.id);
+            continue;
+        }
+        auto& printer = m_printers.try_emplace(change.id, change.id, "ready").first->second;
+        if (change.hasStatus)
+            printer.setStatus(change.status);
+        if (change.hasError)
+            printer.setLastError(change.lasterror);
+        if (change.hasTemperature)
+            printer.setTemperature(change.temperature);
+        if (change.hasJob)
+            printer.setJob(change.jobuuid);
+    }
+}
+
+void AgentServer::waitWhileHeld(const std::string& command)
+{
+    if (command.empty())
+        return;
+    while (!m_stopping) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            // A held request counts as activity: the agent must not exit idle under it.
+            m_lastRequest = Clock::now();
+            applyControl();
+            if (m_control.holdCommand() != command)
+                return;
+        }
+        pause(10);
+    }
 }
 
 void AgentServer::writeReply(int fd, const std::string& payload, const FaultSettings& faults)

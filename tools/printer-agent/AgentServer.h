@@ -23,6 +23,10 @@ public:
 
 private:
     void serveConnection(int fd);
+    // Re-reads the control file and applies the printer changes it brings; under m_lock.
+    void applyControl();
+    // Returns once the control file no longer holds requests of the command (or the agent stops).
+    void waitWhileHeld(const std::string& command);
     std::string handleRequest(const std::string& payload, std::string& command);
     std::string reply(const std::string& command, const char* status, const std::string& data);
     std::string printerProperties();
