@@ -585,6 +585,11 @@ bool CloudLibrary::CancelQueuedLogin()
 
 void CloudLibrary::LogOut(bool deactivate)
 {
+    if (openElsewhere) {
+        // Never signed in here: a deactivation would sign the other window's device out.
+        SDL_Log("The library of %s is open in another window: it is signed out there", typedEmail.c_str());
+        return;
+    }
     stateMachine.DropQueuedRequests();
     if (deactivate) {
         StateMachine<CloudLibrary>::State* queued = stateMachine.queuedState.load();
