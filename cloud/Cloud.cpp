@@ -16,6 +16,7 @@
 #include "cloud/CloudRequest.h"
 #include "core/CloudUtils.h"
 #include "core/OutsideJson.h"
+#include "core/SafeFileWriter.h"
 #include "platform/TcpExchange.h"
 #include "core/strutil.h"
 
@@ -78,6 +79,9 @@ Cloud::~Cloud()
 bool Cloud::Load()
 {
     const std::string file = (cloudFolder / "ident").str('/');
+    // The fixed temporary of earlier versions, left by a save that was killed.
+    if (cloudFolder.is_absolute())
+        std::remove((file + ".tmp").c_str());
     struct stat status {};
     if (stat(file.c_str(), &status) != 0) {
         Save(false);
@@ -127,18 +131,15 @@ bool Cloud::Save(bool saveLibraries)
             library->Save(false);
         text += std::to_string(library->GetAutoLogin() ? 1 : 0) + "\t" + library->GetEmail() + "\n";
     }
-    // Written beside and renamed into place: a failed write keeps the last good file.
-    const std::string temporary = file + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wt");
-    if (!out) {
-        SDL_Log("Cannot open file %s (%s): %d", file.c_str(), "wt", errno);
+    // Written through a unique temporary renamed into place: a failed write keeps the last good
+    // file, and two windows saving at once each leave a whole file.
+    SafeFileWriter out(file);
+    if (!out.isOpen()) {
+        SDL_Log("Cannot open file %s (%s): %d", file.c_str(), "wt", out.error());
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        SDL_Log("Cannot write file %s: %d", file.c_str(), errno);
-        std::remove(temporary.c_str());
+    if (!out.write(text.data(), text.size()) || !out.commit()) {
+        SDL_Log("Cannot write file %s: %d", file.c_str(), out.error());
         return false;
     }
     return true;

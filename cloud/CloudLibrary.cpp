@@ -2,12 +2,17 @@
 
 #include <SDL_log.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -15,11 +20,33 @@
 #include "cloud/Cloud.h"
 #include "cloud/ICloudMan.h"
 #include "core/CloudUtils.h"
+#include "core/SafeFileWriter.h"
 #include "core/strutil.h"
+
+// Held by the process that writes a library, for the library's life: the kernel drops the lock
+// when that process ends, however it ends.
+struct LibraryWriteLock {
+    explicit LibraryWriteLock(int fd_) : fd(fd_) {}
+    ~LibraryWriteLock() { ::close(fd); }
+    LibraryWriteLock(const LibraryWriteLock&) = delete;
+    LibraryWriteLock& operator=(const LibraryWriteLock&) = delete;
+    int fd;
+};
 
 namespace {
 
 constexpr auto kSyncDelay = std::chrono::seconds(30);
+
+// The three files of a saved set, the pointer to the current generation and what a generation
+// folder's name starts with.
+constexpr const char* kSetFiles[] = { "index", "index_at_sync", "state" };
+constexpr const char* kCurrentFile = "current";
+constexpr const char* kGenerationPrefix = "gen-";
+
+// The locks this process holds, by library folder: two libraries of one process naming the same
+// folder (two cloud roots over one home, as tests make) share one.
+std::mutex heldLocksMutex;
+std::map<std::string, std::weak_ptr<LibraryWriteLock>> heldLocks;
 
 // The lines of a text file, each without its line feed; false when it cannot be opened.
 bool readLines(const std::string& file, std::vector<std::string>& lines)
@@ -38,6 +65,137 @@ uint64_t readNumber(const std::vector<std::string>& lines, size_t at)
     if (at < lines.size())
         strutil::convertFromString(value, lines[at].c_str());
     return value;
+}
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool isGenerationName(const std::string& name)
+{
+    return startsWith(name, kGenerationPrefix) && name.size() > std::strlen(kGenerationPrefix)
+        && filesystem::is_safe_component(name);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A regular file its owner made read-only, or one this process may not write.
+bool isReadOnlyFile(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+        && ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0);
+}
+
+bool syncFolder(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    return synced;
+}
+
+bool writeAll(int descriptor, const std::string& text)
+{
+    const char* at = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, at, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Writes a new file of a generation folder that nobody reads yet: private to the user, synced
+// before the generation can become current.
+bool writeNewFile(const std::string& file, const std::string& text)
+{
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        SDL_Log("Cannot open file %s (%s): %d", file.c_str(), "wb", errno);
+        return false;
+    }
+    const bool written = writeAll(descriptor, text) && ::fsync(descriptor) == 0;
+    const int error = errno;
+    if (::close(descriptor) != 0 || !written) {
+        SDL_Log("Cannot write file %s: %d", file.c_str(), written ? errno : error);
+        return false;
+    }
+    return true;
+}
+
+// Replaces the small pointer file through a unique temporary renamed into place, private to
+// the user whatever the umask.
+bool replacePointer(const std::string& file, const std::string& text)
+{
+    std::string temporary;
+    const int descriptor = safefile::createTemporaryBeside(file, O_WRONLY, temporary);
+    if (descriptor < 0) {
+        SDL_Log("Cannot open file %s (%s): %d", file.c_str(), "wb", errno);
+        return false;
+    }
+    const bool written = ::fchmod(descriptor, 0600) == 0 && writeAll(descriptor, text) && ::fsync(descriptor) == 0;
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), file.c_str()) != 0) {
+        SDL_Log("Cannot write file %s: %d", file.c_str(), errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The entries of a folder, "." and ".." left out.
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// Removes a generation folder and its files (it holds no folders).
+void removeGeneration(const std::string& path)
+{
+    for (const std::string& name : folderEntries(path))
+        ::unlink((path + "/" + name).c_str());
+    ::rmdir(path.c_str());
+}
+
+// What the pointer file names: the generation, or empty with `valid` false when the file
+// exists but names nothing usable (then no generation folder may be taken for a leftover).
+std::string currentGeneration(const filesystem::path& folder, bool& valid)
+{
+    const std::string file = (folder / kCurrentFile).str('/');
+    valid = true;
+    std::vector<std::string> lines;
+    if (!readLines(file, lines)) {
+        valid = errno == ENOENT;
+        return {};
+    }
+    if (lines.empty() || !isGenerationName(lines[0]) || !isFolder((folder / lines[0]).str('/'))) {
+        SDL_Log("%s does not name a saved library", file.c_str());
+        valid = false;
+        return {};
+    }
+    return lines[0];
 }
 
 }  // namespace
@@ -66,9 +224,73 @@ CloudLibrary::CloudLibrary(Cloud& cloud_, const std::string& email_, bool autoLo
     cacheFolder.mkdirp();
     // The folder holds the saved password: the user's alone.
     ::chmod(folder.str('/').c_str(), 0700);
+    TakeWriteLock();
 }
 
 CloudLibrary::~CloudLibrary() = default;
+
+bool CloudLibrary::TakeWriteLock()
+{
+    if (writeLock)
+        return true;
+    const std::string key = folder.str('/');
+    std::lock_guard guard(heldLocksMutex);
+    std::weak_ptr<LibraryWriteLock>& slot = heldLocks[key];
+    writeLock = slot.lock();
+    if (writeLock) {
+        openElsewhere = false;
+        return true;
+    }
+    const int descriptor = ::open((folder / "lock").str('/').c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        SDL_Log("Cannot open the lock of the library %s: %d", typedEmail.c_str(), errno);
+        return false;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        openElsewhere = error == EWOULDBLOCK;
+        SDL_Log(openElsewhere ? "The library of %s is open in another window: it is only read here"
+                              : "Cannot lock the library %s", typedEmail.c_str());
+        return false;
+    }
+    writeLock = std::make_shared<LibraryWriteLock>(descriptor);
+    slot = writeLock;
+    openElsewhere = false;
+    return true;
+}
+
+void CloudLibrary::SweepLeftovers()
+{
+    if (!writeLock)
+        return;
+    const std::string base = folder.str('/');
+    bool valid = true;
+    const std::string current = currentGeneration(folder, valid);
+    for (const std::string& name : folderEntries(base)) {
+        const std::string path = base + "/" + name;
+        if (startsWith(name, kGenerationPrefix) && valid && name != current && isFolder(path)) {
+            // A save killed before its generation became current.
+            removeGeneration(path);
+            SDL_Log("Removed %s, left by a save that did not finish", path.c_str());
+        }
+    }
+    for (const char* name : kSetFiles) {
+        // The fixed temporaries of earlier versions, and a set of the older layout that a
+        // generation has replaced (a kill came between the switch and their removal).
+        ::unlink((base + "/" + name + ".tmp").c_str());
+        if (!current.empty())
+            ::unlink((base + "/" + name).c_str());
+    }
+    safefile::removeStaleTemporaries((folder / kCurrentFile).str('/'));
+    // New copies of user files whose save was killed before the index named them.
+    for (const filesystem::path& copies : { cacheFolder, thumbsFolder }) {
+        for (const std::string& name : folderEntries(copies.str('/'))) {
+            if (startsWith(name, kPendingCopyPrefix))
+                ::unlink((copies / name).str('/').c_str());
+        }
+    }
+}
 
 // ---- files ----
 
@@ -76,8 +298,28 @@ bool CloudLibrary::Load()
 {
     if (folder.empty())
         return false;
-    const auto readIndex = [this](const char* name, CloudIndex& into, bool markReplaced) {
-        const std::string file = (folder / name).str('/');
+    SweepLeftovers();
+    bool valid = true;
+    std::string used = currentGeneration(folder, valid);
+    // Beside another window's writer, the set just read may be replaced while it is read: the
+    // new current set is read instead.
+    for (int attempt = 0;; ++attempt) {
+        if (LoadFrom(used))
+            return true;
+        if (!openElsewhere || attempt == 4)
+            return false;
+        const std::string now = currentGeneration(folder, valid);
+        if (now == used)
+            return false;
+        used = now;
+    }
+}
+
+bool CloudLibrary::LoadFrom(const std::string& generationName)
+{
+    const filesystem::path from = generationName.empty() ? folder : folder / generationName;
+    const auto readIndex = [&](const char* name, CloudIndex& into, bool markReplaced) {
+        const std::string file = (from / name).str('/');
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             SDL_Log("Cannot open file %s", file.c_str());
@@ -85,9 +327,10 @@ bool CloudLibrary::Load()
         }
         if (!into.Deserialize(in, markReplaced)) {
             SDL_Log("Cannot load index %s", typedEmail.c_str());
-            // Kept beside for a person to look at: the next save replaces the original.
-            const std::string backup = file + ".bad";
-            if (std::rename(file.c_str(), backup.c_str()) == 0)
+            // Kept beside for a person to look at: the next save replaces the original. Only
+            // the process that writes the library moves it.
+            const std::string backup = (folder / name).str('/') + ".bad";
+            if (writeLock && std::rename(file.c_str(), backup.c_str()) == 0)
                 SDL_Log("The unreadable index was kept as %s", backup.c_str());
             return false;
         }
@@ -97,7 +340,7 @@ bool CloudLibrary::Load()
         Reset(true);
         return false;
     }
-    const std::string stateFile = (folder / "state").str('/');
+    const std::string stateFile = (from / "state").str('/');
     std::vector<std::string> lines;
     if (!readLines(stateFile, lines)) {
         SDL_Log("Cannot open file %s", stateFile.c_str());
@@ -117,57 +360,74 @@ bool CloudLibrary::Load()
     totalSpaceUsedBytes = readNumber(lines, 5);
     lastSyncTime = readNumber(lines, 6);
     accountKnown = true;
+    generation = generationName;
+    savedAtSyncHash = lines[2];
     pendingUploads = 0;
     for (const auto& e : index.ById()) {
         if (e->type == UserFile && e->HasVariable("_loc"))
             ++pendingUploads;
     }
-    if (pendingUploads != 0)
+    // Another window sends this library's unsent files: this one would move their copies.
+    if (pendingUploads != 0 && !openElsewhere)
         UploadLocalFiles();
     return true;
 }
 
-bool CloudLibrary::WriteFile(const char* name, const std::string& text)
+filesystem::path CloudLibrary::SavedFilePath(const char* name) const
 {
-    // Written beside and renamed into place, so that a crash or a full disk never leaves a torn
-    // file where the last good one was. Private to the user: "state" holds the password.
-    const std::string file = (folder / name).str('/');
-    const std::string temporary = file + ".tmp";
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        SDL_Log("Cannot open file %s (%s): %d", file.c_str(), "wb", errno);
-        return false;
-    }
-    std::FILE* out = ::fdopen(descriptor, "wb");
-    if (!out) {
-        ::close(descriptor);
-        std::remove(temporary.c_str());
-        SDL_Log("Cannot open file %s (%s): %d", file.c_str(), "wb", errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0
-        && ::fsync(::fileno(out)) == 0;
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        SDL_Log("Cannot write file %s: %d", file.c_str(), errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return generation.empty() ? folder / name : folder / generation / name;
 }
 
 bool CloudLibrary::Save(bool indexAndStateOnly)
 {
     if (folder.empty())
         return false;
+    if (openElsewhere) {
+        SDL_Log("The library of %s is open in another window: it is not saved here", typedEmail.c_str());
+        return false;
+    }
     if (!folder.mkdirp()) {
         SDL_Log("Cannot create folder %s", folder.str('/').c_str());
         return false;
     }
-    const std::string indexText = index.ToString(false);
-    if (!WriteFile("index", indexText))
+    if (!TakeWriteLock())
         return false;
-    if (!indexAndStateOnly && !WriteFile("index_at_sync", indexAtSync.ToString()))
+    // A set its owner made read-only is not replaced, as no other writer replaces such a file.
+    for (const char* name : kSetFiles) {
+        const std::string file = SavedFilePath(name).str('/');
+        if (isReadOnlyFile(file)) {
+            SDL_Log("%s is read-only: it is not replaced", file.c_str());
+            return false;
+        }
+    }
+
+    // The new set goes into a folder of its own; until the pointer names it, it is not there.
+    const std::string name = kGenerationPrefix + CloudUtils::GenerateUuid(8);
+    const filesystem::path next = folder / name;
+    const std::string nextPath = next.str('/');
+    if (name.size() == std::strlen(kGenerationPrefix) || ::mkdir(nextPath.c_str(), 0700) != 0) {
+        SDL_Log("Cannot create folder %s: %d", nextPath.c_str(), errno);
+        return false;
+    }
+    bool switched = false;
+    struct DropUnlessSwitched {
+        const std::string& path;
+        const bool& switched;
+        ~DropUnlessSwitched()
+        {
+            if (!switched)
+                removeGeneration(path);
+        }
+    } dropUnlessSwitched { nextPath, switched };
+
+    const std::string indexText = index.ToString(false);
+    if (!writeNewFile((next / "index").str('/'), indexText))
+        return false;
+    // An index at sync unchanged since the last set is linked from it, not written again.
+    const bool unchanged = indexAndStateOnly && !savedAtSyncHash.empty() && savedAtSyncHash == indexAtSyncHash;
+    const bool linked = unchanged
+        && ::link(SavedFilePath("index_at_sync").str('/').c_str(), (next / "index_at_sync").str('/').c_str()) == 0;
+    if (!linked && !writeNewFile((next / "index_at_sync").str('/'), indexAtSync.ToString()))
         return false;
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "%d\n%llu\n%llu\n%llu\n", firstSyncDone ? 1 : 0,
@@ -175,7 +435,25 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
                   static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime));
     const std::string state = CloudUtils::Encrypt(password) + "\n" + CloudUtils::GetHexSha1(indexText) + "\n"
         + indexAtSyncHash + "\n" + numbers;
-    return WriteFile("state", state);
+    if (!writeNewFile((next / "state").str('/'), state) || !syncFolder(nextPath))
+        return false;
+
+    // The one step that makes the new set the library's.
+    if (!replacePointer((folder / kCurrentFile).str('/'), name + "\n"))
+        return false;
+    switched = true;
+    syncFolder(folder.str('/'));
+    const std::string previous = generation;
+    generation = name;
+    savedAtSyncHash = indexAtSyncHash;
+    if (!previous.empty()) {
+        removeGeneration((folder / previous).str('/'));
+    } else {
+        // The older layout's files are replaced by the first generation.
+        for (const char* file : kSetFiles)
+            ::unlink((folder / file).str('/').c_str());
+    }
+    return true;
 }
 
 void CloudLibrary::Reset(bool all)
@@ -238,13 +516,23 @@ void CloudLibrary::QueueState(StateMachine<CloudLibrary>::State* state)
     stateMachine.queuedState = state;
 }
 
-void CloudLibrary::Login()
+bool CloudLibrary::Login()
 {
     if (folder.empty()) {
         SDL_Log("An account whose e-mail cannot name a folder does not sign in");
-        return;
+        return false;
+    }
+    if (openElsewhere) {
+        // The other window may have closed since: then this one takes the library over, as
+        // that window left it.
+        if (!TakeWriteLock()) {
+            SDL_Log("The library of %s is open in another window: it does not sign in here", typedEmail.c_str());
+            return false;
+        }
+        Load();
     }
     QueueState(&CloudLibraryStates::loginState);
+    return true;
 }
 
 void CloudLibrary::Sync(bool save)
@@ -258,7 +546,7 @@ void CloudLibrary::Sync(bool save)
 
 void CloudLibrary::RequestSync()
 {
-    if (!accountKnown)
+    if (!accountKnown || openElsewhere)
         return;
     if (stateMachine.GetCurrentState() == &CloudLibraryStates::disconnected) {
         QueueState(&CloudLibraryStates::loginState);
@@ -267,7 +555,20 @@ void CloudLibrary::RequestSync()
     StateMachine<CloudLibrary>::State* queued = stateMachine.queuedState.load();
     if (queued && queued->IsPreemptive())
         return;
-    stateMachine.queuedState = &CloudLibraryStates::syncing;
+    // After an unsure merge a first-form exchange checks first that both sides still agree; an
+    // account whose first sync failed tries that again.
+    stateMachine.queuedState = resyncNeeded || !firstSyncDone ? &CloudLibraryStates::firstSyncing
+                                                              : &CloudLibraryStates::syncing;
+}
+
+void CloudLibrary::ArmRetry()
+{
+    // 5 s, 10 s, 20 s... up to five minutes: a service that is down is not pressed.
+    auto wait = firstRetryWait;
+    for (int32_t failure = 1; failure < serverErrorCount && wait < kLongestRetryWait; ++failure)
+        wait *= 2;
+    retryArmed = true;
+    retryDue = std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(wait, kLongestRetryWait);
 }
 
 void CloudLibrary::ScheduleSync()
@@ -284,6 +585,11 @@ bool CloudLibrary::CancelQueuedLogin()
 
 void CloudLibrary::LogOut(bool deactivate)
 {
+    if (openElsewhere) {
+        // Never signed in here: a deactivation would sign the other window's device out.
+        SDL_Log("The library of %s is open in another window: it is signed out there", typedEmail.c_str());
+        return;
+    }
     stateMachine.DropQueuedRequests();
     if (deactivate) {
         StateMachine<CloudLibrary>::State* queued = stateMachine.queuedState.load();
@@ -295,11 +601,12 @@ void CloudLibrary::LogOut(bool deactivate)
     SetAutoLogin(false);
     syncTimerArmed = false;
     uploadRetryArmed = false;
+    retryArmed = false;
     // A signed-out account keeps no password on disk: the next sign-in asks for it again.
     // A state file that did not load still holds the old password: it is rewritten as well.
     password.clear();
     struct stat status {};
-    if (accountKnown || (!folder.empty() && ::stat((folder / "state").str('/').c_str(), &status) == 0))
+    if (accountKnown || (!folder.empty() && ::stat(SavedFilePath("state").str('/').c_str(), &status) == 0))
         Save(true);
 }
 
@@ -317,6 +624,10 @@ void CloudLibrary::ProcessEvents()
         if (uploadRetryArmed && timerDue < now) {
             uploadRetryArmed = false;
             UploadLocalFilesInternal();
+        }
+        if (retryArmed && retryDue < now) {
+            retryArmed = false;
+            RequestSync();
         }
     } else if (syncTimerArmed && timerDue < now) {
         syncTimerArmed = false;
@@ -381,10 +692,21 @@ void CloudLibrary::ApplyReply(CloudLibraryReply& reply)
         totalSpaceAllowedBytes = reply.totalSpaceAllowedBytes;
     if (reply.hasUsed)
         totalSpaceUsedBytes = reply.totalSpaceUsedBytes;
-    if (reply.serverError)
+    if (reply.transientFailure) {
+        // The library stays as it is and tries again later; a merge that may have reached the
+        // server is checked before the next one.
         ++serverErrorCount;
+        if (reply.mergeUnsure)
+            resyncNeeded = true;
+        ArmRetry();
+    }
+    if (reply.syncReply)
+        lastSyncWasProbe = reply.probe;
+    if (reply.resyncSettled)
+        resyncNeeded = false;
     if (reply.succeeded) {
         serverErrorCount = 0;
+        retryArmed = false;
         lastSyncTime = static_cast<uint64_t>(std::time(nullptr));
     }
     if (reply.autoLoginOff)
@@ -394,6 +716,9 @@ void CloudLibrary::ApplyReply(CloudLibraryReply& reply)
         Save(false);
     }
     if (reply.flushed) {
+        // The server forgot what this device held; the next first sync sends the whole working
+        // index as additions and receives everything the server has.
+        resyncNeeded = false;
         Reset(false);
         Save(false);
     }

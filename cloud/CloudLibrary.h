@@ -16,6 +16,7 @@
 
 class Cloud;
 class CloudTaskResult;
+struct LibraryWriteLock;
 
 // What the reply handler of a library request found, handed from the request worker to the
 // main thread. The handler only parses: it fills one of these and names the next state; the
@@ -45,6 +46,15 @@ struct CloudLibraryReply {
     bool succeeded { false };
     // One more server error (status 500 to 599).
     bool serverError { false };
+    // The service failed for now (a server error, a time-out, a broken transfer): the library
+    // keeps its state and tries again later. When the failed request was a merge the server may
+    // have applied it without this device learning the result.
+    bool transientFailure { false };
+    bool mergeUnsure { false };
+    // A first-form exchange asked after an unsure merge, to learn whether both sides still agree;
+    // settled when they do.
+    bool probe { false };
+    bool resyncSettled { false };
     // The device or active-device limit was reached: no automatic sign-in at the next start.
     bool autoLoginOff { false };
     // The account's library data was flushed on the server: the sync state starts over.
@@ -66,16 +76,28 @@ public:
     CloudLibrary& operator=(const CloudLibrary&) = delete;
 
     // Restores the account from its folder; false on any failure (the library stays usable).
+    // The process that holds the library first sweeps what killed saves left behind.
     bool Load();
-    // Writes "index", "index_at_sync" (skipped with indexAndStateOnly) and "state", each
-    // through a temporary file renamed into place; false on the first failure.
+    // Writes "index", "index_at_sync" and "state" as one set: into a new generation folder that
+    // becomes the current one by a single rename, so a kill at any moment leaves either the
+    // last set or this one. With indexAndStateOnly an unchanged "index_at_sync" is linked from
+    // the last set instead of written again. False, with nothing changed, on any failure, when
+    // the saved files were made read-only, or when another process holds the library.
     bool Save(bool indexAndStateOnly);
+    // Where the named file ("index", "index_at_sync", "state") of the last whole save lies:
+    // in the current generation folder, or in the library folder itself for a library saved
+    // by earlier versions and not saved since.
+    filesystem::path SavedFilePath(const char* name) const;
+    // Whether another process (another window of the application) holds this library: it was
+    // read here, but this process neither writes nor synchronises it.
+    bool IsOpenElsewhere() const { return openElsewhere; }
     // Forgets the sync state; with `all` the working index too. Nothing is saved.
     void Reset(bool all);
     void SetAutoLogin(bool on);
     void SetPassword(const std::string& text) { password = text; }
-    // Queues the sign-in, whatever the current state.
-    void Login();
+    // Queues the sign-in, whatever the current state. False, with nothing queued, when the
+    // account cannot sign in here: its e-mail names no folder, or another window holds it.
+    bool Login();
     // A sync of the working index with the server; `save` writes index and state first.
     void Sync(bool save);
     // Arms the timed re-sync (30 seconds); it is looked at only while signed out.
@@ -122,6 +144,9 @@ public:
     StateMachine<CloudLibrary>::State* GetCurrentState() const { return stateMachine.GetCurrentState(); }
     const filesystem::path& GetFolder() const { return folder; }
 
+    // The result code of a sync that met a transient failure of the service.
+    static constexpr int kResultServiceUnavailable = -16;
+
     // Whether an e-mail may name an account folder: no '/', '\\' or NUL, not "." or "..", not
     // empty. Checked at sign-in and when "ident" is read.
     static bool IsUsableEmail(const std::string& email);
@@ -149,7 +174,20 @@ public:
     bool uploadRetryArmed { false };
     std::chrono::steady_clock::time_point timerDue {};
     bool accountKnown { false };
+    // Transient failures of sync requests (server errors, time-outs, broken transfers) since
+    // the last successful sync; the waits between retries grow with it.
     int32_t serverErrorCount { 0 };
+    // The timed retry after a transient failure; looked at only while signed in.
+    bool retryArmed { false };
+    std::chrono::steady_clock::time_point retryDue {};
+    // The first wait before a retry; each further failure doubles it, up to kLongestRetryWait.
+    std::chrono::milliseconds firstRetryWait { std::chrono::seconds(5) };
+    static constexpr std::chrono::milliseconds kLongestRetryWait { std::chrono::minutes(5) };
+    // A merge failed in a way that leaves open whether the server applied it: before the next
+    // merge a first-form exchange checks that both sides still agree.
+    bool resyncNeeded { false };
+    // The last first-form exchange was such a check.
+    bool lastSyncWasProbe { false };
     Cloud& cloud;
     filesystem::path folder;
     filesystem::path thumbsFolder;
@@ -180,6 +218,8 @@ public:
     void CalcPendingUploadsCount();
     // A finished upload of a user file's data or thumbnail (main thread, from the task queue).
     void onUploadCompleted(CloudTaskResult* result);
+    // What the name of a user file's new copy starts with while it waits beside its place.
+    static constexpr const char* kPendingCopyPrefix = ".saving-";
     // Uploads of 4,500,000 bytes or less go in one call; larger ones in chunks.
     static constexpr int kSingleCallUploadBytes = 4500000;
 
@@ -205,8 +245,26 @@ private:
     void RequestSync();
     // Applies a parsed reply on the main thread.
     void ApplyReply(CloudLibraryReply& reply);
-    // Writes one file of the folder through a temporary file renamed into place.
-    bool WriteFile(const char* name, const std::string& text);
+    // The lock that lets one process at a time write this library, taken at construction;
+    // false when another process holds it (openElsewhere is then set).
+    bool TakeWriteLock();
+    // Removes what killed saves left in the folder: generation folders that never became
+    // current, an older layout's superseded files, temporaries. Only the lock holder does.
+    void SweepLeftovers();
+    // Reads the set of the named generation ("" for the files of the folder itself).
+    bool LoadFrom(const std::string& generationName);
+    // Arms the retry after a transient failure, with a wait that grows with each failure.
+    void ArmRetry();
+
+    // Held for the library's life by the process that writes it; shared by the libraries of one
+    // process that name the same folder.
+    std::shared_ptr<LibraryWriteLock> writeLock;
+    bool openElsewhere { false };
+    // The generation folder of the last whole save or load; empty for the files of the folder
+    // itself (an older layout) or none.
+    std::string generation;
+    // The hash of the "index_at_sync" file of that set.
+    std::string savedAtSyncHash;
 
     mutable std::mutex userIdMutex;
     // The reply parsed on the worker, waiting for the main thread.

@@ -26,7 +26,7 @@ namespace {
 class PendingCopy {
 public:
     explicit PendingCopy(const filesystem::path& folder)
-        : temporary((folder / (".saving-" + CloudUtils::GenerateUuid(8))).str('/'))
+        : temporary((folder / (CloudLibrary::kPendingCopyPrefix + CloudUtils::GenerateUuid(8))).str('/'))
     {
     }
     ~PendingCopy()
@@ -176,6 +176,10 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
     auto* folder = dynamic_cast<CloudFolderEntry*>(parent.get());
     if (!folder || !name || !*name)
         return false;
+    if (openElsewhere) {
+        SDL_Log("The library of %s is open in another window: %s is not stored here", typedEmail.c_str(), name);
+        return false;
+    }
     // The entry to replace: the one given, else the file of that name in the folder.
     const bool given = entry != nullptr;
     std::shared_ptr<CloudEntry> replaced = given ? entry : index.GetChildEntryByName(parent, name);

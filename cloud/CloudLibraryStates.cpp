@@ -29,6 +29,7 @@ constexpr int kTooManyActiveDevices = 550;
 constexpr int kResultTooManyDevices = -5;
 constexpr int kResultTooManyActiveDevices = -6;
 constexpr int kResultStorageFull = -14;
+constexpr int kResultServiceUnavailable = CloudLibrary::kResultServiceUnavailable;
 
 const rapidjson::Value* member(const rapidjson::Value* data, const char* name)
 {
@@ -80,8 +81,9 @@ CloudLibraryState* LoginState::HandleResponse(CloudLibrary& library, const platf
             }
             out.signedIn = true;
             // Written by the main thread only while no request is in flight.
-            next = library.firstSyncDone ? static_cast<CloudLibraryState*>(&CloudLibraryStates::syncing)
-                                         : &CloudLibraryStates::firstSyncing;
+            next = library.firstSyncDone && !library.resyncNeeded
+                ? static_cast<CloudLibraryState*>(&CloudLibraryStates::syncing)
+                : &CloudLibraryStates::firstSyncing;
         }
     }
     library.StoreReply(std::move(out));
@@ -114,26 +116,39 @@ CloudLibraryState* SyncingState::HandleResponse(CloudLibrary& library, const pla
     out.syncReply = true;
     CloudLibraryState* next = &CloudLibraryStates::syncFailed;
     out.result = machine.ParseResponse(reply, false, true);
+    // A gateway or server failing answers with a 5xx status whatever its body says.
+    const bool httpServerError = !reply.transportError() && reply.status >= 500 && reply.status <= 599;
     if (out.result == _StateMachine::kNoConnection) {
         next = &CloudLibraryStates::disconnected;
-    } else if (out.result != _StateMachine::kSuccess) {
+    } else if (out.result != _StateMachine::kSuccess || httpServerError) {
         const int status = machine.statusCode();
-        if (status == kStorageFull) {
+        if (status == kStorageFull && !httpServerError) {
             out.result = kResultStorageFull;
-        } else if (status == kTooManyDevices || status == kTooManyActiveDevices) {
+        } else if ((status == kTooManyDevices || status == kTooManyActiveDevices) && !httpServerError) {
             out.result = status == kTooManyDevices ? kResultTooManyDevices : kResultTooManyActiveDevices;
             out.autoLoginOff = true;
             next = &CloudLibraryStates::disconnected;
-        } else if (status >= 500 && status <= 599) {
+        } else if (httpServerError || (status >= 500 && status <= 599) || out.result == _StateMachine::kTransportFailed) {
+            // The service failed for now. Nothing is reset or flushed: the library keeps its
+            // state, says the service is unavailable and tries again after a growing wait.
             out.serverError = true;
-            // The count is written by the main thread only while no request is in flight.
-            if (library.serverErrorCount + 1 == 1)
-                next = &CloudLibraryStates::flushingUserData;
+            out.transientFailure = true;
+            out.mergeUnsure = !first;
+            out.result = kResultServiceUnavailable;
         }
     } else if (first) {
         const rapidjson::Value* mergeType = member(machine.data(), "merge_type");
         if (!mergeType || !mergeType->IsInt()) {
             out.result = _StateMachine::kUnusableReply;
+        } else if (library.resyncNeeded) {
+            // The check after an unsure merge (the flag is written by the main thread only
+            // while no request is in flight). Both sides agree: the pending changes go in a
+            // merge. They do not: this device's view on the server is dropped, and a first sync
+            // from a fresh start sends everything this device holds and receives the rest.
+            out.probe = true;
+            out.resyncSettled = mergeType->GetInt() == 0;
+            next = out.resyncSettled ? static_cast<CloudLibraryState*>(&CloudLibraryStates::syncing)
+                                            : &CloudLibraryStates::flushingUserData;
         } else {
             out.firstSyncDone = true;
             const int type = mergeType->GetInt();
@@ -180,6 +195,9 @@ void SyncingState::Exit(CloudLibrary& library)
         return;
     library.index.ApplyDiff(library.remoteDiff);
     if (first) {
+        // A check after an unsure merge agrees on nothing by itself.
+        if (library.lastSyncWasProbe)
+            return;
         if (!library.hasRemoteChanges && !library.hasLocalChanges)
             library.indexAtSync.InitWithNonLocalEntries(library.index);
     } else {
@@ -197,8 +215,9 @@ void FlushingDataState::Enter(CloudLibrary& library)
     CloudRequest request("flush_user_library_data");
     request.AddParam("email", library.typedEmail);
     request.AddParam("device_hash", library.cloud.GetDeviceHash());
-    if (flushUserData)
-        request.AddParam("permanent_delete", std::string("true"));
+    // Never with "permanent_delete": that would wipe the account's library on the server and
+    // refill it from this device alone, losing whatever this device never received. Dropping
+    // this device's view is enough for the first sync that follows to merge both sides.
     library.stateMachine.PostRequest(request);
 }
 
@@ -212,6 +231,8 @@ CloudLibraryState* FlushingDataState::HandleResponse(CloudLibrary& library, cons
             out.flushed = true;
             next = &CloudLibraryStates::firstSyncing;
         } else {
+            // Tried again later, checking first as before.
+            out.transientFailure = true;
             next = &CloudLibraryStates::syncFailed;
         }
     }

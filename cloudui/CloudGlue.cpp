@@ -34,6 +34,7 @@ constexpr int kTooManyActiveDevices = -6;
 constexpr int kNoConnection = -12;
 constexpr int kInsufficientStorage = -14;
 constexpr int kCancelled = -15;
+constexpr int kServiceUnavailable = CloudLibrary::kResultServiceUnavailable;
 
 void onLoginActionThunk(sui::Event& event)
 {
@@ -70,6 +71,10 @@ void CloudGlue::init(DesignScreen* screen)
         return;
     if (cloudLoginPanel)
         cloudLoginPanel->setCredentials(last->typedEmail.c_str(), last->GetPassword().c_str());
+    if (last->IsOpenElsewhere()) {
+        showOpenElsewhere(last);
+        return;
+    }
     if (last->GetAutoLogin()) {
         autoLogin = last.get();
         if (libraryExplorer)
@@ -104,6 +109,21 @@ void CloudGlue::showLoginPage()
         libraryExplorer->showLoginPage();
     if (DesignScreen* screen = getDesignScreen())
         screen->invalidate();
+}
+
+void CloudGlue::showOpenElsewhere(const std::shared_ptr<CloudLibrary>& held)
+{
+    // Another window holds the library: this one shows it as saved, and says why it neither
+    // signs in nor keeps changes.
+    library = held;
+    if (cloudLibraryPanel) {
+        cloudLibraryPanel->setLibrary(held);
+        cloudLibraryPanel->resetFolder(false);
+        cloudLibraryPanel->setWarning(sui::Engine::translated("msgLibraryOpenElsewhere").c_str());
+    }
+    if (libraryExplorer)
+        libraryExplorer->showLibraryPage();
+    SDL_Log("The library page shows the library another window holds");
 }
 
 void CloudGlue::setProgressMessage(const char* key)
@@ -258,9 +278,11 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
 
 std::string CloudGlue::getSyncErrorMessage() const
 {
-    if (!library || library->lastResult < kInsufficientStorage || library->lastResult > 0)
+    if (!library || library->lastResult < kServiceUnavailable || library->lastResult > 0)
         return std::string();
     switch (library->lastResult) {
+    case kServiceUnavailable:
+        return sui::Engine::translated("msgServiceUnavailableError");
     case kInsufficientStorage:
         return sui::Engine::translated("msgInsufficientStorageError");
     case kTooManyActiveDevices:
@@ -392,7 +414,10 @@ void CloudGlue::onCloudLoginPanelAction(sui::Event&)
         setProgressMessage("SigningIn");
         found->SetPassword(cloudLoginPanel->getPassword());
         SDL_Log("Signing in to the library");
-        found->Login();
+        if (!found->Login()) {
+            cloudLoginPanel->showError(found->IsOpenElsewhere() ? "msgLibraryOpenElsewhere" : "msgLoginError");
+            showLoginPage();
+        }
         break;
     }
     case CloudLoginPanel::kSignUp:

@@ -63,6 +63,8 @@ public:
 private:
     void showLoginPage();
     void setProgressMessage(const char* key);
+    // Shows a library another window holds: as saved, with a warning that says so.
+    void showOpenElsewhere(const std::shared_ptr<CloudLibrary>& held);
     bool libraryPageShown() const;
     // A sign-out: the fonts are dropped, the password is forgotten, the sign-in page comes back.
     void onSignedOut(CloudLibrary& changed, bool deactivating);

@@ -151,7 +151,7 @@ TEST_F(cloud_font_group, aSingleFontsFaceIsReadStoredAndPublished)
     EXPECT_EQ(stored->GetVariable("font_flags"), "0") << "the base font's style bits: neither italic nor bold";
     EXPECT_EQ(fonts.calls, (std::vector<std::string> { "clear", "add Round 21", "update" }));
     EXPECT_TRUE(group->IsIndexChanged());
-    EXPECT_NE(TempDir::read(shared.path() + "/cloud/fonts@example.com/index").find("font_name"), std::string::npos)
+    EXPECT_NE(TempDir::read(library->SavedFilePath("index").str('/')).find("font_name"), std::string::npos)
         << "the pass ended with a sync that saved the index";
 
     // The next pass finds the face in the index: no task.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "cloud/ICloudMan.h"
 #include "core/CloudUtils.h"
 #include "tests/cloud/CloudStandin.h"
+#include "tests/cloud/TaskHelpers.h"
 
 namespace {
 
@@ -94,6 +96,15 @@ class CloudLibraryFiles : public ::testing::Test {
 protected:
     std::string folder() const { return shared.path() + "/cloud/ada@example.org"; }
     std::string stateFile() const { return folder() + "/state"; }
+    // A file of the set the pointer names (read here, not through a library).
+    std::string savedFile(const char* name) const
+    {
+        std::string generation = TempDir::read(folder() + "/current");
+        while (!generation.empty() && generation.back() == '\n')
+            generation.pop_back();
+        return folder() + "/" + generation + "/" + name;
+    }
+    std::string savedStateFile() const { return savedFile("state"); }
 
     TempDir shared;
     RecordingCloudMan man;
@@ -116,10 +127,11 @@ TEST_F(CloudLibraryFiles, savesAndReloadsItsFilesPrivately)
         atSyncHash = library->indexAtSyncHash;
     }
     EXPECT_EQ(modeOf(folder()), 0700);
-    EXPECT_EQ(modeOf(stateFile()), 0600);
-    EXPECT_EQ(modeOf(folder() + "/index"), 0600);
-    EXPECT_EQ(modeOf(folder() + "/index.tmp"), -1) << "the temporary file was renamed into place";
-    const std::vector<std::string> lines = readLines(stateFile());
+    EXPECT_EQ(modeOf(savedStateFile()), 0600);
+    EXPECT_EQ(modeOf(savedFile("index")), 0600);
+    EXPECT_EQ(modeOf(savedFile("index_at_sync")), 0600);
+    EXPECT_EQ(modeOf(folder() + "/current"), 0600);
+    const std::vector<std::string> lines = readLines(savedStateFile());
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], CloudUtils::Encrypt(kPassword));
     EXPECT_EQ(CloudUtils::Decrypt(lines[0]), kPassword);
@@ -204,10 +216,10 @@ TEST_F(CloudLibraryFiles, signingOutForgetsTheSavedPassword)
     library->SetPassword(kPassword);
     library->SetSignedInOnce();
     ASSERT_TRUE(library->Save(false));
-    ASSERT_FALSE(readLines(stateFile()).at(0).empty());
+    ASSERT_FALSE(readLines(savedStateFile()).at(0).empty());
     library->LogOut(false);
     EXPECT_TRUE(library->password.empty());
-    EXPECT_TRUE(readLines(stateFile()).at(0).empty());
+    EXPECT_TRUE(readLines(savedStateFile()).at(0).empty());
     EXPECT_FALSE(library->GetAutoLogin());
 }
 
@@ -363,7 +375,7 @@ TEST_F(CloudLibrarySync, signsInAndSynchronisesBothWays)
     EXPECT_EQ(standin.libraryLines(kEmail).count(folder->GetId()), 1u);
     EXPECT_EQ(library->indexAtSync.ToString(), CloudIndex(library->index).ToString(true));
     EXPECT_EQ(library->indexAtSyncHash, CloudUtils::GetHexSha1(library->indexAtSync.ToString()));
-    const std::vector<std::string> state = readLines(library->GetFolder().str('/') + "/state");
+    const std::vector<std::string> state = readLines(library->SavedFilePath("state").str('/'));
     ASSERT_EQ(state.size(), 7u);
     EXPECT_EQ(state[2], library->indexAtSyncHash);
 
@@ -399,33 +411,104 @@ TEST_F(CloudLibrarySync, aChangeMadeElsewhereArrivesAfterAPushedSync)
     EXPECT_TRUE(kept->IsChildOf(static_cast<CloudFolderEntry*>(libraryFolder(library->index).get())));
 }
 
-TEST_F(CloudLibrarySync, twoServerErrorsInARowFlushOnceThenFail)
+// A failing service never makes the library reset or flush anything: it says the service is
+// unavailable, keeps every entry and tries again by itself, waiting longer after each failure.
+TEST_F(CloudLibrarySync, serverErrorsKeepTheLibraryAndRetryByThemselves)
 {
     auto folder = addFolder(library->index, "Boxes");
     auto unsent = addLocalFile(library->index, folder, kUnsentId, "lid.y3d");
+    library->firstRetryWait = std::chrono::milliseconds(200);
     ASSERT_TRUE(standin.setFault("status:503", "library_compare_index"));
     library->SetPassword(kPassword);
     library->Login();
     ASSERT_TRUE(pumpUntilState(&states::syncFailed));
     EXPECT_EQ(man.changes, (std::vector<std::string> { "Disconnected>Login", "Login>FirstSyncing",
-                                                       "FirstSyncing>FlushingUserData", "FlushingUserData>FirstSyncing",
                                                        "FirstSyncing>SyncFailed" }));
-    EXPECT_EQ(library->serverErrorCount, 2);
-    const std::vector<std::string> flushes = requestsOf("flush_user_library_data");
-    ASSERT_EQ(flushes.size(), 1u);
-    EXPECT_NE(flushes[0].find("permanent_delete"), std::string::npos) << flushes[0];
-    // The flush forgets the sync state only: the working index keeps the folder and the unsent file.
+    EXPECT_EQ(man.results.back(), CloudLibrary::kResultServiceUnavailable);
+    EXPECT_EQ(library->serverErrorCount, 1);
+    EXPECT_TRUE(library->retryArmed);
+    const auto firstWait = library->retryDue - std::chrono::steady_clock::now();
+    // The retry comes by itself, and fails again: the next wait is longer.
+    ASSERT_TRUE(pumpUntil([&] { return library->serverErrorCount == 2 && library->GetCurrentState() == &states::syncFailed; }));
+    EXPECT_GT(library->retryDue - std::chrono::steady_clock::now(), firstWait);
+    EXPECT_TRUE(requestsOf("flush_user_library_data").empty());
     EXPECT_TRUE(library->index.FindEntryById(folder));
     EXPECT_TRUE(library->index.FindEntryById(unsent));
-    EXPECT_FALSE(library->firstSyncDone);
 
-    // Once the server recovers, a sync succeeds and resets the count.
+    // Once the server recovers, the next retry synchronises and resets the count.
     ASSERT_TRUE(standin.setFault("", "library_compare_index"));
-    library->Sync(true);
     ASSERT_TRUE(pumpUntilState(&states::synced));
     EXPECT_EQ(library->serverErrorCount, 0);
+    EXPECT_FALSE(library->retryArmed);
     EXPECT_EQ(standin.libraryLines(kEmail).count(folder->GetId()), 1u);
     EXPECT_EQ(standin.libraryLines(kEmail).count(kUnsentId), 0u) << "an unsent file is not in the index sent";
+    EXPECT_TRUE(requestsOf("flush_user_library_data").empty());
+}
+
+// A device that never downloaded the library's files meets server errors in its first sync, whose
+// merge the server took while its reply failed, and the other device saves meanwhile: nothing is
+// deleted for good, and afterwards every file of the account still downloads on that device.
+TEST_F(CloudLibrarySync, serverErrorsOnANewDeviceLoseNoFileOfTheAccount)
+{
+    const std::string png = cloudtest::pngBytes(4, 4);
+    TempDir otherShared;
+    RecordingCloudMan otherMan;
+    Cloud other { filesystem::path(otherShared.path()), otherMan };
+    standin.serve(other);
+    const auto pumpBoth = [&](const std::function<bool()>& condition) {
+        return pumpUntil([&] {
+            other.ProcessEvents();
+            return condition();
+        });
+    };
+    const auto settled = [](CloudLibrary& on) {
+        return on.GetCurrentState() == &states::synced && !on.stateMachine.queuedState.load() && !on.retryArmed;
+    };
+    std::vector<std::pair<std::string, std::string>> stored;  // id, bytes
+    const auto store = [&](const char* name) {
+        const std::string bytes = std::string("the design called ") + name;
+        auto parent = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D));
+        std::shared_ptr<CloudEntry> entry;
+        if (!parent || !library->SaveUserFile(parent, name, bytes.data(), static_cast<int>(bytes.size()), {}, png.data(),
+                                              static_cast<int>(png.size()), {}, entry, true))
+            return false;
+        stored.emplace_back(entry->GetId(), bytes);
+        return pumpBoth([&] { return !entry->HasVariable("_loc"); });
+    };
+
+    library->firstRetryWait = std::chrono::milliseconds(200);
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(store("one.y3d"));
+    ASSERT_TRUE(store("two.y3d"));
+    ASSERT_TRUE(pumpUntil([&] { return settled(*library); }));
+
+    ASSERT_TRUE(standin.setFault("http:503", "library_compare_index_and_merge"));
+    auto device = other.AddLibrary(kEmail, 1);
+    ASSERT_TRUE(device);
+    device->firstRetryWait = std::chrono::milliseconds(200);
+    device->SetPassword(kPassword);
+    ASSERT_TRUE(device->Login());
+    ASSERT_TRUE(pumpBoth([&] { return device->serverErrorCount >= 1; }));
+    EXPECT_EQ(device->lastResult, CloudLibrary::kResultServiceUnavailable);
+    EXPECT_TRUE(device->resyncNeeded);
+    ASSERT_TRUE(store("three.y3d"));
+    ASSERT_TRUE(pumpBoth([&] { return library->serverErrorCount >= 1 && device->serverErrorCount >= 2; }));
+
+    ASSERT_TRUE(standin.setFault("", "library_compare_index_and_merge"));
+    ASSERT_TRUE(pumpBoth([&] {
+        return settled(*library) && settled(*device) && device->index.FindEntryById(CloudEntry::CreateEmptyEntry(stored[2].first.c_str()));
+    }));
+    for (const std::string& flush : requestsOf("flush_user_library_data"))
+        EXPECT_EQ(flush.find("permanent_delete"), std::string::npos) << flush;
+    const auto lines = standin.libraryLines(kEmail);
+    for (const auto& [id, bytes] : stored) {
+        EXPECT_EQ(lines.count(id), 1u) << id;
+        auto entry = device->index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()));
+        ASSERT_TRUE(entry) << id;
+        device->FetchData(entry, true);
+        ASSERT_TRUE(pumpBoth([&] { return !device->FetchData(entry, false).empty(); })) << id;
+        EXPECT_EQ(TempDir::read(device->FetchData(entry, false).str('/')), bytes) << id;
+    }
 }
 
 TEST_F(CloudLibrarySync, deviceLimitsAndFullStorageEndTheSync)
@@ -485,7 +568,7 @@ TEST_F(CloudLibrarySync, signingOutDuringASyncAbortsItAndAppliesNothing)
     EXPECT_FALSE(library->IsUserLoggedIn());
     EXPECT_FALSE(library->GetAutoLogin());
     EXPECT_TRUE(library->password.empty());
-    EXPECT_TRUE(readLines(library->GetFolder().str('/') + "/state").at(0).empty());
+    EXPECT_TRUE(readLines(library->SavedFilePath("state").str('/')).at(0).empty());
 }
 
 TEST_F(CloudLibrarySync, aRefusedOrUnusableSignInDisconnects)

@@ -114,7 +114,7 @@ TEST_F(CloudGlueTasks, aDownloadOfAFileListedWithoutSizeStoresTheSize)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->GetVariable("file_size"), "1234");
     // The library was saved with it.
-    EXPECT_NE(fileText(library->GetFolder().str('/') + "/index").find("1234"), std::string::npos);
+    EXPECT_NE(fileText(library->SavedFilePath("index").str('/')).find("1234"), std::string::npos);
 
     // A size already known is left alone.
     CloudDownloadDesignTaskResult again(*library, CloudJobDownload);

@@ -1,0 +1,104 @@
+// A second window on the same home: the account's library is held by the first one (here a
+// forked copy of this program), so the second shows it as it was saved, says why, and neither
+// signs in nor writes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cloud/CloudLibrary.h"
+#include "sui/TextLabel.h"
+#include "tests/cloud/CloudStandin.h"
+#include "tests/cloudui/CloudUiWindow.h"
+
+namespace {
+
+using clouduitest::CloudUiWindow;
+
+constexpr const char* kEmail = "maker@example.org";
+constexpr const char* kPassword = "cut-and-print-42";
+
+class SilentCloudMan : public ICloudMan {};
+
+// The first window's hold on the library: a child that saved the account and keeps it open
+// until released.
+class FirstWindow {
+public:
+    void open(const std::string& shared)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            SilentCloudMan man;
+            Cloud cloud { filesystem::path(shared), man };
+            auto library = cloud.AddLibrary(kEmail, 1);
+            auto* designs = static_cast<CloudFolderEntry*>(
+                library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)).get());
+            library->index.Add(designs->CreateFolderChildEntry("Boxes"));
+            library->SetPassword(kPassword);
+            library->SetSignedInOnce();
+            const char saved = library->Save(false) && cloud.Save(false) ? 'y' : 'n';
+            if (::write(ready[1], &saved, 1) != 1)
+                ::_exit(1);
+            char byte;
+            while (::read(release[0], &byte, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char saved = 'n';
+        held = ::read(ready[0], &saved, 1) == 1 && saved == 'y';
+        ::close(ready[0]);
+    }
+    ~FirstWindow()
+    {
+        if (pid <= 0)
+            return;
+        ::close(release[1]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+
+    bool held { false };
+
+private:
+    pid_t pid { -1 };
+    int release[2] { -1, -1 };
+};
+
+TEST(cloudui_openelsewhere, aLibraryHeldByAnotherWindowIsShownAsSavedAndSaysSo)
+{
+    for (const std::string theme : { "light", "dark" }) {
+        FirstWindow first;
+        CloudUiWindow window([&](Cloud& cloud) {
+            cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret);
+            std::string shared = cloud.GetCloudFolder().str('/');
+            shared.resize(shared.size() - std::string("/cloud").size());
+            first.open(shared);
+            // The start reads "ident", as the application's does.
+            cloud.Load();
+        }, theme);
+        ASSERT_TRUE(first.held) << theme;
+        auto library = window.cloud->FindLibraryByEmail(kEmail);
+        ASSERT_TRUE(library) << theme;
+        ASSERT_TRUE(library->IsOpenElsewhere()) << theme;
+        EXPECT_TRUE(library->IsSignedInOnce()) << theme << ": read as the first window saved it";
+        ASSERT_TRUE(window.turnUntil([&] { return window.explorer().libraryPageShown(); })) << theme;
+        EXPECT_EQ(window.library().getStatus(), CloudLibraryPanel::Warning) << theme;
+        auto* page = dynamic_cast<sui::Container*>(window.library().status->getCurrentPage().get());
+        ASSERT_TRUE(page) << theme;
+        auto* words = dynamic_cast<sui::TextLabel*>(page->findWidgetByName("statusText").get());
+        ASSERT_TRUE(words) << theme;
+        EXPECT_NE(words->getText().find("open in another window"), std::string::npos) << words->getText();
+        EXPECT_EQ(library->GetCurrentState(), &CloudLibraryStates::disconnected) << theme << ": no sign-in";
+        EXPECT_TRUE(window.save(::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                "open-elsewhere-" + theme + ".png"));
+    }
+}
+
+}  // namespace
