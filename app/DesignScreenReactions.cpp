@@ -118,6 +118,10 @@ void DesignScreen::changeLanguage(const char* code)
                                                         manualPrinterControls })
         if (window)
             window->reloadTexts();
+    // The library page lists its folders again: their captions, and the special folders' order
+    // by their names in the new language.
+    if (ILibraryExplorer* library = libraryPanelPart())
+        library->refreshLibraryFolder();
     sui::engine().update();
 }
 

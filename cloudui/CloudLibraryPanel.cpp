@@ -288,6 +288,43 @@ void CloudLibraryPanel::resetFolder(bool indexChanged)
     invalidateOwner();
 }
 
+bool CloudLibraryPanel::openUserLibrary()
+{
+    if (!library)
+        return false;
+    const std::shared_ptr<CloudEntry> home = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+    if (!home)
+        return false;
+    if (currentFolder == home)
+        return true;
+    changeFolder(library->index.GetRoot());
+    crumbFolders.assign(1, library->index.GetRoot());
+    if (crumbs) {
+        crumbs->reset();
+        crumbs->root()->userData = nullptr;
+    }
+    enterFolder(home);
+    return currentFolder == home;
+}
+
+void CloudLibraryPanel::reloadTexts()
+{
+    sui::Container::reloadTexts();
+    // A special folder's crumb carries its shown name, which depends on the language.
+    if (crumbs) {
+        for (const auto& crumb : crumbs->children) {
+            // The root and the separators carry no folder index.
+            if (!crumb || !crumb->userData)
+                continue;
+            const std::shared_ptr<CloudEntry> folder = crumbFolder(crumb.get());
+            auto* label = dynamic_cast<sui::TextLabel*>(crumb.get());
+            if (folder && label && folder->GetType() == SpecialFolder)
+                label->setText(CloudDataView::getSpecialFolderDisplayName(folder->GetName()));
+        }
+    }
+    updateLastSyncTime();
+}
+
 bool CloudLibraryPanel::keepCurrentFolder()
 {
     const std::shared_ptr<CloudRootEntry>& root = library->index.GetRoot();

@@ -59,6 +59,11 @@ public:
     void resetFolder(bool indexChanged);
     void changeFolder(std::shared_ptr<CloudEntry> folder);
     void refreshFolder(bool reload, bool clearSelection, bool clearBookmark);
+    // Shows the user's own library folder below a fresh crumb trail from the root; false when
+    // the library has none.
+    bool openUserLibrary();
+    // The crumbs of special folders and the sync line read in the new language.
+    void reloadTexts() override;
 
     // Opens a folder below the shown one: a crumb for it (the crumbs ahead are reused when the
     // next one names the same folder, dropped otherwise), then the folder itself.

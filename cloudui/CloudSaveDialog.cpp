@@ -63,7 +63,11 @@ void CloudSaveDialog::onShow(const std::string& name, bool selectionOnly_)
         if (dialogLibraryPanel) {
             if (dialogLibraryPanel->getLibrary() != libraryPanel->getLibrary())
                 dialogLibraryPanel->setLibrary(libraryPanel->getLibrary());
+            // The folder shown last (where the last design went) while it still takes designs;
+            // else the user's own library, never the top, which takes none.
             dialogLibraryPanel->resetFolder(true);
+            if (!dialogLibraryPanel->isCurrentFolderWritable(true, nullptr))
+                dialogLibraryPanel->openUserLibrary();
         }
         if (fileNameField)
             fileNameField->setText(name);

@@ -75,10 +75,16 @@ void ObjectTabBar::dispatchChange()
 void ObjectTabBar::createTab(uint16_t sceneId)
 {
     const std::string key = std::to_string(sceneId);
-    const std::string label = nextUntitledLabel();
+    const unsigned number = nextUntitledNumber();
+    const std::string label = untitledText() + std::to_string(number);
     addItem(key.c_str(), label.c_str(), false, nullptr);
-    if (auto* item = labelOf(findWidgetByName(key.c_str()).get()))
+    if (auto* item = labelOf(findWidgetByName(key.c_str()).get())) {
+        // The label is ours from now on: a language change must not put the template's bare
+        // "Untitled" back over the scene's number.
+        item->setTextKey(nullptr);
         item->toolTip = label;
+    }
+    untitledNumbers[key] = number;
     // A new tab button inside the row stays its last child.
     if (newTabButton && newTabButton->parent == this) {
         removeChild(newTabButton);
@@ -90,11 +96,22 @@ void ObjectTabBar::createTab(uint16_t sceneId)
     sui::engine().update();
 }
 
-std::string ObjectTabBar::nextUntitledLabel() const
+std::string ObjectTabBar::untitledText()
 {
     std::string untitled;
     if (!sui::Engine::translate(untitled, "Untitled"))
         untitled = "Untitled";
+    return untitled;
+}
+
+std::string ObjectTabBar::nextUntitledLabel() const
+{
+    return untitledText() + std::to_string(nextUntitledNumber());
+}
+
+unsigned ObjectTabBar::nextUntitledNumber() const
+{
+    const std::string untitled = untitledText();
     // The smallest number no open tab shows after "Untitled": new scenes count 1, 2, 3 however
     // many scenes were opened from files or closed in between.
     std::vector<unsigned> used;
@@ -108,10 +125,31 @@ std::string ObjectTabBar::nextUntitledLabel() const
         if (ec == std::errc() && end == last && *first != '0')
             used.push_back(n);
     }
+    for (const auto& [tab, number] : untitledNumbers)
+        used.push_back(number);
     unsigned next = 1;
     while (std::find(used.begin(), used.end(), next) != used.end())
         ++next;
-    return untitled + std::to_string(next);
+    return next;
+}
+
+void ObjectTabBar::reloadTexts()
+{
+    sui::SelectionList::reloadTexts();
+    // A new scene's tab reads "Untitled" in the new language and keeps its number.
+    const std::string untitled = untitledText();
+    for (const auto& [tab, number] : untitledNumbers) {
+        auto* label = labelOf(findWidgetByName(tab.c_str()).get());
+        if (!label)
+            continue;
+        const std::string text = untitled + std::to_string(number);
+        label->setText(text);
+        label->toolTip = text;
+        if (sui::Widget* item = label->parent)
+            item->toolTip = text;
+    }
+    if (containerShown())
+        updateScrolling(false, true);
 }
 
 size_t ObjectTabBar::tabCount() const
@@ -146,6 +184,8 @@ void ObjectTabBar::renameSelectedTab(const std::string& text, const char* toolTi
 {
     if (!selectedItem)
         return;
+    // A named scene keeps its name through language changes.
+    untitledNumbers.erase(selectedItem->name);
     if (auto* label = labelOf(selectedItem.get())) {
         label->setText(text.c_str());
         label->toolTip = toolTip ? toolTip : text;
@@ -208,6 +248,7 @@ bool ObjectTabBar::closeTab(sui::Widget* tab)
         selectedItem.reset();
     if (heldScrollButton == tab || lastPressed == tab)
         lastPressed = nullptr;
+    untitledNumbers.erase(tab->name);
     removeChild(tab);
     if (SRscene* current = canvas->currentScene())
         selectTab(std::to_string(current->sceneId), true);
@@ -367,6 +408,7 @@ void ObjectTabBar::_copyTo(sui::Widget* target) const
     t->heldScrollButton = heldScrollButton;
     t->lastPressed = lastPressed;
     t->lastWidth = lastWidth;
+    t->untitledNumbers = untitledNumbers;
 }
 
 std::shared_ptr<sui::Widget> ObjectTabBar::_clone() const { return std::make_shared<ObjectTabBar>(*this); }

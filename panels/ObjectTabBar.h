@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ public:
     void scrollToSelected();
     // The label of a new scene's tab: "Untitled" and the smallest number no open tab shows.
     std::string nextUntitledLabel() const;
+    unsigned nextUntitledNumber() const;
+    // "Untitled" in the current language.
+    static std::string untitledText();
+    // New scenes' tabs show "Untitled" with their number in the new language.
+    void reloadTexts() override;
     // The tabs of the row, the new tab button left out.
     size_t tabCount() const;
 
@@ -68,6 +74,8 @@ public:
     sui::Widget* heldScrollButton { nullptr };
     sui::Widget* lastPressed { nullptr };  // any button: a middle press is no engine press
     float lastWidth { 0.0f };
+    // The tabs of new scenes not named since (by tab name) and the number each shows.
+    std::map<std::string, unsigned> untitledNumbers;
 
 private:
     // The only tab cannot close (the 3D view always has a scene): it shows no close button.

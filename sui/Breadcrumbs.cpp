@@ -25,7 +25,8 @@ Breadcrumbs::Breadcrumbs() { layout = Horizontal; }
 Breadcrumbs::Breadcrumbs(const Breadcrumbs& other)
     : Container(other), itemTemplate(other.itemTemplate), selectedItemTemplate(other.selectedItemTemplate),
       separatorTemplate(other.separatorTemplate), backMenuButton(other.backMenuButton), rootIt(other.rootIt),
-      selectedIt(other.selectedIt), lastIt(other.lastIt), path(other.path), rootText(other.rootText)
+      selectedIt(other.selectedIt), lastIt(other.lastIt), path(other.path), rootText(other.rootText),
+      rootTextKey(other.rootTextKey)
 {
     // The positions are indices, so they name the copy's own cloned children; the back menu
     // belongs to one breadcrumbs only and is made again on the copy's first use. The back-menu
@@ -341,6 +342,7 @@ bool Breadcrumbs::readProperties(SuiReader& reader)
     }
     std::string key;
     if (reader.readString(key, "rootText")) {
+        rootTextKey = key;
         rootText = key;
         Engine::translate(rootText, key);
     }
@@ -365,6 +367,20 @@ void Breadcrumbs::_copyTo(Widget* target) const
     t->lastIt = lastIt;
     t->path = path;
     t->rootText = rootText;
+    t->rootTextKey = rootTextKey;
+}
+
+void Breadcrumbs::reloadTexts()
+{
+    // The crumbs name folders, which no language changes; only the root's text is one of the
+    // language's.
+    if (rootTextKey.empty())
+        return;
+    rootText = rootTextKey;
+    Engine::translate(rootText, rootTextKey);
+    if (rootIt < children.size())
+        if (auto* label = dynamic_cast<TextLabel*>(children[rootIt].get()))
+            label->setText(rootText);
 }
 
 std::shared_ptr<Widget> Breadcrumbs::_clone() const { return std::make_shared<Breadcrumbs>(*this); }

@@ -19,6 +19,7 @@ public:
     ~Breadcrumbs() override;
 
     void autoSize() override;
+    void reloadTexts() override;
     bool readProperties(SuiReader& reader) override;
     void _copyTo(Widget* target) const override;
     std::shared_ptr<Widget> _clone() const override;
@@ -57,6 +58,7 @@ public:
     size_t lastIt { 0 };
     std::string path { "/" };
     std::string rootText;
+    std::string rootTextKey;  // the language key rootText was translated from
 
 private:
     std::shared_ptr<Widget> newCrumb(const char* text);

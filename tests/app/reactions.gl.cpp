@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/IObjectTabBar.h"
 #include "app/IStartupSlideShow.h"
 #include "graphics/AlertSink.h"
 #include "sui/BackStack.h"
@@ -209,6 +210,39 @@ TEST(AppReactions, ANewLanguageRetranslatesPanelsAndWindowsLive)
     library->setText("untouched");
     w.screen->changeLanguage("fr");
     EXPECT_EQ(library->getText(), "untouched");
+}
+
+TEST(AppReactions, SceneTabsKeepTheirNumbersThroughLanguageChanges)
+{
+    MainWindow w;
+    const std::string table = w.dir.write("langfile.txt",
+        "key\ten\tde\n"
+        "Untitled\tUntitled\tUnbenannt\n");
+    sui::engine().lang = std::make_unique<Lang>(table, "en");
+    w.screen->changeLanguage("en");
+    // Three new scenes, the second one saved under a name of its own.
+    while (w.tabNames().size() < 3)
+        w.screen->newFile();
+    ASSERT_EQ(w.tabNames().size(), 3u);
+    const std::vector<std::string> before = w.tabNames();
+    EXPECT_EQ(before, (std::vector<std::string> { "Untitled1", "Untitled2", "Untitled3" }));
+    const std::string named = w.dir.write("Bracket.y3d", "");
+    ASSERT_TRUE(w.screen->tabBar->selectTab(std::to_string(w.canvas().sceneList()[1]->sceneId), true));
+    w.screen->renameSelectedTab(filesystem::path(named));
+
+    // Back and forth several times: every new scene keeps its number, the named one its name.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        w.screen->changeLanguage("de");
+        EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Unbenannt1", "Bracket", "Unbenannt3" }));
+        w.screen->changeLanguage("en");
+        EXPECT_EQ(w.tabNames(), (std::vector<std::string> { "Untitled1", "Bracket", "Untitled3" }));
+    }
+    // The next new scene takes the number the renamed tab gave up, in the language shown.
+    w.screen->changeLanguage("de");
+    w.screen->newFile();
+    EXPECT_EQ(w.tabNames().back(), "Unbenannt2");
+    w.screen->changeLanguage("en");
 }
 
 TEST(AppReactions, NewUnitsShowAtTheToolBarsNextRefreshAndAreKept)

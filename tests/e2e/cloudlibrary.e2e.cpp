@@ -1,16 +1,22 @@
 // The library of the built application against the loopback stand-in of the cloud services, used
 // as a person would: after signing in, File > "Save to library…" opens the save window over the
-// main window; the library's top, which holds no designs, is refused with a message and the
-// window stays; a folder of the library is chosen in it and the design saved and uploaded; the
-// file then shows in that folder of the side panel's library page, and a double click on it opens
-// it in a new tab.
+// main window, in the user's own library (the library's top holds no designs); the design typed a
+// name for is saved there and uploaded; the file then shows in that folder of the side panel's
+// library page, and a double click on it opens it in a new tab.
 #include <gtest/gtest.h>
 
 #include "tests/app/BoxObj.h"
+#include "sui/Lang.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/e2e/E2eScene.h"
 
 namespace {
+
+// The caption of the user's own library in English.
+std::string userLibraryCaption()
+{
+    return Lang(t3dtest::sourceDir() + "/resources/langfile.txt", "en").key("CLOUD_ID_LIBRARY");
+}
 
 using t3dtest::AppSession;
 using t3dtest::WindowBox;
@@ -28,14 +34,13 @@ constexpr const char* kSaveWindowTitle = "Save to library";
 constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
 constexpr e2etest::WindowPlace kSaveToLibraryInFileMenu { 84, 251 };
 // In the save window, from its top-left corner: the name field and the save and cancel buttons.
-constexpr e2etest::WindowPlace kFirstFolderInPicker { 119, 186 };
 constexpr e2etest::WindowPlace kNameField { 239, 433 };
 constexpr e2etest::WindowPlace kSaveButton { 419, 485 };
 constexpr e2etest::WindowPlace kCancelButton { 339, 485 };
-// In the side panel's library page, from the window's top-right corner: the first item of the
-// root ("Design store"), and in that folder the first item of the second row (the saved file,
-// after the folders "3D" and "Recent downloads").
-constexpr FromRight kFirstItem { 205, 233 };
+// In the side panel's library page, from the window's top-right corner: the second item of the
+// root ("My library", after "Fonts"), and in that folder the first item of the second row (the
+// saved file, after the folders "3D" and "Recent downloads").
+constexpr FromRight kUserLibrary { 85, 233 };
 constexpr FromRight kSavedFile { 205, 413 };
 
 
@@ -89,19 +94,9 @@ TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("cloudlibrary_save_window").empty());
 
-    // A name typed at the library's top, which holds no designs: the window says so and stays.
+    // The window shows the user's library, where the typed name is saved.
     focusWindow(kSaveWindowTitle);
     typeInto(app, dialog.x + kNameField.x, dialog.y + kNameField.y, "bracelet");
-    app.click(dialog.x + kSaveButton.x, dialog.y + kSaveButton.y);
-    ASSERT_TRUE(app.waitForLog("Alert (information, answered 0 without a dialog): Save as: Designs cannot be saved in "
-                               "this folder. Choose another folder of your library."))
-        << app.logText();
-    app.waitForStillScreen();
-    EXPECT_GT(app.window(kSaveWindowTitle).w, 0) << "the window closed after a refused folder";
-
-    // The library's own folder is chosen in the picker, and the design saved there.
-    ASSERT_TRUE(e2etest::openFolderAt(app, dialog.x + kFirstFolderInPicker.x, dialog.y + kFirstFolderInPicker.y))
-        << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("cloudlibrary_save_window_folder").empty());
     app.click(dialog.x + kSaveButton.x, dialog.y + kSaveButton.y);
@@ -119,7 +114,8 @@ TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
     // The library page shows the file in that folder; a double click opens it in a new tab.
     {
         const WindowBox w = app.mainWindow();
-        ASSERT_TRUE(e2etest::openFolderAt(app, w.x + w.w - kFirstItem.dx, w.y + kFirstItem.y)) << app.logText();
+        ASSERT_TRUE(e2etest::openFolderAt(app, w.x + w.w - kUserLibrary.dx, w.y + kUserLibrary.y)) << app.logText();
+        ASSERT_TRUE(app.waitForLog("The library page opened the folder \"" + userLibraryCaption() + "\"")) << app.logText();
         app.waitForStillScreen();
         EXPECT_FALSE(app.screenshot("cloudlibrary_page_folder").empty());
         e2etest::doubleClickAt(app, w.x + w.w - kSavedFile.dx, w.y + kSavedFile.y);
