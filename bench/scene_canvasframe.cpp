@@ -1,8 +1,10 @@
-// One frame of the 3D view over a scene of a million triangles: the picking pass (flat colour
-// ids and a one-pixel read-back) and the lit visible pass, as the view draws them every frame.
-// Read BM_CanvasFrame as a ratio to BM_BareTwoPassFrame, run beside it on the same GL context:
-// the same mesh drawn from GL buffers with the same culling, once flat with the pixel read back
-// and once lit. Goal: at most 1.2. BM_OrbitStep is one step of a view turn: the camera moved and
+// One frame of the 3D view over a scene of a million triangles. The view picks (flat colour ids
+// and a one-pixel read-back) only when the pointer moved or what lies under it changed, so a
+// frame of a still pointer is the lit visible pass alone. Read BM_CanvasFrame as a ratio to
+// BM_BareLitFrame, run beside it on the same GL context: the same mesh drawn lit from GL buffers
+// with the same culling. Goal: at most 1.1. BM_HoverFrame is a frame after a pointer move, read
+// against BM_BareTwoPassFrame (the same mesh once flat with the pixel read back, once lit).
+// BM_OrbitStep is one step of a view turn: the camera moved and
 // the frame drawn. BM_PickOnly and BM_RenderOnly split the frame into its two passes. The view
 // draws meshes from GL buffers uploaded once per change of the mesh: the rig draws one frame
 // before timing (the upload of a new mesh), and the frames counted upload nothing ("uploads").
@@ -123,7 +125,8 @@ struct BareBuffers {
     }
 };
 
-void BM_BareTwoPassFrame(benchmark::State& state)
+// The bare frame: with `pick`, the flat id pass and its read-back first.
+void bareFrames(benchmark::State& state, bool pick)
 {
     Rig& r = rig();
     SRscene& scene = *r.canvas->currentScene();
@@ -138,14 +141,16 @@ void BM_BareTwoPassFrame(benchmark::State& state)
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         // Flat ids and the pixel under the pointer.
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_LIGHTING);
-        glColor4ub(0, 1, 0, 255);
-        buffers.draw(false);
-        uint8_t pixel[4];
-        glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-        benchmark::DoNotOptimize(pixel);
+        if (pick) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_LIGHTING);
+            glColor4ub(0, 1, 0, 255);
+            buffers.draw(false);
+            uint8_t pixel[4];
+            glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            benchmark::DoNotOptimize(pixel);
+        }
         // Lit.
         glClearColor(0.95f, 0.95f, 0.96f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -159,7 +164,34 @@ void BM_BareTwoPassFrame(benchmark::State& state)
     }
     state.counters["triangles"] = double(buffers.count / 3);
 }
+
+void BM_BareTwoPassFrame(benchmark::State& state)
+{
+    bareFrames(state, true);
+}
 BENCHMARK(BM_BareTwoPassFrame)->Unit(benchmark::kMillisecond);
+
+void BM_BareLitFrame(benchmark::State& state)
+{
+    bareFrames(state, false);
+}
+BENCHMARK(BM_BareLitFrame)->Unit(benchmark::kMillisecond);
+
+// A frame after the pointer moved over the model: the hover may have changed, so it picks.
+void BM_HoverFrame(benchmark::State& state)
+{
+    Rig& r = rig();
+    int step = 1;
+    for (auto _ : state) {
+        sui::engine().lastPointer = { kWidth / 2 + step, kHeight / 2 };
+        step = -step;
+        r.canvas->render();
+        glFinish();
+    }
+    sui::engine().lastPointer = { kWidth / 2, kHeight / 2 };
+    state.counters["picked"] = r.canvas->currentScene()->touchId;
+}
+BENCHMARK(BM_HoverFrame)->Unit(benchmark::kMillisecond);
 
 void BM_ChangedMeshFrame(benchmark::State& state)
 {

@@ -3,6 +3,10 @@
 // there (SaveCopyOnMainThread) and the bytes are made on a worker. The autosave also wrote and
 // synced the file on the main thread (AutosaveInPlace). Compare the two in one run:
 //   bench_scene_savecopy --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//
+// On the worker, every autosave, "save a copy" and upload puts the copy into bytes in memory, a
+// fresh buffer each time (FileBytesFresh); its limit is a plain copy of the same bytes into
+// fresh memory (CopyBytesFresh, the baseline): both pay for the pages of a new buffer.
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -70,6 +74,43 @@ void AutosaveInPlace(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(AutosaveInPlace)->Unit(benchmark::kMillisecond);
+
+SceneSnapshot& snapshot()
+{
+    static SceneSnapshot copy(scene());
+    return copy;
+}
+
+void FileBytesFresh(benchmark::State& state)
+{
+    size_t size = 0;
+    for (auto _ : state) {
+        std::string bytes;
+        if (!snapshot().fileBytes(false, "maker@example.com", bytes))
+            state.SkipWithError("the scene was not put into bytes");
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+BENCHMARK(FileBytesFresh)->Unit(benchmark::kMillisecond);
+
+void CopyBytesFresh(benchmark::State& state)
+{
+    static const std::string saved = [] {
+        std::string bytes;
+        snapshot().fileBytes(false, "maker@example.com", bytes);
+        return bytes;
+    }();
+    for (auto _ : state) {
+        std::string bytes(saved);
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(saved.size()));
+}
+BENCHMARK(CopyBytesFresh)->Unit(benchmark::kMillisecond);
 
 void SaveCopyOnMainThread(benchmark::State& state)
 {

@@ -404,6 +404,27 @@ void SR3Dcanvas::pickAt(int x, int y)
     else
         scene.touch(x, y);
     scene.choosePlane(scene.viewAngles());
+    picked = { x, y, viewSignature(), &scene };
+    scene.pickStale = false;
+}
+
+uint64_t SR3Dcanvas::viewSignature() const
+{
+    sui::PictureSignature signature;
+    addToSignature(signature);
+    return signature.value();
+}
+
+void SR3Dcanvas::pickForFrame(int x, int y)
+{
+    SRscene& scene = *current;
+    const uint64_t view = viewSignature();
+    // A drag of the view, of models or of a handle reads nothing from the pass: the drag already
+    // holds what it pressed.
+    const bool stale = scene.pickStale || x != picked.x || y != picked.y || view != picked.view
+                       || picked.scene != &scene;
+    if (stale && !scene.rotatingView)
+        pickAt(x, y);
 }
 
 void SR3Dcanvas::render(const CIwFVec2&)
@@ -417,8 +438,8 @@ void SR3Dcanvas::render(const CIwFVec2&)
     const sui::SRPointInt mouse = sui::engine().lastPointer;
     pointerPos = CIwFVec2(float(mouse.x), flipY(mouse.y));
     const int px = int(pointerPos.x), py = int(pointerPos.y);
-    // Picking, every frame, unless models or a handle are being dragged.
-    pickAt(px, py);
+    // Picking, when the pointer moved or what lies under it changed.
+    pickForFrame(px, py);
     // The visible frame on the widget's background.
     SR3D::setViewRect(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
     clearView(scene, backgroundColor);

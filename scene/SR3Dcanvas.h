@@ -201,6 +201,20 @@ public:
     int autosaveRetries = 0;
 
 private:
+    // What the last picking pass saw: the pointer's place and the view's picture signature. A
+    // frame picks again only when one of them changed or the models did, so a still view draws
+    // its lit pass alone.
+    struct PickedAt {
+        int x = -1;
+        int y = -1;
+        uint64_t view = 0;
+        const SRscene* scene = nullptr;
+    };
+    PickedAt picked;
+    // The view's picture signature, as the engine sees it.
+    uint64_t viewSignature() const;
+    // Picks at the pointer for a frame when something under it may have changed.
+    void pickForFrame(int x, int y);
     void wireScene(SRscene& scene);
     void callTabCallback();
     void armAutosave(uint64_t ms);

@@ -163,6 +163,8 @@ public:
     CIwFVec3 dragAccum;
     CIwFVec3 dragSnapped;
     touchObject touchRecord;
+    // Set when the models changed under the pointer: the view picks again at its next frame.
+    bool pickStale = true;
     bool shiftHeld = false;
     bool verticalDragKey = false;
     bool useEngineFont = true;

@@ -53,7 +53,9 @@ void forSnapPoints(std::vector<snapPoint>& points, unsigned first, unsigned last
 
 void SRscene::notifyObjectsChanged()
 {
-    // The view shows the models: their change is drawn.
+    // The view shows the models: their change is drawn, and what lies under the pointer may be
+    // another model now.
+    pickStale = true;
     if (sui::Engine::running())
         sui::engine().requestRedraw();
     if (screen)

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "formats3d/y3d/Y3Dfile.h"
@@ -92,10 +91,5 @@ SceneSnapshot::SceneSnapshot(ISRscene& scene)
 bool SceneSnapshot::fileBytes(bool selectionOnly, std::string author, std::string& bytes)
 {
     constexpr unsigned char kScrambleMeshes = 1;
-    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
-    Y3Dfile().Y3Dexport(stream, this, selectionOnly, kScrambleMeshes, author, 0);
-    if (!stream)
-        return false;
-    bytes = std::move(stream).str();
-    return true;
+    return Y3Dfile().exportBytes(this, selectionOnly, kScrambleMeshes, author, 0, bytes);
 }

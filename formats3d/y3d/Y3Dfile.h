@@ -57,6 +57,13 @@ public:
     // back. A failure shows as the stream's fail state.
     void Y3Dexport(std::iostream& stream, ISRscene* scene, bool selectedOnly, unsigned char scramble,
                    std::string& author, uint64_t modelId);
+    // Writing a whole file into memory (autosaves, copies and uploads): bytes is replaced by the
+    // file, put into one buffer sized for it ahead, so large arrays are copied once and never
+    // moved while the buffer grows. False when the scene cannot be written.
+    bool exportBytes(ISRscene* scene, bool selectedOnly, unsigned char scramble, std::string& author,
+                     uint64_t modelId, std::string& bytes);
+    // The bytes a "MESH" block of mesh takes in a file.
+    static uint64_t meshBlockSize(const SR3Dmesh& mesh);
     // Writes a temporary file beside `path` and renames it into place only when every byte
     // reached the disk: false on any failure, and the previous file is then untouched.
     bool Y3Dexport(const std::string& path, ISRscene* scene, bool selectedOnly, unsigned char scramble,
@@ -119,6 +126,10 @@ private:
     void writeMeshPool(BinaryOutputStream& out, SR3DmeshPool* pool, uint32_t count, unsigned char scramble,
                        uint64_t modelId);
     void writeTexturePool(BinaryOutputStream& out, SR3DmeshPool* pool);
+    // The bytes a write of the prepared scene takes: exact for everything but the images, which
+    // are counted at the most their PNG form can take.
+    uint64_t fileSizeBound(SR3DmeshPool* pool, SR3DsceneModelGroup& group, const std::string& iniText,
+                           const std::string& author, bool selectedOnly);
 
     // Reading helpers, each bounded by the end of the block being read.
     uint64_t bytesLeft(BinaryInputStream& in, uint64_t end);

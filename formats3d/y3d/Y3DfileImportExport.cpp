@@ -1,7 +1,11 @@
 #include "formats3d/y3d/Y3Dfile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <istream>
 #include <new>
+#include <sstream>
+#include <streambuf>
 
 #include <SDL.h>
 
@@ -11,10 +15,69 @@
 #include "formats3d/SafeFileStream.h"
 #include "formats3d/reading/MemoryStreamBuffer.h"
 #include "platform/MappedFile.h"
+#include "graphics/CIwTexture.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelGroup.h"
 
 // Whole files: the order of the top-level blocks when writing and reading.
+
+namespace {
+
+// A stream that keeps no bytes, only where they would go and how far they reach: the size of a
+// part of a file, written once over it, block sizes patched behind and all.
+class CountingBuffer : public std::streambuf {
+public:
+    uint64_t size() const { return m_end; }
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize count) override
+    {
+        advance(static_cast<uint64_t>(count));
+        return count;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            advance(1);
+        return traits_type::not_eof(c);
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        const off_type base = dir == std::ios_base::beg ? 0
+                              : dir == std::ios_base::cur ? static_cast<off_type>(m_at)
+                                                          : static_cast<off_type>(m_end);
+        if (!(which & std::ios_base::out) || base + offset < 0)
+            return pos_type(off_type(-1));
+        m_at = static_cast<uint64_t>(base + offset);
+        return pos_type(base + offset);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    void advance(uint64_t count)
+    {
+        m_at += count;
+        m_end = std::max(m_end, m_at);
+    }
+
+    uint64_t m_at = 0;
+    uint64_t m_end = 0;
+};
+
+// What the header names when the author is not known.
+constexpr std::string_view kDefaultAuthor = "Tarnivelle3D Software";
+constexpr std::string_view kUndefined = "<Undefined>";
+
+// The bytes writePadded gives a text of length bytes.
+uint64_t paddedSize(size_t length)
+{
+    return 4 + length + (4 - length % 4);
+}
+
+}  // namespace
 
 Y3Dfile::Y3Dfile(const std::string& folder, const std::string& name, ISRscene* scene, std::string& iniText,
                  uint64_t modelId, IFontsProvider* provider, bool)
@@ -28,8 +91,8 @@ void Y3Dfile::writeHeader(BinaryOutputStream& out, unsigned char scramble, std::
     std::string copyright = author;
     std::string contact = author;
     if (author.empty()) {
-        author = "Tarnivelle3D Software";
-        copyright = contact = "<Undefined>";
+        author = kDefaultAuthor;
+        copyright = contact = kUndefined;
     }
     const long long size = openBlock(out, "HEAD");
     out.write(int32_t(scramble == 1 ? 2 : 0));
@@ -87,6 +150,66 @@ void Y3Dfile::Y3Dexport(std::iostream& stream, ISRscene* scene, bool selectedOnl
         SDL_Log("Scene too large for the native scene file (%lld bytes)", out.tell() - first);
         stream.setstate(std::ios::failbit);
     }
+}
+
+uint64_t Y3Dfile::fileSizeBound(SR3DmeshPool* pool, SR3DsceneModelGroup& group, const std::string& iniText,
+                                const std::string& author, bool selectedOnly)
+{
+    constexpr uint64_t kBlock = 8;  // a tag and its size
+    // The file's block, the version word and the header: its flag and five texts as writeHeader
+    // words them, the date at the longest a month's name may make it.
+    const size_t name = author.empty() ? kDefaultAuthor.size() : author.size();
+    const size_t contact = author.empty() ? kUndefined.size() : author.size();
+    uint64_t size = kBlock + 4 + kBlock + 4 + paddedSize(std::strlen("Author: ") + name) + paddedSize(64)
+        + 2 * paddedSize(std::strlen("Copyright: ") + contact) + paddedSize(std::strlen("Tags:"));
+    // The meshes, each exactly.
+    size += kBlock + 4;
+    for (const SR3Dmesh& mesh : pool->meshList)
+        if (mesh.exportIndex >= 0)
+            size += meshBlockSize(mesh);
+    // The textures: a PNG image is never much larger than its texels, plus a filter byte a row
+    // and the chunk and compression framing.
+    bool textures = false;
+    for (size_t i = 0; i < pool->textures.size(); ++i) {
+        const CIwTexture* texture = pool->textures[i].get();
+        if (i >= usedTextures.size() || !usedTextures[i] || !texture || !texture->HasTexels())
+            continue;
+        if (!textures)
+            size += kBlock + 4;  // the pool is written only with a texture in it
+        textures = true;
+        const uint64_t texels = uint64_t(texture->GetWidth()) * texture->GetHeight() * texture->GetBytesPerPixel();
+        size += kBlock + paddedSize(pool->textureFolders[i].size()) + paddedSize(pool->textureFiles[i].size())
+            + paddedSize(texels + texels / 128 + texture->GetHeight() + 4096);
+    }
+    // The model tree, written once without keeping its bytes: it is small beside the meshes.
+    CountingBuffer counted;
+    std::ostream counting(&counted);
+    BinaryOutputStream out(counting);
+    Y3Dfile().exportSMgroup(out, group, group.name, group.description, group.tags, selectedOnly);
+    size += kBlock + 4 + counted.size();
+    // The resources.
+    size += kBlock + 4 + (iniText.empty() ? 0 : kBlock + paddedSize(iniText.size()));
+    return size;
+}
+
+bool Y3Dfile::exportBytes(ISRscene* scene, bool selectedOnly, unsigned char scramble, std::string& author,
+                          uint64_t modelId, std::string& bytes)
+{
+    if (!scene || !scene->meshPool())
+        return false;
+    scene->finishEditing();
+    prewireModels(scene->meshPool(), scene->modelList(), selectedOnly);
+    std::string buffer;
+    buffer.reserve(static_cast<size_t>(
+        fileSizeBound(scene->meshPool(), scene->modelList(), scene->iniText(), author, selectedOnly)));
+    // The stream writes into the whole of the reserved buffer and hands it back as it is, cut to
+    // the bytes written: nothing is filled first, grown or copied on the way out.
+    std::stringstream stream(std::move(buffer), std::ios::in | std::ios::out | std::ios::binary);
+    Y3Dexport(stream, scene, selectedOnly, scramble, author, modelId);
+    if (!stream)
+        return false;
+    bytes = std::move(stream).str();
+    return true;
 }
 
 bool Y3Dfile::Y3Dexport(const std::string& filePath, ISRscene* scene, bool selectedOnly, unsigned char scramble,

@@ -316,6 +316,27 @@ void writePacked(BinaryOutputStream& out, const std::vector<T>& values, Pack pac
 
 }  // namespace
 
+uint64_t Y3Dfile::meshBlockSize(const SR3Dmesh& mesh)
+{
+    constexpr uint64_t kBlock = 8;  // a tag and its size
+    const int32_t flags = meshFlags(mesh);
+    // The header: the name, then kind, box (two corners and a radius), draw count, primitive
+    // type, model id and flags.
+    const size_t name = mesh.name.size();
+    uint64_t size = kBlock + kBlock + 4 + name + (4 - name % 4) + 4 + 28 + 4 + 4 + 8 + 4;
+    // Each array: its block, its count and its values.
+    auto array = [&](int32_t flag, size_t count, uint64_t valueSize) {
+        if (flags & flag)
+            size += kBlock + 4 + count * valueSize;
+    };
+    array(y3d::kHasVerts, mesh.verts.size(), sizeof(CIwFVec3));
+    array(y3d::kHasNorms, mesh.norms.size(), sizeof(uint32_t));
+    array(y3d::kHasIndices, mesh.indices.size(), (flags & y3d::kWideIndices) ? sizeof(uint32_t) : sizeof(uint16_t));
+    array(y3d::kHasUVs, mesh.uvs.size(), sizeof(uint32_t));
+    array(y3d::kHasColours, mesh.colours.size(), sizeof(uint32_t));
+    return size;
+}
+
 void Y3Dfile::exportMesh(BinaryOutputStream& out, SR3Dmesh& mesh, uint64_t modelId)
 {
     // The mesh's block and the flags that say which arrays it holds.

@@ -3,6 +3,7 @@
 // The frame is saved for a person to look at (<build>/test-output/scene/).
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,44 @@ TEST(scene_canvas, noPickingWhileModelsAreDragged)
     host.scene().draggingModels = false;
     host.frames(1);
     EXPECT_EQ(host.scene().touchId, 0);
+}
+
+// A frame picks only when something under the pointer may have changed: the pointer moved, the
+// models changed or the view did. A still view draws its lit pass alone. A sentinel left in the
+// touch id shows whether the frame picked.
+TEST(scene_canvas, picksOnlyWhenThePointerOrWhatLiesUnderItChanged)
+{
+    Host host(false);
+    host.addBox({ 15, 15, 15 });
+    host.move(kWidth / 2, kHeight / 2 + 20);
+    ASSERT_EQ(host.scene().touchId, 256);
+    constexpr int kUnpicked = 99999;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int touchId;  // what the frame leaves; kUnpicked when it did not pick
+    } cases[] = {
+        { "nothing changed", [] {}, kUnpicked },
+        { "the pointer moved", [&] { sui::testkit::pushMotion(*host.screen, kWidth / 2 + 3, kHeight / 2 + 20); }, 256 },
+        { "the view turned", [&] { host.scene().yaw += 0.1f; }, 256 },
+        { "nothing changed again", [] {}, kUnpicked },
+        { "the model under the pointer went",
+          [&] {
+              host.scene().models.models[0].selected = 1;
+              host.scene().deleteSelections(nullptr);
+          },
+          0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.scene().touchId = kUnpicked;
+        const uint64_t framesBefore = sui::engine().framesDrawn;
+        c.change();
+        sui::engine().requestRedraw();
+        host.frames(5);
+        ASSERT_GT(sui::engine().framesDrawn, framesBefore) << "a frame was drawn";
+        EXPECT_EQ(host.scene().touchId, c.touchId);
+    }
 }
 
 TEST(scene_canvas, scenesAndTabs)
