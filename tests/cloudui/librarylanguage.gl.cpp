@@ -36,7 +36,7 @@ constexpr const char* kTable =
     "LastSyncedTime\tLast synchronised %1\tZuletzt synchronisiert: %1\n"
     "CLOUD_ID_FONTS\tFonts\tSchriften\n"
     "CLOUD_ID_PATTERNS\tPatterns\tMuster\n"
-    "CLOUD_ID_LIBRARY\tMy library\tMeine Bibliothek\n"
+    "CLOUD_ID_LIBRARY\tMy designs\tMeine Designs\n"
     "CLOUD_ID_RECENT_DOWNLOADS\tRecent downloads\tLetzte Downloads\n"
     "CLOUD_ID_RECYCLE_BIN\tRecycle bin\tPapierkorb\n"
     "CLOUD_ID_3D\t3D\t3D\n";
@@ -116,7 +116,7 @@ TEST_F(LibraryLanguage, aNewLanguageRecaptionsAndReordersThePageAndItsCrumbsAndS
     const std::vector<std::string> english = specialNames();
     ASSERT_GE(english.size(), 3u);
     EXPECT_TRUE(std::is_sorted(english.begin(), english.end())) << "the special folders go by their shown names";
-    EXPECT_NE(std::find(english.begin(), english.end(), "My library"), english.end());
+    EXPECT_NE(std::find(english.begin(), english.end(), "My designs"), english.end());
 
     // A special folder opened, so that its crumb shows.
     std::shared_ptr<CloudEntry> bin = page().getLibrary()->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_RECYCLE_BIN));

@@ -38,7 +38,7 @@ constexpr e2etest::WindowPlace kNameField { 239, 433 };
 constexpr e2etest::WindowPlace kSaveButton { 419, 485 };
 constexpr e2etest::WindowPlace kCancelButton { 339, 485 };
 // In the side panel's library page, from the window's top-right corner: the second item of the
-// root ("My library", after "Fonts"), and in that folder the first item of the second row (the
+// root ("My designs", after "Fonts"), and in that folder the first item of the second row (the
 // saved file, after the folders "3D" and "Recent downloads").
 constexpr FromRight kUserLibrary { 85, 233 };
 constexpr FromRight kSavedFile { 205, 413 };
