@@ -14,9 +14,10 @@
 #include "cloud/CloudLibrary.h"
 #include "cloud/ICloudMan.h"
 #include "cloud/CloudRequest.h"
+#include "core/PrivateFiles.h"
 #include "core/CloudUtils.h"
 #include "core/OutsideJson.h"
-#include "core/SafeFileWriter.h"
+#include "core/futils.h"
 #include "platform/TcpExchange.h"
 #include "core/strutil.h"
 
@@ -44,6 +45,8 @@ Cloud::Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan_)
     kitsFolder = cacheFolder / "kits";
     fontsFolder = cacheFolder / "fonts";
     if (cloudFolder.is_absolute()) {
+        // The accounts' files are the user's alone, also in a folder an earlier version made.
+        futils::makePrivateFolder(cloudFolder.str('/'));
         thumbsFolder.mkdirp();
         kitsFolder.mkdirp();
         fontsFolder.mkdirp();
@@ -131,18 +134,9 @@ bool Cloud::Save(bool saveLibraries)
             library->Save(false);
         text += std::to_string(library->GetAutoLogin() ? 1 : 0) + "\t" + library->GetEmail() + "\n";
     }
-    // Written through a unique temporary renamed into place: a failed write keeps the last good
-    // file, and two windows saving at once each leave a whole file.
-    SafeFileWriter out(file);
-    if (!out.isOpen()) {
-        SDL_Log("Cannot open file %s (%s): %d", file.c_str(), "wt", out.error());
-        return false;
-    }
-    if (!out.write(text.data(), text.size()) || !out.commit()) {
-        SDL_Log("Cannot write file %s: %d", file.c_str(), out.error());
-        return false;
-    }
-    return true;
+    // Written beside and renamed into place, readable by the user alone: a failed write keeps
+    // the last good file.
+    return futils::savePrivateFile(file, text.data(), text.size());
 }
 
 const std::string& Cloud::GetDeviceHash()
@@ -164,6 +158,7 @@ void Cloud::Configure(const CloudConfig& config_)
 {
     config = config_;
     CloudUtils::SetSecrets(config.signingSecret, config.passwordKey);
+    CheckConfiguration();
 }
 
 void Cloud::SetWebApi(const std::string& url, const std::string& signingSecret)
@@ -171,6 +166,17 @@ void Cloud::SetWebApi(const std::string& url, const std::string& signingSecret)
     config.webApiUrl = url;
     config.signingSecret = signingSecret;
     CloudUtils::SetSecrets(config.signingSecret, config.passwordKey);
+    CheckConfiguration();
+}
+
+void Cloud::CheckConfiguration()
+{
+    const std::string refused = config.unsafeSetting();
+    if (!refused.empty() && configuredSafely)
+        SDL_Log("The cloud services are not configured safely (%s is not an https address or a host name): "
+                "no request is made",
+                refused.c_str());
+    configuredSafely = refused.empty();
 }
 
 void Cloud::SetTimeouts(long connectSeconds, long stallSeconds)
@@ -291,6 +297,7 @@ void Cloud::SetupSession(platform::HttpRequest& request) const
     request.caFile = !config.caFile.empty() ? config.caFile : caPath.str('/');
     request.connectTimeoutSeconds = connectTimeoutSeconds;
     request.stallTimeoutSeconds = stallTimeoutSeconds;
+    request.totalTimeoutSeconds = deadlines.webApiSeconds;
     request.stop = &shuttingDown;
 }
 
@@ -316,6 +323,7 @@ platform::HttpReply Cloud::PostRequest(const std::string& text, decltype(platfor
     platform::HttpRequest request;
     SetupWebApiSession(request);
     request.body = text;
+    request.totalTimeoutSeconds = deadlines.uploadSeconds;
     request.progressHook = hook;
     request.progressUser = user;
     return Perform(request, true);
@@ -335,6 +343,7 @@ platform::HttpReply Cloud::GetRequest(const std::string& url, std::size_t maxRep
     platform::HttpRequest request;
     SetupSession(request);
     request.url = url;
+    request.totalTimeoutSeconds = deadlines.thumbnailSeconds;
     request.maxReplyBytes = maxReplyBytes;
     request.cancel = abort;
     return Perform(request, false);
@@ -347,6 +356,7 @@ platform::HttpReply Cloud::Post(const std::string& url, const std::string& body,
     platform::HttpRequest request;
     SetupSession(request);
     request.url = url;
+    request.totalTimeoutSeconds = deadlines.downloadSeconds;
     request.body = body;
     request.headers = std::move(headers);
     request.cancel = abort;
@@ -399,6 +409,14 @@ platform::HttpReply Cloud::Perform(platform::HttpRequest& request, bool post)
         platform::HttpReply reply;
         reply.error = platform::HttpReply::Error::NoConnection;
         reply.message = "No web-API address is configured";
+        return reply;
+    }
+    // Every peer of this root sees the account's password or token: none is reached in the
+    // clear, and none at all while the configuration is unsafe.
+    if (!configuredSafely || !CloudConfig::isHttpsUrl(request.url)) {
+        platform::HttpReply reply;
+        reply.error = platform::HttpReply::Error::Failed;
+        reply.message = "The cloud services are not configured safely";
         return reply;
     }
     {

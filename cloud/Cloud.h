@@ -43,13 +43,27 @@ public:
     // The CA bundle of encrypted requests; empty uses the system's certificate store.
     void SetCAPath(filesystem::path path);
     const filesystem::path& GetCAPath() const { return caPath; }
-    // Takes the peers' addresses and secrets (the file and environment of CloudConfig).
+    // Takes the peers' addresses and secrets (the file and environment of CloudConfig). A
+    // configuration that would send the password or a token in the clear is logged once and
+    // refused: no request of this root is made until a safe one replaces it.
     void Configure(const CloudConfig& config);
+    // Whether the configured peers may be used (the library panel says so when not).
+    bool IsConfiguredSafely() const { return configuredSafely; }
     const CloudConfig& GetConfig() const { return config; }
     // Replaces the web-API address and signing secret of the configuration.
     void SetWebApi(const std::string& url, const std::string& signingSecret);
     // How long connecting may take and how long a peer may send nothing, in seconds.
     void SetTimeouts(long connectSeconds, long stallSeconds);
+    // How long each kind of request may take as a whole, however steadily its peer sends: long
+    // enough for an honest transfer on a slow line, fatal for a peer that drips.
+    struct Deadlines {
+        long webApiSeconds { 600 };      // sign-in, sync (a reply may hold a big diff), every call
+        long uploadSeconds { 900 };      // one upload call (at most a few megabytes)
+        long thumbnailSeconds { 60 };    // one thumbnail image
+        long downloadSeconds { 1800 };   // one design from the design store
+    };
+    void SetDeadlines(const Deadlines& deadlines_) { deadlines = deadlines_; }
+    const Deadlines& GetDeadlines() const { return deadlines; }
 
     std::shared_ptr<CloudLibrary> AddLibrary(const std::string& email, int autoLogin);
     std::shared_ptr<CloudLibrary> FindLibrary(const std::string& folderName) const;
@@ -111,6 +125,8 @@ public:
     platform::HttpReply Perform(platform::HttpRequest& request, bool post = true);
 
 private:
+    // Judges the configuration after a change: logs a refused one once.
+    void CheckConfiguration();
 
     ICloudMan& cloudMan;
     // Destroyed first at shutdown, before the libraries its tasks work for.
@@ -124,8 +140,10 @@ private:
     filesystem::path fontsFolder;
     filesystem::path caPath;
     CloudConfig config;
+    std::atomic<bool> configuredSafely { true };
     long connectTimeoutSeconds { 15 };
     long stallTimeoutSeconds { 30 };
+    Deadlines deadlines;
     // The list and the default account change on the main thread and on a library's request
     // worker (a sign-in reply); the hash is made lazily on either.
     mutable std::mutex librariesMutex;

@@ -3,20 +3,19 @@
 #include <SDL_log.h>
 
 #include <cstdlib>
-#include <sys/stat.h>
+#include <strings.h>
 #include <utility>
 
-#include "core/CloudUtils.h"
 #include "core/futils.h"
 
 namespace {
 
 std::string trimmed(const std::string& text)
 {
-    const size_t start = text.find_first_not_of(" \t\r");
+    const size_t start = text.find_first_not_of(" \t\r\n");
     if (start == std::string::npos)
         return {};
-    const size_t end = text.find_last_not_of(" \t\r");
+    const size_t end = text.find_last_not_of(" \t\r\n");
     return text.substr(start, end - start + 1);
 }
 
@@ -53,23 +52,11 @@ std::string pageOf(const std::string& base, const char* fallback, const char* pa
     return site + (path ? path : "");
 }
 
-// The key of saved passwords when none is configured: made once, then read back every run.
+// The key of passwords saved by earlier versions, when one of them made and kept it.
 std::string keptPasswordKey(const filesystem::path& sharedFolder)
 {
-    const filesystem::path folder = sharedFolder / "cloud";
-    const std::string file = (folder / "password-key").str('/');
-    std::string key = trimmed(futils::loadFileString(file.c_str()));
-    if (!key.empty())
-        return key;
-    key = CloudUtils::GenerateUuid(32);
-    if (key.empty())
-        return key;
-    folder.mkdirp();
-    if (!futils::saveFile(file, key.data(), static_cast<int>(key.size())))
-        SDL_Log("Cannot keep the key of saved passwords in %s", file.c_str());
-    else
-        chmod(file.c_str(), 0600);
-    return key;
+    const std::string file = (sharedFolder / "cloud" / "password-key").str('/');
+    return trimmed(futils::loadFileString(file.c_str()));
 }
 
 }  // namespace
@@ -128,4 +115,25 @@ std::string CloudConfig::webSitePage(const char* path) const
 std::string CloudConfig::printStorePage(const char* path) const
 {
     return pageOf(printStoreUrl, kDefaultPrintStoreUrl, path);
+}
+
+bool CloudConfig::isHttpsUrl(const std::string& url)
+{
+    // Schemes are compared without regard to case; something must follow the scheme.
+    constexpr size_t kSchemeLength = 8;
+    return url.size() > kSchemeLength && strncasecmp(url.c_str(), "https://", kSchemeLength) == 0
+        && url[kSchemeLength] != '/';
+}
+
+std::string CloudConfig::unsafeSetting() const
+{
+    if (!webApiUrl.empty() && !isHttpsUrl(webApiUrl))
+        return "web_api_url";
+    if (!designStoreUrl.empty() && !isHttpsUrl(designStoreUrl))
+        return "design_store_url";
+    // The push socket speaks plain TCP to a host name: an address with a scheme, a path or a
+    // port belongs to another kind of peer and is not used.
+    if (pushSocketHost.find_first_of(":/ \t@") != std::string::npos)
+        return "push_socket_host";
+    return {};
 }

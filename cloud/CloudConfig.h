@@ -14,7 +14,7 @@
 //   push_socket_host    T3D_CLOUD_PUSH_SOCKET_HOST  replaces the push-socket host the web API names
 //   design_store_url    T3D_CLOUD_DESIGN_STORE_URL  the design store's download form
 //   signing_secret      T3D_CLOUD_SIGNING_SECRET    the secret requests are signed with
-//   password_key        T3D_CLOUD_PASSWORD_KEY      the key of saved account passwords
+//   password_key        T3D_CLOUD_PASSWORD_KEY      the key of passwords saved by earlier versions
 //   user_id_file        T3D_CLOUD_USER_ID_FILE      the file name of the anonymous usage id
 //   ca_file             T3D_CLOUD_CA_FILE           a CA bundle for the web API's certificate
 //   store_url           T3D_CLOUD_STORE_URL         the design store's web site (account pages)
@@ -37,9 +37,9 @@ struct CloudConfig {
     static constexpr const char* kDefaultPrintStoreUrl = "https://store.tarnivelle3d.example";
 
     // The file in `sharedFolder` (when there is one), then the environment. Without a
-    // configured password key, one is made at random on the first run and kept, readable by
-    // the user alone, in the file "cloud/password-key" of the shared data folder: saved
-    // passwords only need the same key from one run to the next.
+    // configured password key, the one an earlier version kept in "cloud/password-key" of the
+    // shared data folder is read (when it is there), so that a password saved in its form can be
+    // moved into the desktop keyring; no key is made any more.
     static CloudConfig load(const filesystem::path& sharedFolder);
     // Reads "name = value" lines into the configuration; unknown names are skipped.
     void read(const std::string& text);
@@ -52,4 +52,12 @@ struct CloudConfig {
     std::string storePage(const char* path) const;
     std::string webSitePage(const char* path) const;
     std::string printStorePage(const char* path) const;
+
+    // Whether the peers can be used without sending a password or token in the clear: the web API
+    // and the design store are https addresses (the scheme in any case), and a push-socket host
+    // replacing the web API's is a bare host name. Empty when they can; otherwise which setting
+    // is refused, for the log (it names no secret).
+    std::string unsafeSetting() const;
+    // Whether `url` is an https address naming a host.
+    static bool isHttpsUrl(const std::string& url);
 };

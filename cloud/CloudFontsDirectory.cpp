@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cloud/Cloud.h"
+#include "core/PrivateFiles.h"
 #include "core/InstalledFonts.h"
 #include "core/futils.h"
 #include "core/strutil.h"
@@ -178,7 +179,7 @@ bool CloudFontsDirectory::Save()
         text += "\n";
     }
     // Written beside and renamed into place: a failed save keeps the previous record whole.
-    if (!futils::saveFileString(listPath.str('/').c_str(), text)) {
+    if (!futils::savePrivateFile(listPath.str('/'), text.data(), text.size())) {
         SDL_Log("Cannot write the fonts record %s", listPath.str('/').c_str());
         return false;
     }

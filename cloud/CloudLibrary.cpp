@@ -352,8 +352,7 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
         SDL_Log("Cannot load indexes");
         return false;
     }
-    if (password.empty())
-        password = CloudUtils::Decrypt(lines[0]);
+    const bool movePassword = RestorePassword(lines[0]);
     firstSyncDone = lines[3] != "0";
     indexAtSyncHash = lines[2];
     totalSpaceAllowedBytes = readNumber(lines, 4);
@@ -370,6 +369,8 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
     // Another window sends this library's unsent files: this one would move their copies.
     if (pendingUploads != 0 && !openElsewhere)
         UploadLocalFiles();
+    if (movePassword)
+        Save(true);
     return true;
 }
 
@@ -433,7 +434,7 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
     std::snprintf(numbers, sizeof numbers, "%d\n%llu\n%llu\n%llu\n", firstSyncDone ? 1 : 0,
                   static_cast<unsigned long long>(totalSpaceAllowedBytes),
                   static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime));
-    const std::string state = CloudUtils::Encrypt(password) + "\n" + CloudUtils::GetHexSha1(indexText) + "\n"
+    const std::string state = SavedPasswordLine() + "\n" + CloudUtils::GetHexSha1(indexText) + "\n"
         + indexAtSyncHash + "\n" + numbers;
     if (!writeNewFile((next / "state").str('/'), state) || !syncFolder(nextPath))
         return false;
@@ -602,9 +603,11 @@ void CloudLibrary::LogOut(bool deactivate)
     syncTimerArmed = false;
     uploadRetryArmed = false;
     retryArmed = false;
-    // A signed-out account keeps no password on disk: the next sign-in asks for it again.
-    // A state file that did not load still holds the old password: it is rewritten as well.
+    // A signed-out account keeps no password, in the keyring or on disk: the next sign-in asks
+    // for it again. A state file that did not load may still hold an old password: it is
+    // rewritten as well.
     password.clear();
+    ForgetKeptPassword();
     struct stat status {};
     if (accountKnown || (!folder.empty() && ::stat(SavedFilePath("state").str('/').c_str(), &status) == 0))
         Save(true);
@@ -678,6 +681,7 @@ void CloudLibrary::ApplyReply(CloudLibraryReply& reply)
         if (reply.hasToken)
             token = reply.token;
         accountKnown = true;
+        KeepPassword();
         SetAutoLogin(true);
         cloud.SetDefaultLibrary(email);
         socket.Open();

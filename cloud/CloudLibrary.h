@@ -141,6 +141,22 @@ public:
     std::string GetUserId() const;
     void SetUserId(const std::string& id);
     const std::string& GetPassword() const { return password; }
+
+    // ---- The password between runs (CloudLibraryPassword.cpp) ----------------------------------
+    // The password lives in the desktop keyring, never in the library's files. At load: reads it
+    // from the keyring; a password line of the old form ("state", first line, non-empty) is moved
+    // into the keyring instead, and true says "state" must be written again without it.
+    bool RestorePassword(const std::string& savedLine);
+    // Puts the password into the keyring (after a sign-in); false when no keyring took it: it
+    // then lives for this run only.
+    bool KeepPassword();
+    // Removes the account's password from the keyring (a sign-out).
+    void ForgetKeptPassword();
+    // Whether the last look into the keyring found none answering: the sign-in form says why
+    // it asks for the password again.
+    bool IsKeyringUnavailable() const { return keyringUnavailable; }
+    // The password line of "state": always empty now (the keyring keeps the password).
+    static std::string SavedPasswordLine() { return {}; }
     StateMachine<CloudLibrary>::State* GetCurrentState() const { return stateMachine.GetCurrentState(); }
     const filesystem::path& GetFolder() const { return folder; }
 
@@ -266,6 +282,9 @@ private:
     // The hash of the "index_at_sync" file of that set.
     std::string savedAtSyncHash;
 
+    // What the keyring holds for this account, as far as this run knows; whether it answered.
+    std::string keptPassword;
+    bool keyringUnavailable { false };
     mutable std::mutex userIdMutex;
     // The reply parsed on the worker, waiting for the main thread.
     std::mutex replyMutex;

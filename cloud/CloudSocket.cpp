@@ -13,10 +13,22 @@ namespace {
 
 // A connection lasts until it fails or is closed: its exchange has no deadline of note.
 constexpr auto kNoDeadline = std::chrono::hours(24 * 365);
-// What of a server message is kept (and logged); the rest up to its NUL is dropped.
-constexpr size_t kMessageKept = 60;
 
 }  // namespace
+
+PushMessageReader::Message PushMessageReader::Take(char byte)
+{
+    if (byte != '\0') {
+        // Kept for the log: a control byte from the server never reaches a terminal as it is.
+        const auto code = static_cast<unsigned char>(byte);
+        if (received.size() < kMessageKept)
+            received += code >= 0x20 && code < 0x7f ? byte : '?';
+        return Message::None;
+    }
+    last.swap(received);
+    received.clear();
+    return last.compare(0, 4, "sync") == 0 ? Message::Sync : Message::Other;
+}
 
 CloudSocket::CloudSocket(CloudLibrary& library_) : library(library_), thread([this] { Control(); }) {}
 
@@ -121,7 +133,7 @@ void CloudSocket::Connect()
         HandleError("error", link.error());
         return;
     }
-    std::string received;
+    PushMessageReader reader;
     for (;;) {
         char byte = 0;
         const platform::TcpExchange::Outcome outcome = link.receiveExact(&byte, 1);
@@ -133,18 +145,15 @@ void CloudSocket::Connect()
             HandleError("error", link.error().empty() ? std::string("the server closed the connection") : link.error());
             return;
         }
-        if (byte != '\0') {
-            if (received.size() < kMessageKept)
-                received += byte;
+        const PushMessageReader::Message message = reader.Take(byte);
+        if (message == PushMessageReader::Message::None)
             continue;
-        }
-        if (received.compare(0, 4, "sync") == 0) {
+        if (message == PushMessageReader::Message::Sync) {
             SDL_Log("[CloudSocket] sync message received");
             syncPending = true;
         } else {
-            SDL_Log("[CloudSocket] message received: %s", received.c_str());
+            SDL_Log("[CloudSocket] message received: %s", reader.Last().c_str());
         }
-        received.clear();
         ++messageCount;
     }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,22 @@ class CloudLibrary;
 namespace platform {
 class TcpExchange;
 }
+
+// The push-socket server's byte stream cut into messages: each ends with a NUL byte; of a
+// message only its first bytes are kept (and logged), the rest up to its NUL is dropped.
+class PushMessageReader {
+public:
+    enum class Message { None, Sync, Other };
+    static constexpr size_t kMessageKept = 60;
+
+    // Takes one byte; at a NUL says which message ended (its text is then `Last()`).
+    Message Take(char byte);
+    const std::string& Last() const { return last; }
+
+private:
+    std::string received;
+    std::string last;
+};
 
 // The push socket of a signed-in library: one TCP connection to the push-socket server, kept
 // by a thread of its own, which identifies the account and raises a flag when the server asks

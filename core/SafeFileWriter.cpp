@@ -181,7 +181,8 @@ int createTemporaryBeside(const std::string& target, int openFlags, std::string&
 
 }  // namespace safefile
 
-SafeFileWriter::SafeFileWriter(const std::string& target) : m_target(safefile::resolvedTarget(target))
+SafeFileWriter::SafeFileWriter(const std::string& target, Access access)
+    : m_target(safefile::resolvedTarget(target)), m_access(access)
 {
     open();
 }
@@ -208,6 +209,12 @@ void SafeFileWriter::open()
     if (m_fd < 0) {
         m_error = errno;
         m_temporary.clear();
+        return;
+    }
+    // Before a byte is written: nobody else ever reads a private file's content.
+    if (m_access == Access::Private && ::fchmod(m_fd, 0600) != 0) {
+        m_error = errno;
+        discard();
     }
 }
 

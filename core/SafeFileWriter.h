@@ -38,7 +38,10 @@ int removeStaleTemporariesUnder(const std::string& folder);
 // target untouched and removes the temporary file.
 class SafeFileWriter {
 public:
-    explicit SafeFileWriter(const std::string& target);
+    // Private files (secrets, account and usage data) are readable by the user alone, whatever
+    // the umask or the old file's permissions; others get the old file's, or the umask's.
+    enum class Access { Default, Private };
+    explicit SafeFileWriter(const std::string& target, Access access = Access::Default);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -56,6 +59,7 @@ private:
     void discard();
 
     std::string m_target;
+    Access m_access { Access::Default };
     std::string m_temporary;  // empty when writing in place
     int m_fd = -1;
     int m_error = 0;

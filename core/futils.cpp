@@ -1,6 +1,8 @@
 #include "core/futils.h"
 
+#include "core/PrivateFiles.h"
 #include "core/SafeFileWriter.h"
+#include "core/filesystem.h"
 #include "core/strutil.h"
 #include "platform/Folders.h"
 #include "platform/Launcher.h"
@@ -161,6 +163,34 @@ bool saveFile(const std::string& path, const std::vector<char>& data)
 bool saveFileString(const char* path, std::string& text)
 {
     return path && saveBytes(path, text.data(), text.size());
+}
+
+bool makePrivateFolder(const std::string& folder)
+{
+    const filesystem::path path(folder.c_str());
+    struct stat status {};
+    if (!path.is_absolute() || (::stat(folder.c_str(), &status) != 0 && !path.mkdirp()))
+        return false;
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    return (status.st_mode & 077) == 0 || ::chmod(folder.c_str(), status.st_mode & 0700) == 0;
+}
+
+bool savePrivateFile(const std::string& path, const char* data, size_t length)
+{
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makePrivateFolder(path.substr(0, slash)))
+        SDL_Log("Cannot keep the folder of %s private", path.c_str());
+    SafeFileWriter writer(path, SafeFileWriter::Access::Private);
+    if (!writer.isOpen()) {
+        SDL_Log("Cannot write %s: %s", path.c_str(), std::strerror(writer.error()));
+        return false;
+    }
+    if (!writer.write(data, length) || !writer.commit()) {
+        SDL_Log("Writing %s failed: %s", path.c_str(), std::strerror(writer.error()));
+        return false;
+    }
+    return true;
 }
 
 int removeStaleTemporaryFiles()

@@ -149,8 +149,9 @@ HttpReply perform(const HttpRequest& request, bool post)
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     // Only web addresses: a reply or a setting can never turn a request into a file read or
-    // another protocol, and redirects are not followed.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // another protocol, and redirects are not followed. Plain http only where the caller says
+    // its peer sees nothing secret.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, request.allowPlainHttp ? "http,https" : "https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
@@ -163,6 +164,8 @@ HttpReply perform(const HttpRequest& request, bool post)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.stallTimeoutSeconds);
+    if (request.totalTimeoutSeconds > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.totalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.caFile.empty())

@@ -31,9 +31,11 @@ struct HttpReply {
     bool transportError() const { return error != Error::None; }
 };
 
-// One request over http or https (other schemes are refused before anything is sent).
+// One request over https (other schemes are refused before anything is sent; plain http only
+// when the caller allows it for a peer that sees no secret).
 struct HttpRequest {
     std::string url;
+    bool allowPlainHttp { false };
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     // The CA bundle that verifies an https peer; empty uses the system's certificate store.
@@ -53,6 +55,9 @@ struct HttpRequest {
     // transfer is given up; a stuck peer never holds the caller's thread for ever.
     long connectTimeoutSeconds { 30 };
     long stallTimeoutSeconds { 120 };
+    // How long the whole transfer may take, however steadily the peer sends: a peer that drips
+    // a few bytes at a time never trips the stall timer, this ends it. 0 sets no such limit.
+    long totalTimeoutSeconds { 0 };
 };
 
 // Synchronous transfers on the caller's thread; safe to run on several threads at once.

@@ -3,7 +3,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -81,6 +83,12 @@ bool openUrl(const std::string& url, std::function<void(std::optional<OpenFailur
         return false;
     // The handler must not inherit our sockets and files (agent link, cloud sockets, locks).
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    // Nor our standard streams: the address may carry an account's sign-in token, which an
+    // opener's error line ("no program opens ...") would print on the application's output.
+    if (posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0
+        || posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0
+        || posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0)
+        return false;
     std::string program = "xdg-open";
     std::string argument = url;
     char* argv[] = { program.data(), argument.data(), nullptr };

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/PrivateFiles.h"
 #include "core/CloudUtils.h"
 #include "core/OutsideJson.h"
 #include "core/SerializableParam.h"
@@ -111,10 +112,9 @@ uint64_t Logger::loadUserId(const std::string& path)
             std::memcpy(bytes.data(), data.data(), data.size());
         if (RAND_bytes(bytes.data() + 4, 4) == 1) {
             bytes[3] = 1;
-            // Replaced whole through a temporary file: a cut write never leaves a short id.
-            if (!path.empty())
-                filesystem::path(path).parent_path().mkdirp();
-            if (path.empty() || !futils::saveFile(path, reinterpret_cast<const char*>(bytes.data()), 8))
+            // Replaced whole through a temporary file (a cut write never leaves a short id), and
+            // with its folder the user's alone.
+            if (path.empty() || !futils::savePrivateFile(path, reinterpret_cast<const char*>(bytes.data()), 8))
                 SDL_Log("Cannot write the usage-data user id");
         }
     }
@@ -142,7 +142,7 @@ bool Logger::init(const std::string& sharedFolder, const uint32_t* consent_, Clo
     userIdLoaded = false;
 
     const filesystem::path cache = filesystem::path(sharedFolder) / "pipc";
-    if (!cache.mkdirp())
+    if (!futils::makePrivateFolder(cache.str('/')))
         SDL_Log("Cannot create the usage-data folder %s", cache.str('/').c_str());
     cacheFolderPath = cache.str('/');
     eventsPath = joined(cacheFolderPath, "sevents.json");
@@ -246,7 +246,7 @@ void Logger::checkpoint(const char* name)
         writeString(writer, "_checkpoint", name);
     writeString(writer, "_timestamp", LogEntry::now());
     writer.EndObject();
-    if (!futils::saveFileString(statePath.c_str(), text.text))
+    if (!futils::savePrivateFile(statePath, text.text.data(), text.text.size()))
         SDL_Log("Cannot update log cache");
 }
 
@@ -275,7 +275,7 @@ void Logger::logSessionEvent(const std::string& path, SerializableParam& event)
     LogWriter writer(item);
     event.Serialize(writer);
     text += item.text;
-    if (!futils::saveFileString(path.c_str(), text))
+    if (!futils::savePrivateFile(path, text.data(), text.size()))
         SDL_Log("Cannot update log cache");
 }
 
@@ -312,7 +312,7 @@ bool Logger::log(const LogEntry& record, std::string* written)
     record.writeParameters(writer);
     writer.EndObject();
     const std::string name = record.getFilename(nextRecordSequence());
-    if (!futils::saveFileString(joined(cacheFolderPath, name).c_str(), text.text)) {
+    if (!futils::savePrivateFile(joined(cacheFolderPath, name), text.text.data(), text.text.size())) {
         SDL_Log("Cannot update log cache");
         return false;
     }

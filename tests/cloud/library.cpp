@@ -133,9 +133,7 @@ TEST_F(CloudLibraryFiles, savesAndReloadsItsFilesPrivately)
     EXPECT_EQ(modeOf(folder() + "/current"), 0600);
     const std::vector<std::string> lines = readLines(savedStateFile());
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0], CloudUtils::Encrypt(kPassword));
-    EXPECT_EQ(CloudUtils::Decrypt(lines[0]), kPassword);
-    EXPECT_EQ(lines[0].find(kPassword), std::string::npos) << "never in the clear";
+    EXPECT_EQ(lines[0], "") << "the password lives in the desktop keyring, never in the library's files";
     EXPECT_EQ(lines[3], "1");
     EXPECT_EQ(lines[4], "1073741824");
 
@@ -143,7 +141,9 @@ TEST_F(CloudLibraryFiles, savesAndReloadsItsFilesPrivately)
     auto restored = again.AddLibrary(kEmail, 1);
     ASSERT_TRUE(restored);
     EXPECT_TRUE(restored->IsSignedInOnce());
-    EXPECT_EQ(restored->password, kPassword);
+    // The tests have no keyring: the password was kept for that run only, and the form says why.
+    EXPECT_EQ(restored->password, "");
+    EXPECT_TRUE(restored->IsKeyringUnavailable());
     EXPECT_TRUE(restored->firstSyncDone);
     EXPECT_EQ(restored->lastSyncTime, 1765000000u);
     EXPECT_EQ(restored->index.size(), 8u) << "the special folders and Boxes";
@@ -158,7 +158,7 @@ TEST_F(CloudLibraryFiles, theStateFileIsReadLineByLine)
     CloudIndex atSync;
     const std::string indexHash = CloudUtils::GetHexSha1(index.ToString(false));
     const std::string atSyncHash = CloudUtils::GetHexSha1(atSync.ToString());
-    // The password line is written under the key of each run's own cloud root.
+    // The password line of an earlier version, written under the key it kept beside it.
     const std::string password = "@password@\n";
     struct Case {
         const char* what;
@@ -179,6 +179,7 @@ TEST_F(CloudLibraryFiles, theStateFileIsReadLineByLine)
         TempDir run;
         run.write("cloud/ada@example.org/index", index.ToString(false));
         run.write("cloud/ada@example.org/index_at_sync", atSync.ToString());
+        run.write("cloud/password-key", "an-earlier-versions-key");
         Cloud root(filesystem::path(run.path()), man);
         std::string state = c.state;
         state.replace(0, std::string("@password@").size(), CloudUtils::Encrypt(kPassword));
@@ -216,7 +217,7 @@ TEST_F(CloudLibraryFiles, signingOutForgetsTheSavedPassword)
     library->SetPassword(kPassword);
     library->SetSignedInOnce();
     ASSERT_TRUE(library->Save(false));
-    ASSERT_FALSE(readLines(savedStateFile()).at(0).empty());
+    ASSERT_EQ(library->password, kPassword);
     library->LogOut(false);
     EXPECT_TRUE(library->password.empty());
     EXPECT_TRUE(readLines(savedStateFile()).at(0).empty());

@@ -9,6 +9,7 @@
 #include "cloud/Cloud.h"
 #include "cloud/CloudConfig.h"
 #include "cloud/CloudEntry.h"
+#include "cloud/CloudFontsDirectory.h"
 #include "cloud/CloudIndex.h"
 #include "cloud/CloudLibrary.h"
 #include "cloud/ICloudMan.h"
@@ -153,13 +154,13 @@ TEST_F(CloudRoot, theConfigurationComesFromTheFileAndTheEnvironmentWins)
     EXPECT_EQ(config.designStoreUrl, "https://store.example.invalid/download");
     EXPECT_EQ(config.signingSecret, "from-the-environment");
 
-    // Without a configured key, one is made once and kept for the next runs, readable by the
-    // user alone.
-    ASSERT_FALSE(config.passwordKey.empty());
-    EXPECT_EQ(CloudConfig::load(filesystem::path(shared.path())).passwordKey, config.passwordKey);
+    // Passwords live in the desktop keyring: no key of saved passwords is made any more, and the
+    // one an earlier version kept is read only to move its saved passwords there.
+    EXPECT_TRUE(config.passwordKey.empty());
     struct stat status {};
-    ASSERT_EQ(stat((shared.path() + "/cloud/password-key").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0077, 0u);
+    EXPECT_NE(stat((shared.path() + "/cloud/password-key").c_str(), &status), 0);
+    shared.write("cloud/password-key", "an-earlier-versions-key\n");
+    EXPECT_EQ(CloudConfig::load(filesystem::path(shared.path())).passwordKey, "an-earlier-versions-key");
 }
 
 TEST_F(CloudRoot, theWebSitesPagesComeFromTheConfiguration)
@@ -197,3 +198,26 @@ TEST_F(CloudRoot, theWebSitesPagesComeFromTheConfiguration)
 }
 
 }  // namespace
+
+// The cloud cache is the user's alone, whatever the umask and whatever an earlier version left:
+// the folder 0700, the identity and the fonts record 0600.
+TEST_F(CloudRoot, theCloudFilesAreTheUsersAloneWhateverTheUmask)
+{
+    const mode_t previous = ::umask(0);
+    ::mkdir((shared.path() + "/cloud").c_str(), 0755);
+    {
+        Cloud cloud(filesystem::path(shared.path()), man);
+        ASSERT_TRUE(cloud.Save(false));
+        CloudFontsDirectory fonts(cloud);
+        fonts.RecordFonts("4242", { { "Ada Sans", "fonts/4242/ada.ttf" } });
+        EXPECT_TRUE(fonts.Save());
+    }
+    ::umask(previous);
+    const auto modeOf = [](const std::string& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(modeOf(shared.path() + "/cloud"), 0700);
+    EXPECT_EQ(modeOf(identPath()), 0600);
+    EXPECT_EQ(modeOf(shared.path() + "/cloud/fontslist"), 0600);
+}

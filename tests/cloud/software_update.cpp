@@ -65,6 +65,7 @@ protected:
     SoftwareUpdateTest()
     {
         cloud.SetWebApi(server.url(), kSecret);
+        cloud.SetCAPath(LoopbackHttpServer::caFile());
         checker.callback = &Completion::done;
         checker.callbackData = &completion;
     }
@@ -86,7 +87,8 @@ protected:
     t3dtest::TempDir shared;
     ICloudMan cloudMan;
     Cloud cloud { filesystem::path(shared.path()), cloudMan };
-    LoopbackHttpServer server { [](const LoopbackHttpServer::Request&) { return reply("{}"); } };
+    LoopbackHttpServer server { [](const LoopbackHttpServer::Request&) { return reply("{}"); },
+                                LoopbackHttpServer::Scheme::Https };
     Completion completion;
     SoftwareUpdate checker { cloud, "3D", "1.2.287", 'R' };
 };
@@ -246,7 +248,7 @@ TEST_F(SoftwareUpdateTest, aFailedCheckKeepsTheEarlierAnswer)
 
 TEST_F(SoftwareUpdateTest, anUnreachableServerIsAConnectionError)
 {
-    cloud.SetWebApi("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort()), kSecret);
+    cloud.SetWebApi("https://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort()), kSecret);
     check();
     EXPECT_TRUE(checker.IsConnectionError());
     EXPECT_TRUE(checker.IsFailed());

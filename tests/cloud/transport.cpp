@@ -279,3 +279,120 @@ TEST_F(CloudTransport, aMachineDestroyedMidRequestAbortsIt)
 }
 
 }  // namespace
+
+namespace {
+
+int noProgress(void*, long long, long long, long long, long long)
+{
+    return 0;
+}
+
+}  // namespace
+
+// A peer that sends a byte now and then never trips the stall timer: each kind of request ends
+// at its own overall deadline instead, as a transport failure whose message says so.
+TEST_F(CloudTransport, aPeerThatDripsIsEndedByEachRequestsDeadline)
+{
+    Standin standin({ "--fault", "trickle" });
+    ASSERT_TRUE(standin.ready());
+    t3dtest::LoopbackHttpServer images(
+        [](const t3dtest::LoopbackHttpServer::Request&) {
+            t3dtest::LoopbackHttpServer::Reply reply;
+            reply.contentType = "image/png";
+            reply.body = std::string(4000, 'x');
+            reply.dripMs = 100;
+            return reply;
+        },
+        t3dtest::LoopbackHttpServer::Scheme::Https);
+    auto cloud = rootFor(standin);
+    cloud->SetTimeouts(30, 30);
+    Cloud::Deadlines deadlines;
+    deadlines.webApiSeconds = 2;
+    deadlines.uploadSeconds = 2;
+    deadlines.thumbnailSeconds = 2;
+    cloud->SetDeadlines(deadlines);
+
+    // A sync's call, on the library's request worker.
+    ProbeMachine machine(*cloud, false, true);
+    machine.PostRequest(CloudRequest("library_compare_index"));
+    const auto sync = machine.waitForOutcome();
+    ASSERT_TRUE(sync.has_value());
+    EXPECT_EQ(sync->code, -4) << sync->reply.message;
+    EXPECT_NE(sync->reply.message.find("timed out"), std::string::npos) << sync->reply.message;
+
+    // An upload call, with its progress hook.
+    const platform::HttpReply upload =
+        cloud->PostRequest(CloudRequest("upload_cloud_user_created_file").ToString(), &noProgress, nullptr);
+    EXPECT_TRUE(upload.transportError());
+    EXPECT_NE(upload.message.find("timed out"), std::string::npos) << upload.message;
+
+    // A thumbnail from an image host (trusted through the test CA).
+    cloud->SetCAPath(t3dtest::LoopbackHttpServer::caFile());
+    const platform::HttpReply thumbnail = cloud->GetRequest(images.url() + "/t.png", 1u << 20, nullptr);
+    EXPECT_TRUE(thumbnail.transportError()) << thumbnail.status << " " << thumbnail.body.size() << " " << thumbnail.message;
+    EXPECT_NE(thumbnail.message.find("timed out"), std::string::npos) << thumbnail.message;
+}
+
+// The web API and the design store see the account's password and token: an address that is not
+// https is refused when the configuration is taken, and nothing at all is sent while it stands.
+TEST(CloudConfiguration, onlyHttpsAddressesAreSafe)
+{
+    const struct {
+        const char* line;
+        bool safe;
+    } cases[] = {
+        { "web_api_url = https://api.example.invalid", true },
+        { "web_api_url = HTTPS://api.example.invalid:8443", true },
+        { "web_api_url = http://api.example.invalid", false },
+        { "web_api_url = HTTP://api.example.invalid", false },
+        { "web_api_url = api.example.invalid", false },
+        { "web_api_url = https://", false },
+        { "web_api_url = ftp://api.example.invalid", false },
+        { "web_api_url =", true },  // none: the library stays offline
+        { "design_store_url = https://store.example.invalid/download", true },
+        { "design_store_url = http://store.example.invalid/download", false },
+        { "push_socket_host = push.example.invalid", true },
+        { "push_socket_host = http://push.example.invalid", false },
+        { "push_socket_host = push.example.invalid/socket", false },
+    };
+    for (const auto& c : cases) {
+        CloudConfig config;
+        config.read(std::string(c.line) + "\n");
+        EXPECT_EQ(config.unsafeSetting().empty(), c.safe) << c.line;
+    }
+}
+
+TEST_F(CloudTransport, aPlainHttpWebApiReceivesNothing)
+{
+    Standin standin({ "--plain", "--account", "ada@example.org:right-password" });
+    ASSERT_TRUE(standin.ready());
+    const std::string plain = "http://localhost:" + standin.url().substr(standin.url().rfind(':') + 1);
+    shared.write("cloud.conf", "web_api_url = " + plain + "\n");
+    Cloud cloud(filesystem::path(shared.path()), cloudMan);
+    EXPECT_FALSE(cloud.IsConfiguredSafely());
+
+    // A call of every kind: the sign-in (on the request worker), a plain call, an upload call.
+    ProbeMachine machine(cloud, true, true);
+    CloudRequest login("authenticate_user");
+    signIn(login, "ada@example.org", "right-password");
+    machine.PostRequest(login);
+    const auto outcome = machine.waitForOutcome();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_LT(outcome->code, 0);
+    EXPECT_TRUE(cloud.PostRequest(login.ToString(), nullptr).transportError());
+    EXPECT_TRUE(cloud.PostRequest(login.ToString(), &noProgress, nullptr).transportError());
+    EXPECT_TRUE(cloud.GetRequest(plain + "/images/1.png").transportError());
+
+    // The same address set afterwards is refused as well.
+    Cloud later(filesystem::path(shared.path()), cloudMan);
+    later.SetWebApi(plain, cloudtest::kSecret);
+    EXPECT_FALSE(later.IsConfiguredSafely());
+    EXPECT_TRUE(later.PostRequest(login.ToString(), nullptr).transportError());
+
+    // The stand-in is up and answers plain http: it simply never heard from us.
+    platform::HttpRequest probe;
+    probe.url = plain + "/_standin/push-drop";
+    probe.allowPlainHttp = true;
+    EXPECT_EQ(platform::httpPost(probe).status, 200);
+    EXPECT_TRUE(standin.requests().empty());
+}

@@ -27,6 +27,7 @@ TEST(platform_http_client, postSendsBodyAndHeadersAndReturnsTheReply)
     LoopbackHttpServer server([](const LoopbackHttpServer::Request& r) { return json("{\"echo\":" + std::to_string(r.body.size()) + "}"); });
     HttpRequest request;
     request.url = server.url();
+    request.allowPlainHttp = true;
     request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/json" } };
     request.body = "{\"a\":1}";
     HttpReply reply = platform::httpPost(request);
@@ -47,6 +48,7 @@ TEST(platform_http_client, getAsksForTheTarget)
     LoopbackHttpServer server([](const LoopbackHttpServer::Request&) { return json("image"); });
     HttpRequest request;
     request.url = server.url() + "/thumbs/1.png";
+    request.allowPlainHttp = true;
     HttpReply reply = platform::httpGet(request);
     EXPECT_EQ(reply.error, HttpReply::Error::None) << reply.message;
     EXPECT_EQ(reply.body, "image");
@@ -67,6 +69,7 @@ TEST(platform_http_client, anErrorPageIsAReplyNotATransportError)
     });
     HttpRequest request;
     request.url = server.url();
+    request.allowPlainHttp = true;
     HttpReply reply = platform::httpPost(request);
     EXPECT_FALSE(reply.transportError());
     EXPECT_EQ(reply.status, 500);
@@ -77,6 +80,7 @@ TEST(platform_http_client, aRefusedConnectionIsNoConnection)
 {
     HttpRequest request;
     request.url = "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort());
+    request.allowPlainHttp = true;
     HttpReply reply = platform::httpPost(request);
     EXPECT_EQ(reply.error, HttpReply::Error::NoConnection);
     EXPECT_FALSE(reply.message.empty());
@@ -92,6 +96,7 @@ TEST(platform_http_client, theCancelFlagAbortsAWaitingTransfer)
     std::atomic<bool> cancel { false };
     HttpRequest request;
     request.url = server.url();
+    request.allowPlainHttp = true;
     request.cancel = &cancel;
     std::thread raiser([&cancel] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -110,6 +115,7 @@ TEST(platform_http_client, aReplyAboveTheLimitFails)
     LoopbackHttpServer server([](const LoopbackHttpServer::Request&) { return json(std::string(10000, 'x')); });
     HttpRequest request;
     request.url = server.url();
+    request.allowPlainHttp = true;
     request.maxReplyBytes = 1000;
     HttpReply reply = platform::httpGet(request);
     EXPECT_EQ(reply.error, HttpReply::Error::Failed);
@@ -146,6 +152,7 @@ TEST(platform_http_client, transfersCountAsActiveWhileRunningAndForTheirGrace)
     });
     HttpRequest request;
     request.url = server.url();
+    request.allowPlainHttp = true;
     HttpReply reply;
     std::thread worker([&] { reply = platform::httpGet(request); });
     bool reached = false;

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -92,6 +94,44 @@ TEST(platform_open_url, theOpenersEndTellsWhetherThePageOpened)
         ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(60), [&] { return outcome.has_value(); })) << c.ending;
         EXPECT_EQ(*outcome, c.outcome) << c.ending;
     }
+}
+
+// An opener that fails prints the address it was given; the address may carry a sign-in token,
+// so nothing the opener prints reaches the application's own output or error stream.
+TEST(platform_open_url, whatTheOpenerPrintsNeverReachesOurOutput)
+{
+    FakeXdgOpen fake("printf 'no method for %s\\n' \"$1\"; printf 'error: %s\\n' \"$1\" >&2; exit 3");
+    t3dtest::TempDir captured;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = ::dup(STDOUT_FILENO);
+    const int savedErr = ::dup(STDERR_FILENO);
+    const int sink = ::open(captured.file("streams").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(sink, 0);
+    ::dup2(sink, STDOUT_FILENO);
+    ::dup2(sink, STDERR_FILENO);
+    std::mutex mutex;
+    std::condition_variable told;
+    bool ended = false;
+    const bool started = platform::openUrl("https://store.example/sign-in?token=secret-token-42", [&](auto) {
+        std::lock_guard lock(mutex);
+        ended = true;
+        told.notify_all();
+    });
+    bool waited = false;
+    if (started) {
+        std::unique_lock lock(mutex);
+        waited = told.wait_for(lock, std::chrono::seconds(60), [&] { return ended; });
+    }
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::dup2(savedErr, STDERR_FILENO);
+    ::close(savedOut);
+    ::close(savedErr);
+    ::close(sink);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waited);
+    EXPECT_NE(fake.record().find("secret-token-42"), std::string::npos) << "the opener was given the address";
+    EXPECT_EQ(t3dtest::TempDir::read(captured.file("streams")), "");
 }
 
 TEST(platform_open_url, aMissingOpenerIsReportedAtOnce)

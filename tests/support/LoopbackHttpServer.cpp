@@ -6,9 +6,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <sys/time.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 
 namespace t3dtest {
 
@@ -49,10 +58,61 @@ const char* reasonOf(int status)
     }
 }
 
+// A throwaway CA and a server certificate for localhost and 127.0.0.1 it signed, made once per
+// test program with OpenSSL's command line.
+const TempDir& certificates()
+{
+    static TempDir folder;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const auto p = [](const char* name) { return folder.file(name); };
+        const std::vector<std::string> ec { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes" };
+        std::vector<std::string> ca { "openssl", "req", "-x509" };
+        ca.insert(ca.end(), ec.begin(), ec.end());
+        ca.insert(ca.end(), { "-keyout", p("ca.key"), "-out", p("ca.pem"), "-days", "2", "-subj", "/CN=Throwaway test CA",
+                              "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                              "keyUsage=critical,keyCertSign,cRLSign" });
+        runTool(ca);
+        std::vector<std::string> request { "openssl", "req" };
+        request.insert(request.end(), ec.begin(), ec.end());
+        request.insert(request.end(), { "-keyout", p("server.key"), "-out", p("server.csr"), "-subj", "/CN=localhost" });
+        runTool(request);
+        folder.write("server.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+                                   "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
+        runTool({ "openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+                  "-CAcreateserial", "-out", p("server.pem"), "-days", "2", "-extfile", p("server.ext") });
+    }
+    return folder;
+}
+
 }  // namespace
 
-LoopbackHttpServer::LoopbackHttpServer(std::function<Reply(const Request&)> answer) : m_answer(std::move(answer))
+struct LoopbackHttpServer::Tls {
+    SSL_CTX* context { nullptr };
+    ~Tls() { SSL_CTX_free(context); }
+};
+
+std::string LoopbackHttpServer::caFile()
 {
+    return certificates().file("ca.pem");
+}
+
+LoopbackHttpServer::LoopbackHttpServer(std::function<Reply(const Request&)> answer, Scheme scheme)
+    : m_answer(std::move(answer))
+{
+    if (scheme == Scheme::Https) {
+        // A client that goes away mid-reply must not end the test program: TLS writes have no
+        // MSG_NOSIGNAL of their own.
+        std::signal(SIGPIPE, SIG_IGN);
+        m_tls = std::make_shared<Tls>();
+        m_tls->context = SSL_CTX_new(TLS_server_method());
+        const TempDir& certs = certificates();
+        if (!m_tls->context
+            || SSL_CTX_use_certificate_file(m_tls->context, certs.file("server.pem").c_str(), SSL_FILETYPE_PEM) != 1
+            || SSL_CTX_use_PrivateKey_file(m_tls->context, certs.file("server.key").c_str(), SSL_FILETYPE_PEM) != 1)
+            throw std::runtime_error("the test server's certificate (is openssl installed?)");
+    }
     m_listener = listenOnLoopback(m_port);
     m_thread = std::thread([this] { serve(); });
 }
@@ -94,7 +154,26 @@ void LoopbackHttpServer::serve()
         int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        SSL* session = nullptr;
+        if (m_tls) {
+            // A client that never finishes its handshake does not hold the server for ever.
+            timeval limit { 10, 0 };
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            session = SSL_new(m_tls->context);
+            if (!session || SSL_set_fd(session, client) != 1 || SSL_accept(session) != 1) {
+                SSL_free(session);
+                ERR_clear_error();
+                ::close(client);
+                continue;
+            }
+        }
+        m_session = session;
         handle(client);
+        m_session = nullptr;
+        if (session) {
+            SSL_shutdown(session);
+            SSL_free(session);
+        }
         ::close(client);
     }
 }
@@ -111,9 +190,10 @@ void LoopbackHttpServer::handle(int client)
         if (headerEnd != std::string::npos && received.size() >= headerEnd + 4 + contentLength)
             break;
         pollfd readable { client, POLLIN, 0 };
-        if (::poll(&readable, 1, 50) <= 0)
+        const bool buffered = m_session && SSL_pending(static_cast<SSL*>(m_session)) > 0;
+        if (!buffered && ::poll(&readable, 1, 50) <= 0)
             continue;
-        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        const long n = receiveSome(client, buffer, sizeof buffer);
         if (n <= 0)
             return;
         received.append(buffer, static_cast<size_t>(n));
@@ -150,12 +230,38 @@ void LoopbackHttpServer::handle(int client)
     std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonOf(reply.status) + "\r\n"
         + "Content-Type: " + reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size())
         + "\r\nConnection: close\r\n\r\n" + reply.body;
-    for (size_t sent = 0; sent < text.size();) {
-        ssize_t n = ::send(client, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
+    if (reply.dripMs <= 0) {
+        sendAll(client, text);
+        return;
+    }
+    const size_t head = text.size() - reply.body.size();
+    if (!sendAll(client, text.substr(0, head)))
+        return;
+    for (size_t at = head; at < text.size() && !m_stop; ++at) {
+        if (!sendAll(client, text.substr(at, 1)))
             return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(reply.dripMs));
+    }
+}
+
+long LoopbackHttpServer::receiveSome(int client, char* buffer, size_t size)
+{
+    if (m_session)
+        return SSL_read(static_cast<SSL*>(m_session), buffer, static_cast<int>(size));
+    return static_cast<long>(::recv(client, buffer, size, 0));
+}
+
+bool LoopbackHttpServer::sendAll(int client, const std::string& text)
+{
+    for (size_t sent = 0; sent < text.size();) {
+        const long n = m_session
+            ? SSL_write(static_cast<SSL*>(m_session), text.data() + sent, static_cast<int>(text.size() - sent))
+            : static_cast<long>(::send(client, text.data() + sent, text.size() - sent, MSG_NOSIGNAL));
+        if (n <= 0)
+            return false;
         sent += static_cast<size_t>(n);
     }
+    return true;
 }
 
 }  // namespace t3dtest

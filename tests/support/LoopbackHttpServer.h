@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,9 +13,11 @@ namespace t3dtest {
 
 // A stand-in web server on 127.0.0.1 for tests of HTTP clients: it answers every request with
 // what the reply function returns and keeps each request it received. One connection at a
-// time, one request per connection (the reply closes it).
+// time, one request per connection (the reply closes it). Plain http, or https with a
+// certificate for localhost and 127.0.0.1 signed by a throwaway CA (`caFile`).
 class LoopbackHttpServer {
 public:
+    enum class Scheme { Http, Https };
     struct Request {
         std::string method;
         std::string target;
@@ -27,15 +30,22 @@ public:
         std::string body;
         // Holds the reply back this long (cancel and time-out tests).
         int delayMs { 0 };
+        // Sends the body one byte at a time, this long apart (a peer that drips).
+        int dripMs { 0 };
     };
 
-    explicit LoopbackHttpServer(std::function<Reply(const Request&)> answer);
+    explicit LoopbackHttpServer(std::function<Reply(const Request&)> answer, Scheme scheme = Scheme::Http);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     uint16_t port() const { return m_port; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string url() const
+    {
+        return (m_tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(m_port);
+    }
+    // The CA that signed the https server's certificate (made once per test program).
+    static std::string caFile();
     std::vector<Request> requests();
     // Replaces the reply function; the next request gets the new answer.
     void answerWith(std::function<Reply(const Request&)> answer);
@@ -46,7 +56,13 @@ public:
 private:
     void serve();
     void handle(int client);
+    struct Tls;
+    // Reads and writes through TLS when the server speaks https.
+    long receiveSome(int client, char* buffer, size_t size);
+    bool sendAll(int client, const std::string& text);
 
+    std::shared_ptr<Tls> m_tls;
+    void* m_session { nullptr };  // the TLS session of the connection being served
     int m_listener { -1 };
     uint16_t m_port { 0 };
     std::atomic<bool> m_stop { false };

@@ -39,6 +39,9 @@ int main(int argc, char** argv)
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LC_NUMERIC", "C", 1);
+    // No test reaches the desktop session of whoever runs it (its keyring above all): a test
+    // that needs a session bus starts a private one.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/t3d-tests-have-no-session-bus", 1);
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     const char* const option = "--t3d_source=";

@@ -1,6 +1,7 @@
 // The usage-data logger: the anonymous user id, the session id, the user's consent, the state
 // file's checkpoints, the session's events and how the next start reports the previous run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -351,4 +352,32 @@ TEST(telemetry_logger, theConsentTextNamesWhatTheRecordsCarry)
         ASSERT_NE(row, namedAs.end()) << name << " is sent but the consent text has no word for it";
         EXPECT_NE(text.find(row->second), std::string::npos) << name << ": " << text;
     }
+}
+
+// The usage data is the user's alone: every file 0600 and every folder 0700, whatever the umask
+// and whatever an earlier version left.
+TEST(telemetry_logger, theUsageFilesAreTheUsersAloneWhateverTheUmask)
+{
+    const mode_t previous = ::umask(0);
+    LoggerRig rig;
+    ::mkdir(rig.dir.file("prefs").c_str(), 0755);
+    ::mkdir(rig.cache().c_str(), 0755);
+    ASSERT_TRUE(rig.init(1));
+    SizeEvent event(12);
+    rig.logger->logEvent(event);
+    rig.logger->checkpoint("shutdownStart");
+    Logger::loadUserId(rig.dir.file("prefs/user.id"));
+    ::umask(previous);
+
+    const auto modeOf = [](const std::string& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(modeOf(rig.dir.file("prefs")), 0700);
+    EXPECT_EQ(modeOf(rig.dir.file("prefs/user.id")), 0600);
+    EXPECT_EQ(modeOf(rig.cache()), 0700);
+    const std::vector<std::string> names = telemetrytest::namesIn(rig.cache());
+    EXPECT_GE(names.size(), 3u) << "the state, the events and a record";
+    for (const std::string& name : names)
+        EXPECT_EQ(modeOf(rig.cached(name)), 0600) << name;
 }
