@@ -129,13 +129,14 @@ public:
     // The keys of the printers the list was last built from.
     std::vector<std::string> printerKeys;
 
+    // The languages the drop-down offers: those with texts in the translation file, in a fixed order.
+    static std::vector<std::pair<const char*, const char*>> offeredLanguages();
+
 private:
     // The name of a list's or drop-down's selected item; empty when none is selected.
     static std::string selectedName(const sui::SelectionList* list);
     static std::string selectedName(const sui::DropDown* dropDown);
     void fillDropDown(sui::DropDown* dropDown, const std::vector<std::pair<const char*, const char*>>& items);
-    // The languages the drop-down offers: those with texts in the translation file, in a fixed order.
-    static std::vector<std::pair<const char*, const char*>> offeredLanguages();
     void listenToPopup(sui::DropDown* dropDown);
     void showPage(sui::PagesContainer* pages, sui::Widget* page);
     // The shared grid of the 3D view; null before the view has a scene.

@@ -59,14 +59,24 @@ std::string systemFontFile()
     return {};
 }
 
-std::string hangulFontFile()
+// The faces that draw what the system font lacks, in the order they are asked: Hangul (the
+// bundled Nanum Gothic), then kana, kanji and Hangul of Noto Sans CJK, then DejaVu Sans for
+// Cyrillic, Greek and symbols outside Noto Sans. A missing one is left out.
+std::vector<platform::FontFace> fallbackFaces()
 {
+    std::vector<platform::FontFace> faces;
     std::string bundled = resources::combinePath(g_bundledDir, "Nanum Gothic.ttf");
-    if (fileExists(bundled))
-        return bundled;
-    if (auto f = platform::findFontFace("NanumGothic"))
-        return f->file;
-    return {};
+    if (fileExists(bundled)) {
+        platform::FontFace nanum;
+        nanum.file = bundled;
+        faces.push_back(nanum);
+    } else if (auto f = platform::findFontFace("NanumGothic")) {
+        faces.push_back(*f);
+    }
+    for (const char* family : { "Noto Sans CJK JP", "DejaVu Sans" })
+        if (auto f = platform::findFontFace(family))
+            faces.push_back(*f);
+    return faces;
 }
 
 float dpiFactor() { return Engine::density(); }
@@ -104,10 +114,7 @@ SystemText::SystemText()
 
 SystemText::~SystemText()
 {
-    if (fallback)
-        FT_Done_Face(fallback);
-    if (face)
-        FT_Done_Face(face);
+    closeFaces();
     if (library)
         FT_Done_FreeType(library);
 }
@@ -131,10 +138,24 @@ bool SystemText::openFaces()
         return false;
     }
     file = path;
-    std::string hangul = hangulFontFile();
-    if (!hangul.empty() && hangul != path && FT_New_Face(library, hangul.c_str(), 0, &fallback) != 0)
-        fallback = nullptr;
+    for (const platform::FontFace& candidate : fallbackFaces()) {
+        if (candidate.file == path)
+            continue;
+        FT_Face extra = nullptr;
+        if (FT_New_Face(library, candidate.file.c_str(), candidate.index, &extra) == 0)
+            fallbacks.push_back(extra);
+    }
     return true;
+}
+
+void SystemText::closeFaces()
+{
+    for (FT_Face extra : fallbacks)
+        FT_Done_Face(extra);
+    fallbacks.clear();
+    if (face)
+        FT_Done_Face(face);
+    face = nullptr;
 }
 
 void SystemText::changeFont(const char* newName)
@@ -144,11 +165,7 @@ void SystemText::changeFont(const char* newName)
         return;
     name = n;
     sizes.clear();
-    if (fallback)
-        FT_Done_Face(fallback);
-    if (face)
-        FT_Done_Face(face);
-    face = fallback = nullptr;
+    closeFaces();
     facesTried = false;
     file.clear();
 }
@@ -169,8 +186,8 @@ void SystemText::setSize(int size)
         return;
     auto pixels = static_cast<FT_UInt>(std::lround(currentPoints * dpiFactor()));
     FT_Set_Pixel_Sizes(face, 0, pixels);
-    if (fallback)
-        FT_Set_Pixel_Sizes(fallback, 0, pixels);
+    for (FT_Face extra : fallbacks)
+        FT_Set_Pixel_Sizes(extra, 0, pixels);
     // Line height: leading + the larger of ascender + descender and the font's own height, + 2.
     const FT_Size_Metrics& m = face->size->metrics;
     float asc = std::ceil(static_cast<float>(m.ascender) / 64.0f);
@@ -184,9 +201,19 @@ void SystemText::setSize(int size)
 
 FT_FaceRec_* SystemText::faceFor(uint32_t c)
 {
-    if (FT_Get_Char_Index(face, c) != 0 || !fallback)
+    if (FT_Get_Char_Index(face, c) != 0)
         return face;
-    return FT_Get_Char_Index(fallback, c) != 0 ? fallback : face;
+    for (FT_Face extra : fallbacks)
+        if (FT_Get_Char_Index(extra, c) != 0)
+            return extra;
+    return face;
+}
+
+bool SystemText::hasGlyph(uint32_t c)
+{
+    if (!openFaces())
+        return false;
+    return FT_Get_Char_Index(faceFor(c), c) != 0;
 }
 
 float SystemText::advance(uint32_t c)

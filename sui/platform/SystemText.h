@@ -15,7 +15,8 @@ namespace sui {
 
 // The platform's text system on this platform: FreeType faces found through fontconfig (or the
 // bundled Noto Sans), measured and rasterised by our own line breaker into a white coverage
-// bitmap. One object per system font; it keeps one face and the metrics of each size asked for.
+// bitmap. One object per system font; it keeps one face, the faces that draw what it lacks and
+// the metrics of each size asked for.
 class SystemText {
 public:
     // The point size a size of 12 maps to, as the system's standard font size.
@@ -34,6 +35,8 @@ public:
     // box smaller than 1 x 1 or no font.
     uint32_t draw(std::string& text, const CIwFVec2* box, int alignment);
     std::string getFaceName();
+    // Whether the face or one of its fallbacks draws the character (not the missing-glyph box).
+    bool hasGlyph(uint32_t codepoint);
 
     float lineHeight() const { return lineHeightValue; }
     int pointSize() const { return currentPoints; }
@@ -51,6 +54,7 @@ private:
     };
 
     bool openFaces();
+    void closeFaces();
     FT_FaceRec_* faceFor(uint32_t codepoint);
     float advance(uint32_t codepoint);
     std::vector<Line> breakLines(const std::vector<uint32_t>& chars, float width);
@@ -59,7 +63,8 @@ private:
 
     FT_LibraryRec_* library { nullptr };
     FT_FaceRec_* face { nullptr };
-    FT_FaceRec_* fallback { nullptr };  // a face with Hangul for text the main face lacks
+    // Faces for the characters the main face lacks (Hangul, kana and kanji, Cyrillic), in order.
+    std::vector<FT_FaceRec_*> fallbacks;
     bool facesTried { false };
     std::string name;
     std::string file;
