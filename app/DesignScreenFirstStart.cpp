@@ -143,8 +143,16 @@ void DesignScreen::showPIPOptOutDialog()
     }
     // Usage data is sent only on the user's own choice: the box is ticked only when the user
     // ticked it before, never on a first start.
-    if (pipOptOutCheckBox)
+    if (pipOptOutCheckBox) {
         pipOptOutCheckBox->setState(settings.pip == 1 ? 1 : 0);
+        // The box's caption names the application: filled in here, as plain text, so no reload
+        // of the language brings back its bare placeholder.
+        if (auto* label = dynamic_cast<sui::TextLabel*>(pipOptOutCheckBox->findWidgetByName("label").get());
+            label && sui::Engine::language()) {
+            label->setTextKey(nullptr);
+            label->setText(sui::Engine::language()->format("vPipCheckBox", kTitle));
+        }
+    }
     pipDialog->addListener(sui::EventCode::Action, &DesignScreen::onPIPOptOutDialogAction, this);
 }
 

@@ -136,9 +136,16 @@ bool EULADialog::firstStartMode() const { return shownWithRoom(iDontAgreeButton.
 void EULADialog::loadEula()
 {
     const Lang* lang = sui::Engine::language();
-    const std::string path = resources::getFullPath(licenseFileFor(lang ? lang->getLanguage() : std::string()));
+    std::string path = resources::getFullPath(licenseFileFor(lang ? lang->getLanguage() : std::string()));
     std::string text;
     std::ifstream in(path, std::ios::binary);
+    // Not every language has its own agreement: the English one is shown then, never an empty
+    // page the user is asked to agree to.
+    if (const std::string english = resources::getFullPath("eula/license"); !in && path != english) {
+        SDL_Log("EULADialog: no agreement in this language at %s; showing the English one", path.c_str());
+        path = english;
+        in.open(path, std::ios::binary);
+    }
     if (in)
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     else

@@ -293,6 +293,15 @@ void PreferencesDialog::update()
 void PreferencesDialog::reloadTexts()
 {
     sui::Screen::reloadTexts();
+    // A drop-down's list is out of the window's tree until it pops up, and what the drop-down
+    // shows is a copy of the chosen item: both are given the new language here, or the next
+    // opening would show the old one.
+    for (sui::DropDown* dropDown : { languageDropDown, unitDropDown, themeDropDown, checkForUpdatesDropDown })
+        if (dropDown && dropDown->popupList) {
+            dropDown->popupList->reloadTexts();
+            if (dropDown->popupList->selectedItem)
+                dropDown->SelectItem();
+        }
     if (tabsContainer)
         tabsContainer->fitHeightToContent();
     if (advancedPreferences)

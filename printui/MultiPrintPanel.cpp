@@ -428,6 +428,18 @@ void MultiPrintPanel::onPrintProfileChanged(const char*)
         dialog->openWithText("slicingModel");
 }
 
+void MultiPrintPanel::reloadTexts()
+{
+    PrintPanel::reloadTexts();
+    std::shared_ptr<PSAPrintJob> job;
+    if (designScreen) {
+        PrinterManager& printers = designScreen->printerManager;
+        if (!printers.selectedPrintJobId.empty())
+            job = printers.getPrintJob(printers.selectedPrintJobId);
+    }
+    showBedEstimates(job.get());
+}
+
 void MultiPrintPanel::showBedEstimates(const PSAPrintJob* job)
 {
     const Lang* lang = sui::Engine::language();

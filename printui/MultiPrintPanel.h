@@ -42,6 +42,9 @@ public:
     // the refresh. Called once, by the print-panels manager.
     void init(DesignScreen* screen) override;
     void update() override;
+    // The estimates are captions filled in from the selected bed's job: a new language fills them
+    // again instead of showing the caption's bare placeholder.
+    void reloadTexts() override;
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;
 

@@ -295,9 +295,11 @@ TEST(sui_lint, everyLanguageHasEveryTextWithItsPlaceholders)
             continue;
         EXPECT_EQ(cells.size(), header.size()) << "line " << i + 1 << " (" << cells[0] << ") lacks languages";
         const std::multiset<std::string> english = placeholders(cells[1]);
-        for (size_t c = 2; c < cells.size() && c < header.size(); ++c)
-            if (cells[c] != "~")
+        for (size_t c = 2; c < cells.size() && c < header.size(); ++c) {
+            if (cells[c] != "~") {
                 EXPECT_EQ(placeholders(cells[c]), english) << cells[0] << " in " << header[c];
+            }
+        }
     }
 }
 

@@ -1,0 +1,461 @@
+// The whole application in every language it offers, at the smallest main window it supports
+// (1024×700): the main window with its menus, print mode with the printer cards, the preferences
+// (both tabs), the save-to-library window, the library side panel and its sign-in form, the
+// usage-data question, the licence, the lithophane and import-as windows, the print settings and
+// the guides' first pages. Each screen is saved as
+// test-output/app_everylanguage/<language>/<screen>.png, and no text shown on it may be cut:
+// wider than its box, wrapped onto more lines than the box holds, shortened with dots, or
+// reaching out of a box that holds it. One window, the language switched in place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/ICloudSaveDialog.h"
+#include "app/PrintPanelsManager.h"
+#include "cloud/CloudLibrary.h"
+#include "cloudui/CloudGlue.h"
+#include "cloudui/CloudLibraryPanel.h"
+#include "cloudui/CloudUiClasses.h"
+#include "cloudui/LibraryExplorer.h"
+#include "core/strutil.h"
+#include "panels/PanelClasses.h"
+#include "printui/PrintUiClasses.h"
+#include "sui/Image.h"
+#include "sui/MenuBar.h"
+#include "sui/TextButton.h"
+#include "sui/TextField.h"
+#include "tests/app/MainWindowKit.h"
+#include "tests/shapes/ImageFixtures.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 700;
+constexpr const char* kSuite = "app_everylanguage";
+constexpr const char* kEmail = "maker@example.org";
+
+// ---- what a cut text is ----
+
+struct CutText {
+    std::string widget;
+    std::string text;
+    std::string why;
+};
+
+// Where a text is drawn on the screen, and the layer it is drawn in (the screen's own child that
+// holds it: the window's content, an open menu, a dialog over it).
+struct Ink {
+    const sui::Widget* widget { nullptr };
+    const sui::Widget* layer { nullptr };
+    float left { 0 }, top { 0 }, right { 0 }, bottom { 0 };
+    bool picture { false };  // an icon or image: text must not be drawn over it
+};
+
+bool ideographic(const std::string& word)
+{
+    int i = 0;
+    while (uint32_t c = strutil::u8_nextchar(word.c_str(), &i))
+        if (c >= 0x2E80)
+            return true;
+    return false;
+}
+
+std::string describe(const sui::Widget& w)
+{
+    std::string path = w.name.empty() ? std::string("(unnamed)") : w.name;
+    for (const sui::Widget* p = w.parent; p; p = p->parent)
+        if (!p->name.empty()) {
+            path = p->name + "/" + path;
+            break;
+        }
+    return path;
+}
+
+class CutFinder {
+public:
+    explicit CutFinder(sui::Screen& screen) : screen(screen) {}
+
+    std::vector<CutText> find()
+    {
+        walk(&screen, nullptr);
+        // Two texts of one layer drawn over each other.
+        for (size_t a = 0; a < inks.size(); ++a)
+            for (size_t b = a + 1; b < inks.size(); ++b) {
+                const Ink& p = inks[a];
+                const Ink& q = inks[b];
+                if (p.layer != q.layer || (p.picture && q.picture))
+                    continue;
+                const float across = std::min(p.right, q.right) - std::max(p.left, q.left);
+                const float down = std::min(p.bottom, q.bottom) - std::max(p.top, q.top);
+                // Lines of text stand closer than their boxes: only ink well inside another's counts.
+                if (across > 1.0f && down > 4.0f) {
+                    const Ink& text = p.picture ? q : p;
+                    const Ink& other = p.picture ? p : q;
+                    cut(*text.widget, "overlaps " + describe(*other.widget) + textOf(*other.widget));
+                }
+            }
+        return cuts;
+    }
+
+private:
+    static std::string textOf(const sui::Widget& w)
+    {
+        auto* label = dynamic_cast<const sui::TextLabel*>(&w);
+        return label ? " \"" + label->getText() + "\"" : std::string();
+    }
+    void cut(const sui::Widget& w, const std::string& why)
+    {
+        auto* label = dynamic_cast<const sui::TextLabel*>(&w);
+        cuts.push_back({ describe(w), label ? label->getText() : std::string(), why });
+    }
+
+    void walk(sui::Widget* w, const sui::Widget* layer)
+    {
+        if (!w || !w->isDrawn())
+            return;
+        if (auto* label = dynamic_cast<sui::TextLabel*>(w))
+            check(*label, layer);
+        if (dynamic_cast<sui::Image*>(w) && w->size.x > 0 && w->size.y > 0)
+            inks.push_back(clipped({ w, layer, w->screenPos.x, w->screenPos.y, w->screenPos.x + w->size.x, w->screenPos.y + w->size.y, true }));
+        if (auto* c = dynamic_cast<sui::Container*>(w))
+            for (const auto& child : c->children)
+                walk(child.get(), w == &screen ? child.get() : layer);
+    }
+
+    // The cuts of one drawn label or button. Editable fields hold what the user typed: only the
+    // room they take counts.
+    void check(sui::TextLabel& label, const sui::Widget* layer)
+    {
+        sui::Font* font = label.getFont();
+        auto* button = dynamic_cast<sui::TextButton*>(&label);
+        if (dynamic_cast<sui::TextField*>(&label)) {
+            inks.push_back(clipped({ &label, layer, label.screenPos.x, label.screenPos.y, label.screenPos.x + label.size.x,
+                label.screenPos.y + label.size.y }));
+            return;
+        }
+        if (!font || label.getText().empty() || (button && button->rotation != 0))
+            return;
+
+        // Shortened on purpose: the whole text did not fit.
+        if (button && button->maxLines != 0 && !button->displayText.empty() && button->displayText != label.getText())
+            cut(label, "shortened to \"" + button->displayText + "\"");
+        if (!button && label.getEllipsis() && !label.getTextKey().empty() && label.getShownText() != label.getText())
+            cut(label, "shortened to \"" + label.getShownText() + "\"");
+        std::string text = button ? button->getDisplayText() : label.getEllipsis() ? label.getShownText() : label.getText();
+        // A caption shown before its value was put in.
+        for (const char* placeholder : { "%1", "%2", "%s" })
+            if (text.find(placeholder) != std::string::npos)
+                cut(label, std::string("shows the bare placeholder ") + placeholder);
+
+        const CIwFVec2 box = button ? button->textBox() : label.size;
+        const CIwFVec2 unbounded(1000000.0f, 1000000.0f);
+        const short size = label.getFontSize();
+        std::string probe = "Xg";
+        const float oneLine = font->calculateSize(probe, size, unbounded, 0).y;
+        CIwFVec2 ink;
+        if (label.widthUnit != sui::Unit::Content && !label.getEllipsis()) {
+            // Lines break at spaces; a word wider than the box is broken inside, which only
+            // ideographic scripts do on purpose.
+            std::istringstream words(text);
+            for (std::string word; words >> word;) {
+                std::string measured = word;
+                if (!ideographic(word) && font->calculateSize(measured, size, unbounded, 0).x > box.x + 0.5f)
+                    cut(label, "the word \"" + word + "\" is wider than its box");
+            }
+            std::string wrapped = text;
+            ink = font->calculateSize(wrapped, size, CIwFVec2(box.x, 1000000.0f), 0);
+            if (ink.y > std::max(box.y, oneLine) + 0.5f)
+                cut(label, "needs " + std::to_string(static_cast<int>(ink.y)) + " px of height, the box has "
+                    + std::to_string(static_cast<int>(box.y)));
+            ink.x = std::min(ink.x, box.x);
+        } else {
+            ink = font->calculateSize(text, size, unbounded, 0);
+            if (ink.x > box.x + 0.5f)
+                cut(label, "is " + std::to_string(static_cast<int>(ink.x)) + " px wide, its box "
+                    + std::to_string(static_cast<int>(box.x)));
+        }
+
+        // Where the text stands: aligned in its box, a single line centred or at the bottom as
+        // the font places it.
+        Ink at { &label, layer };
+        at.left = label.screenPos.x + (button ? button->textOffset.x : 0.0f);
+        if (label.getTextAlignment() == sui::AlignCenter)
+            at.left += (box.x - ink.x) / 2;
+        else if (label.getTextAlignment() == sui::AlignRight)
+            at.left += box.x - ink.x;
+        at.right = at.left + ink.x;
+        at.top = label.screenPos.y + (button ? button->textOffset.y : 0.0f);
+        const float textHeight = std::min(ink.y, oneLine * std::max(1.0f, std::round(ink.y / oneLine)));
+        if (label.getVerticalTextAlignment() == sui::AlignMiddle)
+            at.top += std::max(0.0f, (box.y - textHeight) / 2);
+        else if (label.getVerticalTextAlignment() == sui::AlignBottom)
+            at.top += std::max(0.0f, box.y - textHeight);
+        at.bottom = at.top + textHeight;
+        inks.push_back(clipped(at));
+
+        // Cut off by the window's edge or by a box that clips what it draws.
+        if (at.left < -0.5f || at.right > screen.size.x + 0.5f)
+            cut(label, "reaches out of the window");
+        for (const sui::Widget* p = label.parent; p; p = p->parent) {
+            auto* c = dynamic_cast<const sui::Container*>(p);
+            if (!c || (p->visibility & sui::VisClips) == 0)
+                continue;
+            const bool outAcross = !c->scrollableX && (at.left < p->screenPos.x - 0.5f || at.right > p->screenPos.x + p->size.x + 0.5f);
+            const bool outDown = !c->scrollableY && (at.top < p->screenPos.y - 0.5f || at.bottom > p->screenPos.y + p->size.y + 0.5f);
+            if (outAcross || outDown) {
+                cut(label, "is clipped by " + describe(*p));
+                break;
+            }
+        }
+    }
+
+    // The part of the ink that boxes which clip their drawing (a scrolled list) let through.
+    static Ink clipped(Ink ink)
+    {
+        for (const sui::Widget* p = ink.widget->parent; p; p = p->parent) {
+            if ((p->visibility & sui::VisClips) == 0)
+                continue;
+            ink.left = std::max(ink.left, p->screenPos.x);
+            ink.top = std::max(ink.top, p->screenPos.y);
+            ink.right = std::min(ink.right, p->screenPos.x + p->size.x);
+            ink.bottom = std::min(ink.bottom, p->screenPos.y + p->size.y);
+        }
+        return ink;
+    }
+
+    sui::Screen& screen;
+    std::vector<Ink> inks;
+    std::vector<CutText> cuts;
+};
+
+// ---- the window ----
+
+// The application's main window with every later folder's classes, as the entry point registers
+// them, the print panels and the library side panel's glue; at 1024×700.
+class Window {
+public:
+    Window()
+    {
+        sui::engine().usableWidth = 2 * kWidth - 800;
+        sui::engine().usableHeight = 2 * kHeight - 600;
+        const char* bin = std::getenv("T3D_BINARY_DIR");
+        sui::engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
+        sui::engine().changeLanguageAndFont("en", false);
+        registerPanelClasses();
+        registerPrintUiClasses();
+        registerCloudUiClasses();
+        SR3Dcanvas::registerWidgetClasses();
+        sui::PopupMenu::installMenuBuilder();
+        const std::string shared = home.dataHome() + "/tarnivelle";
+        filesystem::path(shared).mkdirp();
+        settings = std::make_unique<Y3DSettings>(filesystem::path(shared));
+        cloud = std::make_unique<Cloud>(filesystem::path(shared), glue);
+        // A library kept on this computer, so the library page and the save window have one.
+        library = cloud->AddLibrary(kEmail, 1);
+        screen = std::make_shared<DesignScreen>(*cloud, *settings);
+        screen->printerManager.pollEnabled = false;
+        apptest::answerFirstStart(*settings, screen->getDataFolder());
+        std::string file;
+        screen->init(modules, file, nullptr);
+        PrintPanelsManager::instance.reset();
+        PrintPanelsManager::getInstance()->init(screen.get());
+        screen->setSceneMode();
+        glue.init(screen.get());
+        screen->start();
+        sui::engine().addScreen(screen);
+        sui::engine().setCurrentScreen(screen);
+        sui::testkit::pushFocusGained(*screen);
+        run(200);
+    }
+    ~Window()
+    {
+        sui::engine().removeScreen(screen);
+        PrintPanelsManager::instance.reset();
+        screen.reset();
+        cloud.reset();
+    }
+
+    void run(uint64_t ms)
+    {
+        for (uint64_t t = 0; t < ms; t += 17) {
+            sui::engine().runOnce(true);
+            cloud->ProcessEvents();
+            fixture.clock.advance(17);
+        }
+    }
+    template <class T = sui::Widget>
+    T* widget(const char* id) const { return screen->widgets.findWidget<T>(id); }
+
+    t3dtest::IsolatedHome home;
+    t3dtest::TempDir dir;
+    sui::testkit::EngineFixture fixture { sui::testkit::resourcesDir() };
+    gfx::ScopedAlertScript alerts;
+    sui::nfd::ScopedNfdScript dialogs;
+    CloudGlue glue;
+    std::unique_ptr<Y3DSettings> settings;
+    std::unique_ptr<Cloud> cloud;
+    std::shared_ptr<CloudLibrary> library;
+    std::map<std::string, sui::SuiModule> modules;
+    std::shared_ptr<DesignScreen> screen;
+};
+
+// One screen a user meets: how it is opened, what is drawn and saved, how it goes again.
+struct Visit {
+    const char* name;
+    std::function<std::shared_ptr<sui::Screen>(Window&)> open;
+    std::function<void(Window&, const std::shared_ptr<sui::Screen>&)> close;
+};
+
+void closeWindow(Window&, const std::shared_ptr<sui::Screen>& s)
+{
+    if (!s)
+        return;
+    s->close();
+    sui::engine().removeScreen(s);
+}
+
+std::shared_ptr<sui::Screen> held(const std::shared_ptr<sui::Widget>& w) { return std::dynamic_pointer_cast<sui::Screen>(w); }
+
+std::vector<Visit> visits(const std::string& picture, const std::string& drawing)
+{
+    return {
+        { "main-file-menu",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.widget<sui::MenuBar>("menuBar")->openEntry(0);
+                return w.screen;
+            },
+            [](Window& w, const std::shared_ptr<sui::Screen>&) { sui::engine().hidePopup(); w.run(34); } },
+        { "main-edit-menu",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.widget<sui::MenuBar>("menuBar")->openEntry(1);
+                return w.screen;
+            },
+            [](Window& w, const std::shared_ptr<sui::Screen>&) { sui::engine().hidePopup(); w.run(34); } },
+        { "library-page",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                auto* page = w.widget<CloudLibraryPanel>("cloudLibrary");
+                page->setLibrary(w.library);
+                page->resetFolder(false);
+                page->setStatus(CloudLibraryPanel::Disconnected);
+                w.widget<LibraryExplorer>("libraryExplorer")->showLibraryPage();
+                return w.screen;
+            },
+            [](Window&, const std::shared_ptr<sui::Screen>&) {} },
+        { "sign-in",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.widget<LibraryExplorer>("libraryExplorer")->showLoginPage();
+                return w.screen;
+            },
+            [](Window&, const std::shared_ptr<sui::Screen>&) {} },
+        { "print-mode",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->setPrintMode();
+                return w.screen;
+            },
+            [](Window& w, const std::shared_ptr<sui::Screen>&) { w.screen->setSceneMode(); } },
+        { "preferences",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->showPreferences(false);
+                return w.screen->preferencesDialog;
+            },
+            closeWindow },
+        { "preferences-printers",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->showPreferences(true);
+                return w.screen->preferencesDialog;
+            },
+            closeWindow },
+        { "save-to-library",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                // As the File menu opens it for a signed-in user.
+                auto window = held(w.screen->cloudSaveDialog);
+                auto* dialog = dynamic_cast<ICloudSaveDialog*>(w.screen->cloudSaveDialog.get());
+                if (!window || !dialog)
+                    return nullptr;
+                window->visibility = sui::Visible;
+                window->open();
+                sui::engine().addScreen(window);
+                dialog->onShow("Bracket", false);
+                return window;
+            },
+            closeWindow },
+        { "usage-data",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->showPIPOptOutDialog();
+                return w.screen->pipDialog;
+            },
+            closeWindow },
+        { "licence",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->showEula(false);
+                return w.screen->eulaDialog;
+            },
+            closeWindow },
+        { "lithophane",
+            [picture](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->openSceneFromHD(picture.c_str(), true, nullptr);
+                return w.screen->lithophaneImportWizard;
+            },
+            closeWindow },
+        { "import-as",
+            [drawing](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->openSceneFromHD(drawing.c_str(), true, nullptr);
+                return w.screen->trazioFileImportWizard;
+            },
+            closeWindow },
+        { "print-settings",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->showAdvancedPrintSettings();
+                return w.screen->advancedPrintSettings;
+            },
+            closeWindow },
+        { "startup-guide",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->openStartupSlideShow(false);
+                return held(w.screen->startupSlideShow);
+            },
+            closeWindow },
+    };
+}
+
+}  // namespace
+
+TEST(app_everylanguage, everyScreenInEveryLanguageShowsItsTextsWhole)
+{
+    Window w;
+    const Lang* lang = sui::Engine::language();
+    ASSERT_NE(lang, nullptr);
+    const std::vector<std::string> languages = lang->getLanguages();
+    ASSERT_EQ(languages.size(), 8u);
+
+    const std::string picture = w.dir.file("holiday photo.png");
+    ASSERT_TRUE(shapetest::writeImage(picture,
+        shapetest::greyImage(64, 48, [](unsigned c, unsigned) { return static_cast<int>(c * 4); }), shapetest::ImageFile::Png));
+    const std::string drawing = w.dir.write("badge.svg",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='40mm' height='20mm' viewBox='0 0 40 20'>"
+        "<rect x='2' y='2' width='36' height='16' fill='black'/></svg>");
+
+    for (const std::string& code : languages) {
+        SCOPED_TRACE(code);
+        w.screen->changeLanguage(code.c_str());
+        w.run(68);
+        ASSERT_EQ(lang->getLanguage(), code);
+        const std::string folder = sui::testkit::outputDir(kSuite) + "/" + code;
+        std::filesystem::create_directories(folder);
+        for (const Visit& visit : visits(picture, drawing)) {
+            SCOPED_TRACE(visit.name);
+            const std::shared_ptr<sui::Screen> shown = visit.open(w);
+            ASSERT_NE(shown, nullptr) << visit.name << " did not open";
+            w.run(102);
+            EXPECT_TRUE(sui::testkit::screenshot(*shown, folder + "/" + visit.name + ".png"));
+            for (const CutText& cut : CutFinder(*shown).find())
+                ADD_FAILURE() << code << " " << visit.name << ": " << cut.widget << " \"" << cut.text << "\" " << cut.why;
+            visit.close(w, shown);
+            w.run(68);
+        }
+    }
+}
