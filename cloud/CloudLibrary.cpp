@@ -358,6 +358,7 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
     totalSpaceAllowedBytes = readNumber(lines, 4);
     totalSpaceUsedBytes = readNumber(lines, 5);
     lastSyncTime = readNumber(lines, 6);
+    resyncNeeded = lines.size() > 7 && lines[7] == "1";
     accountKnown = true;
     generation = generationName;
     savedAtSyncHash = lines[2];
@@ -430,10 +431,13 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
         && ::link(SavedFilePath("index_at_sync").str('/').c_str(), (next / "index_at_sync").str('/').c_str()) == 0;
     if (!linked && !writeNewFile((next / "index_at_sync").str('/'), indexAtSync.ToString()))
         return false;
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "%d\n%llu\n%llu\n%llu\n", firstSyncDone ? 1 : 0,
+    // An eighth line, which earlier versions do not read, keeps a pending check after an unsure
+    // merge across a restart.
+    char numbers[112];
+    std::snprintf(numbers, sizeof numbers, "%d\n%llu\n%llu\n%llu\n%s", firstSyncDone ? 1 : 0,
                   static_cast<unsigned long long>(totalSpaceAllowedBytes),
-                  static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime));
+                  static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime),
+                  resyncNeeded ? "1\n" : "");
     const std::string state = SavedPasswordLine() + "\n" + CloudUtils::GetHexSha1(indexText) + "\n"
         + indexAtSyncHash + "\n" + numbers;
     if (!writeNewFile((next / "state").str('/'), state) || !syncFolder(nextPath))
@@ -698,16 +702,20 @@ void CloudLibrary::ApplyReply(CloudLibraryReply& reply)
         totalSpaceUsedBytes = reply.totalSpaceUsedBytes;
     if (reply.transientFailure) {
         // The library stays as it is and tries again later; a merge that may have reached the
-        // server is checked before the next one.
+        // server is checked before the next one, also after a restart.
         ++serverErrorCount;
-        if (reply.mergeUnsure)
+        if (reply.mergeUnsure && !resyncNeeded) {
             resyncNeeded = true;
+            Save(true);
+        }
         ArmRetry();
     }
     if (reply.syncReply)
         lastSyncWasProbe = reply.probe;
-    if (reply.resyncSettled)
+    if (reply.resyncSettled) {
         resyncNeeded = false;
+        Save(true);
+    }
     if (reply.succeeded) {
         serverErrorCount = 0;
         retryArmed = false;

@@ -106,7 +106,8 @@ public:
     // this computer on a slow server); true when there was one. The running request goes on.
     bool CancelQueuedLogin();
     // Signs out; with `deactivate` the device is also deactivated on the server. The stored
-    // password is forgotten and "state" rewritten without it.
+    // password is forgotten and "state" rewritten without it. A library another window holds
+    // is left alone: it was never signed in here.
     void LogOut(bool deactivate);
     bool IsUserLoggedIn() const;
     // One main-loop turn: push-socket flags, timers, then the state machine.

@@ -31,8 +31,9 @@ public:
     const bool first;
 };
 
-// "flush_user_library_data": with permanent deletion (FlushingUserData) after a server error,
-// or without it to deactivate this device at sign-out (DeactivatingDevice).
+// "flush_user_library_data", which makes the server forget what this device held: after an unsure
+// merge whose check found both sides apart, before a first sync from a fresh start
+// (FlushingUserData), or to deactivate this device at sign-out (DeactivatingDevice).
 class FlushingDataState : public CloudLibraryState {
 public:
     explicit FlushingDataState(bool flushUserData_) : flushUserData(flushUserData_) {}

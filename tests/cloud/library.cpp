@@ -492,6 +492,15 @@ TEST_F(CloudLibrarySync, serverErrorsOnANewDeviceLoseNoFileOfTheAccount)
     ASSERT_TRUE(pumpBoth([&] { return device->serverErrorCount >= 1; }));
     EXPECT_EQ(device->lastResult, CloudLibrary::kResultServiceUnavailable);
     EXPECT_TRUE(device->resyncNeeded);
+    {
+        // A restart now would check first as well.
+        RecordingCloudMan quiet;
+        Cloud restarted { filesystem::path(otherShared.path()), quiet };
+        standin.serve(restarted);  // the signing secret is the process's: it stays the stand-in's
+        auto reloaded = restarted.AddLibrary(kEmail, 1);
+        ASSERT_TRUE(reloaded);
+        EXPECT_TRUE(reloaded->resyncNeeded);
+    }
     ASSERT_TRUE(store("three.y3d"));
     ASSERT_TRUE(pumpBoth([&] { return library->serverErrorCount >= 1 && device->serverErrorCount >= 2; }));
 

@@ -210,11 +210,18 @@ struct Device {
                 return it->path().string();
         return {};
     }
-    // The library index this device keeps on disk.
+    // The library index this device keeps on disk: in the set the account folder's pointer names.
     std::string savedIndex() const
     {
-        const std::string path = findFile("index", kEmail);
-        return path.empty() ? std::string() : t3dtest::TempDir::read(path);
+        const std::string pointer = findFile("current", kEmail);
+        if (pointer.empty())
+            return {};
+        std::string generation = t3dtest::TempDir::read(pointer);
+        while (!generation.empty() && generation.back() == '\n')
+            generation.pop_back();
+        if (generation.empty())
+            return {};
+        return t3dtest::TempDir::read(std::filesystem::path(pointer).parent_path().string() + "/" + generation + "/index");
     }
 
     AppSession app;
