@@ -301,6 +301,22 @@ bool CloudLibrary::Load()
     SweepLeftovers();
     bool valid = true;
     std::string used = currentGeneration(folder, valid);
+    if (!valid) {
+        // The pointer was damaged from outside: the newest set whose hashes agree is taken.
+        std::vector<std::pair<long long, std::string>> candidates;
+        for (const std::string& name : folderEntries(folder.str('/'))) {
+            struct stat status {};
+            if (isGenerationName(name) && ::stat((folder / name).str('/').c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                candidates.emplace_back(static_cast<long long>(status.st_mtime), name);
+        }
+        std::sort(candidates.rbegin(), candidates.rend());
+        for (const auto& candidate : candidates) {
+            if (LoadFrom(candidate.second)) {
+                SDL_Log("The library of %s was read from its newest whole set", typedEmail.c_str());
+                return true;
+            }
+        }
+    }
     // Beside another window's writer, the set just read may be replaced while it is read: the
     // new current set is read instead.
     for (int attempt = 0;; ++attempt) {
