@@ -301,6 +301,22 @@ bool CloudLibrary::Load()
     SweepLeftovers();
     bool valid = true;
     std::string used = currentGeneration(folder, valid);
+    if (!valid) {
+        // The pointer was damaged from outside: the newest set whose hashes agree is taken.
+        std::vector<std::pair<long long, std::string>> candidates;
+        for (const std::string& name : folderEntries(folder.str('/'))) {
+            struct stat status {};
+            if (isGenerationName(name) && ::stat((folder / name).str('/').c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                candidates.emplace_back(static_cast<long long>(status.st_mtime), name);
+        }
+        std::sort(candidates.rbegin(), candidates.rend());
+        for (const auto& candidate : candidates) {
+            if (LoadFrom(candidate.second)) {
+                SDL_Log("The library of %s was read from its newest whole set", typedEmail.c_str());
+                return true;
+            }
+        }
+    }
     // Beside another window's writer, the set just read may be replaced while it is read: the
     // new current set is read instead.
     for (int attempt = 0;; ++attempt) {
@@ -402,51 +418,15 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
             return false;
         }
     }
-
-    // The new set goes into a folder of its own; until the pointer names it, it is not there.
     const std::string name = kGenerationPrefix + CloudUtils::GenerateUuid(8);
-    const filesystem::path next = folder / name;
-    const std::string nextPath = next.str('/');
-    if (name.size() == std::strlen(kGenerationPrefix) || ::mkdir(nextPath.c_str(), 0700) != 0) {
-        SDL_Log("Cannot create folder %s: %d", nextPath.c_str(), errno);
+    const std::string nextPath = (folder / name).str('/');
+    // The one step that makes the new set the library's: until the pointer names it, it is not there.
+    if (!WriteGeneration(name, indexAndStateOnly))
+        return false;
+    if (!replacePointer((folder / kCurrentFile).str('/'), name + "\n")) {
+        removeGeneration(nextPath);
         return false;
     }
-    bool switched = false;
-    struct DropUnlessSwitched {
-        const std::string& path;
-        const bool& switched;
-        ~DropUnlessSwitched()
-        {
-            if (!switched)
-                removeGeneration(path);
-        }
-    } dropUnlessSwitched { nextPath, switched };
-
-    const std::string indexText = index.ToString(false);
-    if (!writeNewFile((next / "index").str('/'), indexText))
-        return false;
-    // An index at sync unchanged since the last set is linked from it, not written again.
-    const bool unchanged = indexAndStateOnly && !savedAtSyncHash.empty() && savedAtSyncHash == indexAtSyncHash;
-    const bool linked = unchanged
-        && ::link(SavedFilePath("index_at_sync").str('/').c_str(), (next / "index_at_sync").str('/').c_str()) == 0;
-    if (!linked && !writeNewFile((next / "index_at_sync").str('/'), indexAtSync.ToString()))
-        return false;
-    // An eighth line, which earlier versions do not read, keeps a pending check after an unsure
-    // merge across a restart.
-    char numbers[112];
-    std::snprintf(numbers, sizeof numbers, "%d\n%llu\n%llu\n%llu\n%s", firstSyncDone ? 1 : 0,
-                  static_cast<unsigned long long>(totalSpaceAllowedBytes),
-                  static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime),
-                  resyncNeeded ? "1\n" : "");
-    const std::string state = SavedPasswordLine() + "\n" + CloudUtils::GetHexSha1(indexText) + "\n"
-        + indexAtSyncHash + "\n" + numbers;
-    if (!writeNewFile((next / "state").str('/'), state) || !syncFolder(nextPath))
-        return false;
-
-    // The one step that makes the new set the library's.
-    if (!replacePointer((folder / kCurrentFile).str('/'), name + "\n"))
-        return false;
-    switched = true;
     syncFolder(folder.str('/'));
     const std::string previous = generation;
     generation = name;
@@ -457,6 +437,43 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
         // The older layout's files are replaced by the first generation.
         for (const char* file : kSetFiles)
             ::unlink((folder / file).str('/').c_str());
+    }
+    return true;
+}
+
+bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOnly)
+{
+    const filesystem::path next = folder / name;
+    const std::string nextPath = next.str('/');
+    if (name.size() == std::strlen(kGenerationPrefix) || ::mkdir(nextPath.c_str(), 0700) != 0) {
+        SDL_Log("Cannot create folder %s: %d", nextPath.c_str(), errno);
+        return false;
+    }
+    const std::string indexText = index.ToString(false);
+    if (!writeNewFile((next / "index").str('/'), indexText)) {
+        removeGeneration(nextPath);
+        return false;
+    }
+    // An index at sync unchanged since the last set is linked from it, not written again.
+    const bool unchanged = indexAndStateOnly && !savedAtSyncHash.empty() && savedAtSyncHash == indexAtSyncHash;
+    const bool linked = unchanged
+        && ::link(SavedFilePath("index_at_sync").str('/').c_str(), (next / "index_at_sync").str('/').c_str()) == 0;
+    if (!linked && !writeNewFile((next / "index_at_sync").str('/'), indexAtSync.ToString())) {
+        removeGeneration(nextPath);
+        return false;
+    }
+    // An eighth line, which earlier versions do not read, keeps a pending check after an unsure
+    // merge across a restart.
+    char numbers[112];
+    std::snprintf(numbers, sizeof numbers, "%d\n%llu\n%llu\n%llu\n%s", firstSyncDone ? 1 : 0,
+                  static_cast<unsigned long long>(totalSpaceAllowedBytes),
+                  static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime),
+                  resyncNeeded ? "1\n" : "");
+    const std::string state = SavedPasswordLine() + "\n" + CloudUtils::GetHexSha1(indexText) + "\n"
+        + indexAtSyncHash + "\n" + numbers;
+    if (!writeNewFile((next / "state").str('/'), state) || !syncFolder(nextPath)) {
+        removeGeneration(nextPath);
+        return false;
     }
     return true;
 }

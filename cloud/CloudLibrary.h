@@ -270,6 +270,8 @@ private:
     void SweepLeftovers();
     // Reads the set of the named generation ("" for the files of the folder itself).
     bool LoadFrom(const std::string& generationName);
+    // Writes the three files of a new set into the new generation folder `name`, synced.
+    bool WriteGeneration(const std::string& name, bool indexAndStateOnly);
     // Arms the retry after a transient failure, with a wait that grows with each failure.
     void ArmRetry();
 

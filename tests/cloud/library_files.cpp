@@ -467,6 +467,40 @@ TEST_F(CloudLibrarySet, leftoversOfKilledSavesAreSweptAtTheStart)
     EXPECT_FALSE(exists(folder() + "/gen-0123456789abcdef"));
 }
 
+// A pointer damaged from outside: the newest set whose hashes agree is read (a newer leftover
+// that is not whole is passed over), and the next save puts a sound pointer in place.
+TEST(CloudLibraryPointer, aDamagedPointerFallsBackToTheNewestWholeSet)
+{
+    for (const std::string pointer : { "gen-not-there\n", "../elsewhere\n", "gen-\n", "" }) {
+        TempDir home;
+        QuietCloudMan man;
+        const std::string folder = home.path() + "/cloud/" + kFolderName;
+        {
+            Cloud cloud { filesystem::path(home.path()), man };
+            auto library = cloud.AddLibrary(kEmail, 1);
+            library->SetPassword(kPassword);
+            library->SetSignedInOnce();
+            addFolder(library->index, 1);
+            ASSERT_TRUE(library->Save(false));
+        }
+        home.write(std::string("cloud/") + kFolderName + "/gen-ffffffffffffffff/index", "1000000000006||.");
+        struct timespec later[2] = { { 4000000000, 0 }, { 4000000000, 0 } };
+        ::utimensat(AT_FDCWD, (folder + "/gen-ffffffffffffffff").c_str(), later, 0);
+        home.write(std::string("cloud/") + kFolderName + "/current", pointer);
+
+        Cloud cloud { filesystem::path(home.path()), man };
+        auto library = cloud.AddLibrary(kEmail, 1);
+        EXPECT_TRUE(library->IsSignedInOnce()) << pointer;
+        EXPECT_EQ(library->password, kPassword) << pointer;
+        EXPECT_EQ(userFolders(library->index), 1u) << pointer;
+        addFolder(library->index, 2);
+        ASSERT_TRUE(library->Save(false)) << pointer;
+        Cloud again { filesystem::path(home.path()), man };
+        EXPECT_EQ(userFolders(again.AddLibrary(kEmail, 1)->index), 2u) << pointer;
+        EXPECT_NE(access((folder + "/gen-ffffffffffffffff").c_str(), F_OK), 0) << pointer << ": swept once sound";
+    }
+}
+
 TEST_F(CloudLibrarySet, aSetMadeReadOnlyIsNotReplaced)
 {
     Cloud cloud { filesystem::path(home.path()), man };
