@@ -84,7 +84,10 @@ void DesignScreen::start()
     show();
     if (!heldStartupAlerts.empty() && heldAlertsStep < 0 && sui::Engine::running()) {
         framesBeforeShown = sui::engine().framesDrawn;
-        heldAlertsStep = sui::engine().addTurnStep([this] { showHeldStartupAlerts(); });
+        // Every turn runs the step, and the first frame of the main window is a turn of its own:
+        // the step needs no clock to wake for it.
+        heldAlertsStep = sui::engine().addTurnStep([this] { showHeldStartupAlerts(); },
+                                                   [] { return sui::Engine::kNoPace; });
     }
     if (auto* slides = dynamic_cast<IStartupSlideShow*>(startupSlideShow.get()); slides && slides->startFirstTime())
         if (auto screen = std::dynamic_pointer_cast<sui::Screen>(startupSlideShow))

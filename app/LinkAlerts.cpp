@@ -69,7 +69,9 @@ void install()
 {
     if (!sui::Engine::running() || (turnStep >= 0 && installedOn == &sui::engine()))
         return;
-    turnStep = sui::engine().addTurnStep(&showPending);
+    // The reporter wakes the loop when a link fails: the step only looks in the turns that brings,
+    // never on a clock of its own.
+    turnStep = sui::engine().addTurnStep(&showPending, [] { return sui::Engine::kNoPace; });
     installedOn = &sui::engine();
     futils::setLinkFailureReporter(&queue);
 }
