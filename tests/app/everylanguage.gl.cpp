@@ -413,6 +413,19 @@ std::vector<Visit> visits(const std::string& picture, const std::string& drawing
                 return w.screen->advancedPrintSettings;
             },
             closeWindow },
+        { "calibration-guide",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                // No printer is connected: the guide opens on the page that says how to connect one.
+                w.screen->startCalibrationSlideShow(PrinterManager::kPlaceholderKey);
+                return w.screen->calibrationSlideShow;
+            },
+            closeWindow },
+        { "filament-guide",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->startChangeFilamentSlideShow(PrinterManager::kPlaceholderKey);
+                return held(w.screen->changeFilamentSlideShow);
+            },
+            closeWindow },
         { "startup-guide",
             [](Window& w) -> std::shared_ptr<sui::Screen> {
                 w.screen->openStartupSlideShow(false);
