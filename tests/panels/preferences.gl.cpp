@@ -603,8 +603,13 @@ TEST(panels_preferences, TheDropDownsShowTheirChoiceInTheLanguageChosen)
         EXPECT_EQ(shownChoice(w->unitDropDown), lang->key("prefMillimetres"));
         EXPECT_EQ(shownChoice(w->themeDropDown), lang->key("prefTheme_light"));
         EXPECT_EQ(shownChoice(w->checkForUpdatesDropDown), lang->key("prefUpdates_7"));
-        for (const auto& item : w->unitDropDown->popupList->children)
-            if (auto* label = dynamic_cast<sui::TextLabel*>(item.get()); label && item->name == "inch")
+        auto* unit = w->gridSizeField ? dynamic_cast<sui::TextLabel*>(w->gridSizeField->findWidgetByName("unitLabel").get()) : nullptr;
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->getText(), lang->key("units.mm"));
+        for (const auto& item : w->unitDropDown->popupList->children) {
+            if (auto* label = dynamic_cast<sui::TextLabel*>(item.get()); label && item->name == "inch") {
                 EXPECT_EQ(label->getText(), lang->key("prefInches"));
+            }
+        }
     }
 }
