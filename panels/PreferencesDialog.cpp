@@ -23,6 +23,16 @@
 namespace {
 
 constexpr float kMillimetresPerInch = 25.4f;
+
+// The grid size's unit beside its field, in the interface language ("mm" reads "мм" in Russian).
+void showUnitLabel(sui::NumberField* field, const std::string& unit)
+{
+    if (auto* label = panels::child<sui::TextLabel>(field, "unitLabel")) {
+        std::string text;
+        const std::string key = "units." + unit;
+        label->setText(sui::Engine::translate(text, key) ? text : key);
+    }
+}
 constexpr float kMillimetreGridStep = 0.5f;
 constexpr float kInchGridStep = 0.05f;
 
@@ -302,6 +312,7 @@ void PreferencesDialog::reloadTexts()
             if (dropDown->popupList->selectedItem)
                 dropDown->SelectItem();
         }
+    showUnitLabel(gridSizeField, currentUnit);
     if (tabsContainer)
         tabsContainer->fitHeightToContent();
     if (advancedPreferences)
@@ -344,11 +355,7 @@ void PreferencesDialog::SetUnits(std::string unit)
         gridSizeField->setStep(kMillimetreGridStep);
     }
     gridSizeField->setValue(size);
-    if (auto* label = panels::child<sui::TextLabel>(gridSizeField, "unitLabel")) {
-        std::string text;
-        const std::string key = "units." + currentUnit;
-        label->setText(sui::Engine::translate(text, key) ? text : key);
-    }
+    showUnitLabel(gridSizeField, currentUnit);
 }
 
 void PreferencesDialog::enableSnap(bool on)

@@ -3,9 +3,10 @@
 // (both tabs), the save-to-library window, the library side panel and its sign-in form, the
 // usage-data question, the licence, the lithophane and import-as windows, the print settings and
 // the guides' first pages. Each screen is saved as
-// test-output/app_everylanguage/<language>/<screen>.png, and no text shown on it may be cut:
-// wider than its box, wrapped onto more lines than the box holds, shortened with dots, or
-// reaching out of a box that holds it. One window, the language switched in place.
+// test-output/app_everylanguage/<language>/<screen>.png, and no text shown on it may be cut or
+// unfinished: wider than its box, wrapped onto more lines than the box holds, a word broken
+// inside, shortened with dots, cut off by the window or a clipping box, drawn over another text
+// or an icon, or showing a bare placeholder. One window, the language switched in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -411,6 +412,19 @@ std::vector<Visit> visits(const std::string& picture, const std::string& drawing
             [](Window& w) -> std::shared_ptr<sui::Screen> {
                 w.screen->showAdvancedPrintSettings();
                 return w.screen->advancedPrintSettings;
+            },
+            closeWindow },
+        { "calibration-guide",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                // No printer is connected: the guide opens on the page that says how to connect one.
+                w.screen->startCalibrationSlideShow(PrinterManager::kPlaceholderKey);
+                return w.screen->calibrationSlideShow;
+            },
+            closeWindow },
+        { "filament-guide",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->startChangeFilamentSlideShow(PrinterManager::kPlaceholderKey);
+                return held(w.screen->changeFilamentSlideShow);
             },
             closeWindow },
         { "startup-guide",

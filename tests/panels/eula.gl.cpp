@@ -167,6 +167,11 @@ TEST_F(EulaTest, theHelpFormReadsTheTextOfTheLanguageNowInUseWithoutTags)
     engine().lang->setLanguageUnicode("pl");
     show(false);
     EXPECT_NE(dialog->eulaText->getText().find("LICENCE AGREEMENT"), std::string::npos);
+    // So does a language whose own agreement is not shipped, instead of an empty page to agree to.
+    engine().lang->setLanguageUnicode("de");
+    ASSERT_FALSE(std::filesystem::exists(resources::getFullPath(EULADialog::licenseFileFor("de"))));
+    show(true);
+    EXPECT_NE(dialog->eulaText->getText().find("LICENCE AGREEMENT"), std::string::npos);
     engine().lang->setLanguageUnicode("en");
 }
 

@@ -567,3 +567,49 @@ TEST(panels_preferences, PointerClicksReachTheHandlers)
     clickOn(w->okButton);
     EXPECT_FALSE(w->IsOpen());
 }
+
+// What a drop-down shows: the text of the copy of its chosen item.
+std::string shownChoice(const sui::DropDown* dropDown)
+{
+    std::vector<const sui::Widget*> pending { dropDown ? dropDown->selectedItemHolder : nullptr };
+    while (!pending.empty()) {
+        const sui::Widget* w = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<const sui::TextLabel*>(w))
+            return label->getText();
+        if (auto* c = dynamic_cast<const sui::Container*>(w))
+            for (const auto& child : c->children)
+                pending.push_back(child.get());
+    }
+    return "<nothing shown>";
+}
+
+TEST(panels_preferences, TheDropDownsShowTheirChoiceInTheLanguageChosen)
+{
+    Preferences p;
+    PreferencesDialog* w = p.window;
+    ASSERT_NE(w, nullptr);
+    const Lang* lang = sui::Engine::language();
+    ASSERT_NE(lang, nullptr);
+    // Chosen in the window and confirmed with OK, then the window opened again; and back to English.
+    for (const char* code : { "de", "ru", "en" }) {
+        SCOPED_TRACE(code);
+        p.open();
+        p.choose(w->languageDropDown, code);
+        p.act(w->okButton);
+        ASSERT_EQ(lang->getLanguage(), code);
+        EXPECT_FALSE(w->IsOpen());
+        p.open();
+        EXPECT_EQ(shownChoice(w->unitDropDown), lang->key("prefMillimetres"));
+        EXPECT_EQ(shownChoice(w->themeDropDown), lang->key("prefTheme_light"));
+        EXPECT_EQ(shownChoice(w->checkForUpdatesDropDown), lang->key("prefUpdates_7"));
+        auto* unit = w->gridSizeField ? dynamic_cast<sui::TextLabel*>(w->gridSizeField->findWidgetByName("unitLabel").get()) : nullptr;
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->getText(), lang->key("units.mm"));
+        for (const auto& item : w->unitDropDown->popupList->children) {
+            if (auto* label = dynamic_cast<sui::TextLabel*>(item.get()); label && item->name == "inch") {
+                EXPECT_EQ(label->getText(), lang->key("prefInches"));
+            }
+        }
+    }
+}
