@@ -66,6 +66,10 @@ void CloudGlue::init(DesignScreen* screen)
     if (cloudProgressPanel)
         cloudProgressPanel->addListener(sui::EventCode::Action, &onProgressActionThunk, this);
 
+    // A configuration that would send the password in the clear reaches no peer: the sign-in
+    // page says so from the start.
+    if (!screen->cloud.IsConfiguredSafely() && cloudLoginPanel)
+        cloudLoginPanel->showError("msgCloudNotConfiguredSafely");
     std::shared_ptr<CloudLibrary> last = screen->cloud.GetDefaultLibrary();
     if (!last)
         return;
@@ -75,7 +79,15 @@ void CloudGlue::init(DesignScreen* screen)
         showOpenElsewhere(last);
         return;
     }
-    if (last->GetAutoLogin()) {
+    // Without a kept password the account cannot sign in by itself: the form asks for it, and
+    // says why when no keyring could keep it.
+    if (last->GetPassword().empty()) {
+        if (last->GetAutoLogin() && last->IsKeyringUnavailable() && cloudLoginPanel
+            && screen->cloud.IsConfiguredSafely())
+            cloudLoginPanel->showError("msgPasswordNotKept");
+        return;
+    }
+    if (last->GetAutoLogin() && screen->cloud.IsConfiguredSafely()) {
         autoLogin = last.get();
         if (libraryExplorer)
             libraryExplorer->showProgressPage();
@@ -243,9 +255,10 @@ void CloudGlue::leaveLogin(CloudLibrary& changed)
         changed.ScheduleSync();
         SDL_Log("The library page shows the library saved on this computer: no connection");
     } else {
-        const char* key = result == kNoConnection    ? "msgConnectionError"
-                        : result == kWrongCredentials ? "msgAuthError"
-                                                      : "msgLoginError";
+        const char* key = !changed.GetCloud().IsConfiguredSafely() ? "msgCloudNotConfiguredSafely"
+                        : result == kNoConnection                   ? "msgConnectionError"
+                        : result == kWrongCredentials               ? "msgAuthError"
+                                                                    : "msgLoginError";
         if (cloudLoginPanel)
             cloudLoginPanel->showError(key);
         showLoginPage();

@@ -4,7 +4,12 @@
 // without a connection, which still lands on the library saved on this computer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "cloud/CloudIndex.h"
 #include "cloud/CloudLibrary.h"
+#include "core/CloudUtils.h"
 #include "cloudui/CloudProgressPanel.h"
 #include "sui/PagesContainer.h"
 #include "sui/TextLabel.h"
@@ -409,3 +414,67 @@ TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
 }
 
 }  // namespace
+
+// ---- what keeps the account safe ----
+
+namespace {
+
+// An account of an earlier run that signed in by itself, whose files lie in the shared folder.
+void leaveEarlierAccount(Cloud& cloud)
+{
+    CloudIndex index;
+    index.AddSpecialFolders();
+    CloudIndex atSync;
+    const std::string folder = cloud.GetCloudFolder().str('/') + "/" + kEmail;
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char* name, const std::string& text) { std::ofstream(folder + "/" + name) << text; };
+    write("index", index.ToString(false));
+    write("index_at_sync", atSync.ToString());
+    write("state", "\n" + CloudUtils::GetHexSha1(index.ToString(false)) + "\n" + CloudUtils::GetHexSha1(atSync.ToString())
+                       + "\n1\n");
+    auto library = cloud.AddLibrary(kEmail, 1);
+    ASSERT_TRUE(library);
+    cloud.SetDefaultLibrary(library->GetFolderName());
+}
+
+}  // namespace
+
+// A web API that would see the password in the clear is never reached: the sign-in page says
+// the library is not configured safely, at start and after a press of "Sign in".
+TEST(SignInSafety, aWebApiThatIsNotHttpsIsRefusedAndThePageSaysSo)
+{
+    for (const char* theme : { "light", "dark" }) {
+        SCOPED_TRACE(theme);
+        CloudUiWindow window([](Cloud& cloud) { cloud.SetWebApi("http://127.0.0.1:9", cloudtest::kSecret); }, theme);
+        EXPECT_FALSE(window.cloud->IsConfiguredSafely());
+        EXPECT_TRUE(window.login().errorShown());
+        EXPECT_EQ(window.login().errorText(), english("msgCloudNotConfiguredSafely"));
+        window.type(*window.formChild<sui::TextField>("email"), kEmail);
+        window.type(*window.formChild<sui::TextField>("password"), kPassword);
+        window.click(*window.formChild<sui::Widget>("signInButton"));
+        ASSERT_TRUE(window.turnUntil([&] { return window.explorer().loginPageShown() && window.login().errorShown(); }));
+        EXPECT_EQ(window.login().errorText(), english("msgCloudNotConfiguredSafely"));
+        EXPECT_TRUE(window.save(kSuite, std::string("signin_not_configured_safely_") + theme + ".png"));
+    }
+}
+
+// The tests have no desktop keyring: an account that signed in by itself last time finds no
+// kept password, does not try to sign in without one, and the form says why it asks again.
+TEST(SignInSafety, withoutAKeyringTheNextStartAsksForThePasswordAndSaysWhy)
+{
+    CloudUiWindow window([](Cloud& cloud) {
+        cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret);
+        leaveEarlierAccount(cloud);
+    });
+    CloudLibrary* library = window.cloud->FindLibraryByEmail(kEmail).get();
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library->IsKeyringUnavailable());
+    EXPECT_EQ(window.glue.autoLoginLibrary(), nullptr) << "no sign-in without a password";
+    EXPECT_EQ(library->GetCurrentState(), &states::disconnected);
+    EXPECT_TRUE(window.explorer().loginPageShown());
+    EXPECT_STREQ(window.login().getEmail(), kEmail);
+    EXPECT_STREQ(window.login().getPassword(), "");
+    EXPECT_TRUE(window.login().errorShown());
+    EXPECT_EQ(window.login().errorText(), english("msgPasswordNotKept"));
+    EXPECT_TRUE(window.save(kSuite, "signin_password_not_kept.png"));
+}

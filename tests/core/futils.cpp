@@ -1,4 +1,5 @@
 #include "core/futils.h"
+#include "core/PrivateFiles.h"
 
 #include "tests/support/TestEnvironment.h"
 
@@ -172,6 +173,30 @@ TEST(core_futils, savesReplaceTheTargetOnlyWhenEverythingWasWritten)
     Strings names;
     futils::getDirectoryList(dir.path(), names, "", false);
     EXPECT_EQ(sorted(names), (Strings { "blocker", "settings.json" })) << "no temporary file is left behind";
+}
+
+// Account and usage files are the user's alone: a private save makes the file 0600 and its folder
+// 0700, whatever the umask or the permissions an earlier version left.
+TEST(core_futils, privateSavesAreTheUsersAloneWhateverTheUmask)
+{
+    TempDir dir;
+    const mode_t previous = umask(0);
+    const std::string shared = dir.write("old/ident", "an earlier version's");
+    chmod(shared.c_str(), 0644);
+    chmod(dir.file("old").c_str(), 0755);
+    const bool replaced = futils::savePrivateFile(shared, "new", 3);
+    const bool made = futils::savePrivateFile(dir.file("made/deeper/user.id"), "12345678", 8);
+    umask(previous);
+    ASSERT_TRUE(replaced);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(TempDir::read(shared), "new");
+    EXPECT_EQ(modeOf(shared), 0600u);
+    EXPECT_EQ(modeOf(dir.file("old")), 0700u);
+    EXPECT_EQ(modeOf(dir.file("made/deeper/user.id")), 0600u);
+    EXPECT_EQ(modeOf(dir.file("made/deeper")), 0700u);
+    // A failed private save leaves the old file as it was.
+    EXPECT_FALSE(futils::savePrivateFile(dir.file("old"), "x", 1));
+    EXPECT_EQ(TempDir::read(shared), "new");
 }
 
 TEST(core_futils, saveThroughASymlinkReplacesTheFileItNames)

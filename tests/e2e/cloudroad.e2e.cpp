@@ -21,6 +21,7 @@
 #include "tests/cloudui/KitFixture.h"
 #include "tests/e2e/E2eScene.h"
 #include "tests/support/ActionReplay.h"
+#include "tests/support/PrivateKeyring.h"
 
 namespace {
 
@@ -302,6 +303,10 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
         T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
     cloudtest::Standin standin({ "--account", std::string(kEmail) + ":" + kPassword });
     ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+    // The desktop's keyring, where a signed-in password waits for the next start.
+    t3dtest::PrivateKeyring keyring;
+    if (!keyring.ready())
+        T3D_SKIP_WITHOUT_TOOL("dbus-run-session or gnome-keyring-daemon missing");
 
     // The library already holds a font pack and a model kit, uploaded from another computer.
     t3dtest::TempDir packFolder;

@@ -36,6 +36,7 @@ public:
     explicit UpdateWindow(const char* theme = "light") : w(theme)
     {
         w.cloud->SetWebApi(server.url(), "signing-key");
+        w.cloud->SetCAPath(LoopbackHttpServer::caFile());
         dialog = dynamic_cast<UpdateDialog*>(w.screen->updateDialog.get());
         if (dialog)
             dialog->continueStartup = [this] { ++continued; };
@@ -49,7 +50,7 @@ public:
             return reply;
         });
     }
-    void unreachable() { w.cloud->SetWebApi("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort()), "k"); }
+    void unreachable() { w.cloud->SetWebApi("https://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort()), "k"); }
     // Opens the window as the main screen does and waits until the check's outcome is shown (or
     // the window closed itself).
     bool openAndWait(bool startup)
@@ -104,7 +105,8 @@ public:
     }
 
     panelstest::FakeBrowser browser;
-    LoopbackHttpServer server { [](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Reply {}; } };
+    LoopbackHttpServer server { [](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Reply {}; },
+                                LoopbackHttpServer::Scheme::Https };
     panelstest::MainWindow w;
     UpdateDialog* dialog { nullptr };
     int continued { 0 };

@@ -42,7 +42,9 @@ public:
     uint16_t port() const { return m_port; }
     std::string url() const
     {
-        return (m_tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(m_port);
+        // The address itself, not "localhost": another program on the same port of ::1 is never
+        // asked in its place.
+        return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port);
     }
     // The CA that signed the https server's certificate (made once per test program).
     static std::string caFile();
