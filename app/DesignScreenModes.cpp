@@ -222,7 +222,8 @@ void DesignScreen::setPrintMode()
         printTooBigErrorShow();
         // Models refused only for their height are named with it, as the print panel names
         // them: scaling them down or a taller printer helps, a larger bed need not.
-        if (auto* text = dynamic_cast<sui::TextLabel*>(printTooBigError ? printTooBigError->findWidgetByName("text").get() : nullptr)) {
+        auto* body = printTooBigError ? dynamic_cast<sui::Container*>(printTooBigError->findWidgetByName("body").get()) : nullptr;
+        if (auto* text = body ? dynamic_cast<sui::TextLabel*>(body->findWidgetByName("text").get()) : nullptr) {
             const Lang* lang = sui::Engine::language();
             if (tooTall > 0 && otherwiseRefused == 0 && firstTooTall.args.size() == 2 && lang)
                 text->setText(lang->format("modelTooTall", firstTooTall.args[0], firstTooTall.args[1]));

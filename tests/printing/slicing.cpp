@@ -101,16 +101,21 @@ TEST_F(printing_slicing, engineSlicesWithTheStandardProfile)
     std::string gcode = TempDir::read(stl + ".gcode");
     EXPECT_NE(gcode.find("M109 S210"), std::string::npos);
     EXPECT_NE(gcode.find(";LAYER:0"), std::string::npos);
-    // The header's extent is the cube's, not the engine's placeholder.
+    // The header's extent is the print's (the cube and the skirt around it a few millimetres
+    // out), not the engine's placeholder.
     EXPECT_EQ(gcode.find("2.14748e+06"), std::string::npos);
     auto header = [&gcode](const char* label) {
         const std::size_t at = gcode.find(label);
         return at == std::string::npos ? -1e9 : std::atof(gcode.c_str() + at + std::strlen(label));
     };
-    EXPECT_NEAR(header(";MINX:"), -10.0, 0.6);
-    EXPECT_NEAR(header(";MAXX:"), 10.0, 0.6);
-    EXPECT_NEAR(header(";MINY:"), -10.0, 0.6);
-    EXPECT_NEAR(header(";MAXY:"), 10.0, 0.6);
+    for (const char* minimum : { ";MINX:", ";MINY:" }) {
+        EXPECT_LE(header(minimum), -9.6) << minimum;
+        EXPECT_GE(header(minimum), -25.0) << minimum;
+    }
+    for (const char* maximum : { ";MAXX:", ";MAXY:" }) {
+        EXPECT_GE(header(maximum), 9.6) << maximum;
+        EXPECT_LE(header(maximum), 25.0) << maximum;
+    }
     EXPECT_NEAR(header(";MINZ:"), 0.2, 0.15);
     EXPECT_NEAR(header(";MAXZ:"), 20.0, 0.25);
 }

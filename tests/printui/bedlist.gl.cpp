@@ -200,7 +200,7 @@ TEST_F(printui_bedlist, cancelInTheSlicingDialogStopsEveryBedStillSlicing)
     ASSERT_TRUE(rig.row);
     auto slicing = rig.addJob(PSAPrintJob::kSlicing);
     auto preparing = rig.addJob(PSAPrintJob::kPreparing);
-    auto sliced = rig.addJob(PSAPrintJob::kReady, gcode());
+    auto sliced = rig.addJob(PSAPrintJob::kFinished, gcode());
     rig.dialog->openWithText("slicingModel");
     rig.frames();
     ASSERT_TRUE(rig.dialog->isShown);
@@ -213,7 +213,7 @@ TEST_F(printui_bedlist, cancelInTheSlicingDialogStopsEveryBedStillSlicing)
         EXPECT_EQ(rig.tile(job->id)->getMessage(), "Cancelled");
         EXPECT_EQ(rig.tile(job->id)->toolTip, "Slicing was cancelled.");
     }
-    EXPECT_EQ(sliced->state, PSAPrintJob::kReady);
+    EXPECT_EQ(sliced->state, PSAPrintJob::kFinished);
     ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/cancelled.png"));
 }
 
@@ -326,13 +326,13 @@ TEST_F(printui_bedlist, clickingATileSelectsItsJobAndAgainChangesNothing)
     EXPECT_EQ(rig.usageEvents(), oneEvent);
     ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/selected.png"));
 
-    // A bed still slicing: its profile and estimates, the preview unchanged.
+    // A bed still slicing: its profile, no estimates yet, the preview unchanged.
     auto shown = rig.preview->gcodeContainer;
     PrintBedButton* other = rig.tile(slicing->id);
     click(other);
     EXPECT_EQ(rig.printers().selectedPrintJobId, slicing->id);
     EXPECT_EQ(rig.panel->getSelectedPrintProfileName(), "High Quality (PLA)");
-    EXPECT_EQ(printTimeText(), "Print time: 0:01:01");
+    EXPECT_EQ(printTimeText(), "Print time: \u2013");
     EXPECT_EQ(rig.preview->gcodeContainer, shown);
     EXPECT_TRUE(rig.panel->profileDropDown->touchEnabled);
 

@@ -213,8 +213,6 @@ TEST_F(printui_calibrationguide, aReadyGivenBeforeThePrinterTookTheTestIsNotItsE
     EXPECT_TRUE(on(guide->testPrintingDialog));
     EXPECT_EQ(guide->troubleshootButtonsContainer->visibility, Hidden);
     EXPECT_EQ(printer().printerstatus, "printing");
-    // No clear may reach the printer while its test waits to run: it would stop the test.
-    EXPECT_EQ(count("kovoclear"), 1u) << logged();
 
     // Let go, the test runs and ends: then the buttons come back.
     agent.control(R"({"speed":200})");

@@ -187,7 +187,9 @@ TEST_F(printui_printmode, TheTooBigMessageNamesTheHeightWhenOnlyTheHeightIsWrong
         w.screen->setPrintMode();
         ASSERT_TRUE(w.screen->printTooBigError);
         ASSERT_NE(w.screen->printTooBigError->parent, nullptr) << "the message is shown";
-        auto* text = dynamic_cast<sui::TextLabel*>(w.screen->printTooBigError->findWidgetByName("text").get());
+        auto* body = dynamic_cast<sui::Container*>(w.screen->printTooBigError->findWidgetByName("body").get());
+        ASSERT_NE(body, nullptr);
+        auto* text = dynamic_cast<sui::TextLabel*>(body->findWidgetByName("text").get());
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->getText(), c.text);
         if (c.halfExtents.y > 50) {

@@ -430,10 +430,10 @@ TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
     AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogYesButtonPress(yes);
     EXPECT_TRUE(store.hasProfile("High Quality (PLA)"));
 
-    // The panel's own choice is not passed back; opening shows the window's last choice.
+    // Opening shows the profile the panel slices with, not the window's last choice.
     w.panel()->selectPrintProfile("Draft (PLA)", false);
     w.screen->showAdvancedPrintSettings();
-    EXPECT_EQ(window.selectedProfileName, "High Quality (PLA)");
+    EXPECT_EQ(window.selectedProfileName, "Draft (PLA)");
     window.close();
 }
 
@@ -455,8 +455,9 @@ TEST(printui_printsettings, OpensOnTheProfileThePrintPanelSlicesWith)
         ASSERT_TRUE(window.profileDropDown->GetSelectedItem());
         EXPECT_EQ(window.profileDropDown->GetSelectedItem()->name, inUse);
         EXPECT_EQ(panel->getSelectedPrintProfileName(), inUse);
-        if (std::string(inUse) == "High Quality (PLA)")
+        if (std::string(inUse) == "High Quality (PLA)") {
             EXPECT_TRUE(sui::testkit::screenshot(window, shot("opened_on_profile_in_use.png")));
+        }
         ASSERT_TRUE(closeBox(window));
     }
 }
