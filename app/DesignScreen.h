@@ -259,10 +259,23 @@ public:
                          std::shared_ptr<CloudEntry> folder, const std::string& sourcePath, const std::string& name,
                          bool overwrite, bool selectionOnly);
     // A file dropped on the library page: uploaded as it is into `folder`, with a thumbnail of
-    // its models when the application reads it. True when stored.
+    // its models when the application reads it, a kit's icon, a design's own picture or an
+    // image fitted on white. In developer mode a dropped folder may first be packed into a model
+    // kit beside it. True when stored.
     bool saveFileToCloud(std::shared_ptr<CloudEntry> folder, const std::string& path);
+    // The model-kit packer's callbacks; `context` is the main screen. An OBJ file imported into a
+    // scene of its own and written as a native scene file, and a scene file's 512 x 512 picture.
+    static bool convertFileToY3d(const std::string& source, const std::string& target, void* context);
+    static bool createThumbnail(const std::string& source, const std::string& png, void* context);
     // The library side panel's operations, when it is the cloud browser's.
     ILibraryExplorer* libraryPanelPart() const;
+    // Asks whether to pack a dropped folder into a model kit, validates and packs it beside the
+    // folder and asks whether to upload it; the kit's path when the user wants it uploaded.
+    bool packFolderIntoKit(const std::string& folder, std::string& kitPath);
+    // The thumbnail the library shows for an uploaded file that is not a scene: false when the
+    // file's kind calls for one that cannot be made.
+    bool libraryThumbnail(int fileType, std::vector<char>& bytes, const std::string& sourcePath,
+                          std::vector<char>& thumbnail, filesystem::path& thumbnailPath);
 
     // ---- first start and autosave recovery (DesignScreenFirstStart.cpp) ----
     // The usage-data consent dialog: at start (unless already answered) and from the Help menu.

@@ -2,9 +2,12 @@
 // file is written in memory, a thumbnail rendered beside it, and the library stores both and
 // uploads them in the background.
 #include <SDL.h>
+#include <SDL_image.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "app/DesignScreen.h"
@@ -14,8 +17,11 @@
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
 #include "core/LongWork.h"
+#include "core/ResourceLocator.h"
 #include "core/file_types.h"
 #include "core/futils.h"
+#include "designformats/trazio/TrazioFile.h"
+#include "formats3d/archive/LinkoraFile.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
 #include "scene/SceneSnapshot.h"
@@ -25,6 +31,12 @@ namespace {
 
 constexpr int kMessageOk = 32;
 constexpr int kThumbnailSize = 300;
+constexpr const char* kDefaultDesignThumbnail = "default_tz_design_thumb.png";
+
+struct ThumbnailSurfaceFree {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using ThumbnailSurface = std::unique_ptr<SDL_Surface, ThumbnailSurfaceFree>;
 
 void showCouldNotSaveToLibrary()
 {
@@ -41,6 +53,38 @@ bool readWhole(const std::string& path, std::vector<char>& bytes)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// The image at `source` fitted into a white square of the thumbnail's size, keeping its
+// proportions and centred on the shorter side, written as a PNG to `png`.
+bool fitImageThumbnail(const std::string& source, const std::string& png)
+{
+    ThumbnailSurface image(IMG_Load(source.c_str()));
+    if (!image || image->w <= 0 || image->h <= 0) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The image %s cannot be read: %s", source.c_str(), IMG_GetError());
+        return false;
+    }
+    ThumbnailSurface square(SDL_CreateRGBSurfaceWithFormat(0, kThumbnailSize, kThumbnailSize, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!square)
+        return false;
+    SDL_memset(square->pixels, 0xFF, size_t(square->pitch) * size_t(square->h));
+    const float ratio = float(image->w) / float(image->h);
+    SDL_Rect place { 0, 0, kThumbnailSize, kThumbnailSize };
+    if (ratio < 1.0f) {
+        place.w = int(float(kThumbnailSize) * ratio);
+        place.x = (kThumbnailSize - place.w) / 2;
+    } else {
+        place.h = int(float(kThumbnailSize) / ratio);
+        place.y = (kThumbnailSize - place.h) / 2;
+    }
+    // A picture with transparency lies on the white; the square itself stays opaque.
+    SDL_SetSurfaceBlendMode(image.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceBlendMode(square.get(), SDL_BLENDMODE_NONE);
+    if (SDL_BlitScaled(image.get(), nullptr, square.get(), &place) != 0) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The image %s cannot be scaled: %s", source.c_str(), SDL_GetError());
+        return false;
+    }
+    return IMG_SavePNG(square.get(), png.c_str()) == 0;
 }
 
 }  // namespace
@@ -143,9 +187,10 @@ bool DesignScreen::saveFileToCloud(SRscene* scene, int fileType, std::vector<cha
         SDL_RWclose(out);
         if (!readWhole(png, thumbnail))
             thumbnail.clear();
+    } else if (!libraryThumbnail(fileType, bytes, sourcePath, thumbnail, thumbnailPath)) {
+        showCouldNotSaveToLibrary();
+        return false;
     }
-    (void)fileType;
-    (void)sourcePath;
     std::shared_ptr<CloudEntry> entry = overwrite && scene ? scene->cloudEntry : nullptr;
     const bool stored = library->SaveUserFile(folder, name.c_str(), bytes.data(), int(bytes.size()), localFile,
                                               thumbnail.empty() ? nullptr : thumbnail.data(), int(thumbnail.size()),
@@ -168,14 +213,29 @@ bool DesignScreen::saveFileToCloud(SRscene* scene, int fileType, std::vector<cha
     return true;
 }
 
-bool DesignScreen::saveFileToCloud(std::shared_ptr<CloudEntry> folder, const std::string& path)
+bool DesignScreen::saveFileToCloud(std::shared_ptr<CloudEntry> folder, const std::string& droppedPath)
 {
-    const filesystem::path dropped(path);
-    const std::string name = dropped.filename();
-    const int type = file_types::getFileType(name);
-    // Folders and files the application cannot read are not taken into the library.
-    if (type == file_types::FT_UNKNOWN)
-        return false;
+    // A folder's path may come with a closing separator; its name is the last component.
+    std::string path = droppedPath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    std::string name = filesystem::path(path).filename();
+    int type = file_types::getFileType(name);
+    if (type == file_types::FT_UNKNOWN) {
+        // Files the application cannot read are not taken into the library; a folder is, as a
+        // model kit packed from it, for developers who asked for it.
+        std::error_code error;
+        if (!developerMode || !std::filesystem::is_directory(path, error)) {
+            SDL_Log("A dropped file of no known type stays out of the library: %s", path.c_str());
+            return false;
+        }
+        std::string kit;
+        if (!packFolderIntoKit(path, kit))
+            return false;
+        path = kit;
+        name = filesystem::path(kit).filename();
+        type = file_types::FT_MODEL_KIT;
+    }
     ILibraryExplorer* panel = libraryPanelPart();
     if (!panel || !panel->checkBeforeWriting(name, nullptr))
         return false;
@@ -196,4 +256,46 @@ bool DesignScreen::saveFileToCloud(std::shared_ptr<CloudEntry> folder, const std
     }
     panel->refreshLibraryFolder();
     return stored;
+}
+
+bool DesignScreen::libraryThumbnail(int fileType, std::vector<char>& bytes, const std::string& sourcePath,
+                                    std::vector<char>& thumbnail, filesystem::path& thumbnailPath)
+{
+    thumbnail.clear();
+    thumbnailPath = filesystem::path();
+    const filesystem::path scratch = cloud.GetCloudFolder() / filesystem::path("up.png");
+    const std::string png = scratch.str('/');
+    switch (fileType) {
+    case file_types::FT_TRAZIO:
+    case file_types::FT_TRAZIO3:
+        // A newer design's own picture when it carries one, else the picture every design
+        // shares (the older format carries none).
+        if (fileType == file_types::FT_TRAZIO3 && TrazioFile::ExtractThumbnail(bytes, thumbnail) && !thumbnail.empty())
+            return true;
+        if (!readWhole(resources::getFullPath(kDefaultDesignThumbnail), thumbnail))
+            thumbnail.clear();
+        return true;
+    case file_types::FT_IMAGE:
+        if (!fitImageThumbnail(sourcePath, png))
+            return false;
+        break;
+    case file_types::FT_MODEL_KIT: {
+        // The scratch picture of an earlier save must not pass for this kit's icon.
+        std::error_code ignored;
+        std::filesystem::remove(png, ignored);
+        LinkoraFile reader;
+        if (!reader.readY3Z(bytes, png, true))
+            return false;
+        break;
+    }
+    default:
+        return true;  // no picture for other kinds
+    }
+    if (!readWhole(png, thumbnail) || thumbnail.empty()) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "No thumbnail could be made for %s", sourcePath.c_str());
+        thumbnail.clear();
+        return false;
+    }
+    thumbnailPath = scratch;
+    return true;
 }

@@ -80,6 +80,7 @@ void DesignScreen::dropFiles(const std::vector<std::string>& paths, int x, int y
         if (!library || !library->IsUserLoggedIn() || !panel || !panel->libraryPageShown())
             return;
         const std::shared_ptr<CloudEntry> folder = panel->libraryFolder();
+        SDL_Log("%zu dropped file(s) go to the library", paths.size());
         for (const std::string& path : paths)
             if (!saveFileToCloud(folder, path))
                 break;
