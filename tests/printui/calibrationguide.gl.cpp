@@ -32,6 +32,10 @@ protected:
         if (guide) {
             guide->close();
             engine().removeScreen(guide);
+            // The check reads the printing service from the timer thread: it ends before the
+            // main screen, and the service with it, goes.
+            guide->destroy();
+            guide.reset();
         }
         PrinterWindowsTest::TearDown();
     }

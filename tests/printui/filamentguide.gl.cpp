@@ -37,6 +37,11 @@ protected:
                 engine().removeScreen(s);
             }
         resources::setResourceLookup({});
+        // The check reads the printing service from the timer thread: it ends before the main
+        // screen, and the service with it, goes.
+        if (guide)
+            guide->destroy();
+        guide.reset();
         PrinterWindowsTest::TearDown();
     }
 
