@@ -416,11 +416,12 @@ TEST_F(LibraryPage, theSortMenuOrdersTheListing)
 {
     CloudLibraryPanel& p = page();
     ASSERT_TRUE(p.orderButton && p.sortByMenu);
-    // The root's fixed folders sort by their shown names among the user's.
+    // The root's fixed folders sort by their shown names among the user's ("Fonts", "My library",
+    // "Patterns", "Projects", "Recycle bin").
     std::vector<std::string> ids;
     for (const Entry& e : p.listedEntries())
         ids.push_back(e->GetId());
-    EXPECT_EQ(ids, (std::vector<std::string> { CLOUD_ID_LIBRARY, CLOUD_ID_FONTS, CLOUD_ID_PATTERNS, projects->GetId(),
+    EXPECT_EQ(ids, (std::vector<std::string> { CLOUD_ID_FONTS, CLOUD_ID_LIBRARY, CLOUD_ID_PATTERNS, projects->GetId(),
                                                CLOUD_ID_RECYCLE_BIN, giftTag->GetId() }));
 
     Entry old = addFile(library->index, projects, 5, "Alpha.stl");
