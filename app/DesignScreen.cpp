@@ -75,8 +75,8 @@ DesignScreen::~DesignScreen()
 {
     // The G-code copier must not keep a pointer to a screen that is gone.
     GCODEFileCopier::getInstance()->setDesignScreen(nullptr);
-    if (heldAlertsStep >= 0 && sui::Engine::running())
-        sui::engine().removeTurnStep(heldAlertsStep);
+    if (startupFileStep >= 0 && sui::Engine::running())
+        sui::engine().removeTurnStep(startupFileStep);
     if (s_current == this) {
         s_current = nullptr;
         linkalerts::uninstall();
@@ -221,7 +221,12 @@ sui::WidgetsMap DesignScreen::init(std::map<std::string, sui::SuiModule>& module
     if (canvasWidget && tabBar)
         canvasWidget->setobjectTabToolbarCB(&IObjectTabBar::CreateTab, tabBar);
     initPanels();
-    openStartupFile(file, importType);
+    // The scene is named as an untitled one until the start-up file, if any, is read.
+    nameUntitledScene();
+    startupFile = file;
+    startupImportTypeGiven = importType != nullptr;
+    startupImportType = importType ? importType : "";
+    startupFilePending = !file.empty();
     findMessagePanels();
     wireListeners();
     setUpUsageDataWidgets();

@@ -442,13 +442,17 @@ public:
     IPreferencesDialog* preferences { nullptr };
     bool starting { true };
     int32_t startStep { 0 };
-    // What the start-up file's reading reported (it could not be read, or only in part): held
-    // until the main window is on screen, where the user sees it in its place, and so that the
-    // time taken to answer is not counted as start-up time.
-    std::vector<gfx::AlertRequest> heldStartupAlerts;
-    int heldAlertsStep { -1 };
+    // The file named at start-up is read once the main window is on screen: its progress, its
+    // questions (a model larger than the bed) and its reports are shown in the window where the
+    // user sees them, a quit request reaches the window like any other, and the time taken to
+    // read and answer is not start-up time.
+    std::string startupFile;
+    std::string startupImportType;
+    bool startupImportTypeGiven { false };
+    bool startupFilePending { false };
+    int startupFileStep { -1 };
     uint64_t framesBeforeShown { 0 };
-    void showHeldStartupAlerts();
+    void openStartupFileWhenDrawn();
     bool developerMode { false };
     void (*objectsListWatcher)(SRscene*, void*) { nullptr };
     void* objectsListWatcherData { nullptr };
@@ -481,6 +485,7 @@ private:
     void fillRecentFiles();
     void wireMenus();
     void openStartupFile(std::string& file, const char* importType);
+    void nameUntitledScene();
     std::unique_ptr<SRscene> takeTemporaryScene(SRscene* scene);
     void restoreFocusAfterDialog();
     // How a scene file's import ended.

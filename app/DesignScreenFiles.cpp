@@ -763,30 +763,6 @@ void DesignScreen::openStartupFile(std::string& file, const char* importType)
     SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr;
     if (!scene)
         return;
-    // The main window is not on screen yet: a report (one button, nothing to decide) waits for
-    // it; a question is asked now, as the reading needs its answer.
-    struct HeldReports {
-        explicit HeldReports(std::vector<gfx::AlertRequest>& held) : previous(gfx::AlertSink::presenter())
-        {
-            if (!previous)
-                return;
-            gfx::AlertSink::setPresenter([&held, shown = previous](const gfx::AlertRequest& request) {
-                if (request.buttons.size() != 1)
-                    return shown(request);
-                SDL_Log("Shown once the main window is: %s", request.message.c_str());
-                held.push_back(request);
-                return request.buttons.front().id;
-            });
-        }
-        ~HeldReports()
-        {
-            if (previous)
-                gfx::AlertSink::setPresenter(previous);
-        }
-        HeldReports(const HeldReports&) = delete;
-        HeldReports& operator=(const HeldReports&) = delete;
-        gfx::AlertSink::Presenter previous;
-    } hold(heldStartupAlerts);
     bool opened = false;
     bool unsaved = false;
     if (!file.empty()) {
@@ -823,6 +799,14 @@ void DesignScreen::openStartupFile(std::string& file, const char* importType)
         return;
     }
     file.clear();
+    nameUntitledScene();
+}
+
+void DesignScreen::nameUntitledScene()
+{
+    SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr;
+    if (!scene)
+        return;
     filesystem::path name(selectedTabDisplayName());
     scene->setStorage(name, false);
 }

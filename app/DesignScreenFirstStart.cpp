@@ -82,12 +82,9 @@ void DesignScreen::start()
         break;
     }
     show();
-    if (!heldStartupAlerts.empty() && heldAlertsStep < 0 && sui::Engine::running()) {
+    if (startupFilePending && startupFileStep < 0 && sui::Engine::running()) {
         framesBeforeShown = sui::engine().framesDrawn;
-        // Every turn runs the step, and the first frame of the main window is a turn of its own:
-        // the step needs no clock to wake for it.
-        heldAlertsStep = sui::engine().addTurnStep([this] { showHeldStartupAlerts(); },
-                                                   [] { return sui::Engine::kNoPace; });
+        startupFileStep = sui::engine().addTurnStep([this] { openStartupFileWhenDrawn(); });
     }
     if (auto* slides = dynamic_cast<IStartupSlideShow*>(startupSlideShow.get()); slides && slides->startFirstTime())
         if (auto screen = std::dynamic_pointer_cast<sui::Screen>(startupSlideShow))
@@ -96,17 +93,20 @@ void DesignScreen::start()
     starting = false;
 }
 
-void DesignScreen::showHeldStartupAlerts()
+void DesignScreen::openStartupFileWhenDrawn()
 {
-    // Once a frame has put the main window on screen, the held reports are shown in it.
-    if (isHidden() || sui::engine().framesDrawn == framesBeforeShown)
+    // Once a frame has put the main window on screen, and no question waits for its answer (the
+    // read would ask its own inside that question's wait).
+    sui::Engine& engine = sui::engine();
+    if (isHidden() || engine.framesDrawn == framesBeforeShown || engine.modalDepth() > 0)
         return;
-    sui::engine().removeTurnStep(heldAlertsStep);
-    heldAlertsStep = -1;
-    std::vector<gfx::AlertRequest> held;
-    held.swap(heldStartupAlerts);
-    for (const gfx::AlertRequest& alert : held)
-        gfx::AlertSink::show(alert.kind, alert.title, alert.message, alert.buttons, alert.parent);
+    engine.removeTurnStep(startupFileStep);
+    startupFileStep = -1;
+    startupFilePending = false;
+    // A quit asked for before the window came leaves the file unread.
+    if (engine.quit)
+        return;
+    openStartupFile(startupFile, startupImportTypeGiven ? startupImportType.c_str() : nullptr);
 }
 
 // ---- usage-data consent ----

@@ -1,10 +1,18 @@
 #include "app/Y3DSettings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include <SDL_log.h>
 
 #include "core/OutsideJson.h"
 #include "core/futils.h"
@@ -35,6 +43,81 @@ bool parseObject(const std::vector<char>& bytes, rapidjson::Document& document)
 bool writeFile(const std::string& path, const std::string& text)
 {
     return futils::saveFile(path, text.data(), static_cast<int>(text.size()));
+}
+
+// Holds the folder's lock while a copy of the application reads, merges and writes a settings
+// file there, so that two copies never interleave; the folder itself is locked, which leaves no
+// file behind. A copy that cannot get the lock within a short while writes without it rather
+// than lose its settings.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& filePath)
+    {
+        const size_t slash = filePath.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : filePath.substr(0, slash);
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        // The other copy holds it only for one read and one write.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_locked = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        SDL_Log("The settings folder %s stayed locked: the settings are written without the lock", folder.c_str());
+    }
+    ~FolderLock()
+    {
+        if (m_locked)
+            flock(m_fd, LOCK_UN);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd { -1 };
+    bool m_locked { false };
+};
+
+// The text to write: the file as it is now (another copy of the application may have written it
+// since this copy read it), with the members this copy changed since `baseline` (the file as this
+// copy last read or wrote it) taken from `ours`, and those it dropped removed. Without a readable
+// file, `ours` whole.
+std::string mergedText(const std::string& path, const std::string& ours, const std::string& baseline)
+{
+    std::vector<char> bytes;
+    rapidjson::Document result;
+    if (!futils::loadFile(path, bytes) || !parseObject(bytes, result))
+        return ours;
+    rapidjson::Document mine;
+    rapidjson::Document before;
+    if (mine.Parse(ours.c_str()).HasParseError() || !mine.IsObject())
+        return ours;
+    if (before.Parse(baseline.c_str()).HasParseError() || !before.IsObject())
+        before.SetObject();
+    auto& allocator = result.GetAllocator();
+    for (auto& member : mine.GetObject()) {
+        auto was = before.FindMember(member.name);
+        if (was != before.MemberEnd() && was->value == member.value)
+            continue;
+        rapidjson::Value value(member.value, allocator);
+        auto now = result.FindMember(member.name);
+        if (now != result.MemberEnd())
+            now->value = value;
+        else
+            result.AddMember(rapidjson::Value(member.name, allocator), value, allocator);
+    }
+    for (auto& member : before.GetObject())
+        if (!mine.HasMember(member.name))
+            result.RemoveMember(member.name);
+    rapidjson::StringBuffer buffer;
+    AsciiWriter writer(buffer);
+    result.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 // Exactly 64 lower-case hexadecimal digits: the form of a developer unlock key.
@@ -101,6 +184,12 @@ bool Y3DSettings::readDouble(double& out, const rapidjson::Value& object, const 
 }
 
 void Y3DSettings::load()
+{
+    readUserFile();
+    userBaseline = userFileText();
+}
+
+void Y3DSettings::readUserFile()
 {
     std::vector<char> bytes;
     if (!futils::loadFile(settingsPath, bytes))
@@ -216,10 +305,24 @@ std::string Y3DSettings::userFileText() const
 
 void Y3DSettings::save()
 {
-    writeFile(settingsPath, userFileText());
+    const std::string ours = userFileText();
+    FolderLock lock(settingsPath);
+    if (writeFile(settingsPath, mergedText(settingsPath, ours, userBaseline)))
+        userBaseline = ours;
 }
 
 void Y3DSettings::loadShared()
+{
+    readSharedFile();
+    // The file's consent is the one it holds, taken or not: a consent this copy holds other than
+    // that one is a change to write.
+    const uint32_t held = pip;
+    pip = savedPip;
+    sharedBaseline = sharedFileText();
+    pip = held;
+}
+
+void Y3DSettings::readSharedFile()
 {
     std::vector<char> bytes;
     rapidjson::Document doc;
@@ -257,6 +360,10 @@ std::string Y3DSettings::sharedFileText() const
 void Y3DSettings::saveShared()
 {
     // A consent that did not reach the file still counts as not saved.
-    if (writeFile(sharedSettingsPath, sharedFileText()))
+    const std::string ours = sharedFileText();
+    FolderLock lock(sharedSettingsPath);
+    if (writeFile(sharedSettingsPath, mergedText(sharedSettingsPath, ours, sharedBaseline))) {
         savedPip = pip;
+        sharedBaseline = ours;
+    }
 }

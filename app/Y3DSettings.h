@@ -13,7 +13,9 @@
 // data folder (language, units, grid, hints, theme, large-model action, recent files, library
 // panel) and the shared file in the shared data folder (update checks and usage-data consent).
 // Other parts read and write the fields directly and call save or saveShared afterwards.
-// Main thread only.
+// Two copies of the application may run on one home: a save writes back only the members this
+// copy changed since it read or wrote the file, over what the file holds then, under a lock on
+// the folder, so neither copy loses the other's changes. Main thread only.
 class Y3DSettings {
 public:
     explicit Y3DSettings(filesystem::path sharedFolder);
@@ -70,9 +72,16 @@ public:
     std::string settingsPath;
     std::string sharedSettingsPath;
     uint32_t savedPip { 0 };
+    // Each file as this copy last read or wrote it, in this copy's own form; empty before.
+    std::string userBaseline;
+    std::string sharedBaseline;
 
     // The interface language is the UI engine's, not a field: load hands a stored code to the
     // engine and save writes the engine's current one. Tests replace the two hooks.
     std::function<void(const std::string& code)> applyLanguage;
     std::function<std::string()> currentLanguage;
+
+private:
+    void readUserFile();
+    void readSharedFile();
 };

@@ -172,7 +172,13 @@ void SDLwindow::setSharedGlContext(bool on)
 void SDLwindow::onEvent(const SDL_WindowEvent& e)
 {
     switch (e.event) {
-    case SDL_WINDOWEVENT_SHOWN: m_hidden = false; break;
+    // A window shown is no longer minimised either, as SDL's own flags say: the restore that
+    // would say so comes only from a window manager's state change, which a window shown again
+    // after it was hidden may never get (and without a window manager never does).
+    case SDL_WINDOWEVENT_SHOWN:
+        m_hidden = false;
+        m_minimised = false;
+        break;
     case SDL_WINDOWEVENT_HIDDEN: m_hidden = true; break;
     case SDL_WINDOWEVENT_MINIMIZED: m_minimised = true; break;
     case SDL_WINDOWEVENT_MAXIMIZED:

@@ -377,11 +377,41 @@ void DynamicToolbar::onKeyDown(sui::Event& event)
         return;
     if (key.key == SDLK_RETURN || key.key == SDLK_KP_ENTER) {
         self->applyField(event.target);
+    } else if (key.key == SDLK_TAB) {
+        // Tab goes on to the next axis field (Shift+Tab back), applying the typed value as the
+        // field is left, and the next field's value is selected for typing over.
+        key.cancel = true;
+        event.level = 102;
+        self->focusNextAxisField(event.target, (key.modifiers & KMOD_SHIFT) != 0);
     } else if (key.key == SDLK_ESCAPE) {
         if (auto* field = dynamic_cast<sui::TextField*>(event.target))
             field->setText(self->focusText.c_str());
         sui::engine().setKeyboardFocus(sui::NullWidgetPtr);
     }
+}
+
+void DynamicToolbar::focusNextAxisField(sui::Widget* from, bool backwards)
+{
+    auto* row = from ? dynamic_cast<sui::Container*>(from->parent) : nullptr;
+    if (!row)
+        return;
+    std::vector<std::shared_ptr<sui::Widget>> axes;
+    int at = -1;
+    for (const char* name : kAxisFields) {
+        std::shared_ptr<sui::Widget> field = row->findWidgetByName(name);
+        if (!field || !field->isDrawn() || !field->touchEnabled)
+            continue;
+        if (field.get() == from)
+            at = static_cast<int>(axes.size());
+        axes.push_back(field);
+    }
+    if (at < 0 || axes.size() < 2)
+        return;
+    const int count = static_cast<int>(axes.size());
+    const std::shared_ptr<sui::Widget>& next = axes[static_cast<size_t>((at + (backwards ? count - 1 : 1)) % count)];
+    sui::engine().setKeyboardFocus(next);
+    if (auto* field = dynamic_cast<sui::TextField*>(next.get()))
+        field->selectAll();
 }
 
 void DynamicToolbar::onFocusIn(sui::Event& event)

@@ -76,6 +76,7 @@ public:
     float sliderValue(const std::string& name) override;
     void setSliderValue(const std::string& name, float value) override;
 
+    void focusNextAxisField(sui::Widget* from, bool backwards);
     static void onKeyDown(sui::Event& event);
     static void onUpdateTimer(sui::Event& event);
     static void onFocusIn(sui::Event& event);

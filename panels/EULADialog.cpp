@@ -12,6 +12,7 @@
 #include "core/strutil.h"
 #include "panels/ChildLookup.h"
 #include "panels/PressRelease.h"
+#include "sui/DialogKeys.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/TextLabel.h"
@@ -111,6 +112,28 @@ void EULADialog::build()
     if (okButton)
         okButton->addListener(sui::EventCode::Release, &EULADialog::onOKButtonPress, this);
     addListener(sui::EventCode::WindowClose, &EULADialog::onWindowClose, this);
+    addListener(sui::EventCode::KeyDown, &EULADialog::onKeyDown, this);
+}
+
+void EULADialog::onKeyDown(sui::Event& event)
+{
+    auto* self = static_cast<EULADialog*>(event.data);
+    auto* key = dynamic_cast<sui::KeyboardEvent*>(&event);
+    if (!self || !key || key->repeat)
+        return;
+    // At first start Return agrees, as the highlighted button says; declining ends the
+    // application, so it takes its own button and no key does it by accident. Opened from the
+    // Help menu, Return and Escape close the agreement.
+    const bool confirm = key->key == SDLK_RETURN || key->key == SDLK_KP_ENTER;
+    sui::Widget* button = nullptr;
+    if (self->firstStartMode())
+        button = confirm ? self->iAgreeButton.get() : nullptr;
+    else if (confirm || key->key == SDLK_ESCAPE)
+        button = self->okButton.get();
+    if (!button || !button->isDrawn() || !button->touchEnabled)
+        return;
+    key->cancel = true;
+    sui::dialogkeys::click(*button);
 }
 
 void EULADialog::setMode(bool firstStart)

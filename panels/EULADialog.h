@@ -38,6 +38,7 @@ public:
     static void onIDontAgreeButtonPress(sui::Event& event);
     static void onOKButtonPress(sui::Event& event);
     static void onWindowClose(sui::Event& event);
+    static void onKeyDown(sui::Event& event);
 
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;

@@ -2,6 +2,7 @@
 
 #include "graphics/SDLwindow.h"
 #include "panels/ChildLookup.h"
+#include "sui/DialogKeys.h"
 #include "sui/Engine.h"
 #include "sui/TextLabel.h"
 
@@ -28,6 +29,7 @@ Y3DDialog::Y3DDialog(const std::shared_ptr<sui::Container>& content)
     if (buttons)
         buttons->addListener(sui::EventCode::Release, &Y3DDialog::onButtonClick, this);
     addListener(sui::EventCode::WindowClose, &Y3DDialog::onWindowClose, this);
+    addListener(sui::EventCode::KeyDown, &Y3DDialog::onKeyDown, this);
 }
 
 void Y3DDialog::makeWindow()
@@ -144,6 +146,25 @@ void Y3DDialog::onButtonClick(sui::Event& event)
     // Done with the dialog.
     sui::engine().hideToolTip();
     self->close();
+}
+
+void Y3DDialog::onKeyDown(sui::Event& event)
+{
+    auto* self = static_cast<Y3DDialog*>(event.data);
+    auto* key = dynamic_cast<sui::KeyboardEvent*>(&event);
+    if (!self || !key || key->repeat)
+        return;
+    // Return presses the continue button, Escape the cancel button when the dialog shows one; a
+    // dialog without one needs its answer and Escape leaves it open.
+    sui::Widget* button = nullptr;
+    if (key->key == SDLK_RETURN || key->key == SDLK_KP_ENTER)
+        button = self->continueButton;
+    else if (key->key == SDLK_ESCAPE)
+        button = self->cancelButton;
+    if (!button || !button->isDrawn() || !button->touchEnabled)
+        return;
+    key->cancel = true;
+    sui::dialogkeys::click(*button);
 }
 
 void Y3DDialog::onWindowClose(sui::Event& event)

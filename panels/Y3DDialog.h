@@ -39,6 +39,7 @@ public:
     static SDL_HitTestResult sdlWinHitTest(SDL_Window* window, const SDL_Point* point, void* data);
     static void onButtonClick(sui::Event& event);
     static void onWindowClose(sui::Event& event);
+    static void onKeyDown(sui::Event& event);
 
     // True only when that button was pressed; a window close presses none.
     bool pressed(const char* buttonName) const { return !closedByWindow && pressedButtonName == buttonName; }

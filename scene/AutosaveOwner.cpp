@@ -17,6 +17,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/SafeFileWriter.h"
 #include "core/TemporaryFileRemover.h"
 #include "core/futils.h"
 
@@ -182,7 +183,11 @@ std::vector<std::string> AutosaveOwner::recoverable(const std::string& folder)
     const std::set<std::string> live = liveNames(folder);
     std::vector<std::string> names;
     futils::getDirectoryList(folder, names, "", true);
-    std::erase_if(names, [&](const std::string& name) { return isLockFileName(name) || live.count(name) != 0; });
+    // A writer's temporary is never a design: either a save under way (in this instance or
+    // another) or the unreadable remains of one that was killed, which the start-up sweep takes.
+    std::erase_if(names, [&](const std::string& name) {
+        return isLockFileName(name) || live.count(name) != 0 || safefile::isTemporaryName(name);
+    });
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -193,11 +198,15 @@ bool AutosaveOwner::discardRecoverable(const std::string& folder)
     bool removedAll = true;
     std::error_code error;
     std::vector<std::filesystem::path> doomed;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (live.count(entry.path().filename().string()) == 0)
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        // A temporary goes only when no writer holds it: another instance may be writing it now.
+        if (live.count(name) == 0 && !safefile::isTemporaryName(name))
             doomed.push_back(entry.path());
+    }
     if (error)
         return false;
+    safefile::removeStaleTemporariesUnder(folder);
     for (const auto& path : doomed) {
         std::error_code removeError;
         std::filesystem::remove_all(path, removeError);

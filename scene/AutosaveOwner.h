@@ -37,11 +37,11 @@ public:
     static bool isLockFileName(const std::string& name);
     // The names in `folder` that a live owner holds: the files it claimed and its lock file.
     static std::set<std::string> liveNames(const std::string& folder);
-    // The autosave files in `folder` that can be recovered: every file but lock files and those a
-    // live owner holds.
+    // The autosave files in `folder` that can be recovered: every file but lock files, writers'
+    // temporaries and those a live owner holds.
     static std::vector<std::string> recoverable(const std::string& folder);
-    // Removes everything in `folder` but what a live owner holds (the folder itself stays);
-    // false when an entry could not be removed.
+    // Removes everything in `folder` but what a live owner holds and the temporaries a live
+    // writer holds open (the folder itself stays); false when an entry could not be removed.
     static bool discardRecoverable(const std::string& folder);
 
 private:

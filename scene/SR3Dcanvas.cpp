@@ -268,11 +268,26 @@ bool SR3Dcanvas::interactiveSave(SRscene* scene)
     return false;
 }
 
+namespace {
+
+// Whether closing the scene would lose anything: it changed since it was opened or saved, and it
+// is not a scene that was never saved and holds no model (a cube added and deleted again).
+bool worthAskingToSave(const SRscene& scene)
+{
+    if (!scene.undoHistory.isChanged())
+        return false;
+    if (scene.storageKind != SRscene::STORAGE_NONE)
+        return true;
+    return std::any_of(scene.models.models.begin(), scene.models.models.end(), [](const auto& m) { return !m.deleted; });
+}
+
+}  // namespace
+
 bool SR3Dcanvas::interactiveSaveAll()
 {
     size_t changed = 0;
     for (const auto& scene : scenes)
-        if (scene->undoHistory.isChanged())
+        if (worthAskingToSave(*scene))
             ++changed;
     if (changed > 1) {
         const std::string text = translated("reviewWin", std::to_string(changed));
@@ -285,7 +300,7 @@ bool SR3Dcanvas::interactiveSaveAll()
     }
     for (size_t i = 0; i < scenes.size(); ++i) {
         SRscene* scene = scenes[i].get();
-        if (!scene->undoHistory.isChanged())
+        if (!worthAskingToSave(*scene))
             continue;
         if (!interactiveSave(scene))
             return false;

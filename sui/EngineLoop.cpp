@@ -125,6 +125,9 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
     }
     hidePopup();
     toolTipTime = 0;
+    // Keys and clicks that came before the dialog was there were meant for what it now covers:
+    // none of them may answer it.
+    wmutils::DiscardWaitingInput();
     modalFrames.push_back({ screen, keyTarget });
     redrawWanted = true;
     bool answered = true;

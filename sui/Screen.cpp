@@ -1,5 +1,6 @@
 #include "sui/Screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/ResourceLocator.h"
@@ -135,10 +136,12 @@ void Screen::show()
 {
     if (!window)
         return;
-    if (windowSized)
+    if (windowSized) {
         window->show();
-    else
+        takeKeyboard();
+    } else {
         showPending = true;
+    }
     engine().setKeyboardFocusScreen(window->getWindowID());
     Screen* p = getParentScreen();
     if (p && p->window)
@@ -240,9 +243,20 @@ void Screen::update()
         if (showPending) {
             window->show();
             showPending = false;
+            takeKeyboard();
         }
     }
     needsLayout = false;
+}
+
+void Screen::takeKeyboard()
+{
+    // A window manager gives a new window the keyboard; without one nobody does, and the keys
+    // would go on reaching the window below (or none).
+    if (SDL_Window* own = window ? window->getSDLWindow() : nullptr) {
+        SDL_RaiseWindow(own);
+        SDL_SetWindowInputFocus(own);
+    }
 }
 
 // ---- reading ----

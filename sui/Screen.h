@@ -102,6 +102,7 @@ private:
     static void _onDragging(Event& event);
     void giveFocusToParent();
     void installWindowMenu();
+    void takeKeyboard();
 
     std::unique_ptr<SDLwindow> window;
 };

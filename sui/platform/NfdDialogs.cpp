@@ -8,6 +8,7 @@
 
 #include "sui/Engine.h"
 #include "sui/platform/NfdScript.h"
+#include "sui/platform/WmUtils.h"
 
 namespace {
 
@@ -120,8 +121,12 @@ namespace {
 
 // The chooser covered the application's windows while it was up and the main loop stood still:
 // they are drawn whole at the next turn, whether or not the window system reports the damage.
-void redrawBehindChooser()
+// Keys and clicks that reached those windows meanwhile were meant for the chooser (without a
+// window manager the keyboard may have stayed with the main window): they go, so that none of
+// them answers what the chosen file brings next.
+void afterChooser()
 {
+    sui::wmutils::DiscardWaitingInput();
     if (sui::Engine::running())
         sui::engine().redrawAllWindows();
 }
@@ -134,12 +139,12 @@ DialogAnswer runDialog(const DialogRequest& request)
         return NfdScript::answer(request);
     DialogAnswer answer;
     if (runGtkDialog(request, answer)) {
-        redrawBehindChooser();
+        afterChooser();
         return answer;
     }
     answer = DialogAnswer {};
     if (runZenityDialog(request, answer)) {
-        redrawBehindChooser();
+        afterChooser();
         return answer;
     }
     answer.result = NFD_ERROR;

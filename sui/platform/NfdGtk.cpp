@@ -1,5 +1,6 @@
 // The GTK side of the file dialogs; GTK is used nowhere else.
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 
 #include <SDL.h>
 
@@ -119,6 +120,15 @@ void collectPaths(GtkFileChooser* chooser, DialogAnswer& answer)
     g_slist_free(files);
 }
 
+// Without a window manager nobody gives a new window the keyboard: the chooser takes it itself
+// once it is on screen, or what the user types would reach the window behind it.
+gboolean takeKeyboardWhenMapped(GtkWidget* widget, GdkEvent*, gpointer)
+{
+    if (GdkWindow* window = gtk_widget_get_window(widget))
+        gdk_window_focus(window, gdk_x11_get_server_time(window));
+    return FALSE;
+}
+
 void drainEvents()
 {
     while (gtk_events_pending())
@@ -150,6 +160,7 @@ bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
         gtk_file_chooser_set_current_folder(chooser, r.defaultPath.c_str());
     if (save && !r.defaultName.empty())
         gtk_file_chooser_set_current_name(chooser, r.defaultName.c_str());
+    g_signal_connect(dialog, "map-event", G_CALLBACK(takeKeyboardWhenMapped), nullptr);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     if (response == GTK_RESPONSE_ACCEPT) {
         collectPaths(chooser, answer);

@@ -124,6 +124,17 @@ void WaitForWindowSystem(SDL_Window* window)
     XSync(info.info.x11.display, False);
 }
 
+void DiscardWaitingInput()
+{
+    // A round trip first: what the server sent before now is then read by the next pump.
+    if (SDL_Window* window = SDL_GL_GetCurrentWindow())
+        WaitForWindowSystem(window);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    SDL_FlushEvent(SDL_TEXTEDITING_EXT);
+    SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL);
+}
+
 bool GetRelativeCursorPosition(SDL_Window* window, int* x, int* y)
 {
     int gx = 0, gy = 0, wx = 0, wy = 0;

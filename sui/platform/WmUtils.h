@@ -25,6 +25,12 @@ int XEventConnection(bool* queued);
 // picture included; nothing without an X display.
 void WaitForWindowSystem(SDL_Window* window);
 
+// Drops the keys, text, clicks and wheel turns that reached the application's windows and wait
+// unread, those still on their way from the X server included: they were aimed at what was on
+// screen before (a file chooser that had the keyboard, a window a dialog now covers), never at
+// what opens next. Window events (exposure, close requests) and the quit request stay.
+void DiscardWaitingInput();
+
 // The language of a keyboard layout identifier ("jp", "kr", "cn", "tw"...); "en" otherwise.
 std::string languageOfLayout(const std::string& layoutId);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -65,11 +66,17 @@ public:
             answerFirstStart(*settings, screen->getDataFolder());
         std::string file = startFile;
         widgets = screen->init(modules, file, importType);
-        openedFile = file;
         screen->start();
         sui::engine().addScreen(screen);
         sui::engine().setCurrentScreen(screen);
         sui::testkit::runFor(fixture, 200);
+        // The start-up file is read on the turn after the window's first frame.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (screen->startupFilePending && std::chrono::steady_clock::now() < until) {
+            sui::engine().step();
+            sui::testkit::runFor(fixture, 20);
+        }
+        openedFile = screen->startupFile;
     }
     ~MainWindow()
     {

@@ -405,12 +405,11 @@ TEST(AppFiles, AStartupFileThatCannotBeReadIsReportedOnceTheMainWindowShows)
     gfx::AlertSink::setPresentHeadless(true);
     gfx::AlertSink::setPresenter([&shown](const gfx::AlertRequest& request) {
         const DesignScreen* screen = DesignScreen::current();
-        shown.push_back({ request.message, screen && !screen->isHidden() });
+        shown.push_back({ request.message, screen && !screen->isHidden() && sui::engine().framesDrawn > 0 });
         return request.buttons.front().id;
     });
     {
         MainWindow w(path, nullptr, true, 0, 0, false);
-        EXPECT_TRUE(shown.empty()) << "reported before the main window: " << shown.front().message;
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (shown.empty() && std::chrono::steady_clock::now() < until) {
             sui::testkit::runFor(w.fixture, 20);

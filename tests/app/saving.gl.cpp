@@ -213,6 +213,21 @@ TEST(AppSaving, QuitStopsWhenTheSaveItAskedForFails)
     EXPECT_NE(records.back().message.find("could not be saved"), std::string::npos);
 }
 
+// A scene never saved that holds nothing (a cube added and deleted again) has nothing to lose:
+// quitting asks nothing about it.
+TEST(AppSaving, AnEmptiedUntitledSceneIsNotOfferedForSaving)
+{
+    MainWindow w;
+    w.scene().addModel(SR3Dshapes::cuboid({ 0, 5, 0 }, { 5, 5, 5 }, 1, 0xff808080, false));
+    w.scene().selectAll(true);
+    w.scene().deleteSelections(nullptr);
+    ASSERT_TRUE(w.scene().undoHistory.isChanged());
+    gfx::AlertSink::takeRecords();
+    w.choose(w.screen->fileMenu, "Quit");
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty()) << "a question about an empty scene";
+    EXPECT_TRUE(sui::engine().quit);
+}
+
 TEST(AppSaving, GcodeIsCopiedWholeOrNotAtAll)
 {
     MainWindow w;

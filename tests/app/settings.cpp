@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestEnvironment.h"
 
@@ -265,3 +267,54 @@ TEST(app_settings, readersFollowTheirTypeRules)
 }
 
 }  // namespace
+
+// Two copies of the application on one home: each writes back only what it changed, so a theme
+// changed in one survives the other's later save, and so do the other file's members (a recent
+// file, the consent) and members this version does not write itself.
+TEST_F(Settings, twoCopiesOnOneHomeKeepEachOthersChanges)
+{
+    writeUser(R"({"theme":"light","units":"mm","recentFiles":["/a.y3d"],"lastFolder":"/old",)"
+              R"("developerUnlockKey":")" + std::string(64, 'a') + R"("})");
+    writeShared(R"({"lastVersionCheck":5,"updateCheckInterval":7,"pip":0})");
+    auto copy = [this] {
+        auto s = std::make_unique<Y3DSettings>(filesystem::path(home.dataHome()) / "com.test");
+        s->applyLanguage = [](const std::string&) {};
+        s->currentLanguage = [] { return std::string("en"); };
+        s->load();
+        s->loadShared();
+        return s;
+    };
+    auto first = copy();
+    auto second = copy();
+
+    first->theme = "dark";
+    first->recentFiles.push_back("/b.y3d");
+    first->save();
+    first->pip = 2;
+    first->saveShared();
+    second->units = "inch";
+    second->lastFolder.clear();
+    second->save();
+    second->lastVersionCheck = 99;
+    second->saveShared();
+    // The first copy quits last, having changed nothing more.
+    first->save();
+    first->saveShared();
+
+    auto reader = copy();
+    EXPECT_EQ(reader->theme, "dark");
+    EXPECT_EQ(reader->units, "inch");
+    EXPECT_EQ(reader->recentFiles, (std::vector<std::string> { "/a.y3d", "/b.y3d" }));
+    EXPECT_EQ(reader->lastFolder, "") << "a member one copy dropped stays dropped";
+    EXPECT_EQ(reader->developerUnlockKey, std::string(64, 'a')) << "a member neither copy writes is kept";
+    EXPECT_EQ(reader->pip, 2u);
+    EXPECT_EQ(reader->lastVersionCheck, 99u);
+
+    // A file another copy left unreadable is replaced by this copy's settings whole.
+    writeUser("{ damaged");
+    second->showToolInfo = false;
+    second->save();
+    auto again = copy();
+    EXPECT_EQ(again->units, "inch");
+    EXPECT_FALSE(again->showToolInfo);
+}

@@ -4,7 +4,11 @@
 // the main window.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "tests/e2e/E2eScene.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -166,5 +170,45 @@ TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
     EXPECT_NE(settingsText(app).find("\"pip\":1"), std::string::npos) << settingsText(app);
     EXPECT_EQ(app.quit(), 0) << app.logText();
 }
+
+// The same questions answered from the keyboard alone, as many people answer them: each window
+// takes the keyboard when it shows, with a window manager and without one, and Return gives its
+// highlighted answer (Continue with taking part unticked, then I agree).
+class FirstStartKeys : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FirstStartKeys, theStartUpQuestionsAnswerTheReturnKey)
+{
+    if (!AppSession::toolsPresent() || (GetParam() && (!t3dtest::haveProgram("openbox") || !t3dtest::haveProgram("xprop"))))
+        T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, openbox or xprop missing");
+    AppSession app("e2e");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    std::unique_ptr<t3dtest::WindowManager> manager;
+    ASSERT_TRUE(t3dtest::startWindowManager(app, GetParam(), manager)) << "openbox did not start";
+    const std::string suffix = GetParam() ? "_openbox" : "_bare";
+    ASSERT_TRUE(app.start({}, false));
+
+    const WindowBox consent = waitForNextQuestion(app, {});
+    ASSERT_GT(consent.w, 0) << "the usage-data question did not show\n" << app.logText();
+    ASSERT_GE(waitForDefaultButton(consent).x, 0) << "the question was not drawn";
+    EXPECT_FALSE(app.screenshot("firststart_keys_consent" + suffix).empty());
+    // The key goes where the keyboard is, as a person's does.
+    app.makeCurrent();
+    t3dtest::xdotool({ "key", "Return" });
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return settingsText(app).find("\"pip\":2") != std::string::npos; }, 30000, 100))
+        << "Return did not answer the usage-data question\n" << settingsText(app) << app.logText();
+
+    const WindowBox licence = waitForNextQuestion(app, consent);
+    ASSERT_GT(licence.w, 0) << "the licence agreement did not show\n" << app.logText();
+    ASSERT_GE(waitForDefaultButton(licence).x, 0) << "the agreement was not drawn";
+    EXPECT_FALSE(app.screenshot("firststart_keys_licence" + suffix).empty());
+    app.makeCurrent();
+    t3dtest::xdotool({ "key", "Return" });
+    ASSERT_TRUE(app.waitForLog("Main window shown")) << app.logText();
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(app.userFolder() + "/ViewEULA.txt"); }, 10000));
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e_firststart, FirstStartKeys, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "withWindowManager" : "withoutWindowManager"; });
 
 }  // namespace

@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <memory>
+
+#include "core/SafeFileWriter.h"
 #include "tests/e2e/E2eScene.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -108,5 +114,44 @@ TEST(e2e_recovery, anAutosaveOutlivesAKillAndIsRecoveredAtTheNextStart)
     EXPECT_NEAR(kept.boxes[0].min.x, autosaved.boxes[0].min.x, 1e-3f);
     EXPECT_NEAR(kept.boxes[0].max.z, autosaved.boxes[0].max.z, 1e-3f);
 }
+
+// Another copy of the application is writing an autosave as this one starts: its temporary file
+// (locked while the writer holds it) is no design to offer. Only the autosave a run left behind is
+// offered, with a window manager and without one.
+class RecoveryOffers : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RecoveryOffers, aLiveWritersTemporaryIsNotOffered)
+{
+    if (!AppSession::toolsPresent() || (GetParam() && (!t3dtest::haveProgram("openbox") || !t3dtest::haveProgram("xprop"))))
+        T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, openbox or xprop missing");
+    AppSession app("e2e");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    std::unique_ptr<t3dtest::WindowManager> manager;
+    ASSERT_TRUE(t3dtest::startWindowManager(app, GetParam(), manager)) << "openbox did not start";
+    app.seedFirstStartAnswers();
+    const std::string autosaves = app.userFolder() + "/autosaves";
+    t3dtest::writeTextFile(autosaves + "/202612131200001-Left behind.y3d", "y3d");
+    std::string temporary;
+    const int writer = safefile::createTemporaryBeside(autosaves + "/202612131200002-Being written.y3d", O_WRONLY, temporary);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "y3d", 3), 3);
+
+    // Under a window manager xdotool's sizes include the frame, which the drawn-window wait reads:
+    // the log says when the window is up.
+    ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+    ASSERT_GT(app.waitForPaintedWindow(kRecoveredTitle).w, 0) << "the recovered-documents window did not open\n" << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot(std::string("recovery_live_writer") + (GetParam() ? "_openbox" : "_bare")).empty());
+    t3dtest::LogWatch& log = app.logWatch();
+    log.poll();
+    EXPECT_GE(log.indexOfPrefix("Recovered design offered: Left behind"), 0) << app.logText();
+    EXPECT_LT(log.indexOfPrefix("Recovered design offered: ."), 0) << "a live writer's temporary was offered\n" << app.logText();
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+    EXPECT_TRUE(t3dtest::fileExists(temporary)) << "the live writer's temporary was removed under it";
+    close(writer);
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e_recovery, RecoveryOffers, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "withWindowManager" : "withoutWindowManager"; });
 
 }  // namespace

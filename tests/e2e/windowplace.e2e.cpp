@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "tests/support/AppSession.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -69,38 +70,6 @@ TEST(e2e_windowplace, theMainWindowComesBackWhereAndAsLargeAsItWasLeft)
     EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 
-// A window manager on the session's display, ended with the test.
-class WindowManager {
-public:
-    explicit WindowManager(AppSession& app)
-    {
-        app.makeCurrent();
-        pid = t3dtest::spawnProgram({ "openbox" });
-    }
-    ~WindowManager()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-
-    // True once the window manager has announced itself on the root window.
-    bool waitUntilRunning() const
-    {
-        return pid > 0 && t3dtest::waitUntil(
-            [] {
-                return t3dtest::runTool({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).find("window id") != std::string::npos;
-            },
-            20000, 100);
-    }
-
-private:
-    pid_t pid = -1;
-};
-
 // A framed window is placed by its frame: the place saved must be the one restored, or the window
 // creeps down by the height of its title bar on every start.
 TEST(e2e_windowplace, underAWindowManagerTheWindowStaysWhereItWasLeft)
@@ -109,7 +78,7 @@ TEST(e2e_windowplace, underAWindowManagerTheWindowStaysWhereItWasLeft)
         T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, openbox or xprop missing");
     AppSession app("e2e");
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    WindowManager manager(app);
+    t3dtest::WindowManager manager(app);
     ASSERT_TRUE(manager.waitUntilRunning()) << "openbox did not start";
     app.seedFirstStartAnswers();
     // xdotool's sizes of a framed window are off by the frame, which the drawn-window wait reads.

@@ -209,6 +209,29 @@ TEST_F(panels_dynamictoolbar, escapeRestoresTheTextOfTheFocus)
     EXPECT_NEAR(size().x, 20.0f, 0.01f) << "the focus loss applied the restored text";
 }
 
+// "12 Tab 30 Tab 5" types one size into each field: Tab applies the field it leaves and selects
+// the next one's value for typing over; Shift+Tab goes back.
+TEST_F(panels_dynamictoolbar, tabAppliesTheFieldAndMovesToTheNextAxis)
+{
+    addCube();
+    sui::TextField* x = dim("xValue");
+    w.click(*x);
+    x->setText("");
+    for (const char* typed : { "12", "30", "5" }) {
+        sui::testkit::pushText(*w.screen, typed);
+        w.frames(1);
+        sui::testkit::pushKey(*w.screen, SDLK_TAB);
+        w.frames(2);
+    }
+    EXPECT_NEAR(size().x, 12.0f, 0.01f);
+    EXPECT_NEAR(size().y, 30.0f, 0.01f);
+    EXPECT_NEAR(size().z, 5.0f, 0.01f);
+    EXPECT_EQ(sui::engine().getKeyboardFocus().get(), x) << "Tab after the last axis comes round to the first";
+    sui::testkit::pushKey(*w.screen, SDLK_TAB, KMOD_SHIFT);
+    w.frames(2);
+    EXPECT_EQ(sui::engine().getKeyboardFocus().get(), dim("zValue"));
+}
+
 TEST_F(panels_dynamictoolbar, scaleFactorsUnderTheScaleLock)
 {
     sui::Container* scales = fields("scaleMode", "scales");

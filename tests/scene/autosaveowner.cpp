@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/SafeFileWriter.h"
 #include "scene/AutosaveOwner.h"
 #include "tests/support/TempDir.h"
 
@@ -156,4 +157,30 @@ TEST(scene_autosaveowner, theProcessOwnerClaimsWhatItWritesAndReleasesAtExit)
     AutosaveOwner::release(dir.path());
     EXPECT_FALSE(fs::exists(lock));
     EXPECT_EQ(AutosaveOwner::recoverable(dir.path()), (std::vector<std::string> { "202612131200004-mine.y3d" }));
+}
+
+// A save of an autosave under way: the writer's temporary beside its target, locked while the
+// writer holds it open. Neither it nor the remains of a killed writer are a design to offer; only
+// the remains go when the recoverable files are discarded.
+TEST(scene_autosaveowner, aWritersTemporaryIsNeverOfferedAndOnlyItsDeadRemainsAreDiscarded)
+{
+    t3dtest::TempDir dir;
+    touch(dir.file("202401011200000-old.y3d"));
+    std::string liveTemporary;
+    const int live = safefile::createTemporaryBeside(dir.file("202612131200005-live.y3d"), O_WRONLY, liveTemporary);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(write(live, "y3d", 3), 3);
+    // A writer killed mid-way: its temporary has content and nobody holds it.
+    std::string deadTemporary;
+    const int dead = safefile::createTemporaryBeside(dir.file("202612131200006-dead.y3d"), O_WRONLY, deadTemporary);
+    ASSERT_GE(dead, 0);
+    ASSERT_EQ(write(dead, "y3d", 3), 3);
+    close(dead);
+
+    EXPECT_EQ(AutosaveOwner::recoverable(dir.path()), (std::vector<std::string> { "202401011200000-old.y3d" }));
+    EXPECT_TRUE(AutosaveOwner::discardRecoverable(dir.path()));
+    EXPECT_TRUE(fs::exists(liveTemporary)) << "a live writer's temporary was removed under it";
+    EXPECT_FALSE(fs::exists(deadTemporary));
+    EXPECT_FALSE(fs::exists(dir.file("202401011200000-old.y3d")));
+    close(live);
 }

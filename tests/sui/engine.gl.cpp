@@ -214,6 +214,26 @@ TEST_F(sui_engine, modalChildDisablesItsParentUntilHidden)
     EXPECT_TRUE(parent->isEnabled());
 }
 
+// A window the window system once called minimised (its unmap when it was hidden) and that is shown
+// again is drawn at once: no restore from a window manager is needed, and none may come.
+TEST_F(sui_engine, aWindowShownAgainAfterAMinimiseIsDrawn)
+{
+    auto screen = plainScreen(120, 90);
+    engine().runOnce(true);
+    ASSERT_FALSE(screen->isHidden());
+    pushWindowEvent(*screen, SDL_WINDOWEVENT_HIDDEN);
+    pushWindowEvent(*screen, SDL_WINDOWEVENT_MINIMIZED);
+    engine().runOnce(true);
+    EXPECT_TRUE(screen->isHidden());
+    pushWindowEvent(*screen, SDL_WINDOWEVENT_SHOWN);
+    engine().runOnce(true);
+    EXPECT_FALSE(screen->isHidden()) << "a shown window waits for a restore that may never come";
+    const uint64_t before = engine().framesDrawn;
+    engine().requestRedraw();
+    runFor(fixture, 100);
+    EXPECT_GT(engine().framesDrawn, before);
+}
+
 TEST_F(sui_engine, pressGoesToTheDeepestWidgetAndDoubleClickOrder)
 {
     auto screen = openWindow();
