@@ -55,7 +55,6 @@ constexpr e2etest::WindowPlace kFirstTab { 104, 96 };
 constexpr e2etest::WindowPlace kMoreTools { 564, 659 };
 constexpr e2etest::WindowPlace kFontDropDown { 647, 554 };
 // In the save window, from its top-left corner.
-constexpr e2etest::WindowPlace kFirstFolderInPicker { 119, 186 };
 constexpr e2etest::WindowPlace kNameField { 239, 433 };
 constexpr e2etest::WindowPlace kSaveButton { 419, 485 };
 constexpr const char* kSaveWindowTitle = "Save to library";
@@ -65,10 +64,10 @@ struct AreaFromRight {
     int dx, y, w, h;
 };
 // An empty stretch of the menu bar, dimmed while a dialog is open; the library page's grid of
-// items; the caption under the grid's first item.
+// items; the caption under the grid's second item (the user's library, after "Fonts").
 constexpr AreaFromRight kMenuBarStrip { 560, 6, 200, 16 };
 constexpr AreaFromRight kLibraryGrid { 280, 240, 280, 300 };
-constexpr AreaFromRight kFirstCaption { 260, 317, 112, 20 };
+constexpr AreaFromRight kLibraryCaption { 140, 317, 112, 20 };
 // The side panel's crumb trail; where the text's tools open over the bottom bar; where the font
 // list drops down.
 constexpr AreaFromRight kCrumbTrail { 288, 165, 288, 30 };
@@ -341,7 +340,7 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
     EXPECT_FALSE(first.shot("signed_in").empty());
     EXPECT_FALSE(second.shot("signed_in").empty());
 
-    // The first saves its open design into the library's own folder.
+    // The first saves its open design into the library's own folder, where the save window opens.
     first.app.key("ctrl+o");
     ASSERT_TRUE(first.app.waitForLog("Scripted file dialog answered \"ok:" + obj + "\"")) << first.app.logText();
     first.app.waitForStillScreen();
@@ -351,9 +350,6 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
     WindowBox dialog;
     ASSERT_GT((dialog = first.app.waitForPaintedWindow(kSaveWindowTitle)).w, 0)
         << "the save-to-library window did not open\n" << first.app.logText();
-    first.app.waitForStillScreen();
-    ASSERT_TRUE(e2etest::openFolderAt(first.app, dialog.x + kFirstFolderInPicker.x, dialog.y + kFirstFolderInPicker.y))
-        << first.app.logText();
     first.app.waitForStillScreen();
     EXPECT_FALSE(first.shot("save_window").empty());
     typeInto(first.app, dialog.x + kNameField.x, dialog.y + kNameField.y, "bracelet");
@@ -373,12 +369,12 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
     // Both list the library's folder with the same count of files: its caption is as long on the
     // first, which saved the file, as on the second, which was told of it.
     EXPECT_FALSE(first.shot("root_after_save").empty());
-    const int firstCaption = pixelsFromRight(first.app, kFirstCaption, dark);
-    const int secondCaption = pixelsFromRight(second.app, kFirstCaption, dark);
+    const int firstCaption = pixelsFromRight(first.app, kLibraryCaption, dark);
+    const int secondCaption = pixelsFromRight(second.app, kLibraryCaption, dark);
     EXPECT_GT(firstCaption, 0);
     EXPECT_LT(std::abs(firstCaption - secondCaption), secondCaption / 20 + 1)
         << firstCaption << " against " << secondCaption << " dark pixels in the caption of the library's folder";
-    EXPECT_TRUE(second.open(gridCell(0, 0)));
+    EXPECT_TRUE(second.open(gridCell(0, 1)));
     EXPECT_FALSE(second.shot("library_folder").empty());
     doubleClickFromRight(second.app, gridCell(1, 0));
     ASSERT_TRUE(second.app.waitForLog("The library file bracelet.y3d opened in a new tab")) << second.app.logText();
@@ -415,7 +411,7 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
     ASSERT_TRUE(t3dtest::waitUntil([&] { return first.savedIndex().find("Prints") != std::string::npos; }, 60000))
         << first.savedIndex();
     EXPECT_FALSE(first.shot("root_after_folder").empty());
-    EXPECT_TRUE(first.open(gridCell(0, 0)));
+    EXPECT_TRUE(first.open(gridCell(0, 1)));
     EXPECT_FALSE(first.shot("library_folder").empty());
 
     // On the first, the font pack of the library, downloaded and unpacked by the font pass, makes a
@@ -424,7 +420,7 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
         << "the font pack was not unpacked\n" << first.app.logText();
     e2etest::clickInWindow(first.app, kFirstTab);
     EXPECT_TRUE(first.back());
-    EXPECT_TRUE(first.open(gridCell(0, 1)));
+    EXPECT_TRUE(first.open(gridCell(0, 0)));
     EXPECT_FALSE(first.shot("fonts_folder").empty());
     EXPECT_TRUE(first.open(gridCell(0, 0)));
     EXPECT_FALSE(first.shot("text_dialog").empty());
@@ -458,7 +454,7 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
 
     // A model kit of the library opens in the kit viewer, downloaded when it is opened.
     EXPECT_TRUE(first.back());
-    EXPECT_TRUE(first.open(gridCell(0, 0)));
+    EXPECT_TRUE(first.open(gridCell(0, 1)));
     EXPECT_TRUE(first.open(gridCell(0, 0)));
     EXPECT_FALSE(first.shot("three_d_folder").empty());
     EXPECT_EQ(countRequests(standin, kitHash), 0u) << "the kit was downloaded before it was opened";
