@@ -3,10 +3,14 @@
 #include <libsecret/secret.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace platform::keyring {
 
@@ -44,9 +48,26 @@ struct Call {
     std::string secret;
 };
 
+// True when the session bus is named by a socket path that does not exist: no keyring can answer
+// there, and asking would only wait out kKeyringWait (on a desktop without a session bus, at every
+// start). Other forms of the address are left to the bus library.
+bool sessionBusSurelyAbsent()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    constexpr const char* kPathForm = "unix:path=";
+    if (!address || std::strncmp(address, kPathForm, std::strlen(kPathForm)) != 0)
+        return false;
+    std::string path(address + std::strlen(kPathForm));
+    path = path.substr(0, path.find(','));
+    struct stat status {};
+    return ::stat(path.c_str(), &status) != 0;
+}
+
 // Runs `work` on a thread of its own and waits for it at most kKeyringWait.
 Outcome bounded(std::function<Outcome(std::string&)> work, std::string* secret)
 {
+    if (sessionBusSurelyAbsent())
+        return Outcome::Unavailable;
     auto call = std::make_shared<Call>();
     std::thread([call, work = std::move(work)] {
         std::string found;

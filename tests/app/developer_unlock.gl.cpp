@@ -69,10 +69,17 @@ TEST(AppDeveloperUnlock, TheKeyIsASettingOfThePerUserFile)
     w.screen->showDeveloperWindow();
     EXPECT_TRUE(w.screen->developerMode);
 
-    w.settings->save();
-    std::ifstream saved(w.settings->settingsPath);
-    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text.find("developerUnlockKey"), std::string::npos) << "never written back";
+    // A save writes back only what this copy changed: the key the user wrote stays as written,
+    // and a file without one never gains the built-in key.
+    auto savedText = [&] {
+        w.settings->save();
+        std::ifstream saved(w.settings->settingsPath);
+        return std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_NE(savedText().find("\"developerUnlockKey\":\"" + other + "\""), std::string::npos) << "the user's key is kept";
+    std::ofstream(w.settings->settingsPath) << "{ }";
+    w.settings->load();
+    EXPECT_EQ(savedText().find("developerUnlockKey"), std::string::npos) << "the built-in key is never written";
 }
 
 TEST(AppDeveloperUnlock, AMalformedKeySettingKeepsTheBuiltInKey)

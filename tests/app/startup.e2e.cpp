@@ -136,6 +136,8 @@ TEST(app_startup, startsFromTheCommandLineAndQuitsCleanly)
 
     // The session's close request: SIGTERM reaches the engine as a quit request, which closes
     // the main window through its close handler.
+    struct stat before {};
+    const bool seeded = ::stat((user + "/settings.json").c_str(), &before) == 0;
     kill(app, SIGTERM);
     EXPECT_EQ(waitForExit(app, 30000), 0) << log.all();
 
@@ -147,9 +149,14 @@ TEST(app_startup, startsFromTheCommandLineAndQuitsCleanly)
     EXPECT_LT(screenClosed, cloudClosed) << text;
     EXPECT_GE(log.index("Checkpoint shutdownStart"), 0) << text;
     EXPECT_LT(log.index("Checkpoint shutdownStart"), log.index("Checkpoint normalExit")) << text;
-    // The settings were saved at shutdown into the per-user folder; both data folders are the
-    // user's alone.
-    EXPECT_NE(t3dtest::TempDir::read(user + "/settings.json").find("\"units\":\"mm\""), std::string::npos);
+    // The settings were saved at shutdown into the per-user folder (a new file renamed over the
+    // seeded one; a save writes back only what this run changed, over the file as it is then);
+    // both data folders are the user's alone.
+    struct stat after {};
+    ASSERT_TRUE(seeded);
+    ASSERT_EQ(::stat((user + "/settings.json").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "saved at shutdown";
+    EXPECT_NE(t3dtest::TempDir::read(user + "/settings.json").find('{'), std::string::npos);
     EXPECT_EQ(modeOf(user), 0700);
     EXPECT_EQ(modeOf(shared), 0700);
 }

@@ -5,6 +5,8 @@
 // are loaded as the next start would.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <SDL_log.h>
 
 #include <chrono>
@@ -174,6 +176,16 @@ uint32_t killAndDrain(Child& child, uint32_t last)
 // What the next start finds: the account signed in with a whole set, its password, and the
 // folders of the last save reported or of the one after it (which may have become whole just
 // before the kill). Only one generation remains once the start has swept.
+// The password line of a library's current set: the password lives in the desktop keyring, written
+// at sign-in and never by a library save, so no kill of a save can take it and no set holds it.
+std::string savedPasswordLine(const CloudLibrary& library)
+{
+    std::ifstream in(library.SavedFilePath("state").str('/'));
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
 void expectWholeStart(const std::string& home, uint32_t lastReported, const std::string& what)
 {
     QuietCloudMan man;
@@ -183,7 +195,7 @@ void expectWholeStart(const std::string& home, uint32_t lastReported, const std:
     if (lastReported == 0)
         return;
     EXPECT_TRUE(library->IsSignedInOnce()) << what;
-    EXPECT_EQ(library->password, kPassword) << what;
+    EXPECT_EQ(savedPasswordLine(*library), "") << what;
     EXPECT_TRUE(library->GetAutoLogin()) << what;
     const uint32_t found = userFolders(library->index);
     EXPECT_TRUE(found == lastReported || found == lastReported + 1)
@@ -366,7 +378,7 @@ TEST(CloudLibraryKills, aKilledSyncLoopAlwaysLeavesTheAccountSignedIn)
             continue;
         const std::string what = "round " + std::to_string(round) + ", seed " + std::to_string(seed);
         EXPECT_TRUE(library->IsSignedInOnce()) << what;
-        EXPECT_EQ(library->password, kPassword) << what;
+        EXPECT_EQ(savedPasswordLine(*library), "") << what;
         EXPECT_TRUE(library->GetAutoLogin()) << what;
         const uint32_t found = userFolders(library->index);
         EXPECT_TRUE(found == reported || found == reported + 1) << what << ": " << found << " after " << reported;
@@ -408,13 +420,13 @@ TEST_F(CloudLibrarySet, anOlderLayoutLoadsAndIsReplacedByItsFirstSave)
         home.write(std::string("cloud/") + kFolderName + "/index", index.ToString(false));
         home.write(std::string("cloud/") + kFolderName + "/index_at_sync", atSync.ToString());
         home.write(std::string("cloud/") + kFolderName + "/state",
-                   CloudUtils::Encrypt(kPassword) + "\n" + CloudUtils::GetHexSha1(index.ToString(false)) + "\n"
+                   "\n" + CloudUtils::GetHexSha1(index.ToString(false)) + "\n"
                        + CloudUtils::GetHexSha1(atSync.ToString()) + "\n1\n100\n50\n1765000000\n");
     }
     Cloud cloud { filesystem::path(home.path()), man };
     auto library = cloud.AddLibrary(kEmail, 1);
+    // (A password line of that layout moves into the keyring: the account password tests show it.)
     ASSERT_TRUE(library->IsSignedInOnce());
-    EXPECT_EQ(library->password, kPassword);
     EXPECT_EQ(userFolders(library->index), 1u);
     EXPECT_EQ(library->SavedFilePath("state").str('/'), folder() + "/state");
 
@@ -427,7 +439,7 @@ TEST_F(CloudLibrarySet, anOlderLayoutLoadsAndIsReplacedByItsFirstSave)
     Cloud again { filesystem::path(home.path()), man };
     auto reloaded = again.AddLibrary(kEmail, 1);
     EXPECT_TRUE(reloaded->IsSignedInOnce());
-    EXPECT_EQ(reloaded->password, kPassword);
+    EXPECT_EQ(savedPasswordLine(*reloaded), "") << "the old password line moved out of the library's files";
     EXPECT_EQ(userFolders(reloaded->index), 2u);
     EXPECT_EQ(reloaded->totalSpaceAllowedBytes, 100u);
 }
@@ -491,7 +503,7 @@ TEST(CloudLibraryPointer, aDamagedPointerFallsBackToTheNewestWholeSet)
         Cloud cloud { filesystem::path(home.path()), man };
         auto library = cloud.AddLibrary(kEmail, 1);
         EXPECT_TRUE(library->IsSignedInOnce()) << pointer;
-        EXPECT_EQ(library->password, kPassword) << pointer;
+        EXPECT_EQ(savedPasswordLine(*library), "") << pointer;
         EXPECT_EQ(userFolders(library->index), 1u) << pointer;
         addFolder(library->index, 2);
         ASSERT_TRUE(library->Save(false)) << pointer;

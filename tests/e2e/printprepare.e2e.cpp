@@ -60,6 +60,10 @@ TEST(e2e_printprepare, preparingTheBedsShowsProgressAndCancelKeepsDesignMode)
     ASSERT_TRUE(app.start({ obj })) << app.logText();
     ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels > 400; }, 30000, 100))
         << "the box is not on the bed\n" << app.logText();
+    // The start-up file is read with its progress in the window (slowed as all long work here):
+    // keys typed while that progress shows are not for what comes after it.
+    ASSERT_TRUE(app.waitForLog("Dialog wait ended", 60000)) << app.logText();
+    app.waitForStillScreen();
 
     app.key("ctrl+p");
     ASSERT_TRUE(app.waitForLogPrefix("Working: Preparing the print beds…", 30000)) << app.logText();

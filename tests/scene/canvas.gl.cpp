@@ -212,8 +212,11 @@ TEST(scene_canvas, aQuestionThatCannotBeShownCancels)
 {
     gfx::ScopedAlertScript script;
     Host host(false);
+    // Scenes saved before: a never-saved scene without models has nothing to lose and is not asked about.
+    host.scene().storageKind = SRscene::STORAGE_DISK;
     host.scene().undoHistory.setChanged(true);
     host.view().newTab();
+    host.scene().storageKind = SRscene::STORAGE_DISK;
     host.scene().undoHistory.setChanged(true);
     // Neither the review question nor a scene's own question may answer "go on" when no box
     // could be shown: a quit would then throw the changes away.
@@ -236,6 +239,9 @@ TEST(scene_canvas, reviewQuestionOnlyWithMoreThanOneChangedScene)
     sui::engine().lang = std::make_unique<Lang>(langFile, "en");
     host.view().newTab();
     host.view().newTab();
+    // Scenes saved before: a never-saved scene without models has nothing to lose and is not asked about.
+    for (const auto& s : host.view().sceneList())
+        s->storageKind = SRscene::STORAGE_DISK;
     host.view().sceneList()[1]->undoHistory.setChanged(true);
     gfx::AlertSink::takeRecords();
     gfx::AlertSink::pushAnswer(kNo);
