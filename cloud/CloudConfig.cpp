@@ -42,7 +42,9 @@ constexpr Key kKeys[] = {
 std::string pageOf(const std::string& base, const char* fallback, const char* path)
 {
     std::string site = base;
-    if (site.compare(0, 8, "https://") != 0 || site.size() <= 8) {
+    // A host must follow the scheme: "https:///" would otherwise lose its slashes below and
+    // become "https:" followed by the path.
+    if (site.compare(0, 8, "https://") != 0 || site.size() <= 8 || site[8] == '/') {
         if (!site.empty())
             SDL_Log("A web site address that is not https is not used: %s", site.c_str());
         site = fallback;

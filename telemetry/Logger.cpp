@@ -108,7 +108,8 @@ uint64_t Logger::loadUserId(const std::string& path)
     if (read && data.size() >= bytes.size()) {
         std::memcpy(bytes.data(), data.data(), bytes.size());
     } else {
-        if (read)
+        // A short file keeps what it has; an empty one has nothing to copy (and no buffer).
+        if (read && !data.empty())
             std::memcpy(bytes.data(), data.data(), data.size());
         if (RAND_bytes(bytes.data() + 4, 4) == 1) {
             bytes[3] = 1;

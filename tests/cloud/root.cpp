@@ -184,6 +184,7 @@ TEST_F(CloudRoot, theWebSitesPagesComeFromTheConfiguration)
         { "", "https://store.corvantis.example/api-sign-in/" },
         { "http://shop.example.invalid", "https://store.corvantis.example/api-sign-in/" },
         { "https://", "https://store.corvantis.example/api-sign-in/" },
+        { "https:///", "https://store.corvantis.example/api-sign-in/" },
         { "shop.example.invalid", "https://store.corvantis.example/api-sign-in/" },
         { "HTTPS://shop.example.invalid", "https://store.corvantis.example/api-sign-in/" },
         { "https://shop.example.invalid:8443", "https://shop.example.invalid:8443/api-sign-in/" },

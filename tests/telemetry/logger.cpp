@@ -95,6 +95,12 @@ TEST(telemetry_logger, aLongUserIdFileIsReadByItsFirstEightBytesAndAShortOneIsCo
     ASSERT_EQ(file.size(), 8u);
     EXPECT_EQ(file.substr(0, 4), Bytes("\x07\x08\x09\x01", 4));
     EXPECT_EQ(bigEndian(file), id);
+
+    // An empty file is completed as a short one is.
+    dir.write("empty.id", Bytes());
+    const uint64_t fresh = Logger::loadUserId(dir.file("empty.id"));
+    EXPECT_EQ(t3dtest::TempDir::read(dir.file("empty.id")).size(), 8u);
+    EXPECT_EQ(bigEndian(t3dtest::TempDir::read(dir.file("empty.id"))), fresh);
 }
 
 TEST(telemetry_logger, theSessionIdIsFortyHexDigitsKeptForTheLifeOfTheLogger)
