@@ -46,6 +46,20 @@ set(T3D_TEST_COMPILE_OPTIONS -O1 -g1 CACHE STRING "Compile options of the test s
 # program of a folder and label, from a precompiled header, instead of once per test file.
 option(T3D_TEST_PCH "Precompile GoogleTest's and common standard headers for each folder's test programs" ON)
 
+# A compiler cache can reuse a compile that reads a precompiled header only when it can see which
+# header was used: GCC must name it in its preprocessed output, and Clang must leave the build's
+# time out of it. Without these every test file would be compiled again in each fresh checkout.
+function(_t3d_pch_cacheable program)
+  if(NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${program} PRIVATE -fpch-preprocess)
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${program} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
 function(_t3d_test_program_options program)
   target_link_libraries(${program} PRIVATE t3d_testsupport)
   target_compile_options(${program} PRIVATE ${T3D_TEST_COMPILE_OPTIONS})
@@ -123,6 +137,7 @@ function(t3d_folder_tests folder)
         if(T3D_TEST_PCH)
           target_precompile_headers(${program} PRIVATE
             <gtest/gtest.h> <algorithm> <cmath> <filesystem> <fstream> <functional> <memory> <string> <vector>)
+          _t3d_pch_cacheable(${program})
         endif()
         if(label STREQUAL "unit")
           set_property(GLOBAL APPEND PROPERTY T3D_UNIT_TESTS ${program})
