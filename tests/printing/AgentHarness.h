@@ -50,6 +50,32 @@ inline int freePort()
     return ntohs(address.sin_port);
 }
 
+// An agent that has stopped answering: the port takes connections and never replies, so a status
+// request times out instead of being refused (a refused connection means the agent is gone and
+// its jobs with it).
+class SilentAgentPort {
+public:
+    explicit SilentAgentPort(int port)
+        : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        int reuse = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listening = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_fd, 128) == 0;
+    }
+    ~SilentAgentPort() { ::close(m_fd); }
+    SilentAgentPort(const SilentAgentPort&) = delete;
+    SilentAgentPort& operator=(const SilentAgentPort&) = delete;
+    bool listening() const { return m_listening; }
+
+private:
+    int m_fd;
+    bool m_listening { false };
+};
+
 inline bool portAnswers(int port)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);

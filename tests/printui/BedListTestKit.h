@@ -106,6 +106,10 @@ public:
     void frames(uint64_t ms = 150) { window.run(ms); }
 
     printingtest::AgentEnvironment agentEnv;  // private port: the poll reaches no agent
+    // The poll's requests time out on it, as with an agent that is slow to answer; a port nobody
+    // listens on would tell the printer manager the agent is gone and end the tests' printing jobs
+    // as soon as the first poll came back, which on a busy machine is during a test.
+    printingtest::SilentAgentPort silentAgent { agentEnv.port() };
     printuitest::MainWindow window;
     t3dtest::TempDir dir;
     MultiPrintPanel* panel { nullptr };
