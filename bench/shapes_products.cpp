@@ -79,6 +79,35 @@ std::vector<BezierPath> flag(float width)
 
 constexpr float kWidths[] = { 20.0f, 200.0f, 640.0f };
 
+// A five-pointed star of ten corners around (cx, cy).
+BezierPath star(float cx, float cy, float r)
+{
+    std::vector<CIwFVec2> corners;
+    for (int k = 0; k < 10; ++k) {
+        const float a = 6.2831853f * float(k) / 10.0f - 1.5707963f;
+        const float d = k % 2 == 0 ? r : 0.4f * r;
+        corners.push_back({ cx + d * std::cos(a), cy + d * std::sin(a) });
+    }
+    return polygon(corners);
+}
+
+// The largest flags met in practice: thirteen stripes, a canton and 99 stars on it, 113 paths
+// (1,130 pieces of a cookie cutter), 380 units wide.
+std::vector<BezierPath> starFlag()
+{
+    std::vector<BezierPath> paths;
+    const float w = 380.0f, h = 200.0f, stripe = h / 13.0f;
+    for (int i = 0; i < 13; ++i)
+        paths.push_back(polygon({ { 0, stripe * float(i) }, { w, stripe * float(i) }, { w, stripe * float(i + 1) },
+                                  { 0, stripe * float(i + 1) } }));
+    const float cw = 152.0f, ch = stripe * 7.0f;
+    paths.push_back(polygon({ { 0, 0 }, { cw, 0 }, { cw, ch }, { 0, ch } }));
+    for (int row = 0; row < 9; ++row)
+        for (int col = 0; col < 11; ++col)
+            paths.push_back(star(cw * (float(col) + 0.5f) / 11.0f, ch * (float(row) + 0.5f) / 9.0f, 5.5f));
+    return paths;
+}
+
 void product(benchmark::State& state, TrazioFileImport::SFTYPE kind)
 {
     const std::vector<BezierPath> design = flag(kWidths[state.range(0)]);
@@ -109,6 +138,34 @@ void BM_Baseline(benchmark::State& state)
     state.SetLabel(std::to_string(int(kWidths[state.range(0)])) + " units wide");
 }
 
+// The star flag: its bare extrusion (the baseline) beside its cookie cutter.
+void BM_StarFlagBaseline(benchmark::State& state)
+{
+    const std::vector<BezierPath> design = starFlag();
+    for (auto _ : state) {
+        std::vector<BezierPath> paths = design;
+        std::vector<CIwFVec3> positions, normals;
+        for (BezierPath& p : paths) {
+            LinearPath flat;
+            extrude::tessBezierPath(p, flat, 0.1f);
+            extrude::tessLinearPath(flat, &positions, &normals, { 0, 0, 0 }, { 0, 2, 0 }, false, true);
+        }
+        benchmark::DoNotOptimize(positions.data());
+    }
+}
+
+void BM_StarFlagCookieCutter(benchmark::State& state)
+{
+    const std::vector<BezierPath> design = starFlag();
+    for (auto _ : state) {
+        BenchScene scene;
+        std::vector<BezierPath> paths = design;
+        const bool built = TrazioFileImport().convertBeziers(TrazioFileImport::SF_COOKIECUTTER, &scene, paths,
+                                                             scene.bedSize(), true, false, false);
+        benchmark::DoNotOptimize(built);
+    }
+}
+
 void BM_Extrusion(benchmark::State& state) { product(state, TrazioFileImport::SF_EXTRUDE); }
 void BM_CookieCutter(benchmark::State& state) { product(state, TrazioFileImport::SF_COOKIECUTTER); }
 void BM_JewelleryBox(benchmark::State& state) { product(state, TrazioFileImport::SF_JEWELBOX); }
@@ -125,3 +182,5 @@ BENCHMARK(BM_JewelleryBox)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stencil)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StencilBox)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pendant)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarFlagBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarFlagCookieCutter)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 
 namespace captri {
@@ -16,7 +17,7 @@ constexpr size_t kStride = 9;
 // and the bound keeps a pathological one from looping.
 constexpr int kMaxRounds = 16;
 constexpr double kNearlyFlatRelative = 1e-5;
-constexpr int kMaxTurnRounds = 64;
+constexpr size_t kMaxTurnsPerTriangle = 64;
 
 // A corner by its exact bits; -0 and +0 are one corner.
 uint64_t cornerKey(float x, float y)
@@ -157,55 +158,90 @@ bool nearlyFlat(const std::vector<float>& t, size_t tri, int& longEdge)
                         longest);
 }
 
-// One round of turning: each nearly flat triangle and its neighbour across the long edge become
-// two sound triangles. A triangle turned in this round waits for the next. True when any turned.
-bool turnFlatRound(std::vector<float>& t)
-{
-    const size_t count = t.size() / kStride;
-    // Most caps have none: they are found before any map of edges is made.
-    bool anyFlat = false;
-    for (size_t tri = 0; tri < count && !anyFlat; ++tri) {
-        int longEdge = 0;
-        anyFlat = nearlyFlat(t, tri, longEdge);
+// The triangles of the cap by their directed edges, kept up to date while pairs are turned, so
+// that the turning costs a few map updates per turn instead of a pass over the whole cap.
+class EdgeOwners {
+public:
+    explicit EdgeOwners(const std::vector<float>& t)
+    {
+        const size_t count = t.size() / kStride;
+        m_owner.reserve(count * 3);
+        for (size_t tri = 0; tri < count; ++tri)
+            add(t, tri);
     }
-    if (!anyFlat)
-        return false;
-    std::unordered_map<EdgeKey, size_t, EdgeHash> owner;
-    for (size_t tri = 0; tri < count; ++tri)
+
+    // The triangle that holds the directed edge, or none.
+    bool find(const EdgeKey& e, size_t& tri) const
+    {
+        const auto found = m_owner.find(e);
+        if (found == m_owner.end())
+            return false;
+        tri = found->second;
+        return true;
+    }
+
+    // The first triangle to claim an edge keeps it, as in a single pass over the list.
+    void add(const std::vector<float>& t, size_t tri)
+    {
         for (int k = 0; k < 3; ++k)
-            owner.emplace(edgeOf(t, tri, k), tri);
-    std::vector<bool> turned(count, false);
-    bool any = false;
-    for (size_t tri = 0; tri < count; ++tri) {
-        if (turned[tri])
-            continue;
-        int k = 0;
-        if (!nearlyFlat(t, tri, k))
-            continue;
-        const Corner a = corner(t, tri, k), b = corner(t, tri, (k + 1) % 3), c = corner(t, tri, (k + 2) % 3);
-        const auto found = owner.find({ cornerKey(b.x, b.y), cornerKey(a.x, a.y) });
-        if (found == owner.end() || found->second == tri || turned[found->second])
-            continue;
-        const size_t n = found->second;
-        int j = 0;
-        while (j < 3 && !(edgeOf(t, n, j) == EdgeKey { cornerKey(b.x, b.y), cornerKey(a.x, a.y) }))
-            ++j;
-        if (j == 3)
-            continue;
-        const Corner d = corner(t, n, (j + 2) % 3);
-        // Only where the turned pair keeps the winding: c lies within the edge, d across it.
-        const double winding = cross(b, a, d);
-        if (cross(a, d, c) * winding <= 0.0 || cross(d, b, c) * winding <= 0.0)
-            continue;
-        const Corner first[3] = { a, d, c }, second[3] = { d, b, c };
-        for (int q = 0; q < 3; ++q) {
-            setCorner(t, tri, q, first[q]);
-            setCorner(t, n, q, second[q]);
-        }
-        turned[tri] = turned[n] = true;
-        any = true;
+            m_owner.emplace(edgeOf(t, tri, k), tri);
     }
-    return any;
+
+    void remove(const std::vector<float>& t, size_t tri)
+    {
+        for (int k = 0; k < 3; ++k) {
+            const auto found = m_owner.find(edgeOf(t, tri, k));
+            if (found != m_owner.end() && found->second == tri)
+                m_owner.erase(found);
+        }
+    }
+
+private:
+    std::unordered_map<EdgeKey, size_t, EdgeHash> m_owner;
+};
+
+// Turns the nearly flat triangle `tri` (long edge from corner k) with its neighbour across that
+// edge; the neighbour's index in `other`. False, with nothing changed, when there is no neighbour
+// or the turned pair would not keep the winding.
+bool turnPair(std::vector<float>& t, EdgeOwners& owners, size_t tri, int k, size_t& other)
+{
+    const Corner a = corner(t, tri, k), b = corner(t, tri, (k + 1) % 3), c = corner(t, tri, (k + 2) % 3);
+    const EdgeKey across { cornerKey(b.x, b.y), cornerKey(a.x, a.y) };
+    size_t n = 0;
+    if (!owners.find(across, n) || n == tri)
+        return false;
+    int j = 0;
+    while (j < 3 && !(edgeOf(t, n, j) == across))
+        ++j;
+    if (j == 3)
+        return false;
+    const Corner d = corner(t, n, (j + 2) % 3);
+    // Only where the turned pair keeps the winding: c lies within the edge, d across it.
+    const double winding = cross(b, a, d);
+    if (cross(a, d, c) * winding <= 0.0 || cross(d, b, c) * winding <= 0.0)
+        return false;
+    owners.remove(t, tri);
+    owners.remove(t, n);
+    const Corner first[3] = { a, d, c }, second[3] = { d, b, c };
+    for (int q = 0; q < 3; ++q) {
+        setCorner(t, tri, q, first[q]);
+        setCorner(t, n, q, second[q]);
+    }
+    owners.add(t, tri);
+    owners.add(t, n);
+    other = n;
+    return true;
+}
+
+// Every triangle that shares an edge with `tri`.
+void neighboursOf(const std::vector<float>& t, const EdgeOwners& owners, size_t tri, std::vector<size_t>& out)
+{
+    for (int k = 0; k < 3; ++k) {
+        const Corner a = corner(t, tri, k), b = corner(t, tri, (k + 1) % 3);
+        size_t n = 0;
+        if (owners.find({ cornerKey(b.x, b.y), cornerKey(a.x, a.y) }, n) && n != tri)
+            out.push_back(n);
+    }
 }
 
 // Finds the set of a lobe around a touching corner (union-find over the corner's triangles).
@@ -346,59 +382,135 @@ void removeFlat(std::vector<float>& triangles)
 void turnNearlyFlat(std::vector<float>& triangles)
 {
     triangles.resize(triangles.size() - triangles.size() % kStride);
-    // One whose neighbour is nearly flat too waits for a round after the neighbour's turn; a run
-    // of collinear points settles in a few rounds, and the bound keeps a pathological cap (every
-    // round a pass over all its triangles) from taking long.
-    for (int round = 0; round < kMaxTurnRounds && turnFlatRound(triangles); ++round) {
+    const size_t count = triangles.size() / kStride;
+    // Most caps have none: they are found before any map of edges is made.
+    std::deque<size_t> work;
+    for (size_t tri = 0; tri < count; ++tri) {
+        int longEdge = 0;
+        if (nearlyFlat(triangles, tri, longEdge))
+            work.push_back(tri);
+    }
+    if (work.empty())
+        return;
+    EdgeOwners owners(triangles);
+    std::vector<bool> queued(count, false);
+    for (size_t tri : work)
+        queued[tri] = true;
+    // A run of collinear points settles after a few turns per triangle; the bound keeps a
+    // pathological cap, whose turns could undo one another, within work in proportion to its size.
+    size_t budget = kMaxTurnsPerTriangle * work.size();
+    std::vector<size_t> touched;
+    while (!work.empty() && budget > 0) {
+        --budget;
+        const size_t tri = work.front();
+        work.pop_front();
+        queued[tri] = false;
+        int k = 0;
+        size_t other = 0;
+        if (!nearlyFlat(triangles, tri, k) || !turnPair(triangles, owners, tri, k, other))
+            continue;
+        // The turned pair and the triangles around it may be nearly flat now, or may now have a
+        // neighbour to turn with where they had none that kept the winding.
+        touched.assign({ tri, other });
+        neighboursOf(triangles, owners, tri, touched);
+        neighboursOf(triangles, owners, other, touched);
+        for (size_t n : touched) {
+            int longEdge = 0;
+            if (!queued[n] && nearlyFlat(triangles, n, longEdge)) {
+                queued[n] = true;
+                work.push_back(n);
+            }
+        }
     }
 }
 
 std::vector<BorderEdge> borderEdges(const std::vector<float>& triangles)
 {
     const size_t count = triangles.size() / kStride;
-    // How often each directed edge is used; an edge used both ways is inside the cap.
-    std::unordered_map<EdgeKey, int, EdgeHash> uses;
+    // Every use of an edge, under the key of its two corners in one order, so that the uses of an
+    // edge in both directions sort next to one another, each group in the order of the triangles.
+    struct Use {
+        uint64_t low, high;
+        size_t place;  // triangle * 3 + corner
+        bool forward;    // the edge runs from `low` to `high`
+    };
+    std::vector<Use> uses;
     uses.reserve(count * 3);
     for (size_t tri = 0; tri < count; ++tri)
-        for (int k = 0; k < 3; ++k)
-            ++uses[edgeOf(triangles, tri, k)];
-    std::vector<BorderEdge> border;
-    for (size_t tri = 0; tri < count; ++tri) {
         for (int k = 0; k < 3; ++k) {
             const EdgeKey e = edgeOf(triangles, tri, k);
             if (e.from == e.to)
                 continue;
-            int& mine = uses[e];
-            const auto other = uses.find({ e.to, e.from });
-            if (mine <= 0)
-                continue;
-            if (other != uses.end() && other->second > 0) {
-                // Paired with a use the other way: neither is on the border.
-                --mine;
-                --other->second;
-                continue;
-            }
-            --mine;
-            const Corner a = corner(triangles, tri, k), b = corner(triangles, tri, (k + 1) % 3);
-            border.push_back({ a.x, a.y, b.x, b.y });
+            const bool forward = e.from < e.to;
+            uses.push_back({ std::min(e.from, e.to), std::max(e.from, e.to), tri * 3 + size_t(k), forward });
         }
+    std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
+        return a.low != b.low ? a.low < b.low : a.high != b.high ? a.high < b.high : a.place < b.place;
+    });
+    // Within a group, a use paired with a remaining use the other way is inside the cap; the uses
+    // of the more frequent direction left over once the other is used up are on the border.
+    std::vector<size_t> border;
+    for (size_t first = 0; first < uses.size();) {
+        size_t last = first;
+        size_t left[2] = { 0, 0 };
+        while (last < uses.size() && uses[last].low == uses[first].low && uses[last].high == uses[first].high)
+            ++left[uses[last++].forward ? 1 : 0];
+        for (size_t i = first; i < last; ++i) {
+            size_t& mine = left[uses[i].forward ? 1 : 0];
+            size_t& other = left[uses[i].forward ? 0 : 1];
+            if (mine == 0)
+                continue;
+            --mine;
+            if (other > 0)
+                --other;
+            else
+                border.push_back(uses[i].place);
+        }
+        first = last;
     }
-    return border;
+    std::sort(border.begin(), border.end());
+    std::vector<BorderEdge> out;
+    out.reserve(border.size());
+    for (size_t place : border) {
+        const size_t tri = place / 3;
+        const int k = int(place % 3);
+        const Corner a = corner(triangles, tri, k), b = corner(triangles, tri, (k + 1) % 3);
+        out.push_back({ a.x, a.y, b.x, b.y });
+    }
+    return out;
 }
 
 std::vector<BorderEdge> wallEdges(const std::vector<std::vector<float>>& outlines, const std::vector<float>& triangles)
 {
     const std::vector<BorderEdge> border = borderEdges(triangles);
-    std::unordered_map<EdgeKey, int, EdgeHash> open;
+    // The border edges not yet stood on, sorted by their corners, with how often each is left
+    // (an edge can be on the border more than once).
+    struct Open {
+        uint64_t from, to;
+        size_t left;
+    };
+    std::vector<Open> open;
+    open.reserve(border.size());
     for (const BorderEdge& e : border)
-        ++open[{ cornerKey(e.ax, e.ay), cornerKey(e.bx, e.by) }];
+        open.push_back({ cornerKey(e.ax, e.ay), cornerKey(e.bx, e.by), 1 });
+    const auto before = [](const Open& a, const Open& b) { return a.from != b.from ? a.from < b.from : a.to < b.to; };
+    std::sort(open.begin(), open.end(), before);
+    size_t kept = 0;
+    for (size_t i = 0; i < open.size(); ++i) {
+        if (kept > 0 && open[kept - 1].from == open[i].from && open[kept - 1].to == open[i].to)
+            ++open[kept - 1].left;
+        else
+            open[kept++] = open[i];
+    }
+    open.resize(kept);
     std::vector<BorderEdge> walls;
     walls.reserve(border.size());
     const auto take = [&](const BorderEdge& e) {
-        const auto found = open.find({ cornerKey(e.ax, e.ay), cornerKey(e.bx, e.by) });
-        if (found == open.end() || found->second <= 0)
+        const Open key { cornerKey(e.ax, e.ay), cornerKey(e.bx, e.by), 0 };
+        const auto it = std::lower_bound(open.begin(), open.end(), key, before);
+        if (it == open.end() || it->from != key.from || it->to != key.to || it->left == 0)
             return;
-        --found->second;
+        --it->left;
         walls.push_back(e);
     };
     for (const std::vector<float>& outline : outlines) {

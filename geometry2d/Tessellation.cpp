@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <random>
@@ -208,6 +209,9 @@ using TessPtr = std::unique_ptr<GLUtesselator, TessDeleter>;
 // many, and a few per edge.
 constexpr size_t kCrossingTests = 200000;
 constexpr size_t kCrossingTestsPerEdge = 8;
+// Pairs of edges sharing a cell of the grid are cheap to test exactly: up to this many per edge
+// before the grid gives way to sampling.
+constexpr size_t kGridTestsPerEdge = 64;
 // An estimate from fewer sampled crossings than this is too rough to refuse a drawing on.
 constexpr size_t kLeastSampledCrossings = 8;
 
@@ -258,15 +262,94 @@ bool cross(const Edge& e, const Edge& f)
     return !((d1 > 0 && d2 > 0) || (d1 < 0 && d2 < 0) || (d3 > 0 && d4 > 0) || (d3 < 0 && d4 < 0));
 }
 
-// Whether the edges cross in more than `cap` places: counted for small inputs, and estimated from
-// a fixed sample of edge pairs for large ones. The sweep spends its time on crossings, so this is
-// the measure of the work it faces. `found` is the count or the estimate.
+// Crossings counted exactly over a grid of cells about as many as the edges: a pair is tested
+// only in the one cell where the overlap of their boxes begins. False, with nothing counted,
+// when the edges spread over too many cells or crowd into too few for `budget` pair tests; the
+// count stops once it passes `cap`.
+bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size_t& found)
+{
+    const size_t n = edges.size();
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const Edge& e : edges) {
+        minX = std::min({ minX, e.ax, e.bx });
+        maxX = std::max({ maxX, e.ax, e.bx });
+        minY = std::min({ minY, e.ay, e.by });
+        maxY = std::max({ maxY, e.ay, e.by });
+    }
+    const size_t perSide = std::max<size_t>(1, size_t(std::sqrt(double(n))));
+    const double cellW = (maxX - minX) / double(perSide), cellH = (maxY - minY) / double(perSide);
+    const auto column = [&](double x) {
+        return cellW > 0.0 ? std::min(perSide - 1, size_t(std::max(0.0, (x - minX) / cellW))) : size_t(0);
+    };
+    const auto row = [&](double y) {
+        return cellH > 0.0 ? std::min(perSide - 1, size_t(std::max(0.0, (y - minY) / cellH))) : size_t(0);
+    };
+    // The edges of each cell, cell after cell: counted first, then filled in.
+    std::vector<size_t> start(perSide * perSide + 1, 0);
+    size_t entries = 0;
+    for (const Edge& e : edges) {
+        const size_t c0 = column(std::min(e.ax, e.bx)), c1 = column(std::max(e.ax, e.bx));
+        const size_t r0 = row(std::min(e.ay, e.by)), r1 = row(std::max(e.ay, e.by));
+        entries += (c1 - c0 + 1) * (r1 - r0 + 1);
+        if (entries > budget)
+            return false;
+        for (size_t r = r0; r <= r1; ++r)
+            for (size_t c = c0; c <= c1; ++c)
+                ++start[r * perSide + c + 1];
+    }
+    size_t tests = 0;
+    for (size_t cell = 0; cell < perSide * perSide; ++cell) {
+        const size_t k = start[cell + 1];
+        tests += k > 1 ? k * (k - 1) / 2 : 0;
+        if (tests > budget)
+            return false;
+        start[cell + 1] += start[cell];
+    }
+    std::vector<uint32_t> members(entries);
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const Edge& e = edges[i];
+        const size_t c0 = column(std::min(e.ax, e.bx)), c1 = column(std::max(e.ax, e.bx));
+        const size_t r0 = row(std::min(e.ay, e.by)), r1 = row(std::max(e.ay, e.by));
+        for (size_t r = r0; r <= r1; ++r)
+            for (size_t c = c0; c <= c1; ++c)
+                members[next[r * perSide + c]++] = uint32_t(i);
+    }
+    found = 0;
+    for (size_t r = 0; r < perSide; ++r)
+        for (size_t c = 0; c < perSide; ++c) {
+            const size_t from = start[r * perSide + c], to = start[r * perSide + c + 1];
+            for (size_t p = from; p < to; ++p)
+                for (size_t q = p + 1; q < to; ++q) {
+                    const Edge& e = edges[members[p]];
+                    const Edge& f = edges[members[q]];
+                    const double x = std::max(std::min(e.ax, e.bx), std::min(f.ax, f.bx));
+                    const double y = std::max(std::min(e.ay, e.by), std::min(f.ay, f.by));
+                    if (column(x) != c || row(y) != r || !cross(e, f))
+                        continue;
+                    if (++found > cap)
+                        return true;
+                }
+        }
+    return true;
+}
+
+// Whether the edges cross in more than `cap` places: counted for small inputs or well spread
+// ones, and estimated from a fixed sample of edge pairs for the rest. The sweep spends its time on
+// crossings, so this is the measure of the work it faces. `found` is the count or the estimate.
 bool crossesMoreThan(const FlatContours& contours, size_t cap, size_t& found)
 {
     const std::vector<Edge> edges = edgesOf(contours);
     const size_t n = edges.size();
     const double pairs = n > 1 ? double(n) * double(n - 1) / 2.0 : 0.0;
+    found = 0;
+    // No more pairs than the allowance: nothing to count.
+    if (pairs <= double(cap))
+        return false;
     const size_t tests = std::max(kCrossingTests, kCrossingTestsPerEdge * n);
+    const size_t gridTests = std::max(kCrossingTests, kGridTestsPerEdge * n);
+    if (n <= UINT32_MAX && countOnGrid(edges, cap, gridTests, found))
+        return found > cap;
     found = 0;
     if (pairs <= double(tests)) {
         for (size_t i = 0; i < n && found <= cap; ++i)
@@ -287,10 +370,12 @@ bool crossesMoreThan(const FlatContours& contours, size_t cap, size_t& found)
     return hits >= kLeastSampledCrossings && found > cap;
 }
 
+}  // namespace
+
 // Whether the tessellator can take the contours in bounded time: not too many points, and not
 // many crossings (a drawing that doubles back on itself thousands of times, or a band far wider
 // than the wiggles it follows, can keep the sweep busy for minutes).
-bool withinWork(const FlatContours& contours)
+bool withinTessWork(const FlatContours& contours)
 {
     size_t points = 0;
     for (const std::vector<float>& c : contours)
@@ -308,14 +393,12 @@ bool withinWork(const FlatContours& contours)
     return true;
 }
 
-}  // namespace
-
 bool tessellate(const FlatContours* contours, std::vector<float>* triangles, FlatContours* boundaries,
                 bool boundaryOnly, double windingRule)
 {
     if (!contours)
         return true;
-    if (!withinWork(*contours))
+    if (!withinTessWork(*contours))
         return false;
     TessPtr tess(gluNewTess());
     if (!tess)

@@ -24,6 +24,10 @@ inline constexpr size_t kMaxTessPoints = 250000;
 inline constexpr size_t kMaxTessCrossings = 30000;
 inline constexpr size_t kPointsPerExtraCrossing = 8;
 
+// Whether the contours are within the work bound above (false is logged). Crossings are counted
+// exactly where the edges are spread out, and estimated from sampled pairs of edges elsewhere.
+bool withinTessWork(const FlatContours& contours);
+
 // Triangulates the region under the winding rule into `triangles` (boundaryOnly false) or collects
 // its boundary loops into `boundaries` (boundaryOnly true). A null `contours` does nothing. Input
 // beyond the work bound above is refused, logged and left without output: the result is false.

@@ -1,4 +1,7 @@
 // The products that only write meshes: the cookie cutter and the stencil.
+#include <algorithm>
+#include <cmath>
+
 #include "geometry2d/extrude.h"
 #include "shapes/ExtrudeProducts.h"
 
@@ -12,6 +15,11 @@ constexpr float kEdgeTaperStep = 0.05625f;
 constexpr int kEdgeBands = 8;
 constexpr float kEdgeBandHeight = 0.25f;
 constexpr float kStencilFrameMargin = 5.0f;
+// The least width of a fitted cutter's design. A drawing made in small units (a rectangle 3 units
+// by 1) has outlines below the stroking's speck threshold and strokes wider than its shapes: no
+// cutter at all, or a block with no opening. Enlarged to this width, an outline leaves an
+// opening of 9 units inside its 1-unit wall.
+constexpr float kLeastCutterWidth = 10.0f;
 
 bool hasArea(const boundingBox& b)
 {
@@ -69,23 +77,58 @@ ProductResult buildBands(SR3DmeshPool* pool, bbox3d& box, unsigned int colour, s
     return pool->meshList.size() == first ? ProductResult::Empty : ProductResult::Built;
 }
 
+// The factor that enlarges a design narrower than kLeastCutterWidth to that width, never past the
+// size limit; 1 for any other design. Measured on the anchors: a path's own box is not always set
+// by the readers.
+float enlargement(const std::vector<BezierPath>& paths, CIwFVec3 limit)
+{
+    boundingBox design;
+    for (const BezierPath& p : paths)
+        for (const BezierContour& c : p.contours)
+            for (const CIwFVec2& a : c.anchors)
+                design.grow(a);
+    if (design.isEmpty())
+        return 1.0f;
+    // A drawing of no width in one direction (a straight line) encloses nothing at any size.
+    const float narrower = std::min(design.width(), design.height());
+    if (!(narrower > 0.0f) || !(narrower < kLeastCutterWidth))
+        return 1.0f;
+    const CIwFVec2 centre = (design.min + design.max) / 2.0f;
+    float radius = 0.0f;
+    for (const BezierPath& p : paths)
+        for (const BezierContour& c : p.contours)
+            for (const CIwFVec2& a : c.anchors)
+                radius = std::max(radius, (a - centre).GetLength());
+    const float f = std::min(kLeastCutterWidth / narrower, std::min(limit.x, limit.y) / radius);
+    return std::isfinite(f) && f > 1.0f ? f : 1.0f;
+}
+
 }  // namespace
 
 ProductResult createCookieCutter(SR3DmeshPool* pool, std::vector<BezierPath>& paths, unsigned int colour,
                                  bool rescale, CIwFVec3 limit)
 {
     bbox3d box;
+    // A fitted cutter of a drawing made in small units is made of its outline enlarged to a
+    // usable size; the caller's paths stay as they are.
+    std::vector<BezierPath> enlarged;
+    if (const float f = rescale ? enlargement(paths, limit) : 1.0f; f > 1.0f) {
+        enlarged = paths;
+        for (BezierPath& p : enlarged)
+            p.scale(f);
+    }
+    std::vector<BezierPath>& design = enlarged.empty() ? paths : enlarged;
     // Stroke widths follow the design's size when it is rescaled.
-    const float s = strokeScale(paths, rescale);
+    const float s = strokeScale(design, rescale);
     std::vector<Band> bands;
     // The flange the cutter is pressed by, flat on the bed.
-    addStrokes(bands, paths, kFlangeHalfWidth * s, true, 0.0f, 2.0f);
+    addStrokes(bands, design, kFlangeHalfWidth * s, true, 0.0f, 2.0f);
     // The wall above it.
-    addStrokes(bands, paths, kWallHalfWidth * s, false, 2.0f, 10.0f);
+    addStrokes(bands, design, kWallHalfWidth * s, false, 2.0f, 10.0f);
     // The cutting edge: thinner bands, each a little narrower than the one below.
     for (int i = 0; i < kEdgeBands; ++i) {
         const float w = (kWallHalfWidth - kEdgeTaperStep * float(i)) * s;
-        addStrokes(bands, paths, w, false, 12.0f + kEdgeBandHeight * float(i), kEdgeBandHeight);
+        addStrokes(bands, design, w, false, 12.0f + kEdgeBandHeight * float(i), kEdgeBandHeight);
     }
     // Shrunk to fit the size limit when asked, and centred on the bed.
     return buildBands(pool, box, colour, bands, rescale, limit);

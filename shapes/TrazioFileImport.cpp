@@ -39,6 +39,7 @@ bool TrazioFileImport::import(SFTYPE kind, IShapeScene* scene, file_types::FileT
 {
     SDL_Log("*** Importing TrazioFile ... ***");
     m_tooComplex = false;
+    m_noSolid = false;
     // The design's paths.
     std::vector<BezierPath> paths;
     // Every type but SVG goes to the design reader, which tells a GST file by its header.
@@ -60,6 +61,8 @@ const char* TrazioFileImport::messageKey(file_types::FileType fileType) const
 {
     if (m_tooComplex)
         return kTooComplexKey;
+    if (m_noSolid)
+        return kNoSolidKey;
     return fileType == file_types::FT_SVG ? "CantOpenSVGFile" : "CantOpenTrazioFile";
 }
 
@@ -85,6 +88,7 @@ bool TrazioFileImport::convertBeziers(SFTYPE kind, IShapeScene* scene, std::vect
 {
     SDL_Log("*** Converting TrazioFile ... ***");
     m_tooComplex = false;
+    m_noSolid = false;
     if (!scene)
         return false;
     // New meshes start at the pool's present end, in the scene's colour.
@@ -126,6 +130,7 @@ bool TrazioFileImport::convertBeziers(SFTYPE kind, IShapeScene* scene, std::vect
     switch (result) {
     case extrude::ProductResult::Empty:
         SDL_Log("The design gives no solid");
+        m_noSolid = true;
         return false;
     case extrude::ProductResult::NoMemory:
         SDL_Log("Not enough memory for the design's solid");

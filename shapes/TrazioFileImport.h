@@ -32,11 +32,15 @@ public:
     // The message of a drawing refused because it is too complex to make a solid from (sound, but
     // beyond what the reader or the tessellator takes in bounded time).
     static constexpr const char* kTooComplexKey = "DesignTooComplex";
+    // The message of a drawing that was read but whose shapes give the product nothing to stand on
+    // (they enclose no area, or too little for the product).
+    static constexpr const char* kNoSolidKey = "DesignGivesNoSolid";
 
     // True when the file gave paths and the product was made (or the kind makes none). False, with
     // nothing added, when the file cannot be read, gives no paths or its paths give no solid; also
     // false after the scene has shown "NoMemory". After a false answer the callers show
-    // messageKey(fileType): "DesignTooComplex" for a refused drawing, else "CantOpenSVGFile" for
+    // messageKey(fileType): "DesignTooComplex" for a refused drawing, "DesignGivesNoSolid" for one
+    // whose shapes gave no solid, else "CantOpenSVGFile" for
     // SVG files and "CantOpenTrazioFile" otherwise. `unusedVector` and `unusedValue` are not read.
     bool import(SFTYPE kind, IShapeScene* scene, file_types::FileType fileType, std::string path,
                 CIwFVec3 unusedVector, unsigned int unusedValue, CIwFVec3 limit, bool rescale, bool stack,
@@ -79,4 +83,6 @@ public:
 private:
     // Set when the drawing was refused as too complex; the import is otherwise stateless.
     bool m_tooComplex = false;
+    // Set when the drawing's paths gave the product no solid.
+    bool m_noSolid = false;
 };

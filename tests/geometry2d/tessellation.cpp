@@ -244,3 +244,36 @@ TEST(geometry2d_tessellation, capOfCollinearPointsHasNoFlatTriangles)
         EXPECT_NEAR(sum(areas), std::fabs(polyArea(c.outline)), std::fabs(polyArea(c.outline)) * 1e-5f);
     }
 }
+
+// The work bound counts crossings exactly wherever the edges are spread out: separate pentagrams
+// cross themselves five times each in five points, so the allowance of 30,000 crossings plus one
+// per 8 points is passed at 6,858 of them. An estimate from sampled pairs of edges could not
+// tell 6,700 from 7,000 (a few dozen hits either way).
+TEST(geometry2d_tessellation, workBoundCountsCrossingsOfSpreadOutShapesExactly)
+{
+    const auto pentagrams = [](int count) {
+        FlatContours contours;
+        for (int i = 0; i < count; ++i) {
+            const float cx = float(i % 84), cy = float(i / 84);
+            std::vector<float> star;
+            for (int k = 0; k < 5; ++k) {
+                const float a = 6.2831853f * float(2 * k % 5) / 5.0f;
+                star.push_back(cx + 0.4f * std::cos(a));
+                star.push_back(cy + 0.4f * std::sin(a));
+            }
+            contours.push_back(std::move(star));
+        }
+        return contours;
+    };
+    const struct {
+        int count;
+        bool taken;
+    } cases[] = { { 6700, true }, { 7000, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(withinTessWork(pentagrams(c.count)), c.taken) << c.count;
+    // A refused drawing gives no output.
+    FlatContours boundary;
+    const FlatContours refused = pentagrams(7000);
+    EXPECT_FALSE(tessellate(&refused, nullptr, &boundary, true, kWindingNonZero));
+    EXPECT_TRUE(boundary.empty());
+}

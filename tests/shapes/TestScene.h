@@ -24,6 +24,20 @@ inline constexpr ProductKind kProductKinds[] = {
     { TrazioFileImport::SF_STENCILBOX, "stencil box" }, { TrazioFileImport::SF_EMBOSS, "pendant" },
 };
 
+// The pool's meshes grouped into the pieces the builders wrote: a run of weld-flagged meshes is one.
+inline std::vector<std::vector<const SR3Dmesh*>> pieces(const SR3DmeshPool& pool)
+{
+    std::vector<std::vector<const SR3Dmesh*>> out;
+    bool inRun = false;
+    for (const SR3Dmesh& m : pool.meshList) {
+        if (!(inRun && m.welded))
+            out.emplace_back();
+        out.back().push_back(&m);
+        inRun = m.welded;
+    }
+    return out;
+}
+
 class TestScene : public IShapeScene {
 public:
     SR3DmeshPool pool;

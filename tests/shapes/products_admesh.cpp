@@ -19,21 +19,8 @@ const char* const kDrawings[] = {
     "shapes/running-along.svg", "shapes/holes.svg",         "shapes/house-icon.svg", "shapes/letter.svg",
     "shapes/pentagram.svg",     "shapes/zigzag.svg",        "shapes/near-closed.svg", "shapes/design.svg",
     "shapes/slow-cookie-cutter.svg", "shapes/stars-over-bars.svg", "shapes/discs-over-bars.svg",
+    "shapes/slow-products.svg",
 };
-
-// The pool's meshes grouped into the pieces the builders wrote: a run of weld-flagged meshes is one.
-std::vector<std::vector<const SR3Dmesh*>> pieces(const SR3DmeshPool& pool)
-{
-    std::vector<std::vector<const SR3Dmesh*>> out;
-    bool inRun = false;
-    for (const SR3Dmesh& m : pool.meshList) {
-        if (!(inRun && m.welded))
-            out.emplace_back();
-        out.back().push_back(&m);
-        inRun = m.welded;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -49,7 +36,7 @@ TEST(shapes_products_admesh, everyPieceOfEveryProductIsClosedAndOutward)
             ASSERT_TRUE(TrazioFileImport().import(k.kind, &scene, file_types::FT_SVG, t3dtest::fixture(drawing),
                                                   TrazioFileImport::kDesignOffset, 0, scene.bed, true, false, false))
                 << what;
-            const auto all = pieces(scene.pool);
+            const auto all = shapetest::pieces(scene.pool);
             ASSERT_FALSE(all.empty()) << what;
             // One file per product, its pieces set apart so that they share no corner, each checked
             // as a closed solid of its own. They move upwards: heights are whole quarters, so the
