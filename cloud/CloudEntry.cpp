@@ -92,21 +92,31 @@ std::vector<std::string> splitItems(const std::string& text)
     return items;
 }
 
-// The same split into views of the text.
-std::vector<std::string_view> splitItemViews(std::string_view text)
+// What the reader needs of a path's items (as splitItems makes them), found without keeping
+// them: how many, the last two, and whether one is blank.
+struct PathShape {
+    size_t count { 0 };
+    std::string_view last;
+    std::string_view beforeLast;
+    bool anyBlank { false };
+};
+
+PathShape pathShapeOf(std::string_view text)
 {
-    std::vector<std::string_view> items;
+    PathShape shape;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('/', start);
         if (end == std::string_view::npos)
             end = text.size();
-        items.push_back(text.substr(start, end - start));
+        const std::string_view item = text.substr(start, end - start);
+        shape.anyBlank = shape.anyBlank || item.find_first_not_of(' ') == std::string_view::npos;
+        shape.beforeLast = shape.last;
+        shape.last = item;
+        ++shape.count;
         start = end + 1;
     }
-    if (!text.empty() && text.back() == '/' && items.empty())
-        items.push_back(std::string_view());
-    return items;
+    return shape;
 }
 
 bool isDigitsOnly(std::string_view text)
@@ -291,16 +301,14 @@ std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
     const size_t thirdPipe = text.find('|', secondPipe + 1);
     const std::string_view pathText =
         text.substr(secondPipe + 1, thirdPipe == std::string_view::npos ? std::string_view::npos : thirdPipe - secondPipe - 1);
-    const std::vector<std::string_view> items = splitItemViews(pathText);
-    if (items.empty()) {
+    const PathShape items = pathShapeOf(pathText);
+    if (items.count == 0) {
         SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
         return NullCloudEntryPtr;
     }
-    for (std::string_view item : items) {
-        if (item.find_first_not_of(' ') == std::string_view::npos) {
-            SDL_Log("empty path item in: %s", line.c_str());
-            return NullCloudEntryPtr;
-        }
+    if (items.anyBlank) {
+        SDL_Log("empty path item in: %s", line.c_str());
+        return NullCloudEntryPtr;
     }
     const bool isRoot = pathText == "." && entryId == CLOUD_ID_ROOT;
     const CloudEntryType kind = idTypeOf(entryId.size());
@@ -308,13 +316,13 @@ std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
     std::string_view nameItem;
     if (!isRoot) {
         if (folder) {
-            if (items.size() < 2 || items.back() != ".") {
+            if (items.count < 2 || items.last != ".") {
                 SDL_Log("invalid folder path: %s", std::string(pathText).c_str());
                 return NullCloudEntryPtr;
             }
-            nameItem = items[items.size() - 2];
+            nameItem = items.beforeLast;
         } else {
-            nameItem = items.back();
+            nameItem = items.last;
         }
         const size_t colon = nameItem.find(':');
         if (colon != std::string_view::npos && nameItem.find(':', colon + 1) != std::string_view::npos) {
@@ -356,8 +364,8 @@ std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
     entry->id.assign(entryId);
     entry->type = folder ? (kind == SpecialFolder ? SpecialFolder : UserFolder) : kind;
     entry->path.assign(folder ? pathText.substr(0, pathText.size() - 1) : pathText);
-    entry->pathItemCount = static_cast<uint32_t>(items.size());
-    entry->lastPathItemSize = static_cast<uint32_t>(items.back().size());
+    entry->pathItemCount = static_cast<uint32_t>(items.count);
+    entry->lastPathItemSize = static_cast<uint32_t>(items.last.size());
     if (!nameItem.empty())
         entry->name = decodeView(nameItem);
     entry->data = std::move(line);
