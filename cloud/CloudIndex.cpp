@@ -485,12 +485,13 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
         if (shareWith) {
             // An entry the other index holds with the very same line is the same entry: it is
             // shared, as a copy of the index would share it, instead of read a second time.
-            // A file hidden there (replaced by a new version) is read afresh.
+            // A file hidden there (replaced by a new version) is read afresh, and so is a file not
+            // uploaded yet, whose line changes in place when its upload ends.
             const std::string_view id = std::string_view(line).substr(0, line.find('|'));
             while (shared != sharedEnd && std::string_view((*shared)->id) < id)
                 ++shared;
             if (shared != sharedEnd && (*shared)->id == id && (*shared)->data == line
-                && !(*shared)->HasFlag(LocallyRemoved))
+                && !(*shared)->HasFlag(LocallyRemoved) && !isLocalFile(**shared))
                 e = *shared;
         }
         if (!e)

@@ -143,6 +143,8 @@ TEST(cloud_index, aSecondIndexSharesTheEntriesItHoldsUnchanged)
     auto same = lib.addFile(boxes.get(), '3', "same.y3d");
     auto changed = lib.addFile(boxes.get(), '4', "changed.y3d");
     auto hidden = lib.addFile(boxes.get(), '5', "hidden.y3d");
+    auto local = lib.addFile(boxes.get(), '6', "local.y3d");
+    local->SetVariable("_loc", "1");
     const std::string atSyncText = lib.index.ToString();
     changed->SetVariable("keywords", "new");
     const std::string working = lib.index.ToString(false);
@@ -161,6 +163,8 @@ TEST(cloud_index, aSecondIndexSharesTheEntriesItHoldsUnchanged)
     EXPECT_NE(atSync.FindEntryById(changed), index.FindEntryById(changed));
     EXPECT_NE(atSync.FindEntryById(hidden), hiddenNow) << "a hidden file is not shown hidden in the other index";
     EXPECT_FALSE(atSync.FindEntryById(hidden)->HasFlag(LocallyRemoved));
+    EXPECT_NE(atSync.FindEntryById(local), index.FindEntryById(local))
+        << "a file not uploaded yet changes in place when its upload ends";
 }
 
 TEST(cloud_index, movingAFolderCarriesItsContentAndKeepsIds)
