@@ -2,8 +2,9 @@
 // copied on the main thread (BedInputsCopy), then flattened on a worker (BedInputsGather, copy
 // and flattening). The copy's limit is a plain copy of the positions and triangles the
 // flattening reads (GeometryCopyBaseline): read BedInputsCopy as a ratio to it, run beside it.
-// Goal: at most 1.3. A copy of the whole mesh (normals, vertex colours and the wireframe a drawn
-// mesh keeps) is shown beside them (WholeMeshCopy) as what the copy no longer pays for.
+// Goal: at most 2.5, the copy and the mesh pool's one read of the copied indices. A copy of the
+// whole mesh (normals, vertex colours and the wireframe a drawn mesh keeps) is shown beside them
+// (WholeMeshCopy) as what the copy no longer pays for.
 //   bench_printing_bedinputs --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <cstdint>
 #include <vector>
