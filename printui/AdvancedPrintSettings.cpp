@@ -175,7 +175,6 @@ void AdvancedPrintSettings::open()
             profileDropDown->selectItem(inUse.c_str());
     }
     selectPrintProfile(true);
-    SDL_Log("Print settings opened on the profile \"%s\"", selectedProfileName.c_str());
 }
 
 void AdvancedPrintSettings::reloadTexts()
