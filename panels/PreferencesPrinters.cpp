@@ -34,8 +34,9 @@ void PreferencesDialog::refreshPrinterList()
     const std::string selected = selectedName(printerList);
     printerList->removeChildren();
     printerList->selectedItem.reset();
+    // Listed by the names the printer cards show; the keys stay the items' names.
     for (const std::string& key : keys)
-        printerList->addItem(key.c_str(), key.c_str(), false, nullptr);
+        printerList->addItem(key.c_str(), designScreen->printerManager.getPrinter(key).displayName().c_str(), false, nullptr);
     printerKeys = std::move(keys);
     // The printer chosen before stays chosen; when it is gone nothing is, and Remove and Edit
     // have nothing to act on.
@@ -85,7 +86,7 @@ void PreferencesDialog::fillPicker()
     };
     header("mknownPrinters");
     for (const std::string& key : keys)
-        preDefList->addItem(key.c_str(), key.c_str(), false, nullptr);
+        preDefList->addItem(key.c_str(), printers.getPrinter(key).displayName().c_str(), false, nullptr);
     header("mPredefinedPrinters");
     for (const std::string& name : printers.predefinedPrinterNames)
         preDefList->addItem(name.c_str(), name.c_str(), false, nullptr);

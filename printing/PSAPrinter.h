@@ -25,6 +25,14 @@ struct PSAPrinter {
                bool wipe, double warmUpX, double warmUpY, double warmUpZ);
 
     std::string key() const { return myPrinterName + "-" + mySerialCode; }
+    // The name a person reads wherever the printer is listed: its own name, followed by its
+    // serial in parentheses unless it has none ("?") or stands for no printer.
+    std::string displayName() const
+    {
+        if (mySerialCode.empty() || mySerialCode == "?" || mySerialCode == "Disconnected")
+            return myPrinterName;
+        return myPrinterName + " (" + mySerialCode + ")";
+    }
 
     float bedX = 0, bedY = 0, bedZ = 0;
     float originX = 0, originY = 0, originZ = 0;

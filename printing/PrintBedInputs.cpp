@@ -2,51 +2,33 @@
 
 #include <SDL.h>
 
+#include <new>
+
 #include "core/LongWork.h"
 #include "model/SR3DmergeTriangles.h"
 #include "model/SR3DsceneModelGroup.h"
-
-namespace {
-
-// A copy must not keep the scene's display objects alive: a cancelled run ends on the worker,
-// where nothing may be released that was made for drawing.
-void dropDisplayObjects(SR3DsceneModel& model)
-{
-    model.displayObject.reset();
-    for (SR3DsceneModel& child : model.children)
-        dropDisplayObjects(child);
-}
-
-}  // namespace
+#include "model/SceneModelsCopy.h"
 
 PrintBedInputs::PrintBedInputs(const SR3DsceneModelGroup& models, const SR3DmeshPool& pool, unsigned beds)
     : m_parent(models.modelMatrix), m_models(beds), m_beds(beds)
 {
-    std::map<int32_t, int32_t> copied;
-    for (const SR3DsceneModel& model : models.models) {
-        if (!model.isShown() || model.bedIndex < 0 || static_cast<unsigned>(model.bedIndex) >= beds)
-            continue;
-        std::vector<SR3DsceneModel>& bed = m_models[static_cast<size_t>(model.bedIndex)];
-        bed.push_back(model);
-        dropDisplayObjects(bed.back());
-        copyMeshes(bed.back(), pool, copied);
-    }
-}
-
-void PrintBedInputs::copyMeshes(SR3DsceneModel& model, const SR3DmeshPool& pool, std::map<int32_t, int32_t>& copied)
-{
-    if (model.modelType == SR3DsceneModel::TYPE_MESH) {
-        if (model.meshIndex < 0 || static_cast<size_t>(model.meshIndex) >= pool.meshList.size()) {
-            model.meshIndex = -1;  // adds nothing, as in the scene
-        } else {
-            auto [at, added] = copied.try_emplace(model.meshIndex, static_cast<int32_t>(m_pool.meshList.size()));
-            if (added)
-                m_pool.meshList.push_back(pool.meshList[static_cast<size_t>(model.meshIndex)]);
-            model.meshIndex = at->second;
-        }
-    }
-    for (SR3DsceneModel& child : model.children)
-        copyMeshes(child, pool, copied);
+    std::vector<SR3DsceneModel*> copies;
+    for (unsigned bed = 0; bed < beds; ++bed)
+        for (const SR3DsceneModel& model : models.models)
+            if (model.isShown() && model.bedIndex == static_cast<int32_t>(bed))
+                m_models[bed].push_back(model);
+    for (auto& bed : m_models)
+        for (SR3DsceneModel& model : bed)
+            copies.push_back(&model);
+    // Flattening reads positions and triangles alone, and nothing hidden: on a model of millions
+    // of triangles the normals, colours and wireframe would double what is copied on the way
+    // from the click to the slicing engine.
+    const SceneModelsCopy::Outcome copied = SceneModelsCopy::copyMeshes(copies, pool, m_pool, SceneModelsCopy::Models::Shown,
+                                                                       SceneModelsCopy::Parts::Geometry);
+    if (copied == SceneModelsCopy::Outcome::OutOfMemory)
+        throw std::bad_alloc();
+    if (copied == SceneModelsCopy::Outcome::MeshRefused)
+        SDL_Log("A malformed mesh is left out of the print beds");
 }
 
 size_t PrintBedInputs::trianglesOf(const SR3DsceneModel& model) const
@@ -104,7 +86,13 @@ std::shared_ptr<PrintBedInputs> PrintBedInputs::gatherWithProgress(const SR3Dsce
                                                                    float yOffset, bool& cancelled)
 {
     cancelled = false;
-    auto inputs = std::make_shared<PrintBedInputs>(models, pool, beds);
+    std::shared_ptr<PrintBedInputs> inputs;
+    try {
+        inputs = std::make_shared<PrintBedInputs>(models, pool, beds);
+    } catch (const std::bad_alloc&) {
+        SDL_Log("Preparing the print beds failed: not enough memory to copy the models");
+        return nullptr;
+    }
     auto whole = std::make_shared<std::atomic<bool>>(false);
     const bool finished = LongWork::run("workPreparingBeds", "", [inputs, whole, volume, xOffset, yOffset](LongWork::State& state) {
         *whole = inputs->gather(volume, xOffset, yOffset, &state.cancelRequested, &state.fraction);

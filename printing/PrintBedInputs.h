@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,7 +24,8 @@ public:
         bool complete { false };
     };
 
-    // Copies the shown models of beds 0 .. beds-1 and the pool meshes they use. Main thread.
+    // Copies the shown models of beds 0 .. beds-1 and the geometry of the pool meshes they use.
+    // Main thread; throws std::bad_alloc when memory runs out.
     PrintBedInputs(const SR3DsceneModelGroup& models, const SR3DmeshPool& pool, unsigned beds);
 
     // Merges bed after bed and checks each against the volume (the triangles moved by the
@@ -46,8 +46,6 @@ public:
     Bed& bed(unsigned index) { return m_beds.at(index); }
 
 private:
-    // A copied model's meshes point into the private pool from now on.
-    void copyMeshes(SR3DsceneModel& model, const SR3DmeshPool& pool, std::map<int32_t, int32_t>& copied);
     size_t trianglesOf(const SR3DsceneModel& model) const;
 
     CIwFMat m_parent;                        // the scene's model-list matrix

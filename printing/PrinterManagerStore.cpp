@@ -222,6 +222,12 @@ bool PrinterManager::rememberProfile(const std::string& printerKey, const std::s
         return false;
     if (rememberedProfile(printerKey) == profileName)
         return true;
+    // Another copy of the application may have remembered choices since this one read them:
+    // the file is read again and only this printer's entry changes, so neither copy loses the
+    // other's choices.
+    m_profileChoices.clear();
+    m_profileChoicesRead = false;
+    rememberedProfile(printerKey);
     m_profileChoices[printerKey] = profileName;
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> out(buffer);

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 #include "app/DesignScreen.h"
 #include "graphics/SR3D.h"
@@ -26,6 +28,8 @@ constexpr uint32_t kBrimColour = 0xFF0000FF;
 
 constexpr float kStartPitch = -0.8f;
 constexpr float kStartDistance = -80.0f;
+// Pixels per unit of view-space slope: how far the perspective spreads the view.
+constexpr float kPerspectiveMultiplier = 800.0f;
 // A quarter turn's cosine as single-precision arithmetic leaves it.
 constexpr float kQuarterCos = 7.54979e-08f;
 
@@ -136,7 +140,30 @@ void GCODEModelsWidget::resetRotation()
     yaw = 0.0f;
     pan = { 0.0f, 0.0f, 0.0f };
     cameraDistance = kStartDistance;
+    framedContainer.reset();
     updateCurrentRotation();
+}
+
+void GCODEModelsWidget::frameToolPath(int vw, int vh)
+{
+    if (!gcodeContainer || !grid || vw <= 0 || vh <= 0)
+        return;
+    // The view turns about the bed's origin: the tool path lies within this far of it.
+    float radius = 0.0f;
+    {
+        std::lock_guard<std::mutex> hold(gcodeContainer->lock);
+        for (const GCODEModel& chunk : gcodeContainer->chunks)
+            for (const CIwFVec3& v : chunk.vertices)
+                radius = std::max(radius, (v - grid->origin).GetLength());
+    }
+    // A ball of that radius fits a view whose narrower half-side sees tan(a) = half / perspective
+    // multiplier when it is at radius / sin(a); a little margin keeps it off the edges.
+    constexpr float kMargin = 1.05f;
+    const float half = 0.5f * float(std::min(vw, vh));
+    const float sine = std::sin(std::atan(half / kPerspectiveMultiplier));
+    if (!std::isfinite(radius) || sine <= 0.0f)
+        return;
+    cameraDistance = std::min(kStartDistance, -radius / sine * kMargin);
 }
 
 void GCODEModelsWidget::clearModels()
@@ -221,7 +248,7 @@ void GCODEModelsWidget::draw()
 
     SR3D::setViewRect(vx, vy, vw, vh);
     SR3D::SetFarZNearZ(2500.0f, 1.0f);
-    SR3D::SetPerspMul(800.0f);
+    SR3D::SetPerspMul(kPerspectiveMultiplier);
 
     SR3D::SetLightType(1, 0);
     SR3D::SetLightType(1, 1);
@@ -230,6 +257,10 @@ void GCODEModelsWidget::draw()
     glEnable(GL_LIGHT1);
     SR3D::LightingOn();
 
+    if (gcodeContainer && framedContainer.lock() != gcodeContainer) {
+        framedContainer = gcodeContainer;
+        frameToolPath(vw, vh);
+    }
     // G-code is Z-up: turn it into the Y-up view before the orbit.
     viewMatrix.t = { pan.x, pan.y, cameraDistance + pan.z };
     applyAxisSwap(1.0f);

@@ -67,4 +67,11 @@ private:
     static void onZoomEvent(sui::Event& event);
     // The 3x3 product swap x viewMatrix, keeping viewMatrix's translation.
     void applyAxisSwap(float sign);
+    // Moves the camera back until the whole tool path of a newly shown container fits the view
+    // of vw x vh pixels, whichever way it is turned; never nearer than the starting distance.
+    void frameToolPath(int vw, int vh);
+
+    // The container the camera was last framed for: a new one is framed once, then the user's
+    // zoom stands.
+    std::weak_ptr<GCODEModelsContainer> framedContainer;
 };

@@ -14,10 +14,25 @@
 #include "sui/Image.h"
 #include "sui/Lang.h"
 #include "sui/SelectionList.h"
+#include "sui/Screen.h"
 #include "sui/TextLabel.h"
 #include "sui/Texture.h"
 
 namespace {
+
+// A label sized to its text keeps the width it was laid out with until its screen lays out
+// again: a reading that grows ("21 °C" to "210 °C") would be cut. The card's screen is asked to.
+void setCardText(sui::TextLabel& label, const std::string& text)
+{
+    if (label.getText() == text)
+        return;
+    label.setText(text);
+    for (sui::Widget* w = label.parent; w; w = w->parent)
+        if (auto* screen = dynamic_cast<sui::Screen*>(w)) {
+            screen->invalidate();
+            break;
+        }
+}
 
 // Which of the card's palette colours a status word takes.
 enum Shade : uint32_t { kGreen, kRed, kGrey };
@@ -185,10 +200,8 @@ void PrinterWidget::init(sui::WidgetsMap& map, PrinterManager* manager, std::str
 
     if (printerManager)
         record = printerManager->getPrinter(key);
-    if (printerNameText) {
-        bool bare = record.mySerialCode == "?" || record.mySerialCode == "Disconnected";
-        printerNameText->setText(bare ? record.myPrinterName : record.myPrinterName + " (" + record.mySerialCode + ")");
-    }
+    if (printerNameText)
+        printerNameText->setText(record.displayName());
     printerJobPreview = typed<sui::Image>(map, "printerJobPreview");
 
     printerJobPreviewContainer = shared(map, "printerJobPreviewContainer");
@@ -557,13 +570,13 @@ void PrinterWidget::determineTemperatureRange(float t)
     // A temperature the agent cannot report (not a number, or absurd) shows as a placeholder.
     temperatureKnown = std::isfinite(t) && std::fabs(t) <= kTemperatureLimit;
     if (!temperatureKnown) {
-        printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", "--", "--"));
+        setCardText(*printerTemperatureText, formatted("celsiusFarenheitDegrees", "--", "--"));
         printerTemperatureText->setColor(palette.hot);
         return;
     }
     int celsius = static_cast<int>(std::roundf(t));
     int fahrenheit = static_cast<int>(std::roundf(1.8f * t + 32.0f));
-    printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", std::to_string(celsius), std::to_string(fahrenheit)));
+    setCardText(*printerTemperatureText, formatted("celsiusFarenheitDegrees", std::to_string(celsius), std::to_string(fahrenheit)));
     printerTemperatureText->setColor(t < 30.0f ? palette.cool : t < 55.0f ? palette.warm : palette.hot);
 }
 
@@ -574,7 +587,7 @@ void PrinterWidget::updateFields()
     if (record.printerstatus == "disconnected" || record.availability == PSAPrinter::kCustomPrinter) {
         temperatureKnown = false;
         if (printerTemperatureText)
-            printerTemperatureText->setText("");
+            setCardText(*printerTemperatureText, "");
         return;
     }
     determineTemperatureRange(record.extruder0temp);

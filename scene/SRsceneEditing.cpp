@@ -16,6 +16,7 @@
 #include "model/SR3DmergeTriangles.h"
 #include "model/SR3Dmaterial.h"
 #include "model/SR3DsceneModel.h"
+#include "model/SceneModelsCopy.h"
 #include "scene/ISceneScreen.h"
 #include "scene/SRscene.h"
 
@@ -258,21 +259,6 @@ struct BooleanJob {
     std::string failure;  // the kit's reason for refusing the operands
 };
 
-// Copies the pool meshes of `model` and its children into `into`, the model's indices following.
-bool stageMeshes(SR3DsceneModel& model, const SR3DmeshPool& from, SR3DmeshPool& into)
-{
-    if (model.modelType == SR3DsceneModel::TYPE_MESH && model.meshIndex >= 0) {
-        if (size_t(model.meshIndex) >= from.meshList.size())
-            return false;
-        into.meshList.push_back(from.meshList[size_t(model.meshIndex)]);  // checked when it entered the pool
-        model.meshIndex = int32_t(into.meshList.size() - 1);
-    }
-    for (SR3DsceneModel& child : model.children)
-        if (!stageMeshes(child, from, into))
-            return false;
-    return true;
-}
-
 // Whether two operands are one solid in one place: the same kind, placement and meshes, as a copy
 // made in place (or moved back) is. Text models are never taken for the same.
 bool sameSolid(const SR3DsceneModel& a, const SR3DsceneModel& b, const SR3DmeshPool& pool)
@@ -347,9 +333,11 @@ void SRscene::booleanMesh(int operation)
     // Union and intersection: every selected model still goes, the result stands for them all.
     if (operation == 0 || operation == 3)
         dropRepeatedOperands(job->operands, *pool);
-    bool staged = true;
-    for (SR3DsceneModel& operand : job->operands)
-        staged = staged && stageMeshes(operand, *pool, job->pool);
+    // The operands' meshes go to the job's own pool, each once however many operands share it;
+    // the kit reads their positions and triangles alone (the result takes the chosen colour).
+    const bool staged = SceneModelsCopy::copyMeshes(job->operands, *pool, job->pool, SceneModelsCopy::Models::All,
+                                                    SceneModelsCopy::Parts::Geometry)
+        == SceneModelsCopy::Outcome::Copied;
     job->firstResult = job->pool.meshList.size();
     // Large meshes take the kit seconds: it works on a worker while the progress is shown.
     const bool finished = staged && LongWork::run("workMakingSolid", std::string(), [job, operation, colour = createColour](LongWork::State&) {

@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -140,6 +141,19 @@ struct Preferences {
         for (const auto& child : list->children)
             names.push_back(child->name);
         return names;
+    }
+    // What each item of the list reads.
+    std::vector<std::string> listTexts(sui::SelectionList* list) const
+    {
+        std::vector<std::string> texts;
+        for (const auto& child : list->children) {
+            auto* label = dynamic_cast<sui::TextLabel*>(child.get());
+            if (!label)
+                if (auto* c = dynamic_cast<sui::Container*>(child.get()))
+                    label = dynamic_cast<sui::TextLabel*>(c->findWidgetByName("label").get());
+            texts.push_back(label ? label->getText() : std::string());
+        }
+        return texts;
     }
     std::vector<std::string> messages()
     {
@@ -475,6 +489,10 @@ TEST(panels_preferences, CustomPrintersAreCheckedStoredEditedAndRemoved)
     EXPECT_EQ(p.currentPage(w->tabsContainer), "printerManagerDialog");
     p.run();
     EXPECT_EQ(p.listNames(w->printerList), printers.getPrinterList());
+    // Listed by the name its card shows, never by its key.
+    const std::vector<std::string> shown = p.listTexts(w->printerList);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Mini"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "Mini-?"), shown.end());
 
     // Editing with the same name replaces the printer; a new name adds a second one.
     p.choose(w->printerList, "Mini-?");

@@ -195,6 +195,20 @@ TEST_F(printing_printer_store, theLastProfileOfEachPrinterIsRememberedAcrossRuns
     EXPECT_EQ(t3dtest::TempDir::read(next.profileChoicesPath()), R"json({"Kovo-KV0001":"Fine (PLA)"})json");
 }
 
+TEST_F(printing_printer_store, twoCopiesRememberingProfilesKeepEachOthersChoices)
+{
+    PrinterManager first;
+    PrinterManager second;
+    EXPECT_EQ(first.rememberedProfile("Kovo-KV0001"), "");
+    EXPECT_EQ(second.rememberedProfile("Box-?"), "");
+    EXPECT_TRUE(first.rememberProfile("Kovo-KV0001", "Fine (PLA)"));
+    // The second copy read the choices before the first wrote its own.
+    EXPECT_TRUE(second.rememberProfile("Box-?", "My profile"));
+    PrinterManager later;
+    EXPECT_EQ(later.rememberedProfile("Kovo-KV0001"), "Fine (PLA)");
+    EXPECT_EQ(later.rememberedProfile("Box-?"), "My profile");
+}
+
 TEST_F(printing_printer_store, theChosenPrinterIsWrittenWhenChosenAndComesBackInTheNextRun)
 {
     {

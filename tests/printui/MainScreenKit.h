@@ -45,7 +45,8 @@ inline std::string statusReply(const std::string& id, const std::string& members
 }
 
 struct MainScreenKit {
-    explicit MainScreenKit(int width = 900, int height = 700)
+    explicit MainScreenKit(int width = 900, int height = 700, const char* theme = "light")
+        : file(theme)
     {
         resources::setResourceFolder(printingtest::buildResources());
         design = std::make_shared<DesignScreen>(cloud, settings);
@@ -59,7 +60,9 @@ struct MainScreenKit {
 
         window->setWindowWidth(static_cast<float>(width), sui::Unit::Px);
         window->setWindowHeight(static_cast<float>(height), sui::Unit::Px);
-        window->backgroundColor = CIwColour { 0xF4, 0xF5, 0xF7, 0xFF };
+        // The themes' window backgrounds, behind the panels as in the main window.
+        window->backgroundColor = std::string(theme) == "dark" ? CIwColour { 0x1E, 0x21, 0x26, 0xFF }
+                                                               : CIwColour { 0xF4, 0xF5, 0xF7, 0xFF };
         main->layout = sui::Horizontal;
         main->widthUnit = main->heightUnit = sui::Unit::Percent;
         main->width = main->height = 1.0f;

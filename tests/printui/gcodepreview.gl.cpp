@@ -317,6 +317,45 @@ TEST_F(PreviewTest, theDrawnToolPathGrowsWithTheBarAndIsNoneAtZero)
         EXPECT_GT(counts[i], counts[i - 1]) << i;
 }
 
+TEST_F(PreviewTest, aToolPathLargerThanTheStartingViewIsFramedWhole)
+{
+    ASSERT_TRUE(preview && bar);
+    // A 110 mm box's walls, 110 mm high: the starting camera would stand inside it.
+    std::string text = "G21\nG90\nG1 F6000 X-55 Y-55 Z0.2\n";
+    for (int layer = 1; layer <= 11; ++layer) {
+        const std::string z = std::to_string(10 * layer);
+        text += "G1 Z" + z + "\nG1 X55 Y-55 E1\nG1 X55 Y55 E2\nG1 X-55 Y55 E3\nG1 X-55 Y-55 E4\n";
+    }
+    preview->newGrid(1, CIwFVec3(0, 0, 0), CIwFVec3(0, 0, 130));
+    preview->bedMargin = 0.0f;
+    preview->gcodeContainer = load(text);
+    open();
+    runFor(fixture, 10);
+    // The path shows as lines on the background, not as a wall filling the view, and all of it:
+    // the view's edges are background.
+    const int path = toolPathPixels();
+    const int area = kWidth * int(bar->screenPos.y - preview->screenPos.y);
+    EXPECT_GT(path, 2000);
+    EXPECT_LT(path, area / 3);
+    const int top = int(preview->screenPos.y) + 2, bottom = int(bar->screenPos.y) - 3;
+    std::vector<unsigned char> rgba(size_t(kWidth) * 4);
+    const CIwColour bg = preview->backgroundColor;
+    for (int y : { top, bottom }) {
+        glReadPixels(0, kHeight - 1 - y, kWidth, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int off = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            off += std::abs(rgba[i] - bg.r) > 8 || std::abs(rgba[i + 1] - bg.g) > 8 || std::abs(rgba[i + 2] - bg.b) > 8;
+        EXPECT_EQ(off, 0) << "the tool path reaches row " << y;
+    }
+    ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/framed-110mm.png"));
+    // A wheel turn after that is the user's: drawing again does not frame it back.
+    const float framed = preview->cameraDistance;
+    EXPECT_LT(framed, -80.0f);
+    preview->cameraDistance = framed + 20.0f;
+    runFor(fixture, 3);
+    EXPECT_FLOAT_EQ(preview->cameraDistance, framed + 20.0f);
+}
+
 TEST_F(PreviewTest, theToolPathOfARealSlicedCubeIsSavedAsAPicture)
 {
     ASSERT_TRUE(preview && bar);

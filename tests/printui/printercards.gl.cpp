@@ -317,6 +317,47 @@ TEST_F(PrinterCards, temperatureIsRoundedAndColouredByRange)
     }
 }
 
+TEST(PrinterCardTemperature, threeDigitsFitWholeOnTheCardInBothThemes)
+{
+    for (const char* theme : { "light", "dark" }) {
+        SCOPED_TRACE(theme);
+        printuitest::MainScreenKit kit(900, 700, theme);
+        kit.printers().pollEnabled = false;
+        auto list = std::dynamic_pointer_cast<PrinterInfoList>(kit.file.widgets["printerInfoList"]);
+        ASSERT_TRUE(list);
+        // As narrow as the print panel's column.
+        kit.place(list, 280.0f);
+        auto says = [&](const char* members) {
+            PSALink::PSALinkesponce reply;
+            reply.response = statusReply("KV0001", members);
+            kit.printers().mergeStatusReply(reply);
+        };
+        // The card is laid out with a two-digit reading first; the nozzle then heats up.
+        says(R"("printerstatus":"ready","extruder0temp":21.0)");
+        list->init(kit.design.get());
+        kit.show();
+        says(R"("printerstatus":"ready","extruder0temp":210.0)");
+        list->refreshStatus();
+        kit.run(200);
+        PrinterWidget* card = list->card("Kovo-KV0001");
+        ASSERT_TRUE(card && card->printerTemperatureText);
+        TextLabel* label = card->printerTemperatureText;
+        ASSERT_EQ(label->getText(), "210 °C / 410 °F");
+        EXPECT_EQ(label->getShownText(), label->getText()) << "shortened";
+        std::string whole = label->getText();
+        const CIwFVec2 needed = label->measure(whole, { 10000.0f, label->size.y }, 1);
+        EXPECT_EQ(whole, label->getText());
+        EXPECT_GE(label->size.x + 0.5f, needed.x) << "the label is narrower than its text";
+        // Inside the card, left of its arrow.
+        ASSERT_TRUE(card->header);
+        Widget* arrow = card->header->findWidgetByName("arrow").get();
+        ASSERT_TRUE(arrow);
+        EXPECT_LE(label->screenPos.x + needed.x, arrow->screenPos.x + 0.5f);
+        EXPECT_GE(label->screenPos.x, card->screenPos.x);
+        ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("printui_printercards") + "/hot-" + theme + ".png"));
+    }
+}
+
 TEST_F(PrinterCards, aConnectedPrinterTakesThePlaceholdersPlaceAndLaterCardsStayShown)
 {
     ASSERT_TRUE(list);
@@ -331,7 +372,9 @@ TEST_F(PrinterCards, aConnectedPrinterTakesThePlaceholdersPlaceAndLaterCardsStay
     EXPECT_EQ(text(list->card(customKey)->printerNameText), "Workshop");
     EXPECT_EQ(text(list->card(secondKey)->printerNameText), "Lab (SN7)");
     EXPECT_EQ(list->getSelectedPrinterName(), "Kovo-Disconnected");
-    // A custom printer is never connected: it shows no reading, not a made-up 0 °C.
+    // A custom printer is never connected: it shows no reading, not a made-up 0 °C, from its
+    // first frame on.
+    EXPECT_EQ(text(list->card(customKey)->printerTemperatureText), "");
     list->refreshStatus();
     EXPECT_EQ(text(list->card(customKey)->printerTemperatureText), "");
 

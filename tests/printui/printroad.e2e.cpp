@@ -1,7 +1,8 @@
 // The print road in the whole main window, with the real slicing engine: a model taller than the
 // chosen printer refused before slicing with the reason in the print panel, the G-code of a bed
-// sliced for a custom printer saved from its card through the save dialog and read back, and the
-// profile choice kept through the settings window and printer switches.
+// sliced for a custom printer saved from its card through the save dialog and read back, the
+// profile choice kept through the settings window and printer switches, and the drop-down showing
+// a new choice while the bed is sliced again with it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -218,4 +219,51 @@ TEST_F(PrintRoad, theProfileStaysChosenThroughTheSettingsWindowPrinterSwitchesAn
     PrinterManager later;
     EXPECT_EQ(later.rememberedProfile(kovo), first);
     EXPECT_EQ(later.rememberedProfile(workshop), "Standard (PLA)");
+}
+
+TEST_F(PrintRoad, theDropDownShowsANewProfileWhileTheBedIsSlicedAgainWithIt)
+{
+    MultiPrintPanel* panel = rig.panel;
+    ASSERT_TRUE(panel && panel->profileDropDown && panel->profileDropDown->popupList);
+    DropDown* dropDown = panel->profileDropDown;
+    rig.window.addBox({ 10, 10, 10 });
+    rig.enterPrintMode();
+    auto job = onlyJob();
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(sliceAll());
+    ASSERT_EQ(job->state, PSAPrintJob::kReady) << job->failureText;
+
+    // What the closed drop-down shows, and whether it is drawn at a size at all.
+    auto shown = [&]() -> std::pair<std::string, float> {
+        if (!dropDown->selectedItemHolder || dropDown->selectedItemHolder->children.empty())
+            return { "", 0.0f };
+        Widget* item = dropDown->selectedItemHolder->children.front().get();
+        auto* label = dynamic_cast<TextLabel*>(item);
+        if (!label)
+            if (auto* c = dynamic_cast<Container*>(item))
+                label = dynamic_cast<TextLabel*>(c->findWidgetByName("label").get());
+        return { label ? label->getText() : std::string(), label ? label->size.x : 0.0f };
+    };
+    // The user opens the list and clicks another profile, as the mouse does.
+    click(rig.window.fixture, rig.screen(), int(dropDown->screenPos.x + dropDown->size.x / 2),
+          int(dropDown->screenPos.y + dropDown->size.y / 2));
+    rig.frames();
+    ASSERT_TRUE(dropDown->popupTemplate && dropDown->popupTemplate->parent) << "the list did not open";
+    Widget* item = dropDown->popupList->findWidgetByName("High Quality (PLA)").get();
+    ASSERT_TRUE(item);
+    dropDown->popupList->revealSelected();
+    rig.frames();
+    click(rig.window.fixture, rig.screen(), int(item->screenPos.x + item->size.x / 2), int(item->screenPos.y + item->size.y / 2));
+    rig.frames(50);
+    EXPECT_EQ(panel->getSelectedPrintProfileName(), "High Quality (PLA)");
+    EXPECT_EQ(job->profileName, "High Quality (PLA)");
+    // While the engine slices again, and after.
+    auto [during, duringWidth] = shown();
+    EXPECT_EQ(during, "High Quality (PLA)");
+    EXPECT_GT(duringWidth, 20.0f);
+    ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_printroad") + "/reslicing-profile.png"));
+    ASSERT_TRUE(sliceAll());
+    auto [after, afterWidth] = shown();
+    EXPECT_EQ(after, "High Quality (PLA)");
+    EXPECT_GT(afterWidth, 20.0f);
 }

@@ -165,6 +165,9 @@ TEST_F(scene_booleanundo, aBooleanTheKitRefusesSaysWhyAndChangesNothing)
                 }
             }
             ASSERT_EQ(removed, 2u);
+            // A well-formed mesh with a hole, as an edit leaves it: the pool's checks pass it.
+            mesh.drawCount = uint32_t(mesh.indices.size());
+            mesh.arraysChanged();
         }
         // The second cube: 20 wide, or 30 wide around the first when something must be left.
         const float half = c.operation == 1 ? 15.0f : 10.0f;

@@ -1,0 +1,109 @@
+// What the click on Print costs before the slicing engine starts: the print beds' models are
+// copied on the main thread (BedInputsCopy), then flattened on a worker (BedInputsGather, copy
+// and flattening). The copy's limit is a plain copy of the positions and triangles the
+// flattening reads (GeometryCopyBaseline): read BedInputsCopy as a ratio to it, run beside it.
+// Goal: at most 2.5, the copy and the mesh pool's one read of the copied indices. A copy of the
+// whole mesh (normals, vertex colours and the wireframe a drawn mesh keeps) is shown beside them
+// (WholeMeshCopy) as what the copy no longer pays for.
+//   bench_printing_bedinputs --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "model/SR3DmeshPool.h"
+#include "model/SR3DsceneModelGroup.h"
+#include "printing/PrintBedInputs.h"
+
+namespace {
+
+// A wavy sheet of side x side squares, two triangles each, as a drawn mesh holds it: normals,
+// vertex colours and the wireframe's line list. 708 squares a side is about a million triangles.
+struct BigBed {
+    explicit BigBed(uint32_t side)
+    {
+        SR3Dmesh mesh("sheet", SR3Dmesh::ID_STL, 0xff1fa0fc);
+        const uint32_t row = side + 1;
+        for (uint32_t y = 0; y <= side; ++y)
+            for (uint32_t x = 0; x <= side; ++x) {
+                mesh.addVertNorm({ float(x) * 0.1f, float((x + y) % 7) * 0.05f, float(y) * 0.1f }, { 0, 1, 0 });
+                mesh.colours.push_back(0xff808080u);
+            }
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                const uint32_t a = y * row + x, b = a + 1, c = a + row, d = c + 1;
+                for (uint32_t i : { a, c, b, b, c, d })
+                    mesh.indices.push_back(i);
+            }
+        for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3)
+            for (int e = 0; e < 3; ++e) {
+                mesh.edges.push_back(mesh.indices[k + size_t(e)]);
+                mesh.edges.push_back(mesh.indices[k + size_t((e + 1) % 3)]);
+            }
+        mesh.edgeCount = int32_t(mesh.edges.size());
+        mesh.drawCount = uint32_t(mesh.indices.size());
+        mesh.box.bboxFromVerts(mesh.verts);
+        pool.appendMesh(std::move(mesh));
+        SR3DsceneModel model(0, &pool);
+        model.bedIndex = 0;
+        model.printMatrix = model.modelMatrix;
+        models.models.push_back(model);
+    }
+
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup models;
+};
+
+BigBed& bed()
+{
+    static BigBed big(708);
+    return big;
+}
+
+void BedInputsCopy(benchmark::State& state)
+{
+    bed();  // built before the clock runs
+    for (auto _ : state) {
+        PrintBedInputs inputs(bed().models, bed().pool, 1);
+        benchmark::DoNotOptimize(inputs.bedCount());
+    }
+}
+BENCHMARK(BedInputsCopy)->Unit(benchmark::kMillisecond);
+
+void BedInputsGather(benchmark::State& state)
+{
+    bed();
+    for (auto _ : state) {
+        PrintBedInputs inputs(bed().models, bed().pool, 1);
+        if (!inputs.gather(BuildVolume {}, 0, 0))
+            state.SkipWithError("the bed was not gathered");
+        benchmark::DoNotOptimize(inputs.bed(0).triangles.data());
+    }
+}
+BENCHMARK(BedInputsGather)->Unit(benchmark::kMillisecond);
+
+void GeometryCopyBaseline(benchmark::State& state)
+{
+    const SR3Dmesh& mesh = bed().pool.meshList.front();
+    for (auto _ : state) {
+        std::vector<CIwFVec3> verts(mesh.verts);
+        std::vector<uint32_t> indices(mesh.indices);
+        benchmark::DoNotOptimize(verts.data());
+        benchmark::DoNotOptimize(indices.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(GeometryCopyBaseline)->Unit(benchmark::kMillisecond);
+
+void WholeMeshCopy(benchmark::State& state)
+{
+    const SR3Dmesh& mesh = bed().pool.meshList.front();
+    for (auto _ : state) {
+        SR3Dmesh copy(mesh);
+        benchmark::DoNotOptimize(copy.verts.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(WholeMeshCopy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
