@@ -30,29 +30,29 @@ inline std::string standinScript()
     return t3dtest::sourceDir() + "/tools/cloud-standin/cloud_standin.py";
 }
 
-// The full path of a program on PATH (the stand-in is started without a shell); empty when none.
-inline std::string programPath(const std::string& name)
+// The interpreter that `python3` on PATH runs, asked once per test program; empty when there is
+// no Python 3. The stand-in starts with it directly: `python3` on PATH may be a launcher script
+// (a version manager's shim) that costs more than the stand-in's own start.
+inline const std::string& python3()
 {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos)
-            end = folders.size();
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
+    static const std::string interpreter = [] {
+        const std::string said = t3dtest::runTool({ "python3", "-c", "import sys; print(sys.version_info[0]); print(sys.executable)" });
+        if (said.rfind("3\n", 0) != 0)
+            return std::string();
+        std::string path = said.substr(2);
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+            path.pop_back();
+        return access(path.c_str(), X_OK) == 0 ? path : std::string();
+    }();
+    return interpreter;
 }
 
 // Python 3 and OpenSSL's command line, which the stand-in and its certificates need.
 inline bool toolsPresent()
 {
-    return t3dtest::runTool({ "python3", "--version" }).find("Python 3") != std::string::npos
+    static const bool present = !python3().empty()
         && t3dtest::runTool({ "openssl", "version" }).find("OpenSSL") != std::string::npos;
+    return present;
 }
 
 // A throwaway CA and a server certificate it signed, made once per test program and tag: for
@@ -63,7 +63,7 @@ inline const std::string& certificates(const std::string& name = "", const std::
     auto& folder = made[name + "|" + tag];
     if (!folder) {
         folder = std::make_unique<t3dtest::TempDir>();
-        std::vector<std::string> words { "python3", standinScript(), "make-certs", folder->path() };
+        std::vector<std::string> words { python3(), standinScript(), "make-certs", folder->path() };
         if (!name.empty()) {
             words.push_back("--name");
             words.push_back(name);
@@ -85,7 +85,7 @@ public:
                                         "--port-file", work.file("ports.json"), "--secret", kSecret,
                                         "--exit-with-parent" };
         args.insert(args.end(), extra.begin(), extra.end());
-        if (!child.start(programPath("python3"), args, false))
+        if (python3().empty() || !child.start(python3(), args, false))
             return;
         // Ready once it has written its ports; a stand-in that ends early never will be.
         const std::string portFile = work.file("ports.json");

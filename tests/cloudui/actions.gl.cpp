@@ -12,13 +12,14 @@
 #include "sui/TextField.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
+#include "tests/cloudui/StandinRoad.h"
 
 namespace {
 
 using clouduitest::CloudUiWindow;
 
-constexpr const char* kEmail = "maker@example.org";
-constexpr const char* kPassword = "cut-and-print-42";
+using clouduitest::kEmail;
+using clouduitest::kPassword;
 constexpr const char* kSuite = "cloudui_actions";
 
 std::shared_ptr<CloudEntry> byId(CloudLibrary& library, const std::string& id)
@@ -76,18 +77,14 @@ void select(CloudUiWindow& window, CloudLibraryPanel& page, const std::vector<st
 
 // ---- against the stand-in ----
 
-class ItemActionsRoad : public ::testing::Test {
+class ItemActionsRoad : public clouduitest::StandinRoad {
 protected:
     void SetUp() override
     {
-        if (!cloudtest::toolsPresent())
-            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-        ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
-        window = std::make_unique<CloudUiWindow>([&](Cloud& cloud) { standin.serve(cloud); });
-        window->type(*window->formChild<sui::TextField>("email"), kEmail);
-        window->type(*window->formChild<sui::TextField>("password"), kPassword);
-        window->click(*window->formChild<sui::Widget>("signInButton"));
-        ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
+        StandinRoad::SetUp();
+        if (!setUpDone())
+            return;
+        ASSERT_TRUE(signIn());
         library = window->cloud->FindLibraryByEmail(kEmail).get();
         ASSERT_TRUE(library);
         ASSERT_TRUE(window->turnUntil([&] { return library->GetCurrentState() == &CloudLibraryStates::synced; }));
@@ -120,8 +117,6 @@ protected:
         return id;
     }
 
-    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
-    std::unique_ptr<CloudUiWindow> window;
     CloudLibrary* library { nullptr };
 };
 

@@ -19,6 +19,7 @@
 #include "tests/app/BoxObj.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
+#include "tests/cloudui/StandinRoad.h"
 #include "tests/cloudui/KitFixture.h"
 #include "tests/support/ToolRun.h"
 
@@ -26,8 +27,8 @@ namespace {
 
 using clouduitest::CloudUiWindow;
 
-constexpr const char* kEmail = "maker@example.org";
-constexpr const char* kPassword = "cut-and-print-42";
+using clouduitest::kEmail;
+using clouduitest::kPassword;
 // The answers of a Yes / No question, by button.
 constexpr int kYes = 0;
 constexpr int kNo = 1;
@@ -71,18 +72,14 @@ struct Picture {
     Surface converted { nullptr };
 };
 
-class DroppedOnLibrary : public ::testing::Test {
+class DroppedOnLibrary : public clouduitest::StandinRoad {
 protected:
     void SetUp() override
     {
-        if (!cloudtest::toolsPresent())
-            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-        ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
-        window = std::make_unique<CloudUiWindow>([&](Cloud& cloud) { standin.serve(cloud); });
-        window->type(*window->formChild<sui::TextField>("email"), kEmail);
-        window->type(*window->formChild<sui::TextField>("password"), kPassword);
-        window->click(*window->formChild<sui::Widget>("signInButton"));
-        ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
+        StandinRoad::SetUp();
+        if (!setUpDone())
+            return;
+        ASSERT_TRUE(signIn());
         ASSERT_TRUE(window->library().openUserLibrary());
         window->frames(4);
         gfx::AlertSink::setScripted(true);
@@ -143,8 +140,6 @@ protected:
         return texts;
     }
 
-    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
-    std::unique_ptr<CloudUiWindow> window;
     t3dtest::TempDir dir;
 };
 

@@ -19,13 +19,14 @@
 #include "tests/app/BoxObj.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
+#include "tests/cloudui/StandinRoad.h"
 
 namespace {
 
 using clouduitest::CloudUiWindow;
 
-constexpr const char* kEmail = "maker@example.org";
-constexpr const char* kPassword = "cut-and-print-42";
+using clouduitest::kEmail;
+using clouduitest::kPassword;
 
 void fire(sui::Widget& widget)
 {
@@ -33,18 +34,14 @@ void fire(sui::Widget& widget)
     widget.dispatch(action, sui::Event::AtTarget);
 }
 
-class LibraryFiles : public ::testing::Test {
+class LibraryFiles : public clouduitest::StandinRoad {
 protected:
     void SetUp() override
     {
-        if (!cloudtest::toolsPresent())
-            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-        ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
-        window = std::make_unique<CloudUiWindow>([&](Cloud& cloud) { standin.serve(cloud); });
-        window->type(*window->formChild<sui::TextField>("email"), kEmail);
-        window->type(*window->formChild<sui::TextField>("password"), kPassword);
-        window->click(*window->formChild<sui::Widget>("signInButton"));
-        ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
+        StandinRoad::SetUp();
+        if (!setUpDone())
+            return;
+        ASSERT_TRUE(signIn());
         // A box in the current scene: the design to save.
         const std::string obj = window->home.home() + "/box.obj";
         std::ofstream(obj) << apptest::boxObj(20.0f);
@@ -166,8 +163,6 @@ protected:
         fire(window->library());
     }
 
-    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
-    std::unique_ptr<CloudUiWindow> window;
 };
 
 TEST(CloudSaveDialogName, addsTheSceneExtensionUnlessTheNameHasIt)

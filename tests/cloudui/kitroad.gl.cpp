@@ -20,6 +20,7 @@
 #include "sui/TextLabel.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
+#include "tests/cloudui/StandinRoad.h"
 #include "tests/cloudui/KitFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
@@ -29,8 +30,8 @@ namespace {
 using clouduitest::CloudUiWindow;
 namespace states = CloudLibraryStates;
 
-constexpr const char* kEmail = "maker@example.org";
-constexpr const char* kPassword = "cut-and-print-42";
+using clouduitest::kEmail;
+using clouduitest::kPassword;
 constexpr const char* kSuite = "cloudui_kitroad";
 
 std::string captionOf(const sui::Widget* item)
@@ -51,20 +52,12 @@ size_t downloadsOf(const cloudtest::Standin& standin, const std::string& hash)
     return n;
 }
 
-class KitRoad : public ::testing::Test {
+class KitRoad : public clouduitest::StandinRoad {
 protected:
-    void SetUp() override
+    // Signs in and turns until the library is shown and synced.
+    CloudLibrary* signInSynced()
     {
-        if (!cloudtest::toolsPresent())
-            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-        ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
-        window = std::make_unique<CloudUiWindow>([&](Cloud& cloud) { standin.serve(cloud); });
-    }
-    CloudLibrary* signIn()
-    {
-        window->type(*window->formChild<sui::TextField>("email"), kEmail);
-        window->type(*window->formChild<sui::TextField>("password"), kPassword);
-        window->click(*window->formChild<sui::Widget>("signInButton"));
+        typeSignIn();
         CloudLibrary* library = nullptr;
         const bool synced = window->turnUntil([&] {
             auto found = window->cloud->FindLibraryByEmail(kEmail);
@@ -104,14 +97,12 @@ protected:
         window->frames(2);
     }
 
-    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
-    std::unique_ptr<CloudUiWindow> window;
     std::string kitHash;
 };
 
 TEST_F(KitRoad, aKitIsDownloadedWhenOpenedAndItsScenesAreChosenWithKeys)
 {
-    CloudLibrary* library = signIn();
+    CloudLibrary* library = signInSynced();
     ASSERT_TRUE(library);
     const std::string bytes = clouduitest::packedKit();
     ASSERT_FALSE(bytes.empty());

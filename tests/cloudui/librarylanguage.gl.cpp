@@ -20,13 +20,14 @@
 #include "tests/app/BoxObj.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
+#include "tests/cloudui/StandinRoad.h"
 
 namespace {
 
 using clouduitest::CloudUiWindow;
 
-constexpr const char* kEmail = "maker@example.org";
-constexpr const char* kPassword = "cut-and-print-42";
+using clouduitest::kEmail;
+using clouduitest::kPassword;
 
 // The special folders of the library's top, with a second language whose names order them
 // differently from English.
@@ -41,18 +42,14 @@ constexpr const char* kTable =
     "CLOUD_ID_RECYCLE_BIN\tRecycle bin\tPapierkorb\n"
     "CLOUD_ID_3D\t3D\t3D\n";
 
-class LibraryLanguage : public ::testing::Test {
+class LibraryLanguage : public clouduitest::StandinRoad {
 protected:
     void SetUp() override
     {
-        if (!cloudtest::toolsPresent())
-            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-        ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
-        window = std::make_unique<CloudUiWindow>([&](Cloud& cloud) { standin.serve(cloud); });
-        window->type(*window->formChild<sui::TextField>("email"), kEmail);
-        window->type(*window->formChild<sui::TextField>("password"), kPassword);
-        window->click(*window->formChild<sui::Widget>("signInButton"));
-        ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
+        StandinRoad::SetUp();
+        if (!setUpDone())
+            return;
+        ASSERT_TRUE(signIn());
         ASSERT_TRUE(window->turnUntil([&] { return page().getLibrary()->lastSyncTime != 0; }));
     }
     void TearDown() override
@@ -101,8 +98,6 @@ protected:
         return label ? label->getText() : "(none)";
     }
 
-    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
-    std::unique_ptr<CloudUiWindow> window;
 };
 
 TEST_F(LibraryLanguage, aNewLanguageRecaptionsAndReordersThePageAndItsCrumbsAndSyncLine)

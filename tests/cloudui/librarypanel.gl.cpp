@@ -20,6 +20,7 @@
 #include "sui/TextLabel.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
+#include "tests/cloudui/StandinRoad.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -28,8 +29,8 @@ namespace {
 using clouduitest::CloudUiWindow;
 using Entry = std::shared_ptr<CloudEntry>;
 
-constexpr const char* kEmail = "maker@example.org";
-constexpr const char* kPassword = "cut-and-print-42";
+using clouduitest::kEmail;
+using clouduitest::kPassword;
 constexpr const char* kSuite = "cloudui_librarypanel";
 
 std::string english(const char* key)
@@ -484,18 +485,14 @@ private:
     t3dtest::ScopedEnv env;
 };
 
-class LibraryRoad : public ::testing::Test {
+class LibraryRoad : public clouduitest::StandinRoad {
 protected:
     void SetUp() override
     {
-        if (!cloudtest::toolsPresent())
-            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-        ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
-        window = std::make_unique<CloudUiWindow>([&](Cloud& cloud) { standin.serve(cloud); });
-        window->type(*window->formChild<sui::TextField>("email"), kEmail);
-        window->type(*window->formChild<sui::TextField>("password"), kPassword);
-        window->click(*window->formChild<sui::Widget>("signInButton"));
-        ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
+        StandinRoad::SetUp();
+        if (!setUpDone())
+            return;
+        ASSERT_TRUE(signIn());
         library = window->cloud->FindLibraryByEmail(kEmail);
         ASSERT_TRUE(library);
     }
@@ -506,8 +503,6 @@ protected:
         return library->GetCurrentState() == &CloudLibraryStates::synced && page().getStatus() == CloudLibraryPanel::Connected;
     }
 
-    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
-    std::unique_ptr<CloudUiWindow> window;
     std::shared_ptr<CloudLibrary> library;
 };
 

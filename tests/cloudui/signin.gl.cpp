@@ -15,14 +15,15 @@
 #include "sui/TextLabel.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
+#include "tests/cloudui/StandinRoad.h"
 
 namespace {
 
 using clouduitest::CloudUiWindow;
 namespace states = CloudLibraryStates;
 
-constexpr const char* kEmail = "maker@example.org";
-constexpr const char* kPassword = "cut-and-print-42";
+using clouduitest::kEmail;
+using clouduitest::kPassword;
 constexpr const char* kSuite = "cloudui_signin";
 
 std::string english(const char* key)
@@ -207,36 +208,20 @@ TEST_F(SignInForm, cancelWithNoAccountSigningInDoesNothing)
 
 // ---- against the stand-in ----
 
-class SignInRoad : public ::testing::Test {
+class SignInRoad : public clouduitest::StandinRoad {
 protected:
-    void SetUp() override
-    {
-        if (!cloudtest::toolsPresent())
-            T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-        ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
-        window = std::make_unique<CloudUiWindow>([&](Cloud& cloud) { standin.serve(cloud); });
-    }
-    void signInWith(const char* password)
-    {
-        window->type(*window->formChild<sui::TextField>("email"), kEmail);
-        window->type(*window->formChild<sui::TextField>("password"), password);
-        window->click(*window->formChild<sui::Widget>("signInButton"));
-    }
     CloudLibrary* account() const
     {
         auto found = window->cloud->FindLibraryByEmail(kEmail);
         return found.get();
     }
-
-    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
-    std::unique_ptr<CloudUiWindow> window;
 };
 
 TEST_F(SignInRoad, signsInThroughTheProgressPageAndLandsOnTheLibrary)
 {
     // The sign-in request waits at the stand-in until the progress page has been seen.
     ASSERT_TRUE(standin.setFault("hang", "authenticate_user"));
-    signInWith(kPassword);
+    typeSignIn(kPassword);
     ASSERT_TRUE(window->explorer().progressPageShown());
     EXPECT_EQ(window->widget<CloudProgressPanel>("cloudProgress")->message->getText(), english("SigningIn"));
     EXPECT_TRUE(window->save("cloudui_signin", "signin_progress.png"));
@@ -283,7 +268,7 @@ TEST_F(SignInRoad, signsInThroughTheProgressPageAndLandsOnTheLibrary)
 
 TEST_F(SignInRoad, aSignInWaitingBehindAStuckSignOutIsCancelledAtOnce)
 {
-    signInWith(kPassword);
+    typeSignIn(kPassword);
     ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
     CloudLibrary* library = account();
     ASSERT_TRUE(library);
@@ -333,7 +318,7 @@ TEST_F(SignInRoad, aSignInBeforeTheFirstLayoutLeavesTheStatusBarItsFullHeight)
     bar.currentPage = nullptr;
     bar.heightUnit = sui::Unit::Content;
     ASSERT_TRUE(standin.setFault("hang", "authenticate_user"));
-    signInWith(kPassword);
+    typeSignIn(kPassword);
     ASSERT_TRUE(window->turnUntil([&] { return account() && account()->GetCurrentState() == &states::loginState; }));
     page.setLibrary(window->cloud->FindLibraryByEmail(kEmail));
     bar.calculateSize(sui::Recurse | sui::ResetContent | sui::FirstLayout);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +32,9 @@ public:
     {
         if (!t3dtest::runsTestsOf(__FILE__))
             return;
+        // Made here, not when the program starts: below the program's own temporary folder.
+        m_dir.emplace();
+        folder = m_dir->path();
         std::filesystem::create_directories(fontsFolder());
         for (const char* font : kCopied) {
             if (std::filesystem::exists(font))
@@ -38,20 +42,19 @@ public:
         }
         if (std::filesystem::exists(kNotoCjk))  // 19 MB: a link serves as well as a copy
             std::filesystem::create_symlink(kNotoCjk, fontsFolder() + "/NotoSansCJK-Regular.ttc");
-        std::string conf = m_dir.write("fonts.conf",
+        std::string conf = m_dir->write("fonts.conf",
             "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
-            "  <dir>" + fontsFolder() + "</dir>\n  <cachedir>" + m_dir.path() + "/cache</cachedir>\n"
+            "  <dir>" + fontsFolder() + "</dir>\n  <cachedir>" + m_dir->path() + "/cache</cachedir>\n"
             "  <alias binding=\"same\"><family>Arial</family><accept><family>Liberation Sans</family></accept></alias>\n"
             "</fontconfig>\n");
         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
     }
 
-    TestFonts() { folder = m_dir.path(); }
     static std::string fontsFolder() { return folder + "/fonts"; }
 
 private:
     static inline std::string folder;
-    t3dtest::TempDir m_dir;
+    std::optional<t3dtest::TempDir> m_dir;
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new TestFonts);

@@ -16,53 +16,24 @@
 namespace {
 
 using t3dtest::AppSession;
-using t3dtest::WindowBox;
 
 constexpr const char* kChooserTitle = "Open File";
 
-// The window behind a dialog is dimmed: its light menu bar turns grey.
-bool mainWindowDimmed(AppSession& app)
-{
-    const WindowBox w = app.mainWindow();
-    if (w.w <= 0)
-        return false;
-    const t3dtest::ScreenImage shot = t3dtest::ScreenImage::grab();
-    return shot.count(w.x + 300, w.y + 2, w.x + 500, w.y + 20, [](const auto& p) { return p[0] + p[1] + p[2] > 650; }) < 200;
-}
-
-// Writes a closed box of the given size in millimetres as an STL file; its path.
-std::string writeBox(const std::string& path, float x, float y, float z)
-{
-    const CIwFVec3 v[8] = { { 0, 0, 0 }, { x, 0, 0 }, { x, y, 0 }, { 0, y, 0 }, { 0, 0, z }, { x, 0, z }, { x, y, z }, { 0, y, z } };
-    const int faces[12][3] = { { 0, 2, 1 }, { 0, 3, 2 }, { 4, 5, 6 }, { 4, 6, 7 }, { 0, 1, 5 }, { 0, 5, 4 },
-                               { 1, 2, 6 }, { 1, 6, 5 }, { 2, 3, 7 }, { 2, 7, 6 }, { 3, 0, 4 }, { 3, 4, 7 } };
-    std::vector<t3dtest::StlFacet> facets;
-    for (const auto& f : faces)
-        facets.push_back(t3dtest::facetOf(v[f[0]], v[f[1]], v[f[2]]));
-    return t3dtest::writeStlFacets(path, facets) ? path : std::string();
-}
-
-class ChooserKeys : public ::testing::TestWithParam<bool> {};
+class ChooserKeys : public t3dtest::WithAndWithoutManager {};
 
 TEST_P(ChooserKeys, theChoosersReturnNeverAnswersTheQuestionItBrings)
 {
-    if (!AppSession::toolsPresent() || (GetParam() && (!t3dtest::haveProgram("openbox") || !t3dtest::haveProgram("xprop"))))
-        T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, openbox or xprop missing");
-    AppSession app("e2e");
-    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    std::unique_ptr<t3dtest::WindowManager> manager;
-    ASSERT_TRUE(t3dtest::startWindowManager(app, GetParam(), manager)) << "openbox did not start";
+    AppSession& app = *session;
     app.seedFirstStartAnswers();
     app.setEnv("T3D_SCRIPTED_ALERTS", "0");
     app.setEnv("T3D_SCRIPTED_DIALOGS", "0");
-    const std::string plate = writeBox(app.scratch().file("plate.stl"), 200, 200, 4);
+    const std::string plate = t3dtest::writeBoxStl(app.scratch().file("plate.stl"), 200, 200, 4);
     ASSERT_FALSE(plate.empty());
     // Under a window manager xdotool's sizes include the frame, which the drawn-window wait reads:
     // the log says when the window is up.
     ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
     ASSERT_TRUE(t3dtest::waitUntil([&] { return app.mainWindow().w > 0; }, 30000, 100));
     app.waitForStillScreen();
-    const std::string suffix = GetParam() ? "_openbox" : "_bare";
 
     // Ctrl+O, then the path typed where the keyboard is, as a person types it.
     app.key("ctrl+o");
@@ -74,7 +45,7 @@ TEST_P(ChooserKeys, theChoosersReturnNeverAnswersTheQuestionItBrings)
     app.waitForStillScreen();
     t3dtest::xdotool({ "type", "--delay", "20", plate });
     app.waitForStillScreen();
-    EXPECT_FALSE(app.screenshot("chooser_typed" + suffix).empty());
+    EXPECT_FALSE(app.screenshot("chooser_typed" + suffix()).empty());
     // The chooser reads the folder for its completion while the name is typed and drops a Return
     // that comes meanwhile: Return again while it stays open, never once it is gone.
     for (int press = 0; press < 10 && app.window(kChooserTitle).w > 0; ++press) {
@@ -88,9 +59,9 @@ TEST_P(ChooserKeys, theChoosersReturnNeverAnswersTheQuestionItBrings)
     t3dtest::LogWatch& log = app.logWatch();
     const int shown = log.indexOfPrefix("Alert shown:");
     EXPECT_NE(log.line(shown).find("Scale it down to fit?"), std::string::npos) << log.line(shown);
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return mainWindowDimmed(app); }, 30000, 100)) << "no question over the main window";
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return t3dtest::mainWindowDimmed(app); }, 30000, 100)) << "no question over the main window";
     app.waitForStillScreen();
-    EXPECT_FALSE(app.screenshot("chooser_question_waits" + suffix).empty());
+    EXPECT_FALSE(app.screenshot("chooser_question_waits" + suffix()).empty());
     log.poll();
     ASSERT_LT(log.indexOfPrefix("Alert answered", shown), 0) << "answered without the user:\n" << app.logText();
 
@@ -98,9 +69,9 @@ TEST_P(ChooserKeys, theChoosersReturnNeverAnswersTheQuestionItBrings)
     app.key("Escape");
     ASSERT_TRUE(app.waitForLogPrefix("Alert answered:", 30000, shown)) << app.logText();
     EXPECT_LT(log.indexOfPrefix("Alert answered as by Escape", shown), 0) << app.logText();
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return !mainWindowDimmed(app); }, 30000, 100));
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return !t3dtest::mainWindowDimmed(app); }, 30000, 100));
     app.waitForStillScreen();
-    EXPECT_FALSE(app.screenshot("chooser_answered" + suffix).empty());
+    EXPECT_FALSE(app.screenshot("chooser_answered" + suffix()).empty());
     // The opened plate is unsaved work: a quit would ask about it, which is not this road.
     app.killHard();
 }

@@ -174,23 +174,17 @@ TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
 // The same questions answered from the keyboard alone, as many people answer them: each window
 // takes the keyboard when it shows, with a window manager and without one, and Return gives its
 // highlighted answer (Continue with taking part unticked, then I agree).
-class FirstStartKeys : public ::testing::TestWithParam<bool> {};
+class FirstStartKeys : public t3dtest::WithAndWithoutManager {};
 
 TEST_P(FirstStartKeys, theStartUpQuestionsAnswerTheReturnKey)
 {
-    if (!AppSession::toolsPresent() || (GetParam() && (!t3dtest::haveProgram("openbox") || !t3dtest::haveProgram("xprop"))))
-        T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, openbox or xprop missing");
-    AppSession app("e2e");
-    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    std::unique_ptr<t3dtest::WindowManager> manager;
-    ASSERT_TRUE(t3dtest::startWindowManager(app, GetParam(), manager)) << "openbox did not start";
-    const std::string suffix = GetParam() ? "_openbox" : "_bare";
+    AppSession& app = *session;
     ASSERT_TRUE(app.start({}, false));
 
     const WindowBox consent = waitForNextQuestion(app, {});
     ASSERT_GT(consent.w, 0) << "the usage-data question did not show\n" << app.logText();
     ASSERT_GE(waitForDefaultButton(consent).x, 0) << "the question was not drawn";
-    EXPECT_FALSE(app.screenshot("firststart_keys_consent" + suffix).empty());
+    EXPECT_FALSE(app.screenshot("firststart_keys_consent" + suffix()).empty());
     // The key goes where the keyboard is, as a person's does.
     app.makeCurrent();
     t3dtest::xdotool({ "key", "Return" });
@@ -200,7 +194,7 @@ TEST_P(FirstStartKeys, theStartUpQuestionsAnswerTheReturnKey)
     const WindowBox licence = waitForNextQuestion(app, consent);
     ASSERT_GT(licence.w, 0) << "the licence agreement did not show\n" << app.logText();
     ASSERT_GE(waitForDefaultButton(licence).x, 0) << "the agreement was not drawn";
-    EXPECT_FALSE(app.screenshot("firststart_keys_licence" + suffix).empty());
+    EXPECT_FALSE(app.screenshot("firststart_keys_licence" + suffix()).empty());
     app.makeCurrent();
     t3dtest::xdotool({ "key", "Return" });
     ASSERT_TRUE(app.waitForLog("Main window shown")) << app.logText();

@@ -118,16 +118,11 @@ TEST(e2e_recovery, anAutosaveOutlivesAKillAndIsRecoveredAtTheNextStart)
 // Another copy of the application is writing an autosave as this one starts: its temporary file
 // (locked while the writer holds it) is no design to offer. Only the autosave a run left behind is
 // offered, with a window manager and without one.
-class RecoveryOffers : public ::testing::TestWithParam<bool> {};
+class RecoveryOffers : public t3dtest::WithAndWithoutManager {};
 
 TEST_P(RecoveryOffers, aLiveWritersTemporaryIsNotOffered)
 {
-    if (!AppSession::toolsPresent() || (GetParam() && (!t3dtest::haveProgram("openbox") || !t3dtest::haveProgram("xprop"))))
-        T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, openbox or xprop missing");
-    AppSession app("e2e");
-    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    std::unique_ptr<t3dtest::WindowManager> manager;
-    ASSERT_TRUE(t3dtest::startWindowManager(app, GetParam(), manager)) << "openbox did not start";
+    AppSession& app = *session;
     app.seedFirstStartAnswers();
     const std::string autosaves = app.userFolder() + "/autosaves";
     t3dtest::writeTextFile(autosaves + "/202612131200001-Left behind.y3d", "y3d");
@@ -141,7 +136,7 @@ TEST_P(RecoveryOffers, aLiveWritersTemporaryIsNotOffered)
     ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
     ASSERT_GT(app.waitForPaintedWindow(kRecoveredTitle).w, 0) << "the recovered-documents window did not open\n" << app.logText();
     app.waitForStillScreen();
-    EXPECT_FALSE(app.screenshot(std::string("recovery_live_writer") + (GetParam() ? "_openbox" : "_bare")).empty());
+    EXPECT_FALSE(app.screenshot(std::string("recovery_live_writer") + suffix()).empty());
     t3dtest::LogWatch& log = app.logWatch();
     log.poll();
     EXPECT_GE(log.indexOfPrefix("Recovered design offered: Left behind"), 0) << app.logText();

@@ -15,44 +15,15 @@
 namespace {
 
 using t3dtest::AppSession;
-using t3dtest::WindowBox;
 
-// The window behind a dialog is dimmed: its light menu bar turns grey.
-bool mainWindowDimmed(AppSession& app)
-{
-    const WindowBox w = app.mainWindow();
-    if (w.w <= 0)
-        return false;
-    const t3dtest::ScreenImage shot = t3dtest::ScreenImage::grab();
-    return shot.count(w.x + 300, w.y + 2, w.x + 500, w.y + 20, [](const auto& p) { return p[0] + p[1] + p[2] > 650; }) < 200;
-}
-
-// Writes a closed cube of the given edge in millimetres as an STL file; its path.
-std::string writeCube(const std::string& path, float edge)
-{
-    const float e = edge;
-    const CIwFVec3 v[8] = { { 0, 0, 0 }, { e, 0, 0 }, { e, e, 0 }, { 0, e, 0 }, { 0, 0, e }, { e, 0, e }, { e, e, e }, { 0, e, e } };
-    const int faces[12][3] = { { 0, 2, 1 }, { 0, 3, 2 }, { 4, 5, 6 }, { 4, 6, 7 }, { 0, 1, 5 }, { 0, 5, 4 },
-                               { 1, 2, 6 }, { 1, 6, 5 }, { 2, 3, 7 }, { 2, 7, 6 }, { 3, 0, 4 }, { 3, 4, 7 } };
-    std::vector<t3dtest::StlFacet> facets;
-    for (const auto& f : faces)
-        facets.push_back(t3dtest::facetOf(v[f[0]], v[f[1]], v[f[2]]));
-    return t3dtest::writeStlFacets(path, facets) ? path : std::string();
-}
-
-class StartQuit : public ::testing::TestWithParam<bool> {};
+class StartQuit : public t3dtest::WithAndWithoutManager {};
 
 TEST_P(StartQuit, theStartFilesQuestionComesInTheDrawnWindowAndAQuitEndsTheRun)
 {
-    if (!AppSession::toolsPresent() || (GetParam() && (!t3dtest::haveProgram("openbox") || !t3dtest::haveProgram("xprop"))))
-        T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, openbox or xprop missing");
-    AppSession app("e2e");
-    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    std::unique_ptr<t3dtest::WindowManager> manager;
-    ASSERT_TRUE(t3dtest::startWindowManager(app, GetParam(), manager)) << "openbox did not start";
+    AppSession& app = *session;
     app.seedFirstStartAnswers();
     app.setEnv("T3D_SCRIPTED_ALERTS", "0");
-    const std::string cube = writeCube(app.scratch().file("tower.stl"), 400);
+    const std::string cube = t3dtest::writeBoxStl(app.scratch().file("tower.stl"), 400, 400, 400);
     ASSERT_FALSE(cube.empty());
     ASSERT_TRUE(app.start({ cube }, false));
 
@@ -63,9 +34,9 @@ TEST_P(StartQuit, theStartFilesQuestionComesInTheDrawnWindowAndAQuitEndsTheRun)
     const int firstFrame = log.indexOfPrefix("Main window first frame");
     EXPECT_GE(firstFrame, 0) << app.logText();
     EXPECT_LT(firstFrame, shown) << "asked before the main window was drawn:\n" << app.logText();
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return mainWindowDimmed(app); }, 30000, 100)) << "no question over the main window";
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return t3dtest::mainWindowDimmed(app); }, 30000, 100)) << "no question over the main window";
     app.waitForStillScreen();
-    EXPECT_FALSE(app.screenshot(std::string("startfile_question") + (GetParam() ? "_openbox" : "_bare")).empty());
+    EXPECT_FALSE(app.screenshot(std::string("startfile_question") + suffix()).empty());
 
     // The quit request ends the question and the run; the unanswered question changed nothing
     // the user did not choose.

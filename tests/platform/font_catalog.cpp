@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -24,27 +25,29 @@ public:
     {
         if (!t3dtest::runsTestsOf(__FILE__))
             return;
+        // Made here, not when the program starts: below the program's own temporary folder.
+        m_dir.emplace();
         for (const char* font : { kDejaVu, kDejaVuBold, kLiberation, kNotoCjk }) {
             if (!std::filesystem::exists(font))
                 continue;
-            std::string copy = m_dir.path() + "/fonts/" + std::filesystem::path(font).filename().string();
-            std::filesystem::create_directories(m_dir.path() + "/fonts");
+            std::string copy = m_dir->path() + "/fonts/" + std::filesystem::path(font).filename().string();
+            std::filesystem::create_directories(m_dir->path() + "/fonts");
             // The collection is 19 MB: a link serves as well as a copy.
             if (std::string(font) == kNotoCjk)
                 std::filesystem::create_symlink(font, copy);
             else
                 std::filesystem::copy_file(font, copy);
         }
-        std::string conf = m_dir.write("fonts.conf",
+        std::string conf = m_dir->write("fonts.conf",
             "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
-            "  <dir>" + m_dir.path() + "/fonts</dir>\n  <cachedir>" + m_dir.path() + "/cache</cachedir>\n"
+            "  <dir>" + m_dir->path() + "/fonts</dir>\n  <cachedir>" + m_dir->path() + "/cache</cachedir>\n"
             "  <alias binding=\"same\"><family>Arial</family><accept><family>Liberation Sans</family></accept></alias>\n"
             "</fontconfig>\n");
         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
     }
 
 private:
-    t3dtest::TempDir m_dir;
+    std::optional<t3dtest::TempDir> m_dir;
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new TestFonts);

@@ -10,6 +10,8 @@
 
 #include <SDL_net.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -141,6 +143,23 @@ protected:
         if (!runUntil([&] { return check.looks() >= looked + 2; }))
             return false;
         sui::testkit::runFor(fixture, 50);
+        return true;
+    }
+
+    // Waits until the manager has merged two status replies the agent gave after every request
+    // so far: the printer's state then stood for two polls, and a check (every 100 ms here, the
+    // polls every 500 ms) that would act on it has posted by now. The posts are then handled.
+    bool twoLaterStatusRepliesMerged()
+    {
+        const size_t before = agent.requests().size();
+        const auto pollsSince = [&] {
+            const std::vector<std::string> lines = agent.requests();
+            return std::count(lines.begin() + static_cast<std::ptrdiff_t>(std::min(before, lines.size())), lines.end(),
+                              std::string(R"({"command":"kovoprops"})"));
+        };
+        if (!runUntil([&] { return pollsSince() >= 3; }))
+            return false;
+        sui::testkit::runFor(fixture, 100);
         return true;
     }
 

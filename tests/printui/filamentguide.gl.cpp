@@ -148,10 +148,8 @@ TEST_F(printui_filamentguide, unloadGoesOnIntoLoadingAndTheLoadEndsWithOneHeater
     expectButtons(Hidden, Collapsed);
     save("loaded");
     EXPECT_TRUE(waitForCount("sendgcodebymultiline", 1, "M104 S0"));
-    // The check ended with the load: no second heater-off follows.
-    runFor(fixture, 600);
-    SDL_Delay(400);
-    runFor(fixture, 100);
+    // The check ended with the load: no second heater-off follows while the printer stands idle.
+    ASSERT_TRUE(twoLaterStatusRepliesMerged()) << logged();
     EXPECT_EQ(count("sendgcodebymultiline", "M104 S0"), 1u) << logged();
     EXPECT_TRUE(on(guide->loadedDialog));
 
@@ -252,8 +250,7 @@ TEST_F(printui_filamentguide, closingWhileThePrinterWorksStopsTheWait)
     // The printer finishing later no longer moves the guide on.
     agent.control(R"({"speed":200})");
     ASSERT_TRUE(runUntil([&] { return printer().printerstatus == "ready"; })) << logged();
-    SDL_Delay(300);
-    runFor(fixture, 100);
+    ASSERT_TRUE(twoLaterStatusRepliesMerged()) << logged();
     EXPECT_TRUE(on(guide->navigationDialog));
 }
 

@@ -90,6 +90,25 @@ protected:
         kit.show();
     }
 
+    // The agent reports the printer with these members and the list starts: the printer's card.
+    PrinterWidget* cardOn(const std::string& members)
+    {
+        agentSays("KV0001", members);
+        start();
+        return list->card("Kovo-KV0001");
+    }
+
+    // A new job of `printTime` seconds, printing, started on the card: its id.
+    std::string printOn(PrinterWidget& card, double printTime)
+    {
+        const int index = kit.printers().createPrintJob("{}");
+        const std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
+        kit.printers().getPrintJob(jobId)->printTime = printTime;
+        kit.printers().setPrintJobState(jobId, PSAPrintJob::kPrinting);
+        card.printStart(kit.printers().getPrintJob(jobId).get());
+        return jobId;
+    }
+
     PSAPrinter customPrinter(const char* name, const char* serial)
     {
         PSAPrinter p = kit.printers().getEmptyTemplate(name, serial);
@@ -106,9 +125,7 @@ protected:
 TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
 {
     ASSERT_TRUE(list);
-    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":21.0)");
-    start();
-    PrinterWidget* card = list->card("Kovo-KV0001");
+    PrinterWidget* card = cardOn(R"("printerstatus":"ready","extruder0temp":21.0)");
     ASSERT_TRUE(card);
 
     struct Row {
@@ -173,9 +190,7 @@ TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
 TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateWithHoursPastADay)
 {
     ASSERT_TRUE(list);
-    agentSays("KV0001", R"("printerstatus":"printing")");
-    start();
-    PrinterWidget* card = list->card("Kovo-KV0001");
+    PrinterWidget* card = cardOn(R"("printerstatus":"printing")");
     ASSERT_TRUE(card);
     // Started a second ago, less a margin for a loaded machine between the two clock readings.
     card->estimatedPrintTime = 3725.0;
@@ -202,9 +217,7 @@ TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateWithHoursPastADay)
 TEST_F(PrinterCards, aPrinterLostWithItsAgentMidPrintIsNotOfferedForRemoval)
 {
     ASSERT_TRUE(list);
-    agentSays("KV0001", R"("printerstatus":"printing")");
-    start();
-    PrinterWidget* card = list->card("Kovo-KV0001");
+    PrinterWidget* card = cardOn(R"("printerstatus":"printing")");
     ASSERT_TRUE(card);
     int index = kit.printers().createPrintJob("{}");
     auto job = kit.printers().getPrintJob(kit.printers().getPrintJobList().at(static_cast<size_t>(index)));
@@ -229,9 +242,7 @@ TEST_F(PrinterCards, aPrinterLostWithItsAgentMidPrintIsNotOfferedForRemoval)
 TEST_F(PrinterCards, aPrintTheAgentHasNotTakenYetIsSendingWithNoTimeLeft)
 {
     ASSERT_TRUE(list);
-    agentSays("KV0001", R"("printerstatus":"printing")");
-    start();
-    PrinterWidget* card = list->card("Kovo-KV0001");
+    PrinterWidget* card = cardOn(R"("printerstatus":"printing")");
     ASSERT_TRUE(card);
     card->estimatedPrintTime = 3725.0;
     card->setStartTime(nowMillis());
@@ -286,9 +297,7 @@ TEST(PrinterCardColours, areReadableOnTheCardInBothThemes)
 TEST_F(PrinterCards, temperatureIsRoundedAndColouredByRange)
 {
     ASSERT_TRUE(list);
-    agentSays("KV0001", R"("printerstatus":"ready")");
-    start();
-    PrinterWidget* card = list->card("Kovo-KV0001");
+    PrinterWidget* card = cardOn(R"("printerstatus":"ready")");
     ASSERT_TRUE(card);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -440,9 +449,7 @@ TEST_F(PrinterCards, aPressOnACardSelectsItButItsArrowAndControlsDoNot)
 TEST_F(PrinterCards, theArrowFoldsAndUnfoldsTheCardWithAnAnimation)
 {
     ASSERT_TRUE(list);
-    agentSays("KV0001", R"("printerstatus":"ready")");
-    start();
-    PrinterWidget* card = list->card("Kovo-KV0001");
+    PrinterWidget* card = cardOn(R"("printerstatus":"ready")");
     ASSERT_TRUE(card && card->header);
     // Agent printers start open.
     EXPECT_EQ(card->header->arrowState(), 1);
@@ -473,16 +480,9 @@ TEST_F(PrinterCards, theArrowFoldsAndUnfoldsTheCardWithAnAnimation)
 TEST_F(PrinterCards, aFinishedPrintShowsItsNoticeOnceAndKeepsItsTemperatureCurrent)
 {
     ASSERT_TRUE(list);
-    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":180.0)");
-    start();
-    PrinterWidget* card = list->card("Kovo-KV0001");
+    PrinterWidget* card = cardOn(R"("printerstatus":"ready","extruder0temp":180.0)");
     ASSERT_TRUE(card);
-    int index = kit.printers().createPrintJob("{}");
-    std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
-    auto job = kit.printers().getPrintJob(jobId);
-    job->printTime = 600;
-    kit.printers().setPrintJobState(jobId, PSAPrintJob::kPrinting);
-    card->printStart(job.get());
+    const std::string jobId = printOn(*card, 600);
     EXPECT_EQ(card->cardState(), PrinterWidget::PrintStarted);
     EXPECT_EQ(card->shownJobId(), jobId);
 
@@ -517,16 +517,9 @@ TEST_F(PrinterCards, aFinishedPrintShowsItsNoticeOnceAndKeepsItsTemperatureCurre
 TEST_F(PrinterCards, aNoticesTitleCarriesItsSeparatorOnlyWithATemperature)
 {
     ASSERT_TRUE(list);
-    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":180.0)");
-    start();
-    PrinterWidget* card = list->card("Kovo-KV0001");
+    PrinterWidget* card = cardOn(R"("printerstatus":"ready","extruder0temp":180.0)");
     ASSERT_TRUE(card);
-    int index = kit.printers().createPrintJob("{}");
-    std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
-    auto job = kit.printers().getPrintJob(jobId);
-    job->printTime = 600;
-    kit.printers().setPrintJobState(jobId, PSAPrintJob::kPrinting);
-    card->printStart(job.get());
+    const std::string jobId = printOn(*card, 600);
     agentSays("KV0001", R"("printerstatus":"printing","extruder0temp":205.0,"jobuuid":")" + jobId + R"(")");
     list->refreshStatus();
 
@@ -559,9 +552,7 @@ TEST_F(PrinterCards, aNoticesTitleCarriesItsSeparatorOnlyWithATemperature)
 TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinished)
 {
     ASSERT_TRUE(list);
-    agentSays("KV0001", R"("printerstatus":"ready","extruder0temp":30.0)");
-    start();
-    PrinterWidget* card = list->card("Kovo-KV0001");
+    PrinterWidget* card = cardOn(R"("printerstatus":"ready","extruder0temp":30.0)");
     ASSERT_TRUE(card);
     struct Case {
         std::uint32_t end;
@@ -581,11 +572,7 @@ TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinish
         for (const auto& notice : kit.design->notificationManager->stackedCards())
             if (auto* holder = dynamic_cast<Container*>(notice->parent))
                 holder->removeChild(notice.get());
-        int index = kit.printers().createPrintJob("{}");
-        std::string jobId = kit.printers().getPrintJobList().at(static_cast<size_t>(index));
-        kit.printers().setPrintJobState(jobId, PSAPrintJob::kPrinting);
-        kit.printers().getPrintJob(jobId)->printTime = 3600;
-        card->printStart(kit.printers().getPrintJob(jobId).get());
+        const std::string jobId = printOn(*card, 3600);
         list->refreshStatus();
         EXPECT_EQ(card->cardState(), PrinterWidget::PrintStarted);
 

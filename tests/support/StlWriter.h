@@ -43,4 +43,17 @@ inline bool writeStlFacets(const std::string& path, const std::vector<StlFacet>&
     return bool(out);
 }
 
+// A closed box of x by y by z millimetres with a corner at the origin, written as binary STL;
+// its path, or empty when it could not be written.
+inline std::string writeBoxStl(const std::string& path, float x, float y, float z)
+{
+    const CIwFVec3 v[8] = { { 0, 0, 0 }, { x, 0, 0 }, { x, y, 0 }, { 0, y, 0 }, { 0, 0, z }, { x, 0, z }, { x, y, z }, { 0, y, z } };
+    const int faces[12][3] = { { 0, 2, 1 }, { 0, 3, 2 }, { 4, 5, 6 }, { 4, 6, 7 }, { 0, 1, 5 }, { 0, 5, 4 },
+                               { 1, 2, 6 }, { 1, 6, 5 }, { 2, 3, 7 }, { 2, 7, 6 }, { 3, 0, 4 }, { 3, 4, 7 } };
+    std::vector<StlFacet> facets;
+    for (const auto& f : faces)
+        facets.push_back(facetOf(v[f[0]], v[f[1]], v[f[2]]));
+    return writeStlFacets(path, facets) ? path : std::string();
+}
+
 }  // namespace t3dtest

@@ -23,4 +23,10 @@ private:
     std::string m_path;
 };
 
+// Gives this test program a folder of its own below $TMPDIR and points TMPDIR at it, so that every
+// TempDir, stand-in, application and tool the tests start writes below it. The folder goes when
+// the program ends, with whatever a late writer (a worker thread, a child) left after its
+// TempDir went. Folders of earlier programs that were killed or crashed go at the next start.
+void startRunFolder();
+
 }  // namespace t3dtest

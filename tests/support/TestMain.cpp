@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempDir.h"
 #include "tests/support/TestSelection.h"
 
 namespace {
@@ -34,14 +35,21 @@ std::string filterOfSource()
 // The test files of a folder share one program; --t3d_source=tests/<folder>/<file>.cpp (which
 // CTest passes) runs only that file's tests, so each file's tests still run in a process of their
 // own. Without it the program runs the whole folder.
+//
+// Everything the tests write to temporary folders lands in one folder of the program's own, which
+// goes when the program ends (or at the next start, after a kill).
 int main(int argc, char** argv)
 {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LC_NUMERIC", "C", 1);
+    // Mesa's software rasteriser draws on the calling thread: its helper threads only add
+    // hand-offs for the tests' small frames, and the suite already runs many tests at once.
+    setenv("LP_NUM_THREADS", "0", 0);
     // No test reaches the desktop session of whoever runs it (its keyring above all): a test
     // that needs a session bus starts a private one.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/t3d-tests-have-no-session-bus", 1);
+    t3dtest::startRunFolder();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     const char* const option = "--t3d_source=";
