@@ -201,7 +201,7 @@ int Application::startUp(int argc, char** argv)
     // The per-user and shared data folders both live under the home folder; without one there
     // is nowhere to keep settings, and a folder is never made from an empty path.
     if (futils::getAppDataPath().empty() || futils::getSharedAppDataPath().empty())
-        return failStart("Tarnivelle 3D cannot find your home folder. Set HOME to a folder you can write to.");
+        return failStart("Tarnivell 3D cannot find your home folder. Set HOME to a folder you can write to.");
     sharedFolder = (filesystem::path(futils::getSharedAppDataPath()) / futils::appIdentifier).str('/');
     futils::makeSharedDirectory(sharedFolder);
 
@@ -224,7 +224,7 @@ int Application::startUp(int argc, char** argv)
 
     const std::string resourceFolder = resourceFolderFor(commandLine.dataFolder);
     if (!isFolder(resourceFolder + "/ui"))
-        return failStart("Tarnivelle 3D cannot find its resource folder " + resourceFolder + ".");
+        return failStart("Tarnivell 3D cannot find its resource folder " + resourceFolder + ".");
     // What saves killed mid-way in an earlier run left behind goes before anything reads.
     futils::removeStaleTemporaryFiles();
 
@@ -278,7 +278,7 @@ int Application::startUp(int argc, char** argv)
     const char* importType = commandLine.importType ? commandLine.importType->c_str() : nullptr;
     designScreen->init(modules, fileToOpen, importType);
     if (!designScreen->uiLoaded()) {
-        failStart(std::string("Tarnivelle 3D cannot read its main window description ") + DesignScreen::kUiFile + ".");
+        failStart(std::string("Tarnivell 3D cannot read its main window description ") + DesignScreen::kUiFile + ".");
         shutDown();
         return kFailed;
     }
@@ -344,13 +344,17 @@ void Application::mainLoop()
     }
     engine.removeTurnStep(printerStep);
     engine.removeTurnStep(cloudStep);
-    designScreen->printerManager.closeAgent();
 }
 
 void Application::shutDown()
 {
     Logger::getInstance()->stopSending();
     Logger::getInstance()->checkpoint("shutdownStart");
+    // The printer agent ends once its jobs are done, however the run ends (the quit command, a
+    // close request from the desktop, a quit during start-up); the request goes out before the
+    // printer link is let go, which waits for it.
+    if (designScreen)
+        designScreen->printerManager.closeAgent();
     // The window's size and place for the next start, while the window still exists.
     if (designScreen && engineStarted)
         designScreen->rememberWindowPlace();

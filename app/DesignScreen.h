@@ -61,7 +61,7 @@ class SelectionList;
 class DesignScreen : public sui::Screen, public IFontsProvider, public IDataFolderProvider, public ICanvasScreen,
                      public IUserFontList {
 public:
-    static constexpr const char* kTitle = "Tarnivelle 3D";
+    static constexpr const char* kTitle = "Tarnivell 3D";
     static constexpr const char* kUiFile = "ui//design_screen.json";
     static constexpr const char* kVersion = kAppVersion;
     // The web pages the application opens in the browser: the maker's (home, English manual,

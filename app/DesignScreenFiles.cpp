@@ -55,6 +55,16 @@ bool askPartlyRead(const std::string& name)
     return messageBox(kMessageYesNo, text) == kAnswerYes;
 }
 
+// Why a model kit named as a design gives none: a kit's archive is not a design, and bytes that are
+// no archive at all are a damaged file. The reason's text key.
+std::string kitRefusalReason(const std::string& path)
+{
+    char magic[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    const bool zip = in.read(magic, sizeof magic) && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
+    return zip ? "FileKitNotDesign" : "FileKitDamaged";
+}
+
 // Whether a scene file is shorter than the size its outer block gives.
 bool sceneFileCutShort(const std::string& path)
 {
@@ -529,6 +539,14 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
             afterDirectImport(scene);
             continue;
         }
+        case file_types::FT_MODEL_KIT:
+            // A kit opens in the library; named here it gives nothing, and the user hears why.
+            scene->showFileError("FileReadError", shown, kitRefusalReason(fullPath));
+            continue;
+        case file_types::FT_UNKNOWN:
+            SDL_Log("%s is of no type this application opens", shown.c_str());
+            messageBox(kMessageOk, sui::Engine::translated("msgFileNotSupported"));
+            continue;
         default:
             break;
         }

@@ -136,7 +136,7 @@ bool DesignScreen::showSaveDialog(bool selectionOnly)
     if (!scene)
         return false;
     const SaveStart start = saveDialogStart(scene, "y3d");
-    std::string path = askForSavePath("y3d;obj;stl", "Tarnivelle 3D (*.y3d);OBJ (*.obj);STL (*.stl)", start.folder, start.name);
+    std::string path = askForSavePath("y3d;obj;stl", "Tarnivell 3D (*.y3d);OBJ (*.obj);STL (*.stl)", start.folder, start.name);
     if (path.empty())
         return false;
     rememberFolderOf(path);

@@ -36,6 +36,7 @@ void DeveloperWindow::init(DesignScreen* screen)
     body = content.get();
     addChild(content);
     setWindowTitle("Developer Window");
+    addListener(sui::EventCode::KeyDown, &DeveloperWindow::onKeyDown, this);
 
     // The crash tests.
     nullPointerDeferenceButton = panels::sharedChild(body, "nullPointerDeferenceButton");
@@ -62,6 +63,17 @@ void DeveloperWindow::init(DesignScreen* screen)
     body->addChild(poll);
     poll->addListener(sui::EventCode::Release, &DeveloperWindow::onPrinterManagerPollChange, this);
     pollCheckBox = poll.get();
+}
+
+void DeveloperWindow::onKeyDown(sui::Event& event)
+{
+    // Escape puts the window away, as it does any small tool window; the next unlock shows it again.
+    auto* self = static_cast<DeveloperWindow*>(event.data);
+    auto* key = dynamic_cast<sui::KeyboardEvent*>(&event);
+    if (!self || !key || key->repeat || key->key != SDLK_ESCAPE || !self->IsOpen())
+        return;
+    key->cancel = true;
+    self->hide();
 }
 
 void DeveloperWindow::open()

@@ -35,6 +35,7 @@ public:
     static void onArrayOutOfBoundsButtonPress(sui::Event& event);
     static void onNotification(sui::Event& event);
     static void onPrinterManagerPollChange(sui::Event& event);
+    static void onKeyDown(sui::Event& event);
 
     DesignScreen* designScreen { nullptr };
     sui::Container* body { nullptr };

@@ -121,6 +121,11 @@ void EULADialog::onKeyDown(sui::Event& event)
     auto* key = dynamic_cast<sui::KeyboardEvent*>(&event);
     if (!self || !key || key->repeat)
         return;
+    // Tab moves the focus ring between the buttons and Space presses the one it marks.
+    if (self->focus.handleKey(key->key, key->modifiers)) {
+        key->cancel = true;
+        return;
+    }
     // At first start Return agrees, as the highlighted button says; declining ends the
     // application, so it takes its own button and no key does it by accident. Opened from the
     // Help menu, Return and Escape close the agreement.
@@ -136,6 +141,12 @@ void EULADialog::onKeyDown(sui::Event& event)
     sui::dialogkeys::click(*button);
 }
 
+void EULADialog::drawChildren(const CIwFVec2& offset)
+{
+    SWindow::drawChildren(offset);
+    focus.drawRing();
+}
+
 void EULADialog::setMode(bool firstStart)
 {
     // At first start the window has no close button: the user answers with one of the two
@@ -143,6 +154,7 @@ void EULADialog::setMode(bool firstStart)
     setVisibility(frameCaptionBar, firstStart ? sui::Collapsed : sui::Visible);
     auto header = panels::sharedChild<sui::Container>(this, "header");
     captionBar = firstStart && header ? header : frameCaptionBar;
+    focus.setControls({ iDontAgreeButton, iAgreeButton, okButton }, firstStart ? iAgreeButton.get() : okButton.get());
     if (firstStart) {
         showStartupButtons();
     } else {
@@ -255,6 +267,7 @@ void EULADialog::_copyTo(sui::Widget* target) const
     t->okButton = okButton;
     t->eulaText = eulaText;
     t->frameCaptionBar = frameCaptionBar;
+    t->focus = focus;
 }
 
 std::shared_ptr<sui::Widget> EULADialog::_clone() const

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/IEULADialog.h"
+#include "panels/DialogFocus.h"
 #include "panels/SWindow.h"
 
 class DesignScreen;
@@ -39,6 +40,10 @@ public:
     static void onOKButtonPress(sui::Event& event);
     static void onWindowClose(sui::Event& event);
     static void onKeyDown(sui::Event& event);
+    // The window, then the focus ring over it.
+    void drawChildren(const CIwFVec2& offset) override;
+    // The button the keyboard's Space presses; its ring shows.
+    sui::Widget* focusedControl() const { return focus.focused(); }
 
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;
@@ -56,4 +61,6 @@ private:
 
     // The frame's own caption bar: collapsed at first start so the window offers no close button.
     std::shared_ptr<sui::Container> frameCaptionBar;
+    // Tab order: the buttons shown, as they stand; the focus starts on the highlighted one.
+    panels::DialogFocus focus;
 };

@@ -3,7 +3,9 @@
 #include "graphics/SDLwindow.h"
 #include "panels/ChildLookup.h"
 #include "sui/DialogKeys.h"
+#include "sui/WindowPlace.h"
 #include "sui/Engine.h"
+#include "sui/MultiStateButton.h"
 #include "sui/TextLabel.h"
 
 Y3DDialog::Y3DDialog(const std::shared_ptr<sui::Container>& content)
@@ -80,6 +82,7 @@ std::shared_ptr<Y3DDialog> Y3DDialog::create(const std::shared_ptr<sui::Widget>&
     sui::engine().addScreen(dialog);
     dialog->layout();
     dialog->fitAndCentre();
+    dialog->setUpFocus();
     return dialog;
 }
 
@@ -92,6 +95,7 @@ std::shared_ptr<Y3DDialog> Y3DDialog::showAround(const std::shared_ptr<sui::Cont
     sui::engine().addScreen(dialog);
     dialog->layout();
     dialog->fitAndCentre();
+    dialog->setUpFocus();
     return dialog;
 }
 
@@ -108,8 +112,13 @@ void Y3DDialog::centreOnDisplay()
 {
     if (!getWindow() || children.empty() || !children.front())
         return;
-    const sui::Widget& content = *children.front();
     const sui::Engine& e = sui::engine();
+    // Over the window the user works in, as any question of ours; over the display when none.
+    if (const sui::Screen* owner = e.currentScreen.get(); owner && owner != this && owner->getWindow()) {
+        sui::centreWindowOver(*this, owner);
+        return;
+    }
+    const sui::Widget& content = *children.front();
     int x = static_cast<int>((static_cast<float>(e.displayWidth) - content.size.x) * 0.5f);
     int y = static_cast<int>((static_cast<float>(e.displayHeight) - content.size.y) * 0.5f);
     getWindow()->move(x, y);
@@ -148,12 +157,52 @@ void Y3DDialog::onButtonClick(sui::Event& event)
     self->close();
 }
 
+namespace {
+
+// The tick boxes of a branch, in drawing order.
+void collectTicks(sui::Widget* w, std::vector<std::weak_ptr<sui::Widget>>& out)
+{
+    if (!w)
+        return;
+    if (dynamic_cast<sui::MultiStateButton*>(w)) {
+        out.push_back(w->weak_from_this());
+        return;
+    }
+    if (auto* c = dynamic_cast<sui::Container*>(w))
+        for (const auto& child : c->children)
+            collectTicks(child.get(), out);
+}
+
+}  // namespace
+
+void Y3DDialog::setUpFocus()
+{
+    std::vector<std::weak_ptr<sui::Widget>> controls;
+    collectTicks(body, controls);
+    if (auto* buttons = continueButton ? dynamic_cast<sui::Container*>(continueButton->parent) : nullptr)
+        for (const auto& child : buttons->children)
+            if (child && (child.get() == continueButton || child.get() == cancelButton))
+                controls.push_back(child);
+    focus.setControls(std::move(controls), continueButton);
+}
+
+void Y3DDialog::drawChildren(const CIwFVec2& offset)
+{
+    sui::Screen::drawChildren(offset);
+    focus.drawRing();
+}
+
 void Y3DDialog::onKeyDown(sui::Event& event)
 {
     auto* self = static_cast<Y3DDialog*>(event.data);
     auto* key = dynamic_cast<sui::KeyboardEvent*>(&event);
     if (!self || !key || key->repeat)
         return;
+    // Tab moves the focus ring round the controls and Space presses the one it marks.
+    if (self->focus.handleKey(key->key, key->modifiers)) {
+        key->cancel = true;
+        return;
+    }
     // Return presses the continue button, Escape the cancel button when the dialog shows one; a
     // dialog without one needs its answer and Escape leaves it open.
     sui::Widget* button = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/IY3DDialog.h"
+#include "panels/DialogFocus.h"
 #include "sui/Screen.h"
 
 namespace sui {
@@ -40,6 +41,10 @@ public:
     static void onButtonClick(sui::Event& event);
     static void onWindowClose(sui::Event& event);
     static void onKeyDown(sui::Event& event);
+    // The dialog, then the focus ring over it.
+    void drawChildren(const CIwFVec2& offset) override;
+    // The control the keyboard's Space presses; its ring shows.
+    sui::Widget* focusedControl() const { return focus.focused(); }
 
     // True only when that button was pressed; a window close presses none.
     bool pressed(const char* buttonName) const { return !closedByWindow && pressedButtonName == buttonName; }
@@ -62,10 +67,14 @@ private:
     void centreOnDisplay();
     // Sizes the window to its content and centres it; the second pass centres the final size.
     void fitAndCentre();
+    // Tab order: the extra widget's tick boxes, then the buttons as they stand; the focus starts on
+    // the continue button.
+    void setUpFocus();
 
     // A native window is square: the content, rounded inside the main window, is drawn square
     // here (its corners would otherwise show the window's black), and gets its radius back when
     // the dialog goes.
     std::weak_ptr<sui::Widget> squaredContent;
     float contentRadius { 0.0f };
+    panels::DialogFocus focus;
 };

@@ -15,6 +15,7 @@
 #include "graphics/gl.h"
 #include "sui/Container.h"
 #include "sui/FtglFont.h"
+#include "sui/MenuPanel.h"
 #include "sui/PopupMenu.h"
 #include "sui/Screen.h"
 #include "sui/Texture.h"
@@ -212,6 +213,8 @@ void Engine::hidePopup()
         currentScreen->removeOverlays(keep);
     }
     popup.reset();
+    // A closed sub-menu takes the menus it was opened from with it.
+    MenuPanel::closeMenusBelow(keep.get());
 }
 
 void Engine::onPopupTouched(Event& event)

@@ -137,7 +137,7 @@ int MenuBar::entryAt(int x, int y) const
 bool MenuBar::isOpen(int index) const
 {
     auto panel = openPanel.lock();
-    return index >= 0 && index == openIndex && panel && engine().popup == panel;
+    return index >= 0 && index == openIndex && panel && MenuPanel::shows(panel.get());
 }
 
 void MenuBar::openEntry(int index)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/SR2D.h"
+#include "sui/Container.h"
 #include "sui/Engine.h"
 #include "sui/PopupMenu.h"
 #include "sui/Screen.h"
@@ -125,6 +126,13 @@ int MenuPanel::rowAt(int x, int y) const
     return -1;
 }
 
+std::string MenuPanel::rowTitle(int row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= rows.size() || !rows[static_cast<size_t>(row)].title)
+        return std::string();
+    return rows[static_cast<size_t>(row)].title->getText();
+}
+
 void MenuPanel::choose(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= rows.size())
@@ -133,15 +141,84 @@ void MenuPanel::choose(int index)
     if (row.separator || !row.enabled)
         return;
     if (row.submenu) {
-        // One popup at a time: the sub-menu takes this menu's place, beside the row.
-        PopupMenuImpl* sub = PopupMenuImpl::fromId(row.submenu->getId());
-        if (sub)
-            open(*sub, static_cast<int>(screenPos.x + size.x - 4), static_cast<int>(screenPos.y + row.top));
+        openSubmenu(row);
         return;
     }
     uint64_t tag = row.tag;
-    engine().hidePopup();  // may release this panel
+    engine().hidePopup();  // closes every open menu; may release this panel
     PopupMenuImpl::doAction(tag);
+}
+
+void MenuPanel::openSubmenu(const Row& row)
+{
+    std::shared_ptr<MenuPanel> self = std::dynamic_pointer_cast<MenuPanel>(weak_from_this().lock());
+    Screen* screen = engine().currentScreen.get();
+    if (!self || !screen || !shows(this))
+        return;
+    // A sub-menu of this menu already open (or one of its own) gives way to the one chosen.
+    while (engine().popup.get() != this)
+        closeInnermost();
+    PopupMenuImpl* sub = PopupMenuImpl::fromId(row.submenu->getId());
+    if (!sub)
+        return;
+    const int x = static_cast<int>(screenPos.x + size.x - 4);
+    const int y = static_cast<int>(screenPos.y + row.top);
+    // The engine shows one popup: the sub-menu becomes it, and this menu, with the menus it came
+    // from, stays on show under it as a parent menu does, taking presses without closing.
+    std::shared_ptr<MenuPanel> from = std::move(openedFrom);
+    std::shared_ptr<MenuPanel> panel = open(*sub, x, y);
+    openedFrom = std::move(from);
+    if (!panel) {
+        engine().showPopup(self);
+        return;
+    }
+    panel->openedFrom = self;
+    unsigned at = 0;
+    while (at < screen->children.size() && screen->children[at] != panel)
+        ++at;
+    screen->addChildAt(self, at);
+    addListener(EventCode::Press, &Engine::onPopupTouched, nullptr);
+    screen->invalidate();
+}
+
+bool MenuPanel::shows(const MenuPanel* panel)
+{
+    if (!panel)
+        return false;
+    for (const auto* open = dynamic_cast<const MenuPanel*>(engine().popup.get()); open; open = open->openedFrom.get())
+        if (open == panel)
+            return true;
+    return false;
+}
+
+void MenuPanel::closeInnermost()
+{
+    auto* innermost = dynamic_cast<MenuPanel*>(engine().popup.get());
+    if (!innermost || !innermost->openedFrom) {
+        engine().hidePopup();
+        return;
+    }
+    // The menu below becomes the open one again, where it stands.
+    std::shared_ptr<MenuPanel> below = std::move(innermost->openedFrom);
+    engine().hidePopup();
+    if (EventDispatcher* d = below->peekEventDispatcher())
+        d->removeListener(EventCode::Press, &Engine::onPopupTouched);
+    if (auto* holder = dynamic_cast<Container*>(below->parent))
+        holder->removeChild(below.get());
+    engine().showPopup(below);
+}
+
+void MenuPanel::closeMenusBelow(Widget* closed)
+{
+    auto* panel = dynamic_cast<MenuPanel*>(closed);
+    std::shared_ptr<MenuPanel> below = panel ? std::move(panel->openedFrom) : nullptr;
+    while (below) {
+        if (EventDispatcher* d = below->peekEventDispatcher())
+            d->removeListener(EventCode::Press, &Engine::onPopupTouched);
+        if (auto* holder = dynamic_cast<Container*>(below->parent))
+            holder->removeChild(below.get());
+        below = std::move(below->openedFrom);
+    }
 }
 
 void MenuPanel::onMove(Event& event)
@@ -167,7 +244,7 @@ void MenuPanel::onScreenKey(Event& event)
     if (!panel)
         return;
     switch (key.key) {
-    case SDLK_ESCAPE: engine().hidePopup(); break;
+    case SDLK_ESCAPE: closeInnermost(); break;
     case SDLK_UP: panel->moveHover(-1); break;
     case SDLK_DOWN: panel->moveHover(1); break;
     case SDLK_RETURN:

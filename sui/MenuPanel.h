@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sui/MenuPalette.h"
@@ -26,6 +27,12 @@ public:
 
     // Tells the menu it opens (its items may change), then shows it at window position (x, y).
     static std::shared_ptr<MenuPanel> open(PopupMenuImpl& menu, int x, int y);
+    // Whether the panel is on show: the open menu, or a menu one of whose sub-menus is open.
+    static bool shows(const MenuPanel* panel);
+    // Closes the innermost open menu; the menu a sub-menu came from takes the keys again.
+    static void closeInnermost();
+    // The menus a closed sub-menu came from go with it (the engine calls this for its popup).
+    static void closeMenusBelow(Widget* closed);
 
     void draw() override;
     std::shared_ptr<Widget> _clone() const override { return nullptr; }
@@ -36,6 +43,8 @@ public:
     // Chooses a row as a click would.
     void choose(int row);
     size_t rowCount() const { return rows.size(); }
+    // The title a row shows; empty for a separator.
+    std::string rowTitle(int row) const;
     int hoveredRow() const { return hover; }
     void moveHover(int step);
 
@@ -54,6 +63,7 @@ private:
     };
 
     void build(PopupMenuImpl& impl);
+    void openSubmenu(const Row& row);
     static void onMove(Event& event);
     static void onRelease(Event& event);
     static void onScreenKey(Event& event);
@@ -62,6 +72,8 @@ private:
     std::vector<Row> rows;
     int hover { -1 };
     float shortcutX { 0 };
+    // The menu this sub-menu was opened from: it stays on show under it until the sub-menu closes.
+    std::shared_ptr<MenuPanel> openedFrom;
 };
 
 }  // namespace sui

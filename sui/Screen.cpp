@@ -9,6 +9,7 @@
 #include "sui/PopupMenu.h"
 #include "sui/SuiFile.h"
 #include "sui/SuiReader.h"
+#include "sui/WindowPlace.h"
 #include "sui/platform/WmUtils.h"
 
 namespace sui {
@@ -137,6 +138,9 @@ void Screen::show()
     if (!window)
         return;
     if (windowSized) {
+        // A dialog shown again comes over its window where that window now stands.
+        if ((alignment == Center || gravity == Center) && getParentScreen())
+            centreWindowOver(*this);
         window->show();
         takeKeyboard();
     } else {
@@ -239,7 +243,7 @@ void Screen::update()
     if (!wasSized && window) {
         window->resize(static_cast<int>(size.x), static_cast<int>(size.y));
         if (alignment == Center || gravity == Center)
-            window->move(SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+            centreWindowOver(*this);
         if (showPending) {
             window->show();
             showPending = false;

@@ -96,8 +96,8 @@ TEST_F(FirstStartTest, aFirstStartAsksForConsentThenTheLicenceThenShowsTheMainWi
     ASSERT_NE(consent(), nullptr) << "the consent dialog opened";
     EXPECT_TRUE(screen.starting);
     EXPECT_TRUE(screen.isHidden()) << "the main window waits for the answers";
-    EXPECT_EQ(consentLabel("title")->getText(), "Help improve Tarnivelle 3D");
-    EXPECT_NE(consentLabel("message")->getText().find("Tarnivelle 3D can send anonymous usage data"), std::string::npos);
+    EXPECT_EQ(consentLabel("title")->getText(), "Help improve Tarnivell 3D");
+    EXPECT_NE(consentLabel("message")->getText().find("Tarnivell 3D can send anonymous usage data"), std::string::npos);
     EXPECT_EQ(consentLabel("continueButton")->getText(), "Continue");
     EXPECT_EQ(consentLabel("cancelButton")->visibility, sui::Collapsed);
     EXPECT_EQ(screen.pipOptOutCheckBox->getState(), 0u) << "unticked until the user ticks it";
@@ -192,7 +192,7 @@ TEST_F(FirstStartTest, theHelpMenuAsksAgainWithOkAndAChangeNeedsARestart)
     EXPECT_NE(sharedSettings().find("\"pip\":2"), std::string::npos);
     auto records = gfx::AlertSink::takeRecords();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records.front().message, "Restart Tarnivelle 3D for the change to take effect.");
+    EXPECT_EQ(records.front().message, "Restart Tarnivell 3D for the change to take effect.");
     w->choose(w->screen->helpMenu, "PerformanceImprovementProgram");
     EXPECT_EQ(w->screen->pipOptOutCheckBox->getState(), 0u) << "a refusal shows unticked";
     sui::testkit::pushClose(*w->screen->pipDialog);

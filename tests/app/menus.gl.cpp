@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 
 #include "sui/Lang.h"
+#include "sui/MenuBar.h"
+#include "sui/MenuPanel.h"
 #include "tests/app/MainWindowKit.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -262,4 +265,65 @@ TEST(AppMenus, HelpPagesAndTheStoreOpenTheConfiguredSites)
     w.cloud->Configure(plain);
     EXPECT_EQ(w.screen->webPage(DesignScreen::WebPage::Home), "https://www.corvantis.example/tarnivelle3d/");
     EXPECT_EQ(w.screen->webPage(DesignScreen::WebPage::Store), "https://store.tarnivelle3d.example/3d-print");
+}
+
+// Object > Flip, Object > Mirror copy and View > Viewing angle open beside their menu, which stays
+// open; Escape closes the sub-menu and then the menu, as in any desktop application.
+TEST(AppMenus, SubMenusOpenBesideTheirMenuAndEscapeClosesTheInnermostFirst)
+{
+    OneModel w;
+    sui::testkit::pushFocusGained(*w.screen);
+    auto* bar = w.widgets.findWidget<sui::MenuBar>("menuBar");
+    ASSERT_NE(bar, nullptr);
+    auto open = [] { return std::dynamic_pointer_cast<sui::MenuPanel>(sui::engine().popup); };
+    struct Case {
+        const char* menuFirstRow;  // tells the bar's menu
+        const char* row;           // the row that opens the sub-menu
+        const char* subFirstRow;
+    };
+    for (const Case& c : { Case { "Flip", "Flip", "Flip left to right" }, Case { "Flip", "Mirror copy", "To the left" },
+                           Case { "Viewing angle", "Viewing angle", "Front" } }) {
+        std::shared_ptr<sui::MenuPanel> menu;
+        for (size_t i = 0; i < bar->entryCount() && !menu; ++i) {
+            bar->openEntry(static_cast<int>(i));
+            sui::testkit::runFor(w.fixture, 30);
+            if (open() && open()->rowTitle(0) == c.menuFirstRow)
+                menu = open();
+        }
+        ASSERT_NE(menu, nullptr) << c.menuFirstRow;
+        int row = -1;
+        for (int r = 0; r < static_cast<int>(menu->rowCount()); ++r)
+            if (menu->rowTitle(r) == c.row)
+                row = r;
+        ASSERT_GE(row, 0) << c.row;
+        // The row's middle, found as the pointer finds it.
+        const int x = static_cast<int>(menu->screenPos.x) + 30;
+        int y = static_cast<int>(menu->screenPos.y);
+        while (menu->rowAt(x, y) != row && y < static_cast<int>(menu->screenPos.y + menu->size.y))
+            ++y;
+        sui::testkit::pushMotion(*w.screen, x, y + 8);
+        sui::testkit::click(w.fixture, *w.screen, x, y + 8);
+        sui::testkit::runFor(w.fixture, 50);
+        auto sub = open();
+        ASSERT_NE(sub, nullptr) << c.row;
+        EXPECT_EQ(sub->rowTitle(0), c.subFirstRow);
+        EXPECT_EQ(menu->parent, w.screen.get()) << c.row << ": the menu closed and left its sub-menu alone";
+        EXPECT_TRUE(sui::MenuPanel::shows(menu.get()));
+        if (std::string(c.row) == "Mirror copy") {
+            const std::string folder = sui::testkit::outputDir("app_menus");
+            std::filesystem::create_directories(folder);
+            EXPECT_TRUE(sui::testkit::screenshot(*w.screen, folder + "/mirror-submenu.png"));
+        }
+
+        sui::testkit::pushKey(*w.screen, SDLK_ESCAPE);
+        sui::testkit::pushKey(*w.screen, SDLK_ESCAPE, 0, false);
+        sui::testkit::runFor(w.fixture, 30);
+        EXPECT_EQ(open(), menu) << c.row << ": Escape closes the sub-menu first";
+        EXPECT_EQ(sub->parent, nullptr);
+        sui::testkit::pushKey(*w.screen, SDLK_ESCAPE);
+        sui::testkit::pushKey(*w.screen, SDLK_ESCAPE, 0, false);
+        sui::testkit::runFor(w.fixture, 30);
+        EXPECT_EQ(sui::engine().popup, nullptr) << c.row << ": then the menu";
+        EXPECT_EQ(menu->parent, nullptr);
+    }
 }

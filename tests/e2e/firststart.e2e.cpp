@@ -172,8 +172,10 @@ TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
 }
 
 // The same questions answered from the keyboard alone, as many people answer them: each window
-// takes the keyboard when it shows, with a window manager and without one, and Return gives its
-// highlighted answer (Continue with taking part unticked, then I agree).
+// takes the keyboard when it shows, with a window manager and without one; Tab and Shift+Tab move
+// a focus ring round the window's controls, Space presses the one it marks, and Return gives the
+// highlighted answer (the tick box reached with Tab and ticked with Space, Continue with Return;
+// then I agree reached past I do not agree and pressed with Space).
 class FirstStartKeys : public t3dtest::WithAndWithoutManager {};
 
 TEST_P(FirstStartKeys, theStartUpQuestionsAnswerTheReturnKey)
@@ -185,18 +187,31 @@ TEST_P(FirstStartKeys, theStartUpQuestionsAnswerTheReturnKey)
     ASSERT_GT(consent.w, 0) << "the usage-data question did not show\n" << app.logText();
     ASSERT_GE(waitForDefaultButton(consent).x, 0) << "the question was not drawn";
     EXPECT_FALSE(app.screenshot("firststart_keys_consent" + suffix()).empty());
-    // The key goes where the keyboard is, as a person's does.
+    // The keys go where the keyboard is, as a person's do: Tab from Continue round to the tick
+    // box, Space ticks it, Return answers with the highlighted Continue.
+    app.makeCurrent();
+    t3dtest::xdotool({ "key", "Tab" });
+    t3dtest::xdotool({ "key", "space" });
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("firststart_keys_consent_ticked" + suffix()).empty());
     app.makeCurrent();
     t3dtest::xdotool({ "key", "Return" });
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return settingsText(app).find("\"pip\":2") != std::string::npos; }, 30000, 100))
-        << "Return did not answer the usage-data question\n" << settingsText(app) << app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return settingsText(app).find("\"pip\":1") != std::string::npos; }, 30000, 100))
+        << "Tab, Space and Return did not tick and answer the usage-data question\n" << settingsText(app) << app.logText();
 
     const WindowBox licence = waitForNextQuestion(app, consent);
     ASSERT_GT(licence.w, 0) << "the licence agreement did not show\n" << app.logText();
     ASSERT_GE(waitForDefaultButton(licence).x, 0) << "the agreement was not drawn";
     EXPECT_FALSE(app.screenshot("firststart_keys_licence" + suffix()).empty());
+    // Tab moves the ring to I do not agree, Shift+Tab back to I agree, and Space agrees.
     app.makeCurrent();
-    t3dtest::xdotool({ "key", "Return" });
+    t3dtest::xdotool({ "key", "Tab" });
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("firststart_keys_licence_decline_focused" + suffix()).empty());
+    EXPECT_TRUE(app.running()) << "Tab pressed a button";
+    app.makeCurrent();
+    t3dtest::xdotool({ "key", "shift+Tab" });
+    t3dtest::xdotool({ "key", "space" });
     ASSERT_TRUE(app.waitForLog("Main window shown")) << app.logText();
     EXPECT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(app.userFolder() + "/ViewEULA.txt"); }, 10000));
     EXPECT_EQ(app.quit(), 0) << app.logText();

@@ -46,7 +46,7 @@ std::string dropTool() { return t3dtest::binaryDir() + "/tools/xdnd-drop/xdnd-dr
 // application's title: a progress window may carry the same title); true when it took them.
 bool dropOnWindow(const std::vector<std::string>& files)
 {
-    const std::string ids = t3dtest::runTool({ "xdotool", "search", "--onlyvisible", "--name", "^Tarnivelle 3D$" });
+    const std::string ids = t3dtest::runTool({ "xdotool", "search", "--onlyvisible", "--name", "^Tarnivell 3D$" });
     std::string id;
     long largest = 0;
     for (size_t start = 0, end; (end = ids.find('\n', start)) != std::string::npos; start = end + 1) {

@@ -57,7 +57,7 @@ TEST(PanelsAboutDialog, ShowsTheNameWithTheVersionAndTheBuild)
         AboutDialog& window = *about(w);
         EXPECT_TRUE(window.IsOpen());
         EXPECT_EQ(window.designScreen, w.screen.get());
-        EXPECT_EQ(textOf(information(w)->findWidgetByName("nameAndVersionNumber").get()), "Tarnivelle 3D 1.2.287");
+        EXPECT_EQ(textOf(information(w)->findWidgetByName("nameAndVersionNumber").get()), "Tarnivell 3D 1.2.287");
         EXPECT_EQ(textOf(bottomChild(w, "buildNumber")), "3719091d_2022-09-20");
         ASSERT_NE(window.caption, nullptr);
         EXPECT_EQ(window.caption->getText(), "About Tarnivell 3D");
@@ -78,12 +78,12 @@ TEST(PanelsAboutDialog, OpeningTwiceBuildsOnceAndSetsTheNameAgain)
     const size_t okListeners = bottomChild(w, "OKButton")->getEventDispatcher()->size();
     name->setText("stale");
     window.close();
-    w.screen->title = "Tarnivelle 3D Beta";
+    w.screen->title = "Tarnivell 3D Beta";
     openFromHelpMenu(w);
     EXPECT_TRUE(window.IsOpen());
     EXPECT_EQ(window.hyperLink, link);
     EXPECT_EQ(bottomChild(w, "OKButton")->getEventDispatcher()->size(), okListeners) << "no second OK listener";
-    EXPECT_EQ(name->getText(), "Tarnivelle 3D Beta 1.2.287");
+    EXPECT_EQ(name->getText(), "Tarnivell 3D Beta 1.2.287");
 }
 
 TEST(PanelsAboutDialog, OkClosesTheWindowAndRestoresTheMainWindow)

@@ -54,7 +54,7 @@ public:
             engine.runOnce(true);
             act(*dialog);
         });
-        const int answer = AlertDialog::present(AlertRequest { AlertKind::Warning, "Tarnivelle 3D",
+        const int answer = AlertDialog::present(AlertRequest { AlertKind::Warning, "Tarnivell 3D",
                                                                "Save the changes to \"bracket.y3d\"?", buttons, nullptr });
         engine.removeTurnStep(step);
         EXPECT_TRUE(acted) << "the dialog was never up";
@@ -198,7 +198,7 @@ TEST(AlertDialogTheme, theDialogTakesTheThemeOfTheMainWindow)
             EXPECT_EQ(pixel & 0xFF, c.r);
             dialog->answer(dialog->escapeAnswer());
         });
-        AlertDialog::present(AlertRequest { AlertKind::Warning, "Tarnivelle 3D",
+        AlertDialog::present(AlertRequest { AlertKind::Warning, "Tarnivell 3D",
                                             "Save the changes to \"bracket.y3d\"?", kYesNoCancel, nullptr });
         sui::engine().removeTurnStep(step);
         EXPECT_TRUE(looked);

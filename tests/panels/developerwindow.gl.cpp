@@ -174,3 +174,17 @@ TEST(PanelsDeveloperWindow, AReleaseThatDidNotBeginOnACrashButtonDoesNothing)
     w.frames(2);
     SUCCEED() << "still running";
 }
+
+TEST(PanelsDeveloperWindow, EscapePutsTheWindowAwayAndTheNextUnlockShowsItAgain)
+{
+    MainWindow w;
+    DeveloperWindow& window = show(w);
+    ASSERT_FALSE(window.isHidden());
+    sui::testkit::pushKey(window, SDLK_ESCAPE);
+    sui::testkit::pushKey(window, SDLK_ESCAPE, 0, false);
+    w.frames(2);
+    EXPECT_TRUE(window.isHidden()) << "Escape closes the window";
+    EXPECT_NE(w.screen->developerWindow, nullptr) << "only hidden: its state is kept";
+    show(w);
+    EXPECT_FALSE(window.isHidden());
+}

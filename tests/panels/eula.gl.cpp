@@ -73,7 +73,7 @@ TEST_F(EulaTest, firstStartAsksForTheAgreementWithoutACloseButton)
     EXPECT_EQ(bar->visibility, Collapsed);
     ASSERT_TRUE(dialog->eulaText);
     EXPECT_NE(dialog->eulaText->getText().find("LICENCE AGREEMENT"), std::string::npos);
-    EXPECT_EQ(dialog->title, "Tarnivelle 3D");
+    EXPECT_EQ(dialog->title, "Tarnivell 3D");
     save("first_start.png");
 }
 

@@ -23,6 +23,7 @@
 #include "app/Y3DSettings.h"
 #include "core/futils.h"
 #include "graphics/AlertSink.h"
+#include "graphics/SDLwindow.h"
 #include "panels/PanelClasses.h"
 #include "panels/PreferencesDialog.h"
 #include "scene/OrientationCube.h"
@@ -629,5 +630,36 @@ TEST(panels_preferences, TheDropDownsShowTheirChoiceInTheLanguageChosen)
                 EXPECT_EQ(label->getText(), lang->key("prefInches"));
             }
         }
+    }
+}
+
+// The window comes over the main window wherever that stands (a window on the left of a wide
+// display must not find its settings over the library panel beside it), kept on the display, and
+// again over it when opened anew after the main window moved.
+TEST(panels_preferences, OpensCentredOnTheMainWindowWhereverThatStands)
+{
+    Preferences p;
+    ASSERT_NE(p.window, nullptr);
+    SDL_Window* main = p.screen->getWindow()->getSDLWindow();
+    SDL_Rect display {};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &display), 0);
+    struct Place {
+        int x, y, w, h;
+    };
+    for (const Place& at : { Place { 0, 0, 900, 700 }, Place { 300, 60, 700, 640 }, Place { 0, 0, 300, 200 } }) {
+        SDL_SetWindowSize(main, at.w, at.h);
+        SDL_SetWindowPosition(main, at.x, at.y);
+        p.open();
+        ASSERT_TRUE(p.window->IsOpen());
+        SDL_Window* own = p.window->getWindow()->getSDLWindow();
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(own, &x, &y);
+        SDL_GetWindowSize(own, &w, &h);
+        const int wantX = std::max(display.x, std::min(at.x + (at.w - w) / 2, display.x + display.w - w));
+        const int wantY = std::max(display.y, std::min(at.y + (at.h - h) / 2, display.y + display.h - h));
+        EXPECT_EQ(x, wantX) << "main window at " << at.x << "," << at.y << " " << at.w << "x" << at.h;
+        EXPECT_EQ(y, wantY) << "main window at " << at.x << "," << at.y << " " << at.w << "x" << at.h;
+        p.window->hide();
+        p.run(40);
     }
 }

@@ -133,7 +133,7 @@ TEST(panels_updatedialog, aNewerVersionOffersItsDownloadPage)
     u.answer(kNewer);
     const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
     ASSERT_TRUE(u.openAndWait(false));
-    EXPECT_EQ(u.messageText(), "A new version of Tarnivelle 3D is available. Open its download page?");
+    EXPECT_EQ(u.messageText(), "A new version of Tarnivell 3D is available. Open its download page?");
     EXPECT_EQ(u.dialog->downloadButton->visibility, sui::Visible);
     EXPECT_EQ(u.dialog->cancelButton->visibility, sui::Visible);
     EXPECT_EQ(u.dialog->okButton->visibility, Collapsed);

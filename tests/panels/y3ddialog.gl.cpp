@@ -4,6 +4,7 @@
 
 #include "graphics/SDLwindow.h"
 #include "panels/Y3DDialog.h"
+#include "sui/MultiStateButton.h"
 #include "sui/TextButton.h"
 #include "sui/TextLabel.h"
 #include "tests/panels/PanelsTestKit.h"
@@ -199,3 +200,37 @@ TEST_F(Y3DDialogTest, theWindowsCornersShowThePanel)
 }
 
 }  // namespace
+
+// The keyboard reaches every control: Tab and Shift+Tab move a ring round the extra widget's tick
+// box and the buttons (from the default button, wrapping round), Space presses what the ring marks.
+TEST_F(Y3DDialogTest, tabMovesTheFocusRingAndSpacePressesTheControlItMarks)
+{
+    auto tick = std::dynamic_pointer_cast<MultiStateButton>(file.widgets["dimLock"]->clone());
+    ASSERT_NE(tick, nullptr);
+    tick->visibility = Visible;
+    auto d = ask(content(), "Cancel", tick);
+    ASSERT_TRUE(d);
+    pushFocusGained(*d);
+    runFor(fixture, 30);
+    auto key = [&](SDL_Keycode k, uint16_t mod = 0) {
+        pushKey(*d, k, mod);
+        pushKey(*d, k, mod, false);
+        runFor(fixture, 30);
+    };
+    EXPECT_EQ(d->focusedControl(), d->continueButton) << "the focus starts on the default button";
+    key(SDLK_TAB);
+    EXPECT_EQ(d->focusedControl(), tick.get()) << "Tab wraps round to the first control";
+    const unsigned before = tick->getState();
+    key(SDLK_SPACE);
+    EXPECT_NE(tick->getState(), before) << "Space ticks the box";
+    EXPECT_EQ(report.count, 0) << "and answers nothing";
+    ASSERT_TRUE(screenshot(*d, outputDir("panels_y3ddialog") + "/focus-on-tick.png"));
+    key(SDLK_TAB);
+    EXPECT_EQ(d->focusedControl(), d->cancelButton);
+    key(SDLK_TAB, KMOD_SHIFT);
+    EXPECT_EQ(d->focusedControl(), tick.get());
+    key(SDLK_TAB);
+    key(SDLK_SPACE);
+    EXPECT_EQ(report.count, 1);
+    EXPECT_EQ(report.name, "cancelButton") << "Space presses the marked button, not the default";
+}

@@ -65,7 +65,7 @@ TEST(printui_printpanel, ActivePanelSitsInTheMainContainerAndFillsItsProfiles)
     std::vector<std::string> names = itemNames(*panel);
     auto* heading = dynamic_cast<sui::TextLabel*>(panel->profileDropDown->popupList->children.front().get());
     ASSERT_NE(heading, nullptr);
-    EXPECT_EQ(heading->getText(), "Tarnivelle profiles");
+    EXPECT_EQ(heading->getText(), "Tarnivell 3D profiles");
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[1], "Draft (PLA)");
     EXPECT_EQ(names[2], "High Quality (PLA)");

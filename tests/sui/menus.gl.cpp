@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "graphics/AlertSink.h"
@@ -540,6 +542,95 @@ TEST_F(sui_menus, contextMenuOpensAtItsWindowPositionAndChoosesThroughTheQueue)
     runFor(fixture, 50);
     EXPECT_EQ(g_log, (std::vector<std::string> { "copy:0" }));
     EXPECT_EQ(engine().popup, nullptr);
+}
+
+// A row that opens a sub-menu keeps its menu on show beside it, as desktop menus do: Escape closes
+// the innermost menu first and then its parent, a click on another of the parent's rows is taken
+// by the parent, and a press outside or a chosen row closes the whole chain; no sub-menu is ever
+// left on show without the menu it came from.
+TEST_F(sui_menus, aSubMenuOpensBesideItsMenuWhichStaysUntilTheChainCloses)
+{
+    auto screen = openWindow();
+    auto context = std::make_shared<PopupMenu>();
+    auto flip = std::make_shared<PopupMenu>();
+    flip->setName("flip");
+    flip->setText("Flip");
+    auto flipX = item("flipX");
+    flipX->addListener(0, logMenu, const_cast<char*>("flipX"));
+    flip->addChild(flipX);
+    flip->addChild(item("flipY"));
+    auto copy = item("copy");
+    copy->addListener(0, logMenu, const_cast<char*>("copy"));
+    context->addChild(flip);
+    context->addChild(copy);
+    engine().setEditTextMenu(context);
+
+    // Shows the context menu and opens its sub-menu with a click on the first row; the two panels.
+    auto openBoth = [&]() -> std::pair<std::shared_ptr<MenuPanel>, std::shared_ptr<MenuPanel>> {
+        engine().getEditTextMenu()->show(10, 40);
+        runFor(fixture, 30);
+        auto parent = openPanel();
+        if (!parent)
+            return {};
+        const SDL_Point row = rowPoint(*parent, 0);
+        click(fixture, *screen, row.x, row.y);
+        runFor(fixture, 30);
+        return { parent, openPanel() };
+    };
+    auto onScreen = [&](const std::shared_ptr<MenuPanel>& panel) {
+        return panel && panel->parent == screen.get() && MenuPanel::shows(panel.get());
+    };
+
+    auto [parent, sub] = openBoth();
+    ASSERT_TRUE(parent && sub);
+    ASSERT_NE(parent, sub) << "the click opened the sub-menu";
+    EXPECT_EQ(sub->rowCount(), 2u);
+    EXPECT_TRUE(onScreen(parent)) << "the menu the sub-menu came from stays on show";
+    EXPECT_TRUE(onScreen(sub));
+    EXPECT_GE(sub->screenPos.x, parent->screenPos.x + parent->size.x - 8) << "beside its row";
+    std::filesystem::create_directories(outputDir("sui_menus"));
+    EXPECT_TRUE(screenshot(*screen, outputDir("sui_menus") + "/submenu.png"));
+
+    // Escape: the sub-menu first, then the menu.
+    pushKey(*screen, SDLK_ESCAPE);
+    runFor(fixture, 30);
+    EXPECT_EQ(engine().popup, parent);
+    EXPECT_EQ(sub->parent, nullptr);
+    EXPECT_TRUE(onScreen(parent));
+    pushKey(*screen, SDLK_ESCAPE);
+    runFor(fixture, 30);
+    EXPECT_EQ(engine().popup, nullptr);
+    EXPECT_EQ(parent->parent, nullptr);
+
+    // A row of the parent chosen while the sub-menu is open: the parent takes the click and
+    // everything closes.
+    std::tie(parent, sub) = openBoth();
+    ASSERT_TRUE(parent && sub && parent != sub);
+    const SDL_Point copyRow = rowPoint(*parent, 1);
+    click(fixture, *screen, copyRow.x, copyRow.y);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "copy:0" }));
+    EXPECT_EQ(engine().popup, nullptr);
+    EXPECT_EQ(parent->parent, nullptr);
+    EXPECT_EQ(sub->parent, nullptr);
+
+    // A row of the sub-menu chosen, and a press outside: the whole chain closes.
+    g_log.clear();
+    std::tie(parent, sub) = openBoth();
+    ASSERT_TRUE(parent && sub && parent != sub);
+    const SDL_Point flipRow = rowPoint(*sub, 0);
+    click(fixture, *screen, flipRow.x, flipRow.y);
+    runFor(fixture, 50);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "flipX:0" }));
+    EXPECT_EQ(engine().popup, nullptr);
+    EXPECT_EQ(parent->parent, nullptr) << "the sub-menu's menu went with it";
+    std::tie(parent, sub) = openBoth();
+    ASSERT_TRUE(parent && sub && parent != sub);
+    click(fixture, *screen, 340, 220);
+    runFor(fixture, 30);
+    EXPECT_EQ(engine().popup, nullptr);
+    EXPECT_EQ(parent->parent, nullptr);
+    EXPECT_EQ(sub->parent, nullptr);
 }
 
 // Opening a window with a menu makes that menu the application's menu bar; there is no system

@@ -268,7 +268,7 @@ inline void seedFirstStartAnswers(const std::string& userFolder, const std::stri
 
 class AppSession {
 public:
-    static constexpr const char* kTitle = "Tarnivelle 3D";
+    static constexpr const char* kTitle = "Tarnivell 3D";
 
     // suite names the folder of the screenshots (test-output/<suite>/).
     explicit AppSession(std::string suite_) : suite(std::move(suite_))
