@@ -30,8 +30,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/GridBox.h"
 #include "tests/support/AppSession.h"
-#include "tests/support/StlWriter.h"
 
 namespace {
 
@@ -138,37 +138,7 @@ bool waitForQuiet(pid_t pid, int seconds, int budgetMs)
 // A box of a million triangles, 60 mm a side, as binary STL.
 bool writeMillionTriangleBox(const std::string& path)
 {
-    std::vector<t3dtest::StlFacet> facets;
-    facets.reserve(size_t(6) * kDivisions * kDivisions * 2);
-    const float size = 60.0f;
-    const float step = size / float(kDivisions);
-    // Each face: a fixed axis at 0 or size, the two others spanning the grid; corners wound outwards.
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int side = 0; side < 2; ++side) {
-            const int u = (axis + 1) % 3;
-            const int v = (axis + 2) % 3;
-            auto corner = [&](int i, int j) {
-                float p[3] = {};
-                p[axis] = side ? size : 0.0f;
-                p[u] = float(i) * step;
-                p[v] = float(j) * step;
-                return CIwFVec3(p[0], p[1], p[2]);
-            };
-            for (int i = 0; i < kDivisions; ++i) {
-                for (int j = 0; j < kDivisions; ++j) {
-                    const CIwFVec3 a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1), d = corner(i, j + 1);
-                    if (side) {
-                        facets.push_back(t3dtest::facetOf(a, b, c));
-                        facets.push_back(t3dtest::facetOf(a, c, d));
-                    } else {
-                        facets.push_back(t3dtest::facetOf(a, c, b));
-                        facets.push_back(t3dtest::facetOf(a, d, c));
-                    }
-                }
-            }
-        }
-    }
-    return t3dtest::writeStlFacets(path, facets);
+    return benchbox::writeGridBox(path, kDivisions);
 }
 
 // The private display and the application on it, shared by the benchmarks.

@@ -30,7 +30,9 @@ class MultiPrintPanel : public PrintPanel, public MainScreenPart {
 public:
     // The panel's own timer event ("TIME").
     static constexpr int kTimerEvent = 0x454D4954;
-    static constexpr uint64_t kShownRefreshMs = 250;
+    // Shown, the cards follow the printing service's status, which the printer manager asks for
+    // twice a second: looking more often only wakes the loop to find nothing new.
+    static constexpr uint64_t kShownRefreshMs = 500;
     static constexpr uint64_t kHiddenRefreshMs = 1000;
 
     MultiPrintPanel() = default;

@@ -1,0 +1,261 @@
+// Slicing through the application beside the slicing engine alone, measured from outside: the
+// built application under a private X server opens a box of about 50,000 or a million triangles,
+// print mode is asked for (Ctrl+P) and the clock runs until the slicing bar closes on the sliced
+// bed. While it runs, the engine the application started is found among its children and the
+// STL and settings it was given are copied; once the application is done, the same engine runs
+// alone on those copies with the same arguments. Each round does both, one after the other, so
+// the two share the machine's state; run with --benchmark_repetitions=3 (or more) and read the
+// repetitions' min and median.
+// Counters per round: app_s (Ctrl+P to the slicing bar closed, the bed's preview included),
+// engine_in_app_s (the engine's lifetime inside the application's run), to_engine_s (Ctrl+P to
+// the engine started: the click's own work), engine_alone_s, and the ratios app_ratio and
+// engine_ratio (the engine's run in the application over its run alone: what the application
+// took from it meanwhile). T3D_BINARY_DIR set to another build's folder measures that build.
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/GridBox.h"
+#include "tests/support/AppSession.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A process's parent and state from its stat file; false when it is gone.
+bool parentAndState(const std::string& pid, pid_t& parent, char& state)
+{
+    const std::string stat = readWhole("/proc/" + pid + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 >= stat.size())
+        return false;
+    state = stat[close + 2];
+    parent = pid_t(std::atol(stat.c_str() + close + 4));
+    return true;
+}
+
+// The CPU time a process has used so far (utime and stime), in milliseconds.
+double cpuMsOf(pid_t pid)
+{
+    const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    // Fields 14 and 15, counted from the state (field 3) after the command's parenthesis.
+    std::vector<std::string> words;
+    for (size_t at = close + 2; at < stat.size();) {
+        const size_t end = std::min(stat.find(' ', at), stat.size());
+        words.push_back(stat.substr(at, end - at));
+        at = end + 1;
+    }
+    if (words.size() <= 12)
+        return 0;
+    return (std::stod(words[11]) + std::stod(words[12])) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Until the process has used less than a twentieth of a CPU in each of three seconds in a row:
+// its start, the model's reading and the frames after them are over.
+bool waitForQuiet(pid_t pid)
+{
+    double last = cpuMsOf(pid);
+    int quietSeconds = 0;
+    return t3dtest::waitUntil(
+        [&] {
+            const double now = cpuMsOf(pid);
+            quietSeconds = now - last < 50.0 ? quietSeconds + 1 : 0;
+            last = now;
+            return quietSeconds >= 3;
+        },
+        300000, 1000);
+}
+
+// The engine the application started: its process id and its arguments.
+struct EngineRun {
+    std::string pid;
+    std::vector<std::string> args;
+    std::string folder;             // its working folder
+    std::vector<std::string> env;   // its environment
+};
+
+// The NUL-separated words of a /proc file (cmdline, environ).
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\0', at), text.size());
+        words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+std::optional<EngineRun> findEngineOf(pid_t app)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        pid_t parent = 0;
+        char state = 0;
+        if (!parentAndState(pid, parent, state) || parent != app || state == 'Z')
+            continue;
+        if (readWhole("/proc/" + pid + "/comm").rfind("CuraEngine", 0) != 0)
+            continue;
+        EngineRun run { pid, wordsOf(readWhole("/proc/" + pid + "/cmdline")), {}, {} };
+        std::error_code failed;
+        run.folder = std::filesystem::read_symlink("/proc/" + pid + "/cwd", failed).string();
+        run.env = wordsOf(readWhole("/proc/" + pid + "/environ"));
+        return run;
+    }
+    return std::nullopt;
+}
+
+bool engineRunning(const std::string& pid)
+{
+    pid_t parent = 0;
+    char state = 0;
+    return parentAndState(pid, parent, state) && state != 'Z';
+}
+
+// The value after a flag in an argument list ("-l" the STL, "-j" the settings, "-o" the G-code).
+std::string& argumentAfter(std::vector<std::string>& args, const std::string& flag)
+{
+    static std::string none;
+    auto it = std::find(args.begin(), args.end(), flag);
+    return it != args.end() && it + 1 != args.end() ? *(it + 1) : none;
+}
+
+// Runs a program to its end in a folder with an environment, its output to a file; its wall
+// time in seconds, or a negative figure when it failed.
+double runTimed(const std::vector<std::string>& words, const std::string& folder, const std::vector<std::string>& env,
+                const std::string& outputPath)
+{
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        // The engine's chatter would drown the benchmark's table.
+        if (!freopen(outputPath.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0 || (!folder.empty() && chdir(folder.c_str()) != 0))
+            _exit(126);
+        std::vector<char*> argv, envp;
+        for (const auto& w : words)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return secondsSince(start);
+}
+
+void BM_SliceThroughApplication(benchmark::State& state)
+{
+    const int divisions = int(state.range(0));
+    setenv("T3D_BINARY_DIR", T3D_BENCH_BINARY_DIR, 0);
+    setenv("T3D_SOURCE_DIR", T3D_BENCH_SOURCE_DIR, 0);
+    for (auto _ : state) {
+        t3dtest::AppSession app { "bench_app_slicing" };
+        if (!t3dtest::AppSession::toolsPresent() || !app.displayReady()) {
+            state.SkipWithError("no private display (Xvfb, xdotool)");
+            return;
+        }
+        app.seedFirstStartAnswers();
+        const std::string model = app.scratch().path() + "/box.stl";
+        if (!benchbox::writeGridBox(model, divisions) || !app.start({ model }) || !waitForQuiet(app.process())) {
+            state.SkipWithError("the application did not open the model");
+            return;
+        }
+        // The application's run: Ctrl+P to the slicing bar closed, the engine watched meanwhile.
+        const auto start = Clock::now();
+        app.key("ctrl+p");
+        std::optional<EngineRun> engine;
+        double toEngine = 0, engineInApp = 0;
+        Clock::time_point engineSeen;
+        std::vector<std::string> copied;
+        const bool closed = t3dtest::waitUntil(
+            [&] {
+                if (!engine) {
+                    engine = findEngineOf(app.process());
+                    if (engine) {
+                        engineSeen = Clock::now();
+                        toEngine = secondsSince(start);
+                        // Its inputs are copied at once, beside themselves, where what they name
+                        // is found: the STL is removed once the bed is sliced.
+                        copied = engine->args;
+                        for (const char* flag : { "-l", "-j" }) {
+                            std::string& path = argumentAfter(copied, flag);
+                            const std::string copy = path + ".alone" + std::filesystem::path(path).extension().string();
+                            std::error_code failed;
+                            std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
+                            path = failed ? std::string() : copy;
+                        }
+                        argumentAfter(copied, "-o") = app.scratch().path() + "/alone.gcode";
+                    }
+                } else if (engineInApp == 0 && !engineRunning(engine->pid)) {
+                    engineInApp = std::chrono::duration<double>(Clock::now() - engineSeen).count();
+                }
+                return app.logText().find("Closing slicing bar ...") != std::string::npos;
+            },
+            900000, 5);
+        const double appSeconds = secondsSince(start);
+        app.quit();
+        if (!closed || !engine || argumentAfter(copied, "-l").empty() || argumentAfter(copied, "-j").empty()) {
+            state.SkipWithError("the application did not slice the bed through its engine");
+            return;
+        }
+        // The same engine, arguments and inputs on their own.
+        const double alone = runTimed(copied, engine->folder, engine->env, app.scratch().path() + "/alone.log");
+        if (alone <= 0) {
+            const std::string said = readWhole(app.scratch().path() + "/alone.log");
+            static std::string why;
+            why = "the engine alone failed on the application's inputs: " + said.substr(said.size() > 300 ? said.size() - 300 : 0);
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        state.SetIterationTime(appSeconds);
+        state.counters["app_s"] = appSeconds;
+        state.counters["to_engine_s"] = toEngine;
+        state.counters["engine_in_app_s"] = engineInApp;
+        state.counters["engine_alone_s"] = alone;
+        state.counters["app_ratio"] = appSeconds / alone;
+        state.counters["engine_ratio"] = engineInApp / alone;
+    }
+}
+
+double minimumOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+}  // namespace
+
+// 6 x 65 x 65 x 2 = 50,700 triangles and 6 x 289 x 289 x 2 = 1,002,252.
+BENCHMARK(BM_SliceThroughApplication)
+    ->Arg(65)
+    ->Arg(289)
+    ->Iterations(1)
+    ->ComputeStatistics("min", minimumOf)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
