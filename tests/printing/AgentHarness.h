@@ -50,29 +50,33 @@ inline int freePort()
     return ntohs(address.sin_port);
 }
 
+// A socket listening on the loopback port, as an agent's; `listening` says whether it could.
+inline int listenOnLoopback(int port, int backlog, bool& listening)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, backlog) == 0;
+    return fd;
+}
+
 // An agent that has stopped answering: the port takes connections and never replies, so a status
 // request times out instead of being refused (a refused connection means the agent is gone and
 // its jobs with it).
 class SilentAgentPort {
 public:
-    explicit SilentAgentPort(int port)
-        : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        int reuse = 1;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_listening = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_fd, 128) == 0;
-    }
+    explicit SilentAgentPort(int port) { m_fd = listenOnLoopback(port, 128, m_listening); }
     ~SilentAgentPort() { ::close(m_fd); }
     SilentAgentPort(const SilentAgentPort&) = delete;
     SilentAgentPort& operator=(const SilentAgentPort&) = delete;
     bool listening() const { return m_listening; }
 
 private:
-    int m_fd;
+    int m_fd { -1 };
     bool m_listening { false };
 };
 

@@ -48,15 +48,7 @@ public:
     {
         m_port = printingtest::freePort();
         m_env.set("T3D_AGENT_PORT", std::to_string(m_port));
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int yes = 1;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(m_port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_listening = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-            && ::listen(m_fd, 64) == 0;
+        m_fd = printingtest::listenOnLoopback(m_port, 64, m_listening);
         m_thread = std::thread([this] { serve(); });
     }
     ~FakeAgent()

@@ -345,8 +345,9 @@ TEST_F(scene_canvasinput, aHandleDragEndsAtTheReleaseHoweverItsMovesAndFramesInt
                     const CIwFVec2 was = u3d::point3Dto2D({ home.max.x, 0, 0 }, k, v, false);
                     EXPECT_NEAR(side.x - was.x, float(handle.dx), 2.0f);
                 }
-                if (handle.id == editBox3D::LIFT)
+                if (handle.id == editBox3D::LIFT) {
                     EXPECT_GT(end.min.y, 5.0f) << "lifted off the bed";
+                }
             } else {
                 EXPECT_TRUE(samePlacement(end, *reference, 1e-2f))
                     << "ends at " << end.min.x << " " << end.min.y << " " << end.min.z << " / " << end.max.x << " "
