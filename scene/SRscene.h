@@ -165,9 +165,6 @@ public:
     touchObject touchRecord;
     // Set when the models changed under the pointer: the view picks again at its next frame.
     bool pickStale = true;
-    // Counts the changes of the models made known to the view; a kept picture of an earlier count
-    // is out of date.
-    uint64_t modelChanges = 0;
     bool shiftHeld = false;
     bool verticalDragKey = false;
     bool useEngineFont = true;
