@@ -106,19 +106,14 @@ public:
     const std::string& GetName() const { return name; }
     const std::string& GetPath() const { return path; }
     CloudEntryType GetType() const { return type; }
-    // The items of the path, each "encoded name:id", and "." last for a folder; made from the
-    // path when asked (a library holds a million entries: only the path itself is kept).
-    std::vector<std::string> GetPathItems() const;
-    size_t GetPathItemCount() const { return pathItemCount; }
+    const std::vector<std::string>& GetPathItems() const { return pathItems; }
     const std::map<std::string, std::string>& GetVariables() const { return variables; }
     uint32_t GetFlags() const { return flags; }
     bool HasFlag(CloudEntryFlag flag) const { return (flags & flag) != 0; }
     void SetFlag(CloudEntryFlag flag, bool on) { flags = on ? flags | flag : flags & ~static_cast<uint32_t>(flag); }
 
     uint32_t flags { 0 };
-    // How many items the path has (a folder's "." counted) and the length of the last one.
-    uint32_t pathItemCount { 0 };
-    uint32_t lastPathItemSize { 0 };
+    std::vector<std::string> pathItems;
     std::string id;
     std::string path;
     CloudEntryType type { Unknown };
@@ -126,10 +121,6 @@ public:
     std::map<std::string, std::string> variables;
     std::string data;
     std::string nameXfrm;
-
-protected:
-    // Takes the item count and last item's length of the path's items.
-    void SetPathShape(const std::vector<std::string>& items);
 };
 
 // A user file, a store design or an entry of unknown kind.
@@ -139,7 +130,7 @@ public:
     CloudFileEntry(const CloudFileEntry& other);
     ~CloudFileEntry() override;
 
-    int GetDepth() const override { return static_cast<int>(pathItemCount) + 1; }
+    int GetDepth() const override { return static_cast<int>(pathItems.size()) + 1; }
 
     static CloudFileEntry* CreateEntry(CloudEntry* parent, const char* id, const char* name, int size,
                                        const char* deviceName, const char* fileHash, const char* originalId,
@@ -170,7 +161,7 @@ private:
 
 class CloudFolderEntry : public CloudEntry {
 public:
-    int GetDepth() const override { return static_cast<int>(pathItemCount); }
+    int GetDepth() const override { return static_cast<int>(pathItems.size()); }
 
     std::shared_ptr<CloudEntry> CreateChildEntry(const char* id, const char* name);
     std::shared_ptr<CloudFileEntry> CreateUserFileChildEntry(const char* name, int size, const char* deviceName,
