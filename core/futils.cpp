@@ -51,9 +51,10 @@ bool isDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool saveBytes(const std::string& path, const char* data, size_t length)
+bool saveBytes(const std::string& path, const char* data, size_t length,
+               SafeFileWriter::Access access = SafeFileWriter::Access::Default)
 {
-    SafeFileWriter writer(path);
+    SafeFileWriter writer(path, access);
     if (!writer.isOpen()) {
         SDL_Log("Cannot write %s: %s", path.c_str(), std::strerror(writer.error()));
         return false;
@@ -181,16 +182,7 @@ bool savePrivateFile(const std::string& path, const char* data, size_t length)
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !makePrivateFolder(path.substr(0, slash)))
         SDL_Log("Cannot keep the folder of %s private", path.c_str());
-    SafeFileWriter writer(path, SafeFileWriter::Access::Private);
-    if (!writer.isOpen()) {
-        SDL_Log("Cannot write %s: %s", path.c_str(), std::strerror(writer.error()));
-        return false;
-    }
-    if (!writer.write(data, length) || !writer.commit()) {
-        SDL_Log("Writing %s failed: %s", path.c_str(), std::strerror(writer.error()));
-        return false;
-    }
-    return true;
+    return saveBytes(path, data, length, SafeFileWriter::Access::Private);
 }
 
 int removeStaleTemporaryFiles()
