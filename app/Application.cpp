@@ -36,6 +36,7 @@
 #include "scene/SR3Dcanvas.h"
 #include "sui/Engine.h"
 #include "sui/Event.h"
+#include "sui/platform/WmUtils.h"
 #include "telemetry/Logger.h"
 
 namespace {
@@ -43,6 +44,8 @@ namespace {
 constexpr uint64_t kSplashMs = 2000;
 constexpr int kFailed = 1;
 constexpr int kKeepGoing = -1;
+// How long a run whose display was lost waits for its last command to the printer agent to go out.
+constexpr std::chrono::milliseconds kAgentQuitGrace { 1500 };
 
 // How often the main loop's cloud and printer steps run: at the frame period while their work is
 // under way, once a second at rest. Both rest paces are equal, so the two steps share one wake.
@@ -245,6 +248,15 @@ int Application::startUp(int argc, char** argv)
 
     designScreen = std::make_shared<DesignScreen>(*cloud, *settings);
     designScreen->printerManager.startAgent();
+    // A lost display ends the process inside Xlib and never reaches shutDown(): the agent is
+    // still told to end once its jobs are done, as on every other way the run ends.
+    sui::wmutils::OnDisplayLost([this] {
+        if (!designScreen)
+            return;
+        designScreen->printerManager.closeAgent();
+        designScreen->printerManager.waitForAgentCommands(kAgentQuitGrace);
+        std::fflush(nullptr);
+    });
     if (commandLine.recorderWanted)
         recorder = std::make_unique<AutoTestFile>(designScreen.get());
     stepDone("main screen and printer agent");

@@ -161,8 +161,8 @@ PSALink::PSALink() : m_shared(std::make_shared<Shared>())
 
 PSALink::~PSALink()
 {
-    std::unique_lock<std::mutex> lock(m_shared->lock);
-    if (!m_shared->idle.wait_for(lock, kShutdownGrace, [this] { return m_shared->inFlight == 0; })) {
+    if (!waitForCommands(kShutdownGrace)) {
+        std::unique_lock<std::mutex> lock(m_shared->lock);
         m_shared->abandon = true;
         m_shared->idle.wait_for(lock, kAbandonWait, [this] { return m_shared->inFlight == 0; });
     }
@@ -235,6 +235,12 @@ int PSALink::startCommand(PSALinkCommand command, int index)
     // The replaced future belongs to a detached thread: dropping it never waits.
     m_slots.at(static_cast<std::size_t>(index)) = std::move(reply);
     return index;
+}
+
+bool PSALink::waitForCommands(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(m_shared->lock);
+    return m_shared->idle.wait_for(lock, limit, [this] { return m_shared->inFlight == 0; });
 }
 
 int PSALink::queCommand(PSALinkCommand command)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     PSALinkesponce getResponce(int index);
     bool responceReady(int index);
     PSALinkesponce doCommandAndWait(PSALinkCommand command);
+    // Waits until every command sent so far has had its exchange, for at most `limit`: for a run
+    // that ends outside its loop and must know its last command went out. Whether all did.
+    bool waitForCommands(std::chrono::milliseconds limit);
 
     // After an exchange ran out of time the agent counts as unresponsive until a status
     // request is answered again; meanwhile other commands fail at once without being sent,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -38,6 +39,8 @@ public:
     bool isAgentOpen() const;
     void startAgent();
     int closeAgent();
+    // Waits, for at most `limit`, until the commands sent to the agent have gone out.
+    bool waitForAgentCommands(std::chrono::milliseconds limit) { return m_link.waitForCommands(limit); }
     static Uint32 reqestUpdateTimerCallback(Uint32 interval, void* manager);
     bool findHalvoPath(bool, bool) { return true; }
     void reqestUpdate();

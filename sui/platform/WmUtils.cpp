@@ -4,9 +4,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <SDL_log.h>
 #include <SDL_syswm.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,6 +23,24 @@ struct Observer {
 };
 
 std::unique_ptr<Observer> g_observer;
+
+// What a lost display runs before Xlib's own handler ends the process.
+std::function<void()> g_lastWords;
+XIOErrorHandler g_xlibOnLoss = nullptr;
+
+int displayLost(Display* display)
+{
+    // Xlib may meet the loss again while the last words run (another call on the dead
+    // connection): only the first runs them.
+    static std::atomic<bool> once { false };
+    if (!once.exchange(true)) {
+        SDL_Log("The connection to the display was lost: the run ends");
+        if (g_lastWords)
+            g_lastWords();
+    }
+    // Xlib's handler reports the loss and exits; a handler that returns is made to exit too.
+    return g_xlibOnLoss ? g_xlibOnLoss(display) : 0;
+}
 
 struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
@@ -111,6 +131,14 @@ int XEventConnection(bool* queued)
         return -1;
     *queued = XEventsQueued(info.info.x11.display, QueuedAlready) > 0;
     return ConnectionNumber(info.info.x11.display);
+}
+
+void OnDisplayLost(std::function<void()> lastWords)
+{
+    g_lastWords = std::move(lastWords);
+    XIOErrorHandler previous = XSetIOErrorHandler(&displayLost);
+    if (previous != &displayLost)
+        g_xlibOnLoss = previous;
 }
 
 void WaitForWindowSystem(SDL_Window* window)

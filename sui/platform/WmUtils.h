@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 
 // What SDL does not say about a window: its outer frame, the pointer relative to it without an
@@ -30,6 +31,11 @@ void WaitForWindowSystem(SDL_Window* window);
 // screen before (a file chooser that had the keyboard, a window a dialog now covers), never at
 // what opens next. Window events (exposure, close requests) and the quit request stay.
 void DiscardWaitingInput();
+
+// A lost connection to the X server ends the process inside Xlib, which never returns to the
+// application's loop: lastWords runs first (once, on the thread that met the loss) for what must
+// not be left undone. It must not touch the display. Set once the display is open.
+void OnDisplayLost(std::function<void()> lastWords);
 
 // The language of a keyboard layout identifier ("jp", "kr", "cn", "tw"...); "en" otherwise.
 std::string languageOfLayout(const std::string& layoutId);

@@ -4,11 +4,6 @@
 // empty scene. The close request the desktop sends then ends the run and its printer agent.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <random>
 #include <string>
@@ -36,21 +31,6 @@ size_t lineAt(const std::string& log, const std::string& prefix)
 {
     const size_t at = log.find("\n" + prefix);
     return at == std::string::npos ? (log.rfind(prefix, 0) == 0 ? 0 : std::string::npos) : at + 1;
-}
-
-// Whether something listens on the local port: the printer agent lives.
-bool listening(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return connected;
 }
 
 struct UnreadableFile {
@@ -105,12 +85,12 @@ TEST_P(StartFile, aStartFileThatCannotBeReadIsReportedInTheDrawnMainWindow)
     EXPECT_TRUE(app.running()) << app.logText();
 
     // The desktop's close request ends the run and, as the quit command does, its printer agent.
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return listening(app.agentPort()); }, 30000, 100)) << "the agent never listened";
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return app.agentListening(); }, 30000, 100)) << "the agent never listened";
     EXPECT_EQ(app.quit(30000), 0) << app.logText();
     const auto requests = app.agentRequests();
     EXPECT_NE(std::find(requests.begin(), requests.end(), R"({"command":"quitwhendone"})"), requests.end())
         << "the agent was not told to end";
-    EXPECT_TRUE(t3dtest::waitUntil([&] { return !listening(app.agentPort()); }, 30000, 100)) << "the agent still runs";
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return !app.agentListening(); }, 30000, 100)) << "the agent still runs";
 }
 
 INSTANTIATE_TEST_SUITE_P(

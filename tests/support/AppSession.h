@@ -7,7 +7,10 @@
 // pixels of the screen), never for a fixed time alone.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -335,6 +338,20 @@ public:
     std::string documentsFolder() const { return home.home() + "/Documents"; }
     std::string agentRequestsPath() const { return work.file("agent-requests.log"); }
     int agentPort() const { return agentPort_; }
+    // Whether something listens on the printer agent's port: the agent lives.
+    bool agentListening() const
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(agentPort_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return connected;
+    }
     // A scratch folder for the test's own files (inputs, save targets).
     const TempDir& scratch() const { return work; }
 
@@ -384,7 +401,14 @@ public:
     }
 
     pid_t process() const { return pid; }
-    bool running() { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+    bool running()
+    {
+        if (pid <= 0 || waitpid(pid, nullptr, WNOHANG) == 0)
+            return pid > 0;
+        // Ended and reaped: its number may go to another process and is never signalled again.
+        pid = -1;
+        return false;
+    }
 
     bool waitForLog(const std::string& line, int budgetMs = 60000) { return log->waitFor(line, pid, budgetMs); }
     bool waitForLogPrefix(const std::string& prefix, int budgetMs = 60000, int fromLine = 0)
@@ -546,6 +570,12 @@ public:
         const int status = waitForExit(pid, budgetMs);
         pid = -1;
         return status;
+    }
+    // The X server goes away under the application, as when a remote session drops.
+    void endDisplay()
+    {
+        if (server)
+            server->end();
     }
     // The power cut: no shutdown at all.
     void killHard()
