@@ -129,6 +129,8 @@ sui::Widget* NotificationManager::createNotification(int kind)
     driver->init(screen);
     driver->slideIn(&NotificationManager::onSlideInCompleted);
     holder->addChild(card);
+    // A notice is not left over the view: it goes once there was time to read it.
+    driver->stayToBeRead();
     stacked.push_front(card);
     relayout();
     card->addListener(sui::EventCode::Action, &NotificationManager::onNotificationAction, this);
