@@ -23,4 +23,7 @@ public:
     virtual int32_t cardCloseReason() const = 0;
     // True while the slide-in is armed or running.
     virtual bool isSlidingIn() const = 0;
+    // Lets the card go (fading out) once a person has had the time to read its texts; the time
+    // stands still while the pointer rests on the card.
+    virtual void stayToBeRead() = 0;
 };

@@ -171,6 +171,12 @@ std::vector<sui::Widget*> AlertDialog::buttonsLeftToRight() const
     return out;
 }
 
+sui::Widget* AlertDialog::focusedControl() const
+{
+    panels::DialogFocus* focus = modal ? modal->focus() : nullptr;
+    return focus ? focus->focused() : nullptr;
+}
+
 const std::shared_ptr<sui::Screen>& AlertDialog::hostScreen() const
 {
     static const std::shared_ptr<sui::Screen> none;
@@ -182,6 +188,14 @@ int AlertDialog::run()
     modal = std::make_unique<ModalPanel>(content);
     if (!modal->show())
         return -1;
+    // Tab and Shift+Tab move the focus round the buttons from left to right; it starts on the
+    // default button, which Return answers anyway.
+    if (panels::DialogFocus* focus = modal->focus()) {
+        std::vector<std::weak_ptr<sui::Widget>> controls;
+        for (const Button& b : buttons)
+            controls.push_back(b.widget);
+        focus->setControls(std::move(controls), buttons.empty() ? nullptr : buttons.back().widget.get());
+    }
     SDL_Log("Alert shown: %s: %s", request.title.c_str(), request.message.c_str());
     outer = s_innermost;
     s_innermost = this;
@@ -225,6 +239,11 @@ void AlertDialog::onKeyDown(sui::Event& event)
     auto* key = dynamic_cast<sui::KeyboardEvent*>(&event);
     if (!self || !key || key->repeat)
         return;
+    // Tab moves the focus ring and Space presses the button it marks.
+    if (panels::DialogFocus* focus = self->modal ? self->modal->focus() : nullptr; focus && focus->handleKey(key->key, key->modifiers)) {
+        key->cancel = true;
+        return;
+    }
     if (key->key == SDLK_RETURN || key->key == SDLK_KP_ENTER)
         self->answer(self->returnId);
     else if (key->key == SDLK_ESCAPE)

@@ -49,6 +49,8 @@ public:
     const std::shared_ptr<sui::Container>& panel() const { return content; }
     std::vector<sui::Widget*> buttonsLeftToRight() const;
     bool inOwnWindow() const { return modal && modal->inOwnWindow(); }
+    // The button the focus ring marks (Space presses it), or null.
+    sui::Widget* focusedControl() const;
 
 private:
     bool build();

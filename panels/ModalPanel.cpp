@@ -16,6 +16,20 @@ constexpr CIwColour kDimming { 0, 0, 0, 96 };
 // A window that leaves less than this around the panel on a side cannot hold it.
 constexpr float kHostMargin = 16.0f;
 
+// The dimming layer over the host window; the focus ring is drawn over the panel it holds.
+class ModalLayer : public sui::Container {
+public:
+    explicit ModalLayer(const panels::DialogFocus& focus_) : focus(focus_) {}
+    void drawChildren(const CIwFVec2& offset) override
+    {
+        sui::Container::drawChildren(offset);
+        focus.drawRing();
+    }
+
+private:
+    const panels::DialogFocus& focus;
+};
+
 bool isShownScreen(const std::shared_ptr<sui::Screen>& screen)
 {
     return screen && screen->getWindow() && screen->getWindow()->getSDLWindow() && !screen->isHidden();
@@ -67,7 +81,8 @@ bool ModalPanel::show()
     panel->update();
     host = chooseHost();
     if (host) {
-        layer = std::make_shared<sui::Container>();
+        layerFocus = panels::DialogFocus {};
+        layer = std::make_shared<ModalLayer>(layerFocus);
         layer->name = "modalPanelLayer";
         layer->width = 1.0f;
         layer->widthUnit = sui::Unit::Percent;
@@ -115,6 +130,13 @@ void ModalPanel::hide()
     // Nothing of the panel stays on any window.
     if (sui::Engine::running())
         sui::engine().redrawAllWindows();
+}
+
+panels::DialogFocus* ModalPanel::focus()
+{
+    if (ownWindow)
+        return &ownWindow->keyboardFocus();
+    return layer ? &layerFocus : nullptr;
 }
 
 bool ModalPanel::wait(const std::function<bool()>& done)

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "panels/DialogFocus.h"
+
 namespace sui {
 class Container;
 class Screen;
@@ -31,6 +33,9 @@ public:
     bool wait(const std::function<bool()>& done);
 
     const std::shared_ptr<sui::Screen>& hostScreen() const { return host; }
+    // The keyboard focus among the panel's controls, drawn as a ring over the shown panel (by the
+    // panel's own window when it has one); null while the panel is not shown.
+    panels::DialogFocus* focus();
     bool inOwnWindow() const { return ownWindow != nullptr; }
 
 private:
@@ -40,4 +45,5 @@ private:
     std::shared_ptr<sui::Container> layer;
     std::shared_ptr<sui::Screen> host;
     std::shared_ptr<Y3DDialog> ownWindow;
+    panels::DialogFocus layerFocus;
 };

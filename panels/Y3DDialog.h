@@ -45,6 +45,8 @@ public:
     void drawChildren(const CIwFVec2& offset) override;
     // The control the keyboard's Space presses; its ring shows.
     sui::Widget* focusedControl() const { return focus.focused(); }
+    // The focus the dialog draws, for a panel shown in it that names its own controls.
+    panels::DialogFocus& keyboardFocus() { return focus; }
 
     // True only when that button was pressed; a window close presses none.
     bool pressed(const char* buttonName) const { return !closedByWindow && pressedButtonName == buttonName; }

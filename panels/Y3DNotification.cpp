@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <string>
+
 #include "panels/ChildLookup.h"
 #include "sui/Engine.h"
 #include "sui/Image.h"
+#include "sui/Screen.h"
 #include "sui/TextLabel.h"
 #include "sui/Tween.h"
 
@@ -13,6 +17,20 @@ namespace {
 constexpr float kSlideSeconds = 0.5f;
 constexpr float kFadeSeconds = 0.5f;
 constexpr double kFadeDelaySeconds = 10.0;
+// How often a card that stays to be read looks at the pointer and the time.
+constexpr uint64_t kReadingLookMs = 250;
+constexpr uint64_t kReadingBaseMs = 2000;
+constexpr uint64_t kReadingPerCharacterMs = 60;
+constexpr uint64_t kReadingMinimumMs = 6000;
+
+size_t codePoints(const std::string& text)
+{
+    size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
 
 }  // namespace
 
@@ -47,6 +65,78 @@ void Y3DNotification::init(DesignScreen* screen)
     if (closeIcon)
         closeIcon->addListener(sui::EventCode::Click, &Y3DNotification::onCloseButtonClick, this);
     addListener(sui::EventCode::TweenComplete, &Y3DNotification::onTweenCompleted, this);
+    addListener(sui::EventCode::Timer, &Y3DNotification::onReadingTimer, this);
+}
+
+uint64_t Y3DNotification::readingTimeMs(size_t characters)
+{
+    return std::max(kReadingMinimumMs, kReadingBaseMs + kReadingPerCharacterMs * static_cast<uint64_t>(characters));
+}
+
+void Y3DNotification::stayToBeRead()
+{
+    if (!sui::Engine::running())
+        return;
+    // The texts are filled in after the card is made: they are measured at the first look.
+    readingStay = true;
+    readingMeasured = false;
+    readingLookedAt = sui::Engine::clock().now();
+    sui::engine().addTimer(kReadingLookMs, this, true, true);
+}
+
+size_t Y3DNotification::shownCharacters() const
+{
+    size_t n = 0;
+    for (const sui::TextLabel* label : { title, firstMessage, secondMessage })
+        if (label && label->visibility == sui::Visible)
+            n += codePoints(label->getText());
+    return n;
+}
+
+bool Y3DNotification::pointerOnCard() const
+{
+    // By place, not by the hovered widget: a card's texts take no pointer, which passes them to
+    // the view below.
+    const sui::Engine& engine = sui::engine();
+    const sui::Widget* top = this;
+    while (top->parent)
+        top = top->parent;
+    if (!isDrawn() || top != static_cast<const sui::Widget*>(engine.currentScreen.get()))
+        return false;
+    const float x = static_cast<float>(engine.lastPointer.x), y = static_cast<float>(engine.lastPointer.y);
+    return screenPos.x <= x && x < screenPos.x + size.x && screenPos.y <= y && y < screenPos.y + size.y;
+}
+
+void Y3DNotification::lookAtReadingStay()
+{
+    if (!readingStay || !parent)
+        return;
+    const uint64_t now = sui::Engine::clock().now();
+    const uint64_t passed = now > readingLookedAt ? now - readingLookedAt : 0;
+    readingLookedAt = now;
+    if (!readingMeasured) {
+        readingMeasured = true;
+        readingLeftMs = readingTimeMs(shownCharacters());
+    }
+    if (!pointerOnCard())
+        readingLeftMs -= std::min(readingLeftMs, passed);
+    if (readingLeftMs > 0) {
+        sui::engine().addTimer(std::min(kReadingLookMs, readingLeftMs), this, true, true);
+        return;
+    }
+    readingStay = false;
+    fadeOut(false);
+    sui::Engine::requestUpdate();
+}
+
+void Y3DNotification::onReadingTimer(sui::Event& event)
+{
+    auto* self = static_cast<Y3DNotification*>(event.data);
+    if (!self)
+        return;
+    // The card may hold its own last reference through its container.
+    std::shared_ptr<sui::Widget> keep = self->weak_from_this().lock();
+    self->lookAtReadingStay();
 }
 
 void Y3DNotification::slideIn(SlideInCallback callback)
@@ -182,6 +272,10 @@ void Y3DNotification::_copyTo(sui::Widget* target) const
     t->fadeTween = fadeTween;
     t->slideState = slideState;
     t->slideInCallback = slideInCallback;
+    t->readingStay = readingStay;
+    t->readingMeasured = readingMeasured;
+    t->readingLeftMs = readingLeftMs;
+    t->readingLookedAt = readingLookedAt;
 }
 
 std::shared_ptr<sui::Widget> Y3DNotification::_clone() const

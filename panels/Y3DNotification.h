@@ -36,12 +36,20 @@ public:
     void fadeOut(bool delayed) override;
     int32_t cardCloseReason() const override { return closeReason; }
     bool isSlidingIn() const override { return slideState != Idle; }
+    void stayToBeRead() override;
+    // The time a person needs to read a notice of that many characters: two seconds and 60 ms a
+    // character, never under six seconds.
+    static uint64_t readingTimeMs(size_t characters);
+    // The reading time still left, counted from the texts at the first look; 0 when the card
+    // does not stay to be read or its time is up.
+    uint64_t readingTimeLeftMs() const { return readingLeftMs; }
 
     void update() override;
     // Parts with nothing to show take no room, so the card ends right after its last text.
     bool calculateSize(int flags) override;
     static void onCloseButtonClick(sui::Event& event);
     static void onTweenCompleted(sui::Event& event);
+    static void onReadingTimer(sui::Event& event);
 
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;
@@ -64,9 +72,19 @@ public:
     std::shared_ptr<IwTween::CTween> fadeTween;
     int32_t slideState { Idle };
     SlideInCallback slideInCallback { nullptr };
+    // The reading stay: whether it runs, whether its length was measured from the texts, the time
+    // left and the clock time of its last look.
+    bool readingStay { false };
+    bool readingMeasured { false };
+    uint64_t readingLeftMs { 0 };
+    uint64_t readingLookedAt { 0 };
 
 protected:
     void removeFromParent();
+    // One look of the reading stay: the time passes unless the pointer is on the card.
+    void lookAtReadingStay();
+    bool pointerOnCard() const;
+    size_t shownCharacters() const;
     // Collapses the message lines that are empty or were hidden, and shows again those given a text.
     virtual void collapseEmptyParts();
 };

@@ -196,6 +196,10 @@ public:
     // application once the outermost modal loop has returned.
     bool runModal(const std::function<bool()>& done, const std::shared_ptr<Screen>& screen,
                   const std::shared_ptr<Widget>& keyTarget);
+    // The same wait while a window that is not the toolkit's (a file chooser of the desktop) has
+    // the user's attention: every window keeps drawing and the turns go on, but none of them takes
+    // a key or a click until `done` answers true. Answers false when a quit request ended it.
+    bool waitForOutsideWindow(const std::function<bool()>& done);
     int modalDepth() const { return static_cast<int>(modalFrames.size()); }
     // True while render draws the windows: a modal loop cannot start in the middle of a frame.
     bool isDrawing() const { return drawing; }
@@ -396,6 +400,7 @@ private:
     struct ModalFrame {
         std::weak_ptr<Screen> screen;
         std::weak_ptr<Widget> keyTarget;
+        bool outside { false };  // no window of ours takes input: an outside window has it
     };
     // Input of a modal loop: false when the event belongs to a window the innermost modal loop
     // does not show.
@@ -403,6 +408,7 @@ private:
     std::vector<ModalFrame> modalFrames;
     bool quitPending { false };
     bool quitInsisting { false };
+    bool nextWaitOutside { false };  // the next modal frame is an outside window's
     bool drawing { false };
     struct TurnStep {
         int id { 0 };

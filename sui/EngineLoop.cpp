@@ -128,7 +128,8 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
     // Keys and clicks that came before the dialog was there were meant for what it now covers:
     // none of them may answer it.
     wmutils::DiscardWaitingInput();
-    modalFrames.push_back({ screen, keyTarget });
+    modalFrames.push_back({ screen, keyTarget, nextWaitOutside });
+    nextWaitOutside = false;
     redrawWanted = true;
     bool answered = true;
     while (!done()) {
@@ -150,10 +151,18 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
     return answered;
 }
 
+bool Engine::waitForOutsideWindow(const std::function<bool()>& done)
+{
+    nextWaitOutside = true;
+    return runModal(done, nullptr, nullptr);
+}
+
 bool Engine::modalAccepts(uint32_t windowId) const
 {
     if (modalFrames.empty())
         return true;
+    if (modalFrames.back().outside)
+        return false;
     std::shared_ptr<Screen> screen = modalFrames.back().screen.lock();
     return !screen || screen->windowId() == windowId;
 }

@@ -1,12 +1,16 @@
 #include "sui/platform/NfdDialogs.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#include "graphics/SDLwindow.h"
 #include "sui/Engine.h"
+#include "sui/Screen.h"
 #include "sui/platform/NfdScript.h"
 #include "sui/platform/WmUtils.h"
 
@@ -124,6 +128,31 @@ namespace {
 // Keys and clicks that reached those windows meanwhile were meant for the chooser (without a
 // window manager the keyboard may have stayed with the main window): they go, so that none of
 // them answers what the chosen file brings next.
+// The window the dialog belongs to: the top window of the one in use.
+unsigned long parentXWindow()
+{
+    sui::Screen* screen = sui::engine().currentScreen.get();
+    while (screen && screen->getParentScreen())
+        screen = screen->getParentScreen();
+    if (!screen || !screen->getWindow() || !screen->getWindow()->getSDLWindow())
+        return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(screen->getWindow()->getSDLWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
+}
+
+// The toolkit's turns run while the dialog is open when there is a loop to run them and the
+// call does not come from inside a frame's drawing or another thread.
+void joinLoop(DialogRequest& request)
+{
+    if (!sui::Engine::running() || std::this_thread::get_id() != sui::Engine::mainThread || sui::engine().isDrawing())
+        return;
+    request.pumpTurns = true;
+    request.parentWindow = parentXWindow();
+}
+
 void afterChooser()
 {
     sui::wmutils::DiscardWaitingInput();
@@ -138,7 +167,9 @@ DialogAnswer runDialog(const DialogRequest& request)
     if (NfdScript::isScripted())
         return NfdScript::answer(request);
     DialogAnswer answer;
-    if (runGtkDialog(request, answer)) {
+    DialogRequest joined = request;
+    joinLoop(joined);
+    if (runGtkDialog(joined, answer)) {
         afterChooser();
         return answer;
     }

@@ -19,6 +19,10 @@ struct DialogRequest {
     std::string defaultName;  // a save dialog's file name filled in, without a folder
     std::string formatNames;
     std::string title;
+    // The toolkit's loop runs its turns while the dialog is open (its windows keep drawing);
+    // otherwise the dialog waits alone.
+    bool pumpTurns { false };
+    unsigned long parentWindow { 0 };  // the X window the dialog stays above; 0: none
 };
 
 struct DialogAnswer {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "sui/Engine.h"
 #include "sui/platform/NfdDialogs.h"
 
 namespace sui::nfd {
@@ -135,6 +136,94 @@ void drainEvents()
         gtk_main_iteration();
 }
 
+// What the chooser answered; set by its response signal while GTK's events are pumped.
+struct ChooserWait {
+    gint response { GTK_RESPONSE_NONE };
+    bool answered { false };
+};
+
+void onResponse(GtkDialog*, gint response, gpointer data)
+{
+    auto* wait = static_cast<ChooserWait*>(data);
+    wait->response = response;
+    wait->answered = true;
+}
+
+// Closing the chooser's window by its frame answers as Cancel does; the dialog stays until we
+// destroy it.
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* wait = static_cast<ChooserWait*>(data);
+    wait->response = GTK_RESPONSE_DELETE_EVENT;
+    wait->answered = true;
+    return TRUE;
+}
+
+// GTK's share of a turn: what its windows got is handled, without waiting for more. The count is
+// bounded so a chooser reading a large folder cannot hold the turn.
+void pumpGtk()
+{
+    for (int i = 0; i < 64 && gtk_events_pending(); ++i)
+        gtk_main_iteration_do(FALSE);
+}
+
+// A chooser taken off the screen (iconified) answers as Cancel, as GTK's own modal wait has it:
+// nothing would be left to answer it with while our windows take no input.
+void onUnmap(GtkWidget*, gpointer data)
+{
+    auto* wait = static_cast<ChooserWait*>(data);
+    if (!wait->answered) {
+        wait->response = GTK_RESPONSE_NONE;
+        wait->answered = true;
+    }
+}
+
+// A window manager keeps the chooser above the window it was opened from and places it there.
+// The returned foreign window is the chooser's parent: it is released once the chooser is gone.
+GdkWindow* stayAboveParent(GtkWidget* dialog, unsigned long parent)
+{
+    if (parent == 0)
+        return nullptr;
+    GdkWindow* own = gtk_widget_get_window(dialog);
+    if (!own || !GDK_IS_X11_DISPLAY(gdk_window_get_display(own)))
+        return nullptr;
+    GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_window_get_display(own), parent);
+    if (foreign)
+        gdk_window_set_transient_for(own, foreign);
+    return foreign;
+}
+
+// Runs the shown chooser until it is answered. With the toolkit's loop running, its turns go on
+// meanwhile (the application's windows are drawn when uncovered, its workers' results taken, a
+// quit request heard) with GTK pumped at each turn; none of our windows takes input. A quit
+// request cancels the chooser. Without the loop (a tool, a test with no engine) GTK's own wait
+// does it.
+gint waitForAnswer(GtkWidget* dialog, const DialogRequest& r, GdkWindow*& parent)
+{
+    if (!r.pumpTurns)
+        return gtk_dialog_run(GTK_DIALOG(dialog));
+    ChooserWait wait;
+    g_signal_connect(dialog, "response", G_CALLBACK(onResponse), &wait);
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(onDeleteEvent), &wait);
+    g_signal_connect(dialog, "unmap", G_CALLBACK(onUnmap), &wait);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_widget_realize(dialog);
+    parent = stayAboveParent(dialog, r.parentWindow);
+    gtk_widget_show(dialog);
+    // GTK's connection to the window system is not the one the loop rests on: a short pace keeps
+    // the chooser answering typing and pointer at once.
+    constexpr uint64_t kGtkPaceMs = 10;
+    sui::Engine& engine = sui::engine();
+    const int step = engine.addTurnStep(pumpGtk, [] { return kGtkPaceMs; });
+    const bool answered = engine.waitForOutsideWindow([&] { return wait.answered; });
+    engine.removeTurnStep(step);
+    // The answer lives here: the chooser's destruction must not reach it.
+    g_signal_handlers_disconnect_by_data(dialog, &wait);
+    if (!answered)
+        SDL_Log("The file chooser was cancelled by a quit request");
+    return answered ? wait.response : GTK_RESPONSE_CANCEL;
+}
+
 }  // namespace
 
 bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
@@ -161,7 +250,8 @@ bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
     if (save && !r.defaultName.empty())
         gtk_file_chooser_set_current_name(chooser, r.defaultName.c_str());
     g_signal_connect(dialog, "map-event", G_CALLBACK(takeKeyboardWhenMapped), nullptr);
-    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    GdkWindow* parent = nullptr;
+    gint response = waitForAnswer(dialog, r, parent);
     if (response == GTK_RESPONSE_ACCEPT) {
         collectPaths(chooser, answer);
         answer.result = answer.paths.empty() ? NFD_CANCEL : NFD_OKAY;
@@ -171,6 +261,8 @@ bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
     gtk_widget_destroy(dialog);
     // The dialog only disappears once GTK has handled its own unmap and destroy events.
     drainEvents();
+    if (parent)
+        g_object_unref(parent);
     return true;
 }
 

@@ -130,6 +130,20 @@ TEST_F(NotificationManagerTest, printCardsStackNewestAtTheBaseAndRestackWhenOneC
     EXPECT_EQ(label(fresh, "secondMessage")->visibility, Hidden);
 }
 
+// A message over the view goes once it could be read; a print-finished card stays until closed,
+// showing the bed cooling down to a user who comes back to the printer.
+TEST_F(NotificationManagerTest, aMessageGoesAfterItsReadingTimeAndAPrintCardStays)
+{
+    Widget* print = manager().showPrintFinishedNotification("Kovo-KV0001", nullptr);
+    Widget* message = manager().showCloudNotification("vModelNotSlicedText", "vModelNotSlicedTitle");
+    ASSERT_TRUE(print && message);
+    std::shared_ptr<Widget> keepMessage = message->shared_from_this();
+    settle();
+    kit.run(120000);
+    EXPECT_EQ(message->parent, nullptr) << "the message stayed over the view";
+    EXPECT_NE(print->parent, nullptr) << "the print-finished card went by itself";
+}
+
 TEST_F(NotificationManagerTest, temperatureUpdatesReachEveryCardOfThatPrinterOnly)
 {
     Widget* a = manager().showPrintFinishedNotification("Kovo-KV0001", nullptr);

@@ -2,6 +2,9 @@
 // fades that end in removal, and closing by the close icon or the first button.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "panels/Y3DNotification.h"
 #include "sui/Image.h"
 #include "sui/TextButton.h"
@@ -213,6 +216,59 @@ TEST_F(NotificationTest, aPrintCardFindsItsThumbnailAndTemperatureAndCardsAreSav
     add(message);
     runFor(fixture, 100);
     ASSERT_TRUE(screenshot(*screen, outputDir("panels_notifications") + "/cards.png"));
+}
+
+// A notice stays as long as a person needs to read it, then fades and goes: a short one six
+// seconds, a long one two seconds and 60 ms a character of its title and messages.
+TEST_F(NotificationTest, aNoticeStaysForItsReadingTimeThenGoes)
+{
+    struct Case {
+        const char* name;
+        const char* title;
+        std::string message;
+        uint64_t stayMs;
+    };
+    const std::string longReason(100, 'x');
+    const std::vector<Case> cases = {
+        { "short", "Kovo 1", "Done.", 6000 },
+        { "at the floor", "", std::string(66, 'y'), 6000 },
+        { "long", "Kovo 1", "Could not be sent: " + longReason, 2000 + 60 * (6 + 19 + 100) },
+        { "characters, not bytes", "", std::string(50, 'x') + std::string(30, ' ') + "\xC3\xA9\xC3\xA9", 2000 + 60 * 82 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto notice = card("y3dNotification", c.title, c.message.c_str());
+        ASSERT_TRUE(notice);
+        add(notice);
+        notice->stayToBeRead();
+        runFor(fixture, c.stayMs - 300);
+        EXPECT_EQ(notice->parent, main.get()) << "gone before it could be read";
+        EXPECT_FLOAT_EQ(notice->alpha, 1.0f);
+        // The fade takes half a second after the stay.
+        runFor(fixture, 300 + 800);
+        EXPECT_EQ(notice->parent, nullptr) << "left over the view";
+        EXPECT_EQ(notice->closeReason, Y3DNotification::Open);
+    }
+}
+
+// The pointer resting on a notice holds it: its time runs on only once the pointer has left.
+TEST_F(NotificationTest, aNoticeUnderThePointerStaysUntilThePointerLeaves)
+{
+    auto notice = card("y3dNotification", "Kovo 1", "Print interrupted: the printer stopped answering.");
+    add(notice);
+    notice->stayToBeRead();
+    runFor(fixture, 1000);
+    const uint64_t left = notice->readingTimeLeftMs();
+    ASSERT_GT(left, 0u);
+    pushMotion(*screen, midX(*notice->firstMessage), midY(*notice->firstMessage));
+    runFor(fixture, 60000);
+    EXPECT_EQ(notice->parent, main.get()) << "went while being read";
+    EXPECT_FLOAT_EQ(notice->alpha, 1.0f);
+    EXPECT_GE(notice->readingTimeLeftMs() + 300, left);
+    ASSERT_TRUE(screenshot(*screen, outputDir("panels_notifications") + "/notice-held.png"));
+    pushMotion(*screen, 5, 470);
+    runFor(fixture, notice->readingTimeLeftMs() + 800);
+    EXPECT_EQ(notice->parent, nullptr);
 }
 
 }  // namespace
