@@ -526,6 +526,14 @@ public:
         const std::string ids = runTool(words);
         return ids.substr(0, ids.find('\n'));
     }
+    // Where the window with this X id is; width 0 when there is none.
+    WindowBox windowBox(const std::string& id) const
+    {
+        if (id.empty())
+            return {};
+        makeCurrent();
+        return boxOf(runTool({ "xdotool", "getwindowgeometry", "--shell", id }));
+    }
     // A click at a place inside the window with this X id, from its drawing's top-left corner.
     bool clickInWindow(const std::string& id, int x, int y)
     {
