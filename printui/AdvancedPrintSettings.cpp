@@ -175,6 +175,10 @@ void AdvancedPrintSettings::open()
             profileDropDown->selectItem(inUse.c_str());
     }
     selectPrintProfile(true);
+    // The window is also opened once, hidden, when it is built: only an opening a user sees is
+    // logged, naming the profile the edits will go to.
+    if (visibility != sui::Hidden)
+        SDL_Log("Print settings opened on the profile \"%s\"", selectedProfileName.c_str());
 }
 
 void AdvancedPrintSettings::reloadTexts()

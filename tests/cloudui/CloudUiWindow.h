@@ -59,6 +59,8 @@ inline std::string refusedUrl()
 struct CloudUiWindow {
     static constexpr int kWidth = 1500;
     static constexpr int kHeight = 860;
+    // While turnUntil waits, the longest time between two drawn frames.
+    static constexpr int kWaitFrameMs = 50;
 
     // `prepare` runs on the cloud root before the main screen and the glue start: the place to
     // point it at a peer and to leave an account of an earlier run.
@@ -111,15 +113,33 @@ struct CloudUiWindow {
             engine.clock.advance(17);
         }
     }
-    // Turns until the condition holds; the replies of the cloud's peers come in real time.
+    // Turns until the condition holds; the replies of the cloud's peers come in real time. While
+    // it waits, every turn takes the input, the timers and the cloud's replies, but a frame is
+    // drawn only every kWaitFrameMs: a software-GL frame costs far more than a turn, and nothing
+    // looks at the frames between. A condition on what was drawn sees a fresh frame that often.
+    // The engine's clock goes on with the real time waited, as it did with a frame every turn.
     bool turnUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90))
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
+        using std::chrono::milliseconds;
+        using std::chrono::steady_clock;
+        const auto end = steady_clock::now() + limit;
+        auto lastFrame = steady_clock::now();
+        auto ticked = lastFrame;
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
+            const auto now = steady_clock::now();
+            if (now > end)
                 return false;
-            frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (now - lastFrame >= milliseconds(kWaitFrameMs)) {
+                frames(1);
+                lastFrame = ticked = steady_clock::now();
+            } else {
+                sui::engine().handleEvents();
+                cloud->ProcessEvents();
+                const auto passed = std::chrono::duration_cast<milliseconds>(now - ticked);
+                engine.clock.advance(static_cast<uint64_t>(passed.count()));
+                ticked += passed;
+            }
+            std::this_thread::sleep_for(milliseconds(2));
         }
         frames(4);
         return true;

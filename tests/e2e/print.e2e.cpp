@@ -7,11 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include "printing/AgentFrame.h"
 #include "tests/app/BoxObj.h"
 #include "tests/e2e/E2eScene.h"
 
@@ -23,30 +20,6 @@ using t3dtest::WindowBox;
 
 // The Print button of the first printer card, from the main window's top-left corner.
 constexpr int kPrintOnFirstCard[] = { 851, 329 };
-
-// The stand-in agent's answer to a status request, asked on our own connection: what the printer
-// reports, not what the application makes of it. Empty when the agent does not answer.
-std::string agentStatus(int port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    timeval limit { 5, 0 };
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string frame = agentframe::encodeFrame(R"({"command":"kovoprops"})");
-        if (::send(fd, frame.data(), frame.size(), 0) == static_cast<ssize_t>(frame.size())) {
-            char buffer[4096];
-            for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-                reply.append(buffer, static_cast<size_t>(got));
-        }
-    }
-    ::close(fd);
-    return reply.size() > agentframe::kHeaderSize ? reply.substr(agentframe::kHeaderSize) : std::string();
-}
 
 // The files of a folder whose names end with suffix.
 std::vector<std::string> filesEndingWith(const std::string& folder, const std::string& suffix)
@@ -136,7 +109,7 @@ TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
     }
 
     // Print on the stand-in printer's card.
-    ASSERT_NE(agentStatus(app.agentPort()).find("\"printerstatus\":\"ready\""), std::string::npos);
+    ASSERT_NE(app.agentStatus().find("\"printerstatus\":\"ready\""), std::string::npos);
     const WindowBox w = app.mainWindow();
     app.click(w.x + kPrintOnFirstCard[0], w.y + kPrintOnFirstCard[1]);
     std::string start;
@@ -162,7 +135,7 @@ TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
     std::string status;
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] {
-            status = agentStatus(app.agentPort());
+            status = app.agentStatus();
             return status.find("\"printerstatus\":\"finished\"") != std::string::npos;
         },
         120000, 250))
@@ -211,7 +184,7 @@ TEST(e2e_print, anAgentThatDiesMidPrintLeavesTheJobInterruptedNeverFinished)
     const WindowBox w = app.mainWindow();
     app.click(w.x + kPrintOnFirstCard[0], w.y + kPrintOnFirstCard[1]);
     ASSERT_TRUE(t3dtest::waitUntil(
-        [&] { return agentStatus(app.agentPort()).find("\"printerstatus\":\"printing\"") != std::string::npos; }, 30000, 100))
+        [&] { return app.agentStatus().find("\"printerstatus\":\"printing\"") != std::string::npos; }, 30000, 100))
         << app.logText();
     // The application has the agent's answer to the send: the job is known to be with the printer.
     // (Killed before that answer, the job could not be known to have arrived: "not sent".)

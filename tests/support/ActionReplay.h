@@ -93,6 +93,44 @@ inline std::string newestActionFile(const std::string& folder)
 }
 
 // Plays recorded actions into a running application, one step at a time.
+// The clicks a run started with "-D autotest" has recorded so far, in its newest action file:
+// which widget each whole click landed on. A click on a page's title names the title's text key,
+// so a test reads which page a window shows from the application's own record, not from pixels.
+class RecordedClicks {
+public:
+    explicit RecordedClicks(std::string folder_) : folder(std::move(folder_)) {}
+
+    std::vector<std::string> widgets() const
+    {
+        std::vector<std::string> names;
+        const std::string file = newestActionFile(folder);
+        if (file.empty())
+            return names;
+        for (const RecordedAction& action : parseActions(TempDir::read(file)))
+            if (action.kind == RecordedAction::Click)
+                names.push_back(action.widget);
+        return names;
+    }
+    // Runs the gesture, then waits until the recorder has written a click more: the widget it
+    // landed on, empty when none was recorded in the budget (the click hit nothing it names).
+    std::string widgetOf(const std::function<void()>& gesture, int budgetMs = 15000) const
+    {
+        const size_t before = widgets().size();
+        gesture();
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);;) {
+            const std::vector<std::string> now = widgets();
+            if (now.size() > before)
+                return now.back();
+            if (std::chrono::steady_clock::now() >= until)
+                return std::string();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+private:
+    std::string folder;
+};
+
 class ActionReplayer {
 public:
     // The 3D view's widget name in the action files.

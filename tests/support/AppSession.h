@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "printing/AgentFrame.h"
 #include "sui/testkit/SuiTestKit.h"
 #include "tests/printing/AgentHarness.h"
 #include "tests/support/TempDir.h"
@@ -292,6 +293,8 @@ public:
         setOwn("T3D_AGENT_PRINTERS", "KV0001=ready");
         setOwn("T3D_AGENT_LOG", work.file("agent-requests.log"));
         setOwn("T3D_AGENT_IDLE_EXIT", "20");
+        // Read by the agent at every request; there is none until a test writes it.
+        setOwn("T3D_AGENT_CONTROL", work.file("agent-control.json"));
         server = std::make_unique<Xvfb>();
     }
     ~AppSession()
@@ -376,8 +379,7 @@ public:
     // main window is shown and drawn.
     bool start(const std::vector<std::string>& arguments = {}, bool waitForMainWindow = true)
     {
-        std::vector<std::string> words { binaryDir() + "/app/tarnivell3d", "-l", "-d", binaryDir() + "/resources" };
-        words.insert(words.end(), arguments.begin(), arguments.end());
+        const std::vector<std::string> words = commandLine(arguments);
         // On a loaded machine the private X server has been seen to refuse the application's
         // first connection although it answered just before: the application then ends at once.
         // That is the test's display failing, not the application: a fresh server gets it.
@@ -398,6 +400,14 @@ public:
         if (!waitForMainWindow)
             return true;
         return waitForLog("Main window shown", 90000) && waitForDrawnWindow();
+    }
+
+    // A second copy of the application in the same home, as a user who starts it again while it
+    // runs; its process id (the test ends it). It writes the same log file as the first copy.
+    pid_t startAnotherCopy(const std::vector<std::string>& arguments = {})
+    {
+        makeCurrent();
+        return spawnProgram(commandLine(arguments));
     }
 
     pid_t process() const { return pid; }
@@ -523,6 +533,43 @@ public:
         xdotool({ "mouseup", "1" });
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
     }
+    // A click at a place inside the shown window with this title, from the top-left corner of
+    // its drawing: a window manager's frame does not move it. False when no such window is shown.
+    bool clickIn(const std::string& title, int x, int y) { return clickInWindow(windowId(title), x, y); }
+    // The X id of the shown window with this title (of that process alone, when given); empty
+    // while there is none.
+    std::string windowId(const std::string& title, pid_t process = 0) const
+    {
+        makeCurrent();
+        std::vector<std::string> words { "xdotool", "search", "--onlyvisible" };
+        if (process > 0)
+            words.insert(words.end(), { "--pid", std::to_string(process) });
+        words.insert(words.end(), { "--name", "^" + title + "$" });
+        const std::string ids = runTool(words);
+        return ids.substr(0, ids.find('\n'));
+    }
+    // Where the window with this X id is; width 0 when there is none.
+    WindowBox windowBox(const std::string& id) const
+    {
+        if (id.empty())
+            return {};
+        makeCurrent();
+        return boxOf(runTool({ "xdotool", "getwindowgeometry", "--shell", id }));
+    }
+    // A click at a place inside the window with this X id, from its drawing's top-left corner.
+    bool clickInWindow(const std::string& id, int x, int y)
+    {
+        if (id.empty())
+            return false;
+        makeCurrent();
+        xdotool({ "mousemove", "--window", id, std::to_string(x), std::to_string(y) });
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        xdotool({ "mousedown", "1" });
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        xdotool({ "mouseup", "1" });
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        return true;
+    }
     // Presses at from, moves in steps to to and lets go: a drag the 3D view sees frame by frame.
     void drag(int fromX, int fromY, int toX, int toY, int steps = 12)
     {
@@ -597,6 +644,46 @@ public:
         return lines;
     }
 
+    // Tells the stand-in agent what to do from now on (its control file's JSON, see
+    // tools/printer-agent/AgentControl.h), e.g. {"speed":0.01} to hold a job at its start. The
+    // file is replaced whole, so the agent never reads half of it.
+    void agentControl(const std::string& json)
+    {
+        work.write("agent-control.json.new", json);
+        std::rename(work.file("agent-control.json.new").c_str(), work.file("agent-control.json").c_str());
+    }
+
+    // The stand-in agent's answer to a status request, asked on our own connection: what the
+    // printer reports, not what the application makes of it. Empty when the agent does not answer.
+    std::string agentStatus() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(agentPort_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string reply;
+        timeval limit { 5, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string frame = agentframe::encodeFrame(R"({"command":"kovoprops"})");
+            if (::send(fd, frame.data(), frame.size(), 0) == static_cast<ssize_t>(frame.size())) {
+                char buffer[4096];
+                for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                    reply.append(buffer, static_cast<size_t>(got));
+            }
+        }
+        ::close(fd);
+        return reply.size() > agentframe::kHeaderSize ? reply.substr(agentframe::kHeaderSize) : std::string();
+    }
+    // How many requests of this command ("kovoprops", "kovostart", ...) the agent has received.
+    int agentRequestCount(const std::string& command) const
+    {
+        const std::string field = "\"command\":\"" + command + "\"";
+        const std::vector<std::string> lines = agentRequests();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(field) != std::string::npos; }));
+    }
+
 private:
     // Whether the application started took its display: false when it logged that its video
     // could not start (and ended), true once its start-up passed that step.
@@ -622,6 +709,12 @@ private:
         return false;
     }
 
+    static std::vector<std::string> commandLine(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> words { binaryDir() + "/app/tarnivell3d", "-l", "-d", binaryDir() + "/resources" };
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return words;
+    }
     // A window's place from xdotool's "getwindowgeometry --shell" answer.
     static WindowBox boxOf(const std::string& geometry)
     {
