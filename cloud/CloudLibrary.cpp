@@ -334,14 +334,14 @@ bool CloudLibrary::Load()
 bool CloudLibrary::LoadFrom(const std::string& generationName)
 {
     const filesystem::path from = generationName.empty() ? folder : folder / generationName;
-    const auto readIndex = [&](const char* name, CloudIndex& into, bool markReplaced) {
+    const auto readIndex = [&](const char* name, CloudIndex& into, bool markReplaced, const CloudIndex* shareWith) {
         const std::string file = (from / name).str('/');
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             SDL_Log("Cannot open file %s", file.c_str());
             return false;
         }
-        if (!into.Deserialize(in, markReplaced)) {
+        if (!into.Deserialize(in, markReplaced, shareWith)) {
             SDL_Log("Cannot load index %s", typedEmail.c_str());
             // Kept beside for a person to look at: the next save replaces the original. Only
             // the process that writes the library moves it.
@@ -352,7 +352,8 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
         }
         return true;
     };
-    if (!readIndex("index", index, true) || !readIndex("index_at_sync", indexAtSync, false)) {
+    // The index at sync mostly holds what the working index holds: those entries are shared.
+    if (!readIndex("index", index, true, nullptr) || !readIndex("index_at_sync", indexAtSync, false, &index)) {
         Reset(true);
         return false;
     }
@@ -363,8 +364,7 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
         Reset(true);
         return false;
     }
-    if (lines.size() < 4 || lines[1] != CloudUtils::GetHexSha1(index.ToString(false))
-        || lines[2] != CloudUtils::GetHexSha1(indexAtSync.ToString())) {
+    if (lines.size() < 4 || lines[1] != index.Sha1(false) || lines[2] != indexAtSync.Sha1(false)) {
         SDL_Log("Cannot load indexes");
         return false;
     }
