@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 #include "core/CloudUtils.h"
 
@@ -91,9 +92,58 @@ std::vector<std::string> splitItems(const std::string& text)
     return items;
 }
 
-bool blank(const std::string& item)
+// What the reader needs of a path's items (as splitItems makes them), found without keeping
+// them: how many, the last two, and whether one is blank.
+struct PathShape {
+    size_t count { 0 };
+    std::string_view last;
+    std::string_view beforeLast;
+    bool anyBlank { false };
+};
+
+PathShape pathShapeOf(std::string_view text)
 {
-    return item.find_first_not_of(' ') == std::string::npos;
+    PathShape shape;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view item = text.substr(start, end - start);
+        shape.anyBlank = shape.anyBlank || item.find_first_not_of(' ') == std::string_view::npos;
+        shape.beforeLast = shape.last;
+        shape.last = item;
+        ++shape.count;
+        start = end + 1;
+    }
+    return shape;
+}
+
+bool isDigitsOnly(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The kind an id of this many digits names.
+CloudEntryType idTypeOf(size_t length)
+{
+    if (length >= 1 && length <= 11)
+        return StoreDesign;
+    if (length == 32)
+        return UserFile;
+    if (length == 30)
+        return UserFolder;
+    if (length == 13)
+        return SpecialFolder;
+    return Unknown;
+}
+
+// DecodeString of a view; most names and values hold nothing to decode and are copied as they are.
+std::string decodeView(std::string_view text)
+{
+    if (text.find_first_of(",%") == std::string_view::npos)
+        return std::string(text);
+    return CloudEntry::DecodeString(std::string(text));
 }
 
 CloudEntry* makeOfKind(const char* id, bool folder)
@@ -227,94 +277,116 @@ std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
         SDL_Log("error deserializing index: unexpected end of line in '%s'", line.c_str());
         return NullCloudEntryPtr;
     }
-    const size_t firstPipe = line.find('|');
-    const std::string entryId = line.substr(0, firstPipe);
+    // The line is read through views into it: a library holds a million of them, and a copy of
+    // each part would cost more than the whole parse.
+    const std::string_view text(line);
+    const size_t firstPipe = text.find('|');
+    const std::string_view entryId = text.substr(0, firstPipe);
     // An id names cache files: only digits of a known length are accepted.
-    if (!IsValidId(entryId)) {
-        if (entryId.find_first_not_of("0123456789") != std::string::npos)
+    if (!isDigitsOnly(entryId) || idTypeOf(entryId.size()) == Unknown) {
+        if (entryId.find_first_not_of("0123456789") != std::string_view::npos)
             SDL_Log("error deserializing index: invalid id in '%s'", line.c_str());
         return NullCloudEntryPtr;
     }
-    std::shared_ptr<CloudEntry> entry(CreateEntry(entryId.c_str(), line.back() == '.'));
-    entry->data = line;
-    if (firstPipe == std::string::npos || firstPipe + 1 >= line.size()) {
+    if (firstPipe == std::string_view::npos || firstPipe + 1 >= text.size()) {
         // A line of an id alone places nothing: the reader refuses it.
         SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
         return NullCloudEntryPtr;
     }
-    const size_t secondPipe = line.find('|', firstPipe + 1);
-    const std::string field2 = line.substr(firstPipe + 1, secondPipe == std::string::npos ? std::string::npos : secondPipe - firstPipe - 1);
+    const size_t secondPipe = text.find('|', firstPipe + 1);
+    if (secondPipe == std::string_view::npos || secondPipe + 1 >= text.size()) {
+        SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
+        return NullCloudEntryPtr;
+    }
+    const size_t thirdPipe = text.find('|', secondPipe + 1);
+    const std::string_view pathText =
+        text.substr(secondPipe + 1, thirdPipe == std::string_view::npos ? std::string_view::npos : thirdPipe - secondPipe - 1);
+    const PathShape items = pathShapeOf(pathText);
+    if (items.count == 0) {
+        SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
+        return NullCloudEntryPtr;
+    }
+    if (items.anyBlank) {
+        SDL_Log("empty path item in: %s", line.c_str());
+        return NullCloudEntryPtr;
+    }
+    const bool isRoot = pathText == "." && entryId == CLOUD_ID_ROOT;
+    const CloudEntryType kind = idTypeOf(entryId.size());
+    const bool folder = kind == SpecialFolder || kind == UserFolder || text.back() == '.';
+    std::string_view nameItem;
+    if (!isRoot) {
+        if (folder) {
+            if (items.count < 2 || items.last != ".") {
+                SDL_Log("invalid folder path: %s", std::string(pathText).c_str());
+                return NullCloudEntryPtr;
+            }
+            nameItem = items.beforeLast;
+        } else {
+            nameItem = items.last;
+        }
+        const size_t colon = nameItem.find(':');
+        if (colon != std::string_view::npos && nameItem.find(':', colon + 1) != std::string_view::npos) {
+            SDL_Log("error deserializing index: unexpected colon character in '%s'", line.c_str());
+            return NullCloudEntryPtr;
+        }
+        if (thirdPipe != std::string_view::npos) {
+            SDL_Log("error deserializing index: unexpected pipe character in '%s'", line.c_str());
+            return NullCloudEntryPtr;
+        }
+        nameItem = colon == std::string_view::npos ? std::string_view() : nameItem.substr(0, colon);
+    }
+
+    std::shared_ptr<CloudEntry> entry;
+    if (isRoot)
+        entry = std::make_shared<CloudRootEntry>();
+    else if (folder)
+        entry = std::make_shared<CloudFolderEntry>();
+    else
+        entry = std::make_shared<CloudFileEntry>();
+    // The variables were written in key order: each goes in at the end of the map.
+    const std::string_view field2 = text.substr(firstPipe + 1, secondPipe - firstPipe - 1);
     size_t start = 0;
     while (start <= field2.size()) {
         size_t end = field2.find('/', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = field2.size();
-        const std::string item = field2.substr(start, end - start);
+        const std::string_view item = field2.substr(start, end - start);
         const size_t equals = item.find('=');
-        if (equals != std::string::npos && item.find('=', equals + 1) == std::string::npos)
-            entry->variables[item.substr(0, equals)] = DecodeString(item, equals + 1);
+        if (equals != std::string_view::npos && item.find('=', equals + 1) == std::string_view::npos)
+            entry->variables.insert_or_assign(entry->variables.end(), std::string(item.substr(0, equals)),
+                                              decodeView(item.substr(equals + 1)));
         start = end + 1;
     }
-    if (secondPipe == std::string::npos || secondPipe + 1 >= line.size()) {
-        SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
-        return NullCloudEntryPtr;
+    if (isRoot) {
+        entry->data = std::move(line);
+        return entry;
     }
-    const size_t thirdPipe = line.find('|', secondPipe + 1);
-    entry->path = line.substr(secondPipe + 1, thirdPipe == std::string::npos ? std::string::npos : thirdPipe - secondPipe - 1);
-    entry->pathItems = splitItems(entry->path);
-    if (entry->pathItems.empty()) {
-        SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
-        return NullCloudEntryPtr;
-    }
-    for (const std::string& item : entry->pathItems) {
-        if (blank(item)) {
-            SDL_Log("empty path item in: %s", line.c_str());
-            return NullCloudEntryPtr;
-        }
-    }
-    if (entry->path == "." && entry->id == CLOUD_ID_ROOT) {
-        std::shared_ptr<CloudEntry> root = std::make_shared<CloudRootEntry>();
-        root->data = line;
-        root->variables = entry->variables;
-        return root;
-    }
-    std::string nameItem;
-    if (entry->IsFolderPlaceholder()) {
-        if (entry->pathItems.size() < 2 || entry->pathItems.back() != ".") {
-            SDL_Log("invalid folder path: %s", entry->path.c_str());
-            return NullCloudEntryPtr;
-        }
-        entry->path.pop_back();
-        nameItem = entry->pathItems[entry->pathItems.size() - 2];
-    } else {
-        nameItem = entry->pathItems.back();
-    }
-    const size_t colon = nameItem.find(':');
-    if (colon != std::string::npos && nameItem.find(':', colon + 1) != std::string::npos) {
-        SDL_Log("error deserializing index: unexpected colon character in '%s'", line.c_str());
-        return NullCloudEntryPtr;
-    }
-    if (colon != std::string::npos)
-        entry->name = DecodeString(nameItem, 0, colon);
-    if (thirdPipe != std::string::npos) {
-        SDL_Log("error deserializing index: unexpected pipe character in '%s'", line.c_str());
-        return NullCloudEntryPtr;
-    }
+    entry->id.assign(entryId);
+    entry->type = folder ? (kind == SpecialFolder ? SpecialFolder : UserFolder) : kind;
+    entry->path.assign(folder ? pathText.substr(0, pathText.size() - 1) : pathText);
+    entry->pathItemCount = static_cast<uint32_t>(items.count);
+    entry->lastPathItemSize = static_cast<uint32_t>(items.last.size());
+    if (!nameItem.empty())
+        entry->name = decodeView(nameItem);
+    entry->data = std::move(line);
     return entry;
 }
 
 void CloudEntry::Init(CloudEntry* parent, const char* entryName)
 {
     name = entryName ? entryName : "";
-    pathItems.clear();
-    if (parent && !parent->pathItems.empty())
-        pathItems.assign(parent->pathItems.begin(), parent->pathItems.end() - 1);
+    std::vector<std::string> pathItems;
+    if (parent && parent->pathItemCount != 0) {
+        pathItems = parent->GetPathItems();
+        pathItems.pop_back();
+    }
     pathItems.push_back(EncodeString(name) + ":" + id);
     path = joined(pathItems);
     if (IsFolderPlaceholder()) {
         path += "/";
         pathItems.push_back(".");
     }
+    SetPathShape(pathItems);
     data.clear();
     nameXfrm.clear();
 }
@@ -367,6 +439,25 @@ const std::string& CloudEntry::GetNameXfrm()
     return nameXfrm;
 }
 
+std::vector<std::string> CloudEntry::GetPathItems() const
+{
+    // The root alone has an empty path; a folder's own "." is not written in its path.
+    if (pathItemCount == 0)
+        return {};
+    if (pathItemCount == 1 && path.empty() && IsFolderPlaceholder())
+        return { "." };
+    std::vector<std::string> items = splitItems(path);
+    if (IsFolderPlaceholder())
+        items.push_back(".");
+    return items;
+}
+
+void CloudEntry::SetPathShape(const std::vector<std::string>& items)
+{
+    pathItemCount = static_cast<uint32_t>(items.size());
+    lastPathItemSize = items.empty() ? 0 : static_cast<uint32_t>(items.back().size());
+}
+
 bool CloudEntry::IsDescendantOf(const CloudFolderEntry* folder) const
 {
     return folder && path.compare(0, folder->path.size(), folder->path) == 0;
@@ -383,6 +474,7 @@ std::string CloudEntry::GetParentRelativePath(const CloudFolderEntry* folder) co
         return {};
     // The entry's parent folder: every item but the entry's own (and a folder's ".").
     const size_t own = IsFolderPlaceholder() ? 2 : 1;
+    const std::vector<std::string> pathItems = GetPathItems();
     if (pathItems.size() < own)
         return {};
     std::vector<std::string> parentItems(pathItems.begin(), pathItems.end() - static_cast<long>(own));
@@ -408,6 +500,7 @@ bool CloudEntry::IsFont() const
     if (extension == ".zip")
         return lowerExtension(name.substr(0, name.size() - 4)) == ".font";
     if (extension == ".") {
+        const std::vector<std::string> pathItems = GetPathItems();
         const std::string& first = pathItems.empty() ? std::string() : pathItems.front();
         return !pathItems.empty() && CloudUtils::StringEndsWith(first, CLOUD_ID_FONTS);
     }
@@ -479,11 +572,13 @@ std::shared_ptr<CloudFileEntry> CloudFileEntry::Modify(const char* newName, std:
     if (newName) {
         copy->name = newName;
         const std::string item = EncodeString(newName) + ":" + id;
-        if (copy->pathItems.empty())
-            copy->pathItems.push_back(item);
+        std::vector<std::string> pathItems = copy->GetPathItems();
+        if (pathItems.empty())
+            pathItems.push_back(item);
         else
-            copy->pathItems.back() = item;
-        copy->path = joined(copy->pathItems);
+            pathItems.back() = item;
+        copy->path = joined(pathItems);
+        copy->SetPathShape(pathItems);
         copy->nameXfrm.clear();
     }
     for (const auto& [key, value] : vars)
@@ -609,16 +704,16 @@ CloudRootEntry::CloudRootEntry()
 {
     id = CLOUD_ID_ROOT;
     type = SpecialFolder;
-    pathItems = { "." };
+    SetPathShape({ "." });
 }
 
 bool CloudEntryPathComparer::operator()(const std::shared_ptr<CloudEntry>& a, const std::shared_ptr<CloudEntry>& b) const
 {
     // The key of a folder is its path; of a file, the path of its folder.
     auto parentKeyLength = [](const CloudEntry& e) -> size_t {
-        if (e.IsFolderPlaceholder() || e.pathItems.empty())
+        if (e.IsFolderPlaceholder() || e.pathItemCount == 0)
             return e.path.size();
-        const size_t last = e.pathItems.back().size();
+        const size_t last = e.lastPathItemSize;
         return e.path.size() >= last ? e.path.size() - last : 0;
     };
     const size_t keyA = parentKeyLength(*a);

@@ -106,14 +106,19 @@ public:
     const std::string& GetName() const { return name; }
     const std::string& GetPath() const { return path; }
     CloudEntryType GetType() const { return type; }
-    const std::vector<std::string>& GetPathItems() const { return pathItems; }
+    // The items of the path, each "encoded name:id", and "." last for a folder; made from the
+    // path when asked (a library holds a million entries: only the path itself is kept).
+    std::vector<std::string> GetPathItems() const;
+    size_t GetPathItemCount() const { return pathItemCount; }
     const std::map<std::string, std::string>& GetVariables() const { return variables; }
     uint32_t GetFlags() const { return flags; }
     bool HasFlag(CloudEntryFlag flag) const { return (flags & flag) != 0; }
     void SetFlag(CloudEntryFlag flag, bool on) { flags = on ? flags | flag : flags & ~static_cast<uint32_t>(flag); }
 
     uint32_t flags { 0 };
-    std::vector<std::string> pathItems;
+    // How many items the path has (a folder's "." counted) and the length of the last one.
+    uint32_t pathItemCount { 0 };
+    uint32_t lastPathItemSize { 0 };
     std::string id;
     std::string path;
     CloudEntryType type { Unknown };
@@ -121,6 +126,10 @@ public:
     std::map<std::string, std::string> variables;
     std::string data;
     std::string nameXfrm;
+
+protected:
+    // Takes the item count and last item's length of the path's items.
+    void SetPathShape(const std::vector<std::string>& items);
 };
 
 // A user file, a store design or an entry of unknown kind.
@@ -130,7 +139,7 @@ public:
     CloudFileEntry(const CloudFileEntry& other);
     ~CloudFileEntry() override;
 
-    int GetDepth() const override { return static_cast<int>(pathItems.size()) + 1; }
+    int GetDepth() const override { return static_cast<int>(pathItemCount) + 1; }
 
     static CloudFileEntry* CreateEntry(CloudEntry* parent, const char* id, const char* name, int size,
                                        const char* deviceName, const char* fileHash, const char* originalId,
@@ -161,7 +170,7 @@ private:
 
 class CloudFolderEntry : public CloudEntry {
 public:
-    int GetDepth() const override { return static_cast<int>(pathItems.size()); }
+    int GetDepth() const override { return static_cast<int>(pathItemCount); }
 
     std::shared_ptr<CloudEntry> CreateChildEntry(const char* id, const char* name);
     std::shared_ptr<CloudFileEntry> CreateUserFileChildEntry(const char* name, int size, const char* deviceName,

@@ -3,8 +3,12 @@
 #include <SDL_log.h>
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
+#include <string_view>
 #include <vector>
+
+#include "core/CloudUtils.h"
 
 namespace {
 
@@ -445,18 +449,91 @@ const std::string& CloudIndex::ToString()
     return text;
 }
 
-bool CloudIndex::Deserialize(std::istream& in, bool markReplaced)
+std::string CloudIndex::Sha1(bool skipLocal) const
+{
+    CloudUtils::HexSha1Builder digest;
+    bool first = true;
+    for (const auto& e : entriesById) {
+        if (skipLocal && isLocalFile(*e))
+            continue;
+        if (!first)
+            digest.add("\n", 1);
+        first = false;
+        digest.add(e->GetData());
+    }
+    return digest.finish();
+}
+
+bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudIndex* shareWith)
 {
     entriesById.clear();
     entriesByPath.clear();
+    text.clear();
     dirty = true;
-    for (std::string line; std::getline(in, line);) {
+    // The saved lines are in id order: each entry goes in at the end of the id set, and the
+    // path set is filled once from the sorted entries, so a load costs a sort and no more.
+    // A line out of order (an index edited by hand) is put in its place instead.
+    std::vector<std::shared_ptr<CloudEntry>> read;
+    bool ok = true;
+    auto shared = shareWith ? shareWith->entriesById.begin() : entriesById.end();
+    const auto sharedEnd = shareWith ? shareWith->entriesById.end() : entriesById.end();
+    auto take = [&](std::string& line) {
         // A blank line carries no entry; it must not cost the whole library.
         if (line.empty())
-            continue;
-        if (!Add(CloudEntry::Deserialize(line)))
+            return true;
+        std::shared_ptr<CloudEntry> e;
+        if (shareWith) {
+            // An entry the other index holds with the very same line is the same entry: it is
+            // shared, as a copy of the index would share it, instead of read a second time.
+            // A file hidden there (replaced by a new version) is read afresh, and so is a file not
+            // uploaded yet, whose line changes in place when its upload ends.
+            const std::string_view id = std::string_view(line).substr(0, line.find('|'));
+            while (shared != sharedEnd && std::string_view((*shared)->id) < id)
+                ++shared;
+            if (shared != sharedEnd && (*shared)->id == id && (*shared)->data == line
+                && !(*shared)->HasFlag(LocallyRemoved) && !isLocalFile(**shared))
+                e = *shared;
+        }
+        if (!e)
+            e = CloudEntry::Deserialize(std::move(line));
+        if (!e)
             return false;
+        if (!entriesById.empty() && (*entriesById.rbegin())->id < e->id) {
+            entriesById.emplace_hint(entriesById.end(), e);
+        } else if (!entriesById.insert(e).second) {
+            return false;
+        }
+        read.push_back(std::move(e));
+        return true;
+    };
+    // Read in large blocks and cut into lines here: a line at a time through the stream costs
+    // more than the parse of it.
+    std::string block(1 << 20, '\0');
+    std::string pending;
+    while (ok && in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const size_t got = static_cast<size_t>(in.gcount());
+        size_t start = 0;
+        while (ok) {
+            const char* at = static_cast<const char*>(std::memchr(block.data() + start, '\n', got - start));
+            if (!at)
+                break;
+            const size_t end = static_cast<size_t>(at - block.data());
+            pending.append(block, start, end - start);
+            ok = take(pending);
+            pending.clear();
+            start = end + 1;
+        }
+        pending.append(block, start, got - start);
     }
+    if (ok && !pending.empty())
+        ok = take(pending);
+    // The path set of what was read, the lines before a rejected one included.
+    std::sort(read.begin(), read.end(), CloudEntryPathComparer());
+    for (auto& e : read)
+        entriesByPath.emplace_hint(entriesByPath.end(), std::move(e));
+    if (!ok)
+        return false;
     if (markReplaced) {
         std::vector<std::shared_ptr<CloudEntry>> replaced;
         for (const auto& e : entriesById) {

@@ -48,9 +48,12 @@ public:
     // The index lines in id order, a line feed between them.
     std::string ToString(bool skipLocal);
     const std::string& ToString();
+    // The SHA-1 of ToString(skipLocal), without joining the lines first.
+    std::string Sha1(bool skipLocal) const;
     // Reads index lines; false at the first line rejected or id repeated (the lines before
     // stay). Empty lines are skipped. markReplaced hides the entries a new version replaces.
-    bool Deserialize(std::istream& in, bool markReplaced);
+    // Lines that shareWith holds unchanged take its entries instead of new ones.
+    bool Deserialize(std::istream& in, bool markReplaced, const CloudIndex* shareWith = nullptr);
 
     static CloudDiff ComputeDiff(CloudIndex& atSync, CloudIndex& current);
     void ApplyDiff(CloudDiff& diff);

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -171,31 +172,84 @@ std::vector<std::string> folderEntries(const std::string& folder)
     return names;
 }
 
-// Removes a generation folder and its files (it holds no folders).
-void removeGeneration(const std::string& path)
+// A shared lock on a generation folder, held while its files are read: the writer does not
+// remove a set that another window is reading. A set removed before the lock was taken is
+// found missing when its files are opened.
+class GenerationReadLock {
+public:
+    explicit GenerationReadLock(const std::string& path)
+        : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW))
+    {
+        while (fd >= 0 && ::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+    ~GenerationReadLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    GenerationReadLock(const GenerationReadLock&) = delete;
+    GenerationReadLock& operator=(const GenerationReadLock&) = delete;
+
+private:
+    int fd;
+};
+
+// Removes a generation folder and its files (it holds no folders), unless another window is
+// reading it: then it stays for a later save or the next start to remove. False when it stays.
+bool removeGeneration(const std::string& path)
 {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
     for (const std::string& name : folderEntries(path))
         ::unlink((path + "/" + name).c_str());
     ::rmdir(path.c_str());
+    ::close(fd);
+    return true;
+}
+
+// Removes every generation but the current one: sets left by killed saves, and sets that
+// another window was reading when they were replaced.
+void removeOtherGenerations(const std::string& folder, const std::string& current)
+{
+    for (const std::string& name : folderEntries(folder)) {
+        const std::string path = folder + "/" + name;
+        if (name != current && isGenerationName(name) && isFolder(path) && removeGeneration(path))
+            SDL_Log("Removed %s, a set that is no longer current", path.c_str());
+    }
 }
 
 // What the pointer file names: the generation, or empty with `valid` false when the file
 // exists but names nothing usable (then no generation folder may be taken for a leftover).
-std::string currentGeneration(const filesystem::path& folder, bool& valid)
+// Beside another window's writer the set named may be replaced and removed between reading the
+// pointer and looking at the set: the pointer is read again as long as it names a new set.
+std::string currentGeneration(const filesystem::path& folder, bool& valid, bool besideWriter = false)
 {
     const std::string file = (folder / kCurrentFile).str('/');
-    valid = true;
-    std::vector<std::string> lines;
-    if (!readLines(file, lines)) {
-        valid = errno == ENOENT;
-        return {};
-    }
-    if (lines.empty() || !isGenerationName(lines[0]) || !isFolder((folder / lines[0]).str('/'))) {
+    std::string named;
+    for (int attempt = 0;; ++attempt) {
+        valid = true;
+        std::vector<std::string> lines;
+        if (!readLines(file, lines)) {
+            valid = errno == ENOENT;
+            return {};
+        }
+        const std::string name = lines.empty() ? std::string() : lines[0];
+        if (isGenerationName(name) && isFolder((folder / name).str('/')))
+            return name;
+        if (besideWriter && attempt < 100 && isGenerationName(name) && name != named) {
+            named = name;
+            continue;
+        }
         SDL_Log("%s does not name a saved library", file.c_str());
         valid = false;
         return {};
     }
-    return lines[0];
 }
 
 }  // namespace
@@ -267,14 +321,8 @@ void CloudLibrary::SweepLeftovers()
     const std::string base = folder.str('/');
     bool valid = true;
     const std::string current = currentGeneration(folder, valid);
-    for (const std::string& name : folderEntries(base)) {
-        const std::string path = base + "/" + name;
-        if (startsWith(name, kGenerationPrefix) && valid && name != current && isFolder(path)) {
-            // A save killed before its generation became current.
-            removeGeneration(path);
-            SDL_Log("Removed %s, left by a save that did not finish", path.c_str());
-        }
-    }
+    if (valid)
+        removeOtherGenerations(base, current);
     for (const char* name : kSetFiles) {
         // The fixed temporaries of earlier versions, and a set of the older layout that a
         // generation has replaced (a kill came between the switch and their removal).
@@ -300,7 +348,15 @@ bool CloudLibrary::Load()
         return false;
     SweepLeftovers();
     bool valid = true;
-    std::string used = currentGeneration(folder, valid);
+    std::string used = currentGeneration(folder, valid, openElsewhere);
+    // A failed read may leave part of a set behind: each further read starts from nothing.
+    bool tried = false;
+    const auto loadFrom = [&](const std::string& name) {
+        if (tried)
+            Reset(true);
+        tried = true;
+        return LoadFrom(name);
+    };
     if (!valid) {
         // The pointer was damaged from outside: the newest set whose hashes agree is taken.
         std::vector<std::pair<long long, std::string>> candidates;
@@ -311,20 +367,21 @@ bool CloudLibrary::Load()
         }
         std::sort(candidates.rbegin(), candidates.rend());
         for (const auto& candidate : candidates) {
-            if (LoadFrom(candidate.second)) {
+            if (loadFrom(candidate.second)) {
                 SDL_Log("The library of %s was read from its newest whole set", typedEmail.c_str());
                 return true;
             }
         }
     }
-    // Beside another window's writer, the set just read may be replaced while it is read: the
-    // new current set is read instead.
+    // Beside another window's writer, the set named may be removed between reading its name and
+    // locking it for the read: the new current set is read instead. Each retry follows a whole
+    // save of the writer, which a read lock taken in time always outlasts.
     for (int attempt = 0;; ++attempt) {
-        if (LoadFrom(used))
+        if (loadFrom(used))
             return true;
-        if (!openElsewhere || attempt == 4)
+        if (!openElsewhere || attempt == 100)
             return false;
-        const std::string now = currentGeneration(folder, valid);
+        const std::string now = currentGeneration(folder, valid, true);
         if (now == used)
             return false;
         used = now;
@@ -334,14 +391,16 @@ bool CloudLibrary::Load()
 bool CloudLibrary::LoadFrom(const std::string& generationName)
 {
     const filesystem::path from = generationName.empty() ? folder : folder / generationName;
-    const auto readIndex = [&](const char* name, CloudIndex& into, bool markReplaced) {
+    // The set's files stay while they are read, whatever another window's writer does.
+    std::optional<GenerationReadLock> readLock(std::in_place, from.str('/'));
+    const auto readIndex = [&](const char* name, CloudIndex& into, bool markReplaced, const CloudIndex* shareWith) {
         const std::string file = (from / name).str('/');
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             SDL_Log("Cannot open file %s", file.c_str());
             return false;
         }
-        if (!into.Deserialize(in, markReplaced)) {
+        if (!into.Deserialize(in, markReplaced, shareWith)) {
             SDL_Log("Cannot load index %s", typedEmail.c_str());
             // Kept beside for a person to look at: the next save replaces the original. Only
             // the process that writes the library moves it.
@@ -352,7 +411,8 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
         }
         return true;
     };
-    if (!readIndex("index", index, true) || !readIndex("index_at_sync", indexAtSync, false)) {
+    // The index at sync mostly holds what the working index holds: those entries are shared.
+    if (!readIndex("index", index, true, nullptr) || !readIndex("index_at_sync", indexAtSync, false, &index)) {
         Reset(true);
         return false;
     }
@@ -363,8 +423,9 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
         Reset(true);
         return false;
     }
-    if (lines.size() < 4 || lines[1] != CloudUtils::GetHexSha1(index.ToString(false))
-        || lines[2] != CloudUtils::GetHexSha1(indexAtSync.ToString())) {
+    // Everything is read: the set may go once it is replaced (the save below replaces it).
+    readLock.reset();
+    if (lines.size() < 4 || lines[1] != index.Sha1(false) || lines[2] != indexAtSync.Sha1(false)) {
         SDL_Log("Cannot load indexes");
         return false;
     }
@@ -432,7 +493,7 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
     generation = name;
     savedAtSyncHash = indexAtSyncHash;
     if (!previous.empty()) {
-        removeGeneration((folder / previous).str('/'));
+        removeOtherGenerations(folder.str('/'), name);
     } else {
         // The older layout's files are replaced by the first generation.
         for (const char* file : kSetFiles)

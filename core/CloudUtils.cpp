@@ -1,6 +1,7 @@
 #include "core/CloudUtils.h"
 
 #include <SDL2/SDL_log.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -150,6 +151,43 @@ std::string GetHexSha1(const char* data, int length)
     out.reserve(2 * SHA_DIGEST_LENGTH);
     for (unsigned char byte : digest)
         appendHex(out, byte);
+    return out;
+}
+
+HexSha1Builder::HexSha1Builder() : context(EVP_MD_CTX_new())
+{
+    if (context && EVP_DigestInit_ex(context, EVP_sha1(), nullptr) != 1) {
+        EVP_MD_CTX_free(context);
+        context = nullptr;
+    }
+}
+
+HexSha1Builder::~HexSha1Builder()
+{
+    EVP_MD_CTX_free(context);
+}
+
+void HexSha1Builder::add(const char* data, size_t length)
+{
+    if (context && length != 0 && EVP_DigestUpdate(context, data, length) != 1) {
+        EVP_MD_CTX_free(context);
+        context = nullptr;
+    }
+}
+
+std::string HexSha1Builder::finish()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    // A digest that could not be made matches no stored one: the empty text says so.
+    if (!context || EVP_DigestFinal_ex(context, digest, &size) != 1)
+        size = 0;
+    EVP_MD_CTX_free(context);
+    context = nullptr;
+    std::string out;
+    out.reserve(2 * size);
+    for (unsigned int i = 0; i < size; ++i)
+        appendHex(out, digest[i]);
     return out;
 }
 

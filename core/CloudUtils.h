@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Static helpers of the cloud service: random identifiers, SHA-1 digests, hexadecimal, Base64
 // and URL encodings, the protection of a saved account password, file-name tests and two facts
 // about the machine.
+struct evp_md_ctx_st;
+
 namespace CloudUtils {
 
 // `byteCount` random bytes as 2 x byteCount lower-case hexadecimal digits, last byte first.
@@ -18,6 +21,21 @@ std::string GenerateDecimalUuid(int digitCount);
 // The SHA-1 digest of the bytes as 40 lower-case hexadecimal digits.
 std::string GetHexSha1(const std::string& data);
 std::string GetHexSha1(const char* data, int length);
+// The same digest of bytes given in parts, so that a large text need not be joined first.
+class HexSha1Builder {
+public:
+    HexSha1Builder();
+    ~HexSha1Builder();
+    HexSha1Builder(const HexSha1Builder&) = delete;
+    HexSha1Builder& operator=(const HexSha1Builder&) = delete;
+    void add(const char* data, size_t length);
+    void add(const std::string& text) { add(text.data(), text.size()); }
+    // The digest of everything added; the builder is spent afterwards.
+    std::string finish();
+
+private:
+    ::evp_md_ctx_st* context { nullptr };
+};
 
 // The bytes spelt by each complete pair of characters; a pair that does not start with a
 // hexadecimal digit gives 0, an odd last character is ignored.

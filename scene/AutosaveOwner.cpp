@@ -26,20 +26,28 @@ namespace {
 constexpr const char* kLockPrefix = ".owner-";
 constexpr const char* kLockSuffix = ".lock";
 
+// The most of a lock file that is read. An instance claims one name per autosave it writes, a
+// few dozen bytes each: a megabyte is tens of thousands of claims. Another process's file can be
+// anything, and reading a huge one whole would stall the start-up and exhaust memory.
+constexpr off_t kMaxLockFileBytes = 1 << 20;
+
 // The names a lock file lists, one a line; a last line without its newline may be a write still
-// under way and is left out.
+// under way and is left out, as is anything past the first kMaxLockFileBytes.
 std::vector<std::string> claimedNames(int fd)
 {
     std::string bytes;
     char buffer[4096];
     off_t offset = 0;
-    for (;;) {
-        const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
+    while (offset < kMaxLockFileBytes) {
+        const size_t wanted = std::min<size_t>(sizeof buffer, size_t(kMaxLockFileBytes - offset));
+        const ssize_t got = pread(fd, buffer, wanted, offset);
         if (got <= 0)
             break;
         bytes.append(buffer, size_t(got));
         offset += got;
     }
+    if (offset >= kMaxLockFileBytes)
+        SDL_Log("An autosave lock file is larger than %ld bytes; only its start was read", long(kMaxLockFileBytes));
     std::vector<std::string> names;
     size_t start = 0;
     for (size_t end = bytes.find('\n'); end != std::string::npos; end = bytes.find('\n', start)) {

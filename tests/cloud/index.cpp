@@ -11,6 +11,7 @@
 
 #include "cloud/CloudDiff.h"
 #include "cloud/CloudIndex.h"
+#include "core/CloudUtils.h"
 
 namespace {
 
@@ -80,6 +81,90 @@ TEST(cloud_index, theIndexTextRoundTripsByteForByte)
     CloudIndex broken;
     std::istringstream repeated(text + "\n" + text.substr(0, text.find('\n')));
     EXPECT_FALSE(broken.Deserialize(repeated, false));
+}
+
+// The ids of the path set, in its order.
+std::vector<std::string> pathOrder(const CloudIndex& index)
+{
+    std::vector<std::string> ids;
+    for (const auto& e : index.ByPath())
+        ids.push_back(e->GetId());
+    return ids;
+}
+
+TEST(cloud_index, aReadIndexEqualsTheOneItWasWrittenFrom)
+{
+    // Folders in folders, names that sort differently in lower case, a store design, a file
+    // beside a folder of a similar name: the read index must list, place and hash as the one
+    // built entry by entry, whatever order its lines come in.
+    Library lib;
+    auto boxes = lib.addFolder(lib.library.get(), '2', "Boxes");
+    auto inner = lib.addFolder(boxes.get(), '3', "inner");
+    auto deep = lib.addFolder(inner.get(), '4', "Deep");
+    lib.addFile(boxes.get(), '5', "Zeta.y3d");
+    lib.addFile(boxes.get(), '6', "alpha.y3d");
+    lib.addFile(inner.get(), '7', "b.y3d");
+    lib.addFile(deep.get(), '8', "c.y3d");
+    lib.addFile(lib.library.get(), '9', "Boxes.y3d");
+    auto design = std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(boxes.get(), "4711", "Design.y3d"));
+    ASSERT_TRUE(lib.index.Add(design));
+    const std::string text = lib.index.ToString();
+
+    std::vector<std::string> lines;
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line);)
+        lines.push_back(line);
+    std::vector<std::string> reversed(lines.rbegin(), lines.rend());
+    for (const auto& order : { lines, reversed }) {
+        std::string joined;
+        for (const auto& line : order)
+            joined += line + "\n";
+        CloudIndex read;
+        std::istringstream in(joined);
+        ASSERT_TRUE(read.Deserialize(in, false));
+        EXPECT_EQ(read.ToString(), text);
+        EXPECT_EQ(read.Sha1(false), CloudUtils::GetHexSha1(text));
+        EXPECT_EQ(pathOrder(read), pathOrder(lib.index));
+        for (const auto& e : lib.index.ById()) {
+            auto r = read.FindEntryById(e);
+            ASSERT_TRUE(r) << e->GetId();
+            EXPECT_EQ(r->GetPathItems(), e->GetPathItems()) << e->GetId();
+            EXPECT_EQ(r->GetDepth(), e->GetDepth()) << e->GetId();
+            EXPECT_EQ(r->GetName(), e->GetName()) << e->GetId();
+        }
+        EXPECT_EQ(lib.names(read.GetChildrenOf(boxes, false)), lib.names(lib.index.GetChildrenOf(boxes, false)));
+    }
+}
+
+TEST(cloud_index, aSecondIndexSharesTheEntriesItHoldsUnchanged)
+{
+    Library lib;
+    auto boxes = lib.addFolder(lib.library.get(), '2', "Boxes");
+    auto same = lib.addFile(boxes.get(), '3', "same.y3d");
+    auto changed = lib.addFile(boxes.get(), '4', "changed.y3d");
+    auto hidden = lib.addFile(boxes.get(), '5', "hidden.y3d");
+    auto local = lib.addFile(boxes.get(), '6', "local.y3d");
+    local->SetVariable("_loc", "1");
+    const std::string atSyncText = lib.index.ToString();
+    changed->SetVariable("keywords", "new");
+    const std::string working = lib.index.ToString(false);
+
+    CloudIndex index;
+    std::istringstream workingIn(working);
+    ASSERT_TRUE(index.Deserialize(workingIn, false));
+    auto hiddenNow = index.FindEntryById(hidden);
+    ASSERT_TRUE(hiddenNow);
+    hiddenNow->SetFlag(LocallyRemoved, true);
+    CloudIndex atSync;
+    std::istringstream atSyncIn(atSyncText);
+    ASSERT_TRUE(atSync.Deserialize(atSyncIn, false, &index));
+    EXPECT_EQ(atSync.ToString(), atSyncText);
+    EXPECT_EQ(atSync.FindEntryById(same), index.FindEntryById(same)) << "an unchanged line is one entry";
+    EXPECT_NE(atSync.FindEntryById(changed), index.FindEntryById(changed));
+    EXPECT_NE(atSync.FindEntryById(hidden), hiddenNow) << "a hidden file is not shown hidden in the other index";
+    EXPECT_FALSE(atSync.FindEntryById(hidden)->HasFlag(LocallyRemoved));
+    EXPECT_NE(atSync.FindEntryById(local), index.FindEntryById(local))
+        << "a file not uploaded yet changes in place when its upload ends";
 }
 
 TEST(cloud_index, movingAFolderCarriesItsContentAndKeepsIds)

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -526,6 +527,32 @@ TEST_F(CloudLibrarySet, aSetMadeReadOnlyIsNotReplaced)
     EXPECT_EQ(TempDir::read(state), before);
     ::chmod(state.c_str(), 0600);
     EXPECT_TRUE(library->Save(true));
+}
+
+// A set that another window is reading (it holds the set's folder locked for reading) outlives
+// the save that replaces it: the reader's files stay whole. The next save after the read removes it.
+TEST_F(CloudLibrarySet, aSetBeingReadIsNotRemovedUnderItsReader)
+{
+    Cloud cloud { filesystem::path(home.path()), man };
+    auto library = savedLibrary(cloud);
+    const std::string read = library->SavedFilePath("state").str('/');
+    const std::string readFolder = read.substr(0, read.rfind('/'));
+    const int reader = ::open(readFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+
+    addFolder(library->index, 2);
+    ASSERT_TRUE(library->Save(false));
+    EXPECT_NE(library->SavedFilePath("state").str('/'), read) << "the save made a new current set";
+    for (const char* name : { "index", "index_at_sync", "state" })
+        EXPECT_TRUE(exists(readFolder + "/" + name)) << name << " of the set being read";
+
+    ::close(reader);
+    addFolder(library->index, 3);
+    ASSERT_TRUE(library->Save(true));
+    EXPECT_FALSE(exists(readFolder)) << "removed by the first save after the read";
+    Cloud again { filesystem::path(home.path()), man };
+    EXPECT_EQ(userFolders(again.AddLibrary(kEmail, 1)->index), 3u);
 }
 
 // A second window on the same home reads the library, says so, and writes nothing; once the

@@ -184,3 +184,23 @@ TEST(scene_autosaveowner, aWritersTemporaryIsNeverOfferedAndOnlyItsDeadRemainsAr
     EXPECT_FALSE(fs::exists(dir.file("202401011200000-old.y3d")));
     close(live);
 }
+
+TEST(scene_autosaveowner, aHugeLockFileIsReadOnlyAsFarAsItsCap)
+{
+    t3dtest::TempDir dir;
+    auto owner = std::make_unique<AutosaveOwner>(dir.path());
+    ASSERT_TRUE(owner->isHeld());
+    ASSERT_TRUE(owner->claim("202612131200004-near.y3d"));
+    // Another process's lock file may be any size: here a claim lies 64 MiB in, past a gap that
+    // reads as zeros. A reader without a cap takes all of it and finds that claim too.
+    const int fd = open(owner->lockPath().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string far = "\n202612131200005-far.y3d\n";
+    ASSERT_EQ(pwrite(fd, far.data(), far.size(), off_t(64) << 20), ssize_t(far.size()));
+    close(fd);
+
+    const std::set<std::string> live = AutosaveOwner::liveNames(dir.path());
+    EXPECT_EQ(live.count("202612131200004-near.y3d"), 1u);
+    EXPECT_EQ(live.count("202612131200005-far.y3d"), 0u) << "the lock file was read past its cap";
+    EXPECT_EQ(live.size(), 2u) << "the claim and the lock file, and no line of the gap";
+}
