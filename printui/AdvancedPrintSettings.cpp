@@ -273,16 +273,10 @@ bool AdvancedPrintSettings::SaveIni(std::string& name, std::string& text)
     const std::string folder = dataFolder + "/slicer ini files/custom/";
     futils::SRTcreateDirectory(folder.c_str());
     const std::string path = folder + name + ".ini";
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "wb");
-    if (!file) {
-        SDL_Log("AdvancedPrintSettings: cannot write %s: %s", path.c_str(), SDL_GetError());
-        return false;
-    }
-    // A full disk writes fewer bytes than asked: that is a failure, not a saved file.
-    const size_t written = text.empty() ? 0 : SDL_RWwrite(file, text.data(), 1, text.size());
-    const bool closed = SDL_RWclose(file) == 0;
-    if (written != text.size() || !closed) {
-        SDL_Log("AdvancedPrintSettings: %s was written short (%zu of %zu bytes)", path.c_str(), written, text.size());
+    // Written beside and renamed into place: a full disk or a crash mid-way leaves the profile as
+    // it was, never half of it, and the engine never slices a profile cut short.
+    if (!futils::saveFile(path, text.data(), static_cast<int>(text.size()))) {
+        SDL_Log("AdvancedPrintSettings: cannot write %s", path.c_str());
         return false;
     }
     return true;
