@@ -73,14 +73,20 @@ protected:
     {
         return clicks.widgetOf([&] { session->clickIn(window, x, y); });
     }
-    std::string pageOf(const std::string& window) { return click(window, kTitle); }
-    // The page the guide shows once it has left `page`; `page` itself when it stays there. A
-    // click that the recorder did not name (it came while the pages changed) is made again.
+    // The page the guide shows, by its title. A click that came while the pages changed lands
+    // on the pages' container, or is not named at all: it is made again.
+    std::string pageOf(const std::string& window)
+    {
+        std::string now;
+        t3dtest::waitUntil([&] { return (now = click(window, kTitle)).ends_with("Title"); }, 20000, 200);
+        return now;
+    }
+    // The page the guide shows once it has left `page`; `page` itself when it stays there.
     std::string pageAfter(const std::string& window, const std::string& page)
     {
         std::string now = page;
-        t3dtest::waitUntil([&] { return !(now = pageOf(window)).empty() && now != page; }, 60000, 200);
-        if (now.empty())
+        t3dtest::waitUntil([&] { return (now = click(window, kTitle)).ends_with("Title") && now != page; }, 60000, 200);
+        if (!now.ends_with("Title"))
             session->screenshot("filamentguide_no_page" + suffix());
         return now;
     }
