@@ -169,7 +169,9 @@ bool Engine::modalAccepts(uint32_t windowId) const
 
 bool Engine::frameWanted() const
 {
-    if (redrawWanted || highFps)
+    // A draw that asked for the fast rate (a view whose camera glides) wants the frames after it,
+    // though the rate itself is taken up only by the next pass.
+    if (redrawWanted || highFps || forceHighFpsFlag)
         return true;
     for (const auto& [id, screen] : screens)
         if (!screen->getWindow() || screen->needsLayout)
@@ -179,7 +181,7 @@ bool Engine::frameWanted() const
 
 bool Engine::framePending() const
 {
-    if (redrawWanted || highFps || changeSuspected)
+    if (redrawWanted || highFps || forceHighFpsFlag || changeSuspected)
         return true;
     for (const auto& [id, screen] : screens)
         if (!screen->getWindow() || screen->needsLayout)

@@ -641,6 +641,53 @@ TEST_F(sui_engine, restLastsUntilATimerOrPacedStepIsDue)
     EXPECT_GE(stepRuns, 3 * 150);
 }
 
+// A widget whose draw keeps the fast frame rate for a few frames, as the 3D view does while its
+// camera glides to a model just read.
+class GlidingWidget : public Widget {
+public:
+    void draw() override
+    {
+        ++draws;
+        engine().forceHighFps(glideFrames > 0);
+        if (glideFrames > 0)
+            --glideFrames;
+    }
+    int draws { 0 };
+    int glideFrames { 0 };
+};
+
+// A frame whose draw asks for the fast rate gets the frames after it, though the turn that brought
+// it (a step that applied a worker's result, as a file read at start-up does) had nothing more to
+// show: the loop does not lie down until input after such a frame.
+TEST_F(sui_engine, aDrawThatAsksForTheFastRateGetsTheFramesAfterIt)
+{
+    auto screen = plainScreen(60, 60);
+    auto glider = std::make_shared<GlidingWidget>();
+    glider->width = 20;
+    glider->height = 20;
+    screen->addChild(glider);
+    Engine& e = engine();
+    framesOver(fixture, 500);  // the first layout and frames
+    const int step = e.addTurnStep([&] {
+        glider->glideFrames = 4;
+        screen->backgroundColor = CIwColour { 9, 9, 9, 255 };
+    });
+    e.step();  // the step's turn changes the picture
+    e.removeTurnStep(step);
+    const int before = glider->draws;
+    fixture.clock.advance(66);
+    e.runOnce(false);  // its frame, whose draw asks for the fast rate
+    ASSERT_EQ(glider->draws, before + 1);
+    fixture.clock.lastIdle = -1;
+    e.runOnce(false);
+    EXPECT_GE(fixture.clock.lastIdle, 0);
+    EXPECT_LE(fixture.clock.lastIdle, 66) << "the loop lay down after a frame that asked for more";
+    framesOver(fixture, 300);
+    EXPECT_EQ(glider->glideFrames, 0) << "the glide stopped half way";
+    // Once the glide is over the loop rests again.
+    EXPECT_EQ(framesOver(fixture, 1000), 0u);
+}
+
 // The system clock, telling the test each time the loop lies down to rest and for how long it
 // meant to. A rest is cut at 10 s, so a wake that never comes fails a test instead of hanging it.
 class WatchedSystemClock : public Clock {
