@@ -87,6 +87,11 @@ function(t3d_test name)
 endfunction()
 
 function(_t3d_test_properties name labels timeout env)
+  # Under the sanitizers a test runs several times slower: its limit is the sanitizer passes' own
+  # (the Makefile's 900 s), never below what the test asks for.
+  if((T3D_SANITIZE OR T3D_TSAN) AND timeout LESS 900)
+    set(timeout 900)
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
     TIMEOUT ${timeout}
