@@ -181,6 +181,17 @@ bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs,
     return done();
 }
 
+std::shared_ptr<Screen> openScreen(float width, float height)
+{
+    auto s = std::make_shared<Screen>();
+    s->setWindowWidth(width, Unit::Px);
+    s->setWindowHeight(height, Unit::Px);
+    s->open();
+    engine().addScreen(s);
+    s->show();
+    return s;
+}
+
 void runFor(EngineFixture& f, uint64_t fakeMs, uint64_t stepMs)
 {
     uint64_t until = f.clock.now() + fakeMs;

@@ -50,13 +50,7 @@ protected:
 
     std::shared_ptr<Screen> plainScreen(float w, float h)
     {
-        auto s = std::make_shared<Screen>();
-        s->setWindowWidth(w, Unit::Px);
-        s->setWindowHeight(h, Unit::Px);
-        s->open();
-        engine().addScreen(s);
-        s->show();
-        return s;
+        return openScreen(w, h);
     }
 
     EngineFixture fixture;

@@ -25,12 +25,7 @@ class sui_outsidewait : public ::testing::Test {
 protected:
     std::shared_ptr<Screen> window(float w, float h)
     {
-        auto s = std::make_shared<Screen>();
-        s->setWindowWidth(w, Unit::Px);
-        s->setWindowHeight(h, Unit::Px);
-        s->open();
-        engine().addScreen(s);
-        s->show();
+        auto s = openScreen(w, h);
         runFor(fixture, 40);
         return s;
     }
