@@ -15,6 +15,10 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 # Precompiled headers and unity batches are cached only when ccache may trust their time stamps.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+# A test file's hit hashes its folder's precompiled header (about 100 MB) again in every compiler
+# process; the inode cache keeps each file's hash across processes, so a fresh checkout's test
+# files are hits at a tenth of the processor time.
+export CCACHE_INODECACHE := 1
 CMAKE_FLAGS += -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
 endif
 CMAKE_FLAGS += -DT3D_DEBUG_PREFIX_MAP=ON

@@ -10,6 +10,18 @@
 option(T3D_UNITY "Compile the libraries' sources in batches (unity build)" OFF)
 set(T3D_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 
+# GCC's full debug information (every variable and type of every template instance, as -g writes
+# it) costs a third to two-fifths of a library's compile time and half again its memory; line
+# tables (-g1) are all a backtrace, a profile or a sanitizer report needs. So under GCC the
+# libraries, like the tests, are compiled with line tables after the build type's flags, except
+# in a Debug build. A developer who wants locals in an optimised build configures with
+# -DT3D_LIBRARY_DEBUG_INFO=-g.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(T3D_LIBRARY_DEBUG_INFO -g1 CACHE STRING "Debug information option of the libraries, after the build type's")
+else()
+  set(T3D_LIBRARY_DEBUG_INFO "" CACHE STRING "Debug information option of the libraries, after the build type's")
+endif()
+
 # t3d_library(<folder> [DEPS targets...] [PUBLIC_DEPS ...] [EXCLUDE files...])
 # One static library per folder, named t3d_<folder>, from every .cpp/.c in the folder tree.
 # Headers are included from the repository root: #include "core/filesystem.h".
@@ -31,6 +43,9 @@ function(t3d_library folder)
   target_include_directories(t3d_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(t3d_${folder} PUBLIC ${ARG_DEPS})
   set_target_properties(t3d_${folder} PROPERTIES UNITY_BUILD ${T3D_UNITY} UNITY_BUILD_BATCH_SIZE ${T3D_UNITY_BATCH})
+  if(T3D_LIBRARY_DEBUG_INFO)
+    target_compile_options(t3d_${folder} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${T3D_LIBRARY_DEBUG_INFO}>)
+  endif()
   if(T3D_FUZZ)
     target_compile_options(t3d_${folder} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
