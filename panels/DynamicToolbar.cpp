@@ -129,6 +129,7 @@ void DynamicToolbar::init(DesignScreen* screen)
     brushSizeField = dynamic_cast<sui::NumberField*>(childOf(sculpt, "brushSizeSlider"));
     brushStrengthField = dynamic_cast<sui::NumberField*>(childOf(sculpt, "brushStrengthSlider"));
     symmetryButton = widgets.findWidget<sui::MultiStateButton>("symmetryBtn");
+    symmetryLabel = childOf(sculpt, "symmetryLabel");
 
     // The edit modes.
     editModeDropDown = dynamic_cast<sui::DropDown*>(childOf(group("iconBtns", true), "editModeDropDown"));
@@ -161,6 +162,9 @@ void DynamicToolbar::init(DesignScreen* screen)
         brushStrengthField->addListener(sui::EventCode::Action, &DynamicToolbar::onSculptStrength, this);
     if (symmetryButton)
         symmetryButton->addListener(sui::EventCode::Action, &DynamicToolbar::onSculptSymmetry, this);
+    // The word beside the tick box ticks it too: box and word are one target, as with any tick box.
+    if (symmetryButton && symmetryLabel)
+        symmetryLabel->addListener(sui::EventCode::Click, &DynamicToolbar::onSymmetryLabelClick, this);
     addListener(sui::EventCode::Release, &DynamicToolbar::onToolbarTouch, this);
     addListener(sui::EventCode::Timer, &DynamicToolbar::onUpdateTimer, this);
     auto* moreButton = widgets.findWidget<sui::MoreButton>("moreDynamicToolsButton");

@@ -90,6 +90,7 @@ public:
     static void onSculptSize(sui::Event& event);
     static void onSculptStrength(sui::Event& event);
     static void onSculptSymmetry(sui::Event& event);
+    static void onSymmetryLabelClick(sui::Event& event);
 
     DesignScreen* designScreen { nullptr };
     sui::DropDown* fontDropDown { nullptr };
@@ -104,6 +105,7 @@ public:
     sui::NumberField* brushSizeField { nullptr };
     sui::NumberField* brushStrengthField { nullptr };
     sui::MultiStateButton* symmetryButton { nullptr };
+    sui::Widget* symmetryLabel { nullptr };
     bool textBold { false };
     bool textItalic { false };
     std::string units;

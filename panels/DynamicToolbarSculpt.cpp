@@ -48,6 +48,17 @@ void DynamicToolbar::onSculptSymmetry(sui::Event& event)
         s->brushMirrored = self->symmetryButton->getState() != 0;
 }
 
+void DynamicToolbar::onSymmetryLabelClick(sui::Event& event)
+{
+    auto* self = static_cast<DynamicToolbar*>(event.data);
+    if (!self || !self->symmetryButton)
+        return;
+    self->symmetryButton->setState(self->symmetryButton->getState() != 0 ? 0u : 1u);
+    sui::Event action(sui::EventCode::Action);
+    action.source = self->symmetryButton;
+    self->symmetryButton->dispatch(action, sui::Event::AtTarget);
+}
+
 sui::NumberField* DynamicToolbar::brushField(const std::string& name) const
 {
     return name == "brushSizeSlider" ? brushSizeField : name == "brushStrengthSlider" ? brushStrengthField : nullptr;

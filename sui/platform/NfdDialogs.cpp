@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
+#include "graphics/AlertSink.h"
 #include "graphics/SDLwindow.h"
 #include "sui/Engine.h"
+#include "sui/Lang.h"
 #include "sui/Screen.h"
 #include "sui/platform/NfdScript.h"
 #include "sui/platform/WmUtils.h"
@@ -160,7 +163,64 @@ void afterChooser()
         sui::engine().redrawAllWindows();
 }
 
+// A name the user chose that is already taken by a file (a folder of that name is the chooser's to
+// open, never to replace).
+bool fileThere(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// The application's question whether the file may be replaced; true only for "Replace".
+bool replaceAnswered(const std::string& path)
+{
+    const std::filesystem::path chosen(path);
+    const std::string name = chosen.filename().string();
+    const std::string folder = chosen.parent_path().filename().string();
+    const Lang* lang = sui::Engine::language();
+    const std::string message
+        = lang ? lang->format("fileReplaceQuestion", name, folder) : "\"" + name + "\" already exists. Replace it?";
+    const std::vector<gfx::AlertButton> buttons {
+        { 0, sui::Engine::translated("fileReplaceButton"), true, false },
+        { 1, sui::Engine::translated("Cancel"), false, true },
+    };
+    SDL_Window* parent = nullptr;
+    if (sui::Engine::running() && sui::engine().currentScreen && sui::engine().currentScreen->getWindow())
+        parent = sui::engine().currentScreen->getWindow()->getSDLWindow();
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("fileReplaceTitle"), message,
+                                            buttons, parent);
+    SDL_Log("Replace question for %s answered: %s", name.c_str(), answer == 0 ? "replace" : "cancel");
+    return answer == 0;
+}
+
+bool quitAsked()
+{
+    return sui::Engine::running() && (sui::engine().quit || sui::engine().quitInsisted() || sui::engine().quitRequestPending());
+}
+
 }  // namespace
+
+DialogAnswer confirmReplacing(DialogRequest request, DialogAnswer answer, const ChooserRun& chooser)
+{
+    while (request.kind == DialogKind::Save && answer.result == NFD_OKAY && !answer.paths.empty()
+           && fileThere(answer.paths.front())) {
+        if (replaceAnswered(answer.paths.front()))
+            return answer;
+        // Back to the chooser where the user was, unless the question was ended by a quit request.
+        const std::filesystem::path chosen(answer.paths.front());
+        answer = DialogAnswer {};
+        if (quitAsked())
+            return answer;
+        request.defaultPath = chosen.parent_path().string();
+        request.defaultName = chosen.filename().string();
+        if (!chooser(request, answer)) {
+            answer = DialogAnswer {};
+            return answer;
+        }
+    }
+    return answer;
+}
 
 DialogAnswer runDialog(const DialogRequest& request)
 {
@@ -169,10 +229,17 @@ DialogAnswer runDialog(const DialogRequest& request)
     DialogAnswer answer;
     DialogRequest joined = request;
     joinLoop(joined);
-    if (runGtkDialog(joined, answer)) {
-        afterChooser();
-        return answer;
-    }
+    // GTK's own replace question is a dialog of its own that waits alone, our windows stood
+    // still behind it: the chooser asks nothing, and the question comes in the application's own
+    // look once the chooser has gone.
+    auto gtk = [](const DialogRequest& r, DialogAnswer& a) {
+        const bool ran = runGtkDialog(r, a);
+        if (ran)
+            afterChooser();
+        return ran;
+    };
+    if (gtk(joined, answer))
+        return confirmReplacing(joined, answer, gtk);
     answer = DialogAnswer {};
     if (runZenityDialog(request, answer)) {
         afterChooser();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,14 @@ std::string replaceExtension(const std::string& name, const std::string& ext);
 // Back ends. Each answers false when it cannot run at all (no display, no program).
 bool runGtkDialog(const DialogRequest& request, DialogAnswer& answer);
 bool runZenityDialog(const DialogRequest& request, DialogAnswer& answer);
+
+// A save dialog's answer that names a file already there is asked about in the application's own
+// question dialog, after the chooser has gone: "Replace" keeps the answer, Cancel runs `chooser`
+// again in that folder with that name, as a chooser goes back to itself when its own question is
+// cancelled. A quit request, or a chooser that cannot run again, ends it as cancelled. Any other
+// answer passes unchanged.
+using ChooserRun = std::function<bool(const DialogRequest&, DialogAnswer&)>;
+DialogAnswer confirmReplacing(DialogRequest request, DialogAnswer answer, const ChooserRun& chooser);
 
 // The whole road of one call: the script under test, else GTK, else zenity.
 DialogAnswer runDialog(const DialogRequest& request);

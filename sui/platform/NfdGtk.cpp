@@ -239,7 +239,9 @@ bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     SaveFormats saveFormats;
     if (save) {
-        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        // The question whether to replace a file comes from the application once the chooser
+        // returns: GTK's own would wait with the application's windows stood still.
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
         addSaveFilters(chooser, r, saveFormats);
     } else if (r.kind != DialogKind::Folder) {
         gtk_file_chooser_set_select_multiple(chooser, r.kind == DialogKind::OpenMultiple);

@@ -129,7 +129,13 @@ int XEventConnection(bool* queued)
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
         return -1;
-    *queued = XEventsQueued(info.info.x11.display, QueuedAlready) > 0;
+    // Events can wait where the socket no longer shows them: GL's client library talks to the
+    // server over this connection's XCB side and takes in whatever events come with its replies
+    // (the window manager's Expose of a window just mapped, arriving while the window's first frame
+    // is swapped), and they stay in XCB's queue, out of Xlib's count of events already read. A
+    // rest on the socket would then wait for the next input. Reading what is there, which never
+    // blocks, brings them into Xlib's queue, where SDL's pump takes them.
+    *queued = XEventsQueued(info.info.x11.display, QueuedAfterReading) > 0;
     return ConnectionNumber(info.info.x11.display);
 }
 

@@ -20,7 +20,7 @@ void WindowWillClose(SDL_Window* window);
 
 // SDL's connection to the X server, for a rest that wakes when input arrives: its descriptor, or -1
 // where SDL has no X display (the offscreen driver). queued tells whether events already read off
-// the connection wait in Xlib's queue, which no wait on the descriptor would see.
+// the connection wait in Xlib's or XCB's queue, which no wait on the descriptor would see.
 int XEventConnection(bool* queued);
 // Waits until the window system has handled every request sent so far, a swapped frame's
 // picture included; nothing without an X display.

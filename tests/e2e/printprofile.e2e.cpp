@@ -52,13 +52,14 @@ TEST_P(PrintProfile, theSettingsWindowOpensOnTheProfileChosenInThePanel)
 
     // The settings icon beside the drop-down: the window opens on the profile in use.
     const int opened = static_cast<int>(log.size());
+    const t3dtest::ScreenImage unopened = t3dtest::ScreenImage::grab();
     ASSERT_TRUE(app.clickIn(AppSession::kTitle, kSettingsIcon[0], kSettingsIcon[1]));
     ASSERT_TRUE(app.waitForLogPrefix("Print settings opened on the profile", 30000, opened)) << app.logText();
     const int at = log.indexOfPrefix("Print settings opened on the profile", opened);
     EXPECT_EQ(log.line(at), "Print settings opened on the profile \"High Quality (PLA)\"");
     // Only this opening is logged: the window built hidden at start-up names no profile.
     EXPECT_EQ(log.indexOfPrefix("Print settings opened on the profile"), at) << app.logText();
-    EXPECT_GT(app.waitForPaintedWindow("Print settings").w, 0) << "the settings window is not on the screen";
+    EXPECT_GT(app.waitForWindowPaintedOver("Print settings", unopened).w, 0) << "the settings window is not drawn on the screen";
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("printprofile_settings" + suffix()).empty());
     app.killHard();

@@ -484,3 +484,63 @@ TEST_F(panels_dynamictoolbar, screenshotForASelection)
 }
 
 }  // namespace
+
+namespace {
+
+// The sculpt tool's "Symmetric" tick box: a target of at least 24 px each way, and its word
+// ticks it as well as the box does. Saved as test-output/panels/sculpt_symmetric.png.
+TEST_F(panels_dynamictoolbar, theSymmetricTickBoxAndItsWordTickIt)
+{
+    addCube();
+    scene().tool = SRscene::TOOL_SCULPT;
+    bar->Update(false);
+    w.frames(3);
+    ASSERT_NE(bar->symmetryButton, nullptr);
+    ASSERT_NE(bar->symmetryLabel, nullptr);
+    ASSERT_TRUE(bar->symmetryButton->isDrawn());
+    ASSERT_TRUE(bar->symmetryLabel->isDrawn());
+    struct Target {
+        const char* name;
+        const sui::Widget* widget;
+    };
+    const Target targets[] = { { "the box", bar->symmetryButton }, { "its word", bar->symmetryLabel } };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        EXPECT_GE(t.widget->size.x, 24.0f);
+        EXPECT_GE(t.widget->size.y, 24.0f);
+        const bool before = scene().brushMirrored;
+        w.click(*t.widget);
+        EXPECT_EQ(scene().brushMirrored, !before);
+        EXPECT_EQ(bar->symmetryButton->getState() != 0, !before) << "the box shows the state";
+    }
+    EXPECT_TRUE(w.save("panels", "sculpt_symmetric.png"));
+}
+
+// The rows of an open drop-down list start their text where the drop-down's own text starts.
+// Saved as test-output/panels/edit_mode_list.png.
+TEST_F(panels_dynamictoolbar, dropDownRowsStartWhereTheirHeaderTextStarts)
+{
+    addCube();
+    sui::DropDown* modes = bar->editModeDropDown;
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(modes->isDrawn());
+    auto holder = std::dynamic_pointer_cast<sui::Container>(modes->findWidgetByName("selectedItem"));
+    ASSERT_TRUE(holder && !holder->children.empty());
+    const std::shared_ptr<sui::Widget> header = holder->children.front();
+    w.click(*modes);
+    w.frames(3);
+    ASSERT_NE(sui::engine().popup, nullptr) << "the list is open";
+    ASSERT_NE(modes->popupList, nullptr);
+    int rows = 0;
+    for (const auto& row : modes->popupList->children) {
+        if (!row->isDrawn())
+            continue;
+        ++rows;
+        SCOPED_TRACE(row->name);
+        EXPECT_NEAR(row->screenPos.x, header->screenPos.x, 1.0f);
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(w.save("panels", "edit_mode_list.png"));
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "graphics/AlertSink.h"
 #include "sui/platform/NfdDialogs.h"
 #include "sui/platform/NfdScript.h"
 #include "sui/platform/nfd.h"
@@ -184,3 +185,90 @@ TEST(sui_nfd, zenityFallbackGetsAnArgumentVector)
 }
 
 }  // namespace
+
+// A save answer naming a file that is there is asked about in the application's question, after
+// the chooser: Replace keeps the answer, Cancel runs the chooser again in that folder with that
+// name, and a name that is free is never asked about.
+TEST(sui_nfd, aSaveOverAFileThereIsAskedAboutAfterTheChooser)
+{
+    struct Case {
+        const char* name;
+        const char* first;                    // the chooser's first answer (a file name in the folder)
+        std::vector<int> questionAnswers;     // 0 Replace, 1 Cancel
+        std::vector<const char*> laterAnswers;  // the chooser run again; "" cancels it
+        const char* expected;                 // "" for cancelled
+        int questions;
+        int chooserRuns;
+    };
+    const Case cases[] = {
+        { "free name", "new.stl", {}, {}, "new.stl", 0, 0 },
+        { "replace", "old.stl", { 0 }, {}, "old.stl", 1, 0 },
+        { "cancel, then a free name", "old.stl", { 1 }, { "other.stl" }, "other.stl", 1, 1 },
+        { "cancel, then the chooser cancelled", "old.stl", { 1 }, { "" }, "", 1, 1 },
+        { "cancel, the same name again, replace", "old.stl", { 1, 0 }, { "old.stl" }, "old.stl", 2, 1 },
+        { "a folder of that name is not a file", "sub", {}, {}, "sub", 0, 0 },
+    };
+    t3dtest::TempDir dir;
+    std::ofstream(dir.file("old.stl")) << "solid old\nendsolid old\n";
+    mkdir(dir.file("sub").c_str(), 0700);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfx::ScopedAlertScript script;
+        for (int a : c.questionAnswers)
+            gfx::AlertSink::pushAnswer(a);
+        DialogRequest request;
+        request.kind = DialogKind::Save;
+        request.defaultPath = "/elsewhere";
+        DialogAnswer first;
+        first.result = NFD_OKAY;
+        first.paths = { dir.file(c.first) };
+        size_t runs = 0;
+        std::vector<DialogRequest> seen;
+        const DialogAnswer answer = confirmReplacing(request, first, [&](const DialogRequest& r, DialogAnswer& a) {
+            seen.push_back(r);
+            const std::string next = runs < c.laterAnswers.size() ? c.laterAnswers[runs] : "";
+            ++runs;
+            a.result = next.empty() ? NFD_CANCEL : NFD_OKAY;
+            if (!next.empty())
+                a.paths = { dir.file(next) };
+            return true;
+        });
+        const std::vector<gfx::AlertRecord> records = gfx::AlertSink::takeRecords();
+        EXPECT_EQ(static_cast<int>(records.size()), c.questions);
+        for (const auto& record : records)
+            EXPECT_NE(record.message.find("old.stl"), std::string::npos) << record.message;
+        EXPECT_EQ(static_cast<int>(runs), c.chooserRuns);
+        // The chooser comes back where the user was: the chosen file's folder, with its name.
+        for (const DialogRequest& r : seen) {
+            EXPECT_EQ(r.defaultPath, dir.path());
+            EXPECT_EQ(r.defaultName, "old.stl");
+            EXPECT_EQ(r.kind, DialogKind::Save);
+        }
+        if (*c.expected) {
+            ASSERT_EQ(answer.result, NFD_OKAY);
+            ASSERT_EQ(answer.paths.size(), 1u);
+            EXPECT_EQ(answer.paths.front(), dir.file(c.expected));
+        } else {
+            EXPECT_EQ(answer.result, NFD_CANCEL);
+        }
+    }
+}
+
+// An open dialog's answer is a file that is there: it is never asked about.
+TEST(sui_nfd, anOpenAnswerIsNeverAskedAbout)
+{
+    t3dtest::TempDir dir;
+    std::ofstream(dir.file("old.stl")) << "solid old\nendsolid old\n";
+    gfx::ScopedAlertScript script;
+    DialogRequest request;
+    request.kind = DialogKind::Open;
+    DialogAnswer first;
+    first.result = NFD_OKAY;
+    first.paths = { dir.file("old.stl") };
+    bool ran = false;
+    const DialogAnswer answer = confirmReplacing(request, first, [&](const DialogRequest&, DialogAnswer&) { return ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    ASSERT_EQ(answer.paths.size(), 1u);
+    EXPECT_EQ(answer.paths.front(), dir.file("old.stl"));
+}

@@ -199,3 +199,42 @@ TEST_F(sui_tooltip, aClosedWindowTakesItsPendingTipAlong)
 }
 
 }  // namespace
+
+namespace {
+
+// A tip shown near the window's right or bottom edge stays whole inside the window, and one at
+// the bottom goes above the pointer instead of under it.
+TEST_F(sui_tooltip, aTipNearTheRightOrBottomEdgeStaysWholeInsideTheWindow)
+{
+    auto edge = std::make_shared<Widget>();
+    edge->width = 100;
+    edge->height = 300;
+    edge->toolTip = "a tip past the edge";
+    screen->addChild(edge);
+    for (auto& t : targets)
+        t->height = 300;
+    relayout();
+    struct Case {
+        const char* name;
+        int x, y;
+    };
+    const Case cases[] = { { "right edge", 395, 20 }, { "bottom edge", 305, 290 }, { "bottom right corner", 398, 298 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        moveTo(0);  // away first: the edge's tip comes anew
+        testkit::runFor(fixture, 100, 17);
+        testkit::pushMotion(*screen, c.x, c.y);
+        testkit::runFor(fixture, 1300, 17);
+        ASSERT_TRUE(tipShown());
+        const auto& label = *engine().toolTipLabel;
+        ASSERT_EQ(label.getText(), edge->toolTip);
+        EXPECT_GE(label.pos.x, 0.0f);
+        EXPECT_LE(label.pos.x + label.size.x, 400.0f) << label.pos.x << " " << label.size.x;
+        EXPECT_GE(label.pos.y, 0.0f);
+        EXPECT_LE(label.pos.y + label.size.y, 300.0f);
+        if (c.y > 250)
+            EXPECT_LE(label.pos.y + label.size.y, static_cast<float>(c.y));
+    }
+}
+
+}  // namespace

@@ -494,6 +494,32 @@ public:
         return painted ? box : WindowBox {};
     }
 
+    // Waits until the window with this title is shown and its own picture is on the screen: mostly
+    // light, and unlike what the screen showed there before it opened (`before`, grabbed while
+    // nothing moved). A window mapped but never drawn shows the old pixels, which the light main
+    // window behind it would pass as painted. Its place, or width 0 when it did not come.
+    WindowBox waitForWindowPaintedOver(const std::string& title, const ScreenImage& before, int budgetMs = 30000)
+    {
+        WindowBox box;
+        const bool painted = waitUntil(
+            [&] {
+                box = window(title);
+                if (box.w <= 0)
+                    return false;
+                const ScreenImage shot = ScreenImage::grab();
+                const int area = box.w * box.h;
+                const int light = shot.count(box.x, box.y, box.x + box.w, box.y + box.h,
+                                             [](const auto& p) { return p[0] + p[1] + p[2] > 600; });
+                int changed = 0;
+                for (int y = box.y; y < box.y + box.h; ++y)
+                    for (int x = box.x; x < box.x + box.w; ++x)
+                        changed += shot.at(x, y) != before.at(x, y) ? 1 : 0;
+                return light > area * 7 / 10 && changed > area / 4;
+            },
+            budgetMs, 100);
+        return painted ? box : WindowBox {};
+    }
+
     // Waits until the main window's menu bar and 3D view have been painted.
     bool waitForDrawnWindow(int budgetMs = 30000)
     {

@@ -1,0 +1,309 @@
+// A second top-level window draws its first frame once it is on the screen, without any input:
+// on a private X server, with a window manager and without one, the loop resting as it does in
+// the application (in poll on the X connection), a window is opened as the preferences are (made
+// shown at once) and as the print settings are (made hidden, laid out, shown later). Its own
+// pixels, read from the X server, must become the window's colour while no pointer moves.
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "graphics/SDLwindow.h"
+#include "sui/Engine.h"
+#include "sui/Screen.h"
+#include "sui/platform/WmUtils.h"
+#include "sui/testkit/SuiTestKit.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/ToolRun.h"
+#include "tests/support/Xvfb.h"
+
+using sui::engine;
+using namespace sui::testkit;
+
+namespace {
+
+constexpr CIwColour kMainColour { 200, 40, 40, 255 };
+constexpr CIwColour kSecondColour { 40, 180, 60, 255 };
+
+// openbox on the test's display, ended with the test.
+class Openbox {
+public:
+    Openbox() { pid = t3dtest::spawnProgram({ "openbox" }); }
+    ~Openbox()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    Openbox(const Openbox&) = delete;
+    Openbox& operator=(const Openbox&) = delete;
+
+    bool running() const
+    {
+        for (int i = 0; i < 200 && pid > 0; ++i) {
+            if (t3dtest::runTool({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).find("window id") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    pid_t pid { -1 };
+};
+
+Window xWindowOf(const sui::Screen& s)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!s.getWindow() || !SDL_GetWindowWMInfo(s.getWindow()->getSDLWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return info.info.x11.window;
+}
+
+// The share of the window's own pixels, as the X server holds them, that have the colour.
+double shareOfColour(Display* display, Window window, const CIwColour& colour)
+{
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return 0.0;
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return 0.0;
+    int matching = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            const int r = static_cast<int>((p >> 16) & 0xff), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
+            matching += std::abs(r - colour.r) < 8 && std::abs(g - colour.g) < 8 && std::abs(b - colour.b) < 8 ? 1 : 0;
+        }
+    const double share = static_cast<double>(matching) / (static_cast<double>(image->width) * image->height);
+    XDestroyImage(image);
+    return share;
+}
+
+SDL_HitTestResult dragByTopRows(SDL_Window*, const SDL_Point* point, void*)
+{
+    return point && point->y < 20 ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+}
+
+std::shared_ptr<sui::Screen> colouredScreen(float w, float h, const CIwColour& colour, bool hidden)
+{
+    auto s = std::make_shared<sui::Screen>();
+    s->setWindowWidth(w, sui::Unit::Px);
+    s->setWindowHeight(h, sui::Unit::Px);
+    s->backgroundColor = colour;
+    if (hidden)
+        s->visibility = sui::Hidden;
+    s->open();
+    engine().addScreen(s);
+    return s;
+}
+
+// A window as the application's dialog windows are: borderless, dragged by its top rows,
+// centred over the main window it belongs to.
+void makeDialogOf(sui::Screen& dialog, sui::Screen& main)
+{
+    dialog.setBorderless(true);
+    dialog.setParentScreen(&main);
+    dialog.alignment = sui::Center;
+}
+
+// Runs the application's loop, resting as it does, until the window's own pixels are mostly its
+// colour or the budget is spent. Another thread looks at the X server and wakes the loop only to
+// end it: the wake draws nothing by itself.
+bool loopUntilPainted(const sui::Screen& s, const CIwColour& colour, int budgetMs, double* share)
+{
+    const Window window = xWindowOf(s);
+    if (!window)
+        return false;
+    std::atomic<bool> painted { false };
+    std::atomic<bool> over { false };
+    std::thread watcher([&] {
+        Display* display = XOpenDisplay(nullptr);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+        while (display && std::chrono::steady_clock::now() < end) {
+            *share = shareOfColour(display, window, colour);
+            if (*share > 0.9) {
+                painted = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (display)
+            XCloseDisplay(display);
+        over = true;
+        engine().wakeFromOtherThread();
+    });
+    while (!over)
+        engine().step();
+    watcher.join();
+    return painted;
+}
+
+struct Opening {
+    const char* name;
+    bool withWindowManager;
+    bool builtHidden;  // made hidden and laid out first, shown later
+    bool dialog;       // borderless, with a drag region, over the main window
+    bool reopened;     // shown, closed, and opened again as a new native window
+};
+
+class sui_firstframe : public ::testing::TestWithParam<Opening> {};
+
+TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
+{
+    const Opening& opening = GetParam();
+    if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool") || !t3dtest::haveProgram("xprop")
+        || (opening.withWindowManager && !t3dtest::haveProgram("openbox")))
+        T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, xprop or openbox missing");
+    t3dtest::Xvfb server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    std::unique_ptr<Openbox> manager;
+    if (opening.withWindowManager) {
+        manager = std::make_unique<Openbox>();
+        ASSERT_TRUE(manager->running()) << "openbox did not start";
+    }
+    // The real window system and the real clock: the loop rests in poll as in the application.
+    t3dtest::ScopedEnv env;
+    env.set("SDL_VIDEODRIVER", "x11");
+    EngineFixture fixture(t3dtest::fixture("sui/screen"));
+    sui::Engine::setClock(nullptr);
+
+    auto main = colouredScreen(400, 300, kMainColour, false);
+    main->show();
+    double share = 0.0;
+    ASSERT_TRUE(loopUntilPainted(*main, kMainColour, 20000, &share)) << "the main window was not drawn: " << share;
+
+    auto second = std::make_shared<sui::Screen>();
+    second->setWindowWidth(200, sui::Unit::Px);
+    second->setWindowHeight(150, sui::Unit::Px);
+    second->backgroundColor = kSecondColour;
+    if (opening.dialog)
+        makeDialogOf(*second, *main);
+    auto openSecond = [&](bool hidden) {
+        second->visibility = hidden ? sui::Hidden : sui::Visible;
+        second->open();
+        if (opening.dialog && second->getWindow())
+            SDL_SetWindowHitTest(second->getWindow()->getSDLWindow(), &dragByTopRows, nullptr);
+        engine().addScreen(second);
+    };
+    if (opening.builtHidden) {
+        openSecond(true);
+        // Laid out while hidden, as a window built at start-up is; the loop then rests.
+        for (int i = 0; i < 5; ++i)
+            engine().runOnce(true);
+        second->visibility = sui::Visible;
+    } else {
+        openSecond(false);
+    }
+    second->show();
+    if (opening.reopened) {
+        ASSERT_TRUE(loopUntilPainted(*second, kSecondColour, 10000, &share)) << "the first opening was not drawn: " << share;
+        // Closed as a dialog window closes (the object stays for the next opening), then opened
+        // again at once.
+        second->close();
+        engine().runOnce(false);
+        openSecond(false);
+        second->show();
+    }
+    const bool painted = loopUntilPainted(*second, kSecondColour, 10000, &share);
+    // The picture for a person to judge, drawn on the test's clock (a screenshot's pass must not rest).
+    sui::Engine::setClock(&fixture.clock);
+    sui::testkit::screenshot(*second, outputDir("sui_firstframe") + "/" + opening.name + ".png");
+    EXPECT_TRUE(painted) << "the new window's own pixels are " << share * 100 << "% its colour";
+    engine().removeScreen(second);
+    engine().removeScreen(main);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, sui_firstframe,
+    ::testing::Values(Opening { "shown_no_wm", false, false, false, false }, Opening { "shown_openbox", true, false, false, false },
+        Opening { "hidden_then_shown_no_wm", false, true, false, false },
+        Opening { "hidden_then_shown_openbox", true, true, false, false },
+        Opening { "dialog_no_wm", false, false, true, false }, Opening { "dialog_openbox", true, false, true, false },
+        Opening { "dialog_reopened_no_wm", false, false, true, true },
+        Opening { "dialog_reopened_openbox", true, false, true, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The Expose of a window just mapped can come in with a reply the GL library reads over the XCB
+// side of SDL's connection during a frame's swap: read off the socket, but not into Xlib's queue.
+// The loop's rest must see it waiting and not rest, or the window stays undrawn until the next
+// input arrives.
+TEST(sui_firstframe_rest, anEventTheGlLibraryReadInEndsTheRest)
+{
+    if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool"))
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    t3dtest::Xvfb server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    t3dtest::ScopedEnv env;
+    env.set("SDL_VIDEODRIVER", "x11");
+    EngineFixture fixture(t3dtest::fixture("sui/screen"));
+    sui::Engine::setClock(nullptr);
+    auto main = colouredScreen(300, 200, kMainColour, false);
+    main->show();
+    double share = 0.0;
+    ASSERT_TRUE(loopUntilPainted(*main, kMainColour, 20000, &share)) << share;
+    sui::Engine::setClock(&fixture.clock);
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(main->getWindow()->getSDLWindow(), &info));
+    Display* display = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    // Nothing waits anywhere to begin with.
+    XSync(display, False);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ASSERT_EQ(XEventsQueued(display, QueuedAfterReading), 0);
+
+    // Another client exposes the window; the server has queued the event to us before it answers
+    // a request we make after.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XEvent expose {};
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = window;
+    expose.xexpose.width = 300;
+    expose.xexpose.height = 200;
+    XSendEvent(other, window, False, ExposureMask, &expose);
+    XSync(other, False);
+    XCloseDisplay(other);
+    // A round trip on the XCB side, as the GL library makes when it swaps: the event comes in with
+    // the reply and stays in XCB's queue.
+    xcb_connection_t* xcb = XGetXCBConnection(display);
+    free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+    pollfd socket { ConnectionNumber(display), POLLIN, 0 };
+    ASSERT_EQ(poll(&socket, 1, 0), 0) << "the event is off the socket";
+    ASSERT_EQ(XEventsQueued(display, QueuedAlready), 0) << "and not in Xlib's queue";
+
+    bool queued = false;
+    EXPECT_EQ(sui::wmutils::XEventConnection(&queued), ConnectionNumber(display));
+    EXPECT_TRUE(queued) << "the rest would wait for the next input";
+    // The loop's own rest ends at once, and the pump brings the window's expose.
+    sui::SystemClock clock;
+    EXPECT_FALSE(clock.idle(10000)) << "the loop rested with an event waiting";
+    SDL_PumpEvents();
+    SDL_Event e;
+    bool exposed = false;
+    while (SDL_PollEvent(&e))
+        exposed = exposed || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED);
+    EXPECT_TRUE(exposed);
+    engine().removeScreen(main);
+}
+
+}  // namespace
