@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -281,7 +282,240 @@ CloudLibrary::CloudLibrary(Cloud& cloud_, const std::string& email_, bool autoLo
     TakeWriteLock();
 }
 
-CloudLibrary::~CloudLibrary() = default;
+// ---- a sync applied a part per turn ----
+
+struct CloudLibrary::SyncApply {
+    enum Phase { IndexChanges, AtSyncLocal, AtSyncRemote, AtSyncCopy, OpenSet, WriteIndex, WriteAtSync, Commit, Done };
+
+    ~SyncApply() { closeFiles(); }
+    void closeFiles()
+    {
+        for (int* descriptor : { &indexFile, &atSyncFile }) {
+            if (*descriptor >= 0)
+                ::close(*descriptor);
+            *descriptor = -1;
+        }
+    }
+
+    Phase phase { IndexChanges };
+    bool first { false };
+    CloudIndex::DiffProgress progress;
+    std::string copyFrom;
+    bool copyStarted { false };
+    // The new set: its generation folder and two index files, written as the lines are made;
+    // without them (no set may be written) the lines are only hashed.
+    bool writing { false };
+    std::string name;
+    std::string path;
+    int indexFile { -1 };
+    int atSyncFile { -1 };
+    std::string nextId;
+    bool firstLine { true };
+    uint64_t indexRevision { 0 };
+    std::unique_ptr<CloudUtils::HexSha1Builder> digest;
+    std::string lines;
+    std::string indexHash;
+    // The syncs to disk and the switch of the pointer, on a worker: they wait on the disk.
+    std::future<bool> committed;
+};
+
+CloudLibrary::~CloudLibrary()
+{
+    AbandonSyncApply();
+}
+
+void CloudLibrary::BeginSyncApply(bool first)
+{
+    AbandonSyncApply();
+    syncAppliedInParts = false;
+    syncApply = std::make_unique<SyncApply>();
+    syncApply->first = first;
+}
+
+bool CloudLibrary::ContinueSyncApply(std::chrono::microseconds budget)
+{
+    if (!syncApply)
+        return false;
+    const auto due = std::chrono::steady_clock::now() + budget;
+    do {
+        if (StepSyncApply(false)) {
+            syncApply.reset();
+            syncAppliedInParts = true;
+            return false;
+        }
+    } while (std::chrono::steady_clock::now() < due && syncApply->phase != SyncApply::Commit);
+    return true;
+}
+
+void CloudLibrary::FinishSyncApply()
+{
+    if (!syncApply)
+        return;
+    while (!StepSyncApply(true)) {
+    }
+    syncApply.reset();
+    syncAppliedInParts = true;
+}
+
+void CloudLibrary::AbandonSyncApply()
+{
+    if (!syncApply)
+        return;
+    SyncApply& work = *syncApply;
+    // A set whose switch already started is waited for: once current, it is this library's.
+    if (work.committed.valid()) {
+        if (work.committed.get())
+            AdoptGeneration(work.name);
+        else
+            removeGeneration(work.path);
+    } else if (work.writing) {
+        work.closeFiles();
+        removeGeneration(work.path);
+    }
+    syncApply.reset();
+}
+
+bool CloudLibrary::StepSyncApply(bool wait)
+{
+    SyncApply& work = *syncApply;
+    const size_t chunk = std::max<size_t>(syncApplyChunk, 1);
+    // Appends the made lines to the open file; a failed write leaves the set unwritten, the
+    // hashes are still made.
+    const auto flushLines = [&](int descriptor) {
+        work.digest->add(work.lines);
+        if (work.writing && !writeAll(descriptor, work.lines)) {
+            SDL_Log("Cannot write the library's new set in %s: %d", work.path.c_str(), errno);
+            work.closeFiles();
+            removeGeneration(work.path);
+            work.writing = false;
+        }
+        work.lines.clear();
+    };
+    switch (work.phase) {
+    case SyncApply::IndexChanges:
+        if (!index.ApplyDiffPart(remoteDiff, work.progress, chunk))
+            return false;
+        work.progress = {};
+        if (!work.first) {
+            work.phase = SyncApply::AtSyncLocal;
+        } else if (lastSyncWasProbe) {
+            // A check after an unsure merge agrees on nothing by itself.
+            return true;
+        } else {
+            work.phase = !hasRemoteChanges && !hasLocalChanges ? SyncApply::AtSyncCopy : SyncApply::OpenSet;
+        }
+        return false;
+    case SyncApply::AtSyncLocal:
+    case SyncApply::AtSyncRemote:
+        if (!indexAtSync.ApplyDiffPart(work.phase == SyncApply::AtSyncLocal ? localDiff : remoteDiff, work.progress, chunk))
+            return false;
+        work.progress = {};
+        work.phase = work.phase == SyncApply::AtSyncLocal ? SyncApply::AtSyncRemote : SyncApply::OpenSet;
+        return false;
+    case SyncApply::AtSyncCopy:
+        if (indexAtSync.InitWithNonLocalEntriesPart(index, work.copyFrom, work.copyStarted, chunk))
+            work.phase = SyncApply::OpenSet;
+        return false;
+    case SyncApply::OpenSet:
+        work.writing = MayWriteSet();
+        if (work.writing) {
+            work.name = kGenerationPrefix + CloudUtils::GenerateUuid(8);
+            work.path = (folder / work.name).str('/');
+            if (::mkdir(work.path.c_str(), 0700) != 0) {
+                SDL_Log("Cannot create folder %s: %d", work.path.c_str(), errno);
+                work.writing = false;
+            } else {
+                for (auto [file, descriptor] : { std::pair { "index", &work.indexFile },
+                                                 std::pair { "index_at_sync", &work.atSyncFile } }) {
+                    const std::string filePath = work.path + "/" + file;
+                    *descriptor = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                    if (*descriptor < 0)
+                        SDL_Log("Cannot open file %s (%s): %d", filePath.c_str(), "wb", errno);
+                }
+                if (work.indexFile < 0 || work.atSyncFile < 0) {
+                    work.closeFiles();
+                    removeGeneration(work.path);
+                    work.writing = false;
+                }
+            }
+        }
+        work.digest = std::make_unique<CloudUtils::HexSha1Builder>();
+        work.nextId.clear();
+        work.firstLine = true;
+        work.indexRevision = index.Revision();
+        // Without a set to write, only the index at sync's hash is wanted.
+        work.phase = work.writing ? SyncApply::WriteIndex : SyncApply::WriteAtSync;
+        return false;
+    case SyncApply::WriteIndex: {
+        // The working index may change between the parts (the user goes on working): its
+        // file is started again, so that the set never holds a mixture of two moments.
+        if (index.Revision() != work.indexRevision) {
+            work.digest = std::make_unique<CloudUtils::HexSha1Builder>();
+            work.nextId.clear();
+            work.firstLine = true;
+            work.indexRevision = index.Revision();
+            if (::ftruncate(work.indexFile, 0) != 0 || ::lseek(work.indexFile, 0, SEEK_SET) != 0) {
+                work.closeFiles();
+                removeGeneration(work.path);
+                work.writing = false;
+                work.phase = SyncApply::WriteAtSync;
+                return false;
+            }
+        }
+        const bool done = index.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
+        flushLines(work.indexFile);
+        if (!done)
+            return false;
+        work.indexHash = std::exchange(work.digest, std::make_unique<CloudUtils::HexSha1Builder>())->finish();
+        work.nextId.clear();
+        work.firstLine = true;
+        work.phase = SyncApply::WriteAtSync;
+        return false;
+    }
+    case SyncApply::WriteAtSync: {
+        const bool done = indexAtSync.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
+        flushLines(work.atSyncFile);
+        if (!done)
+            return false;
+        indexAtSyncHash = work.digest->finish();
+        if (!work.writing)
+            return true;
+        // The rest waits on the disk: the files synced, the state written, the pointer switched.
+        const std::string state = StateText(work.indexHash);
+        const std::string pointer = (folder / kCurrentFile).str('/');
+        const std::string base = folder.str('/');
+        const int files[] = { work.indexFile, work.atSyncFile };
+        work.indexFile = work.atSyncFile = -1;
+        work.committed = std::async(std::launch::async, [files, state, pointer, base, path = work.path, name = work.name] {
+            bool ok = true;
+            for (int descriptor : files) {
+                ok = ::fsync(descriptor) == 0 && ok;
+                ok = ::close(descriptor) == 0 && ok;
+            }
+            ok = ok && writeNewFile(path + "/state", state) && syncFolder(path)
+                && replacePointer(pointer, name + "\n");
+            if (ok)
+                syncFolder(base);
+            return ok;
+        });
+        work.phase = SyncApply::Commit;
+        return false;
+    }
+    case SyncApply::Commit:
+        if (!wait && work.committed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return false;
+        if (work.committed.get()) {
+            AdoptGeneration(work.name);
+        } else {
+            SDL_Log("Cannot write the library's new set in %s", work.path.c_str());
+            removeGeneration(work.path);
+        }
+        return true;
+    case SyncApply::Done:
+        break;
+    }
+    return true;
+}
 
 bool CloudLibrary::TakeWriteLock()
 {
@@ -427,6 +661,8 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
     readLock.reset();
     if (lines.size() < 4 || lines[1] != index.Sha1(false) || lines[2] != indexAtSync.Sha1(false)) {
         SDL_Log("Cannot load indexes");
+        // Indexes that do not match their state are not this library's: none of it stays.
+        Reset(true);
         return false;
     }
     const bool movePassword = RestorePassword(lines[0]);
@@ -457,7 +693,7 @@ filesystem::path CloudLibrary::SavedFilePath(const char* name) const
     return generation.empty() ? folder / name : folder / generation / name;
 }
 
-bool CloudLibrary::Save(bool indexAndStateOnly)
+bool CloudLibrary::MayWriteSet()
 {
     if (folder.empty())
         return false;
@@ -479,6 +715,17 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
             return false;
         }
     }
+    return true;
+}
+
+bool CloudLibrary::Save(bool indexAndStateOnly)
+{
+    // A sync still being applied a part per turn is finished first: the set written here then
+    // holds it, and no two sets are made at once.
+    if (syncApply)
+        FinishSyncApply();
+    if (!MayWriteSet())
+        return false;
     const std::string name = kGenerationPrefix + CloudUtils::GenerateUuid(8);
     const std::string nextPath = (folder / name).str('/');
     // The one step that makes the new set the library's: until the pointer names it, it is not there.
@@ -489,6 +736,12 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
         return false;
     }
     syncFolder(folder.str('/'));
+    AdoptGeneration(name);
+    return true;
+}
+
+void CloudLibrary::AdoptGeneration(const std::string& name)
+{
     const std::string previous = generation;
     generation = name;
     savedAtSyncHash = indexAtSyncHash;
@@ -499,7 +752,18 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
         for (const char* file : kSetFiles)
             ::unlink((folder / file).str('/').c_str());
     }
-    return true;
+}
+
+std::string CloudLibrary::StateText(const std::string& indexHash) const
+{
+    // An eighth line, which earlier versions do not read, keeps a pending check after an unsure
+    // merge across a restart.
+    char numbers[112];
+    std::snprintf(numbers, sizeof numbers, "%d\n%llu\n%llu\n%llu\n%s", firstSyncDone ? 1 : 0,
+                  static_cast<unsigned long long>(totalSpaceAllowedBytes),
+                  static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime),
+                  resyncNeeded ? "1\n" : "");
+    return SavedPasswordLine() + "\n" + indexHash + "\n" + indexAtSyncHash + "\n" + numbers;
 }
 
 bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOnly)
@@ -523,15 +787,7 @@ bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOn
         removeGeneration(nextPath);
         return false;
     }
-    // An eighth line, which earlier versions do not read, keeps a pending check after an unsure
-    // merge across a restart.
-    char numbers[112];
-    std::snprintf(numbers, sizeof numbers, "%d\n%llu\n%llu\n%llu\n%s", firstSyncDone ? 1 : 0,
-                  static_cast<unsigned long long>(totalSpaceAllowedBytes),
-                  static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime),
-                  resyncNeeded ? "1\n" : "");
-    const std::string state = SavedPasswordLine() + "\n" + CloudUtils::GetHexSha1(indexText) + "\n"
-        + indexAtSyncHash + "\n" + numbers;
+    const std::string state = StateText(CloudUtils::GetHexSha1(indexText));
     if (!writeNewFile((next / "state").str('/'), state) || !syncFolder(nextPath)) {
         removeGeneration(nextPath);
         return false;
@@ -541,6 +797,7 @@ bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOn
 
 void CloudLibrary::Reset(bool all)
 {
+    AbandonSyncApply();
     if (all) {
         index = CloudIndex();
         index.AddSpecialFolders();
@@ -746,6 +1003,11 @@ void CloudLibrary::onResponseTaken()
         return;
     ApplyReply(*reply);
     replyApplied = true;
+    // A succeeded sync's changes are applied and saved a part per turn before its next state.
+    const auto* current = stateMachine.GetCurrentState();
+    if (reply->syncReply && reply->succeeded
+        && (current == &CloudLibraryStates::syncing || current == &CloudLibraryStates::firstSyncing))
+        BeginSyncApply(current == &CloudLibraryStates::firstSyncing);
 }
 
 void CloudLibrary::onResponseDiscarded()
