@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -16,6 +18,8 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -284,39 +288,141 @@ CloudLibrary::CloudLibrary(Cloud& cloud_, const std::string& email_, bool autoLo
 
 // ---- a sync applied a part per turn ----
 
-struct CloudLibrary::SyncApply {
-    enum Phase { IndexChanges, AtSyncLocal, AtSyncRemote, AtSyncCopy, OpenSet, WriteIndex, WriteAtSync, Commit, Done };
-
-    ~SyncApply() { closeFiles(); }
-    void closeFiles()
+// Writes the two index files of a new set on its own thread, in the order the main thread hands
+// it their lines, then syncs them, writes "state" and switches the pointer: every wait on the
+// disk (a write held back while the disk catches up, the syncs) happens there.
+class CloudLibrary::SetFilesWriter {
+public:
+    SetFilesWriter(int indexFile, int atSyncFile) : files { indexFile, atSyncFile }, thread([this] { run(); }) {}
+    ~SetFilesWriter()
     {
-        for (int* descriptor : { &indexFile, &atSyncFile }) {
-            if (*descriptor >= 0)
-                ::close(*descriptor);
-            *descriptor = -1;
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+        for (int descriptor : files) {
+            if (descriptor >= 0)
+                ::close(descriptor);
         }
     }
+    SetFilesWriter(const SetFilesWriter&) = delete;
+    SetFilesWriter& operator=(const SetFilesWriter&) = delete;
+
+    // Lines for the file (0: index, 1: index at sync); an empty text with `restart` empties the
+    // file first.
+    void add(int file, std::string lines, bool restart = false)
+    {
+        {
+            std::lock_guard lock(mutex);
+            queuedBytes += lines.size();
+            queue.push_back({ file, std::move(lines), restart });
+        }
+        wake.notify_all();
+    }
+    size_t queued() const
+    {
+        std::lock_guard lock(mutex);
+        return queuedBytes;
+    }
+    // After the last lines: the files synced and closed, "state" written into the set's folder,
+    // the folder synced, the pointer switched to the set. True when all of it succeeded.
+    std::future<bool> commit(std::string folderPath, std::string state, std::string pointer, std::string name,
+                             std::string base)
+    {
+        std::future<bool> result;
+        {
+            std::lock_guard lock(mutex);
+            result = done.get_future();
+            committing = true;
+            commitArgs = { std::move(folderPath), std::move(state), std::move(pointer), std::move(name), std::move(base) };
+        }
+        wake.notify_all();
+        return result;
+    }
+
+private:
+    struct Lines {
+        int file;
+        std::string text;
+        bool restart;
+    };
+    void run()
+    {
+        bool ok = true;
+        for (;;) {
+            Lines next;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || committing || !queue.empty(); });
+                if (queue.empty() && (stopping || committing))
+                    break;
+                next = std::move(queue.front());
+                queue.pop_front();
+                queuedBytes -= next.text.size();
+            }
+            const int descriptor = files[next.file];
+            if (next.restart)
+                ok = ok && ::ftruncate(descriptor, 0) == 0 && ::lseek(descriptor, 0, SEEK_SET) == 0;
+            if (ok && !writeAll(descriptor, next.text)) {
+                SDL_Log("Cannot write the library's new set: %d", errno);
+                ok = false;
+            }
+        }
+        std::unique_lock lock(mutex);
+        if (!committing)
+            return;
+        const auto [path, state, pointer, name, base] = commitArgs;
+        lock.unlock();
+        for (int& descriptor : files) {
+            ok = ::fsync(descriptor) == 0 && ok;
+            ok = ::close(descriptor) == 0 && ok;
+            descriptor = -1;
+        }
+        ok = ok && writeNewFile(path + "/state", state) && syncFolder(path) && replacePointer(pointer, name + "\n");
+        if (ok)
+            syncFolder(base);
+        done.set_value(ok);
+    }
+
+    int files[2];
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Lines> queue;
+    size_t queuedBytes { 0 };
+    bool stopping { false };
+    bool committing { false };
+    std::tuple<std::string, std::string, std::string, std::string, std::string> commitArgs;
+    std::promise<bool> done;
+    std::thread thread;
+};
+
+// The lines a set's writer may hold before the main thread waits for it a turn.
+constexpr size_t kWriterBacklog = 32u << 20;
+
+struct CloudLibrary::SyncApply {
+    enum Phase { IndexChanges, AtSyncLocal, AtSyncRemote, AtSyncCopy, OpenSet, WriteIndex, WriteAtSync, Commit };
 
     Phase phase { IndexChanges };
     bool first { false };
     CloudIndex::DiffProgress progress;
     std::string copyFrom;
     bool copyStarted { false };
-    // The new set: its generation folder and two index files, written as the lines are made;
-    // without them (no set may be written) the lines are only hashed.
-    bool writing { false };
+    // The new set: its generation folder and the writer of its files; without them (no set may
+    // be written) the lines are only hashed.
     std::string name;
     std::string path;
-    int indexFile { -1 };
-    int atSyncFile { -1 };
+    std::unique_ptr<SetFilesWriter> writer;
     std::string nextId;
     bool firstLine { true };
     uint64_t indexRevision { 0 };
     std::unique_ptr<CloudUtils::HexSha1Builder> digest;
     std::string lines;
     std::string indexHash;
-    // The syncs to disk and the switch of the pointer, on a worker: they wait on the disk.
     std::future<bool> committed;
+    // The last step only waited (for the writer or the disk): the turn ends there.
+    bool waited { false };
 };
 
 CloudLibrary::~CloudLibrary()
@@ -343,7 +449,7 @@ bool CloudLibrary::ContinueSyncApply(std::chrono::microseconds budget)
             syncAppliedInParts = true;
             return false;
         }
-    } while (std::chrono::steady_clock::now() < due && syncApply->phase != SyncApply::Commit);
+    } while (!syncApply->waited && std::chrono::steady_clock::now() < due);
     return true;
 }
 
@@ -368,27 +474,59 @@ void CloudLibrary::AbandonSyncApply()
             AdoptGeneration(work.name);
         else
             removeGeneration(work.path);
-    } else if (work.writing) {
-        work.closeFiles();
+    } else if (work.writer) {
+        work.writer.reset();
         removeGeneration(work.path);
     }
     syncApply.reset();
 }
 
+void CloudLibrary::OpenSyncSet()
+{
+    SyncApply& work = *syncApply;
+    if (!MayWriteSet())
+        return;
+    work.name = kGenerationPrefix + CloudUtils::GenerateUuid(8);
+    work.path = (folder / work.name).str('/');
+    if (::mkdir(work.path.c_str(), 0700) != 0) {
+        SDL_Log("Cannot create folder %s: %d", work.path.c_str(), errno);
+        return;
+    }
+    int files[2] = { -1, -1 };
+    const char* names[2] = { "index", "index_at_sync" };
+    for (int i = 0; i < 2; ++i) {
+        const std::string filePath = work.path + "/" + names[i];
+        files[i] = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (files[i] < 0)
+            SDL_Log("Cannot open file %s (%s): %d", filePath.c_str(), "wb", errno);
+    }
+    if (files[0] >= 0 && files[1] >= 0) {
+        work.writer = std::make_unique<SetFilesWriter>(files[0], files[1]);
+        return;
+    }
+    for (int descriptor : files) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    removeGeneration(work.path);
+}
+
 bool CloudLibrary::StepSyncApply(bool wait)
 {
     SyncApply& work = *syncApply;
+    work.waited = false;
     const size_t chunk = std::max<size_t>(syncApplyChunk, 1);
-    // Appends the made lines to the open file; a failed write leaves the set unwritten, the
-    // hashes are still made.
-    const auto flushLines = [&](int descriptor) {
+    // A writer far behind is waited for a turn rather than given more lines.
+    const auto writerBehind = [&] {
+        if (wait || !work.writer || work.writer->queued() < kWriterBacklog)
+            return false;
+        work.waited = true;
+        return true;
+    };
+    const auto hand = [&](int file) {
         work.digest->add(work.lines);
-        if (work.writing && !writeAll(descriptor, work.lines)) {
-            SDL_Log("Cannot write the library's new set in %s: %d", work.path.c_str(), errno);
-            work.closeFiles();
-            removeGeneration(work.path);
-            work.writing = false;
-        }
+        if (work.writer)
+            work.writer->add(file, std::move(work.lines));
         work.lines.clear();
     };
     switch (work.phase) {
@@ -417,36 +555,17 @@ bool CloudLibrary::StepSyncApply(bool wait)
             work.phase = SyncApply::OpenSet;
         return false;
     case SyncApply::OpenSet:
-        work.writing = MayWriteSet();
-        if (work.writing) {
-            work.name = kGenerationPrefix + CloudUtils::GenerateUuid(8);
-            work.path = (folder / work.name).str('/');
-            if (::mkdir(work.path.c_str(), 0700) != 0) {
-                SDL_Log("Cannot create folder %s: %d", work.path.c_str(), errno);
-                work.writing = false;
-            } else {
-                for (auto [file, descriptor] : { std::pair { "index", &work.indexFile },
-                                                 std::pair { "index_at_sync", &work.atSyncFile } }) {
-                    const std::string filePath = work.path + "/" + file;
-                    *descriptor = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-                    if (*descriptor < 0)
-                        SDL_Log("Cannot open file %s (%s): %d", filePath.c_str(), "wb", errno);
-                }
-                if (work.indexFile < 0 || work.atSyncFile < 0) {
-                    work.closeFiles();
-                    removeGeneration(work.path);
-                    work.writing = false;
-                }
-            }
-        }
+        OpenSyncSet();
         work.digest = std::make_unique<CloudUtils::HexSha1Builder>();
         work.nextId.clear();
         work.firstLine = true;
         work.indexRevision = index.Revision();
         // Without a set to write, only the index at sync's hash is wanted.
-        work.phase = work.writing ? SyncApply::WriteIndex : SyncApply::WriteAtSync;
+        work.phase = work.writer ? SyncApply::WriteIndex : SyncApply::WriteAtSync;
         return false;
     case SyncApply::WriteIndex: {
+        if (writerBehind())
+            return false;
         // The working index may change between the parts (the user goes on working): its
         // file is started again, so that the set never holds a mixture of two moments.
         if (index.Revision() != work.indexRevision) {
@@ -454,16 +573,10 @@ bool CloudLibrary::StepSyncApply(bool wait)
             work.nextId.clear();
             work.firstLine = true;
             work.indexRevision = index.Revision();
-            if (::ftruncate(work.indexFile, 0) != 0 || ::lseek(work.indexFile, 0, SEEK_SET) != 0) {
-                work.closeFiles();
-                removeGeneration(work.path);
-                work.writing = false;
-                work.phase = SyncApply::WriteAtSync;
-                return false;
-            }
+            work.writer->add(0, std::string(), true);
         }
         const bool done = index.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
-        flushLines(work.indexFile);
+        hand(0);
         if (!done)
             return false;
         work.indexHash = std::exchange(work.digest, std::make_unique<CloudUtils::HexSha1Builder>())->finish();
@@ -473,46 +586,34 @@ bool CloudLibrary::StepSyncApply(bool wait)
         return false;
     }
     case SyncApply::WriteAtSync: {
+        if (writerBehind())
+            return false;
         const bool done = indexAtSync.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
-        flushLines(work.atSyncFile);
+        hand(1);
         if (!done)
             return false;
         indexAtSyncHash = work.digest->finish();
-        if (!work.writing)
+        if (!work.writer)
             return true;
-        // The rest waits on the disk: the files synced, the state written, the pointer switched.
-        const std::string state = StateText(work.indexHash);
-        const std::string pointer = (folder / kCurrentFile).str('/');
-        const std::string base = folder.str('/');
-        const int files[] = { work.indexFile, work.atSyncFile };
-        work.indexFile = work.atSyncFile = -1;
-        work.committed = std::async(std::launch::async, [files, state, pointer, base, path = work.path, name = work.name] {
-            bool ok = true;
-            for (int descriptor : files) {
-                ok = ::fsync(descriptor) == 0 && ok;
-                ok = ::close(descriptor) == 0 && ok;
-            }
-            ok = ok && writeNewFile(path + "/state", state) && syncFolder(path)
-                && replacePointer(pointer, name + "\n");
-            if (ok)
-                syncFolder(base);
-            return ok;
-        });
+        work.committed = work.writer->commit(work.path, StateText(work.indexHash), (folder / kCurrentFile).str('/'),
+                                             work.name, folder.str('/'));
         work.phase = SyncApply::Commit;
         return false;
     }
     case SyncApply::Commit:
-        if (!wait && work.committed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        if (!wait && work.committed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            work.waited = true;
             return false;
-        if (work.committed.get()) {
+        }
+        const bool ok = work.committed.get();
+        work.writer.reset();
+        if (ok) {
             AdoptGeneration(work.name);
         } else {
             SDL_Log("Cannot write the library's new set in %s", work.path.c_str());
             removeGeneration(work.path);
         }
         return true;
-    case SyncApply::Done:
-        break;
     }
     return true;
 }

@@ -305,11 +305,15 @@ private:
     std::string StateText(const std::string& indexHash) const;
     // The generation `name` has become current: older sets go.
     void AdoptGeneration(const std::string& name);
-    // One part of the sync's work; true once it is all done.
+    // One part of the sync's work; true once it is all done. With `wait` a part that would wait
+    // for the disk waits instead of returning.
     bool StepSyncApply(bool wait);
+    // Makes the new set's folder and files and their writer; none when no set may be written.
+    void OpenSyncSet();
     // Drops the sync's work where it is: a set not made current is removed.
     void AbandonSyncApply();
 
+    class SetFilesWriter;
     struct SyncApply;
     std::unique_ptr<SyncApply> syncApply;
     bool syncAppliedInParts { false };
