@@ -149,7 +149,7 @@ public:
     // has nothing left to do.
     bool TakeSyncAppliedInParts() { return std::exchange(syncAppliedInParts, false); }
     // How many changes or lines a part takes between looks at the clock; tests make it small.
-    size_t syncApplyChunk { 512 };
+    size_t syncApplyChunk { 64 };
     // What one main-loop turn gives that work.
     static constexpr std::chrono::microseconds kSyncApplySlice { 8000 };
 
