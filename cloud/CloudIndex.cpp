@@ -3,6 +3,7 @@
 #include <SDL_log.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <string_view>
@@ -134,6 +135,7 @@ CloudIndex& CloudIndex::operator=(const CloudIndex& other)
     entriesById = other.entriesById;
     entriesByPath = other.entriesByPath;
     dirty = other.dirty;
+    ++revision;
     text = other.dirty ? std::string() : other.text;
     return *this;
 }
@@ -163,6 +165,7 @@ bool CloudIndex::Add(std::shared_ptr<CloudEntry> e)
     entriesById.insert(e);
     entriesByPath.insert(e);
     dirty = true;
+    ++revision;
     return true;
 }
 
@@ -184,6 +187,7 @@ bool CloudIndex::Remove(std::shared_ptr<CloudEntry> e)
     eraseById(e->id);
     entriesByPath.erase(e);
     dirty = true;
+    ++revision;
     return true;
 }
 
@@ -199,6 +203,7 @@ bool CloudIndex::Move(std::shared_ptr<CloudEntry> e)
     entriesById.insert(e);
     entriesByPath.insert(e);
     dirty = true;
+    ++revision;
     return true;
 }
 
@@ -249,6 +254,7 @@ bool CloudIndex::Move(std::shared_ptr<CloudEntry> e, CloudFolderEntry* destinati
     entriesById.insert(moved);
     entriesByPath.insert(moved);
     dirty = true;
+    ++revision;
     return true;
 }
 
@@ -271,6 +277,7 @@ std::shared_ptr<CloudEntry> CloudIndex::Modify(std::shared_ptr<CloudEntry> e, Cl
     entriesById.insert(newEntry);
     entriesByPath.insert(newEntry);
     dirty = true;
+    ++revision;
     return newEntry;
 }
 
@@ -288,10 +295,34 @@ void CloudIndex::InitWithNonLocalEntries(const CloudIndex& source)
 {
     if (&source == this)
         return;
-    entriesById.clear();
-    entriesByPath.clear();
+    std::string nextId;
+    bool started = false;
+    InitWithNonLocalEntriesPart(source, nextId, started, SIZE_MAX);
+}
+
+bool CloudIndex::InitWithNonLocalEntriesPart(const CloudIndex& source, std::string& nextId, bool& started, size_t count)
+{
+    if (&source == this)
+        return true;
+    auto it = source.entriesById.begin();
+    if (!started) {
+        entriesById.clear();
+        entriesByPath.clear();
+        started = true;
+    } else if (nextId.empty()) {
+        return true;
+    } else {
+        it = source.entriesById.lower_bound(CloudEntry::CreateEmptyEntry(nextId.c_str()));
+    }
     dirty = true;
-    for (const auto& e : source.entriesById) {
+    ++revision;
+    for (; it != source.entriesById.end(); ++it) {
+        const std::shared_ptr<CloudEntry>& e = *it;
+        if (count == 0) {
+            nextId = e->id;
+            return false;
+        }
+        --count;
         if (isLocalFile(*e))
             continue;
         std::shared_ptr<CloudEntry> kept = e;
@@ -300,9 +331,11 @@ void CloudIndex::InitWithNonLocalEntries(const CloudIndex& source)
                 kept.reset(file->Clone(false));
             kept->SetFlag(LocallyRemoved, false);
         }
-        entriesById.insert(kept);
-        entriesByPath.insert(kept);
+        entriesById.emplace_hint(entriesById.end(), kept);
+        entriesByPath.insert(std::move(kept));
     }
+    nextId.clear();
+    return true;
 }
 
 void CloudIndex::AddSpecialFolders()
@@ -470,6 +503,7 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
     entriesByPath.clear();
     text.clear();
     dirty = true;
+    ++revision;
     // The saved lines are in id order: each entry goes in at the end of the id set, and the
     // path set is filled once from the sorted entries, so a load costs a sort and no more.
     // A line out of order (an index edited by hand) is put in its place instead.
@@ -571,15 +605,58 @@ CloudDiff CloudIndex::ComputeDiff(CloudIndex& atSync, CloudIndex& current)
 
 void CloudIndex::ApplyDiff(CloudDiff& diff)
 {
-    for (const auto& e : diff.additions)
-        Add(e);
-    for (const auto& e : diff.deletions) {
-        if (e && e->IsFolderPlaceholder())
-            RehomeLocalFiles(e);
-        Remove(e);
+    DiffProgress progress;
+    ApplyDiffPart(diff, progress, SIZE_MAX);
+}
+
+bool CloudIndex::ApplyDiffPart(CloudDiff& diff, DiffProgress& progress, size_t count)
+{
+    // Additions first, then deletions, then moves: a move may name a folder added here.
+    std::list<std::shared_ptr<CloudEntry>>* lists[] = { &diff.additions, &diff.deletions, &diff.moves };
+    for (; progress.list < 3; ++progress.list, progress.started = false) {
+        auto& changes = *lists[progress.list];
+        if (!progress.started) {
+            progress.at = changes.begin();
+            progress.started = true;
+        }
+        for (; progress.at != changes.end(); ++progress.at) {
+            if (count == 0)
+                return false;
+            --count;
+            const std::shared_ptr<CloudEntry>& e = *progress.at;
+            if (progress.list == 0) {
+                Add(e);
+            } else if (progress.list == 1) {
+                if (e && e->IsFolderPlaceholder())
+                    RehomeLocalFiles(e);
+                Remove(e);
+            } else {
+                Move(e);
+            }
+        }
     }
-    for (const auto& e : diff.moves)
-        Move(e);
+    return true;
+}
+
+bool CloudIndex::AppendLines(std::string& out, std::string& nextId, bool& first, size_t count, bool skipLocal) const
+{
+    auto it = nextId.empty() ? entriesById.begin() : entriesById.lower_bound(CloudEntry::CreateEmptyEntry(nextId.c_str()));
+    for (; it != entriesById.end(); ++it) {
+        const std::shared_ptr<CloudEntry>& e = *it;
+        if (count == 0) {
+            nextId = e->id;
+            return false;
+        }
+        --count;
+        if (skipLocal && isLocalFile(*e))
+            continue;
+        if (!first)
+            out += '\n';
+        first = false;
+        out += e->GetData();
+    }
+    nextId.clear();
+    return true;
 }
 
 void CloudIndex::RehomeLocalFiles(const std::shared_ptr<CloudEntry>& folderKey)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <list>
 #include <memory>
@@ -58,6 +59,27 @@ public:
     static CloudDiff ComputeDiff(CloudIndex& atSync, CloudIndex& current);
     void ApplyDiff(CloudDiff& diff);
 
+    // Where a diff applied a part at a time has got to. The diff's lists must not change
+    // between the parts.
+    struct DiffProgress {
+        int list { 0 };
+        bool started { false };
+        std::list<std::shared_ptr<CloudEntry>>::iterator at;
+    };
+    // Applies up to `count` more changes of the diff, in the order ApplyDiff applies them all;
+    // true once none is left.
+    bool ApplyDiffPart(CloudDiff& diff, DiffProgress& progress, size_t count);
+    // InitWithNonLocalEntries a part at a time: `nextId` is where the copy goes on (empty
+    // before the first part), `started` false before it. The source may change between the
+    // parts: each part goes on after the last id copied. True once the source's end is reached.
+    bool InitWithNonLocalEntriesPart(const CloudIndex& source, std::string& nextId, bool& started, size_t count);
+    // Appends the index lines of up to `count` entries from the id `nextId` on (empty: from the
+    // first), as ToString(skipLocal) joins them when `first` says no line came before. `nextId`
+    // becomes the id after the last line appended; true once the end is reached.
+    bool AppendLines(std::string& out, std::string& nextId, bool& first, size_t count, bool skipLocal) const;
+    // Changes with every entry added, removed or replaced, and with every load or assignment.
+    uint64_t Revision() const { return revision; }
+
     size_t size() const { return entriesById.size(); }
     bool isDirty() const { return dirty; }
     const std::shared_ptr<CloudRootEntry>& GetRoot() const { return root; }
@@ -81,6 +103,7 @@ private:
     mutable PathSet entriesByPath;
     std::string text;
     bool dirty { false };
+    uint64_t revision { 0 };
     CloudRootEntry rootEntry;
     std::shared_ptr<CloudRootEntry> root;
 };

@@ -4,17 +4,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -281,7 +286,337 @@ CloudLibrary::CloudLibrary(Cloud& cloud_, const std::string& email_, bool autoLo
     TakeWriteLock();
 }
 
-CloudLibrary::~CloudLibrary() = default;
+// ---- a sync applied a part per turn ----
+
+// Writes the two index files of a new set on its own thread, in the order the main thread hands
+// it their lines, then syncs them, writes "state" and switches the pointer: every wait on the
+// disk (a write held back while the disk catches up, the syncs) happens there.
+class CloudLibrary::SetFilesWriter {
+public:
+    SetFilesWriter(int indexFile, int atSyncFile) : files { indexFile, atSyncFile }, thread([this] { run(); }) {}
+    ~SetFilesWriter()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+        for (int descriptor : files) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+        }
+    }
+    SetFilesWriter(const SetFilesWriter&) = delete;
+    SetFilesWriter& operator=(const SetFilesWriter&) = delete;
+
+    // Lines for the file (0: index, 1: index at sync); an empty text with `restart` empties the
+    // file first.
+    void add(int file, std::string lines, bool restart = false)
+    {
+        {
+            std::lock_guard lock(mutex);
+            queuedBytes += lines.size();
+            queue.push_back({ file, std::move(lines), restart });
+        }
+        wake.notify_all();
+    }
+    size_t queued() const
+    {
+        std::lock_guard lock(mutex);
+        return queuedBytes;
+    }
+    // After the last lines: the files synced and closed, "state" written into the set's folder,
+    // the folder synced, the pointer switched to the set. True when all of it succeeded.
+    std::future<bool> commit(std::string folderPath, std::string state, std::string pointer, std::string name,
+                             std::string base)
+    {
+        std::future<bool> result;
+        {
+            std::lock_guard lock(mutex);
+            result = done.get_future();
+            committing = true;
+            commitArgs = { std::move(folderPath), std::move(state), std::move(pointer), std::move(name), std::move(base) };
+        }
+        wake.notify_all();
+        return result;
+    }
+
+private:
+    struct Lines {
+        int file;
+        std::string text;
+        bool restart;
+    };
+    void run()
+    {
+        bool ok = true;
+        for (;;) {
+            Lines next;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || committing || !queue.empty(); });
+                if (queue.empty() && (stopping || committing))
+                    break;
+                next = std::move(queue.front());
+                queue.pop_front();
+                queuedBytes -= next.text.size();
+            }
+            const int descriptor = files[next.file];
+            if (next.restart)
+                ok = ok && ::ftruncate(descriptor, 0) == 0 && ::lseek(descriptor, 0, SEEK_SET) == 0;
+            if (ok && !writeAll(descriptor, next.text)) {
+                SDL_Log("Cannot write the library's new set: %d", errno);
+                ok = false;
+            }
+        }
+        std::unique_lock lock(mutex);
+        if (!committing)
+            return;
+        const auto [path, state, pointer, name, base] = commitArgs;
+        lock.unlock();
+        for (int& descriptor : files) {
+            ok = ::fsync(descriptor) == 0 && ok;
+            ok = ::close(descriptor) == 0 && ok;
+            descriptor = -1;
+        }
+        ok = ok && writeNewFile(path + "/state", state) && syncFolder(path) && replacePointer(pointer, name + "\n");
+        if (ok)
+            syncFolder(base);
+        done.set_value(ok);
+    }
+
+    int files[2];
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Lines> queue;
+    size_t queuedBytes { 0 };
+    bool stopping { false };
+    bool committing { false };
+    std::tuple<std::string, std::string, std::string, std::string, std::string> commitArgs;
+    std::promise<bool> done;
+    std::thread thread;
+};
+
+// The lines a set's writer may hold before the main thread waits for it a turn.
+constexpr size_t kWriterBacklog = 32u << 20;
+
+struct CloudLibrary::SyncApply {
+    enum Phase { IndexChanges, AtSyncLocal, AtSyncRemote, AtSyncCopy, OpenSet, WriteIndex, WriteAtSync, Commit };
+
+    Phase phase { IndexChanges };
+    bool first { false };
+    CloudIndex::DiffProgress progress;
+    std::string copyFrom;
+    bool copyStarted { false };
+    // The new set: its generation folder and the writer of its files; without them (no set may
+    // be written) the lines are only hashed.
+    std::string name;
+    std::string path;
+    std::unique_ptr<SetFilesWriter> writer;
+    std::string nextId;
+    bool firstLine { true };
+    uint64_t indexRevision { 0 };
+    std::unique_ptr<CloudUtils::HexSha1Builder> digest;
+    std::string lines;
+    std::string indexHash;
+    std::future<bool> committed;
+    // The last step only waited (for the writer or the disk): the turn ends there.
+    bool waited { false };
+};
+
+CloudLibrary::~CloudLibrary()
+{
+    AbandonSyncApply();
+}
+
+void CloudLibrary::BeginSyncApply(bool first)
+{
+    AbandonSyncApply();
+    syncAppliedInParts = false;
+    syncApply = std::make_unique<SyncApply>();
+    syncApply->first = first;
+}
+
+bool CloudLibrary::ContinueSyncApply(std::chrono::microseconds budget)
+{
+    if (!syncApply)
+        return false;
+    const auto due = std::chrono::steady_clock::now() + budget;
+    do {
+        if (StepSyncApply(false)) {
+            syncApply.reset();
+            syncAppliedInParts = true;
+            return false;
+        }
+    } while (!syncApply->waited && std::chrono::steady_clock::now() < due);
+    return true;
+}
+
+void CloudLibrary::FinishSyncApply()
+{
+    if (!syncApply)
+        return;
+    while (!StepSyncApply(true)) {
+    }
+    syncApply.reset();
+    syncAppliedInParts = true;
+}
+
+void CloudLibrary::AbandonSyncApply()
+{
+    if (!syncApply)
+        return;
+    SyncApply& work = *syncApply;
+    // A set whose switch already started is waited for: once current, it is this library's.
+    if (work.committed.valid()) {
+        if (work.committed.get())
+            AdoptGeneration(work.name);
+        else
+            removeGeneration(work.path);
+    } else if (work.writer) {
+        work.writer.reset();
+        removeGeneration(work.path);
+    }
+    syncApply.reset();
+}
+
+void CloudLibrary::OpenSyncSet()
+{
+    SyncApply& work = *syncApply;
+    if (!MayWriteSet())
+        return;
+    work.name = kGenerationPrefix + CloudUtils::GenerateUuid(8);
+    work.path = (folder / work.name).str('/');
+    if (::mkdir(work.path.c_str(), 0700) != 0) {
+        SDL_Log("Cannot create folder %s: %d", work.path.c_str(), errno);
+        return;
+    }
+    int files[2] = { -1, -1 };
+    const char* names[2] = { "index", "index_at_sync" };
+    for (int i = 0; i < 2; ++i) {
+        const std::string filePath = work.path + "/" + names[i];
+        files[i] = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (files[i] < 0)
+            SDL_Log("Cannot open file %s (%s): %d", filePath.c_str(), "wb", errno);
+    }
+    if (files[0] >= 0 && files[1] >= 0) {
+        work.writer = std::make_unique<SetFilesWriter>(files[0], files[1]);
+        return;
+    }
+    for (int descriptor : files) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    removeGeneration(work.path);
+}
+
+bool CloudLibrary::StepSyncApply(bool wait)
+{
+    SyncApply& work = *syncApply;
+    work.waited = false;
+    const size_t chunk = std::max<size_t>(syncApplyChunk, 1);
+    // A writer far behind is waited for a turn rather than given more lines.
+    const auto writerBehind = [&] {
+        if (wait || !work.writer || work.writer->queued() < kWriterBacklog)
+            return false;
+        work.waited = true;
+        return true;
+    };
+    const auto hand = [&](int file) {
+        work.digest->add(work.lines);
+        if (work.writer)
+            work.writer->add(file, std::move(work.lines));
+        work.lines.clear();
+    };
+    switch (work.phase) {
+    case SyncApply::IndexChanges:
+        if (!index.ApplyDiffPart(remoteDiff, work.progress, chunk))
+            return false;
+        work.progress = {};
+        if (!work.first) {
+            work.phase = SyncApply::AtSyncLocal;
+        } else if (lastSyncWasProbe) {
+            // A check after an unsure merge agrees on nothing by itself.
+            return true;
+        } else {
+            work.phase = !hasRemoteChanges && !hasLocalChanges ? SyncApply::AtSyncCopy : SyncApply::OpenSet;
+        }
+        return false;
+    case SyncApply::AtSyncLocal:
+    case SyncApply::AtSyncRemote:
+        if (!indexAtSync.ApplyDiffPart(work.phase == SyncApply::AtSyncLocal ? localDiff : remoteDiff, work.progress, chunk))
+            return false;
+        work.progress = {};
+        work.phase = work.phase == SyncApply::AtSyncLocal ? SyncApply::AtSyncRemote : SyncApply::OpenSet;
+        return false;
+    case SyncApply::AtSyncCopy:
+        if (indexAtSync.InitWithNonLocalEntriesPart(index, work.copyFrom, work.copyStarted, chunk))
+            work.phase = SyncApply::OpenSet;
+        return false;
+    case SyncApply::OpenSet:
+        OpenSyncSet();
+        work.digest = std::make_unique<CloudUtils::HexSha1Builder>();
+        work.nextId.clear();
+        work.firstLine = true;
+        work.indexRevision = index.Revision();
+        // Without a set to write, only the index at sync's hash is wanted.
+        work.phase = work.writer ? SyncApply::WriteIndex : SyncApply::WriteAtSync;
+        return false;
+    case SyncApply::WriteIndex: {
+        if (writerBehind())
+            return false;
+        // The working index may change between the parts (the user goes on working): its
+        // file is started again, so that the set never holds a mixture of two moments.
+        if (index.Revision() != work.indexRevision) {
+            work.digest = std::make_unique<CloudUtils::HexSha1Builder>();
+            work.nextId.clear();
+            work.firstLine = true;
+            work.indexRevision = index.Revision();
+            work.writer->add(0, std::string(), true);
+        }
+        const bool done = index.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
+        hand(0);
+        if (!done)
+            return false;
+        work.indexHash = std::exchange(work.digest, std::make_unique<CloudUtils::HexSha1Builder>())->finish();
+        work.nextId.clear();
+        work.firstLine = true;
+        work.phase = SyncApply::WriteAtSync;
+        return false;
+    }
+    case SyncApply::WriteAtSync: {
+        if (writerBehind())
+            return false;
+        const bool done = indexAtSync.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
+        hand(1);
+        if (!done)
+            return false;
+        indexAtSyncHash = work.digest->finish();
+        if (!work.writer)
+            return true;
+        work.committed = work.writer->commit(work.path, StateText(work.indexHash), (folder / kCurrentFile).str('/'),
+                                             work.name, folder.str('/'));
+        work.phase = SyncApply::Commit;
+        return false;
+    }
+    case SyncApply::Commit:
+        if (!wait && work.committed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            work.waited = true;
+            return false;
+        }
+        const bool ok = work.committed.get();
+        work.writer.reset();
+        if (ok) {
+            AdoptGeneration(work.name);
+        } else {
+            SDL_Log("Cannot write the library's new set in %s", work.path.c_str());
+            removeGeneration(work.path);
+        }
+        return true;
+    }
+    return true;
+}
 
 bool CloudLibrary::TakeWriteLock()
 {
@@ -427,6 +762,8 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
     readLock.reset();
     if (lines.size() < 4 || lines[1] != index.Sha1(false) || lines[2] != indexAtSync.Sha1(false)) {
         SDL_Log("Cannot load indexes");
+        // Indexes that do not match their state are not this library's: none of it stays.
+        Reset(true);
         return false;
     }
     const bool movePassword = RestorePassword(lines[0]);
@@ -457,7 +794,7 @@ filesystem::path CloudLibrary::SavedFilePath(const char* name) const
     return generation.empty() ? folder / name : folder / generation / name;
 }
 
-bool CloudLibrary::Save(bool indexAndStateOnly)
+bool CloudLibrary::MayWriteSet()
 {
     if (folder.empty())
         return false;
@@ -479,6 +816,17 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
             return false;
         }
     }
+    return true;
+}
+
+bool CloudLibrary::Save(bool indexAndStateOnly)
+{
+    // A sync still being applied a part per turn is finished first: the set written here then
+    // holds it, and no two sets are made at once.
+    if (syncApply)
+        FinishSyncApply();
+    if (!MayWriteSet())
+        return false;
     const std::string name = kGenerationPrefix + CloudUtils::GenerateUuid(8);
     const std::string nextPath = (folder / name).str('/');
     // The one step that makes the new set the library's: until the pointer names it, it is not there.
@@ -489,6 +837,12 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
         return false;
     }
     syncFolder(folder.str('/'));
+    AdoptGeneration(name);
+    return true;
+}
+
+void CloudLibrary::AdoptGeneration(const std::string& name)
+{
     const std::string previous = generation;
     generation = name;
     savedAtSyncHash = indexAtSyncHash;
@@ -499,7 +853,18 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
         for (const char* file : kSetFiles)
             ::unlink((folder / file).str('/').c_str());
     }
-    return true;
+}
+
+std::string CloudLibrary::StateText(const std::string& indexHash) const
+{
+    // An eighth line, which earlier versions do not read, keeps a pending check after an unsure
+    // merge across a restart.
+    char numbers[112];
+    std::snprintf(numbers, sizeof numbers, "%d\n%llu\n%llu\n%llu\n%s", firstSyncDone ? 1 : 0,
+                  static_cast<unsigned long long>(totalSpaceAllowedBytes),
+                  static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime),
+                  resyncNeeded ? "1\n" : "");
+    return SavedPasswordLine() + "\n" + indexHash + "\n" + indexAtSyncHash + "\n" + numbers;
 }
 
 bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOnly)
@@ -523,15 +888,7 @@ bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOn
         removeGeneration(nextPath);
         return false;
     }
-    // An eighth line, which earlier versions do not read, keeps a pending check after an unsure
-    // merge across a restart.
-    char numbers[112];
-    std::snprintf(numbers, sizeof numbers, "%d\n%llu\n%llu\n%llu\n%s", firstSyncDone ? 1 : 0,
-                  static_cast<unsigned long long>(totalSpaceAllowedBytes),
-                  static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime),
-                  resyncNeeded ? "1\n" : "");
-    const std::string state = SavedPasswordLine() + "\n" + CloudUtils::GetHexSha1(indexText) + "\n"
-        + indexAtSyncHash + "\n" + numbers;
+    const std::string state = StateText(CloudUtils::GetHexSha1(indexText));
     if (!writeNewFile((next / "state").str('/'), state) || !syncFolder(nextPath)) {
         removeGeneration(nextPath);
         return false;
@@ -541,6 +898,7 @@ bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOn
 
 void CloudLibrary::Reset(bool all)
 {
+    AbandonSyncApply();
     if (all) {
         index = CloudIndex();
         index.AddSpecialFolders();
@@ -746,6 +1104,11 @@ void CloudLibrary::onResponseTaken()
         return;
     ApplyReply(*reply);
     replyApplied = true;
+    // A succeeded sync's changes are applied and saved a part per turn before its next state.
+    const auto* current = stateMachine.GetCurrentState();
+    if (reply->syncReply && reply->succeeded
+        && (current == &CloudLibraryStates::syncing || current == &CloudLibraryStates::firstSyncing))
+        BeginSyncApply(current == &CloudLibraryStates::firstSyncing);
 }
 
 void CloudLibrary::onResponseDiscarded()

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "cloud/CloudDiff.h"
 #include "cloud/CloudEntry.h"
@@ -127,6 +128,30 @@ public:
     void StoreReply(CloudLibraryReply reply);
     // Whether the state change in progress applied a reply (a preempted request's is dropped).
     bool IsReplyApplied() const { return replyApplied; }
+
+    // ---- A sync's changes, applied and saved a part per main-loop turn ----------------------------
+    // A sync reply of hundreds of thousands of entries takes seconds to apply, hash and save:
+    // done in one turn it would stand the window still. A succeeded sync starts that work when
+    // its reply is taken, and the state machine holds the next state until it is done.
+    //
+    // Starts applying remoteDiff (and, after a merge, localDiff to the index at sync) as a
+    // syncing state's exit does, then writing the new set: `first` for the first-form exchange.
+    void BeginSyncApply(bool first);
+    bool IsApplyingSync() const { return syncApply != nullptr; }
+    // Does one part of that work, for about `budget` (always some of it); true while some is left.
+    bool ContinueSyncApply(std::chrono::microseconds budget);
+    // Does what is left of it at once: a save or a sign-out does not wait for the turns.
+    void FinishSyncApply();
+    // Called by the state machine while it holds a taken reply's next state: one more part of
+    // the work; true while some is left.
+    bool isPreparingState() { return syncApply && ContinueSyncApply(kSyncApplySlice); }
+    // True once, after the work above applied and saved a sync: the syncing state's exit then
+    // has nothing left to do.
+    bool TakeSyncAppliedInParts() { return std::exchange(syncAppliedInParts, false); }
+    // How many changes or lines a part takes between looks at the clock; tests make it small.
+    size_t syncApplyChunk { 64 };
+    // What one main-loop turn gives that work.
+    static constexpr std::chrono::microseconds kSyncApplySlice { 8000 };
 
     // Accessors kept for the cloud root, the push socket and the shell.
     Cloud& GetCloud() const { return cloud; }
@@ -274,6 +299,24 @@ private:
     bool WriteGeneration(const std::string& name, bool indexAndStateOnly);
     // Arms the retry after a transient failure, with a wait that grows with each failure.
     void ArmRetry();
+    // What a save checks before it writes a new set: false (logged) when none may be written.
+    bool MayWriteSet();
+    // The "state" file of a set whose index has the given hash.
+    std::string StateText(const std::string& indexHash) const;
+    // The generation `name` has become current: older sets go.
+    void AdoptGeneration(const std::string& name);
+    // One part of the sync's work; true once it is all done. With `wait` a part that would wait
+    // for the disk waits instead of returning.
+    bool StepSyncApply(bool wait);
+    // Makes the new set's folder and files and their writer; none when no set may be written.
+    void OpenSyncSet();
+    // Drops the sync's work where it is: a set not made current is removed.
+    void AbandonSyncApply();
+
+    class SetFilesWriter;
+    struct SyncApply;
+    std::unique_ptr<SyncApply> syncApply;
+    bool syncAppliedInParts { false };
 
     // Held for the library's life by the process that writes it; shared by the libraries of one
     // process that name the same folder.

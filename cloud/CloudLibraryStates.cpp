@@ -193,6 +193,9 @@ void SyncingState::Exit(CloudLibrary& library)
     // dropped, and a failed one brings nothing to apply.
     if (!library.IsReplyApplied() || library.lastResult != 0)
         return;
+    // Applied and saved already, a part per main-loop turn, before this state was left.
+    if (library.TakeSyncAppliedInParts())
+        return;
     library.index.ApplyDiff(library.remoteDiff);
     if (first) {
         // A check after an unsure merge agrees on nothing by itself.

@@ -114,12 +114,29 @@ public:
     // current one allows it.
     void ProcessEvents()
     {
+        // A context that still prepares the taken reply's next state (long work done a part
+        // per turn) holds the machine: neither that state nor a queued one is taken before it
+        // is done.
+        if constexpr (requires(T& t) { t.isPreparingState(); }) {
+            if (heldState) {
+                if (context.isPreparingState())
+                    return;
+                ChangeState(std::exchange(heldState, nullptr));
+                return;
+            }
+        }
         State* queued = queuedState.load();
         if (!queued || (currentState && !currentState->IsPreemptible() && !queued->IsPreemptive())) {
             State* next = responseState.exchange(nullptr);
             if (next) {
                 if constexpr (requires(T& t) { t.onResponseTaken(); })
                     context.onResponseTaken();
+                if constexpr (requires(T& t) { t.isPreparingState(); }) {
+                    if (context.isPreparingState()) {
+                        heldState = next;
+                        return;
+                    }
+                }
             }
             ChangeState(next);
             return;
@@ -171,5 +188,7 @@ protected:
 private:
     State* currentState;
     std::atomic<State*> responseState { nullptr };
+    // The next state of a taken reply while the context prepares it (main thread only).
+    State* heldState { nullptr };
     T& context;
 };

@@ -155,6 +155,9 @@ TEST_F(CloudLibraryFiles, theStateFileIsReadLineByLine)
 {
     CloudIndex index;
     index.AddSpecialFolders();
+    // A folder of the user's, which a set that does not agree must not leave behind.
+    auto* top = static_cast<CloudFolderEntry*>(index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)).get());
+    index.Add(top->CreateFolderChildEntry("Brackets"));
     CloudIndex atSync;
     const std::string indexHash = CloudUtils::GetHexSha1(index.ToString(false));
     const std::string atSyncHash = CloudUtils::GetHexSha1(atSync.ToString());
@@ -192,8 +195,8 @@ TEST_F(CloudLibraryFiles, theStateFileIsReadLineByLine)
         EXPECT_EQ(library->totalSpaceUsedBytes, c.loads && c.allowed ? 5u : 0u) << c.what;
         // Nothing of a state that does not match its indexes is applied, the password neither.
         EXPECT_EQ(library->password, c.loads ? kPassword : "") << c.what;
-        EXPECT_EQ(library->indexAtSyncHash, c.loads ? atSyncHash : "") << c.what;
-        EXPECT_EQ(library->index.size(), 7u) << c.what << ": the indexes read stay";
+        EXPECT_EQ(library->indexAtSyncHash, atSyncHash) << c.what;
+        EXPECT_EQ(library->index.size(), c.loads ? 8u : 7u) << c.what;
     }
 }
 

@@ -1,0 +1,267 @@
+// A sync's changes applied and saved a part per main-loop turn end exactly as applying them in one
+// step does, and the set saved from the parts is whole even when the user goes on working.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudIndex.h"
+#include "cloud/CloudLibrary.h"
+#include "cloud/ICloudMan.h"
+#include "core/CloudUtils.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using t3dtest::TempDir;
+
+constexpr const char* kEmail = "ada@example.org";
+
+class QuietCloudMan : public ICloudMan {};
+
+// The start of every case: folders with files and a folder inside one, a file of this device not
+// uploaded yet. Fixed ids, so that two libraries hold the very same lines.
+struct Start {
+    Start()
+    {
+        index.AddSpecialFolders();
+        auto* top = folder(CLOUD_ID_LIBRARY);
+        boxes = add(top, "111111111111111111111111111111", "Boxes");
+        gears = add(top, "222222222222222222222222222222", "Gears");
+        lids = add(folder(boxes), "333333333333333333333333333333", "Lids");
+        a = add(folder(boxes), "10000000000000000000000000000001", "a.y3d");
+        b = add(folder(boxes), "10000000000000000000000000000002", "b.y3d");
+        c = add(folder(lids), "10000000000000000000000000000003", "c.y3d");
+        d = add(top, "10000000000000000000000000000004", "d.y3d");
+        atSync.InitWithNonLocalEntries(index);
+        std::shared_ptr<CloudEntry> unsent(CloudEntry::CreateEntry(folder(gears), "10000000000000000000000000000005", "e.y3d"));
+        unsent->SetVariable("_loc", "3");
+        index.Add(unsent);
+    }
+    CloudFolderEntry* folder(const std::string& id) const
+    {
+        return static_cast<CloudFolderEntry*>(index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str())).get());
+    }
+    std::string add(CloudFolderEntry* parent, const char* id, const char* name)
+    {
+        std::shared_ptr<CloudEntry> e(CloudEntry::CreateEntry(parent, id, name));
+        index.Add(e);
+        return id;
+    }
+    // The line of an entry placed elsewhere and/or renamed, as another device would send it.
+    std::string moved(const std::string& id, const std::string& destination, const char* name) const
+    {
+        auto e = index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()));
+        return e->Move(folder(destination), name)->GetData();
+    }
+    std::string line(const std::string& id) const { return index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()))->GetData(); }
+    std::string fresh(const std::string& parent, const char* id, const char* name) const
+    {
+        return std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(folder(parent), id, name))->GetData();
+    }
+
+    CloudIndex index;
+    CloudIndex atSync;
+    std::string boxes, gears, lids, a, b, c, d;
+};
+
+// Index lines as diff lists.
+std::list<std::shared_ptr<CloudEntry>> entries(const std::vector<std::string>& lines)
+{
+    std::list<std::shared_ptr<CloudEntry>> out;
+    for (const std::string& line : lines) {
+        out.push_back(CloudEntry::Deserialize(line));
+        EXPECT_TRUE(out.back()) << line;
+    }
+    return out;
+}
+
+struct Case {
+    const char* what;
+    bool first;
+    std::vector<std::string> additions, deletions, moves;
+    // What this device changed since the last sync: sent as its diff, in the working index.
+    std::function<void(const Start&, CloudIndex&)> local;
+};
+
+// A library over the start, signed in once, with the case's diffs as a sync reply leaves them.
+std::shared_ptr<CloudLibrary> prepared(Cloud& root, const Start& start, const Case& c)
+{
+    auto library = root.AddLibrary(kEmail, 0);
+    EXPECT_TRUE(library);
+    std::istringstream indexText(CloudIndex(start.index).ToString(false));
+    std::istringstream atSyncText(CloudIndex(start.atSync).ToString(false));
+    library->index.Deserialize(indexText, true);
+    library->indexAtSync.Deserialize(atSyncText, false);
+    library->indexAtSyncHash = CloudUtils::GetHexSha1(library->indexAtSync.ToString());
+    library->SetSignedInOnce();
+    library->firstSyncDone = true;
+    if (c.local)
+        c.local(start, library->index);
+    library->localDiff = c.first ? CloudDiff() : CloudIndex::ComputeDiff(library->indexAtSync, library->index);
+    library->hasLocalChanges = !library->localDiff.empty();
+    library->remoteDiff.additions = entries(c.additions);
+    library->remoteDiff.deletions = entries(c.deletions);
+    library->remoteDiff.moves = entries(c.moves);
+    library->hasRemoteChanges = !library->remoteDiff.empty();
+    return library;
+}
+
+// What the syncing state's exit did in one step.
+void applyInOneStep(CloudLibrary& library, bool first)
+{
+    library.index.ApplyDiff(library.remoteDiff);
+    if (first) {
+        if (!library.hasRemoteChanges && !library.hasLocalChanges)
+            library.indexAtSync.InitWithNonLocalEntries(library.index);
+    } else {
+        library.indexAtSync.ApplyDiff(library.localDiff);
+        library.indexAtSync.ApplyDiff(library.remoteDiff);
+    }
+    library.indexAtSyncHash = CloudUtils::GetHexSha1(library.indexAtSync.ToString());
+    library.Save(false);
+}
+
+// Turns until the parts are done; their count.
+int applyInParts(CloudLibrary& library, bool first, const std::function<void(int)>& betweenTurns = nullptr)
+{
+    library.syncApplyChunk = 1;
+    library.BeginSyncApply(first);
+    int turns = 0;
+    while (library.ContinueSyncApply(std::chrono::microseconds(0))) {
+        ++turns;
+        if (betweenTurns)
+            betweenTurns(turns);
+    }
+    return turns;
+}
+
+// The saved set as a fresh start reads it.
+struct Reloaded {
+    explicit Reloaded(const std::string& home) : root(filesystem::path(home), man), library(root.AddLibrary(kEmail, 0)) {}
+    QuietCloudMan man;
+    Cloud root;
+    std::shared_ptr<CloudLibrary> library;
+};
+
+TEST(CloudSyncApply, partsEndAsOneStepDoes)
+{
+    const Start s;
+    const Case cases[] = {
+        { "additions", false,
+          { s.fresh(s.gears, "444444444444444444444444444444", "Bolts"), s.fresh(s.boxes, "10000000000000000000000000000006", "f.y3d") },
+          {}, {}, nullptr },
+        { "renames", false, {}, {},
+          { s.moved(s.a, s.boxes, "a2.y3d"), s.moved(s.gears, CLOUD_ID_LIBRARY, "Cogs") }, nullptr },
+        { "moves", false, {}, {}, { s.moved(s.b, s.gears, nullptr), s.moved(s.d, s.lids, nullptr) }, nullptr },
+        { "deletions", false, {}, { s.line(s.d), s.line(s.a) }, {}, nullptr },
+        { "a folder and its children", false, { s.fresh(s.lids, "555555555555555555555555555555", "Deep") },
+          { s.line(s.boxes), s.line(s.a), s.line(s.b), s.line(s.lids), s.line(s.c) }, {}, nullptr },
+        { "a folder deleted elsewhere that holds an unsent file", false, {}, { s.line(s.gears) }, {}, nullptr },
+        { "changes on both sides", false, { s.fresh(s.gears, "10000000000000000000000000000007", "g.y3d") }, { s.line(s.c) },
+          { s.moved(s.lids, s.gears, "Caps") },
+          [](const Start& start, CloudIndex& index) {
+              auto b = index.FindEntryById(CloudEntry::CreateEmptyEntry(start.b.c_str()));
+              index.Move(b, start.folder(start.gears), "b-renamed.y3d");
+              index.Remove(index.FindEntryById(CloudEntry::CreateEmptyEntry(start.d.c_str())));
+          } },
+        { "a first exchange that agrees", true, {}, {}, {}, nullptr },
+    };
+    for (const Case& c : cases) {
+        TempDir oneStepHome;
+        TempDir partsHome;
+        QuietCloudMan man;
+        Cloud oneStepRoot(filesystem::path(oneStepHome.path()), man);
+        Cloud partsRoot(filesystem::path(partsHome.path()), man);
+        auto oneStep = prepared(oneStepRoot, s, c);
+        auto parts = prepared(partsRoot, s, c);
+        ASSERT_TRUE(oneStep && parts) << c.what;
+
+        applyInOneStep(*oneStep, c.first);
+        EXPECT_GT(applyInParts(*parts, c.first), 10) << c.what << ": the work was not cut into parts";
+
+        EXPECT_FALSE(parts->IsApplyingSync()) << c.what;
+        EXPECT_EQ(parts->index.ToString(false), oneStep->index.ToString(false)) << c.what;
+        EXPECT_EQ(parts->indexAtSync.ToString(), oneStep->indexAtSync.ToString()) << c.what;
+        EXPECT_EQ(parts->indexAtSyncHash, oneStep->indexAtSyncHash) << c.what;
+        EXPECT_TRUE(parts->TakeSyncAppliedInParts()) << c.what;
+
+        const Reloaded reloaded(partsHome.path());
+        ASSERT_TRUE(reloaded.library) << c.what;
+        EXPECT_TRUE(reloaded.library->IsSignedInOnce()) << c.what << ": the set saved from the parts does not load";
+        EXPECT_EQ(reloaded.library->index.ToString(false), oneStep->index.ToString(false)) << c.what;
+        EXPECT_EQ(reloaded.library->indexAtSync.ToString(), oneStep->indexAtSync.ToString()) << c.what;
+        EXPECT_EQ(reloaded.library->indexAtSyncHash, oneStep->indexAtSyncHash) << c.what;
+    }
+}
+
+// The user goes on working while the parts run: a folder moved at any turn (its line and its
+// file's change) is moved in the working index afterwards, and the saved set holds the working
+// index of one moment, before or after the move, never a mixture of both.
+TEST(CloudSyncApply, aChangeBetweenThePartsLeavesAWholeSet)
+{
+    const Start s;
+    const Case c { "additions and an edit", false,
+                   { s.fresh(s.gears, "444444444444444444444444444444", "Bolts"),
+                     s.fresh(s.boxes, "10000000000000000000000000000006", "f.y3d") },
+                   { s.line(s.d) }, { s.moved(s.a, s.gears, nullptr) }, nullptr };
+    const auto find = [](const CloudIndex& index, const std::string& id) {
+        return index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()));
+    };
+    // Every third turn of the first ninety, which cover the changes and the lines written (the
+    // turns after them only wait for the disk).
+    for (int at = 1; at <= 90; at += 3) {
+        TempDir home;
+        QuietCloudMan man;
+        Cloud root(filesystem::path(home.path()), man);
+        auto library = prepared(root, s, c);
+        bool moved = false;
+        applyInParts(*library, false, [&](int turn) {
+            if (turn == at)
+                moved = library->index.Move(find(library->index, s.lids),
+                                            static_cast<CloudFolderEntry*>(find(library->index, s.gears).get()), nullptr);
+        });
+        if (!moved)
+            break;
+        const std::string after = library->index.ToString(false);
+        CloudIndex before = library->index;
+        ASSERT_TRUE(before.Move(find(before, s.lids), static_cast<CloudFolderEntry*>(find(before, s.boxes).get()), nullptr));
+        const Reloaded reloaded(home.path());
+        ASSERT_TRUE(reloaded.library->IsSignedInOnce()) << "turn " << at;
+        const std::string saved = reloaded.library->index.ToString(false);
+        EXPECT_TRUE(saved == after || saved == before.ToString(false)) << "turn " << at << ": a mixture was saved";
+    }
+}
+
+// A save asked for while the parts run (the user saved a design) finishes them first: its set
+// holds the whole sync.
+TEST(CloudSyncApply, aSaveDuringThePartsFinishesThem)
+{
+    const Start s;
+    const Case c { "additions", false, { s.fresh(s.gears, "444444444444444444444444444444", "Bolts") }, { s.line(s.d) }, {}, nullptr };
+    TempDir oneStepHome;
+    TempDir home;
+    QuietCloudMan man;
+    Cloud oneStepRoot(filesystem::path(oneStepHome.path()), man);
+    Cloud root(filesystem::path(home.path()), man);
+    auto oneStep = prepared(oneStepRoot, s, c);
+    applyInOneStep(*oneStep, false);
+    auto library = prepared(root, s, c);
+    library->syncApplyChunk = 1;
+    library->BeginSyncApply(false);
+    ASSERT_TRUE(library->ContinueSyncApply(std::chrono::microseconds(0)));
+    EXPECT_TRUE(library->Save(true));
+    EXPECT_FALSE(library->IsApplyingSync());
+    EXPECT_EQ(library->indexAtSyncHash, oneStep->indexAtSyncHash);
+    const Reloaded reloaded(home.path());
+    ASSERT_TRUE(reloaded.library->IsSignedInOnce());
+    EXPECT_EQ(reloaded.library->index.ToString(false), oneStep->index.ToString(false));
+    EXPECT_EQ(reloaded.library->indexAtSync.ToString(), oneStep->indexAtSync.ToString());
+}
+
+}  // namespace
