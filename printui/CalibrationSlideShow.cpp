@@ -94,6 +94,7 @@ void CalibrationSlideShow::init(DesignScreen* screen)
     // The test's progress page follows the guide's seven pages.
     testPrintingDialog = page("calibrationTestPrintingDialog");
     testCancelButton = map["calibrationTestPrintingDialogCancelButton"];
+    testCancelledNote = map["startCalibrationDialogCancelledText"];
 
     // The lists and texts of the three points.
     auto lists = [&map](Point& point, const char* question, const char* prefix) {
@@ -155,8 +156,9 @@ void CalibrationSlideShow::start(std::string key)
     // A usable printer starts clean, and its test prints are watched for their end.
     if (printer.availability == PSAPrinter::kAgentPrinter) {
         manager.clearPrinter(printer);
+        clearedSend = manager.lastGcodeSend(printerKey);
         showPage(startDialog);
-        timerId = check.start(manager, printerKey, this, true, manager.lastGcodeSend(printerKey));
+        timerId = check.start(manager, printerKey, this, true, clearedSend);
     } else {
         showPage(connectDialog);
     }
@@ -179,6 +181,8 @@ void CalibrationSlideShow::destroy()
 
 void CalibrationSlideShow::showPage(const std::shared_ptr<sui::Widget>& page)
 {
+    // The note of a cancelled test belongs to the moment of the Cancel only.
+    setVisibility(testCancelledNote, sui::Collapsed);
     if (pages && page)
         pages->changeCurrentPage(page.get());
     invalidate();
@@ -435,10 +439,14 @@ void CalibrationSlideShow::onTestPrintingCancelButtonPress(sui::Event& event)
         return;
     event.level = 102;
     // The test stops; the check goes on and brings the hidden buttons back once the printer
-    // stands ready. The guide returns to where the test was asked for.
+    // stands ready. The guide returns to where the test was asked for, except to the question
+    // how the test came off: that test was not printed, so the guide starts again, saying why.
     PrinterManager& manager = guide->designScreen->printerManager;
     manager.stopPrinter(manager.getPrinter(guide->printerKey));
-    guide->showPage(guide->beforeTestPage ? guide->beforeTestPage : guide->startDialog);
+    const std::shared_ptr<sui::Widget>& asked = guide->beforeTestPage;
+    guide->showPage(asked && asked != guide->troubleshootDialog ? asked : guide->startDialog);
+    setVisibility(guide->testCancelledNote, sui::Visible);
+    guide->invalidate();
 }
 
 void CalibrationSlideShow::onWindowClose(sui::Event& event)
@@ -468,8 +476,10 @@ void CalibrationSlideShow::onPrinterFinished(sui::Event& event)
         guide->showPage(guide->afterTestPage ? guide->afterTestPage : guide->troubleshootDialog);
     PrinterManager& manager = guide->designScreen->printerManager;
     if (finished->sent) {
-        // The printer is cleared for the next test.
-        manager.clearPrinter(finished->printer);
+        // The printer is cleared for the next test, once for each test.
+        if (finished->send != guide->clearedSend)
+            manager.clearPrinter(finished->printer);
+        guide->clearedSend = finished->send;
     } else {
         // A test the agent refused leaves nothing to wait for: the check goes on watching for
         // the printer to stand ready, as before any test.

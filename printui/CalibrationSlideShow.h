@@ -2,6 +2,7 @@
 
 #include <SDL_timer.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,6 +112,8 @@ public:
     std::shared_ptr<sui::Widget> testCancelButton;
     std::shared_ptr<sui::Widget> afterTestPage;
     std::shared_ptr<sui::Widget> beforeTestPage;
+    // The start page's note that the last test print was cancelled; shown only after a Cancel.
+    std::shared_ptr<sui::Widget> testCancelledNote;
     sui::PagesContainer* pages { nullptr };
     std::shared_ptr<sui::Widget> returnPage;
 
@@ -128,4 +131,7 @@ private:
     void mirrorAnswer(Point& point, sui::SelectionList* changed);
 
     PrinterFinishedCheck check;
+    // The G-code send whose end has had its clear: the printer is cleared once per test, not at
+    // every tick of the check while it stands ready.
+    std::uint64_t clearedSend { 0 };
 };

@@ -55,6 +55,7 @@ Uint32 PrinterFinishedCheck::tick(Uint32 interval, void* data)
     auto event = std::make_shared<PrinterFinishedEvent>();
     event->printer = manager.getPrinter(state->printerKey);
     event->generation = state->generation;
+    event->send = state->send;
     event->sent = end == PrinterManager::SendEnd::Ended;
     // Due at once, without reading the engine's clock from this thread.
     event->due = 1;

@@ -2,6 +2,9 @@
 #include "app/LogOutput.h"
 
 #include <SDL_log.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,36 @@ TEST(app_command_line, logFileOpensOnceAndHoldsBareLines)
     SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "second");
     logoutput::restore();
     EXPECT_EQ(t3dtest::TempDir::read(dir.file("log.txt")), "first 1\nsecond\n");
+}
+
+// A log left by an earlier run is emptied; the log of a copy still running (it holds its lock on
+// the file) is kept, and this copy's lines follow it.
+TEST(app_command_line, logFileIsEmptiedOnlyWhenNoOtherCopyWritesIt)
+{
+    for (const bool otherCopyRuns : { false, true }) {
+        SCOPED_TRACE(otherCopyRuns ? "another copy runs" : "alone");
+        t3dtest::TempDir dir;
+        const std::string path = dir.file("log.txt");
+        const int other = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::write(other, "earlier\n", 8), 8);
+        if (otherCopyRuns) {
+            ASSERT_EQ(flock(other, LOCK_SH), 0);
+        } else {
+            ::close(other);
+        }
+        ASSERT_TRUE(logoutput::redirectToFile(dir.path()));
+        SDL_Log("this copy");
+        // The other copy goes on writing after this copy has started.
+        if (otherCopyRuns)
+            ASSERT_EQ(::write(other, "other\n", 6), 6);
+        SDL_Log("this copy again");
+        logoutput::restore();
+        if (otherCopyRuns)
+            ::close(other);
+        EXPECT_EQ(t3dtest::TempDir::read(path),
+                  otherCopyRuns ? "earlier\nthis copy\nother\nthis copy again\n" : "this copy\nthis copy again\n");
+    }
 }
 
 TEST(app_command_line, unopenableLogFileKeepsTheConsole)

@@ -1,7 +1,9 @@
 #pragma once
 
-// The loopback stand-in of the cloud services (tools/cloud-standin), started per test on free
-// ports with a state folder of its own and a certificate of a throwaway CA.
+// The loopback stand-in of the cloud services (tools/cloud-standin), on free ports with a state
+// folder of its own per test and a certificate of a throwaway CA. A test program starts one
+// stand-in per set of arguments and certificates, and the next test with the same set resets it
+// to how it started, over that test's own state folder, instead of starting another.
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -73,29 +75,61 @@ inline const std::string& certificates(const std::string& name = "", const std::
     return folder->path();
 }
 
+// One running stand-in process of a test program, kept for the next test that asks for the same
+// arguments and certificates.
+struct StandinProcess {
+    std::string key;  // the "serve" arguments and the certificate folder
+    platform::ChildProcess child;
+    t3dtest::TempDir work;  // its port file
+    int port { 0 };
+    int pushPort { 0 };
+    bool inUse { false };
+    ~StandinProcess() { child.stop(std::chrono::milliseconds(2000)); }
+};
+
+inline std::vector<std::unique_ptr<StandinProcess>>& standinProcesses()
+{
+    static std::vector<std::unique_ptr<StandinProcess>> processes;
+    return processes;
+}
+
 class Standin {
 public:
     // Extra arguments go to "serve" (faults, accounts, the latest version...). The state lives in
-    // a folder of its own unless one is given (a second run over the first run's state).
+    // a folder of its own unless one is given (a second run over the first run's state: that run
+    // starts a stand-in of its own, as a restarted service).
     explicit Standin(std::vector<std::string> extra = {}, const std::string& certs = certificates(),
                      const std::string& stateFolder_ = "")
         : certFolder(certs), stateDir(stateFolder_.empty() ? state.path() : stateFolder_)
     {
-        std::vector<std::string> args { standinScript(), "serve", "--state", stateDir, "--cert", certs,
-                                        "--port-file", work.file("ports.json"), "--secret", kSecret,
-                                        "--exit-with-parent" };
-        args.insert(args.end(), extra.begin(), extra.end());
-        if (python3().empty() || !child.start(python3(), args, false))
+        if (python3().empty())
             return;
+        std::string key = certs;
+        for (const std::string& word : extra) {
+            key.push_back('\n');
+            key.append(word);
+        }
+        if (stateFolder_.empty() && reuse(key))
+            return;
+        auto started = std::make_unique<StandinProcess>();
+        started->key = key;
+        started->inUse = true;
+        const std::string portFile = started->work.file("ports.json");
+        std::vector<std::string> args { standinScript(), "serve", "--state", stateDir, "--cert", certs,
+                                        "--port-file", portFile, "--secret", kSecret, "--exit-with-parent" };
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (!started->child.start(python3(), args, false))
+            return;
+        process = started.get();
+        standinProcesses().push_back(std::move(started));
         // Ready once it has written its ports; a stand-in that ends early never will be.
-        const std::string portFile = work.file("ports.json");
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < limit && child.running()) {
+        while (std::chrono::steady_clock::now() < limit && process->child.running()) {
             const std::string text = t3dtest::TempDir::read(portFile);
             rapidjson::Document doc;
             if (!text.empty() && !doc.Parse(text.c_str()).HasParseError() && doc.IsObject()) {
-                port = doc["port"].GetInt();
-                pushPort = doc["push_port"].GetInt();
+                process->port = port = doc["port"].GetInt();
+                process->pushPort = pushPort = doc["push_port"].GetInt();
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -109,9 +143,26 @@ public:
         cloud.SetWebApi(url(), kSecret);
         cloud.SetCAPath(caFile());
     }
-    ~Standin() { stop(); }
-    // Ends the stand-in, as a server that goes away: its open connections close.
-    void stop() { child.stop(std::chrono::milliseconds(2000)); }
+    // The process stays for the next test of this program, unless this test ended it.
+    ~Standin()
+    {
+        if (process)
+            process->inUse = false;
+    }
+    // Ends the stand-in, as a server that goes away: its open connections close. The next test
+    // starts another.
+    void stop()
+    {
+        if (!process)
+            return;
+        auto& processes = standinProcesses();
+        for (auto it = processes.begin(); it != processes.end(); ++it)
+            if (it->get() == process) {
+                processes.erase(it);
+                break;
+            }
+        process = nullptr;
+    }
     Standin(const Standin&) = delete;
     Standin& operator=(const Standin&) = delete;
 
@@ -197,6 +248,36 @@ public:
     }
 
 private:
+    // Takes a running stand-in started with the same key that no other Standin uses, reset to
+    // how it started over this test's state folder. False when there is none, or the reset failed
+    // (that process is then ended).
+    bool reuse(const std::string& key)
+    {
+        auto& processes = standinProcesses();
+        for (auto it = processes.begin(); it != processes.end(); ++it) {
+            StandinProcess& candidate = **it;
+            if (candidate.inUse || candidate.key != key)
+                continue;
+            port = candidate.port;
+            pushPort = candidate.pushPort;
+            rapidjson::StringBuffer text;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+            writer.StartObject();
+            writer.Key("state");
+            writer.String(stateDir.c_str());
+            writer.EndObject();
+            if (candidate.child.running() && control("/_standin/reset", text.GetString())) {
+                candidate.inUse = true;
+                process = &candidate;
+                return true;
+            }
+            port = pushPort = 0;
+            processes.erase(it);
+            return false;
+        }
+        return false;
+    }
+
     bool control(const std::string& path, const std::string& body)
     {
         platform::HttpRequest request;
@@ -207,10 +288,9 @@ private:
     }
 
     t3dtest::TempDir state;
-    t3dtest::TempDir work;
     std::string certFolder;
     std::string stateDir;
-    platform::ChildProcess child;
+    StandinProcess* process { nullptr };
     int port { 0 };
     int pushPort { 0 };
 };

@@ -70,7 +70,7 @@ TEST_F(CloudSyncExchange, oneDevicesChangesReachTheOther)
     Device first;
     Device second;
     {
-        Standin standin({ "--account", std::string(kEmail) + ":" + kPassword }, cloudtest::certificates(), state.path());
+        Standin standin({ "--account", std::string(kEmail).append(":").append(kPassword) }, cloudtest::certificates(), state.path());
         ASSERT_TRUE(standin.ready());
 
         // The first device adds a folder with a file and sends the change.

@@ -97,6 +97,14 @@ protected:
         return clears;
     }
 
+    // Waits until the guide's check has looked at the printer `ticks` more times.
+    void checkLooked(std::uint64_t ticks)
+    {
+        const std::uint64_t seen = guide->finishedCheck().looks();
+        ASSERT_TRUE(runUntil([&] { return guide->finishedCheck().looks() >= seen + ticks; })) << logged();
+    }
+    bool cancelledNoteShown() const { return guide->testCancelledNote && guide->testCancelledNote->isReallyVisible(); }
+
     std::shared_ptr<CalibrationSlideShow> guide;
 };
 
@@ -126,8 +134,11 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     fastPrinter();
     ASSERT_TRUE(testFinished()) << logged();
     ASSERT_TRUE(on(guide->troubleshootDialog));
-    // Standing ready, the printer is cleared at every tick of the check.
-    EXPECT_TRUE(waitForCount("kovoclear", 3));
+    // The printed test clears the printer once; the check's later ticks, with the printer
+    // standing ready, send no more clears.
+    EXPECT_TRUE(waitForCount("kovoclear", 2));
+    checkLooked(3);
+    EXPECT_EQ(count("kovoclear"), 2u) << logged();
 
     // Next needs an answer for every point.
     answer(guide->frontLeft.question, "easy");
@@ -166,7 +177,7 @@ TEST_F(printui_calibrationguide, walksItsPagesWithTestPrintsOnTheStandInPrinter)
     EXPECT_EQ(guide->frontLeft.allenKeyText->visibility, Hidden);
     // The check goes on while the printer stands ready: its later ticks leave the buttons of the
     // points answered "normal" collapsed.
-    ASSERT_TRUE(waitForCount("kovoclear", count("kovoclear") + 2)) << logged();
+    checkLooked(2);
     EXPECT_EQ(guide->frontLeft.testAgainButton->visibility, Collapsed);
     EXPECT_EQ(guide->frontRight.testAgainButton->visibility, Collapsed);
 
@@ -234,11 +245,43 @@ TEST_F(printui_calibrationguide, cancelStopsTheTestAndReturnsToWhereItWasAsked)
     ASSERT_TRUE(waitForCount("sendgcodebymultiline", 1));
     click(guide->testCancelButton);
     EXPECT_TRUE(on(guide->startDialog));
+    EXPECT_TRUE(cancelledNoteShown());
     EXPECT_TRUE(waitForCount("kovostop", 1)) << logged();
     // The stopped printer stands ready again: the check brings the hidden buttons back, and the
     // guide stays where the user went.
     ASSERT_TRUE(testFinished()) << logged();
     EXPECT_TRUE(on(guide->startDialog));
+    save("test_cancelled");
+    // The next test takes the note away.
+    slowPrinter();
+    click(guide->startButton);
+    ASSERT_TRUE(on(guide->testPrintingDialog));
+    EXPECT_FALSE(cancelledNoteShown());
+}
+
+TEST_F(printui_calibrationguide, aCancelledTestAgainDoesNotAskHowTheCancelledPrintCameOff)
+{
+    // The first test prints and is answered for; the user prints it again from the question page
+    // and cancels that print.
+    start();
+    fastPrinter();
+    click(guide->startButton);
+    ASSERT_TRUE(testFinished()) << logged();
+    ASSERT_TRUE(on(guide->troubleshootDialog));
+    slowPrinter();
+    click(guide->troubleshootTestAgainButton);
+    ASSERT_TRUE(on(guide->testPrintingDialog));
+    ASSERT_TRUE(waitForCount("sendgcodebymultiline", 2)) << logged();
+    click(guide->testCancelButton);
+    EXPECT_TRUE(waitForCount("kovostop", 1)) << logged();
+    // Not the question about a print that did not happen: the start, saying why.
+    EXPECT_TRUE(on(guide->startDialog));
+    EXPECT_TRUE(cancelledNoteShown());
+    // Nor once the stopped printer stands ready and the check has posted its end.
+    ASSERT_TRUE(testFinished()) << logged();
+    checkLooked(2);
+    EXPECT_TRUE(on(guide->startDialog));
+    EXPECT_TRUE(cancelledNoteShown());
 }
 
 TEST_F(printui_calibrationguide, anUnusablePrinterGetsTheConnectPageAndNoCheck)
@@ -264,12 +307,14 @@ TEST_F(printui_calibrationguide, anUnusablePrinterGetsTheConnectPageAndNoCheck)
 TEST_F(printui_calibrationguide, closingTheWindowEndsTheCheck)
 {
     start();
-    ASSERT_TRUE(waitForCount("kovoclear", 2));
+    ASSERT_TRUE(waitForCount("kovoclear", 1));
+    checkLooked(2);
     click(guide->closeButton);
     EXPECT_FALSE(guide->IsOpen());
     EXPECT_EQ(guide->timerId, 0);
     const size_t clears = expectNoMoreClears();
-    // Started again, it checks again.
+    // Started again, it clears the printer and checks again.
     start();
-    EXPECT_TRUE(waitForCount("kovoclear", clears + 2));
+    EXPECT_TRUE(waitForCount("kovoclear", clears + 1));
+    checkLooked(2);
 }

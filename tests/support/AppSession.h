@@ -19,6 +19,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -157,17 +158,24 @@ class ScreenImage {
 public:
     using Rgb = std::array<int, 3>;
 
-    // The screen as it is now; empty (width 0) when the display cannot be read.
-    static ScreenImage grab()
+    // The screen as it is now; empty (width 0) when the display cannot be read. Given an X
+    // window id (xdotool's decimal form), that window's own pixels instead, from its top-left
+    // corner: what the window itself has drawn, whatever its place on the screen.
+    static ScreenImage grab(const std::string& windowId = "")
     {
         ScreenImage shot;
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return shot;
-        Window root = DefaultRootWindow(display);
+        Window source = windowId.empty() ? DefaultRootWindow(display) : static_cast<Window>(std::strtoul(windowId.c_str(), nullptr, 10));
         XWindowAttributes attributes {};
-        XGetWindowAttributes(display, root, &attributes);
-        XImage* image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        // A window that has gone gives no image; X reports the error to its handler, which must
+        // not end the test.
+        const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const bool known = XGetWindowAttributes(display, source, &attributes) != 0 && attributes.map_state == IsViewable;
+        XImage* image = known ? XGetImage(display, source, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap) : nullptr;
+        XSync(display, False);
+        XSetErrorHandler(previous);
         if (image) {
             shot.width = image->width;
             shot.height = image->height;

@@ -21,6 +21,10 @@ socket to the account's other identified devices; a POST of {"email", "additions
 "moves"} (index lines) to /_standin/library-change makes such a change "elsewhere" and sends
 "sync" to every identified device of the account.
 
+A POST of {"state": DIR} to /_standin/reset makes the running stand-in as it was when started,
+over a new state folder: the accounts and faults of its command line only, no push clients, and
+every hanging reply let go. A test program starts one stand-in and resets it for each test.
+
 Faults are switched with --fault NAME[@METHOD] or at run time by POSTing
 {"fault": NAME, "method": METHOD} (method optional, "fault": "" clears) to /_standin/fault:
   trickle            the reply body comes one byte every 200 ms
@@ -533,6 +537,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path == "/_standin/push-drop":
             self.server.push.drop_all()
             return self.send(200, {"ok": True})
+        if self.path == "/_standin/reset":
+            request = json.loads(raw or b"{}")
+            folder = request.get("state")
+            if not isinstance(folder, str) or not os.path.isabs(folder):
+                return self.send(400, {"error": "an absolute state folder is needed"})
+            reset(self.server, folder)
+            return self.send(200, {"ok": True})
         if self.path == "/store/download":
             return self.store(raw)
         if self.path != "/":
@@ -718,14 +729,32 @@ class PushServer(threading.Thread):
 
 # ---- main -----------------------------------------------------------------------------------
 
-def serve(options):
-    state = State(options.state, options.secret or os.environ.get("T3D_CLOUD_SIGNING_SECRET", ""))
+def started_state(options, folder):
+    """The state of a stand-in just started over `folder`: its command line's accounts and faults."""
+    state = State(folder, options.secret or os.environ.get("T3D_CLOUD_SIGNING_SECRET", ""))
     for account in options.account or []:
         email, _, password = account.partition(":")
         state.add_account(email, password)
     for switch in options.fault or []:
         fault, _, method = switch.partition("@")
         state.set_fault(fault, method or None)
+    return state
+
+
+def reset(server, folder):
+    """Makes the running stand-in as it was when started, over a new state folder."""
+    state = started_state(server.options, folder)
+    hangs = server.hangs
+    server.hangs = threading.Event()
+    server.state = state
+    server.push.state = state
+    server.push.drop_all()
+    # Replies of the previous test that hang end now; their clients are gone.
+    hangs.set()
+
+
+def serve(options):
+    state = started_state(options, options.state)
 
     push = PushServer(state, options.host, options.push_port)
     options.push_port = push.port
