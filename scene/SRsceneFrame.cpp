@@ -235,6 +235,12 @@ void SRscene::getTouchMesh(int x, int y)
 
 void SRscene::render(int x, int y)
 {
+    // A running view change advances before anything is drawn, so the whole frame shows the
+    // camera it leaves behind: advanced after the models, the frame that ends a glide would show
+    // them from where the camera was, while the view, finding the glide over and nothing changed
+    // since that frame, would ask for no other.
+    if (tweenState != 0)
+        tween();
     // Viewport, depth test and lighting.
     SR3D::setViewRect(viewport[0], viewport[1], viewport[2], viewport[3]);
     glEnable(GL_DEPTH_TEST);
@@ -295,9 +301,6 @@ void SRscene::render(int x, int y)
         markerSphere->render(kTriangles);
         SR3D::SetModelMatrix(&viewMatrix);
     }
-    // A running view change advances.
-    if (tweenState != 0)
-        tween();
     // The edit box in the overlay projection.
     setOverlayProjection();
     if (editBoxShown) {

@@ -176,6 +176,27 @@ size_t sceneDrawsOfFrame(Host& host, const std::string& png, std::vector<uint32_
     }));
 }
 
+// A glide whose time has all passed by its next frame (a frame that came late on a busy machine)
+// ends in that frame, and the frame shows the models from where the glide ends: the view asks
+// for no frame after it, so what it drew is what stays on the screen.
+TEST(scene_canvas, theFrameThatEndsAGlideShowsTheCameraItEndsAt)
+{
+    Host host(false);
+    host.addBox({ 15, 15, 15 }, { -30, 0, 0 });
+    ASSERT_TRUE(sui::testkit::runUntil(host.fixture, [&] { return host.scene().tweenState == 0; }));
+    host.frames(5);
+    SRscene& scene = host.scene();
+    scene.rotateScene(3, false);
+    ASSERT_NE(scene.tweenState, 0);
+    host.fixture.clock.advance(1000);
+    std::vector<uint32_t> ending, after;
+    sceneDrawsOfFrame(host, "canvas_glide_end.png", ending);
+    EXPECT_EQ(scene.tweenState, 0) << "the glide outlasted its time";
+    EXPECT_FALSE(sui::engine().frameWanted()) << "the view asks for another frame";
+    sceneDrawsOfFrame(host, "canvas_glide_after.png", after);
+    EXPECT_EQ(pictureDifference(ending, after), "") << "the glide's last frame shows another camera";
+}
+
 // Behind a dialog the window shows the view's picture as it was instead of drawing the scene
 // again at every frame of the dialog, and the picture shown is pixel for pixel the frame it was
 // taken from (the window samples four times a pixel and keeps alpha). A turn of the view behind
