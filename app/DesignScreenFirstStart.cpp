@@ -84,7 +84,10 @@ void DesignScreen::start()
     show();
     if (startupFilePending && startupFileStep < 0 && sui::Engine::running()) {
         framesBeforeShown = sui::engine().framesDrawn;
-        startupFileStep = sui::engine().addTurnStep([this] { openStartupFileWhenDrawn(); });
+        // Every turn runs the step, and the main window's first frame is a turn of its own, as is
+        // the end of a question that holds the file back: the step needs no clock to wake for it.
+        startupFileStep = sui::engine().addTurnStep([this] { openStartupFileWhenDrawn(); },
+                                                    [] { return sui::Engine::kNoPace; });
     }
     if (auto* slides = dynamic_cast<IStartupSlideShow*>(startupSlideShow.get()); slides && slides->startFirstTime())
         if (auto screen = std::dynamic_pointer_cast<sui::Screen>(startupSlideShow))

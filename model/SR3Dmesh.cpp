@@ -107,6 +107,7 @@ void SR3Dmesh::arraysChanged(unsigned streams)
         edgeCount = 0;
         streams |= SR3DmeshBuffers::bit(SR3DmeshBuffers::EDGES);
     }
+    ++changesAnnounced;
     buffers.markStale(streams);
     if (streams & (SR3DmeshBuffers::bit(SR3DmeshBuffers::VERTS) | SR3DmeshBuffers::bit(SR3DmeshBuffers::INDICES)))
         winding.markStale((streams & SR3DmeshBuffers::bit(SR3DmeshBuffers::INDICES)) != 0);

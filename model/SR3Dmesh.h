@@ -86,6 +86,8 @@ public:
     // drawn is announced here (the member functions below do it themselves); a change of an
     // array's size or storage is noticed without it. Index changes also drop the wireframe edges.
     void arraysChanged(unsigned streams = SR3DmeshBuffers::ALL);
+    // How many in-place changes were announced: a picture drawn at another count is out of date.
+    uint64_t arrayChanges() const { return changesAnnounced; }
     // Gives the drawing buffers up (the mesh uploads again when next drawn).
     void releaseBuffers() { buffers.release(); }
 
@@ -113,4 +115,5 @@ private:
 
     SR3DmeshBuffers buffers;
     SR3DmeshWinding winding;
+    uint64_t changesAnnounced = 0;
 };

@@ -38,6 +38,9 @@ class SR3DSplit;
 class SR3Dmesh;
 class gizmo;
 class grid3d;
+namespace sui {
+class PictureSignature;
+}
 
 // One open scene document: the content of one tab of the 3D view. It owns the model list, the undo
 // history, the edit box around the selection, its materials, the camera with its view animation,
@@ -165,6 +168,9 @@ public:
     touchObject touchRecord;
     // Set when the models changed under the pointer: the view picks again at its next frame.
     bool pickStale = true;
+    // Counts the changes of the models made known to the view; a kept picture of an earlier count
+    // is out of date.
+    uint64_t modelChanges = 0;
     bool shiftHeld = false;
     bool verticalDragKey = false;
     bool useEngineFont = true;
@@ -242,6 +248,11 @@ public:
     void getTouchMesh(int x, int y);
     // Draws the frame: models, bed or backdrop, edit box, connectors and supports.
     void render(int x, int y);
+    // Adds what `render` draws from besides the camera: the models (placement, colours, flags,
+    // meshes and the changes announced on them), the bed or backdrop, the edit box, the tools drawn
+    // over them. A picture taken at another sum shows another scene. It reads the state itself, so
+    // a change made by any road counts without telling the view.
+    void addDrawnState(sui::PictureSignature& signature) const;
     // A window position relative to the viewport's centre.
     CIwFVec2 viewportPointer(int x, int y) const;
     // The overlay's pixel scale: 0.5, or in orthographic view the zoom's.

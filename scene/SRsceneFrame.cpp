@@ -10,6 +10,7 @@
 #include "scene/ISceneScreen.h"
 #include "scene/SRscene.h"
 #include "scene/grid3d.h"
+#include "sui/Widget.h"
 
 namespace {
 
@@ -33,7 +34,117 @@ public:
 constexpr IwGxPrimType kTriangles = IwGxPrimType(4);
 constexpr IwGxPrimType kLines = IwGxPrimType(1);
 
+// A mesh as drawn: its arrays by place and size, and the in-place changes announced on them.
+void addDrawnMesh(sui::PictureSignature& signature, const SR3Dmesh& mesh)
+{
+    signature.add(&mesh);
+    signature.add(mesh.verts.data());
+    signature.add(mesh.verts.size());
+    signature.add(mesh.norms.data());
+    signature.add(mesh.indices.data());
+    signature.add(mesh.indices.size());
+    signature.add(mesh.colours.data());
+    signature.add(mesh.colours.size());
+    signature.add(mesh.uvs.size());
+    signature.add(mesh.drawCount);
+    signature.add(mesh.primType);
+    signature.add(mesh.arrayChanges());
+    signature.add(mesh.material.diffuse);
+    signature.add(mesh.material.ambient);
+    signature.add(mesh.material.textureIndex);
+}
+
+void addDrawnPoint(sui::PictureSignature& signature, const snapPoint& point)
+{
+    signature.add(point.frame);
+    signature.add(point.kind);
+    signature.add(point.size);
+    signature.add(point.colour);
+    signature.add(point.flip);
+    signature.add(point.boxMarker);
+    signature.add(point.partnerId);
+}
+
+// A model and its subtree as drawn.
+void addDrawnModel(sui::PictureSignature& signature, const SR3DsceneModel& model, const SR3DmeshPool* pool)
+{
+    signature.add(model.visible);
+    signature.add(model.selected);
+    signature.add(model.deleted);
+    signature.add(model.modelMatrix);
+    signature.add(model.modelType);
+    signature.add(model.meshIndex);
+    signature.add(model.colour);
+    signature.add(model.material.diffuse);
+    signature.add(model.material.ambient);
+    signature.add(model.material.textureIndex);
+    signature.add(model.bedStatus);
+    signature.add(model.bedIndex);
+    signature.add(model.printable);
+    signature.add(model.printMatrix);
+    signature.add(model.fileFlag15);
+    signature.add(model.fileFlag16);
+    signature.add(model.fileFlag17);
+    signature.add(model.weldedGroup);
+    signature.add(model.displayObject.get());
+    if (pool && model.meshIndex >= 0 && size_t(model.meshIndex) < pool->meshList.size())
+        addDrawnMesh(signature, pool->meshList[size_t(model.meshIndex)]);
+    signature.add(model.text.letters.size());
+    for (const SR3Dmesh& letter : model.text.letters)
+        addDrawnMesh(signature, letter);
+    signature.add(model.snapPoints.size());
+    for (const snapPoint& point : model.snapPoints)
+        addDrawnPoint(signature, point);
+    signature.add(model.children.size());
+    for (const SR3DsceneModel& child : model.children)
+        addDrawnModel(signature, child, pool);
+}
+
 }  // namespace
+
+void SRscene::addDrawnState(sui::PictureSignature& signature) const
+{
+    signature.add(modelChanges);
+    signature.add(pool);
+    signature.add(pool ? pool->meshList.data() : nullptr);
+    signature.add(pool ? pool->meshList.size() : size_t(0));
+    signature.add(models.models.size());
+    for (const SR3DsceneModel& model : models.models)
+        addDrawnModel(signature, model, pool);
+    signature.add(lineColour);
+    // The bed, or the backdrop.
+    signature.add(environmentShown);
+    addDrawnModel(signature, environment, pool);
+    signature.add(environmentTexture.get());
+    signature.add(grid);
+    if (grid) {
+        signature.add(grid->size);
+        signature.add(grid->shape);
+        signature.add(grid->radius);
+    }
+    signature.add(bedMargin);
+    signature.add(screen ? screen->getBrimWidth() : 0.0f);
+    signature.add(keyGridSnap);
+    // The edit box, the tools and what the pointer last pressed.
+    signature.add(editBox.matrix);
+    signature.add(editBox.tool);
+    signature.add(editBox.dragHandle);
+    signature.add(editBox.modelIndex);
+    signature.add(editHandle);
+    signature.add(tool);
+    signature.add(touchId);
+    signature.add(draggingModels);
+    signature.add(placing);
+    signature.add(shiftHeld);
+    signature.add(brushRadius);
+    signature.add(splitPlane.get());
+    signature.add(supports.size());
+    for (const Support& pillar : supports) {
+        signature.add(pillar.start);
+        signature.add(pillar.end);
+        signature.add(pillar.halfSize);
+    }
+}
 
 CIwFVec2 SRscene::viewportPointer(int x, int y) const
 {
@@ -124,6 +235,12 @@ void SRscene::getTouchMesh(int x, int y)
 
 void SRscene::render(int x, int y)
 {
+    // A running view change advances before anything is drawn, so the whole frame shows the
+    // camera it leaves behind: advanced after the models, the frame that ends a glide would show
+    // them from where the camera was, while the view, finding the glide over and nothing changed
+    // since that frame, would ask for no other.
+    if (tweenState != 0)
+        tween();
     // Viewport, depth test and lighting.
     SR3D::setViewRect(viewport[0], viewport[1], viewport[2], viewport[3]);
     glEnable(GL_DEPTH_TEST);
@@ -184,9 +301,6 @@ void SRscene::render(int x, int y)
         markerSphere->render(kTriangles);
         SR3D::SetModelMatrix(&viewMatrix);
     }
-    // A running view change advances.
-    if (tweenState != 0)
-        tween();
     // The edit box in the overlay projection.
     setOverlayProjection();
     if (editBoxShown) {

@@ -56,6 +56,7 @@ void SRscene::notifyObjectsChanged()
     // The view shows the models: their change is drawn, and what lies under the pointer may be
     // another model now.
     pickStale = true;
+    ++modelChanges;
     if (sui::Engine::running())
         sui::engine().requestRedraw();
     if (screen)

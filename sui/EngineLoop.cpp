@@ -85,10 +85,12 @@ void Engine::step()
         s->due = pace == kNoPace ? kNever : clock().now() + pace;
     }
     // The steps of a turn that had a cause may have applied what it brought (a worker's result, a
-    // printer's status) to widgets: the next frame looks. A turn that only looked at the picture
-    // suspects nothing, or the loop would never rest.
+    // printer's status) to widgets: the picture is looked at now, and only a change waits for the
+    // next frame. Left to that frame, every paced poll would wake the loop twice, once for itself
+    // and once more to find nothing changed. A turn that only looked at the picture suspects
+    // nothing, or the loop would never rest.
     if (active && !steps.empty())
-        changeSuspected = true;
+        changeSuspected = frameWanted();
 }
 
 int Engine::addTurnStep(std::function<void()> fn, std::function<uint64_t()> pace)

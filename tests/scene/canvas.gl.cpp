@@ -1,14 +1,19 @@
 // The 3D view in a window of its own under the off-screen driver: the frame (bed, models, picking),
 // scenes and tabs, closing scenes and their meshes, the save questions and the autosave timer.
 // The frame is saved for a person to look at (<build>/test-output/scene/).
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "graphics/AlertSink.h"
+#include "graphics/DrawRecorder.h"
 #include "scene/SceneAutosaver.h"
 #include "tests/scene/CanvasTestSupport.h"
 
@@ -129,6 +134,166 @@ TEST(scene_canvas, picksOnlyWhenThePointerOrWhatLiesUnderItChanged)
         host.frames(5);
         ASSERT_GT(sui::engine().framesDrawn, framesBefore) << "a frame was drawn";
         EXPECT_EQ(host.scene().touchId, c.touchId);
+    }
+}
+
+// Every pixel of the last screenshot, row by row.
+std::vector<uint32_t> picture(sui::Screen& screen)
+{
+    std::vector<uint32_t> pixels;
+    pixels.reserve(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels.push_back(sui::testkit::pixelAt(screen, x, y));
+    return pixels;
+}
+
+// How many pixels differ between two pictures, and where the first one lies.
+std::string pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i] && count++ == 0)
+            first = i;
+    if (count == 0)
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%zu pixels differ, the first at (%zu, %zu): %08x against %08x", count,
+                  first % kWidth, first / kWidth, unsigned(a[first]), unsigned(b[first]));
+    return text;
+}
+
+// The 3D draws of a screenshot's frame: the scene's bed and grid are drawn in space, the window's
+// widgets on the screen.
+size_t sceneDrawsOfFrame(Host& host, const std::string& png, std::vector<uint32_t>& pixels)
+{
+    gfx::ScopedDrawRecording recording;
+    EXPECT_TRUE(sui::testkit::screenshot(*host.screen, outputPng(png)));
+    pixels = picture(*host.screen);
+    const std::vector<gfx::RecordedDraw> draws = recording.take();
+    return size_t(std::count_if(draws.begin(), draws.end(), [](const gfx::RecordedDraw& d) {
+        return d.origin == gfx::RecordedDraw::Origin::SR3D && !d.screenSpace;
+    }));
+}
+
+// A glide whose time has all passed by its next frame (a frame that came late on a busy machine)
+// ends in that frame, and the frame shows the models from where the glide ends: the view asks
+// for no frame after it, so what it drew is what stays on the screen.
+TEST(scene_canvas, theFrameThatEndsAGlideShowsTheCameraItEndsAt)
+{
+    Host host(false);
+    host.addBox({ 15, 15, 15 }, { -30, 0, 0 });
+    ASSERT_TRUE(sui::testkit::runUntil(host.fixture, [&] { return host.scene().tweenState == 0; }));
+    host.frames(5);
+    SRscene& scene = host.scene();
+    scene.rotateScene(3, false);
+    ASSERT_NE(scene.tweenState, 0);
+    host.fixture.clock.advance(1000);
+    std::vector<uint32_t> ending, after;
+    sceneDrawsOfFrame(host, "canvas_glide_end.png", ending);
+    EXPECT_EQ(scene.tweenState, 0) << "the glide outlasted its time";
+    EXPECT_FALSE(sui::engine().frameWanted()) << "the view asks for another frame";
+    sceneDrawsOfFrame(host, "canvas_glide_after.png", after);
+    EXPECT_EQ(pictureDifference(ending, after), "") << "the glide's last frame shows another camera";
+}
+
+// Behind a dialog the window shows the view's picture as it was instead of drawing the scene
+// again at every frame of the dialog, and the picture shown is pixel for pixel the frame it was
+// taken from (the window samples four times a pixel and keeps alpha). A turn of the view behind
+// the dialog is drawn, and kept in its turn. Both kinds of dialog: one that waits for its answer,
+// and a dialog layer of the view's own window (the slicing bar's kind).
+TEST(scene_canvas, keepsItsPictureBehindADialogUntilTheViewChanges)
+{
+    for (const bool waitsForAnswer : { true, false }) {
+        SCOPED_TRACE(waitsForAnswer ? "a dialog that waits for its answer" : "a dialog layer of the window");
+        const std::string kind = waitsForAnswer ? "modal" : "layer";
+        Host host(false);
+        host.addBox({ 15, 15, 15 });
+        ASSERT_TRUE(sui::testkit::runUntil(host.fixture, [&] { return host.scene().tweenState == 0; }));
+        host.frames(5);
+        std::vector<uint32_t> before, first, behind, turned, turnedBehind;
+        EXPECT_GT(sceneDrawsOfFrame(host, "canvas_" + kind + "_before.png", before), 0u);
+        size_t firstDraws = 0, behindDraws = 0, turnedDraws = 0, turnedBehindDraws = 0;
+        // The dialog's first frame draws the scene and keeps it; the next shows what it kept; a
+        // turn is drawn and kept again.
+        auto dialogFrames = [&] {
+            firstDraws = sceneDrawsOfFrame(host, "canvas_" + kind + "_first.png", first);
+            behindDraws = sceneDrawsOfFrame(host, "canvas_" + kind + "_behind.png", behind);
+            host.scene().yaw += 0.05f;
+            turnedDraws = sceneDrawsOfFrame(host, "canvas_" + kind + "_turned.png", turned);
+            turnedBehindDraws = sceneDrawsOfFrame(host, "canvas_" + kind + "_turned_behind.png", turnedBehind);
+        };
+        if (waitsForAnswer) {
+            sui::engine().runModal([&] { return dialogFrames(), true; }, host.screen, host.screen);
+        } else {
+            // An empty layer without dimming: the window's picture stays the view's.
+            host.screen->addModalDialog(std::make_shared<sui::Container>(), false);
+            dialogFrames();
+            host.screen->closeCurrentDialog();
+        }
+        EXPECT_GT(firstDraws, 0u);
+        EXPECT_EQ(behindDraws, 0u) << "the scene was drawn again behind the dialog";
+        EXPECT_GT(turnedDraws, 0u) << "the view turned behind the dialog, and its picture stayed";
+        EXPECT_EQ(turnedBehindDraws, 0u);
+        EXPECT_EQ(pictureDifference(first, before), "");
+        EXPECT_EQ(pictureDifference(behind, before), "") << "the kept picture is not the frame it was taken from";
+        EXPECT_NE(pictureDifference(turned, before), "");
+        EXPECT_EQ(pictureDifference(turnedBehind, turned), "");
+        // Once the dialog is gone the scene is drawn again, as it was shown behind it.
+        std::vector<uint32_t> after;
+        EXPECT_GT(sceneDrawsOfFrame(host, "canvas_" + kind + "_after.png", after), 0u);
+        EXPECT_EQ(pictureDifference(after, turned), "");
+    }
+}
+
+// Behind a dialog the kept picture gives way to every change of what the view draws, by whatever
+// road it came: the picture behind the dialog is pixel for pixel the one the view draws once the
+// dialog has gone. Among them the road of a file read at start-up, which adds its model without
+// telling the view, and changes that leave the camera and the number of models as they were.
+TEST(scene_canvas, theKeptPictureGivesWayToEveryChangeOfWhatTheViewDraws)
+{
+    Host host(false);
+    host.addBox({ 15, 15, 15 }, { -30, 0, 0 });
+    ASSERT_TRUE(sui::testkit::runUntil(host.fixture, [&] { return host.scene().tweenState == 0; }));
+    host.frames(5);
+    SRscene& scene = host.scene();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "a model read on the start-up road",
+          [&] {
+              const unsigned first = unsigned(scene.pool->meshList.size());
+              scene.pool->appendMesh(SR3Dshapes::cuboid({ 0, 10, 0 }, { 10, 10, 10 }, 1, scene.createColour, false));
+              std::vector<snapPoint> none;
+              scene.importModelsToScene(scene.pool, first, first + 1, none, 0, 0, 1.0f, false, false, true, false,
+                                        true);
+          } },
+        { "a model recoloured", [&] { scene.models.models[0].material.ambient = scene.models.models[0].material.diffuse = 0xff2020d0; } },
+        { "a model moved", [&] { scene.models.models[0].Translate({ 0, 0, 25 }); } },
+        { "a mesh changed in place",
+          [&] { scene.pool->meshList[size_t(scene.models.models[0].meshIndex)].translateVerts({ 0, 12, 0 }); } },
+        { "the selection", [&] { scene.models.clearSelections(); } },
+        { "the view's colour", [&] { host.view().backgroundColor = CIwColour { 200, 230, 200, 255 }; } },
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "canvas_kept_" + std::to_string(round++);
+        std::vector<uint32_t> before, kept, behind, after;
+        sui::engine().runModal(
+            [&] {
+                sceneDrawsOfFrame(host, name + "_first.png", before);
+                EXPECT_EQ(sceneDrawsOfFrame(host, name + "_kept.png", kept), 0u) << "no picture was kept";
+                c.change();
+                sceneDrawsOfFrame(host, name + "_behind.png", behind);
+                return true;
+            },
+            host.screen, host.screen);
+        sceneDrawsOfFrame(host, name + "_after.png", after);
+        EXPECT_NE(pictureDifference(after, before), "") << "the change does not show at all";
+        EXPECT_EQ(pictureDifference(behind, after), "") << "behind the dialog the view showed what it kept";
     }
 }
 

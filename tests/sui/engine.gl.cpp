@@ -682,6 +682,45 @@ TEST_F(sui_engine, aDrawThatAsksForTheFastRateGetsTheFramesAfterIt)
     EXPECT_EQ(framesOver(fixture, 1000), 0u);
 }
 
+// A paced step that brought nothing to show leaves the loop at rest until its next turn: the
+// picture is looked at in the step's own turn, not in a second wake a frame period later. A step
+// that changed what a widget shows gets its frame within a frame period.
+TEST_F(sui_engine, aPacedStepWakesTheLoopOnceAndOnlyAChangeBringsAFrame)
+{
+    auto screen = plainScreen(60, 60);
+    Engine& e = engine();
+    framesOver(fixture, 500);  // the first layout and frames
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        bool framed;  // whether the next rest ends at the next frame
+    };
+    uint8_t shade = 0;
+    const Case cases[] = {
+        { "a step that changed nothing", [] {}, false },
+        { "a step that recoloured the window", [&] { screen->backgroundColor = CIwColour { ++shade, 0, 0, 255 }; }, true },
+    };
+    for (const Case& c : cases) {
+        int runs = 0;
+        const int step = e.addTurnStep([&] { ++runs, c.work(); }, [] { return uint64_t { 1000 }; });
+        e.step();  // the step's first turn comes at once
+        fixture.clock.advance(1000);
+        e.step();  // and its next when its pace has passed
+        ASSERT_EQ(runs, 2) << c.what;
+        const uint64_t framesBefore = e.framesDrawn;
+        fixture.clock.lastIdle = 0;
+        e.step();
+        if (c.framed)
+            EXPECT_LE(fixture.clock.lastIdle, 66) << c.what;
+        else
+            EXPECT_GE(fixture.clock.lastIdle, 990) << c.what;
+        e.removeTurnStep(step);
+        const uint64_t frames = e.framesDrawn - framesBefore + framesOver(fixture, 100);
+        EXPECT_EQ(frames, c.framed ? 1u : 0u) << c.what;
+        framesOver(fixture, 200);
+    }
+}
+
 // The system clock, telling the test each time the loop lies down to rest and for how long it
 // meant to. A rest is cut at 10 s, so a wake that never comes fails a test instead of hanging it.
 class WatchedSystemClock : public Clock {
