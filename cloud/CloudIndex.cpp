@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -460,16 +461,9 @@ bool CloudIndex::HasEntry(std::shared_ptr<CloudEntry> e, std::shared_ptr<CloudEn
 
 std::string CloudIndex::ToString(bool skipLocal)
 {
-    std::string out;
+    std::string out, nextId;
     bool first = true;
-    for (const auto& e : entriesById) {
-        if (skipLocal && isLocalFile(*e))
-            continue;
-        if (!first)
-            out += '\n';
-        first = false;
-        out += e->GetData();
-    }
+    AppendLines(out, nextId, first, std::numeric_limits<size_t>::max(), skipLocal);
     return out;
 }
 
