@@ -8,16 +8,13 @@
 
 #include <string>
 
-#include "tests/support/ActionReplay.h"
-#include "tests/support/WindowManager.h"
+#include "tests/support/PrinterGuide.h"
 
 namespace {
 
 using t3dtest::AppSession;
 
-// From the main window's top-left corner: the mode bar's Print and the first printer card's
-// Filament button.
-constexpr int kPrintMode[] = { 131, 52 };
+// From the main window's top-left corner: the first printer card's Filament button.
 constexpr int kFilamentButton[] = { 725, 329 };
 
 // From the guide window's top-left corner: the current page's title, and the button places.
@@ -27,32 +24,8 @@ constexpr int kNext[] = { 499, 326 };          // the loading pages
 constexpr int kLoad[] = { 59, 170 };           // the last loading page
 constexpr int kLoadAgain[] = { 68, 290 };      // the end of a load
 
-// The agent runs its jobs this much faster than a printer: a held job stays at its start for
-// the test's look at the guide, a released one ends at once.
-constexpr const char* kHold = R"({"speed":0.02})";
-constexpr const char* kRelease = R"({"speed":1000})";
-
-class FilamentGuide : public t3dtest::WithAndWithoutManager {
+class FilamentGuide : public t3dtest::PrinterGuideTest {
 protected:
-    std::string recorderFolder() const { return session->documentsFolder() + "/Y3D_Autotest"; }
-
-    // The application started with its click recorder, in print mode with no model, once its
-    // printer manager has asked the stand-in agent for its printers twice.
-    bool startInPrintMode()
-    {
-        AppSession& app = *session;
-        app.seedFirstStartAnswers();
-        if (!app.start({ "-D", "autotest" }, false) || !app.waitForLog("Main window shown", 90000))
-            return false;
-        app.waitForStillScreen();
-        // The mode bar's Print, clicked until the recorder says the button took it: a click
-        // while the window still starts up is not seen.
-        const bool printMode = t3dtest::waitUntil(
-            [&] { return clicks.widgetOf([&] { app.clickIn(AppSession::kTitle, kPrintMode[0], kPrintMode[1]); }, 2000) == "printButton"; },
-            60000, 200);
-        // The card comes with the printer manager's next poll after the switch.
-        return printMode && applicationPolled(2) && app.waitForStillScreen();
-    }
     // Clicks the printer card's button until the recorder says the button took the click: the
     // card comes once print mode has shown the printer the agent reported.
     bool clickCardButton(const int (&at)[2], const std::string& button)
@@ -90,20 +63,12 @@ protected:
             session->screenshot("filamentguide_no_page" + suffix());
         return now;
     }
-    // Waits until the application has asked the agent for its printers `polls` more times: it
-    // has seen what the agent reports now, and had as many turns to act on it.
-    bool applicationPolled(int polls)
-    {
-        const int seen = session->agentRequestCount("kovoprops");
-        return t3dtest::waitUntil([&] { return session->agentRequestCount("kovoprops") >= seen + polls; }, 60000, 50);
-    }
     bool agentSays(const std::string& status)
     {
         return t3dtest::waitUntil([&] { return session->agentStatus().find("\"printerstatus\":\"" + status + "\"") != std::string::npos; },
                                   60000, 100);
     }
 
-    t3dtest::RecordedClicks clicks { "" };
 };
 
 TEST_P(FilamentGuide, theFilamentGuideEndsOnItsLoadedPageAndOffersToLoadAgain)
