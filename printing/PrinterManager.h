@@ -80,7 +80,9 @@ public:
     int sendCommand(const PSAPrinter& printer, const std::string& command, const std::string& jobuuid,
                     const std::string& data, const std::string& status);
     int sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job);
-    int sendPrintJob(const PSAPrinter& printer, const std::string& gcode);
+    // G-code text a guide sends names its work with a text key ("mLoadingFilament"): the printer
+    // card says what runs while the text runs. Other text (a manual move) names none.
+    int sendPrintJob(const PSAPrinter& printer, const std::string& gcode, const std::string& work = std::string());
     int sendPrintJobByUUID(const PSAPrinter& printer, const std::string& jobId);
     int stopPrinter(const PSAPrinter& printer);
     int pausePrinter(const PSAPrinter& printer);
@@ -132,13 +134,17 @@ public:
     // G-code text sent to a printer (a guide's test print, a manual move) is numbered in the
     // order of sending, so whoever waits for the printer to stand idle again can tell a status
     // given before the printer took the text from one given after it.
-    enum class SendEnd { Running, Ended, NotSent };
+    enum class SendEnd { Running, Ended, NotSent, Stopped };
     // The number of the last G-code text sent to the printer; 0 when none was.
     std::uint64_t lastGcodeSend(const std::string& printerKey);
     // How the G-code text numbered `send` stands: Ended once the agent took it (and every text
     // sent to the printer after it) and a status asked after that shows the printer "ready" or
-    // "finished"; NotSent when the agent did not take it; Running otherwise. Any thread.
+    // "finished"; Stopped as Ended, but the printer was told to stop while the text ran; NotSent
+    // when the agent did not take it; Running otherwise. Any thread.
     SendEnd gcodeSendEnd(const std::string& printerKey, std::uint64_t send);
+    // The work key the last G-code text sent to the printer named, while that text runs and no
+    // stop was asked for; "" otherwise. Any thread.
+    std::string runningGcodeWork(const std::string& printerKey);
 
     // Fields the panels and the developer window read and set.
     std::atomic<bool> pollEnabled { true };
@@ -214,7 +220,13 @@ private:
         // The status request sequence number when the agent was last seen to have taken a text
         // for this printer: replies to requests up to it may predate that text.
         std::uint64_t takenAtPoll = 0;
+        // The work the text does, as its sender named it, and whether the printer was told to
+        // stop while it ran.
+        std::string work;
+        bool stopped = false;
     };
+    // gcodeSendEnd under the registry and job locks, which the caller holds.
+    SendEnd gcodeSendEndLocked(const std::string& printerKey, std::uint64_t send);
     std::map<std::string, GcodeSend> m_gcodeSends;
     std::uint64_t m_gcodeSendCount = 0;
     // The number of the status request whose reply last updated each printer's record; guarded

@@ -62,7 +62,7 @@ int PrinterManager::sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job)
     return slot;
 }
 
-int PrinterManager::sendPrintJob(const PSAPrinter& printer, const std::string& gcode)
+int PrinterManager::sendPrintJob(const PSAPrinter& printer, const std::string& gcode, const std::string& work)
 {
     // The text counts as sent before the card shows "printing": both change under the registry
     // lock, so a status reply merged in between cannot take the printer's idle state from before
@@ -77,6 +77,8 @@ int PrinterManager::sendPrintJob(const PSAPrinter& printer, const std::string& g
         send.slot = -1;
         send.answered = false;
         send.failed = false;
+        send.work = work;
+        send.stopped = false;
     }
     int slot = sendCommand(printer, "sendgcodebymultiline", "", gcode, "printing");
     std::lock_guard<std::mutex> jobs(m_jobLock);
@@ -97,10 +99,16 @@ PrinterManager::SendEnd PrinterManager::gcodeSendEnd(const std::string& printerK
 {
     std::lock_guard<std::recursive_mutex> printers(m_printerLock);
     std::lock_guard<std::mutex> jobs(m_jobLock);
+    return gcodeSendEndLocked(printerKey, send);
+}
+
+PrinterManager::SendEnd PrinterManager::gcodeSendEndLocked(const std::string& printerKey, std::uint64_t send)
+{
     settleGcodeSends();
     // Work still on its way to the printer, or a record without a status reply after the
     // printer took the last text, says nothing about the end of that text.
     std::uint64_t takenAtPoll = 0;
+    bool stopped = false;
     auto text = m_gcodeSends.find(printerKey);
     if (text != m_gcodeSends.end()) {
         if (text->second.number < send || !text->second.answered)
@@ -108,6 +116,7 @@ PrinterManager::SendEnd PrinterManager::gcodeSendEnd(const std::string& printerK
         if (text->second.failed && text->second.number == send)
             return SendEnd::NotSent;
         takenAtPoll = text->second.takenAtPoll;
+        stopped = text->second.stopped && text->second.number == send;
     } else if (send > 0) {
         return SendEnd::Running;
     }
@@ -116,7 +125,20 @@ PrinterManager::SendEnd PrinterManager::gcodeSendEnd(const std::string& printerK
     if (record == m_printers.end() || poll == m_statusPoll.end() || poll->second <= takenAtPoll)
         return SendEnd::Running;
     const std::string& status = record->second.printerstatus;
-    return status == "ready" || status == "finished" ? SendEnd::Ended : SendEnd::Running;
+    if (status != "ready" && status != "finished")
+        return SendEnd::Running;
+    return stopped ? SendEnd::Stopped : SendEnd::Ended;
+}
+
+std::string PrinterManager::runningGcodeWork(const std::string& printerKey)
+{
+    std::lock_guard<std::recursive_mutex> printers(m_printerLock);
+    std::lock_guard<std::mutex> jobs(m_jobLock);
+    auto text = m_gcodeSends.find(printerKey);
+    if (text == m_gcodeSends.end() || text->second.work.empty() || text->second.stopped)
+        return std::string();
+    const GcodeSend& last = text->second;
+    return gcodeSendEndLocked(printerKey, last.number) == SendEnd::Running ? last.work : std::string();
 }
 
 int PrinterManager::sendPrintJobByUUID(const PSAPrinter& printer, const std::string& jobId)
@@ -145,6 +167,16 @@ int PrinterManager::stopPrinter(const PSAPrinter& printer)
         for (auto& job : m_jobs)
             if (job->state == PSAPrintJob::kPrinting && job->printerKey == printer.key())
                 job->stopRequested = true;
+    }
+    // So does G-code text still running there: whoever waits for it (a guide) learns that it
+    // was stopped, not finished.
+    {
+        std::lock_guard<std::recursive_mutex> printers(m_printerLock);
+        std::lock_guard<std::mutex> jobs(m_jobLock);
+        auto text = m_gcodeSends.find(printer.key());
+        if (text != m_gcodeSends.end() && !text->second.stopped
+            && gcodeSendEndLocked(printer.key(), text->second.number) == SendEnd::Running)
+            text->second.stopped = true;
     }
     return sendCommand(printer, "kovostop", "", "", "stopping");
 }

@@ -204,7 +204,7 @@ bool CalibrationSlideShow::sendTest(const char* gcodeFile, const std::function<v
         return false;
     const std::shared_ptr<sui::Widget> asked = pages ? pages->currentPage : nullptr;
     changes();
-    manager.sendPrintJob(printer, text);
+    manager.sendPrintJob(printer, text, kTestWork);
     // The progress page stands until the printer has printed the test; then the page the
     // handler chose follows.
     if (testPrintingDialog) {
@@ -439,14 +439,18 @@ void CalibrationSlideShow::onTestPrintingCancelButtonPress(sui::Event& event)
         return;
     event.level = 102;
     // The test stops; the check goes on and brings the hidden buttons back once the printer
-    // stands ready. The guide returns to where the test was asked for, except to the question
-    // how the test came off: that test was not printed, so the guide starts again, saying why.
+    // stands ready.
     PrinterManager& manager = guide->designScreen->printerManager;
     manager.stopPrinter(manager.getPrinter(guide->printerKey));
-    const std::shared_ptr<sui::Widget>& asked = guide->beforeTestPage;
-    guide->showPage(asked && asked != guide->troubleshootDialog ? asked : guide->startDialog);
-    setVisibility(guide->testCancelledNote, sui::Visible);
-    guide->invalidate();
+    guide->showTestCancelled();
+}
+
+void CalibrationSlideShow::showTestCancelled()
+{
+    const std::shared_ptr<sui::Widget>& asked = beforeTestPage;
+    showPage(asked && asked != troubleshootDialog ? asked : startDialog);
+    setVisibility(testCancelledNote, sui::Visible);
+    invalidate();
 }
 
 void CalibrationSlideShow::onWindowClose(sui::Event& event)
@@ -471,9 +475,14 @@ void CalibrationSlideShow::onPrinterFinished(sui::Event& event)
                                 guide->frontRight.testAgainButton, guide->back.testAgainButton })
         if (widget && widget->visibility == sui::Hidden)
             setVisibility(widget, sui::Visible);
-    // The page the test leads to follows its print.
-    if (guide->pages && guide->testPrintingDialog && guide->pages->currentPage == guide->testPrintingDialog)
-        guide->showPage(guide->afterTestPage ? guide->afterTestPage : guide->troubleshootDialog);
+    // The page the test leads to follows its print; a test stopped from elsewhere (the printer's
+    // card) leaves the progress page as the guide's own Cancel does.
+    if (guide->pages && guide->testPrintingDialog && guide->pages->currentPage == guide->testPrintingDialog) {
+        if (finished->stopped)
+            guide->showTestCancelled();
+        else
+            guide->showPage(guide->afterTestPage ? guide->afterTestPage : guide->troubleshootDialog);
+    }
     PrinterManager& manager = guide->designScreen->printerManager;
     if (finished->sent) {
         // The printer is cleared for the next test, once for each test.

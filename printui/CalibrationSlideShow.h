@@ -34,6 +34,8 @@ public:
     static constexpr const char* kFrontLeftGcode = "gcode files/CalibFrontLeft.gcode";
     static constexpr const char* kFrontRightGcode = "gcode files/CalibFrontRight.gcode";
     static constexpr const char* kBackGcode = "gcode files/CalibBackPoint.gcode";
+    // What the printer's card says while a test prints.
+    static constexpr const char* kTestWork = "mBedTestPrint";
 
     // The widgets of one bed point: its question on the troubleshoot page and its own page.
     struct Point {
@@ -125,6 +127,10 @@ private:
     // Sends a test print when the printer is usable, after the handler's own changes; otherwise
     // sends the user to the connect page, to come back to the page shown.
     bool sendTest(const char* gcodeFile, const std::function<void()>& changes);
+    // Leaves the progress page of a test that was stopped: back to where the test was asked for,
+    // except to the question how the test came off (that test was not printed): then the start,
+    // saying why.
+    void showTestCancelled();
     // Applies a point's answer to its page: all of it, or only its buttons.
     void applyAnswer(Point& point, bool buttonsOnly);
     // Makes a point's two lists agree with the one the user changed, then applies the answer.

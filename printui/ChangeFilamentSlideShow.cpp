@@ -174,7 +174,7 @@ void ChangeFilamentSlideShow::sendSequence(const char* gcodeFile, const std::sha
         // The progress page waits for the printer; a file that cannot be read keeps the page.
         std::string text;
         if (guidegcode::load(gcodeFile, text)) {
-            manager.sendPrintJob(printer, text);
+            manager.sendPrintJob(printer, text, next == Waiting::Unload ? kUnloadWork : kLoadWork);
             showPage(progressPage);
             waiting = next;
             // The check waits for this send: a "ready" from before the printer took it is not its end.
@@ -262,7 +262,10 @@ void ChangeFilamentSlideShow::onPrinterFinished(sui::Event& event)
         guide->updateButtons();
         return;
     }
-    if (was == Waiting::Unload) {
+    if (finished->stopped) {
+        // Stopped from elsewhere (the printer's card): as the guide's own Cancel.
+        guide->sequenceStopped(was);
+    } else if (was == Waiting::Unload) {
         // The unloaded printer is ready for the new filament.
         guide->startLoadFilamentSlideShow();
     } else if (was == Waiting::Load) {
@@ -285,16 +288,21 @@ void ChangeFilamentSlideShow::onProgressCancelButtonPress(sui::Event& event)
     const Waiting was = guide->waiting;
     guide->destroy();
     PrinterManager& manager = guide->designScreen->printerManager;
-    PSAPrinter printer = manager.getPrinter(guide->printerKey);
-    manager.stopPrinter(printer);
-    manager.sendPrintJob(printer, std::string("M104 S0"));
-    if (was == Waiting::Unload)
-        guide->startUnloadFilamentSlideShow();
-    else {
-        guide->showFirstPage = guide->placeSpoolDialog;
-        guide->showLastPage = guide->loadFilamentDialog;
-        guide->showPage(guide->loadFilamentDialog);
-        guide->updateButtons();
+    manager.stopPrinter(manager.getPrinter(guide->printerKey));
+    guide->sequenceStopped(was);
+}
+
+void ChangeFilamentSlideShow::sequenceStopped(Waiting was)
+{
+    PrinterManager& manager = designScreen->printerManager;
+    manager.sendPrintJob(manager.getPrinter(printerKey), std::string("M104 S0"));
+    if (was == Waiting::Unload) {
+        startUnloadFilamentSlideShow();
+    } else {
+        showFirstPage = placeSpoolDialog;
+        showLastPage = loadFilamentDialog;
+        showPage(loadFilamentDialog);
+        updateButtons();
     }
 }
 

@@ -22,11 +22,15 @@ class PagesContainer;
 // with Back and Next, the last sending the load G-code and waiting on a progress page, after
 // which the nozzle heater goes off and an end page says the filament is loaded, offering to load
 // again) or opens the manual printer controls over the guide. The progress pages' Cancel stops
-// the printer and returns to the page that sent the G-code.
+// the printer and returns to the page that sent the G-code; a stop from elsewhere (the printer's
+// card) is taken the same way.
 class ChangeFilamentSlideShow : public SWindow, public MainScreenPart, public IChangeFilamentSlideShow {
 public:
     static constexpr const char* kUnloadGcode = "gcode files/UnloadFilament.gcode";
     static constexpr const char* kLoadGcode = "gcode files/LoadFilament.gcode";
+    // What the printer's card says while each sequence runs.
+    static constexpr const char* kUnloadWork = "mUnloadingFilament";
+    static constexpr const char* kLoadWork = "mLoadingFilament";
 
     ChangeFilamentSlideShow() = default;
     ~ChangeFilamentSlideShow() override;
@@ -95,6 +99,8 @@ private:
     bool isCurrent(const std::shared_ptr<sui::Widget>& page) const;
     // Sends a sequence's G-code and waits on its progress page; false when it sent nothing.
     void sendSequence(const char* gcodeFile, const std::shared_ptr<sui::Widget>& progressPage, Waiting waiting);
+    // Back to the page whose button sent the stopped sequence, with the nozzle heater off.
+    void sequenceStopped(Waiting was);
 
     PrinterFinishedCheck check;
     Waiting waiting { Waiting::None };

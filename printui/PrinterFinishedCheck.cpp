@@ -56,7 +56,8 @@ Uint32 PrinterFinishedCheck::tick(Uint32 interval, void* data)
     event->printer = manager.getPrinter(state->printerKey);
     event->generation = state->generation;
     event->send = state->send;
-    event->sent = end == PrinterManager::SendEnd::Ended;
+    event->sent = end != PrinterManager::SendEnd::NotSent;
+    event->stopped = end == PrinterManager::SendEnd::Stopped;
     // Due at once, without reading the engine's clock from this thread.
     event->due = 1;
     sui::engine().addTimerEvent(0, state->target, event);

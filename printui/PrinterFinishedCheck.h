@@ -18,14 +18,16 @@ class Widget;
 }
 
 // What a finished check hands to the main thread: the printer's record as the check read it,
-// which arming of the check saw it, the G-code send it waited for, and whether the work reached
-// the printer at all (false: the agent did not take it, so nothing ran).
+// which arming of the check saw it, the G-code send it waited for, whether the work reached the
+// printer at all (false: the agent did not take it, so nothing ran), and whether the printer was
+// told to stop it (from anywhere: the guide's Cancel, the printer's card) before it was done.
 class PrinterFinishedEvent : public sui::TimerEvent {
 public:
     PSAPrinter printer;
     std::uint64_t generation { 0 };
     std::uint64_t send { 0 };
     bool sent { true };
+    bool stopped { false };
 };
 
 // Watches one printer for the end of the G-code a guide sent it. The check runs on SDL's timer

@@ -366,6 +366,7 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
         printButton->enable(possible);
 
     const std::string& word = record.printerstatus;
+    guideWork = word == "printing" && printerManager ? printerManager->runningGcodeWork(key) : std::string();
     if (word == "printing") {
         if (state == PrintStarted && printerManager && printerManager->getPrintJob(record.jobuuid))
             state = PrintRunning;
@@ -375,6 +376,8 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
             // that has not begun, and the send may still fail.
             if (printerManager && printerManager->printerAwaitsSend(key))
                 printerStatusText->setTextKey("mSending");
+            else if (!guideWork.empty())
+                printerStatusText->setTextKey(guideWork.c_str());
             else if (!remaining.empty())
                 printerStatusText->setText(formatted("printerStatusRemainingTime", sui::Engine::translated(word), remaining));
             else
@@ -517,6 +520,13 @@ void PrinterWidget::applyStatusWord(bool possible)
     setVisibility(pausePrintButton, row->pause == kByCounter ? counted : row->pause);
     setVisibility(startPrintButton, row->resume);
     setVisibility(stopPrintButton, row->stop == kByCounter ? counted : row->stop);
+    if (printing && !guideWork.empty()) {
+        // A guide's work: Stop at once, which the guide takes as its Cancel; no pause, and no
+        // job picture of an earlier print.
+        setVisibility(pausePrintButton, sui::Collapsed);
+        setVisibility(stopPrintButton, sui::Visible);
+        setVisibility(printerJobPreviewContainer, sui::Collapsed);
+    }
     for (const auto& tool : { changeFilamentButton, printerManualIcon, printerMaintenanceIcon }) {
         setVisibility(tool, row->tools);
         if (tool)
@@ -679,6 +689,7 @@ void PrinterWidget::_copyTo(sui::Widget* target) const
     t->endNote = endNote;
     t->endReason = endReason;
     t->printerEndNoteText = printerEndNoteText;
+    t->guideWork = guideWork;
     t->palette = palette;
     t->jobThumbnails = jobThumbnails;
     t->jobTextures = jobTextures;

@@ -140,6 +140,10 @@ public:
     std::string endNote;
     std::string endReason;
     sui::TextLabel* printerEndNoteText { nullptr };
+    // The text key of the guide's work the printer runs (a filament load, a bed test print), as
+    // the printing service names it; empty while it runs none. The card names the work and
+    // offers only Stop: the guide has no pause, and the work has no picture nor time left.
+    std::string guideWork;
     // The colours of the status word and the temperature, in the theme's shades: the card
     // description holds one swatch of each, so both themes keep their text readable.
     struct Palette {
