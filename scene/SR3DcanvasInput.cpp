@@ -324,7 +324,10 @@ bool SR3Dcanvas::onRelease(sui::TouchEvent& event)
     }
     if (bandActive) {
         if (splitLineState != SplitNone) {
-            if (sui::Engine::mouseState() & SDL_BUTTON_LMASK) {
+            // Which button this release lets go of is the event's own: the pointer's live state
+            // may already hold the next press (a double click's second press read in the same
+            // pass), and the line would then go on into the next drag instead of cutting.
+            if (!(event.buttons & kLeft)) {
                 // Another button's release: the line goes on.
                 dragging = true;
             } else {
