@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -171,8 +173,12 @@ void click(EngineFixture& f, const Screen& s, int x, int y, uint8_t clicks)
 
 bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs, uint64_t stepMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
-    while (std::chrono::steady_clock::now() < end) {
+    // The budget is spent only when both clocks have run through it: what waits on the fake clock
+    // (timers, fades) gets its steps however slowly a loaded machine draws them, and what waits on
+    // another process gets its real time.
+    const uint64_t fakeEnd = f.clock.now() + uint64_t(std::max(budgetMs, 0));
+    const auto realEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    while (f.clock.now() < fakeEnd || std::chrono::steady_clock::now() < realEnd) {
         engine().runOnce(true);
         if (done())
             return true;
@@ -194,9 +200,10 @@ std::shared_ptr<Screen> openScreen(float width, float height)
 
 void runFor(EngineFixture& f, uint64_t fakeMs, uint64_t stepMs)
 {
-    uint64_t until = f.clock.now() + fakeMs;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (f.clock.now() < until && std::chrono::steady_clock::now() < end) {
+    // Every step advances the clock, so the steps are bounded by the span alone: a loaded machine
+    // only takes longer to draw them.
+    const uint64_t until = f.clock.now() + fakeMs;
+    while (f.clock.now() < until) {
         engine().runOnce(true);
         f.clock.advance(stepMs);
     }

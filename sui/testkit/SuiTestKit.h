@@ -80,8 +80,8 @@ void pushClose(const Screen& s);
 // A press and release at one point.
 void click(EngineFixture& f, const Screen& s, int x, int y, uint8_t clicks = 1);
 
-// Runs engine steps, the fake clock advancing stepMs each, until done() or the real-time budget
-// is spent; true when done() answered true.
+// Runs engine steps, the fake clock advancing stepMs each, until done() or the budget is spent on
+// both the fake and the real clock; true when done() answered true.
 bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs = 2000, uint64_t stepMs = 17);
 // A plain window of this size in pixels, opened, added to the engine and shown.
 std::shared_ptr<Screen> openScreen(float width, float height);

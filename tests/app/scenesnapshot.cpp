@@ -13,6 +13,17 @@
 
 namespace {
 
+// The header's save time, to the second, masked: two saves made a moment apart on a busy machine
+// may fall on either side of a second and still be the same file.
+std::string withoutSaveTime(std::string bytes)
+{
+    const size_t at = bytes.find("Date:");
+    if (at != std::string::npos)
+        for (size_t i = at + 5; i < bytes.size() && bytes[i] != '\0'; ++i)
+            bytes[i] = '#';
+    return bytes;
+}
+
 // The native scene file written straight from the scene, as saves did before they were moved
 // onto a worker.
 std::string directBytes(ISRscene& scene, bool selectionOnly)
@@ -21,14 +32,14 @@ std::string directBytes(ISRscene& scene, bool selectionOnly)
     std::string author = "maker@example.com";
     Y3Dfile().Y3Dexport(stream, &scene, selectionOnly, 1, author, 0);
     EXPECT_TRUE(stream.good());
-    return std::move(stream).str();
+    return withoutSaveTime(std::move(stream).str());
 }
 
 std::string snapshotBytes(SceneSnapshot& snapshot, bool selectionOnly)
 {
     std::string bytes;
     EXPECT_TRUE(snapshot.fileBytes(selectionOnly, "maker@example.com", bytes));
-    return bytes;
+    return withoutSaveTime(bytes);
 }
 
 size_t modelsIn(const std::string& bytes)

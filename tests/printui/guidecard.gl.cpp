@@ -327,8 +327,10 @@ TEST_P(printui_guidecard_themes, cardStatesAreSavedForBothThemes)
     job->state = PSAPrintJob::kReady;
     printers().sendPrintJob(printer(), job.get());
     card->printStart(job.get());
-    ASSERT_TRUE(runUntil([&] { return card->pausePrintButton->isReallyVisible(); })) << status(*card);
-    EXPECT_NE(status(*card).find("Printing"), std::string::npos) << status(*card);
+    // The card reads "Sending…" until the agent has taken the job, then "Printing".
+    ASSERT_TRUE(runUntil([&] {
+        return card->pausePrintButton->isReallyVisible() && status(*card).find("Printing") != std::string::npos;
+    })) << status(*card);
     save("printing_" + theme);
     printers().pausePrinter(printer());
     ASSERT_TRUE(runUntil([&] { return printer().printerstatus == "paused" && card->startPrintButton->isReallyVisible(); }));
