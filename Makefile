@@ -9,8 +9,9 @@ CMAKE_FLAGS ?=
 # hits what a build of the same sources already compiled: paths under the checkout are hashed
 # relative to it, the build folder's name is not hashed, and the debug information names the
 # sources relative to the checkout. Only an accelerator: without ccache the build is the same.
-CCACHE := $(shell command -v ccache 2>/dev/null)
-ifneq ($(CCACHE),)
+# ccache is looked for when the build is configured, after `make deps` has installed it, so a
+# fresh machine's first build fills the cache too.
+CCACHE = $(shell command -v ccache 2>/dev/null)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 # Precompiled headers and unity batches are cached only when ccache may trust their time stamps.
@@ -19,8 +20,10 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 # process; the inode cache keeps each file's hash across processes, so a fresh checkout's test
 # files are hits at a tenth of the processor time.
 export CCACHE_INODECACHE := 1
-CMAKE_FLAGS += -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
-endif
+# The header's bytes name the folder it was compiled in: a test file's key holds the sum that
+# cmake/pch-sum-launch writes beside the header instead, the same in every checkout.
+export CCACHE_PCH_EXTSUM := 1
+CMAKE_FLAGS += $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 CMAKE_FLAGS += -DT3D_DEBUG_PREFIX_MAP=ON
 # Most tests spend most of their time waiting (on their X server, the application, the stand-in
 # agent, the slicing engine, timers): the suite's processor time is a small part of its tests'

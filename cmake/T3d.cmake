@@ -64,10 +64,16 @@ option(T3D_TEST_PCH "Precompile GoogleTest's and common standard headers for eac
 # A compiler cache can reuse a compile that reads a precompiled header only when it can see which
 # header was used: GCC must name it in its preprocessed output, and Clang must leave the build's
 # time out of it. Without these every test file would be compiled again in each fresh checkout.
+# The header's bytes still hold the paths it was compiled in: cmake/pch-sum-launch, in front of the
+# cache, writes a sum of what the header is made of beside it, which the cache hashes in place of
+# the header when CCACHE_PCH_EXTSUM is set (the Makefile sets it), so a test file compiled in one
+# checkout is a hit in any other.
 function(_t3d_pch_cacheable program)
   if(NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     return()
   endif()
+  set_property(TARGET ${program} PROPERTY CXX_COMPILER_LAUNCHER
+    ${PROJECT_SOURCE_DIR}/cmake/pch-sum-launch ${CMAKE_CXX_COMPILER_LAUNCHER})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${program} PRIVATE -fpch-preprocess)
   elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -46,6 +46,12 @@ int main(int argc, char** argv)
     // Mesa's software rasteriser draws on the calling thread: its helper threads only add
     // hand-offs for the tests' small frames, and the suite already runs many tests at once.
     setenv("LP_NUM_THREADS", "0", 0);
+    // It also compiles every shader with LLVM and keeps the result in a cache below $HOME, which
+    // each test's private home starts empty: every test program, and every application an
+    // end-to-end test starts, compiled the same shaders again. One cache in the build folder
+    // serves them all (Mesa's cache is shared by many processes at once by design).
+    if (const char* build = std::getenv("T3D_BINARY_DIR"))
+        setenv("MESA_SHADER_CACHE_DIR", (std::string(build) + "/mesa-shader-cache").c_str(), 0);
     // No test reaches the desktop session of whoever runs it (its keyring above all): a test
     // that needs a session bus starts a private one.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/t3d-tests-have-no-session-bus", 1);
