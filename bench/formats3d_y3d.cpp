@@ -22,7 +22,9 @@
 // whole file into fresh memory). Read each as a ratio to its limit: the format's own cost
 // (block walking, packing, scrambling, validation) over the disk's. The times are wall times: a
 // large mesh's arrays are read side by side on the processors that are spare, so on a busy
-// machine BM_LoadScene reads them one after another.
+// machine BM_LoadScene reads them one after another. The reading pair also counts the processor
+// time of the whole process, the helpers' included: a reader that is quick only by the wall
+// clock, on processors a raw read leaves idle, shows it there.
 namespace {
 
 using BenchScene = y3dtest::TestScene;
@@ -228,6 +230,6 @@ BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveSceneToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteRawBytesToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_LoadManyModels)->Unit(benchmark::kMillisecond)->UseRealTime();
