@@ -272,9 +272,9 @@ void OBJreader::read(TextLineReader& lines, OBJprogressCallback progress, void* 
 {
     LineCounts counts = countLines(lines.text());
     m_partFaces = std::move(counts.partFaces);
-    m_positions.reserve(counts.positions);
-    m_normals.reserve(counts.normals);
-    m_texCoords.reserve(counts.texCoords);
+    reserveLarge(m_positions, counts.positions);
+    reserveLarge(m_normals, counts.normals);
+    reserveLarge(m_texCoords, counts.texCoords);
     for (uint32_t faces : m_partFaces)
         m_faceLines += faces;
     const float fileSize = float(uint32_t(lines.size()));
