@@ -1,8 +1,10 @@
 // Reading a mesh of 1,000,000 triangles as binary STL and as OBJ, beside assimp reading the same
 // files in the same run (no post-processing on either side) and admesh checking the STL file as a
-// whole process. Compare each pair's times as ratios: the goals are binary STL at least 3 times
-// faster than assimp and faster than admesh's whole process, OBJ at least 3 times faster than
-// assimp.
+// whole process. Compare each pair's times as ratios: the goals are binary STL and OBJ at least 5
+// times faster than assimp, STL faster than admesh's whole process. Our readers split large
+// files into blocks read on worker threads while assimp reads on one: every reading is timed by
+// the wall clock and its processor time counted over the whole process, so that the workers'
+// time is seen beside it rather than left out.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -150,8 +152,8 @@ void BM_ObjAssimp(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_StlOwn)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StlAssimp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StlOwn)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StlAssimp)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_StlAdmeshProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ObjOwn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ObjAssimp)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjOwn)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ObjAssimp)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -13,16 +14,19 @@
 #include "formats3d/y3d/Y3Dfile.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelGroup.h"
+#include "platform/MappedFile.h"
 #include "tests/formats3d/Y3dTestSupport.h"
 
 // Saving and opening a scene of 1,000,000 triangles through the native scene file on disk,
 // beside file I/O of the same bytes in the same run: BM_SaveScene (a temporary file, synced and
 // renamed into place) against BM_WriteRawBytes (fwrite, fsync and rename of the saved file's
 // bytes), and BM_LoadScene (the file from the page cache) against BM_ReadRawBytes (fread of the
-// whole file into fresh memory). Read each as a ratio to its limit: the format's own cost
+// whole file into fresh memory; both read into memory that no round before touched). Read each as a ratio to its limit: the format's own cost
 // (block walking, packing, scrambling, validation) over the disk's. The times are wall times: a
 // large mesh's arrays are read side by side on the processors that are spare, so on a busy
-// machine BM_LoadScene reads them one after another.
+// machine BM_LoadScene reads them one after another. The reading pair also counts the processor
+// time of the whole process, the helpers' included: a reader that is quick only by the wall
+// clock, on processors a raw read leaves idle, shows it there.
 namespace {
 
 using BenchScene = y3dtest::TestScene;
@@ -111,10 +115,22 @@ void BM_SaveScene(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(file)));
 }
 
+// Hands the memory freed by the last round back to the system, outside the time measured, so
+// that every round reads into memory it touches for the first time, as opening a scene does.
+// Whether the allocator kept the last round's arrays otherwise depends on what else the process
+// holds: the same reading measured 10 times slower when other benchmarks were picked beside it.
+void freshMemoryNextRound(benchmark::State& state)
+{
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 // Opens file at each round into a fresh pool; it must give `meshes` meshes and no error.
 void loadRounds(benchmark::State& state, const std::string& file, size_t meshes)
 {
     for (auto _ : state) {
+        freshMemoryNextRound(state);
         SR3DmeshPool pool;
         SR3DsceneModelGroup list;
         std::string ini;
@@ -189,7 +205,10 @@ void BM_ReadRawBytes(benchmark::State& state)
     const std::string& file = savedFile();
     const size_t size = size_t(std::filesystem::file_size(file));
     for (auto _ : state) {
+        freshMemoryNextRound(state);
+        // Fresh memory on large pages, as the reader asks for its arrays.
         std::unique_ptr<char[]> target(new char[size]);
+        platform::preferLargePages(target.get(), size);
         std::FILE* in = std::fopen(file.c_str(), "rb");
         if (!in || std::fread(target.get(), 1, size, in) != size)
             state.SkipWithError("the bytes were not read");
@@ -228,6 +247,6 @@ BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveSceneToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteRawBytesToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_LoadManyModels)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -133,6 +133,8 @@ std::string groupTagOf(std::string_view name)
 }
 
 CIwFVec3 toSceneAxes(const CIwFVec3& p) { return { p.x, p.z, -p.y }; }
+// The exact inverse: swaps and a change of sign lose nothing.
+CIwFVec3 toFileAxes(const CIwFVec3& p) { return { p.x, -p.z, p.y }; }
 
 bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
 
@@ -270,9 +272,9 @@ void OBJreader::read(TextLineReader& lines, OBJprogressCallback progress, void* 
 {
     LineCounts counts = countLines(lines.text());
     m_partFaces = std::move(counts.partFaces);
-    m_positions.reserve(counts.positions);
-    m_normals.reserve(counts.normals);
-    m_texCoords.reserve(counts.texCoords);
+    reserveLarge(m_positions, counts.positions);
+    reserveLarge(m_normals, counts.normals);
+    reserveLarge(m_texCoords, counts.texCoords);
     for (uint32_t faces : m_partFaces)
         m_faceLines += faces;
     const float fileSize = float(uint32_t(lines.size()));
@@ -322,13 +324,16 @@ void OBJreader::line(std::string_view text)
     // other line, comments included, is ignored.
 }
 
+// Positions and normals are kept in the scene's axes as they are read: each is turned once, not
+// once for every corner that uses it, and the mesh's arrays need no second pass.
 void OBJreader::vertexLine(std::string_view rest, std::vector<CIwFVec3>& array, uint32_t& count)
 {
     LineNumbers numbers(rest);
-    CIwFVec3& v = array.emplace_back();
+    CIwFVec3 v;
     v.x = numbers.nextFloat();
     v.y = numbers.nextFloat();
     v.z = numbers.nextFloat();
+    array.push_back(toSceneAxes(v));
     ++count;
 }
 
@@ -447,7 +452,9 @@ void OBJreader::appendTriangle(const Corner& a, const Corner& b, const Corner& c
         m_mesh.norms.push_back(m_normals[b.normal - 1]);
         m_mesh.norms.push_back(m_normals[c.normal - 1]);
     } else {
-        const CIwFVec3 n = u3d::unitNormal(pa, pb, pc);
+        // Worked out in the file's axes, as the corners were written, so that rounding gives the
+        // same normal bit for bit as turning the file's own normal would.
+        const CIwFVec3 n = toSceneAxes(u3d::unitNormal(toFileAxes(pa), toFileAxes(pb), toFileAxes(pc)));
         m_mesh.norms.push_back(n);
         m_mesh.norms.push_back(n);
         m_mesh.norms.push_back(n);
@@ -576,13 +583,12 @@ void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std
         return;
     OBJapplyMaterial(mesh, materials, materialName, pool);
 
-    for (CIwFVec3& v : mesh.verts)
-        v = toSceneAxes(v);
-    for (CIwFVec3& n : mesh.norms)
-        n = toSceneAxes(n);
-    mesh.indices.resize(mesh.verts.size());
-    for (size_t i = 0; i < mesh.indices.size(); ++i)
-        mesh.indices[i] = uint32_t(i);
+    // Each corner its own vertex, the indices written once in order rather than zeroed first.
+    const auto corners = uint32_t(mesh.verts.size());
+    mesh.indices.clear();
+    reserveLarge(mesh.indices, corners);
+    for (uint32_t i = 0; i < corners; ++i)
+        mesh.indices.push_back(i);
     if (!mesh.uvs.empty())
         mesh.uvs.resize(mesh.verts.size());
     for (CIwFVec2& uv : mesh.uvs)

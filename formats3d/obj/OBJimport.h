@@ -48,8 +48,8 @@ void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uin
 bool OBJimportText(SR3DmeshPool* pool, const std::string& folder, const std::string& text, uint32_t defaultColour,
                    bool oneMesh, bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors);
 
-// Finishes the working mesh: applies its material, converts it to the scene's axes and stores it
-// in the pool, or turns it into a snap point when `markerKind` names a marker object (then sets
+// Finishes the working mesh, whose positions and normals are already in the scene's axes: applies
+// its material, numbers its corners and stores it in the pool, or turns it into a snap point when `markerKind` names a marker object (then sets
 // `markerKind` to 0).
 void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std::vector<OBJMaterial>& materials,
                       const std::string& materialName, int32_t& markerKind, const std::string& groupTag,

@@ -1,13 +1,36 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "platform/MappedFile.h"
 
+// Faults in the whole pages of [data, data + bytes) in one system call, as writing them would:
+// the arrays a reader is about to fill run to tens of megabytes, and taking their pages one
+// fault at a time as the copy first touches them cost more than the copy itself (on virtual
+// machines above all, where each fault leaves the guest). Only a hastening: where the system
+// cannot do it the pages are faulted in as they are written, as before.
+inline void faultInAhead(void* data, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // Gives an array room for `count` entries at once, on large pages where the system has them: the
 // arrays of a mesh read from a file run to millions of entries, and faulting their memory in
-// small pages took as long as reading the file.
+// small pages took as long as reading the file. The room is faulted in ahead, being about to be
+// filled whole.
 template <typename T>
 void reserveLarge(std::vector<T>& values, std::size_t count)
 {
@@ -15,6 +38,7 @@ void reserveLarge(std::vector<T>& values, std::size_t count)
         return;
     values.reserve(count);
     platform::preferLargePages(values.data(), count * sizeof(T));
+    faultInAhead(values.data(), count * sizeof(T));
 }
 
 // The same, then sized to `count` entries.

@@ -77,6 +77,30 @@ TEST(formats3d_obj_import, oneTriangleInSceneAxes)
     EXPECT_GT(in.box.radius, 0.0f);
 }
 
+// The file's normals are turned to the scene's axes like its positions, each corner taking the
+// normal its face names, a second object's faces included.
+TEST(formats3d_obj_import, fileNormalsLandInSceneAxes)
+{
+    Import in(std::string(kTriangle)
+              + "vn 0.25 -0.5 0.75\nvn -1 2 -3\nf 1//1 2//2 3//1\no second\nv 0 0 5\nf 2//-1 3//-2 4//2\n");
+    ASSERT_EQ(in.code, 0);
+    ASSERT_EQ(in.pool.meshList.size(), 2u);
+    const SR3Dmesh& first = in.mesh(0);
+    const SR3Dmesh& second = in.mesh(1);
+    ASSERT_EQ(first.norms.size(), 3u);
+    ASSERT_EQ(second.norms.size(), 3u);
+    expectVec(first.norms[0], 0.25f, 0.75f, 0.5f);
+    expectVec(first.norms[1], -1, -3, -2);
+    expectVec(first.norms[2], 0.25f, 0.75f, 0.5f);
+    expectVec(second.norms[0], -1, -3, -2);
+    expectVec(second.norms[1], 0.25f, 0.75f, 0.5f);
+    expectVec(second.norms[2], -1, -3, -2);
+    expectVec(second.verts[2], 0, 5, 0);
+    EXPECT_EQ(second.indices, (std::vector<uint32_t> { 0, 1, 2 }));
+    expectVec(in.box.min, 0, 0, -1);
+    expectVec(in.box.max, 1, 5, 0);
+}
+
 TEST(formats3d_obj_import, faceFormsAndTheirFailureCodes)
 {
     const std::string data = "v 1 2 3\nv 2 2 3\nv 1 3 3\nvt 0.25 0.25\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
