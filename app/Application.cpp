@@ -335,7 +335,11 @@ void Application::mainLoop()
     // only has its retry timers and the sync socket's messages to look at, and the printers
     // their agent to supervise (their status requests run on a timer thread of their own): a
     // wake a second serves both.
-    const int cloudStep = engine.addTurnStep([this] { cloud->ProcessEvents(); }, [this] {
+    // Open library designs are looked at after the cloud's step, when a sync brought changes.
+    const int cloudStep = engine.addTurnStep([this] {
+        cloud->ProcessEvents();
+        designScreen->watchOpenLibraryDesigns();
+    }, [this] {
         const bool busy = cloud->GetTaskQueue().queuedCount() > 0 || platform::transfersRecentlyActive(kTransferResultGrace);
         return busy ? kBusyStepPaceMs : kRestStepPaceMs;
     });

@@ -277,6 +277,35 @@ public:
     bool libraryThumbnail(int fileType, std::vector<char>& bytes, const std::string& sourcePath,
                           std::vector<char>& thumbnail, filesystem::path& thumbnailPath);
 
+    // ---- open library designs changed elsewhere (DesignScreenLibraryVersions.cpp) ----
+    // Saves a scene opened from the library back to its entry as the library holds it now: in
+    // the folder and under the name the entry has now, wherever another computer moved or
+    // renamed it. When another computer saved a newer version since, asks whether to replace
+    // that version (it goes to the recycle bin) or to keep both (this version becomes a copy
+    // named after this computer and the time); a design deleted elsewhere is saved anew.
+    bool saveOpenLibraryDesign(SRscene* scene);
+    // The answers of the question above, as its buttons' ids.
+    enum LibraryConflictAnswer : int { ConflictCancel = 0, ConflictReplace = 1, ConflictKeepBoth = 2 };
+    // After each sync that reached this computer: the open tabs of library designs follow their
+    // entries' moves and renames, and a tab whose design another computer changed gets the
+    // notice "Changed on another computer". Cheap when nothing was synchronised since the last
+    // look; the main loop calls it each turn after the cloud's.
+    void watchOpenLibraryDesigns();
+    // The notice over the 3D view for the current tab: shown while its design has a newer
+    // version from elsewhere that the person has not answered yet.
+    void showLibraryChangedNotice();
+    // The notice's answers: the tab shows the newer version instead (`reload`), or keeps its
+    // own until saved (the save then asks).
+    void answerLibraryChangedNotice(bool reload);
+    // The newer version's id of each open library design changed elsewhere, by scene id, and
+    // the versions a person chose to keep their own over.
+    std::map<int16_t, std::string> libraryChangedElsewhere;
+    std::map<int16_t, std::string> libraryVersionsKeptOver;
+    std::shared_ptr<sui::Widget> libraryChangedNotice;
+    // What the last look at the library saw, so that a turn with no new sync looks no further.
+    const void* watchedLibrary { nullptr };
+    std::string watchedSyncHash;
+
     // ---- first start and autosave recovery (DesignScreenFirstStart.cpp) ----
     // The usage-data consent dialog: at start (unless already answered) and from the Help menu.
     void showPIPOptOutDialog();

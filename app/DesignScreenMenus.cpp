@@ -415,6 +415,8 @@ void DesignScreen::onCurrentSceneChanged()
     SRscene* scene = currentScene();
     if (!scene)
         return;
+    // The notice of a design changed elsewhere belongs to its own tab.
+    showLibraryChangedNotice();
     if (viewingAngleMenu)
         viewingAngleMenu->setChildChecked(getViewingAngleName(scene->viewCode), true);
     if (zoomMenu) {

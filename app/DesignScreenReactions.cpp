@@ -158,6 +158,13 @@ void DesignScreen::changeTheme()
     for (const char* name : kThemedModePanels)
         styleTree(name);
     file.copyStlyesToTree(objectTabBarContainer);
+    // The notice of a design changed elsewhere is made again from its restyled template.
+    if (libraryChangedNotice) {
+        if (auto* holder = dynamic_cast<sui::Container*>(libraryChangedNotice->parent))
+            holder->removeChild(libraryChangedNotice.get());
+        libraryChangedNotice.reset();
+        showLibraryChangedNotice();
+    }
     sui::engine().update();
 }
 

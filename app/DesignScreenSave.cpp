@@ -103,9 +103,10 @@ bool DesignScreen::saveCurrentScene()
         return false;
     if (scene->storageKind == SRscene::STORAGE_DISK)
         return saveFileToHD(scene->storagePath.str('/').c_str(), false);
-    // A scene from the library goes back to its own entry there, as a new version.
+    // A scene from the library goes back to its own entry there, as a new version, wherever
+    // the entry lies now.
     if (scene->storageKind == SRscene::STORAGE_CLOUD && scene->cloudParent && scene->cloudEntry) {
-        const bool saved = saveCurrentSceneToCloud(scene->cloudParent, scene->storagePath.filename(), true, false);
+        const bool saved = saveOpenLibraryDesign(scene);
         if (ILibraryExplorer* library = libraryPanelPart())
             library->refreshLibraryFolder();
         return saved;

@@ -1,0 +1,299 @@
+// Designs opened from the library while another computer of the account works on them: a save
+// goes to the entry as the library holds it now, a newer version from elsewhere is announced in
+// the design's tab and is never overwritten without asking, and every version stays reachable.
+#include <SDL.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/DesignScreen.h"
+#include "app/IObjectTabBar.h"
+#include "app/LibraryDesignPlace.h"
+#include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudLibrary.h"
+#include "core/strutil.h"
+#include "graphics/AlertSink.h"
+#include "scene/SR3Dcanvas.h"
+#include "scene/SRscene.h"
+#include "sui/Container.h"
+#include "sui/Engine.h"
+
+namespace {
+
+constexpr const char* kNoticeTemplate = "libraryChangedNotice";
+
+std::shared_ptr<CloudEntry> entryById(CloudLibrary& library, const std::string& id)
+{
+    return library.index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()));
+}
+
+// Whether the entry lies in the recycle bin: a design deleted elsewhere keeps its id there.
+bool inRecycleBin(CloudLibrary& library, const CloudEntry& entry)
+{
+    auto* bin = dynamic_cast<CloudFolderEntry*>(entryById(library, CLOUD_ID_RECYCLE_BIN).get());
+    return bin && entry.IsDescendantOf(bin);
+}
+
+// `name`, or when the folder already shows a file of that name, the first of "stem 2.ext",
+// "stem 3.ext" … that it does not: a new file never hides another one.
+std::string freeNameIn(CloudLibrary& library, const std::shared_ptr<CloudEntry>& folder, const std::string& name)
+{
+    if (!library.index.GetChildEntryByName(folder, name.c_str()))
+        return name;
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    for (int n = 2;; ++n) {
+        const std::string candidate = stem + " " + std::to_string(n) + extension;
+        if (!library.index.GetChildEntryByName(folder, candidate.c_str()))
+            return candidate;
+    }
+}
+
+std::string formatted(const char* key, const std::string& first)
+{
+    std::string text = sui::Engine::translated(key);
+    strutil::replaceAll(text, "%1", first);
+    return text;
+}
+
+sui::Widget* noticePart(sui::Widget* notice, const char* name)
+{
+    auto* holder = dynamic_cast<sui::Container*>(notice);
+    if (!holder)
+        return nullptr;
+    for (const auto& child : holder->children) {
+        if (!child)
+            continue;
+        if (child->name == name)
+            return child.get();
+        if (sui::Widget* found = noticePart(child.get(), name))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool DesignScreen::saveOpenLibraryDesign(SRscene* scene)
+{
+    std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
+    if (!scene || !scene->cloudEntry || !scene->cloudParent)
+        return false;
+    if (!library)
+        return saveCurrentSceneToCloud(scene->cloudParent, scene->storagePath.filename(), true, false);
+    // A sync's changes still being applied are applied first: the save goes by the library as
+    // it is now.
+    if (library->IsApplyingSync())
+        library->FinishSyncApply();
+    LibraryDesignPlace place = findLibraryDesign(library->index, scene->cloudEntry);
+    if (place.entry && inRecycleBin(*library, *place.entry))
+        place = LibraryDesignPlace {};
+    const int16_t sceneId = scene->sceneId;
+    bool saved = false;
+    switch (place.standing) {
+    case LibraryDesignPlace::Standing::Unchanged:
+        // A new version of the entry where it lies now, under the name it has now: a move or a
+        // rename made on another computer stays.
+        scene->setStorage(place.folder, place.entry, place.entry->GetName());
+        saved = saveCurrentSceneToCloud(place.folder, place.entry->GetName(), true, false);
+        break;
+    case LibraryDesignPlace::Standing::ChangedElsewhere: {
+        const std::string name = scene->cloudEntry->GetName();
+        const int answer = gfx::AlertSink::show(
+            gfx::AlertKind::Warning, sui::Engine::translated("libraryChangedTitle"),
+            formatted("libraryConflictQuestion", name),
+            { { ConflictReplace, sui::Engine::translated("libraryConflictReplace"), false, false },
+              { ConflictCancel, sui::Engine::translated("Cancel"), false, true },
+              { ConflictKeepBoth, sui::Engine::translated("libraryConflictKeepBoth"), true, false } });
+        if (answer == ConflictReplace) {
+            // The other version goes to the recycle bin, where it can be restored; this one takes
+            // its name and place.
+            auto* bin = dynamic_cast<CloudFolderEntry*>(entryById(*library, CLOUD_ID_RECYCLE_BIN).get());
+            auto* folder = dynamic_cast<CloudFolderEntry*>(place.folder.get());
+            const std::string otherName = place.entry->GetName();
+            if (!bin || !folder || !library->index.Move(place.entry, bin, otherName.c_str())) {
+                SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The other version of %s cannot go to the recycle bin",
+                             otherName.c_str());
+                return false;
+            }
+            saved = saveCurrentSceneToCloud(place.folder, otherName, false, false);
+            if (!saved) {
+                // Nothing replaced it: the other version comes back to where it was.
+                if (std::shared_ptr<CloudEntry> binned = entryById(*library, place.entry->GetId()))
+                    library->index.Move(binned, folder, otherName.c_str());
+            }
+            // The move reaches the other computers with the next sync; offline it is kept
+            // until then.
+            if (library->IsUserLoggedIn())
+                library->Sync(true);
+            else
+                library->Save(true);
+        } else if (answer == ConflictKeepBoth) {
+            // This version becomes a copy beside the other one, named so that a person can tell
+            // which computer made it and when.
+            const std::time_t now = std::time(nullptr);
+            std::tm local {};
+            localtime_r(&now, &local);
+            const std::string copy = libraryCopyName(name, sui::Engine::translated("libraryCopyName"),
+                                                     cloud.GetDeviceName(), local);
+            saved = saveCurrentSceneToCloud(place.folder, freeNameIn(*library, place.folder, copy), false, false);
+        } else {
+            return false;
+        }
+        break;
+    }
+    case LibraryDesignPlace::Standing::Gone: {
+        // Deleted elsewhere: saved anew, in the folder it was opened from while that folder is
+        // still there, else in the user's own designs.
+        std::shared_ptr<CloudEntry> folder = entryById(*library, scene->cloudParent->GetId());
+        if (!folder || !folder->IsFolderPlaceholder() || inRecycleBin(*library, *folder))
+            folder = entryById(*library, CLOUD_ID_LIBRARY);
+        if (!folder)
+            folder = library->index.GetRoot();
+        saved = saveCurrentSceneToCloud(folder, freeNameIn(*library, folder, scene->cloudEntry->GetName()), false,
+                                        false);
+        break;
+    }
+    }
+    if (saved) {
+        // The tab now holds the version the library shows: nothing is left to announce.
+        libraryChangedElsewhere.erase(sceneId);
+        libraryVersionsKeptOver.erase(sceneId);
+        showLibraryChangedNotice();
+    }
+    return saved;
+}
+
+void DesignScreen::watchOpenLibraryDesigns()
+{
+    std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
+    if (!library || !canvasWidget || library->IsApplyingSync())
+        return;
+    // Only a sync brings changes made elsewhere; the hash of the index as last agreed changes
+    // with each one that changed something.
+    if (watchedLibrary == library.get() && watchedSyncHash == library->indexAtSyncHash)
+        return;
+    watchedLibrary = library.get();
+    watchedSyncHash = library->indexAtSyncHash;
+    for (const auto& scene : canvasWidget->sceneList()) {
+        if (!scene || scene->storageKind != SRscene::STORAGE_CLOUD || !scene->cloudEntry)
+            continue;
+        const LibraryDesignPlace place = findLibraryDesign(library->index, scene->cloudEntry);
+        if (place.standing == LibraryDesignPlace::Standing::Unchanged) {
+            // Moved or renamed elsewhere: the tab follows, so that its next save goes there.
+            if (place.entry != scene->cloudEntry || place.folder != scene->cloudParent) {
+                const bool renamed = place.entry->GetName() != scene->cloudEntry->GetName();
+                scene->setStorage(place.folder, place.entry, place.entry->GetName());
+                if (renamed && scene.get() == canvasWidget->currentScene())
+                    renameSelectedTab(filesystem::path(place.entry->GetName()));
+            }
+            libraryChangedElsewhere.erase(scene->sceneId);
+        } else if (place.standing == LibraryDesignPlace::Standing::ChangedElsewhere) {
+            const std::string& id = place.entry->GetId();
+            auto kept = libraryVersionsKeptOver.find(scene->sceneId);
+            if (kept != libraryVersionsKeptOver.end() && kept->second == id)
+                continue;
+            if (libraryChangedElsewhere[scene->sceneId] != id) {
+                libraryChangedElsewhere[scene->sceneId] = id;
+                // Fetched ahead, so that a reload finds it here.
+                library->DownloadData(place.entry, true);
+                SDL_Log("The library design %s was changed on another computer", scene->cloudEntry->GetName().c_str());
+            }
+        }
+    }
+    showLibraryChangedNotice();
+}
+
+void DesignScreen::showLibraryChangedNotice()
+{
+    SRscene* scene = currentScene();
+    const bool wanted = scene && libraryChangedElsewhere.count(scene->sceneId) != 0;
+    sui::Container* holder = leftMainScreenContainer ? leftMainScreenContainer.get() : mainScreenContainer.get();
+    if (!wanted) {
+        if (libraryChangedNotice)
+            libraryChangedNotice->visibility = sui::Collapsed;
+        return;
+    }
+    if (!libraryChangedNotice) {
+        auto it = widgets.find(kNoticeTemplate);
+        if (it == widgets.end() || !it->second || !holder) {
+            SDL_Log("The UI file has no template '%s'", kNoticeTemplate);
+            return;
+        }
+        libraryChangedNotice = it->second->clone();
+        if (sui::Widget* reload = noticePart(libraryChangedNotice.get(), "reloadButton"))
+            reload->addListener(sui::EventCode::Release, [](sui::Event& event) {
+                if (auto* screen = static_cast<DesignScreen*>(event.data))
+                    screen->answerLibraryChangedNotice(true);
+            }, this);
+        if (sui::Widget* keep = noticePart(libraryChangedNotice.get(), "keepMineButton"))
+            keep->addListener(sui::EventCode::Release, [](sui::Event& event) {
+                if (auto* screen = static_cast<DesignScreen*>(event.data))
+                    screen->answerLibraryChangedNotice(false);
+            }, this);
+        holder->addChild(libraryChangedNotice);
+    }
+    libraryChangedNotice->visibility = sui::Overlapping;
+    invalidate();
+    sui::Engine::requestUpdate();
+}
+
+void DesignScreen::answerLibraryChangedNotice(bool reload)
+{
+    SRscene* scene = currentScene();
+    std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
+    auto changed = scene ? libraryChangedElsewhere.find(scene->sceneId) : libraryChangedElsewhere.end();
+    if (!scene || !library || changed == libraryChangedElsewhere.end()) {
+        showLibraryChangedNotice();
+        return;
+    }
+    const int16_t sceneId = scene->sceneId;
+    const std::string versionId = changed->second;
+    if (!reload) {
+        // The tab keeps its own version; a save of it asks what becomes of the other one.
+        libraryVersionsKeptOver[sceneId] = versionId;
+        libraryChangedElsewhere.erase(changed);
+        showLibraryChangedNotice();
+        return;
+    }
+    std::shared_ptr<CloudEntry> newer = entryById(*library, versionId);
+    std::shared_ptr<CloudEntry> folder = newer ? libraryParentOf(library->index, *newer) : nullptr;
+    if (!newer || !folder)
+        return;
+    const filesystem::path file = newer->HasVariable("_loc") ? library->GetUserFilePath(newer.get())
+                                                             : cloud.GetFilePath(newer.get());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file.str('/'), error)) {
+        // Not downloaded yet: asked for ahead of the others; the notice stays until it is here.
+        library->DownloadData(newer, true);
+        SDL_Log("The newer version of %s is not downloaded yet", newer->GetName().c_str());
+        return;
+    }
+    // The newer version opens in a tab of its own. The tab that showed the older one closes,
+    // unless it holds changes not saved: those stay open, no longer announced.
+    SRscene* opened = createTemporaryScene();
+    if (!opened)
+        return;
+    opened->setStorage(folder, newer, newer->GetName());
+    libraryChangedElsewhere.erase(sceneId);
+    libraryVersionsKeptOver[sceneId] = versionId;
+    if (!importFile(opened, file.str('/'), newer->GetName(), 0)) {
+        showLibraryChangedNotice();
+        return;
+    }
+    SRscene* newScene = currentScene();
+    SRscene* older = canvasWidget ? canvasWidget->findScene(sceneId) : nullptr;
+    if (older && !older->undoHistory.isChanged() && tabBar && newScene && newScene != older) {
+        const std::string shownId = std::to_string(newScene->sceneId);
+        tabBar->selectTab(std::to_string(sceneId), true);
+        tabBar->closeCurrentTab();
+        tabBar->selectTab(shownId, true);
+        libraryVersionsKeptOver.erase(sceneId);
+    }
+    SDL_Log("The newer library version of %s opened", newer->GetName().c_str());
+    showLibraryChangedNotice();
+}
