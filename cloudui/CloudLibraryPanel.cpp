@@ -668,7 +668,9 @@ void CloudLibraryPanel::showStatusPage()
     if (busy && !activityTimerArmed && sui::Engine::running()) {
         activityTimerArmed = true;
         activityTimer = std::make_shared<sui::TimerEvent>();
-        sui::engine().addTimer(kActivityLookMs, this, activityTimer);
+        // Watched, not held: a page that goes (with the window and the cloud root behind it)
+        // takes its pending look with it.
+        sui::engine().addTimerEvent(kActivityLookMs, this, activityTimer);
     }
     invalidateOwner();
 }
