@@ -187,10 +187,10 @@ bool DesignScreen::applyPipOptOutChange(sui::MultiStateButton* button)
     if (!button)
         return false;
     settings.pip = button->getState() == 1 ? 1 : 2;
-    // A withdrawn consent holds at once: a sender still posting this run's records stops (the
-    // record in flight stays cached, as every unsent one does).
+    // A withdrawn consent holds at once: a sender still posting this run's records stops, and
+    // what usage data left on this computer goes with it.
     if (settings.pip != Logger::kConsentGiven)
-        Logger::getInstance()->stopSending();
+        Logger::getInstance()->forgetRecords();
     if (!settings.pipNotSaved())
         return false;
     settings.saveShared();

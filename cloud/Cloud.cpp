@@ -213,6 +213,12 @@ std::shared_ptr<CloudLibrary> Cloud::FindLibrary(const std::string& folderName) 
     return nullptr;
 }
 
+std::vector<std::shared_ptr<CloudLibrary>> Cloud::GetLibraries() const
+{
+    std::lock_guard lock(librariesMutex);
+    return { libraries.begin(), libraries.end() };
+}
+
 std::shared_ptr<CloudLibrary> Cloud::FindLibraryByEmail(const std::string& email) const
 {
     std::string folderName = email;

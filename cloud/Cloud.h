@@ -68,6 +68,8 @@ public:
     std::shared_ptr<CloudLibrary> AddLibrary(const std::string& email, int autoLogin);
     std::shared_ptr<CloudLibrary> FindLibrary(const std::string& folderName) const;
     std::shared_ptr<CloudLibrary> FindLibraryByEmail(const std::string& email) const;
+    // Every account's library this root knows, the default one first.
+    std::vector<std::shared_ptr<CloudLibrary>> GetLibraries() const;
     bool SetDefaultLibrary(const std::string& folderName);
     std::shared_ptr<CloudLibrary> GetDefaultLibrary() const;
     ICloudMan& GetCloudMan() const { return cloudMan; }

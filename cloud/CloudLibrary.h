@@ -106,6 +106,16 @@ public:
     // Drops a sign-in that still waits for the running request to end (a sign-out deactivating
     // this computer on a slow server); true when there was one. The running request goes on.
     bool CancelQueuedLogin();
+    // After a sign-out, removes this computer's copy of the library: its saved index and state,
+    // the local and cached copies of its designs and their thumbnails (those another account
+    // here lists too stay), and, when no other account here has a library, the cached kits and
+    // font packs. The library is then as one never synchronised here. Nothing goes while
+    // designs saved here wait to be uploaded (they exist nowhere else), while the account is
+    // signed in, or when another window holds the library: false then.
+    bool RemoveLocalCopy();
+    // Set with a sign-out the user asked to leave nothing behind: the application removes this
+    // computer's copy once the sign-out has begun.
+    bool removeLocalCopyAtSignOut { false };
     // Signs out; with `deactivate` the device is also deactivated on the server. The stored
     // password is forgotten and "state" rewritten without it. A library another window holds
     // is left alone: it was never signed in here.

@@ -5,8 +5,10 @@
 
 #include <SDL_log.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cloud/Cloud.h"
@@ -322,6 +324,65 @@ void CloudLibrary::UploadLocalFilesInternal()
             cloud.AddTask(new UploadUserFileCloudTaskFromDisk(*this, entry, true, nullptr, 0));
         }
     }
+}
+
+bool CloudLibrary::RemoveLocalCopy()
+{
+    // Only once signed out (or signing out): nothing may be synchronised into the copy meanwhile.
+    if (openElsewhere || folder.empty() || IsUserLoggedIn())
+        return false;
+    CalcPendingUploadsCount();
+    if (pendingUploads != 0) {
+        SDL_Log("This computer's copy of the library is kept: %d designs are not uploaded yet", pendingUploads);
+        return false;
+    }
+    FinishSyncApply();
+    // The shared caches hold each entry's copy under its id: an id another account here lists
+    // keeps its files.
+    std::vector<std::shared_ptr<CloudLibrary>> others;
+    for (const std::shared_ptr<CloudLibrary>& library : cloud.GetLibraries())
+        if (library.get() != this)
+            others.push_back(library);
+    const auto listedElsewhere = [&](const std::shared_ptr<CloudEntry>& entry) {
+        for (const auto& other : others)
+            if (other->index.FindEntryById(entry))
+                return true;
+        return false;
+    };
+    for (const auto& entry : index.ById()) {
+        if (!entry || listedElsewhere(entry))
+            continue;
+        ::unlink(cloud.GetThumbPath(entry.get()).str('/').c_str());
+        ::unlink(cloud.GetFilePath(entry.get()).str('/').c_str());
+    }
+    if (others.empty()) {
+        futils::removeDirectory(cloud.GetKitsFolder().str('/'), true);
+        futils::removeDirectory(cloud.GetFontsFolder().str('/'), true);
+    }
+    // The library's own folder keeps only its lock (held while this process runs) and empty
+    // folders for what a later sign-in stores.
+    bool removed = true;
+    std::vector<std::string> names;
+    futils::getDirectoryList(folder.str('/'), names, "", false);
+    for (const std::string& name : names) {
+        if (name == "lock")
+            continue;
+        const bool isFolder = !name.empty() && name.back() == '/';
+        const std::string path = (folder / (isFolder ? name.substr(0, name.size() - 1) : name)).str('/');
+        const bool gone = isFolder ? futils::removeDirectory(path, false) : ::unlink(path.c_str()) == 0;
+        if (!gone) {
+            SDL_Log("Cannot remove %s: %d", path.c_str(), errno);
+            removed = false;
+        }
+    }
+    thumbsFolder.mkdirp();
+    cacheFolder.mkdirp();
+    Reset(true);
+    accountKnown = false;
+    resyncNeeded = false;
+    serverErrorCount = 0;
+    SDL_Log("This computer's copy of the library of %s was removed", typedEmail.c_str());
+    return removed;
 }
 
 void CloudLibrary::CalcPendingUploadsCount()

@@ -118,7 +118,8 @@ CloudLibraryState* SyncingState::HandleResponse(CloudLibrary& library, const pla
     out.result = machine.ParseResponse(reply, false, true);
     // A gateway or server failing answers with a 5xx status whatever its body says.
     const bool httpServerError = !reply.transportError() && reply.status >= 500 && reply.status <= 599;
-    if (out.result == _StateMachine::kNoConnection) {
+    if (out.result == _StateMachine::kNoConnection || out.result == _StateMachine::kTlsFailed) {
+        // Unreachable, or reachable only over a connection that cannot be trusted: offline.
         next = &CloudLibraryStates::disconnected;
     } else if (out.result != _StateMachine::kSuccess || httpServerError) {
         const int status = machine.statusCode();

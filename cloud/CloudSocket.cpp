@@ -160,7 +160,12 @@ void CloudSocket::Connect()
 
 void CloudSocket::HandleError(const char* what, const std::string& reason)
 {
-    if (open)
+    // A connection that ends while still wanted is a failure the library hears of at once: the
+    // service may have stopped, and the sync it then asks for finds out and says so, instead of
+    // the library looking connected until the next reconnect fails.
+    if (open) {
         SDL_Log("[CloudSocket] %s: %s", what ? what : "error", reason.c_str());
+        connectionFailed = true;
+    }
     connected = false;
 }

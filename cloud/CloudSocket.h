@@ -44,12 +44,18 @@ public:
     void Open();
     void Close();
     bool PopSyncMessage() { return syncPending.exchange(false); }
+    // Raised when a connection cannot be made or, once made, ends while the socket is open.
     bool PopConnectionFailure() { return connectionFailed.exchange(false); }
     void PrepareIdentifyMessage();
     const std::string& GetIdentifyMessage() const { return identify; }
 
-    // How long the thread waits before it connects again after a failure.
-    void SetReconnectDelay(std::chrono::milliseconds delay) { reconnectDelay = delay; }
+    // How long the thread waits before it connects again after a failure; any time, from any
+    // thread (a wait already begun keeps its length).
+    void SetReconnectDelay(std::chrono::milliseconds delay)
+    {
+        std::lock_guard lock(mutex);
+        reconnectDelay = delay;
+    }
     bool IsConnected() const { return connected; }
     // How many whole messages the server has sent so far.
     unsigned GetMessageCount() const { return messageCount; }

@@ -203,6 +203,11 @@ void CloudTaskQueue::workerLoop(int index)
             progressSlots[static_cast<size_t>(index)] = std::move(slot);
         }
         const int code = stop ? CloudTask::kAborted : task->Execute();
+        {
+            std::lock_guard lock(progressMutex);
+            if (progressSlots[static_cast<size_t>(index)])
+                progressSlots[static_cast<size_t>(index)]->finished = true;
+        }
         if (code == CloudTask::kHandedOn)
             continue;
         std::unique_ptr<CloudTaskResult> result = std::move(task->result);
@@ -214,6 +219,23 @@ void CloudTaskQueue::workerLoop(int index)
         std::lock_guard lock(resultsMutex);
         results.push_back(std::move(result));
     }
+}
+
+bool CloudTaskQueue::IsUploadAwaitingReply(const CloudLibrary& library)
+{
+    if (!progressMutex.try_lock())
+        return uploadAwaitingReply;
+    std::lock_guard lock(progressMutex, std::adopt_lock);
+    uploadAwaitingReply = false;
+    for (const auto& slot : progressSlots) {
+        if (!slot || !slot->task || slot->finished || &slot->task->library != &library)
+            continue;
+        const CloudJobType type = slot->task->jobType;
+        if ((type == CloudJobUploadFile || type == CloudJobUploadThumbnail) && slot->uploadTotal > 0
+            && slot->uploadNow >= slot->uploadTotal)
+            uploadAwaitingReply = true;
+    }
+    return uploadAwaitingReply;
 }
 
 void CloudTaskQueue::ProcessEvents(Cloud* cloud)

@@ -41,6 +41,8 @@ struct CloudTaskProgress {
     std::atomic<int64_t> downloadNow { 0 };
     std::atomic<int64_t> uploadTotal { 0 };
     std::atomic<int64_t> uploadNow { 0 };
+    // Raised by the worker once the task's Execute has returned.
+    std::atomic<bool> finished { false };
     // Not used by the queue: the receiver of the progress may keep its own estimate here.
     int64_t expectedSize { 0 };
 };
@@ -76,6 +78,9 @@ public:
 
     // How many tasks wait in the heap (for tests and diagnostics).
     size_t queuedCount();
+    // Whether a running upload of the library has sent every byte of its request and now waits
+    // for the server's answer. Main thread; while the progress lock is busy, the last answer.
+    bool IsUploadAwaitingReply(const CloudLibrary& library);
 
 private:
     void add_worker(int index);
@@ -91,4 +96,5 @@ private:
     std::vector<std::unique_ptr<CloudTaskProgress>> progressSlots;
     std::list<std::unique_ptr<CloudTaskProgress>> retiredSlots;
     std::mutex progressMutex;
+    bool uploadAwaitingReply { false };  // main thread only
 };

@@ -62,6 +62,8 @@ int _StateMachine::ParseResponse(const platform::HttpReply& reply, bool login, b
     dataMember = nullptr;
     if (reply.transportError()) {
         SDL_Log("%s", reply.message.c_str());
+        if (reply.tlsFailed)
+            return kTlsFailed;
         return reply.error == platform::HttpReply::Error::NoConnection ? kNoConnection : kTransportFailed;
     }
     if (!outsidejson::parse(document, reply.body) || !document.IsObject())

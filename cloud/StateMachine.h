@@ -27,6 +27,9 @@ public:
     static constexpr int kUnusableReply = -3;
     static constexpr int kTransportFailed = -4;
     static constexpr int kNoConnection = -12;
+    // The secure connection to the web API failed: its certificate was refused, or the TLS
+    // handshake. Like no connection at all, the library goes on offline.
+    static constexpr int kTlsFailed = -17;
 
     explicit _StateMachine(Cloud& cloud);
     virtual ~_StateMachine();

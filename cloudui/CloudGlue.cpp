@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 #include "app/DesignScreen.h"
 #include "cloud/Cloud.h"
 #include "cloud/CloudEntry.h"
@@ -35,6 +37,20 @@ constexpr int kNoConnection = -12;
 constexpr int kInsufficientStorage = -14;
 constexpr int kCancelled = -15;
 constexpr int kServiceUnavailable = CloudLibrary::kResultServiceUnavailable;
+constexpr int kTlsFailed = _StateMachine::kTlsFailed;
+
+// Results after which the library goes on offline with what this computer holds: the service
+// cannot be reached, or only over a connection that cannot be trusted.
+bool isOfflineResult(int result)
+{
+    return result == kNoConnection || result == kTlsFailed;
+}
+
+// Why the library is offline, when there is more to say than that it is (a language key).
+const char* offlineReasonKey(int result)
+{
+    return result == kTlsFailed ? "msgServerNotTrusted" : nullptr;
+}
 
 void onLoginActionThunk(sui::Event& event)
 {
@@ -178,9 +194,9 @@ void CloudGlue::OnLibraryStateChanged(CloudLibrary& changed, const State* previo
 
     // The connection was lost while the user browses: keep the cached library and try again later.
     const bool signedOutState = current == &CloudLibraryStates::syncFailed || current == &CloudLibraryStates::disconnected;
-    if (library && library->lastResult == kNoConnection && libraryPageShown() && signedOutState) {
+    if (library && isOfflineResult(library->lastResult) && libraryPageShown() && signedOutState) {
         if (cloudLibraryPanel)
-            cloudLibraryPanel->setStatus(CloudLibraryPanel::Disconnected);
+            cloudLibraryPanel->setOffline(offlineReasonKey(library->lastResult));
         changed.ScheduleSync();
         return;
     }
@@ -242,21 +258,24 @@ void CloudGlue::leaveLogin(CloudLibrary& changed)
             setProgressMessage("Synchronization");
     } else if (result == kNothingToDo || result == kCancelled) {
         showLoginPage();
-    } else if (result == kNoConnection && automatic) {
-        // Started offline: the cached library stays browsable, and says it is offline.
+    } else if (isOfflineResult(result) && automatic) {
+        // Started offline: the cached library stays browsable, and says it is offline (and why,
+        // when the server's certificate was refused).
         if (cloudLibraryPanel) {
             cloudLibraryPanel->resetFolder(false);
-            cloudLibraryPanel->setStatus(CloudLibraryPanel::Disconnected);
+            cloudLibraryPanel->setOffline(offlineReasonKey(result));
         }
         if (libraryExplorer)
             libraryExplorer->showLibraryPage();
         // As after a connection lost while browsing, the sign-in is tried again a little
         // later, so the library comes back by itself once the network does.
         changed.ScheduleSync();
-        SDL_Log("The library page shows the library saved on this computer: no connection");
+        SDL_Log("The library page shows the library saved on this computer: %s",
+                result == kTlsFailed ? "the server's certificate was refused" : "no connection");
     } else {
         const char* key = !changed.GetCloud().IsConfiguredSafely() ? "msgCloudNotConfiguredSafely"
                         : result == kNoConnection                   ? "msgConnectionError"
+                        : result == kTlsFailed                      ? "msgServerNotTrusted"
                         : result == kWrongCredentials               ? "msgAuthError"
                                                                     : "msgLoginError";
         if (cloudLoginPanel)
@@ -284,6 +303,10 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
             cloudLoginPanel->showError(getSyncErrorMessage().c_str(), "cloud.contactLink",
                                        changed.GetCloud().GetConfig().webSitePage(kContactPagePath).c_str());
     }
+    // Asked for with the sign-out: this computer's copy of the library goes, unless designs saved
+    // here still wait to be uploaded; then the form says it was kept.
+    if (std::exchange(changed.removeLocalCopyAtSignOut, false) && !changed.RemoveLocalCopy() && cloudLoginPanel)
+        cloudLoginPanel->showError("msgLocalCopyKept");
     SDL_Log("The library is signed out%s", deactivating ? " and this device deactivated" : "");
     fonts.reset();
     library.reset();
@@ -291,9 +314,11 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
 
 std::string CloudGlue::getSyncErrorMessage() const
 {
-    if (!library || library->lastResult < kServiceUnavailable || library->lastResult > 0)
+    if (!library || library->lastResult > 0)
         return std::string();
     switch (library->lastResult) {
+    case kTlsFailed:
+        return sui::Engine::translated("msgServerNotTrusted");
     case kServiceUnavailable:
         return sui::Engine::translated("msgServiceUnavailableError");
     case kInsufficientStorage:

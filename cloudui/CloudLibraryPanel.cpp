@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "app/DesignScreen.h"
+#include "app/IY3DDialog.h"
 #include "app/Y3DSettings.h"
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
@@ -29,6 +30,8 @@ namespace {
 
 // The names of the status pages, by status value.
 const char* const kStatusPages[] = { "connected", "disconnected", "connecting", "warning" };
+// How often the words of a running transfer are looked at again.
+constexpr uint64_t kActivityLookMs = 250;
 
 template <class E, void (CloudLibraryPanel::*handler)(E&)>
 void thunk(sui::Event& event)
@@ -91,6 +94,9 @@ std::string percentEncoded(const std::string& text)
 
 CloudLibraryPanel::~CloudLibraryPanel()
 {
+    // The engine skips a due timer without addressee.
+    if (activityTimer && activityTimer->target == this)
+        activityTimer->target = nullptr;
     // The shared sort menu must not keep delivering to a panel that is gone; the menu itself may
     // have gone first (the main screen drops its menus before its widgets).
     if (std::shared_ptr<sui::PopupMenuItem> menu = sortByMenuOwner.lock())
@@ -323,6 +329,8 @@ void CloudLibraryPanel::reloadTexts()
         }
     }
     updateLastSyncTime();
+    if (!offlineReasonKey.empty())
+        showOfflineWords();
 }
 
 bool CloudLibraryPanel::keepCurrentFolder()
@@ -553,17 +561,152 @@ void CloudLibraryPanel::onCloudUserMenuAction(sui::MenuEvent& event)
         SDL_Log("Opening the store's page of this account's computers in the browser");
         futils::openURL(manageDevicesUrl());
     } else if (name == "signOut") {
-        SDL_Log("Signing out of the library from the account menu");
-        library->LogOut(true);
+        if (!askSignOut()) {
+            SDL_Log("Signing out of the library from the account menu");
+            library->LogOut(true);
+        }
     }
+}
+
+bool CloudLibraryPanel::askSignOut()
+{
+    if (!designScreen || !designScreen->dialogContainer || !library)
+        return false;
+    // The extra content is one widget of the main UI file: it leaves an earlier question first.
+    std::shared_ptr<sui::Widget> extra;
+    auto found = designScreen->widgets.find("signOutDialogExt");
+    if (found != designScreen->widgets.end())
+        extra = found->second;
+    if (extra && extra->parent)
+        if (auto* old = dynamic_cast<sui::Container*>(extra->parent))
+            old->removeChild(extra);
+    std::shared_ptr<sui::Widget> content = designScreen->dialogContainer->clone();
+    if (content)
+        content->visibility = sui::Visible;
+    if (extra)
+        extra->visibility = sui::Visible;
+    const Lang* lang = sui::Engine::language();
+    const std::string message = lang ? lang->format("msgSignOutQuestion", library->typedEmail) : library->typedEmail;
+    signOutDialog = IY3DDialog::create(content, "vSignOutTitle", message.c_str(), "cloudUser_signOut", "Cancel", extra);
+    if (!signOutDialog)
+        return false;
+    // Keeping the copy is the default: removing it is the user's own choice each time.
+    removeCopyBox = extra ? panels::child<sui::MultiStateButton>(dynamic_cast<sui::Container*>(extra.get()), "removeCopyCheckBox")
+                          : nullptr;
+    if (removeCopyBox)
+        removeCopyBox->setState(0);
+    signOutDialog->addListener(sui::EventCode::Action, &CloudLibraryPanel::onSignOutDialogAction, this);
+    SDL_Log("The sign-out asks first");
+    return true;
+}
+
+void CloudLibraryPanel::onSignOutDialogAction(sui::Event& event)
+{
+    auto* panel = static_cast<CloudLibraryPanel*>(event.data);
+    auto* dialog = dynamic_cast<IY3DDialog*>(event.source);
+    if (!panel || !dialog)
+        return;
+    // The dialog is still delivering this event: it stays held until the next question.
+    const bool removeCopy = panel->removeCopyBox && panel->removeCopyBox->getState() == 1;
+    if (dialog->pressedButton() != "continueButton" || !panel->library)
+        return;
+    SDL_Log("Signing out of the library from the account menu%s", removeCopy ? ", removing this computer's copy" : "");
+    panel->library->removeLocalCopyAtSignOut = removeCopy;
+    panel->library->LogOut(true);
 }
 
 void CloudLibraryPanel::setStatus(Status value)
 {
     if (value < Connected || value > Warning || !status)
         return;
-    status->changeCurrentPage(kStatusPages[value]);
     status_ = value;
+    if (value == Disconnected)
+        offlineReasonKey.clear();
+    showStatusPage();
+}
+
+sui::TextLabel* CloudLibraryPanel::statusWords(Status page) const
+{
+    auto* shown = status ? dynamic_cast<sui::Container*>(status->findWidgetByName(kStatusPages[page]).get()) : nullptr;
+    if (page == Disconnected)
+        shown = shown ? panels::child<sui::Container>(shown, "disconnectedRow") : nullptr;
+    return shown ? panels::child<sui::TextLabel>(shown, "statusText") : nullptr;
+}
+
+std::string CloudLibraryPanel::activityWords() const
+{
+    if (!library || library->pendingUploads <= 0)
+        return std::string();
+    if (library->GetCloud().GetTaskQueue().IsUploadAwaitingReply(*library))
+        return sui::Engine::translated("msgWaitingForServer");
+    if (library->pendingUploads == 1)
+        return sui::Engine::translated("msgUploadingOneDesign");
+    const Lang* lang = sui::Engine::language();
+    const std::string count = std::to_string(library->pendingUploads);
+    return lang ? lang->format("msgUploadingDesigns", count) : count;
+}
+
+void CloudLibraryPanel::showStatusPage()
+{
+    if (!status || status_ < Connected || status_ > Warning)
+        return;
+    // A synchronised library that still sends designs is not done: the busy page says what
+    // goes on instead of a plain "Synchronised".
+    const std::string words = (status_ == Connected || status_ == Connecting) ? activityWords() : std::string();
+    const bool busy = !words.empty();
+    status->changeCurrentPage(kStatusPages[busy ? Connecting : status_]);
+    if (sui::TextLabel* label = statusWords(Connecting)) {
+        if (busy) {
+            label->setTextKey(nullptr);
+            label->setText(words);
+        } else if (label->getTextKey() != "vCloudSyncing") {
+            label->setTextKey("vCloudSyncing");
+        }
+    }
+    if (status_ == Disconnected)
+        showOfflineWords();
+    if (busy && !activityTimerArmed && sui::Engine::running()) {
+        activityTimerArmed = true;
+        activityTimer = std::make_shared<sui::TimerEvent>();
+        // Watched, not held: a page that goes (with the window and the cloud root behind it)
+        // takes its pending look with it.
+        sui::engine().addTimerEvent(kActivityLookMs, this, activityTimer);
+    }
+    invalidateOwner();
+}
+
+std::string CloudLibraryPanel::shownActivity() const
+{
+    if (!status || !status->getCurrentPage() || status->getCurrentPage()->name != kStatusPages[Connecting])
+        return std::string();
+    sui::TextLabel* label = statusWords(Connecting);
+    return label && label->getTextKey().empty() ? label->getText() : std::string();
+}
+
+void CloudLibraryPanel::setOffline(const char* reasonKey)
+{
+    setStatus(Disconnected);
+    offlineReasonKey = reasonKey ? reasonKey : "";
+    showOfflineWords();
+}
+
+void CloudLibraryPanel::showOfflineWords()
+{
+    sui::TextLabel* words = statusWords(Disconnected);
+    if (!words)
+        return;
+    if (offlineReasonKey.empty()) {
+        words->setTextKey("vCloudOffline");
+    } else {
+        words->setTextKey(nullptr);
+        words->setText(sui::Engine::translated(offlineReasonKey.c_str()) + " " + sui::Engine::translated("vCloudOffline"));
+    }
+    // A bar already laid out holds the height of its tallest page: the words may have made the
+    // offline page taller (or shorter again), so the bar is measured anew.
+    if (status->heightUnit != sui::Unit::Content) {
+        status->fitHeightToContent();
+        updateEngine();
+    }
     invalidateOwner();
 }
 
@@ -608,6 +751,7 @@ void CloudLibraryPanel::updateUploadAndSyncProgress()
     const bool busy = library
         && (library->pendingUploads != 0 || library->GetCurrentState() == &CloudLibraryStates::syncing);
     usageBar->setIndeterminate(busy);
+    showStatusPage();
     invalidateOwner();
 }
 
@@ -657,6 +801,7 @@ void CloudLibraryPanel::_copyTo(sui::Widget* target) const
     t->ownerScreen = ownerScreen;
     t->listing = listing;
     t->status_ = status_;
+    t->offlineReasonKey = offlineReasonKey;
 }
 
 std::shared_ptr<sui::Widget> CloudLibraryPanel::_clone() const

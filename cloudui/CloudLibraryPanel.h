@@ -81,6 +81,13 @@ public:
     // computers on the store's site.
     void onCloudUserIconTouch(sui::TouchEvent& event);
     void onCloudUserMenuAction(sui::MenuEvent& event);
+    // Asks before signing out, offering to remove this computer's copy of the library (unticked:
+    // the copy stays). False when the question cannot be shown.
+    bool askSignOut();
+    static void onSignOutDialogAction(sui::Event& event);
+    // The last sign-out question (null before the first) and its box that removes the copy.
+    std::shared_ptr<sui::Screen> signOutDialog;
+    sui::MultiStateButton* removeCopyBox { nullptr };
     // The store's page that signs the browser in with the library's token and then shows the
     // account's computers. It carries the token: never log it.
     std::string manageDevicesUrl() const;
@@ -107,6 +114,12 @@ public:
     // The status the bar shows; -1 before the first setStatus.
     int getStatus() const { return status_; }
     void setWarning(const char* text);
+    // Shows the offline page; `reasonKey` (a language key, or null) says why before the words
+    // that say the library is offline.
+    void setOffline(const char* reasonKey);
+    // The language key of why the offline page says the library is offline; empty when it gives
+    // no reason.
+    const std::string& offlineReason() const { return offlineReasonKey; }
     void updateLastSyncTime();
     void updateUploadAndSyncProgress();
     void onSyncButtonClick(sui::Event& event);
@@ -170,6 +183,8 @@ public:
     void onNameEditorFocusOut(sui::KeyboardEvent& event);
     void onNameEditorKeyDown(sui::KeyboardEvent& event);
     void onTimer(sui::TimerEvent& event);
+    // The busy page's words while a transfer runs ("Uploading 1 design…"); empty otherwise.
+    std::string shownActivity() const;
     void onPropertiesDialogAction(sui::EventTemplate<sui::Widget>& event);
     bool onItemHit(CIwFVec2 point);
     void highlightItem();
@@ -249,6 +264,19 @@ private:
 
     std::vector<std::shared_ptr<CloudEntry>> listing;
     int status_ { -1 };
+    std::string offlineReasonKey;
+    // Writes the offline page's words: the reason, when there is one, then that it is offline.
+    void showOfflineWords();
+    // Shows the page of the status, or, while a signed-in library still uploads, the busy page
+    // with words that say what it does.
+    void showStatusPage();
+    // What the library's transfers do, in words: its uploads, or the wait for the server's
+    // answer to one; empty when nothing is under way.
+    std::string activityWords() const;
+    sui::TextLabel* statusWords(Status page) const;
+    // While words of a transfer show, they are looked at again a few times a second.
+    std::shared_ptr<sui::TimerEvent> activityTimer;
+    bool activityTimerArmed { false };
 
     // Item actions
     sui::Container* itemOf(sui::Widget* widget) const;

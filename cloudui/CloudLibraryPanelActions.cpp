@@ -329,6 +329,11 @@ void CloudLibraryPanel::onGridTouchEnd(sui::TouchEvent& event)
 
 void CloudLibraryPanel::onTimer(sui::TimerEvent& event)
 {
+    if (&event == activityTimer.get()) {
+        activityTimerArmed = false;
+        updateUploadAndSyncProgress();
+        return;
+    }
     if (&event != clickTimer.get() || !selectedItem || clickItem != selectedItem)
         return;
     if (designScreen)

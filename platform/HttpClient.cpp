@@ -118,6 +118,25 @@ HttpReply::Error classify(CURLcode code)
     }
 }
 
+// Failures of the secure connection itself: certificate checks and the TLS handshake.
+bool isTlsFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_USE_SSL_FAILED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 HttpReply failed(HttpReply::Error error, std::string message)
 {
     HttpReply reply;
@@ -181,6 +200,7 @@ HttpReply perform(const HttpRequest& request, bool post)
     const CURLcode code = run(curl, request);
     HttpReply reply;
     reply.error = classify(code);
+    reply.tlsFailed = isTlsFailure(code);
     if (code == CURLE_ABORTED_BY_CALLBACK)
         reply.message = "Callback aborted";
     else if (transfer.tooBig)

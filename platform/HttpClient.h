@@ -27,6 +27,10 @@ struct HttpReply {
     std::string body;
     // Why the transfer failed; empty when it did not.
     std::string message;
+    // The secure connection could not be made (error Failed): the peer's certificate was not
+    // trusted, had expired or names another host, or the TLS handshake itself failed. Callers
+    // say so in words that name it, since a retry alone does not mend it.
+    bool tlsFailed { false };
 
     bool transportError() const { return error != Error::None; }
 };

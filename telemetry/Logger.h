@@ -27,8 +27,9 @@ struct HttpReply;
 //
 // Everything depends on the user's consent, the shared setting "pip", read on every call:
 // 1 taking part; 0 (not asked yet) and 2 (declined) record nothing (not even the anonymous user
-// id) and send nothing. Records already cached stay on disk whatever the answer. Telemetry is best effort: no failure of it
-// reaches the user; each is at most a line in the log.
+// id) and send nothing. Records cached by earlier runs stay on disk until the user turns usage
+// data off (forgetRecords). Telemetry is best effort: no failure of it reaches the user; each is
+// at most a line in the log.
 //
 // Main thread only, but for the sender thread, which owns the record list while it runs.
 class Logger {
@@ -68,6 +69,11 @@ public:
     void send();
     // Ends the sender at once (a transfer in progress is aborted, its record kept) and joins it.
     void stopSending();
+    // The user turned usage data off: the sender ends, and what usage data left on this computer
+    // goes: every file of the cache folder (the records not sent yet, the session's state,
+    // events and jobs) and the user-id file. False when a file could not be removed (it is
+    // logged; the others still go).
+    bool forgetRecords();
 
     // The whole text of a JSON object file; false for an empty, malformed or non-object file.
     static bool loadJson(const std::string& path, rapidjson::Document& document);

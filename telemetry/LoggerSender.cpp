@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "cloud/Cloud.h"
@@ -80,6 +81,33 @@ void Logger::stopSending()
     stop = true;
     joinSender();
     cloud = nullptr;
+}
+
+bool Logger::forgetRecords()
+{
+    stopSending();
+    bool removed = true;
+    const auto remove = [&](const std::string& path) {
+        if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
+            SDL_Log("Cannot remove the usage-data file %s: %d", path.c_str(), errno);
+            removed = false;
+        }
+    };
+    if (!cacheFolderPath.empty()) {
+        std::vector<std::string> names;
+        futils::getDirectoryList(cacheFolderPath, names, "", true);
+        for (const std::string& name : names)
+            remove(joined(cacheFolderPath, name));
+    }
+    if (!userIdPath.empty())
+        remove(userIdPath);
+    // A later consent in this run makes a new user id.
+    userIdLoaded = false;
+    user_id = 0;
+    records.clear();
+    recordIndex = -1;
+    SDL_Log("The usage data kept on this computer was removed");
+    return removed;
 }
 
 void Logger::joinSender()

@@ -3,6 +3,8 @@
 // developer marker. An answered run passes every question in one call and shows the window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <limits>
 
@@ -253,13 +255,15 @@ TEST_F(FirstStartTest, withdrawingConsentStopsTheSenderAtOnce)
     ASSERT_TRUE(standin.waitForRequests(1));
     ASSERT_TRUE(logger.senderActive());
 
-    // Help > the usage-data question, unticked: the transfer in flight ends and its record stays.
+    // Help > the usage-data question, unticked: the transfer in flight ends, and what usage data
+    // kept on this computer goes, the record in flight with the rest.
     w->choose(w->screen->helpMenu, "PerformanceImprovementProgram");
     w->screen->pipOptOutCheckBox->setState(0);
     press("continueButton");
     EXPECT_EQ(w->settings->pip, 2u);
     EXPECT_FALSE(logger.senderActive());
-    EXPECT_FALSE(t3dtest::TempDir::read(waiting).empty());
+    EXPECT_FALSE(std::filesystem::exists(waiting));
+    EXPECT_FALSE(std::filesystem::exists(usage.file("user.id")));
     EXPECT_EQ(standin.requests().size(), 1u);
     // The logger forgets this window's settings before they go.
     static const uint32_t declined = 2;

@@ -98,6 +98,23 @@ TEST_F(CloudPushSocket, reconnectsAfterTheServerCloses)
     ASSERT_TRUE(waitUntil([&] { return identified() == 2; })) << "identified again on the new connection";
 }
 
+// A connection the server ends is a failure the library hears of at once, not only when the
+// next connection, after the reconnect wait, cannot be made.
+TEST_F(CloudPushSocket, aClosedConnectionRaisesTheFailureFlagAtOnce)
+{
+    CloudSocket socket(*library);
+    socket.SetReconnectDelay(std::chrono::hours(1));
+    socket.Open();
+    ASSERT_TRUE(waitUntil([&] { return identified() == 1 && socket.IsConnected(); }));
+    EXPECT_FALSE(socket.PopConnectionFailure());
+    ASSERT_TRUE(standin.dropPushClients());
+    ASSERT_TRUE(waitUntil([&] { return socket.PopConnectionFailure(); }));
+    EXPECT_FALSE(socket.IsConnected());
+    // Closing it here is no failure.
+    socket.Close();
+    EXPECT_FALSE(socket.PopConnectionFailure());
+}
+
 TEST_F(CloudPushSocket, twoLibrariesShareOneLookUp)
 {
     auto second = cloud.AddLibrary("bob@example.org", 1);

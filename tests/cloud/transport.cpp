@@ -232,11 +232,14 @@ TEST_F(CloudTransport, foreignAndMisnamedCertificatesAreRefused)
     cloud->SetCAPath(cloudtest::certificates() + "/ca.pem");
     const platform::HttpReply untrusted = cloud->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
     EXPECT_EQ(untrusted.error, platform::HttpReply::Error::Failed) << untrusted.message;
+    // Told apart from other failures, so that the library can say what went wrong.
+    EXPECT_TRUE(untrusted.tlsFailed) << untrusted.message;
 
     cloud->SetWebApi(misnamed.url(), cloudtest::kSecret);
     cloud->SetCAPath(misnamed.caFile());
     const platform::HttpReply wrongName = cloud->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
     EXPECT_EQ(wrongName.error, platform::HttpReply::Error::Failed) << wrongName.message;
+    EXPECT_TRUE(wrongName.tlsFailed) << wrongName.message;
 
     EXPECT_TRUE(foreign.requests().empty());
     EXPECT_TRUE(misnamed.requests().empty());

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -17,8 +19,11 @@
 #include "sui/MenuPanel.h"
 #include "sui/MultiStateButton.h"
 #include "sui/TextField.h"
+#include "sui/Screen.h"
 #include "sui/TextLabel.h"
+#include "sui/testkit/SuiTestKit.h"
 #include "tests/cloud/CloudStandin.h"
+#include "tests/cloud/TaskHelpers.h"
 #include "tests/cloudui/CloudUiWindow.h"
 #include "tests/cloudui/StandinRoad.h"
 #include "tests/support/LogCapture.h"
@@ -229,6 +234,53 @@ TEST(cloudui_librarypanel, aShownLibraryGetsOneStatusPageFromTheStart)
     page.setLibrary(cached);
     page.resetFolder(false);
     EXPECT_TRUE(window.save(kSuite, "status_offline_from_the_start.png"));
+}
+
+// The words of the busy page follow the designs still to be sent, and only a library that is
+// synchronised or synchronising shows them: offline and in trouble say so instead.
+TEST(cloudui_librarypanel, theBusyPageCountsTheDesignsStillToBeSent)
+{
+    CloudUiWindow window([](Cloud& cloud) { cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret); });
+    CloudLibraryPanel& page = window.library();
+    window.explorer().showLibraryPage();
+    const std::shared_ptr<CloudLibrary> library = window.cloud->AddLibrary(kEmail, 1);
+    ASSERT_TRUE(library);
+    page.setLibrary(library);
+    page.resetFolder(false);
+    const struct {
+        int pending;
+        CloudLibraryPanel::Status status;
+        const char* words;
+        const char* drawn;
+    } cases[] = {
+        { 1, CloudLibraryPanel::Connected, "Uploading 1 design…", "connecting" },
+        { 3, CloudLibraryPanel::Connected, "Uploading 3 designs…", "connecting" },
+        { 2, CloudLibraryPanel::Connecting, "Uploading 2 designs…", "connecting" },
+        { 0, CloudLibraryPanel::Connected, "", "connected" },
+        { 0, CloudLibraryPanel::Connecting, "", "connecting" },
+        { 2, CloudLibraryPanel::Disconnected, "", "disconnected" },
+        { 2, CloudLibraryPanel::Warning, "", "warning" },
+    };
+    for (const auto& c : cases) {
+        library->pendingUploads = c.pending;
+        page.setStatus(c.status);
+        page.updateUploadAndSyncProgress();
+        window.frames(3);
+        const std::string what = std::to_string(c.pending) + " pending, status " + std::to_string(c.status);
+        EXPECT_EQ(page.shownActivity(), c.words) << what;
+        EXPECT_EQ(page.getStatus(), c.status) << what;
+        EXPECT_EQ(clouduitest::drawnStatusPages(page), (std::vector<std::string> { c.drawn })) << what;
+        if (c.pending == 3)
+            saveBothThemes(window, "status_uploading");
+    }
+    // With nothing left to send, the plain busy page says it synchronises again.
+    library->pendingUploads = 0;
+    page.setStatus(CloudLibraryPanel::Connecting);
+    window.frames(3);
+    auto* row = static_cast<sui::Container*>(page.status->getCurrentPage().get());
+    auto* words = dynamic_cast<sui::TextLabel*>(row->findWidgetByName("statusText").get());
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->getText(), english("vCloudSyncing"));
 }
 
 TEST_F(LibraryPage, deepFoldersGetACrumbEachAndCrumbsOrBackGoThere)
@@ -487,6 +539,43 @@ private:
 
 class LibraryRoad : public clouduitest::StandinRoad {
 protected:
+    // Opens the account menu and chooses "Sign out"; true when the question opened.
+    bool askSignOut()
+    {
+        const std::shared_ptr<sui::Screen> earlier = page().signOutDialog;
+        window->click(*page().cloudUserIcon);
+        return chooseRow(*window, 2) && page().signOutDialog && page().signOutDialog != earlier;
+    }
+    sui::Widget* dialogPart(const char* holder, const char* name)
+    {
+        sui::Screen* dialog = page().signOutDialog.get();
+        auto* content = dialog && !dialog->children.empty() ? dynamic_cast<sui::Container*>(dialog->children.front().get()) : nullptr;
+        auto* box = content ? dynamic_cast<sui::Container*>(content->findWidgetByName(holder).get()) : nullptr;
+        return box ? box->findWidgetByName(name).get() : nullptr;
+    }
+    std::string dialogText(const char* name)
+    {
+        auto* label = dynamic_cast<sui::TextLabel*>(dialogPart("body", name));
+        return label ? label->getText() : std::string();
+    }
+    void clickInDialog(const sui::Widget& target)
+    {
+        std::shared_ptr<sui::Screen> dialog = page().signOutDialog;
+        ASSERT_TRUE(dialog);
+        const int x = CloudUiWindow::midX(target);
+        const int y = CloudUiWindow::midY(target);
+        sui::testkit::pushMotion(*dialog, x, y);
+        window->frames(1);
+        sui::testkit::click(window->engine, *dialog, x, y);
+        window->frames(3);
+    }
+    void pressInDialog(const char* button)
+    {
+        sui::Widget* target = dialogPart("buttons", button);
+        ASSERT_TRUE(target) << button;
+        clickInDialog(*target);
+    }
+
     void SetUp() override
     {
         StandinRoad::SetUp();
@@ -572,19 +661,148 @@ TEST_F(LibraryRoad, signingInAgainKeepsTheFolderTheUserIsIn)
     EXPECT_EQ(page().currentFolder, other->index.GetRoot());
 }
 
-TEST_F(LibraryRoad, signingOutFromTheAccountMenuForgetsThePassword)
+TEST_F(LibraryRoad, signingOutFromTheAccountMenuAsksFirstKeepsTheCopyAndForgetsThePassword)
 {
     CloudLibraryPanel& p = page();
     ASSERT_TRUE(p.cloudUserIcon && p.cloudUserMenu);
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
     saveMenuBothThemes(*window, "user_menu", *p.cloudUserIcon);
-    window->click(*p.cloudUserIcon);
-    ASSERT_TRUE(chooseRow(*window, 2));
+    const std::string savedIndex = library->SavedFilePath("index").str('/');
+    ASSERT_TRUE(std::filesystem::exists(savedIndex));
+
+    // The question comes first, in both themes; its Cancel signs nobody out.
+    for (const char* theme : { "dark", "light" }) {
+        window->settings->theme = theme;
+        window->screen->changeTheme();
+        window->frames(20);
+        ASSERT_TRUE(askSignOut());
+        ASSERT_TRUE(p.removeCopyBox);
+        EXPECT_EQ(p.removeCopyBox->getState(), 0) << "keeping the copy is the default";
+        EXPECT_NE(dialogText("message").find(kEmail), std::string::npos) << dialogText("message");
+        EXPECT_TRUE(sui::testkit::screenshot(*p.signOutDialog, sui::testkit::outputDir(kSuite) + "/sign_out_question-"
+                                                                    + theme + ".png"));
+        if (std::string(theme) == "dark") {
+            pressInDialog("cancelButton");
+            window->frames(5);
+            EXPECT_TRUE(window->explorer().libraryPageShown());
+            EXPECT_TRUE(library->IsUserLoggedIn());
+        }
+    }
+    pressInDialog("continueButton");
     ASSERT_TRUE(window->turnUntil([&] { return window->explorer().loginPageShown(); }));
+    // Unticked, this computer keeps its copy for the next sign-in.
+    EXPECT_TRUE(std::filesystem::exists(library->SavedFilePath("index").str('/')));
     EXPECT_TRUE(library->GetPassword().empty());
     EXPECT_STREQ(window->login().getPassword(), "");
     EXPECT_STREQ(window->login().getEmail(), kEmail);
     EXPECT_EQ(window->glue.currentLibrary(), nullptr);
     // This computer was deactivated at the server.
+    ASSERT_TRUE(window->turnUntil([&] {
+        for (const std::string& line : standin.requests())
+            if (line.find("flush_user_library_data") != std::string::npos)
+                return true;
+        return false;
+    }));
+}
+
+// The service going away is shown at once: the push socket's close wakes a sync, whose failed
+// request turns the page offline, long before the socket would try to connect again.
+TEST_F(LibraryRoad, theServiceStoppingShowsOfflineAtOnce)
+{
+    ASSERT_TRUE(window->turnUntil([&] { return synced() && library->socket.IsConnected(); }));
+    EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "connected" }));
+    // No reconnect comes to the rescue while the test waits.
+    library->socket.SetReconnectDelay(std::chrono::hours(1));
+    standin.stop();
+    ASSERT_TRUE(window->turnUntil([&] { return page().getStatus() == CloudLibraryPanel::Disconnected; }))
+        << "still " << page().getStatus() << " in " << library->GetCurrentState()->GetName();
+    window->frames(3);
+    EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "disconnected" }));
+    EXPECT_TRUE(window->explorer().libraryPageShown()) << "the saved library stays browsable";
+    saveBothThemes(*window, "status_service_stopped");
+}
+
+// A transfer says what it does instead of a wordless busy bar under "Synchronised": an upload
+// names the designs it sends, and an upload whose request is sent says it waits for the server.
+TEST_F(LibraryRoad, uploadsSayWhatTheyDoAndTheStatusComesBackWhenTheyEnd)
+{
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
+    const Entry home = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+    ASSERT_TRUE(home);
+    const std::string png = cloudtest::pngBytes(16, 12);
+    const auto save = [&](const char* name) {
+        Entry entry;
+        const std::string bytes = std::string("solid ") + name;
+        const bool stored = library->SaveUserFile(home, name, bytes.data(), static_cast<int>(bytes.size()), {}, png.data(),
+                                                  static_cast<int>(png.size()), {}, entry, false);
+        // As the save window does after storing a design.
+        page().updateUploadAndSyncProgress();
+        return stored;
+    };
+    const std::string uploadingOne = english("msgUploadingOneDesign");
+    const std::string waiting = english("msgWaitingForServer");
+
+    ASSERT_TRUE(save("Lid.stl"));
+    const std::string first = page().shownActivity();
+    EXPECT_TRUE(first == uploadingOne || first == waiting) << first;
+    EXPECT_TRUE(page().usageBar->isIndeterminate());
+    ASSERT_TRUE(window->turnUntil([&] { return library->pendingUploads == 0 && synced(); }));
+    window->frames(3);
+    EXPECT_EQ(page().shownActivity(), "");
+    EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "connected" }));
+
+    // A server that takes the upload and never answers.
+    ASSERT_TRUE(standin.setFault("hang", "upload_cloud_user_created_file"));
+    ASSERT_TRUE(save("Box.stl"));
+    ASSERT_TRUE(window->turnUntil([&] { return page().shownActivity() == waiting; })) << page().shownActivity();
+    EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "connecting" }));
+    EXPECT_EQ(page().getStatus(), CloudLibraryPanel::Connected) << "the library itself is still synchronised";
+    saveBothThemes(*window, "status_waiting_for_server");
+
+}
+
+// Ticked, the sign-out leaves nothing of the library on this computer: the saved index and
+// state, the cached designs and thumbnails, the font packs.
+TEST_F(LibraryRoad, signingOutWithTheBoxTickedRemovesThisComputersCopy)
+{
+    CloudLibraryPanel& p = page();
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
+    const Entry home = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+    ASSERT_TRUE(home);
+    const std::string png = cloudtest::pngBytes(16, 12);
+    Entry saved;
+    ASSERT_TRUE(library->SaveUserFile(home, "Lid.stl", "solid lid", 9, {}, png.data(), static_cast<int>(png.size()), {},
+                                      saved, false));
+    ASSERT_TRUE(window->turnUntil([&] { return library->pendingUploads == 0 && synced(); }));
+    const std::string thumb = window->cloud->GetThumbPath(saved.get()).str('/');
+    const std::string data = window->cloud->GetFilePath(saved.get()).str('/');
+    ASSERT_TRUE(std::filesystem::exists(thumb));
+    ASSERT_TRUE(std::filesystem::exists(data));
+    const std::string fontPack = (window->cloud->GetFontsFolder() / "pack.ttf").str('/');
+    std::ofstream(fontPack) << "font";
+
+    for (const char* theme : { "dark", "light" }) {
+        window->settings->theme = theme;
+        window->screen->changeTheme();
+        window->frames(20);
+        ASSERT_TRUE(askSignOut());
+        ASSERT_TRUE(p.removeCopyBox);
+        clickInDialog(*p.removeCopyBox);
+        EXPECT_EQ(p.removeCopyBox->getState(), 1);
+        EXPECT_TRUE(sui::testkit::screenshot(*p.signOutDialog, sui::testkit::outputDir(kSuite) + "/sign_out_remove_copy-"
+                                                                    + theme + ".png"));
+        if (std::string(theme) == "dark")
+            pressInDialog("cancelButton");
+    }
+    pressInDialog("continueButton");
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().loginPageShown(); }));
+    EXPECT_FALSE(std::filesystem::exists(library->SavedFilePath("index").str('/')));
+    EXPECT_FALSE(std::filesystem::exists(library->SavedFilePath("state").str('/')));
+    EXPECT_FALSE(std::filesystem::exists(thumb));
+    EXPECT_FALSE(std::filesystem::exists(data));
+    EXPECT_FALSE(std::filesystem::exists(fontPack));
+    EXPECT_EQ(window->login().errorText(), "");
+    // The server still deactivates this computer.
     ASSERT_TRUE(window->turnUntil([&] {
         for (const std::string& line : standin.requests())
             if (line.find("flush_user_library_data") != std::string::npos)

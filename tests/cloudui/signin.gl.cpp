@@ -398,6 +398,90 @@ TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
     EXPECT_TRUE(window.explorer().loginPageShown());
 }
 
+// A server whose certificate this computer does not trust is never signed in to: the automatic
+// sign-in ends on the library saved here, offline as with a server that is down, and the page
+// names the refused certificate. In both themes.
+class SignInUntrusted : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SignInUntrusted, theAutomaticSignInEndsOfflineOnTheSavedLibraryAndNamesTheCertificate)
+{
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    // Served with a certificate of a CA of its own, which the window does not trust.
+    cloudtest::Standin foreign({ "--account", std::string(kEmail) + ":" + kPassword },
+                               cloudtest::certificates("", "foreign"));
+    ASSERT_TRUE(foreign.ready());
+    std::string folderId;
+    CloudUiWindow window(
+        [&](Cloud& cloud) {
+            foreign.serve(cloud);
+            cloud.SetCAPath(cloudtest::certificates() + "/ca.pem");
+            auto library = cloud.AddLibrary(kEmail, 1);
+            ASSERT_TRUE(library);
+            library->SetPassword(kPassword);
+            library->SetSignedInOnce();
+            auto root = library->index.GetRoot();
+            auto folder = static_cast<CloudFolderEntry*>(root.get())->CreateFolderChildEntry("Boxes");
+            folderId = folder->GetId();
+            library->index.Add(folder);
+            cloud.SetDefaultLibrary(library->GetFolderName());
+        },
+        GetParam());
+    CloudLibrary* library = window.cloud->FindLibraryByEmail(kEmail).get();
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(window.turnUntil([&] { return window.explorer().libraryPageShown(); }))
+        << "the sign-in form came back instead of the saved library";
+    CloudLibraryPanel& page = window.library();
+    EXPECT_EQ(shownStatus(page), "disconnected");
+    EXPECT_EQ(page.offlineReason(), "msgServerNotTrusted");
+    bool listed = false;
+    for (const auto& entry : page.listedEntries())
+        listed = listed || entry->GetId() == folderId;
+    EXPECT_TRUE(listed) << "the saved library is browsable offline";
+    auto* row = dynamic_cast<sui::Container*>(
+        static_cast<sui::Container*>(page.status->getCurrentPage().get())->findWidgetByName("disconnectedRow").get());
+    ASSERT_TRUE(row);
+    auto* words = dynamic_cast<sui::TextLabel*>(row->findWidgetByName("statusText").get());
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->getText(), english("msgServerNotTrusted") + " " + english("vCloudOffline"));
+    EXPECT_TRUE(words->isReallyVisible());
+    EXPECT_TRUE(foreign.requests().empty()) << "a request reached the untrusted server";
+    EXPECT_TRUE(window.save(kSuite, std::string("signin_untrusted_certificate_") + GetParam() + ".png"));
+
+    // Tried again later, still refused: the page stays offline and keeps saying why.
+    ASSERT_TRUE(library->syncTimerArmed) << "an untrusted server is never tried again";
+    library->timerDue = std::chrono::steady_clock::now();
+    ASSERT_TRUE(window.turnUntil([&] { return !library->syncTimerArmed; }));
+    ASSERT_TRUE(window.turnUntil([&] { return library->syncTimerArmed && library->GetCurrentState() == &states::disconnected; }));
+    EXPECT_EQ(shownStatus(page), "disconnected");
+    EXPECT_EQ(page.offlineReason(), "msgServerNotTrusted");
+}
+
+INSTANTIATE_TEST_SUITE_P(cloudui_signin, SignInUntrusted, ::testing::Values("light", "dark"));
+
+// A sign-in from the form to such a server says why it failed, instead of a bare failure.
+TEST(SignInUntrustedForm, aSignInFromTheFormNamesTheRefusedCertificate)
+{
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    cloudtest::Standin foreign({ "--account", std::string(kEmail) + ":" + kPassword },
+                               cloudtest::certificates("", "foreign"));
+    ASSERT_TRUE(foreign.ready());
+    CloudUiWindow window([&](Cloud& cloud) {
+        foreign.serve(cloud);
+        cloud.SetCAPath(cloudtest::certificates() + "/ca.pem");
+    });
+    window.type(*window.formChild<sui::TextField>("email"), kEmail);
+    window.type(*window.formChild<sui::TextField>("password"), kPassword);
+    window.click(*window.formChild<sui::Widget>("signInButton"));
+    ASSERT_TRUE(window.turnUntil([&] {
+        CloudLibrary* library = window.cloud->FindLibraryByEmail(kEmail).get();
+        return library && library->GetCurrentState() == &states::disconnected && window.explorer().loginPageShown();
+    }));
+    EXPECT_EQ(window.login().errorText(), english("msgServerNotTrusted"));
+    EXPECT_TRUE(window.save(kSuite, "signin_untrusted_certificate_form.png"));
+}
+
 }  // namespace
 
 // ---- what keeps the account safe ----

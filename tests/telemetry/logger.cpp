@@ -289,6 +289,36 @@ TEST(telemetry_logger, consentGivenAtStartUpRecordsTheRunFromThere)
     EXPECT_EQ(recordNames(rig.cache()).size(), 1u);
 }
 
+// Turning usage data off leaves nothing of it behind: the records not sent, the state, events
+// and jobs of the session, and the user id kept across runs; nothing is written after.
+TEST(telemetry_logger, turningUsageDataOffRemovesItsFilesAndTheUserId)
+{
+    LoggerRig rig;
+    seedEarlierRun(rig);
+    ASSERT_TRUE(rig.init(1));
+    SizeEvent event(4);
+    rig.logger->logEvent(event);
+    ASSERT_TRUE(telemetrytest::exists(rig.cached("sstate.json")));
+    ASSERT_TRUE(telemetrytest::exists(rig.cached("sevents.json")));
+    ASSERT_TRUE(telemetrytest::exists(rig.dir.file("prefs/user.id")));
+    ASSERT_FALSE(recordNames(rig.cache()).empty());
+    // The jobs file of the session goes too.
+    rig.dir.write("pipc/sjobs.json", R"([{"job":1})");
+
+    rig.consent = 2;
+    EXPECT_TRUE(rig.logger->forgetRecords());
+    EXPECT_EQ(telemetrytest::namesIn(rig.cache()), std::vector<std::string> {});
+    EXPECT_FALSE(telemetrytest::exists(rig.dir.file("prefs/user.id")));
+
+    // The rest of the run records nothing more.
+    rig.logger->logEvent(event);
+    rig.logger->checkpoint("shutdownStart");
+    rig.logger->quit();
+    EXPECT_EQ(telemetrytest::namesIn(rig.cache()), std::vector<std::string> {});
+    // Nothing to remove is no failure.
+    EXPECT_TRUE(rig.logger->forgetRecords());
+}
+
 TEST(telemetry_logger, monitorsAreListedWithTheirFailures)
 {
     // Without the video subsystem no display mode can be read.

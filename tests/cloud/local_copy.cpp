@@ -1,0 +1,134 @@
+// Removing this computer's copy of a library after a sign-out: what goes, what another account
+// here still needs, and the designs that exist only here, which keep everything.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudIndex.h"
+#include "cloud/CloudLibrary.h"
+#include "cloud/ICloudMan.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Entry = std::shared_ptr<CloudEntry>;
+namespace fs = std::filesystem;
+
+std::string fileId(int n)
+{
+    const std::string digits = std::to_string(n);
+    return std::string(32 - digits.size(), '1') + digits;
+}
+
+void touch(const std::string& path)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "bytes";
+}
+
+bool exists(const std::string& path)
+{
+    return fs::exists(fs::symlink_status(path));
+}
+
+class CloudLocalCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        library = cloud.AddLibrary("ada@example.org", 1);
+        ASSERT_TRUE(library);
+        home = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+        ASSERT_TRUE(home);
+        library->SetSignedInOnce();
+    }
+    // A design of the library whose copy and thumbnail lie in the shared caches.
+    Entry addCached(CloudLibrary& owner, int n, const char* name)
+    {
+        Entry e(CloudEntry::CreateEntry(home.get(), fileId(n).c_str(), name));
+        EXPECT_TRUE(owner.index.Add(e));
+        touch(cloud.GetFilePath(e.get()).str('/'));
+        touch(cloud.GetThumbPath(e.get()).str('/'));
+        return e;
+    }
+    bool cached(const Entry& e) const
+    {
+        return exists(cloud.GetFilePath(e.get()).str('/')) || exists(cloud.GetThumbPath(e.get()).str('/'));
+    }
+    std::string folder() const { return library->GetFolder().str('/'); }
+    std::string kit() const { return (cloud.GetKitsFolder() / "kit-1" / "part.stl").str('/'); }
+    std::string fontPack() const { return (cloud.GetFontsFolder() / "pack.ttf").str('/'); }
+
+    t3dtest::TempDir shared;
+    ICloudMan man;
+    Cloud cloud { filesystem::path(shared.path()), man };
+    std::shared_ptr<CloudLibrary> library;
+    Entry home;
+};
+
+TEST_F(CloudLocalCopy, theOnlyAccountsCopyGoesWholeAndTheLibraryStartsOver)
+{
+    const Entry lid = addCached(*library, 1, "Lid.stl");
+    ASSERT_TRUE(library->Save(false));
+    touch(kit());
+    touch(fontPack());
+    touch(folder() + "/thumbs/left-over.png");
+    library->lastSyncTime = 1700000000;
+
+    EXPECT_TRUE(library->RemoveLocalCopy());
+    EXPECT_FALSE(cached(lid));
+    EXPECT_FALSE(exists(kit()));
+    EXPECT_FALSE(exists(fontPack()));
+    EXPECT_FALSE(exists(folder() + "/thumbs/left-over.png"));
+    EXPECT_FALSE(exists(library->SavedFilePath("index").str('/')));
+    EXPECT_FALSE(exists(library->SavedFilePath("state").str('/')));
+    // Empty places for a later sign-in, and the library as one never synchronised here.
+    EXPECT_TRUE(fs::is_directory(folder() + "/thumbs"));
+    EXPECT_TRUE(fs::is_directory(folder() + "/cache"));
+    EXPECT_FALSE(library->index.FindEntryById(lid));
+    EXPECT_EQ(library->lastSyncTime, 0u);
+    EXPECT_FALSE(library->IsSignedInOnce());
+    // A later save works in the emptied folder.
+    EXPECT_TRUE(library->Save(false));
+}
+
+TEST_F(CloudLocalCopy, whatAnotherAccountHereListsStays)
+{
+    const Entry lid = addCached(*library, 1, "Lid.stl");
+    const Entry box = addCached(*library, 2, "Box.stl");
+    auto other = cloud.AddLibrary("bob@example.org", 1);
+    ASSERT_TRUE(other);
+    Entry alsoListed(CloudEntry::CreateEntry(home.get(), fileId(2).c_str(), "Box.stl"));
+    ASSERT_TRUE(other->index.Add(alsoListed));
+    touch(kit());
+    touch(fontPack());
+
+    EXPECT_TRUE(library->RemoveLocalCopy());
+    EXPECT_FALSE(cached(lid));
+    EXPECT_TRUE(exists(cloud.GetFilePath(box.get()).str('/')));
+    EXPECT_TRUE(exists(cloud.GetThumbPath(box.get()).str('/')));
+    EXPECT_TRUE(exists(kit()));
+    EXPECT_TRUE(exists(fontPack()));
+}
+
+// A design saved here and not uploaded yet exists nowhere else: nothing is removed.
+TEST_F(CloudLocalCopy, aDesignNotUploadedYetKeepsEverything)
+{
+    const Entry lid = addCached(*library, 1, "Lid.stl");
+    Entry waiting(CloudEntry::CreateEntry(home.get(), fileId(3).c_str(), "Unsent.stl"));
+    waiting->SetVariable("_loc", "1");
+    ASSERT_TRUE(library->index.Add(waiting));
+    ASSERT_TRUE(library->Save(false));
+    touch(fontPack());
+
+    EXPECT_FALSE(library->RemoveLocalCopy());
+    EXPECT_TRUE(cached(lid));
+    EXPECT_TRUE(exists(fontPack()));
+    EXPECT_TRUE(exists(library->SavedFilePath("index").str('/')));
+    EXPECT_TRUE(library->index.FindEntryById(waiting));
+}
+
+}  // namespace
