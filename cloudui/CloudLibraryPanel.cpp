@@ -413,6 +413,9 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool cle
             if (!listed)
                 crumbs->trimToNext();
         }
+        // Further ahead, a folder moved elsewhere since the trail was made.
+        if (const size_t moved = searchMode ? 0 : firstMovedCrumb(); moved > crumbs->selectedIndex())
+            trimCrumbsFrom(moved);
     }
     showListing(entries);
     if (dataView)
@@ -429,6 +432,35 @@ void CloudLibraryPanel::showListing(CloudIndex::EntryList& entries)
 }
 
 // ---- navigation ----
+
+size_t CloudLibraryPanel::firstMovedCrumb()
+{
+    if (!crumbs || !library)
+        return 0;
+    std::shared_ptr<CloudEntry> parent = library->index.GetRoot();
+    for (size_t at = 2; at <= crumbs->lastIndex() && at < crumbs->children.size(); at += 2) {
+        const size_t k = crumbIndex(crumbs->children[at].get());
+        // A results crumb carries no folder: nothing after it is asked about.
+        if (k == 0 || k >= crumbFolders.size())
+            return 0;
+        std::shared_ptr<CloudEntry> stored = library->index.FindEntryById(crumbFolders[k]);
+        if (!stored || !library->index.HasEntry(stored, parent))
+            return at;
+        crumbFolders[k] = stored;
+        parent = std::move(stored);
+    }
+    return 0;
+}
+
+void CloudLibraryPanel::trimCrumbsFrom(size_t position)
+{
+    if (!crumbs || position < 2)
+        return;
+    if (crumbs->selectedIndex() >= position)
+        crumbs->select(position - 2, false);
+    while (crumbs->lastIndex() >= position)
+        crumbs->trim();
+}
 
 size_t CloudLibraryPanel::crumbIndex(const sui::Widget* crumb)
 {
@@ -482,6 +514,10 @@ void CloudLibraryPanel::onBreadcrumbsAction(sui::Event&)
 {
     if (!crumbs)
         return;
+    // A folder moved away since the trail was made is not shown where it no longer is: the
+    // crumb goes, and the folder it stood in is shown.
+    if (const size_t moved = searchMode ? 0 : firstMovedCrumb(); moved != 0)
+        trimCrumbsFrom(moved);
     if (std::shared_ptr<CloudEntry> folder = crumbFolder(crumbs->selectedCrumb().get()))
         changeFolder(folder);
 }

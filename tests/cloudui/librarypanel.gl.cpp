@@ -311,6 +311,38 @@ TEST_F(LibraryPage, aShownFolderThatIsGoneGivesWayToTheRoot)
     EXPECT_EQ(p.currentFolder, library->index.GetRoot());
 }
 
+// A folder moved on another computer is not offered where it stood: its crumb ahead goes when
+// the page is refreshed, and a click on a crumb the page has not refreshed yet shows the folder
+// it stood in rather than a folder that is no longer there.
+TEST_F(LibraryPage, crumbsOfFoldersMovedElsewhereAreNoLongerOffered)
+{
+    CloudLibraryPanel& p = page();
+    CloudIndex& index = library->index;
+    const auto folderOf = [&](const Entry& e) { return dynamic_cast<CloudFolderEntry*>(index.FindEntryById(e).get()); };
+    open(projects);
+    open(boxes);
+    open(lids);
+    window.click(*p.crumbs->children[2]);
+    ASSERT_EQ(p.currentFolder, projects);
+    ASSERT_EQ(p.crumbs->lastIndex(), 6u);
+
+    // Lids now lives in Bins: the refresh after the sync drops its crumb, Boxes stays ahead.
+    ASSERT_TRUE(index.Move(index.FindEntryById(lids), folderOf(bins), "Lids"));
+    p.resetFolder(true);
+    EXPECT_EQ(p.currentFolder, projects);
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot"), "Projects", "Boxes" }));
+    EXPECT_EQ(p.crumbs->selectedIndex(), 2u);
+
+    // Boxes moved to the root before the page heard of it: its crumb shows Projects instead.
+    ASSERT_TRUE(index.Move(index.FindEntryById(boxes), dynamic_cast<CloudFolderEntry*>(index.GetRoot().get()), "Boxes"));
+    window.click(*p.crumbs->children[4]);
+    EXPECT_EQ(p.currentFolder->GetId(), projects->GetId());
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot"), "Projects" }));
+    EXPECT_EQ(p.crumbs->selectedIndex(), 2u);
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Bins", "Gift box.stl" }));
+    saveBothThemes(window, "crumbs_after_move");
+}
+
 TEST_F(LibraryPage, theViewButtonSwitchesBetweenIconsAndListAndTheChoiceIsKept)
 {
     CloudLibraryPanel& p = page();
