@@ -13,6 +13,7 @@
 #include "cloud/CloudLibrary.h"
 #include "cloud/CloudLibraryStates.h"
 #include "cloudui/CloudDataView.h"
+#include "cloudui/CloudUiText.h"
 #include "core/futils.h"
 #include "panels/ChildLookup.h"
 #include "sui/Breadcrumbs.h"
@@ -629,11 +630,9 @@ void CloudLibraryPanel::updateLastSyncTime()
     const std::time_t when = static_cast<std::time_t>(library->lastSyncTime);
     std::tm local {};
     localtime_r(&when, &local);
-    char formatted[40];
-    if (std::strftime(formatted, sizeof formatted, "%x %X", &local) == 0)
-        formatted[0] = '\0';
+    const std::string formatted = cloudui::localDate(local, true);
     const Lang* lang = sui::Engine::language();
-    lastSyncTime->setText(lang ? lang->format("LastSyncedTime", formatted) : std::string(formatted));
+    lastSyncTime->setText(lang ? lang->format("LastSyncedTime", formatted) : formatted);
     lastSyncTime->visibility = sui::Visible;
 }
 

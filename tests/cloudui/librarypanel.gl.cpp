@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -341,6 +342,42 @@ TEST_F(LibraryPage, crumbsOfFoldersMovedElsewhereAreNoLongerOffered)
     EXPECT_EQ(p.crumbs->selectedIndex(), 2u);
     EXPECT_EQ(names(p), (std::vector<std::string> { "Bins", "Gift box.stl" }));
     saveBothThemes(window, "crumbs_after_move");
+}
+
+// The time of the last sync is written as the chosen language writes dates, not as the process
+// locale does (month first whatever the language).
+TEST_F(LibraryPage, theLastSyncTimeFollowsTheLanguagesDateForm)
+{
+    CloudLibraryPanel& p = page();
+    ASSERT_TRUE(p.lastSyncTime);
+    std::tm when {};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 14;
+    when.tm_hour = 7;
+    when.tm_min = 32;
+    when.tm_sec = 15;
+    when.tm_isdst = -1;
+    library->lastSyncTime = static_cast<uint64_t>(std::mktime(&when));
+    const struct Case {
+        const char* language;
+        const char* shown;
+    } cases[] = {
+        { "en", "Last synchronised 12/14/2026 07:32" },
+        { "de", "Zuletzt synchronisiert: 14.12.2026 07:32" },
+        { "fr", "14/12/2026 07:32" },
+        { "ru", "14.12.2026 07:32" },
+        { "ko", "2026. 12. 14. 07:32" },
+        { "jp", "2026/12/14 07:32" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        window.screen->changeLanguage(c.language);
+        p.updateLastSyncTime();
+        const std::string shown = p.lastSyncTime->getText();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    }
+    window.screen->changeLanguage("en");
 }
 
 TEST_F(LibraryPage, theViewButtonSwitchesBetweenIconsAndListAndTheChoiceIsKept)
