@@ -25,6 +25,8 @@ public:
     virtual bool NeedsUpdate() const = 0;
     // The download page of the last usable answer; empty when it gave none.
     virtual std::string ManualUpdateUrl() const = 0;
+    // The newest version the last usable answer named; empty when it named none.
+    virtual std::string LatestVersion() const = 0;
 
     // Set by the owner after construction, before the first check.
     Callback callback { nullptr };

@@ -32,6 +32,7 @@ public:
     bool IsConnectionError() const override { return connectionError; }
     bool NeedsUpdate() const override { return needsUpdate; }
     std::string ManualUpdateUrl() const override { return manualUpdateUrl; }
+    std::string LatestVersion() const override { return latestVersion; }
     bool IsChecking() const { return checking; }
     // The request text of one check (a fresh token and signature each time).
     std::string requestText() const;

@@ -9,6 +9,7 @@
 
 #include "cloud/Cloud.h"
 #include "cloudui/CloudThumbnail.h"
+#include "cloudui/CloudUiText.h"
 #include "core/strutil.h"
 #include "sui/Engine.h"
 #include "sui/Image.h"
@@ -175,11 +176,8 @@ void CloudDataView::refreshFile(sui::Container* item, const CloudEntry& entry)
     auto* date = part<sui::TextLabel>(item, "date");
     if (!gridMode && date && date->getText().empty() && file) {
         std::tm modified = file->GetModificationDate();
-        if (modified.tm_year != 0) {
-            char buffer[40];
-            if (std::strftime(buffer, sizeof buffer, "%x", &modified) > 0)
-                date->setText(buffer);
-        }
+        if (modified.tm_year != 0)
+            date->setText(cloudui::localDate(modified, false));
     }
 
     // The download bar: over the picture in the grid, in the date's place in the list. An item

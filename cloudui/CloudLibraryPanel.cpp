@@ -14,6 +14,7 @@
 #include "cloud/CloudLibrary.h"
 #include "cloud/CloudLibraryStates.h"
 #include "cloudui/CloudDataView.h"
+#include "cloudui/CloudUiText.h"
 #include "core/futils.h"
 #include "panels/ChildLookup.h"
 #include "sui/Breadcrumbs.h"
@@ -421,6 +422,9 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool cle
             if (!listed)
                 crumbs->trimToNext();
         }
+        // Further ahead, a folder moved elsewhere since the trail was made.
+        if (const size_t moved = searchMode ? 0 : firstMovedCrumb(); moved > crumbs->selectedIndex())
+            trimCrumbsFrom(moved);
     }
     showListing(entries);
     if (dataView)
@@ -437,6 +441,35 @@ void CloudLibraryPanel::showListing(CloudIndex::EntryList& entries)
 }
 
 // ---- navigation ----
+
+size_t CloudLibraryPanel::firstMovedCrumb()
+{
+    if (!crumbs || !library)
+        return 0;
+    std::shared_ptr<CloudEntry> parent = library->index.GetRoot();
+    for (size_t at = 2; at <= crumbs->lastIndex() && at < crumbs->children.size(); at += 2) {
+        const size_t k = crumbIndex(crumbs->children[at].get());
+        // A results crumb carries no folder: nothing after it is asked about.
+        if (k == 0 || k >= crumbFolders.size())
+            return 0;
+        std::shared_ptr<CloudEntry> stored = library->index.FindEntryById(crumbFolders[k]);
+        if (!stored || !library->index.HasEntry(stored, parent))
+            return at;
+        crumbFolders[k] = stored;
+        parent = std::move(stored);
+    }
+    return 0;
+}
+
+void CloudLibraryPanel::trimCrumbsFrom(size_t position)
+{
+    if (!crumbs || position < 2)
+        return;
+    if (crumbs->selectedIndex() >= position)
+        crumbs->select(position - 2, false);
+    while (crumbs->lastIndex() >= position)
+        crumbs->trim();
+}
 
 size_t CloudLibraryPanel::crumbIndex(const sui::Widget* crumb)
 {
@@ -490,6 +523,10 @@ void CloudLibraryPanel::onBreadcrumbsAction(sui::Event&)
 {
     if (!crumbs)
         return;
+    // A folder moved away since the trail was made is not shown where it no longer is: the
+    // crumb goes, and the folder it stood in is shown.
+    if (const size_t moved = searchMode ? 0 : firstMovedCrumb(); moved != 0)
+        trimCrumbsFrom(moved);
     if (std::shared_ptr<CloudEntry> folder = crumbFolder(crumbs->selectedCrumb().get()))
         changeFolder(folder);
 }
@@ -736,11 +773,9 @@ void CloudLibraryPanel::updateLastSyncTime()
     const std::time_t when = static_cast<std::time_t>(library->lastSyncTime);
     std::tm local {};
     localtime_r(&when, &local);
-    char formatted[40];
-    if (std::strftime(formatted, sizeof formatted, "%x %X", &local) == 0)
-        formatted[0] = '\0';
+    const std::string formatted = cloudui::localDate(local, true);
     const Lang* lang = sui::Engine::language();
-    lastSyncTime->setText(lang ? lang->format("LastSyncedTime", formatted) : std::string(formatted));
+    lastSyncTime->setText(lang ? lang->format("LastSyncedTime", formatted) : formatted);
     lastSyncTime->visibility = sui::Visible;
 }
 

@@ -255,6 +255,12 @@ private:
     void leaveSearchMode();
     // Whether the shown folder is still where its crumbs say (it then becomes the index's entry).
     bool keepCurrentFolder();
+    // The position of the first crumb whose folder is no longer in the folder of the crumb before
+    // it (moved or removed on another computer), 0 when there is none; the crumbs before it name
+    // the index's own entries again.
+    size_t firstMovedCrumb();
+    // Drops the crumbs from that position on (a trail that leads nowhere is not offered).
+    void trimCrumbsFrom(size_t position);
     // Watches the sort menu's life, so that the destructor never reaches a menu already gone.
     std::weak_ptr<sui::PopupMenuItem> sortByMenuOwner;
     void updateEngine();

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "app/DesignScreen.h"
+#include "app/NotificationManager.h"
 #include "cloud/Cloud.h"
 #include "cloud/CloudLibrary.h"
 #include "core/CloudUtils.h"
@@ -653,9 +654,12 @@ void CloudLibraryPanel::deleteSelection()
     auto bin = recycleBin();
     auto* binFolder = dynamic_cast<CloudFolderEntry*>(bin.get());
     if (binFolder && !currentFolderInBin()) {
-        // Outside the bin nothing is asked: the entries go into it.
+        // Outside the bin nothing is asked: the entries go into it, and a card says where they went.
+        bool moved = false;
         for (const auto& entry : selection)
-            library->index.Move(entry, binFolder, entry->GetName().c_str());
+            moved = library->index.Move(entry, binFolder, entry->GetName().c_str()) || moved;
+        if (moved && designScreen && designScreen->notificationManager)
+            designScreen->notificationManager->showCloudNotification("libMovedToBin", "CLOUD_ID_RECYCLE_BIN");
     } else {
         // In the bin (or in a library without one) the deletion is for good: it is asked.
         const std::string question = selection.size() == 1

@@ -37,6 +37,24 @@ bool equalsNoCase(const std::string& a, const std::string& b)
     return true;
 }
 
+// The name a file of a known type is stored under: it keeps its type whatever the name typed
+// says. Another known type's extension at the end is taken for the file's own (an OBJ renamed
+// "Zebra.stl" is stored as "Zebra.obj", not "Zebra.stl.obj"); a name without one gets it.
+std::string storedName(std::string name, const std::string& extension)
+{
+    if (extension.empty())
+        return name;
+    const std::string typed = CloudUtils::GetFileExtension(name);
+    if (equalsNoCase(typed, extension))
+        return name;
+    if (typed.size() > 1 && file_types::getFileExtensionType(typed.c_str() + 1) != file_types::FT_UNKNOWN)
+        name.erase(name.size() - typed.size());
+    // The stem may have ended in spaces before the extension that went.
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name.empty() ? name : name + extension;
+}
+
 unsigned idOf(const sui::Widget* item) { return item ? static_cast<unsigned>(std::strtoul(item->name.c_str(), nullptr, 10)) : 0; }
 
 sui::TextLabel* labelOf(sui::Widget* item)
@@ -233,7 +251,7 @@ void CloudPropertiesDialog::enableSave()
 
 void CloudPropertiesDialog::onPropNameChange(sui::TextEvent&)
 {
-    const std::string name = trimSpaces(getName());
+    const std::string name = storedName(trimSpaces(getName()), extension);
     canSave = !name.empty() && !equalsNoCase(name, extension) ? 1 : 0;
     enableSave();
 }
@@ -261,9 +279,7 @@ void CloudPropertiesDialog::onButtonClick(sui::Event& event)
 
 void CloudPropertiesDialog::save()
 {
-    std::string name = trimSpaces(getName());
-    if (!extension.empty() && !equalsNoCase(CloudUtils::GetFileExtension(name), extension))
-        name += extension;
+    const std::string name = storedName(trimSpaces(getName()), extension);
     if (nameField)
         nameField->setText(name);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "sui/Engine.h"
@@ -21,6 +22,19 @@ inline std::string formatted(const char* key, const std::string& argument)
 {
     const Lang* lang = sui::Engine::language();
     return lang ? lang->format(key, argument) : argument;
+}
+
+// A date (and, with `withTime`, its time of day) in the form the current language writes it: the
+// translation gives the pattern, so a German reads 14.12.2026 where an American reads 12/14/2026.
+// Patterns hold numbers only, so the process locale changes nothing.
+inline std::string localDate(const std::tm& when, bool withTime)
+{
+    std::string pattern;
+    if (!sui::Engine::translate(pattern, withTime ? "fmtDateTime" : "fmtDate"))
+        pattern = withTime ? "%Y-%m-%d %H:%M" : "%Y-%m-%d";
+    char buffer[64];
+    const size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &when);
+    return std::string(buffer, length);
 }
 
 // The text without the blanks at either end (blanks only: typed names keep their tabs).

@@ -280,9 +280,16 @@ void LibraryExplorer::onLinkoraContextMenuAction(sui::EventTemplate<sui::PopupMe
         screen->importFile(path, path, 2);
         return;
     }
-    screen->newFile();
+    // A new tab named after the kit item, as a library design's tab is named after its entry; the
+    // name carries no folder, so a save asks where it goes rather than writing into the kit.
+    SRscene* scene = screen->createTemporaryScene();
+    if (!scene)
+        return;
+    filesystem::path named(selected.filename());
+    named.replace_extension("y3d");
+    scene->setStorage(named, false);
     sui::engine().setKeyboardFocus(nullptr);
-    screen->importFile(path, path, 0);
+    screen->importFile(scene, path, path, 0);
 }
 
 void LibraryExplorer::dragIntoScene(const std::shared_ptr<CloudEntry>& entry)

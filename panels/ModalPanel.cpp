@@ -10,9 +10,6 @@
 
 namespace {
 
-// The window behind the panel is dimmed enough to tell it waits, not so much that its content
-// (the question is often about it) cannot be seen.
-constexpr CIwColour kDimming { 0, 0, 0, 96 };
 // A window that leaves less than this around the panel on a side cannot hold it.
 constexpr float kHostMargin = 16.0f;
 
@@ -91,7 +88,7 @@ bool ModalPanel::show()
         layer->visibility = sui::Overlapping;
         layer->gravity = sui::Center;
         layer->alignment = sui::Center;
-        layer->backgroundColor = kDimming;
+        layer->backgroundColor = ModalPanel::kDimming;
         layer->addChild(panel);
         host->addChild(layer);
         host->invalidate();

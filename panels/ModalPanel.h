@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "graphics/CIwColour.h"
 #include "panels/DialogFocus.h"
 
 namespace sui {
@@ -20,6 +21,10 @@ class Y3DDialog;
 // and "cancelButton") only when it gets a window of its own.
 class ModalPanel {
 public:
+    // The window behind a modal panel or window is dimmed enough to tell it waits, not so much
+    // that its content (the question is often about it) cannot be seen.
+    static constexpr CIwColour kDimming { 0, 0, 0, 96 };
+
     explicit ModalPanel(std::shared_ptr<sui::Container> panel);
     ~ModalPanel();
     ModalPanel(const ModalPanel&) = delete;

@@ -10,7 +10,10 @@
 #include "cloud/SoftwareUpdate.h"
 #include "app/Y3DSettings.h"
 #include "core/futils.h"
+#include "core/strutil.h"
+#include "panels/ModalPanel.h"
 #include "platform/Launcher.h"
+#include "sui/Container.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/TextButton.h"
@@ -34,6 +37,21 @@ void setButtonKey(const std::shared_ptr<sui::Widget>& widget, const char* key)
 {
     if (auto* button = dynamic_cast<sui::TextLabel*>(widget.get()))
         button->setTextKey(key);
+}
+
+// The offer names the version offered and the one installed, so the user can tell what changes.
+std::string newVersionText(const std::string& name, const std::string& latest)
+{
+    const Lang* lang = sui::Engine::language();
+    if (!lang)
+        return "AutoUpdateNewVersion";
+    if (latest.empty())
+        return lang->format("AutoUpdateNewVersion", name);
+    std::string text = lang->key("AutoUpdateVersions");
+    strutil::replaceAll(text, "%1", name);
+    strutil::replaceAll(text, "%2", latest);
+    strutil::replaceAll(text, "%3", StartupSlideShow::kVersion);
+    return text;
 }
 
 }  // namespace
@@ -119,6 +137,7 @@ void UpdateDialog::show(bool startup)
             setParentScreen(designScreen);
         setButtonKey(okButton, "ok");
         setButtonKey(cancelButton, "cancel");
+        dimMainWindow(true);
     }
     sui::Screen::show();
     invalidate();
@@ -160,10 +179,9 @@ void UpdateDialog::showOutcome()
         setMessageKey("tAutoUpdateError");
     } else if (checker->NeedsUpdate()) {
         SDL_Log("The update window offers the newer version");
-        const Lang* lang = sui::Engine::language();
         const std::string name = designScreen ? designScreen->title : std::string(DesignScreen::kTitle);
         if (message)
-            message->setText(lang ? lang->format("AutoUpdateNewVersion", name) : std::string("AutoUpdateNewVersion"));
+            message->setText(newVersionText(name, checker->LatestVersion()));
         setVisibility(downloadButton, sui::Visible);
         downloadOffered = true;
     } else if (startupMode) {
@@ -205,6 +223,8 @@ void UpdateDialog::onWindowClose(sui::Event& event)
 {
     // The window closes after this (the event is not cancelled); only the sequence goes on.
     UpdateDialog* dialog = self(event);
+    if (dialog)
+        dialog->dimMainWindow(false);
     if (!dialog || !dialog->startupMode || dialog->left)
         return;
     dialog->left = true;
@@ -214,6 +234,7 @@ void UpdateDialog::onWindowClose(sui::Event& event)
 
 void UpdateDialog::leave()
 {
+    dimMainWindow(false);
     close();
     if (!startupMode || left)
         return;
@@ -226,4 +247,26 @@ void UpdateDialog::setMessageKey(const char* key)
 {
     if (message)
         message->setTextKey(key);
+}
+
+void UpdateDialog::dimMainWindow(bool on)
+{
+    if (on && !dimming && designScreen) {
+        dimming = std::make_shared<sui::Container>();
+        dimming->name = "updateDialogDimming";
+        dimming->width = 1.0f;
+        dimming->widthUnit = sui::Unit::Percent;
+        dimming->height = 1.0f;
+        dimming->heightUnit = sui::Unit::Percent;
+        dimming->visibility = sui::Overlapping;
+        dimming->backgroundColor = ModalPanel::kDimming;
+        designScreen->addChild(dimming);
+        designScreen->invalidate();
+    } else if (!on && dimming) {
+        if (designScreen) {
+            designScreen->removeChild(dimming.get());
+            designScreen->invalidate();
+        }
+        dimming.reset();
+    }
 }

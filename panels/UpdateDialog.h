@@ -12,6 +12,7 @@ class DesignScreen;
 class Y3DSettings;
 
 namespace sui {
+class Container;
 class TextLabel;
 }
 
@@ -59,8 +60,12 @@ public:
     // so a completion arriving now must not continue it a second time.
     bool left { false };
 
+    // Dims the main window while the window is open from the menu, as behind every question.
+    std::shared_ptr<sui::Container> dimming;
+
 private:
     void showOutcome();
+    void dimMainWindow(bool on);
     // Leaves the window; in start-up mode the first-start sequence goes on, once.
     void leave();
     void setMessageKey(const char* key);

@@ -10,6 +10,7 @@
 
 #include "core/LongWork.h"
 #include "core/futils.h"
+#include "core/strutil.h"
 #include "core/file_types.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "graphics/CIwMaterial.h"
@@ -47,6 +48,28 @@ void forSnapPoints(std::vector<snapPoint>& points, unsigned first, unsigned last
     const size_t end = std::min<size_t>(last, points.size());
     for (size_t i = first; i < end; ++i)
         f(points[i]);
+}
+
+// Asks whether to show what could not be read of a file; true for Yes. The question names the file.
+bool askPartlyRead(const std::string& name)
+{
+    std::string text;
+    if (!sui::Engine::translate(text, "y3d_errors_report"))
+        text = "%1: y3d_errors_report";
+    strutil::replaceAll(text, "%1", name);
+    if (sui::Engine::running())
+        return sui::engine().showMessageBox(50, text.c_str(), nullptr) == 2;
+    const std::vector<gfx::AlertButton> buttons = { { 0, "Yes", true, false }, { 1, "No", false, true } };
+    return gfx::AlertSink::show(gfx::AlertKind::Information, "", text, buttons) == 0;
+}
+
+// Why nothing of a scene file was read: the first fatal entry of its reader's report, as a text key.
+std::string nothingReadReason(const std::vector<std::string>& errors)
+{
+    for (const std::string& error : errors)
+        if (error.rfind("CRITICAL: ", 0) == 0)
+            return error.substr(10);
+    return "y3d_nothing_read";
 }
 
 }  // namespace
@@ -371,21 +394,26 @@ void SRscene::setEnvironment(const std::string& path)
     Y3Dfile reader;
     std::string ini;
     reader.Y3Dimport(path, pool, read, ini, 0);
-    if (!reader.errors.empty()) {
-        const std::string& first = reader.errors.front();
-        if (first.rfind("CRITICAL", 0) == 0) {
-            showErrorDialog(first.size() > 10 ? first.substr(10) : first);
-        } else {
-            sui::Engine* engine = sui::Engine::running() ? &sui::engine() : nullptr;
-            const char* question = engine && engine->lang ? engine->lang->c_key("y3d_errors_report") : "y3d_errors_report";
-            const int answer = engine ? engine->showMessageBox(50, question, nullptr) : 3;
-            if (answer == 2) {
-                std::string all;
-                for (const std::string& e : reader.errors)
-                    all += e + "\n";
-                showErrorDialog(all);
-            }
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (read.models.empty()) {
+        // Nothing to show: what is shown now (the build plate, or the last environment) stays, and
+        // a damaged file is named with the reason rather than called partly read.
+        if (reader.errors.empty()) {
+            SDL_Log("The environment %s holds no models", name.c_str());
+            return;
         }
+        const std::string reason = nothingReadReason(reader.errors);
+        if (reason == "y3d_nothing_read")
+            showFileError(reason, name, "");
+        else
+            showFileError("FileReadError", name, reason);
+        return;
+    }
+    if (!reader.errors.empty() && askPartlyRead(name)) {
+        std::string all;
+        for (const std::string& e : reader.errors)
+            all += e + "\n";
+        showErrorDialog(all);
     }
     environment = SR3DsceneModel(read.models);
     environmentShown = true;

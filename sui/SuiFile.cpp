@@ -11,6 +11,7 @@
 #include "sui/Container.h"
 #include "sui/Engine.h"
 #include "sui/SuiReader.h"
+#include "sui/TextField.h"
 
 namespace sui {
 
@@ -255,6 +256,14 @@ void SuiFile::restyleTree(Widget* root, std::set<const Widget*>& done)
             container->Widget::copyStyleFrom(source);
         else
             root->copyStyleFrom(source);
+        // A field's hint, caret and selection are colours of their own: left behind, a light
+        // theme's grey hint would be hard to read on a dark field.
+        if (auto* field = dynamic_cast<TextField*>(root))
+            if (const auto* from = dynamic_cast<const TextField*>(source)) {
+                field->hintColor = from->hintColor;
+                field->caretColor = from->caretColor;
+                field->selectionColor = from->selectionColor;
+            }
         if (!root->touchEnabled)
             root->resetStyle();
     }

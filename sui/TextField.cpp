@@ -745,6 +745,7 @@ void TextField::addToSignature(PictureSignature& signature) const
 {
     TextButton::addToSignature(signature);
     signature.add(hintText);
+    signature.add(hintColor);
     signature.add(focused);
     signature.add(caretPos);
     signature.add(selectionAnchor);

@@ -99,7 +99,7 @@ TEST_F(FirstStartTest, aFirstStartAsksForConsentThenTheLicenceThenShowsTheMainWi
     EXPECT_TRUE(screen.starting);
     EXPECT_TRUE(screen.isHidden()) << "the main window waits for the answers";
     EXPECT_EQ(consentLabel("title")->getText(), "Help improve Tarnivell 3D");
-    EXPECT_NE(consentLabel("message")->getText().find("Tarnivell 3D can send anonymous usage data"), std::string::npos);
+    EXPECT_NE(consentLabel("message")->getText().find("Tarnivell 3D can send usage data"), std::string::npos);
     EXPECT_EQ(consentLabel("continueButton")->getText(), "Continue");
     EXPECT_EQ(consentLabel("cancelButton")->visibility, sui::Collapsed);
     EXPECT_EQ(screen.pipOptOutCheckBox->getState(), 0u) << "unticked until the user ticks it";

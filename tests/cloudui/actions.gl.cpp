@@ -4,6 +4,7 @@
 // context menu's items for each kind of selection; the menu as shown, in both themes.
 #include <gtest/gtest.h>
 
+#include "app/NotificationManager.h"
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudDataView.h"
 #include "cloudui/CloudPropertiesDialog.h"
@@ -374,6 +375,39 @@ TEST_F(ItemActionsOffline, theContextMenuIsShownInBothThemes)
         EXPECT_EQ(face, std::string(theme) == "dark" ? 0x312A26u : 0xFFFFFFu) << theme;
         sui::engine().hidePopup();
         window->frames(2);
+    }
+}
+
+// A delete outside the recycle bin asks nothing, so a card says where the entries went.
+TEST_F(ItemActionsOffline, aDeleteSaysTheEntriesWentToTheRecycleBin)
+{
+    for (const char* theme : { "light", "dark" }) {
+        if (std::string(theme) != "light")
+            start(theme);
+        CloudLibraryPanel& page = window->library();
+        ASSERT_TRUE(window->screen->notificationManager);
+        const size_t before = window->screen->notificationManager->stackedCards().size();
+        select(*window, page, { ids["file"], ids["font"] });
+        page.deleteSelection();
+        window->frames(6);
+        EXPECT_EQ(parentIdOf(*library, ids["file"]), CLOUD_ID_RECYCLE_BIN);
+        const auto cards = window->screen->notificationManager->stackedCards();
+        ASSERT_EQ(cards.size(), before + 1) << theme;
+        // The message sits in the card's body.
+        sui::TextLabel* words = nullptr;
+        std::vector<sui::Widget*> pending { cards.front().get() };
+        while (!pending.empty() && !words) {
+            sui::Widget* w = pending.back();
+            pending.pop_back();
+            if (w->name == "firstMessage")
+                words = dynamic_cast<sui::TextLabel*>(w);
+            if (auto* c = dynamic_cast<sui::Container*>(w))
+                for (const auto& child : c->children)
+                    pending.push_back(child.get());
+        }
+        ASSERT_TRUE(words);
+        EXPECT_EQ(words->getText(), "Moved to the recycle bin");
+        EXPECT_TRUE(window->save(kSuite, std::string("actions_moved_to_bin-") + theme + ".png"));
     }
 }
 

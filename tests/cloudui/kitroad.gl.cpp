@@ -361,6 +361,51 @@ TEST(cloudui_kitroad, aKitItemDraggedOutOfThePageBringsItsSceneIntoTheDesign)
     page.hideKitViewer();
 }
 
+// A kit scene opened from its menu gets a tab of its own name; an environment of the kit that
+// cannot be read says which it is and leaves the build plate shown.
+TEST(cloudui_kitroad, aKitSceneOpensInATabOfItsNameAndAnUnreadableEnvironmentKeepsThePlate)
+{
+    CloudUiWindow window;
+    UnpackedKit shown(window);
+    ASSERT_TRUE(shown.ready);
+    CloudLibraryPanel& page = window.library();
+    LinkoraViewer& viewer = *page.linkoraViewer;
+    page.changeFolder(shown.holder);
+    page.changeFolder(shown.kit);
+    ASSERT_TRUE(window.turnUntil([&] { return !viewer.getItems().empty(); }, std::chrono::seconds(30)));
+    viewer.takeKeyboard();
+    shown.key(SDLK_RIGHT);
+    ASSERT_EQ(captionOf(viewer.getSelectedItem()), "Roof");
+
+    const size_t tabsBefore = window.screen->tabDisplayNames().size();
+    ASSERT_TRUE(page.linkoraContextMenu);
+    auto open = page.linkoraContextMenu->findItemByName("open_file");
+    ASSERT_TRUE(open);
+    sui::EventTemplate<sui::PopupMenuItem> chosen(sui::EventCode::Action);
+    chosen.target = open.get();
+    window.explorer().onLinkoraContextMenuAction(chosen);
+    ASSERT_TRUE(window.turnUntil([&] { return window.screen->tabDisplayNames().size() == tabsBefore + 1; }));
+    EXPECT_EQ(window.screen->selectedTabDisplayName(), "Roof");
+    SRscene* scene = window.screen->currentScene();
+    ASSERT_TRUE(scene);
+    EXPECT_FALSE(scene->models.models.empty());
+    EXPECT_EQ(scene->storagePath.filename(), "Roof.y3d");
+    EXPECT_TRUE(window.save(kSuite, "kit_scene_in_its_own_tab.png"));
+
+    // The kit's environments are text, not scenes: the first one is named and the plate stays.
+    gfx::ScopedAlertScript alerts;
+    const auto& row = viewer.enviromentsFolder->children;
+    ASSERT_GE(row.size(), 2u);
+    window.click(*row[1]);
+    window.frames(3);
+    EXPECT_FALSE(scene->environmentShown);
+    const auto said = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].message.find("Beach.y3e"), std::string::npos) << said[0].message;
+    EXPECT_EQ(said[0].message.find("%1"), std::string::npos) << said[0].message;
+    page.hideKitViewer();
+}
+
 TEST(cloudui_kitroad, aKitWhoseIdIsNotALibraryIdIsRefused)
 {
     CloudUiWindow window;

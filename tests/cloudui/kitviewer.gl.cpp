@@ -310,3 +310,24 @@ TEST(cloudui_kitviewer, aKitThatCannotBeUnpackedSaysSoAndWritesNothingOutsideIts
 }
 
 }  // namespace
+
+// The "no environment" tile says what it does when the pointer rests on it.
+TEST(cloudui_kitviewer, theNoEnvironmentTileExplainsItselfInBothThemes)
+{
+    for (const char* theme : { "light", "dark" }) {
+        ShownKit shown(theme);
+        ASSERT_TRUE(shown.viewer) << theme;
+        ASSERT_TRUE(shown.open()) << theme;
+        const sui::Widget& none = *shown.viewer->enviromentsFolder->children.front();
+        ASSERT_EQ(none.name, "empty");
+        const int x = static_cast<int>(none.screenPos.x + none.size.x / 2);
+        const int y = static_cast<int>(none.screenPos.y + none.size.y / 2);
+        sui::testkit::pushMotion(*shown.window, x, y);
+        shown.ui.frames(2);
+        shown.ui.frames(80);
+        const auto& tip = sui::engine().toolTipLabel;
+        ASSERT_TRUE(tip && tip->isDrawn()) << theme;
+        EXPECT_EQ(tip->getText(), sui::Engine::translated("ttt_kitNoEnvironment"));
+        EXPECT_TRUE(shown.ui.save(*shown.window, kSuite, "no_environment_tip"));
+    }
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -361,6 +362,74 @@ TEST_F(LibraryPage, aShownFolderThatIsGoneGivesWayToTheRoot)
     ASSERT_TRUE(library->index.Remove(library->index.FindEntryById(projects)));
     p.resetFolder(true);
     EXPECT_EQ(p.currentFolder, library->index.GetRoot());
+}
+
+// A folder moved on another computer is not offered where it stood: its crumb ahead goes when
+// the page is refreshed, and a click on a crumb the page has not refreshed yet shows the folder
+// it stood in rather than a folder that is no longer there.
+TEST_F(LibraryPage, crumbsOfFoldersMovedElsewhereAreNoLongerOffered)
+{
+    CloudLibraryPanel& p = page();
+    CloudIndex& index = library->index;
+    const auto folderOf = [&](const Entry& e) { return dynamic_cast<CloudFolderEntry*>(index.FindEntryById(e).get()); };
+    open(projects);
+    open(boxes);
+    open(lids);
+    window.click(*p.crumbs->children[2]);
+    ASSERT_EQ(p.currentFolder, projects);
+    ASSERT_EQ(p.crumbs->lastIndex(), 6u);
+
+    // Lids now lives in Bins: the refresh after the sync drops its crumb, Boxes stays ahead.
+    ASSERT_TRUE(index.Move(index.FindEntryById(lids), folderOf(bins), "Lids"));
+    p.resetFolder(true);
+    EXPECT_EQ(p.currentFolder, projects);
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot"), "Projects", "Boxes" }));
+    EXPECT_EQ(p.crumbs->selectedIndex(), 2u);
+
+    // Boxes moved to the root before the page heard of it: its crumb shows Projects instead.
+    ASSERT_TRUE(index.Move(index.FindEntryById(boxes), dynamic_cast<CloudFolderEntry*>(index.GetRoot().get()), "Boxes"));
+    window.click(*p.crumbs->children[4]);
+    EXPECT_EQ(p.currentFolder->GetId(), projects->GetId());
+    EXPECT_EQ(crumbTexts(*p.crumbs), (std::vector<std::string> { english("vLibraryRoot"), "Projects" }));
+    EXPECT_EQ(p.crumbs->selectedIndex(), 2u);
+    EXPECT_EQ(names(p), (std::vector<std::string> { "Bins", "Gift box.stl" }));
+    saveBothThemes(window, "crumbs_after_move");
+}
+
+// The time of the last sync is written as the chosen language writes dates, not as the process
+// locale does (month first whatever the language).
+TEST_F(LibraryPage, theLastSyncTimeFollowsTheLanguagesDateForm)
+{
+    CloudLibraryPanel& p = page();
+    ASSERT_TRUE(p.lastSyncTime);
+    std::tm when {};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 14;
+    when.tm_hour = 7;
+    when.tm_min = 32;
+    when.tm_sec = 15;
+    when.tm_isdst = -1;
+    library->lastSyncTime = static_cast<uint64_t>(std::mktime(&when));
+    const struct Case {
+        const char* language;
+        const char* shown;
+    } cases[] = {
+        { "en", "Last synchronised 12/14/2026 07:32" },
+        { "de", "Zuletzt synchronisiert: 14.12.2026 07:32" },
+        { "fr", "14/12/2026 07:32" },
+        { "ru", "14.12.2026 07:32" },
+        { "ko", "2026. 12. 14. 07:32" },
+        { "jp", "2026/12/14 07:32" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        window.screen->changeLanguage(c.language);
+        p.updateLastSyncTime();
+        const std::string shown = p.lastSyncTime->getText();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    }
+    window.screen->changeLanguage("en");
 }
 
 TEST_F(LibraryPage, theViewButtonSwitchesBetweenIconsAndListAndTheChoiceIsKept)

@@ -156,6 +156,11 @@ TEST(CloudUiProperties, theNameKeepsItsKnownExtension)
         { "box.y3d", ".y3d", false, nullptr },
         { "box.y3d", "   ", false, nullptr },
         { "notes.abc", "memo", true, "memo" },  // an unknown type gets nothing appended
+        // Another known type typed at the end is taken for the file's own: the file keeps its type.
+        { "Zebra tag.obj", "Zebra.stl", true, "Zebra.obj" },
+        { "Zebra tag.obj", "Zebra .STL", true, "Zebra.obj" },
+        { "Zebra tag.obj", ".stl", false, nullptr },
+        { "Zebra tag.obj", "Zebra.v2", true, "Zebra.v2.obj" },  // a dot of the name is no type
     };
     PropertiesWindow p;
     ASSERT_NE(p.dialogPtr, nullptr);

@@ -4,6 +4,8 @@
 // without a connection, which still lands on the library saved on this computer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -62,6 +64,48 @@ protected:
     CloudUiWindow window;
     int reported { 0 };
 };
+
+// The contrast of two colours as the web's accessibility guidelines measure it (1 to 21).
+double contrast(const CIwColour& a, const CIwColour& b)
+{
+    const auto luminance = [](const CIwColour& c) {
+        const auto linear = [](uint8_t v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The placeholders of the sign-in form (its only labels) and of the properties window stay
+// readable on their fields in either theme, also after a switch from the other one.
+TEST_F(SignInForm, placeholdersKeepTheirContrastInBothThemes)
+{
+    const auto propertiesField = [&](const char* row) {
+        auto* holder = window.screen->widgets.findWidget<sui::Container>(row);
+        return holder ? dynamic_cast<sui::TextField*>(holder->findWidgetByName("field").get()) : nullptr;
+    };
+    const std::vector<std::pair<const char*, sui::TextField*>> fields = {
+        { "email", window.formChild<sui::TextField>("email") },
+        { "password", window.formChild<sui::TextField>("password") },
+        { "artist", propertiesField("cPropArtist") },
+        { "description", window.screen->widgets.findWidget<sui::TextField>("cPropDescriptionField") },
+    };
+    for (const char* theme : { "dark", "light", "dark" }) {
+        window.settings->theme = theme;
+        window.screen->changeTheme();
+        window.frames(3);
+        for (const auto& [name, field] : fields) {
+            SCOPED_TRACE(std::string(name) + " in the " + theme + " theme");
+            ASSERT_TRUE(field);
+            ASSERT_FALSE(field->hintText.empty());
+            EXPECT_GE(contrast(field->hintColor, field->backgroundColor), 4.5);
+        }
+        EXPECT_TRUE(window.save(kSuite, std::string("signin_placeholders_") + theme + ".png"));
+    }
+}
 
 TEST_F(SignInForm, refusesWhatCannotBeSentAndSaysWhy)
 {

@@ -15,7 +15,9 @@
 
 #include "app/IUpdateDialog.h"
 #include "graphics/SDLwindow.h"
+#include "panels/StartupSlideShow.h"
 #include "panels/UpdateDialog.h"
+#include "sui/Container.h"
 #include "sui/ProgressBar.h"
 #include "sui/TextLabel.h"
 #include "tests/panels/MainWindowFixture.h"
@@ -133,7 +135,12 @@ TEST(panels_updatedialog, aNewerVersionOffersItsDownloadPage)
     u.answer(kNewer);
     const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
     ASSERT_TRUE(u.openAndWait(false));
-    EXPECT_EQ(u.messageText(), "A new version of Tarnivell 3D is available. Open its download page?");
+    EXPECT_EQ(u.messageText(), std::string("Version 1.3.0 of Tarnivell 3D is available; this computer has version ")
+                                   + StartupSlideShow::kVersion + ". Open its download page?");
+    // The main window waits behind it, dimmed as behind every question.
+    ASSERT_TRUE(u.dialog->dimming);
+    EXPECT_EQ(u.dialog->dimming->parent, u.w.screen.get());
+    EXPECT_GT(u.dialog->dimming->backgroundColor.a, 0);
     EXPECT_EQ(u.dialog->downloadButton->visibility, sui::Visible);
     EXPECT_EQ(u.dialog->cancelButton->visibility, sui::Visible);
     EXPECT_EQ(u.dialog->okButton->visibility, Collapsed);
@@ -144,6 +151,8 @@ TEST(panels_updatedialog, aNewerVersionOffersItsDownloadPage)
     u.click(u.dialog->downloadButton);
     EXPECT_EQ(u.browser.opened(std::chrono::milliseconds(500)), "https://example.org/tarnivelle/download\n");
     EXPECT_FALSE(u.dialog->IsOpen());
+    EXPECT_FALSE(u.dialog->dimming);
+    EXPECT_EQ(u.w.screen->findWidgetByName("updateDialogDimming"), nullptr) << "the main window is itself again";
     EXPECT_EQ(u.continued, 0) << "the Help menu's window leaves the start sequence alone";
 }
 
@@ -152,6 +161,7 @@ TEST(panels_updatedialog, cancelOnANewerVersionOpensNothing)
     UpdateWindow u;
     u.answer(kNewer);
     ASSERT_TRUE(u.openAndWait(true));
+    EXPECT_FALSE(u.dialog->dimming) << "at start-up the main window is not up yet";
     u.click(u.dialog->cancelButton);
     EXPECT_FALSE(u.dialog->IsOpen());
     EXPECT_EQ(u.continued, 1);
@@ -274,6 +284,7 @@ TEST_P(UpdateDialogLook, eachOutcome)
     EXPECT_GT(u.markedPixels(), kDrawnMinimum) << "the first opening is blank";
     ASSERT_TRUE(u.waitForOutcome());
     EXPECT_TRUE(u.save(theme + "_newer.png"));
+    EXPECT_TRUE(u.w.save("panels_updatedialog", theme + "_main_window_behind.png"));
     EXPECT_GT(u.markedPixels(), kDrawnMinimum);
     u.click(u.dialog->cancelButton);
 

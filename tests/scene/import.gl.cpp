@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats3d/y3d/Y3Dfile.h"
 #include "graphics/AlertSink.h"
 #include "tests/graphics/GlFixture.h"
 #include "tests/scene/SceneTestSupport.h"
@@ -234,6 +235,52 @@ TEST_F(scene_import, displayModelsAndTheBackdrop)
     EXPECT_FALSE(rig.scene.environmentShown);
     rig.scene.removeEnvironment();
     EXPECT_FALSE(rig.scene.environmentShown);
+}
+
+// A kit environment that cannot be read names itself in the message and keeps what was shown:
+// the build plate, or the environment chosen before it.
+TEST_F(scene_import, anUnreadableEnvironmentIsNamedAndKeepsWhatWasShown)
+{
+    scenetest::SceneRig maker;
+    maker.addBox({ 20, 2, 20 });
+    std::string author = "me@example.com";
+    ASSERT_TRUE(Y3Dfile().Y3Dexport(dir.file("Meadow.y3e"), &maker.scene, false, 1, author, 0));
+    std::string whole;
+    {
+        std::ifstream in(dir.file("Meadow.y3e"), std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 64u);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "Three.y3e", "Y3D" },
+        { "Text.y3e", "environment Beach" },
+        { "Cut.y3e", whole.substr(0, 40) },
+    };
+    for (bool shownBefore : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (shownBefore ? " over an environment" : " over the plate"));
+            rig.scene.removeEnvironment();
+            if (shownBefore) {
+                rig.scene.setEnvironment(dir.file("Meadow.y3e"));
+                ASSERT_TRUE(rig.scene.environmentShown);
+            }
+            ASSERT_TRUE(gfx::AlertSink::takeRecords().empty());
+            const size_t modelsBefore = rig.scene.environment.children.size();
+
+            rig.scene.setEnvironment(dir.write(c.name, c.bytes));
+            EXPECT_EQ(rig.scene.environmentShown, shownBefore);
+            EXPECT_EQ(rig.scene.environment.children.size(), modelsBefore);
+            const auto records = gfx::AlertSink::takeRecords();
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_NE(records[0].message.find(c.name), std::string::npos) << records[0].message;
+            EXPECT_EQ(records[0].message.find("%1"), std::string::npos) << records[0].message;
+        }
+    }
 }
 
 }  // namespace

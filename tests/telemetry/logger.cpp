@@ -388,6 +388,10 @@ TEST(telemetry_logger, theConsentTextNamesWhatTheRecordsCarry)
         ASSERT_NE(row, namedAs.end()) << name << " is sent but the consent text has no word for it";
         EXPECT_NE(text.find(row->second), std::string::npos) << name << ": " << text;
     }
+    // Every record carries the id of the user-id file, the same in every run: the text names it
+    // and calls the records nothing they are not.
+    EXPECT_NE(text.find("id made at random on this computer and kept across runs"), std::string::npos) << text;
+    EXPECT_EQ(text.find("anonymous"), std::string::npos) << text;
 }
 
 // The usage data is the user's alone: every file 0600 and every folder 0700, whatever the umask
