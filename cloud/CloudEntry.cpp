@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "cloud/CloudIndex.h"
 #include "core/CloudUtils.h"
 
 const std::shared_ptr<CloudEntry> NullCloudEntryPtr;
@@ -421,13 +422,14 @@ std::shared_ptr<CloudEntry> CloudEntry::DeserializeView(std::string_view line)
         nameItem = colon == std::string_view::npos ? std::string_view() : nameItem.substr(0, colon);
     }
 
+    // The entries of a read index come from the index's pool, a million of them at a time.
     std::shared_ptr<CloudEntry> entry;
     if (isRoot)
         entry = std::make_shared<CloudRootEntry>();
     else if (folder)
-        entry = std::make_shared<CloudFolderEntry>();
+        entry = std::allocate_shared<CloudFolderEntry>(CloudIndexAllocator<CloudFolderEntry>());
     else
-        entry = std::make_shared<CloudFileEntry>();
+        entry = std::allocate_shared<CloudFileEntry>(CloudIndexAllocator<CloudFileEntry>());
     // The variables stay in the text of their field until one is asked for. The root keeps its
     // whole line, which may go on past its path; the others' lines are built again when asked for.
     entry->variableText.assign(text.substr(firstPipe + 1, secondPipe - firstPipe - 1));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <limits>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <string_view>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "core/CloudUtils.h"
 
@@ -87,7 +90,7 @@ void parseQuery(const std::string& query, std::vector<std::string>& words, std::
     }
 }
 
-// Nodes of one size, taken from blocks of a megabyte.
+// Nodes of one size, taken from blocks of two megabytes.
 class NodePool {
 public:
     void* take(size_t size)
@@ -99,7 +102,7 @@ public:
             return node;
         }
         if (blockUsed + size > kBlockSize || blocks.empty()) {
-            blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockSize));
+            blocks.push_back(newBlock());
             blockUsed = 0;
         }
         void* node = blocks.back().get() + blockUsed;
@@ -118,17 +121,32 @@ private:
     struct FreeNode {
         FreeNode* next;
     };
-    static constexpr size_t kBlockSize = 1 << 20;
+    struct BlockFree {
+        void operator()(std::byte* block) const { std::free(block); }
+    };
+    using Block = std::unique_ptr<std::byte[], BlockFree>;
+    // A block is one huge page where the system gives them: a million-entry index touches
+    // a page of nodes per hundred entries otherwise, and a fault per page costs more than
+    // all the work on what the page holds.
+    static constexpr size_t kBlockSize = 2 << 20;
+    static Block newBlock()
+    {
+        auto* block = static_cast<std::byte*>(std::aligned_alloc(kBlockSize, kBlockSize));
+        if (!block)
+            throw std::bad_alloc();
+        ::madvise(block, kBlockSize, MADV_HUGEPAGE);
+        return Block(block);
+    }
     std::mutex mutex;
     FreeNode* freeList { nullptr };
-    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::vector<Block> blocks;
     size_t blockUsed { 0 };
 };
 
-// The pools of the node sizes served, in steps of 16 bytes; the nodes of an index's sets are
-// 48 bytes on the 64-bit systems built for.
+// The pools of the sizes served, in steps of 16 bytes: the nodes of an index's sets (48 bytes on
+// the 64-bit systems built for) and the entries read with their shared counts (about 300).
 constexpr size_t kPoolStep = 16;
-constexpr size_t kPoolSizes = 4;
+constexpr size_t kPoolSizes = 24;
 
 NodePool& poolOf(size_t size)
 {

@@ -11,13 +11,14 @@
 #include "cloud/CloudDiff.h"
 #include "cloud/CloudEntry.h"
 
-// Where the nodes of the index's sets come from: a million-entry library holds four million of
-// them, each a small block of its own through the general heap. They come from large blocks
-// instead, kept for reuse once given back (never returned to the system while the program runs).
+// Where the nodes of the index's sets and the entries read come from: a million-entry library
+// holds four million nodes and a million entries, each a small block of its own through the
+// general heap. They come from large blocks instead, kept for reuse once given back (never
+// returned to the system while the program runs).
 namespace cloudindexpool {
 void* take(size_t size);
 void give(void* node, size_t size) noexcept;
-// Whether nodes of this size come from the pool; the sanitizer builds leave all to the heap, so
+// Whether blocks of this size come from the pool; the sanitizer builds leave all to the heap, so
 // that a use after free is still caught.
 bool serves(size_t size);
 }  // namespace cloudindexpool
