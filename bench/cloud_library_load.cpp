@@ -1,6 +1,7 @@
 // What adding an account with a big library costs at start-up: its saved index and index at sync
 // are read, checked against the hashes of its state file and kept. The library holds a million
-// lines (a thousand folders of 999 files each).
+// lines, about 81 MB of index text (a thousand folders of 999 designs of the design store each, whose
+// short ids keep a line at about 82 bytes).
 //   LoadLibrary      Cloud::AddLibrary over the saved set, as the start-up does
 //   ReadLinesOnly    the baseline: the same two files read line by line, nothing parsed or kept;
 //                    the least any load does
@@ -8,7 +9,8 @@
 // Compare them in one run:
 //   bench_cloud_library_load --benchmark_repetitions=3
 // The load's peak memory is "peak_rss_mb" (the process's high-water mark: the library is made in
-// a child process, so only the loads count), beside "text_mb", the size of the two files.
+// a child process, so only the loads count), beside "text_mb", the size of the index file, and
+// "files_mb", the size of both files read.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,18 +54,17 @@ void makeLibrary(const std::string& path)
         SilentCloudMan man;
         Cloud cloud { filesystem::path(path), man };
         auto library = cloud.AddLibrary(kEmail, 1);
-        auto* top = static_cast<CloudFolderEntry*>(
-            library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)).get());
+        auto* top = static_cast<CloudFolderEntry*>(library->index.GetRoot().get());
         for (int f = 0, folders = folderCount(); f < folders; ++f) {
-            auto folderEntry = top->CreateFolderChildEntry(("Folder " + std::to_string(f)).c_str());
+            auto folderEntry = top->CreateFolderChildEntry(("Set " + std::to_string(f)).c_str());
             library->index.Add(folderEntry);
             auto* inner = static_cast<CloudFolderEntry*>(folderEntry.get());
             for (int i = 0; i < kFilesPerFolder; ++i) {
-                const std::string name = "design " + std::to_string(i) + ".y3d";
-                const std::string hash = CloudUtils::GetHexSha1(name + std::to_string(f));
-                auto file = inner->CreateUserFileChildEntry(name.c_str(), 1000 + i, "bench", hash.c_str(), nullptr);
-                file->RemoveVariable("_loc");
-                library->index.Add(file);
+                const std::string name = "Box " + std::to_string(i) + ".y3d";
+                const std::string id = std::to_string(10000000 + f * kFilesPerFolder + i);
+                auto design = inner->CreateChildEntry(id.c_str(), name.c_str());
+                design->SetVariable("file_size", 10000 + i);
+                library->index.Add(design);
             }
         }
         library->indexAtSync = library->index;
@@ -154,10 +155,13 @@ void ReadLinesOnly(benchmark::State& state)
     }
     const std::vector<std::string> files = indexFiles();
     size_t bytes = 0;
+    size_t indexBytes = 0;
     for (auto _ : state) {
         size_t lines = 0;
         bytes = 0;
         for (const std::string& file : files) {
+            if (&file == &files[1])
+                indexBytes = bytes;
             std::ifstream in(file, std::ios::binary);
             for (std::string line; std::getline(in, line);) {
                 ++lines;
@@ -166,7 +170,8 @@ void ReadLinesOnly(benchmark::State& state)
         }
         benchmark::DoNotOptimize(lines);
     }
-    state.counters["text_mb"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["text_mb"] = static_cast<double>(indexBytes) / (1024.0 * 1024.0);
+    state.counters["files_mb"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(ReadLinesOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "cloud/CloudIndex.h"
 #include "core/CloudUtils.h"
 
 const std::shared_ptr<CloudEntry> NullCloudEntryPtr;
@@ -28,12 +29,15 @@ std::time_t g_cache_epoch_time = 0;
 const std::tm g_epoch {};
 
 // Lower case of the ASCII letters A to Z only.
+char asciiLowerChar(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string asciiLower(std::string text)
 {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : text)
+        c = asciiLowerChar(c);
     return text;
 }
 
@@ -146,6 +150,24 @@ std::string decodeView(std::string_view text)
     return CloudEntry::DecodeString(std::string(text));
 }
 
+// Calls take(key, value) for each "key=value" item of a variable field, in their order; items
+// without exactly one "=" are no variables. The value is still encoded.
+template <typename Take>
+void forEachVariable(std::string_view field, Take&& take)
+{
+    size_t start = 0;
+    while (start <= field.size()) {
+        size_t end = field.find('/', start);
+        if (end == std::string_view::npos)
+            end = field.size();
+        const std::string_view item = field.substr(start, end - start);
+        const size_t equals = item.find('=');
+        if (equals != std::string_view::npos && item.find('=', equals + 1) == std::string_view::npos)
+            take(item.substr(0, equals), item.substr(equals + 1));
+        start = end + 1;
+    }
+}
+
 CloudEntry* makeOfKind(const char* id, bool folder)
 {
     CloudEntry* entry = folder ? static_cast<CloudEntry*>(new CloudFolderEntry()) : new CloudFileEntry();
@@ -255,26 +277,90 @@ std::string CloudEntry::DecodeString(const std::string& text, size_t pos, size_t
 
 const std::string& CloudEntry::GetData()
 {
-    if (data.empty()) {
-        data = id + "|";
+    if (data.empty())
+        AppendData(data);
+    return data;
+}
+
+void CloudEntry::AppendData(std::string& out) const
+{
+    if (!data.empty()) {
+        out += data;
+        return;
+    }
+    out += id;
+    out += '|';
+    if (variablesInText) {
+        out += variableText;
+    } else {
         bool first = true;
         for (const auto& [key, value] : variables) {
             if (!first)
-                data += '/';
+                out += '/';
             first = false;
-            data += key + "=" + EncodeString(value);
+            out += key;
+            out += '=';
+            out += EncodeString(value);
         }
-        data += "|" + path;
-        if (IsFolderPlaceholder())
-            data += ".";
     }
-    return data;
+    out += '|';
+    out += path;
+    if (IsFolderPlaceholder())
+        out += '.';
+}
+
+bool CloudEntry::HasData(std::string_view line) const
+{
+    if (!data.empty())
+        return data == line;
+    if (!variablesInText) {
+        std::string built;
+        AppendData(built);
+        return built == line;
+    }
+    // The line read, in its parts: the id, the variable field, the path.
+    const bool folder = IsFolderPlaceholder();
+    const size_t length = id.size() + 1 + variableText.size() + 1 + path.size() + (folder ? 1 : 0);
+    if (line.size() != length || line.compare(0, id.size(), id) != 0 || line[id.size()] != '|')
+        return false;
+    size_t at = id.size() + 1;
+    if (line.compare(at, variableText.size(), variableText) != 0 || line[at + variableText.size()] != '|')
+        return false;
+    at += variableText.size() + 1;
+    return line.compare(at, path.size(), path) == 0 && (!folder || line.back() == '.');
+}
+
+void CloudEntry::fillVariables() const
+{
+    if (!variablesInText)
+        return;
+    // The line read is written back as it was (an item the map cannot hold, a key twice):
+    // it is kept until a variable changes.
+    if (data.empty())
+        AppendData(data);
+    // The variables were written in key order: each goes in at the end of the map.
+    forEachVariable(variableText, [this](std::string_view key, std::string_view value) {
+        variables.insert_or_assign(variables.end(), std::string(key), decodeView(value));
+    });
+    std::string().swap(variableText);
+    variablesInText = false;
+}
+
+const std::map<std::string, std::string>& CloudEntry::GetVariables() const
+{
+    fillVariables();
+    return variables;
 }
 
 std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
 {
+    return DeserializeView(line);
+}
+
+std::shared_ptr<CloudEntry> CloudEntry::DeserializeView(std::string_view line)
+{
     if (line.empty()) {
-        SDL_Log("error deserializing index: unexpected end of line in '%s'", line.c_str());
+        SDL_Log("error deserializing index: unexpected end of line in '%.*s'", static_cast<int>(line.size()), line.data());
         return NullCloudEntryPtr;
     }
     // The line is read through views into it: a library holds a million of them, and a copy of
@@ -285,17 +371,17 @@ std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
     // An id names cache files: only digits of a known length are accepted.
     if (!isDigitsOnly(entryId) || idTypeOf(entryId.size()) == Unknown) {
         if (entryId.find_first_not_of("0123456789") != std::string_view::npos)
-            SDL_Log("error deserializing index: invalid id in '%s'", line.c_str());
+            SDL_Log("error deserializing index: invalid id in '%.*s'", static_cast<int>(line.size()), line.data());
         return NullCloudEntryPtr;
     }
     if (firstPipe == std::string_view::npos || firstPipe + 1 >= text.size()) {
         // A line of an id alone places nothing: the reader refuses it.
-        SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
+        SDL_Log("error deserializing index: empty path in '%.*s'", static_cast<int>(line.size()), line.data());
         return NullCloudEntryPtr;
     }
     const size_t secondPipe = text.find('|', firstPipe + 1);
     if (secondPipe == std::string_view::npos || secondPipe + 1 >= text.size()) {
-        SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
+        SDL_Log("error deserializing index: empty path in '%.*s'", static_cast<int>(line.size()), line.data());
         return NullCloudEntryPtr;
     }
     const size_t thirdPipe = text.find('|', secondPipe + 1);
@@ -303,11 +389,11 @@ std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
         text.substr(secondPipe + 1, thirdPipe == std::string_view::npos ? std::string_view::npos : thirdPipe - secondPipe - 1);
     const PathShape items = pathShapeOf(pathText);
     if (items.count == 0) {
-        SDL_Log("error deserializing index: empty path in '%s'", line.c_str());
+        SDL_Log("error deserializing index: empty path in '%.*s'", static_cast<int>(line.size()), line.data());
         return NullCloudEntryPtr;
     }
     if (items.anyBlank) {
-        SDL_Log("empty path item in: %s", line.c_str());
+        SDL_Log("empty path item in: %.*s", static_cast<int>(line.size()), line.data());
         return NullCloudEntryPtr;
     }
     const bool isRoot = pathText == "." && entryId == CLOUD_ID_ROOT;
@@ -326,39 +412,30 @@ std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
         }
         const size_t colon = nameItem.find(':');
         if (colon != std::string_view::npos && nameItem.find(':', colon + 1) != std::string_view::npos) {
-            SDL_Log("error deserializing index: unexpected colon character in '%s'", line.c_str());
+            SDL_Log("error deserializing index: unexpected colon character in '%.*s'", static_cast<int>(line.size()), line.data());
             return NullCloudEntryPtr;
         }
         if (thirdPipe != std::string_view::npos) {
-            SDL_Log("error deserializing index: unexpected pipe character in '%s'", line.c_str());
+            SDL_Log("error deserializing index: unexpected pipe character in '%.*s'", static_cast<int>(line.size()), line.data());
             return NullCloudEntryPtr;
         }
         nameItem = colon == std::string_view::npos ? std::string_view() : nameItem.substr(0, colon);
     }
 
+    // The entries of a read index come from the index's pool, a million of them at a time.
     std::shared_ptr<CloudEntry> entry;
     if (isRoot)
         entry = std::make_shared<CloudRootEntry>();
     else if (folder)
-        entry = std::make_shared<CloudFolderEntry>();
+        entry = std::allocate_shared<CloudFolderEntry>(CloudIndexAllocator<CloudFolderEntry>());
     else
-        entry = std::make_shared<CloudFileEntry>();
-    // The variables were written in key order: each goes in at the end of the map.
-    const std::string_view field2 = text.substr(firstPipe + 1, secondPipe - firstPipe - 1);
-    size_t start = 0;
-    while (start <= field2.size()) {
-        size_t end = field2.find('/', start);
-        if (end == std::string_view::npos)
-            end = field2.size();
-        const std::string_view item = field2.substr(start, end - start);
-        const size_t equals = item.find('=');
-        if (equals != std::string_view::npos && item.find('=', equals + 1) == std::string_view::npos)
-            entry->variables.insert_or_assign(entry->variables.end(), std::string(item.substr(0, equals)),
-                                              decodeView(item.substr(equals + 1)));
-        start = end + 1;
-    }
+        entry = std::allocate_shared<CloudFileEntry>(CloudIndexAllocator<CloudFileEntry>());
+    // The variables stay in the text of their field until one is asked for. The root keeps its
+    // whole line, which may go on past its path; the others' lines are built again when asked for.
+    entry->variableText.assign(text.substr(firstPipe + 1, secondPipe - firstPipe - 1));
+    entry->variablesInText = true;
     if (isRoot) {
-        entry->data = std::move(line);
+        entry->data.assign(text);
         return entry;
     }
     entry->id.assign(entryId);
@@ -368,7 +445,6 @@ std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
     entry->lastPathItemSize = static_cast<uint32_t>(items.last.size());
     if (!nameItem.empty())
         entry->name = decodeView(nameItem);
-    entry->data = std::move(line);
     return entry;
 }
 
@@ -394,19 +470,42 @@ void CloudEntry::Init(CloudEntry* parent, const char* entryName)
 std::shared_ptr<CloudEntry> CloudEntry::Move(CloudFolderEntry* newParent, const char* newName)
 {
     std::shared_ptr<CloudEntry> moved(CreateEntry(newParent, id.c_str(), newName ? newName : name.c_str()));
-    moved->variables = variables;
+    moved->variables = GetVariables();
     moved->data.clear();
     return moved;
 }
 
 std::string CloudEntry::GetVariable(const char* key) const
 {
+    if (variablesInText) {
+        // Looked up in the text: the last item of the key wins, as it would in the map.
+        std::string_view found;
+        bool any = false;
+        forEachVariable(variableText, [&](std::string_view itemKey, std::string_view value) {
+            if (itemKey == key) {
+                found = value;
+                any = true;
+            }
+        });
+        return any ? decodeView(found) : std::string();
+    }
     auto it = variables.find(key);
     return it == variables.end() ? std::string() : it->second;
 }
 
+bool CloudEntry::HasVariable(const char* key) const
+{
+    if (variablesInText) {
+        bool any = false;
+        forEachVariable(variableText, [&](std::string_view itemKey, std::string_view) { any = any || itemKey == key; });
+        return any;
+    }
+    return variables.count(key) != 0;
+}
+
 void CloudEntry::SetVariable(const char* key, const char* value)
 {
+    fillVariables();
     data.clear();
     variables[key] = value ? value : "";
 }
@@ -420,6 +519,7 @@ void CloudEntry::SetVariable(const char* key, int value)
 
 void CloudEntry::RemoveVariable(const char* key)
 {
+    fillVariables();
     if (variables.erase(key) != 0)
         data.clear();
 }
@@ -554,10 +654,10 @@ std::shared_ptr<CloudFileEntry> CloudFileEntry::Modify(CloudFolderEntry* parent,
     if (type != UserFile)
         return nullptr;
     if (vars) {
-        for (const auto& [key, value] : variables)
+        for (const auto& [key, value] : GetVariables())
             vars->emplace(key, value);
     }
-    std::map<std::string, std::string> own = variables;
+    std::map<std::string, std::string> own = GetVariables();
     const std::string deviceName = GetVariable("device_name");
     const std::string originalId = GetVariable("original_id");
     const std::string freshId = CloudUtils::GenerateDecimalUuid(32);
@@ -569,6 +669,7 @@ std::shared_ptr<CloudFileEntry> CloudFileEntry::Modify(CloudFolderEntry* parent,
 std::shared_ptr<CloudFileEntry> CloudFileEntry::Modify(const char* newName, std::map<std::string, std::string>& vars)
 {
     std::shared_ptr<CloudFileEntry> copy(Clone(true));
+    copy->fillVariables();
     if (newName) {
         copy->name = newName;
         const std::string item = EncodeString(newName) + ":" + id;
@@ -727,11 +828,23 @@ bool CloudEntryPathComparer::operator()(const std::shared_ptr<CloudEntry>& a, co
     const bool folderB = b->IsFolderPlaceholder();
     if (folderA != folderB)
         return folderA;
-    const std::string& nameA = a->GetNameXfrm();
-    const std::string& nameB = b->GetNameXfrm();
-    const int byName = std::memcmp(nameA.data(), nameB.data(), std::min(nameA.size(), nameB.size()));
-    if (byName != 0)
-        return byName < 0;
+    // The names as GetNameXfrm gives them, lowered here instead of kept: a million kept copies
+    // would cost more than lowering the few bytes a comparison looks at.
+    auto sortName = [](const CloudEntry& e, bool& lower) -> const std::string& {
+        lower = e.nameXfrm.empty() && e.type != SpecialFolder;
+        return e.nameXfrm.empty() ? e.name : e.nameXfrm;
+    };
+    bool lowerA = false;
+    bool lowerB = false;
+    const std::string& nameA = sortName(*a, lowerA);
+    const std::string& nameB = sortName(*b, lowerB);
+    const size_t common = std::min(nameA.size(), nameB.size());
+    for (size_t i = 0; i < common; ++i) {
+        const unsigned char byteA = static_cast<unsigned char>(lowerA ? asciiLowerChar(nameA[i]) : nameA[i]);
+        const unsigned char byteB = static_cast<unsigned char>(lowerB ? asciiLowerChar(nameB[i]) : nameB[i]);
+        if (byteA != byteB)
+            return byteA < byteB;
+    }
     if (nameA.size() != nameB.size())
         return nameA.size() < nameB.size();
     return a->id < b->id;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CloudFolderEntry;
@@ -80,14 +81,21 @@ public:
     static std::string DecodeString(const std::string& text, size_t pos = 0, size_t count = std::string::npos);
     // The entry's index line, built when not cached; a line read is written back unchanged.
     const std::string& GetData();
+    // Appends the index line GetData gives, without keeping it: an index of a million entries
+    // is hashed and written without a second copy of its text.
+    void AppendData(std::string& out) const;
+    // Whether GetData would give this very line.
+    bool HasData(std::string_view line) const;
     // The entry of an index line; null when the line is rejected (logged, never shown).
     static std::shared_ptr<CloudEntry> Deserialize(std::string line);
+    // The same for a line read in place (a reader's block), which is not kept.
+    static std::shared_ptr<CloudEntry> DeserializeView(std::string_view line);
 
     void Init(CloudEntry* parent, const char* name);
     std::shared_ptr<CloudEntry> Move(CloudFolderEntry* newParent, const char* newName);
 
     std::string GetVariable(const char* key) const;
-    bool HasVariable(const char* key) const { return variables.count(key) != 0; }
+    bool HasVariable(const char* key) const;
     void SetVariable(const char* key, const char* value);
     void SetVariable(const char* key, int value);
     void RemoveVariable(const char* key);
@@ -110,7 +118,7 @@ public:
     // path when asked (a library holds a million entries: only the path itself is kept).
     std::vector<std::string> GetPathItems() const;
     size_t GetPathItemCount() const { return pathItemCount; }
-    const std::map<std::string, std::string>& GetVariables() const { return variables; }
+    const std::map<std::string, std::string>& GetVariables() const;
     uint32_t GetFlags() const { return flags; }
     bool HasFlag(CloudEntryFlag flag) const { return (flags & flag) != 0; }
     void SetFlag(CloudEntryFlag flag, bool on) { flags = on ? flags | flag : flags & ~static_cast<uint32_t>(flag); }
@@ -119,17 +127,31 @@ public:
     // How many items the path has (a folder's "." counted) and the length of the last one.
     uint32_t pathItemCount { 0 };
     uint32_t lastPathItemSize { 0 };
+
+protected:
+    // An entry read from an index keeps its variables in the text of the line's variable field
+    // until one is asked for or changed: most entries of a big library never are.
+    mutable bool variablesInText { false };
+
+public:
     std::string id;
     std::string path;
     CloudEntryType type { Unknown };
     std::string name;
-    std::map<std::string, std::string> variables;
-    std::string data;
+    // Read through the accessors: an entry read from an index fills the map when first asked.
+    mutable std::map<std::string, std::string> variables;
+    mutable std::string data;
     std::string nameXfrm;
+
+protected:
+    // The variable field of the line read, while variablesInText says so.
+    mutable std::string variableText;
 
 protected:
     // Takes the item count and last item's length of the path's items.
     void SetPathShape(const std::vector<std::string>& items);
+    // Fills the map from the variable field read.
+    void fillVariables() const;
 };
 
 // A user file, a store design or an entry of unknown kind.

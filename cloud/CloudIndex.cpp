@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "core/CloudUtils.h"
 
@@ -17,6 +22,17 @@ namespace {
 bool isLocalFile(const CloudEntry& e)
 {
     return e.type == UserFile && e.HasVariable("_loc");
+}
+
+// Whether two entries have the same index line, found without keeping either line.
+bool sameLine(const CloudEntry& a, const CloudEntry& b)
+{
+    if (a.id != b.id || a.path != b.path)
+        return false;
+    thread_local std::string line;
+    line.clear();
+    a.AppendData(line);
+    return b.HasData(line);
 }
 
 char lowered(char c)
@@ -74,7 +90,103 @@ void parseQuery(const std::string& query, std::vector<std::string>& words, std::
     }
 }
 
+// Nodes of one size, taken from blocks of two megabytes.
+class NodePool {
+public:
+    void* take(size_t size)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (freeList) {
+            FreeNode* node = freeList;
+            freeList = node->next;
+            return node;
+        }
+        if (blockUsed + size > kBlockSize || blocks.empty()) {
+            blocks.push_back(newBlock());
+            blockUsed = 0;
+        }
+        void* node = blocks.back().get() + blockUsed;
+        blockUsed += size;
+        return node;
+    }
+    void give(void* node) noexcept
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto* free = static_cast<FreeNode*>(node);
+        free->next = freeList;
+        freeList = free;
+    }
+
+private:
+    struct FreeNode {
+        FreeNode* next;
+    };
+    struct BlockFree {
+        void operator()(std::byte* block) const { std::free(block); }
+    };
+    using Block = std::unique_ptr<std::byte[], BlockFree>;
+    // A block is one huge page where the system gives them: a million-entry index touches
+    // a page of nodes per hundred entries otherwise, and a fault per page costs more than
+    // all the work on what the page holds.
+    static constexpr size_t kBlockSize = 2 << 20;
+    static Block newBlock()
+    {
+        auto* block = static_cast<std::byte*>(std::aligned_alloc(kBlockSize, kBlockSize));
+        if (!block)
+            throw std::bad_alloc();
+        ::madvise(block, kBlockSize, MADV_HUGEPAGE);
+        return Block(block);
+    }
+    std::mutex mutex;
+    FreeNode* freeList { nullptr };
+    std::vector<Block> blocks;
+    size_t blockUsed { 0 };
+};
+
+// The pools of the sizes served, in steps of 16 bytes: the nodes of an index's sets (48 bytes on
+// the 64-bit systems built for) and the entries read with their shared counts (about 300).
+constexpr size_t kPoolStep = 16;
+constexpr size_t kPoolSizes = 24;
+
+NodePool& poolOf(size_t size)
+{
+    // Never destroyed: sets of static indexes may give their nodes back after it would be.
+    static NodePool* const pools = new NodePool[kPoolSizes];
+    return pools[(size + kPoolStep - 1) / kPoolStep - 1];
+}
+
 }  // namespace
+
+namespace cloudindexpool {
+
+bool serves(size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)size;
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    (void)size;
+    return false;
+#else
+    return size >= sizeof(void*) && size <= kPoolStep * kPoolSizes;
+#endif
+#else
+    return size >= sizeof(void*) && size <= kPoolStep * kPoolSizes;
+#endif
+}
+
+void* take(size_t size)
+{
+    return poolOf(size).take((size + kPoolStep - 1) / kPoolStep * kPoolStep);
+}
+
+void give(void* node, size_t size) noexcept
+{
+    poolOf(size).give(node);
+}
+
+}  // namespace cloudindexpool
 
 bool matchFilter(const char* first, const char* last, const std::string& needle)
 {
@@ -480,13 +592,16 @@ std::string CloudIndex::Sha1(bool skipLocal) const
 {
     CloudUtils::HexSha1Builder digest;
     bool first = true;
+    std::string line;
     for (const auto& e : entriesById) {
         if (skipLocal && isLocalFile(*e))
             continue;
         if (!first)
             digest.add("\n", 1);
         first = false;
-        digest.add(e->GetData());
+        line.clear();
+        e->AppendData(line);
+        digest.add(line);
     }
     return digest.finish();
 }
@@ -503,9 +618,10 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
     // A line out of order (an index edited by hand) is put in its place instead.
     std::vector<std::shared_ptr<CloudEntry>> read;
     bool ok = true;
+    bool sharedAll = true;
     auto shared = shareWith ? shareWith->entriesById.begin() : entriesById.end();
     const auto sharedEnd = shareWith ? shareWith->entriesById.end() : entriesById.end();
-    auto take = [&](std::string& line) {
+    auto take = [&](std::string_view line) {
         // A blank line carries no entry; it must not cost the whole library.
         if (line.empty())
             return true;
@@ -515,15 +631,17 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
             // shared, as a copy of the index would share it, instead of read a second time.
             // A file hidden there (replaced by a new version) is read afresh, and so is a file not
             // uploaded yet, whose line changes in place when its upload ends.
-            const std::string_view id = std::string_view(line).substr(0, line.find('|'));
+            const std::string_view id = line.substr(0, line.find('|'));
             while (shared != sharedEnd && std::string_view((*shared)->id) < id)
                 ++shared;
-            if (shared != sharedEnd && (*shared)->id == id && (*shared)->data == line
+            if (shared != sharedEnd && (*shared)->id == id && (*shared)->HasData(line)
                 && !(*shared)->HasFlag(LocallyRemoved) && !isLocalFile(**shared))
                 e = *shared;
         }
-        if (!e)
-            e = CloudEntry::Deserialize(std::move(line));
+        if (!e) {
+            sharedAll = false;
+            e = CloudEntry::DeserializeView(line);
+        }
         if (!e)
             return false;
         if (!entriesById.empty() && (*entriesById.rbegin())->id < e->id) {
@@ -547,19 +665,31 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
             if (!at)
                 break;
             const size_t end = static_cast<size_t>(at - block.data());
-            pending.append(block, start, end - start);
-            ok = take(pending);
-            pending.clear();
+            // A line within the block is read where it lies; one across two blocks is joined.
+            if (pending.empty()) {
+                ok = take(std::string_view(block.data() + start, end - start));
+            } else {
+                pending.append(block, start, end - start);
+                ok = take(pending);
+                pending.clear();
+            }
             start = end + 1;
         }
         pending.append(block, start, got - start);
     }
     if (ok && !pending.empty())
         ok = take(pending);
-    // The path set of what was read, the lines before a rejected one included.
-    std::sort(read.begin(), read.end(), CloudEntryPathComparer());
-    for (auto& e : read)
-        entriesByPath.emplace_hint(entriesByPath.end(), std::move(e));
+    // The path set of what was read, the lines before a rejected one included. An index that
+    // shares every entry of the other holds the same entries: its path set is a copy of the
+    // other's, made without a comparison.
+    if (ok && shareWith && sharedAll && read.size() == shareWith->entriesByPath.size()) {
+        entriesByPath = shareWith->entriesByPath;
+    } else {
+        std::sort(read.begin(), read.end(), CloudEntryPathComparer());
+        for (auto& e : read)
+            entriesByPath.emplace_hint(entriesByPath.end(), std::move(e));
+    }
+    read.clear();
     if (!ok)
         return false;
     if (markReplaced) {
@@ -586,7 +716,7 @@ CloudDiff CloudIndex::ComputeDiff(CloudIndex& atSync, CloudIndex& current)
         std::shared_ptr<CloudEntry> before = atSync.FindEntryById(c);
         if (!before)
             diff.additions.push_back(c);
-        else if (before->GetData() != c->GetData())
+        else if (!sameLine(*before, *c))
             diff.moves.push_back(c);
     }
     for (const auto& a : atSync.entriesById) {
@@ -647,7 +777,7 @@ bool CloudIndex::AppendLines(std::string& out, std::string& nextId, bool& first,
         if (!first)
             out += '\n';
         first = false;
-        out += e->GetData();
+        e->AppendData(out);
     }
     nextId.clear();
     return true;

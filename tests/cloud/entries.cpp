@@ -2,6 +2,8 @@
 // write, and the order of an index's path set.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -95,6 +97,73 @@ TEST(cloud_entries, valuesAreDecodedOnce)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetVariable("description"), "%2C");
     EXPECT_EQ(back->GetVariable("nul"), withNul);
+}
+
+// An entry read from a line answers from the line's text until its variables change; each change
+// must start from all of them, decoded, and leave the entry it was made from as it was.
+TEST(cloud_entries, aReadEntryKeepsItsVariablesThroughEachChange)
+{
+    const std::string fileId = digits(32, '5');
+    const std::string line = fileId + "|file_size=10/keywords=red%2Cbox/note=100%25 sure/note=last|"
+        + "CLOUD_ID_LIBRARY:1000000000002/box.y3d:" + fileId;
+    using Vars = std::map<std::string, std::string>;
+    const Vars read { { "file_size", "10" }, { "keywords", "red,box" }, { "note", "last" } };
+    auto library = libraryFolder();
+    auto elsewhere = std::dynamic_pointer_cast<CloudFolderEntry>(library->CreateChildEntry(digits(30, '3').c_str(), "Elsewhere"));
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<CloudEntry>(std::shared_ptr<CloudEntry>)> change;
+        Vars expected;
+    };
+    const Case cases[] = {
+        { "untouched", [](auto e) { return e; }, read },
+        { "a value set", [](auto e) { e->SetVariable("file_size", 11); return e; },
+          { { "file_size", "11" }, { "keywords", "red,box" }, { "note", "last" } } },
+        { "a value added", [](auto e) { e->SetVariable("artist", "Ana"); return e; },
+          { { "artist", "Ana" }, { "file_size", "10" }, { "keywords", "red,box" }, { "note", "last" } } },
+        { "a value removed", [](auto e) { e->RemoveVariable("note"); return e; },
+          { { "file_size", "10" }, { "keywords", "red,box" } } },
+        { "the line asked for first", [](auto e) { e->GetData(); e->SetVariable("x", "1"); return e; },
+          { { "file_size", "10" }, { "keywords", "red,box" }, { "note", "last" }, { "x", "1" } } },
+        { "moved", [&](auto e) { return e->Move(elsewhere.get(), "lid.y3d"); }, read },
+        { "renamed with new values",
+          [](auto e) {
+              Vars more { { "artist", "Ana" } };
+              return std::shared_ptr<CloudEntry>(std::static_pointer_cast<CloudFileEntry>(e)->Modify("lid.y3d", more));
+          },
+          { { "artist", "Ana" }, { "file_size", "10" }, { "keywords", "red,box" }, { "note", "last" } } },
+        { "a new size", [](auto e) { return std::shared_ptr<CloudEntry>(std::static_pointer_cast<CloudFileEntry>(e)->FixSize(12)); },
+          { { "file_size", "12" }, { "keywords", "red,box" }, { "note", "last" } } },
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<CloudEntry> original = CloudEntry::Deserialize(line);
+        ASSERT_TRUE(original) << c.what;
+        std::shared_ptr<CloudEntry> changed = c.change(original);
+        ASSERT_TRUE(changed) << c.what;
+        EXPECT_EQ(changed->GetVariables(), c.expected) << c.what;
+        for (const auto& [key, value] : c.expected) {
+            EXPECT_TRUE(changed->HasVariable(key.c_str())) << c.what << " " << key;
+            EXPECT_EQ(changed->GetVariable(key.c_str()), value) << c.what << " " << key;
+        }
+        EXPECT_FALSE(changed->HasVariable("file")) << c.what;
+        // The line written again reads back as the same variables.
+        std::shared_ptr<CloudEntry> back = CloudEntry::Deserialize(changed->GetData());
+        ASSERT_TRUE(back) << c.what << ": " << changed->GetData();
+        EXPECT_EQ(back->GetVariables(), c.expected) << c.what;
+        if (changed != original) {
+            EXPECT_EQ(original->GetData(), line) << c.what;
+            EXPECT_EQ(original->GetVariables(), read) << c.what;
+        }
+    }
+    // Lines compared without building them: a line differs in any of its parts.
+    std::shared_ptr<CloudEntry> entry = CloudEntry::Deserialize(line);
+    EXPECT_TRUE(entry->HasData(line));
+    for (const std::string& other : { line + "x", line.substr(0, line.size() - 1), "6" + line.substr(1),
+                                      std::string(line).replace(line.find("10"), 2, "11") })
+        EXPECT_FALSE(entry->HasData(other)) << other;
+    std::string appended = "before\n";
+    entry->AppendData(appended);
+    EXPECT_EQ(appended, "before\n" + line);
 }
 
 TEST(cloud_entries, badLinesAreRejected)

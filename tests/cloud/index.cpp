@@ -167,6 +167,43 @@ TEST(cloud_index, aSecondIndexSharesTheEntriesItHoldsUnchanged)
         << "a file not uploaded yet changes in place when its upload ends";
 }
 
+// A second index read from the same lines shares every entry; its path set is its own, in the
+// same order, and changes apart from the first's. One line fewer or more gives its own order.
+TEST(cloud_index, aFullySharedIndexKeepsItsOwnPathOrder)
+{
+    Library lib;
+    auto boxes = lib.addFolder(lib.library.get(), '2', "Boxes");
+    lib.addFile(boxes.get(), '3', "b.y3d");
+    lib.addFile(boxes.get(), '4', "A.y3d");
+    auto last = lib.addFile(lib.library.get(), '5', "c.y3d");
+    const std::string text = lib.index.ToString(false);
+    const std::string fewer = text.substr(0, text.rfind('\n'));
+    auto pathOrder = [](const CloudIndex& index) {
+        std::vector<std::string> ids;
+        for (const auto& e : index.ByPath())
+            ids.push_back(e->GetId());
+        return ids;
+    };
+    CloudIndex first;
+    std::istringstream firstIn(text);
+    ASSERT_TRUE(first.Deserialize(firstIn, false));
+    for (const std::string& secondText : { text, fewer }) {
+        CloudIndex second;
+        std::istringstream secondIn(secondText);
+        ASSERT_TRUE(second.Deserialize(secondIn, false, &first));
+        CloudIndex alone;
+        std::istringstream aloneIn(secondText);
+        ASSERT_TRUE(alone.Deserialize(aloneIn, false));
+        EXPECT_EQ(pathOrder(second), pathOrder(alone));
+        EXPECT_EQ(second.ById().size(), second.ByPath().size());
+        ASSERT_TRUE(second.Remove(second.FindEntryById(boxes)));
+        EXPECT_TRUE(first.FindEntryById(boxes)) << "the first index keeps what the second removes";
+        EXPECT_EQ(first.ByPath().size(), first.ById().size());
+        EXPECT_EQ(second.ByPath().size(), second.ById().size());
+    }
+    EXPECT_TRUE(first.FindEntryById(last));
+}
+
 TEST(cloud_index, movingAFolderCarriesItsContentAndKeepsIds)
 {
     Library lib;
