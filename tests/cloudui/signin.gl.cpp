@@ -385,6 +385,21 @@ TEST_F(SignInRoad, aWrongPasswordSaysSoOnTheForm)
     EXPECT_TRUE(window->save("cloudui_signin", "signin_wrong_password.png"));
 }
 
+// An account of an earlier run that signs in by itself, with a folder "Boxes" of its own whose id
+// is given back.
+void addSavedAccount(Cloud& cloud, std::string& folderId)
+{
+    auto library = cloud.AddLibrary(kEmail, 1);
+    ASSERT_TRUE(library);
+    library->SetPassword(kPassword);
+    library->SetSignedInOnce();
+    auto root = library->index.GetRoot();
+    auto folder = static_cast<CloudFolderEntry*>(root.get())->CreateFolderChildEntry("Boxes");
+    folderId = folder->GetId();
+    library->index.Add(folder);
+    cloud.SetDefaultLibrary(library->GetFolderName());
+}
+
 // ---- start-up without a connection ----
 
 TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
@@ -392,16 +407,7 @@ TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
     std::string folderId;
     CloudUiWindow window([&](Cloud& cloud) {
         cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret);
-        // An account of an earlier run that signs in by itself, with a folder of its own.
-        auto library = cloud.AddLibrary(kEmail, 1);
-        ASSERT_TRUE(library);
-        library->SetPassword(kPassword);
-        library->SetSignedInOnce();
-        auto root = library->index.GetRoot();
-        auto folder = static_cast<CloudFolderEntry*>(root.get())->CreateFolderChildEntry("Boxes");
-        folderId = folder->GetId();
-        library->index.Add(folder);
-        cloud.SetDefaultLibrary(library->GetFolderName());
+        addSavedAccount(cloud, folderId);
     });
     CloudLibrary* library = window.cloud->FindLibraryByEmail(kEmail).get();
     ASSERT_TRUE(library);
@@ -460,15 +466,7 @@ TEST_P(SignInUntrusted, theAutomaticSignInEndsOfflineOnTheSavedLibraryAndNamesTh
         [&](Cloud& cloud) {
             foreign.serve(cloud);
             cloud.SetCAPath(cloudtest::certificates() + "/ca.pem");
-            auto library = cloud.AddLibrary(kEmail, 1);
-            ASSERT_TRUE(library);
-            library->SetPassword(kPassword);
-            library->SetSignedInOnce();
-            auto root = library->index.GetRoot();
-            auto folder = static_cast<CloudFolderEntry*>(root.get())->CreateFolderChildEntry("Boxes");
-            folderId = folder->GetId();
-            library->index.Add(folder);
-            cloud.SetDefaultLibrary(library->GetFolderName());
+            addSavedAccount(cloud, folderId);
         },
         GetParam());
     CloudLibrary* library = window.cloud->FindLibraryByEmail(kEmail).get();

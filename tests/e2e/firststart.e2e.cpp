@@ -18,7 +18,7 @@ using t3dtest::WindowBox;
 
 constexpr const char* kSlideShowTitle = "Welcome to Tarnivell 3D";
 // The usage-data tick box, from the question window's top-left corner.
-constexpr e2etest::WindowPlace kUsageDataTick { 36, 155 };
+constexpr e2etest::WindowPlace kUsageDataTick { 36, 209 };
 
 // The fill of the default (accent) buttons.
 bool accent(const ScreenImage::Rgb& p)
