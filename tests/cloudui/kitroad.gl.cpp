@@ -238,6 +238,14 @@ struct UnpackedKit {
         }, std::chrono::seconds(10));
         return row;
     }
+    // The kit opened from its folder, true once the viewer shows its items.
+    bool open()
+    {
+        CloudLibraryPanel& page = window.library();
+        page.changeFolder(holder);
+        page.changeFolder(kit);
+        return window.turnUntil([&] { return !page.linkoraViewer->getItems().empty(); }, std::chrono::seconds(30));
+    }
     void key(SDL_Keycode code)
     {
         sui::testkit::pushKey(*window.screen, code);
@@ -320,9 +328,7 @@ TEST(cloudui_kitroad, aKitItemDraggedOutOfThePageBringsItsSceneIntoTheDesign)
     ASSERT_TRUE(shown.ready);
     CloudLibraryPanel& page = window.library();
     LinkoraViewer& viewer = *page.linkoraViewer;
-    page.changeFolder(shown.holder);
-    page.changeFolder(shown.kit);
-    ASSERT_TRUE(window.turnUntil([&] { return !viewer.getItems().empty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(shown.open());
     window.screen->newFile();
     window.frames(3);
     SRscene* scene = window.screen->currentScene();
@@ -370,9 +376,7 @@ TEST(cloudui_kitroad, aKitSceneOpensInATabOfItsNameAndAnUnreadableEnvironmentKee
     ASSERT_TRUE(shown.ready);
     CloudLibraryPanel& page = window.library();
     LinkoraViewer& viewer = *page.linkoraViewer;
-    page.changeFolder(shown.holder);
-    page.changeFolder(shown.kit);
-    ASSERT_TRUE(window.turnUntil([&] { return !viewer.getItems().empty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(shown.open());
     viewer.takeKeyboard();
     shown.key(SDLK_RIGHT);
     ASSERT_EQ(captionOf(viewer.getSelectedItem()), "Roof");

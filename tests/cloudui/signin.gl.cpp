@@ -385,6 +385,23 @@ TEST_F(SignInRoad, aWrongPasswordSaysSoOnTheForm)
     EXPECT_TRUE(window->save("cloudui_signin", "signin_wrong_password.png"));
 }
 
+// Whether the page lists the entry of this id.
+bool lists(CloudLibraryPanel& page, const std::string& id)
+{
+    for (const auto& entry : page.listedEntries())
+        if (entry->GetId() == id)
+            return true;
+    return false;
+}
+
+// The words of the status bar's offline row, or null when the row is not there.
+sui::TextLabel* offlineWords(CloudLibraryPanel& page)
+{
+    auto* row = dynamic_cast<sui::Container*>(
+        static_cast<sui::Container*>(page.status->getCurrentPage().get())->findWidgetByName("disconnectedRow").get());
+    return row ? dynamic_cast<sui::TextLabel*>(row->findWidgetByName("statusText").get()) : nullptr;
+}
+
 // An account of an earlier run that signs in by itself, with a folder "Boxes" of its own whose id
 // is given back.
 void addSavedAccount(Cloud& cloud, std::string& folderId)
@@ -418,15 +435,9 @@ TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
     EXPECT_EQ(page.getStatus(), CloudLibraryPanel::Disconnected);
     EXPECT_EQ(shownStatus(page), "disconnected");
     EXPECT_EQ(window.glue.autoLoginLibrary(), nullptr);
-    bool listed = false;
-    for (const auto& entry : page.listedEntries())
-        listed = listed || entry->GetId() == folderId;
-    EXPECT_TRUE(listed) << "the saved library is browsable offline";
+    EXPECT_TRUE(lists(page, folderId)) << "the saved library is browsable offline";
     // Offline is said in words, and signing in is offered.
-    auto* row = dynamic_cast<sui::Container*>(
-        static_cast<sui::Container*>(page.status->getCurrentPage().get())->findWidgetByName("disconnectedRow").get());
-    ASSERT_TRUE(row);
-    auto* words = dynamic_cast<sui::TextLabel*>(row->findWidgetByName("statusText").get());
+    sui::TextLabel* words = offlineWords(page);
     ASSERT_TRUE(words);
     EXPECT_EQ(words->getText(), english("vCloudOffline"));
     EXPECT_TRUE(words->isReallyVisible());
@@ -476,14 +487,8 @@ TEST_P(SignInUntrusted, theAutomaticSignInEndsOfflineOnTheSavedLibraryAndNamesTh
     CloudLibraryPanel& page = window.library();
     EXPECT_EQ(shownStatus(page), "disconnected");
     EXPECT_EQ(page.offlineReason(), "msgServerNotTrusted");
-    bool listed = false;
-    for (const auto& entry : page.listedEntries())
-        listed = listed || entry->GetId() == folderId;
-    EXPECT_TRUE(listed) << "the saved library is browsable offline";
-    auto* row = dynamic_cast<sui::Container*>(
-        static_cast<sui::Container*>(page.status->getCurrentPage().get())->findWidgetByName("disconnectedRow").get());
-    ASSERT_TRUE(row);
-    auto* words = dynamic_cast<sui::TextLabel*>(row->findWidgetByName("statusText").get());
+    EXPECT_TRUE(lists(page, folderId)) << "the saved library is browsable offline";
+    sui::TextLabel* words = offlineWords(page);
     ASSERT_TRUE(words);
     EXPECT_EQ(words->getText(), english("msgServerNotTrusted") + " " + english("vCloudOffline"));
     EXPECT_TRUE(words->isReallyVisible());
