@@ -86,7 +86,7 @@ std::string libraryCopyName(const std::string& name, const std::string& pattern,
     const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
     // Year first in every language: the date reads the same way wherever the copy is seen, and
     // the time's dots keep the name usable as a file name on any system.
-    char date[32];
+    char date[64];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d.%02d", when.tm_year + 1900, when.tm_mon + 1, when.tm_mday,
                   when.tm_hour, when.tm_min);
     std::string copy;

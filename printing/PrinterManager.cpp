@@ -127,6 +127,9 @@ void PrinterManager::agentLost(const std::string& reason)
     bool changed = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+        // A reply already on its way from the lost agent must not bring its printers back as
+        // busy with the jobs ended here.
+        m_agentLostAtPoll = m_pollNumber.load();
         std::vector<std::string> busyPrinters;
         {
             std::lock_guard<std::mutex> jobs(m_jobLock);
@@ -218,8 +221,17 @@ void PrinterManager::mergeStatusReply(const PSALink::PSALinkesponce& reply)
     mergeReply(reply, ++m_pollNumber);
 }
 
+void PrinterManager::mergeStatusReply(const PSALink::PSALinkesponce& reply, std::uint64_t askedAt)
+{
+    mergeReply(reply, askedAt);
+}
+
 void PrinterManager::mergeReply(const PSALink::PSALinkesponce& reply, std::uint64_t pollNumber)
 {
+    // Under the printer lock, so the agent's loss is handled wholly before or wholly after.
+    std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    if (pollNumber <= m_agentLostAtPoll.load())
+        return;
     std::time_t now = std::time(nullptr);
     lastStatusReply = now;
     bool changed = false;

@@ -121,6 +121,10 @@ public:
         std::string reason;
     };
     JobEnd printJobEnd(const std::string& id);
+    // The printer's record and how the job with that id stands, read together under the
+    // printer lock: the agent's loss and its status replies change a job and its printer as
+    // one step, so a card never pairs a job already ended with the printer's word from before.
+    PSAPrinter printerWithJobEnd(const std::string& key, const std::string& jobId, JobEnd& end);
     // Ends the job with that id in the given state, with the reason; false when no job has it.
     bool endPrintJob(const std::string& id, std::uint32_t state, const std::string& reason);
     // Whether a job sent to the printer is still under way there: the printer is busy and
@@ -162,6 +166,10 @@ public:
     // Merges the printers of one status reply (the agent's "kovoprops" answer) into the
     // registry; a reply that is not a JSON object of the expected shape changes nothing.
     void mergeStatusReply(const PSALink::PSALinkesponce& reply);
+    // The same for the reply to the status request numbered `askedAt`; requests are numbered
+    // as they are asked, the last number given being statusRequestsAsked().
+    void mergeStatusReply(const PSALink::PSALinkesponce& reply, std::uint64_t askedAt);
+    std::uint64_t statusRequestsAsked() const { return m_pollNumber.load(); }
     // Ends every job still printing with the reason, and shows the printers they ran on as
     // disconnected: the agent that held the jobs is gone.
     void agentLost(const std::string& reason);
@@ -257,6 +265,9 @@ private:
     // answered.
     std::atomic<std::uint64_t> m_pollNumber { 0 };
     std::uint64_t m_pollInFlight = 0;
+    // The last request asked of an agent that has since been lost: its replies, collected after
+    // the loss, speak of printers and jobs as they were before it.
+    std::atomic<std::uint64_t> m_agentLostAtPoll { 0 };
 
     // The timer callback runs on SDL's timer thread; removing the timer does not wait for a
     // callback already running, so destruction raises the flag and then takes the lock the

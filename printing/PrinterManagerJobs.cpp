@@ -153,6 +153,13 @@ PrinterManager::JobEnd PrinterManager::printJobEnd(const std::string& id)
     return {};
 }
 
+PSAPrinter PrinterManager::printerWithJobEnd(const std::string& key, const std::string& jobId, JobEnd& end)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+    end = jobId.empty() ? JobEnd() : printJobEnd(jobId);
+    return getPrinter(key);
+}
+
 bool PrinterManager::endPrintJob(const std::string& id, std::uint32_t state, const std::string& reason)
 {
     std::lock_guard<std::mutex> lock(m_jobLock);

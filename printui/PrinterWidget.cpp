@@ -359,8 +359,12 @@ bool PrinterWidget::gcodeSavable(sui::Widget* bedList) const
 
 void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* notifications)
 {
+    // The started job's end and the printer's word come from one reading: read apart, a job
+    // the lost agent had just ended could meet the word "printing" from before, which takes
+    // the printer for busy again and wipes the end off the card.
+    PrinterManager::JobEnd end;
     if (printerManager)
-        record = printerManager->getPrinter(key);
+        record = printerManager->printerWithJobEnd(key, state == Idle ? std::string() : startedJobId, end);
     bool possible = printPossible(bedList);
     if (printButton)
         printButton->enable(possible);
@@ -386,7 +390,7 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
     }
     // The job started here ends only as the printing service saw it end: finished when the
     // printer said so, otherwise interrupted, stopped or never sent, with the reason.
-    settleStartedJob(notifications);
+    settleStartedJob(end, notifications);
 
     applyStatusWord(possible);
     if (word == "ready" || word == "finished")
@@ -404,12 +408,11 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
             temperatureKnown ? printerTemperatureText->getText() : std::string(), printerTemperatureText->getColor());
 }
 
-void PrinterWidget::settleStartedJob(NotificationManager* notifications)
+void PrinterWidget::settleStartedJob(const PrinterManager::JobEnd& end, NotificationManager* notifications)
 {
     // Without the notification manager the end waits for a refresh that can report it.
     if (state == Idle || startedJobId.empty() || !printerManager || !notifications)
         return;
-    PrinterManager::JobEnd end = printerManager->printJobEnd(startedJobId);
     if (!PSAPrintJob::endedOnPrinter(end.state)) {
         // A job the service no longer holds cannot end any more.
         if (end.state == 0)

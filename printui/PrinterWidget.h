@@ -7,12 +7,12 @@
 
 #include "panels/DrawerWidget.h"
 #include "printing/PSAPrinter.h"
+#include "printing/PrinterManager.h"
 #include "printing/PrintBedButtonThumbnail.h"
 #include "sui/Event.h"
 
 class NotificationManager;
 class PanelBar;
-class PrinterManager;
 class PSAPrintJob;
 
 namespace sui {
@@ -158,7 +158,7 @@ public:
 
 private:
     void applyStatusWord(bool printPossible);
-    void settleStartedJob(NotificationManager* notifications);
+    void settleStartedJob(const PrinterManager::JobEnd& end, NotificationManager* notifications);
     std::shared_ptr<PSAPrintJob> selectedBedJob(sui::Widget* bedList) const;
     bool gcodeSavable(sui::Widget* bedList) const;
     void showEndNote();

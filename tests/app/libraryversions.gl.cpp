@@ -176,8 +176,9 @@ TEST(AppLibraryVersions, ASaveGoesWhereTheEntryIsNowAndKeepsWhatOtherComputersDi
         EXPECT_EQ(w.scene().cloudEntry, saved[0]);
         EXPECT_EQ(w.scene().cloudParent->GetId(), folder->GetId());
         EXPECT_FALSE(w.scene().undoHistory.isChanged());
-        if (folder != w.threeD)
+        if (folder != w.threeD) {
             EXPECT_TRUE(w.coasters(w.threeD).empty()) << "nothing went back to the folder it was opened from";
+        }
         EXPECT_TRUE(gfx::AlertSink::takeRecords().empty()) << "nothing was asked";
     }
 }
@@ -295,8 +296,9 @@ TEST(AppLibraryVersions, SavingOverAVersionFromElsewhereAsksAndKeepsEveryVersion
             EXPECT_TRUE(copies.empty());
             EXPECT_TRUE(w.scene().undoHistory.isChanged()) << "the design is still unsaved";
         }
-        if (c.saved)
+        if (c.saved) {
             EXPECT_FALSE(w.scene().undoHistory.isChanged());
+        }
     }
 }
 

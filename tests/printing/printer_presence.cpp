@@ -4,7 +4,9 @@
 // asked before the agent took a new job does not call that job's print finished.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "tests/printing/ManagerFixture.h"
 
@@ -15,13 +17,15 @@ printingtest::NetSession g_presenceNet;
 class printing_printer_presence : public printingtest::ManagerTest {
 protected:
     // A status reply naming the given printers, each as `"ID":{members}`.
-    void agentReports(const std::string& printers)
+    static PSALink::PSALinkesponce replyNaming(const std::string& printers)
     {
         PSALink::PSALinkesponce reply;
         reply.command = "kovoprops";
         reply.response = R"({"response":{"status":"ok","data":{)" + printers + "}}}";
-        manager->mergeStatusReply(reply);
+        return reply;
     }
+
+    void agentReports(const std::string& printers) { manager->mergeStatusReply(replyNaming(printers)); }
 
     std::string status(const std::string& key) { return manager->getPrinter(key).printerstatus; }
 
@@ -70,6 +74,72 @@ TEST_F(printing_printer_presence, theJobOfAPrinterThatWentAwayIsInterruptedWithI
     agentReports(R"("KV0001":{"printerstatus":"ready"})");
     EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
     EXPECT_EQ(job->endReason, "the printer was disconnected");
+}
+
+TEST_F(printing_printer_presence, aReplyAskedOfTheLostAgentBringsNeitherItsPrinterNorItsJobBack)
+{
+    const int index = manager->createPrintJob("{}");
+    const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
+    std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
+    job->printerKey = "Kovo-KV0001";
+    job->sendAnswered = true;
+    manager->setPrintJobState(id, PSAPrintJob::kPrinting);
+    const std::string printing = R"("KV0001":{"printerstatus":"printing","jobuuid":")" + id + R"("})";
+    agentReports(printing);
+
+    // The agent answers a status request asked before it died; the answer is read after the
+    // agent's end was seen.
+    const std::uint64_t asked = manager->statusRequestsAsked();
+    manager->agentLost("the printer agent ended");
+    manager->mergeStatusReply(replyNaming(printing), asked);
+    EXPECT_EQ(status("Kovo-KV0001"), "disconnected");
+    EXPECT_TRUE(manager->printerLostWithAgent("Kovo-KV0001"));
+    EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
+
+    // The agent started again speaks for the printer.
+    agentReports(R"("KV0001":{"printerstatus":"ready"})");
+    EXPECT_EQ(status("Kovo-KV0001"), "ready");
+    EXPECT_FALSE(manager->printerLostWithAgent("Kovo-KV0001"));
+    EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
+}
+
+TEST_F(printing_printer_presence, aJobEndedWithItsAgentIsNeverReadBesideThePrintersWordFromBefore)
+{
+    // A card reads the printer and its job while the agent's loss is handled on another thread.
+    // Read together, a job already interrupted never meets the printer's "printing" of before,
+    // which would take the printer for busy again and wipe the end off the card.
+    int pairsSeen = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int index = manager->createPrintJob("{}");
+        const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
+        std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
+        job->printerKey = "Kovo-KV0001";
+        job->sendAnswered = true;
+        manager->setPrintJobState(id, PSAPrintJob::kPrinting);
+        agentReports(R"("KV0001":{"printerstatus":"printing","jobuuid":")" + id + R"("})");
+        ASSERT_EQ(status("Kovo-KV0001"), "printing");
+
+        std::atomic<bool> lost { false };
+        std::thread agentEnds([&] {
+            manager->agentLost("the printer agent ended");
+            lost = true;
+        });
+        for (;;) {
+            const bool done = lost.load();
+            PrinterManager::JobEnd end;
+            const PSAPrinter printer = manager->printerWithJobEnd("Kovo-KV0001", id, end);
+            ++pairsSeen;
+            if (end.state == PSAPrintJob::kInterrupted)
+                ASSERT_EQ(printer.printerstatus, "disconnected") << "round " << round;
+            else
+                ASSERT_EQ(end.state, PSAPrintJob::kPrinting) << "round " << round;
+            if (done)
+                break;
+        }
+        agentEnds.join();
+        manager->removePrintJob(id);
+    }
+    EXPECT_GE(pairsSeen, 300);
 }
 
 TEST_F(printing_printer_presence, aReplyAskedBeforeTheAgentTookANewJobLeavesItsCardPrinting)
