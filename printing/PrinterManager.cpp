@@ -72,9 +72,16 @@ Uint32 PrinterManager::reqestUpdateTimerCallback(Uint32 interval, void* manager)
     if (self->m_pollStopping)
         return 0;
     std::lock_guard<std::mutex> running(self->m_pollRunning);
-    if (!self->m_pollStopping)
+    if (!self->m_pollStopping && self->pollEnabled)
         self->reqestUpdate();
     return interval;
+}
+
+void PrinterManager::stopPolling()
+{
+    pollEnabled = false;
+    // A status step the timer thread began before the flag fell ends before this returns.
+    std::lock_guard<std::mutex> wait(m_pollRunning);
 }
 
 void PrinterManager::Poll()

@@ -36,6 +36,9 @@ public:
 
     // Agent supervision and the main-loop tick.
     void Poll();
+    // Turns polling off and returns once no status step is under way: from then on nothing but
+    // the caller changes the printers.
+    void stopPolling();
     bool isAgentOpen() const;
     void startAgent();
     int closeAgent();
@@ -150,7 +153,8 @@ public:
     // stop was asked for; "" otherwise. Any thread.
     std::string runningGcodeWork(const std::string& printerKey);
 
-    // Fields the panels and the developer window read and set.
+    // Fields the panels and the developer window read and set. With polling off neither the
+    // main loop's agent checks nor the timer's status requests run.
     std::atomic<bool> pollEnabled { true };
     std::atomic<std::time_t> statusStamp { 0 };
     std::atomic<std::time_t> listChangeStamp { 0 };

@@ -52,6 +52,9 @@ protected:
     // A printer of the registry that no status reply touches, at a chosen nozzle temperature.
     void benchPrinterAt(float temperature)
     {
+        // The agent never reports the bench printer: a status reply would take it for unplugged.
+        // Its tests set every reading themselves; commands still go to the agent.
+        manager().stopPolling();
         PSAPrinter bench = manager().getEmptyTemplate("Kovo", "BENCH1");
         bench.extruder0temp = temperature;
         bench.printerstatus = "ready";

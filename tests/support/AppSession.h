@@ -180,14 +180,27 @@ public:
             shot.width = image->width;
             shot.height = image->height;
             shot.pixels.resize(static_cast<size_t>(image->width) * image->height * 3);
-            for (int y = 0; y < image->height; ++y)
-                for (int x = 0; x < image->width; ++x) {
-                    unsigned long p = XGetPixel(image, x, y);
-                    uint8_t* out = &shot.pixels[(static_cast<size_t>(y) * image->width + x) * 3];
+            // Tests grab the screen several times a second while they wait: the usual 32-bit
+            // layout is read a row at a time, any other through Xlib's pixel reader.
+            const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst
+                && image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+            for (int y = 0; y < image->height; ++y) {
+                uint8_t* out = &shot.pixels[static_cast<size_t>(y) * image->width * 3];
+                const auto* row = reinterpret_cast<const uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
+                for (int x = 0; x < image->width; ++x, out += 3) {
+                    if (direct) {
+                        // Blue, green, red, unused: the bytes of a little-endian 0x00RRGGBB.
+                        out[0] = row[x * 4 + 2];
+                        out[1] = row[x * 4 + 1];
+                        out[2] = row[x * 4];
+                        continue;
+                    }
+                    const unsigned long p = XGetPixel(image, x, y);
                     out[0] = static_cast<uint8_t>((p >> 16) & 0xff);
                     out[1] = static_cast<uint8_t>((p >> 8) & 0xff);
                     out[2] = static_cast<uint8_t>(p & 0xff);
                 }
+            }
             XDestroyImage(image);
         }
         XCloseDisplay(display);
