@@ -45,13 +45,13 @@ IsolatedHome::IsolatedHome()
 std::string sourceDir()
 {
     const char* s = std::getenv("T3D_SOURCE_DIR");
-    return s ? s : ".";
+    return s ? s : T3D_BUILT_SOURCE_DIR;
 }
 
 std::string binaryDir()
 {
     const char* s = std::getenv("T3D_BINARY_DIR");
-    return s ? s : ".";
+    return s ? s : T3D_BUILT_BINARY_DIR;
 }
 
 std::string fixture(const std::string& relative)
