@@ -23,6 +23,7 @@
 
 class Cloud;
 class CloudEntry;
+class CloudLibrary;
 class ILibraryExplorer;
 class IDynamicToolbar;
 class ILeftToolbar;
@@ -302,6 +303,20 @@ public:
     std::map<int16_t, std::string> libraryChangedElsewhere;
     std::map<int16_t, std::string> libraryVersionsKeptOver;
     std::shared_ptr<sui::Widget> libraryChangedNotice;
+    // A Reload pressed while the newer version was still downloading, by scene id: the version
+    // and the entry whose download was asked for. It finishes when the file is here (once its
+    // tab is shown), or ends as failed when the download ended without it.
+    struct LibraryReloadWait {
+        std::string versionId;
+        std::shared_ptr<CloudEntry> entry;
+    };
+    std::map<int16_t, LibraryReloadWait> libraryReloadsWaiting;
+    // The versions whose download for a Reload failed, by scene id: the notice says so.
+    std::map<int16_t, std::string> libraryReloadsFailed;
+    // Each main-loop turn: finishes or fails the waiting reloads whose downloads ended.
+    void finishWaitingLibraryReloads(CloudLibrary& library);
+    // Opens the newer version, downloaded, in a tab of its own in place of the scene's tab.
+    void openNewerLibraryVersion(CloudLibrary& library, int16_t sceneId, const std::shared_ptr<CloudEntry>& newer);
     // What the last look at the library saw, so that a turn with no new sync looks no further.
     const void* watchedLibrary { nullptr };
     std::string watchedSyncHash;

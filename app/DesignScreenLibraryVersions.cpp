@@ -20,6 +20,7 @@
 #include "scene/SRscene.h"
 #include "sui/Container.h"
 #include "sui/Engine.h"
+#include "sui/TextLabel.h"
 
 namespace {
 
@@ -51,6 +52,18 @@ std::string freeNameIn(CloudLibrary& library, const std::shared_ptr<CloudEntry>&
         if (!library.index.GetChildEntryByName(folder, candidate.c_str()))
             return candidate;
     }
+}
+
+// Where a version's file lies once it is on this computer.
+filesystem::path versionFile(Cloud& cloud, CloudLibrary& library, const std::shared_ptr<CloudEntry>& version)
+{
+    return version->HasVariable("_loc") ? library.GetUserFilePath(version.get()) : cloud.GetFilePath(version.get());
+}
+
+bool isDownloaded(const filesystem::path& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(file.str('/'), error);
 }
 
 std::string formatted(const char* key, const std::string& first)
@@ -163,6 +176,8 @@ bool DesignScreen::saveOpenLibraryDesign(SRscene* scene)
         // The tab now holds the version the library shows: nothing is left to announce.
         libraryChangedElsewhere.erase(sceneId);
         libraryVersionsKeptOver.erase(sceneId);
+        libraryReloadsWaiting.erase(sceneId);
+        libraryReloadsFailed.erase(sceneId);
         showLibraryChangedNotice();
     }
     return saved;
@@ -173,6 +188,7 @@ void DesignScreen::watchOpenLibraryDesigns()
     std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
     if (!library || !canvasWidget || library->IsApplyingSync())
         return;
+    finishWaitingLibraryReloads(*library);
     // Only a sync brings changes made elsewhere; the hash of the index as last agreed changes
     // with each one that changed something.
     if (watchedLibrary == library.get() && watchedSyncHash == library->indexAtSyncHash)
@@ -218,6 +234,13 @@ void DesignScreen::showLibraryChangedNotice()
             libraryChangedNotice->visibility = sui::Collapsed;
         return;
     }
+    // The notice says what a Reload is doing: the newer version still coming, or not come.
+    const char* message = "libraryChangedTitle";
+    if (libraryReloadsWaiting.count(scene->sceneId) != 0)
+        message = "libraryFetchingNewer";
+    else if (auto failed = libraryReloadsFailed.find(scene->sceneId);
+             failed != libraryReloadsFailed.end() && failed->second == libraryChangedElsewhere[scene->sceneId])
+        message = "libraryReloadFailed";
     if (!libraryChangedNotice) {
         auto it = widgets.find(kNoticeTemplate);
         if (it == widgets.end() || !it->second || !holder) {
@@ -237,6 +260,9 @@ void DesignScreen::showLibraryChangedNotice()
             }, this);
         holder->addChild(libraryChangedNotice);
     }
+    if (auto* label = dynamic_cast<sui::TextLabel*>(noticePart(libraryChangedNotice.get(), "message"));
+        label && label->getTextKey() != message)
+        label->setTextKey(message);
     libraryChangedNotice->visibility = sui::Overlapping;
     invalidate();
     sui::Engine::requestUpdate();
@@ -260,19 +286,73 @@ void DesignScreen::answerLibraryChangedNotice(bool reload)
         showLibraryChangedNotice();
         return;
     }
+    // A new try: what the last one said goes.
+    libraryReloadsFailed.erase(sceneId);
     std::shared_ptr<CloudEntry> newer = entryById(*library, versionId);
-    std::shared_ptr<CloudEntry> folder = newer ? libraryParentOf(library->index, *newer) : nullptr;
-    if (!newer || !folder)
+    if (!newer || !libraryParentOf(library->index, *newer))
         return;
-    const filesystem::path file = newer->HasVariable("_loc") ? library->GetUserFilePath(newer.get())
-                                                             : cloud.GetFilePath(newer.get());
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file.str('/'), error)) {
-        // Not downloaded yet: asked for ahead of the others; the notice stays until it is here.
+    if (!isDownloaded(versionFile(cloud, *library, newer))) {
+        // Not downloaded yet: asked for ahead of the others, and opened when it is here. The
+        // notice says meanwhile that it is being fetched.
         library->DownloadData(newer, true);
+        libraryReloadsWaiting[sceneId] = LibraryReloadWait { versionId, newer };
         SDL_Log("The newer version of %s is not downloaded yet", newer->GetName().c_str());
+        showLibraryChangedNotice();
         return;
     }
+    openNewerLibraryVersion(*library, sceneId, newer);
+}
+
+void DesignScreen::finishWaitingLibraryReloads(CloudLibrary& library)
+{
+    if (libraryReloadsWaiting.empty())
+        return;
+    SRscene* shown = currentScene();
+    bool noticeChanged = false;
+    for (auto wait = libraryReloadsWaiting.begin(); wait != libraryReloadsWaiting.end();) {
+        const int16_t sceneId = wait->first;
+        auto changed = libraryChangedElsewhere.find(sceneId);
+        // The tab closed, was saved, kept its own version, or a newer one came: the reload asked
+        // for no longer stands.
+        if (!canvasWidget->findScene(sceneId) || changed == libraryChangedElsewhere.end()
+            || changed->second != wait->second.versionId) {
+            wait = libraryReloadsWaiting.erase(wait);
+            noticeChanged = true;
+            continue;
+        }
+        std::shared_ptr<CloudEntry> newer = entryById(library, wait->second.versionId);
+        if (newer && isDownloaded(versionFile(cloud, library, newer))) {
+            // Here: it opens when its tab is the one shown, never behind the person's back.
+            if (!shown || shown->sceneId != sceneId) {
+                ++wait;
+                continue;
+            }
+            libraryReloadsWaiting.erase(wait);
+            openNewerLibraryVersion(library, sceneId, newer);
+            return;
+        }
+        if (!newer || !wait->second.entry->HasFlag(DownloadRequested)) {
+            // The download ended without the file: the open design stays, and the notice says so.
+            SDL_Log("The newer version of %s could not be downloaded", wait->second.entry->GetName().c_str());
+            libraryReloadsFailed[sceneId] = wait->second.versionId;
+            wait = libraryReloadsWaiting.erase(wait);
+            noticeChanged = true;
+            continue;
+        }
+        ++wait;
+    }
+    if (noticeChanged)
+        showLibraryChangedNotice();
+}
+
+void DesignScreen::openNewerLibraryVersion(CloudLibrary& library, int16_t sceneId,
+                                           const std::shared_ptr<CloudEntry>& newer)
+{
+    std::shared_ptr<CloudEntry> folder = libraryParentOf(library.index, *newer);
+    if (!folder)
+        return;
+    const std::string versionId = newer->GetId();
+    const filesystem::path file = versionFile(cloud, library, newer);
     // The newer version opens in a tab of its own. The tab that showed the older one closes,
     // unless it holds changes not saved: those stay open, no longer announced.
     SRscene* opened = createTemporaryScene();

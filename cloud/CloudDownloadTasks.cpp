@@ -84,8 +84,12 @@ int DownloadDesignInfoCloudTask::ExecuteUserFile()
     auto success = data->FindMember("success");
     if (success == data->MemberEnd())
         return kUnusableReply;
-    if (!success->value.IsTrue())
+    if (!success->value.IsTrue()) {
+        // The service keeps no such file: for a thumbnail, one it never received.
+        if (thumbnailMode)
+            NoteThumbnailLacking(entry);
         return kRefused;
+    }
     auto fileData = data->FindMember("file_data");
     if (fileData == data->MemberEnd() || !fileData->value.IsString())
         return kUnusableReply;
@@ -98,8 +102,11 @@ int DownloadDesignInfoCloudTask::ExecuteUserFile()
 
     if (thumbnailMode) {
         std::unique_ptr<Thumbnail> thumbnail(cloud()->CreateThumbnail());
-        if (!thumbnail || length == 0 || !thumbnail->OpenFromBuffer(bytes.data(), length))
+        if (!thumbnail || length == 0 || !thumbnail->OpenFromBuffer(bytes.data(), length)) {
+            if (thumbnail)
+                NoteThumbnailLacking(entry);
             return kNotDecodable;
+        }
         // The cache only speeds up the next look: a failed write still delivers the image.
         writeDownloadedFile(path, bytes.data(), static_cast<size_t>(length));
         auto made = std::make_unique<CloudDownloadThumbnailTaskResult>(library, jobType);
@@ -131,8 +138,12 @@ int DownloadDesignInfoCloudTask::ExecuteStoreDesign()
     if (jobType == CloudJobThumbnail) {
         auto url = data->FindMember("image_url");
         auto* file = dynamic_cast<CloudFileEntry*>(entry.get());
-        if (url == data->MemberEnd() || !url->value.IsString() || !file)
+        if (url == data->MemberEnd() || !url->value.IsString() || !file) {
+            // The store answered about the design without naming an image.
+            if (file && url == data->MemberEnd())
+                NoteThumbnailLacking(entry);
             return kUnusableReply;
+        }
         file->SetThumbnailUrl(url->value.GetString());
         auto* download = new DownloadDesignThumbnailCloudTask(library, entry);
         download->group = group;

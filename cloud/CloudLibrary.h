@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "cloud/CloudDiff.h"
@@ -281,6 +282,16 @@ public:
     void DownloadThumbnails(const std::list<std::shared_ptr<CloudEntry>>& entries);
     // Queues the thumbnail download of one user file.
     void DownloadThumbnail(std::shared_ptr<CloudEntry> entry);
+    // A finished thumbnail job (main thread, from the task queue): the entries whose image the
+    // service said it does not have are remembered as they are now; an image that came forgets
+    // its entry's miss.
+    void onThumbnailCompleted(CloudTaskResult* result);
+    // Whether the service was found without an image for the entry as it is now, within the
+    // back-off: such an entry is not asked for again until it changes or the back-off passes.
+    bool IsThumbnailKnownMissing(const CloudEntry& entry) const;
+    // How long a miss holds for an entry that does not change: an image added to the service
+    // later is still found. Tests make it small.
+    std::chrono::steady_clock::duration thumbnailMissBackOff { std::chrono::hours(12) };
     // Queues the download of an entry's data once; `userWanted` raises a queued download ahead.
     void DownloadData(std::shared_ptr<CloudEntry> entry, bool userWanted);
     // The entry's local data path when the file is there; else an empty path, after DownloadData.
@@ -322,6 +333,14 @@ private:
     void OpenSyncSet();
     // Drops the sync's work where it is: a set not made current is removed.
     void AbandonSyncApply();
+
+    // The entries the service had no image for, by id: the entry's version then (its
+    // variables) and when it was found out.
+    struct ThumbnailMiss {
+        std::string version;
+        std::chrono::steady_clock::time_point when;
+    };
+    std::unordered_map<std::string, ThumbnailMiss> thumbnailMisses;
 
     class SetFilesWriter;
     struct SyncApply;

@@ -97,8 +97,13 @@ void CloudLibrary::DownloadThumbnails(const std::list<std::shared_ptr<CloudEntry
         auto* file = dynamic_cast<CloudFileEntry*>(entry.get());
         if (!file || file->GetThumbnail() || entry->HasFlag(ThumbnailRequested))
             continue;
+        // What this computer holds is always shown; the service is not asked again for an
+        // image it said it does not have, while the entry stays as it was then.
+        const bool cached = filesystem::is_regular_file(cloud.GetThumbPath(entry.get()));
+        if (!cached && IsThumbnailKnownMissing(*entry))
+            continue;
         entry->SetFlag(ThumbnailRequested, true);
-        if (filesystem::is_regular_file(cloud.GetThumbPath(entry.get()))) {
+        if (cached) {
             cloud.AddTask(new LoadThumbnailFromDiskCloudTask(*this, entry));
         } else if (entry->GetType() == UserFile) {
             DownloadThumbnail(entry);
@@ -120,6 +125,48 @@ void CloudLibrary::DownloadThumbnail(std::shared_ptr<CloudEntry> entry)
         return;
     entry->SetFlag(ThumbnailRequested, true);
     cloud.AddTask(new DownloadDesignInfoCloudTask(*this, entry, true));
+}
+
+namespace {
+
+// What a thumbnail miss is remembered against: the entry's variables as they stand (its file
+// hash and the like), without the markers this computer keeps. A new version changes them.
+std::string thumbnailVersion(const CloudEntry& entry)
+{
+    std::string version;
+    for (const auto& [key, value] : entry.GetVariables()) {
+        if (key.empty() || key[0] == '_')
+            continue;
+        version.append(key).append(1, '=').append(value).append(1, '\n');
+    }
+    return version;
+}
+
+}  // namespace
+
+void CloudLibrary::onThumbnailCompleted(CloudTaskResult* result)
+{
+    if (!result)
+        return;
+    if (result->error == CloudTask::kDone && result->entry)
+        thumbnailMisses.erase(result->entry->GetId());
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& lacking : result->thumbnailsLacking) {
+        if (!lacking)
+            continue;
+        thumbnailMisses[lacking->GetId()] = ThumbnailMiss { thumbnailVersion(*lacking), now };
+        // Asked for and answered: the flag goes, and the miss keeps it from being asked again.
+        lacking->SetFlag(ThumbnailRequested, false);
+    }
+}
+
+bool CloudLibrary::IsThumbnailKnownMissing(const CloudEntry& entry) const
+{
+    auto miss = thumbnailMisses.find(entry.GetId());
+    if (miss == thumbnailMisses.end())
+        return false;
+    return miss->second.version == thumbnailVersion(entry)
+        && std::chrono::steady_clock::now() - miss->second.when < thumbnailMissBackOff;
 }
 
 void CloudLibrary::DownloadData(std::shared_ptr<CloudEntry> entry, bool userWanted)

@@ -56,6 +56,13 @@ void CloudTask::AddTask(CloudTask* task)
     cloud()->AddTask(task);
 }
 
+void CloudTask::NoteThumbnailLacking(const std::shared_ptr<CloudEntry>& lacking)
+{
+    if (!result)
+        result = std::make_unique<CloudTaskResult>(library, jobType);
+    result->thumbnailsLacking.push_back(lacking);
+}
+
 int CloudTask::ParseStandardReponse(const CloudRequest& request)
 {
     data = nullptr;

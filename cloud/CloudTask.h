@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -57,6 +58,9 @@ public:
     std::weak_ptr<CloudTaskGroup> group;
     CloudJobType jobType;
     CloudLibrary& library;
+    // Thumbnail jobs: the entries whose image the service answered that it does not have (a
+    // failed transfer names none). The library asks for those again only when they change.
+    std::vector<std::shared_ptr<CloudEntry>> thumbnailsLacking;
 };
 
 // A decoded thumbnail; the application takes it with ReleaseThumbnail, else it dies here.
@@ -115,6 +119,8 @@ public:
     Cloud* cloud() const;
     // Queues a follow-up task in this task's group.
     void AddTask(CloudTask* task);
+    // Notes in this task's result that the service has no image for `lacking` (worker).
+    void NoteThumbnailLacking(const std::shared_ptr<CloudEntry>& lacking);
 
     std::shared_ptr<CloudEntry> entry;
     std::unique_ptr<CloudTaskResult> result;

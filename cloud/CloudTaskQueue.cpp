@@ -280,6 +280,10 @@ void CloudTaskQueue::ProcessEvents(Cloud* cloud)
         case CloudJobThumbnail:
             if (result->entry)
                 result->entry->SetFlag(ThumbnailRequested, false);
+            result->library.onThumbnailCompleted(result.get());
+            break;
+        case CloudJobThumbnailList:
+            result->library.onThumbnailCompleted(result.get());
             break;
         default:
             break;

@@ -44,8 +44,12 @@ int DownloadThumbnailsTask::Execute()
         auto url = urls->value.FindMember(entry->GetId().c_str());
         auto* file = dynamic_cast<CloudFileEntry*>(entry.get());
         // The entries from here on keep their request flag: they are not asked for again.
-        if (url == urls->value.MemberEnd() || !url->value.IsString() || !file)
+        if (url == urls->value.MemberEnd() || !url->value.IsString() || !file) {
+            // The service has no image for this design: not asked for again until it changes.
+            if (file)
+                NoteThumbnailLacking(entry);
             return kNotDecodable;
+        }
         file->SetThumbnailUrl(url->value.GetString());
         auto* download = new DownloadDesignThumbnailCloudTask(library, entry);
         download->group = group;
@@ -84,8 +88,13 @@ int DownloadDesignThumbnailCloudTask::Execute()
         return reply.error == platform::HttpReply::Error::Aborted ? kAborted : kTransportFailed;
     std::unique_ptr<Thumbnail> thumbnail(cloud()->CreateThumbnail());
     if (!thumbnail || reply.body.empty()
-        || !thumbnail->OpenFromBuffer(const_cast<char*>(reply.body.data()), static_cast<int>(reply.body.size())))
+        || !thumbnail->OpenFromBuffer(const_cast<char*>(reply.body.data()), static_cast<int>(reply.body.size()))) {
+        // An answer that is no image (a "not found" page) says the image is not there; a
+        // server error may pass, and the image is asked for again.
+        if (thumbnail && reply.status < 500)
+            NoteThumbnailLacking(entry);
         return kNotDecodable;
+    }
     // The cache only speeds up the next start: a failed write still delivers the image.
     writeDownloadedFile(cloud()->GetThumbPath(entry.get()).str('/'), reply.body.data(), reply.body.size());
     auto made = std::make_unique<CloudDownloadThumbnailTaskResult>(library, jobType);

@@ -104,6 +104,11 @@ struct LibraryWindow : MainWindow {
     }
 
     sui::Widget* notice() const { return screen->libraryChangedNotice.get(); }
+    std::string noticeText() const
+    {
+        auto* message = dynamic_cast<sui::TextLabel*>(partOf(notice(), "message"));
+        return message ? message->getText() : std::string();
+    }
     bool noticeShown() const { return notice() && notice()->isReallyVisible(); }
     void press(const char* button)
     {
@@ -367,6 +372,81 @@ TEST(AppLibraryVersions, ReloadShowsTheNewerVersionAndKeepsUnsavedWork)
         EXPECT_EQ(w.scene().models.models.size(), 2u);
         EXPECT_NE(w.scene().sceneId, olderTab);
         EXPECT_EQ(w.canvas().findScene(olderTab) != nullptr, unsaved) << "unsaved work stays open";
+    }
+}
+
+TEST(AppLibraryVersions, AReloadWaitingForItsDownloadFinishesWhenItLandsOrSaysItFailed)
+{
+    const std::string folder = outputFolder();
+    for (const bool lands : { true, false }) {
+        SCOPED_TRACE(lands ? "the download lands" : "the download fails");
+        LibraryWindow w;
+        const int16_t olderTab = w.scene().sceneId;
+        const std::string path = w.dir.path() + "/newer.y3d";
+        ASSERT_TRUE(w.screen->openSceneFromHD({ w.writeObj("a.obj"), w.writeObj("b.obj", 10.0f) }));
+        ASSERT_TRUE(w.screen->saveFileToHD(path.c_str(), false));
+        w.tabs()->closeCurrentTab();
+        ASSERT_TRUE(w.tabs()->selectTab(std::to_string(olderTab), true));
+        const std::shared_ptr<CloudEntry> newer = w.newVersionElsewhere(w.threeD);
+        // Its download is under way (the flag the task queue clears when it ends), so the test
+        // decides when it lands.
+        newer->SetFlag(DownloadRequested, true);
+        w.watch();
+        ASSERT_TRUE(w.noticeShown());
+        w.press("reloadButton");
+        ASSERT_TRUE(w.noticeShown()) << "the notice stays while the newer version is fetched";
+        EXPECT_EQ(w.noticeText(), "Changed on another computer: fetching the newer version…");
+        EXPECT_EQ(w.scene().sceneId, olderTab);
+        EXPECT_TRUE(newer->HasFlag(DownloadWanted)) << "the download moved ahead of the others";
+        w.watch();
+        EXPECT_EQ(w.scene().sceneId, olderTab) << "nothing opens before the file is here";
+
+        if (lands) {
+            for (const char* theme : { "light", "dark" }) {
+                w.settings->theme = theme;
+                w.screen->changeTheme();
+                sui::testkit::runFor(w.fixture, 200);
+                ASSERT_TRUE(w.noticeShown()) << theme;
+                EXPECT_EQ(w.noticeText(), "Changed on another computer: fetching the newer version…") << theme;
+                EXPECT_TRUE(sui::testkit::screenshot(*w.screen, folder + "/fetching-" + theme + ".png"));
+            }
+            // It lands while the person looks at another tab: it waits for its own tab.
+            w.screen->newFile();
+            sui::testkit::runFor(w.fixture, 50);
+            const std::string cached = w.cloud->GetFilePath(newer.get()).str('/');
+            std::filesystem::create_directories(std::filesystem::path(cached).parent_path());
+            std::filesystem::copy_file(path, cached);
+            newer->SetFlag(DownloadRequested, false);
+            w.watch();
+            EXPECT_NE(w.canvas().findScene(olderTab), nullptr) << "no reload behind the person's back";
+            ASSERT_TRUE(w.tabs()->selectTab(std::to_string(olderTab), true));
+            w.watch();
+            EXPECT_FALSE(w.noticeShown());
+            EXPECT_EQ(w.scene().cloudEntry, newer) << "the reload finished by itself";
+            EXPECT_EQ(w.scene().models.models.size(), 2u);
+            EXPECT_NE(w.scene().sceneId, olderTab);
+        } else {
+            // The download ended without the file: the open design stays and the notice says so.
+            newer->SetFlag(DownloadRequested, false);
+            w.watch();
+            ASSERT_TRUE(w.noticeShown());
+            EXPECT_EQ(w.noticeText(), "The newer version could not be downloaded. Yours stays open; Reload tries again.");
+            EXPECT_EQ(w.scene().sceneId, olderTab);
+            EXPECT_EQ(w.scene().cloudEntry->GetId(), w.opened->GetId());
+            EXPECT_EQ(w.scene().models.models.size(), 1u);
+            for (const char* theme : { "light", "dark" }) {
+                w.settings->theme = theme;
+                w.screen->changeTheme();
+                sui::testkit::runFor(w.fixture, 200);
+                EXPECT_TRUE(sui::testkit::screenshot(*w.screen, folder + "/reload-failed-" + theme + ".png"));
+            }
+            w.settings->theme = "light";
+            w.screen->changeTheme();
+            // Reload tries again: fetching once more.
+            newer->SetFlag(DownloadRequested, true);
+            w.press("reloadButton");
+            EXPECT_EQ(w.noticeText(), "Changed on another computer: fetching the newer version…");
+        }
     }
 }
 

@@ -214,7 +214,9 @@ TEST_F(CloudTasks, aListMissingItsSecondDesignQueuesTheFirstAndStopsThere)
     EXPECT_EQ(byType[1].jobType, CloudJobThumbnailList);
     EXPECT_EQ(byType[1].error, CloudTask::kNotDecodable);
     EXPECT_FALSE(first->HasFlag(ThumbnailRequested));
-    EXPECT_TRUE(second->HasFlag(ThumbnailRequested));
+    // The missing design is remembered as missing instead; the third was never answered for.
+    EXPECT_FALSE(second->HasFlag(ThumbnailRequested));
+    EXPECT_TRUE(library->IsThumbnailKnownMissing(*second));
     EXPECT_TRUE(third->HasFlag(ThumbnailRequested));
     EXPECT_EQ(static_cast<CloudFileEntry*>(third.get())->GetThumbnailUrl(), nullptr);
     EXPECT_EQ(requestsNamed("image_get"), 1u);
@@ -404,6 +406,109 @@ TEST_F(CloudTasks, thumbnailsAreAskedForOnceEach)
     }
     EXPECT_EQ(requestsNamed("get_design_image_list"), 1u);
     EXPECT_EQ(requestsNamed("image_get"), 2u);
+}
+
+// ---- thumbnails the service does not have ----------------------------------------------------
+
+// One look of the library view at an entry: true when it asked for the thumbnail (then waited
+// for the answer), false when it did not ask.
+class ThumbnailMisses : public CloudTasks {
+protected:
+    bool look(const std::shared_ptr<CloudEntry>& entry)
+    {
+        const size_t before = cloudMan.delivered.size();
+        library->DownloadThumbnails({ entry });
+        if (!entry->HasFlag(ThumbnailRequested))
+            return false;
+        EXPECT_TRUE(pumpUntil([&] { return cloudMan.delivered.size() > before && !entry->HasFlag(ThumbnailRequested); }));
+        return true;
+    }
+
+    size_t userThumbnailRequests(const std::string& hash) const
+    {
+        size_t count = 0;
+        for (const auto& line : standin->requests())
+            count += line.find("\"hash\": \"" + hash + ".thumb\"") != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    std::shared_ptr<CloudEntry> userFile(const char* name, const std::string& content)
+    {
+        auto parent = std::dynamic_pointer_cast<CloudFolderEntry>(
+            library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D)));
+        if (!parent)
+            return nullptr;
+        const std::string hash = CloudUtils::GetHexSha1(content);
+        auto entry = parent->CreateUserFileChildEntry(name, static_cast<int>(content.size()), "pc", hash.c_str(), nullptr);
+        entry->RemoveVariable("_loc");
+        return entry;
+    }
+};
+
+TEST_F(ThumbnailMisses, eachKindOfMissIsAskedForOnceUntilTheEntryChangesOrTheBackOffPasses)
+{
+    // A user file whose thumbnail never reached the service, a store design the address list
+    // leaves out, and one whose image address answers "not found".
+    auto user = userFile("box.y3d", "a box");
+    ASSERT_TRUE(user);
+    auto unlisted = storeDesign("501");
+    auto gone = storeDesign("502");
+    static_cast<CloudFileEntry*>(gone.get())->SetThumbnailUrl((standin->url() + "/images/502.png").c_str());
+    const struct {
+        const char* what;
+        std::shared_ptr<CloudEntry> entry;
+        std::function<size_t()> requests;
+    } cases[] = {
+        { "user file", user, [&] { return requestsNamed("download_cloud_user_created_file"); } },
+        { "unlisted design", unlisted, [&] { return requestsNamed("get_design_image_list"); } },
+        { "image not found", gone, [&] { return requestsNamed("image_get"); } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(look(c.entry)) << c.what;
+        for (int sync = 0; sync < 5; ++sync)
+            EXPECT_FALSE(look(c.entry)) << c.what;
+        EXPECT_EQ(c.requests(), 1u) << c.what;
+
+        // A new version of the entry may have its image: asked for once more.
+        c.entry->SetVariable("file_hash", (std::string(c.what) + " changed").c_str());
+        EXPECT_TRUE(look(c.entry)) << c.what;
+        EXPECT_FALSE(look(c.entry)) << c.what;
+        EXPECT_EQ(c.requests(), 2u) << c.what;
+    }
+
+    // Once the back-off has passed the service is asked again, and an image it now has is shown
+    // and no longer remembered as missing.
+    writeFile(state("images/501.png"), pngBytes(6, 6));
+    library->thumbnailMissBackOff = std::chrono::seconds(0);
+    EXPECT_TRUE(look(unlisted));
+    ASSERT_TRUE(pumpUntil([&] { return cloudMan.delivered.back().entryId == "501"; }));
+    EXPECT_EQ(cloudMan.delivered.back().error, 0);
+    EXPECT_EQ(cloudMan.delivered.back().thumbnailWidth, 6);
+    library->thumbnailMissBackOff = std::chrono::hours(12);
+    EXPECT_FALSE(library->IsThumbnailKnownMissing(*unlisted));
+}
+
+TEST_F(ThumbnailMisses, aFailureOfTheServiceIsNoMissAndACachedImageIsAlwaysShown)
+{
+    auto user = userFile("lid.y3d", "a lid");
+    ASSERT_TRUE(user);
+    const std::string hash = user->GetVariable("file_hash");
+    for (const char* fault : { "status:500", "html_500" }) {
+        standin->setFault(fault, "download_cloud_user_created_file");
+        EXPECT_TRUE(look(user)) << fault;
+        EXPECT_TRUE(look(user)) << fault;
+        EXPECT_FALSE(library->IsThumbnailKnownMissing(*user)) << fault;
+    }
+    EXPECT_EQ(userThumbnailRequests(hash), 4u);
+    standin->setFault("", "download_cloud_user_created_file");
+
+    // Missing on the service, but this computer holds the image: it is loaded from here.
+    EXPECT_TRUE(look(user));
+    EXPECT_TRUE(library->IsThumbnailKnownMissing(*user));
+    writeFile(cloud->GetThumbPath(user.get()).str('/'), pngBytes(4, 4));
+    EXPECT_TRUE(look(user));
+    EXPECT_EQ(cloudMan.delivered.back().thumbnailWidth, 4);
+    EXPECT_EQ(userThumbnailRequests(hash), 5u);
 }
 
 }  // namespace
