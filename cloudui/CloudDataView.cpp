@@ -104,8 +104,13 @@ void CloudDataView::refreshChild(sui::Container* item, const std::shared_ptr<Clo
     const bool folder = entry->IsFolderPlaceholder();
     if (full) {
         std::string text = folder ? fillFolder(item, *entry) : fillFile(item, *entry);
-        if (auto* caption = part<sui::TextLabel>(item, "caption"))
+        if (auto* caption = part<sui::TextLabel>(item, "caption")) {
             caption->setText(text);
+            // A special folder's caption is the system's own name for it: it wraps onto the
+            // caption's second line instead of being shortened. A name the user gave may be any
+            // length: it keeps one line, shortened with dots.
+            caption->setEllipsis(entry->GetType() != SpecialFolder);
+        }
     }
     // A folder is never unsupported.
     const bool disabled = !folder && cloud && !cloud->IsFileTypeSupported(entry.get());
