@@ -89,9 +89,26 @@ TEST(cloudui_savepicker, theTopFoldersShowTheirWholeNamesInEveryLanguage)
             EXPECT_TRUE(sui::testkit::screenshot(*shown, shots + "/" + level + "_" + code + ".png"));
         }
     }
-    window.screen->changeLanguage("en");
+    // The library page's own grid, in the user's library.
     shown->close();
     sui::engine().removeScreen(shown);
+    CloudLibraryPanel& page = window.library();
+    window.explorer().showLibraryPage();
+    page.openUserLibrary();
+    for (const std::string& code : languages) {
+        SCOPED_TRACE(code);
+        window.screen->changeLanguage(code.c_str());
+        window.frames(6);
+        ASSERT_FALSE(page.listedEntries().empty());
+        for (size_t i = 0; i < page.listedEntries().size(); ++i) {
+            auto* item = dynamic_cast<sui::Container*>(page.dataView->getChildAt(int(i)).get());
+            auto* caption = item ? dynamic_cast<sui::TextLabel*>(item->findWidgetByName("caption").get()) : nullptr;
+            ASSERT_TRUE(caption);
+            EXPECT_TRUE(showsWhole(*caption)) << "library page: " << caption->getText();
+        }
+    }
+    EXPECT_TRUE(window.save("cloudui_savepicker", "library_page_my_designs_jp.png"));
+    window.screen->changeLanguage("en");
 }
 
 TEST(cloudui_savepicker, everyFolderShowsWholeWithItsCaption)
