@@ -138,6 +138,20 @@ void DesignScreen::showPIPOptOutDialog()
         if (auto* label = body ? dynamic_cast<sui::TextLabel*>(body->findWidgetByName("title").get()) : nullptr)
             label->setText(title);
     }
+    // Usage data is sent only on the user's own choice: the box is ticked only when the user
+    // ticked it before, never on a first start.
+    if (pipOptOutCheckBox) {
+        pipOptOutCheckBox->setState(settings.pip == 1 ? 1 : 0);
+        // The box's caption names the application: filled in here, as plain text, so no reload
+        // of the language brings back its bare placeholder. It is filled before the dialog is
+        // made, which sizes itself to its content: the caption's height is that of its wrapped
+        // text in the chosen language, not of the text it held when the dialog was last shown.
+        if (auto* label = dynamic_cast<sui::TextLabel*>(pipOptOutCheckBox->findWidgetByName("label").get());
+            label && sui::Engine::language()) {
+            label->setTextKey(nullptr);
+            label->setText(sui::Engine::language()->format("vPipCheckBox", kTitle));
+        }
+    }
     pipDialog = IY3DDialog::create(content, nullptr, message.c_str(), starting ? "continue" : "ok", nullptr, pipOptOutDialogExt);
     if (!pipDialog) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The usage-data question cannot be shown");
@@ -146,18 +160,6 @@ void DesignScreen::showPIPOptOutDialog()
         if (starting)
             start();
         return;
-    }
-    // Usage data is sent only on the user's own choice: the box is ticked only when the user
-    // ticked it before, never on a first start.
-    if (pipOptOutCheckBox) {
-        pipOptOutCheckBox->setState(settings.pip == 1 ? 1 : 0);
-        // The box's caption names the application: filled in here, as plain text, so no reload
-        // of the language brings back its bare placeholder.
-        if (auto* label = dynamic_cast<sui::TextLabel*>(pipOptOutCheckBox->findWidgetByName("label").get());
-            label && sui::Engine::language()) {
-            label->setTextKey(nullptr);
-            label->setText(sui::Engine::language()->format("vPipCheckBox", kTitle));
-        }
     }
     pipDialog->addListener(sui::EventCode::Action, &DesignScreen::onPIPOptOutDialogAction, this);
 }

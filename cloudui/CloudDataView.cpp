@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cloud/Cloud.h"
+#include "cloud/CloudEntry.h"
 #include "cloudui/CloudThumbnail.h"
 #include "cloudui/CloudUiText.h"
 #include "core/strutil.h"
@@ -104,20 +105,42 @@ void CloudDataView::refreshChild(sui::Container* item, const std::shared_ptr<Clo
     const bool folder = entry->IsFolderPlaceholder();
     if (full) {
         std::string text = folder ? fillFolder(item, *entry) : fillFile(item, *entry);
-        if (auto* caption = part<sui::TextLabel>(item, "caption"))
+        if (auto* caption = part<sui::TextLabel>(item, "caption")) {
             caption->setText(text);
+            // A special folder's caption is the system's own name for it: it wraps onto the
+            // caption's second line instead of being shortened. A name the user gave may be any
+            // length: it keeps one line, shortened with dots.
+            caption->setEllipsis(entry->GetType() != SpecialFolder);
+        }
     }
     // A folder is never unsupported.
     const bool disabled = !folder && cloud && !cloud->IsFileTypeSupported(entry.get());
-    if (!folder)
+    if (!folder) {
         refreshFile(item, *entry);
+        // A greyed file says why when the pointer rests on it; the item widget may have shown
+        // another entry before, so a supported file clears what it said.
+        item->toolTip = disabled ? unsupportedToolTip(*entry) : std::string();
+    }
     applyLooks(item, *entry, disabled);
+}
+
+std::string CloudDataView::unsupportedToolTip(const CloudEntry& entry)
+{
+    // A font pack the text tool cannot take (its name does not end in ".font.zip"), or any other
+    // file kept among the fonts, is told apart from a design of a kind the application cannot open.
+    const std::vector<std::string> path = entry.GetPathItems();
+    const bool amongFonts = !path.empty() && strutil::stringEndsWith(path.front(), CLOUD_ID_FONTS);
+    if (amongFonts || strutil::stringEndsWithCI(entry.GetName(), "font.zip"))
+        return "ttt_unusableFontFile";
+    return "ttt_unsupportedCloudFile";
 }
 
 std::string CloudDataView::fillFolder(sui::Container* item, const CloudEntry& entry)
 {
     std::string text = entry.GetName();
     sui::Texture* icon = folderIcon;
+    // Only the patterns folder explains itself; an item widget that showed it before forgets it.
+    item->toolTip.clear();
     if (entry.GetType() == SpecialFolder) {
         text = getSpecialFolderDisplayName(text);
         const std::string& id = entry.GetId();

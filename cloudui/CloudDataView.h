@@ -55,6 +55,9 @@ public:
     void onHighlightedItemChanged() override;
 
     static std::string getSpecialFolderDisplayName(const std::string& name);
+    // The tool-tip key of a file drawn greyed (the application cannot use it): a font file or pack
+    // the text tool cannot take, or a file of a kind the application cannot open.
+    static std::string unsupportedToolTip(const CloudEntry& entry);
     static std::string formatReadableSize(float bytes);
 
     // Marks the entries in view as Visible (and those scrolled out as not) and announces it.

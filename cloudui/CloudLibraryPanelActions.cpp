@@ -762,8 +762,12 @@ void CloudLibraryPanel::renameSelectedEntry()
                 width = renameItem->size.x - 2.0f * inset;
             }
             const float height = nameEditor->size.y > 0.0f ? nameEditor->size.y : caption->size.y;
+            // A caption with room for two lines draws a name on its first: the editor starts there.
+            auto* label = dynamic_cast<sui::TextLabel*>(caption);
+            const bool fromTop = label && label->getVerticalTextAlignment() == sui::AlignTop;
+            const float top = fromTop ? caption->screenPos.y : caption->screenPos.y + (caption->size.y - height) / 2.0f;
             nameEditor->margins.left = left - holder->screenPos.x;
-            nameEditor->margins.top = caption->screenPos.y + (caption->size.y - height) / 2.0f - holder->screenPos.y;
+            nameEditor->margins.top = top - holder->screenPos.y;
             nameEditor->margins.leftUnit = nameEditor->margins.topUnit = sui::Unit::Px;
             nameEditor->width = width;
             nameEditor->widthUnit = sui::Unit::Px;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "app/ICloudSaveDialog.h"
@@ -76,9 +77,33 @@ std::string describe(const sui::Widget& w)
     return path;
 }
 
+// Every text of the translation file in one language: the system's own texts, which are never
+// shortened on purpose (a name the user gave may be).
+std::set<std::string> systemTexts(const std::string& code)
+{
+    std::ifstream file(sui::testkit::resourcesDir() + "/langfile.txt");
+    std::string line;
+    std::getline(file, line);
+    std::vector<std::string> header;
+    std::istringstream columns(line);
+    for (std::string column; std::getline(columns, column, '\t');)
+        header.push_back(column);
+    const auto at = std::find(header.begin(), header.end(), code);
+    const size_t wanted = static_cast<size_t>(at - header.begin());
+    std::set<std::string> texts;
+    while (std::getline(file, line)) {
+        std::istringstream cells(line);
+        size_t i = 0;
+        for (std::string cell; std::getline(cells, cell, '\t'); ++i)
+            if (i == wanted && !cell.empty())
+                texts.insert(cell);
+    }
+    return texts;
+}
+
 class CutFinder {
 public:
-    explicit CutFinder(sui::Screen& screen) : screen(screen) {}
+    CutFinder(sui::Screen& screen, const std::set<std::string>& systemTexts) : screen(screen), systemTexts(systemTexts) {}
 
     std::vector<CutText> find()
     {
@@ -144,7 +169,8 @@ private:
         // Shortened on purpose: the whole text did not fit.
         if (button && button->maxLines != 0 && !button->displayText.empty() && button->displayText != label.getText())
             cut(label, "shortened to \"" + button->displayText + "\"");
-        if (!button && label.getEllipsis() && !label.getTextKey().empty() && label.getShownText() != label.getText())
+        const bool systemText = !label.getTextKey().empty() || systemTexts.count(label.getText()) != 0;
+        if (!button && label.getEllipsis() && systemText && label.getShownText() != label.getText())
             cut(label, "shortened to \"" + label.getShownText() + "\"");
         std::string text = button ? button->getDisplayText() : label.getEllipsis() ? label.getShownText() : label.getText();
         // A caption shown before its value was put in.
@@ -229,6 +255,7 @@ private:
     }
 
     sui::Screen& screen;
+    const std::set<std::string>& systemTexts;
     std::vector<Ink> inks;
     std::vector<CutText> cuts;
 };
@@ -458,6 +485,8 @@ TEST(app_everylanguage, everyScreenInEveryLanguageShowsItsTextsWhole)
         w.screen->changeLanguage(code.c_str());
         w.run(68);
         ASSERT_EQ(lang->getLanguage(), code);
+        const std::set<std::string> ownTexts = systemTexts(code);
+        ASSERT_GT(ownTexts.size(), 100u);
         const std::string folder = sui::testkit::outputDir(kSuite) + "/" + code;
         std::filesystem::create_directories(folder);
         for (const Visit& visit : visits(picture, drawing)) {
@@ -466,7 +495,7 @@ TEST(app_everylanguage, everyScreenInEveryLanguageShowsItsTextsWhole)
             ASSERT_NE(shown, nullptr) << visit.name << " did not open";
             w.run(102);
             EXPECT_TRUE(sui::testkit::screenshot(*shown, folder + "/" + visit.name + ".png"));
-            for (const CutText& cut : CutFinder(*shown).find())
+            for (const CutText& cut : CutFinder(*shown, ownTexts).find())
                 ADD_FAILURE() << code << " " << visit.name << ": " << cut.widget << " \"" << cut.text << "\" " << cut.why;
             visit.close(w, shown);
             w.run(68);

@@ -11,6 +11,7 @@
 #include "app/IEULADialog.h"
 #include "app/IY3DDialog.h"
 #include "graphics/AlertSink.h"
+#include "sui/Lang.h"
 #include "sui/MultiStateButton.h"
 #include "sui/TextLabel.h"
 #include "telemetry/Logger.h"
@@ -75,6 +76,12 @@ protected:
         auto* holder = static_cast<sui::Container*>(content->findWidgetByName(
             std::string(part) == "title" || std::string(part) == "message" ? "body" : "buttons").get());
         return dynamic_cast<sui::TextLabel*>(holder->findWidgetByName(part).get());
+    }
+    // The tick box's caption.
+    sui::TextLabel* consentCaption()
+    {
+        auto* box = w->screen->pipOptOutCheckBox;
+        return box ? dynamic_cast<sui::TextLabel*>(box->findWidgetByName("label").get()) : nullptr;
     }
     void press(const char* button)
     {
@@ -204,6 +211,59 @@ TEST_F(FirstStartTest, theHelpMenuAsksAgainWithOkAndAChangeNeedsARestart)
     // The licence from the Help menu opens in help mode.
     w->choose(w->screen->helpMenu, "SoftwareLicenseAgreement");
     EXPECT_EQ(StandInEula::opened, std::vector<bool> { false });
+}
+
+// The tick box's caption names the id kept on this computer, as the question's body does, and
+// the question is sized to the caption in the language it is asked in: asked first in English,
+// then in each language, the caption's box holds its wrapped text and nothing falls out of the
+// window. Saved as test-output/app_firststart/consent-<language>-<theme>.png.
+TEST_F(FirstStartTest, theTickBoxCaptionNamesTheKeptIdAndFitsInEveryLanguage)
+{
+    startAnswered();
+    DesignScreen& screen = *w->screen;
+    const Lang& lang = *sui::Engine::language();
+    const std::vector<std::string> languages = lang.getLanguages();
+    ASSERT_EQ(languages.size(), 8u);
+    const std::string folder = sui::testkit::outputDir("app_firststart");
+    std::filesystem::create_directories(folder);
+    auto ask = [&] {
+        if (screen.pipDialog && screen.pipDialog->IsOpen())
+            screen.pipDialog->close();
+        screen.showPIPOptOutDialog();
+        sui::testkit::runFor(w->fixture, 68);
+    };
+    // Asked once in English, so that the caption holds the English text when the next language asks.
+    ask();
+    const std::string english = consentCaption()->getText();
+    EXPECT_EQ(english.find("nonymous"), std::string::npos) << english;
+    EXPECT_NE(english.find("an id kept on this computer"), std::string::npos) << english;
+
+    for (const char* theme : { "light", "dark" }) {
+        w->settings->theme = theme;
+        screen.changeTheme();
+        for (const std::string& code : languages) {
+            SCOPED_TRACE(code + " " + theme);
+            screen.changeLanguage(code.c_str());
+            sui::testkit::runFor(w->fixture, 34);
+            ask();
+            ASSERT_NE(consent(), nullptr);
+            sui::TextLabel* caption = consentCaption();
+            ASSERT_NE(caption, nullptr);
+            EXPECT_EQ(caption->getText(), lang.format("vPipCheckBox", "Tarnivell 3D"));
+            // The caption's box is as tall as its text wrapped to the box's width.
+            std::string text = caption->getText();
+            const CIwFVec2 wrapped = caption->getFont()->calculateSize(text, caption->getFontSize(), CIwFVec2(caption->size.x, 1000000.0f), 0);
+            EXPECT_GE(caption->size.y + 0.5f, wrapped.y) << text;
+            // The caption and the buttons below it stay inside the window.
+            sui::Screen& dialog = *screen.pipDialog;
+            for (const sui::Widget* part : { static_cast<const sui::Widget*>(caption), static_cast<const sui::Widget*>(consentLabel("continueButton")) })
+                EXPECT_LE(part->screenPos.y + part->size.y, dialog.size.y + 0.5f) << part->name;
+            EXPECT_TRUE(sui::testkit::screenshot(dialog, folder + "/consent-" + code + "-" + theme + ".png"));
+        }
+    }
+    screen.changeLanguage("en");
+    w->settings->theme = "light";
+    screen.changeTheme();
 }
 
 TEST(app_firststart, anUpdateCheckIsDueAfterTheIntervalOrMoreThanADayAhead)

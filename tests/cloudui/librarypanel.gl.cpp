@@ -465,6 +465,74 @@ TEST_F(LibraryPage, theViewButtonSwitchesBetweenIconsAndListAndTheChoiceIsKept)
     EXPECT_TRUE(window.settings->libraryPanelViewAsIcons);
 }
 
+// A greyed file says why when the pointer rests on it: among the fonts, a pack the text tool
+// cannot take (not named ".font.zip") names the files it can; elsewhere, a file of a kind the
+// application cannot open says so. Files it can use say nothing. The tip over the pack is saved
+// in both themes as unusable_font_pack_tip-<theme>.png.
+TEST_F(LibraryPage, aGreyedFileSaysWhyInItsToolTip)
+{
+    CloudIndex& index = library->index;
+    Entry fonts = index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_FONTS));
+    ASSERT_TRUE(fonts);
+    addFile(index, fonts, 21, "Roadside.font.zip");
+    addFile(index, fonts, 22, "Halvo pack.zip");
+    addFile(index, fonts, 23, "Sans.woff2");
+    addFile(index, projects, 24, "notes.txt");
+    const struct {
+        Entry folder;
+        const char* name;
+        const char* tip;
+    } cases[] = {
+        { fonts, "Roadside.font.zip", "" },
+        { fonts, "Halvo pack.zip", "ttt_unusableFontFile" },
+        { fonts, "Sans.woff2", "ttt_unusableFontFile" },
+        { projects, "notes.txt", "ttt_unsupportedCloudFile" },
+        { projects, "Gift box.stl", "" },
+        { projects, "Boxes", "" },
+    };
+    auto itemOf = [&](const char* name) -> sui::Container* {
+        const auto& listed = page().listedEntries();
+        for (size_t i = 0; i < listed.size(); ++i)
+            if (listed[i]->GetName() == name)
+                return dynamic_cast<sui::Container*>(page().dataView->getChildAt(int(i)).get());
+        return nullptr;
+    };
+    for (const auto& c : cases) {
+        page().changeFolder(c.folder);
+        window.frames(4);
+        sui::Container* item = itemOf(c.name);
+        ASSERT_TRUE(item) << c.name;
+        EXPECT_EQ(item->toolTip, c.tip) << c.name;
+        // Greyed exactly when it explains itself.
+        const auto* disabled = dynamic_cast<sui::Container*>(page().dataView->disabledItemStyle.get());
+        ASSERT_TRUE(disabled);
+        EXPECT_EQ(item->findWidgetByName("caption")->getColor() == disabled->findWidgetByName("caption")->getColor(), *c.tip != 0) << c.name;
+    }
+
+    // The tip as the user sees it, over the pack.
+    page().changeFolder(fonts);
+    window.frames(4);
+    for (const char* theme : { "light", "dark" }) {
+        window.settings->theme = theme;
+        window.screen->changeTheme();
+        window.frames(4);
+        sui::Container* pack = itemOf("Halvo pack.zip");
+        ASSERT_TRUE(pack);
+        sui::testkit::pushMotion(*window.screen, CloudUiWindow::midX(*pack), CloudUiWindow::midY(*pack));
+        window.frames(2);
+        window.frames(80);
+        const auto& tip = sui::engine().toolTipLabel;
+        ASSERT_TRUE(tip && tip->isDrawn()) << theme;
+        EXPECT_EQ(tip->getText(), english("ttt_unusableFontFile"));
+        EXPECT_TRUE(window.save(kSuite, std::string("unusable_font_pack_tip-") + theme + ".png"));
+        sui::testkit::pushMotion(*window.screen, 4, 4);
+        window.frames(4);
+        sui::engine().hideToolTip();
+    }
+    window.settings->theme = "light";
+    window.screen->changeTheme();
+}
+
 TEST_F(LibraryPage, searchFindsByNameAndKeywordsBelowTheShownFolder)
 {
     CloudLibraryPanel& p = page();
