@@ -143,10 +143,10 @@ private:
     size_t blockUsed { 0 };
 };
 
-// The pools of the sizes served, in steps of 16 bytes: the nodes of an index's sets (48 bytes on
-// the 64-bit systems built for) and the entries read with their shared counts (about 300).
-constexpr size_t kPoolStep = 16;
-constexpr size_t kPoolSizes = 24;
+// The pools of the sizes served, in steps of 8 bytes: the nodes of an index's sets (48 bytes on
+// the 64-bit systems built for) and the entries read with their shared counts (about 180).
+constexpr size_t kPoolStep = 8;
+constexpr size_t kPoolSizes = 48;
 
 NodePool& poolOf(size_t size)
 {
@@ -623,56 +623,59 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
     ++revision;
     // The saved lines are in id order: each entry goes in at the end of the id set, and the
     // path set is filled once from the sorted entries, so a load costs a sort and no more.
-    // A line out of order (an index edited by hand) is put in its place instead.
-    std::vector<std::shared_ptr<CloudEntry>> read;
+    // A line out of order (an index edited by hand) is put in its place instead. `read` points
+    // at the id set's elements, in the order read.
+    std::vector<const std::shared_ptr<CloudEntry>*> read;
     bool ok = true;
-    // While every line so far is one the other index holds, in its order, the entries wait in
-    // `read` alone: an index that turns out to be all of the other takes the other's sets
-    // instead of building a second pair of them.
-    bool sharedAll = shareWith && shareWith != this;
+    const bool withOther = shareWith && shareWith != this;
     const IdSet noSet;
-    auto shared = sharedAll ? shareWith->sets->byId.begin() : noSet.end();
-    const auto sharedEnd = sharedAll ? shareWith->sets->byId.end() : noSet.end();
-    const auto stopSharing = [&] {
-        if (!sharedAll)
+    const IdSet& other = withOther ? shareWith->sets->byId : noSet;
+    auto shared = other.begin();
+    // While every line so far is the next of the other index's entries, from its first on, the
+    // entries are put nowhere: an index that turns out to be all of the other takes the other's
+    // sets instead of building a second pair of them.
+    bool allShared = withOther;
+    const auto stopSharing = [&](IdSet::const_iterator upTo) {
+        if (!allShared)
             return;
-        sharedAll = false;
-        for (const auto& e : read)
-            byId.emplace_hint(byId.end(), e);
+        allShared = false;
+        for (auto it = other.begin(); it != upTo; ++it)
+            read.push_back(&*byId.emplace_hint(byId.end(), *it));
     };
     auto take = [&](std::string_view line) {
         // A blank line carries no entry; it must not cost the whole library.
         if (line.empty())
             return true;
-        std::shared_ptr<CloudEntry> e;
-        if (sharedAll) {
+        const std::shared_ptr<CloudEntry>* same = nullptr;
+        if (withOther) {
             // An entry the other index holds with the very same line is the same entry: it is
             // shared, as a copy of the index would share it, instead of read a second time.
             // A file hidden there (replaced by a new version) is read afresh, and so is a file not
             // uploaded yet, whose line changes in place when its upload ends.
             const std::string_view id = line.substr(0, line.find('|'));
-            while (shared != sharedEnd && std::string_view((*shared)->id) < id)
+            const auto next = shared;
+            while (shared != other.end() && std::string_view((*shared)->id) < id)
                 ++shared;
-            if (shared != sharedEnd && (*shared)->id == id && (*shared)->HasData(line)
+            if (shared != other.end() && (*shared)->id == id && (*shared)->HasData(line)
                 && !(*shared)->HasFlag(LocallyRemoved) && !isLocalFile(**shared))
-                e = *shared;
-            // The other's entries come in its id order: a line repeated is no second entry.
-            if (e && (read.empty() || read.back()->id < e->id)) {
-                read.push_back(std::move(e));
+                same = &*shared++;
+            if (allShared && same && std::next(next) == shared)
                 return true;
-            }
-            e.reset();
-            stopSharing();
+            stopSharing(next);
         }
-        e = CloudEntry::DeserializeView(line);
+        std::shared_ptr<CloudEntry> e = same ? *same : CloudEntry::DeserializeView(line);
         if (!e)
             return false;
+        IdSet::iterator at;
         if (!byId.empty() && (*byId.rbegin())->id < e->id) {
-            byId.emplace_hint(byId.end(), e);
-        } else if (!byId.insert(e).second) {
-            return false;
+            at = byId.emplace_hint(byId.end(), std::move(e));
+        } else {
+            auto [placed, added] = byId.insert(std::move(e));
+            if (!added)
+                return false;
+            at = placed;
         }
-        read.push_back(std::move(e));
+        read.push_back(&*at);
         return true;
     };
     // Read in large blocks and cut into lines here: a line at a time through the stream costs
@@ -703,17 +706,20 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
     if (ok && !pending.empty())
         ok = take(pending);
     // The sets of what was read, the lines before a rejected one included. An index that
-    // shares every entry of the other holds the same entries: it shares the other's sets.
-    if (ok && sharedAll && read.size() == shareWith->size()) {
+    // holds every entry of the other, in its order, holds the same entries: it shares the
+    // other's sets.
+    if (ok && allShared && shared == other.end()) {
         sets = shareWith->sets;
     } else {
-        stopSharing();
-        std::sort(read.begin(), read.end(), CloudEntryPathComparer());
+        stopSharing(shared);
+        std::sort(read.begin(), read.end(), [](const std::shared_ptr<CloudEntry>* a, const std::shared_ptr<CloudEntry>* b) {
+            return CloudEntryPathComparer()(*a, *b);
+        });
         PathSet& byPath = sets->byPath;
-        for (auto& e : read)
-            byPath.emplace_hint(byPath.end(), std::move(e));
+        for (const auto* e : read)
+            byPath.emplace_hint(byPath.end(), *e);
     }
-    read.clear();
+    std::vector<const std::shared_ptr<CloudEntry>*>().swap(read);
     if (!ok)
         return false;
     if (markReplaced) {
