@@ -332,8 +332,8 @@ bool CloudIndex::Move(std::shared_ptr<CloudEntry> e, CloudFolderEntry* destinati
         return false;
     if (e->IsChildOf(destination) && newName && e->name == newName)
         return false;
-    auto* folder = static_cast<CloudFolderEntry*>(e.get());
-    if (e->IsFolderPlaceholder() && (e->type == SpecialFolder || destination->IsDescendantOf(folder)))
+    auto* folder = e->IsFolderPlaceholder() ? static_cast<CloudFolderEntry*>(e.get()) : nullptr;
+    if (folder && (e->type == SpecialFolder || destination->IsDescendantOf(folder)))
         return false;
     std::shared_ptr<CloudEntry> moved = e->Move(destination, newName);
     Sets& s = own();
