@@ -7,8 +7,12 @@ void writeLines(rapidjson::Writer<StdStringBuffer>& writer, const char* name,
 {
     writer.Key(name);
     writer.StartArray();
+    // Each line is built in one buffer and not kept by its entry: a diff of a whole library
+    // would keep a second copy of the library's text.
+    std::string line;
     for (const auto& entry : entries) {
-        const std::string& line = entry->GetData();
+        line.clear();
+        entry->AppendData(line);
         writer.String(line.c_str(), static_cast<rapidjson::SizeType>(line.size()));
     }
     writer.EndArray();

@@ -275,8 +275,16 @@ std::string CloudEntry::DecodeString(const std::string& text, size_t pos, size_t
     return out;
 }
 
+CloudEntry::Extra& CloudEntry::more() const
+{
+    if (!extra.made)
+        extra.made = std::make_unique<Extra>();
+    return *extra.made;
+}
+
 const std::string& CloudEntry::GetData()
 {
+    std::string& data = more().data;
     if (data.empty())
         AppendData(data);
     return data;
@@ -284,17 +292,17 @@ const std::string& CloudEntry::GetData()
 
 void CloudEntry::AppendData(std::string& out) const
 {
-    if (!data.empty()) {
-        out += data;
+    if (const std::string* kept = keptData()) {
+        out += *kept;
         return;
     }
     out += id;
     out += '|';
     if (variablesInText) {
         out += variableText;
-    } else {
+    } else if (extra.made) {
         bool first = true;
-        for (const auto& [key, value] : variables) {
+        for (const auto& [key, value] : extra.made->variables) {
             if (!first)
                 out += '/';
             first = false;
@@ -311,8 +319,8 @@ void CloudEntry::AppendData(std::string& out) const
 
 bool CloudEntry::HasData(std::string_view line) const
 {
-    if (!data.empty())
-        return data == line;
+    if (const std::string* kept = keptData())
+        return *kept == line;
     if (!variablesInText) {
         std::string built;
         AppendData(built);
@@ -336,10 +344,12 @@ void CloudEntry::fillVariables() const
         return;
     // The line read is written back as it was (an item the map cannot hold, a key twice):
     // it is kept until a variable changes.
-    if (data.empty())
-        AppendData(data);
+    Extra& made = more();
+    if (made.data.empty())
+        AppendData(made.data);
     // The variables were written in key order: each goes in at the end of the map.
-    forEachVariable(variableText, [this](std::string_view key, std::string_view value) {
+    std::map<std::string, std::string>& variables = made.variables;
+    forEachVariable(variableText, [&variables](std::string_view key, std::string_view value) {
         variables.insert_or_assign(variables.end(), std::string(key), decodeView(value));
     });
     std::string().swap(variableText);
@@ -349,7 +359,8 @@ void CloudEntry::fillVariables() const
 const std::map<std::string, std::string>& CloudEntry::GetVariables() const
 {
     fillVariables();
-    return variables;
+    static const std::map<std::string, std::string> none;
+    return extra.made ? extra.made->variables : none;
 }
 
 std::shared_ptr<CloudEntry> CloudEntry::Deserialize(std::string line)
@@ -435,7 +446,7 @@ std::shared_ptr<CloudEntry> CloudEntry::DeserializeView(std::string_view line)
     entry->variableText.assign(text.substr(firstPipe + 1, secondPipe - firstPipe - 1));
     entry->variablesInText = true;
     if (isRoot) {
-        entry->data.assign(text);
+        entry->more().data.assign(text);
         return entry;
     }
     entry->id.assign(entryId);
@@ -463,15 +474,18 @@ void CloudEntry::Init(CloudEntry* parent, const char* entryName)
         pathItems.push_back(".");
     }
     SetPathShape(pathItems);
-    data.clear();
-    nameXfrm.clear();
+    if (extra.made) {
+        extra.made->data.clear();
+        extra.made->nameXfrm.clear();
+    }
 }
 
 std::shared_ptr<CloudEntry> CloudEntry::Move(CloudFolderEntry* newParent, const char* newName)
 {
     std::shared_ptr<CloudEntry> moved(CreateEntry(newParent, id.c_str(), newName ? newName : name.c_str()));
-    moved->variables = GetVariables();
-    moved->data.clear();
+    if (!GetVariables().empty())
+        moved->more().variables = GetVariables();
+    moved->forgetData();
     return moved;
 }
 
@@ -489,8 +503,10 @@ std::string CloudEntry::GetVariable(const char* key) const
         });
         return any ? decodeView(found) : std::string();
     }
-    auto it = variables.find(key);
-    return it == variables.end() ? std::string() : it->second;
+    if (!extra.made)
+        return {};
+    auto it = extra.made->variables.find(key);
+    return it == extra.made->variables.end() ? std::string() : it->second;
 }
 
 bool CloudEntry::HasVariable(const char* key) const
@@ -500,14 +516,20 @@ bool CloudEntry::HasVariable(const char* key) const
         forEachVariable(variableText, [&](std::string_view itemKey, std::string_view) { any = any || itemKey == key; });
         return any;
     }
-    return variables.count(key) != 0;
+    return extra.made && extra.made->variables.count(key) != 0;
 }
 
 void CloudEntry::SetVariable(const char* key, const char* value)
 {
+    SetVariable(key, std::string(value ? value : ""));
+}
+
+void CloudEntry::SetVariable(const char* key, const std::string& value)
+{
     fillVariables();
-    data.clear();
-    variables[key] = value ? value : "";
+    Extra& made = more();
+    made.data.clear();
+    made.variables[key] = value;
 }
 
 void CloudEntry::SetVariable(const char* key, int value)
@@ -520,23 +542,24 @@ void CloudEntry::SetVariable(const char* key, int value)
 void CloudEntry::RemoveVariable(const char* key)
 {
     fillVariables();
-    if (variables.erase(key) != 0)
-        data.clear();
+    if (extra.made && extra.made->variables.erase(key) != 0)
+        extra.made->data.clear();
 }
 
 void CloudEntry::SetDisplayName(const char* text)
 {
-    nameXfrm = asciiLower(text ? text : "");
+    more().nameXfrm = asciiLower(text ? text : "");
 }
 
 const std::string& CloudEntry::GetNameXfrm()
 {
-    if (!nameXfrm.empty())
-        return nameXfrm;
+    if (extra.made && !extra.made->nameXfrm.empty())
+        return extra.made->nameXfrm;
     if (type == SpecialFolder)
         return name;
-    nameXfrm = asciiLower(name);
-    return nameXfrm;
+    std::string& lowered = more().nameXfrm;
+    lowered = asciiLower(name);
+    return lowered;
 }
 
 std::vector<std::string> CloudEntry::GetPathItems() const
@@ -612,17 +635,6 @@ bool CloudEntry::IsKit() const
     return lowerExtension(name) == ".y3z";
 }
 
-CloudFileEntry::CloudFileEntry(const CloudFileEntry& other)
-    : CloudEntry(other), thumbnailUrl(other.thumbnailUrl ? strdup(other.thumbnailUrl) : nullptr)
-{
-}
-
-CloudFileEntry::~CloudFileEntry()
-{
-    delete thumbnail;
-    std::free(thumbnailUrl);
-}
-
 CloudFileEntry* CloudFileEntry::CreateEntry(CloudEntry* parent, const char* id, const char* name, int size,
                                             const char* deviceName, const char* fileHash, const char* originalId,
                                             const char* replacedId, std::map<std::string, std::string>* vars)
@@ -635,7 +647,7 @@ CloudFileEntry* CloudFileEntry::CreateEntry(CloudEntry* parent, const char* id, 
     }
     if (vars) {
         for (const auto& [key, value] : *vars)
-            entry->variables[key] = value;
+            entry->more().variables[key] = value;
     }
     entry->SetVariable("file_size", size);
     entry->SetVariable("original_id", originalId ? originalId : CloudUtils::GenerateUuid(10).c_str());
@@ -680,21 +692,20 @@ std::shared_ptr<CloudFileEntry> CloudFileEntry::Modify(const char* newName, std:
             pathItems.back() = item;
         copy->path = joined(pathItems);
         copy->SetPathShape(pathItems);
-        copy->nameXfrm.clear();
+        if (copy->extra.made)
+            copy->extra.made->nameXfrm.clear();
     }
     for (const auto& [key, value] : vars)
-        copy->variables[key] = value;
-    copy->data.clear();
+        copy->more().variables[key] = value;
+    copy->forgetData();
     return copy;
 }
 
 CloudFileEntry* CloudFileEntry::Clone(bool takeThumbnail)
 {
     auto* copy = new CloudFileEntry(*this);
-    if (takeThumbnail) {
-        copy->thumbnail = thumbnail;
-        thumbnail = nullptr;
-    }
+    if (takeThumbnail && extra.made && extra.made->thumbnail)
+        copy->more().thumbnail = std::move(extra.made->thumbnail);
     return copy;
 }
 
@@ -707,18 +718,20 @@ std::shared_ptr<CloudFileEntry> CloudFileEntry::FixSize(int size)
 
 void CloudFileEntry::SetThumbnail(Thumbnail* t)
 {
-    if (t == thumbnail)
+    if (t == GetThumbnail())
         return;
-    delete thumbnail;
-    thumbnail = t;
+    if (t || extra.made)
+        more().thumbnail.reset(t);
 }
 
 void CloudFileEntry::SetThumbnailUrl(const char* url)
 {
-    if (url == thumbnailUrl)
+    if (url == GetThumbnailUrl())
         return;
-    std::free(thumbnailUrl);
-    thumbnailUrl = url ? strdup(url) : nullptr;
+    if (url)
+        more().thumbnailUrl = std::string(url);
+    else if (extra.made)
+        extra.made->thumbnailUrl.reset();
 }
 
 std::tm CloudFileEntry::GetModificationDate() const
@@ -831,8 +844,9 @@ bool CloudEntryPathComparer::operator()(const std::shared_ptr<CloudEntry>& a, co
     // The names as GetNameXfrm gives them, lowered here instead of kept: a million kept copies
     // would cost more than lowering the few bytes a comparison looks at.
     auto sortName = [](const CloudEntry& e, bool& lower) -> const std::string& {
-        lower = e.nameXfrm.empty() && e.type != SpecialFolder;
-        return e.nameXfrm.empty() ? e.name : e.nameXfrm;
+        const bool shown = e.extra.made && !e.extra.made->nameXfrm.empty();
+        lower = !shown && e.type != SpecialFolder;
+        return shown ? e.extra.made->nameXfrm : e.name;
     };
     bool lowerA = false;
     bool lowerB = false;

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,8 @@ public:
     std::string GetVariable(const char* key) const;
     bool HasVariable(const char* key) const;
     void SetVariable(const char* key, const char* value);
+    // A value of any bytes, NUL included.
+    void SetVariable(const char* key, const std::string& value);
     void SetVariable(const char* key, int value);
     void RemoveVariable(const char* key);
 
@@ -138,16 +141,48 @@ public:
     std::string path;
     CloudEntryType type { Unknown };
     std::string name;
-    // Read through the accessors: an entry read from an index fills the map when first asked.
-    mutable std::map<std::string, std::string> variables;
-    mutable std::string data;
-    std::string nameXfrm;
 
 protected:
     // The variable field of the line read, while variablesInText says so.
     mutable std::string variableText;
 
-protected:
+    // What few of a library's million entries ever need, made for an entry when it first does:
+    // the variables once one is asked for or changed, the line built, the lower-case name, a
+    // file's image and its address.
+    struct Extra {
+        Extra() = default;
+        // A copy has no image of its own: only Clone hands the image over.
+        Extra(const Extra& other)
+            : variables(other.variables), data(other.data), nameXfrm(other.nameXfrm), thumbnailUrl(other.thumbnailUrl)
+        {
+        }
+        Extra& operator=(const Extra&) = delete;
+        std::map<std::string, std::string> variables;
+        std::string data;
+        std::string nameXfrm;
+        std::unique_ptr<Thumbnail> thumbnail;
+        std::optional<std::string> thumbnailUrl;
+    };
+    // Copied with the entry.
+    struct ExtraHolder {
+        ExtraHolder() = default;
+        ExtraHolder(const ExtraHolder& other) : made(other.made ? std::make_unique<Extra>(*other.made) : nullptr) {}
+        ExtraHolder& operator=(const ExtraHolder&) = delete;
+        std::unique_ptr<Extra> made;
+    };
+    mutable ExtraHolder extra;
+    // The entry's extra part, made when missing.
+    Extra& more() const;
+    // The line kept, or null.
+    const std::string* keptData() const { return extra.made && !extra.made->data.empty() ? &extra.made->data : nullptr; }
+    // Forgets the line kept, which a change makes stale.
+    void forgetData() const
+    {
+        if (extra.made)
+            extra.made->data.clear();
+    }
+    friend struct CloudEntryPathComparer;
+
     // Takes the item count and last item's length of the path's items.
     void SetPathShape(const std::vector<std::string>& items);
     // Fills the map from the variable field read.
@@ -158,8 +193,7 @@ protected:
 class CloudFileEntry : public CloudEntry {
 public:
     CloudFileEntry() = default;
-    CloudFileEntry(const CloudFileEntry& other);
-    ~CloudFileEntry() override;
+    CloudFileEntry(const CloudFileEntry& other) = default;
 
     int GetDepth() const override { return static_cast<int>(pathItemCount) + 1; }
 
@@ -174,9 +208,12 @@ public:
     CloudFileEntry* Clone(bool takeThumbnail);
     std::shared_ptr<CloudFileEntry> FixSize(int size);
 
-    Thumbnail* GetThumbnail() const { return thumbnail; }
+    Thumbnail* GetThumbnail() const { return extra.made ? extra.made->thumbnail.get() : nullptr; }
     void SetThumbnail(Thumbnail* t);
-    const char* GetThumbnailUrl() const { return thumbnailUrl; }
+    const char* GetThumbnailUrl() const
+    {
+        return extra.made && extra.made->thumbnailUrl ? extra.made->thumbnailUrl->c_str() : nullptr;
+    }
     void SetThumbnailUrl(const char* url);
 
     std::tm GetModificationDate() const;
@@ -184,10 +221,6 @@ public:
     void SetModificationDate(std::tm& t);
     std::string GetReplacedEntryId() const { return GetVariable("_rep"); }
     bool SetUploadCompleted(bool thumbnail);
-
-private:
-    Thumbnail* thumbnail { nullptr };
-    char* thumbnailUrl { nullptr };
 };
 
 class CloudFolderEntry : public CloudEntry {

@@ -143,10 +143,10 @@ private:
     size_t blockUsed { 0 };
 };
 
-// The pools of the sizes served, in steps of 16 bytes: the nodes of an index's sets (48 bytes on
-// the 64-bit systems built for) and the entries read with their shared counts (about 300).
-constexpr size_t kPoolStep = 16;
-constexpr size_t kPoolSizes = 24;
+// The pools of the sizes served, in steps of 8 bytes: the nodes of an index's sets (48 bytes on
+// the 64-bit systems built for) and the entries read with their shared counts (about 180).
+constexpr size_t kPoolStep = 8;
+constexpr size_t kPoolSizes = 48;
 
 NodePool& poolOf(size_t size)
 {
@@ -231,11 +231,10 @@ bool matchPhrase(const char* first, const char* last, std::string& phrase, char 
     }
 }
 
-CloudIndex::CloudIndex() : root(std::make_shared<CloudRootEntry>()) {}
+CloudIndex::CloudIndex() : sets(std::make_shared<Sets>()), root(std::make_shared<CloudRootEntry>()) {}
 
 CloudIndex::CloudIndex(const CloudIndex& other)
-    : entriesById(other.entriesById)
-    , entriesByPath(other.entriesByPath)
+    : sets(other.sets)
     , text(other.dirty ? std::string() : other.text)
     , dirty(other.dirty)
 {
@@ -245,38 +244,45 @@ CloudIndex& CloudIndex::operator=(const CloudIndex& other)
 {
     if (this == &other)
         return *this;
-    entriesById = other.entriesById;
-    entriesByPath = other.entriesByPath;
+    sets = other.sets;
     dirty = other.dirty;
     ++revision;
     text = other.dirty ? std::string() : other.text;
     return *this;
 }
 
+CloudIndex::Sets& CloudIndex::own()
+{
+    if (sets.use_count() > 1)
+        sets = std::make_shared<Sets>(*sets);
+    return *sets;
+}
+
 CloudIndex::PathSet::iterator CloudIndex::findInPathSet(const std::shared_ptr<CloudEntry>& e) const
 {
-    return entriesByPath.find(e);
+    return sets->byPath.find(e);
 }
 
 CloudIndex::PathSet::iterator CloudIndex::walkStart(const std::shared_ptr<CloudEntry>& folder) const
 {
     if (folder->GetDepth() == 1)
-        return entriesByPath.begin();
+        return sets->byPath.begin();
     auto at = findInPathSet(folder);
-    return at == entriesByPath.end() ? at : std::next(at);
+    return at == sets->byPath.end() ? at : std::next(at);
 }
 
 void CloudIndex::eraseById(const std::string& id)
 {
-    entriesById.erase(CloudEntry::CreateEmptyEntry(id.c_str()));
+    own().byId.erase(CloudEntry::CreateEmptyEntry(id.c_str()));
 }
 
 bool CloudIndex::Add(std::shared_ptr<CloudEntry> e)
 {
-    if (!e || entriesById.count(e))
+    if (!e || sets->byId.count(e))
         return false;
-    entriesById.insert(e);
-    entriesByPath.insert(e);
+    Sets& s = own();
+    s.byId.insert(e);
+    s.byPath.insert(e);
     dirty = true;
     ++revision;
     return true;
@@ -284,21 +290,22 @@ bool CloudIndex::Add(std::shared_ptr<CloudEntry> e)
 
 bool CloudIndex::Remove(std::shared_ptr<CloudEntry> e)
 {
-    if (!e || !entriesById.count(e))
+    if (!e || !sets->byId.count(e))
         return false;
+    if (e->type == SpecialFolder)
+        return false;
+    Sets& s = own();
     if (e->IsFolderPlaceholder()) {
-        if (e->type == SpecialFolder)
-            return false;
         auto at = findInPathSet(e);
-        if (at == entriesByPath.end())
+        if (at == s.byPath.end())
             return false;
-        for (auto it = std::next(at); it != entriesByPath.end() && (*it)->IsDescendantOf(static_cast<CloudFolderEntry*>(e.get()));) {
+        for (auto it = std::next(at); it != s.byPath.end() && (*it)->IsDescendantOf(static_cast<CloudFolderEntry*>(e.get()));) {
             eraseById((*it)->id);
-            it = entriesByPath.erase(it);
+            it = s.byPath.erase(it);
         }
     }
     eraseById(e->id);
-    entriesByPath.erase(e);
+    s.byPath.erase(e);
     dirty = true;
     ++revision;
     return true;
@@ -306,15 +313,14 @@ bool CloudIndex::Remove(std::shared_ptr<CloudEntry> e)
 
 bool CloudIndex::Move(std::shared_ptr<CloudEntry> e)
 {
-    if (!e)
+    if (!e || !sets->byId.count(e))
         return false;
-    auto stored = entriesById.find(e);
-    if (stored == entriesById.end())
-        return false;
-    entriesByPath.erase(*stored);
-    entriesById.erase(stored);
-    entriesById.insert(e);
-    entriesByPath.insert(e);
+    Sets& s = own();
+    auto stored = s.byId.find(e);
+    s.byPath.erase(*stored);
+    s.byId.erase(stored);
+    s.byId.insert(e);
+    s.byPath.insert(e);
     dirty = true;
     ++revision;
     return true;
@@ -322,20 +328,21 @@ bool CloudIndex::Move(std::shared_ptr<CloudEntry> e)
 
 bool CloudIndex::Move(std::shared_ptr<CloudEntry> e, CloudFolderEntry* destination, const char* newName)
 {
-    if (!e || !destination || !entriesById.count(e))
+    if (!e || !destination || !sets->byId.count(e))
         return false;
     if (e->IsChildOf(destination) && newName && e->name == newName)
         return false;
+    auto* folder = e->IsFolderPlaceholder() ? static_cast<CloudFolderEntry*>(e.get()) : nullptr;
+    if (folder && (e->type == SpecialFolder || destination->IsDescendantOf(folder)))
+        return false;
     std::shared_ptr<CloudEntry> moved = e->Move(destination, newName);
+    Sets& s = own();
     if (e->IsFolderPlaceholder()) {
-        auto* folder = static_cast<CloudFolderEntry*>(e.get());
-        if (e->type == SpecialFolder || destination->IsDescendantOf(folder))
-            return false;
         auto at = findInPathSet(e);
-        if (at == entriesByPath.end())
+        if (at == s.byPath.end())
             return false;
         std::vector<std::shared_ptr<CloudEntry>> below;
-        for (auto it = std::next(at); it != entriesByPath.end() && (*it)->IsDescendantOf(folder); ++it)
+        for (auto it = std::next(at); it != s.byPath.end() && (*it)->IsDescendantOf(folder); ++it)
             below.push_back(*it);
         for (const auto& d : below) {
             CloudFolderEntry* newParent = nullptr;
@@ -345,7 +352,7 @@ bool CloudIndex::Move(std::shared_ptr<CloudEntry> e, CloudFolderEntry* destinati
             } else {
                 // The folder it was in has been moved already: a folder precedes its content.
                 const std::string parentPath = moved->path + d->GetParentRelativePath(folder);
-                for (const auto& candidate : entriesByPath) {
+                for (const auto& candidate : s.byPath) {
                     if (candidate->IsFolderPlaceholder() && candidate->path == parentPath) {
                         parentFolder = candidate;
                         break;
@@ -357,15 +364,15 @@ bool CloudIndex::Move(std::shared_ptr<CloudEntry> e, CloudFolderEntry* destinati
                 continue;
             std::shared_ptr<CloudEntry> movedChild = d->Move(newParent, nullptr);
             eraseById(d->id);
-            entriesByPath.erase(d);
-            entriesById.insert(movedChild);
-            entriesByPath.insert(movedChild);
+            s.byPath.erase(d);
+            s.byId.insert(movedChild);
+            s.byPath.insert(movedChild);
         }
     }
     eraseById(e->id);
-    entriesByPath.erase(e);
-    entriesById.insert(moved);
-    entriesByPath.insert(moved);
+    s.byPath.erase(e);
+    s.byId.insert(moved);
+    s.byPath.insert(moved);
     dirty = true;
     ++revision;
     return true;
@@ -385,10 +392,11 @@ std::shared_ptr<CloudEntry> CloudIndex::Modify(std::shared_ptr<CloudEntry> e, Cl
         MarkAsLocallyRemoved(e);
     } else {
         eraseById(e->id);
-        entriesByPath.erase(e);
+        own().byPath.erase(e);
     }
-    entriesById.insert(newEntry);
-    entriesByPath.insert(newEntry);
+    Sets& s = own();
+    s.byId.insert(newEntry);
+    s.byPath.insert(newEntry);
     dirty = true;
     ++revision;
     return newEntry;
@@ -417,19 +425,19 @@ bool CloudIndex::InitWithNonLocalEntriesPart(const CloudIndex& source, std::stri
 {
     if (&source == this)
         return true;
-    auto it = source.entriesById.begin();
     if (!started) {
-        entriesById.clear();
-        entriesByPath.clear();
+        // A fresh pair of sets: the old ones may be shared with the source itself.
+        sets = std::make_shared<Sets>();
         started = true;
     } else if (nextId.empty()) {
         return true;
-    } else {
-        it = source.entriesById.lower_bound(CloudEntry::CreateEmptyEntry(nextId.c_str()));
     }
+    Sets& s = own();
+    const IdSet& from = source.sets->byId;
+    auto it = nextId.empty() ? from.begin() : from.lower_bound(CloudEntry::CreateEmptyEntry(nextId.c_str()));
     dirty = true;
     ++revision;
-    for (; it != source.entriesById.end(); ++it) {
+    for (; it != from.end(); ++it) {
         const std::shared_ptr<CloudEntry>& e = *it;
         if (count == 0) {
             nextId = e->id;
@@ -444,8 +452,8 @@ bool CloudIndex::InitWithNonLocalEntriesPart(const CloudIndex& source, std::stri
                 kept.reset(file->Clone(false));
             kept->SetFlag(LocallyRemoved, false);
         }
-        entriesById.emplace_hint(entriesById.end(), kept);
-        entriesByPath.insert(std::move(kept));
+        s.byId.emplace_hint(s.byId.end(), kept);
+        s.byPath.insert(std::move(kept));
     }
     nextId.clear();
     return true;
@@ -476,7 +484,7 @@ CloudIndex::EntryList CloudIndex::GetChildrenOf(std::shared_ptr<CloudEntry> fold
     auto firstFile = result.end();
     CloudFolderEntry* counted = nullptr;
     int count = 0;
-    for (auto it = walkStart(folder); it != entriesByPath.end() && (*it)->IsDescendantOf(parent); ++it) {
+    for (auto it = walkStart(folder); it != sets->byPath.end() && (*it)->IsDescendantOf(parent); ++it) {
         const std::shared_ptr<CloudEntry>& e = *it;
         if (e.get() == folder.get())
             continue;
@@ -512,14 +520,14 @@ CloudIndex::EntryList CloudIndex::GetDescendentOf(std::shared_ptr<CloudEntry> fo
     auto* parent = static_cast<CloudFolderEntry*>(folder.get());
     auto start = walkStart(folder);
     if (!query) {
-        for (auto it = start; it != entriesByPath.end() && (*it)->IsDescendantOf(parent); ++it)
+        for (auto it = start; it != sets->byPath.end() && (*it)->IsDescendantOf(parent); ++it)
             result.push_back(*it);
         return result;
     }
     std::vector<std::string> words;
     std::vector<std::string> phrases;
     parseQuery(query, words, phrases);
-    for (auto it = start; it != entriesByPath.end() && (*it)->IsDescendantOf(parent); ++it) {
+    for (auto it = start; it != sets->byPath.end() && (*it)->IsDescendantOf(parent); ++it) {
         const std::shared_ptr<CloudEntry>& e = *it;
         if (e->IsFolderPlaceholder())
             continue;
@@ -546,8 +554,8 @@ std::shared_ptr<CloudEntry> CloudIndex::FindEntryById(std::shared_ptr<CloudEntry
 {
     if (!key)
         return NullCloudEntryPtr;
-    auto it = entriesById.find(key);
-    return it == entriesById.end() ? NullCloudEntryPtr : *it;
+    auto it = sets->byId.find(key);
+    return it == sets->byId.end() ? NullCloudEntryPtr : *it;
 }
 
 std::shared_ptr<CloudEntry> CloudIndex::GetChildEntryByName(std::shared_ptr<CloudEntry> folder, const char* name)
@@ -561,7 +569,7 @@ std::shared_ptr<CloudEntry> CloudIndex::GetChildEntryByName(std::shared_ptr<Clou
 
 bool CloudIndex::HasEntry(std::shared_ptr<CloudEntry> e) const
 {
-    return e && entriesById.count(e) != 0;
+    return e && sets->byId.count(e) != 0;
 }
 
 bool CloudIndex::HasEntry(std::shared_ptr<CloudEntry> e, std::shared_ptr<CloudEntry> folder) const
@@ -593,7 +601,7 @@ std::string CloudIndex::Sha1(bool skipLocal) const
     CloudUtils::HexSha1Builder digest;
     bool first = true;
     std::string line;
-    for (const auto& e : entriesById) {
+    for (const auto& e : sets->byId) {
         if (skipLocal && isLocalFile(*e))
             continue;
         if (!first)
@@ -608,48 +616,66 @@ std::string CloudIndex::Sha1(bool skipLocal) const
 
 bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudIndex* shareWith)
 {
-    entriesById.clear();
-    entriesByPath.clear();
+    sets = std::make_shared<Sets>();
+    IdSet& byId = sets->byId;
     text.clear();
     dirty = true;
     ++revision;
     // The saved lines are in id order: each entry goes in at the end of the id set, and the
     // path set is filled once from the sorted entries, so a load costs a sort and no more.
-    // A line out of order (an index edited by hand) is put in its place instead.
-    std::vector<std::shared_ptr<CloudEntry>> read;
+    // A line out of order (an index edited by hand) is put in its place instead. `read` points
+    // at the id set's elements, in the order read.
+    std::vector<const std::shared_ptr<CloudEntry>*> read;
     bool ok = true;
-    bool sharedAll = true;
-    auto shared = shareWith ? shareWith->entriesById.begin() : entriesById.end();
-    const auto sharedEnd = shareWith ? shareWith->entriesById.end() : entriesById.end();
+    const bool withOther = shareWith && shareWith != this;
+    const IdSet noSet;
+    const IdSet& other = withOther ? shareWith->sets->byId : noSet;
+    auto shared = other.begin();
+    // While every line so far is the next of the other index's entries, from its first on, the
+    // entries are put nowhere: an index that turns out to be all of the other takes the other's
+    // sets instead of building a second pair of them.
+    bool allShared = withOther;
+    const auto stopSharing = [&](IdSet::const_iterator upTo) {
+        if (!allShared)
+            return;
+        allShared = false;
+        for (auto it = other.begin(); it != upTo; ++it)
+            read.push_back(&*byId.emplace_hint(byId.end(), *it));
+    };
     auto take = [&](std::string_view line) {
         // A blank line carries no entry; it must not cost the whole library.
         if (line.empty())
             return true;
-        std::shared_ptr<CloudEntry> e;
-        if (shareWith) {
+        const std::shared_ptr<CloudEntry>* same = nullptr;
+        if (withOther) {
             // An entry the other index holds with the very same line is the same entry: it is
             // shared, as a copy of the index would share it, instead of read a second time.
             // A file hidden there (replaced by a new version) is read afresh, and so is a file not
             // uploaded yet, whose line changes in place when its upload ends.
             const std::string_view id = line.substr(0, line.find('|'));
-            while (shared != sharedEnd && std::string_view((*shared)->id) < id)
+            const auto next = shared;
+            while (shared != other.end() && std::string_view((*shared)->id) < id)
                 ++shared;
-            if (shared != sharedEnd && (*shared)->id == id && (*shared)->HasData(line)
+            if (shared != other.end() && (*shared)->id == id && (*shared)->HasData(line)
                 && !(*shared)->HasFlag(LocallyRemoved) && !isLocalFile(**shared))
-                e = *shared;
+                same = &*shared++;
+            if (allShared && same && std::next(next) == shared)
+                return true;
+            stopSharing(next);
         }
-        if (!e) {
-            sharedAll = false;
-            e = CloudEntry::DeserializeView(line);
-        }
+        std::shared_ptr<CloudEntry> e = same ? *same : CloudEntry::DeserializeView(line);
         if (!e)
             return false;
-        if (!entriesById.empty() && (*entriesById.rbegin())->id < e->id) {
-            entriesById.emplace_hint(entriesById.end(), e);
-        } else if (!entriesById.insert(e).second) {
-            return false;
+        IdSet::iterator at;
+        if (!byId.empty() && (*byId.rbegin())->id < e->id) {
+            at = byId.emplace_hint(byId.end(), std::move(e));
+        } else {
+            auto [placed, added] = byId.insert(std::move(e));
+            if (!added)
+                return false;
+            at = placed;
         }
-        read.push_back(std::move(e));
+        read.push_back(&*at);
         return true;
     };
     // Read in large blocks and cut into lines here: a line at a time through the stream costs
@@ -679,22 +705,26 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
     }
     if (ok && !pending.empty())
         ok = take(pending);
-    // The path set of what was read, the lines before a rejected one included. An index that
-    // shares every entry of the other holds the same entries: its path set is a copy of the
-    // other's, made without a comparison.
-    if (ok && shareWith && sharedAll && read.size() == shareWith->entriesByPath.size()) {
-        entriesByPath = shareWith->entriesByPath;
+    // The sets of what was read, the lines before a rejected one included. An index that
+    // holds every entry of the other, in its order, holds the same entries: it shares the
+    // other's sets.
+    if (ok && allShared && shared == other.end()) {
+        sets = shareWith->sets;
     } else {
-        std::sort(read.begin(), read.end(), CloudEntryPathComparer());
-        for (auto& e : read)
-            entriesByPath.emplace_hint(entriesByPath.end(), std::move(e));
+        stopSharing(shared);
+        std::sort(read.begin(), read.end(), [](const std::shared_ptr<CloudEntry>* a, const std::shared_ptr<CloudEntry>* b) {
+            return CloudEntryPathComparer()(*a, *b);
+        });
+        PathSet& byPath = sets->byPath;
+        for (const auto* e : read)
+            byPath.emplace_hint(byPath.end(), *e);
     }
-    read.clear();
+    std::vector<const std::shared_ptr<CloudEntry>*>().swap(read);
     if (!ok)
         return false;
     if (markReplaced) {
         std::vector<std::shared_ptr<CloudEntry>> replaced;
-        for (const auto& e : entriesById) {
+        for (const auto& e : sets->byId) {
             if (!e->HasVariable("_rep"))
                 continue;
             const std::string old = e->GetVariable("_rep");
@@ -710,7 +740,7 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
 CloudDiff CloudIndex::ComputeDiff(CloudIndex& atSync, CloudIndex& current)
 {
     CloudDiff diff;
-    for (const auto& c : current.entriesById) {
+    for (const auto& c : current.sets->byId) {
         if (isLocalFile(*c))
             continue;
         std::shared_ptr<CloudEntry> before = atSync.FindEntryById(c);
@@ -719,7 +749,7 @@ CloudDiff CloudIndex::ComputeDiff(CloudIndex& atSync, CloudIndex& current)
         else if (!sameLine(*before, *c))
             diff.moves.push_back(c);
     }
-    for (const auto& a : atSync.entriesById) {
+    for (const auto& a : atSync.sets->byId) {
         std::shared_ptr<CloudEntry> now = current.FindEntryById(a);
         if (!now || isLocalFile(*now))
             diff.deletions.push_back(a);
@@ -764,8 +794,9 @@ bool CloudIndex::ApplyDiffPart(CloudDiff& diff, DiffProgress& progress, size_t c
 
 bool CloudIndex::AppendLines(std::string& out, std::string& nextId, bool& first, size_t count, bool skipLocal) const
 {
-    auto it = nextId.empty() ? entriesById.begin() : entriesById.lower_bound(CloudEntry::CreateEmptyEntry(nextId.c_str()));
-    for (; it != entriesById.end(); ++it) {
+    const IdSet& byId = sets->byId;
+    auto it = nextId.empty() ? byId.begin() : byId.lower_bound(CloudEntry::CreateEmptyEntry(nextId.c_str()));
+    for (; it != byId.end(); ++it) {
         const std::shared_ptr<CloudEntry>& e = *it;
         if (count == 0) {
             nextId = e->id;
@@ -793,7 +824,7 @@ void CloudIndex::RehomeLocalFiles(const std::shared_ptr<CloudEntry>& folderKey)
         return;
     auto* folder = static_cast<CloudFolderEntry*>(stored.get());
     std::vector<std::shared_ptr<CloudEntry>> local;
-    for (auto it = walkStart(stored); it != entriesByPath.end() && (*it)->IsDescendantOf(folder); ++it) {
+    for (auto it = walkStart(stored); it != sets->byPath.end() && (*it)->IsDescendantOf(folder); ++it) {
         if (isLocalFile(**it))
             local.push_back(*it);
     }

@@ -51,7 +51,9 @@ public:
 
 // All entries of one library, kept twice: by id for lookups and by path, so that a folder's
 // content is one contiguous run. Entry objects are shared with copies of the index; a change of
-// an entry's place or name puts a new object in its place.
+// an entry's place or name puts a new object in its place. The two sets themselves are shared by
+// a copy until one of the two changes: a library's working index and index at sync mostly hold
+// the same million entries, and a copy of their sets would cost a hundred megabytes.
 class CloudIndex {
 public:
     using EntryList = std::list<std::shared_ptr<CloudEntry>>;
@@ -119,15 +121,26 @@ public:
     // Changes with every entry added, removed or replaced, and with every load or assignment.
     uint64_t Revision() const { return revision; }
 
-    size_t size() const { return entriesById.size(); }
+    size_t size() const { return sets->byId.size(); }
     bool isDirty() const { return dirty; }
     const std::shared_ptr<CloudRootEntry>& GetRoot() const { return root; }
     using IdSet = std::set<std::shared_ptr<CloudEntry>, CloudEntryIdComparer, CloudIndexAllocator<std::shared_ptr<CloudEntry>>>;
     using PathSet = std::set<std::shared_ptr<CloudEntry>, CloudEntryPathComparer, CloudIndexAllocator<std::shared_ptr<CloudEntry>>>;
-    const IdSet& ById() const { return entriesById; }
-    const PathSet& ByPath() const { return entriesByPath; }
+    const IdSet& ById() const { return sets->byId; }
+    const PathSet& ByPath() const { return sets->byPath; }
+    // Whether the other index holds these very sets (a copy of this index, or one read as one):
+    // then both hold the same entries and give the same lines.
+    bool SharesEntriesWith(const CloudIndex& other) const { return sets == other.sets; }
 
 private:
+    struct Sets {
+        IdSet byId;
+        PathSet byPath;
+    };
+    // The sets, copied first when a copy of the index still shares them. Called before any
+    // iterator into them is taken by a change: an iterator into the shared sets is no place of
+    // the copy.
+    Sets& own();
 
     // The element at e's place in the path set, or the end.
     PathSet::iterator findInPathSet(const std::shared_ptr<CloudEntry>& e) const;
@@ -139,8 +152,8 @@ private:
     // deleted by the server's changes.
     void RehomeLocalFiles(const std::shared_ptr<CloudEntry>& folderKey);
 
-    IdSet entriesById;
-    mutable PathSet entriesByPath;
+    // Never null.
+    std::shared_ptr<Sets> sets;
     std::string text;
     bool dirty { false };
     uint64_t revision { 0 };

@@ -760,7 +760,10 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
     }
     // Everything is read: the set may go once it is replaced (the save below replaces it).
     readLock.reset();
-    if (lines.size() < 4 || lines[1] != index.Sha1(false) || lines[2] != indexAtSync.Sha1(false)) {
+    // Indexes that share their sets give the same lines: their text is hashed once.
+    const std::string indexSha1 = index.Sha1(false);
+    if (lines.size() < 4 || lines[1] != indexSha1
+        || lines[2] != (indexAtSync.SharesEntriesWith(index) ? indexSha1 : indexAtSync.Sha1(false))) {
         SDL_Log("Cannot load indexes");
         // Indexes that do not match their state are not this library's: none of it stays.
         Reset(true);

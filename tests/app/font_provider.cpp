@@ -37,7 +37,7 @@ std::shared_ptr<CloudEntry> entry(const char* id, const char* name, const char* 
     e->id = id;
     e->name = name;
     if (fontName)
-        e->variables["font_name"] = fontName;
+        e->SetVariable("font_name", fontName);
     return e;
 }
 

@@ -139,7 +139,8 @@ inline std::shared_ptr<CloudEntry> fontEntry(const std::string& id, const std::s
     e->id = id;
     e->name = name;
     e->type = CloudEntry::GetTypeFromId(id.c_str());
-    e->variables = variables;
+    for (const auto& [key, value] : variables)
+        e->SetVariable(key.c_str(), value);
     return e;
 }
 

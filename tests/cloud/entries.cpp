@@ -69,9 +69,15 @@ TEST(cloud_entries, indexLinesRoundTripByteForByte)
         std::shared_ptr<CloudEntry> entry = CloudEntry::Deserialize(line);
         ASSERT_TRUE(entry) << line;
         EXPECT_EQ(entry->GetData(), line);
-        // Built afresh from the members, the line is the same.
-        entry->data.clear();
-        EXPECT_EQ(entry->GetData(), line);
+        // Built afresh from the members after a change and its undoing, the line is the same.
+        if (entry->GetType() != SpecialFolder) {
+            const std::string size = entry->GetVariable("file_size");
+            entry->SetVariable("file_size", "1");
+            entry->SetVariable("file_size", size.c_str());
+            if (size.empty())
+                entry->RemoveVariable("file_size");
+            EXPECT_EQ(entry->GetData(), line);
+        }
     }
     std::shared_ptr<CloudEntry> file = CloudEntry::Deserialize(lines[3]);
     EXPECT_EQ(file->GetName(), "a/b:c.y3d");
@@ -88,8 +94,7 @@ TEST(cloud_entries, valuesAreDecodedOnce)
     std::shared_ptr<CloudEntry> design = library->CreateChildEntry("7", "x");
     design->SetVariable("description", "%2C");
     std::string withNul("a\0b", 3);
-    design->variables["nul"] = withNul;
-    design->data.clear();
+    design->SetVariable("nul", withNul);
     const std::string line = design->GetData();
     EXPECT_NE(line.find("description=%252C"), std::string::npos) << line;
     EXPECT_NE(line.find("nul=a,b"), std::string::npos) << line;

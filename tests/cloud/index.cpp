@@ -2,6 +2,9 @@
 // diffs a sync exchanges.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,6 +205,119 @@ TEST(cloud_index, aFullySharedIndexKeepsItsOwnPathOrder)
         EXPECT_EQ(second.ByPath().size(), second.ById().size());
     }
     EXPECT_TRUE(first.FindEntryById(last));
+}
+
+// A copy of an index, and an index read as all of another, share the other's sets until one of
+// the two changes: whichever changes, the other keeps its entries, its lines and its order.
+TEST(cloud_index, aChangeToOneOfTwoSharingIndexesLeavesTheOtherAsItWas)
+{
+    struct Change {
+        const char* what;
+        std::function<void(CloudIndex&)> apply;
+    };
+    const std::vector<Change> changes = {
+        { "add", [](CloudIndex& i) {
+              auto top = i.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+              EXPECT_TRUE(i.Add(static_cast<CloudFolderEntry*>(top.get())->CreateChildEntry(digits(32, '7').c_str(), "new.y3d")));
+          } },
+        { "remove a folder", [](CloudIndex& i) { EXPECT_TRUE(i.Remove(i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(30, '2').c_str())))); } },
+        { "replace an entry", [](CloudIndex& i) {
+              auto file = i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(32, '3').c_str()));
+              std::map<std::string, std::string> vars { { "keywords", "changed" } };
+              EXPECT_TRUE(i.Move(static_cast<CloudFileEntry*>(file.get())->Modify(nullptr, vars)));
+          } },
+        { "move a folder", [](CloudIndex& i) {
+              auto folder = i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(30, '2').c_str()));
+              EXPECT_TRUE(i.Move(folder, i.GetRoot().get(), "Moved"));
+          } },
+        { "new version", [](CloudIndex& i) {
+              auto file = i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(32, '4').c_str()));
+              auto folder = i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(30, '2').c_str()));
+              EXPECT_TRUE(i.Modify(file, static_cast<CloudFolderEntry*>(folder.get()), "v2.y3d", 5, "hash", false));
+          } },
+        { "hide", [](CloudIndex& i) { EXPECT_TRUE(i.MarkAsLocallyRemoved(i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(32, '4').c_str())))); } },
+        { "apply a diff", [](CloudIndex& i) {
+              CloudDiff diff;
+              diff.deletions.push_back(i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(32, '3').c_str())));
+              i.ApplyDiff(diff);
+          } },
+        { "read other lines", [](CloudIndex& i) {
+              std::istringstream in(std::string(CLOUD_ID_ROOT) + "||.");
+              EXPECT_TRUE(i.Deserialize(in, false));
+          } },
+    };
+    Library lib;
+    auto boxes = lib.addFolder(lib.library.get(), '2', "Boxes");
+    lib.addFile(boxes.get(), '3', "b.y3d");
+    lib.addFile(boxes.get(), '4', "A.y3d");
+    const std::string text = lib.index.ToString(false);
+    // Both sets in their order, each entry with its line and flags.
+    auto look = [](const CloudIndex& index) {
+        std::string out;
+        auto add = [&out](const auto& set) {
+            for (const auto& e : set) {
+                e->AppendData(out);
+                out += " " + std::to_string(e->GetFlags()) + "\n";
+            }
+            out += "--\n";
+        };
+        add(index.ById());
+        add(index.ByPath());
+        return out;
+    };
+    for (const Change& change : changes) {
+        for (bool byCopy : { true, false }) {
+            for (bool changeTheSecond : { true, false }) {
+                SCOPED_TRACE(std::string(change.what) + (byCopy ? ", copied" : ", read") + (changeTheSecond ? ", second changed" : ", first changed"));
+                CloudIndex first;
+                std::istringstream firstIn(text);
+                ASSERT_TRUE(first.Deserialize(firstIn, false));
+                const std::string before = look(first);
+                CloudIndex second;
+                if (byCopy) {
+                    second = first;
+                } else {
+                    std::istringstream secondIn(text);
+                    ASSERT_TRUE(second.Deserialize(secondIn, false, &first));
+                }
+                ASSERT_TRUE(second.SharesEntriesWith(first));
+                CloudIndex& changed = changeTheSecond ? second : first;
+                const CloudIndex& kept = changeTheSecond ? first : second;
+                change.apply(changed);
+                EXPECT_FALSE(changed.SharesEntriesWith(kept));
+                EXPECT_NE(look(changed), before);
+                EXPECT_EQ(look(kept), before);
+                EXPECT_EQ(changed.ById().size(), changed.ByPath().size());
+            }
+        }
+    }
+}
+
+// Lines that repeat one of the other index's lines, or leave one out, are no copy of it.
+TEST(cloud_index, anIndexReadAsPartOfAnotherKeepsItsOwnSets)
+{
+    Library lib;
+    auto boxes = lib.addFolder(lib.library.get(), '2', "Boxes");
+    lib.addFile(boxes.get(), '3', "b.y3d");
+    const std::string text = lib.index.ToString(false);
+    CloudIndex first;
+    std::istringstream firstIn(text);
+    ASSERT_TRUE(first.Deserialize(firstIn, false));
+    const std::string lastLine = text.substr(text.rfind('\n') + 1);
+
+    CloudIndex repeated;
+    std::istringstream repeatedIn(text + "\n" + lastLine);
+    EXPECT_FALSE(repeated.Deserialize(repeatedIn, false, &first)) << "an id read twice is refused";
+    EXPECT_FALSE(repeated.SharesEntriesWith(first));
+    EXPECT_EQ(repeated.size(), first.size()) << "the lines before the repeated one stay";
+    EXPECT_EQ(repeated.ByPath().size(), first.size());
+
+    CloudIndex fewer;
+    std::istringstream fewerIn(text.substr(0, text.rfind('\n')));
+    ASSERT_TRUE(fewer.Deserialize(fewerIn, false, &first));
+    EXPECT_FALSE(fewer.SharesEntriesWith(first));
+    EXPECT_EQ(fewer.size() + 1, first.size());
+    EXPECT_EQ(fewer.ByPath().size(), fewer.size());
 }
 
 TEST(cloud_index, movingAFolderCarriesItsContentAndKeepsIds)

@@ -35,7 +35,7 @@ struct PropertiesWindow {
     {
         auto e = clouduitest::makeFile(&root, static_cast<int>(entries.size()) + 1, name, "1000");
         e->SetVariable("artist", "Ana");
-        e->variables["keywords"] = keywords;  // NUL separators: not a C string
+        e->SetVariable("keywords", keywords);  // NUL separators: not a C string
         entries.push_back(e);
         return e;
     }
