@@ -1,6 +1,8 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/DesignScreen.h"
@@ -165,6 +167,8 @@ void DesignScreen::setPrintMode()
     unsigned tooTall = 0;
     unsigned otherwiseRefused = 0;
     BuildVolume::Refusal firstTooTall;
+    // The beds' thumbnails are drawn once every bed's slicing is under way.
+    std::vector<std::pair<std::shared_ptr<PSAPrintJob>, unsigned>> thumbnailsDue;
     for (unsigned bed = 0; inputs && bed < beds; ++bed) {
         const std::string profileName = panel ? panel->getSelectedPrintProfileName() : std::string();
         AdvancedPrintProfile* profile = printProfileStore().getAdvancedProfile(profileName);
@@ -211,9 +215,17 @@ void DesignScreen::setPrintMode()
         }
 
         job->triangles = std::move(input.triangles);
-        scene->renderBedThumbnail(job->thumbnail, bed);
+        // The gathering checked the triangles against this printer's volume and origin.
+        job->volumeChecked = true;
         job->profileName = profileName;
+        // The bed's STL is written and the engine started on a worker now, not on the job's
+        // next turn; the thumbnails below are drawn meanwhile.
+        if (job->state != PSAPrintJob::kError)
+            printerManager.advancePrintJob(job->id);
+        thumbnailsDue.emplace_back(job, bed);
     }
+    for (auto& [job, bed] : thumbnailsDue)
+        scene->renderBedThumbnail(job->thumbnail, bed);
 
     if (slicing > 0) {
         if (slicingBar)

@@ -5,14 +5,21 @@
 // Goal: at most 2.5, the copy and the mesh pool's one read of the copied indices. A copy of the
 // whole mesh (normals, vertex colours and the wireframe a drawn mesh keeps) is shown beside them
 // (WholeMeshCopy) as what the copy no longer pays for.
+// The engine's input: BedEngineInput writes the gathered bed as the engine's STL, the last step
+// before the engine starts; its floor is writing the same number of bytes, already in memory, to
+// the same file (EngineInputWriteBaseline). Goal: at most 1.5.
 //   bench_printing_bedinputs --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelGroup.h"
+#include "printing/CuraSlicing.h"
 #include "printing/PrintBedInputs.h"
 
 namespace {
@@ -105,5 +112,40 @@ void WholeMeshCopy(benchmark::State& state)
     }
 }
 BENCHMARK(WholeMeshCopy)->Unit(benchmark::kMillisecond);
+
+// The gathered bed, flattened once before the clock runs.
+const std::vector<float>& gatheredBed()
+{
+    static const std::vector<float> triangles = [] {
+        PrintBedInputs inputs(bed().models, bed().pool, 1);
+        inputs.gather(BuildVolume {}, 0, 0);
+        return std::move(inputs.bed(0).triangles);
+    }();
+    return triangles;
+}
+
+const std::string kEngineInput = "printing_bedinputs_bench.stl";
+
+void BedEngineInput(benchmark::State& state)
+{
+    const std::vector<float>& triangles = gatheredBed();
+    for (auto _ : state)
+        if (!exportSTLToCura(kEngineInput, triangles, 100, 100))
+            state.SkipWithError("the STL was not written");
+    std::remove(kEngineInput.c_str());
+}
+BENCHMARK(BedEngineInput)->Unit(benchmark::kMillisecond);
+
+void EngineInputWriteBaseline(benchmark::State& state)
+{
+    const std::string bytes(84 + gatheredBed().size() / 12 * 50, '\x01');
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(kEngineInput.c_str(), "wb");
+        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
+            state.SkipWithError("the bytes were not written");
+    }
+    std::remove(kEngineInput.c_str());
+}
+BENCHMARK(EngineInputWriteBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "printing/CuraSlicing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -26,25 +27,24 @@
 
 namespace {
 
-class StlBuffer {
-public:
-    void u32(std::uint32_t value)
-    {
-        for (int shift = 0; shift < 32; shift += 8)
-            m_bytes.push_back(static_cast<char>((value >> shift) & 0xff));
-    }
-    void f32(float value)
-    {
+// Binary STL numbers are little-endian: on such a host a float is stored as it stands.
+void putF32(char* at, float value)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &value, 4);
+    } else {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        u32(bits);
+        for (int shift = 0; shift < 32; shift += 8)
+            *at++ = static_cast<char>((bits >> shift) & 0xff);
     }
-    void zeros(std::size_t count) { m_bytes.append(count, '\0'); }
-    const std::string& bytes() const { return m_bytes; }
+}
 
-private:
-    std::string m_bytes;
-};
+void putU32(char* at, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        *at++ = static_cast<char>((value >> shift) & 0xff);
+}
 
 struct FileCloser {
     void operator()(std::FILE* file) const
@@ -350,27 +350,42 @@ std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& vo
     return "";
 }
 
-bool exportSTLToCura(std::string path, std::vector<float> triangles, float xOffset, float yOffset)
+bool exportSTLToCura(const std::string& path, const std::vector<float>& triangles, float xOffset, float yOffset)
 {
-    std::size_t count = triangles.size() / 12;
-    StlBuffer stl;
-    stl.zeros(80);
-    stl.u32(static_cast<std::uint32_t>(count));
-    for (std::size_t t = 0; t < count; ++t) {
-        float* tri = triangles.data() + t * 12;
-        for (int i = 0; i < 3; ++i)
-            stl.f32(tri[i]);
-        for (int v = 0; v < 3; ++v) {
-            float* vertex = tri + 3 + v * 3;
-            vertex[0] += xOffset;
-            vertex[1] += yOffset;
-            stl.f32(vertex[0]);
-            stl.f32(vertex[1]);
-            stl.f32(vertex[2]);
-        }
-        stl.zeros(2);
+    // One pass over the triangles into a buffer of a few thousand facets, written as it fills:
+    // the bed's list is neither copied nor held a second time as file bytes.
+    constexpr std::size_t kFacetBytes = 50;
+    constexpr std::size_t kFacetsPerChunk = 16384;
+    const std::size_t count = triangles.size() / 12;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    bool written = file != nullptr;
+    std::vector<char> chunk(std::max<std::size_t>(84, std::min(count, kFacetsPerChunk) * kFacetBytes), '\0');
+    if (written) {
+        putU32(chunk.data() + 80, static_cast<std::uint32_t>(count));
+        written = std::fwrite(chunk.data(), 1, 84, file.get()) == 84;
     }
-    if (!writeWholeFile(path, stl.bytes())) {
+    for (std::size_t first = 0; written && first < count; first += kFacetsPerChunk) {
+        const std::size_t facets = std::min(kFacetsPerChunk, count - first);
+        char* out = chunk.data();
+        const float* tri = triangles.data() + first * 12;
+        for (std::size_t t = 0; t < facets; ++t, tri += 12, out += kFacetBytes) {
+            for (int i = 0; i < 3; ++i)
+                putF32(out + i * 4, tri[i]);
+            for (int v = 0; v < 3; ++v) {
+                const float* vertex = tri + 3 + v * 3;
+                putF32(out + 12 + v * 12, vertex[0] + xOffset);
+                putF32(out + 16 + v * 12, vertex[1] + yOffset);
+                putF32(out + 20 + v * 12, vertex[2]);
+            }
+            out[48] = out[49] = 0;  // the attribute count
+        }
+        written = std::fwrite(chunk.data(), 1, facets * kFacetBytes, file.get()) == facets * kFacetBytes;
+    }
+    if (file) {
+        written = std::fflush(file.get()) == 0 && written;
+        written = std::fclose(file.release()) == 0 && written;
+    }
+    if (!written) {
         SDL_Log("Could not write the STL file %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }

@@ -12,7 +12,7 @@ struct PSAPrinter;
 
 // Writes the triangles (12 floats each: normal, three vertices) as a binary STL, every vertex
 // moved by the offsets in x and y. False when the file could not be written completely.
-bool exportSTLToCura(std::string path, std::vector<float> triangles, float xOffset, float yOffset);
+bool exportSTLToCura(const std::string& path, const std::vector<float>& triangles, float xOffset, float yOffset);
 
 // Where a printer can put plastic, in the printer's own coordinates: a rectangle or the
 // circle inside it around the bed's centre, from the bed up to its height. Unknown (zero

@@ -46,7 +46,7 @@ PSAPrintJob::PSAPrintJob(const PSAPrintJob& other)
       filamentVolume(other.filamentVolume), profileName(other.profileName), thumbnail(other.thumbnail),
       printTime(other.printTime), gcodeLineCount(other.gcodeLineCount), commandSlot(other.commandSlot),
       cancelled(other.cancelled), failureText(other.failureText), failureArgs(other.failureArgs), stlPath(other.stlPath), settingsText(other.settingsText),
-      printerKey(other.printerKey), buildVolume(other.buildVolume)
+      printerKey(other.printerKey), buildVolume(other.buildVolume), volumeChecked(other.volumeChecked)
 {
 }
 
@@ -109,13 +109,15 @@ PSALink::PSALinkCommand PSAPrintJob::stepPreparation()
         return emptyCommand();
     case 2:
         // Looked at without waiting: a large bed takes a while to write, and the main loop
-        // steps the jobs.
+        // steps the jobs. The engine was started on the export's thread the moment its input
+        // was written.
         if (stlExportResult.valid() && stlExportResult.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            bool exported = stlExportResult.get();
-            if (exported)
-                subStep = 5;
-            else
-                state = kError;
+            if (stlExportResult.get()) {
+                state = kSlicing;
+                subStep = 6;
+                return emptyCommand(id);
+            }
+            state = kError;
         }
         return emptyCommand();
     case 5:
@@ -144,8 +146,9 @@ PSALink::PSALinkCommand PSAPrintJob::stepPreparation()
 void PSAPrintJob::startExport()
 {
     // A bed that does not fit the printer is refused before anything is sliced: the engine
-    // would cut a tall model off at the printer's height and call the rest a print.
-    BuildVolume::Refusal refused = buildVolume.refusal(triangles, xOffset, yOffset);
+    // would cut a tall model off at the printer's height and call the rest a print. The bed's
+    // gathering has made this check already when it says so.
+    BuildVolume::Refusal refused = volumeChecked ? BuildVolume::Refusal() : buildVolume.refusal(triangles, xOffset, yOffset);
     if (!refused.key.empty()) {
         SDL_Log("Print job %s is not sliced: %s", id.c_str(), refused.key.c_str());
         failureText = refused.key;
@@ -160,26 +163,53 @@ void PSAPrintJob::startExport()
         state = kError;
         return;
     }
-    stlExportResult = std::async(std::launch::async, exportSTLToCura, stlPath, triangles, xOffset, yOffset);
+    cancelSlicing();
+    m_sliceControl = std::make_shared<SliceControl>();
+    std::promise<std::string> sliced;
+    slicingResult = sliced.get_future();
+    // The STL is written on a worker that starts the engine as soon as the file is complete:
+    // no turn of the main loop lies between them. The worker reads the job's triangles in
+    // place; the job's end waits for it (the export's future goes before the triangles).
+    stlExportResult = std::async(std::launch::async, [this, settings = settingsPath(), stl = stlPath, x = xOffset,
+                                                      y = yOffset, volume = buildVolume, control = m_sliceControl,
+                                                      sliced = std::move(sliced)]() mutable {
+        bool exported = false;
+        try {
+            exported = exportSTLToCura(stl, triangles, x, y);
+        } catch (const std::bad_alloc&) {
+            SDL_Log("Not enough memory to write the STL file %s", stl.c_str());
+        }
+        if (!exported || control->cancel) {
+            sliced.set_value("error");
+            return exported;
+        }
+        launchEngine(std::move(settings), std::move(stl), volume, std::move(control), std::move(sliced));
+        return true;
+    });
 }
 
 void PSAPrintJob::startSlicing()
 {
     cancelSlicing();
     m_sliceControl = std::make_shared<SliceControl>();
-    // A detached thread and a promise: dropping the job or its future never waits for the
-    // engine, which the control flag ends instead.
     std::promise<std::string> result;
     slicingResult = result.get_future();
-    auto run = [settings = settingsPath(), stl = stlPath, volume = buildVolume, control = m_sliceControl,
-                result = std::move(result)]() mutable { result.set_value(curaSlice(settings, stl, volume, control)); };
+    launchEngine(settingsPath(), stlPath, buildVolume, m_sliceControl, std::move(result));
+}
+
+void PSAPrintJob::launchEngine(std::string settings, std::string stl, BuildVolume volume,
+                               std::shared_ptr<SliceControl> control, std::promise<std::string> result)
+{
+    // A detached thread and a promise: dropping the job or its future never waits for the
+    // engine, which the control flag ends instead.
+    auto promise = std::make_shared<std::promise<std::string>>(std::move(result));
     try {
-        std::thread(std::move(run)).detach();
+        std::thread([settings = std::move(settings), stl, volume, control = std::move(control), promise] {
+            promise->set_value(curaSlice(settings, stl, volume, control));
+        }).detach();
     } catch (const std::system_error& failure) {
-        SDL_Log("No thread for slicing %s: %s", stlPath.c_str(), failure.what());
-        std::promise<std::string> failed;
-        failed.set_value("error");
-        slicingResult = failed.get_future();
+        SDL_Log("No thread for slicing %s: %s", stl.c_str(), failure.what());
+        promise->set_value("error");
     }
 }
 

@@ -100,12 +100,18 @@ public:
     // The chosen printer's bed: a slice whose extruding moves leave it fails. Set by the
     // caller beside the offsets; unknown (zero) checks only that the slice prints something.
     BuildVolume buildVolume;
+    // The triangles were checked against buildVolume at these offsets by whoever gave them
+    // (the bed's gathering does): the export does not walk them again.
+    bool volumeChecked = false;
 
 private:
     PSALink::PSALinkCommand stepPreparation();
     PSALink::PSALinkCommand stepSlicing();
     void startExport();
     void startSlicing();
+    // Runs the engine on a detached thread that fulfils the promise with curaSlice's answer.
+    static void launchEngine(std::string settings, std::string stl, BuildVolume volume,
+                             std::shared_ptr<SliceControl> control, std::promise<std::string> result);
 
     std::shared_ptr<SliceControl> m_sliceControl;
 };

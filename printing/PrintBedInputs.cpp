@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <exception>
 #include <new>
 
 #include "core/LongWork.h"
@@ -56,6 +57,17 @@ bool PrintBedInputs::gather(const BuildVolume& volume, float xOffset, float yOff
     for (unsigned index = 0; index < m_models.size(); ++index) {
         Bed& out = m_beds[index];
         out.complete = true;
+        // The bed's list is sized once for all its models: growing it model by model would copy
+        // what the earlier ones gave again with each reallocation.
+        size_t bedTriangles = 0;
+        for (const SR3DsceneModel& model : m_models[index])
+            bedTriangles += trianglesOf(model);
+        try {
+            out.triangles.reserve(bedTriangles * 12);
+        } catch (const std::exception&) {
+            out.complete = false;
+            continue;
+        }
         // Model by model, so that Cancel is heard between them and the progress moves.
         for (SR3DsceneModel& model : m_models[index]) {
             if (cancelled())

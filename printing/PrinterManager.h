@@ -101,6 +101,9 @@ public:
 
     // Print jobs.
     int createPrintJob(std::string settingsText);
+    // Takes a job's next step at once rather than on its turn in jobTick: a job whose
+    // triangles were just given starts writing its STL, and then its engine, without waiting.
+    void advancePrintJob(const std::string& id);
     void jobTick();
     static std::string generate_id();
     std::string clonePrintJob(const std::string& id);

@@ -38,6 +38,17 @@ int PrinterManager::createPrintJob(std::string settingsText)
     return static_cast<int>(m_jobs.size()) - 1;
 }
 
+void PrinterManager::advancePrintJob(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    for (auto& job : m_jobs)
+        if (job->id == id && job->state != PSAPrintJob::kError && !PSAPrintJob::endedOnPrinter(job->state)) {
+            PSALink::PSALinkCommand next = job->nextStep(emptyReply());
+            if (!next.command.empty())
+                job->commandSlot = m_link.queCommand(next);
+        }
+}
+
 void PrinterManager::jobTick()
 {
     std::string unsentPrinter;

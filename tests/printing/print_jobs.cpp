@@ -88,11 +88,13 @@ TEST_F(printing_print_jobs, newJobStepsThroughExportAndSlicingToSliced)
     manager->jobTick();
     EXPECT_EQ(job->subStep, 2u);
     EXPECT_EQ(TempDir::read(job->settingsPath()), job->settingsText);
-    ASSERT_TRUE(tickUntil([&] { return job->subStep != 2u; }));
-    EXPECT_EQ(job->subStep, 5u);
-    EXPECT_TRUE(exists(job->stlPath));
-    manager->jobTick();
-    manager->jobTick();
+    // The engine starts once the STL is written, with no turn of the main loop between: the
+    // slice comes to an end while nothing ticks.
+    ASSERT_TRUE(job->slicingResult.valid());
+    ASSERT_EQ(job->slicingResult.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    EXPECT_EQ(job->subStep, 2u);
+    ASSERT_TRUE(tickUntil([&] { return job->state != PSAPrintJob::kPreparing; }));
+    EXPECT_EQ(job->subStep, 6u);
     EXPECT_EQ(job->state, PSAPrintJob::kSlicing);
     EXPECT_EQ(job->getCurrentStateMessage(), "mSlicing");
 
@@ -172,7 +174,8 @@ TEST_F(printing_print_jobs, theJobsAreSteppedWhileABedIsStillBeingWritten)
     steps.wait();
     EXPECT_TRUE(tickUntil([&] { return job->subStep != 2u; }));
     reader.join();
-    EXPECT_EQ(job->subStep, 5u);
+    EXPECT_EQ(job->subStep, 6u);
+    EXPECT_EQ(job->state, PSAPrintJob::kSlicing);
 }
 
 TEST_F(printing_print_jobs, cloneHasItsOwnFilesAndSharesTheThumbnail)

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
@@ -57,6 +59,63 @@ TEST_F(printing_slicing, oneTriangleIsMovedByTheOrigin)
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(floatAt(bytes, 84 + 4 * i), expected[i]) << "float " << i;
     EXPECT_EQ(bytes.substr(132, 2), std::string("\0\0", 2));
+}
+
+// The engine's input, byte by byte, as a binary STL spells it: an 80-byte header of zeros, the
+// facet count, then per facet the normal and the three moved corners as little-endian floats
+// and a zero attribute count. Written here without the export's code, to compare with.
+std::string referenceStl(const std::vector<float>& triangles, float xOffset, float yOffset)
+{
+    auto u32 = [](std::string& out, std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(static_cast<char>((value >> shift) & 0xff));
+    };
+    auto f32 = [&](std::string& out, float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, 4);
+        u32(out, bits);
+    };
+    std::string out(80, '\0');
+    const std::size_t count = triangles.size() / 12;
+    u32(out, static_cast<std::uint32_t>(count));
+    for (std::size_t t = 0; t < count; ++t) {
+        const float* tri = triangles.data() + t * 12;
+        for (int i = 0; i < 3; ++i)
+            f32(out, tri[i]);
+        for (int v = 0; v < 3; ++v) {
+            f32(out, tri[3 + v * 3] + xOffset);
+            f32(out, tri[4 + v * 3] + yOffset);
+            f32(out, tri[5 + v * 3]);
+        }
+        out.append(2, '\0');
+    }
+    return out;
+}
+
+TEST_F(printing_slicing, exportWritesTheEngineInputByteForByte)
+{
+    // Counts round the export's chunk of facets, odd offsets, and values whose bytes differ.
+    struct Case {
+        std::size_t facets;
+        float xOffset, yOffset;
+    };
+    for (const Case& c : { Case { 1, 0, 0 }, Case { 16383, -0.5f, 1e-3f }, Case { 16384, 100, 50 },
+                           Case { 16385, 100.25f, -7.75f }, Case { 50001, 3.1f, 2.7f } }) {
+        std::vector<float> triangles(c.facets * 12);
+        std::uint32_t seed = 12345;
+        for (float& f : triangles) {
+            seed = seed * 1664525u + 1013904223u;
+            f = static_cast<float>(static_cast<std::int32_t>(seed >> 8) - (1 << 23)) / 4099.0f;
+        }
+        triangles.push_back(1.0f);  // a stray float past the last whole facet is not written
+        const std::string path = dir.file("bytes.stl");
+        ASSERT_TRUE(exportSTLToCura(path, triangles, c.xOffset, c.yOffset)) << c.facets;
+        const std::string written = TempDir::read(path);
+        const std::string expected = referenceStl(triangles, c.xOffset, c.yOffset);
+        ASSERT_EQ(written.size(), expected.size()) << c.facets << " facets";
+        EXPECT_TRUE(written == expected) << c.facets << " facets: bytes differ at "
+                                         << std::distance(written.begin(), std::mismatch(written.begin(), written.end(), expected.begin()).first);
+    }
 }
 
 TEST_F(printing_slicing, unwritableStlReportsFailure)

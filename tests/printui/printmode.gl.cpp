@@ -106,6 +106,12 @@ TEST_F(printui_printmode, TwoModelsGiveTwoBedsSlicedByTheEngine)
         EXPECT_EQ(job->thumbnail.surface()->w, 256);
         EXPECT_EQ(job->thumbnail.surface()->h, 256);
         EXPECT_NE(job->thumbnail.texture(), 0u);
+        // Each bed's STL and engine were under way before the thumbnails were drawn, not left
+        // for the job's next turn of the main loop.
+        EXPECT_EQ(job->subStep, 2u);
+        EXPECT_TRUE(job->stlExportResult.valid());
+        EXPECT_TRUE(job->slicingResult.valid());
+        EXPECT_TRUE(job->volumeChecked);
     }
     // The slicing progress dialog with its text, the print side shown, the View menu swapped.
     SlicingBarDialog* dialog = slicingDialog(w);
