@@ -346,18 +346,25 @@ TEST(AppLibraryVersions, TheQuestionIsDrawnWithItsThreeAnswersInBothThemes)
     w.screen->changeTheme();
 }
 
+// The newer version's file as a download leaves it, a scene of two boxes, written from a tab of its
+// own; the tab that was shown is shown again.
+void writeNewerVersionFile(LibraryWindow& w, const std::string& path)
+{
+    const int16_t shown = w.scene().sceneId;
+    ASSERT_TRUE(w.screen->openSceneFromHD({ w.writeObj("a.obj"), w.writeObj("b.obj", 10.0f) }));
+    ASSERT_TRUE(w.screen->saveFileToHD(path.c_str(), false));
+    w.tabs()->closeCurrentTab();
+    ASSERT_TRUE(w.tabs()->selectTab(std::to_string(shown), true));
+}
+
 TEST(AppLibraryVersions, ReloadShowsTheNewerVersionAndKeepsUnsavedWork)
 {
     for (const bool unsaved : { false, true }) {
         SCOPED_TRACE(unsaved ? "with unsaved changes" : "unchanged");
         LibraryWindow w;
         const int16_t olderTab = w.scene().sceneId;
-        // The newer version's file as a download leaves it: a scene of two boxes.
         const std::string path = w.dir.path() + "/newer.y3d";
-        ASSERT_TRUE(w.screen->openSceneFromHD({ w.writeObj("a.obj"), w.writeObj("b.obj", 10.0f) }));
-        ASSERT_TRUE(w.screen->saveFileToHD(path.c_str(), false));
-        w.tabs()->closeCurrentTab();
-        ASSERT_TRUE(w.tabs()->selectTab(std::to_string(olderTab), true));
+        ASSERT_NO_FATAL_FAILURE(writeNewerVersionFile(w, path));
         w.scene().undoHistory.setChanged(unsaved);
         const std::shared_ptr<CloudEntry> newer = w.newVersionElsewhere(w.threeD);
         const std::string cached = w.cloud->GetFilePath(newer.get()).str('/');
@@ -383,10 +390,7 @@ TEST(AppLibraryVersions, AReloadWaitingForItsDownloadFinishesWhenItLandsOrSaysIt
         LibraryWindow w;
         const int16_t olderTab = w.scene().sceneId;
         const std::string path = w.dir.path() + "/newer.y3d";
-        ASSERT_TRUE(w.screen->openSceneFromHD({ w.writeObj("a.obj"), w.writeObj("b.obj", 10.0f) }));
-        ASSERT_TRUE(w.screen->saveFileToHD(path.c_str(), false));
-        w.tabs()->closeCurrentTab();
-        ASSERT_TRUE(w.tabs()->selectTab(std::to_string(olderTab), true));
+        ASSERT_NO_FATAL_FAILURE(writeNewerVersionFile(w, path));
         const std::shared_ptr<CloudEntry> newer = w.newVersionElsewhere(w.threeD);
         // Its download is under way (the flag the task queue clears when it ends), so the test
         // decides when it lands.

@@ -113,6 +113,15 @@ inline constexpr WindowPlace kCylinderInPopOut { 140, 396 };
 inline constexpr WindowPlace kBooleanButton { 36, 421 };
 inline constexpr WindowPlace kDifferenceInPopOut { 107, 428 };
 
+// The menu bar's File title and its "Save to library…" row, from the main window's top-left; in
+// the save window, from its top-left corner, the name field and the save and cancel buttons.
+inline constexpr WindowPlace kFileMenu { 26, 14 };
+inline constexpr WindowPlace kSaveToLibraryInFileMenu { 84, 251 };
+inline constexpr const char* kSaveWindowTitle = "Save to library";
+inline constexpr WindowPlace kNameField { 239, 433 };
+inline constexpr WindowPlace kSaveButton { 419, 485 };
+inline constexpr WindowPlace kCancelButton { 339, 485 };
+
 inline void clickInWindow(t3dtest::AppSession& app, WindowPlace place)
 {
     const t3dtest::WindowBox w = app.mainWindow();

@@ -24,19 +24,14 @@ using e2etest::clickFromRight;
 using e2etest::FromRight;
 using e2etest::signInFromSidePanel;
 using e2etest::typeInto;
+using e2etest::kFileMenu;
+using e2etest::kSaveToLibraryInFileMenu;
+using e2etest::kSaveWindowTitle;
+using e2etest::kNameField;
+using e2etest::kSaveButton;
 
 constexpr const char* kEmail = "maker@example.org";
 constexpr const char* kPassword = "cut-and-print-42";
-constexpr const char* kSaveWindowTitle = "Save to library";
-
-
-// The menu bar's File title and its "Save to library…" row, from the main window's top-left.
-constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
-constexpr e2etest::WindowPlace kSaveToLibraryInFileMenu { 84, 251 };
-// In the save window, from its top-left corner: the name field and the save and cancel buttons.
-constexpr e2etest::WindowPlace kNameField { 239, 433 };
-constexpr e2etest::WindowPlace kSaveButton { 419, 485 };
-constexpr e2etest::WindowPlace kCancelButton { 339, 485 };
 // In the side panel's library page, from the window's top-right corner: the second item of the
 // root ("My designs", after "Fonts"), and in that folder the first item of the second row (the
 // saved file, after the folders "3D" and "Recent downloads").

@@ -31,6 +31,11 @@ using e2etest::clickFromRight;
 using e2etest::FromRight;
 using e2etest::signInFromSidePanel;
 using e2etest::typeInto;
+using e2etest::kFileMenu;
+using e2etest::kSaveToLibraryInFileMenu;
+using e2etest::kSaveWindowTitle;
+using e2etest::kNameField;
+using e2etest::kSaveButton;
 
 constexpr const char* kEmail = "traveller@example.org";
 constexpr const char* kPassword = "two-desks-one-library";
@@ -46,18 +51,11 @@ constexpr FromRight kBackButton { 260, 144 };
 // The grid's context menu, opened on the right column's second row: its "New folder" row.
 constexpr FromRight kNewFolderInMenu { 101, 479 };
 
-// Places from the main window's top-left: the menu bar's File title and its "Save to library…"
-// row; the first scene tab; the bottom bar's "more" button and, in what it opens for a text, the
-// font drop-down.
-constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
-constexpr e2etest::WindowPlace kSaveToLibraryInFileMenu { 84, 251 };
+// Places from the main window's top-left: the first scene tab; the bottom bar's "more" button and,
+// in what it opens for a text, the font drop-down.
 constexpr e2etest::WindowPlace kFirstTab { 104, 96 };
 constexpr e2etest::WindowPlace kMoreTools { 564, 659 };
 constexpr e2etest::WindowPlace kFontDropDown { 647, 554 };
-// In the save window, from its top-left corner.
-constexpr e2etest::WindowPlace kNameField { 239, 433 };
-constexpr e2etest::WindowPlace kSaveButton { 419, 485 };
-constexpr const char* kSaveWindowTitle = "Save to library";
 
 // A rectangle of the main window, its left and top from the window's top-right corner.
 struct AreaFromRight {

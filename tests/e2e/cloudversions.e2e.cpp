@@ -28,17 +28,15 @@ using t3dtest::AppSession;
 using t3dtest::WindowBox;
 using e2etest::signInFromSidePanel;
 using e2etest::typeInto;
+using e2etest::kFileMenu;
+using e2etest::kSaveToLibraryInFileMenu;
+using e2etest::kSaveWindowTitle;
+using e2etest::kNameField;
+using e2etest::kSaveButton;
 
 constexpr const char* kEmail = "two.desks@example.org";
 constexpr const char* kPassword = "one-design-two-desks";
 constexpr const char* kSynced = "The library page shows the synchronised library";
-constexpr const char* kSaveWindowTitle = "Save to library";
-// The menu bar's File title and its "Save to library…" row, from the main window's top-left; in
-// the save window, from its top-left corner, the name field and the save button.
-constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
-constexpr e2etest::WindowPlace kSaveToLibraryInFileMenu { 84, 251 };
-constexpr e2etest::WindowPlace kNameField { 239, 433 };
-constexpr e2etest::WindowPlace kSaveButton { 419, 485 };
 
 // The library's user files at the service, by id.
 std::map<std::string, std::shared_ptr<CloudEntry>> filesAtService(const cloudtest::Standin& standin)

@@ -29,6 +29,18 @@ protected:
 
     std::string status(const std::string& key) { return manager->getPrinter(key).printerstatus; }
 
+    // A job the agent has taken, printing on the printer.
+    std::shared_ptr<PSAPrintJob> printingOn(const std::string& printerKey, const std::string& settings = "{}")
+    {
+        const int index = manager->createPrintJob(settings);
+        const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
+        std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
+        job->printerKey = printerKey;
+        job->sendAnswered = true;
+        manager->setPrintJobState(id, PSAPrintJob::kPrinting);
+        return job;
+    }
+
     // A print sent to KV0001 just after its last print finished, not yet answered by the agent.
     std::shared_ptr<PSAPrintJob> printSentAfterAFinishedOne()
     {
@@ -62,12 +74,8 @@ TEST_F(printing_printer_presence, aPrinterTheAgentStopsReportingIsDisconnectedUn
 
 TEST_F(printing_printer_presence, theJobOfAPrinterThatWentAwayIsInterruptedWithItsReason)
 {
-    const int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
-    const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
-    std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
-    job->printerKey = "Kovo-KV0002";
-    job->sendAnswered = true;
-    manager->setPrintJobState(id, PSAPrintJob::kPrinting);
+    std::shared_ptr<PSAPrintJob> job = printingOn("Kovo-KV0002", printingtest::profileText("Standard (PLA)"));
+    const std::string id = job->id;
     agentReports(R"("KV0001":{"printerstatus":"ready"},"KV0002":{"printerstatus":"printing","jobuuid":")" + id + R"("})");
     ASSERT_EQ(job->state, PSAPrintJob::kPrinting);
 
@@ -78,12 +86,8 @@ TEST_F(printing_printer_presence, theJobOfAPrinterThatWentAwayIsInterruptedWithI
 
 TEST_F(printing_printer_presence, aReplyAskedOfTheLostAgentBringsNeitherItsPrinterNorItsJobBack)
 {
-    const int index = manager->createPrintJob("{}");
-    const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
-    std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
-    job->printerKey = "Kovo-KV0001";
-    job->sendAnswered = true;
-    manager->setPrintJobState(id, PSAPrintJob::kPrinting);
+    std::shared_ptr<PSAPrintJob> job = printingOn("Kovo-KV0001");
+    const std::string id = job->id;
     const std::string printing = R"("KV0001":{"printerstatus":"printing","jobuuid":")" + id + R"("})";
     agentReports(printing);
 
@@ -110,12 +114,7 @@ TEST_F(printing_printer_presence, aJobEndedWithItsAgentIsNeverReadBesideThePrint
     // which would take the printer for busy again and wipe the end off the card.
     int pairsSeen = 0;
     for (int round = 0; round < 300; ++round) {
-        const int index = manager->createPrintJob("{}");
-        const std::string id = manager->getPrintJobList().at(static_cast<std::size_t>(index));
-        std::shared_ptr<PSAPrintJob> job = manager->getPrintJob(id);
-        job->printerKey = "Kovo-KV0001";
-        job->sendAnswered = true;
-        manager->setPrintJobState(id, PSAPrintJob::kPrinting);
+        const std::string id = printingOn("Kovo-KV0001")->id;
         agentReports(R"("KV0001":{"printerstatus":"printing","jobuuid":")" + id + R"("})");
         ASSERT_EQ(status("Kovo-KV0001"), "printing");
 
