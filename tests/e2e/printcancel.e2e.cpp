@@ -196,16 +196,28 @@ TEST_P(PrintCancel, cancelWhileSlicingEndsTheEngineAndWritesNoGcode)
     std::vector<pid_t> engines;
     ASSERT_TRUE(t3dtest::waitUntil([&] { return !(engines = enginesBelow(app.process())).empty(); }, 120000, 20))
         << "no slicing engine was started\n" << app.logText();
-    app.waitForStillScreen(5000);
+    // The engine starts while the print mode is still being drawn (its beds' pictures are rendered
+    // after their engines are started): the dialog and the bed's tile are waited for on the screen.
+    ScreenImage slicing;
+    WindowBox w;
+    std::vector<bool> slicingCaption;
+    ASSERT_TRUE(t3dtest::waitUntil([&] {
+        slicing = ScreenImage::grab();
+        w = whiteDialog(slicing);
+        // The window beside the dialog is dimmed: the white block is the dialog, not a bright
+        // stretch of the design screen still on show.
+        if (w.w <= 300 || w.x < 20)
+            return false;
+        const auto beside = slicing.at(w.x - 20, w.centreY());
+        if (beside[0] >= 200 || beside[1] >= 200 || beside[2] >= 200)
+            return false;
+        slicingCaption = captionInk(slicing, w);
+        return std::count(slicingCaption.begin(), slicingCaption.end(), true) > 40;
+    }, 120000, 100)) << "no slicing dialog over a bed tile's caption on the screen\n" << app.logText();
     EXPECT_FALSE(app.screenshot("printcancel_slicing" + suffix()).empty());
     ASSERT_FALSE(enginesBelow(app.process()).empty()) << "the engine ended before Cancel could be pressed";
 
     // Cancel, at the dialog's lower right.
-    const ScreenImage slicing = ScreenImage::grab();
-    const WindowBox w = whiteDialog(slicing);
-    ASSERT_GT(w.w, 300) << "no slicing dialog on the screen";
-    const std::vector<bool> slicingCaption = captionInk(slicing, w);
-    ASSERT_GT(std::count(slicingCaption.begin(), slicingCaption.end(), true), 40) << "no tile caption below the dialog";
     app.click(w.x + w.w - kCancelFromCorner[0], w.y + w.h - kCancelFromCorner[1]);
     ASSERT_TRUE(app.waitForLogPrefix("Slicing of print job", 30000)) << "Cancel was not taken\n" << app.logText();
     EXPECT_TRUE(app.waitForLogPrefix("The slicing engine was ended on", 30000)) << app.logText();
@@ -219,7 +231,7 @@ TEST_P(PrintCancel, cancelWhileSlicingEndsTheEngineAndWritesNoGcode)
 
     // The tile's caption changes from "Slicing…" to what became of the bed.
     EXPECT_TRUE(t3dtest::waitUntil([&] { return differing(captionInk(ScreenImage::grab(), w), slicingCaption) > 40; }, 30000, 100))
-        << "the tile still says it is being sliced";
+        << "the tile still says it is being sliced\n" << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("printcancel_cancelled" + suffix()).empty());
     app.killHard();

@@ -219,7 +219,9 @@ protected:
         resources::setResourceFolder("");
     }
 
-    // Runs main-loop turns until the engine has started; its process id, or -1.
+    // Runs main-loop turns until the engine has started and the job says it is slicing; the
+    // engine's process id, or -1. The engine is started on the export's thread, so it may run a
+    // turn or two before the job's own step sees the export done.
     pid_t startSlicing(std::shared_ptr<PSAPrintJob>& job)
     {
         int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
@@ -230,7 +232,7 @@ protected:
             manager->jobTick();
             std::string text = TempDir::read(resourceDir.file("engine.pid"));
             pid = text.empty() ? -1 : std::atoi(text.c_str());
-            return pid > 0;
+            return pid > 0 && job->state == PSAPrintJob::kSlicing;
         }, 30);
         return pid;
     }
