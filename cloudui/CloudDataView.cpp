@@ -196,11 +196,15 @@ void CloudDataView::refreshFile(sui::Container* item, const CloudEntry& entry)
         if (auto* picture = dynamic_cast<CloudThumbnail*>(file->GetThumbnail()))
             thumbnail->setImage(picture->Upload());
 
+    // The date in the pattern of the language shown now: a language change rewrites it.
     auto* date = part<sui::TextLabel>(item, "date");
-    if (!gridMode && date && date->getText().empty() && file) {
+    if (!gridMode && date && file) {
         std::tm modified = file->GetModificationDate();
-        if (modified.tm_year != 0)
-            date->setText(cloudui::localDate(modified, false));
+        if (modified.tm_year != 0) {
+            const std::string text = cloudui::localDate(modified, false);
+            if (date->getText() != text)
+                date->setText(text);
+        }
     }
 
     // The download bar: over the picture in the grid, in the date's place in the list. An item

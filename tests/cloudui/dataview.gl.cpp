@@ -145,6 +145,23 @@ TEST(CloudUiDataView, showsTheGridAndTheListInBothThemes)
     }
 }
 
+TEST(CloudUiDataView, theListsDatesFollowALanguageChange)
+{
+    Library lib;
+    fillShowcase(lib);
+    lib.showView(256.0f, 2000.0f, false);
+    // 1 January 2026 in each language's own order, as the list shows it after the change.
+    const struct {
+        const char* language;
+        const char* date;
+    } cases[] = { { "en", "01/01/26" }, { "de", "01.01.26" }, { "jp", "26/01/01" }, { "en", "01/01/26" } };
+    for (const auto& c : cases) {
+        sui::engine().changeLanguageAndFont(c.language, false);
+        lib.refreshAll();
+        EXPECT_EQ(lib.part<sui::TextLabel>(3, "date")->getText(), c.date) << c.language;
+    }
+}
+
 TEST(CloudUiDataView, fillsEachItemFromItsEntry)
 {
     Library lib;
