@@ -152,8 +152,9 @@ public:
     // "finished"; Stopped as Ended, but the printer was told to stop while the text ran; NotSent
     // when the agent did not take it; Running otherwise. Any thread.
     SendEnd gcodeSendEnd(const std::string& printerKey, std::uint64_t send);
-    // The work key the last G-code text sent to the printer named, while that text runs and no
-    // stop was asked for; "" otherwise. Any thread.
+    // The work key the last G-code text sent to the printer named, or the work it was sent during
+    // (a manual move made while a guide's text runs), while that work runs and no stop was asked
+    // for; "" otherwise. Any thread.
     std::string runningGcodeWork(const std::string& printerKey);
 
     // Fields the panels and the developer window read and set. With polling off neither the
@@ -239,6 +240,10 @@ private:
         // stop while it ran.
         std::string work;
         bool stopped = false;
+        // The text that named the work: a text sent while that work runs carries its name, and
+        // the work runs until the printer stands idle after it, whatever became of the later text
+        // (a busy printer refuses a manual move).
+        std::uint64_t workSend = 0;
     };
     // gcodeSendEnd under the registry and job locks, which the caller holds.
     SendEnd gcodeSendEndLocked(const std::string& printerKey, std::uint64_t send);

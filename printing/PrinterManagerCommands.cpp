@@ -72,12 +72,24 @@ int PrinterManager::sendPrintJob(const PSAPrinter& printer, const std::string& g
     std::uint64_t number = 0;
     {
         std::lock_guard<std::mutex> jobs(m_jobLock);
+        // Text that names no work of its own (a manual move) sent while a guide's work still runs
+        // is part of that work for the card: the printer is still unloading, loading or printing
+        // the guide's test, so the card keeps that name until the printer stands idle.
+        std::string named = work;
+        std::uint64_t workSend = 0;
+        auto previous = m_gcodeSends.find(key);
+        if (named.empty() && previous != m_gcodeSends.end() && !previous->second.work.empty() && !previous->second.stopped
+            && gcodeSendEndLocked(key, previous->second.workSend) == SendEnd::Running) {
+            named = previous->second.work;
+            workSend = previous->second.workSend;
+        }
         GcodeSend& send = m_gcodeSends[key];
         number = send.number = ++m_gcodeSendCount;
         send.slot = -1;
         send.answered = false;
         send.failed = false;
-        send.work = work;
+        send.work = named;
+        send.workSend = named.empty() ? 0 : workSend != 0 ? workSend : number;
         send.stopped = false;
     }
     int slot = sendCommand(printer, "sendgcodebymultiline", "", gcode, "printing");
@@ -138,7 +150,7 @@ std::string PrinterManager::runningGcodeWork(const std::string& printerKey)
     if (text == m_gcodeSends.end() || text->second.work.empty() || text->second.stopped)
         return std::string();
     const GcodeSend& last = text->second;
-    return gcodeSendEndLocked(printerKey, last.number) == SendEnd::Running ? last.work : std::string();
+    return gcodeSendEndLocked(printerKey, last.workSend) == SendEnd::Running ? last.work : std::string();
 }
 
 int PrinterManager::sendPrintJobByUUID(const PSAPrinter& printer, const std::string& jobId)

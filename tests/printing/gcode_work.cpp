@@ -95,3 +95,29 @@ TEST_F(printing_gcode_work, theWorkIsNamedWhileItRunsAndItsEndSaysWhetherItWasSt
     manager->sendPrintJob(printer(), text());
     EXPECT_EQ(manager->runningGcodeWork(kPrinter), "");
 }
+
+TEST_F(printing_gcode_work, aManualMoveDuringAGuidesWorkKeepsTheWorksName)
+{
+    agentEnv.control(R"({"speed":0.01})");
+    manager->sendPrintJob(printer(), text(), "mUnloadingFilament");
+    const std::uint64_t work = manager->lastGcodeSend(kPrinter);
+    const std::string sent = R"({"command":"sendgcodebymultiline")";
+    ASSERT_TRUE(waitFor([&] { return agentEnv.statusRequestsAfter(sent) >= 2; }, 20));
+    // A move of the head while the filament comes out: the card still says what the printer
+    // does, also once the busy printer has refused the move.
+    manager->sendPrintJob(printer(), "G91\nG1 Z5\nG90\n");
+    const std::uint64_t move = manager->lastGcodeSend(kPrinter);
+    EXPECT_EQ(manager->runningGcodeWork(kPrinter), "mUnloadingFilament");
+    ASSERT_TRUE(waitFor([&] { return manager->gcodeSendEnd(kPrinter, move) != PrinterManager::SendEnd::Running; }, 30));
+    EXPECT_EQ(manager->gcodeSendEnd(kPrinter, work), PrinterManager::SendEnd::Running);
+    EXPECT_EQ(manager->runningGcodeWork(kPrinter), "mUnloadingFilament");
+
+    // Once the work has run to its end, a move made then names none.
+    agentEnv.control(R"({"speed":400})");
+    ASSERT_TRUE(waitFor([&] { return manager->gcodeSendEnd(kPrinter, work) != PrinterManager::SendEnd::Running; }, 30));
+    EXPECT_EQ(manager->gcodeSendEnd(kPrinter, work), PrinterManager::SendEnd::Ended);
+    EXPECT_EQ(manager->runningGcodeWork(kPrinter), "");
+    agentEnv.control(R"({"speed":0.01})");
+    manager->sendPrintJob(printer(), text());
+    EXPECT_EQ(manager->runningGcodeWork(kPrinter), "");
+}
