@@ -159,6 +159,8 @@ public:
     // asked for, a screen to lay out, a running animation, or a change suspected since the last
     // look.
     bool framePending() const;
+    // A window without its native window yet, or a shown one whose layout is out of date.
+    bool layoutDue() const;
     // Wakes the resting loop for a turn, from any thread: another thread that hands something to
     // a turn step (a worker's result) calls it so the step applies it now. On the main thread the
     // next pass runs anyway.

@@ -175,18 +175,22 @@ bool Engine::frameWanted() const
     // though the rate itself is taken up only by the next pass.
     if (redrawWanted || highFps || forceHighFpsFlag)
         return true;
-    for (const auto& [id, screen] : screens)
-        if (!screen->getWindow() || screen->needsLayout)
-            return true;
+    if (layoutDue())
+        return true;
     return pictureSignature() != drawnSignature;
 }
 
 bool Engine::framePending() const
 {
-    if (redrawWanted || highFps || forceHighFpsFlag || changeSuspected)
-        return true;
+    return redrawWanted || highFps || forceHighFpsFlag || changeSuspected || layoutDue();
+}
+
+bool Engine::layoutDue() const
+{
+    // A hidden window is neither laid out nor drawn (its layout waits until it is shown, which
+    // changes the picture): its pending layout must not keep the loop drawing frames for it.
     for (const auto& [id, screen] : screens)
-        if (!screen->getWindow() || screen->needsLayout)
+        if (!screen->getWindow() || (screen->needsLayout && !screen->isHidden()))
             return true;
     return false;
 }

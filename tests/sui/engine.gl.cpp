@@ -588,6 +588,27 @@ TEST_F(sui_engine, drawsOnlyWhenThePictureMayHaveChanged)
     EXPECT_EQ(counter->draws, drawsThen + 1);
 }
 
+// A window kept hidden (the main window behind the first start's questions) is neither laid out
+// nor drawn: a layout it still owes keeps no frames coming. Shown, it is laid out and drawn.
+TEST_F(sui_engine, aHiddenWindowsPendingLayoutDrawsNoFrames)
+{
+    auto shown = plainScreen(100, 100);
+    auto hidden = plainScreen(120, 90);
+    framesOver(fixture, 500);
+    hidden->hide();
+    framesOver(fixture, 500);
+    ASSERT_TRUE(hidden->isHidden());
+    hidden->invalidate();
+    EXPECT_FALSE(engine().framePending());
+    EXPECT_EQ(framesOver(fixture, 2000), 0u) << "frames drawn for a window nobody sees";
+    EXPECT_TRUE(hidden->needsLayout);
+
+    hidden->show();
+    EXPECT_GE(framesOver(fixture, 500), 1u);
+    EXPECT_FALSE(hidden->needsLayout) << "the window was shown without its layout";
+    EXPECT_EQ(framesOver(fixture, 2000), 0u);
+}
+
 // At rest no frame is a deadline: the pump sleeps until the next timer or paced turn step comes
 // due, or until it is woken, however long that is. A frame asked for still bounds the rest, and
 // a step without a pace of its own is looked at every idle frame period.
