@@ -208,7 +208,7 @@ size_t appendPieces(Source& source, std::vector<Wide>& values, size_t count, Con
                                 && Source::fillsArrays();
     const size_t perPiece = source.pieceBytes() / sizeof(Narrow);
     const size_t first = values.size();
-    reserveLarge(values, first + count);
+    reserveLargeWhole(values, first + count);
     // Left unset: every byte used is read over first.
     std::unique_ptr<unsigned char[]> stored;
     if constexpr (!kIntoArray)
@@ -322,7 +322,7 @@ size_t Y3Dfile::readValues(BinaryInputStream& in, std::vector<Wide>& values, siz
     // The array's memory comes from the walking thread, from where the rest of the scene's memory
     // comes and goes back to: memory taken on a passing worker would be handed back to the system
     // when it is freed and faulted in afresh by the next read.
-    reserveLarge(values, before + count);
+    reserveLargeWhole(values, before + count);
     reads.add(bytes, [&values, &check, convert, stored, count, before] {
         PlacedBytes source(stored);
         appendPieces<Wide, Narrow>(source, values, count, convert, check);

@@ -136,6 +136,9 @@ TEST(formats3d_y3d_large, arraysOfSizesAroundTheirPiecesReadBackExactly)
         { 8192, 24576 },   // indices exactly three pieces; normals 32,768 bytes, one whole piece
         { 8193, 24573 },   // three indices short of three pieces, normals one past a piece
         { 21846, 65538 },  // positions 262,152 bytes, eight pieces and a bit; indices the same
+        // From 2 MiB an array is given a block on large pages of its own, larger than asked.
+        { 174762, 524286 },  // positions 2,097,144 bytes and indices 2,097,144: just under 2 MiB
+        { 174763, 524289 },  // positions 2,097,156 bytes and indices 2,097,156: just over
     };
     for (const Case& c : cases) {
         SR3Dmesh original("odd", 13, 0xff808080);
