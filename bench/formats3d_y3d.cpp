@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "formats3d/ISRscene.h"
+#include "formats3d/reading/LargeArrays.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelGroup.h"
@@ -206,9 +207,11 @@ void BM_ReadRawBytes(benchmark::State& state)
     const size_t size = size_t(std::filesystem::file_size(file));
     for (auto _ : state) {
         freshMemoryNextRound(state);
-        // Fresh memory on large pages, as the reader asks for its arrays.
-        std::unique_ptr<char[]> target(new char[size]);
-        platform::preferLargePages(target.get(), size);
+        // Fresh memory on large pages from its first byte to its last, faulted in ahead, as the
+        // reader asks for its arrays.
+        std::unique_ptr<char[]> target(new char[platform::largePagesBlockBytes(size)]);
+        platform::preferLargePagesWhole(target.get(), size);
+        faultInAhead(target.get(), size);
         std::FILE* in = std::fopen(file.c_str(), "rb");
         if (!in || std::fread(target.get(), 1, size, in) != size)
             state.SkipWithError("the bytes were not read");

@@ -128,13 +128,54 @@ std::size_t MappedFile::readAt(std::uint64_t offset, char* target, std::size_t c
 
 namespace platform {
 
+namespace {
+
+constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+// The C library's record of a block it mapped on its own: the block's first byte lies this far
+// into the mapping, and the mapping reaches this far past its last byte (64-bit glibc).
+constexpr std::size_t kBlockRecordBytes = 16;
+constexpr std::size_t kBlockEndBytes = 24;
+// Blocks this large always get a mapping of their own (glibc's largest threshold for mapping a
+// block on its own is 32 MiB); smaller ones may be carved out of the heap.
+constexpr std::size_t kAlwaysMappedBytes = std::size_t(34) << 20;
+// Gathering pages that are there into a large page at once (Linux 6.1); older kernels refuse it.
+#ifdef MADV_COLLAPSE
+constexpr int kGatherIntoLargePage = MADV_COLLAPSE;
+#else
+constexpr int kGatherIntoLargePage = 25;
+#endif
+
+}  // namespace
+
 void preferLargePages(void* data, std::size_t bytes)
 {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
     const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+std::size_t largePagesBlockBytes(std::size_t bytes)
+{
+    if (bytes < kLargePage || bytes > SIZE_MAX / 2)
+        return bytes;
+    // A mapping of a whole number of large pages starts on a large page (Linux places them so).
+    const std::size_t mapping = (bytes + kBlockEndBytes + kLargePage - 1) & ~(kLargePage - 1);
+    return std::max(mapping, kAlwaysMappedBytes) - kBlockEndBytes;
+}
+
+void preferLargePagesWhole(void* data, std::size_t bytes)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    if (bytes < kLargePage || (at - kBlockRecordBytes) % kLargePage != 0) {
+        preferLargePages(data, bytes);
+        return;
+    }
+    const std::uintptr_t begin = at - kBlockRecordBytes;
+    const std::uintptr_t end = (at + bytes + kLargePage - 1) & ~(kLargePage - 1);
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // Only a hastening: kernels without it leave the first large page in small pages.
+    ::madvise(reinterpret_cast<void*>(begin), kLargePage, kGatherIntoLargePage);
 }
 
 }  // namespace platform

@@ -55,4 +55,19 @@ namespace platform {
 // that cannot have them keeps small pages.
 void preferLargePages(void* data, std::size_t bytes);
 
+// How many bytes to allocate for `bytes` of fresh memory that is to be filled at once and lie on
+// large pages from its first byte to its last: a block of 2 MiB or more is asked for at a size the
+// C library gives a mapping of its own, in whole large pages and starting on one, where a block
+// carved out of the heap starts and ends part-way through a large page, and those parts (up to
+// 4 MiB of each array) stay in small pages, whose first touches cost several times the copy into
+// them on virtual machines. The block may be larger than asked: its addresses beyond `bytes` are
+// never touched and hold no memory. Smaller blocks are allocated as they are.
+std::size_t largePagesBlockBytes(std::size_t bytes);
+
+// preferLargePages for the first `bytes` of a block just allocated at largePagesBlockBytes, the
+// large page where the block starts included: the allocator wrote its own record of the block
+// there in a small page, which is gathered into a large page. Blocks that did not get a mapping of
+// their own keep what preferLargePages gives them.
+void preferLargePagesWhole(void* data, std::size_t bytes);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,20 @@ void reserveLarge(std::vector<T>& values, std::size_t count)
     values.reserve(count);
     platform::preferLargePages(values.data(), count * sizeof(T));
     faultInAhead(values.data(), count * sizeof(T));
+}
+
+// reserveLarge on large pages from the array's first byte to its last, however the allocator
+// places it (see platform::largePagesBlockBytes): the capacity may come out larger than `count`,
+// the room past it taking no memory.
+template <typename T>
+void reserveLargeWhole(std::vector<T>& values, std::size_t count)
+{
+    if (values.capacity() >= count)
+        return;
+    const std::size_t bytes = count * sizeof(T);
+    values.reserve(std::max(count, platform::largePagesBlockBytes(bytes) / sizeof(T)));
+    platform::preferLargePagesWhole(values.data(), bytes);
+    faultInAhead(values.data(), bytes);
 }
 
 // The same, then sized to `count` entries.

@@ -52,13 +52,10 @@ namespace {
 
 // Arrays are read a piece at a time, each piece small enough to stay in the first-level cache
 // from the copy out of the file (and its descrambling) through the checks made on it: values
-// kept as stored are sized into the array just before the copy writes over them, so the zeroing
-// that sizing does lands in lines the copy then finds in the cache; others are read into a small
-// buffer and copied or widened into the array from there.
+// kept as stored from a stream are sized into the array just before the copy writes over them,
+// so the zeroing that sizing does lands in lines the copy then finds in the cache; others are
+// read into a small buffer and copied or widened into the array from there.
 constexpr size_t kPieceBytes = size_t(1) << 15;
-// Pieces copied out of a file by the kernel are larger, each copy being a system call of its own;
-// still small enough for the second-level cache to keep while they are descrambled and checked.
-constexpr size_t kFilePieceBytes = size_t(1) << 18;
 
 // A read that ends early keeps whole pieces of 64 KiB of the stored values, as reading the file
 // piece by piece did: how many of count values read before the stream ran out to keep.
@@ -81,6 +78,7 @@ public:
     }
     bool failed() const { return m_stream.fail(); }
     static constexpr size_t pieceBytes() { return kPieceBytes; }
+    static constexpr bool fillsArrays() { return true; }
 
 private:
     std::istream& m_stream;
@@ -112,7 +110,10 @@ public:
         return got;
     }
     static constexpr bool failed() { return false; }
-    size_t pieceBytes() const { return m_bytes.file ? kFilePieceBytes : kPieceBytes; }
+    static constexpr size_t pieceBytes() { return kPieceBytes; }
+    // Large arrays are never zeroed before their values are copied in: the values go through a
+    // small buffer, where they are descrambled and checked, and are written into the array once.
+    static constexpr bool fillsArrays() { return false; }
 
 private:
     y3d::StoredBytes m_bytes;
@@ -199,13 +200,15 @@ size_t appendPieces(Source& source, std::vector<Wide>& values, size_t count, Con
     static_assert(std::is_trivially_copyable_v<Narrow> && std::is_trivially_copyable_v<Wide>);
     if (count == 0)
         return 0;
-    // Values kept as stored whose sizing is a plain zeroing (indices, colours) are read straight
-    // into the array. Positions are not: their type's constructor zeroes them one by one, slower
-    // than reading a piece aside and copying it in.
-    constexpr bool kIntoArray = std::is_same_v<Narrow, Wide> && std::is_trivially_default_constructible_v<Wide>;
+    // Values kept as stored whose sizing is a plain zeroing (indices, colours) are read from a
+    // stream straight into the array. Positions are not: their type's constructor zeroes them one
+    // by one, slower than reading a piece aside and copying it in. Nor are the arrays read where
+    // their bytes lie: zeroing tens of megabytes first would write every byte twice.
+    constexpr bool kIntoArray = std::is_same_v<Narrow, Wide> && std::is_trivially_default_constructible_v<Wide>
+                                && Source::fillsArrays();
     const size_t perPiece = source.pieceBytes() / sizeof(Narrow);
     const size_t first = values.size();
-    reserveLarge(values, first + count);
+    reserveLargeWhole(values, first + count);
     // Left unset: every byte used is read over first.
     std::unique_ptr<unsigned char[]> stored;
     if constexpr (!kIntoArray)
@@ -319,7 +322,7 @@ size_t Y3Dfile::readValues(BinaryInputStream& in, std::vector<Wide>& values, siz
     // The array's memory comes from the walking thread, from where the rest of the scene's memory
     // comes and goes back to: memory taken on a passing worker would be handed back to the system
     // when it is freed and faulted in afresh by the next read.
-    reserveLarge(values, before + count);
+    reserveLargeWhole(values, before + count);
     reads.add(bytes, [&values, &check, convert, stored, count, before] {
         PlacedBytes source(stored);
         appendPieces<Wide, Narrow>(source, values, count, convert, check);

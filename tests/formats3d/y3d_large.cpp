@@ -121,6 +121,57 @@ TEST(formats3d_y3d_large, largeMeshReadsBackExactlyEveryWay)
     }
 }
 
+// Arrays whose sizes fall just around the pieces they are copied in (32 KiB) and around the size
+// from which they are read where their bytes lie (64 KiB) read back exactly, however the file is
+// read: no value of a last, partial piece is lost or left over.
+TEST(formats3d_y3d_large, arraysOfSizesAroundTheirPiecesReadBackExactly)
+{
+    struct Case {
+        uint32_t verts;    // 12 bytes of position and 4 of packed normal each
+        uint32_t indices;  // 4 bytes each
+    };
+    const Case cases[] = {
+        { 5461, 16383 },   // positions 65,532 bytes, indices 65,532: both just under, read on the walk
+        { 5462, 16386 },   // positions 65,544, indices 65,544: just over, two pieces and two values
+        { 8192, 24576 },   // indices exactly three pieces; normals 32,768 bytes, one whole piece
+        { 8193, 24573 },   // three indices short of three pieces, normals one past a piece
+        { 21846, 65538 },  // positions 262,152 bytes, eight pieces and a bit; indices the same
+        // From 2 MiB an array is given a block on large pages of its own, larger than asked.
+        { 174762, 524286 },  // positions 2,097,144 bytes and indices 2,097,144: just under 2 MiB
+        { 174763, 524289 },  // positions 2,097,156 bytes and indices 2,097,156: just over
+    };
+    for (const Case& c : cases) {
+        SR3Dmesh original("odd", 13, 0xff808080);
+        for (uint32_t i = 0; i < c.verts; ++i) {
+            original.addVert(float(i % 61) * 0.5f, float(i % 17) * 0.25f, float(i / 61) * 0.125f);
+            original.addNorm(0.0f, float(i % 2) * 2.0f - 1.0f, 0.0f);
+        }
+        for (uint32_t i = 0; i < c.indices; ++i)
+            original.indices.push_back((i * 7919u) % c.verts);
+        original.drawCount = c.indices;
+        original.box.bboxFromVerts(original.verts);
+        for (const unsigned char scramble : { 0, 1 }) {
+            TestScene scene = sceneOf(original);
+            const std::string bytes = saveToString(scene, scramble);
+            for (const Way way : kWays) {
+                const std::string what = std::to_string(c.verts) + " corners, " + std::to_string(c.indices)
+                    + " indices, scramble " + std::to_string(scramble) + wayName(way);
+                SR3DmeshPool pool;
+                SR3DsceneModelGroup list;
+                const ReadResult result = readLarge(bytes, way, pool, list);
+                EXPECT_TRUE(result.errors.empty()) << what << ": " << ::testing::PrintToString(result.errors);
+                ASSERT_EQ(pool.meshList.size(), 1u) << what;
+                const SR3Dmesh& back = pool.meshList[0];
+                EXPECT_TRUE(back.verts == original.verts) << what;
+                EXPECT_TRUE(back.indices == original.indices) << what;
+                ASSERT_EQ(back.norms.size(), original.norms.size()) << what;
+                for (size_t i = 0; i < back.norms.size(); ++i)
+                    ASSERT_EQ(back.norms[i], y3d::unpackNormal(y3d::packNormal(original.norms[i]))) << what << " " << i;
+            }
+        }
+    }
+}
+
 // A single bad index or position anywhere in a list of many pieces drops the mesh, however the
 // file is read.
 TEST(formats3d_y3d_large, aBadValueInAnyPieceDropsTheMesh)
