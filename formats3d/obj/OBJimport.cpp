@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <string_view>
 
 #include <SDL.h>
 
-#include "core/u3d.h"
 #include "formats3d/reading/LargeArrays.h"
+#include "formats3d/reading/LineSplitter.h"
 #include "formats3d/reading/MeshBox.h"
 #include "formats3d/reading/NumberText.h"
 #include "formats3d/reading/TextLineReader.h"
@@ -136,6 +135,14 @@ CIwFVec3 toSceneAxes(const CIwFVec3& p) { return { p.x, p.z, -p.y }; }
 // The exact inverse: swaps and a change of sign lose nothing.
 CIwFVec3 toFileAxes(const CIwFVec3& p) { return { p.x, -p.z, p.y }; }
 
+// u3d::unitNormal, inline: it runs once for every face of files with millions of them.
+CIwFVec3 faceNormal(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
+{
+    const CIwFVec3 n = (b - a) ^ (c - a);
+    const float length = n.GetLength();
+    return length == 0.0f ? CIwFVec3 {} : n / length;
+}
+
 bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
 
 // What a first pass over the file counts: the face lines between the statements that may start
@@ -152,29 +159,27 @@ struct LineCounts {
 LineCounts countLines(std::string_view text)
 {
     LineCounts counts;
-    size_t at = 0;
-    while (at < text.size()) {
-        const void* newline = std::memchr(text.data() + at, '\n', text.size() - at);
-        const size_t end = newline ? size_t(static_cast<const char*>(newline) - text.data()) : text.size();
-        if (end - at >= 2) {
-            const char first = text[at];
-            if (isBlankChar(text[at + 1])) {
-                if (first == 'f')
-                    ++counts.partFaces.back();
-                else if (first == 'v')
-                    ++counts.positions;
-                else if (first == 'o' || first == 'g')
-                    counts.partFaces.push_back(0);
-            } else if (first == 'v' && end - at > 2 && isBlankChar(text[at + 2])) {
-                if (text[at + 1] == 'n')
-                    ++counts.normals;
-                else if (text[at + 1] == 't')
-                    ++counts.texCoords;
-            } else if (first == 'u' && end - at > 6 && text.compare(at, 6, "usemtl") == 0 && isBlankChar(text[at + 6])) {
+    LineSplitter lines(text);
+    std::string_view line;
+    while (lines.next(line)) {
+        if (line.size() < 2)
+            continue;
+        const char first = line[0];
+        if (isBlankChar(line[1])) {
+            if (first == 'f')
+                ++counts.partFaces.back();
+            else if (first == 'v')
+                ++counts.positions;
+            else if (first == 'o' || first == 'g')
                 counts.partFaces.push_back(0);
-            }
+        } else if (first == 'v' && line.size() > 2 && isBlankChar(line[2])) {
+            if (line[1] == 'n')
+                ++counts.normals;
+            else if (line[1] == 't')
+                ++counts.texCoords;
+        } else if (first == 'u' && line.size() > 6 && line.substr(0, 6) == "usemtl" && isBlankChar(line[6])) {
+            counts.partFaces.push_back(0);
         }
-        at = end + 1;
     }
     return counts;
 }
@@ -236,6 +241,7 @@ private:
     void finishMesh();
     void resetMesh();
     void computeRadius();
+    bool meshEmpty() const { return m_mesh.verts.empty(); }
 
     SR3DmeshPool* m_pool;
     const std::string& m_folder;
@@ -272,21 +278,23 @@ void OBJreader::read(TextLineReader& lines, OBJprogressCallback progress, void* 
 {
     LineCounts counts = countLines(lines.text());
     m_partFaces = std::move(counts.partFaces);
-    reserveLarge(m_positions, counts.positions);
-    reserveLarge(m_normals, counts.normals);
-    reserveLarge(m_texCoords, counts.texCoords);
+    // Sized to the vertex lines counted, so that each is written in place.
+    sizeLarge(m_positions, counts.positions);
+    sizeLarge(m_normals, counts.normals);
+    sizeLarge(m_texCoords, counts.texCoords);
     for (uint32_t faces : m_partFaces)
         m_faceLines += faces;
     const float fileSize = float(uint32_t(lines.size()));
     uint32_t bytesRead = 0;
+    LineSplitter splitter(lines.text());
     std::string_view text;
-    while (lines.next(text)) {
+    while (splitter.next(text)) {
         line(text);
         bytesRead += uint32_t(text.size());
         if (progress)
             progress(userData, float(bytesRead) / fileSize);
     }
-    if (!m_mesh.verts.empty())
+    if (!meshEmpty())
         finishMesh();
     computeRadius();
     if (m_triangles == 0)
@@ -297,6 +305,17 @@ void OBJreader::line(std::string_view text)
 {
     if (text.size() < 2)
         return;
+    // Nearly every line is a face or a position, told by its first two characters.
+    if (isBlankChar(text[1])) {
+        if (text[0] == 'f') {
+            faceLine(text.substr(2));
+            return;
+        }
+        if (text[0] == 'v') {
+            vertexLine(text.substr(2), m_positions, m_positionCount);
+            return;
+        }
+    }
     // A blank (space or tab) ends the keyword; an indented line is all keyword and is ignored.
     size_t blank = 0;
     while (blank < text.size() && !isBlankChar(text[blank]))
@@ -333,16 +352,23 @@ void OBJreader::vertexLine(std::string_view rest, std::vector<CIwFVec3>& array, 
     v.x = numbers.nextFloat();
     v.y = numbers.nextFloat();
     v.z = numbers.nextFloat();
-    array.push_back(toSceneAxes(v));
+    if (count < array.size())
+        array[count] = toSceneAxes(v);
+    else
+        array.push_back(toSceneAxes(v));
     ++count;
 }
 
 void OBJreader::textureLine(std::string_view rest)
 {
     LineNumbers numbers(rest);
-    CIwFVec2& t = m_texCoords.emplace_back();
+    CIwFVec2 t;
     t.x = numbers.nextFloat();
     t.y = numbers.nextFloat();
+    if (m_texCoordCount < m_texCoords.size())
+        m_texCoords[m_texCoordCount] = t;
+    else
+        m_texCoords.push_back(t);
     ++m_texCoordCount;
 }
 
@@ -429,7 +455,8 @@ void OBJreader::faceLine(std::string_view rest)
     }
 }
 
-void OBJreader::appendTriangle(const Corner& a, const Corner& b, const Corner& c)
+// Flattened: the array appends inline, with no call for each corner.
+[[gnu::flatten]] void OBJreader::appendTriangle(const Corner& a, const Corner& b, const Corner& c)
 {
     ++m_triangles;
     const CIwFVec3& pa = m_positions[a.position - 1];
@@ -454,7 +481,7 @@ void OBJreader::appendTriangle(const Corner& a, const Corner& b, const Corner& c
     } else {
         // Worked out in the file's axes, as the corners were written, so that rounding gives the
         // same normal bit for bit as turning the file's own normal would.
-        const CIwFVec3 n = toSceneAxes(u3d::unitNormal(toFileAxes(pa), toFileAxes(pb), toFileAxes(pc)));
+        const CIwFVec3 n = toSceneAxes(faceNormal(toFileAxes(pa), toFileAxes(pb), toFileAxes(pc)));
         m_mesh.norms.push_back(n);
         m_mesh.norms.push_back(n);
         m_mesh.norms.push_back(n);
@@ -465,7 +492,7 @@ void OBJreader::useMaterial(std::string_view name)
 {
     nextPart();
     if (m_markerKind == MARKER_NONE) {
-        if (!m_oneMesh && !m_mesh.verts.empty()) {
+        if (!m_oneMesh && !meshEmpty()) {
             finishMesh();
             resetMesh();
         }
@@ -478,7 +505,7 @@ void OBJreader::useMaterial(std::string_view name)
 void OBJreader::beginObject(std::string_view name)
 {
     nextPart();
-    if (!m_oneMesh && !m_mesh.verts.empty()) {
+    if (!m_oneMesh && !meshEmpty()) {
         finishMesh();
         resetMesh();
     }
@@ -505,6 +532,15 @@ void OBJreader::resetMesh()
 void OBJreader::computeRadius()
 {
     m_box.radius = 0.0f;
+    // A box that is the one mesh's own box has that mesh's radius: one pass over millions of
+    // vertices saved.
+    if (m_pool->meshList.size() == m_firstMesh + 1) {
+        const bbox3d& only = m_pool->meshList.back().box;
+        if (!m_pool->meshList.back().verts.empty() && m_box.min == only.min && m_box.max == only.max) {
+            m_box.radius = only.radius;
+            return;
+        }
+    }
     const CIwFVec3 centre = m_box.centre();
     float largest = 0.0f;
     for (size_t i = m_firstMesh; i < m_pool->meshList.size(); ++i)
@@ -586,9 +622,10 @@ void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std
     // Each corner its own vertex, the indices written once in order rather than zeroed first.
     const auto corners = uint32_t(mesh.verts.size());
     mesh.indices.clear();
-    reserveLarge(mesh.indices, corners);
+    sizeLarge(mesh.indices, corners);
+    uint32_t* index = mesh.indices.data();
     for (uint32_t i = 0; i < corners; ++i)
-        mesh.indices.push_back(i);
+        index[i] = i;
     if (!mesh.uvs.empty())
         mesh.uvs.resize(mesh.verts.size());
     for (CIwFVec2& uv : mesh.uvs)

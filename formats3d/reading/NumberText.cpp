@@ -47,29 +47,6 @@ bool parseFloat(std::string_view& text, float& out)
     return true;
 }
 
-bool parseInteger(std::string_view& text, int64_t& out)
-{
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const size_t first = i;
-    uint64_t value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        value = value * 10 + uint64_t(text[i] - '0');
-        if (value > uint64_t(INT64_MAX))
-            return false;
-        ++i;
-    }
-    if (i == first)
-        return false;
-    out = negative ? -int64_t(value) : int64_t(value);
-    text.remove_prefix(i);
-    return true;
-}
-
 bool skipWord(std::string_view& text)
 {
     skipBlanks(text);

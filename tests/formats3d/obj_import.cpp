@@ -121,6 +121,9 @@ TEST(formats3d_obj_import, faceFormsAndTheirFailureCodes)
         { "f 1 2 -4", 102, 0 },                 { "f -3//-2 -2//1 -1//1", 101, 0 }, { "f 1/-4 2/2 3/3", 103, 0 },
         // An index past the vertices read so far names no vertex, whatever room the arrays have.
         { "f 1 2 4", 102, 0 },                  { "f 1//1 2//1 3//2", 101, 0 },  { "f 1/4 2/2 3/3", 103, 0 },
+        // 2^64 + 1 and 2^64 + 2: beyond 64 bits an index is unreadable, not 1 or 2 wrapped round.
+        { "f 18446744073709551617 18446744073709551618 3", 102, 0 },
+        { "f -18446744073709551617 2 3", 102, 0 },
     };
     for (const Case& c : cases) {
         Import in(data + c.face + "\n");
