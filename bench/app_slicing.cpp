@@ -2,8 +2,8 @@
 // built application under a private X server opens a box of about 50,000 or a million triangles,
 // print mode is asked for (Ctrl+P) and the clock runs until the slicing bar closes on the sliced
 // bed. While it runs, the engine the application started is found among its children and the
-// STL and settings it was given are copied; once the application is done, the same engine runs
-// alone on those copies with the same arguments. Each round does both, one after the other, so
+// STL and settings it was given are kept in the benchmark's folder; once the application is done,
+// the same engine runs alone on them with the same arguments. Each round does both, one after the other, so
 // the two share the machine's state; run with --benchmark_repetitions=3 (or more) and read the
 // repetitions' min and median.
 // Counters per round: app_s (Ctrl+P to the slicing bar closed, the bed's preview included),
@@ -204,14 +204,21 @@ void BM_SliceThroughApplication(benchmark::State& state)
                     if (engine) {
                         engineSeen = Clock::now();
                         toEngine = secondsSince(start);
-                        // Its inputs are copied at once, beside themselves, where what they name
-                        // is found: the STL is removed once the bed is sliced.
+                        // Its inputs are kept at once in the benchmark's own folder: the STL is
+                        // removed once the bed is sliced, and the application empties its job
+                        // folder when it quits, so a copy beside the originals would be gone
+                        // before the engine runs alone. A second link to each file costs the
+                        // running engine nothing; a copy is the fallback across file systems. The
+                        // settings name no other file.
                         copied = engine->args;
                         for (const char* flag : { "-l", "-j" }) {
                             std::string& path = argumentAfter(copied, flag);
-                            const std::string copy = path + ".alone" + std::filesystem::path(path).extension().string();
+                            const std::string copy = app.scratch().path() + "/alone" + std::filesystem::path(path).extension().string();
                             std::error_code failed;
-                            std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
+                            std::filesystem::remove(copy, failed);
+                            std::filesystem::create_hard_link(path, copy, failed);
+                            if (failed)
+                                std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
                             path = failed ? std::string() : copy;
                         }
                         argumentAfter(copied, "-o") = app.scratch().path() + "/alone.gcode";
