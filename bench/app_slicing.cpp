@@ -10,7 +10,10 @@
 // engine_in_app_s (the engine's lifetime inside the application's run), to_engine_s (Ctrl+P to
 // the engine started: the click's own work), engine_alone_s, and the ratios app_ratio and
 // engine_ratio (the engine's run in the application over its run alone: what the application
-// took from it meanwhile). T3D_BINARY_DIR set to another build's folder measures that build.
+// took from it meanwhile), and app_cpu_beside_engine: the processor time the application used
+// while its engine ran, over the engine's run (0.5 is half a core taken from the engine), which a
+// busy machine disturbs less than the times. T3D_BINARY_DIR set to another build's folder
+// measures that build.
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -194,7 +197,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
         const auto start = Clock::now();
         app.key("ctrl+p");
         std::optional<EngineRun> engine;
-        double toEngine = 0, engineInApp = 0;
+        double toEngine = 0, engineInApp = 0, appCpuAtEngine = 0, appCpuBesideEngine = 0;
         Clock::time_point engineSeen;
         std::vector<std::string> copied;
         const bool closed = t3dtest::waitUntil(
@@ -204,6 +207,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
                     if (engine) {
                         engineSeen = Clock::now();
                         toEngine = secondsSince(start);
+                        appCpuAtEngine = cpuMsOf(app.process());
                         // Its inputs are kept at once in the benchmark's own folder: the STL is
                         // removed once the bed is sliced, and the application empties its job
                         // folder when it quits, so a copy beside the originals would be gone
@@ -225,6 +229,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
                     }
                 } else if (engineInApp == 0 && !engineRunning(engine->pid)) {
                     engineInApp = std::chrono::duration<double>(Clock::now() - engineSeen).count();
+                    appCpuBesideEngine = (cpuMsOf(app.process()) - appCpuAtEngine) / 1000.0;
                 }
                 return app.logText().find("Closing slicing bar ...") != std::string::npos;
             },
@@ -251,6 +256,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
         state.counters["engine_alone_s"] = alone;
         state.counters["app_ratio"] = appSeconds / alone;
         state.counters["engine_ratio"] = engineInApp / alone;
+        state.counters["app_cpu_beside_engine"] = engineInApp > 0 ? appCpuBesideEngine / engineInApp : 0;
     }
 }
 
