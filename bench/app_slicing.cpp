@@ -2,15 +2,18 @@
 // built application under a private X server opens a box of about 50,000 or a million triangles,
 // print mode is asked for (Ctrl+P) and the clock runs until the slicing bar closes on the sliced
 // bed. While it runs, the engine the application started is found among its children and the
-// STL and settings it was given are copied; once the application is done, the same engine runs
-// alone on those copies with the same arguments. Each round does both, one after the other, so
+// STL and settings it was given are kept in the benchmark's folder; once the application is done,
+// the same engine runs alone on them with the same arguments. Each round does both, one after the other, so
 // the two share the machine's state; run with --benchmark_repetitions=3 (or more) and read the
 // repetitions' min and median.
 // Counters per round: app_s (Ctrl+P to the slicing bar closed, the bed's preview included),
 // engine_in_app_s (the engine's lifetime inside the application's run), to_engine_s (Ctrl+P to
 // the engine started: the click's own work), engine_alone_s, and the ratios app_ratio and
 // engine_ratio (the engine's run in the application over its run alone: what the application
-// took from it meanwhile). T3D_BINARY_DIR set to another build's folder measures that build.
+// took from it meanwhile), and app_cpu_beside_engine: the processor time the application used
+// while its engine ran, over the engine's run (0.5 is half a core taken from the engine), which a
+// busy machine disturbs less than the times. T3D_BINARY_DIR set to another build's folder
+// measures that build.
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -194,7 +197,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
         const auto start = Clock::now();
         app.key("ctrl+p");
         std::optional<EngineRun> engine;
-        double toEngine = 0, engineInApp = 0;
+        double toEngine = 0, engineInApp = 0, appCpuAtEngine = 0, appCpuBesideEngine = 0;
         Clock::time_point engineSeen;
         std::vector<std::string> copied;
         const bool closed = t3dtest::waitUntil(
@@ -204,20 +207,29 @@ void BM_SliceThroughApplication(benchmark::State& state)
                     if (engine) {
                         engineSeen = Clock::now();
                         toEngine = secondsSince(start);
-                        // Its inputs are copied at once, beside themselves, where what they name
-                        // is found: the STL is removed once the bed is sliced.
+                        appCpuAtEngine = cpuMsOf(app.process());
+                        // Its inputs are kept at once in the benchmark's own folder: the STL is
+                        // removed once the bed is sliced, and the application empties its job
+                        // folder when it quits, so a copy beside the originals would be gone
+                        // before the engine runs alone. A second link to each file costs the
+                        // running engine nothing; a copy is the fallback across file systems. The
+                        // settings name no other file.
                         copied = engine->args;
                         for (const char* flag : { "-l", "-j" }) {
                             std::string& path = argumentAfter(copied, flag);
-                            const std::string copy = path + ".alone" + std::filesystem::path(path).extension().string();
+                            const std::string copy = app.scratch().path() + "/alone" + std::filesystem::path(path).extension().string();
                             std::error_code failed;
-                            std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
+                            std::filesystem::remove(copy, failed);
+                            std::filesystem::create_hard_link(path, copy, failed);
+                            if (failed)
+                                std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
                             path = failed ? std::string() : copy;
                         }
                         argumentAfter(copied, "-o") = app.scratch().path() + "/alone.gcode";
                     }
                 } else if (engineInApp == 0 && !engineRunning(engine->pid)) {
                     engineInApp = std::chrono::duration<double>(Clock::now() - engineSeen).count();
+                    appCpuBesideEngine = (cpuMsOf(app.process()) - appCpuAtEngine) / 1000.0;
                 }
                 return app.logText().find("Closing slicing bar ...") != std::string::npos;
             },
@@ -244,6 +256,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
         state.counters["engine_alone_s"] = alone;
         state.counters["app_ratio"] = appSeconds / alone;
         state.counters["engine_ratio"] = engineInApp / alone;
+        state.counters["app_cpu_beside_engine"] = engineInApp > 0 ? appCpuBesideEngine / engineInApp : 0;
     }
 }
 

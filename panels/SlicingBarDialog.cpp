@@ -17,9 +17,55 @@ namespace {
 // Reports that end within this time never show a hidden dialog: quick slices flash nothing.
 constexpr int64_t kShowAfterMicroseconds = 1001000;
 
+// While the engine runs, the waiting bar's pattern moves in eight steps a second, a round a second
+// like the bar's own smooth movement. That movement would draw the whole window sixty times a
+// second, the view under the dialog included, on the processors the slicing engine is using.
+constexpr uint64_t kPatternStepMs = 125;
+constexpr uint64_t kPatternSteps = 8;
+
 }  // namespace
 
-SlicingBarDialog::~SlicingBarDialog() = default;
+SlicingBarDialog::~SlicingBarDialog() { stopPattern(); }
+
+void SlicingBarDialog::startPattern()
+{
+    if (patternStep.id >= 0 || !sui::Engine::running())
+        return;
+    // The step ends itself once the dialog is gone or has started another one.
+    std::weak_ptr<sui::Widget> weak = shared_from_this();
+    auto id = std::make_shared<int>(-1);
+    patternStep.id = sui::engine().addTurnStep(
+        [weak, id] {
+            auto self = std::dynamic_pointer_cast<SlicingBarDialog>(weak.lock());
+            if (!self || self->patternStep.id != *id) {
+                sui::engine().removeTurnStep(*id);
+                return;
+            }
+            self->stepPattern();
+        },
+        [] { return kPatternStepMs; });
+    *id = patternStep.id;
+}
+
+void SlicingBarDialog::stopPattern()
+{
+    if (patternStep.id >= 0 && sui::Engine::running())
+        sui::engine().removeTurnStep(patternStep.id);
+    patternStep.id = -1;
+}
+
+void SlicingBarDialog::stepPattern()
+{
+    if (!progressBar || !progressBar->isIndeterminate())
+        return;
+    // The bar's own tween stays paused: running, it would ask for every frame.
+    if (const auto& tween = progressBar->getAnimation())
+        tween->paused = true;
+    // The loop runs its steps on every turn, whatever woke it: the pattern follows the clock, so
+    // that it moves only when a step's time has come and the turns between draw nothing.
+    const uint64_t steps = sui::Engine::clock().now() / kPatternStepMs;
+    progressBar->phase = static_cast<float>(steps % kPatternSteps) / static_cast<float>(kPatternSteps);
+}
 
 void SlicingBarDialog::init(DesignScreen* screen, sui::Screen* host)
 {
@@ -73,6 +119,7 @@ void SlicingBarDialog::open(void* dialog)
         self->shownThroughBackStack = false;
     }
     self->closeRequested = false;
+    self->startPattern();
 }
 
 void SlicingBarDialog::close(void* dialog)
@@ -94,6 +141,7 @@ void SlicingBarDialog::close(void* dialog)
             self->progressBar->setIndeterminate(false);
         self->isShown = false;
     }
+    self->stopPattern();
     self->progressStarted = false;
 }
 
@@ -106,6 +154,7 @@ void SlicingBarDialog::updatePercentage(void* dialog, float fraction)
     if (!self->progressStarted) {
         if (self->progressBar)
             self->progressBar->setIndeterminate(false);
+        self->stopPattern();
         self->progressStartTime = now;
         self->progressStarted = true;
         now = self->clock();

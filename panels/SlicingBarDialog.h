@@ -74,4 +74,20 @@ public:
     bool shownThroughBackStack { false };
     // Replaced by tests to step time by hand.
     Clock clock { &panels::wallMicroseconds };
+
+    // The loop's step that moves the bar's pattern while the dialog waits with no fraction to
+    // show; -1 when none runs. A copy of the dialog starts without one: the step is the
+    // original's, and the copy's end must not remove it.
+    struct OwnStep {
+        int id { -1 };
+        OwnStep() = default;
+        OwnStep(const OwnStep&) {}
+        OwnStep& operator=(const OwnStep&) { return *this; }
+    };
+    OwnStep patternStep;
+
+private:
+    void startPattern();
+    void stopPattern();
+    void stepPattern();
 };

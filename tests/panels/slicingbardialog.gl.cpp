@@ -3,6 +3,8 @@
 // the end; the buttons only ask the owner to close; close hides it the way it was shown.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "panels/SlicingBarDialog.h"
 #include "sui/BackStack.h"
 #include "sui/ProgressBar.h"
@@ -70,6 +72,37 @@ TEST_F(panels_slicingbardialog, openShowsOneDialogWithAMovingBar)
     EXPECT_FALSE(dialog->isShown);
     EXPECT_FALSE(shown());
     EXPECT_FALSE(dialog->progressBar->isIndeterminate());
+}
+
+// The waiting bar moves a round a second in eight steps, each one frame: its smooth movement drew
+// the window, and the view under the dialog, at the fast frame rate while an engine sliced.
+TEST_F(panels_slicingbardialog, theWaitingBarMovesInAFewFramesASecond)
+{
+    ASSERT_TRUE(file.loaded);
+    ASSERT_TRUE(dialog && dialog->progressBar);
+    SlicingBarDialog::open(dialog.get());
+    auto framesOverASecond = [&](std::set<float>* phases) {
+        const uint64_t before = engine().framesDrawn;
+        for (int pass = 0; pass < 500; ++pass) {
+            engine().step();
+            fixture.clock.advance(2);
+            if (phases)
+                phases->insert(dialog->progressBar->phase);
+        }
+        return engine().framesDrawn - before;
+    };
+    framesOverASecond(nullptr);  // the dialog's first layout and frames
+    std::set<float> phases;
+    const uint64_t frames = framesOverASecond(&phases);
+    EXPECT_GE(phases.size(), 7u) << "the bar stands still";
+    EXPECT_GE(frames, 7u);
+    EXPECT_LE(frames, 10u) << "the window is drawn more often than the bar moves";
+    ASSERT_TRUE(screenshot(*screen, outputDir("panels_slicingbardialog") + "/waiting.png"));
+
+    // Closed, the dialog leaves no step behind that would go on waking the loop.
+    SlicingBarDialog::close(dialog.get());
+    framesOverASecond(nullptr);
+    EXPECT_EQ(framesOverASecond(nullptr), 0u);
 }
 
 TEST_F(panels_slicingbardialog, closeWhenHiddenOnlyEndsTheMeasurement)
