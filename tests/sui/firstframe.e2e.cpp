@@ -205,9 +205,12 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
     };
     if (opening.builtHidden) {
         openSecond(true);
-        // Laid out while hidden, as a window built at start-up is; the loop then rests.
+        // Kept hidden through a few passes of the loop, as a window built at start-up is. On the
+        // test's clock: with nothing to show, the real clock's pass would rest until input.
+        sui::Engine::setClock(&fixture.clock);
         for (int i = 0; i < 5; ++i)
             engine().runOnce(true);
+        sui::Engine::setClock(nullptr);
         second->visibility = sui::Visible;
     } else {
         openSecond(false);
