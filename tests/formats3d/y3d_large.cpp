@@ -84,6 +84,21 @@ ReadResult readLarge(const std::string& bytes, Way way, SR3DmeshPool& pool, SR3D
     return result;
 }
 
+// The one mesh a read without errors gave, its positions and indices compared with the original's;
+// null (with the failure recorded) when the read gave no single mesh.
+const SR3Dmesh* readBackMesh(const ReadResult& result, const SR3DmeshPool& pool, const SR3Dmesh& original,
+                             const std::string& what)
+{
+    EXPECT_TRUE(result.errors.empty()) << what << ": " << ::testing::PrintToString(result.errors);
+    EXPECT_EQ(pool.meshList.size(), 1u) << what;
+    if (pool.meshList.size() != 1)
+        return nullptr;
+    const SR3Dmesh& back = pool.meshList[0];
+    EXPECT_TRUE(back.verts == original.verts) << what;
+    EXPECT_TRUE(back.indices == original.indices) << what;
+    return &back;
+}
+
 }  // namespace
 
 TEST(formats3d_y3d_large, largeMeshReadsBackExactlyEveryWay)
@@ -98,11 +113,9 @@ TEST(formats3d_y3d_large, largeMeshReadsBackExactlyEveryWay)
             SR3DmeshPool pool;
             SR3DsceneModelGroup list;
             const ReadResult result = readLarge(bytes, way, pool, list);
-            EXPECT_TRUE(result.errors.empty()) << what << ": " << ::testing::PrintToString(result.errors);
-            ASSERT_EQ(pool.meshList.size(), 1u) << what;
-            const SR3Dmesh& back = pool.meshList[0];
-            EXPECT_TRUE(back.verts == original.verts) << what;
-            EXPECT_TRUE(back.indices == original.indices) << what;
+            const SR3Dmesh* read = readBackMesh(result, pool, original, what);
+            ASSERT_NE(read, nullptr) << what;
+            const SR3Dmesh& back = *read;
             EXPECT_TRUE(back.colours == original.colours) << what;
             ASSERT_EQ(back.norms.size(), original.norms.size()) << what;
             ASSERT_EQ(back.uvs.size(), original.uvs.size()) << what;
@@ -159,11 +172,9 @@ TEST(formats3d_y3d_large, arraysOfSizesAroundTheirPiecesReadBackExactly)
                 SR3DmeshPool pool;
                 SR3DsceneModelGroup list;
                 const ReadResult result = readLarge(bytes, way, pool, list);
-                EXPECT_TRUE(result.errors.empty()) << what << ": " << ::testing::PrintToString(result.errors);
-                ASSERT_EQ(pool.meshList.size(), 1u) << what;
-                const SR3Dmesh& back = pool.meshList[0];
-                EXPECT_TRUE(back.verts == original.verts) << what;
-                EXPECT_TRUE(back.indices == original.indices) << what;
+                const SR3Dmesh* read = readBackMesh(result, pool, original, what);
+                ASSERT_NE(read, nullptr) << what;
+                const SR3Dmesh& back = *read;
                 ASSERT_EQ(back.norms.size(), original.norms.size()) << what;
                 for (size_t i = 0; i < back.norms.size(); ++i)
                     ASSERT_EQ(back.norms[i], y3d::unpackNormal(y3d::packNormal(original.norms[i]))) << what << " " << i;
