@@ -143,6 +143,14 @@ public:
         cloud.SetWebApi(url(), kSecret);
         cloud.SetCAPath(caFile());
     }
+    // Points the application a session starts at this stand-in, through the same three settings.
+    template <class Session>
+    void serveApplication(Session& app) const
+    {
+        app.setEnv("T3D_CLOUD_WEB_API_URL", url());
+        app.setEnv("T3D_CLOUD_SIGNING_SECRET", kSecret);
+        app.setEnv("T3D_CLOUD_CA_FILE", caFile());
+    }
     // The process stays for the next test of this program, unless this test ended it.
     ~Standin()
     {

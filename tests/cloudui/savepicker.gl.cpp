@@ -55,14 +55,25 @@ bool showsWhole(sui::TextLabel& caption)
     return font->calculateSize(text, caption.getFontSize(), CIwFVec2(caption.size.x, 1000000.0f), 0).y <= caption.size.y + 0.5f;
 }
 
+// A window over a library of this computer whose service refuses every request: the page and the
+// save window show the library's own folders.
+class cloudui_savepicker : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        library = window.cloud->AddLibrary(clouduitest::kEmail, 1);
+        ASSERT_TRUE(library);
+        window.library().setLibrary(library);
+        window.library().resetFolder(false);
+    }
+
+    CloudUiWindow window { [](Cloud& cloud) { cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret); } };
+    std::shared_ptr<CloudLibrary> library;
+};
+
 // The top of the library in every language: the special folders' names show whole.
-TEST(cloudui_savepicker, theTopFoldersShowTheirWholeNamesInEveryLanguage)
+TEST_F(cloudui_savepicker, theTopFoldersShowTheirWholeNamesInEveryLanguage)
 {
-    CloudUiWindow window([](Cloud& cloud) { cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret); });
-    auto library = window.cloud->AddLibrary(clouduitest::kEmail, 1);
-    ASSERT_TRUE(library);
-    window.library().setLibrary(library);
-    window.library().resetFolder(false);
     std::shared_ptr<sui::Screen> shown = openSaveWindow(window);
     ASSERT_TRUE(shown);
     CloudLibraryPanel& picker = *static_cast<CloudSaveDialog*>(shown.get())->dialogLibraryPanel;
@@ -111,13 +122,8 @@ TEST(cloudui_savepicker, theTopFoldersShowTheirWholeNamesInEveryLanguage)
     window.screen->changeLanguage("en");
 }
 
-TEST(cloudui_savepicker, everyFolderShowsWholeWithItsCaption)
+TEST_F(cloudui_savepicker, everyFolderShowsWholeWithItsCaption)
 {
-    CloudUiWindow window([](Cloud& cloud) { cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret); });
-    auto library = window.cloud->AddLibrary(clouduitest::kEmail, 1);
-    ASSERT_TRUE(library);
-    window.library().setLibrary(library);
-    window.library().resetFolder(false);
     window.explorer().showLibraryPage();
     window.frames(4);
     const std::string shots = sui::testkit::outputDir("cloudui_savepicker");

@@ -59,9 +59,7 @@ TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
 
     AppSession app("e2e_cloudlibrary");
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
-    app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
-    app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
+    standin.serveApplication(app);
     app.seedFirstStartAnswers(/*libraryPanelOpen=*/true);
     const std::string obj = app.scratch().write("bracelet.obj", apptest::boxObj(20.0f));
     app.answerDialogs({ "ok:" + obj });

@@ -113,9 +113,7 @@ struct Device {
     Device(const cloudtest::Standin& standin, const char* name_, bool consent) : app(kSuite), name(name_)
     {
         ready = app.displayReady();
-        app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
-        app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
-        app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
+        standin.serveApplication(app);
         app.seedFirstStartAnswers(/*libraryPanelOpen=*/true);
         // The usage-data question was answered at an earlier start: taking part (1) or not (2).
         t3dtest::writeTextFile(app.sharedFolder() + "/settings.json",

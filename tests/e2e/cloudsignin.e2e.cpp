@@ -50,9 +50,7 @@ TEST(E2eCloudSignIn, signsInFromTheSidePanelThroughTheProgressPage)
 
     AppSession app("e2e_cloudsignin");
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
-    app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
-    app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
+    standin.serveApplication(app);
     app.seedFirstStartAnswers(/*libraryPanelOpen=*/true);
     ASSERT_TRUE(app.start()) << app.logText();
 

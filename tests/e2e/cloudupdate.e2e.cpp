@@ -46,9 +46,7 @@ TEST_P(E2eCloudUpdate, theCheckReachesTheStandinAndShowsItsAnswer)
 
     AppSession app("e2e");
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
-    app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
-    app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
+    standin.serveApplication(app);
     app.seedFirstStartAnswers();
     ASSERT_TRUE(app.start()) << app.logText();
 

@@ -107,9 +107,7 @@ TEST(e2e_cloudversions, aDesignChangedOnAnotherComputerIsAnnouncedAndASaveKeepsB
 
     AppSession app("e2e_cloudversions");
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
-    app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
-    app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
+    standin.serveApplication(app);
     // The question over a save is answered by a person here, in the window.
     app.setEnv("T3D_SCRIPTED_ALERTS", "0");
     app.seedFirstStartAnswers(/*libraryPanelOpen=*/true);

@@ -134,9 +134,7 @@ TEST(E2eLibraryDrop, anImageADesignAndAKitFolderDroppedOnTheLibraryArriveWithThe
 
     AppSession app("e2e_librarydrop");
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
-    app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
-    app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
+    standin.serveApplication(app);
     app.seedFirstStartAnswers(/*libraryPanelOpen=*/true);
     // The developer marker: the developer window opens at start and dropped folders become kits.
     t3dtest::writeTextFile(app.userFolder() + "/ViewDeveloperWindow.txt", Y3DSettings::kDefaultDeveloperUnlockKey);

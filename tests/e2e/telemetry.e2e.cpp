@@ -119,9 +119,7 @@ TEST_P(E2eTelemetry, aSessionIsReportedAtTheNextStartOnlyWithConsent)
 
     AppSession app("e2e");
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
-    app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
-    app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
+    standin.serveApplication(app);
     // The licence and the slides were seen before; the usage-data question was never answered.
     app.seedFirstStartAnswers();
     t3dtest::writeTextFile(app.sharedFolder() + "/settings.json",
@@ -253,9 +251,7 @@ TEST(E2eTelemetryStop, aWebApiThatNeverAnswersHoldsNeitherTheWindowNorTheQuit)
     ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
     AppSession app("e2e");
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    app.setEnv("T3D_CLOUD_WEB_API_URL", standin.url());
-    app.setEnv("T3D_CLOUD_SIGNING_SECRET", cloudtest::kSecret);
-    app.setEnv("T3D_CLOUD_CA_FILE", standin.caFile());
+    standin.serveApplication(app);
     app.seedFirstStartAnswers();
     t3dtest::writeTextFile(app.sharedFolder() + "/settings.json",
                            "{\"lastVersionCheck\":" + std::to_string(std::time(nullptr)) + ",\"updateCheckInterval\":0,\"pip\":1}");
