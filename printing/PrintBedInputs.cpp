@@ -2,41 +2,14 @@
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <exception>
 #include <new>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "core/LongWork.h"
 #include "model/SR3DmergeTriangles.h"
 #include "model/SR3DsceneModelGroup.h"
 #include "model/SceneModelsCopy.h"
-
-namespace {
-
-// A bed's list of a million triangles is 48 MB touched for the first time: in pages of 4 KB that
-// is twelve thousand faults, which cost more than writing the triangles. Asked for large pages,
-// the system maps the aligned middle of the list in pieces of 2 MB. Only advice: where it is
-// not taken, the list is the same.
-void adviseLargePages(const std::vector<float>& list)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(list.data());
-    const uintptr_t end = begin + list.capacity() * sizeof(float);
-    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t last = end & ~(kLargePage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)list;
-#endif
-}
-
-}  // namespace
+#include "platform/MappedFile.h"
 
 PrintBedInputs::PrintBedInputs(const SR3DsceneModelGroup& models, const SR3DmeshPool& pool, unsigned beds)
     : m_parent(models.modelMatrix), m_models(beds), m_beds(beds)
@@ -92,7 +65,9 @@ bool PrintBedInputs::gather(const BuildVolume& volume, float xOffset, float yOff
             bedTriangles += trianglesOf(model);
         try {
             out.triangles.reserve(bedTriangles * 12);
-            adviseLargePages(out.triangles);
+            // A million triangles are 48 MB touched for the first time: in small pages that is
+            // twelve thousand faults, costing more than writing the triangles.
+            platform::preferLargePages(out.triangles.data(), out.triangles.capacity() * sizeof(float));
         } catch (const std::exception&) {
             out.complete = false;
             continue;
