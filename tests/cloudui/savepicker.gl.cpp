@@ -85,8 +85,10 @@ TEST_F(cloudui_savepicker, theTopFoldersShowTheirWholeNamesInEveryLanguage)
         SCOPED_TRACE(code);
         window.screen->changeLanguage(code.c_str());
         for (const char* level : { "top", "my_designs" }) {
+            // The top as a person reaches it from "My designs": the back arrow, which keeps the
+            // crumbs in step with the folder shown.
             if (std::string(level) == "top")
-                picker.changeFolder(library->index.GetRoot());
+                picker.goBack();
             else
                 picker.openUserLibrary();
             window.frames(6);
@@ -136,7 +138,7 @@ TEST_F(cloudui_savepicker, everyFolderShowsWholeWithItsCaption)
         std::shared_ptr<sui::Screen> shown = openSaveWindow(window);
         ASSERT_TRUE(shown);
         CloudLibraryPanel& picker = *static_cast<CloudSaveDialog*>(shown.get())->dialogLibraryPanel;
-        picker.changeFolder(library->index.GetRoot());
+        picker.goBack();
         window.frames(4);
         for (bool list : { false, true }) {
             const std::string view = list ? "list" : "icons";
