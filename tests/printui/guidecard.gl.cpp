@@ -260,7 +260,9 @@ TEST_F(printui_guidecard, theCardNamesEachGuidesWorkOffersStopAndTheGuideTakesTh
         EXPECT_EQ(card->startPrintButton->visibility, sui::Collapsed);
         EXPECT_EQ(card->printerJobPreviewContainer->visibility, sui::Collapsed);
         EXPECT_EQ(card->printButton->visibility, sui::Collapsed);
-        EXPECT_EQ(gcodeSent().size(), sendsBefore + 1);
+        // The card names the work as soon as its text is queued for the agent; the agent takes
+        // it on the link's own turn.
+        EXPECT_TRUE(runUntil([&] { return gcodeSent().size() == sendsBefore + 1; })) << gcodeSent().size();
 
         const int stopsBefore = count(R"({"command":"kovostop")");
         stopFromCard(*card);
