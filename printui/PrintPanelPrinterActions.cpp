@@ -249,8 +249,18 @@ void PrintPanelPrinterActions::onPrinterStop(PrinterWidgetEvent& event)
     buttons[1].id = kStopConfirmed;
     buttons[1].text = sui::Engine::translated("vStop");
     buttons[1].returnDefault = true;
-    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("vStopPrintTitle"),
-                                            sui::Engine::translated("vStopPrintText"), buttons);
+    // A guide's work (unloading or loading filament, the bed test) is named as the card shows it:
+    // the printer may not be printing anything the user would call a print.
+    std::string title = sui::Engine::translated("vStopPrintTitle");
+    std::string text = sui::Engine::translated("vStopPrintText");
+    const std::string work = h.screen->printerManager.runningGcodeWork(event.printerKey);
+    if (!work.empty()) {
+        title = sui::Engine::translated("vStopWorkTitle");
+        const Lang* lang = sui::Engine::language();
+        const std::string workName = sui::Engine::translated(work.c_str());
+        text = lang ? lang->format("vStopWorkText", workName) : workName;
+    }
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, title, text, buttons);
     if (answer != kStopConfirmed) {
         event.cancel = true;
         return;

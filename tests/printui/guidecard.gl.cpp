@@ -123,14 +123,16 @@ public:
         kit->run(50);
     }
 
-    // Stop on the card, confirmed when the question comes.
-    void stopFromCard(PrinterWidget& card)
+    // Stop on the card, confirmed when the question comes; the question names the guide's work,
+    // not a print.
+    void stopFromCard(PrinterWidget& card, const std::string& workName)
     {
         gfx::AlertSink::pushAnswer(kStopConfirmed);
         press(*kit->window, card.stopPrintButton);
         const std::vector<gfx::AlertRecord> asked = gfx::AlertSink::takeRecords();
         ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked[0].title, "Stop the print?");
+        EXPECT_EQ(asked[0].title, "Stop the printer?");
+        EXPECT_EQ(asked[0].message, "The printer stops at once and leaves this work unfinished: " + workName + ".");
     }
 
     int count(const std::string& prefix) const
@@ -265,7 +267,7 @@ TEST_F(printui_guidecard, theCardNamesEachGuidesWorkOffersStopAndTheGuideTakesTh
         EXPECT_TRUE(runUntil([&] { return gcodeSent().size() == sendsBefore + 1; })) << gcodeSent().size();
 
         const int stopsBefore = count(R"({"command":"kovostop")");
-        stopFromCard(*card);
+        stopFromCard(*card, work.cardText);
         ASSERT_TRUE(runUntil([&] { return count(R"({"command":"kovostop")") == stopsBefore + 1; }));
         // The guide leaves its progress page as its own Cancel does.
         ASSERT_TRUE(runUntil([&] { return work.cancelled(*this); }));
