@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "core/strutil.h"
+#include "sui/LineBreak.h"
 
 namespace sui::textlayout {
 
@@ -190,6 +191,10 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
     const T* breakPtr = buf;
     int breakIndex = 0, breakCount = 0;
     float breakWidth = 0, breakAdvance = 0, wordLength = 0, x = 0, prevRight = 0;
+    // The line's last character so far, its advance and the right edge of the one before it:
+    // what a character that may not begin a line needs to take it along.
+    const T* lastPtr = nullptr;
+    float lastAdvance = 0, beforeLastRight = 0;
     int lineStartIndex = 0;
     uint32_t prevChar = 0;
 
@@ -212,7 +217,21 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
         int L = 0;
         const T* nextLine = nullptr;
         int nextLineIndex = 0;
-        if (c == '\n' || (x + g > lineLength && breakPtr == lineStart)) {
+        if (c != '\n' && x + g > lineLength && breakPtr == lineStart && n >= 2 && lastPtr && sui::mayNotStartLine(c)
+            && !sui::mayNotStartLine(charAt(lastPtr))) {
+            // A line break without a usable break, before a character that may not begin a line:
+            // the character before it moves to the next line too, and a caret on either with them.
+            // (When that one may not begin a line either, the plain break stands.)
+            if (!cursorMode && (caretPosition == i - 1 || caretPosition == i) && valid(caretBox))
+                caretBox += FTPoint(-(x - lastAdvance), -lineStep, 0);
+            L = n - 2;
+            breakWidth = beforeLastRight;
+            wordLength = lastAdvance;
+            lineEnds.push_back(i - 2);
+            lineStarts.push_back(i - 1);
+            nextLine = lastPtr;
+            nextLineIndex = i - 1;
+        } else if (c == '\n' || (x + g > lineLength && breakPtr == lineStart)) {
             // A line break without a usable break.
             L = n - 1;
             breakWidth = prevRight;
@@ -247,6 +266,9 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
             } else {
                 wordLength += a;
             }
+            lastPtr = p;
+            lastAdvance = a;
+            beforeLastRight = prevRight;
             prevRight = r;
             prevChar = c;
             continue;
@@ -267,6 +289,9 @@ void FTSimpleLayoutImpl::wrapTextI(const T* buf, FTBBox* bounds, int renderMode)
         x = wordLength;
         prevRight = wordLength + a;
         prevChar = c;
+        lastPtr = c == '\n' ? nullptr : p;
+        lastAdvance = a;
+        beforeLastRight = x - a;
     }
 
     // The last line; a justified text ends with a plain left-aligned line.

@@ -15,6 +15,7 @@
 #include "graphics/gl.h"
 #include "platform/FontCatalog.h"
 #include "sui/Engine.h"
+#include "sui/LineBreak.h"
 
 namespace sui {
 
@@ -253,7 +254,11 @@ std::vector<SystemText::Line> SystemText::breakLines(const std::vector<uint32_t>
         float a = advance(c);
         if (!isSpace(c) && x + a > width && i > line.begin) {
             size_t next = haveBreak ? lastBreak + 1 : i;
-            line.end = haveBreak ? lastBreak : i;
+            // Broken between characters before one that may not begin a line: the character
+            // before it goes along, unless it may not begin a line either or is the line's only one.
+            if (!haveBreak && i >= line.begin + 2 && mayNotStartLine(c) && !mayNotStartLine(chars[i - 1]))
+                next = i - 1;
+            line.end = haveBreak ? lastBreak : next;
             lines.push_back(line);
             line = Line { next, next, 0 };
             x = 0;

@@ -298,6 +298,23 @@ TEST_F(sui_fonts, systemFontTruncatesToOneLineWithoutWhiteSpaceBeforeTheDots)
     EXPECT_NE(text[text.size() - 4], ' ');
 }
 
+// Japanese without spaces is broken between characters where the width runs out, never before
+// the prolonged-sound mark: "最近のダウンロード" in a box seven characters wide is laid out as
+// "最近のダウン" and "ロード", not "最近のダウンロ" and "ード".
+TEST_F(sui_fonts, systemFontNeverBeginsALineWithAProlongedSoundMark)
+{
+    CocoaFont system("System Font");
+    std::string em = "\u30C0";
+    const float width = system.calculateSize(em, 12, CIwFVec2(1000, 100), 0).x;
+    ASSERT_GT(width, 4.0f);
+    ASSERT_TRUE(system.platformText().hasGlyph(0x30FC));
+    std::string text = "\u6700\u8FD1\u306E\u30C0\u30A6\u30F3\u30ED\u30FC\u30C9";
+    const CIwFVec2 size = system.calculateSize(text, 12, CIwFVec2(width * 7.5f, 200), 0);
+    EXPECT_GT(size.y, system.platformText().lineHeight() * 1.5f);
+    EXPECT_LT(size.x, width * 6.5f) << "the first line keeps six characters";
+    EXPECT_GT(size.x, width * 5.5f);
+}
+
 TEST_F(sui_fonts, systemFontSingleLineModeCapsTheHeight)
 {
     CocoaFont system("System Font");

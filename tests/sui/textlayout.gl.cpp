@@ -124,6 +124,51 @@ TEST_F(sui_textlayout, longWordBreaksAtTheOverflowingCharacter)
     EXPECT_EQ(layout.GetLineEnd(1), 3);
 }
 
+// A text broken where the width runs out never begins a line with a closing mark, a prolonged
+// sound mark or a small kana: the character before it goes along to the next line.
+TEST_F(sui_textlayout, aCharacterThatMayNotBeginALineTakesTheOneBeforeItAlong)
+{
+    struct Case {
+        const char* text;
+        int fits;  // characters that fit on the first line
+        int firstEnd;
+        int secondStart;
+    };
+    const Case cases[] = {
+        { "abc.", 3, 1, 2 },
+        { "abcx", 3, 2, 3 },
+        { "a.", 1, 0, 1 },  // nothing to take along: the mark begins the line
+        { "\u6700\u8FD1\u306E\u30C0\u30A6\u30F3\u30ED\u30FC\u30C9", 7, 5, 6 },  // 最近のダウンロ|ード
+        { "\u3042\u3044\u3002", 2, 0, 1 },  // あい|。
+        { "\u30C1\u30E3\u30C8", 1, 0, 1 },  // チ|ャト: nothing before チ to take along
+        { "\u30C1\u30E3\u30C3\u30C8", 2, 1, 2 },  // チャ|ット: ャ may not begin a line either
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        float length = 0;
+        const char* p = text.c_str();
+        for (int k = 0; k < c.fits; ++k) {
+            const char* next = p + 1;
+            while ((*next & 0xC0) == 0x80)
+                ++next;
+            length += k + 1 == c.fits ? font->BBox(p, 1).Upper().Xf() - font->BBox(p, 1).Lower().Xf() : font->Advance(p, 1);
+            p = next;
+        }
+        layout.SetLineLength(length + 0.5f);
+        layout.BBox(text.c_str());
+        ASSERT_GE(layout.GetNumLines(), 2u);
+        EXPECT_EQ(layout.GetLineEnd(0), c.firstEnd);
+        EXPECT_EQ(layout.GetLineStart(1), c.secondStart);
+    }
+    // A caret on the character taken along moves with it to the start of the next line.
+    layout.SetLineLength(adv("a") + adv("b") + glyph("c") + 0.5f);
+    layout.SetCaretPos(2);
+    layout.BBox("abc.");
+    EXPECT_NEAR(layout.GetCaretBox().Lower().Xf(), 0.0f, 1e-3);
+    EXPECT_NEAR(layout.GetCaretBox().Upper().Yf(), A() - H() * layout.GetLineSpacing(), 1e-3);
+}
+
 TEST_F(sui_textlayout, characterWiderThanTheLineEndsItEmpty)
 {
     layout.SetLineLength(glyph("W") - 1.0f);
