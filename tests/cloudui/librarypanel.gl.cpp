@@ -884,9 +884,12 @@ TEST_F(LibraryRoad, uploadsSayWhatTheyDoAndTheStatusComesBackWhenTheyEnd)
     EXPECT_TRUE(first == uploadingOne || first == waiting) << first;
     EXPECT_TRUE(page().usageBar->isIndeterminate());
     ASSERT_TRUE(window->turnUntil([&] { return library->pendingUploads == 0 && synced(); }));
-    window->frames(3);
-    EXPECT_EQ(page().shownActivity(), "");
-    EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "connected" }));
+    // The page looks at a running transfer four times a second: its next look brings the status
+    // back.
+    EXPECT_TRUE(window->turnUntil([&] {
+        return page().shownActivity().empty()
+            && clouduitest::drawnStatusPages(page()) == std::vector<std::string> { "connected" };
+    })) << page().shownActivity();
 
     // A server that takes the upload and never answers.
     ASSERT_TRUE(standin.setFault("hang", "upload_cloud_user_created_file"));
