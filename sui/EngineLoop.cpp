@@ -784,16 +784,21 @@ void Engine::render(bool noSwap)
     lastFrameTime = clock().now();
     drawing = true;
     bool drawn = false;
+    // Screens whose window closed leave now, all of them: the ones after them are drawn in this
+    // frame as well. The engine ends with the last window.
     std::vector<std::shared_ptr<Screen>> list;
-    for (auto it = screens.begin(); it != screens.end(); ++it) {
+    bool dropped = false;
+    for (auto it = screens.begin(); it != screens.end();) {
         if (!it->second->getWindow()) {
-            screens.erase(it);
-            if (screens.empty())
-                quit = true;
-            break;  // one such screen per frame
+            it = screens.erase(it);
+            dropped = true;
+            continue;
         }
         list.push_back(it->second);
+        ++it;
     }
+    if (dropped && screens.empty())
+        quit = true;
     for (auto& s : list) {
         if (s->isHidden())
             continue;

@@ -511,6 +511,33 @@ uint64_t framesOver(EngineFixture& f, uint64_t ms, uint64_t everyMs = 0, const s
     return engine().framesDrawn - before;
 }
 
+// Windows closed together leave the engine in the same frame, and a window after them is drawn
+// in that frame too; the engine ends only when the last window has gone.
+TEST_F(sui_engine, windowsClosedTogetherLeaveInOneFrameAndTheRestAreDrawn)
+{
+    auto first = plainScreen(60, 60);
+    auto second = plainScreen(60, 60);
+    auto kept = plainScreen(60, 60);
+    auto counter = std::make_shared<DrawCounter>();
+    counter->width = counter->height = 20;
+    kept->addChild(counter);
+    runFor(fixture, 200);
+    first->close();
+    second->close();
+    const int drawsBefore = counter->draws;
+    engine().nextFrameTime = 0;
+    engine().runOnce(true);
+    EXPECT_EQ(engine().screens.size(), 1u);
+    EXPECT_GT(counter->draws, drawsBefore) << "the open window was left out of the frame";
+    EXPECT_FALSE(engine().quit);
+    kept->close();
+    engine().nextFrameTime = 0;
+    engine().runOnce(true);
+    EXPECT_TRUE(engine().screens.empty());
+    EXPECT_TRUE(engine().quit);
+    engine().quit = false;
+}
+
 // A picture that cannot have changed is not drawn again: an idle window draws no frame at all,
 // and input, invalidation, tweens, timers, a widget's own request and a change of what a widget
 // shows (made without telling the engine) each bring frames back.
