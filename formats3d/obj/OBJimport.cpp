@@ -11,6 +11,7 @@
 #include "formats3d/reading/LineSplitter.h"
 #include "formats3d/reading/MeshBox.h"
 #include "formats3d/reading/NumberText.h"
+#include "formats3d/reading/TextBlocks.h"
 #include "formats3d/reading/TextLineReader.h"
 #include "formats3d/reading/my_ctype.h"
 
@@ -156,9 +157,8 @@ struct LineCounts {
     size_t texCoords = 0;
 };
 
-LineCounts countLines(std::string_view text)
+void countLines(std::string_view text, LineCounts& counts)
 {
-    LineCounts counts;
     LineSplitter lines(text);
     std::string_view line;
     while (lines.next(line)) {
@@ -181,7 +181,6 @@ LineCounts countLines(std::string_view text)
             counts.partFaces.push_back(0);
         }
     }
-    return counts;
 }
 
 snapPoint snapPointFromMarker(const SR3Dmesh& mesh, int32_t kind, const std::string& groupTag)
@@ -224,7 +223,7 @@ public:
         m_mesh.material.ambient = defaultColour;
     }
 
-    void read(TextLineReader& lines, OBJprogressCallback progress, void* userData);
+    void read(TextBlocks& blocks, OBJprogressCallback progress, void* userData);
 
 private:
     void line(std::string_view text);
@@ -274,9 +273,13 @@ private:
     size_t m_faceLines = 0;
 };
 
-void OBJreader::read(TextLineReader& lines, OBJprogressCallback progress, void* userData)
+void OBJreader::read(TextBlocks& blocks, OBJprogressCallback progress, void* userData)
 {
-    LineCounts counts = countLines(lines.text());
+    LineCounts counts;
+    std::string_view block;
+    while (blocks.next(block))
+        countLines(block, counts);
+    blocks.rewind();
     m_partFaces = std::move(counts.partFaces);
     // Sized to the vertex lines counted, so that each is written in place.
     sizeLarge(m_positions, counts.positions);
@@ -284,15 +287,17 @@ void OBJreader::read(TextLineReader& lines, OBJprogressCallback progress, void* 
     sizeLarge(m_texCoords, counts.texCoords);
     for (uint32_t faces : m_partFaces)
         m_faceLines += faces;
-    const float fileSize = float(uint32_t(lines.size()));
+    const float fileSize = float(uint32_t(blocks.size()));
     uint32_t bytesRead = 0;
-    LineSplitter splitter(lines.text());
-    std::string_view text;
-    while (splitter.next(text)) {
-        line(text);
-        bytesRead += uint32_t(text.size());
-        if (progress)
-            progress(userData, float(bytesRead) / fileSize);
+    while (blocks.next(block)) {
+        LineSplitter splitter(block);
+        std::string_view text;
+        while (splitter.next(text)) {
+            line(text);
+            bytesRead += uint32_t(text.size());
+            if (progress)
+                progress(userData, float(bytesRead) / fileSize);
+        }
     }
     if (!meshEmpty())
         finishMesh();
@@ -552,7 +557,7 @@ void OBJreader::computeRadius()
     m_box.radius = std::sqrt(largest);
 }
 
-bool importLines(SR3DmeshPool* pool, const std::string& folder, TextLineReader& lines, uint32_t defaultColour,
+bool importLines(SR3DmeshPool* pool, const std::string& folder, TextBlocks& lines, uint32_t defaultColour,
                  bool oneMesh, bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors,
                  OBJprogressCallback progress, void* userData)
 {
@@ -576,14 +581,16 @@ void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uin
 {
     if (readToEnd)
         *readToEnd = false;
-    TextLineReader lines;
+    // Read in blocks through readAt, never through the mapping (see TextBlocks).
+    platform::MappedFile file;
     try {
-        if (!lines.open(folder + "/" + fileName))
+        if (!file.open(folder + "/" + fileName, false))
             return;
     } catch (const std::exception&) {
         errorReport("NoMemory", "CRITICAL", errors);
         return;
     }
+    TextBlocks lines(file);
     const bool complete = importLines(pool, folder, lines, defaultColour, oneMesh, box, snapPoints, errors, progress,
                                       userData);
     if (readToEnd)
@@ -601,13 +608,7 @@ void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uin
 bool OBJimportText(SR3DmeshPool* pool, const std::string& folder, const std::string& text, uint32_t defaultColour,
                    bool oneMesh, bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors)
 {
-    TextLineReader lines;
-    try {
-        lines.assign(text);
-    } catch (const std::exception&) {
-        errorReport("NoMemory", "CRITICAL", errors);
-        return false;
-    }
+    TextBlocks lines(text);
     return importLines(pool, folder, lines, defaultColour, oneMesh, box, snapPoints, errors, nullptr, nullptr);
 }
 

@@ -22,7 +22,7 @@ bool readFloat(std::string_view& text, float& out)
     return parseFloat(text, out);
 }
 
-bool parseFloat(std::string_view& text, float& out)
+bool parseFloatExact(std::string_view& text, float& out)
 {
     const char* begin = text.data();
     const char* end = begin + text.size();
