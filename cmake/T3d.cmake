@@ -1,14 +1,20 @@
 # Helpers shared by every folder's CMakeLists.
 
-# Unity builds: the sources of a library are compiled in batches, each batch one translation unit,
-# so the standard library's, SDL's and the folder's own headers are read once per batch instead of
-# once per file. A file that cannot share a translation unit (a name of its own that another
-# file of the folder also defines at file scope) is left out with the source property
-# SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists; scripts/check-unity lists such files.
+# Unity builds: the sources of a library, and the test files of a folder's test program, are
+# compiled in batches, each batch one translation unit, so the standard library's, SDL's,
+# GoogleTest's and the folder's own headers are read (and their templates instantiated) once per
+# batch instead of once per file. A file that cannot share a translation unit (a name of its own
+# that another file of the folder also defines at file scope, or a header whose macros break
+# another file's) is left out with the source property SKIP_UNITY_BUILD_INCLUSION in its folder's
+# CMakeLists, set before the folder's targets; scripts/check-unity lists such files.
 # Off by default, so a developer's build recompiles only the file changed; the Makefile (and so
 # CI, whose every build starts from nothing) turns it on.
-option(T3D_UNITY "Compile the libraries' sources in batches (unity build)" OFF)
+option(T3D_UNITY "Compile the libraries' and the test programs' sources in batches (unity build)" OFF)
 set(T3D_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+# A test file is mostly the same headers and GoogleTest's templates again, so a batch saves more
+# the more files it joins; a folder's program still gets several batches, which a machine's cores
+# compile side by side.
+set(T3D_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch of a folder's test program")
 
 # GCC's full debug information (every variable and type of every template instance, as -g writes
 # it) costs a third to two-fifths of a library's compile time and half again its memory; line
@@ -160,6 +166,11 @@ function(t3d_folder_tests folder)
         add_executable(${program})
         target_link_libraries(${program} PRIVATE ${ARG_DEPS})
         _t3d_test_program_options(${program})
+        # GCC takes a batch's test files for headers and warns of every fixture in an anonymous
+        # namespace that a test derives from, which is what a test file is meant to do.
+        if(T3D_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+          target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
+        endif()
         if(T3D_TEST_PCH)
           target_precompile_headers(${program} PRIVATE
             <gtest/gtest.h> <algorithm> <cmath> <filesystem> <fstream> <functional> <memory> <string> <vector>)
@@ -171,6 +182,13 @@ function(t3d_folder_tests folder)
       endif()
       target_sources(${program} PRIVATE ${file})
       file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${file})
+      get_source_file_property(alone ${file} SKIP_UNITY_BUILD_INCLUSION)
+      if(T3D_UNITY AND NOT alone)
+        # Compiled through its batch, listed in the program for the editors.
+        set_source_files_properties(${file} PROPERTIES HEADER_FILE_ONLY ON)
+        list(APPEND batched_programs ${program})
+        list(APPEND batched_${program} ${relative})
+      endif()
       add_test(NAME ${folder}_${stem} COMMAND ${program} --t3d_source=${relative})
       set_property(GLOBAL PROPERTY T3D_TEST_PROGRAM_${folder}_${stem} ${program})
       _t3d_test_properties(${folder}_${stem} ${label} 300 "${ARG_ENV}")
@@ -186,4 +204,39 @@ function(t3d_folder_tests folder)
       endforeach()
     endif()
   endforeach()
+  if(batched_programs)
+    list(REMOVE_DUPLICATES batched_programs)
+  endif()
+  foreach(program IN LISTS batched_programs)
+    _t3d_test_batches(${program} ${batched_${program}})
+  endforeach()
+endfunction()
+
+# _t3d_test_batches(<program> <files...>): the program's test files, named relative to the
+# checkout, compiled T3D_TEST_UNITY_BATCH at a time (0: all in one). CMake's own unity files name
+# their sources by absolute path, and a test names its file with __FILE__, so every object would
+# hold the checkout's path and a compiler cache would hit nothing in a clone in another folder.
+# These batches include each file through the checkout's include path, which the cache names
+# relative to the checkout; the test main still finds each file's tests by the file's name.
+function(_t3d_test_batches program)
+  set(batch 0)
+  set(count 0)
+  set(content "")
+  set(batches "")
+  list(LENGTH ARGN left)
+  foreach(relative IN LISTS ARGN)
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR left "${left} - 1")
+    if(left EQUAL 0 OR count EQUAL T3D_TEST_UNITY_BATCH)
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/${program}_batches/batch_${batch}.cpp)
+      # Written only when its list changes, so a new configure recompiles nothing.
+      file(CONFIGURE OUTPUT ${out} CONTENT "// Test files of ${program} compiled as one unit.\n${content}")
+      list(APPEND batches ${out})
+      math(EXPR batch "${batch} + 1")
+      set(count 0)
+      set(content "")
+    endif()
+  endforeach()
+  target_sources(${program} PRIVATE ${batches})
 endfunction()

@@ -17,7 +17,7 @@
 #include "tests/printui/MainWindowKit.h"
 #include "tests/support/LogCapture.h"
 
-using printuitest::MainWindow;
+using PrintuiMainWindow = printuitest::MainWindow;
 
 namespace {
 
@@ -25,7 +25,7 @@ namespace {
 constexpr unsigned kDivisions = 289;
 
 // The frames drawn on screen while the loop runs `ms` of the clock, 2 ms a pass.
-uint64_t framesOver(MainWindow& w, uint64_t ms)
+uint64_t framesOver(PrintuiMainWindow& w, uint64_t ms)
 {
     const uint64_t before = sui::engine().framesDrawn;
     for (uint64_t t = 0; t < ms; t += 2) {
@@ -37,7 +37,7 @@ uint64_t framesOver(MainWindow& w, uint64_t ms)
 
 // Runs the loop until a whole second of the clock passes without a frame (the first layout, a
 // fitted view's animation); false when it never rests.
-bool settle(MainWindow& w)
+bool settle(PrintuiMainWindow& w)
 {
     for (int second = 0; second < 30; ++second)
         if (framesOver(w, 1000) == 0)
@@ -49,7 +49,7 @@ bool settle(MainWindow& w)
 // or failed and the print mode has shown it: the slicing bar has closed. The bar is closed by a
 // frame that sees the ready job, and the loop's clock runs far ahead of the slicing engine's, so
 // settling on the clock alone could begin before that frame.
-bool sliced(MainWindow& w)
+bool sliced(PrintuiMainWindow& w)
 {
     auto* bar = dynamic_cast<SlicingBarDialog*>(w.screen->slicingBarDialog.get());
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
@@ -70,7 +70,7 @@ bool sliced(MainWindow& w)
 
 TEST(app_idle, theMainWindowAtRestDrawsNoFrames)
 {
-    MainWindow w;
+    PrintuiMainWindow w;
     SRscene& scene = w.scene();
     scene.pool->appendMesh(SR3Dshapes::cuboid({ 0, 30, 0 }, { 30, 30, 30 }, kDivisions, 0xfffca01f, false));
     SR3DsceneModel model(unsigned(scene.pool->meshList.size() - 1), scene.pool);
@@ -87,7 +87,7 @@ TEST(app_idle, theMainWindowAtRestDrawsNoFrames)
     sui::testkit::screenshot(*w.screen, sui::testkit::outputDir("app_idle") + "/design.png");
 
     // A pointer move over the view is drawn, and then the window rests again.
-    sui::testkit::pushMotion(*w.screen, MainWindow::kWidth / 2, MainWindow::kHeight / 2);
+    sui::testkit::pushMotion(*w.screen, PrintuiMainWindow::kWidth / 2, PrintuiMainWindow::kHeight / 2);
     EXPECT_GE(framesOver(w, 100), 1u);
     ASSERT_TRUE(settle(w));
 

@@ -22,7 +22,7 @@ using apptest::MainWindow;
 
 namespace {
 
-constexpr const char* kEmail = "maker@example.org";
+constexpr const char* kLibraryVersionsEmail = "maker@example.org";
 
 CloudFolderEntry* folderOf(const std::shared_ptr<CloudEntry>& entry)
 {
@@ -48,7 +48,7 @@ sui::Widget* partOf(sui::Widget* widget, const std::string& name)
 struct LibraryWindow : MainWindow {
     LibraryWindow()
     {
-        library = cloud->AddLibrary(kEmail, 0);
+        library = cloud->AddLibrary(kLibraryVersionsEmail, 0);
         EXPECT_NE(library, nullptr);
         if (!byId(CLOUD_ID_3D))
             library->index.AddSpecialFolders();

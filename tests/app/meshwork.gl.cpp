@@ -23,8 +23,8 @@ using apptest::MainWindow;
 namespace {
 
 // Waits for the worker as the progress dialog would, without a window; answers Cancel on demand.
-struct WaitingPresenter {
-    WaitingPresenter()
+struct MeshworkWaitingPresenter {
+    MeshworkWaitingPresenter()
     {
         LongWork::setPresenter([this](const std::shared_ptr<LongWork::State>& state) {
             ++calls;
@@ -37,7 +37,7 @@ struct WaitingPresenter {
             return true;
         });
     }
-    ~WaitingPresenter() { LongWork::setPresenter({}); }
+    ~MeshworkWaitingPresenter() { LongWork::setPresenter({}); }
     int calls { 0 };
     bool cancel { false };
     int cancelFrom { 0 };  // when above 0, the wait of that call and every later one is cancelled
@@ -45,7 +45,7 @@ struct WaitingPresenter {
     std::string subject;
 };
 
-std::string tetrahedronPly(float s)
+std::string meshworkTetrahedronPly(float s)
 {
     return "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
            "element face 4\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n"
@@ -94,12 +94,12 @@ TEST(AppMeshWork, aMeshFileReadOnTheWorkerEqualsTheOneReadInPlace)
     const std::string files[] = {
         w.writeObj("box.obj"),
         writeStlBox(w.dir, "box.stl", 20.0f),
-        w.dir.write("pyramid.ply", tetrahedronPly(12.0f)),
+        w.dir.write("pyramid.ply", meshworkTetrahedronPly(12.0f)),
     };
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         const Arrival inPlace = openIn(w, path);
-        WaitingPresenter presenter;
+        MeshworkWaitingPresenter presenter;
         const Arrival onWorker = openIn(w, path);
         EXPECT_EQ(presenter.calls, 1) << "the file was read through the long-work road";
         EXPECT_EQ(presenter.title, "Reading the file…");
@@ -116,7 +116,7 @@ TEST(AppMeshWork, aDamagedFileReadOnTheWorkerIsReportedOnTheMainThread)
 {
     MainWindow w;
     const std::string path = w.dir.write("broken.ply", "ply\nformat ascii 1.0\nelement vertex 3\nend_header\n1 2\n");
-    WaitingPresenter presenter;
+    MeshworkWaitingPresenter presenter;
     EXPECT_FALSE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
     const auto records = gfx::AlertSink::takeRecords();
     ASSERT_EQ(records.size(), 1u);
@@ -139,7 +139,7 @@ TEST(AppMeshWork, theTextureOfAnObjReadOnTheWorkerIsLoadedAndShownOnTheMainThrea
     SR3DmeshPool& pool = *w.scene().pool;
     const size_t texturesBefore = pool.textures.size();
     const size_t meshesBefore = pool.meshList.size();
-    WaitingPresenter presenter;
+    MeshworkWaitingPresenter presenter;
     sui::nfd::NfdScript::pushAnswer("ok:" + obj);
     w.screen->showOpenDialog(true);
     ASSERT_EQ(presenter.calls, 1);
@@ -158,7 +158,7 @@ TEST(AppMeshWork, aCancelledReadLeavesTheSceneAndTheTabsAsTheyWere)
     SRscene& scene = w.scene();
     const size_t models = scene.models.models.size();
     const int32_t cursor = scene.undoHistory.cursor;
-    WaitingPresenter presenter;
+    MeshworkWaitingPresenter presenter;
     presenter.cancel = true;
 
     // Merged into the current scene: nothing joins it, no undo step is made.
@@ -216,7 +216,7 @@ TEST(AppMeshWork, aSceneFileReadOnTheWorkerBringsItsModelsAndTextsAsTheReadInPla
         return seen;
     };
     const std::vector<std::string> inPlace = openAndDescribe();
-    WaitingPresenter presenter;
+    MeshworkWaitingPresenter presenter;
     const std::vector<std::string> onWorker = openAndDescribe();
     EXPECT_EQ(presenter.calls, 1);
     EXPECT_EQ(presenter.subject, "two.y3d");
@@ -235,7 +235,7 @@ TEST(AppMeshWork, aCancelledSceneReadOpensNoTabAndMergesNothing)
     const size_t models = w.scene().models.models.size();
     const int32_t cursor = w.scene().undoHistory.cursor;
     const size_t tabs = w.tabNames().size();
-    WaitingPresenter presenter;
+    MeshworkWaitingPresenter presenter;
     presenter.cancel = true;
     EXPECT_FALSE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
     sui::nfd::NfdScript::pushAnswer("ok:" + path);
@@ -278,7 +278,7 @@ TEST(AppMeshWork, aCancelAfterEarlierFilesArrivedLeavesNothingOfTheCall)
         const size_t meshes = scene.pool->meshList.size();
         const size_t tabs = w.tabNames().size();
         {
-            WaitingPresenter presenter;
+            MeshworkWaitingPresenter presenter;
             presenter.cancelFrom = 2;
             sui::nfd::NfdScript::pushAnswer("ok:" + c.earlier + "\n" + last);
             w.screen->showOpenDialog(c.merge);
@@ -312,7 +312,7 @@ TEST(AppMeshWork, anImageTakenAtOnceIsMadeOnTheWorkerAndACancelLeavesNothing)
         SCOPED_TRACE(cancel ? "cancelled" : "waited for");
         const size_t models = scene.models.models.size();
         const size_t meshes = scene.pool->meshList.size();
-        WaitingPresenter presenter;
+        MeshworkWaitingPresenter presenter;
         presenter.cancel = cancel;
         EXPECT_EQ(w.screen->importFiles(&scene, { path }, 0, 8), cancel ? 0 : 1);
         EXPECT_EQ(presenter.calls, 1);

@@ -23,7 +23,7 @@ namespace {
 
 // The whole main window, wide enough for every tool bar group, with the application's later
 // classes stood in (the library side panel among them), scratch files and scripted alerts.
-struct MainWindow : panelstest::MainWindow {
+struct ReactionsMainWindow : panelstest::MainWindow {
     std::string writeObj(const std::string& name, float size = 20.0f) { return dir.write(name, apptest::boxObj(size)); }
     SR3Dcanvas& canvas() { return *screen->canvasWidget; }
     std::vector<std::string> tabNames() { return screen->tabDisplayNames(); }
@@ -81,7 +81,7 @@ sui::Widget* childAt(sui::Widget* root, std::initializer_list<const char*> names
 
 TEST(AppReactions, FilesDroppedOnTheViewJoinTheCurrentScene)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     const std::string a = w.writeObj("a.obj");
     const std::string b = w.writeObj("b.obj", 10.0f);
     const sui::Widget& view = w.canvas();
@@ -101,7 +101,7 @@ TEST(AppReactions, FilesDroppedOnTheViewJoinTheCurrentScene)
 
 TEST(AppReactions, FilesDroppedOnTheApplicationOpenInTabsOfTheirOwn)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     const std::string a = w.writeObj("first.obj");
     const std::string b = w.writeObj("second.obj");
     // Dropped on the application rather than a window: the engine's own path, y below 0.
@@ -119,7 +119,7 @@ TEST(AppReactions, FilesDroppedOnTheApplicationOpenInTabsOfTheirOwn)
 
 TEST(AppReactions, FilesDroppedOnTheLibraryPanelStayOutOfTheScene)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     sui::Widget* library = w.screen->libraryExplorer;
     ASSERT_NE(library, nullptr);
     ASSERT_GT(library->size.x, 0.0f) << "the library panel shows in design mode";
@@ -132,7 +132,7 @@ TEST(AppReactions, FilesDroppedOnTheLibraryPanelStayOutOfTheScene)
 
 TEST(AppReactions, ClosingTheWindowAsksForChangedScenesAndCancelKeepsItOpen)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     ASSERT_TRUE(w.screen->openSceneFromHD(w.writeObj("part.obj").c_str(), true, nullptr));
     w.screen->importFiles(&w.scene(), { w.writeObj("extra.obj") }, 0, 2);
     ASSERT_TRUE(w.scene().undoHistory.isChanged());
@@ -155,7 +155,7 @@ TEST(AppReactions, ClosingTheWindowAsksForChangedScenesAndCancelKeepsItOpen)
 
 TEST(AppReactions, ClosingWithNothingChangedAsksNothing)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     gfx::AlertSink::takeRecords();
     sui::WindowEvent closing(sui::EventCode::WindowClose);
     w.screen->dispatch(closing, sui::Event::AtTarget);
@@ -165,7 +165,7 @@ TEST(AppReactions, ClosingWithNothingChangedAsksNothing)
 
 TEST(AppReactions, ANewLanguageRetranslatesPanelsAndWindowsLive)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     // A translation table with a second language for the texts looked at here.
     const std::string table = w.dir.write("langfile.txt",
         "key\ten\tfr\n"
@@ -214,7 +214,7 @@ TEST(AppReactions, ANewLanguageRetranslatesPanelsAndWindowsLive)
 
 TEST(AppReactions, SceneTabsKeepTheirNumbersThroughLanguageChanges)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     const std::string table = w.dir.write("langfile.txt",
         "key\ten\tde\n"
         "Untitled\tUntitled\tUnbenannt\n");
@@ -247,7 +247,7 @@ TEST(AppReactions, SceneTabsKeepTheirNumbersThroughLanguageChanges)
 
 TEST(AppReactions, NewUnitsShowAtTheToolBarsNextRefreshAndAreKept)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     // A new selected cube of 20 on every side, the bar refreshed as after the shapes palette.
     ASSERT_TRUE(w.scene().addPrimitive("cubeButton"));
     w.canvas().updateToolbar(true);
@@ -266,7 +266,7 @@ TEST(AppReactions, NewUnitsShowAtTheToolBarsNextRefreshAndAreKept)
 
 TEST(AppReactions, ANewThemeRestylesTheMainWindowLive)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     sui::Widget* library = w.screen->libraryExplorer;
     ASSERT_NE(library, nullptr);
     sui::Widget* tabs = w.screen->objectTabBarContainer;
@@ -312,7 +312,7 @@ TEST(AppReactions, ANewThemeRestylesTheMainWindowLive)
 
 TEST(AppReactions, ToolTipsWearTheThemeAndFollowItLive)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     const std::string folder = sui::testkit::outputDir("app_reactions");
     std::filesystem::create_directories(folder);
     struct Case {
@@ -347,7 +347,7 @@ TEST(AppReactions, ToolTipsWearTheThemeAndFollowItLive)
 
 TEST(AppReactions, TheMouseControlsButtonOpensTheLastSlideAlone)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     ASSERT_NE(w.screen->slideShow, nullptr);
     sui::Widget* button = w.screen->mouseControlsHelpButton.get();
     ASSERT_NE(button, nullptr);
@@ -366,7 +366,7 @@ TEST(AppReactions, TheMouseControlsButtonOpensTheLastSlideAlone)
 
 TEST(AppReactions, EditingATextModelsTextThroughItsDialog)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     w.scene().createText3D("Ab", 0, nullptr);
     ASSERT_EQ(w.scene().models.models.size(), 1u);
     w.screen->showTextEditDialog("Ab");
@@ -385,7 +385,7 @@ TEST(AppReactions, EditingATextModelsTextThroughItsDialog)
 
 TEST(AppReactions, TheObjectsListWatcherHearsOfModelListChanges)
 {
-    MainWindow w;
+    ReactionsMainWindow w;
     // Without a watcher nothing is called.
     w.screen->importFiles(&w.scene(), { w.writeObj("a.obj") }, 0, 2);
 

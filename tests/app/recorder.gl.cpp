@@ -23,8 +23,8 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int midX(const sui::Widget& w) { return static_cast<int>(w.screenPos.x + w.size.x * 0.5f); }
-int midY(const sui::Widget& w) { return static_cast<int>(w.screenPos.y + w.size.y * 0.5f); }
+int recorderMidX(const sui::Widget& w) { return static_cast<int>(w.screenPos.x + w.size.x * 0.5f); }
+int recorderMidY(const sui::Widget& w) { return static_cast<int>(w.screenPos.y + w.size.y * 0.5f); }
 
 // The main window with a recorder made as the run makes it. The recorder goes before the main
 // screen, and takes its watcher with it.
@@ -121,8 +121,8 @@ TEST(AppRecorder, AReleaseOnTheViewIsRecordedAtTheViewsCentre)
     Recording w;
     sui::Widget& view = w.canvas();
     // Away from the centre and from the bars that lie over the view's edges.
-    const int x = midX(view) + 40;
-    const int y = midY(view) + 30;
+    const int x = recorderMidX(view) + 40;
+    const int y = recorderMidY(view) + 30;
     w.pressAt(x, y);
     w.releaseAt(x, y);
     EXPECT_EQ(w.lines(), w.expectedLine("canvas", view));
@@ -161,8 +161,8 @@ TEST(AppRecorder, PressingOnOneWidgetAndReleasingOnAnotherWritesNothing)
     sui::Widget* design = w.widgets.findWidget<sui::Widget>("designButton");
     sui::Widget* store = w.widgets.findWidget<sui::Widget>("storeButton");
     ASSERT_TRUE(design && store);
-    w.pressAt(midX(*design), midY(*design));
-    w.releaseAt(midX(*store), midY(*store));
+    w.pressAt(recorderMidX(*design), recorderMidY(*design));
+    w.releaseAt(recorderMidX(*store), recorderMidY(*store));
     EXPECT_EQ(w.lines(), "");
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 // The English table, to tell a raw key from a text: a key shows raw when it is shown as itself
 // although its English text differs.
-struct RawKeys {
+struct ScriptsRawKeys {
     Lang english { sui::testkit::resourcesDir() + "/langfile.txt", "en" };
     bool raw(const std::string& shown) const
     {
@@ -36,7 +36,7 @@ struct RawKeys {
 };
 
 // Every text of the labels and buttons below a widget.
-void labelTexts(sui::Widget* widget, std::vector<std::string>& out)
+void scriptsLabelTexts(sui::Widget* widget, std::vector<std::string>& out)
 {
     if (!widget)
         return;
@@ -44,7 +44,7 @@ void labelTexts(sui::Widget* widget, std::vector<std::string>& out)
         out.push_back(label->getText());
     if (auto* c = dynamic_cast<sui::Container*>(widget))
         for (const auto& child : c->children)
-            labelTexts(child.get(), out);
+            scriptsLabelTexts(child.get(), out);
 }
 
 std::vector<std::string> offeredCodes(MainWindow& w)
@@ -145,7 +145,7 @@ TEST(AppLanguages, EveryListedLanguageWithAColumnIsOfferedAndDrawnInItsScript)
 TEST(AppLanguages, TheMainWindowAndPreferencesInEveryOfferedLanguage)
 {
     MainWindow w(std::string(), nullptr, true, 1024, 700);
-    const RawKeys keys;
+    const ScriptsRawKeys keys;
     const std::string dir = sui::testkit::outputDir("app_languages");
     for (const std::string& code : offeredCodes(w)) {
         SCOPED_TRACE(code);
@@ -156,7 +156,7 @@ TEST(AppLanguages, TheMainWindowAndPreferencesInEveryOfferedLanguage)
         sui::testkit::runFor(w.fixture, 60);
         ASSERT_TRUE(w.screen->preferencesDialog);
         std::vector<std::string> shown;
-        labelTexts(w.screen->preferencesDialog.get(), shown);
+        scriptsLabelTexts(w.screen->preferencesDialog.get(), shown);
         for (const std::string& text : shown)
             EXPECT_FALSE(keys.raw(text)) << "the raw key " << text;
         EXPECT_TRUE(sui::testkit::screenshot(*w.screen->preferencesDialog, dir + "/" + code + "_preferences.png"));

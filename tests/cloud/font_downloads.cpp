@@ -32,7 +32,7 @@ namespace {
 using cloudtest::Standin;
 using t3dtest::TempDir;
 
-constexpr const char* kEmail = "fonts@example.com";
+constexpr const char* kFontDownloadsEmail = "fonts@example.com";
 
 class NamedFontList : public IUserFontList {
 public:
@@ -52,8 +52,8 @@ protected:
         ASSERT_TRUE(standin->ready());
         cloud = std::make_unique<Cloud>(filesystem::path(shared.path()), man);
         standin->serve(*cloud);
-        standin->addAccount(kEmail, "secret");
-        library = cloud->AddLibrary(kEmail, 0);
+        standin->addAccount(kFontDownloadsEmail, "secret");
+        library = cloud->AddLibrary(kFontDownloadsEmail, 0);
         library->SetPassword("secret");
         directory = std::make_unique<CloudFontsDirectory>(*cloud);
         installation = std::make_unique<FontsInstallation>(*cloud, *directory);

@@ -23,7 +23,7 @@ namespace {
 using t3dtest::TempDir;
 using Records = std::map<std::string, std::string>;
 
-bool exists(const std::string& path)
+bool fontsDirectoryExists(const std::string& path)
 {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
@@ -59,7 +59,7 @@ TEST_F(cloud_fonts_directory, aPackIsUnpackedRecordedAndFoundAgain)
         CloudFontsDirectory::Faces fonts;
         ASSERT_TRUE(directory.Unpack(*entry, nullptr, fonts, abort)) << "no FreeType: files are only extracted";
         EXPECT_TRUE(fonts.empty());
-        EXPECT_TRUE(exists(fontsFolder() + "/77/ttf/Bold.otf"));
+        EXPECT_TRUE(fontsDirectoryExists(fontsFolder() + "/77/ttf/Bold.otf"));
 
         FT_Library library = nullptr;
         ASSERT_EQ(FT_Init_FreeType(&library), 0);
@@ -102,7 +102,7 @@ TEST_F(cloud_fonts_directory, onlyFontFilesAreRecordedAndTheFirstFileOfAFaceWins
                                                    { "Twin Italic", "fonts/5/b/First.ttf" },
                                                    { "Umlaut", "fonts/5/\xc3\x9cml & Co.otf" } }));
     for (const char* file : { "b/First.ttf", "a/Second.ttf", "readme.txt", "LICENSE", "broken.otf", "\xc3\x9cml & Co.otf" })
-        EXPECT_TRUE(exists(fontsFolder() + "/5/" + file)) << file << " is extracted all the same";
+        EXPECT_TRUE(fontsDirectoryExists(fontsFolder() + "/5/" + file)) << file << " is extracted all the same";
     EXPECT_EQ(directory.GetRecords().size(), 4u) << "the marker and three faces";
 }
 
@@ -194,9 +194,9 @@ TEST_F(cloud_fonts_directory, hostilePacksAreRefusedWhole)
         EXPECT_FALSE(directory.Unpack(*fontEntry("66", "Evil font.zip"), library, fonts, abort)) << c.what;
         EXPECT_TRUE(fonts.empty()) << c.what;
         EXPECT_TRUE(directory.GetRecords().empty()) << c.what;
-        EXPECT_FALSE(exists(escape)) << c.what;
-        EXPECT_FALSE(exists(shared.path() + "/cloud/escaped.ttf")) << c.what;
-        EXPECT_FALSE(exists(fontsFolder() + "/66/ok.ttf")) << c.what << ": nothing of a refused pack stays";
+        EXPECT_FALSE(fontsDirectoryExists(escape)) << c.what;
+        EXPECT_FALSE(fontsDirectoryExists(shared.path() + "/cloud/escaped.ttf")) << c.what;
+        EXPECT_FALSE(fontsDirectoryExists(fontsFolder() + "/66/ok.ttf")) << c.what << ": nothing of a refused pack stays";
     }
     FT_Done_FreeType(library);
 }

@@ -25,7 +25,7 @@ namespace {
 
 using t3dtest::TempDir;
 
-bool exists(const std::string& path)
+bool fontsInstallationExists(const std::string& path)
 {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
@@ -91,7 +91,7 @@ TEST_F(cloud_fonts_installation, aFontAskedForTooEarlyIsInstalledWhenItCanBe)
     // Installed once: a second request copies nothing.
     std::filesystem::remove(target.file("Curly.ttf"));
     EXPECT_TRUE(installation.addFile(downloaded));
-    EXPECT_FALSE(exists(target.file("Curly.ttf")));
+    EXPECT_FALSE(fontsInstallationExists(target.file("Curly.ttf")));
 }
 
 TEST_F(cloud_fonts_installation, systemFacesAreNotCopied)

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string digits(size_t n, char d)
+std::string indexDigits(size_t n, char d)
 {
     return std::string(n, d);
 }
@@ -33,13 +33,13 @@ struct Library {
     CloudFolderEntry* folder() const { return static_cast<CloudFolderEntry*>(library.get()); }
     std::shared_ptr<CloudEntry> addFolder(CloudEntry* parent, char d, const char* name)
     {
-        auto e = std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(parent, digits(30, d).c_str(), name));
+        auto e = std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(parent, indexDigits(30, d).c_str(), name));
         EXPECT_TRUE(index.Add(e));
         return e;
     }
     std::shared_ptr<CloudEntry> addFile(CloudEntry* parent, char d, const char* name, const char* keywords = nullptr)
     {
-        auto e = std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(parent, digits(32, d).c_str(), name));
+        auto e = std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(parent, indexDigits(32, d).c_str(), name));
         if (keywords)
             e->SetVariable("keywords", keywords);
         EXPECT_TRUE(index.Add(e));
@@ -218,27 +218,27 @@ TEST(cloud_index, aChangeToOneOfTwoSharingIndexesLeavesTheOtherAsItWas)
     const std::vector<Change> changes = {
         { "add", [](CloudIndex& i) {
               auto top = i.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
-              EXPECT_TRUE(i.Add(static_cast<CloudFolderEntry*>(top.get())->CreateChildEntry(digits(32, '7').c_str(), "new.y3d")));
+              EXPECT_TRUE(i.Add(static_cast<CloudFolderEntry*>(top.get())->CreateChildEntry(indexDigits(32, '7').c_str(), "new.y3d")));
           } },
-        { "remove a folder", [](CloudIndex& i) { EXPECT_TRUE(i.Remove(i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(30, '2').c_str())))); } },
+        { "remove a folder", [](CloudIndex& i) { EXPECT_TRUE(i.Remove(i.FindEntryById(CloudEntry::CreateEmptyEntry(indexDigits(30, '2').c_str())))); } },
         { "replace an entry", [](CloudIndex& i) {
-              auto file = i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(32, '3').c_str()));
+              auto file = i.FindEntryById(CloudEntry::CreateEmptyEntry(indexDigits(32, '3').c_str()));
               std::map<std::string, std::string> vars { { "keywords", "changed" } };
               EXPECT_TRUE(i.Move(static_cast<CloudFileEntry*>(file.get())->Modify(nullptr, vars)));
           } },
         { "move a folder", [](CloudIndex& i) {
-              auto folder = i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(30, '2').c_str()));
+              auto folder = i.FindEntryById(CloudEntry::CreateEmptyEntry(indexDigits(30, '2').c_str()));
               EXPECT_TRUE(i.Move(folder, i.GetRoot().get(), "Moved"));
           } },
         { "new version", [](CloudIndex& i) {
-              auto file = i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(32, '4').c_str()));
-              auto folder = i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(30, '2').c_str()));
+              auto file = i.FindEntryById(CloudEntry::CreateEmptyEntry(indexDigits(32, '4').c_str()));
+              auto folder = i.FindEntryById(CloudEntry::CreateEmptyEntry(indexDigits(30, '2').c_str()));
               EXPECT_TRUE(i.Modify(file, static_cast<CloudFolderEntry*>(folder.get()), "v2.y3d", 5, "hash", false));
           } },
-        { "hide", [](CloudIndex& i) { EXPECT_TRUE(i.MarkAsLocallyRemoved(i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(32, '4').c_str())))); } },
+        { "hide", [](CloudIndex& i) { EXPECT_TRUE(i.MarkAsLocallyRemoved(i.FindEntryById(CloudEntry::CreateEmptyEntry(indexDigits(32, '4').c_str())))); } },
         { "apply a diff", [](CloudIndex& i) {
               CloudDiff diff;
-              diff.deletions.push_back(i.FindEntryById(CloudEntry::CreateEmptyEntry(digits(32, '3').c_str())));
+              diff.deletions.push_back(i.FindEntryById(CloudEntry::CreateEmptyEntry(indexDigits(32, '3').c_str())));
               i.ApplyDiff(diff);
           } },
         { "read other lines", [](CloudIndex& i) {

@@ -25,8 +25,8 @@ using cloudtest::Standin;
 using t3dtest::TempDir;
 namespace states = CloudLibraryStates;
 
-constexpr const char* kEmail = "Ada@Example.org";
-constexpr const char* kPassword = "right-password";
+constexpr const char* kLibraryEmail = "Ada@Example.org";
+constexpr const char* kLibraryPassword = "right-password";
 // User files have 32-digit ids.
 constexpr const char* kUnsentId = "42424242424242424242424242424242";
 
@@ -68,7 +68,7 @@ int modeOf(const std::string& path)
     return stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 0777) : -1;
 }
 
-std::shared_ptr<CloudEntry> libraryFolder(CloudIndex& index)
+std::shared_ptr<CloudEntry> cloudLibraryFolder(CloudIndex& index)
 {
     return index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
 }
@@ -76,7 +76,7 @@ std::shared_ptr<CloudEntry> libraryFolder(CloudIndex& index)
 // A user folder in the library folder, and optionally a file in it not yet uploaded.
 std::shared_ptr<CloudEntry> addFolder(CloudIndex& index, const char* name)
 {
-    auto folder = static_cast<CloudFolderEntry*>(libraryFolder(index).get())->CreateFolderChildEntry(name);
+    auto folder = static_cast<CloudFolderEntry*>(cloudLibraryFolder(index).get())->CreateFolderChildEntry(name);
     index.Add(folder);
     return folder;
 }
@@ -115,11 +115,11 @@ TEST_F(CloudLibraryFiles, savesAndReloadsItsFilesPrivately)
 {
     std::string atSyncHash;
     {
-        auto library = cloud.AddLibrary(kEmail, 1);
+        auto library = cloud.AddLibrary(kLibraryEmail, 1);
         ASSERT_TRUE(library);
         EXPECT_FALSE(library->IsSignedInOnce()) << "a new account has no saved files";
         addFolder(library->index, "Boxes");
-        library->SetPassword(kPassword);
+        library->SetPassword(kLibraryPassword);
         library->firstSyncDone = true;
         library->totalSpaceAllowedBytes = 1u << 30;
         library->lastSyncTime = 1765000000;
@@ -138,7 +138,7 @@ TEST_F(CloudLibraryFiles, savesAndReloadsItsFilesPrivately)
     EXPECT_EQ(lines[4], "1073741824");
 
     Cloud again(filesystem::path(shared.path()), man);
-    auto restored = again.AddLibrary(kEmail, 1);
+    auto restored = again.AddLibrary(kLibraryEmail, 1);
     ASSERT_TRUE(restored);
     EXPECT_TRUE(restored->IsSignedInOnce());
     // The tests have no keyring: the password was kept for that run only, and the form says why.
@@ -185,16 +185,16 @@ TEST_F(CloudLibraryFiles, theStateFileIsReadLineByLine)
         run.write("cloud/password-key", "an-earlier-versions-key");
         Cloud root(filesystem::path(run.path()), man);
         std::string state = c.state;
-        state.replace(0, std::string("@password@").size(), CloudUtils::Encrypt(kPassword));
+        state.replace(0, std::string("@password@").size(), CloudUtils::Encrypt(kLibraryPassword));
         run.write("cloud/ada@example.org/state", state);
-        auto library = root.AddLibrary(kEmail, 0);
+        auto library = root.AddLibrary(kLibraryEmail, 0);
         ASSERT_TRUE(library) << c.what;
         EXPECT_EQ(library->IsSignedInOnce(), c.loads) << c.what;
         EXPECT_EQ(library->firstSyncDone, c.firstSyncDone) << c.what;
         EXPECT_EQ(library->totalSpaceAllowedBytes, c.allowed) << c.what;
         EXPECT_EQ(library->totalSpaceUsedBytes, c.loads && c.allowed ? 5u : 0u) << c.what;
         // Nothing of a state that does not match its indexes is applied, the password neither.
-        EXPECT_EQ(library->password, c.loads ? kPassword : "") << c.what;
+        EXPECT_EQ(library->password, c.loads ? kLibraryPassword : "") << c.what;
         EXPECT_EQ(library->indexAtSyncHash, atSyncHash) << c.what;
         EXPECT_EQ(library->index.size(), c.loads ? 8u : 7u) << c.what;
     }
@@ -205,7 +205,7 @@ TEST_F(CloudLibraryFiles, aTornIndexIsKeptAsABackup)
     shared.write("cloud/ada@example.org/index", "1000000000006||.\nthis is not an index line\n");
     shared.write("cloud/ada@example.org/index_at_sync", "");
     shared.write("cloud/ada@example.org/state", "\n\n\n1\n");
-    auto library = cloud.AddLibrary(kEmail, 1);
+    auto library = cloud.AddLibrary(kLibraryEmail, 1);
     ASSERT_TRUE(library);
     EXPECT_FALSE(library->IsSignedInOnce());
     EXPECT_EQ(library->index.size(), 7u) << "a fresh index with the special folders";
@@ -215,12 +215,12 @@ TEST_F(CloudLibraryFiles, aTornIndexIsKeptAsABackup)
 
 TEST_F(CloudLibraryFiles, signingOutForgetsTheSavedPassword)
 {
-    auto library = cloud.AddLibrary(kEmail, 1);
+    auto library = cloud.AddLibrary(kLibraryEmail, 1);
     ASSERT_TRUE(library);
-    library->SetPassword(kPassword);
+    library->SetPassword(kLibraryPassword);
     library->SetSignedInOnce();
     ASSERT_TRUE(library->Save(false));
-    ASSERT_EQ(library->password, kPassword);
+    ASSERT_EQ(library->password, kLibraryPassword);
     library->LogOut(false);
     EXPECT_TRUE(library->password.empty());
     EXPECT_TRUE(readLines(savedStateFile()).at(0).empty());
@@ -229,7 +229,7 @@ TEST_F(CloudLibraryFiles, signingOutForgetsTheSavedPassword)
 
 TEST_F(CloudLibraryFiles, theQueueRule)
 {
-    auto library = cloud.AddLibrary(kEmail, 1);
+    auto library = cloud.AddLibrary(kLibraryEmail, 1);
     ASSERT_TRUE(library);
     auto& machine = library->stateMachine;
 
@@ -299,7 +299,7 @@ TEST(CloudLibraryIndex, aRemoteFolderDeletionKeepsUnsentFiles)
     EXPECT_FALSE(index.FindEntryById(sent));
     auto kept = index.FindEntryById(unsent);
     ASSERT_TRUE(kept);
-    EXPECT_TRUE(kept->IsChildOf(static_cast<CloudFolderEntry*>(libraryFolder(index).get())));
+    EXPECT_TRUE(kept->IsChildOf(static_cast<CloudFolderEntry*>(cloudLibraryFolder(index).get())));
     EXPECT_TRUE(kept->HasVariable("_loc"));
 }
 
@@ -313,7 +313,7 @@ protected:
             T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
         ASSERT_TRUE(standin.ready());
         standin.serve(cloud);
-        library = cloud.AddLibrary(kEmail, 1);
+        library = cloud.AddLibrary(kLibraryEmail, 1);
         ASSERT_TRUE(library);
     }
     // Main-loop turns until the condition holds.
@@ -336,7 +336,7 @@ protected:
     }
     bool signIn()
     {
-        library->SetPassword(kPassword);
+        library->SetPassword(kLibraryPassword);
         library->Login();
         return pumpUntilState(&states::synced);
     }
@@ -352,7 +352,7 @@ protected:
     }
     bool pushIdentified() const { return !requestsOf("push_identify").empty(); }
 
-    Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
+    Standin standin { { "--account", std::string(kLibraryEmail) + ":" + kLibraryPassword } };
     TempDir shared;
     RecordingCloudMan man;
     Cloud cloud { filesystem::path(shared.path()), man };
@@ -376,7 +376,7 @@ TEST_F(CloudLibrarySync, signsInAndSynchronisesBothWays)
     EXPECT_NE(library->lastSyncTime, 0u);
     EXPECT_EQ(cloud.GetDefaultLibrary(), library) << "the account signed in last comes first";
     // The first sync sent this device's folder; both sides now agree.
-    EXPECT_EQ(standin.libraryLines(kEmail).count(folder->GetId()), 1u);
+    EXPECT_EQ(standin.libraryLines(kLibraryEmail).count(folder->GetId()), 1u);
     EXPECT_EQ(library->indexAtSync.ToString(), CloudIndex(library->index).ToString(true));
     EXPECT_EQ(library->indexAtSyncHash, CloudUtils::GetHexSha1(library->indexAtSync.ToString()));
     const std::vector<std::string> state = readLines(library->SavedFilePath("state").str('/'));
@@ -388,7 +388,7 @@ TEST_F(CloudLibrarySync, signsInAndSynchronisesBothWays)
     auto second = addFolder(library->index, "Lids");
     library->Sync(true);
     ASSERT_TRUE(pumpUntil([&] { return man.changes.size() >= before + 2 && library->GetCurrentState() == &states::synced; }));
-    EXPECT_EQ(standin.libraryLines(kEmail).count(second->GetId()), 1u);
+    EXPECT_EQ(standin.libraryLines(kLibraryEmail).count(second->GetId()), 1u);
     EXPECT_TRUE(library->indexAtSync.FindEntryById(second));
 }
 
@@ -399,7 +399,7 @@ TEST_F(CloudLibrarySync, aChangeMadeElsewhereArrivesAfterAPushedSync)
     // Another device adds a folder; the stand-in tells this one to sync.
     CloudIndex elsewhere(library->index);
     auto folder = addFolder(elsewhere, "Made elsewhere");
-    ASSERT_TRUE(standin.changeLibrary(kEmail, { folder->GetData() }));
+    ASSERT_TRUE(standin.changeLibrary(kLibraryEmail, { folder->GetData() }));
     ASSERT_TRUE(pumpUntil([&] { return library->index.FindEntryById(folder) && library->GetCurrentState() == &states::synced; }));
     EXPECT_EQ(requestsOf("push_sent").size(), 1u);
     EXPECT_EQ(library->index.FindEntryById(folder)->GetName(), "Made elsewhere");
@@ -408,11 +408,11 @@ TEST_F(CloudLibrarySync, aChangeMadeElsewhereArrivesAfterAPushedSync)
 
     // Deleted elsewhere with this device's unsent file inside: the file stays, in the library.
     auto unsent = addLocalFile(library->index, library->index.FindEntryById(folder), kUnsentId, "lid.y3d");
-    ASSERT_TRUE(standin.changeLibrary(kEmail, {}, { folder->GetData() }));
+    ASSERT_TRUE(standin.changeLibrary(kLibraryEmail, {}, { folder->GetData() }));
     ASSERT_TRUE(pumpUntil([&] { return !library->index.FindEntryById(folder) && library->GetCurrentState() == &states::synced; }));
     auto kept = library->index.FindEntryById(unsent);
     ASSERT_TRUE(kept);
-    EXPECT_TRUE(kept->IsChildOf(static_cast<CloudFolderEntry*>(libraryFolder(library->index).get())));
+    EXPECT_TRUE(kept->IsChildOf(static_cast<CloudFolderEntry*>(cloudLibraryFolder(library->index).get())));
 }
 
 // A failing service never makes the library reset or flush anything: it says the service is
@@ -423,7 +423,7 @@ TEST_F(CloudLibrarySync, serverErrorsKeepTheLibraryAndRetryByThemselves)
     auto unsent = addLocalFile(library->index, folder, kUnsentId, "lid.y3d");
     library->firstRetryWait = std::chrono::milliseconds(200);
     ASSERT_TRUE(standin.setFault("status:503", "library_compare_index"));
-    library->SetPassword(kPassword);
+    library->SetPassword(kLibraryPassword);
     library->Login();
     ASSERT_TRUE(pumpUntilState(&states::syncFailed));
     EXPECT_EQ(man.changes, (std::vector<std::string> { "Disconnected>Login", "Login>FirstSyncing",
@@ -444,8 +444,8 @@ TEST_F(CloudLibrarySync, serverErrorsKeepTheLibraryAndRetryByThemselves)
     ASSERT_TRUE(pumpUntilState(&states::synced));
     EXPECT_EQ(library->serverErrorCount, 0);
     EXPECT_FALSE(library->retryArmed);
-    EXPECT_EQ(standin.libraryLines(kEmail).count(folder->GetId()), 1u);
-    EXPECT_EQ(standin.libraryLines(kEmail).count(kUnsentId), 0u) << "an unsent file is not in the index sent";
+    EXPECT_EQ(standin.libraryLines(kLibraryEmail).count(folder->GetId()), 1u);
+    EXPECT_EQ(standin.libraryLines(kLibraryEmail).count(kUnsentId), 0u) << "an unsent file is not in the index sent";
     EXPECT_TRUE(requestsOf("flush_user_library_data").empty());
 }
 
@@ -487,10 +487,10 @@ TEST_F(CloudLibrarySync, serverErrorsOnANewDeviceLoseNoFileOfTheAccount)
     ASSERT_TRUE(pumpUntil([&] { return settled(*library); }));
 
     ASSERT_TRUE(standin.setFault("http:503", "library_compare_index_and_merge"));
-    auto device = other.AddLibrary(kEmail, 1);
+    auto device = other.AddLibrary(kLibraryEmail, 1);
     ASSERT_TRUE(device);
     device->firstRetryWait = std::chrono::milliseconds(200);
-    device->SetPassword(kPassword);
+    device->SetPassword(kLibraryPassword);
     ASSERT_TRUE(device->Login());
     ASSERT_TRUE(pumpBoth([&] { return device->serverErrorCount >= 1; }));
     EXPECT_EQ(device->lastResult, CloudLibrary::kResultServiceUnavailable);
@@ -500,7 +500,7 @@ TEST_F(CloudLibrarySync, serverErrorsOnANewDeviceLoseNoFileOfTheAccount)
         RecordingCloudMan quiet;
         Cloud restarted { filesystem::path(otherShared.path()), quiet };
         standin.serve(restarted);  // the signing secret is the process's: it stays the stand-in's
-        auto reloaded = restarted.AddLibrary(kEmail, 1);
+        auto reloaded = restarted.AddLibrary(kLibraryEmail, 1);
         ASSERT_TRUE(reloaded);
         EXPECT_TRUE(reloaded->resyncNeeded);
     }
@@ -513,7 +513,7 @@ TEST_F(CloudLibrarySync, serverErrorsOnANewDeviceLoseNoFileOfTheAccount)
     }));
     for (const std::string& flush : requestsOf("flush_user_library_data"))
         EXPECT_EQ(flush.find("permanent_delete"), std::string::npos) << flush;
-    const auto lines = standin.libraryLines(kEmail);
+    const auto lines = standin.libraryLines(kLibraryEmail);
     for (const auto& [id, bytes] : stored) {
         EXPECT_EQ(lines.count(id), 1u) << id;
         auto entry = device->index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()));
@@ -542,7 +542,7 @@ TEST_F(CloudLibrarySync, deviceLimitsAndFullStorageEndTheSync)
         man.results.clear();
         library->SetAutoLogin(true);
         ASSERT_TRUE(standin.setFault(c.fault, "library_compare_index"));
-        library->SetPassword(kPassword);
+        library->SetPassword(kLibraryPassword);
         library->Login();
         ASSERT_TRUE(pumpUntil([&] { return man.changes.size() >= 3 && library->GetCurrentState() == c.end; })) << c.fault;
         EXPECT_EQ(man.changes.back(), std::string("FirstSyncing>") + c.end->GetName()) << c.fault;
@@ -593,8 +593,8 @@ TEST_F(CloudLibrarySync, aRefusedOrUnusableSignInDisconnects)
     };
     const Case cases[] = {
         { "", "wrong-password", -1 },
-        { "user_id_text", kPassword, -3 },
-        { "user_id_big", kPassword, -3 },
+        { "user_id_text", kLibraryPassword, -3 },
+        { "user_id_big", kLibraryPassword, -3 },
     };
     for (const Case& c : cases) {
         man.changes.clear();

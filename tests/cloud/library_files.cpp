@@ -36,13 +36,13 @@ namespace {
 using t3dtest::TempDir;
 namespace states = CloudLibraryStates;
 
-constexpr const char* kEmail = "Ada@Example.org";
+constexpr const char* kLibraryFilesEmail = "Ada@Example.org";
 constexpr const char* kFolderName = "ada@example.org";
-constexpr const char* kPassword = "right-password";
+constexpr const char* kLibraryFilesPassword = "right-password";
 
 class QuietCloudMan : public ICloudMan {};
 
-std::shared_ptr<CloudEntry> libraryFolder(CloudIndex& index)
+std::shared_ptr<CloudEntry> libraryFilesLibraryFolder(CloudIndex& index)
 {
     return index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
 }
@@ -58,9 +58,9 @@ uint32_t userFolders(CloudIndex& index)
     return count;
 }
 
-void addFolder(CloudIndex& index, uint32_t number)
+void libraryFilesAddFolder(CloudIndex& index, uint32_t number)
 {
-    auto folder = static_cast<CloudFolderEntry*>(libraryFolder(index).get())
+    auto folder = static_cast<CloudFolderEntry*>(libraryFilesLibraryFolder(index).get())
                       ->CreateFolderChildEntry(("Folder " + std::to_string(number)).c_str());
     index.Add(folder);
 }
@@ -104,8 +104,8 @@ void quietChild()
 std::shared_ptr<CloudLibrary> startLibrary(Cloud& cloud)
 {
     cloud.Load();
-    auto library = cloud.FindLibraryByEmail(kEmail);
-    return library ? library : cloud.AddLibrary(kEmail, 1);
+    auto library = cloud.FindLibraryByEmail(kLibraryFilesEmail);
+    return library ? library : cloud.AddLibrary(kLibraryFilesEmail, 1);
 }
 
 uint32_t firstReport(const CloudLibrary& library)
@@ -124,16 +124,16 @@ uint32_t firstReport(const CloudLibrary& library)
     writeRecord(report, firstReport(*library));
     if (library->IsOpenElsewhere()) {
         // A reader: it must not write, whatever it is asked.
-        addFolder(library->index, 999999);
+        libraryFilesAddFolder(library->index, 999999);
         writeRecord(report, library->Save(false) ? 1u : 0u);
         for (;;)
             ::pause();
     }
-    library->SetPassword(kPassword);
+    library->SetPassword(kLibraryFilesPassword);
     library->SetSignedInOnce();
     library->SetAutoLogin(true);
     for (uint32_t turn = 0;; ++turn) {
-        addFolder(library->index, userFolders(library->index));
+        libraryFilesAddFolder(library->index, userFolders(library->index));
         library->firstSyncDone = true;
         library->lastSyncTime = turn + 1;
         if (library->Save(turn % 3 == 0) && cloud.Save(false))
@@ -313,7 +313,7 @@ TEST(CloudLibraryKills, twoCopiesAtOnceWriteOneAtATime)
     auto library = startLibrary(cloud);
     writeRecord(report, firstReport(*library));
     if (library->password.empty())
-        library->SetPassword(kPassword);
+        library->SetPassword(kLibraryFilesPassword);
     const auto pumpUntilSynced = [&] {
         for (;;) {
             cloud.ProcessEvents();
@@ -329,7 +329,7 @@ TEST(CloudLibraryKills, twoCopiesAtOnceWriteOneAtATime)
     for (;;) {
         cloud.Save(false);
         writeRecord(report, userFolders(library->index));
-        addFolder(library->index, userFolders(library->index));
+        libraryFilesAddFolder(library->index, userFolders(library->index));
         library->Sync(true);
         pumpUntilSynced();
     }
@@ -339,7 +339,7 @@ TEST(CloudLibraryKills, aKilledSyncLoopAlwaysLeavesTheAccountSignedIn)
 {
     if (!cloudtest::toolsPresent())
         T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
+    cloudtest::Standin standin { { "--account", std::string(kLibraryFilesEmail) + ":" + kLibraryFilesPassword } };
     ASSERT_TRUE(standin.ready());
     const std::string url = standin.url();
     const std::string ca = standin.caFile();
@@ -395,10 +395,10 @@ protected:
     std::string folder() const { return home.path() + "/cloud/" + kFolderName; }
     std::shared_ptr<CloudLibrary> savedLibrary(Cloud& cloud)
     {
-        auto library = cloud.AddLibrary(kEmail, 1);
-        library->SetPassword(kPassword);
+        auto library = cloud.AddLibrary(kLibraryFilesEmail, 1);
+        library->SetPassword(kLibraryFilesPassword);
         library->SetSignedInOnce();
-        addFolder(library->index, 1);
+        libraryFilesAddFolder(library->index, 1);
         EXPECT_TRUE(library->Save(false));
         return library;
     }
@@ -414,7 +414,7 @@ TEST_F(CloudLibrarySet, anOlderLayoutLoadsAndIsReplacedByItsFirstSave)
 {
     CloudIndex index;
     index.AddSpecialFolders();
-    addFolder(index, 7);
+    libraryFilesAddFolder(index, 7);
     CloudIndex atSync;
     {
         Cloud keyed { filesystem::path(home.path()), man };  // the password key of this run
@@ -425,20 +425,20 @@ TEST_F(CloudLibrarySet, anOlderLayoutLoadsAndIsReplacedByItsFirstSave)
                        + CloudUtils::GetHexSha1(atSync.ToString()) + "\n1\n100\n50\n1765000000\n");
     }
     Cloud cloud { filesystem::path(home.path()), man };
-    auto library = cloud.AddLibrary(kEmail, 1);
+    auto library = cloud.AddLibrary(kLibraryFilesEmail, 1);
     // (A password line of that layout moves into the keyring: the account password tests show it.)
     ASSERT_TRUE(library->IsSignedInOnce());
     EXPECT_EQ(userFolders(library->index), 1u);
     EXPECT_EQ(library->SavedFilePath("state").str('/'), folder() + "/state");
 
-    addFolder(library->index, 8);
+    libraryFilesAddFolder(library->index, 8);
     ASSERT_TRUE(library->Save(true));
     for (const char* name : { "index", "index_at_sync", "state" }) {
         EXPECT_FALSE(exists(folder() + "/" + name)) << name;
         EXPECT_TRUE(exists(library->SavedFilePath(name).str('/'))) << name;
     }
     Cloud again { filesystem::path(home.path()), man };
-    auto reloaded = again.AddLibrary(kEmail, 1);
+    auto reloaded = again.AddLibrary(kLibraryFilesEmail, 1);
     EXPECT_TRUE(reloaded->IsSignedInOnce());
     EXPECT_EQ(savedPasswordLine(*reloaded), "") << "the old password line moved out of the library's files";
     EXPECT_EQ(userFolders(reloaded->index), 2u);
@@ -471,7 +471,7 @@ TEST_F(CloudLibrarySet, leftoversOfKilledSavesAreSweptAtTheStart)
 
     Cloud cloud { filesystem::path(home.path()), man };
     cloud.Load();
-    auto library = cloud.FindLibraryByEmail(kEmail);
+    auto library = cloud.FindLibraryByEmail(kLibraryFilesEmail);
     ASSERT_TRUE(library);
     EXPECT_TRUE(library->IsSignedInOnce());
     EXPECT_EQ(library->SavedFilePath("state").str('/'), current);
@@ -490,10 +490,10 @@ TEST(CloudLibraryPointer, aDamagedPointerFallsBackToTheNewestWholeSet)
         const std::string folder = home.path() + "/cloud/" + kFolderName;
         {
             Cloud cloud { filesystem::path(home.path()), man };
-            auto library = cloud.AddLibrary(kEmail, 1);
-            library->SetPassword(kPassword);
+            auto library = cloud.AddLibrary(kLibraryFilesEmail, 1);
+            library->SetPassword(kLibraryFilesPassword);
             library->SetSignedInOnce();
-            addFolder(library->index, 1);
+            libraryFilesAddFolder(library->index, 1);
             ASSERT_TRUE(library->Save(false));
         }
         home.write(std::string("cloud/") + kFolderName + "/gen-ffffffffffffffff/index", "1000000000006||.");
@@ -502,14 +502,14 @@ TEST(CloudLibraryPointer, aDamagedPointerFallsBackToTheNewestWholeSet)
         home.write(std::string("cloud/") + kFolderName + "/current", pointer);
 
         Cloud cloud { filesystem::path(home.path()), man };
-        auto library = cloud.AddLibrary(kEmail, 1);
+        auto library = cloud.AddLibrary(kLibraryFilesEmail, 1);
         EXPECT_TRUE(library->IsSignedInOnce()) << pointer;
         EXPECT_EQ(savedPasswordLine(*library), "") << pointer;
         EXPECT_EQ(userFolders(library->index), 1u) << pointer;
-        addFolder(library->index, 2);
+        libraryFilesAddFolder(library->index, 2);
         ASSERT_TRUE(library->Save(false)) << pointer;
         Cloud again { filesystem::path(home.path()), man };
-        EXPECT_EQ(userFolders(again.AddLibrary(kEmail, 1)->index), 2u) << pointer;
+        EXPECT_EQ(userFolders(again.AddLibrary(kLibraryFilesEmail, 1)->index), 2u) << pointer;
         EXPECT_NE(access((folder + "/gen-ffffffffffffffff").c_str(), F_OK), 0) << pointer << ": swept once sound";
     }
 }
@@ -521,7 +521,7 @@ TEST_F(CloudLibrarySet, aSetMadeReadOnlyIsNotReplaced)
     const std::string state = library->SavedFilePath("state").str('/');
     const std::string before = TempDir::read(state);
     ASSERT_EQ(::chmod(state.c_str(), 0444), 0);
-    addFolder(library->index, 2);
+    libraryFilesAddFolder(library->index, 2);
     EXPECT_FALSE(library->Save(true));
     EXPECT_EQ(library->SavedFilePath("state").str('/'), state) << "the pointer still names the same set";
     EXPECT_EQ(TempDir::read(state), before);
@@ -541,18 +541,18 @@ TEST_F(CloudLibrarySet, aSetBeingReadIsNotRemovedUnderItsReader)
     ASSERT_GE(reader, 0);
     ASSERT_EQ(::flock(reader, LOCK_SH), 0);
 
-    addFolder(library->index, 2);
+    libraryFilesAddFolder(library->index, 2);
     ASSERT_TRUE(library->Save(false));
     EXPECT_NE(library->SavedFilePath("state").str('/'), read) << "the save made a new current set";
     for (const char* name : { "index", "index_at_sync", "state" })
         EXPECT_TRUE(exists(readFolder + "/" + name)) << name << " of the set being read";
 
     ::close(reader);
-    addFolder(library->index, 3);
+    libraryFilesAddFolder(library->index, 3);
     ASSERT_TRUE(library->Save(true));
     EXPECT_FALSE(exists(readFolder)) << "removed by the first save after the read";
     Cloud again { filesystem::path(home.path()), man };
-    EXPECT_EQ(userFolders(again.AddLibrary(kEmail, 1)->index), 3u);
+    EXPECT_EQ(userFolders(again.AddLibrary(kLibraryFilesEmail, 1)->index), 3u);
 }
 
 // A second window on the same home reads the library, says so, and writes nothing; once the
@@ -591,10 +591,10 @@ TEST_F(CloudLibrarySet, aSecondWindowReadsButNeverWrites)
         EXPECT_EQ(userFolders(library->index), 1u);
         const std::string state = library->SavedFilePath("state").str('/');
         const std::string before = TempDir::read(state);
-        addFolder(library->index, 2);
+        libraryFilesAddFolder(library->index, 2);
         EXPECT_FALSE(library->Save(false));
         std::shared_ptr<CloudEntry> stored;
-        EXPECT_FALSE(library->SaveUserFile(libraryFolder(library->index), "part.y3d", "bytes", 5, {}, nullptr, 0, {},
+        EXPECT_FALSE(library->SaveUserFile(libraryFilesLibraryFolder(library->index), "part.y3d", "bytes", 5, {}, nullptr, 0, {},
                                            stored, true));
         EXPECT_FALSE(library->Login()) << "it does not sign in while the other window holds it";
         EXPECT_EQ(library->stateMachine.queuedState.load(), nullptr);
@@ -607,7 +607,7 @@ TEST_F(CloudLibrarySet, aSecondWindowReadsButNeverWrites)
         int status = 0;
         ::waitpid(first.pid, &status, 0);
         ::close(first.report);
-        library->SetPassword(kPassword);
+        library->SetPassword(kLibraryFilesPassword);
         EXPECT_TRUE(library->Login());
         EXPECT_FALSE(library->IsOpenElsewhere());
         EXPECT_EQ(userFolders(library->index), 1u) << "reloaded from the saved set";

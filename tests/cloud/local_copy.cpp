@@ -30,7 +30,7 @@ void touch(const std::string& path)
     std::ofstream(path) << "bytes";
 }
 
-bool exists(const std::string& path)
+bool localCopyExists(const std::string& path)
 {
     return fs::exists(fs::symlink_status(path));
 }
@@ -56,7 +56,7 @@ protected:
     }
     bool cached(const Entry& e) const
     {
-        return exists(cloud.GetFilePath(e.get()).str('/')) || exists(cloud.GetThumbPath(e.get()).str('/'));
+        return localCopyExists(cloud.GetFilePath(e.get()).str('/')) || localCopyExists(cloud.GetThumbPath(e.get()).str('/'));
     }
     std::string folder() const { return library->GetFolder().str('/'); }
     std::string kit() const { return (cloud.GetKitsFolder() / "kit-1" / "part.stl").str('/'); }
@@ -80,11 +80,11 @@ TEST_F(CloudLocalCopy, theOnlyAccountsCopyGoesWholeAndTheLibraryStartsOver)
 
     EXPECT_TRUE(library->RemoveLocalCopy());
     EXPECT_FALSE(cached(lid));
-    EXPECT_FALSE(exists(kit()));
-    EXPECT_FALSE(exists(fontPack()));
-    EXPECT_FALSE(exists(folder() + "/thumbs/left-over.png"));
-    EXPECT_FALSE(exists(library->SavedFilePath("index").str('/')));
-    EXPECT_FALSE(exists(library->SavedFilePath("state").str('/')));
+    EXPECT_FALSE(localCopyExists(kit()));
+    EXPECT_FALSE(localCopyExists(fontPack()));
+    EXPECT_FALSE(localCopyExists(folder() + "/thumbs/left-over.png"));
+    EXPECT_FALSE(localCopyExists(library->SavedFilePath("index").str('/')));
+    EXPECT_FALSE(localCopyExists(library->SavedFilePath("state").str('/')));
     // Empty places for a later sign-in, and the library as one never synchronised here.
     EXPECT_TRUE(fs::is_directory(folder() + "/thumbs"));
     EXPECT_TRUE(fs::is_directory(folder() + "/cache"));
@@ -108,13 +108,13 @@ TEST_F(CloudLocalCopy, whatAnotherAccountHereListsStays)
 
     EXPECT_TRUE(library->RemoveLocalCopy());
     EXPECT_FALSE(cached(lid));
-    EXPECT_TRUE(exists(cloud.GetFilePath(box.get()).str('/')));
-    EXPECT_TRUE(exists(cloud.GetThumbPath(box.get()).str('/')));
-    EXPECT_TRUE(exists(kit()));
-    EXPECT_TRUE(exists(fontPack()));
+    EXPECT_TRUE(localCopyExists(cloud.GetFilePath(box.get()).str('/')));
+    EXPECT_TRUE(localCopyExists(cloud.GetThumbPath(box.get()).str('/')));
+    EXPECT_TRUE(localCopyExists(kit()));
+    EXPECT_TRUE(localCopyExists(fontPack()));
 }
 
-// A design saved here and not uploaded yet exists nowhere else: nothing is removed.
+// A design saved here and not uploaded yet localCopyExists nowhere else: nothing is removed.
 TEST_F(CloudLocalCopy, aDesignNotUploadedYetKeepsEverything)
 {
     const Entry lid = addCached(*library, 1, "Lid.stl");
@@ -126,8 +126,8 @@ TEST_F(CloudLocalCopy, aDesignNotUploadedYetKeepsEverything)
 
     EXPECT_FALSE(library->RemoveLocalCopy());
     EXPECT_TRUE(cached(lid));
-    EXPECT_TRUE(exists(fontPack()));
-    EXPECT_TRUE(exists(library->SavedFilePath("index").str('/')));
+    EXPECT_TRUE(localCopyExists(fontPack()));
+    EXPECT_TRUE(localCopyExists(library->SavedFilePath("index").str('/')));
     EXPECT_TRUE(library->index.FindEntryById(waiting));
 }
 

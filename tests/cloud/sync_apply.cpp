@@ -20,9 +20,9 @@ namespace {
 
 using t3dtest::TempDir;
 
-constexpr const char* kEmail = "ada@example.org";
+constexpr const char* kSyncApplyEmail = "ada@example.org";
 
-class QuietCloudMan : public ICloudMan {};
+class SyncApplyQuietCloudMan : public ICloudMan {};
 
 // The start of every case: folders with files and a folder inside one, a file of this device not
 // uploaded yet. Fixed ids, so that two libraries hold the very same lines.
@@ -92,7 +92,7 @@ struct Case {
 // A library over the start, signed in once, with the case's diffs as a sync reply leaves them.
 std::shared_ptr<CloudLibrary> prepared(Cloud& root, const Start& start, const Case& c)
 {
-    auto library = root.AddLibrary(kEmail, 0);
+    auto library = root.AddLibrary(kSyncApplyEmail, 0);
     EXPECT_TRUE(library);
     std::istringstream indexText(CloudIndex(start.index).ToString(false));
     std::istringstream atSyncText(CloudIndex(start.atSync).ToString(false));
@@ -143,8 +143,8 @@ int applyInParts(CloudLibrary& library, bool first, const std::function<void(int
 
 // The saved set as a fresh start reads it.
 struct Reloaded {
-    explicit Reloaded(const std::string& home) : root(filesystem::path(home), man), library(root.AddLibrary(kEmail, 0)) {}
-    QuietCloudMan man;
+    explicit Reloaded(const std::string& home) : root(filesystem::path(home), man), library(root.AddLibrary(kSyncApplyEmail, 0)) {}
+    SyncApplyQuietCloudMan man;
     Cloud root;
     std::shared_ptr<CloudLibrary> library;
 };
@@ -175,7 +175,7 @@ TEST(CloudSyncApply, partsEndAsOneStepDoes)
     for (const Case& c : cases) {
         TempDir oneStepHome;
         TempDir partsHome;
-        QuietCloudMan man;
+        SyncApplyQuietCloudMan man;
         Cloud oneStepRoot(filesystem::path(oneStepHome.path()), man);
         Cloud partsRoot(filesystem::path(partsHome.path()), man);
         auto oneStep = prepared(oneStepRoot, s, c);
@@ -217,7 +217,7 @@ TEST(CloudSyncApply, aChangeBetweenThePartsLeavesAWholeSet)
     // turns after them only wait for the disk).
     for (int at = 1; at <= 90; at += 3) {
         TempDir home;
-        QuietCloudMan man;
+        SyncApplyQuietCloudMan man;
         Cloud root(filesystem::path(home.path()), man);
         auto library = prepared(root, s, c);
         bool moved = false;
@@ -246,7 +246,7 @@ TEST(CloudSyncApply, aSaveDuringThePartsFinishesThem)
     const Case c { "additions", false, { s.fresh(s.gears, "444444444444444444444444444444", "Bolts") }, { s.line(s.d) }, {}, nullptr };
     TempDir oneStepHome;
     TempDir home;
-    QuietCloudMan man;
+    SyncApplyQuietCloudMan man;
     Cloud oneStepRoot(filesystem::path(oneStepHome.path()), man);
     Cloud root(filesystem::path(home.path()), man);
     auto oneStep = prepared(oneStepRoot, s, c);

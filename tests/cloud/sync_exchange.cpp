@@ -19,8 +19,8 @@ namespace {
 
 using cloudtest::Standin;
 
-constexpr const char* kEmail = "ada@example.org";
-constexpr const char* kPassword = "right-password";
+constexpr const char* kSyncExchangeEmail = "ada@example.org";
+constexpr const char* kSyncExchangePassword = "right-password";
 
 // One device of the account: its own index and device hash.
 struct Device {
@@ -44,8 +44,8 @@ protected:
         Cloud cloud(filesystem::path(shared.path()), man);
         standin.serve(cloud);
         CloudRequest request(method);
-        request.AddParam("email", std::string(kEmail));
-        request.AddParam("password", std::string(kPassword));
+        request.AddParam("email", std::string(kSyncExchangeEmail));
+        request.AddParam("password", std::string(kSyncExchangePassword));
         request.AddParam("device_hash", device.hash);
         request.AddParam("device_name", std::string("test"));
         CloudIndex copy(device.index);
@@ -70,7 +70,7 @@ TEST_F(CloudSyncExchange, oneDevicesChangesReachTheOther)
     Device first;
     Device second;
     {
-        Standin standin({ "--account", std::string(kEmail).append(":").append(kPassword) }, cloudtest::certificates(), state.path());
+        Standin standin({ "--account", std::string(kSyncExchangeEmail).append(":").append(kSyncExchangePassword) }, cloudtest::certificates(), state.path());
         ASSERT_TRUE(standin.ready());
 
         // The first device adds a folder with a file and sends the change.

@@ -102,7 +102,7 @@ struct Reported {
     int64_t downloadTotal, downloadNow, uploadTotal, uploadNow;
 };
 
-class RecordingCloudMan : public ICloudMan {
+class TaskQueueRecordingCloudMan : public ICloudMan {
 public:
     void OnTaskCompleted(CloudTaskResult* result) override
     {
@@ -168,7 +168,7 @@ protected:
     }
 
     t3dtest::TempDir shared;
-    RecordingCloudMan cloudMan;
+    TaskQueueRecordingCloudMan cloudMan;
     Journal journal;
     std::unique_ptr<Cloud> cloud;
     std::shared_ptr<CloudLibrary> library;

@@ -32,13 +32,13 @@
 namespace {
 
 using cloudtest::Standin;
-using Clock = std::chrono::steady_clock;
+using TasksClock = std::chrono::steady_clock;
 using cloudtest::ImageThumbnail;
 using cloudtest::exists;
 using cloudtest::pngBytes;
 using cloudtest::writeFile;
 
-struct Delivered {
+struct TasksDelivered {
     int error;
     CloudJobType jobType;
     std::string entryId;
@@ -55,7 +55,7 @@ public:
     }
     void OnTaskCompleted(CloudTaskResult* result) override
     {
-        Delivered seen { result->error, result->jobType, result->entry ? result->entry->GetId() : "", 0, 0 };
+        TasksDelivered seen { result->error, result->jobType, result->entry ? result->entry->GetId() : "", 0, 0 };
         if (auto* image = dynamic_cast<CloudDownloadThumbnailTaskResult*>(result)) {
             std::unique_ptr<Thumbnail> taken(image->ReleaseThumbnail());
             if (auto* decoded = dynamic_cast<ImageThumbnail*>(taken.get()))
@@ -66,7 +66,7 @@ public:
         delivered.push_back(seen);
     }
 
-    std::vector<Delivered> delivered;
+    std::vector<TasksDelivered> delivered;
 };
 
 // A task that only makes the standard call of a method and returns its code.
@@ -111,9 +111,9 @@ protected:
 
     bool pumpUntil(const std::function<bool()>& done)
     {
-        const auto limit = Clock::now() + std::chrono::seconds(120);
+        const auto limit = TasksClock::now() + std::chrono::seconds(120);
         while (!done()) {
-            if (Clock::now() > limit)
+            if (TasksClock::now() > limit)
                 return false;
             cloud->ProcessEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -122,12 +122,12 @@ protected:
     }
 
     // Runs a task to its single result.
-    Delivered run(CloudTask* task)
+    TasksDelivered run(CloudTask* task)
     {
         const size_t before = cloudMan.delivered.size();
         cloud->AddTask(task);
         EXPECT_TRUE(pumpUntil([&] { return cloudMan.delivered.size() > before; }));
-        return cloudMan.delivered.empty() ? Delivered { 1, CloudJobFonts, "", 0, 0 } : cloudMan.delivered.back();
+        return cloudMan.delivered.empty() ? TasksDelivered { 1, CloudJobFonts, "", 0, 0 } : cloudMan.delivered.back();
     }
 
     std::shared_ptr<CloudEntry> storeDesign(const char* id, const char* name = "design.y3d")
@@ -205,7 +205,7 @@ TEST_F(CloudTasks, aListMissingItsSecondDesignQueuesTheFirstAndStopsThere)
     cloud->AddTask(list);
     ASSERT_TRUE(pumpUntil([&] { return cloudMan.delivered.size() == 2; }));
     // The list reports the missing design; the first design's image arrives on its own.
-    std::vector<Delivered> byType = cloudMan.delivered;
+    std::vector<TasksDelivered> byType = cloudMan.delivered;
     std::sort(byType.begin(), byType.end(), [](auto& a, auto& b) { return a.jobType < b.jobType; });
     EXPECT_EQ(byType[0].jobType, CloudJobThumbnail);
     EXPECT_EQ(byType[0].error, 0);
@@ -227,7 +227,7 @@ TEST_F(CloudTasks, anImageAddressAnsweringWithAnErrorPageIsNotDecodableAndNotCac
 {
     writeFile(state("images/104.url"), standin->url() + "/images/gone.png");
     auto entry = storeDesign("104");
-    const Delivered got = run(new DownloadDesignInfoCloudTask(*library, entry, true));
+    const TasksDelivered got = run(new DownloadDesignInfoCloudTask(*library, entry, true));
     EXPECT_EQ(got.error, CloudTask::kNotDecodable);
     EXPECT_EQ(requestsNamed("image_get"), 1u);
     EXPECT_FALSE(exists(cloud->GetThumbPath(entry.get()).str('/')));
@@ -261,7 +261,7 @@ TEST_F(CloudTasks, aDamagedCacheFileIsReplacedByAFreshDownload)
     const std::string cached = cloud->GetThumbPath(entry.get()).str('/');
     writeFile(cached, "not an image at all");
     entry->SetFlag(ThumbnailRequested, true);
-    const Delivered got = run(new LoadThumbnailFromDiskCloudTask(*library, entry));
+    const TasksDelivered got = run(new LoadThumbnailFromDiskCloudTask(*library, entry));
     EXPECT_EQ(got.error, 0);
     EXPECT_EQ(got.thumbnailWidth, 5);
     EXPECT_EQ(t3dtest::TempDir::read(cached), png);
@@ -280,7 +280,7 @@ TEST_F(CloudTasks, aStoreDesignIsLookedUpThenFetchedThroughTheForm)
     writeFile(state("store/201.type"), "y3d");
     auto entry = storeDesign("201");
     entry->SetFlag(DownloadRequested, true);
-    const Delivered got = run(new DownloadDesignInfoCloudTask(*library, entry));
+    const TasksDelivered got = run(new DownloadDesignInfoCloudTask(*library, entry));
     EXPECT_EQ(got.error, 0);
     EXPECT_EQ(got.jobType, CloudJobDownload);
     EXPECT_EQ(got.size, design.size());
@@ -347,7 +347,7 @@ TEST_F(CloudTasks, aUserFileIsDownloadedOnlyWhenItMatchesItsHash)
 
     EXPECT_EQ(run(new DownloadDesignInfoCloudTask(*library, good)).error, 0);
     EXPECT_EQ(t3dtest::TempDir::read(cloud->GetFilePath(good.get()).str('/')), content);
-    const Delivered thumbnail = run(new DownloadDesignInfoCloudTask(*library, good, true));
+    const TasksDelivered thumbnail = run(new DownloadDesignInfoCloudTask(*library, good, true));
     EXPECT_EQ(thumbnail.error, 0);
     EXPECT_EQ(thumbnail.thumbnailWidth, 7);
     EXPECT_EQ(t3dtest::TempDir::read(cloud->GetThumbPath(good.get()).str('/')), png);

@@ -23,7 +23,7 @@
 namespace {
 
 using cloudtest::Standin;
-using Clock = std::chrono::steady_clock;
+using UploadsClock = std::chrono::steady_clock;
 
 class UploadCloudMan : public ICloudMan {
 public:
@@ -69,9 +69,9 @@ protected:
 
     bool pumpUntil(const std::function<bool()>& done)
     {
-        const auto limit = Clock::now() + std::chrono::seconds(120);
+        const auto limit = UploadsClock::now() + std::chrono::seconds(120);
         while (!done()) {
-            if (Clock::now() > limit)
+            if (UploadsClock::now() > limit)
                 return false;
             cloud->ProcessEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -238,7 +238,7 @@ TEST_F(CloudUploads, aFailedChunkCallIsRetriedFromTheLocalCopySendingOnlyWhatIsM
     // The thumbnail went; the data waits for the retry a minute later.
     EXPECT_EQ(entry->GetVariable("_loc"), "1");
     EXPECT_TRUE(library->uploadRetryArmed);
-    EXPECT_GT(library->timerDue, Clock::now() + std::chrono::seconds(50));
+    EXPECT_GT(library->timerDue, UploadsClock::now() + std::chrono::seconds(50));
     EXPECT_EQ(library->pendingUploads, 1);
 
     standin->setFault("", "upload_cloud_user_created_file_chunks");

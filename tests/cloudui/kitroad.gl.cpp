@@ -32,7 +32,7 @@ namespace states = CloudLibraryStates;
 
 using clouduitest::kEmail;
 using clouduitest::kPassword;
-constexpr const char* kSuite = "cloudui_kitroad";
+constexpr const char* kKitroadSuite = "cloudui_kitroad";
 
 std::string captionOf(const sui::Widget* item)
 {
@@ -152,7 +152,7 @@ TEST_F(KitRoad, aKitIsDownloadedWhenOpenedAndItsScenesAreChosenWithKeys)
     EXPECT_EQ(captionOf(viewer.getSelectedItem()), "dog");
     key(SDLK_LEFT);
     EXPECT_EQ(captionOf(viewer.getSelectedItem()), "cat");
-    EXPECT_TRUE(window->save(kSuite, "kit_in_library.png"));
+    EXPECT_TRUE(window->save(kKitroadSuite, "kit_in_library.png"));
     key(SDLK_RETURN);
     EXPECT_EQ(actions, 1);
     EXPECT_EQ(page.getSelectedSnapObjectPath().str(), unpacked + "/Animals/cat.y3d");
@@ -287,7 +287,7 @@ TEST(cloudui_kitroad, returnHandsTheKeysToAKitAndItsBackspaceLeavesIt)
     EXPECT_EQ(sui::engine().getKeyboardFocus().get(), &viewer);
     shown.key(SDLK_RIGHT);
     EXPECT_EQ(captionOf(viewer.getSelectedItem()), "Roof");
-    EXPECT_TRUE(window.save(kSuite, "kit_opened_with_return.png"));
+    EXPECT_TRUE(window.save(kKitroadSuite, "kit_opened_with_return.png"));
 
     // Backspace gives the keys back to the listing, which leaves the kit for its folder.
     shown.key(SDLK_BACKSPACE);
@@ -297,7 +297,7 @@ TEST(cloudui_kitroad, returnHandsTheKeysToAKitAndItsBackspaceLeavesIt)
     EXPECT_EQ(viewer.visibility, sui::Collapsed);
     EXPECT_EQ(page.scrollPanel->visibility, sui::Visible);
     EXPECT_EQ(sui::engine().getKeyboardFocus().get(), static_cast<sui::Widget*>(page.dataView));
-    EXPECT_TRUE(window.save(kSuite, "kit_left_with_backspace.png"));
+    EXPECT_TRUE(window.save(kKitroadSuite, "kit_left_with_backspace.png"));
 
     // A kit that is not on this computer (and cannot be fetched offline) is left the same way.
     auto folder = std::dynamic_pointer_cast<CloudFolderEntry>(shown.holder);
@@ -359,7 +359,7 @@ TEST(cloudui_kitroad, aKitItemDraggedOutOfThePageBringsItsSceneIntoTheDesign)
     window.frames(2);
     EXPECT_GT(scene->models.models.size(), before);
     EXPECT_TRUE(scene->draggingModels);
-    EXPECT_TRUE(window.save(kSuite, "kit_item_dragged_into_the_design.png"));
+    EXPECT_TRUE(window.save(kKitroadSuite, "kit_item_dragged_into_the_design.png"));
     sui::testkit::pushButton(window.engine, *window.screen, false, outside, y);
     window.frames(3);
     EXPECT_FALSE(scene->draggingModels);
@@ -394,7 +394,7 @@ TEST(cloudui_kitroad, aKitSceneOpensInATabOfItsNameAndAnUnreadableEnvironmentKee
     ASSERT_TRUE(scene);
     EXPECT_FALSE(scene->models.models.empty());
     EXPECT_EQ(scene->storagePath.filename(), "Roof.y3d");
-    EXPECT_TRUE(window.save(kSuite, "kit_scene_in_its_own_tab.png"));
+    EXPECT_TRUE(window.save(kKitroadSuite, "kit_scene_in_its_own_tab.png"));
 
     // The kit's environments are text, not scenes: the first one is named and the plate stays.
     gfx::ScopedAlertScript alerts;
@@ -475,7 +475,7 @@ TEST(cloudui_kitroad, progressReachesTheViewerForItsKitAndAFailedDownloadSaysSo)
     EXPECT_TRUE(viewer.getItems().empty());
     // The library was never reached: the status bar says offline, and nothing else.
     EXPECT_EQ(clouduitest::drawnStatusPages(page), (std::vector<std::string> { "disconnected" }));
-    EXPECT_TRUE(window.save(kSuite, "kit_download_failed.png"));
+    EXPECT_TRUE(window.save(kKitroadSuite, "kit_download_failed.png"));
     page.hideKitViewer();
 }
 

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr const char* kSuite = "cloudui_kitviewer";
+constexpr const char* kKitviewerSuite = "cloudui_kitviewer";
 
-std::string captionOf(const sui::Widget* item)
+std::string kitviewerCaptionOf(const sui::Widget* item)
 {
     const auto* container = dynamic_cast<const sui::Container*>(item);
     const auto* caption = container ? dynamic_cast<sui::TextLabel*>(container->findWidgetByName("caption").get()) : nullptr;
@@ -66,11 +66,11 @@ struct ShownKit {
     sui::Widget* item(const std::string& caption) const
     {
         for (const auto& w : viewer->getItems())
-            if (captionOf(w.get()) == caption)
+            if (kitviewerCaptionOf(w.get()) == caption)
                 return w.get();
         return nullptr;
     }
-    std::string selected() const { return captionOf(viewer->getSelectedItem()); }
+    std::string selected() const { return kitviewerCaptionOf(viewer->getSelectedItem()); }
     void key(SDL_Keycode code)
     {
         sui::testkit::pushKey(*window, code);
@@ -101,7 +101,7 @@ TEST(cloudui_kitviewer, showsTheFoldersItemsAndEnvironmentsOfAKitInBothThemes)
         // the viewer has the keyboard.
         std::vector<std::string> listed;
         for (const auto& w : shown.viewer->getItems())
-            listed.push_back(captionOf(w.get()));
+            listed.push_back(kitviewerCaptionOf(w.get()));
         std::vector<std::string> expected;
         for (const auto& f : clouduitest::kitFolders())
             for (const char* scene : f.scenes)
@@ -135,7 +135,7 @@ TEST(cloudui_kitviewer, showsTheFoldersItemsAndEnvironmentsOfAKitInBothThemes)
         shown.key(SDLK_DOWN);
         EXPECT_EQ(shown.selected(), "dog");
         shown.ui.frames(4);
-        EXPECT_TRUE(shown.ui.save(*shown.window, kSuite, "kit_viewer"));
+        EXPECT_TRUE(shown.ui.save(*shown.window, kKitviewerSuite, "kit_viewer"));
     }
 }
 
@@ -298,7 +298,7 @@ TEST(cloudui_kitviewer, aKitThatCannotBeUnpackedSaysSoAndWritesNothingOutsideIts
         EXPECT_FALSE(std::filesystem::exists(kits + "/7100000000000000000000000000000"));
         EXPECT_TRUE(std::filesystem::is_empty(kits));
         shown.ui.frames(4);
-        EXPECT_TRUE(shown.ui.save(*shown.window, kSuite, std::string("kit_refused_") + c.fixture));
+        EXPECT_TRUE(shown.ui.save(*shown.window, kKitviewerSuite, std::string("kit_refused_") + c.fixture));
         kit->close();
         // The damaged archive is gone too: opened again, the kit is missing and is downloaded
         // afresh rather than failing on the same bytes.
@@ -328,6 +328,6 @@ TEST(cloudui_kitviewer, theNoEnvironmentTileExplainsItselfInBothThemes)
         const auto& tip = sui::engine().toolTipLabel;
         ASSERT_TRUE(tip && tip->isDrawn()) << theme;
         EXPECT_EQ(tip->getText(), sui::Engine::translated("ttt_kitNoEnvironment"));
-        EXPECT_TRUE(shown.ui.save(*shown.window, kSuite, "no_environment_tip"));
+        EXPECT_TRUE(shown.ui.save(*shown.window, kKitviewerSuite, "no_environment_tip"));
     }
 }

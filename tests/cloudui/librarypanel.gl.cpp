@@ -37,7 +37,7 @@ using Entry = std::shared_ptr<CloudEntry>;
 
 using clouduitest::kEmail;
 using clouduitest::kPassword;
-constexpr const char* kSuite = "cloudui_librarypanel";
+constexpr const char* kLibrarypanelSuite = "cloudui_librarypanel";
 
 std::string english(const char* key)
 {
@@ -88,10 +88,10 @@ std::vector<std::string> crumbTexts(const sui::Breadcrumbs& crumbs)
 // Screenshots of the main window in the light theme, then in the dark one.
 void saveBothThemes(CloudUiWindow& window, const std::string& name)
 {
-    EXPECT_TRUE(window.save(kSuite, name + "-light.png"));
+    EXPECT_TRUE(window.save(kLibrarypanelSuite, name + "-light.png"));
     window.settings->theme = "dark";
     window.screen->changeTheme();
-    EXPECT_TRUE(window.save(kSuite, name + "-dark.png"));
+    EXPECT_TRUE(window.save(kLibrarypanelSuite, name + "-dark.png"));
     window.settings->theme = "light";
     window.screen->changeTheme();
     window.frames(2);
@@ -114,7 +114,7 @@ void saveMenuBothThemes(CloudUiWindow& window, const std::string& name, const su
 {
     window.click(opener);
     EXPECT_TRUE(openMenu()) << name;
-    EXPECT_TRUE(window.save(kSuite, name + "-light.png"));
+    EXPECT_TRUE(window.save(kLibrarypanelSuite, name + "-light.png"));
     closeMenu(window);
     window.settings->theme = "dark";
     window.screen->changeTheme();
@@ -122,7 +122,7 @@ void saveMenuBothThemes(CloudUiWindow& window, const std::string& name, const su
     window.click(opener);
     window.frames(20);
     EXPECT_TRUE(openMenu()) << name;
-    EXPECT_TRUE(window.save(kSuite, name + "-dark.png"));
+    EXPECT_TRUE(window.save(kLibrarypanelSuite, name + "-dark.png"));
     closeMenu(window);
     window.settings->theme = "light";
     window.screen->changeTheme();
@@ -234,7 +234,7 @@ TEST(cloudui_librarypanel, aShownLibraryGetsOneStatusPageFromTheStart)
     }
     page.setLibrary(cached);
     page.resetFolder(false);
-    EXPECT_TRUE(window.save(kSuite, "status_offline_from_the_start.png"));
+    EXPECT_TRUE(window.save(kLibrarypanelSuite, "status_offline_from_the_start.png"));
 }
 
 // The words of the busy page follow the designs still to be sent, and only a library that is
@@ -524,7 +524,7 @@ TEST_F(LibraryPage, aGreyedFileSaysWhyInItsToolTip)
         const auto& tip = sui::engine().toolTipLabel;
         ASSERT_TRUE(tip && tip->isDrawn()) << theme;
         EXPECT_EQ(tip->getText(), english("ttt_unusableFontFile"));
-        EXPECT_TRUE(window.save(kSuite, std::string("unusable_font_pack_tip-") + theme + ".png"));
+        EXPECT_TRUE(window.save(kLibrarypanelSuite, std::string("unusable_font_pack_tip-") + theme + ".png"));
         sui::testkit::pushMotion(*window.screen, 4, 4);
         window.frames(4);
         sui::engine().hideToolTip();
@@ -816,7 +816,7 @@ TEST_F(LibraryRoad, signingOutFromTheAccountMenuAsksFirstKeepsTheCopyAndForgetsT
         ASSERT_TRUE(p.removeCopyBox);
         EXPECT_EQ(p.removeCopyBox->getState(), 0) << "keeping the copy is the default";
         EXPECT_NE(dialogText("message").find(kEmail), std::string::npos) << dialogText("message");
-        EXPECT_TRUE(sui::testkit::screenshot(*p.signOutDialog, sui::testkit::outputDir(kSuite) + "/sign_out_question-"
+        EXPECT_TRUE(sui::testkit::screenshot(*p.signOutDialog, sui::testkit::outputDir(kLibrarypanelSuite) + "/sign_out_question-"
                                                                     + theme + ".png"));
         if (std::string(theme) == "dark") {
             pressInDialog("cancelButton");
@@ -929,7 +929,7 @@ TEST_F(LibraryRoad, signingOutWithTheBoxTickedRemovesThisComputersCopy)
         ASSERT_TRUE(p.removeCopyBox);
         clickInDialog(*p.removeCopyBox);
         EXPECT_EQ(p.removeCopyBox->getState(), 1);
-        EXPECT_TRUE(sui::testkit::screenshot(*p.signOutDialog, sui::testkit::outputDir(kSuite) + "/sign_out_remove_copy-"
+        EXPECT_TRUE(sui::testkit::screenshot(*p.signOutDialog, sui::testkit::outputDir(kLibrarypanelSuite) + "/sign_out_remove_copy-"
                                                                     + theme + ".png"));
         if (std::string(theme) == "dark")
             pressInDialog("cancelButton");

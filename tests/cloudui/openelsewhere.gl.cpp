@@ -15,8 +15,8 @@ namespace {
 
 using clouduitest::CloudUiWindow;
 
-constexpr const char* kEmail = "maker@example.org";
-constexpr const char* kPassword = "cut-and-print-42";
+constexpr const char* kOpenElsewhereEmail = "maker@example.org";
+constexpr const char* kOpenElsewherePassword = "cut-and-print-42";
 
 class SilentCloudMan : public ICloudMan {};
 
@@ -35,11 +35,11 @@ public:
             ::close(release[1]);
             SilentCloudMan man;
             Cloud cloud { filesystem::path(shared), man };
-            auto library = cloud.AddLibrary(kEmail, 1);
+            auto library = cloud.AddLibrary(kOpenElsewhereEmail, 1);
             auto* designs = static_cast<CloudFolderEntry*>(
                 library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)).get());
             library->index.Add(designs->CreateFolderChildEntry("Boxes"));
-            library->SetPassword(kPassword);
+            library->SetPassword(kOpenElsewherePassword);
             library->SetSignedInOnce();
             const char saved = library->Save(false) && cloud.Save(false) ? 'y' : 'n';
             if (::write(ready[1], &saved, 1) != 1)
@@ -84,7 +84,7 @@ TEST(cloudui_openelsewhere, aLibraryHeldByAnotherWindowIsShownAsSavedAndSaysSo)
             cloud.Load();
         }, theme);
         ASSERT_TRUE(first.held) << theme;
-        auto library = window.cloud->FindLibraryByEmail(kEmail);
+        auto library = window.cloud->FindLibraryByEmail(kOpenElsewhereEmail);
         ASSERT_TRUE(library) << theme;
         ASSERT_TRUE(library->IsOpenElsewhere()) << theme;
         EXPECT_TRUE(library->IsSignedInOnce()) << theme << ": read as the first window saved it";

@@ -26,9 +26,9 @@ namespace states = CloudLibraryStates;
 
 using clouduitest::kEmail;
 using clouduitest::kPassword;
-constexpr const char* kSuite = "cloudui_signin";
+constexpr const char* kSigninSuite = "cloudui_signin";
 
-std::string english(const char* key)
+std::string signinEnglish(const char* key)
 {
     return sui::Engine::language()->key(key);
 }
@@ -103,7 +103,7 @@ TEST_F(SignInForm, placeholdersKeepTheirContrastInBothThemes)
             ASSERT_FALSE(field->hintText.empty());
             EXPECT_GE(contrast(field->hintColor, field->backgroundColor), 4.5);
         }
-        EXPECT_TRUE(window.save(kSuite, std::string("signin_placeholders_") + theme + ".png"));
+        EXPECT_TRUE(window.save(kSigninSuite, std::string("signin_placeholders_") + theme + ".png"));
     }
 }
 
@@ -124,13 +124,13 @@ TEST_F(SignInForm, refusesWhatCannotBeSentAndSaysWhy)
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(press(c.email, c.password)) << c.email;
-        EXPECT_EQ(window.login().errorText(), english(c.error)) << c.email;
+        EXPECT_EQ(window.login().errorText(), signinEnglish(c.error)) << c.email;
         EXPECT_TRUE(window.login().errorShown()) << c.email;
         EXPECT_EQ(window.login().markedField(), window.formChild<sui::TextField>(c.marked)) << c.email;
         // The sign-in page stays: nothing was sent.
         EXPECT_TRUE(window.explorer().loginPageShown()) << c.email;
     }
-    EXPECT_TRUE(window.save(kSuite, "signin_form_error.png"));
+    EXPECT_TRUE(window.save(kSigninSuite, "signin_form_error.png"));
 }
 
 TEST_F(SignInForm, trimsTheAddressAndIgnoresTheHiddenRepeat)
@@ -141,7 +141,7 @@ TEST_F(SignInForm, trimsTheAddressAndIgnoresTheHiddenRepeat)
     EXPECT_EQ(window.formChild<sui::TextField>("email")->getText(), kEmail);
     // The refused connection brings the sign-in page back with its message.
     ASSERT_TRUE(window.turnUntil([&] { return window.login().errorShown(); }));
-    EXPECT_EQ(window.login().errorText(), english("msgConnectionError"));
+    EXPECT_EQ(window.login().errorText(), signinEnglish("msgConnectionError"));
     EXPECT_TRUE(window.explorer().loginPageShown());
 }
 
@@ -167,7 +167,7 @@ TEST_F(SignInForm, aMessageWithALinkLastsUntilTheNextPageChange)
     // The address is kept, not the caller's text.
     EXPECT_EQ(login.devicesLinkAddress(), address);
     EXPECT_TRUE(login.devicesLink->isDrawn());
-    EXPECT_EQ(login.devicesLink->getText(), english("cloud.devicesLink"));
+    EXPECT_EQ(login.devicesLink->getText(), signinEnglish("cloud.devicesLink"));
     login.onPageChange();
     EXPECT_FALSE(login.errorShown());
     EXPECT_FALSE(login.devicesLink->isDrawn());
@@ -205,11 +205,11 @@ TEST_F(SignInForm, theSignUpLayoutAsksForTheRepeatAndALongerPassword)
     window.formChild<sui::TextField>("confirmPassword")->setText("12345");
     window.frames(2);
     EXPECT_FALSE(login.validation(nullptr));
-    EXPECT_EQ(login.errorText(), english("msgPasswordTooShortError"));
+    EXPECT_EQ(login.errorText(), signinEnglish("msgPasswordTooShortError"));
     window.formChild<sui::TextField>("password")->setText("123456");
     EXPECT_TRUE(login.validation(window.formChild<sui::TextField>("password")));
     EXPECT_FALSE(login.validation(nullptr));
-    EXPECT_EQ(login.errorText(), english("msgPasswordDoesNotMatchError"));
+    EXPECT_EQ(login.errorText(), signinEnglish("msgPasswordDoesNotMatchError"));
     EXPECT_EQ(login.markedField(), window.formChild<sui::TextField>("confirmPassword"));
     window.formChild<sui::TextField>("confirmPassword")->setText("123456");
     EXPECT_TRUE(login.validation(nullptr));
@@ -227,7 +227,7 @@ TEST_F(SignInForm, theChevronClosesAndOpensThePanelAndTheChoiceIsKept)
     EXPECT_FALSE(window.settings->libraryPanelExpanded);
     EXPECT_TRUE(window.widget<sui::Widget>("expandLibraryExplorerOpenIcon")->isDrawn());
     EXPECT_FALSE(window.widget<sui::Widget>("expandLibraryExplorerCloseIcon")->isDrawn());
-    EXPECT_TRUE(window.save(kSuite, "panel_collapsed.png"));
+    EXPECT_TRUE(window.save(kSigninSuite, "panel_collapsed.png"));
     // The shell's design mode follows the kept choice.
     window.screen->setSceneMode();
     window.frames(2);
@@ -267,7 +267,7 @@ TEST_F(SignInRoad, signsInThroughTheProgressPageAndLandsOnTheLibrary)
     ASSERT_TRUE(standin.setFault("hang", "authenticate_user"));
     typeSignIn(kPassword);
     ASSERT_TRUE(window->explorer().progressPageShown());
-    EXPECT_EQ(window->widget<CloudProgressPanel>("cloudProgress")->message->getText(), english("SigningIn"));
+    EXPECT_EQ(window->widget<CloudProgressPanel>("cloudProgress")->message->getText(), signinEnglish("SigningIn"));
     EXPECT_TRUE(window->save("cloudui_signin", "signin_progress.png"));
     ASSERT_TRUE(standin.setFault("", "authenticate_user"));
     // The hung request is cancelled from the progress page; the form comes back as it was.
@@ -379,7 +379,7 @@ TEST_F(SignInRoad, aWrongPasswordSaysSoOnTheForm)
     window->frames(3);
     ASSERT_TRUE(window->turnUntil([&] { return window->login().errorShown(); }));
     EXPECT_TRUE(window->explorer().loginPageShown());
-    EXPECT_EQ(window->login().errorText(), english("msgAuthError"));
+    EXPECT_EQ(window->login().errorText(), signinEnglish("msgAuthError"));
     EXPECT_EQ(window->login().errorText(), "The email address or the password is wrong.");
     EXPECT_EQ(window->glue.autoLoginLibrary(), nullptr);
     EXPECT_TRUE(window->save("cloudui_signin", "signin_wrong_password.png"));
@@ -439,7 +439,7 @@ TEST(SignInOffline, theAutomaticSignInEndsOnTheSavedLibraryAndOffersToSignIn)
     // Offline is said in words, and signing in is offered.
     sui::TextLabel* words = offlineWords(page);
     ASSERT_TRUE(words);
-    EXPECT_EQ(words->getText(), english("vCloudOffline"));
+    EXPECT_EQ(words->getText(), signinEnglish("vCloudOffline"));
     EXPECT_TRUE(words->isReallyVisible());
     auto* link = window.widget<sui::Widget>("offlineSignInLink");
     ASSERT_TRUE(link && link->isReallyVisible());
@@ -490,10 +490,10 @@ TEST_P(SignInUntrusted, theAutomaticSignInEndsOfflineOnTheSavedLibraryAndNamesTh
     EXPECT_TRUE(lists(page, folderId)) << "the saved library is browsable offline";
     sui::TextLabel* words = offlineWords(page);
     ASSERT_TRUE(words);
-    EXPECT_EQ(words->getText(), english("msgServerNotTrusted") + " " + english("vCloudOffline"));
+    EXPECT_EQ(words->getText(), signinEnglish("msgServerNotTrusted") + " " + signinEnglish("vCloudOffline"));
     EXPECT_TRUE(words->isReallyVisible());
     EXPECT_TRUE(foreign.requests().empty()) << "a request reached the untrusted server";
-    EXPECT_TRUE(window.save(kSuite, std::string("signin_untrusted_certificate_") + GetParam() + ".png"));
+    EXPECT_TRUE(window.save(kSigninSuite, std::string("signin_untrusted_certificate_") + GetParam() + ".png"));
 
     // Tried again later, still refused: the page stays offline and keeps saying why.
     ASSERT_TRUE(library->syncTimerArmed) << "an untrusted server is never tried again";
@@ -525,8 +525,8 @@ TEST(SignInUntrustedForm, aSignInFromTheFormNamesTheRefusedCertificate)
         CloudLibrary* library = window.cloud->FindLibraryByEmail(kEmail).get();
         return library && library->GetCurrentState() == &states::disconnected && window.explorer().loginPageShown();
     }));
-    EXPECT_EQ(window.login().errorText(), english("msgServerNotTrusted"));
-    EXPECT_TRUE(window.save(kSuite, "signin_untrusted_certificate_form.png"));
+    EXPECT_EQ(window.login().errorText(), signinEnglish("msgServerNotTrusted"));
+    EXPECT_TRUE(window.save(kSigninSuite, "signin_untrusted_certificate_form.png"));
 }
 
 }  // namespace
@@ -564,13 +564,13 @@ TEST(SignInSafety, aWebApiThatIsNotHttpsIsRefusedAndThePageSaysSo)
         CloudUiWindow window([](Cloud& cloud) { cloud.SetWebApi("http://127.0.0.1:9", cloudtest::kSecret); }, theme);
         EXPECT_FALSE(window.cloud->IsConfiguredSafely());
         EXPECT_TRUE(window.login().errorShown());
-        EXPECT_EQ(window.login().errorText(), english("msgCloudNotConfiguredSafely"));
+        EXPECT_EQ(window.login().errorText(), signinEnglish("msgCloudNotConfiguredSafely"));
         window.type(*window.formChild<sui::TextField>("email"), kEmail);
         window.type(*window.formChild<sui::TextField>("password"), kPassword);
         window.click(*window.formChild<sui::Widget>("signInButton"));
         ASSERT_TRUE(window.turnUntil([&] { return window.explorer().loginPageShown() && window.login().errorShown(); }));
-        EXPECT_EQ(window.login().errorText(), english("msgCloudNotConfiguredSafely"));
-        EXPECT_TRUE(window.save(kSuite, std::string("signin_not_configured_safely_") + theme + ".png"));
+        EXPECT_EQ(window.login().errorText(), signinEnglish("msgCloudNotConfiguredSafely"));
+        EXPECT_TRUE(window.save(kSigninSuite, std::string("signin_not_configured_safely_") + theme + ".png"));
     }
 }
 
@@ -591,6 +591,6 @@ TEST(SignInSafety, withoutAKeyringTheNextStartAsksForThePasswordAndSaysWhy)
     EXPECT_STREQ(window.login().getEmail(), kEmail);
     EXPECT_STREQ(window.login().getPassword(), "");
     EXPECT_TRUE(window.login().errorShown());
-    EXPECT_EQ(window.login().errorText(), english("msgPasswordNotKept"));
-    EXPECT_TRUE(window.save(kSuite, "signin_password_not_kept.png"));
+    EXPECT_EQ(window.login().errorText(), signinEnglish("msgPasswordNotKept"));
+    EXPECT_TRUE(window.save(kSigninSuite, "signin_password_not_kept.png"));
 }

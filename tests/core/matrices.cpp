@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr float kPi = 3.14159274f;
-constexpr float kTwoPi = 6.28318548f;
+constexpr float kMatricesPi = 3.14159274f;
+constexpr float kMatricesTwoPi = 6.28318548f;
 
 // GLM maps column vectors, so the column-vector form of a row-vector matrix is its transpose.
 glm::mat4 toGlm(const CIwFMat& m)
@@ -46,9 +46,9 @@ TEST(core_matrices, productAppliesLeftOperandFirst)
 TEST(core_matrices, sceneRotationsTurnAxesTheWayTheSceneExpects)
 {
     // About Y by π/2, x goes to (c, 0, s) = +z.
-    EXPECT_TRUE(near3(CIwFMat::rotationY(kPi / 2).RotateVec({ 1, 0, 0 }), { 0, 0, 1 }));
-    EXPECT_TRUE(near3(CIwFMat::rotationX(kPi / 2).RotateVec({ 0, 1, 0 }), { 0, 0, -1 }));
-    EXPECT_TRUE(near3(CIwFMat::rotationZ(kPi / 2).RotateVec({ 1, 0, 0 }), { 0, -1, 0 }));
+    EXPECT_TRUE(near3(CIwFMat::rotationY(kMatricesPi / 2).RotateVec({ 1, 0, 0 }), { 0, 0, 1 }));
+    EXPECT_TRUE(near3(CIwFMat::rotationX(kMatricesPi / 2).RotateVec({ 0, 1, 0 }), { 0, 0, -1 }));
+    EXPECT_TRUE(near3(CIwFMat::rotationZ(kMatricesPi / 2).RotateVec({ 1, 0, 0 }), { 0, -1, 0 }));
 }
 
 TEST(core_matrices, inverseOfSwapWithTranslation)
@@ -103,12 +103,12 @@ TEST(core_matrices, getrotsReadsBackSingleRotations)
         CIwFMat m;
         CIwFVec3 want;
     } cases[] = {
-        { "half turn about y, exact", { { -1, 0, 0 }, { 0, 1, 0 }, { 0, 0, -1 } }, { 0, kPi, 0 } },
-        { "half turn about y, built", CIwFMat::rotationY(kPi), { 0, kPi, 0 } },
-        { "x by -0.5 wraps", CIwFMat::rotationX(-0.5f), { kTwoPi - 0.5f, 0, 0 } },
+        { "half turn about y, exact", { { -1, 0, 0 }, { 0, 1, 0 }, { 0, 0, -1 } }, { 0, kMatricesPi, 0 } },
+        { "half turn about y, built", CIwFMat::rotationY(kMatricesPi), { 0, kMatricesPi, 0 } },
+        { "x by -0.5 wraps", CIwFMat::rotationX(-0.5f), { kMatricesTwoPi - 0.5f, 0, 0 } },
         { "x by 1.2", CIwFMat::rotationX(1.2f), { 1.2f, 0, 0 } },
         { "y by 0.9", CIwFMat::rotationY(0.9f), { 0, 0.9f, 0 } },
-        { "y by -0.3", CIwFMat::rotationY(-0.3f), { 0, kTwoPi - 0.3f, 0 } },
+        { "y by -0.3", CIwFMat::rotationY(-0.3f), { 0, kMatricesTwoPi - 0.3f, 0 } },
         { "z by 2.5", CIwFMat::rotationZ(2.5f), { 0, 0, 2.5f } },
         { "z by 4", CIwFMat::rotationZ(4.0f), { 0, 0, 4.0f } },
         { "identity", CIwFMat::g_Identity, { 0, 0, 0 } },
@@ -118,7 +118,7 @@ TEST(core_matrices, getrotsReadsBackSingleRotations)
         EXPECT_TRUE(near3(r, c.want, 1e-5f)) << c.what;
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(r[i], 0.0f) << c.what;
-            EXPECT_LT(r[i], kTwoPi + 1e-6f) << c.what;
+            EXPECT_LT(r[i], kMatricesTwoPi + 1e-6f) << c.what;
         }
     }
 }
@@ -129,7 +129,7 @@ TEST(core_matrices, getrotsGimbalCaseUsesSecondRow)
     const CIwFMat m = CIwFMat { { 0, 0, -1 }, { 0, 1, 0 }, { 1, 0, 0 } } * CIwFMat::rotationX(0.4f);
     const CIwFVec3 r = CIwFMat::getrots(m);
     EXPECT_NEAR(r.x, 0.4f, 1e-6f);
-    EXPECT_NEAR(r.y, kTwoPi - kPi / 2, 1e-6f);
+    EXPECT_NEAR(r.y, kMatricesTwoPi - kMatricesPi / 2, 1e-6f);
     EXPECT_EQ(r.z, 0.0f);
 }
 
@@ -144,7 +144,7 @@ TEST(core_matrices, getRotationIgnoresScale)
 
 TEST(core_matrices, rotateNoScaleKeepsAxisLengthsAndTranslation)
 {
-    const CIwFMat R = CIwFMat::rotationY(kPi / 2);
+    const CIwFMat R = CIwFMat::rotationY(kMatricesPi / 2);
     for (const CIwFVec3 pivot : { CIwFVec3 {}, CIwFVec3 { 5, -7, 11 } }) {
         CIwFMat m { { 2, 0, 0 }, { 0, 3, 0 }, { 0, 0, 4 }, { 1, 2, 3 } };
         m.rotateNoScale(R, pivot);
@@ -157,7 +157,7 @@ TEST(core_matrices, rotateNoScaleKeepsAxisLengthsAndTranslation)
 
 TEST(core_matrices, rotateNoScaleMovesByTranslationInOwnAxes)
 {
-    CIwFMat m = CIwFMat::rotationZ(kPi / 2).scale({ 2, 2, 2 });
+    CIwFMat m = CIwFMat::rotationZ(kMatricesPi / 2).scale({ 2, 2, 2 });
     m.t = { 10, 0, 0 };
     m.rotateNoScale(CIwFMat::translation({ 1, 0, 0 }), { 3, 3, 3 });
     // The unit x axis of m is (0, -1, 0).

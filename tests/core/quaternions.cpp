@@ -21,7 +21,7 @@ namespace {
 }
 
 // Our matrices map row vectors, GLM's columns: our row i is GLM's column i.
-CIwFMat fromGlm(const glm::mat3& g)
+CIwFMat quaternionsFromGlm(const glm::mat3& g)
 {
     return { { g[0].x, g[0].y, g[0].z }, { g[1].x, g[1].y, g[1].z }, { g[2].x, g[2].y, g[2].z } };
 }
@@ -44,7 +44,7 @@ TEST(core_quaternions, toMatrixFormula)
     const CIwFMat m = q.toMatrix();
     EXPECT_TRUE(near3(m.GetRow(0), { 0.74f, 0.59642f, -0.31094f }, 1e-5f));
     EXPECT_EQ(m.t, CIwFVec3());
-    EXPECT_TRUE(nearMat(m, fromGlm(glm::mat3_cast(glm::quat(q.w, q.x, q.y, q.z))), 1e-5f));
+    EXPECT_TRUE(nearMat(m, quaternionsFromGlm(glm::mat3_cast(glm::quat(q.w, q.x, q.y, q.z))), 1e-5f));
 
     float gl[16];
     for (float& f : gl)
@@ -67,7 +67,7 @@ TEST(core_quaternions, matrixRoundTripAndGlmAgreement)
         if (g.w < 0)
             g = -g;
         SR3Dquaternion q;
-        const CIwFMat m = fromGlm(glm::mat3_cast(g));
+        const CIwFMat m = quaternionsFromGlm(glm::mat3_cast(g));
         q.matrixToQuat(&m);
         // A small w takes a branch whose result may be −q, the same rotation; with trace > 0 q itself comes back.
         const bool traceBranch = m.m[0][0] + m.m[1][1] + m.m[2][2] > 0.0f;
@@ -81,7 +81,7 @@ TEST(core_quaternions, matrixRoundTripAndGlmAgreement)
         if (want.w < 0)
             want = -want;
         // The conversion picks the sign by its own branch; compare the rotations, not the signs.
-        EXPECT_TRUE(nearMat(combined.toMatrix(), fromGlm(glm::mat3_cast(want)), 2e-4f)) << n;
+        EXPECT_TRUE(nearMat(combined.toMatrix(), quaternionsFromGlm(glm::mat3_cast(want)), 2e-4f)) << n;
         EXPECT_NEAR(combined.x * combined.x + combined.y * combined.y + combined.z * combined.z
                         + combined.w * combined.w,
                     1.0f, 1e-5f);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-using Strings = std::vector<std::string>;
+using StrutilStrings = std::vector<std::string>;
 
 TEST(core_strutil, formatsNumbers)
 {
@@ -65,29 +65,29 @@ TEST(core_strutil, parsesAndClassifies)
 
 TEST(core_strutil, splitsTextIntoTokensAndFields)
 {
-    Strings tokens { "kept" };
+    StrutilStrings tokens { "kept" };
     strutil::splitString3("//a///b/", tokens, "/");
-    EXPECT_EQ(tokens, (Strings { "kept", "a", "b" }));
+    EXPECT_EQ(tokens, (StrutilStrings { "kept", "a", "b" }));
     tokens.clear();
     strutil::splitString("a b,c", tokens, "");
-    EXPECT_EQ(tokens, (Strings { "a b,c" }));
+    EXPECT_EQ(tokens, (StrutilStrings { "a b,c" }));
 
-    EXPECT_EQ(strutil::splitString2("a,b,", ","), (Strings { "a", "b", "" }));
-    EXPECT_EQ(strutil::splitString2(",,", ","), (Strings { "", "", "" }));
-    EXPECT_EQ(strutil::splitString2("a--b", "--"), (Strings { "a", "b" }));
+    EXPECT_EQ(strutil::splitString2("a,b,", ","), (StrutilStrings { "a", "b", "" }));
+    EXPECT_EQ(strutil::splitString2(",,", ","), (StrutilStrings { "", "", "" }));
+    EXPECT_EQ(strutil::splitString2("a--b", "--"), (StrutilStrings { "a", "b" }));
 
     EXPECT_EQ(strutil::nextString("move x 10", 0), "x");
     EXPECT_EQ(strutil::nextString("move x 10", 5), "10");
     EXPECT_EQ(strutil::nextString("single", 0), "single");
     EXPECT_EQ(strutil::nextString("a b", 99), "a");
 
-    EXPECT_EQ(strutil::readCSVline("\"x\",y,\"z\""), (Strings { "x", "y", "z" }));
-    EXPECT_EQ(strutil::readCSVline(""), (Strings { "" }));
+    EXPECT_EQ(strutil::readCSVline("\"x\",y,\"z\""), (StrutilStrings { "x", "y", "z" }));
+    EXPECT_EQ(strutil::readCSVline(""), (StrutilStrings { "" }));
 }
 
 TEST(core_strutil, readsTabSeparatedTranslationLines)
 {
-    const std::pair<const char*, Strings> cases[] = {
+    const std::pair<const char*, StrutilStrings> cases[] = {
         { "key\tvalue\r", { "key", "value" } },
         { "\tvalue", { "value" } },
         { "key\t", { "key", "" } },
@@ -102,7 +102,7 @@ TEST(core_strutil, readsTabSeparatedTranslationLines)
     t3dtest::TempDir dir;
     std::string file = dir.write("lang.txt", "\xEF\xBB\xBFkey\ten\r\nsecond\n\nlast");
     EXPECT_EQ(strutil::loadUnicodeStrings(file.c_str()),
-        (Strings { "\xEF\xBB\xBFkey\ten\r", "second", "", "last" }));
+        (StrutilStrings { "\xEF\xBB\xBFkey\ten\r", "second", "", "last" }));
     EXPECT_TRUE(strutil::loadUnicodeStrings((dir.path() + "/missing").c_str()).empty());
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-void expectNear(CIwFVec2 actual, CIwFVec2 expected, float tolerance = 1e-3f)
+void svgPathExpectNear(CIwFVec2 actual, CIwFVec2 expected, float tolerance = 1e-3f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -69,22 +69,22 @@ TEST(designformats_svg_path, numbersFollowTheSvgGrammar)
 TEST(designformats_svg_path, smoothCommandsReflectTheLastControlPoint)
 {
     auto cubic = subpath("M0 0 C 0 10 10 10 10 0 S 20 -10 20 0");
-    expectNear(cubic->contour.outHandles[1], { 10, -10 });
+    svgPathExpectNear(cubic->contour.outHandles[1], { 10, -10 });
     auto quad = subpath("M0 0 Q 10 10 20 0 T 40 0");
     // The T control point is (30, -10); as a cubic, its handles sit two thirds of the way to it.
-    expectNear(quad->contour.outHandles[1], { 20 + 2 * 10.0f / 3, -20.0f / 3 });
-    expectNear(quad->contour.inHandles[2], { 40 - 2 * 10.0f / 3, -20.0f / 3 });
+    svgPathExpectNear(quad->contour.outHandles[1], { 20 + 2 * 10.0f / 3, -20.0f / 3 });
+    svgPathExpectNear(quad->contour.inHandles[2], { 40 - 2 * 10.0f / 3, -20.0f / 3 });
     // A smooth command after a different kind of segment has no control point to reflect.
     auto plain = subpath("M0 0 L 10 0 S 20 10 30 0");
-    expectNear(plain->contour.outHandles[1], { 10, 0 });
+    svgPathExpectNear(plain->contour.outHandles[1], { 10, 0 });
 }
 
 TEST(designformats_svg_path, quadraticIsTheExactCubic)
 {
     auto p = subpath("M0 0 Q 10 10 20 0");
-    expectNear(p->contour.anchors[1], { 20, 0 });
-    expectNear(p->contour.outHandles[0], { 20.0f / 3, 20.0f / 3 });
-    expectNear(p->contour.inHandles[1], { 40.0f / 3, 20.0f / 3 });
+    svgPathExpectNear(p->contour.anchors[1], { 20, 0 });
+    svgPathExpectNear(p->contour.outHandles[0], { 20.0f / 3, 20.0f / 3 });
+    svgPathExpectNear(p->contour.inHandles[1], { 40.0f / 3, 20.0f / 3 });
 }
 
 TEST(designformats_svg_path, halfCircleArcIsEightSegmentsOnTheCircle)
@@ -94,9 +94,9 @@ TEST(designformats_svg_path, halfCircleArcIsEightSegmentsOnTheCircle)
     ASSERT_EQ(c.anchors.size(), 10u);  // start, eight segment ends, the closing line's end
     for (std::size_t i = 0; i < 9; ++i)
         EXPECT_NEAR(std::hypot(c.anchors[i].x, c.anchors[i].y), 10.0f, 1e-3f) << i;
-    expectNear(c.anchors[8], { -10, 0 });
+    svgPathExpectNear(c.anchors[8], { -10, 0 });
     // Sweep 1 turns towards positive y (down on screen): through (0, 10).
-    expectNear(c.anchors[4], { 0, 10 });
+    svgPathExpectNear(c.anchors[4], { 0, 10 });
     // The midpoint of each segment lies on the circle too.
     for (std::size_t i = 0; i < 8; ++i) {
         const CIwFVec2 mid = (c.anchors[i] + c.outHandles[i] * 3.0f + c.inHandles[i + 1] * 3.0f + c.anchors[i + 1]) / 8.0f;
@@ -108,11 +108,11 @@ TEST(designformats_svg_path, arcEdgeCases)
 {
     // Radii too small for the end points grow to a half ellipse through both.
     auto small = subpath("M0 0 A 1 1 0 0 1 20 0");
-    expectNear(small->contour.anchors[4], { 10, -10 });
+    svgPathExpectNear(small->contour.anchors[4], { 10, -10 });
     // A radius of 0 is a straight line; an arc to its own start draws nothing.
     auto flat = subpath("M0 0 A 0 5 0 0 1 20 0");
     ASSERT_EQ(flat->contour.anchors.size(), 3u);
-    expectNear(flat->contour.anchors[1], { 20, 0 });
+    svgPathExpectNear(flat->contour.anchors[1], { 20, 0 });
     auto none = subpath("M5 5 A 3 3 0 0 1 5 5");
     EXPECT_EQ(none->contour.anchors.size(), 1u);
     for (const auto& p : { small.get(), flat.get() })

@@ -11,7 +11,7 @@ struct Result {
     std::string error;
 };
 
-Result read(const std::string& body, const std::string& root = "<svg xmlns=\"http://www.w3.org/2000/svg\">")
+Result svgReaderRead(const std::string& body, const std::string& root = "<svg xmlns=\"http://www.w3.org/2000/svg\">")
 {
     SVGHelper reader(SVGHelper::Text { root + body + "</svg>\n" });
     Result r;
@@ -20,7 +20,7 @@ Result read(const std::string& body, const std::string& root = "<svg xmlns=\"htt
     return r;
 }
 
-void expectNear(CIwFVec2 actual, CIwFVec2 expected, float tolerance = 1e-3f)
+void svgReaderExpectNear(CIwFVec2 actual, CIwFVec2 expected, float tolerance = 1e-3f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -51,39 +51,39 @@ TEST(designformats_svg_reader, transformsActFromLastToFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transform);
-        const Result r = read(std::string("<path d=\"M1 0 L2 0\" transform=\"") + c.transform + "\"/>");
+        const Result r = svgReaderRead(std::string("<path d=\"M1 0 L2 0\" transform=\"") + c.transform + "\"/>");
         ASSERT_EQ(r.paths.size(), 1u);
-        expectNear(only(r.paths[0]).anchors[0], c.image);
+        svgReaderExpectNear(only(r.paths[0]).anchors[0], c.image);
     }
 }
 
 TEST(designformats_svg_reader, groupTransformActsAfterTheShapes)
 {
-    const Result r = read(R"~(<g transform="translate(10 0)"><rect width="5" height="5" transform="scale(2)"/></g>)~");
+    const Result r = svgReaderRead(R"~(<g transform="translate(10 0)"><rect width="5" height="5" transform="scale(2)"/></g>)~");
     ASSERT_EQ(r.paths.size(), 2u);
     const BezierContour& rect = only(r.paths[0]);
     const CIwFVec2 corners[] = { { 10, 0 }, { 20, 0 }, { 20, 10 }, { 10, 10 } };
     ASSERT_EQ(rect.anchors.size(), 4u);
     for (int i = 0; i < 4; ++i)
-        expectNear(rect.anchors[i], corners[i]);
+        svgReaderExpectNear(rect.anchors[i], corners[i]);
     EXPECT_EQ(rect.closed, 1);
     // The group is followed by a path without contours that carries its box, which starts as
     // the box of its container: (0, 0)-(0, 0) for a drawing whose viewBox is not applied.
     EXPECT_TRUE(r.paths[1].contours.empty());
-    expectNear(r.paths[1].box.min, { 0, 0 });
-    expectNear(r.paths[1].box.max, { 20, 10 });
+    svgReaderExpectNear(r.paths[1].box.min, { 0, 0 });
+    svgReaderExpectNear(r.paths[1].box.max, { 20, 10 });
 }
 
 TEST(designformats_svg_reader, handsOutHandlesAsOffsets)
 {
-    const Result r = read(R"~(<circle cx="0" cy="0" r="10"/>)~");
+    const Result r = svgReaderRead(R"~(<circle cx="0" cy="0" r="10"/>)~");
     ASSERT_EQ(r.paths.size(), 1u);
     const BezierContour& c = only(r.paths[0]);
-    expectNear(c.outHandles[0], { 5.523f, 0 });
-    expectNear(c.inHandles[0], { -5.523f, 0 });
+    svgReaderExpectNear(c.outHandles[0], { 5.523f, 0 });
+    svgReaderExpectNear(c.inHandles[0], { -5.523f, 0 });
     EXPECT_EQ(c.closed, 1);
-    expectNear(c.box.min, { -10, -10 });
-    expectNear(c.box.max, { 10, 10 });
+    svgReaderExpectNear(c.box.min, { -10, -10 });
+    svgReaderExpectNear(c.box.max, { 10, 10 });
 }
 
 TEST(designformats_svg_reader, groupsAndTheirEnds)
@@ -105,7 +105,7 @@ TEST(designformats_svg_reader, groupsAndTheirEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        const Result r = read(c.body);
+        const Result r = svgReaderRead(c.body);
         std::vector<std::size_t> counts;
         for (const BezierPath& p : r.paths)
             counts.push_back(p.contours.size());
@@ -115,7 +115,7 @@ TEST(designformats_svg_reader, groupsAndTheirEnds)
             if (!p.contours.empty() && !p.contours[0].anchors.empty())
                 last = &p;
         ASSERT_NE(last, nullptr);
-        expectNear(last->contours[0].anchors[0], c.lastCircleCentreTop);
+        svgReaderExpectNear(last->contours[0].anchors[0], c.lastCircleCentreTop);
     }
 }
 
@@ -138,34 +138,34 @@ TEST(designformats_svg_reader, useDrawsTheDefinitionMoved)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        const Result r = read(c.body);
+        const Result r = svgReaderRead(c.body);
         ASSERT_EQ(r.paths.size(), c.firstAnchors.size());
         for (std::size_t i = 0; i < r.paths.size(); ++i)
-            expectNear(only(r.paths[i]).anchors[0], c.firstAnchors[i]);
+            svgReaderExpectNear(only(r.paths[i]).anchors[0], c.firstAnchors[i]);
     }
 }
 
 TEST(designformats_svg_reader, readsFullAttributeNames)
 {
-    const Result r = read(R"~(<rect stroke-width="2" width="50" height="10" fill-opacity="0.5"/>)~");
+    const Result r = svgReaderRead(R"~(<rect stroke-width="2" width="50" height="10" fill-opacity="0.5"/>)~");
     ASSERT_EQ(r.paths.size(), 1u);
-    expectNear(only(r.paths[0]).anchors[1], { 50, 0 });
+    svgReaderExpectNear(only(r.paths[0]).anchors[1], { 50, 0 });
 }
 
 TEST(designformats_svg_reader, crlfFilesAreRead)
 {
-    const Result r = read("<path\r\nd=\"M0 0\r\nL10 0\r\nL10 10\r\nz\"\r\n/>\r\n<circle\r\ncx=\"1\" r=\"2\"/>\r\n");
+    const Result r = svgReaderRead("<path\r\nd=\"M0 0\r\nL10 0\r\nL10 10\r\nz\"\r\n/>\r\n<circle\r\ncx=\"1\" r=\"2\"/>\r\n");
     ASSERT_EQ(r.paths.size(), 2u);
     EXPECT_EQ(only(r.paths[0]).anchors.size(), 4u);
 }
 
 TEST(designformats_svg_reader, oneItemPerSubpath)
 {
-    const Result r = read(R"~(<path transform="translate(100 0)" d="m 5 5 l 10 0 l 0 10 z m 2 2 l 1 0 l 0 1 z"/>)~");
+    const Result r = svgReaderRead(R"~(<path transform="translate(100 0)" d="m 5 5 l 10 0 l 0 10 z m 2 2 l 1 0 l 0 1 z"/>)~");
     ASSERT_EQ(r.paths.size(), 2u);
-    expectNear(only(r.paths[0]).anchors[0], { 105, 5 });
-    expectNear(only(r.paths[1]).anchors[0], { 107, 7 });
-    expectNear(only(r.paths[1]).anchors[1], { 108, 7 });
+    svgReaderExpectNear(only(r.paths[0]).anchors[0], { 105, 5 });
+    svgReaderExpectNear(only(r.paths[1]).anchors[0], { 107, 7 });
+    svgReaderExpectNear(only(r.paths[1]).anchors[1], { 108, 7 });
 }
 
 TEST(designformats_svg_reader, skipsWhatItDoesNotDraw)
@@ -175,12 +175,12 @@ TEST(designformats_svg_reader, skipsWhatItDoesNotDraw)
         R"~(<style><![CDATA[ circle { } ]]></style><defs><circle id="a" r="1"/></defs>)~",
     };
     for (const char* body : bodies) {
-        const Result r = read(body);
+        const Result r = svgReaderRead(body);
         EXPECT_TRUE(r.paths.empty()) << body;
         EXPECT_EQ(r.error, "CantOpenSVGFile");
     }
     // A nested <svg> ends the reading.
-    const Result nested = read(R"~(<circle r="1"/><svg><circle r="2"/></svg><circle r="3"/>)~");
+    const Result nested = svgReaderRead(R"~(<circle r="1"/><svg><circle r="2"/></svg><circle r="3"/>)~");
     EXPECT_EQ(nested.paths.size(), 1u);
     EXPECT_TRUE(nested.error.empty());
 }
@@ -188,19 +188,19 @@ TEST(designformats_svg_reader, skipsWhatItDoesNotDraw)
 TEST(designformats_svg_reader, viewBoxOriginMovesTheDrawing)
 {
     // Origin (0, 0): nothing is moved and nothing is checked.
-    const Result plain = read(R"~(<circle cx="500" cy="500" r="10"/>)~", R"~(<svg viewBox="0 0 100 100">)~");
-    expectNear(only(plain.paths[0]).anchors[0], { 500, 490 });
+    const Result plain = svgReaderRead(R"~(<circle cx="500" cy="500" r="10"/>)~", R"~(<svg viewBox="0 0 100 100">)~");
+    svgReaderExpectNear(only(plain.paths[0]).anchors[0], { 500, 490 });
 
     const std::string root = R"~(<svg viewBox="10 10 100 100" width="200mm">)~";
-    const Result inside = read(R"~(<circle cx="60" cy="60" r="10"/>)~", root);
-    expectNear(only(inside.paths[0]).anchors[0], { 50, 40 });
+    const Result inside = svgReaderRead(R"~(<circle cx="60" cy="60" r="10"/>)~", root);
+    svgReaderExpectNear(only(inside.paths[0]).anchors[0], { 50, 40 });
     // Far outside the drawing: kept in place with an empty contour.
-    const Result outside = read(R"~(<circle cx="400" cy="60" r="10"/>)~", root);
+    const Result outside = svgReaderRead(R"~(<circle cx="400" cy="60" r="10"/>)~", root);
     ASSERT_EQ(outside.paths.size(), 1u);
     EXPECT_TRUE(only(outside.paths[0]).anchors.empty());
     // A drawing centred on its origin keeps its shapes.
-    const Result centred = read(R"~(<circle r="40"/>)~", R"~(<svg viewBox="-50 -50 100 100">)~");
-    expectNear(only(centred.paths[0]).anchors[0], { 50, 10 });
+    const Result centred = svgReaderRead(R"~(<circle r="40"/>)~", R"~(<svg viewBox="-50 -50 100 100">)~");
+    svgReaderExpectNear(only(centred.paths[0]).anchors[0], { 50, 10 });
 }
 
 TEST(designformats_svg_reader, damagedFilesGiveNoPaths)
@@ -237,7 +237,7 @@ TEST(designformats_svg_reader, deepNestingFailsCleanly)
     body += "<circle r=\"1\"/>";
     for (int i = 0; i < 100000; ++i)
         body += "</g>";
-    const Result r = read(body);
+    const Result r = svgReaderRead(body);
     EXPECT_TRUE(r.paths.empty());
     EXPECT_EQ(r.error, "CantOpenSVGFile");
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-void expectNear(CIwFVec2 actual, CIwFVec2 expected)
+void svgShapesExpectNear(CIwFVec2 actual, CIwFVec2 expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-4f);
     EXPECT_NEAR(actual.y, expected.y, 1e-4f);
@@ -34,9 +34,9 @@ TEST(designformats_svg_shapes, circleHasFourQuarterArcsAndIsClosed)
     ASSERT_EQ(c->contour.anchors.size(), 4u);
     const CIwFVec2 anchors[] = { { 0, -10 }, { 10, 0 }, { 0, 10 }, { -10, 0 } };
     for (int i = 0; i < 4; ++i)
-        expectNear(c->contour.anchors[i], anchors[i]);
-    expectNear(c->contour.outHandles[0], { 5.523f, -10 });
-    expectNear(c->contour.inHandles[0], { -5.523f, -10 });
+        svgShapesExpectNear(c->contour.anchors[i], anchors[i]);
+    svgShapesExpectNear(c->contour.outHandles[0], { 5.523f, -10 });
+    svgShapesExpectNear(c->contour.inHandles[0], { -5.523f, -10 });
     EXPECT_EQ(c->contour.closed, 1);
     EXPECT_EQ(c->box.getMin(), CIwFVec2(-10, -10));
     EXPECT_EQ(c->box.getMax(), CIwFVec2(10, 10));
@@ -45,9 +45,9 @@ TEST(designformats_svg_shapes, circleHasFourQuarterArcsAndIsClosed)
 TEST(designformats_svg_shapes, ellipseHandlesFollowEachRadius)
 {
     const auto e = build<SVGEllipse>({ { "rx", "20" }, { "ry", "10" } });
-    expectNear(e->contour.anchors[1], { 20, 0 });
-    expectNear(e->contour.inHandles[1], { 20, -5.523f });
-    expectNear(e->contour.outHandles[1], { 20, 5.523f });
+    svgShapesExpectNear(e->contour.anchors[1], { 20, 0 });
+    svgShapesExpectNear(e->contour.inHandles[1], { 20, -5.523f });
+    svgShapesExpectNear(e->contour.outHandles[1], { 20, 5.523f });
     EXPECT_EQ(e->contour.closed, 1);
 }
 
@@ -55,10 +55,10 @@ TEST(designformats_svg_shapes, lineHandlesSitAtTheThirds)
 {
     const auto l = build<SVGLine>({ { "x1", "0" }, { "y1", "0" }, { "x2", "3" }, { "y2", "0" } });
     ASSERT_EQ(l->contour.anchors.size(), 2u);
-    expectNear(l->contour.inHandles[0], { 2, 0 });
-    expectNear(l->contour.outHandles[0], { 1, 0 });
-    expectNear(l->contour.inHandles[1], { 2, 0 });
-    expectNear(l->contour.outHandles[1], { 1, 0 });
+    svgShapesExpectNear(l->contour.inHandles[0], { 2, 0 });
+    svgShapesExpectNear(l->contour.outHandles[0], { 1, 0 });
+    svgShapesExpectNear(l->contour.inHandles[1], { 2, 0 });
+    svgShapesExpectNear(l->contour.outHandles[1], { 1, 0 });
     EXPECT_EQ(l->contour.closed, 0);
 }
 
@@ -117,13 +117,13 @@ TEST(designformats_svg_shapes, rectangleCornerRadiiFollowSvg)
     for (const Case& c : cases) {
         const auto r = build<SVGRect>(c.attributes);
         ASSERT_EQ(r->contour.anchors.size(), c.anchors);
-        expectNear(r->contour.anchors[0], c.first);
-        expectNear(r->contour.inHandles[0], c.firstIn);
+        svgShapesExpectNear(r->contour.anchors[0], c.first);
+        svgShapesExpectNear(r->contour.inHandles[0], c.firstIn);
         EXPECT_EQ(r->contour.closed, 1);
         if (c.attributes.count("ry") && c.attributes.at("ry") == "30") {
             // ry clamped to 2, rx taken from it (5 is then clamped to half the width)
-            expectNear(r->contour.anchors[1], { 5, 0 });
-            expectNear(r->contour.anchors[2], { 10, 2 });
+            svgShapesExpectNear(r->contour.anchors[1], { 5, 0 });
+            svgShapesExpectNear(r->contour.anchors[2], { 10, 2 });
         }
     }
 }

@@ -20,7 +20,7 @@ GPGL writer(bool relative, bool binary = false)
     return g;
 }
 
-BezierContour square(float x, float y, float side)
+BezierContour trazioGpglSquare(float x, float y, float side)
 {
     BezierContour c;
     c.addPoint({ x, y });
@@ -145,11 +145,11 @@ TEST(designformats_trazio_gpgl, InnerContourIsCutBeforeOuter)
     for (bool innerFirst : { false, true }) {
         BezierPath path;
         if (innerFirst) {
-            path.contours.push_back(square(2, 2, 2));
+            path.contours.push_back(trazioGpglSquare(2, 2, 2));
         }
-        path.contours.push_back(square(0, 0, 10));
+        path.contours.push_back(trazioGpglSquare(0, 0, 10));
         if (!innerFirst) {
-            path.contours.push_back(square(2, 2, 2));
+            path.contours.push_back(trazioGpglSquare(2, 2, 2));
         }
         GPGL g;
         const std::string out = g.path2GPGL(path, { 0, 0 }, 1.0f, boundingBox({ -100, -100 }, { 100, 100 }), false);
@@ -165,8 +165,8 @@ TEST(designformats_trazio_gpgl, InnerContourIsCutBeforeOuter)
 TEST(designformats_trazio_gpgl, SideBySideContoursCutLeftFirst)
 {
     BezierPath path;
-    path.contours.push_back(square(20, 0, 5));
-    path.contours.push_back(square(0, 0, 5));
+    path.contours.push_back(trazioGpglSquare(20, 0, 5));
+    path.contours.push_back(trazioGpglSquare(0, 0, 5));
     BezierContour single;
     single.addPoint({ 50, 50 });
     path.contours.push_back(single);  // under two anchors: skipped

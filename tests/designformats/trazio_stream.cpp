@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<char> bytes(std::initializer_list<int> values)
+std::vector<char> trazioStreamBytes(std::initializer_list<int> values)
 {
     std::vector<char> v;
     for (int b : values)
@@ -41,7 +41,7 @@ TEST(designformats_trazio_stream, stringLengthZeroOrNegativeConsumesFourBytes)
 
 TEST(designformats_trazio_stream, boolByteTwoIsTrue)
 {
-    auto data = bytes({ 2, 0 });
+    auto data = trazioStreamBytes({ 2, 0 });
     DesignReader in(data.data(), 2);
     int pos = 0;
     EXPECT_TRUE(in.readbool(pos));

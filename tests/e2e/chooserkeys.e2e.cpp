@@ -17,7 +17,7 @@ namespace {
 
 using t3dtest::AppSession;
 
-constexpr const char* kChooserTitle = "Open File";
+constexpr const char* kChooserKeysChooserTitle = "Open File";
 
 class ChooserKeys : public t3dtest::WithAndWithoutManager {};
 
@@ -37,7 +37,7 @@ TEST_P(ChooserKeys, theChoosersReturnNeverAnswersTheQuestionItBrings)
 
     // Ctrl+O, then the path typed where the keyboard is, as a person types it.
     app.key("ctrl+o");
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return app.window(kChooserTitle).w > 0; }, 60000, 100)) << app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return app.window(kChooserKeysChooserTitle).w > 0; }, 60000, 100)) << app.logText();
     app.waitForStillScreen();
     app.makeCurrent();
     t3dtest::xdotool({ "key", "ctrl+l" });
@@ -48,11 +48,11 @@ TEST_P(ChooserKeys, theChoosersReturnNeverAnswersTheQuestionItBrings)
     EXPECT_FALSE(app.screenshot("chooser_typed" + suffix()).empty());
     // The chooser reads the folder for its completion while the name is typed and drops a Return
     // that comes meanwhile: Return again while it stays open, never once it is gone.
-    for (int press = 0; press < 10 && app.window(kChooserTitle).w > 0; ++press) {
+    for (int press = 0; press < 10 && app.window(kChooserKeysChooserTitle).w > 0; ++press) {
         t3dtest::xdotool({ "key", "Return" });
-        t3dtest::waitUntil([&] { return app.window(kChooserTitle).w <= 0; }, 2000, 100);
+        t3dtest::waitUntil([&] { return app.window(kChooserKeysChooserTitle).w <= 0; }, 2000, 100);
     }
-    ASSERT_LE(app.window(kChooserTitle).w, 0) << "the chooser did not take the typed path";
+    ASSERT_LE(app.window(kChooserKeysChooserTitle).w, 0) << "the chooser did not take the typed path";
 
     // The question comes in the main window and stays until it is answered.
     ASSERT_TRUE(app.waitForLogPrefix("Alert shown:", 60000)) << app.logText();

@@ -37,8 +37,8 @@ using e2etest::kSaveWindowTitle;
 using e2etest::kNameField;
 using e2etest::kSaveButton;
 
-constexpr const char* kEmail = "traveller@example.org";
-constexpr const char* kPassword = "two-desks-one-library";
+constexpr const char* kCloudRoadEmail = "traveller@example.org";
+constexpr const char* kCloudRoadPassword = "two-desks-one-library";
 constexpr const char* kSuite = "e2e_cloudroad";
 constexpr const char* kSynced = "The library page shows the synchronised library";
 
@@ -102,7 +102,7 @@ void doubleClickFromRight(AppSession& app, FromRight place)
 // Whether a line of the account's library at the service holds that text (a name).
 bool libraryLists(const cloudtest::Standin& standin, const std::string& text)
 {
-    for (const auto& [id, line] : standin.libraryLines(kEmail))
+    for (const auto& [id, line] : standin.libraryLines(kCloudRoadEmail))
         if (line.find(text) != std::string::npos)
             return true;
     return false;
@@ -193,7 +193,7 @@ struct Device {
     }
     void signIn()
     {
-        signInFromSidePanel(app, kEmail, kPassword);
+        signInFromSidePanel(app, kCloudRoadEmail, kCloudRoadPassword);
     }
     // The first file of that name below the device's data folder (in a folder of the given name,
     // when one is given); empty when there is none.
@@ -209,7 +209,7 @@ struct Device {
     // The library index this device keeps on disk: in the set the account folder's pointer names.
     std::string savedIndex() const
     {
-        const std::string pointer = findFile("current", kEmail);
+        const std::string pointer = findFile("current", kCloudRoadEmail);
         if (pointer.empty())
             return {};
         std::string generation = t3dtest::TempDir::read(pointer);
@@ -296,7 +296,7 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
     if (!cloudtest::toolsPresent())
         T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-    cloudtest::Standin standin({ "--account", std::string(kEmail) + ":" + kPassword });
+    cloudtest::Standin standin({ "--account", std::string(kCloudRoadEmail) + ":" + kCloudRoadPassword });
     ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
     // The desktop's keyring, where a signed-in password waits for the next start.
     t3dtest::PrivateKeyring keyring;
@@ -312,7 +312,7 @@ TEST(e2e_cloudroad, twoDevicesShareOneLibrary)
     ASSERT_FALSE(kitBytes.empty());
     const std::string kitLine = fileMadeElsewhere(standin, CLOUD_ID_3D, "Village.y3z", kitBytes);
     const std::string kitHash = "\"hash\": \"" + CloudUtils::GetHexSha1(kitBytes) + "\"";
-    ASSERT_TRUE(standin.changeLibrary(kEmail, { fontLine, kitLine }));
+    ASSERT_TRUE(standin.changeLibrary(kCloudRoadEmail, { fontLine, kitLine }));
 
     Device first(standin, "first", true);
     ASSERT_TRUE(first.ready) << "Xvfb did not start";

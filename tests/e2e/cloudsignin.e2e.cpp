@@ -13,8 +13,8 @@ namespace {
 using t3dtest::AppSession;
 using t3dtest::WindowBox;
 
-constexpr const char* kEmail = "maker@example.org";
-constexpr const char* kPassword = "cut-and-print-42";
+constexpr const char* kCloudSigninEmail = "maker@example.org";
+constexpr const char* kCloudSigninPassword = "cut-and-print-42";
 
 using e2etest::clickFromRight;
 using e2etest::kSignInButton;
@@ -43,7 +43,7 @@ TEST(E2eCloudSignIn, signsInFromTheSidePanelThroughTheProgressPage)
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
     if (!cloudtest::toolsPresent())
         T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-    cloudtest::Standin standin({ "--account", std::string(kEmail) + ":" + kPassword });
+    cloudtest::Standin standin({ "--account", std::string(kCloudSigninEmail) + ":" + kCloudSigninPassword });
     ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
     // The first sign-in waits at the stand-in, so that the progress page stays to be seen.
     ASSERT_TRUE(standin.setFault("hang", "authenticate_user"));
@@ -67,7 +67,7 @@ TEST(E2eCloudSignIn, signsInFromTheSidePanelThroughTheProgressPage)
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("signin_form").empty());
 
-    signInFromSidePanel(app, kEmail, kPassword);
+    signInFromSidePanel(app, kCloudSigninEmail, kCloudSigninPassword);
     ASSERT_TRUE(app.waitForLog("Signing in to the library")) << app.logText();
     ASSERT_TRUE(standin.waitForRequests(1)) << "no sign-in request reached the stand-in";
     app.waitForStillScreen(2000);
@@ -95,7 +95,7 @@ TEST(E2eCloudSignIn, signsInFromTheSidePanelThroughTheProgressPage)
     EXPECT_TRUE(signedIn);
     EXPECT_TRUE(synced);
     // The password never reaches the log.
-    EXPECT_EQ(app.logText().find(kPassword), std::string::npos);
+    EXPECT_EQ(app.logText().find(kCloudSigninPassword), std::string::npos);
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -34,15 +34,15 @@ using e2etest::kSaveWindowTitle;
 using e2etest::kNameField;
 using e2etest::kSaveButton;
 
-constexpr const char* kEmail = "two.desks@example.org";
-constexpr const char* kPassword = "one-design-two-desks";
-constexpr const char* kSynced = "The library page shows the synchronised library";
+constexpr const char* kCloudversionsEmail = "two.desks@example.org";
+constexpr const char* kCloudversionsPassword = "one-design-two-desks";
+constexpr const char* kCloudversionsSynced = "The library page shows the synchronised library";
 
 // The library's user files at the service, by id.
 std::map<std::string, std::shared_ptr<CloudEntry>> filesAtService(const cloudtest::Standin& standin)
 {
     std::map<std::string, std::shared_ptr<CloudEntry>> files;
-    for (const auto& [id, line] : standin.libraryLines(kEmail))
+    for (const auto& [id, line] : standin.libraryLines(kCloudversionsEmail))
         if (std::shared_ptr<CloudEntry> entry = CloudEntry::Deserialize(line); entry && entry->GetType() == UserFile)
             files[id] = entry;
     return files;
@@ -91,7 +91,7 @@ std::string saveElsewhere(cloudtest::Standin& standin, const std::string& design
     if (!newer)
         return {};
     newer->RemoveVariable("_loc");
-    if (!standin.changeLibrary(kEmail, { newer->GetData() }, { designLine }))
+    if (!standin.changeLibrary(kCloudversionsEmail, { newer->GetData() }, { designLine }))
         return {};
     return newer->GetId();
 }
@@ -102,7 +102,7 @@ TEST(e2e_cloudversions, aDesignChangedOnAnotherComputerIsAnnouncedAndASaveKeepsB
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
     if (!cloudtest::toolsPresent())
         T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-    cloudtest::Standin standin({ "--account", std::string(kEmail) + ":" + kPassword });
+    cloudtest::Standin standin({ "--account", std::string(kCloudversionsEmail) + ":" + kCloudversionsPassword });
     ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
 
     AppSession app("e2e_cloudversions");
@@ -115,8 +115,8 @@ TEST(e2e_cloudversions, aDesignChangedOnAnotherComputerIsAnnouncedAndASaveKeepsB
     app.answerDialogs({ "ok:" + obj });
     ASSERT_TRUE(app.start()) << app.logText();
     app.waitForStillScreen();
-    signInFromSidePanel(app, kEmail, kPassword);
-    ASSERT_TRUE(app.waitForLog(kSynced, 90000)) << app.logText();
+    signInFromSidePanel(app, kCloudversionsEmail, kCloudversionsPassword);
+    ASSERT_TRUE(app.waitForLog(kCloudversionsSynced, 90000)) << app.logText();
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] {
             for (const std::string& line : standin.requests())
@@ -157,7 +157,7 @@ TEST(e2e_cloudversions, aDesignChangedOnAnotherComputerIsAnnouncedAndASaveKeepsB
     EXPECT_FALSE(app.screenshot("cloudversions_saved").empty());
 
     // The other computer saves a new version of it; this one is told and synchronises.
-    const std::string otherId = saveElsewhere(standin, standin.libraryLines(kEmail).at(mine->GetId()), mineBytes + "\n");
+    const std::string otherId = saveElsewhere(standin, standin.libraryLines(kCloudversionsEmail).at(mine->GetId()), mineBytes + "\n");
     ASSERT_FALSE(otherId.empty()) << "the other computer's version could not be made";
     ASSERT_TRUE(app.waitForLog("The library design bracelet.y3d was changed on another computer", 60000))
         << app.logText();

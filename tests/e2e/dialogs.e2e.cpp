@@ -15,11 +15,11 @@ using t3dtest::AppSession;
 using t3dtest::ScreenImage;
 using t3dtest::WindowBox;
 
-constexpr const char* kWizardTitle = "Import as";
-constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
-constexpr e2etest::WindowPlace kOpenInFileMenu { 57, 74 };
+constexpr const char* kDialogsWizardTitle = "Import as";
+constexpr e2etest::WindowPlace kDialogsFileMenu { 26, 14 };
+constexpr e2etest::WindowPlace kDialogsOpenInFileMenu { 57, 74 };
 // The cookie-cutter tile, the second of the import-as window's kinds, from its top-left corner.
-constexpr e2etest::WindowPlace kCookieCutterTile { 216, 161 };
+constexpr e2etest::WindowPlace kDialogsCookieCutterTile { 216, 161 };
 // A small drawing with far-flung coordinates whose cookie cutter takes long to make.
 constexpr const char* kSlowDrawing = "/work/shared/fixtures/slow-cookie-cutter.svg";
 
@@ -62,9 +62,9 @@ bool sameImage(const ScreenImage& a, const ScreenImage& b)
 // Opens a file through File > Open (the chooser answers with it).
 void openThroughTheMenu(AppSession& app)
 {
-    e2etest::clickInWindow(app, kFileMenu);
+    e2etest::clickInWindow(app, kDialogsFileMenu);
     app.waitForStillScreen();
-    e2etest::clickInWindow(app, kOpenInFileMenu);
+    e2etest::clickInWindow(app, kDialogsOpenInFileMenu);
 }
 
 TEST(e2e_dialogs, anAlertIsInTheWindowAnsweredByEnterAndAQuitRequestEndsTheRun)
@@ -123,9 +123,9 @@ TEST(e2e_dialogs, aSlowCookieCutterShowsProgressKeepsDrawingAndCancelLeavesTheSc
 
     openThroughTheMenu(app);
     WindowBox wizard;
-    ASSERT_GT((wizard = app.waitForPaintedWindow(kWizardTitle)).w, 0) << "no import-as window\n" << app.logText();
+    ASSERT_GT((wizard = app.waitForPaintedWindow(kDialogsWizardTitle)).w, 0) << "no import-as window\n" << app.logText();
     app.waitForStillScreen();
-    app.click(wizard.x + kCookieCutterTile.x, wizard.y + kCookieCutterTile.y);
+    app.click(wizard.x + kDialogsCookieCutterTile.x, wizard.y + kDialogsCookieCutterTile.y);
 
     // The progress shows over the main window and the window keeps drawing (the bar moves).
     ASSERT_TRUE(app.waitForLogPrefix("Working:", 30000)) << app.logText();
@@ -135,7 +135,7 @@ TEST(e2e_dialogs, aSlowCookieCutterShowsProgressKeepsDrawingAndCancelLeavesTheSc
     const ScreenImage first = ScreenImage::grab();
     EXPECT_TRUE(t3dtest::waitUntil([&] { return !sameImage(ScreenImage::grab(), first); }, 20000, 100))
         << "the window stood still while the work ran";
-    EXPECT_EQ(app.window(kWizardTitle).w, -1) << "the import-as window closed before the work";
+    EXPECT_EQ(app.window(kDialogsWizardTitle).w, -1) << "the import-as window closed before the work";
 
     // Cancel (Escape, once it is offered) ends the wait at once; nothing joins the scene.
     ASSERT_TRUE(t3dtest::waitUntil(

@@ -18,7 +18,7 @@ using t3dtest::AppSession;
 constexpr int kFilamentButton[] = { 725, 329 };
 
 // From the guide window's top-left corner: the current page's title, and the button places.
-constexpr int kTitle[] = { 80, 72 };
+constexpr int kFilamentguideTitle[] = { 80, 72 };
 constexpr int kLoadFilament[] = { 205, 152 };  // the filament guide's first page
 constexpr int kNext[] = { 499, 326 };          // the loading pages
 constexpr int kLoad[] = { 59, 170 };           // the last loading page
@@ -51,14 +51,14 @@ protected:
     std::string pageOf(const std::string& window)
     {
         std::string now;
-        t3dtest::waitUntil([&] { return (now = click(window, kTitle)).ends_with("Title"); }, 20000, 200);
+        t3dtest::waitUntil([&] { return (now = click(window, kFilamentguideTitle)).ends_with("Title"); }, 20000, 200);
         return now;
     }
     // The page the guide shows once it has left `page`; `page` itself when it stays there.
     std::string pageAfter(const std::string& window, const std::string& page)
     {
         std::string now = page;
-        t3dtest::waitUntil([&] { return (now = click(window, kTitle)).ends_with("Title") && now != page; }, 60000, 200);
+        t3dtest::waitUntil([&] { return (now = click(window, kFilamentguideTitle)).ends_with("Title") && now != page; }, 60000, 200);
         if (!now.ends_with("Title"))
             session->screenshot("filamentguide_no_page" + suffix());
         return now;

@@ -24,7 +24,7 @@
 namespace {
 
 // The caption of the user's own library in English.
-std::string userLibraryCaption()
+std::string libraryDropUserLibraryCaption()
 {
     return Lang(t3dtest::sourceDir() + "/resources/langfile.txt", "en").key("CLOUD_ID_LIBRARY");
 }
@@ -32,12 +32,12 @@ std::string userLibraryCaption()
 using t3dtest::AppSession;
 using e2etest::FromRight;
 
-constexpr const char* kEmail = "maker@example.org";
-constexpr const char* kPassword = "cut-and-print-42";
+constexpr const char* kLibraryDropEmail = "maker@example.org";
+constexpr const char* kLibraryDropPassword = "cut-and-print-42";
 
 // In the side panel's library page, from the window's top-right corner: the second item of the
 // top ("My library", after "Fonts"), and a place in the page below its items.
-constexpr FromRight kUserLibrary { 85, 233 };
+constexpr FromRight kLibraryDropUserLibrary { 85, 233 };
 constexpr FromRight kPageSpace { 160, 560 };
 
 std::string dropTool() { return t3dtest::binaryDir() + "/tools/xdnd-drop/xdnd-drop"; }
@@ -104,7 +104,7 @@ Look lookAt(const std::string& png)
 std::map<std::string, std::string> uploadedPictures(const cloudtest::Standin& standin, const std::vector<std::string>& names)
 {
     std::map<std::string, std::string> pictures;
-    for (const auto& [id, line] : standin.libraryLines(kEmail)) {
+    for (const auto& [id, line] : standin.libraryLines(kLibraryDropEmail)) {
         for (const std::string& name : names) {
             if (line.find(name) == std::string::npos)
                 continue;
@@ -129,7 +129,7 @@ TEST(E2eLibraryDrop, anImageADesignAndAKitFolderDroppedOnTheLibraryArriveWithThe
         T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
     if (!std::filesystem::exists(dropTool()))
         T3D_SKIP_WITHOUT_TOOL("the drop tool was not built");
-    cloudtest::Standin standin({ "--account", std::string(kEmail) + ":" + kPassword });
+    cloudtest::Standin standin({ "--account", std::string(kLibraryDropEmail) + ":" + kLibraryDropPassword });
     ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
 
     AppSession app("e2e_librarydrop");
@@ -173,13 +173,13 @@ TEST(E2eLibraryDrop, anImageADesignAndAKitFolderDroppedOnTheLibraryArriveWithThe
     t3dtest::xdotool({ "search", "--onlyvisible", "--name", std::string("^") + AppSession::kTitle + "$", "windowraise",
                        "windowfocus", "--sync" });
     app.waitForStillScreen();
-    e2etest::signInFromSidePanel(app, kEmail, kPassword);
+    e2etest::signInFromSidePanel(app, kLibraryDropEmail, kLibraryDropPassword);
     ASSERT_TRUE(app.waitForLog("The library page shows the synchronised library", 90000)) << app.logText();
     {
         const t3dtest::WindowBox w = app.mainWindow();
-        ASSERT_TRUE(e2etest::openFolderAt(app, w.x + w.w - kUserLibrary.dx, w.y + kUserLibrary.y)) << app.logText();
+        ASSERT_TRUE(e2etest::openFolderAt(app, w.x + w.w - kLibraryDropUserLibrary.dx, w.y + kLibraryDropUserLibrary.y)) << app.logText();
     }
-    ASSERT_TRUE(app.waitForLog("The library page opened the folder \"" + userLibraryCaption() + "\"")) << app.logText();
+    ASSERT_TRUE(app.waitForLog("The library page opened the folder \"" + libraryDropUserLibraryCaption() + "\"")) << app.logText();
     app.waitForStillScreen();
 
     // The three are dropped together over the page, as a person's would let go of them.

@@ -15,7 +15,7 @@ namespace {
 using t3dtest::AppSession;
 using t3dtest::WindowBox;
 
-constexpr const char* kWizardTitle = "Import as";
+constexpr const char* kLithophaneWizardTitle = "Import as";
 // The flat-panel tile, the first of the wizard's kinds, from the window's top-left corner.
 constexpr e2etest::WindowPlace kFlatTile { 94, 172 };
 
@@ -54,7 +54,7 @@ TEST(e2e_lithophane, aPhotoBecomesAFlatLithophane)
 
     app.key("ctrl+o");
     WindowBox wizard;
-    ASSERT_GT((wizard = app.waitForPaintedWindow(kWizardTitle)).w, 0)
+    ASSERT_GT((wizard = app.waitForPaintedWindow(kLithophaneWizardTitle)).w, 0)
         << "the lithophane wizard did not open\n" << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("lithophane_wizard").empty());

@@ -18,8 +18,8 @@ using t3dtest::AppSession;
 using t3dtest::ScreenImage;
 using t3dtest::WindowBox;
 
-constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
-constexpr e2etest::WindowPlace kOpenInFileMenu { 57, 74 };
+constexpr e2etest::WindowPlace kLongworkFileMenu { 26, 14 };
+constexpr e2etest::WindowPlace kLongworkOpenInFileMenu { 57, 74 };
 // The Print button of the first printer card and the first bed's tile in print mode, from the
 // main window's top-left corner.
 constexpr e2etest::WindowPlace kPrintOnFirstCard { 851, 329 };
@@ -28,29 +28,29 @@ constexpr e2etest::WindowPlace kDesignButton { 47, 52 };
 
 // A dialog is up: the window behind it is dimmed (its light menu bar turns grey) and the dialog's
 // panel, of the theme's dialog white, sits in the middle.
-bool windowDimmed(const ScreenImage& shot, const WindowBox& w)
+bool longworkWindowDimmed(const ScreenImage& shot, const WindowBox& w)
 {
     return shot.count(w.x + 300, w.y + 2, w.x + 500, w.y + 20, [](const auto& p) { return p[0] + p[1] + p[2] > 650; }) < 200;
 }
 
-bool dialogDrawn(AppSession& app)
+bool longworkDialogDrawn(AppSession& app)
 {
     const WindowBox w = app.mainWindow();
     if (w.w <= 0)
         return false;
     const ScreenImage shot = ScreenImage::grab();
     const int cx = w.x + w.w / 2, cy = w.y + w.h / 2;
-    return windowDimmed(shot, w)
+    return longworkWindowDimmed(shot, w)
         && shot.count(cx - 60, cy - 20, cx + 60, cy + 20, [](const auto& p) { return p[0] + p[1] + p[2] > 740; }) > 2000;
 }
 
-bool noDialog(AppSession& app)
+bool longworkNoDialog(AppSession& app)
 {
     const WindowBox w = app.mainWindow();
-    return w.w > 0 && !windowDimmed(ScreenImage::grab(), w);
+    return w.w > 0 && !longworkWindowDimmed(ScreenImage::grab(), w);
 }
 
-bool sameImage(const ScreenImage& a, const ScreenImage& b)
+bool longworkSameImage(const ScreenImage& a, const ScreenImage& b)
 {
     if (a.width != b.width || a.height != b.height)
         return false;
@@ -90,10 +90,10 @@ std::string writeLargeStl(const std::string& path)
 void watchAndCancel(AppSession& app, const std::string& shots)
 {
     ASSERT_TRUE(app.waitForLogPrefix("Working:", 30000)) << app.logText();
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return dialogDrawn(app); }, 20000, 100)) << "no progress on the screen\n" << app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return longworkDialogDrawn(app); }, 20000, 100)) << "no progress on the screen\n" << app.logText();
     EXPECT_FALSE(app.screenshot(shots + "_progress").empty());
     const ScreenImage first = ScreenImage::grab();
-    EXPECT_TRUE(t3dtest::waitUntil([&] { return !sameImage(ScreenImage::grab(), first); }, 20000, 100))
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return !longworkSameImage(ScreenImage::grab(), first); }, 20000, 100))
         << "the window stood still while the work ran";
     EXPECT_FALSE(app.screenshot(shots + "_progress_later").empty());
     ASSERT_TRUE(t3dtest::waitUntil(
@@ -103,7 +103,7 @@ void watchAndCancel(AppSession& app, const std::string& shots)
         },
         20000, 300))
         << app.logText();
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return noDialog(app); }, 20000, 100)) << "the progress stayed on the window";
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return longworkNoDialog(app); }, 20000, 100)) << "the progress stayed on the window";
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot(shots + "_cancelled").empty());
 }
@@ -124,16 +124,16 @@ TEST(e2e_longwork, aLargeFileShowsItsProgressKeepsTheWindowDrawingAndCancelOpens
     app.waitForStillScreen();
     const e2etest::BlueSpot before = e2etest::modelsOnScreen(app);
 
-    e2etest::clickInWindow(app, kFileMenu);
+    e2etest::clickInWindow(app, kLongworkFileMenu);
     app.waitForStillScreen();
-    e2etest::clickInWindow(app, kOpenInFileMenu);
+    e2etest::clickInWindow(app, kLongworkOpenInFileMenu);
     watchAndCancel(app, "longwork_open");
     EXPECT_LE(e2etest::modelsOnScreen(app).pixels, before.pixels + 50) << "a cancelled file reached the scene";
     EXPECT_NE(app.logText().find("Reading \"ball.stl\" was cancelled"), std::string::npos) << app.logText();
     // The application answers at once: the File menu opens.
     const ScreenImage settled = ScreenImage::grab();
-    e2etest::clickInWindow(app, kFileMenu);
-    EXPECT_TRUE(t3dtest::waitUntil([&] { return !sameImage(ScreenImage::grab(), settled); }, 20000, 100))
+    e2etest::clickInWindow(app, kLongworkFileMenu);
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return !longworkSameImage(ScreenImage::grab(), settled); }, 20000, 100))
         << "the window did not answer after the cancel";
     app.key("Escape");
     EXPECT_EQ(app.quit(60000), 0) << app.logText();
@@ -195,18 +195,18 @@ TEST(e2e_longwork, aBedThatCannotBeSlicedSaysWhyInTheWindowAndTheWindowAnswersTh
 
     // Print mode: the bed cannot be sliced, and a dialog in the window says so.
     app.key("ctrl+p");
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return dialogDrawn(app); }, 30000, 100)) << "no dialog on the screen\n" << app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return longworkDialogDrawn(app); }, 30000, 100)) << "no dialog on the screen\n" << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("longwork_failed_bed_dialog").empty());
     app.key("Return");
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return noDialog(app); }, 20000, 100)) << "the dialog stayed on the window";
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return longworkNoDialog(app); }, 20000, 100)) << "the dialog stayed on the window";
     app.waitForStillScreen();
 
     // Print on the card of a bed without G-code does nothing: no dialog, no dimming, no stall.
     WindowBox w = app.mainWindow();
     app.click(w.x + kPrintOnFirstCard.x, w.y + kPrintOnFirstCard.y);
     app.waitForStillScreen();
-    EXPECT_TRUE(noDialog(app));
+    EXPECT_TRUE(longworkNoDialog(app));
     EXPECT_EQ(app.logText().find("Alert shown:"), std::string::npos) << app.logText();
 
     // The bed's tile gives the reason in the print panel, in words.
@@ -224,7 +224,7 @@ TEST(e2e_longwork, aBedThatCannotBeSlicedSaysWhyInTheWindowAndTheWindowAnswersTh
     // The window answers the next click: back to the design view.
     const ScreenImage printMode = ScreenImage::grab();
     e2etest::clickInWindow(app, kDesignButton);
-    EXPECT_TRUE(t3dtest::waitUntil([&] { return !sameImage(ScreenImage::grab(), printMode); }, 20000, 100))
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return !longworkSameImage(ScreenImage::grab(), printMode); }, 20000, 100))
         << "the window did not answer\n" << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("longwork_failed_bed_design").empty());

@@ -19,7 +19,7 @@ using t3dtest::ScreenImage;
 using t3dtest::WindowBox;
 
 // The Print button of the first printer card, from the main window's top-left corner.
-constexpr int kPrintOnFirstCard[] = { 851, 329 };
+constexpr int kPrintPrintOnFirstCard[] = { 851, 329 };
 
 // The files of a folder whose names end with suffix.
 std::vector<std::string> filesEndingWith(const std::string& folder, const std::string& suffix)
@@ -111,7 +111,7 @@ TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
     // Print on the stand-in printer's card.
     ASSERT_NE(app.agentStatus().find("\"printerstatus\":\"ready\""), std::string::npos);
     const WindowBox w = app.mainWindow();
-    app.click(w.x + kPrintOnFirstCard[0], w.y + kPrintOnFirstCard[1]);
+    app.click(w.x + kPrintPrintOnFirstCard[0], w.y + kPrintPrintOnFirstCard[1]);
     std::string start;
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] {
@@ -146,7 +146,7 @@ TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
     EXPECT_TRUE(t3dtest::waitUntil(
         [&] {
             const WindowBox now = app.mainWindow();
-            const int x = now.x + kPrintOnFirstCard[0], y = now.y + kPrintOnFirstCard[1] + 6;
+            const int x = now.x + kPrintPrintOnFirstCard[0], y = now.y + kPrintPrintOnFirstCard[1] + 6;
             return ScreenImage::grab().count(x - 30, y, x + 30, y + 6, [](const auto& p) {
                 return p[2] > 150 && p[0] < 80 && p[2] - p[1] > 50;
             }) > 150;
@@ -182,7 +182,7 @@ TEST(e2e_print, anAgentThatDiesMidPrintLeavesTheJobInterruptedNeverFinished)
     app.waitForStillScreen();
 
     const WindowBox w = app.mainWindow();
-    app.click(w.x + kPrintOnFirstCard[0], w.y + kPrintOnFirstCard[1]);
+    app.click(w.x + kPrintPrintOnFirstCard[0], w.y + kPrintPrintOnFirstCard[1]);
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] { return app.agentStatus().find("\"printerstatus\":\"printing\"") != std::string::npos; }, 30000, 100))
         << app.logText();

@@ -17,7 +17,7 @@ using t3dtest::ScreenImage;
 using t3dtest::WindowBox;
 
 // The window behind a dialog is dimmed: its light menu bar turns grey.
-bool windowDimmed(AppSession& app)
+bool startfileWindowDimmed(AppSession& app)
 {
     const WindowBox w = app.mainWindow();
     if (w.w <= 0)
@@ -70,14 +70,14 @@ TEST_P(StartFile, aStartFileThatCannotBeReadIsReportedInTheDrawnMainWindow)
     EXPECT_NE(log.find(file.report, alert), std::string::npos) << log;
     EXPECT_LT(lineAt(log, "Start-up took "), alert) << log;
     EXPECT_LT(lineAt(log, "Main window first frame"), alert) << log;
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return windowDimmed(app); }, 30000, 100)) << "no dialog over the main window";
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return startfileWindowDimmed(app); }, 30000, 100)) << "no dialog over the main window";
     app.waitForStillScreen();
     const std::string stem = std::string("startfile_") + (std::string(file.name).ends_with(".y3z") ? "kit_" : "");
     EXPECT_FALSE(app.screenshot(stem + "report_in_window").empty());
 
     app.key("Return");
     ASSERT_TRUE(app.waitForLog("Alert answered: 0", 30000)) << app.logText();
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return app.mainWindow().w > 0 && !windowDimmed(app); }, 30000, 100))
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return app.mainWindow().w > 0 && !startfileWindowDimmed(app); }, 30000, 100))
         << "the dialog stayed\n" << app.logText();
     EXPECT_TRUE(app.waitForDrawnWindow());
     app.waitForStillScreen();

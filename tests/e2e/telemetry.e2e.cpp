@@ -25,7 +25,7 @@ using t3dtest::WindowBox;
 constexpr e2etest::WindowPlace kUsageDataTickFromBottom { 36, 123 };
 
 // The start-up question has no title: the window shown that is not the whole screen.
-WindowBox questionWindow(const AppSession& app)
+WindowBox telemetryQuestionWindow(const AppSession& app)
 {
     for (const auto& [name, box] : app.visibleWindows())
         if (name.empty() && box.w > 0 && box.w < 1024)
@@ -34,7 +34,7 @@ WindowBox questionWindow(const AppSession& app)
 }
 
 // The middle of the accent-filled default button in the window's bottom quarter; x -1 when none.
-e2etest::WindowPlace defaultButton(const WindowBox& box)
+e2etest::WindowPlace telemetryDefaultButton(const WindowBox& box)
 {
     const ScreenImage shot = ScreenImage::grab();
     double sx = 0, sy = 0;
@@ -99,12 +99,12 @@ size_t usageRequests(const cloudtest::Standin& standin)
     return n;
 }
 
-struct Round {
+struct TelemetryRound {
     bool consent;
     const char* name;
 };
 
-class E2eTelemetry : public ::testing::TestWithParam<Round> {};
+class E2eTelemetry : public ::testing::TestWithParam<TelemetryRound> {};
 
 TEST_P(E2eTelemetry, aSessionIsReportedAtTheNextStartOnlyWithConsent)
 {
@@ -112,7 +112,7 @@ TEST_P(E2eTelemetry, aSessionIsReportedAtTheNextStartOnlyWithConsent)
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
     if (!cloudtest::toolsPresent())
         T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-    const Round round = GetParam();
+    const TelemetryRound round = GetParam();
     const std::string shot = std::string("telemetry_") + round.name;
     cloudtest::Standin standin;
     ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
@@ -129,7 +129,7 @@ TEST_P(E2eTelemetry, aSessionIsReportedAtTheNextStartOnlyWithConsent)
 
     // The question comes with the box unticked; the person ticks it or not and carries on.
     WindowBox question;
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return (question = questionWindow(app)).w > 0; }, 90000, 100))
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return (question = telemetryQuestionWindow(app)).w > 0; }, 90000, 100))
         << "the usage-data question did not show\n" << app.logText();
     app.waitForStillScreen();
     const std::string cache = app.sharedFolder() + "/pipc";
@@ -140,7 +140,7 @@ TEST_P(E2eTelemetry, aSessionIsReportedAtTheNextStartOnlyWithConsent)
     }
     EXPECT_FALSE(app.screenshot(shot + "_question").empty());
     e2etest::WindowPlace carryOn { -1, -1 };
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return (carryOn = defaultButton(question)).x >= 0; }, 20000, 100));
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return (carryOn = telemetryDefaultButton(question)).x >= 0; }, 20000, 100));
     app.click(carryOn.x, carryOn.y);
     ASSERT_TRUE(app.waitForLog("Main window shown")) << app.logText();
     ASSERT_TRUE(app.waitForDrawnWindow());
@@ -275,7 +275,7 @@ TEST(E2eTelemetryStop, aWebApiThatNeverAnswersHoldsNeitherTheWindowNorTheQuit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Consent, E2eTelemetry,
-                         ::testing::Values(Round { true, "consent" }, Round { false, "declined" }),
+                         ::testing::Values(TelemetryRound { true, "consent" }, TelemetryRound { false, "declined" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

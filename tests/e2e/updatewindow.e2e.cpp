@@ -11,11 +11,11 @@ namespace {
 using t3dtest::AppSession;
 using t3dtest::WindowBox;
 
-constexpr const char* kUpdateTitle = "Software update";
+constexpr const char* kUpdateWindowUpdateTitle = "Software update";
 // The Help title of the menu bar, and its "Check for updates…" item, from the main window's
 // top-left corner.
-constexpr e2etest::WindowPlace kHelpMenu { 235, 14 };
-constexpr e2etest::WindowPlace kCheckForUpdates { 290, 139 };
+constexpr e2etest::WindowPlace kUpdateWindowHelpMenu { 235, 14 };
+constexpr e2etest::WindowPlace kUpdateWindowCheckForUpdates { 290, 139 };
 
 TEST(e2e_updatewindow, theFirstOpeningFromTheHelpMenuIsDrawn)
 {
@@ -26,11 +26,11 @@ TEST(e2e_updatewindow, theFirstOpeningFromTheHelpMenuIsDrawn)
     app.seedFirstStartAnswers();
     ASSERT_TRUE(app.start()) << app.logText();
 
-    e2etest::clickInWindow(app, kHelpMenu);
+    e2etest::clickInWindow(app, kUpdateWindowHelpMenu);
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("update_help_menu").empty());
-    e2etest::clickInWindow(app, kCheckForUpdates);
-    const WindowBox window = app.waitForPaintedWindow(kUpdateTitle);
+    e2etest::clickInWindow(app, kUpdateWindowCheckForUpdates);
+    const WindowBox window = app.waitForPaintedWindow(kUpdateWindowUpdateTitle);
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("update_first_opening").empty());
     ASSERT_GT(window.w, 0) << "no update window came\n" << app.logText();

@@ -21,15 +21,15 @@ std::vector<char> bytesOf(const std::string& text)
     return std::vector<char>(text.begin(), text.end());
 }
 
-struct ReadResult {
+struct MfPackageReadResult {
     bool ok = false;
     std::string error;
 };
 
-ReadResult readModel(SR3DmeshPool& pool, const std::string& text)
+MfPackageReadResult readModel(SR3DmeshPool& pool, const std::string& text)
 {
     MFFileReader reader(bytesOf(text), "test.model", &pool, nullptr, nullptr, nullptr);
-    ReadResult r;
+    MfPackageReadResult r;
     r.ok = reader.createModels(0xff0000ff);
     r.error = reader.error();
     return r;
@@ -148,7 +148,7 @@ TEST(formats3d_mf_package_reader, componentAndItemMatricesApplyInThatOrder)
 {
     // Component: scale x by 2. Item: turn a quarter about the file's z, then move by (0, 0, 5).
     SR3DmeshPool pool;
-    const ReadResult r = readModel(pool, model(std::string(kTriangleObject)
+    const MfPackageReadResult r = readModel(pool, model(std::string(kTriangleObject)
         + "<object id=\"2\"><components><component objectid=\"1\" transform=\"2 0 0 0 1 0 0 0 1 0 0 0\" />"
           "</components></object>",
         "<item objectid=\"2\" transform=\"0 1 0 -1 0 0 0 0 1 0 0 5\" />"));
@@ -166,7 +166,7 @@ TEST(formats3d_mf_package_reader, firstObjectOfAnIdWins)
     const std::string second = "<object id=\"1\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\" />"
                                "<vertex x=\"9\" y=\"0\" z=\"0\" /><vertex x=\"0\" y=\"9\" z=\"0\" /></vertices>"
                                "<triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\" /></triangles></mesh></object>";
-    ReadResult r = readModel(pool, model(std::string(kTriangleObject) + second, "<item objectid=\"1\" />"));
+    MfPackageReadResult r = readModel(pool, model(std::string(kTriangleObject) + second, "<item objectid=\"1\" />"));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_NEAR(pool.meshList.at(0).box.max.x - pool.meshList.at(0).box.min.x, 1.0f, 1e-5f);
 }
@@ -182,7 +182,7 @@ TEST_P(formats3d_mf_package_reader_refuses, withThePoolUnchanged)
 {
     SR3DmeshPool pool;
     pool.appendMesh(y3dtest::cubeMesh("existing"));
-    const ReadResult r = readModel(pool, GetParam().text);
+    const MfPackageReadResult r = readModel(pool, GetParam().text);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(pool.meshList.size(), 1u);

@@ -30,7 +30,7 @@ std::vector<std::filesystem::path> corpusFiles(const std::vector<std::string>& f
     return files;
 }
 
-void expectNear(const CIwFVec3& a, const CIwFVec3& b, const std::string& what)
+void objCorpusExpectNear(const CIwFVec3& a, const CIwFVec3& b, const std::string& what)
 {
     const float tolerance = 1e-3f * std::max(1.0f, std::max(std::abs(b.x), std::max(std::abs(b.y), std::abs(b.z))));
     EXPECT_NEAR(a.x, b.x, tolerance) << what;
@@ -95,8 +95,8 @@ TEST(formats3d_obj_corpus, matchesTheIndependentImporter)
         EXPECT_EQ(long(triangles), expected) << name;
         if (info.trianglesOnly && triangles > 0) {
             // The scene is Y-up: the file's (x, y, z) is stored as (x, z, -y).
-            expectNear(box.min, CIwFVec3(info.min.x, info.min.z, -info.max.y), name + " min");
-            expectNear(box.max, CIwFVec3(info.max.x, info.max.z, -info.min.y), name + " max");
+            objCorpusExpectNear(box.min, CIwFVec3(info.min.x, info.min.z, -info.max.y), name + " min");
+            objCorpusExpectNear(box.max, CIwFVec3(info.max.x, info.max.z, -info.min.y), name + " max");
         }
     }
     EXPECT_GT(compared, 10u);

@@ -40,7 +40,7 @@ struct Import {
     const SR3Dmesh& mesh(size_t i) const { return pool.meshList.at(i); }
 };
 
-const char* kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+const char* kObjImportTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
 
 // A square pyramid: apex (0, 0, 2) over the base (±1, ±1, 0), six triangles.
 const char* kPyramidFaces = "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nv 0 0 2\n"
@@ -57,7 +57,7 @@ void expectVec(const CIwFVec3& v, float x, float y, float z)
 
 TEST(formats3d_obj_import, oneTriangleInSceneAxes)
 {
-    Import in(std::string(kTriangle) + "f 1 2 3\n");
+    Import in(std::string(kObjImportTriangle) + "f 1 2 3\n");
     ASSERT_EQ(in.code, 0);
     ASSERT_EQ(in.pool.meshList.size(), 1u);
     const SR3Dmesh& m = in.mesh(0);
@@ -81,7 +81,7 @@ TEST(formats3d_obj_import, oneTriangleInSceneAxes)
 // normal its face names, a second object's faces included.
 TEST(formats3d_obj_import, fileNormalsLandInSceneAxes)
 {
-    Import in(std::string(kTriangle)
+    Import in(std::string(kObjImportTriangle)
               + "vn 0.25 -0.5 0.75\nvn -1 2 -3\nf 1//1 2//2 3//1\no second\nv 0 0 5\nf 2//-1 3//-2 4//2\n");
     ASSERT_EQ(in.code, 0);
     ASSERT_EQ(in.pool.meshList.size(), 2u);
@@ -144,7 +144,7 @@ TEST(formats3d_obj_import, laterFacesAreReadInTheFirstFacesLayout)
 {
     // The second face uses slashes, but the object's form is "position only": its numbers are
     // read as the six corners 1, 1, 2, 2, 3, 3, a fan of four triangles starting (1, 1, 2).
-    Import in(std::string(kTriangle) + "f 1 2 3\nf 1/1 2/2 3/3\n");
+    Import in(std::string(kObjImportTriangle) + "f 1 2 3\nf 1/1 2/2 3/3\n");
     ASSERT_EQ(in.code, 0);
     ASSERT_EQ(in.mesh(0).verts.size(), 15u);
     expectVec(in.mesh(0).verts[4], 0, 0, 0);
@@ -182,7 +182,7 @@ TEST(formats3d_obj_import, forwardReferenceFailsTheFace)
 TEST(formats3d_obj_import, negativeIndicesFollowTheVerticesReadSoFar)
 {
     // Each object repeats "f -3 -2 -1" and so takes the three vertices just before it.
-    Import in(std::string(kTriangle) + "o a\nf -3 -2 -1\nv 5 0 0\nv 6 0 0\nv 5 1 0\no b\nf -3 -2 -1\n");
+    Import in(std::string(kObjImportTriangle) + "o a\nf -3 -2 -1\nv 5 0 0\nv 6 0 0\nv 5 1 0\no b\nf -3 -2 -1\n");
     ASSERT_EQ(in.code, 0);
     ASSERT_EQ(in.pool.meshList.size(), 2u);
     expectVec(in.mesh(0).verts[0], 0, 0, 0);
@@ -193,11 +193,11 @@ TEST(formats3d_obj_import, negativeIndicesFollowTheVerticesReadSoFar)
 TEST(formats3d_obj_import, fileWithoutFacesReportsThatNothingWasRead)
 {
     std::string utf16 = "\xff\xfe";
-    for (char c : std::string(kTriangle) + "f 1 2 3\n") {
+    for (char c : std::string(kObjImportTriangle) + "f 1 2 3\n") {
         utf16 += c;
         utf16 += '\0';
     }
-    const std::string texts[] = { "", "# only a comment\n#defaultPosition\n", kTriangle,
+    const std::string texts[] = { "", "# only a comment\n#defaultPosition\n", kObjImportTriangle,
                                   "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 3\n", utf16 };
     for (const std::string& text : texts) {
         Import in(text);
@@ -216,7 +216,7 @@ TEST(formats3d_obj_import, fileWithoutFacesReportsThatNothingWasRead)
 TEST(formats3d_obj_import, snapMarkerPyramidBecomesAConnector)
 {
     // A mesh must already be in the pool for a marker to count.
-    Import in(std::string("o body\n") + kTriangle + "f 1 2 3\no #snap-gp_'Arm'\n" +
+    Import in(std::string("o body\n") + kObjImportTriangle + "f 1 2 3\no #snap-gp_'Arm'\n" +
               "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nv 0 0 2\n"
               "f 4 5 8\nf 5 6 8\nf 6 7 8\nf 7 4 8\nf 4 6 5\nf 4 7 6\n");
     ASSERT_EQ(in.code, 0);
@@ -261,7 +261,7 @@ TEST(formats3d_obj_import, markerKinds)
         { "#supp", 2, -1, false, true },    { "#sna", 2, -1, false, false }, { "#u", 2, -1, false, false },
     };
     for (const Case& c : cases) {
-        Import in(std::string("o #") + "\n" + kTriangle + "f 1 2 3\no " + c.name + "\nf 1 2 3\n", false, nullptr, 1);
+        Import in(std::string("o #") + "\n" + kObjImportTriangle + "f 1 2 3\no " + c.name + "\nf 1 2 3\n", false, nullptr, 1);
         // The first object ("#") is a plain mesh.
         EXPECT_EQ(in.pool.meshList.size(), c.meshes + 1) << c.name;
         ASSERT_EQ(in.snaps.size(), c.kind < 0 ? 0u : 1u) << c.name;
@@ -285,7 +285,7 @@ TEST(formats3d_obj_import, materialsNameAndSplitMeshes)
 {
     t3dtest::TempDir dir;
     dir.write("colours.mtl", "newmtl Red\r\nKd 1 0 0\r\nnewmtl Blue Paint\r\nKd 0 0 1\r\n");
-    Import in(std::string("mtllib colours.mtl\r\n") + kTriangle +
+    Import in(std::string("mtllib colours.mtl\r\n") + kObjImportTriangle +
                   "o part\nusemtl Red\r\nf 1 2 3\nusemtl Blue Paint\r\nf 1 2 3\nusemtl Missing\nf 1 2 3\n",
               false, &dir);
     ASSERT_EQ(in.code, 0);
@@ -300,7 +300,7 @@ TEST(formats3d_obj_import, materialsNameAndSplitMeshes)
 
 TEST(formats3d_obj_import, oneMeshKeepsTheWholeFileTogether)
 {
-    Import in(std::string(kTriangle) + "vt 0 0\no a\nf 1 2 3\nusemtl X\nf 1 2 3\ng b\nf 1/1 2/1 3/1\n", true);
+    Import in(std::string(kObjImportTriangle) + "vt 0 0\no a\nf 1 2 3\nusemtl X\nf 1 2 3\ng b\nf 1/1 2/1 3/1\n", true);
     ASSERT_EQ(in.code, 0);
     ASSERT_EQ(in.pool.meshList.size(), 1u);
     EXPECT_EQ(in.mesh(0).verts.size(), 9u);
@@ -337,7 +337,7 @@ TEST(formats3d_obj_import, ignoredLines)
 
 TEST(formats3d_obj_import, failureKeepsWhatCameBefore)
 {
-    Import in(std::string(kTriangle) + "o a\nf 1 2 3\no b\nf 1 2 3\nf 1 2 9999999\n");
+    Import in(std::string(kObjImportTriangle) + "o a\nf 1 2 3\no b\nf 1 2 3\nf 1 2 9999999\n");
     EXPECT_EQ(in.code, 102);
     EXPECT_EQ(in.pool.meshList.size(), 1u);
 }
@@ -359,7 +359,7 @@ TEST(formats3d_obj_import, unreadableFileChangesNothing)
 TEST(formats3d_obj_import, progressRisesToNearlyOne)
 {
     t3dtest::TempDir dir;
-    dir.write("p.obj", std::string(kTriangle) + "f 1 2 3\n");
+    dir.write("p.obj", std::string(kObjImportTriangle) + "f 1 2 3\n");
     std::vector<float> fractions;
     SR3DmeshPool pool;
     bbox3d box;

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kColour = 0xff2080c0;
 
 // A binary STL: 80-byte head, declared count, then the given triangles (normal zero).
-std::string binaryStl(const std::string& head, uint32_t declared, const std::vector<std::vector<float>>& triangles)
+std::string stlImportBinaryStl(const std::string& head, uint32_t declared, const std::vector<std::vector<float>>& triangles)
 {
     std::string bytes = head.substr(0, 80);
     bytes.resize(80, '\0');
@@ -26,7 +26,7 @@ std::string binaryStl(const std::string& head, uint32_t declared, const std::vec
     return bytes;
 }
 
-const std::vector<float> kTriangle { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+const std::vector<float> kStlImportTriangle { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
 
 const char* kAsciiTriangle = "solid t\n"
                              "  facet normal 0 0 1\n"
@@ -38,14 +38,14 @@ const char* kAsciiTriangle = "solid t\n"
                              "  endfacet\n"
                              "endsolid t\n";
 
-struct Import {
+struct StlFileImport {
     t3dtest::TempDir dir;
     SR3DmeshPool pool;
     bbox3d box;
     int result = -1;
     bool done = false;
 
-    explicit Import(const std::string& bytes, const std::string& name = "part.stl")
+    explicit StlFileImport(const std::string& bytes, const std::string& name = "part.stl")
     {
         const std::string path = dir.write(name, bytes);
         result = import3D::importSTL(path.c_str(), &pool, kColour, box, nullptr, &done,
@@ -72,13 +72,13 @@ void expectTriangle(const SR3Dmesh& m)
 
 TEST(formats3d_stl_import, asciiAndBinaryGiveTheSameTriangle)
 {
-    const std::string files[] = { kAsciiTriangle, binaryStl("", 1, { kTriangle }),
+    const std::string files[] = { kAsciiTriangle, stlImportBinaryStl("", 1, { kStlImportTriangle }),
                                   // A binary head that begins like the text form.
-                                  binaryStl("solid made by a CAD program", 1, { kTriangle }),
+                                  stlImportBinaryStl("solid made by a CAD program", 1, { kStlImportTriangle }),
                                   // Extra bytes after the declared records are ignored.
-                                  binaryStl("", 1, { kTriangle, kTriangle }) };
+                                  stlImportBinaryStl("", 1, { kStlImportTriangle, kStlImportTriangle }) };
     for (const std::string& bytes : files) {
-        Import in(bytes);
+        StlFileImport in(bytes);
         EXPECT_EQ(in.result, 0);
         EXPECT_TRUE(in.done);
         ASSERT_EQ(in.pool.meshList.size(), 1u);
@@ -90,10 +90,10 @@ TEST(formats3d_stl_import, asciiAndBinaryGiveTheSameTriangle)
 
 TEST(formats3d_stl_import, truncatedBinaryKeepsTheCompleteRecordsFinished)
 {
-    std::vector<std::vector<float>> seven(7, kTriangle);
-    std::string bytes = binaryStl("", 10, seven);
+    std::vector<std::vector<float>> seven(7, kStlImportTriangle);
+    std::string bytes = stlImportBinaryStl("", 10, seven);
     bytes.append(20, '\x01');  // part of an eighth record
-    Import in(bytes);
+    StlFileImport in(bytes);
     EXPECT_EQ(in.result, 4);
     EXPECT_FALSE(in.done);
     ASSERT_EQ(in.pool.meshList.size(), 1u);
@@ -114,14 +114,14 @@ TEST(formats3d_stl_import, failureCodes)
     };
     const Case cases[] = {
         { "solid only a first line\n", 3, 0 },
-        { binaryStl("", 0, { kTriangle }), 3, 0 },
+        { stlImportBinaryStl("", 0, { kStlImportTriangle }), 3, 0 },
         { std::string(83, '\0'), 3, 0 },
-        { binaryStl("", 1, {}), 4, 1 },
+        { stlImportBinaryStl("", 1, {}), 4, 1 },
         // A facet line but no vertex line: a damaged text, nothing added.
         { "solid t\n  facet normal 0 0 1\n    outer loop\n", 4, 0 },
     };
     for (const Case& c : cases) {
-        Import in(c.bytes);
+        StlFileImport in(c.bytes);
         EXPECT_EQ(in.result, c.result);
         EXPECT_EQ(in.pool.meshList.size(), c.meshes);
         if (c.meshes) {
@@ -184,7 +184,7 @@ TEST(formats3d_stl_import, textLayouts)
         { "no facet", "solid a\nendsolid a\n", 3 },
     };
     for (const Case& c : cases) {
-        Import in(c.text);
+        StlFileImport in(c.text);
         EXPECT_EQ(in.result, c.result) << c.what;
         if (c.result != 0) {
             // A damaged text adds nothing.
@@ -209,18 +209,18 @@ TEST(formats3d_stl_import, binaryOrTextDecidedBySizeThenKeywords)
     // A binary file whose head is a complete text solid of the right length.
     std::string head = "solid x\nendsolid x\n";
     head.resize(80, ' ');
-    Import binary(binaryStl(head, 1, { kTriangle }));
+    StlFileImport binary(stlImportBinaryStl(head, 1, { kStlImportTriangle }));
     EXPECT_EQ(binary.result, 0);
     expectTriangle(binary.pool.meshList.at(0));
 
-    Import text("solid t\n\n" + std::string(kAsciiTriangle).substr(8));
+    StlFileImport text("solid t\n\n" + std::string(kAsciiTriangle).substr(8));
     EXPECT_EQ(text.result, 0);
     expectTriangle(text.pool.meshList.at(0));
 }
 
 TEST(formats3d_stl_import, meshNameComesFromTheFileName)
 {
-    Import in(kAsciiTriangle, "cube.stl");
+    StlFileImport in(kAsciiTriangle, "cube.stl");
     EXPECT_EQ(in.pool.meshList.at(0).name, "cube0");
     SR3DmeshPool pool;
     bbox3d box;

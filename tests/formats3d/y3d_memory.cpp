@@ -27,7 +27,7 @@ std::string withoutDate(std::string bytes)
     return bytes;
 }
 
-SR3Dmesh meshWith(const std::string& name, size_t vertices, bool uvs, bool colours)
+SR3Dmesh y3dMemoryMeshWith(const std::string& name, size_t vertices, bool uvs, bool colours)
 {
     SR3Dmesh mesh(name, 0, 0xff808080);
     for (size_t i = 0; i < vertices; ++i)
@@ -57,7 +57,7 @@ void addMeshModel(TestScene& scene, SR3Dmesh mesh, bool selected = false)
 
 TEST(formats3d_y3d_memory, meshBlockSizeIsWhatTheWriterWrites)
 {
-    SR3Dmesh wideByNumber = meshWith("w", 66'000, false, false);
+    SR3Dmesh wideByNumber = y3dMemoryMeshWith("w", 66'000, false, false);
     wideByNumber.indices.resize(9);
     wideByNumber.indices.push_back(65'999);  // few indices, one of them above 16 bits
     wideByNumber.indices.insert(wideByNumber.indices.end(), { 0, 1 });
@@ -65,11 +65,11 @@ TEST(formats3d_y3d_memory, meshBlockSizeIsWhatTheWriterWrites)
         const char* name;
         SR3Dmesh mesh;
     } cases[] = {
-        { "name of 0 letters", meshWith("", 3, false, false) },
-        { "name of 1 letter", meshWith("a", 3, true, false) },
-        { "name of 3 letters", meshWith("abc", 6, false, true) },
-        { "name of 4 letters, every array", meshWith("abcd", 9, true, true) },
-        { "many indices", meshWith("long", 66'000, false, false) },
+        { "name of 0 letters", y3dMemoryMeshWith("", 3, false, false) },
+        { "name of 1 letter", y3dMemoryMeshWith("a", 3, true, false) },
+        { "name of 3 letters", y3dMemoryMeshWith("abc", 6, false, true) },
+        { "name of 4 letters, every array", y3dMemoryMeshWith("abcd", 9, true, true) },
+        { "many indices", y3dMemoryMeshWith("long", 66'000, false, false) },
         { "an index above 16 bits", wideByNumber },
         { "no arrays", SR3Dmesh("empty", 0, 0xff808080) },
     };
@@ -86,7 +86,7 @@ TEST(formats3d_y3d_memory, meshBlockSizeIsWhatTheWriterWrites)
 TEST(formats3d_y3d_memory, bytesMatchAStreamWriteInABufferSizedAhead)
 {
     auto texturedScene = [](TestScene& scene) {
-        addMeshModel(scene, meshWith("tex", 30, true, false));
+        addMeshModel(scene, y3dMemoryMeshWith("tex", 30, true, false));
         auto texture = std::make_shared<CIwTexture>();
         const std::string texels(64 * 32 * 4, '\x7f');
         texture->CopyFromBuffer(64, 32, CIwImage::Format(), 4, reinterpret_cast<const uint8_t*>(texels.data()), nullptr);
@@ -109,15 +109,15 @@ TEST(formats3d_y3d_memory, bytesMatchAStreamWriteInABufferSizedAhead)
         { "long author", [](TestScene& s) { y3dtest::addCubeModel(s, "cube"); }, 1, false, std::string(300, 'm'), 0 },
         { "wide indices and every array",
           [](TestScene& s) {
-              addMeshModel(s, meshWith("big", 70'000, true, true));
-              addMeshModel(s, meshWith("small", 9, false, true));
+              addMeshModel(s, y3dMemoryMeshWith("big", 70'000, true, true));
+              addMeshModel(s, y3dMemoryMeshWith("small", 9, false, true));
           },
           1, false, "a", 0 },
         { "selection of one of three",
           [](TestScene& s) {
-              addMeshModel(s, meshWith("one", 9, false, false));
-              addMeshModel(s, meshWith("two", 3'000, false, false), true);
-              addMeshModel(s, meshWith("three", 60'000, false, false));
+              addMeshModel(s, y3dMemoryMeshWith("one", 9, false, false));
+              addMeshModel(s, y3dMemoryMeshWith("two", 3'000, false, false), true);
+              addMeshModel(s, y3dMemoryMeshWith("three", 60'000, false, false));
           },
           1, true, "a", 0 },
         { "group holding a text with its letters",
@@ -126,7 +126,7 @@ TEST(formats3d_y3d_memory, bytesMatchAStreamWriteInABufferSizedAhead)
               text.modelType = SR3DsceneModel::TYPE_TEXT;
               text.text.text = "Hi";
               text.text.font = "Sans";
-              text.text.letters = { meshWith("H", 12, false, false), meshWith("i", 6, false, false) };
+              text.text.letters = { y3dMemoryMeshWith("H", 12, false, false), y3dMemoryMeshWith("i", 6, false, false) };
               SR3DsceneModel group;
               group.modelType = SR3DsceneModel::TYPE_GROUP;
               group.children = { text };

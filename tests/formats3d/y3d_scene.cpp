@@ -9,7 +9,7 @@ using namespace y3dtest;
 namespace {
 
 // The date line is the only part of a file that depends on when it was written.
-std::string withoutDate(std::string bytes)
+std::string y3dSceneWithoutDate(std::string bytes)
 {
     const size_t date = bytes.find("Date:");
     if (date != std::string::npos)
@@ -162,7 +162,7 @@ TEST(formats3d_y3d_scene, sceneWithGroupsTextAndConnectorsReopensIdentical)
     EXPECT_EQ(result.ini, scene.ini);
     reopened.ini = result.ini;
     reopened.list.name = "list";
-    EXPECT_EQ(withoutDate(saveToString(reopened)), withoutDate(first));
+    EXPECT_EQ(y3dSceneWithoutDate(saveToString(reopened)), y3dSceneWithoutDate(first));
 
     // Only the meshes the written models use travel: the shared one and the group child's.
     ASSERT_EQ(reopened.pool.meshList.size(), 2u);

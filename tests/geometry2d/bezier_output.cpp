@@ -22,7 +22,7 @@ BezierContour triangle(bool closed)
     return corners({ { 0, 0 }, { 10, 0 }, { 5, 8.660254f } }, closed);
 }
 
-BezierContour square(float side)
+BezierContour bezierOutputSquare(float side)
 {
     return corners({ { 0, 0 }, { side, 0 }, { side, side }, { 0, side } }, true);
 }
@@ -102,7 +102,7 @@ TEST(geometry2d_bezier_output, triStlFormatsLikeToString)
 
 TEST(geometry2d_bezier_output, wallsAreSlabsBetweenTheirHeights)
 {
-    BezierContour sq = square(20);
+    BezierContour sq = bezierOutputSquare(20);
     std::string out;
     sq.outputTriPath(out, { 0, 2, 0 }, { 1, 3, 0 });
     const unsigned strip = sq.drawCount;
@@ -137,7 +137,7 @@ TEST(geometry2d_bezier_output, wallsAreSlabsBetweenTheirHeights)
 
 TEST(geometry2d_bezier_output, bandHasBottomTopAndSides)
 {
-    BezierContour sq = square(20);
+    BezierContour sq = bezierOutputSquare(20);
     std::vector<CIwFVec3> points, normals;
     sq.asLines3D(&points, &normals, { 0, 0, 0 }, { 1, 2, 0 });
     const size_t c = sq.drawCount;
@@ -154,7 +154,7 @@ TEST(geometry2d_bezier_output, bandHasBottomTopAndSides)
 
 TEST(geometry2d_bezier_output, fillPolygonsStartEachContourAndClampAtCapacity)
 {
-    BezierContour sq = square(10);
+    BezierContour sq = bezierOutputSquare(10);
     unsigned pos = 0;
     boundingBox box;
     sq.calcFill(pos, { 1, 0 }, { 2, 2 }, 0, box);
@@ -169,7 +169,7 @@ TEST(geometry2d_bezier_output, fillPolygonsStartEachContourAndClampAtCapacity)
     EXPECT_NEAR(box.max.x, 22, 1e-5);
     EXPECT_NEAR(box.max.y, 20, 1e-5);
 
-    // An inset moves every point to the right of its piece: inside for a clockwise square.
+    // An inset moves every point to the right of its piece: inside for a clockwise bezierOutputSquare.
     BezierContour cw = corners({ { 0, 0 }, { 0, 10 }, { 10, 10 }, { 10, 0 } }, true);
     pos = 0;
     boundingBox inset;
@@ -235,10 +235,10 @@ TEST(geometry2d_bezier_output, segmentsRoundTrip)
 
 TEST(geometry2d_bezier_output, intersectionCutsAContourWhereAnotherCrossesIt)
 {
-    BezierContour a = square(10);
+    BezierContour a = bezierOutputSquare(10);
     BezierContour b = corners({ { 4, -3 }, { 14, -3 }, { 14, 7 }, { 4, 7 } }, true);
     a.intersectBezier(b, 0);
-    // Two sides of the square are cut once each: six anchors.
+    // Two sides of the bezierOutputSquare are cut once each: six anchors.
     EXPECT_EQ(a.anchors.size(), 6u);
     EXPECT_EQ(a.closed, 1);
     EXPECT_EQ(b.anchors.size(), 4u);

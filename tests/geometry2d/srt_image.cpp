@@ -7,7 +7,7 @@
 
 namespace {
 
-uint32_t px(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
+uint32_t srtImagePx(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
 {
     return uint32_t(b0) | uint32_t(b1) << 8 | uint32_t(b2) << 16 | uint32_t(b3) << 24;
 }
@@ -51,7 +51,7 @@ TEST(geometry2d_srt_image, reductionHalvesUntilBothSidesFitTheLimit)
         { 0, 0, 500, 0, 0 },
     };
     for (const Case& c : cases) {
-        std::vector<uint32_t> img(size_t(c.w) * c.h, px(1, 2, 3, 4));
+        std::vector<uint32_t> img(size_t(c.w) * c.h, srtImagePx(1, 2, 3, 4));
         const Reduced r = reduce(bytesOf(img), c.w, c.h, uint16_t(c.w * 4), 4, c.limit);
         EXPECT_EQ(r.w, c.ow) << c.w << "x" << c.h;
         EXPECT_EQ(r.h, c.oh) << c.w << "x" << c.h;
@@ -66,19 +66,19 @@ TEST(geometry2d_srt_image, reductionHalvesUntilBothSidesFitTheLimit)
 TEST(geometry2d_srt_image, blockAveragesTruncateAndSkipTheRemainder)
 {
     // 5 x 5 halved once: 2 x 2 pixels from the top-left 4 x 4; column 4 and row 4 are ignored.
-    std::vector<uint32_t> img(25, px(200, 200, 200, 200));
+    std::vector<uint32_t> img(25, srtImagePx(200, 200, 200, 200));
     const uint8_t block[4][4] = { { 0, 0, 1, 1 }, { 0, 3, 1, 2 }, { 10, 20, 7, 7 }, { 30, 40, 7, 7 } };
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            img[size_t(y) * 5 + x] = px(block[y][x], 255, 0, 128);
+            img[size_t(y) * 5 + x] = srtImagePx(block[y][x], 255, 0, 128);
     const Reduced r = reduce(bytesOf(img), 5, 5, 20, 4, 2);
     ASSERT_EQ(r.w, 2u);
     ASSERT_EQ(r.h, 2u);
     const uint32_t* out = reinterpret_cast<const uint32_t*>(r.out.data());
-    EXPECT_EQ(out[0], px(0, 255, 0, 128));   // 0 + 0 + 0 + 3 = 3, / 4 truncates to 0
-    EXPECT_EQ(out[1], px(1, 255, 0, 128));   // 1 + 1 + 1 + 2 = 5 → 1
-    EXPECT_EQ(out[2], px(25, 255, 0, 128));  // 100 / 4
-    EXPECT_EQ(out[3], px(7, 255, 0, 128));
+    EXPECT_EQ(out[0], srtImagePx(0, 255, 0, 128));   // 0 + 0 + 0 + 3 = 3, / 4 truncates to 0
+    EXPECT_EQ(out[1], srtImagePx(1, 255, 0, 128));   // 1 + 1 + 1 + 2 = 5 → 1
+    EXPECT_EQ(out[2], srtImagePx(25, 255, 0, 128));  // 100 / 4
+    EXPECT_EQ(out[3], srtImagePx(7, 255, 0, 128));
 }
 
 TEST(geometry2d_srt_image, twentyFourBitSourcesAreReadAtTheirPitch)
@@ -96,7 +96,7 @@ TEST(geometry2d_srt_image, twentyFourBitSourcesAreReadAtTheirPitch)
 
     std::vector<uint32_t> converted(1);
     srt_image::convertImage24to32(converted.data(), src.data(), 1, 1);
-    EXPECT_EQ(converted[0], px(30, 20, 10, 255));
+    EXPECT_EQ(converted[0], srtImagePx(30, 20, 10, 255));
 }
 
 TEST(geometry2d_srt_image, rgb565WideningDiffersBetweenReductionAndConversion)
@@ -109,7 +109,7 @@ TEST(geometry2d_srt_image, rgb565WideningDiffersBetweenReductionAndConversion)
 
     uint32_t out = 0;
     srt_image::convertRGB565toRGBA8888(&out, red.data(), 1, 1);
-    EXPECT_EQ(out, px(248, 0, 0, 255));  // red's low bits come from bits 6..8, here 0
+    EXPECT_EQ(out, srtImagePx(248, 0, 0, 255));  // red's low bits come from bits 6..8, here 0
     srt_image::convertRGB565toRGBA8888(&out, white.data(), 1, 1);
     EXPECT_EQ(out, 0xFFFFFFFFu);
     std::memcpy(src.data(), white.data(), 2);
@@ -187,7 +187,7 @@ TEST(geometry2d_srt_image, convertingRotationsSwapTheSides)
 
 TEST(geometry2d_srt_image, masksRepeatByteZeroInBlocks)
 {
-    const std::vector<uint32_t> src = { px(1, 9, 9, 9), px(2, 9, 9, 9) };
+    const std::vector<uint32_t> src = { srtImagePx(1, 9, 9, 9), srtImagePx(2, 9, 9, 9) };
     std::vector<uint8_t> mask(2 * 3 * 3, 0xAA);
     srt_image::resizeImage3x3(src.data(), 2, 1, mask.data());
     EXPECT_EQ(mask, (std::vector<uint8_t> { 1, 1, 1, 2, 2, 2, 1, 1, 1, 2, 2, 2, 1, 1, 1, 2, 2, 2 }));

@@ -25,7 +25,7 @@ void writeBinaryStl(const std::string& path, const std::vector<CIwFVec3>& pos, c
     ASSERT_TRUE(t3dtest::writeStlFacets(path, facets));
 }
 
-LinearPath pathOf(std::initializer_list<LinearContour> contours)
+LinearPath stlAdmeshPathOf(std::initializer_list<LinearContour> contours)
 {
     LinearPath p;
     for (const LinearContour& c : contours)
@@ -65,13 +65,13 @@ TEST(geometry2d_stl_admesh, extrusionsAreClosedOutwardSolids)
         int parts;
     };
     const Case cases[] = {
-        { "square", pathOf({ geotest::square(0, 0, 10, false) }), false, 10 * 10 * 3, 1 },
-        { "ring", pathOf({ geotest::square(0, 0, 10), geotest::square(3, 3, 4) }), false, (100 - 16) * 3, 1 },
-        { "overlap united", pathOf({ geotest::square(0, 0, 10), geotest::square(5, 5, 10) }), true, 175 * 3, 1 },
-        { "overlap odd", pathOf({ geotest::square(0, 0, 10), geotest::square(5, 5, 10) }), false, 150 * 3, 2 },  // two L shapes meeting at corners
+        { "square", stlAdmeshPathOf({ geotest::square(0, 0, 10, false) }), false, 10 * 10 * 3, 1 },
+        { "ring", stlAdmeshPathOf({ geotest::square(0, 0, 10), geotest::square(3, 3, 4) }), false, (100 - 16) * 3, 1 },
+        { "overlap united", stlAdmeshPathOf({ geotest::square(0, 0, 10), geotest::square(5, 5, 10) }), true, 175 * 3, 1 },
+        { "overlap odd", stlAdmeshPathOf({ geotest::square(0, 0, 10), geotest::square(5, 5, 10) }), false, 150 * 3, 2 },  // two L shapes meeting at corners
         { "bezier glyph", glyphFlat, false, -1, 1 },
         // A small counter-clockwise square left of a larger clockwise one.
-        { "mixed orientations", pathOf({ geotest::square(0, 0, 2), geotest::square(10, 0, 10, false) }), false, 104 * 3, 2 },
+        { "mixed orientations", stlAdmeshPathOf({ geotest::square(0, 0, 2), geotest::square(10, 0, 10, false) }), false, 104 * 3, 2 },
     };
     t3dtest::TempDir dir;
     for (const Case& k : cases) {

@@ -30,7 +30,7 @@ float sum(const std::vector<float>& v)
     return s;
 }
 
-std::vector<float> square(float x0, float y0, float side)
+std::vector<float> tessellationSquare(float x0, float y0, float side)
 {
     return { x0, y0, x0 + side, y0, x0 + side, y0 + side, x0, y0 + side };
 }
@@ -66,7 +66,7 @@ TEST(geometry2d_tessellation, clockwiseInputComesBackMirrored)
 
 TEST(geometry2d_tessellation, windingRulesOnOverlappingSquares)
 {
-    FlatContours in { square(0, 0, 10), square(5, 5, 10) };
+    FlatContours in { tessellationSquare(0, 0, 10), tessellationSquare(5, 5, 10) };
     std::vector<float> odd;
     tessellate(&in, &odd, nullptr, false, kWindingOdd);
     EXPECT_FLOAT_EQ(sum(triangleAreas(odd)), 2 * 150.0f);
@@ -87,7 +87,7 @@ TEST(geometry2d_tessellation, windingRulesOnOverlappingSquares)
 
 TEST(geometry2d_tessellation, boundaryOfRingHasOuterAndHoleLoops)
 {
-    FlatContours in { square(0, 0, 10), square(3, 3, 4) };
+    FlatContours in { tessellationSquare(0, 0, 10), tessellationSquare(3, 3, 4) };
     FlatContours loops;
     tessellate(&in, nullptr, &loops, true, kWindingOdd);
     ASSERT_EQ(loops.size(), 2u);
@@ -106,10 +106,10 @@ TEST(geometry2d_tessellation, cleanKeepsOnlyLargeOutlinesOfTheAskedOrientation)
     };
     const std::vector<float> side4CW { 0, 0, 0, 4, 4, 4, 4, 0 };
     const Case cases[] = {
-        { square(0, 0, 2), false, 0 },  // S = 8: too small
-        { square(0, 0, 2), true, 0 },
-        { square(0, 0, 4), false, 1 },  // S = 32
-        { square(0, 0, 4), true, 0 },
+        { tessellationSquare(0, 0, 2), false, 0 },  // S = 8: too small
+        { tessellationSquare(0, 0, 2), true, 0 },
+        { tessellationSquare(0, 0, 4), false, 1 },  // S = 32
+        { tessellationSquare(0, 0, 4), true, 0 },
         { side4CW, false, 0 },          // a lone clockwise contour comes back clockwise
         { side4CW, true, 1 },
     };
@@ -123,14 +123,14 @@ TEST(geometry2d_tessellation, cleanKeepsOnlyLargeOutlinesOfTheAskedOrientation)
 
 TEST(geometry2d_tessellation, cleanKeepsHolesWhenAskedForClockwise)
 {
-    FlatContours in { square(0, 0, 10), square(3, 3, 4), square(0, 20, 1.5f) };
+    FlatContours in { tessellationSquare(0, 0, 10), tessellationSquare(3, 3, 4), tessellationSquare(0, 20, 1.5f) };
     FlatContours holes;
     tessclean(&in, &holes, true);
     ASSERT_EQ(holes.size(), 1u);
     EXPECT_FLOAT_EQ(polyArea(holes[0]), -32.0f);
     FlatContours outers;
     tessclean(&in, &outers, false);
-    ASSERT_EQ(outers.size(), 1u);  // the 1.5 square (S = 4.5) is dropped
+    ASSERT_EQ(outers.size(), 1u);  // the 1.5 tessellationSquare (S = 4.5) is dropped
     EXPECT_FLOAT_EQ(polyArea(outers[0]), 200.0f);
 }
 
@@ -182,7 +182,7 @@ TEST(geometry2d_tessellation, contourWithNonFiniteCoordinateIsLeftOut)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     for (float bad : { nan, inf, -inf }) {
-        FlatContours in { square(20, 0, 10), { 0, 0, 10, 0, bad, 10, 0, 10 } };
+        FlatContours in { tessellationSquare(20, 0, 10), { 0, 0, 10, 0, bad, 10, 0, 10 } };
         std::vector<float> tris;
         FlatContours outlines;
         tessellate(&in, &tris, nullptr, false, kWindingOdd);

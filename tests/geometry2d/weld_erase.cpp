@@ -8,7 +8,7 @@ using geotest::cornerBox;
 namespace {
 
 
-BezierPath pathOf(std::initializer_list<BezierContour> contours)
+BezierPath weldErasePathOf(std::initializer_list<BezierContour> contours)
 {
     BezierPath p;
     for (const BezierContour& c : contours)
@@ -28,7 +28,7 @@ bool hasAnchor(const BezierContour& c, CIwFVec2 p, float tol = 0.05f)
 
 TEST(geometry2d_weld_erase, weldingTwoOverlappingSquaresGivesOneOutline)
 {
-    BezierPath p = pathOf({ cornerBox(0, 0, 10, 10), cornerBox(4, 3, 14, 13) });
+    BezierPath p = weldErasePathOf({ cornerBox(0, 0, 10, 10), cornerBox(4, 3, 14, 13) });
     BezierPath welded = p.combinePaths(1);
     ASSERT_EQ(welded.contours.size(), 1u);
     const BezierContour& c = welded.contours[0];
@@ -48,7 +48,7 @@ TEST(geometry2d_weld_erase, weldingTwoOverlappingSquaresGivesOneOutline)
 
 TEST(geometry2d_weld_erase, weldingARingKeepsTheOuterContour)
 {
-    BezierPath ring = pathOf({ cornerBox(0, 0, 20, 20), cornerBox(5, 5, 15, 15) });
+    BezierPath ring = weldErasePathOf({ cornerBox(0, 0, 20, 20), cornerBox(5, 5, 15, 15) });
     BezierPath welded = ring.combinePaths(1);
     ASSERT_EQ(welded.contours.size(), 1u);
     EXPECT_EQ(welded.contours[0].anchors, ring.contours[0].anchors);
@@ -57,7 +57,7 @@ TEST(geometry2d_weld_erase, weldingARingKeepsTheOuterContour)
 
 TEST(geometry2d_weld_erase, eraserContourCutsAndClosesWithItsEdge)
 {
-    BezierPath p = pathOf({ cornerBox(0, 0, 20, 20), cornerBox(14, 4, 24, 14) });
+    BezierPath p = weldErasePathOf({ cornerBox(0, 0, 20, 20), cornerBox(14, 4, 24, 14) });
     BezierPath erased = p.combinePaths(2);
     ASSERT_EQ(erased.contours.size(), 1u);
     const BezierContour& c = erased.contours[0];
@@ -74,7 +74,7 @@ TEST(geometry2d_weld_erase, eraserContourCutsAndClosesWithItsEdge)
 TEST(geometry2d_weld_erase, eraseByAnOutsideContourLeavesOpenEndsOrClosesThem)
 {
     BezierContour eraser = cornerBox(14, 4, 24, 14);
-    BezierPath p = pathOf({ cornerBox(0, 0, 20, 20), cornerBox(50, 50, 60, 60) });
+    BezierPath p = weldErasePathOf({ cornerBox(0, 0, 20, 20), cornerBox(50, 50, 60, 60) });
 
     BezierPath open = p.erase(eraser, false);
     EXPECT_EQ(p.contours[0].eraseMark, 1);
@@ -96,7 +96,7 @@ TEST(geometry2d_weld_erase, eraseByAnOutsideContourLeavesOpenEndsOrClosesThem)
 
 TEST(geometry2d_weld_erase, regroupingAndOtherModes)
 {
-    BezierPath p = pathOf({ cornerBox(0, 0, 10, 10), cornerBox(30, 0, 40, 10) });
+    BezierPath p = weldErasePathOf({ cornerBox(0, 0, 10, 10), cornerBox(30, 0, 40, 10) });
     BezierPath same = p.combinePaths(0);
     ASSERT_EQ(same.contours.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -132,7 +132,7 @@ TEST(geometry2d_weld_erase, openContoursContainNothing)
 {
     BezierContour open = cornerBox(0, 0, 20, 20);
     open.closed = 0;
-    BezierPath p = pathOf({ open, cornerBox(5, 5, 8, 8) });
+    BezierPath p = weldErasePathOf({ open, cornerBox(5, 5, 8, 8) });
     BezierPath welded = p.combinePaths(1);
     size_t anchors = 0;
     for (const BezierContour& c : welded.contours)

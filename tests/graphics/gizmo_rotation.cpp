@@ -13,7 +13,7 @@
 namespace {
 
 using gfx::RecordedDraw;
-using Vertex = std::array<float, 3>;
+using GizmoRotationVertex = std::array<float, 3>;
 
 const CIwFMat kIdentity;
 constexpr float kTwoPi = 6.2831855f;
@@ -21,7 +21,7 @@ constexpr float kOneDegree = 0.017453292f;
 constexpr float kFifteenDegrees = 0.2617994f;
 
 template<typename Draw>
-std::vector<RecordedDraw> record(Draw&& draw)
+std::vector<RecordedDraw> gizmoRotationRecord(Draw&& draw)
 {
     gfx::ScopedDrawRecording recording;
     draw();
@@ -30,12 +30,12 @@ std::vector<RecordedDraw> record(Draw&& draw)
 
 std::vector<RecordedDraw> fan(float a, float b, unsigned short axis = 0)
 {
-    return record([&] { rshapes::drawRotFan({ 0, 0, 0 }, a, b, 10, 20, 0, axis, kIdentity, kIdentity, true); });
+    return gizmoRotationRecord([&] { rshapes::drawRotFan({ 0, 0, 0 }, a, b, 10, 20, 0, axis, kIdentity, kIdentity, true); });
 }
 
 std::vector<RecordedDraw> tags(float a, float b, float step, unsigned short axis = 0)
 {
-    return record([&] { rshapes::drawRotTags({ 0, 0, 0 }, a, b, 10, 20, step, axis, kIdentity, kIdentity, true); });
+    return gizmoRotationRecord([&] { rshapes::drawRotTags({ 0, 0, 0 }, a, b, 10, 20, step, axis, kIdentity, kIdentity, true); });
 }
 
 }  // namespace
@@ -95,12 +95,12 @@ TEST(graphics_gizmo_rotation, fanCentreSkipsTheOrientationButRingIsPlaced)
     orientation.t = { 100, 0, 0 };
     CIwFMat view;
     view.t = { 0, 0, -800 };
-    const auto draws = record([&] {
+    const auto draws = gizmoRotationRecord([&] {
         rshapes::drawRotFan({ 1, 2, 0 }, 0, 0.5f, 10, 20, 0, 0, view, orientation, false);
     });
     ASSERT_EQ(draws.size(), 1u);
     // The centre is projected on its own: at depth −800 the factor is 1.
-    EXPECT_EQ(draws[0].vertices[0], (Vertex { 1, 2, -800 }));
+    EXPECT_EQ(draws[0].vertices[0], (GizmoRotationVertex { 1, 2, -800 }));
     // The first ring point: (10, 0, 0) turned about y, plus the orientation's shift and the centre.
     const CIwFVec3 local = orientation.TransformVec({ 10, 0, 0 }) + CIwFVec3(1, 2, 0);
     const float f = -800.0f / (local.z - 800.0f);
@@ -110,7 +110,7 @@ TEST(graphics_gizmo_rotation, fanCentreSkipsTheOrientationButRingIsPlaced)
 
 TEST(graphics_gizmo_rotation, curvedArrowHasTipsHeadsAndAHalfWidthShaft)
 {
-    const auto one = record([] {
+    const auto one = gizmoRotationRecord([] {
         rshapes::drawArcArrows2D({ 0, 0, 0 }, false, 1, 10, 2, 0, 0.1f, 0.3f, 3, kIdentity, kIdentity, true);
     });
     ASSERT_EQ(one.size(), 1u);
@@ -127,7 +127,7 @@ TEST(graphics_gizmo_rotation, curvedArrowHasTipsHeadsAndAHalfWidthShaft)
     EXPECT_EQ(v[v.size() - 1], v[v.size() - 2]);
 
     // An empty sweep still draws both heads and tips: pairs 1, 2, 4, 5 and 6.
-    const auto empty = record([] {
+    const auto empty = gizmoRotationRecord([] {
         rshapes::drawArcArrows2D({ 0, 0, 0 }, true, 0, 10, 2, 1, 1, 0.3f, 3, kIdentity, kIdentity, true);
     });
     EXPECT_EQ(empty[0].vertices.size(), 10u);
@@ -135,13 +135,13 @@ TEST(graphics_gizmo_rotation, curvedArrowHasTipsHeadsAndAHalfWidthShaft)
 
 TEST(graphics_gizmo_rotation, doubleArrowCrossesABandAcrossAndOneAlongTheRadius)
 {
-    const auto draws = record([] {
+    const auto draws = gizmoRotationRecord([] {
         rshapes::drawDblArrows2D({ 0, 0, 0 }, 0, 10, 2, 0, 0, 0.3f, 3, kIdentity, kIdentity, true);
     });
     ASSERT_EQ(draws.size(), 2u);
     // Axis 0 (XZ plane): the first strip's head spreads along y, the second's along the radius (x).
-    EXPECT_EQ(draws[0].vertices[2], (Vertex { 10, 1.5f, 0 }));
-    EXPECT_EQ(draws[1].vertices[2], (Vertex { 11.5f, 0, 0 }));
+    EXPECT_EQ(draws[0].vertices[2], (GizmoRotationVertex { 10, 1.5f, 0 }));
+    EXPECT_EQ(draws[1].vertices[2], (GizmoRotationVertex { 11.5f, 0, 0 }));
 }
 
 TEST(graphics_gizmo_rotation, crossSectionAppendsAPairOrNothing)
@@ -161,16 +161,16 @@ TEST(graphics_gizmo_rotation, crossSectionAppendsAPairOrNothing)
 
 TEST(graphics_gizmo_rotation, straightArrowOnlyAlongTheFirstAxis)
 {
-    const auto draws = record([] {
+    const auto draws = gizmoRotationRecord([] {
         rshapes::drawArrow2D({ 0, 1, 0 }, 5, 3, 0.15f, 2.5f, 0.4f, 0, kIdentity, kIdentity, true);
     });
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].mode, unsigned(GL_TRIANGLE_STRIP));
     ASSERT_EQ(draws[0].vertices.size(), 20u);
-    EXPECT_EQ(draws[0].vertices[0], (Vertex { -0.15f, 6, -0.15f }));
-    EXPECT_EQ(draws[0].vertices[12], (Vertex { 0, 1 + 5 + 3 + 2.5f, 0 }));  // the tip
+    EXPECT_EQ(draws[0].vertices[0], (GizmoRotationVertex { -0.15f, 6, -0.15f }));
+    EXPECT_EQ(draws[0].vertices[12], (GizmoRotationVertex { 0, 1 + 5 + 3 + 2.5f, 0 }));  // the tip
     for (unsigned short axis : { 1, 2 })
-        EXPECT_TRUE(record([&] {
+        EXPECT_TRUE(gizmoRotationRecord([&] {
             rshapes::drawArrow2D({ 0, 0, 0 }, 5, 3, 0.15f, 2.5f, 0.4f, axis, kIdentity, kIdentity, true);
         }).empty());
 }
@@ -180,15 +180,15 @@ TEST(graphics_gizmo_rotation, arrowsAndScalersMoveToTheirAxis)
     // createArrow's tip (0, 0, 25s): along z for axis 0, along y for axis 1, along x for axis 2.
     struct Case {
         unsigned axis;
-        Vertex tip;
+        GizmoRotationVertex tip;
     };
     for (const Case& c : { Case { 0, { 1, 2, 3 + 25 } }, Case { 1, { 1, 2 + 25, 3 } }, Case { 2, { 1 + 25, 2, 3 } } }) {
-        const auto draws = record([&] { rshapes::drawArrow({ 1, 2, 3 }, c.axis, 2, 0.1f); });
+        const auto draws = gizmoRotationRecord([&] { rshapes::drawArrow({ 1, 2, 3 }, c.axis, 2, 0.1f); });
         ASSERT_EQ(draws[0].vertices.size(), 20u);
         EXPECT_EQ(draws[0].vertices[13], c.tip) << "axis " << c.axis;
     }
-    const auto scaler = record([] { rshapes::drawScaler({ 10, 0, 0 }, 1, 2); });
+    const auto scaler = gizmoRotationRecord([] { rshapes::drawScaler({ 10, 0, 0 }, 1, 2); });
     ASSERT_EQ(scaler[0].vertices.size(), 22u);
-    EXPECT_EQ(scaler[0].vertices[13], (Vertex { 11.5f, 21.5f, -1.5f }));
-    EXPECT_TRUE(record([] { rshapes::drawScaler({ 0, 0, 0 }, 3, 2); }).empty());
+    EXPECT_EQ(scaler[0].vertices[13], (GizmoRotationVertex { 11.5f, 21.5f, -1.5f }));
+    EXPECT_TRUE(gizmoRotationRecord([] { rshapes::drawScaler({ 0, 0, 0 }, 3, 2); }).empty());
 }

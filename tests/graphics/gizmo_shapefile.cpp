@@ -18,7 +18,7 @@
 
 namespace {
 
-using Vertex = std::array<float, 3>;
+using GizmoShapefileVertex = std::array<float, 3>;
 
 SRautoshape read(const std::string& text)
 {
@@ -152,7 +152,7 @@ TEST(graphics_gizmo_shapefile, drawColourChoosesPickingIdSelectionOrOwnColour)
 TEST(graphics_gizmo_shapefile, orientationCodesTurnTheShapeOntoEachFace)
 {
     const SRautoshape shapes = read("shape p\noutline\nv 1 2 3\nv 1 0 0\nv 0 1 0\n");
-    const std::array<Vertex, 12> expected { {
+    const std::array<GizmoShapefileVertex, 12> expected { {
         { 1, 2, 3 }, { 1, -2, 3 }, { 3, 2, 1 }, { 3, -2, 1 }, { 1, 3, 2 }, { 1, 3, -2 },
         { 3, 1, 2 }, { 3, 1, -2 }, { 2, 3, 1 }, { -2, 3, 1 }, { 2, 1, 3 }, { -2, 1, 3 },
     } };
@@ -160,13 +160,13 @@ TEST(graphics_gizmo_shapefile, orientationCodesTurnTheShapeOntoEachFace)
         const auto draws = drawPlaced(shapes, "p", code, 2.0f);
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].mode, unsigned(GL_LINE_STRIP));
-        const Vertex& e = expected[code];
-        EXPECT_EQ(draws[0].vertices[0], (Vertex { 2 * e[0], 2 * e[1], 2 * e[2] })) << "code " << int(code);
+        const GizmoShapefileVertex& e = expected[code];
+        EXPECT_EQ(draws[0].vertices[0], (GizmoShapefileVertex { 2 * e[0], 2 * e[1], 2 * e[2] })) << "code " << int(code);
     }
     // Code 9 sends x to z and y to −x.
     const auto nine = drawPlaced(shapes, "p", 9);
-    EXPECT_EQ(nine[0].vertices[1], (Vertex { 0, 0, 1 }));
-    EXPECT_EQ(nine[0].vertices[2], (Vertex { -1, 0, 0 }));
+    EXPECT_EQ(nine[0].vertices[1], (GizmoShapefileVertex { 0, 0, 1 }));
+    EXPECT_EQ(nine[0].vertices[2], (GizmoShapefileVertex { -1, 0, 0 }));
     EXPECT_TRUE(drawPlaced(shapes, "p", 12).empty());
     EXPECT_TRUE(drawPlaced(shapes, "unknown", 0).empty());
 }

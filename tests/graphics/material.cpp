@@ -9,7 +9,7 @@ namespace {
 
 std::array<float, 4> rgba(const float* c) { return { c[0], c[1], c[2], c[3] }; }
 
-void expectNear(const std::array<float, 4>& got, const std::array<float, 4>& want, const char* what)
+void materialExpectNear(const std::array<float, 4>& got, const std::array<float, 4>& want, const char* what)
 {
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(got[i], want[i], 0.001f) << what << " channel " << i;
@@ -24,10 +24,10 @@ TEST(graphics_material, packedColoursKeepAlphaOnlyForDiffuse)
     m.SetColAmbient(0x80FF0000u);
     m.SetColEmissive(0x000000FFu);
     m.SetColSpecular(0x1200FF00u);
-    expectNear(rgba(m.GetColDiffuse()), { 0, 0, 1, 0.502f }, "diffuse");
-    expectNear(rgba(m.GetColAmbient()), { 0, 0, 1, 1 }, "ambient");
-    expectNear(rgba(m.GetColEmissive()), { 1, 0, 0, 1 }, "emissive");
-    expectNear(rgba(m.GetColSpecular()), { 0, 1, 0, 1 }, "specular");
+    materialExpectNear(rgba(m.GetColDiffuse()), { 0, 0, 1, 0.502f }, "diffuse");
+    materialExpectNear(rgba(m.GetColAmbient()), { 0, 0, 1, 1 }, "ambient");
+    materialExpectNear(rgba(m.GetColEmissive()), { 1, 0, 0, 1 }, "emissive");
+    materialExpectNear(rgba(m.GetColSpecular()), { 0, 1, 0, 1 }, "specular");
 }
 
 TEST(graphics_material, colourStructsAndBytes)
@@ -37,9 +37,9 @@ TEST(graphics_material, colourStructsAndBytes)
     m.SetColAmbient(c);
     m.SetColSpecular(c);  // specular alpha is always 1
     m.SetColEmissive(0, 255, 0, 0);
-    expectNear(rgba(m.GetColAmbient()), { 1, 0.2f, 0, 0.4f }, "ambient");
-    expectNear(rgba(m.GetColSpecular()), { 1, 0.2f, 0, 1 }, "specular");
-    expectNear(rgba(m.GetColEmissive()), { 0, 1, 0, 0 }, "emissive");
+    materialExpectNear(rgba(m.GetColAmbient()), { 1, 0.2f, 0, 0.4f }, "ambient");
+    materialExpectNear(rgba(m.GetColSpecular()), { 1, 0.2f, 0, 1 }, "specular");
+    materialExpectNear(rgba(m.GetColEmissive()), { 0, 1, 0, 0 }, "emissive");
     EXPECT_EQ(CIwColour::fromPacked(0x80FF0000u), (CIwColour { 0, 0, 255, 128 }));
     EXPECT_EQ(c.Get(), 0x660033FFu);
 }

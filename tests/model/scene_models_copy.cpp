@@ -12,7 +12,7 @@ namespace {
 
 using Models = SceneModelsCopy::Models;
 using Parts = SceneModelsCopy::Parts;
-using Outcome = SceneModelsCopy::Outcome;
+using SceneModelsCopyOutcome = SceneModelsCopy::Outcome;
 
 // A mesh that tells itself apart: a box whose far corner is (size, size, size).
 SR3Dmesh sizedBox(float size)
@@ -83,7 +83,7 @@ TEST_F(model_scene_models_copy, copiesEachUsedMeshOnceInTheSourcesOrderAndRenumb
         SCOPED_TRACE(int(c.which));
         std::vector<SR3DsceneModel> copies = models;
         SR3DmeshPool into;
-        ASSERT_EQ(SceneModelsCopy::copyMeshes(copies, source, into, c.which, Parts::Whole), Outcome::Copied);
+        ASSERT_EQ(SceneModelsCopy::copyMeshes(copies, source, into, c.which, Parts::Whole), SceneModelsCopyOutcome::Copied);
         std::vector<float> sizes;
         for (const SR3Dmesh& mesh : into.meshList)
             sizes.push_back(mesh.box.max.x);
@@ -116,7 +116,7 @@ TEST_F(model_scene_models_copy, theGeometryCopyHoldsPositionsAndTrianglesAlone)
     ASSERT_EQ(validateMesh(rich), MeshFault::None);
     std::vector<SR3DsceneModel> copies = models;
     SR3DmeshPool into;
-    ASSERT_EQ(SceneModelsCopy::copyMeshes(copies, source, into, Models::Shown, Parts::Geometry), Outcome::Copied);
+    ASSERT_EQ(SceneModelsCopy::copyMeshes(copies, source, into, Models::Shown, Parts::Geometry), SceneModelsCopyOutcome::Copied);
     const SR3Dmesh& copy = into.meshList[size_t(copies[0].meshIndex)];
     EXPECT_EQ(copy.verts, rich.verts);
     EXPECT_EQ(copy.indices, rich.indices);
@@ -137,7 +137,7 @@ TEST_F(model_scene_models_copy, theGateKeepsAMalformedMeshOutAndTheRestIsCopied)
         SCOPED_TRACE(int(parts));
         std::vector<SR3DsceneModel> copies = models;
         SR3DmeshPool into;
-        EXPECT_EQ(SceneModelsCopy::copyMeshes(copies, source, into, Models::NotDeleted, parts), Outcome::MeshRefused);
+        EXPECT_EQ(SceneModelsCopy::copyMeshes(copies, source, into, Models::NotDeleted, parts), SceneModelsCopyOutcome::MeshRefused);
         EXPECT_EQ(copies[1].children[0].meshIndex, -1);
         EXPECT_EQ(sizeOf(copies[0], into), 2);
         EXPECT_EQ(sizeOf(copies[3], into), 5);

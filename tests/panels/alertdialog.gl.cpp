@@ -27,7 +27,7 @@ const std::vector<AlertButton> kOkCancel = { { 0, "OK", true, false }, { 1, "Can
 const std::vector<AlertButton> kYesNo = { { 0, "Yes", true, false }, { 1, "No", false, true } };
 const std::vector<AlertButton> kYesNoCancel = { { 0, "Yes", true, false }, { 1, "No", false, false }, { 2, "Cancel", false, true } };
 
-std::string textOf(const sui::Widget* w)
+std::string alertDialogTextOf(const sui::Widget* w)
 {
     auto* label = dynamic_cast<const sui::TextLabel*>(w);
     return label ? label->getText() : std::string();
@@ -94,7 +94,7 @@ TEST_F(AlertDialogTest, defaultButtonOnTheRightEscapeButtonToItsLeftEveryButtonO
             for (sui::Widget* b : dialog.buttonsLeftToRight()) {
                 if (b->visibility != sui::Visible)
                     continue;
-                texts.push_back(textOf(b));
+                texts.push_back(alertDialogTextOf(b));
                 EXPECT_GT(b->screenPos.x, lastX);
                 lastX = b->screenPos.x;
                 EXPECT_GE(b->screenPos.x, 0.0f);

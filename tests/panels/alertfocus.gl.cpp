@@ -22,14 +22,14 @@ using gfx::AlertRequest;
 namespace {
 
 // Left to right on screen: No, Cancel, Yes (the default).
-const std::vector<AlertButton> kYesNoCancel = { { 0, "Yes", true, false }, { 1, "No", false, false }, { 2, "Cancel", false, true } };
+const std::vector<AlertButton> kAlertFocusYesNoCancel = { { 0, "Yes", true, false }, { 1, "No", false, false }, { 2, "Cancel", false, true } };
 
 struct Key {
     SDL_Keycode key;
     uint16_t modifiers { 0 };
 };
 
-std::string textOf(const sui::Widget* w)
+std::string alertFocusTextOf(const sui::Widget* w)
 {
     auto* label = dynamic_cast<const sui::TextLabel*>(w);
     return label ? label->getText() : std::string();
@@ -73,7 +73,7 @@ int ask(panelstest::MainWindow& window, const std::function<void(AlertDialog&)>&
             dialog->answer(-2);  // a test whose keys never answer fails rather than hangs
     });
     const int answer = AlertDialog::present(
-        AlertRequest { AlertKind::Warning, "Tarnivell 3D", "Save the changes to \"bracket.y3d\"?", kYesNoCancel, nullptr });
+        AlertRequest { AlertKind::Warning, "Tarnivell 3D", "Save the changes to \"bracket.y3d\"?", kAlertFocusYesNoCancel, nullptr });
     engine.removeTurnStep(step);
     return answer;
 }
@@ -106,7 +106,7 @@ TEST(AlertFocus, tabMovesTheRingSpacePressesItReturnAndEscapeKeepTheirAnswers)
         SCOPED_TRACE(c.name);
         std::string startedOn;
         const int answer = ask(window, [&](AlertDialog& dialog) {
-            startedOn = textOf(dialog.focusedControl());
+            startedOn = alertFocusTextOf(dialog.focusedControl());
             press(window, c.keys);
         });
         EXPECT_EQ(startedOn, "Yes") << "the focus starts on the default button";
@@ -126,7 +126,7 @@ TEST(AlertFocus, theRingMarksTheButtonAndStandsOutInBothThemes)
                 looked = true;
                 const sui::Widget* marked = dialog.focusedControl();
                 ASSERT_NE(marked, nullptr);
-                EXPECT_EQ(textOf(marked), "No");
+                EXPECT_EQ(alertFocusTextOf(marked), "No");
                 sui::engine().nextFrameTime = 0;
                 sui::engine().runOnce(true);
                 ASSERT_TRUE(window.save("panels_alertfocus", std::string("alert-focus-") + theme + ".png"));

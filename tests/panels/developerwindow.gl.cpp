@@ -36,7 +36,7 @@ DeveloperWindow& show(MainWindow& w)
 
 sui::Widget* bodyChild(DeveloperWindow& window, const char* name) { return window.body ? window.body->findWidgetByName(name).get() : nullptr; }
 
-void clickIn(MainWindow& w, sui::Screen& window, sui::Widget& target)
+void developerWindowClickIn(MainWindow& w, sui::Screen& window, sui::Widget& target)
 {
     sui::testkit::pushMotion(window, midX(target), midY(target));
     w.frames(1);
@@ -104,7 +104,7 @@ TEST(PanelsDeveloperWindow, TheNotificationButtonShowsOneCloudCard)
     sui::Widget* button = bodyChild(window, "notification");
     ASSERT_NE(button, nullptr);
     const size_t before = w.screen->notificationManager->stackedCards().size();
-    clickIn(w, window, *button);
+    developerWindowClickIn(w, window, *button);
     auto cards = w.screen->notificationManager->stackedCards();
     ASSERT_EQ(cards.size(), before + 1);
     auto* card = dynamic_cast<sui::Container*>(cards.front().get());
@@ -130,12 +130,12 @@ TEST(PanelsDeveloperWindow, APollCheckBoxReleaseLeavesItChecked)
     DeveloperWindow& window = show(w);
     ASSERT_NE(window.pollCheckBox, nullptr);
     const unsigned engineState = window.enableCuraCheckBox->getState();
-    clickIn(w, window, *window.pollCheckBox);
+    developerWindowClickIn(w, window, *window.pollCheckBox);
     EXPECT_EQ(window.pollCheckBox->getState(), 1u);
-    clickIn(w, window, *window.pollCheckBox);
+    developerWindowClickIn(w, window, *window.pollCheckBox);
     EXPECT_EQ(window.pollCheckBox->getState(), 1u);
     EXPECT_EQ(window.enableCuraCheckBox->getState(), engineState) << "the copy does not drive the box it was cloned from";
-    clickIn(w, window, *window.enableCuraCheckBox);
+    developerWindowClickIn(w, window, *window.enableCuraCheckBox);
     EXPECT_NE(window.enableCuraCheckBox->getState(), engineState);
     EXPECT_EQ(window.getEnableCuraCheckBoxState(), window.enableCuraCheckBox->getState() == 0);
 }
@@ -150,7 +150,7 @@ TEST(PanelsDeveloperWindow, CrashButtonsEndTheProcessAtOnceWithStatusOne)
                 DeveloperWindow& window = show(w);
                 // Shutdown work registered with the C library must not run either.
                 std::atexit([] { std::fputs("orderly-exit-ran\n", stderr); });
-                clickIn(w, window, *bodyChild(window, name));
+                developerWindowClickIn(w, window, *bodyChild(window, name));
                 std::fputs("still running\n", stderr);
                 std::exit(0);
             },

@@ -118,7 +118,7 @@ TEST(panels_drawerchest, foldingACardSlidesItsBodyAwayAndTheCardsBelowFollow)
     EXPECT_TRUE(first.drawer->isAnimating());
     EXPECT_FALSE(first.drawer->isExpanded());
     EXPECT_EQ(first.drawer->visibility, Clipped);
-    EXPECT_EQ(first.body->visibility, Visible);
+    EXPECT_EQ(first.body->visibility, sui::Visible);
 
     // Half way the card is shorter and the card below has moved up by as much, but not all the way.
     runFor(c.fixture, 140);
@@ -134,7 +134,7 @@ TEST(panels_drawerchest, foldingACardSlidesItsBodyAwayAndTheCardsBelowFollow)
     runFor(c.fixture, 300);
     EXPECT_FALSE(first.drawer->isAnimating());
     EXPECT_EQ(first.drawer->animationShift(), 0.0f);
-    EXPECT_EQ(first.drawer->visibility, Visible);
+    EXPECT_EQ(first.drawer->visibility, sui::Visible);
     EXPECT_EQ(first.body->visibility, Collapsed);
     EXPECT_NEAR(first.drawer->size.y, cardHeight - bodyHeight, 0.5f);
     EXPECT_NEAR(second.drawer->screenPos.y, secondTop - bodyHeight, 1.0f);
@@ -158,7 +158,7 @@ TEST(panels_drawerchest, unfoldingStartsFromTheFoldedPlacesAndEndsLaidOutUnfolde
     c.clickArrow(first);
     ASSERT_TRUE(first.drawer->isAnimating());
     EXPECT_TRUE(first.drawer->isExpanded());
-    EXPECT_EQ(first.body->visibility, Visible);
+    EXPECT_EQ(first.body->visibility, sui::Visible);
     // The column is laid out unfolded at once, yet drawn where it was: nothing jumps.
     c.draw();
     EXPECT_NEAR(third.drawer->pos.y, unfoldedThirdTop, 1.0f);
@@ -169,7 +169,7 @@ TEST(panels_drawerchest, unfoldingStartsFromTheFoldedPlacesAndEndsLaidOutUnfolde
 
     runFor(c.fixture, 300);
     EXPECT_FALSE(first.drawer->isAnimating());
-    EXPECT_EQ(first.body->visibility, Visible);
+    EXPECT_EQ(first.body->visibility, sui::Visible);
     EXPECT_NEAR(first.drawer->size.y, cardHeight, 0.5f);
     EXPECT_NEAR(third.drawer->screenPos.y, unfoldedThirdTop, 1.0f);
 }
@@ -204,7 +204,7 @@ TEST(panels_drawerchest, requestsDuringAnAnimationAndFoldsOfAHiddenBodyChangeNot
     drawer.reset();
     EXPECT_FALSE(drawer.isAnimating());
     EXPECT_FALSE(drawer.measured);
-    EXPECT_EQ(drawer.content->visibility, Visible);
+    EXPECT_EQ(drawer.content->visibility, sui::Visible);
     EXPECT_EQ(drawer.animationShift(), 0.0f);
 }
 
@@ -228,7 +228,7 @@ TEST(panels_drawerchest, aDrawerNotHeldBySharedPointerSwitchesAtOnce)
     EXPECT_EQ(body->visibility, Collapsed);
     EXPECT_FALSE(drawer.expand(true, true));
     EXPECT_FALSE(drawer.isAnimating());
-    EXPECT_EQ(body->visibility, Visible);
+    EXPECT_EQ(body->visibility, sui::Visible);
 }
 
 TEST(panels_drawerchest, aBodyNeverShownIsMeasuredAndGrowsToItsHeight)
@@ -255,7 +255,7 @@ TEST(panels_drawerchest, aBodyNeverShownIsMeasuredAndGrowsToItsHeight)
     EXPECT_LT(card.drawer->size.y, card.drawer->fullHeight - 2.0f);
     runFor(c.fixture, 300);
     EXPECT_FALSE(card.drawer->isAnimating());
-    EXPECT_EQ(card.body->visibility, Visible);
+    EXPECT_EQ(card.body->visibility, sui::Visible);
     EXPECT_NEAR(card.drawer->size.y, card.drawer->fullHeight, 0.5f);
 }
 
@@ -280,7 +280,7 @@ TEST(panels_drawerchest, aResizedWindowLaysTheColumnOutAgainEvenDuringAnAnimatio
     EXPECT_NEAR(gapAfter(0), gapAfter(1), 0.5f);
     EXPECT_NEAR(c.chest->size.y, c.cards[2].drawer->pos.y + c.cards[2].drawer->size.y + gapAfter(0) - c.chest->pos.y, 1.0f);
     EXPECT_EQ(c.cards[0].body->visibility, Collapsed);
-    EXPECT_EQ(c.cards[1].body->visibility, Visible);
+    EXPECT_EQ(c.cards[1].body->visibility, sui::Visible);
 }
 
 TEST(panels_drawerchest, theFoldedAndUnfoldedCardsReadWellInBothThemes)

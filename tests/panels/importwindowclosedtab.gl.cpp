@@ -20,7 +20,7 @@ using panelstest::midY;
 
 namespace {
 
-constexpr const char* kSuite = "panels_importwindowclosedtab";
+constexpr const char* kImportWindowClosedTabSuite = "panels_importwindowclosedtab";
 // The No button of the save question a changed tab asks on closing.
 constexpr int kNoButton = 1;
 
@@ -38,7 +38,7 @@ void click(MainWindow& w, SWindow& window, const sui::Widget& button)
     w.frames(3);
 }
 
-size_t tabCount(const MainWindow& w) { return w.screen->canvasWidget->sceneList().size(); }
+size_t importWindowClosedTabTabCount(const MainWindow& w) { return w.screen->canvasWidget->sceneList().size(); }
 
 struct Case {
     const char* name;
@@ -70,7 +70,7 @@ TEST(panels_importwindowclosedtab, answeringAfterTheMergeTabClosedBringsTheFileT
         // A tab of its own to merge into, beside the first one.
         const std::string obj = dir.write("box.obj", kCube);
         ASSERT_TRUE(w.screen->openSceneFromHD(obj.c_str(), true, nullptr));
-        ASSERT_EQ(tabCount(w), 2u);
+        ASSERT_EQ(importWindowClosedTabTabCount(w), 2u);
         SRscene* merged = &w.scene();
         ASSERT_EQ(merged->models.models.size(), 1u);
 
@@ -92,13 +92,13 @@ TEST(panels_importwindowclosedtab, answeringAfterTheMergeTabClosedBringsTheFileT
         gfx::AlertSink::pushAnswer(kNoButton);
         bar->closeCurrentTab();
         EXPECT_EQ(gfx::AlertSink::takeRecords().size(), 1u) << "the changed tab asks to be saved";
-        ASSERT_EQ(tabCount(w), 1u);
+        ASSERT_EQ(importWindowClosedTabTabCount(w), 1u);
         EXPECT_EQ(c.image ? imageWindow->targetScene() : designWindow->targetScene(), nullptr)
             << "the closed tab is not the window's any more";
         w.screen->newFile();
         w.frames(2);
         SRscene* fresh = &w.scene();
-        ASSERT_EQ(tabCount(w), 2u);
+        ASSERT_EQ(importWindowClosedTabTabCount(w), 2u);
         ASSERT_TRUE(window.IsOpen());
 
         if (c.image)
@@ -110,12 +110,12 @@ TEST(panels_importwindowclosedtab, answeringAfterTheMergeTabClosedBringsTheFileT
         EXPECT_TRUE(w.screen->temporaryScenes.empty()) << "no scene made for the answer is left over";
         EXPECT_TRUE(fresh->models.models.empty()) << "the tab opened meanwhile is not the target";
         if (!c.answer) {
-            EXPECT_EQ(tabCount(w), 2u);
+            EXPECT_EQ(importWindowClosedTabTabCount(w), 2u);
             EXPECT_EQ(&w.scene(), fresh);
             EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
             continue;
         }
-        ASSERT_EQ(tabCount(w), 3u) << "the import arrives in a tab of its own";
+        ASSERT_EQ(importWindowClosedTabTabCount(w), 3u) << "the import arrives in a tab of its own";
         SRscene& arrived = w.scene();
         EXPECT_NE(&arrived, fresh);
         EXPECT_GE(arrived.sceneId, 0);
@@ -123,6 +123,6 @@ TEST(panels_importwindowclosedtab, answeringAfterTheMergeTabClosedBringsTheFileT
         EXPECT_EQ(arrived.models.getSelectedCount(), arrived.models.models.size()) << "the new models are selected";
         EXPECT_EQ(w.screen->selectedTabDisplayName(), c.expectedTab);
         EXPECT_TRUE(gfx::AlertSink::takeRecords().empty()) << "no error shown";
-        EXPECT_TRUE(sui::testkit::screenshot(*w.screen, sui::testkit::outputDir(kSuite) + "/" + c.name + ".png"));
+        EXPECT_TRUE(sui::testkit::screenshot(*w.screen, sui::testkit::outputDir(kImportWindowClosedTabSuite) + "/" + c.name + ".png"));
     }
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr const char* kSuite = "panels_lithophaneimportwizard";
+constexpr const char* kLithophaneImportWizardSuite = "panels_lithophaneimportwizard";
 constexpr unsigned kImageWidth = 64;
 constexpr unsigned kImageHeight = 48;
 
@@ -88,7 +88,7 @@ protected:
 
     bool saveWizard(const std::string& name)
     {
-        const std::string folder = sui::testkit::outputDir(kSuite);
+        const std::string folder = sui::testkit::outputDir(kLithophaneImportWizardSuite);
         std::filesystem::create_directories(folder);
         return sui::testkit::screenshot(*wizard, folder + "/" + name);
     }
@@ -170,7 +170,7 @@ TEST_F(panels_lithophaneimportwizard, eachKindButtonBuildsThatKindIntoANewTab)
         EXPECT_EQ(int(scene.undoHistory.cursor), 1);
         EXPECT_EQ(meshOf(scene).idType, uint32_t(c.meshType));
         w.frames(2);
-        EXPECT_TRUE(w.save(kSuite, std::string("scene-") + c.name + ".png"));
+        EXPECT_TRUE(w.save(kLithophaneImportWizardSuite, std::string("scene-") + c.name + ".png"));
 
         // The scene's own STL export, read by admesh.
         const std::string stl = dir.file(std::string(c.name) + ".stl");
@@ -385,5 +385,5 @@ TEST_F(panels_lithophaneimportwizard_dark, wizardPageDark)
     ASSERT_TRUE(saveWizard("wizard-dark.png"));
     click(*wizard->elevButton);
     w.frames(3);
-    ASSERT_TRUE(w.save(kSuite, "scene-relief-dark.png"));
+    ASSERT_TRUE(w.save(kLithophaneImportWizardSuite, "scene-relief-dark.png"));
 }

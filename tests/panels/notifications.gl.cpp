@@ -313,7 +313,7 @@ TEST_P(NotificationEmptyPartsTest, aCardEndsAfterItsLastShownText)
 
     // A text given later shows the line again.
     filled->secondMessage->setText("Hold Shift to move along one axis.");
-    filled->secondMessage->visibility = Visible;
+    filled->secondMessage->visibility = sui::Visible;
     screen->invalidate();
     runFor(fixture, 100);
     EXPECT_GT(filled->size.y, reference->size.y);

@@ -11,17 +11,17 @@
 #include "tests/app/MainWindowKit.h"
 #include "tests/panels/PanelsTestKit.h"
 
-using apptest::MainWindow;
+using AppMainWindow = apptest::MainWindow;
 using panelstest::midX;
 using panelstest::midY;
 
 namespace {
 
 // The buttons of a Yes/No/Cancel question.
-constexpr int kNoButton = 1;
+constexpr int kObjecttabbarNoButton = 1;
 constexpr int kCancelButton = 2;
 
-ObjectTabBar* barOf(MainWindow& w) { return dynamic_cast<ObjectTabBar*>(w.screen->objectTabBar); }
+ObjectTabBar* barOf(AppMainWindow& w) { return dynamic_cast<ObjectTabBar*>(w.screen->objectTabBar); }
 
 sui::Widget* tab(ObjectTabBar* bar, const char* name) { return bar->findWidgetByName(name).get(); }
 
@@ -31,7 +31,7 @@ sui::Widget* closeButtonOf(sui::Widget* tab)
     return item ? item->findWidgetByName("closeTabButton").get() : nullptr;
 }
 
-void pressAndRelease(MainWindow& w, sui::Widget* target, uint8_t button)
+void pressAndRelease(AppMainWindow& w, sui::Widget* target, uint8_t button)
 {
     sui::testkit::pushButton(w.fixture, *w.screen, true, midX(*target), midY(*target), button);
     sui::testkit::runFor(w.fixture, 34);
@@ -43,7 +43,7 @@ void pressAndRelease(MainWindow& w, sui::Widget* target, uint8_t button)
 
 TEST(PanelsObjectTabBar, TabsAreNamedAfterTheirScenes)
 {
-    MainWindow w;
+    AppMainWindow w;
     ObjectTabBar* bar = barOf(w);
     ASSERT_NE(bar, nullptr) << "registered under \"ObjectTabBar\"";
     EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled1" }));
@@ -69,7 +69,7 @@ TEST(PanelsObjectTabBar, TabsAreNamedAfterTheirScenes)
 
 TEST(PanelsObjectTabBar, SelectingATabMakesItsSceneCurrent)
 {
-    MainWindow w;
+    AppMainWindow w;
     w.screen->newFile();
     w.screen->newFile();
     ASSERT_EQ(w.canvas().currentScene()->sceneId, 2);
@@ -82,7 +82,7 @@ TEST(PanelsObjectTabBar, SelectingATabMakesItsSceneCurrent)
 
 TEST(PanelsObjectTabBar, TheLastTabNeverCloses)
 {
-    MainWindow w;
+    AppMainWindow w;
     ObjectTabBar* bar = barOf(w);
     bar->closeCurrentTab();
     w.choose(w.screen->fileMenu, "CloseTab");
@@ -105,7 +105,7 @@ TEST(PanelsObjectTabBar, TheLastTabNeverCloses)
 
 TEST(PanelsObjectTabBar, ClosingTheSelectedTabSelectsTheLastOne)
 {
-    MainWindow w;
+    AppMainWindow w;
     w.screen->newFile();
     w.screen->newFile();
     ObjectTabBar* bar = barOf(w);
@@ -124,7 +124,7 @@ TEST(PanelsObjectTabBar, ClosingTheSelectedTabSelectsTheLastOne)
 
 TEST(PanelsObjectTabBar, ACancelledSaveQuestionKeepsTheTab)
 {
-    MainWindow w;
+    AppMainWindow w;
     const std::string path = w.writeObj("box.obj");
     ASSERT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
     ObjectTabBar* bar = barOf(w);
@@ -137,7 +137,7 @@ TEST(PanelsObjectTabBar, ACancelledSaveQuestionKeepsTheTab)
 
 TEST(PanelsObjectTabBar, TheNewTabButtonOpensASceneAndIsNeverSelected)
 {
-    MainWindow w;
+    AppMainWindow w;
     ObjectTabBar* bar = barOf(w);
     pressAndRelease(w, bar->newTabButton.get(), SDL_BUTTON_LEFT);
     EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled1", "Untitled2" }));
@@ -148,7 +148,7 @@ TEST(PanelsObjectTabBar, TheNewTabButtonOpensASceneAndIsNeverSelected)
 
 TEST(PanelsObjectTabBar, TheRowScrollsOnlyWhenTheTabsDoNotFit)
 {
-    MainWindow w;
+    AppMainWindow w;
     ObjectTabBar* bar = barOf(w);
     sui::testkit::runFor(w.fixture, 100);
     EXPECT_EQ(bar->scrollLeftButton->visibility, sui::Collapsed);
@@ -191,11 +191,11 @@ TEST(PanelsObjectTabBar, TheRowScrollsOnlyWhenTheTabsDoNotFit)
 
 TEST(PanelsObjectTabBar, AnsweringNoClosesTheTabWithoutSaving)
 {
-    MainWindow w;
+    AppMainWindow w;
     const std::string path = w.writeObj("box.obj");
     ASSERT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
     ObjectTabBar* bar = barOf(w);
-    gfx::AlertSink::pushAnswer(kNoButton);
+    gfx::AlertSink::pushAnswer(kObjecttabbarNoButton);
     bar->closeCurrentTab();
     EXPECT_EQ(bar->getAllTabsDisplayNames(), (std::vector<std::string> { "Untitled1" }));
     EXPECT_TRUE(sui::nfd::NfdScript::takeRequests().empty()) << "no save dialog";
@@ -207,7 +207,7 @@ TEST(PanelsObjectTabBar, AnsweringNoClosesTheTabWithoutSaving)
 // ellipsis before the close button. Saved as test-output/panels_objecttabbar/fifteen_tabs_1024.png.
 TEST(PanelsObjectTabBar, FifteenTabsAtTheSmallestWindowKeepTheActiveTabAndThePlusInView)
 {
-    MainWindow w(std::string(), nullptr, true, 1024, 700);
+    AppMainWindow w(std::string(), nullptr, true, 1024, 700);
     ASSERT_EQ(w.screen->getWindow()->getWidth(), 1024);
     ASSERT_FLOAT_EQ(w.screen->size.x, 1024.0f);
     ObjectTabBar* bar = barOf(w);

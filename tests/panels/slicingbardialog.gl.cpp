@@ -16,8 +16,8 @@ using namespace sui::testkit;
 
 namespace {
 
-int64_t g_now = 0;
-int64_t steppedClock() { return g_now; }
+int64_t g_slicingBarDialogNow = 0;
+int64_t slicingBarDialogSteppedClock() { return g_slicingBarDialogNow; }
 
 class panels_slicingbardialog : public ::testing::Test {
 protected:
@@ -32,13 +32,13 @@ protected:
         if (!dialog)
             return;
         dialog->init(nullptr, screen.get());
-        g_now = 1'700'000'000'000'000;
-        dialog->clock = &steppedClock;
+        g_slicingBarDialogNow = 1'700'000'000'000'000;
+        dialog->clock = &slicingBarDialogSteppedClock;
     }
     bool shown() const { return screen->modalLayer != nullptr; }
     void report(float fraction, int64_t microsecondsLater = 0)
     {
-        g_now += microsecondsLater;
+        g_slicingBarDialogNow += microsecondsLater;
         SlicingBarDialog::updatePercentage(dialog.get(), fraction);
         runFor(fixture, 34);
     }
@@ -128,7 +128,7 @@ TEST_F(panels_slicingbardialog, hiddenDialogShowsOnlyAfterMoreThanASecondOfRepor
     EXPECT_TRUE(dialog->isShown) << "1.001 s after the first report";
     EXPECT_TRUE(shown());
     EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 0.4f);
-    EXPECT_EQ(visibility(dialog->cancelButton), Visible);
+    EXPECT_EQ(visibility(dialog->cancelButton), sui::Visible);
     EXPECT_EQ(visibility(dialog->okButton), Collapsed);
     SlicingBarDialog::updateText(dialog.get(), "slicingModel");
     runFor(fixture, 100);
@@ -141,7 +141,7 @@ TEST_F(panels_slicingbardialog, aQuickRunToTheEndNeverShowsTheDialog)
     report(1.0f);
     EXPECT_FALSE(shown());
     EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
-    EXPECT_EQ(visibility(dialog->okButton), Visible);
+    EXPECT_EQ(visibility(dialog->okButton), sui::Visible);
     EXPECT_EQ(visibility(dialog->cancelButton), Collapsed);
 }
 
@@ -151,12 +151,12 @@ TEST_F(panels_slicingbardialog, progressPastTheEndStopsAtOneWithOnlyOk)
     SlicingBarDialog::open(dialog.get());
     report(1.5f);
     EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
-    EXPECT_EQ(visibility(dialog->okButton), Visible);
+    EXPECT_EQ(visibility(dialog->okButton), sui::Visible);
     EXPECT_EQ(visibility(dialog->cancelButton), Collapsed);
     // Nothing at or below 0 changes the bar or the buttons.
     report(0.0f);
     EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
-    EXPECT_EQ(visibility(dialog->okButton), Visible);
+    EXPECT_EQ(visibility(dialog->okButton), sui::Visible);
     SlicingBarDialog::updateText(dialog.get(), "slicingModel");
     runFor(fixture, 100);
     ASSERT_TRUE(screenshot(*screen, outputDir("panels_slicingbardialog") + "/finished.png"));

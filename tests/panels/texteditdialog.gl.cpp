@@ -87,7 +87,7 @@ TEST_F(TextEditDialogTest, typingReplacesTheSelectionAndShowsTheCount)
     showWith("Hello");
     type("Tarn");
     EXPECT_STREQ(dialog->getText(), "Tarn");
-    EXPECT_EQ(dialog->charactersCounter->visibility, Visible);
+    EXPECT_EQ(dialog->charactersCounter->visibility, sui::Visible);
     EXPECT_EQ(dialog->charactersCounter->getText(), "4 of 100 characters");
     ASSERT_TRUE(screenshot(*screen, outputDir("panels_texteditdialog") + "/typing.png"));
 }

@@ -16,7 +16,7 @@ using panelstest::midY;
 
 namespace {
 
-struct Report {
+struct Y3ddialogReport {
     int count { 0 };
     std::string name;
     bool byWindow { false };
@@ -28,7 +28,7 @@ protected:
     std::shared_ptr<Container> content()
     {
         auto c = std::dynamic_pointer_cast<Container>(file.widgets["y3dDialogCnt"]->clone());
-        c->visibility = Visible;
+        c->visibility = sui::Visible;
         return c;
     }
     std::shared_ptr<Y3DDialog> ask(const std::shared_ptr<Container>& c, const char* cancelKey,
@@ -37,7 +37,7 @@ protected:
         auto d = Y3DDialog::create(c, "vQuestionTitle", "All recovered designs will be deleted.", "OK", cancelKey, extra);
         if (d)
             d->addListener(EventCode::Action, [](Event& e) {
-                auto* r = static_cast<Report*>(e.data);
+                auto* r = static_cast<Y3ddialogReport*>(e.data);
                 auto* dialog = static_cast<Y3DDialog*>(e.source);
                 ++r->count;
                 r->name = dialog->pressedButtonName;
@@ -55,7 +55,7 @@ protected:
 
     EngineFixture fixture { resourcesDir() };
     panelstest::MainFile file;
-    Report report;
+    Y3ddialogReport report;
 };
 
 TEST_F(Y3DDialogTest, showsTitleMessageAndBothButtonsAndIsSaved)
@@ -66,7 +66,7 @@ TEST_F(Y3DDialogTest, showsTitleMessageAndBothButtonsAndIsSaved)
     EXPECT_TRUE(d->IsOpen());
     EXPECT_EQ(d->title->getText(), "Are you sure?");
     EXPECT_EQ(d->message->getText(), "All recovered designs will be deleted.");
-    EXPECT_EQ(d->cancelButton->visibility, Visible);
+    EXPECT_EQ(d->cancelButton->visibility, sui::Visible);
     // The default button sits right of cancel.
     EXPECT_LT(d->cancelButton->screenPos.x, d->continueButton->screenPos.x);
     ASSERT_TRUE(screenshot(*d, outputDir("panels_y3ddialog") + "/question.png"));
@@ -132,7 +132,7 @@ TEST_F(Y3DDialogTest, aThirdButtonReportsItsOwnNameAndTheExtraWidgetEndsTheBody)
     auto buttons = std::dynamic_pointer_cast<Container>(c->findWidgetByName("buttons"));
     auto help = std::dynamic_pointer_cast<TextButton>(button(*ask(content(), nullptr), "cancelButton").clone());
     help->name = "helpButton";
-    help->visibility = Visible;
+    help->visibility = sui::Visible;
     help->setText("Help");
     buttons->addChildAt(help, 0);
     auto extra = std::make_shared<Widget>();
@@ -207,7 +207,7 @@ TEST_F(Y3DDialogTest, tabMovesTheFocusRingAndSpacePressesTheControlItMarks)
 {
     auto tick = std::dynamic_pointer_cast<MultiStateButton>(file.widgets["dimLock"]->clone());
     ASSERT_NE(tick, nullptr);
-    tick->visibility = Visible;
+    tick->visibility = sui::Visible;
     auto d = ask(content(), "Cancel", tick);
     ASSERT_TRUE(d);
     pushFocusGained(*d);

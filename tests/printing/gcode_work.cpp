@@ -10,7 +10,7 @@
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_gcodeWorkNet;
 
 using printingtest::waitFor;
 

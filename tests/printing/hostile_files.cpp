@@ -13,7 +13,7 @@ using t3dtest::TempDir;
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_hostileFilesNet;
 
 const std::string kDeepNesting(200000, '[');
 

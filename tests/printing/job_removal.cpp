@@ -11,7 +11,7 @@
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_jobRemovalNet;
 
 class printing_job_removal : public printingtest::ManagerTest {
 protected:

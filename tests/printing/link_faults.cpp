@@ -20,9 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_linkFaultsNet;
 
-PSALink::PSALinkCommand makeCommand(std::string name, std::string kovoid = "")
+PSALink::PSALinkCommand linkFaultsMakeCommand(std::string name, std::string kovoid = "")
 {
     PSALink::PSALinkCommand command;
     command.command = std::move(name);
@@ -30,7 +30,7 @@ PSALink::PSALinkCommand makeCommand(std::string name, std::string kovoid = "")
     return command;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix)
+bool linkFaultsStartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -117,7 +117,7 @@ TEST(printing_link_faults, deeplyNestedReplyIsRefusedWithoutCrashing)
 {
     FakeAgent agent(deepNesting(), 4096);
     ASSERT_TRUE(agent.listening());
-    auto reply = transacation(makeCommand("kovoprops"));
+    auto reply = transacation(linkFaultsMakeCommand("kovoprops"));
     EXPECT_EQ(reply.error, "E: Reponce pass error");
     EXPECT_EQ(reply.response.size(), deepNesting().size());
 }
@@ -126,7 +126,7 @@ TEST(printing_link_faults, largeReplyInSmallPiecesIsReadWhole)
 {
     FakeAgent agent(bigStatusReply(), 4096);
     ASSERT_TRUE(agent.listening());
-    auto reply = transacation(makeCommand("kovoprops"));
+    auto reply = transacation(linkFaultsMakeCommand("kovoprops"));
     EXPECT_EQ(reply.error, "");
     EXPECT_EQ(reply.response, bigStatusReply());
 }
@@ -155,7 +155,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(agent.start());
-        ASSERT_EQ(transacation(makeCommand("kovoprops")).error, "");
+        ASSERT_EQ(transacation(linkFaultsMakeCommand("kovoprops")).error, "");
         // Alive but silent: the kernel still accepts connections and takes the requests.
         ::kill(agent.process().pid(), SIGSTOP);
     }
@@ -181,19 +181,19 @@ TEST_F(printing_link_faults_stalled_agent, commandTimesOutThenLaterCommandsFailA
     PSALink::setExchangeDeadlineMs(1000);
     PSALink link;
     auto begun = Clock::now();
-    int stop = link.queCommand(makeCommand("kovostop", "KV0001"));
+    int stop = link.queCommand(linkFaultsMakeCommand("kovostop", "KV0001"));
     EXPECT_LT(secondsSince(begun), 0.5);
     ASSERT_TRUE(printingtest::waitFor([&] { return link.responceReady(stop); }, 10));
     // One deadline for the whole exchange, not one per receive.
     EXPECT_LT(secondsSince(begun), 6.0);
     auto timedOut = link.getResponce(stop);
     EXPECT_TRUE(timedOut.timedOut);
-    EXPECT_TRUE(startsWith(timedOut.error, "E:recv failed magic: ")) << timedOut.error;
+    EXPECT_TRUE(linkFaultsStartsWith(timedOut.error, "E:recv failed magic: ")) << timedOut.error;
     EXPECT_TRUE(link.agentUnresponsive());
 
     // Nothing more is queued behind the stuck exchange: the command fails at once.
     begun = Clock::now();
-    int pause = link.queCommand(makeCommand("kovopause", "KV0001"));
+    int pause = link.queCommand(linkFaultsMakeCommand("kovopause", "KV0001"));
     EXPECT_TRUE(link.responceReady(pause));
     EXPECT_EQ(link.getResponce(pause).error, PSALink::kUnresponsiveError);
     EXPECT_LT(secondsSince(begun), 0.5);
@@ -202,11 +202,11 @@ TEST_F(printing_link_faults_stalled_agent, commandTimesOutThenLaterCommandsFailA
     // (the wire cannot take it back; ending a hung agent drops it), but never the one that
     // was refused.
     ::kill(agent.process().pid(), SIGCONT);
-    ASSERT_TRUE(printingtest::waitFor([&] { return transacation(makeCommand("kovoprops")).error.empty(); }, 20));
+    ASSERT_TRUE(printingtest::waitFor([&] { return transacation(linkFaultsMakeCommand("kovoprops")).error.empty(); }, 20));
     EXPECT_FALSE(logged("kovopause"));
 
     // A status request that is answered makes the agent responsive again.
-    int status = link.queCommand(makeCommand("kovoprops"));
+    int status = link.queCommand(linkFaultsMakeCommand("kovoprops"));
     ASSERT_TRUE(printingtest::waitFor([&] { return link.responceReady(status); }, 20));
     EXPECT_EQ(link.getResponce(status).error, "");
     EXPECT_FALSE(link.agentUnresponsive());
@@ -219,7 +219,7 @@ TEST_F(printing_link_faults_stalled_agent, collectingRepliesNeverWaitsAndShutdow
         PSALink link;  // the default 5 s deadline
         std::vector<int> slots;
         for (int i = 0; i < 40; ++i)
-            slots.push_back(link.queCommand(makeCommand("kovoclear", "KV0001")));
+            slots.push_back(link.queCommand(linkFaultsMakeCommand("kovoclear", "KV0001")));
         for (int slot : slots)
             EXPECT_TRUE(link.getResponce(slot).pending);
         EXPECT_LT(secondsSince(begun), 2.0);

@@ -16,7 +16,7 @@ using t3dtest::TempDir;
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_printJobsNet;
 
 bool exists(const std::string& path)
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& text)
+void printProfilesWriteFile(const std::string& path, const std::string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -30,7 +30,7 @@ protected:
     std::string userFolder() const { return home.configHome() + "/Corvantis/Tarnivelle 3D/customProfiles/"; }
     std::string writeUser(const std::string& file, const std::string& text) const
     {
-        writeFile(userFolder() + file, text);
+        printProfilesWriteFile(userFolder() + file, text);
         return userFolder() + file;
     }
     static std::string standardText()
@@ -41,7 +41,7 @@ protected:
     t3dtest::IsolatedHome home;
 };
 
-bool exists(const std::string& path) { return std::filesystem::exists(path); }
+bool printProfilesExists(const std::string& path) { return std::filesystem::exists(path); }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ TEST_F(printing_print_profiles, builtInsAndUserProfilesInByteOrder)
     EXPECT_EQ(store.getAdvancedProfile("Nope"), nullptr);
     EXPECT_EQ(store.getProfileList().size(), 4u);
     // Built-in profiles are never written to the user folder.
-    EXPECT_FALSE(exists(userFolder() + "Standard (PLA).json"));
+    EXPECT_FALSE(printProfilesExists(userFolder() + "Standard (PLA).json"));
 }
 
 TEST_F(printing_print_profiles, userProfilesAreRewrittenInThePrettyForm)
@@ -98,14 +98,14 @@ TEST_F(printing_print_profiles, unparseableFilesAreSkippedAndKept)
         EXPECT_EQ(t3dtest::TempDir::read(userFolder() + name), text) << name;
     EXPECT_FALSE(store.addProfileAdvanced("bad", "not json", true));
     EXPECT_FALSE(store.hasProfile("bad"));
-    EXPECT_FALSE(exists(userFolder() + "bad.json"));
+    EXPECT_FALSE(printProfilesExists(userFolder() + "bad.json"));
 }
 
 TEST_F(printing_print_profiles, namesThatLeaveTheFolderAreRefused)
 {
     PrintProfileManager store;
     std::string outside = home.configHome() + "/Corvantis/Tarnivelle 3D/escaped.json";
-    writeFile(outside, "{}");
+    printProfilesWriteFile(outside, "{}");
     for (const char* name : { "../escaped", "a/b", "..", ".", "" }) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(store.addProfileAdvanced(name, "{}", true));
@@ -113,7 +113,7 @@ TEST_F(printing_print_profiles, namesThatLeaveTheFolderAreRefused)
         store.removedProfileAdvanced(name);
     }
     EXPECT_EQ(t3dtest::TempDir::read(outside), "{}");
-    EXPECT_FALSE(exists(userFolder() + "a"));
+    EXPECT_FALSE(printProfilesExists(userFolder() + "a"));
 }
 
 TEST_F(printing_print_profiles, removingProfiles)
@@ -121,10 +121,10 @@ TEST_F(printing_print_profiles, removingProfiles)
     {
         PrintProfileManager store;
         ASSERT_TRUE(store.addProfileAdvanced("Copy", store.getAdvancedProfile("Standard (PLA)")->toString(), true));
-        EXPECT_TRUE(exists(userFolder() + "Copy.json"));
+        EXPECT_TRUE(printProfilesExists(userFolder() + "Copy.json"));
         store.removedProfileAdvanced("Copy");
         EXPECT_FALSE(store.hasProfile("Copy"));
-        EXPECT_FALSE(exists(userFolder() + "Copy.json"));
+        EXPECT_FALSE(printProfilesExists(userFolder() + "Copy.json"));
         // A built-in one leaves the store only until the next start.
         store.removedProfileAdvanced("Draft (PLA)");
         EXPECT_FALSE(store.hasProfile("Draft (PLA)"));

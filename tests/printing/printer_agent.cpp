@@ -12,7 +12,7 @@ using printingtest::waitFor;
 // without leaving processes behind.
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_printerAgentNet;
 
 PSALink::PSALinkesponce send(const std::string& name, const std::string& jobuuid = "",
                              const std::string& data = "", const std::string& kovoid = "")

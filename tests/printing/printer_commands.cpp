@@ -10,7 +10,7 @@
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_printerCommandsNet;
 
 // Commands go to a printer the agent does not report, so no status reply overwrites the
 // provisional status words; the agent logs every request it gets.

@@ -9,7 +9,7 @@
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_printerControlNet;
 
 using printingtest::waitFor;
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_printerRegistryNet;
 
 class printing_printer_registry : public ::testing::Test {
 protected:

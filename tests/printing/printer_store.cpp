@@ -9,7 +9,7 @@
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_printerStoreNet;
 
 class printing_printer_store : public ::testing::Test {
 protected:

@@ -15,11 +15,11 @@
 #include "tests/printing/SliceFixtures.h"
 
 using t3dtest::TempDir;
-using Clock = std::chrono::steady_clock;
+using SliceChecksClock = std::chrono::steady_clock;
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_sliceChecksNet;
 
 bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -249,10 +249,10 @@ TEST_F(printing_slice_checks_hung_engine, removingTheJobReturnsAtOnceAndEndsTheE
     pid_t engine = startSlicing(job);
     ASSERT_GT(engine, 0);
     EXPECT_EQ(job->state, PSAPrintJob::kSlicing);
-    auto begun = Clock::now();
+    auto begun = SliceChecksClock::now();
     manager->removePrintJob(job->id);
     job.reset();
-    EXPECT_LT(Clock::now() - begun, std::chrono::milliseconds(500));
+    EXPECT_LT(SliceChecksClock::now() - begun, std::chrono::milliseconds(500));
     EXPECT_TRUE(printingtest::waitFor([&] { return processGone(engine); }, 20));
 }
 

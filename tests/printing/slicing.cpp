@@ -17,7 +17,7 @@ using t3dtest::TempDir;
 
 namespace {
 
-bool exists(const std::string& path)
+bool slicingExists(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -122,7 +122,7 @@ TEST_F(printing_slicing, unwritableStlReportsFailure)
 {
     EXPECT_FALSE(exportSTLToCura(dir.file("missing/folder/x.stl"), { 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 0, 0));
     // A full device: the open works, the write or close does not.
-    if (exists("/dev/full")) {
+    if (slicingExists("/dev/full")) {
         EXPECT_FALSE(exportSTLToCura("/dev/full", printingtest::cubeTriangles(), 0, 0));
     }
 }
@@ -156,7 +156,7 @@ TEST_F(printing_slicing, engineSlicesWithTheStandardProfile)
     EXPECT_TRUE(estimates.hasPrintTime);
     EXPECT_GT(estimates.printTime, 60);
     EXPECT_GT(estimates.filamentVolume, 1000);
-    EXPECT_FALSE(exists(stl)) << "a good run removes the STL";
+    EXPECT_FALSE(slicingExists(stl)) << "a good run removes the STL";
     std::string gcode = TempDir::read(stl + ".gcode");
     EXPECT_NE(gcode.find("M109 S210"), std::string::npos);
     EXPECT_NE(gcode.find(";LAYER:0"), std::string::npos);
@@ -188,7 +188,7 @@ TEST_F(printing_slicing, engineFailureIsAnError)
     ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
     // The failure says why, for the print panel to show.
     EXPECT_EQ(curaSlice(settings, stl).rfind("error;The slicing engine failed (exit status ", 0), 0u);
-    EXPECT_TRUE(exists(stl)) << "a failed run keeps the STL";
+    EXPECT_TRUE(slicingExists(stl)) << "a failed run keeps the STL";
 }
 
 TEST_F(printing_slicing, missingEngineIsAnError)
@@ -222,13 +222,13 @@ TEST_F(printing_slicing, aCancelledRunEndsItsEngineAndLeavesNoGcode)
             return curaSlice(dir.write("job.stl.json", "{}"), stl, BuildVolume(), control);
         });
         const std::string gcode = jobfiles::gcodeBeside(stl);
-        ASSERT_TRUE(printingtest::waitFor([&] { return exists(gcode) && !TempDir::read(pidFile).empty(); }, 30));
+        ASSERT_TRUE(printingtest::waitFor([&] { return slicingExists(gcode) && !TempDir::read(pidFile).empty(); }, 30));
         const pid_t pid = std::atoi(TempDir::read(pidFile).c_str());
         control->cancel = true;
         EXPECT_EQ(run.get(), "error");
         // The engine is gone (reaped, not merely signalled), and so is what it wrote.
         EXPECT_NE(::kill(pid, 0), 0);
-        EXPECT_FALSE(exists(gcode));
+        EXPECT_FALSE(slicingExists(gcode));
     }
 }
 

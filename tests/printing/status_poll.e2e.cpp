@@ -11,7 +11,7 @@
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_statusPollNet;
 
 using printingtest::waitFor;
 

@@ -42,7 +42,7 @@ protected:
         preview = file.widgets.findWidget<GCODEModelsWidget>("GCODEpreviewWidget");
         if (!preview)
             return;
-        preview->visibility = Visible;
+        preview->visibility = sui::Visible;
         preview->init(nullptr);
         bar = preview->previewControls;
         screen->setWindowWidth(kWidth, Unit::Px);
@@ -264,14 +264,14 @@ TEST_F(PreviewTest, playAtTheEndRestartsFromZeroAndPlayInTheMiddleGoesOn)
         panelstest::clickAt(fixture, *screen, midX(play), midY(play));
         EXPECT_FALSE(bar->paused);
         EXPECT_EQ(bar->playIcon->visibility, Collapsed);
-        EXPECT_EQ(bar->pauseIcon->visibility, Visible);
+        EXPECT_EQ(bar->pauseIcon->visibility, sui::Visible);
         // Without a tool path nothing advances.
         EXPECT_FLOAT_EQ(bar->getValue(), expected) << start;
     }
     const Widget& pause = *bar->pauseIcon;
     panelstest::clickAt(fixture, *screen, midX(pause), midY(pause));
     EXPECT_TRUE(bar->paused);
-    EXPECT_EQ(bar->playIcon->visibility, Visible);
+    EXPECT_EQ(bar->playIcon->visibility, sui::Visible);
 }
 
 TEST_F(PreviewTest, pressingTheBarPausesAndSetsTheValueDraggingStaysWithinTheBar)

@@ -27,7 +27,7 @@ using t3dtest::TempDir;
 
 namespace {
 
-printingtest::NetSession g_net;
+printingtest::NetSession g_printroadNet;
 
 // A rectangular custom printer, its origin at the bed's corner.
 PSAPrinter workshopPrinter(PrinterManager& printers, float height)

@@ -38,7 +38,7 @@ bool exists(const std::string& path)
     return access(path.c_str(), F_OK) == 0;
 }
 
-std::string shot(const std::string& name)
+std::string printsettingsShot(const std::string& name)
 {
     return sui::testkit::outputDir("printui_printsettings") + "/" + name;
 }
@@ -52,7 +52,7 @@ AdvancedPrintSettings& settingsWindow(MainWindow& w)
 }
 
 // The names of a drop-down's items, headers left out.
-std::vector<std::string> itemNames(sui::DropDown* dropDown)
+std::vector<std::string> printsettingsItemNames(sui::DropDown* dropDown)
 {
     std::vector<std::string> names;
     if (!dropDown || !dropDown->popupList)
@@ -203,7 +203,7 @@ TEST(printui_printsettings, WindowFindsEveryFieldAndShowsStandard)
         w.run(60);
         ASSERT_NE(window.tabsContainer->getCurrentPage(), nullptr);
         EXPECT_EQ(window.tabsContainer->getCurrentPage()->name, page);
-        EXPECT_TRUE(sui::testkit::screenshot(window, shot(std::string("tab_") + page + ".png")));
+        EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot(std::string("tab_") + page + ".png")));
     }
     window.close();
 }
@@ -348,7 +348,7 @@ TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
     PrintProfileManager& store = window.profileManager;
     sui::DropDown* panelList = panelDropDown(w);
     ASSERT_NE(panelList, nullptr);
-    EXPECT_EQ(itemNames(window.profileDropDown), itemNames(panelList));
+    EXPECT_EQ(printsettingsItemNames(window.profileDropDown), printsettingsItemNames(panelList));
     EXPECT_EQ(window.userProfilesHeader->visibility, sui::Collapsed);
 
     // Duplicate "Standard (PLA)" after an edit: the copy holds the edit, the original not.
@@ -356,7 +356,7 @@ TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
     window.layerHeight->setValue(0.3f);
     window.openNameDialog(AdvancedPrintSettings::kDuplicate);
     w.run(50);
-    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("name_dialog.png")));
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, printsettingsShot("name_dialog.png")));
     pressName(window, "Coarse");
     ASSERT_TRUE(store.hasProfile("Coarse"));
     EXPECT_TRUE(store.getAdvancedProfile("Coarse")->isUser);
@@ -364,8 +364,8 @@ TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
                      static_cast<double>(0.3f));
     EXPECT_DOUBLE_EQ(store.getAdvancedProfile("Standard (PLA)")->findSetting({ "resolution", "layer_height" })->GetDouble(), 0.2);
     EXPECT_TRUE(exists(store.userFolder() + "Coarse.json"));
-    EXPECT_EQ(itemNames(window.profileDropDown).back(), "Coarse");
-    EXPECT_EQ(itemNames(panelList).back(), "Coarse");
+    EXPECT_EQ(printsettingsItemNames(window.profileDropDown).back(), "Coarse");
+    EXPECT_EQ(printsettingsItemNames(panelList).back(), "Coarse");
     EXPECT_EQ(window.selectedProfileName, "Coarse");
     EXPECT_EQ(w.panel()->getSelectedPrintProfileName(), "Coarse");
     EXPECT_EQ(window.userProfilesHeader->visibility, sui::Visible);
@@ -375,7 +375,7 @@ TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
     window.openNameDialog(AdvancedPrintSettings::kRename);
     pressName(window, "Coarse");
     w.run(50);
-    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("name_exists.png")));
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, printsettingsShot("name_exists.png")));
     sui::Screen::getBackStack().goBack();
     sui::Screen::getBackStack().goBack();
     EXPECT_TRUE(store.hasProfile("Coarse"));
@@ -384,7 +384,7 @@ TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
     window.openNameDialog(AdvancedPrintSettings::kRename);
     pressName(window, "_hidden");
     w.run(50);
-    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("invalid_name.png")));
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, printsettingsShot("invalid_name.png")));
     EXPECT_TRUE(window.nameDialogTextInput->getText().empty());
     EXPECT_FALSE(store.hasProfile("_hidden"));
     sui::Screen::getBackStack().goBack();
@@ -397,7 +397,7 @@ TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
     EXPECT_TRUE(store.hasProfile("Coarse 2"));
     EXPECT_FALSE(exists(store.userFolder() + "Coarse.json"));
     EXPECT_TRUE(exists(store.userFolder() + "Coarse 2.json"));
-    EXPECT_EQ(itemNames(window.profileDropDown), itemNames(panelList));
+    EXPECT_EQ(printsettingsItemNames(window.profileDropDown), printsettingsItemNames(panelList));
     EXPECT_EQ(w.panel()->getSelectedPrintProfileName(), "Coarse 2");
 
     // Renaming a built-in keeps it and adds a user copy.
@@ -412,7 +412,7 @@ TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
     AdvancedPrintSettings::onDeleteProfileButtonPress(del);
     w.run(50);
     EXPECT_EQ(window.deleteDialogCaption->getText(), "Delete \"My Draft\"?");
-    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("delete_dialog.png")));
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, printsettingsShot("delete_dialog.png")));
     sui::Event yes = eventFor(&window);
     AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogYesButtonPress(yes);
     EXPECT_FALSE(store.hasProfile("My Draft"));
@@ -423,7 +423,7 @@ TEST(printui_printsettings, DuplicateRenameDeleteKeepBothDropDownsInStep)
     AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogYesButtonPress(yes);
     EXPECT_EQ(window.userProfilesHeader->visibility, sui::Collapsed);
     EXPECT_EQ(w.panel()->userProfilesHeader->visibility, sui::Collapsed);
-    EXPECT_EQ(itemNames(window.profileDropDown), itemNames(panelList));
+    EXPECT_EQ(printsettingsItemNames(window.profileDropDown), printsettingsItemNames(panelList));
 
     // A built-in is never deleted, even when asked directly.
     choose(window, "High Quality (PLA)");
@@ -456,7 +456,7 @@ TEST(printui_printsettings, OpensOnTheProfileThePrintPanelSlicesWith)
         EXPECT_EQ(window.profileDropDown->GetSelectedItem()->name, inUse);
         EXPECT_EQ(panel->getSelectedPrintProfileName(), inUse);
         if (std::string(inUse) == "High Quality (PLA)") {
-            EXPECT_TRUE(sui::testkit::screenshot(window, shot("opened_on_profile_in_use.png")));
+            EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("opened_on_profile_in_use.png")));
         }
         ASSERT_TRUE(closeBox(window));
     }
@@ -530,12 +530,12 @@ TEST(printui_printsettings, ClosingWithEditsOfABuiltInAsksFirst)
         EXPECT_DOUBLE_EQ(builtInHeight(), 0.2);
         if (c.answer == AdvancedPrintSettings::kKeepEditing) {
             w.run(60);
-            EXPECT_TRUE(sui::testkit::screenshot(window, shot("builtin_edited.png")));
+            EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("builtin_edited.png")));
         }
         if (c.answer == AdvancedPrintSettings::kSaveAsNewProfile) {
             EXPECT_EQ(window.nameDialogMode, AdvancedPrintSettings::kSaveAs);
             w.run(60);
-            EXPECT_TRUE(sui::testkit::screenshot(window, shot("builtin_save_as.png")));
+            EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("builtin_save_as.png")));
             // The question is asked in the settings window, and the name dialog is seen there.
             EXPECT_TRUE(window.nameDialog->isReallyVisible());
             pressName(window, "Kept edits");
@@ -571,7 +571,7 @@ TEST(printui_printsettings, ClosingWithEditsOfABuiltInAsksFirst)
             looked = true;
             sui::Screen& host = *dialog->hostScreen();
             EXPECT_EQ(&host, static_cast<sui::Screen*>(&window));
-            EXPECT_TRUE(sui::testkit::screenshot(host, shot("builtin_close_question.png")));
+            EXPECT_TRUE(sui::testkit::screenshot(host, printsettingsShot("builtin_close_question.png")));
             EXPECT_TRUE(dialog->panel()->isReallyVisible());
             sui::testkit::pushKey(host, SDLK_ESCAPE);
         });
@@ -651,14 +651,14 @@ TEST(printui_printsettings, ImportedSceneSettingsBecomeAProfileOrStayInert)
     window.importPrintProfile("cube print profile", "layerThickness = 150\n");
     ASSERT_TRUE(store.hasProfile("cube print profile"));
     EXPECT_TRUE(store.getAdvancedProfile("cube print profile")->isUser);
-    EXPECT_EQ(itemNames(window.profileDropDown).back(), "cube print profile");
-    EXPECT_EQ(itemNames(panelDropDown(w)).back(), "cube print profile");
+    EXPECT_EQ(printsettingsItemNames(window.profileDropDown).back(), "cube print profile");
+    EXPECT_EQ(printsettingsItemNames(panelDropDown(w)).back(), "cube print profile");
     const std::string ini = futils::loadFileString(
         (w.screen->getUserDataFolder() + "/slicer ini files/custom/cube print profile.ini").c_str());
     EXPECT_EQ(ini, "layerThickness = 150\n");
     // A second import of the same scene keeps one item.
     window.importPrintProfile("cube print profile", "layerThickness = 150\n");
-    const std::vector<std::string> names = itemNames(window.profileDropDown);
+    const std::vector<std::string> names = printsettingsItemNames(window.profileDropDown);
     EXPECT_EQ(std::count(names.begin(), names.end(), std::string("cube print profile")), 1);
 
     // Text that is no profile: an item with nothing behind it; choosing it changes nothing.
@@ -757,7 +757,7 @@ TEST(printui_printsettings, AddCustomPrinterForm)
     sui::engine().addScreen(form);
     form->show();
     w.run(80);
-    EXPECT_TRUE(sui::testkit::screenshot(*form, shot("add_custom_printer.png")));
+    EXPECT_TRUE(sui::testkit::screenshot(*form, printsettingsShot("add_custom_printer.png")));
 
     struct Case {
         const char* name;

@@ -14,7 +14,7 @@ using canvastest::Host;
 using canvastest::kHeight;
 using canvastest::kWidth;
 
-std::string outputPng(const std::string& name)
+std::string knifeOutputPng(const std::string& name)
 {
     const std::string folder = sui::testkit::outputDir("scene");
     std::filesystem::create_directories(folder);
@@ -88,7 +88,7 @@ TEST_F(scene_knife, lineWithShiftPreviewsThePlaneAndReleaseCutsTheBox)
     drawLine();
     EXPECT_EQ(host.view().splitLineState, SR3Dcanvas::SplitSelection);
     EXPECT_FALSE(host.scene().splitPlane->hidden);
-    const std::string png = outputPng("knife_preview.png");
+    const std::string png = knifeOutputPng("knife_preview.png");
     ASSERT_TRUE(sui::testkit::screenshot(*host.screen, png));
     EXPECT_GT(redPixels(), 80) << "the stippled red plane is drawn";
     host.release(kWidth / 2 + 90, kHeight - 60);
@@ -120,7 +120,7 @@ TEST_F(scene_knife, stretchLineStartsAStretchThatKeysStepAndReturnApplies)
     host.key(SDLK_RIGHT);
     EXPECT_FLOAT_EQ(host.scene().stretchGeometry.distance, 10.0f);
     host.frames(2);
-    const std::string png = outputPng("stretch_preview.png");
+    const std::string png = knifeOutputPng("stretch_preview.png");
     ASSERT_TRUE(sui::testkit::screenshot(*host.screen, png));
     EXPECT_GT(redPixels(), 50) << "the cut plane's outline and fan are drawn";
     host.key(SDLK_RETURN);

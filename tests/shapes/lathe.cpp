@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr unsigned kColour = 0xff00ff00;
+constexpr unsigned kLatheColour = 0xff00ff00;
 
 std::vector<CIwFVec2> cylinderProfile(float r, float h, int segments)
 {
@@ -36,7 +36,7 @@ TEST(shapes_lathe, fourSegmentCylinderProfileNormalsAndCounts)
         EXPECT_NEAR(normals[i].y, want.y, 1e-6f) << i;
     }
 
-    const SR3Dmesh m = SR3Dshapes::cylinder({ 0, 0, 0 }, 10, 20, kColour, 4);
+    const SR3Dmesh m = SR3Dshapes::cylinder({ 0, 0, 0 }, 10, 20, kLatheColour, 4);
     EXPECT_EQ(m.name, "Cylinder");
     EXPECT_EQ(m.idType, 1u);
     EXPECT_EQ(m.verts.size(), 75u);
@@ -58,7 +58,7 @@ TEST(shapes_lathe, fourSegmentCylinderProfileNormalsAndCounts)
 
 TEST(shapes_lathe, ringsStartOnPlusZAndBoxesSpanTheSolid)
 {
-    const SR3Dmesh m = SR3Dshapes::cylinder({ 1, 2, 3 }, 10, 20, kColour, 60);
+    const SR3Dmesh m = SR3Dshapes::cylinder({ 1, 2, 3 }, 10, 20, kLatheColour, 60);
     EXPECT_NEAR(m.box.min.x, -9, 1e-4f);
     EXPECT_NEAR(m.box.max.x, 11, 1e-4f);
     EXPECT_NEAR(m.box.min.z, -7, 1e-4f);
@@ -77,10 +77,10 @@ TEST(shapes_lathe, degenerateInputGivesAnEmptyMesh)
         SR3Dmesh mesh;
     };
     const Case cases[] = {
-        { "one point", SR3Dshapes::lathe("L", SR3Dmesh::ID_CONE, {}, kColour, { { 1, 1 } }, 0, 8, 0, 1, true, 0, {},
+        { "one point", SR3Dshapes::lathe("L", SR3Dmesh::ID_CONE, {}, kLatheColour, { { 1, 1 } }, 0, 8, 0, 1, true, 0, {},
                                          {}, 0) },
-        { "no segments", SR3Dshapes::cylinder({}, 10, 20, kColour, 0) },
-        { "no sides", SR3Dshapes::torus({}, 20, 5, kColour, 0, 12) },
+        { "no segments", SR3Dshapes::cylinder({}, 10, 20, kLatheColour, 0) },
+        { "no sides", SR3Dshapes::torus({}, 20, 5, kLatheColour, 0, 12) },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.mesh.drawCount, 0u) << c.what;
@@ -91,7 +91,7 @@ TEST(shapes_lathe, degenerateInputGivesAnEmptyMesh)
 TEST(shapes_lathe, coneTubeAndDomeProfiles)
 {
     // Cone: 122 profile points, the rim point twice (one hard edge), so 122 rings of 61.
-    const SR3Dmesh cone = SR3Dshapes::cone({ 0, 0, 0 }, 10, 20, kColour, 0, 60, 60);
+    const SR3Dmesh cone = SR3Dshapes::cone({ 0, 0, 0 }, 10, 20, kLatheColour, 0, 60, 60);
     EXPECT_EQ(cone.name, "Cone");
     EXPECT_EQ(cone.idType, 4u);
     EXPECT_EQ(cone.verts.size(), 122u * 61u);
@@ -104,12 +104,12 @@ TEST(shapes_lathe, coneTubeAndDomeProfiles)
     }
     // Tube: top and bottom get 15 divisions, the walls 60: 16 + 61 + 16 + 61 points, all corners
     // already doubled, the closing pair (last two points) still faced.
-    const SR3Dmesh tube = SR3Dshapes::tube({ 0, 0, 0 }, 6.6666665f, 10, 20, kColour, 60);
+    const SR3Dmesh tube = SR3Dshapes::tube({ 0, 0, 0 }, 6.6666665f, 10, 20, kLatheColour, 60);
     EXPECT_EQ(tube.verts.size(), 154u * 61u);
     EXPECT_EQ(tube.indices.size(), (153u - 3u) * 60u * 6u);
     // Dome: the base point (0, 0), the arc from (-r, 0) up, the pole; the turn at the rim is a
     // corner, so the base ring has the downward normal.
-    const SR3Dmesh dome = SR3Dshapes::sphere({ 0, 0, 0 }, 10, kColour, 0.5f, 30, 60, false);
+    const SR3Dmesh dome = SR3Dshapes::sphere({ 0, 0, 0 }, 10, kLatheColour, 0.5f, 30, 60, false);
     EXPECT_EQ(dome.name, "Sphere");
     EXPECT_EQ(dome.idType, 2u);
     EXPECT_EQ(dome.verts.size(), (1u + 1u + 30u + 1u) * 61u);
@@ -128,7 +128,7 @@ TEST(shapes_lathe, torusCornersDoubleBelowThirteenSides)
     // 33 points without corners; with 12 sides every middle point turns by more than half a radian
     // and is doubled: 13 + 11 points.
     for (const Case c : { Case { 32, 33 }, Case { 12, 24 } }) {
-        const SR3Dmesh t = SR3Dshapes::torus({ 0, 0, 0 }, 20, 5, kColour, c.sides, 16);
+        const SR3Dmesh t = SR3Dshapes::torus({ 0, 0, 0 }, 20, 5, kLatheColour, c.sides, 16);
         EXPECT_EQ(t.name, "Torus");
         EXPECT_EQ(t.idType, 10u);
         EXPECT_EQ(t.verts.size(), c.rings * 17u) << c.sides;
@@ -141,13 +141,13 @@ TEST(shapes_lathe, torusCornersDoubleBelowThirteenSides)
         }
     }
     // Wrap mode gives the torus's first and last point the same normal.
-    const SR3Dmesh t32 = SR3Dshapes::torus({ 0, 0, 0 }, 20, 5, kColour, 32, 16);
+    const SR3Dmesh t32 = SR3Dshapes::torus({ 0, 0, 0 }, 20, 5, kLatheColour, 32, 16);
     EXPECT_NEAR(t32.norms[0].y, t32.norms[t32.norms.size() - 1].y, 1e-6f);
 }
 
 TEST(shapes_lathe, springRisesOverItsTurnsAndTexturesPastOne)
 {
-    const SR3Dmesh s = SR3Dshapes::spring({ 0, 0, 0 }, 20, 30, 3, 2, kColour, 16, 60);
+    const SR3Dmesh s = SR3Dshapes::spring({ 0, 0, 0 }, 20, 30, 3, 2, kLatheColour, 16, 60);
     EXPECT_EQ(s.name, "Spring");
     EXPECT_EQ(s.idType, 3u);
     const size_t ring = 181;
@@ -161,12 +161,12 @@ TEST(shapes_lathe, springRisesOverItsTurnsAndTexturesPastOne)
 
 TEST(shapes_lathe, sphereTextureModeOneAndInsideFacing)
 {
-    const SR3Dmesh out = SR3Dshapes::sphere({ 0, 0, 0 }, 10, kColour, 0, 8, 8, false);
+    const SR3Dmesh out = SR3Dshapes::sphere({ 0, 0, 0 }, 10, kLatheColour, 0, 8, 8, false);
     ASSERT_FALSE(out.uvs.empty());
     // All rings but the top pole's have a negative angle: v is 0.9999, the pole 0.
     EXPECT_EQ(out.uvs[9].y, 0.9999f);
     EXPECT_EQ(out.uvs.back().y, 0.0f);
-    const SR3Dmesh in = SR3Dshapes::sphere({ 0, 0, 0 }, 10, kColour, 0, 8, 8, true);
+    const SR3Dmesh in = SR3Dshapes::sphere({ 0, 0, 0 }, 10, kLatheColour, 0, 8, 8, true);
     for (size_t i = 0; i < out.verts.size(); ++i) {
         EXPECT_GE(out.norms[i] * out.verts[i], -1e-4f) << i;
         EXPECT_LE(in.norms[i] * in.verts[i], 1e-4f) << i;

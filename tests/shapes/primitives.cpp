@@ -8,17 +8,17 @@
 
 namespace {
 
-constexpr unsigned kColour = 0xff123456;
+constexpr unsigned kPrimitivesColour = 0xff123456;
 
 }  // namespace
 
 TEST(shapes_primitives, cuboidOfOneDivisionIsThirtySixCornersWithOutwardFaces)
 {
-    const SR3Dmesh m = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 2, 3 }, 1, kColour, false);
+    const SR3Dmesh m = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 2, 3 }, 1, kPrimitivesColour, false);
     EXPECT_EQ(m.name, "Cuboid");
     EXPECT_EQ(m.idType, 0u);
-    EXPECT_EQ(m.material.ambient, kColour);
-    EXPECT_EQ(m.material.diffuse, kColour);
+    EXPECT_EQ(m.material.ambient, kPrimitivesColour);
+    EXPECT_EQ(m.material.diffuse, kPrimitivesColour);
     ASSERT_EQ(m.verts.size(), 36u);
     ASSERT_EQ(m.drawCount, 36u);
     for (uint32_t i = 0; i < 36; ++i)
@@ -34,12 +34,12 @@ TEST(shapes_primitives, cuboidOfOneDivisionIsThirtySixCornersWithOutwardFaces)
     // Every face's normal points away from the centre.
     for (size_t i = 0; i < 36; ++i)
         EXPECT_GT(m.norms[i] * m.verts[i], 0.0f) << i;
-    EXPECT_EQ(SR3Dshapes::cuboid({ 0, 10, 0 }, { 10, 10, 10 }, 30, kColour, false).verts.size(), 32400u);
+    EXPECT_EQ(SR3Dshapes::cuboid({ 0, 10, 0 }, { 10, 10, 10 }, 30, kPrimitivesColour, false).verts.size(), 32400u);
 }
 
 TEST(shapes_primitives, cuboidStripGivesEachFaceItsSixthOfTheImage)
 {
-    const SR3Dmesh m = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 1, kColour, true);
+    const SR3Dmesh m = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 1, kPrimitivesColour, true);
     ASSERT_EQ(m.uvs.size(), 36u);
     // Face 1 (x = +1): corners p0, p1, p2 are vertices 6, 7, 8 and p3 is vertex 11.
     EXPECT_EQ(m.verts[6], CIwFVec3(1, 1, -1));
@@ -50,7 +50,7 @@ TEST(shapes_primitives, cuboidStripGivesEachFaceItsSixthOfTheImage)
     // The last face ends exactly at the image's right edge and starts at the float 5/6 step.
     EXPECT_EQ(m.uvs[30], CIwFVec2(1, 0));
     EXPECT_EQ(m.uvs[31], CIwFVec2(0.83333337f, 0));
-    const SR3Dmesh plain = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 1, kColour, false);
+    const SR3Dmesh plain = SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 1, kPrimitivesColour, false);
     EXPECT_EQ(plain.uvs[6], CIwFVec2(1, 0));
     EXPECT_EQ(plain.uvs[8], CIwFVec2(0, 1));
 }
@@ -75,12 +75,12 @@ TEST(shapes_primitives, panelSubdividesRowsOuterColumnsInner)
 
     SR3Dshapes::createPanel(v, n, uv, 0, 3, { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 }, { 0, 0 }, { 1, 1 });
     EXPECT_EQ(v.size(), 12u);
-    EXPECT_EQ(SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 0, kColour, false).drawCount, 0u);
+    EXPECT_EQ(SR3Dshapes::cuboid({ 0, 0, 0 }, { 1, 1, 1 }, 0, kPrimitivesColour, false).drawCount, 0u);
 }
 
 TEST(shapes_primitives, wedgeAndPyramidStandOnTheirBase)
 {
-    const SR3Dmesh w = SR3Dshapes::wedge({ 0, 0, 0 }, { 10, 10, 10 }, 1, kColour);
+    const SR3Dmesh w = SR3Dshapes::wedge({ 0, 0, 0 }, { 10, 10, 10 }, 1, kPrimitivesColour);
     EXPECT_EQ(w.name, "Wedge");
     EXPECT_EQ(w.idType, 6u);
     // Three square panels of two triangles, two triangular ends of one: a triangle whose corners
@@ -95,7 +95,7 @@ TEST(shapes_primitives, wedgeAndPyramidStandOnTheirBase)
     EXPECT_EQ(w.box.min, CIwFVec3(-10, 0, -10));
     EXPECT_EQ(w.box.max, CIwFVec3(10, 10, 10));
 
-    const SR3Dmesh p = SR3Dshapes::pyramid({ 0, 0, 0 }, { 10, 20, 10 }, 1, kColour);
+    const SR3Dmesh p = SR3Dshapes::pyramid({ 0, 0, 0 }, { 10, 20, 10 }, 1, kPrimitivesColour);
     EXPECT_EQ(p.name, "Pyramid");
     EXPECT_EQ(p.idType, 18u);
     EXPECT_EQ(p.verts[8], CIwFVec3(0, 20, 0));

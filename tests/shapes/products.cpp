@@ -19,7 +19,7 @@ using shapetest::squareContour;
 
 namespace {
 
-constexpr unsigned kColour = 0xff2040ff;
+constexpr unsigned kProductsColour = 0xff2040ff;
 
 // n vertices of degenerate triangles, with upward normals.
 void triangleSoup(size_t n, std::vector<CIwFVec3>& positions, std::vector<CIwFVec3>& normals)
@@ -43,7 +43,7 @@ TEST(shapes_products, meshesSplitAtTheVertexCapAndWeldTheRun)
         std::vector<CIwFVec3> positions, normals;
         triangleSoup(c.vertices, positions, normals);
         bbox3d box;
-        ASSERT_TRUE(extrude::createMeshes(&pool, positions, normals, box, kColour));
+        ASSERT_TRUE(extrude::createMeshes(&pool, positions, normals, box, kProductsColour));
         ASSERT_EQ(pool.meshList.size(), c.meshSizes.size()) << c.vertices;
         for (size_t i = 0; i < c.meshSizes.size(); ++i) {
             const SR3Dmesh& m = pool.meshList[i];
@@ -51,12 +51,12 @@ TEST(shapes_products, meshesSplitAtTheVertexCapAndWeldTheRun)
             EXPECT_EQ(m.drawCount, c.meshSizes[i]);
             EXPECT_EQ(m.indices.back(), c.meshSizes[i] - 1);
             EXPECT_EQ(m.welded, c.welded);
-            EXPECT_EQ(m.material.ambient, kColour);
+            EXPECT_EQ(m.material.ambient, kProductsColour);
         }
         if (c.welded) {
             // The split list groups as one welded sub-group.
             SR3DsceneModel group;
-            group.newGroup(&pool, -1, 0, unsigned(pool.meshList.size()), kColour, false, false);
+            group.newGroup(&pool, -1, 0, unsigned(pool.meshList.size()), kProductsColour, false, false);
             ASSERT_EQ(group.children.size(), 1u);
             EXPECT_EQ(group.children[0].weldedGroup, 1);
             EXPECT_EQ(group.children[0].children.size(), 2u);
@@ -79,7 +79,7 @@ TEST(shapes_products, fittingShrinksOnlyXAndZAndCentresOnTheBed)
         std::vector<CIwFVec3> positions { { 30 - w, 7, -12 - w }, { 30 + w, 7, -12 + w }, { 30 + w, 17, -12 - w } };
         std::vector<CIwFVec3> normals(3, CIwFVec3 { 0, 1, 0 });
         bbox3d box;
-        ASSERT_TRUE(extrude::createMeshes(&pool, positions, normals, box, kColour));
+        ASSERT_TRUE(extrude::createMeshes(&pool, positions, normals, box, kProductsColour));
         EXPECT_NEAR(box.radius, w * std::sqrt(2.0f), 1e-3f);
         extrude::rescaleCentre(&pool, box, 1, limit);
         const SR3Dmesh& m = pool.meshList[1];
@@ -114,7 +114,7 @@ TEST(shapes_products, cookieCutterFlangeWallAndEdgeRadii)
 {
     SR3DmeshPool pool;
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
-    ASSERT_EQ(extrude::createCookieCutter(&pool, paths, kColour, false, { 200, 200, 180 }),
+    ASSERT_EQ(extrude::createCookieCutter(&pool, paths, kProductsColour, false, { 200, 200, 180 }),
               extrude::ProductResult::Built);
     // Flange, wall, then the eight edge bands, one mesh each.
     ASSERT_EQ(pool.meshList.size(), 10u);
@@ -139,7 +139,7 @@ TEST(shapes_products, cookieCutterDoublesItsStrokesForLargeDesignsThenFits)
 {
     SR3DmeshPool pool;
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 110) }) };
-    ASSERT_EQ(extrude::createCookieCutter(&pool, paths, kColour, true, { 100, 100, 180 }),
+    ASSERT_EQ(extrude::createCookieCutter(&pool, paths, kProductsColour, true, { 100, 100, 180 }),
               extrude::ProductResult::Built);
     // Flange 100..120 before fitting; the fit to radius 100 scales x and z by 100 / (120 * sqrt 2).
     const float f = 100.0f / (120.0f * std::sqrt(2.0f));
@@ -157,10 +157,10 @@ TEST(shapes_products, cutterAndStencilShellsAreClosedAndSized)
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     SR3DmeshPool pool;
     std::vector<BezierPath> circle { pathOf({ circleContour(0, 0, 20) }) };
-    ASSERT_EQ(extrude::createCookieCutter(&pool, circle, kColour, false, { 200, 200, 180 }),
+    ASSERT_EQ(extrude::createCookieCutter(&pool, circle, kProductsColour, false, { 200, 200, 180 }),
               extrude::ProductResult::Built);
     std::vector<BezierPath> ring { pathOf({ circleContour(0, 0, 20), circleContour(0, 0, 10) }) };
-    ASSERT_EQ(extrude::createStencil(&pool, ring, kColour, false, { 200, 200, 180 }, true, 0.1f),
+    ASSERT_EQ(extrude::createStencil(&pool, ring, kProductsColour, false, { 200, 200, 180 }, true, 0.1f),
               extrude::ProductResult::Built);
     t3dtest::TempDir dir;
     const struct {
@@ -196,7 +196,7 @@ TEST(shapes_products, stencilCutsTheDesignOutOfAFramedPlate)
     SR3DmeshPool pool;
     // A ring: the plate gets a ring-shaped hole with a solid island inside.
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20), circleContour(0, 0, 10) }) };
-    ASSERT_EQ(extrude::createStencil(&pool, paths, kColour, false, { 200, 200, 180 }, true, 0.1f),
+    ASSERT_EQ(extrude::createStencil(&pool, paths, kProductsColour, false, { 200, 200, 180 }, true, 0.1f),
               extrude::ProductResult::Built);
     ASSERT_EQ(pool.meshList.size(), 1u);
     const SR3Dmesh& plate = pool.meshList[0];
@@ -225,10 +225,10 @@ TEST(shapes_products, stencilOfNothingMakesNoFrame)
     BezierContour speck;
     speck.addPoint({ 3, 3 });
     std::vector<BezierPath> paths { pathOf({ speck }), BezierPath() };
-    EXPECT_EQ(extrude::createStencil(&pool, paths, kColour, true, { 200, 200, 180 }, true, 0.1f),
+    EXPECT_EQ(extrude::createStencil(&pool, paths, kProductsColour, true, { 200, 200, 180 }, true, 0.1f),
               extrude::ProductResult::Empty);
     EXPECT_TRUE(pool.meshList.empty());
-    EXPECT_EQ(extrude::createCookieCutter(&pool, paths, kColour, true, { 200, 200, 180 }),
+    EXPECT_EQ(extrude::createCookieCutter(&pool, paths, kProductsColour, true, { 200, 200, 180 }),
               extrude::ProductResult::Empty);
     EXPECT_TRUE(pool.meshList.empty());
 }

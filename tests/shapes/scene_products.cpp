@@ -18,7 +18,7 @@ using shapetest::squareContour;
 
 namespace {
 
-constexpr unsigned kColour = 0xff4488cc;
+constexpr unsigned kSceneProductsColour = 0xff4488cc;
 const CIwFVec3 kBed { 200, 200, 180 };
 
 class shapes_scene_products : public ::testing::Test {
@@ -32,7 +32,7 @@ TEST_F(shapes_scene_products, plainExtrusionKeepsHolesAndStacksOverlaps)
 {
     // A ring (odd rule: the inner circle is a hole) and, in a second call, two overlapping squares.
     std::vector<BezierPath> ring { pathOf({ circleContour(0, 0, 20), circleContour(0, 0, 10) }) };
-    ASSERT_EQ(extrude::create(&scene, ring, 2, kColour, false, kBed, 0.1f), extrude::ProductResult::Built);
+    ASSERT_EQ(extrude::create(&scene, ring, 2, kSceneProductsColour, false, kBed, 0.1f), extrude::ProductResult::Built);
     ASSERT_EQ(scene.pool.meshList.size(), 1u);
     const shapetest::Extent e = extentOf(scene.pool.meshList[0]);
     EXPECT_NEAR(e.rMin, 10.0f, 0.05f);
@@ -42,7 +42,7 @@ TEST_F(shapes_scene_products, plainExtrusionKeepsHolesAndStacksOverlaps)
     EXPECT_EQ(scene.root.models[0].modelType, SR3DsceneModel::TYPE_GROUP);
 
     std::vector<BezierPath> squares { pathOf({ squareContour(0, 0, 20) }), pathOf({ squareContour(10, 10, 20) }) };
-    ASSERT_EQ(extrude::create(&scene, squares, 2, kColour, true, kBed, 0.1f), extrude::ProductResult::Built);
+    ASSERT_EQ(extrude::create(&scene, squares, 2, kSceneProductsColour, true, kBed, 0.1f), extrude::ProductResult::Built);
     ASSERT_EQ(scene.root.models.size(), 2u);
     const SR3DsceneModel& group = scene.root.models[1];
     ASSERT_EQ(group.children.size(), 2u);
@@ -64,14 +64,14 @@ TEST_F(shapes_scene_products, designWithoutTrianglesAddsNothing)
     std::vector<BezierPath> paths { pathOf({ line }), BezierPath() };
     using Builder = extrude::ProductResult (*)(IShapeScene*, std::vector<BezierPath>&);
     const Builder builders[] = {
-        [](IShapeScene* s, std::vector<BezierPath>& p) { return extrude::create(s, p, 2, kColour, true, kBed, 0.1f); },
+        [](IShapeScene* s, std::vector<BezierPath>& p) { return extrude::create(s, p, 2, kSceneProductsColour, true, kBed, 0.1f); },
         [](IShapeScene* s, std::vector<BezierPath>& p) {
-            return extrude::createJewelleryBox(s, p, 2, kColour, true, kBed, true, 0.1f);
+            return extrude::createJewelleryBox(s, p, 2, kSceneProductsColour, true, kBed, true, 0.1f);
         },
         [](IShapeScene* s, std::vector<BezierPath>& p) {
-            return extrude::createStencilBox(s, p, kColour, true, kBed, 0.1f);
+            return extrude::createStencilBox(s, p, kSceneProductsColour, true, kBed, 0.1f);
         },
-        [](IShapeScene* s, std::vector<BezierPath>& p) { return extrude::createPendant(s, p, kColour, true, kBed, 0.1f); },
+        [](IShapeScene* s, std::vector<BezierPath>& p) { return extrude::createPendant(s, p, kSceneProductsColour, true, kBed, 0.1f); },
     };
     for (Builder build : builders) {
         EXPECT_EQ(build(&scene, paths), extrude::ProductResult::Empty);
@@ -88,7 +88,7 @@ TEST_F(shapes_scene_products, aStraightLineAmongShapesIsLeftOutOfTheExtrusion)
     line.addPoint({ 0, -40 }, { 0, 0 }, { 13, 0 });
     line.addPoint({ 40, -40 }, { -13, 0 }, { 0, 0 });
     std::vector<BezierPath> paths { pathOf({ line }), pathOf({ circleContour(0, 0, 20) }) };
-    ASSERT_EQ(extrude::create(&scene, paths, 2, kColour, false, kBed, 0.1f), extrude::ProductResult::Built);
+    ASSERT_EQ(extrude::create(&scene, paths, 2, kSceneProductsColour, false, kBed, 0.1f), extrude::ProductResult::Built);
     ASSERT_EQ(scene.pool.meshList.size(), 1u);
     EXPECT_NEAR(extentOf(scene.pool.meshList[0]).rMax, 20.0f, 0.05f);
     ASSERT_EQ(scene.root.models.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(shapes_scene_products, aStraightLineAmongShapesIsLeftOutOfTheExtrusion)
 TEST_F(shapes_scene_products, jewelleryBoxPiecesFollowTheOutline)
 {
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
-    ASSERT_EQ(extrude::createJewelleryBox(&scene, paths, 2, kColour, false, kBed, true, 0.1f),
+    ASSERT_EQ(extrude::createJewelleryBox(&scene, paths, 2, kSceneProductsColour, false, kBed, true, 0.1f),
               extrude::ProductResult::Built);
     // Box: base, wall, lip; lid: plate, rim, insert; then the design.
     ASSERT_EQ(scene.pool.meshList.size(), 7u);
@@ -128,7 +128,7 @@ TEST_F(shapes_scene_products, jewelleryBoxPiecesFollowTheOutline)
     EXPECT_FLOAT_EQ(box.box.max.y, 17.0f);
     EXPECT_FLOAT_EQ(lid.box.min.y, 20.0f);
     EXPECT_FLOAT_EQ(lid.box.max.y, 27.0f);  // design on the lid plate: 5 .. 7, raised by 20
-    EXPECT_EQ(lid.material.ambient, kColour);
+    EXPECT_EQ(lid.material.ambient, kSceneProductsColour);
     EXPECT_FLOAT_EQ(scene.root.box.max.y, 27.0f);
     EXPECT_TRUE(scene.undoRecords.empty());
 }
@@ -137,7 +137,7 @@ TEST_F(shapes_scene_products, stencilBoxAddsBoxAndStencilLidAndUpdatesTheSceneBo
 {
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
     scene.root.calcBounds(false, nullptr);
-    ASSERT_EQ(extrude::createStencilBox(&scene, paths, kColour, true, kBed, 0.1f), extrude::ProductResult::Built);
+    ASSERT_EQ(extrude::createStencilBox(&scene, paths, kSceneProductsColour, true, kBed, 0.1f), extrude::ProductResult::Built);
     ASSERT_EQ(scene.root.models.size(), 2u);
     const SR3DsceneModel& lid = scene.root.models[1];
     EXPECT_TRUE(scene.root.models[0].selected && lid.selected);
@@ -153,7 +153,7 @@ TEST_F(shapes_scene_products, stencilBoxAddsBoxAndStencilLidAndUpdatesTheSceneBo
 TEST_F(shapes_scene_products, pendantPlateKeepsNoHoleWhileTheDesignDoes)
 {
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20), circleContour(0, 0, 10) }) };
-    ASSERT_EQ(extrude::createPendant(&scene, paths, kColour, false, kBed, 0.1f), extrude::ProductResult::Built);
+    ASSERT_EQ(extrude::createPendant(&scene, paths, kSceneProductsColour, false, kBed, 0.1f), extrude::ProductResult::Built);
     // Plate (disc to 23), rim (22 .. 24), design ring raised to 2 .. 5.
     ASSERT_EQ(scene.pool.meshList.size(), 3u);
     const shapetest::Extent plate = extentOf(scene.pool.meshList[0]);
@@ -183,7 +183,7 @@ TEST_F(shapes_scene_products, jewelleryBoxShellsAreClosedAndSized)
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
-    ASSERT_EQ(extrude::createJewelleryBox(&scene, paths, 2, kColour, false, kBed, true, 0.1f),
+    ASSERT_EQ(extrude::createJewelleryBox(&scene, paths, 2, kSceneProductsColour, false, kBed, true, 0.1f),
               extrude::ProductResult::Built);
     ASSERT_EQ(scene.pool.meshList.size(), 7u);
     const float pi = 3.1415927f;

@@ -23,7 +23,7 @@ struct Drawing {
     bool enclosesArea;
 };
 
-const Drawing kDrawings[] = {
+const Drawing kSmallDrawingsDrawings[] = {
     { "1 x 1 square", R"(<rect x="0" y="0" width="1" height="1"/>)", true },
     { "3 x 1 rectangle", R"(<rect x="0" y="0" width="3" height="1"/>)", true },
     { "0.5 x 0.2 rectangle", R"(<rect x="0" y="0" width="0.5" height="0.2"/>)", true },
@@ -43,7 +43,7 @@ TEST(shapes_small_drawings, everyProductIsSoundOrRefusedWithAReason)
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     t3dtest::TempDir dir;
-    for (const Drawing& d : kDrawings) {
+    for (const Drawing& d : kSmallDrawingsDrawings) {
         const std::string file = dir.write("small.svg", svgOf(d));
         for (const auto& k : shapetest::kProductKinds) {
             const std::string what = std::string(d.name) + " as " + k.name;
@@ -98,7 +98,7 @@ TEST(shapes_small_drawings, everyProductIsSoundOrRefusedWithAReason)
 TEST(shapes_small_drawings, cutterOfASmallRectangleIsEnlargedWithAnOpening)
 {
     t3dtest::TempDir dir;
-    const std::string file = dir.write("small.svg", svgOf(kDrawings[1]));
+    const std::string file = dir.write("small.svg", svgOf(kSmallDrawingsDrawings[1]));
     shapetest::TestScene scene;
     ASSERT_TRUE(TrazioFileImport().import(TrazioFileImport::SF_COOKIECUTTER, &scene, file_types::FT_SVG, file,
                                           TrazioFileImport::kDesignOffset, 0, scene.bed, true, false, false));

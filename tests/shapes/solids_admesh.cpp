@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr unsigned kColour = 0xff8c7c16;
+constexpr unsigned kSolidsAdmeshColour = 0xff8c7c16;
 
 struct Solid {
     const char* name;
@@ -28,16 +28,16 @@ TEST(shapes_solids_admesh, everyToolBarSolidIsClosedOutwardAndSized)
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     const float third = 6.6666665f;
     const Solid solids[] = {
-        { "cube", SR3Dshapes::cuboid({ 0, 10, 0 }, { 10, 10, 10 }, 30, kColour, false), 8000.0, 10800 },
-        { "wedge", SR3Dshapes::wedge({ 0, 0, 0 }, { 10, 10, 10 }, 30, kColour), 2000.0, 0 },
-        { "pyramid", SR3Dshapes::pyramid({ 0, 0, 0 }, { 10, 20, 10 }, 30, kColour), 2666.7, 0 },
-        { "cylinder", SR3Dshapes::cylinder({ 0, 0, 0 }, 10, 20, kColour, 60), 6271.7, 0 },
-        { "cone", SR3Dshapes::cone({ 0, 0, 0 }, 10, 20, kColour, 0, 60, 60), 2090.6, 0 },
-        { "truncated cone", SR3Dshapes::tcone({ 0, 0, 0 }, 10, third, 20, kColour, 60), 4413.4, 0 },
-        { "tube", SR3Dshapes::tube({ 0, 0, 0 }, third, 10, 20, kColour, 60), 3484.3, 0 },
-        { "sphere", SR3Dshapes::sphere({ 0, 10, 0 }, 10, kColour, 0, 60, 60, false), 4178.3, 0 },
-        { "dome", SR3Dshapes::sphere({ 0, 0, 0 }, 10, kColour, 0.5f, 30, 60, false), 2089.1, 0 },
-        { "torus", SR3Dshapes::torus({ 0, third, 0 }, 20, third, kColour, 32, 60), 17401.6, 0 },
+        { "cube", SR3Dshapes::cuboid({ 0, 10, 0 }, { 10, 10, 10 }, 30, kSolidsAdmeshColour, false), 8000.0, 10800 },
+        { "wedge", SR3Dshapes::wedge({ 0, 0, 0 }, { 10, 10, 10 }, 30, kSolidsAdmeshColour), 2000.0, 0 },
+        { "pyramid", SR3Dshapes::pyramid({ 0, 0, 0 }, { 10, 20, 10 }, 30, kSolidsAdmeshColour), 2666.7, 0 },
+        { "cylinder", SR3Dshapes::cylinder({ 0, 0, 0 }, 10, 20, kSolidsAdmeshColour, 60), 6271.7, 0 },
+        { "cone", SR3Dshapes::cone({ 0, 0, 0 }, 10, 20, kSolidsAdmeshColour, 0, 60, 60), 2090.6, 0 },
+        { "truncated cone", SR3Dshapes::tcone({ 0, 0, 0 }, 10, third, 20, kSolidsAdmeshColour, 60), 4413.4, 0 },
+        { "tube", SR3Dshapes::tube({ 0, 0, 0 }, third, 10, 20, kSolidsAdmeshColour, 60), 3484.3, 0 },
+        { "sphere", SR3Dshapes::sphere({ 0, 10, 0 }, 10, kSolidsAdmeshColour, 0, 60, 60, false), 4178.3, 0 },
+        { "dome", SR3Dshapes::sphere({ 0, 0, 0 }, 10, kSolidsAdmeshColour, 0.5f, 30, 60, false), 2089.1, 0 },
+        { "torus", SR3Dshapes::torus({ 0, third, 0 }, 20, third, kSolidsAdmeshColour, 32, 60), 17401.6, 0 },
     };
     t3dtest::TempDir dir;
     for (const Solid& s : solids) {
@@ -70,7 +70,7 @@ TEST(shapes_solids_admesh, everyLithophaneKindIsClosedAndClean)
     });
     const auto tube = [&](float arc) {
         return SR3Dshapes::imageMeshTube(SR3Dmesh::ID_IMAGE_TUBE, image.data(), image.width, image.height,
-                                         image.pitch(), 4, { 0, 0, 0 }, 40.0f, 3.0f, arc, kColour, 0.7f, true);
+                                         image.pitch(), 4, { 0, 0, 0 }, 40.0f, 3.0f, arc, kSolidsAdmeshColour, 0.7f, true);
     };
     struct Kind {
         const char* name;
@@ -78,9 +78,9 @@ TEST(shapes_solids_admesh, everyLithophaneKindIsClosedAndClean)
     };
     const Kind kinds[] = {
         { "flat", SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_FLAT, image.data(), image.width, image.height,
-                                        image.pitch(), 4, { 0, 0, 0 }, { 4.8f, 3, 3 }, kColour, 0.7f, true) },
+                                        image.pitch(), 4, { 0, 0, 0 }, { 4.8f, 3, 3 }, kSolidsAdmeshColour, 0.7f, true) },
         { "relief", SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_RELIEF, image.data(), image.width, image.height,
-                                          image.pitch(), 4, { 0, 0, 0 }, { 4.8f, 15, 3 }, kColour, 3.0f, false) },
+                                          image.pitch(), 4, { 0, 0, 0 }, { 4.8f, 15, 3 }, kSolidsAdmeshColour, 3.0f, false) },
         { "tube", tube(6.2831855f) },
         { "half tube", tube(3.1415927f) },
         { "third tube", tube(2.0941856f) },
@@ -106,7 +106,7 @@ TEST(shapes_solids_admesh, springIsAnOpenHelixWoundTheOtherWay)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
-    const SR3Dmesh spring = SR3Dshapes::spring({ 0, 0, 0 }, 20, 30, 3, 2, kColour, 16, 60);
+    const SR3Dmesh spring = SR3Dshapes::spring({ 0, 0, 0 }, 20, 30, 3, 2, kSolidsAdmeshColour, 16, 60);
     t3dtest::TempDir dir;
     const std::string path = dir.file("spring.stl");
     ASSERT_TRUE(t3dtest::writeMeshesStl(path, { &spring }));

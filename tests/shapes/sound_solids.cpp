@@ -21,7 +21,7 @@ const struct {
     const char* file;
     bool fills;        // false: nothing to fill, so no product at all
     int touchPoints;   // vertical lines where the filled region touches itself (plain extrusion)
-} kDrawings[] = { { "shapes/lines-far.svg", false, 0 },  { "shapes/pentagram.svg", true, 5 },
+} kSoundSolidsDrawings[] = { { "shapes/lines-far.svg", false, 0 },  { "shapes/pentagram.svg", true, 5 },
                   { "shapes/near-closed.svg", true, 0 }, { "shapes/zigzag.svg", true, 0 },
                   { "shapes/letter.svg", true, 0 } };
 
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(shapes_sound_solids, everyProductOfEveryDrawingIsSoundOrAbsent)
 {
-    for (const auto& d : kDrawings) {
+    for (const auto& d : kSoundSolidsDrawings) {
         for (const auto& k : shapetest::kProductKinds) {
             const std::string what = std::string(d.file) + " as " + k.name;
             const bool built = importAs(k.kind, d.file);
@@ -81,7 +81,7 @@ TEST_F(shapes_sound_solids, everyProductOfEveryDrawingIsSoundOrAbsent)
 
 TEST_F(shapes_sound_solids, lobesTouchingAtACornerGetCornersOfTheirOwn)
 {
-    for (const auto& d : kDrawings) {
+    for (const auto& d : kSoundSolidsDrawings) {
         if (!d.fills)
             continue;
         ASSERT_TRUE(importAs(TrazioFileImport::SF_EXTRUDE, d.file)) << d.file;
@@ -101,7 +101,7 @@ TEST_F(shapes_sound_solids, eachExtrusionUnitesWithAnOverlappingCube)
     t3dtest::appendMeshTriangles(cube, cubeSoup);
     const CorkTriMeshHolder cubeMesh = SR3DmergeTriangles::convertToCorkMesh(cubeSoup, 0.0f, 1.0f);
     ASSERT_GT(cubeMesh.triangleCount(), 0u);
-    for (const auto& d : kDrawings) {
+    for (const auto& d : kSoundSolidsDrawings) {
         // The star's points lie a hair apart where they meet: the kit takes no solid that (nearly)
         // meets itself.
         if (!d.fills || d.touchPoints > 0)

@@ -343,11 +343,11 @@ TEST_F(sui_engine, pressElsewhereClearsTheKeyboardFocus)
     EXPECT_EQ(engine().getKeyboardFocus(), nullptr);
 }
 
-std::atomic<int> g_fired { 0 };
+std::atomic<int> g_engineFired { 0 };
 uint64_t g_lateness = 999999;
 void onTimer(Event& e)
 {
-    ++g_fired;
+    ++g_engineFired;
     g_lateness = static_cast<TimerEvent&>(e).due;
 }
 
@@ -357,13 +357,13 @@ TEST_F(sui_engine, timerFromAnotherThreadFiresOnce)
     auto w = std::make_shared<Widget>();
     screen->addChild(w);
     w->addListener(EventCode::Timer, onTimer, nullptr);
-    g_fired = 0;
+    g_engineFired = 0;
     std::thread worker([&]() { engine().addTimer(0, w.get(), new TimerEvent()); });
     worker.join();
     fixture.clock.advance(5);
-    EXPECT_TRUE(runUntil(fixture, [] { return g_fired > 0; }));
+    EXPECT_TRUE(runUntil(fixture, [] { return g_engineFired > 0; }));
     runFor(fixture, 100);
-    EXPECT_EQ(g_fired.load(), 1);
+    EXPECT_EQ(g_engineFired.load(), 1);
     EXPECT_LT(g_lateness, 1000u);
 }
 
@@ -381,12 +381,12 @@ TEST_F(sui_engine, restartableTimerAndTimersOfDestroyedWidgets)
     EXPECT_EQ(e.timers.front()->due, 1600u);
 
     // A timer that does not keep its widget alive is dropped when the widget goes.
-    g_fired = 0;
+    g_engineFired = 0;
     e.timers.clear();
     e.addTimerEvent(0, w.get(), std::make_shared<TimerEvent>());
     w.reset();
     runFor(fixture, 50);
-    EXPECT_EQ(g_fired.load(), 0);
+    EXPECT_EQ(g_engineFired.load(), 0);
     EXPECT_EQ(e.pendingTimers(), 0u);
 }
 
@@ -834,10 +834,10 @@ TEST_F(sui_engine, restingLoopMakesNoPassUntilATimerIsDue)
     ClockInUse inUse(clock, fixture.clock);
     ASSERT_TRUE(settleOnTheSystemClock());
 
-    g_fired = 0;
+    g_engineFired = 0;
     const uint64_t passesBefore = engine().passesMade;
     engine().addTimer(500, w.get(), new TimerEvent());
-    while (g_fired == 0)
+    while (g_engineFired == 0)
         engine().runOnce(false);
     // One pass when the timer comes due; the window system may bring a stray one.
     EXPECT_LE(engine().passesMade - passesBefore, 3u);
@@ -856,7 +856,7 @@ TEST_F(sui_engine, timerFromAnotherThreadFiresOnTimeWhileTheLoopRests)
     ClockInUse inUse(clock, fixture.clock);
     ASSERT_TRUE(settleOnTheSystemClock());
 
-    g_fired = 0;
+    g_engineFired = 0;
     g_lateness = 999999;
     {
         std::lock_guard<std::mutex> lock(clock.mutex);
@@ -873,7 +873,7 @@ TEST_F(sui_engine, timerFromAnotherThreadFiresOnTimeWhileTheLoopRests)
         engine().addTimer(200, w.get(), new TimerEvent());
     });
     const uint64_t passesBefore = engine().passesMade;
-    while (g_fired == 0 && !gaveUp)
+    while (g_engineFired == 0 && !gaveUp)
         engine().runOnce(false);
     const uint64_t firedAt = clock.now();
     worker.join();

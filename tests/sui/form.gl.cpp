@@ -14,17 +14,17 @@ using namespace widgetkit;
 
 namespace {
 
-int g_actions = 0;
-std::vector<std::string> g_fired;
-void countAction(Event& e)
+int g_formActions = 0;
+std::vector<std::string> g_formFired;
+void formCountAction(Event& e)
 {
-    ++g_actions;
-    g_fired.push_back(e.target ? e.target->name : "");
+    ++g_formActions;
+    g_formFired.push_back(e.target ? e.target->name : "");
 }
 
 class sui_form : public ::testing::Test, public ScreenTest {
 protected:
-    sui_form() { g_actions = 0; g_fired.clear(); }
+    sui_form() { g_formActions = 0; g_formFired.clear(); }
 
     template <class T>
     std::shared_ptr<T> make(const char* name, Container& into)
@@ -42,7 +42,7 @@ protected:
     {
         auto b = make<TextButton>(name, into);
         b->initTextButtonEvents();
-        b->addListener(EventCode::Action, &countAction, nullptr);
+        b->addListener(EventCode::Action, &formCountAction, nullptr);
         return b;
     }
     Widget* focused() { return engine().getKeyboardFocus().get(); }
@@ -122,14 +122,14 @@ TEST_F(sui_form, returnFiresTheDefaultButtonOnceAndSpaceFiresTheFocusedOne)
     relayout();
     engine().setKeyboardFocus(t.a);
     key(SDLK_RETURN);
-    EXPECT_EQ(g_fired, std::vector<std::string> { "ok" });
+    EXPECT_EQ(g_formFired, std::vector<std::string> { "ok" });
     engine().setKeyboardFocus(t.ok);
     key(SDLK_RETURN);
-    EXPECT_EQ(g_actions, 2);  // its own key handler, not the default a second time
+    EXPECT_EQ(g_formActions, 2);  // its own key handler, not the default a second time
     engine().setKeyboardFocus(other);
     key(SDLK_SPACE);
-    EXPECT_EQ(g_fired.back(), "other");
-    EXPECT_EQ(g_actions, 3);
+    EXPECT_EQ(g_formFired.back(), "other");
+    EXPECT_EQ(g_formActions, 3);
 }
 
 TEST_F(sui_form, aSingleItemFormHasNoRing)
@@ -153,15 +153,15 @@ TEST_F(sui_form, clickFiresOnlyWhenPressedAndReleasedOnTheButtonWithThePrimaryBu
     relayout();
     const int x = static_cast<int>(b->screenPos.x) + 5, y = static_cast<int>(b->screenPos.y) + 5;
     click(x, y);
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_formActions, 1);
     click(x, y, SDL_BUTTON_RIGHT);
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_formActions, 1);
     testkit::pushButton(fixture, *screen, true, x, y);
     testkit::runFor(fixture, 17, 17);
     testkit::pushMotion(*screen, x, static_cast<int>(other->screenPos.y) + 5);
     testkit::pushButton(fixture, *screen, false, x, static_cast<int>(other->screenPos.y) + 5);
     testkit::runFor(fixture, 17, 17);
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_formActions, 1);
 }
 
 struct Doc {

@@ -367,8 +367,8 @@ TEST_F(sui_images, cursorsLoadFromTheResourceFolder)
     EXPECT_EQ(engine().loadCursor("images/none.png", 0, 0), nullptr);
 }
 
-int g_actions = 0;
-void onAction(Event&) { ++g_actions; }
+int g_imagesActions = 0;
+void onAction(Event&) { ++g_imagesActions; }
 
 TEST_F(sui_images, imageButtonActsOnPrimaryClicksAndKeysInAForm)
 {
@@ -382,15 +382,15 @@ TEST_F(sui_images, imageButtonActsOnPrimaryClicksAndKeysInAForm)
     screen->show();
     pushFocusGained(*screen);
     runFor(fixture, 100);
-    g_actions = 0;
+    g_imagesActions = 0;
 
     click(fixture, *screen, 20, 20);
     runFor(fixture, 50);
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_imagesActions, 1);
     pushButton(fixture, *screen, true, 20, 20, SDL_BUTTON_RIGHT);
     pushButton(fixture, *screen, false, 20, 20, SDL_BUTTON_RIGHT);
     runFor(fixture, 50);
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_imagesActions, 1);
 
     Form::initForm(screen.get());
     engine().setKeyboardFocusScreen(screen);
@@ -399,7 +399,7 @@ TEST_F(sui_images, imageButtonActsOnPrimaryClicksAndKeysInAForm)
     for (SDL_Keycode key : { SDLK_SPACE, SDLK_RETURN, SDLK_a })
         pushKey(*screen, key);
     runFor(fixture, 50);
-    EXPECT_EQ(g_actions, 3);
+    EXPECT_EQ(g_imagesActions, 3);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using namespace sui::testkit;
 
 namespace {
 
-std::string fontsDir()
+std::string labelsFontsDir()
 {
     const char* bin = std::getenv("T3D_BINARY_DIR");
     return std::string(bin ? bin : ".") + "/resources/fonts";
@@ -70,7 +70,7 @@ class sui_labels : public ::testing::Test {
 protected:
     sui_labels() : fixture(t3dtest::fixture("sui/text"))
     {
-        engine().setBaseFontDir(fontsDir());
+        engine().setBaseFontDir(labelsFontsDir());
         engine().changeLanguageAndFont("en", false);
     }
 

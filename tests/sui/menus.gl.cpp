@@ -25,14 +25,14 @@ using namespace sui::testkit;
 
 namespace {
 
-std::string fontsDir()
+std::string menusFontsDir()
 {
     const char* bin = std::getenv("T3D_BINARY_DIR");
     return std::string(bin ? bin : ".") + "/resources/fonts";
 }
 
-std::vector<std::string> g_log;
-void logMenu(MenuEvent& e) { g_log.push_back(std::string(static_cast<const char*>(e.data)) + ":" + std::to_string(e.type)); }
+std::vector<std::string> g_menusLog;
+void logMenu(MenuEvent& e) { g_menusLog.push_back(std::string(static_cast<const char*>(e.data)) + ":" + std::to_string(e.type)); }
 bool g_popupShownAtOpening = false;
 void onOpening(MenuEvent& e)
 {
@@ -52,9 +52,9 @@ class sui_menus : public ::testing::Test {
 protected:
     sui_menus() : fixture(t3dtest::fixture("sui/text"))
     {
-        g_log.clear();
+        g_menusLog.clear();
         PopupMenuItem::resetOsIds();
-        engine().setBaseFontDir(fontsDir());
+        engine().setBaseFontDir(menusFontsDir());
         engine().changeLanguageAndFont("en", false);
     }
 
@@ -254,7 +254,7 @@ TEST_F(sui_menus, eventsBubbleToTheMenusAbove)
     sub->addListener(0, logMenu, const_cast<char*>("sub"));
     top.addListener(0, logMenu, const_cast<char*>("top"));
     engine().dispatchPopupMenuEvent(leaf->getOsId(), 0);
-    EXPECT_EQ(g_log, (std::vector<std::string> { "leaf:0", "sub:0", "top:0" }));
+    EXPECT_EQ(g_menusLog, (std::vector<std::string> { "leaf:0", "sub:0", "top:0" }));
 }
 
 TEST_F(sui_menus, descriptionMenusShowInTheBar)
@@ -323,7 +323,7 @@ TEST_F(sui_menus, openingEventComesBeforeTheMenuShowsAndAClickChoosesThroughTheQ
     SDL_Point p = entryPoint(0);
     click(fixture, *screen, p.x, p.y);
     runFor(fixture, 50);
-    ASSERT_EQ(g_log, (std::vector<std::string> { "file:3" }));
+    ASSERT_EQ(g_menusLog, (std::vector<std::string> { "file:3" }));
     EXPECT_FALSE(g_popupShownAtOpening);
     auto panel = openPanel();
     ASSERT_NE(panel, nullptr);
@@ -334,13 +334,13 @@ TEST_F(sui_menus, openingEventComesBeforeTheMenuShowsAndAClickChoosesThroughTheQ
     SDL_Point off = rowPoint(*panel, 3);
     click(fixture, *screen, off.x, off.y);
     runFor(fixture, 50);
-    EXPECT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_menusLog.size(), 1u);
     ASSERT_NE(openPanel(), nullptr);
     SDL_Point save = rowPoint(*openPanel(), 2);
     click(fixture, *screen, save.x, save.y);
-    EXPECT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_menusLog.size(), 1u);
     runFor(fixture, 50);
-    EXPECT_EQ(g_log, (std::vector<std::string> { "file:3", "save:0", "file:0" }));
+    EXPECT_EQ(g_menusLog, (std::vector<std::string> { "file:3", "save:0", "file:0" }));
     EXPECT_EQ(engine().popup, nullptr);
 }
 
@@ -366,7 +366,7 @@ TEST_F(sui_menus, arrowsSkipSeparatorsAndDisabledRowsAndReturnChooses)
     pushKey(*screen, SDLK_UP);
     pushKey(*screen, SDLK_RETURN);
     runFor(fixture, 50);
-    EXPECT_EQ(g_log, (std::vector<std::string> { "save:0" }));
+    EXPECT_EQ(g_menusLog, (std::vector<std::string> { "save:0" }));
     EXPECT_EQ(engine().popup, nullptr);
 }
 
@@ -380,7 +380,7 @@ TEST_F(sui_menus, controlSChoosesSaveAndARepeatDoesNot)
     pushKey(*screen, SDLK_s, KMOD_LCTRL, true, true);
     pushKey(*screen, SDLK_s, 0);
     runFor(fixture, 50);
-    EXPECT_EQ(g_log, (std::vector<std::string> { "save:0" }));
+    EXPECT_EQ(g_menusLog, (std::vector<std::string> { "save:0" }));
 }
 
 TEST_F(sui_menus, aShortcutRunsOnlyWhatIsEnabledWhenTheKeyIsTyped)
@@ -419,7 +419,7 @@ TEST_F(sui_menus, aShortcutRunsOnlyWhatIsEnabledWhenTheKeyIsTyped)
         return false;
     };
     for (const Case& c : cases) {
-        g_log.clear();
+        g_menusLog.clear();
         handled.clear();
         save->setEnabled(c.itemEnabled);
         fileMenu->setEnabled(c.menuEnabled);
@@ -427,7 +427,7 @@ TEST_F(sui_menus, aShortcutRunsOnlyWhatIsEnabledWhenTheKeyIsTyped)
         pushKey(*screen, SDLK_s, KMOD_LCTRL);
         pushKey(*screen, SDLK_s, KMOD_LCTRL, false);
         runFor(fixture, 50);
-        EXPECT_EQ(g_log.size(), c.runs ? 1u : 0u) << c.what;
+        EXPECT_EQ(g_menusLog.size(), c.runs ? 1u : 0u) << c.what;
         EXPECT_TRUE(handled.empty()) << c.what << ": the key of a menu item goes nowhere else";
     }
     engine().shortcutHandler = before;
@@ -540,7 +540,7 @@ TEST_F(sui_menus, contextMenuOpensAtItsWindowPositionAndChoosesThroughTheQueue)
     SDL_Point row = rowPoint(*panel, 0);
     click(fixture, *screen, row.x, row.y);
     runFor(fixture, 50);
-    EXPECT_EQ(g_log, (std::vector<std::string> { "copy:0" }));
+    EXPECT_EQ(g_menusLog, (std::vector<std::string> { "copy:0" }));
     EXPECT_EQ(engine().popup, nullptr);
 }
 
@@ -609,19 +609,19 @@ TEST_F(sui_menus, aSubMenuOpensBesideItsMenuWhichStaysUntilTheChainCloses)
     const SDL_Point copyRow = rowPoint(*parent, 1);
     click(fixture, *screen, copyRow.x, copyRow.y);
     runFor(fixture, 50);
-    EXPECT_EQ(g_log, (std::vector<std::string> { "copy:0" }));
+    EXPECT_EQ(g_menusLog, (std::vector<std::string> { "copy:0" }));
     EXPECT_EQ(engine().popup, nullptr);
     EXPECT_EQ(parent->parent, nullptr);
     EXPECT_EQ(sub->parent, nullptr);
 
     // A row of the sub-menu chosen, and a press outside: the whole chain closes.
-    g_log.clear();
+    g_menusLog.clear();
     std::tie(parent, sub) = openBoth();
     ASSERT_TRUE(parent && sub && parent != sub);
     const SDL_Point flipRow = rowPoint(*sub, 0);
     click(fixture, *screen, flipRow.x, flipRow.y);
     runFor(fixture, 50);
-    EXPECT_EQ(g_log, (std::vector<std::string> { "flipX:0" }));
+    EXPECT_EQ(g_menusLog, (std::vector<std::string> { "flipX:0" }));
     EXPECT_EQ(engine().popup, nullptr);
     EXPECT_EQ(parent->parent, nullptr) << "the sub-menu's menu went with it";
     std::tie(parent, sub) = openBoth();
@@ -710,7 +710,7 @@ TEST(sui_menus_theme, menuBarTemplateAndItsMenusFollowTheTheme)
     for (const Case& c : { Case { "dark", 0x312A26u }, Case { "light", 0xFFFFFFu } }) {
         SCOPED_TRACE(c.theme);
         EngineFixture fixture(resourcesDir());
-        engine().setBaseFontDir(fontsDir());
+        engine().setBaseFontDir(menusFontsDir());
         engine().changeLanguageAndFont("en", false);
         WidgetsMap widgets;
         SuiModuleCache modules;

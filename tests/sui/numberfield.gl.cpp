@@ -10,12 +10,12 @@ using namespace widgetkit;
 
 namespace {
 
-int g_actions = 0;
-void countAction(Event&) { ++g_actions; }
+int g_numberfieldActions = 0;
+void numberfieldCountAction(Event&) { ++g_numberfieldActions; }
 
 class sui_numberfield : public ::testing::Test, public ScreenTest {
 protected:
-    sui_numberfield() { g_actions = 0; }
+    sui_numberfield() { g_numberfieldActions = 0; }
 
     std::shared_ptr<NumberField> field(std::vector<float> items = {})
     {
@@ -42,7 +42,7 @@ protected:
             f->minValue = *std::min_element(items.begin(), items.end());
             f->maxValue = *std::max_element(items.begin(), items.end());
         }
-        f->addListener(EventCode::Action, &countAction, nullptr);
+        f->addListener(EventCode::Action, &numberfieldCountAction, nullptr);
         screen->addChild(f);
         relayout();
         return f;
@@ -70,7 +70,7 @@ TEST_F(sui_numberfield, valueListSnapsTypedValuesAndStepsBetweenEntries)
     commit(*f, "3");
     EXPECT_FLOAT_EQ(f->getValue(), 2.0f);
     EXPECT_EQ(f->input->getText(), "2.0");
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_numberfieldActions, 1);
     press(*f, f->arrowUp);
     EXPECT_FLOAT_EQ(f->getValue(), 5.0f);
     press(*f, f->arrowDown);
@@ -78,7 +78,7 @@ TEST_F(sui_numberfield, valueListSnapsTypedValuesAndStepsBetweenEntries)
     f->setValue(1);
     press(*f, f->arrowDown);
     EXPECT_FLOAT_EQ(f->getValue(), 1.0f);
-    EXPECT_EQ(g_actions, 3);  // setValue and the blocked step report nothing
+    EXPECT_EQ(g_numberfieldActions, 3);  // setValue and the blocked step report nothing
 }
 
 TEST_F(sui_numberfield, typedTextCountsBeforeAStepAndTheBoundStopsIt)
@@ -87,10 +87,10 @@ TEST_F(sui_numberfield, typedTextCountsBeforeAStepAndTheBoundStopsIt)
     f->input->setText("9.95");
     press(*f, f->arrowUp);
     EXPECT_EQ(f->input->getText(), "10.0");
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_numberfieldActions, 1);
     EXPECT_EQ(f->nextSpinTime, 0u);  // the bound was reached: no repetition
     commit(*f, "10.0");
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_numberfieldActions, 1);
     commit(*f, "abc");  // unparsable text is rewritten from the value
     EXPECT_EQ(f->input->getText(), "10.0");
 }
@@ -101,11 +101,11 @@ TEST_F(sui_numberfield, focusLossCommitsOtherKeysDoNot)
     f->input->setText("4.44");
     KeyboardEvent other(EventCode::KeyDown, SDLK_a, 0, false);
     f->input->dispatch(other, Event::AtTarget);
-    EXPECT_EQ(g_actions, 0);
+    EXPECT_EQ(g_numberfieldActions, 0);
     Event lost(EventCode::FocusLost);
     f->input->dispatch(lost, Event::AtTarget);
     EXPECT_FLOAT_EQ(f->getValue(), 4.4f);
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_numberfieldActions, 1);
 }
 
 TEST_F(sui_numberfield, holdingAnArrowRepeatsFasterAndFaster)

@@ -17,9 +17,9 @@ using namespace sui::testkit;
 
 namespace {
 
-std::vector<std::string> g_seen;
-void note(Event& e) { g_seen.push_back(static_cast<const char*>(e.data)); }
-void keepOpen(Event& e) { e.cancel = true; }
+std::vector<std::string> g_outsidewaitSeen;
+void outsidewaitNote(Event& e) { g_outsidewaitSeen.push_back(static_cast<const char*>(e.data)); }
+void outsidewaitKeepOpen(Event& e) { e.cancel = true; }
 
 class sui_outsidewait : public ::testing::Test {
 protected:
@@ -67,11 +67,11 @@ TEST_F(sui_outsidewait, noKeyClickOrShortcutReachesOurWindowsWhileTheyKeepDrawin
     auto mainArea = fill(main);
     auto otherArea = fill(other);
     runFor(fixture, 40);
-    g_seen.clear();
-    mainArea->addListener(EventCode::Press, note, const_cast<char*>("press main"));
-    otherArea->addListener(EventCode::Press, note, const_cast<char*>("press other"));
-    main->addListener(EventCode::KeyDown, note, const_cast<char*>("key main"));
-    other->addListener(EventCode::KeyDown, note, const_cast<char*>("key other"));
+    g_outsidewaitSeen.clear();
+    mainArea->addListener(EventCode::Press, outsidewaitNote, const_cast<char*>("press main"));
+    otherArea->addListener(EventCode::Press, outsidewaitNote, const_cast<char*>("press other"));
+    main->addListener(EventCode::KeyDown, outsidewaitNote, const_cast<char*>("key main"));
+    other->addListener(EventCode::KeyDown, outsidewaitNote, const_cast<char*>("key other"));
     int shortcuts = 0;
     engine().shortcutHandler = [&](int, uint16_t) { return ++shortcuts > 0; };
     const uint64_t framesBefore = engine().framesDrawn;
@@ -88,22 +88,22 @@ TEST_F(sui_outsidewait, noKeyClickOrShortcutReachesOurWindowsWhileTheyKeepDrawin
         10);
     engine().shortcutHandler = nullptr;
     EXPECT_TRUE(answered);
-    EXPECT_TRUE(g_seen.empty()) << (g_seen.empty() ? std::string() : g_seen.front());
+    EXPECT_TRUE(g_outsidewaitSeen.empty()) << (g_outsidewaitSeen.empty() ? std::string() : g_outsidewaitSeen.front());
     EXPECT_EQ(shortcuts, 0) << "no shortcut ran behind the outside window";
     EXPECT_GT(engine().framesDrawn, framesBefore) << "the windows were drawn while the outside window waited";
     EXPECT_EQ(engine().modalDepth(), 0);
     // Afterwards our windows take input again.
     click(fixture, *main, 10, 10);
     runFor(fixture, 40);
-    EXPECT_EQ(g_seen, std::vector<std::string> { "press main" });
+    EXPECT_EQ(g_outsidewaitSeen, std::vector<std::string> { "press main" });
 }
 
 TEST_F(sui_outsidewait, aQuitRequestEndsTheWaitThenReachesTheMainWindow)
 {
     auto main = window(200, 120);
-    main->addListener(EventCode::WindowClose, keepOpen, nullptr);
-    g_seen.clear();
-    main->addListener(EventCode::WindowClose, note, const_cast<char*>("asked to close"));
+    main->addListener(EventCode::WindowClose, outsidewaitKeepOpen, nullptr);
+    g_outsidewaitSeen.clear();
+    main->addListener(EventCode::WindowClose, outsidewaitNote, const_cast<char*>("asked to close"));
     const bool answered = waitOutside(
         [] {
             SDL_Event quit {};
@@ -112,9 +112,9 @@ TEST_F(sui_outsidewait, aQuitRequestEndsTheWaitThenReachesTheMainWindow)
         },
         0);
     EXPECT_FALSE(answered) << "the quit request ended the wait";
-    EXPECT_TRUE(g_seen.empty()) << "the main window is not asked while the outside window waits";
+    EXPECT_TRUE(g_outsidewaitSeen.empty()) << "the main window is not asked while the outside window waits";
     runFor(fixture, 40);
-    EXPECT_EQ(g_seen, std::vector<std::string> { "asked to close" });
+    EXPECT_EQ(g_outsidewaitSeen, std::vector<std::string> { "asked to close" });
 }
 
 }  // namespace

@@ -12,12 +12,12 @@ using namespace widgetkit;
 
 namespace {
 
-int g_actions = 0;
-void countAction(Event&) { ++g_actions; }
+int g_selectionActions = 0;
+void selectionCountAction(Event&) { ++g_selectionActions; }
 
 class sui_selection : public ::testing::Test, public ScreenTest {
 protected:
-    sui_selection() { g_actions = 0; }
+    sui_selection() { g_selectionActions = 0; }
 
     std::shared_ptr<TextLabel> labelTemplate()
     {
@@ -33,7 +33,7 @@ protected:
         l->itemTemplate = labelTemplate();
         l->simpleItems = true;
         l->widthUnit = l->heightUnit = Unit::Content;
-        l->addListener(EventCode::Action, &countAction, nullptr);
+        l->addListener(EventCode::Action, &selectionCountAction, nullptr);
         into.addChild(l);
         for (const char* n : { "a", "b", "c" })
             l->addItem(n, n, false, nullptr);
@@ -60,12 +60,12 @@ TEST_F(sui_selection, simpleItemsAreChosenByAReleaseOnThePressedItem)
     CIwFVec2 b = centre(*l->children[1]);
     click(int(b.x), int(b.y));
     EXPECT_STREQ(l->getSelectItemName(), "b");
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_selectionActions, 1);
     click(int(b.x), int(b.y));  // the selected item again: nothing
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_selectionActions, 1);
     drag(*l->children[0], *l->children[2]);
     EXPECT_STREQ(l->getSelectItemName(), "b");
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_selectionActions, 1);
 }
 
 TEST_F(sui_selection, acceptReleaseChoosesWhereThePressWasDraggedTo)
@@ -82,7 +82,7 @@ TEST_F(sui_selection, acceptReleaseChoosesWhereThePressWasDraggedTo)
     testkit::pushButton(fixture, *screen, false, int(c.x), int(c.y));
     testkit::runFor(fixture, 17, 17);
     EXPECT_STREQ(l->getSelectItemName(), "c");
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_selectionActions, 1);
     EXPECT_FALSE(l->acceptRelease);
 }
 
@@ -90,7 +90,7 @@ TEST_F(sui_selection, selectingByNameAndCloning)
 {
     auto l = list(*screen);
     EXPECT_TRUE(l->selectItem("c", false));
-    EXPECT_EQ(g_actions, 0);  // code selections report nothing
+    EXPECT_EQ(g_selectionActions, 0);  // code selections report nothing
     auto copy = std::dynamic_pointer_cast<SelectionList>(l->clone());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->selectedItem, copy->children[2]);
@@ -171,7 +171,7 @@ protected:
             l->height = listHeight;
             l->setScrollable(false, true);
         }
-        l->addListener(EventCode::Action, &countAction, nullptr);
+        l->addListener(EventCode::Action, &selectionCountAction, nullptr);
         popup->Container::addChild(l);
         d->popupTemplate = popup;
         d->items = std::move(items);
@@ -205,7 +205,7 @@ TEST_F(sui_selection_drop_down, showsTheInitialItemAndCopiesTheChosenOne)
     click(int(c.x), int(c.y));
     EXPECT_EQ(shown(*d), "three");
     EXPECT_FALSE(d->popupTemplate->parent);
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_selectionActions, 1);
 }
 
 TEST_F(sui_selection_drop_down, pressingTheOpenDropDownClosesItAndSecondaryPressDoesNothing)
@@ -318,7 +318,7 @@ TEST_F(sui_selection_template_list, containerItemsAreChosenByThePressOnTheirPart
     auto* icons = dynamic_cast<SelectionList*>(widgets["icons"].get());
     ASSERT_TRUE(icons);
     EXPECT_FALSE(icons->simpleItems);
-    icons->addListener(EventCode::Action, &countAction, nullptr);
+    icons->addListener(EventCode::Action, &selectionCountAction, nullptr);
     for (const char* n : { "one", "two" })
         icons->addItem(n, "OK", false, nullptr);
     relayout();
@@ -332,7 +332,7 @@ TEST_F(sui_selection_template_list, containerItemsAreChosenByThePressOnTheirPart
     EXPECT_STREQ(icons->getSelectItemName(), "two");  // on the press already
     testkit::pushButton(fixture, *screen, false, int(label->screenPos.x) + 2, int(label->screenPos.y) + 5);
     testkit::runFor(fixture, 17, 17);
-    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_selectionActions, 1);
     // Under the pointer the selected item wears its hover look; away from it, the selected template's.
     testkit::pushMotion(*screen, 1, 1);
     testkit::runFor(fixture, 17, 17);

@@ -46,7 +46,7 @@ std::shared_ptr<Screen> openForm(EngineFixture& fixture, WidgetsMap& widgets, co
     return screen;
 }
 
-uint32_t rgb(const CIwColour& c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
+uint32_t showcaseRgb(const CIwColour& c) { return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
 
 // A form built from the shared widget templates, opened on a real window and saved as a picture.
 TEST(sui_showcase, formOfTemplatesLaysOutAndIsSaved)
@@ -109,12 +109,12 @@ TEST(sui_showcase, formInTheDarkThemeIsSaved)
     ASSERT_TRUE(screen);
     auto* form = widgets.findWidget<Container>("form");
     ASSERT_TRUE(form);
-    EXPECT_EQ(rgb(form->backgroundColor), 0x262A31u);
+    EXPECT_EQ(showcaseRgb(form->backgroundColor), 0x262A31u);
     auto* buttons = dynamic_cast<OkCancelButton*>(widgets["buttons"].get());
     ASSERT_TRUE(buttons && buttons->okButton);
-    EXPECT_EQ(rgb(buttons->okButton->color), 0x0B0E12u);  // dark text on the light dark-theme accent
+    EXPECT_EQ(showcaseRgb(buttons->okButton->color), 0x0B0E12u);  // dark text on the light dark-theme accent
     // An enabled button stands raised from the panel; a disabled one lies flat in it with dimmer text.
-    EXPECT_EQ(rgb(buttons->cancelButton->backgroundColor), 0x343A43u);
+    EXPECT_EQ(showcaseRgb(buttons->cancelButton->backgroundColor), 0x343A43u);
     ASSERT_TRUE(screenshot(*screen, outputDir("sui_showcase") + "/form-dark.png"));
     EXPECT_EQ(pixelAt(*screen, static_cast<int>(form->screenPos.x) + 40, static_cast<int>(form->size.y) - 20) & 0xFFFFFF,
         0x312A26u);  // the dark panel, red in the low byte
@@ -123,8 +123,8 @@ TEST(sui_showcase, formInTheDarkThemeIsSaved)
     runFor(fixture, 50);
     ASSERT_TRUE(screenshot(*screen, outputDir("sui_showcase") + "/form-dark-disabled.png"));
     for (Widget* b : { buttons->okButton, buttons->cancelButton }) {
-        EXPECT_EQ(rgb(b->backgroundColor), 0x262A31u);
-        EXPECT_EQ(rgb(b->getColor()), 0xA0A7B4u);
+        EXPECT_EQ(showcaseRgb(b->backgroundColor), 0x262A31u);
+        EXPECT_EQ(showcaseRgb(b->getColor()), 0xA0A7B4u);
     }
 }
 
@@ -146,28 +146,28 @@ TEST(sui_showcase, buttonTemplatesShowHoverAndPressedStates)
         SCOPED_TRACE(c.button->name);
         const int x = static_cast<int>(c.button->screenPos.x + c.button->size.x / 2);
         const int y = static_cast<int>(c.button->screenPos.y + c.button->size.y / 2);
-        EXPECT_EQ(rgb(c.button->backgroundColor), c.normal);
+        EXPECT_EQ(showcaseRgb(c.button->backgroundColor), c.normal);
         pushMotion(*screen, x, y);
         runFor(fixture, 50);
-        EXPECT_EQ(rgb(c.button->backgroundColor), c.over);
+        EXPECT_EQ(showcaseRgb(c.button->backgroundColor), c.over);
         pushButton(fixture, *screen, true, x, y);
         runFor(fixture, 50);
-        EXPECT_EQ(rgb(c.button->backgroundColor), c.pressed);
+        EXPECT_EQ(showcaseRgb(c.button->backgroundColor), c.pressed);
         pushButton(fixture, *screen, false, x, y, SDL_BUTTON_LEFT, 0);
         pushMotion(*screen, 2, 2);
         runFor(fixture, 50);
-        EXPECT_EQ(rgb(c.button->backgroundColor), c.normal);
+        EXPECT_EQ(showcaseRgb(c.button->backgroundColor), c.normal);
     }
     // A text field shows the accent border under the pointer (its focus shows as the caret).
     auto name = widgets["name"];
     ASSERT_TRUE(name);
-    EXPECT_EQ(rgb(name->borderColor), 0xDADDE3u);
+    EXPECT_EQ(showcaseRgb(name->borderColor), 0xDADDE3u);
     pushMotion(*screen, static_cast<int>(name->screenPos.x + 20), static_cast<int>(name->screenPos.y + 10));
     runFor(fixture, 50);
-    EXPECT_EQ(rgb(name->borderColor), 0x126FC9u);
+    EXPECT_EQ(showcaseRgb(name->borderColor), 0x126FC9u);
     pushMotion(*screen, 2, 2);
     runFor(fixture, 50);
-    EXPECT_EQ(rgb(name->borderColor), 0xDADDE3u);
+    EXPECT_EQ(showcaseRgb(name->borderColor), 0xDADDE3u);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using cloudtest::Standin;
 using telemetrytest::LoggerRig;
 using telemetrytest::parsed;
 using telemetrytest::recordNames;
-using Names = std::vector<std::string>;
+using SenderNames = std::vector<std::string>;
 
 // A usage record file as a run leaves it, with the key that tells the stand-in how to answer.
 std::string recordText(const std::string& key, const std::string& extra = "")
@@ -80,9 +80,9 @@ protected:
         }
         return out;
     }
-    Names receivedKeys() const
+    SenderNames receivedKeys() const
     {
-        Names keys;
+        SenderNames keys;
         for (const Received& r : received())
             keys.push_back(r.parameters.count("key") ? r.parameters.at("key") : "(no key)");
         return keys;
@@ -99,7 +99,7 @@ TEST_F(TelemetrySender, keepsTheTwentyNewestRecordsAndPostsThemOldestFirst)
     // 24 records of earlier runs and this start's launch record make 25.
     writeRecords(24);
     runSender();
-    Names expected;
+    SenderNames expected;
     for (int i = 5; i < 24; ++i)
         expected.push_back("test." + std::to_string(i));
     expected.push_back("session.launch");
@@ -125,11 +125,11 @@ TEST_F(TelemetrySender, aTransportErrorOnTheThirdKeepsItAndTheRest)
     rig.dir.write("pipc/" + oldName(2), recordText("standin.drop_connection"));
     writeRecords(2, 3);
     runSender();
-    EXPECT_EQ(receivedKeys(), (Names { "test.0", "test.1" }));
+    EXPECT_EQ(receivedKeys(), (SenderNames { "test.0", "test.1" }));
     EXPECT_EQ(standin.requests().size(), 3u);
-    const Names left = recordNames(rig.cache());
+    const SenderNames left = recordNames(rig.cache());
     ASSERT_EQ(left.size(), 4u);
-    EXPECT_EQ(Names(left.begin(), left.begin() + 3), (Names { oldName(2), oldName(3), oldName(4) }));
+    EXPECT_EQ(SenderNames(left.begin(), left.begin() + 3), (SenderNames { oldName(2), oldName(3), oldName(4) }));
 }
 
 TEST_F(TelemetrySender, withoutConsentNothingIsSentOrDeletedUntilTheUserAgrees)
@@ -140,7 +140,7 @@ TEST_F(TelemetrySender, withoutConsentNothingIsSentOrDeletedUntilTheUserAgrees)
         rig.logger->send();
         EXPECT_FALSE(rig.logger->sendingStarted()) << pip;
         rig.logger->waitForSender();
-        EXPECT_EQ(recordNames(rig.cache()), (Names { oldName(0), oldName(1), oldName(2) })) << pip;
+        EXPECT_EQ(recordNames(rig.cache()), (SenderNames { oldName(0), oldName(1), oldName(2) })) << pip;
         EXPECT_TRUE(standin.requests().empty()) << pip;
     }
     // The user agrees: the run is recorded from there and everything cached is sent.
@@ -148,7 +148,7 @@ TEST_F(TelemetrySender, withoutConsentNothingIsSentOrDeletedUntilTheUserAgrees)
     rig.logger->send();
     EXPECT_TRUE(rig.logger->sendingStarted());
     rig.logger->waitForSender();
-    EXPECT_EQ(receivedKeys(), (Names { "test.0", "test.1", "test.2", "session.launch" }));
+    EXPECT_EQ(receivedKeys(), (SenderNames { "test.0", "test.1", "test.2", "session.launch" }));
     EXPECT_TRUE(recordNames(rig.cache()).empty());
 }
 
@@ -176,7 +176,7 @@ TEST_F(TelemetrySender, aSecondSendInTheSameRunDoesNothing)
     rig.logger->send();
     rig.logger->waitForSender();
     EXPECT_EQ(receivedKeys().size(), 2u);
-    EXPECT_EQ(recordNames(rig.cache()), (Names { oldName(5) }));
+    EXPECT_EQ(recordNames(rig.cache()), (SenderNames { oldName(5) }));
 }
 
 TEST_F(TelemetrySender, onlyRecordFilesAreSentAndTheMethodFollowsTheName)
@@ -195,7 +195,7 @@ TEST_F(TelemetrySender, onlyRecordFilesAreSentAndTheMethodFollowsTheName)
     EXPECT_EQ(records[1].parameters.at("key"), "upper");
     EXPECT_EQ(records[2].parameters.at("key"), "session.launch");
     EXPECT_EQ(telemetrytest::namesIn(rig.cache()),
-              (Names { "2021-01-01_00-00-03.txt", "crash.json", "notes.json", "sstate.json" }));
+              (SenderNames { "2021-01-01_00-00-03.txt", "crash.json", "notes.json", "sstate.json" }));
 }
 
 TEST_F(TelemetrySender, stringMembersAreSentUnlessTheirValueStartsWithAnUnderscore)
@@ -204,10 +204,10 @@ TEST_F(TelemetrySender, stringMembersAreSentUnlessTheirValueStartsWithAnUndersco
                   recordText("test.0", R"(,"_name":"kept","hidden":"_value","count":5,"nested":{"a":"b"})"));
     runSender();
     const Received first = received().at(0);
-    Names names;
+    SenderNames names;
     for (const auto& [name, value] : first.parameters)
         names.push_back(name);
-    EXPECT_EQ(names, (Names { "_name", "client_os_info", "key", "session_id", "software_type", "software_user_id",
+    EXPECT_EQ(names, (SenderNames { "_name", "client_os_info", "key", "session_id", "software_type", "software_user_id",
                               "software_version" }));
     EXPECT_EQ(first.parameters.at("_name"), "kept");
     EXPECT_EQ(first.parameters.at("software_user_id"), "4294967297");
@@ -218,7 +218,7 @@ TEST_F(TelemetrySender, aMalformedRecordIsDeletedWithoutARequest)
     rig.dir.write("pipc/" + oldName(0), "[1,2,3]");
     rig.dir.write("pipc/" + oldName(1), "{\"key\":");
     runSender();
-    EXPECT_EQ(receivedKeys(), (Names { "session.launch" }));
+    EXPECT_EQ(receivedKeys(), (SenderNames { "session.launch" }));
     EXPECT_EQ(standin.requests().size(), 1u);
     EXPECT_TRUE(recordNames(rig.cache()).empty());
 }
