@@ -98,8 +98,9 @@ TEST(app_command_line, logFileIsEmptiedOnlyWhenNoOtherCopyWritesIt)
         ASSERT_TRUE(logoutput::redirectToFile(dir.path()));
         SDL_Log("this copy");
         // The other copy goes on writing after this copy has started.
-        if (otherCopyRuns)
+        if (otherCopyRuns) {
             ASSERT_EQ(::write(other, "other\n", 6), 6);
+        }
         SDL_Log("this copy again");
         logoutput::restore();
         if (otherCopyRuns)

@@ -232,8 +232,9 @@ TEST_F(sui_tooltip, aTipNearTheRightOrBottomEdgeStaysWholeInsideTheWindow)
         EXPECT_LE(label.pos.x + label.size.x, 400.0f) << label.pos.x << " " << label.size.x;
         EXPECT_GE(label.pos.y, 0.0f);
         EXPECT_LE(label.pos.y + label.size.y, 300.0f);
-        if (c.y > 250)
+        if (c.y > 250) {
             EXPECT_LE(label.pos.y + label.size.y, static_cast<float>(c.y));
+        }
     }
 }
 
