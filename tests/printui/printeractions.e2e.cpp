@@ -31,7 +31,9 @@ protected:
         agentEnv.set("T3D_AGENT_SPEED", "5");
         agentStarted = agentEnv.start();
         kit = std::make_unique<printuitest::MainScreenKit>(900, 700);
-        PSALink::setExchangeDeadlineMs(1000);
+        // Long enough for a stand-in agent on a heavily loaded machine to answer every exchange;
+        // the test of a stalled agent shortens it.
+        PSALink::setExchangeDeadlineMs(15000);
         futils::makeDirectory(printers().jobFolder());
         list = std::dynamic_pointer_cast<PrinterInfoList>(kit->file.widgets["printerInfoList"]);
         if (list)
@@ -270,6 +272,8 @@ TEST_F(PrinterActionsTest, aSendToAStalledAgentFailsWithItsReasonOnTheCard)
     ASSERT_TRUE(runUntil([&] { return bed->state == PSAPrintJob::kReady || bed->state == PSAPrintJob::kError; }, 120));
     list->refreshStatus();
 
+    // A stalled agent's send fails after the exchange's time limit, kept short here.
+    PSALink::setExchangeDeadlineMs(1000);
     ::kill(agentEnv.process().pid(), SIGSTOP);
     press(card->printButton);
     // The press has returned before the agent could answer: the send runs on its own.
