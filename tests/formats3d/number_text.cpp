@@ -22,25 +22,19 @@ struct Reading {
     size_t left = 0;
 };
 
-Reading readInline(std::string_view text)
+// One reading by either reader: whether it took a number, the float's bits and what is left.
+Reading readWith(bool (*parse)(std::string_view&, float&), std::string_view text)
 {
     float value = 12345.0f;
     Reading r;
-    r.ok = numtext::parseFloat(text, value);
+    r.ok = parse(text, value);
     r.bits = std::bit_cast<uint32_t>(value);
     r.left = text.size();
     return r;
 }
 
-Reading readExact(std::string_view text)
-{
-    float value = 12345.0f;
-    Reading r;
-    r.ok = numtext::parseFloatExact(text, value);
-    r.bits = std::bit_cast<uint32_t>(value);
-    r.left = text.size();
-    return r;
-}
+Reading readInline(std::string_view text) { return readWith(&numtext::parseFloat, text); }
+Reading readExact(std::string_view text) { return readWith(&numtext::parseFloatExact, text); }
 
 void expectSameAsExact(const std::string& text)
 {
