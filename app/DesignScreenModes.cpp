@@ -123,12 +123,48 @@ void DesignScreen::setPrintMode()
         beds = scene->packModelsInToBeds();
     }
 
+    // The print side of the window: the print panel, the printers and the bed list in place of
+    // the design tools, the preview or the view as the panel chooses.
+    PrintPanel* panel = PrintPanelsManager::getInstance()->getActivePrintPanel();
+    auto showPrintSide = [&] {
+        setVisibility(mainScreenContainer.get(), sui::Visible);
+        setVisibility(dynamicToolbar, sui::Collapsed);
+        setVisibility(orientationCubeWidget, sui::Collapsed);
+        setVisibility(childOf(topToolbar, "iconBtns"), sui::Collapsed);
+        setVisibility(objectTabBarContainer, sui::Collapsed);
+        setVisibility(leftToolbar, sui::Collapsed);
+        setVisibility(mouseControlsHelpMenu.get(), sui::Collapsed);
+        setVisibility(libraryExplorer, sui::Collapsed);
+        setVisibility(expandLibraryExplorerButton, sui::Collapsed);
+        setVisibility(PrintPanelsManager::getInstance()->printerInfoList, sui::Visible);
+        setVisibility(printBedLayoutPanelPagesContainer, sui::Visible);
+        if (panel) {
+            panel->visibility = sui::Visible;
+            panel->determineMode();
+        }
+        hideToolInfoNotification();
+        // The mode selector follows, whichever command entered print mode.
+        if (panelsToolbar)
+            panelsToolbar->selectItem("printButton", false);
+        if (viewMenu) {
+            viewMenu->setChildEnabled("ShowDesignArea", true);
+            viewMenu->setChildEnabled("Show3DPrintPreview", false);
+        }
+    };
+
     // The beds' triangles are gathered on a worker, with progress and Cancel: a large bed takes
     // seconds. Every bed goes to the selected printer.
     const std::string selectedKey = printerManager.getSelectedPrinterKey();
     PSAPrinter printer = printerManager.hasPrinter(selectedKey) ? printerManager.getPrinter(selectedKey) : PSAPrinter();
     std::shared_ptr<PrintBedInputs> inputs;
     if (scene && beds > 0) {
+        // Behind the progress the window already shows the print side with the preview's bed, as
+        // it does once the beds' jobs exist, rather than the models: drawing a large scene once
+        // more behind the dialog would take the processors the gathering needs, only to be hidden
+        // at its end. A gathering that fails or is cancelled gives the design side back.
+        showPrintSide();
+        setVisibility(canvasWidget, sui::Collapsed);
+        setVisibility(gcodePreviewWidget, sui::Visible);
         bool cancelled = false;
         inputs = PrintBedInputs::gatherWithProgress(scene->models, *scene->pool, beds, BuildVolume::of(printer),
                                                     printer.originX, printer.originY, cancelled);
@@ -160,7 +196,6 @@ void DesignScreen::setPrintMode()
     filesystem::path thumbFolder = filesystem::path(dataFolder) / "temp bedthumbs";
     futils::makeDirectory(thumbFolder.str());
 
-    PrintPanel* panel = PrintPanelsManager::getInstance()->getActivePrintPanel();
     unsigned fitting = 0;
     unsigned slicing = 0;
     // Beds refused for their height alone, and the first such refusal, which names the heights.
@@ -244,29 +279,7 @@ void DesignScreen::setPrintMode()
         }
     }
 
-    setVisibility(mainScreenContainer.get(), sui::Visible);
-    setVisibility(dynamicToolbar, sui::Collapsed);
-    setVisibility(orientationCubeWidget, sui::Collapsed);
-    setVisibility(childOf(topToolbar, "iconBtns"), sui::Collapsed);
-    setVisibility(objectTabBarContainer, sui::Collapsed);
-    setVisibility(leftToolbar, sui::Collapsed);
-    setVisibility(mouseControlsHelpMenu.get(), sui::Collapsed);
-    setVisibility(libraryExplorer, sui::Collapsed);
-    setVisibility(expandLibraryExplorerButton, sui::Collapsed);
-    setVisibility(PrintPanelsManager::getInstance()->printerInfoList, sui::Visible);
-    setVisibility(printBedLayoutPanelPagesContainer, sui::Visible);
-    if (panel) {
-        panel->visibility = sui::Visible;
-        panel->determineMode();
-    }
-    hideToolInfoNotification();
-    // The mode selector follows, whichever command entered print mode.
-    if (panelsToolbar)
-        panelsToolbar->selectItem("printButton", false);
-    if (viewMenu) {
-        viewMenu->setChildEnabled("ShowDesignArea", true);
-        viewMenu->setChildEnabled("Show3DPrintPreview", false);
-    }
+    showPrintSide();
     invalidate();
     sui::engine().update();
 }

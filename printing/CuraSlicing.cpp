@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <memory>
 #include <sstream>
@@ -103,12 +101,13 @@ public:
     explicit GcodeWalk(const BuildVolume& volume) : m_volume(volume) {}
 
     // Follows one line; false once a move left the volume (the reason is in problem()). The
-    // line's text must stay in place while it is followed: its words are read where they stand.
-    bool line(const std::string& text)
+    // line's text must stay in place while it is followed: its words are read where they stand,
+    // and each number ends at the blank, semicolon or line end after it.
+    bool line(std::string_view text)
     {
-        if (text.rfind(";LAYER:", 0) == 0)
+        if (text.starts_with(";LAYER:"))
             m_inLayers = true;
-        Words words(std::string_view(text).substr(0, text.find(';')));
+        Words words(text.substr(0, text.find(';')));
         std::string_view command;
         if (!words.next(command))
             return true;
@@ -331,16 +330,31 @@ std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& vo
     return checkSlicedGcode(gcodePath, volume, unused);
 }
 
-std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume, SliceEstimates& bounds)
+namespace {
+
+bool readWholeFile(const std::string& path, std::string& text)
 {
-    std::ifstream in(gcodePath, std::ios::binary);
-    if (!in)
-        return "the G-code cannot be read";
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return false;
+    text.clear();
+    char chunk[1 << 16];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+        text.append(chunk, got);
+    return std::ferror(file.get()) == 0;
+}
+
+// The check of a whole G-code text, its lines read where they stand.
+std::string checkGcodeText(const std::string& text, const BuildVolume& volume, SliceEstimates& bounds)
+{
     GcodeWalk walk(volume);
-    std::string text;
-    while (std::getline(in, text)) {
-        if (!walk.line(text))
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (!walk.line(std::string_view(text.data() + start, end - start)))
             return walk.problem();
+        start = end + 1;
     }
     if (!walk.extruded())
         return "the G-code has no extruding move: there is nothing to print";
@@ -348,6 +362,20 @@ std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& vo
     std::copy(walk.minimum(), walk.minimum() + 3, bounds.minimum);
     std::copy(walk.maximum(), walk.maximum() + 3, bounds.maximum);
     return "";
+}
+
+// The header's placeholders filled in `text`, the G-code read from `gcodePath`, and the file
+// replaced when anything changed.
+std::string fillHeaderOf(const std::string& gcodePath, std::string& text, const SliceEstimates& estimates);
+
+}  // namespace
+
+std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume, SliceEstimates& bounds)
+{
+    std::string text;
+    if (!readWholeFile(gcodePath, text))
+        return "the G-code cannot be read";
+    return checkGcodeText(text, volume, bounds);
 }
 
 bool exportSTLToCura(const std::string& path, const std::vector<float>& triangles, float xOffset, float yOffset)
@@ -435,7 +463,10 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
         return "error;The slicing engine failed (" + describe(status) + ").";
     }
     SliceEstimates estimates = parseSliceEstimates(output);
-    std::string problem = checkSlicedGcode(gcodePath, volume, estimates);
+    // The engine's G-code is read once: checked, then its header filled from the same bytes.
+    std::string gcode;
+    std::string problem = readWholeFile(gcodePath, gcode) ? checkGcodeText(gcode, volume, estimates)
+                                                          : std::string("the G-code cannot be read");
     if (!problem.empty()) {
         SDL_Log("The slice of %s is refused: %s. The engine wrote:\n%s", stlPath.c_str(), problem.c_str(),
                 output.c_str());
@@ -443,7 +474,7 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
     }
     // The engine leaves placeholders where its own front end would write the estimates and
     // the print's extent.
-    std::string headerProblem = fillGcodeHeader(gcodePath, estimates);
+    std::string headerProblem = fillHeaderOf(gcodePath, gcode, estimates);
     if (!headerProblem.empty())
         SDL_Log("The G-code header of %s keeps its placeholders: %s", gcodePath.c_str(), headerProblem.c_str());
     ::unlink(stlPath.c_str());
@@ -452,12 +483,16 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
 
 std::string fillGcodeHeader(const std::string& gcodePath, const SliceEstimates& estimates)
 {
-    std::ifstream in(gcodePath, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!readWholeFile(gcodePath, text))
         return "the G-code cannot be read";
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    return fillHeaderOf(gcodePath, text, estimates);
+}
 
+namespace {
+
+std::string fillHeaderOf(const std::string& gcodePath, std::string& text, const SliceEstimates& estimates)
+{
     char figure[64];
     bool replaced = false;
     // Only the comment lines at the top form the header; the first layer ends it.
@@ -508,6 +543,8 @@ std::string fillGcodeHeader(const std::string& gcodePath, const SliceEstimates& 
     }
     return "";
 }
+
+}  // namespace
 
 SliceEstimates parseSliceEstimates(const std::string& output)
 {

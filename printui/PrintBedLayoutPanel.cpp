@@ -216,6 +216,7 @@ void PrintBedLayoutPanel::init(DesignScreen* screen)
     if (bedSelectionList)
         bedSelectionList->addListener(sui::EventCode::Action, &PrintBedLayoutPanel::onListChange, this);
     addListener(sui::EventCode::Press, &PrintBedLayoutPanel::onPanelPress, this);
+    startRefreshStep();
 }
 
 void PrintBedLayoutPanel::onListChange(sui::Event& event)
@@ -243,10 +244,46 @@ void PrintBedLayoutPanel::draw()
         bedSelectionList->setScrollX(bedSelectionList->scroll.x + step);
     }
     // A frame that has just scrolled leaves the refresh to a later one.
+    refreshWhenDue();
+}
+
+void PrintBedLayoutPanel::refreshWhenDue()
+{
+    const uint32_t now = nowMs();
     if (now >= nextTickTime) {
         refresh();
         nextTickTime = now + kRefreshMs;
     }
+}
+
+void PrintBedLayoutPanel::startRefreshStep()
+{
+    std::weak_ptr<sui::Widget> weak = weak_from_this();
+    if (refreshStep.id >= 0 || weak.expired() || !sui::Engine::running())
+        return;
+    // The step ends itself once the panel is gone or has started another one. It refreshes only
+    // a panel shown in the window while the slicing dialog is up: then the jobs change without
+    // input, and a frame is drawn only when a tile changed (the dialog's own bar steps its frames).
+    auto id = std::make_shared<int>(-1);
+    auto shownWithDialog = [](const PrintBedLayoutPanel& panel) {
+        const SlicingBarDialog* dialog = slicingDialog(panel.designScreen);
+        return panel.parent && dialog && dialog->isShown;
+    };
+    refreshStep.id = sui::engine().addTurnStep(
+        [weak, id, shownWithDialog] {
+            auto self = std::dynamic_pointer_cast<PrintBedLayoutPanel>(weak.lock());
+            if (!self || self->refreshStep.id != *id) {
+                sui::engine().removeTurnStep(*id);
+                return;
+            }
+            if (shownWithDialog(*self))
+                self->refreshWhenDue();
+        },
+        [weak, shownWithDialog] {
+            auto self = std::dynamic_pointer_cast<PrintBedLayoutPanel>(weak.lock());
+            return self && shownWithDialog(*self) ? uint64_t(kRefreshMs) : sui::Engine::kNoPace;
+        });
+    *id = refreshStep.id;
 }
 
 void PrintBedLayoutPanel::refresh()
@@ -255,6 +292,7 @@ void PrintBedLayoutPanel::refresh()
         return;
     PrinterManager& printers = designScreen->printerManager;
     SlicingBarDialog* dialog = slicingDialog(designScreen);
+    const bool dialogWasShown = dialog && dialog->isShown;
     bool added = false;
     bool changed = false;
     // Each job is looked up under the job lock, so a job removed meanwhile is skipped, never
@@ -332,9 +370,9 @@ void PrintBedLayoutPanel::refresh()
     }
     if (added)
         sui::engine().update();
-    // The job list is polled from the frames: while a bed is being sliced, or a tile has just
-    // changed its message, the next frame is wanted even without input.
-    else if (changed || (dialog && dialog->isShown))
+    // A tile that has just changed its message is drawn at once. While a bed is being sliced the
+    // loop's step goes on polling the jobs without drawing a frame each time.
+    else if (changed || (dialogWasShown && !dialog->isShown))
         sui::engine().requestRedraw();
 }
 

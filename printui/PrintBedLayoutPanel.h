@@ -73,7 +73,8 @@ private:
 };
 
 // The row of print beds in print mode: a tile per print job, refreshed every 50 ms from the
-// printer manager's jobs, with a close icon on each finished job. Selecting a tile selects its
+// printer manager's jobs (on the frames, and while the slicing dialog waits on a step of the loop
+// of its own, which draws a frame only when a tile changed), with a close icon on each finished job. Selecting a tile selects its
 // job: its G-code goes into the preview and its estimates into the print panel. While the
 // slicing dialog is up, the first bed that finishes slicing is selected by itself.
 class PrintBedLayoutPanel : public sui::Container, public MainScreenPart {
@@ -105,11 +106,25 @@ public:
     sui::Widget* pressedScrollButton { nullptr };
     uint32_t nextTickTime { 1 };
 
+    // The loop's step that refreshes the tiles while the slicing dialog is up, when no frame
+    // comes to do it; -1 when none runs. A copy of the panel starts without one: the step is the
+    // original's.
+    struct OwnStep {
+        int id { -1 };
+        OwnStep() = default;
+        OwnStep(const OwnStep&) {}
+        OwnStep& operator=(const OwnStep&) { return *this; }
+    };
+    OwnStep refreshStep;
+
 private:
     static void onListChange(sui::Event& event);
     static void onPanelPress(sui::Event& event);
     static void onCloseIconPress(sui::Event& event);
     void refresh();
+    // The refresh when its time has come.
+    void refreshWhenDue();
+    void startRefreshStep();
 };
 
 // Why a bed failed (its bed check or slicing) or its print ended early, in words.

@@ -3,10 +3,16 @@
 // controls and time text, and the tool path it draws, read back from the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/ResourceLocator.h"
+#include "graphics/DrawRecorder.h"
 #include "graphics/gl.h"
 #include "panels/DraggableProgressBar.h"
 #include "printing/CuraSlicing.h"
@@ -15,6 +21,7 @@
 #include "printui/AnimatedGCODEPreviewControls.h"
 #include "printui/GCODEModelsWidget.h"
 #include "printui/PrintUiClasses.h"
+#include "sui/Container.h"
 #include "sui/TextLabel.h"
 #include "tests/panels/PanelsTestKit.h"
 #include "tests/printing/SliceFixtures.h"
@@ -354,6 +361,98 @@ TEST_F(PreviewTest, aToolPathLargerThanTheStartingViewIsFramedWhole)
     preview->cameraDistance = framed + 20.0f;
     runFor(fixture, 3);
     EXPECT_FLOAT_EQ(preview->cameraDistance, framed + 20.0f);
+}
+
+// One frame of the window saved as a picture: the view's own 3D draws in it, and its pixels.
+struct Frame {
+    size_t viewDraws = 0;
+    std::vector<uint32_t> pixels;
+};
+
+Frame frameOf(Screen& screen, const std::string& png)
+{
+    Frame frame;
+    gfx::ScopedDrawRecording recording;
+    EXPECT_TRUE(screenshot(screen, png));
+    frame.pixels.resize(size_t(kWidth) * kHeight);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    const std::vector<gfx::RecordedDraw> draws = recording.take();
+    frame.viewDraws = size_t(std::count_if(draws.begin(), draws.end(), [](const gfx::RecordedDraw& d) {
+        return d.origin == gfx::RecordedDraw::Origin::SR3D && !d.screenSpace;
+    }));
+    return frame;
+}
+
+// How many pixels differ between two pictures, and where the first one lies.
+std::string pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i] && count++ == 0)
+            first = i;
+    if (count == 0)
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%zu pixels differ, the first at (%zu, %zu): %08x against %08x", count,
+                  first % kWidth, first / kWidth, unsigned(a[first]), unsigned(b[first]));
+    return text;
+}
+
+// Behind the slicing bar's kind of dialog (a dialog layer of the view's own window) the preview
+// shows the picture it drew last instead of drawing its bed and tool path again at every frame of
+// the dialog, pixel for pixel that picture; a change of what it shows (the playback bar, a turn,
+// a new tool path) is drawn, and kept in its turn; once the dialog is gone the view draws again.
+TEST_F(PreviewTest, keepsItsPictureBehindADialogUntilWhatItShowsChanges)
+{
+    ASSERT_TRUE(preview && bar);
+    preview->gcodeContainer = load(squareWalls());
+    bar->setValue(0.5f);
+    open();
+    runFor(fixture, 5);
+    const std::string folder = outputDir("printui_gcodepreview");
+    const Frame before = frameOf(*screen, folder + "/kept-before.png");
+    EXPECT_GT(before.viewDraws, 0u);
+
+    // An empty layer without dimming: the window's picture stays the view's.
+    screen->addModalDialog(std::make_shared<Container>(), false);
+    const Frame first = frameOf(*screen, folder + "/kept-first.png");
+    const Frame behind = frameOf(*screen, folder + "/kept-behind.png");
+    EXPECT_GT(first.viewDraws, 0u);
+    EXPECT_EQ(behind.viewDraws, 0u) << "the bed and tool path were drawn again behind the dialog";
+    EXPECT_EQ(pictureDifference(first.pixels, before.pixels), "");
+    EXPECT_EQ(pictureDifference(behind.pixels, before.pixels), "") << "the kept picture is not the frame it was taken from";
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "the playback bar moved", [&] { bar->setValue(0.8f); } },
+        { "the view turned",
+          [&] {
+              preview->yaw += 0.3f;
+              preview->updateCurrentRotation();
+          } },
+        { "the view zoomed", [&] { preview->cameraDistance -= 20.0f; } },
+        { "another tool path", [&] { preview->gcodeContainer = load(squareWalls() + "G1 X30 Y30 E5\n"); } },
+        { "another bed", [&] { preview->newGrid(1, CIwFVec3(0, 0, 0), CIwFVec3(100, 100, 130)); } },
+    };
+    std::vector<uint32_t> last = behind.pixels;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const Frame changed = frameOf(*screen, folder + "/kept-changed.png");
+        const Frame keptAgain = frameOf(*screen, folder + "/kept-again.png");
+        EXPECT_GT(changed.viewDraws, 0u) << "the view changed behind the dialog and its picture stayed";
+        EXPECT_NE(pictureDifference(changed.pixels, last), "");
+        EXPECT_EQ(keptAgain.viewDraws, 0u);
+        EXPECT_EQ(pictureDifference(keptAgain.pixels, changed.pixels), "");
+        last = changed.pixels;
+    }
+    screen->closeCurrentDialog();
+    const Frame after = frameOf(*screen, folder + "/kept-after.png");
+    EXPECT_GT(after.viewDraws, 0u);
+    EXPECT_EQ(pictureDifference(after.pixels, last), "");
 }
 
 TEST_F(PreviewTest, theToolPathOfARealSlicedCubeIsSavedAsAPicture)

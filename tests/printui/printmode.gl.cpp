@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/LongWork.h"
 #include "core/futils.h"
 #include "panels/SlicingBarDialog.h"
 #include "printing/PSAPrintJob.h"
@@ -147,6 +148,40 @@ TEST_F(printui_printmode, TwoModelsGiveTwoBedsSlicedByTheEngine)
     SlicingBarDialog::close(dialog);
     w.run(300);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("print_mode.png")));
+}
+
+// While the beds' models are gathered behind the progress, the window shows print mode's view of
+// the bed in place of the models, which a large scene would take the gathering's processors to
+// draw once more; a cancelled gathering gives the models' view back.
+TEST_F(printui_printmode, BehindThePreparingProgressTheWindowShowsThePrintViewNotTheModels)
+{
+    for (const bool cancel : { false, true }) {
+        SCOPED_TRACE(cancel ? "cancelled" : "gathered");
+        MainWindow w;
+        w.addBox({ 10, 10, 10 }, 0, 0);
+        w.run(100);
+        bool presented = false;
+        int canvas = sui::Visible, preview = sui::Collapsed;
+        LongWork::setPresenter([&](const std::shared_ptr<LongWork::State>& state) {
+            presented = true;
+            canvas = w.screen->canvasWidget->visibility;
+            preview = w.screen->gcodePreviewWidget->visibility;
+            if (!cancel)
+                EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("preparing.png")));
+            while (!cancel && !state->finished)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return !cancel;
+        });
+        w.screen->setPrintMode();
+        LongWork::setPresenter(nullptr);
+        ASSERT_TRUE(presented);
+        EXPECT_EQ(canvas, sui::Collapsed) << "the models were shown behind the progress";
+        EXPECT_EQ(preview, sui::Visible);
+        EXPECT_EQ(w.screen->isPrintMode(), !cancel);
+        EXPECT_EQ(w.screen->canvasWidget->visibility, cancel ? sui::Visible : sui::Collapsed);
+        EXPECT_EQ(w.screen->gcodePreviewWidget->visibility, cancel ? sui::Collapsed : sui::Visible);
+        LongWork::waitIdle(60000);
+    }
 }
 
 TEST_F(printui_printmode, ModelsTooBigForTheBedShowTheMessage)
