@@ -48,10 +48,6 @@ GCODEModelsWidget::GCODEModelsWidget()
 
 GCODEModelsWidget::~GCODEModelsWidget()
 {
-    if (kept.texture != 0 && SDL_GL_GetCurrentContext()) {
-        const GLuint name = kept.texture;
-        glDeleteTextures(1, &name);
-    }
     grid.reset();
     gcodeContainer.reset();
 }
@@ -231,18 +227,6 @@ void GCODEModelsWidget::applyAxisSwap(float sign)
     viewMatrix.t = t;
 }
 
-bool GCODEModelsWidget::coveredByDialog() const
-{
-    // A dialog that waits for its answer takes every window's input; a dialog layer of the view's
-    // own window (the slicing bar) covers the whole window and takes its input.
-    if (sui::engine().modalDepth() > 0)
-        return true;
-    for (const Widget* w = this; w; w = w->parent)
-        if (auto* screen = dynamic_cast<const sui::Screen*>(w))
-            return screen->modalLayer && screen->modalLayer->parent == screen && screen->modalLayer->isDrawn();
-    return false;
-}
-
 uint64_t GCODEModelsWidget::pictureSignature(const int rect[4], float brim) const
 {
     sui::PictureSignature signature;
@@ -279,92 +263,6 @@ uint64_t GCODEModelsWidget::pictureSignature(const int rect[4], float brim) cons
     return signature.value();
 }
 
-void GCODEModelsWidget::keepPicture(const int rect[4], uint64_t drawn)
-{
-    if (kept.texture == 0) {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        kept.texture = name;
-    }
-    glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glActiveTexture(GL_TEXTURE0);
-    glReadBuffer(GL_BACK);
-    glBindTexture(GL_TEXTURE_2D, kept.texture);
-    // Drawn back pixel for pixel: no filtering, no mipmaps.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    // Read as the window shows it and handed back: a copy straight from a window that samples
-    // several times a pixel may find its samples not yet resolved.
-    const int w = std::max(rect[2], 0), h = std::max(rect[3], 0);
-    kept.pixels.resize(size_t(w) * size_t(h) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    for (GLenum skip : { GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS })
-        glPixelStorei(skip, 0);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glReadPixels(rect[0], rect[1], w, h, GL_RGBA, GL_UNSIGNED_BYTE, kept.pixels.data());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, kept.pixels.data());
-    glPopClientAttrib();
-    glPopAttrib();
-    kept.valid = glGetError() == GL_NO_ERROR && w > 0 && h > 0;
-    kept.drawn = drawn;
-    std::copy(rect, rect + 4, kept.rect);
-}
-
-void GCODEModelsWidget::drawKeptPicture() const
-{
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glViewport(kept.rect[0], kept.rect[1], kept.rect[2], kept.rect[3]);
-    // Every stage that could change a texel on its way back is off: the picture lands as it was
-    // read, on every sample of each pixel.
-    for (GLenum stage : { GL_LIGHTING, GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_FOG, GL_ALPHA_TEST,
-                          GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP, GL_DITHER, GL_MULTISAMPLE,
-                          GL_POLYGON_STIPPLE, GL_POLYGON_SMOOTH, GL_SAMPLE_ALPHA_TO_COVERAGE,
-                          GL_SAMPLE_COVERAGE, GL_COLOR_MATERIAL, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
-                          GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q, GL_TEXTURE_1D, GL_TEXTURE_3D,
-                          GL_TEXTURE_CUBE_MAP })
-        glDisable(stage);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, kept.texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
-}
-
 void GCODEModelsWidget::draw()
 {
     sui::Engine::finishDrawing();
@@ -376,12 +274,12 @@ void GCODEModelsWidget::draw()
     const float brim = designScreen ? designScreen->getBrimWidth() : 0.0f;
 
     // Behind a dialog the view is shown as it was, as long as nothing of it changed.
-    const bool behindDialog = coveredByDialog();
+    const bool behindDialog = sui::coveredByDialog(*this);
     const uint64_t drawn = behindDialog ? pictureSignature(rect, brim) : 0;
     if (!behindDialog) {
-        kept.valid = false;
-    } else if (kept.valid && kept.texture != 0 && kept.drawn == drawn) {
-        drawKeptPicture();
+        kept.drop();
+    } else if (kept.valid() && keptDrawn == drawn) {
+        kept.draw();
         sui::engine().resetGl();
         return;
     }
@@ -441,7 +339,9 @@ void GCODEModelsWidget::draw()
 
     glDisable(GL_LIGHT1);
     // Read after drawing: a new tool path moves the camera back as it is first drawn.
-    if (behindDialog)
-        keepPicture(rect, pictureSignature(rect, brim));
+    if (behindDialog) {
+        kept.keep(rect);
+        keptDrawn = pictureSignature(rect, brim);
+    }
     sui::engine().resetGl();
 }

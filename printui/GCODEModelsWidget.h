@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "app/IGCODEModelsWidget.h"
 #include "app/MainScreenPart.h"
 #include "core/CIwFMat.h"
 #include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
+#include "graphics/KeptPicture.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
 
@@ -76,20 +76,10 @@ private:
     // dialog's frames show it as it was instead of drawing the bed and tool path again, which in
     // software GL takes the processors the slicing engine needs. Taken again when anything the
     // view is drawn from changes meanwhile; let go when the dialog ends.
-    struct KeptPicture {
-        unsigned texture = 0;  // GL name; 0 until the first dialog
-        bool valid = false;
-        uint64_t drawn = 0;  // what the picture was drawn from (`pictureSignature`)
-        int rect[4] = {};
-        std::vector<uint8_t> pixels;  // the read-back on its way to the texture
-    };
     KeptPicture kept;
-    // Whether a dialog covers the view and takes its input.
-    bool coveredByDialog() const;
+    uint64_t keptDrawn = 0;  // what the kept picture was drawn from (`pictureSignature`)
     // Everything the view's picture is drawn from: camera, rectangle, tool path, bed and colours.
     uint64_t pictureSignature(const int rect[4], float brim) const;
-    void keepPicture(const int rect[4], uint64_t drawn);
-    void drawKeptPicture() const;
 
     // The container the camera was last framed for: a new one is framed once, then the user's
     // zoom stands.

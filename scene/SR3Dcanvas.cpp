@@ -77,11 +77,6 @@ SR3Dcanvas::~SR3Dcanvas()
     }
     current = nullptr;
     scenes.clear();
-    // Every window shares one GL context; once it has gone, so have its names.
-    if (kept.texture != 0 && SDL_GL_GetCurrentContext()) {
-        const GLuint name = kept.texture;
-        glDeleteTextures(1, &name);
-    }
 }
 
 void SR3Dcanvas::registerWidgetClasses()
@@ -448,18 +443,6 @@ void SR3Dcanvas::pickForFrame(int x, int y)
         pickAt(x, y);
 }
 
-bool SR3Dcanvas::coveredByDialog() const
-{
-    // A dialog that waits for its answer takes every window's input; a dialog layer of the view's
-    // own window (the slicing bar) covers the whole window and takes its input.
-    if (sui::engine().modalDepth() > 0)
-        return true;
-    for (const Widget* w = this; w; w = w->parent)
-        if (auto* screen = dynamic_cast<const sui::Screen*>(w))
-            return screen->modalLayer && screen->modalLayer->parent == screen && screen->modalLayer->isDrawn();
-    return false;
-}
-
 uint64_t SR3Dcanvas::drawnSignature() const
 {
     sui::PictureSignature signature;
@@ -480,98 +463,17 @@ bool SR3Dcanvas::keptFrameCurrent() const
     // the bed or the view (a file read at start-up, a worker's result, an undo), the picture
     // kept from before it is out of date.
     const SRscene& scene = *current;
-    return kept.valid && kept.texture != 0 && scene.tweenState == 0 && kept.scene == &scene
-           && kept.view == viewSignature() && kept.drawn == drawnSignature()
-           && std::equal(std::begin(kept.rect), std::end(kept.rect), scene.viewport);
+    return kept.picture.valid() && scene.tweenState == 0 && kept.scene == &scene && kept.view == viewSignature()
+           && kept.drawn == drawnSignature() && std::equal(kept.picture.rect(), kept.picture.rect() + 4, scene.viewport);
 }
 
 void SR3Dcanvas::keepFrame()
 {
     const SRscene& scene = *current;
-    if (kept.texture == 0) {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        kept.texture = name;
-    }
-    glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glActiveTexture(GL_TEXTURE0);
-    glReadBuffer(GL_BACK);
-    glBindTexture(GL_TEXTURE_2D, kept.texture);
-    // Drawn back pixel for pixel: no filtering, no mipmaps; alpha too, which the window keeps.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    // Read as the window shows it and handed back: a copy straight from a window that samples
-    // several times a pixel may find its samples not yet resolved and take an earlier picture.
-    const int w = scene.viewport[2], h = scene.viewport[3];
-    kept.pixels.resize(size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    for (GLenum skip : { GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS })
-        glPixelStorei(skip, 0);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glReadPixels(scene.viewport[0], scene.viewport[1], w, h, GL_RGBA, GL_UNSIGNED_BYTE, kept.pixels.data());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, kept.pixels.data());
-    glPopClientAttrib();
-    glPopAttrib();
-    kept.valid = glGetError() == GL_NO_ERROR;
+    kept.picture.keep(scene.viewport);
     kept.view = viewSignature();
     kept.scene = &scene;
     kept.drawn = drawnSignature();
-    std::copy(std::begin(scene.viewport), std::end(scene.viewport), std::begin(kept.rect));
-}
-
-void SR3Dcanvas::drawKeptFrame()
-{
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glViewport(kept.rect[0], kept.rect[1], kept.rect[2], kept.rect[3]);
-    // Every stage that could change a texel on its way back is off: the picture lands as it was
-    // read, on every sample of each pixel.
-    for (GLenum stage : { GL_LIGHTING, GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_FOG, GL_ALPHA_TEST,
-                          GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP, GL_DITHER, GL_MULTISAMPLE,
-                          GL_POLYGON_STIPPLE, GL_POLYGON_SMOOTH, GL_SAMPLE_ALPHA_TO_COVERAGE,
-                          GL_SAMPLE_COVERAGE, GL_COLOR_MATERIAL, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
-                          GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q, GL_TEXTURE_1D, GL_TEXTURE_3D,
-                          GL_TEXTURE_CUBE_MAP })
-        glDisable(stage);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, kept.texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
 }
 
 void SR3Dcanvas::render(const CIwFVec2&)
@@ -581,11 +483,11 @@ void SR3Dcanvas::render(const CIwFVec2&)
     sui::engine().finishDrawing();
     update();
     // Behind a dialog the view is shown as it was, as long as nothing of it changed.
-    const bool behindDialog = coveredByDialog();
+    const bool behindDialog = sui::coveredByDialog(*this);
     if (!behindDialog) {
-        kept.valid = false;
+        kept.picture.drop();
     } else if (keptFrameCurrent()) {
-        drawKeptFrame();
+        kept.picture.draw();
         sui::engine().resetGl();
         return;
     }

@@ -10,6 +10,7 @@
 
 #include "core/CIwFVec2.h"
 #include "graphics/CIwColour.h"
+#include "graphics/KeptPicture.h"
 #include "graphics/SRautoshape.h"
 #include "model/SR3DsceneModel.h"
 #include "scene/SRscene.h"
@@ -221,24 +222,18 @@ private:
     // for a large scene would take the processors a slicing engine or a save needs. Taken again
     // when the view, its rectangle or its models change meanwhile; let go when the dialog ends.
     struct KeptFrame {
-        unsigned texture = 0;  // GL name; 0 until the first dialog
-        bool valid = false;
+        KeptPicture picture;
         uint64_t view = 0;
         const SRscene* scene = nullptr;
         uint64_t drawn = 0;  // what the scene was drawn from (`drawnSignature`)
-        int rect[4] = {};
-        std::vector<uint8_t> pixels;  // the read-back on its way to the texture
     };
     KeptFrame kept;
-    // Whether a dialog covers the view and takes its input.
-    bool coveredByDialog() const;
     // What the current scene's picture is drawn from besides the camera: its models and bed as
     // they are now, and the view's own colours.
     uint64_t drawnSignature() const;
     // Whether the kept picture still shows the view as it would be drawn now.
     bool keptFrameCurrent() const;
     void keepFrame();
-    void drawKeptFrame();
     void wireScene(SRscene& scene);
     void callTabCallback();
     void armAutosave(uint64_t ms);

@@ -450,4 +450,14 @@ void Screen::_onDragging(Event& event)
     s->dragging = false;
 }
 
+bool coveredByDialog(const Widget& widget)
+{
+    if (engine().modalDepth() > 0)
+        return true;
+    for (const Widget* w = &widget; w; w = w->parent)
+        if (auto* screen = dynamic_cast<const Screen*>(w))
+            return screen->modalLayer && screen->modalLayer->parent == screen && screen->modalLayer->isDrawn();
+    return false;
+}
+
 }  // namespace sui

@@ -107,4 +107,9 @@ private:
     std::unique_ptr<SDLwindow> window;
 };
 
+// Whether a dialog covers the widget and takes its input: one that waits for its answer takes every
+// window's input, and a dialog layer of the widget's own window (the slicing bar) covers the whole
+// window.
+bool coveredByDialog(const Widget& widget);
+
 }  // namespace sui
