@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -229,6 +230,22 @@ bool screenshot(Screen& s, const std::string& pngPath)
     std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_CreateRGBSurfaceWithFormatFrom(
         g_lastPixels.data(), g_lastW, g_lastH, 32, g_lastW * 4, SDL_PIXELFORMAT_ABGR8888));
     return surface && IMG_SavePNG(surface.get(), pngPath.c_str()) == 0;
+}
+
+std::string pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, size_t width)
+{
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i] && count++ == 0)
+            first = i;
+    if (count == 0 && a.size() == b.size())
+        return {};
+    if (count == 0)
+        return "the pictures differ in size: " + std::to_string(a.size()) + " against " + std::to_string(b.size());
+    char text[160];
+    std::snprintf(text, sizeof text, "%zu pixels differ, the first at (%zu, %zu): %08x against %08x", count,
+                  first % width, first / width, unsigned(a[first]), unsigned(b[first]));
+    return text;
 }
 
 uint32_t pixelAt(Screen&, int x, int y)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sui/Clock.h"
 
@@ -97,5 +98,8 @@ bool chooseMenuItem(PopupMenu& menu, const std::string& id);
 bool screenshot(Screen& s, const std::string& pngPath);
 // The RGBA pixel at (x, y), y from the top, of the screen's last drawing (after screenshot()).
 uint32_t pixelAt(Screen& s, int x, int y);
+// How many pixels differ between two pictures of rows `width` pixels long, and where the first one
+// lies, in words for a failure; empty when they are the same.
+std::string pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, size_t width);
 
 }  // namespace sui::testkit

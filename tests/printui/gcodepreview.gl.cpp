@@ -383,21 +383,6 @@ Frame frameOf(Screen& screen, const std::string& png)
     return frame;
 }
 
-// How many pixels differ between two pictures, and where the first one lies.
-std::string pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    size_t count = 0, first = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i] && count++ == 0)
-            first = i;
-    if (count == 0)
-        return {};
-    char text[160];
-    std::snprintf(text, sizeof text, "%zu pixels differ, the first at (%zu, %zu): %08x against %08x", count,
-                  first % kWidth, first / kWidth, unsigned(a[first]), unsigned(b[first]));
-    return text;
-}
-
 // Behind the slicing bar's kind of dialog (a dialog layer of the view's own window) the preview
 // shows the picture it drew last instead of drawing its bed and tool path again at every frame of
 // the dialog, pixel for pixel that picture; a change of what it shows (the playback bar, a turn,
@@ -419,8 +404,8 @@ TEST_F(PreviewTest, keepsItsPictureBehindADialogUntilWhatItShowsChanges)
     const Frame behind = frameOf(*screen, folder + "/kept-behind.png");
     EXPECT_GT(first.viewDraws, 0u);
     EXPECT_EQ(behind.viewDraws, 0u) << "the bed and tool path were drawn again behind the dialog";
-    EXPECT_EQ(pictureDifference(first.pixels, before.pixels), "");
-    EXPECT_EQ(pictureDifference(behind.pixels, before.pixels), "") << "the kept picture is not the frame it was taken from";
+    EXPECT_EQ(sui::testkit::pictureDifference(first.pixels, before.pixels, kWidth), "");
+    EXPECT_EQ(sui::testkit::pictureDifference(behind.pixels, before.pixels, kWidth), "") << "the kept picture is not the frame it was taken from";
 
     struct Case {
         const char* what;
@@ -444,15 +429,15 @@ TEST_F(PreviewTest, keepsItsPictureBehindADialogUntilWhatItShowsChanges)
         const Frame changed = frameOf(*screen, folder + "/kept-changed.png");
         const Frame keptAgain = frameOf(*screen, folder + "/kept-again.png");
         EXPECT_GT(changed.viewDraws, 0u) << "the view changed behind the dialog and its picture stayed";
-        EXPECT_NE(pictureDifference(changed.pixels, last), "");
+        EXPECT_NE(sui::testkit::pictureDifference(changed.pixels, last, kWidth), "");
         EXPECT_EQ(keptAgain.viewDraws, 0u);
-        EXPECT_EQ(pictureDifference(keptAgain.pixels, changed.pixels), "");
+        EXPECT_EQ(sui::testkit::pictureDifference(keptAgain.pixels, changed.pixels, kWidth), "");
         last = changed.pixels;
     }
     screen->closeCurrentDialog();
     const Frame after = frameOf(*screen, folder + "/kept-after.png");
     EXPECT_GT(after.viewDraws, 0u);
-    EXPECT_EQ(pictureDifference(after.pixels, last), "");
+    EXPECT_EQ(sui::testkit::pictureDifference(after.pixels, last, kWidth), "");
 }
 
 TEST_F(PreviewTest, theToolPathOfARealSlicedCubeIsSavedAsAPicture)

@@ -148,21 +148,6 @@ std::vector<uint32_t> picture(sui::Screen& screen)
     return pixels;
 }
 
-// How many pixels differ between two pictures, and where the first one lies.
-std::string pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    size_t count = 0, first = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i] && count++ == 0)
-            first = i;
-    if (count == 0)
-        return {};
-    char text[160];
-    std::snprintf(text, sizeof text, "%zu pixels differ, the first at (%zu, %zu): %08x against %08x", count,
-                  first % kWidth, first / kWidth, unsigned(a[first]), unsigned(b[first]));
-    return text;
-}
-
 // The 3D draws of a screenshot's frame: the scene's bed and grid are drawn in space, the window's
 // widgets on the screen.
 size_t sceneDrawsOfFrame(Host& host, const std::string& png, std::vector<uint32_t>& pixels)
@@ -194,7 +179,7 @@ TEST(scene_canvas, theFrameThatEndsAGlideShowsTheCameraItEndsAt)
     EXPECT_EQ(scene.tweenState, 0) << "the glide outlasted its time";
     EXPECT_FALSE(sui::engine().frameWanted()) << "the view asks for another frame";
     sceneDrawsOfFrame(host, "canvas_glide_after.png", after);
-    EXPECT_EQ(pictureDifference(ending, after), "") << "the glide's last frame shows another camera";
+    EXPECT_EQ(sui::testkit::pictureDifference(ending, after, kWidth), "") << "the glide's last frame shows another camera";
 }
 
 // Behind a dialog the window shows the view's picture as it was instead of drawing the scene
@@ -235,14 +220,14 @@ TEST(scene_canvas, keepsItsPictureBehindADialogUntilTheViewChanges)
         EXPECT_EQ(behindDraws, 0u) << "the scene was drawn again behind the dialog";
         EXPECT_GT(turnedDraws, 0u) << "the view turned behind the dialog, and its picture stayed";
         EXPECT_EQ(turnedBehindDraws, 0u);
-        EXPECT_EQ(pictureDifference(first, before), "");
-        EXPECT_EQ(pictureDifference(behind, before), "") << "the kept picture is not the frame it was taken from";
-        EXPECT_NE(pictureDifference(turned, before), "");
-        EXPECT_EQ(pictureDifference(turnedBehind, turned), "");
+        EXPECT_EQ(sui::testkit::pictureDifference(first, before, kWidth), "");
+        EXPECT_EQ(sui::testkit::pictureDifference(behind, before, kWidth), "") << "the kept picture is not the frame it was taken from";
+        EXPECT_NE(sui::testkit::pictureDifference(turned, before, kWidth), "");
+        EXPECT_EQ(sui::testkit::pictureDifference(turnedBehind, turned, kWidth), "");
         // Once the dialog is gone the scene is drawn again, as it was shown behind it.
         std::vector<uint32_t> after;
         EXPECT_GT(sceneDrawsOfFrame(host, "canvas_" + kind + "_after.png", after), 0u);
-        EXPECT_EQ(pictureDifference(after, turned), "");
+        EXPECT_EQ(sui::testkit::pictureDifference(after, turned, kWidth), "");
     }
 }
 
@@ -292,8 +277,8 @@ TEST(scene_canvas, theKeptPictureGivesWayToEveryChangeOfWhatTheViewDraws)
             },
             host.screen, host.screen);
         sceneDrawsOfFrame(host, name + "_after.png", after);
-        EXPECT_NE(pictureDifference(after, before), "") << "the change does not show at all";
-        EXPECT_EQ(pictureDifference(behind, after), "") << "behind the dialog the view showed what it kept";
+        EXPECT_NE(sui::testkit::pictureDifference(after, before, kWidth), "") << "the change does not show at all";
+        EXPECT_EQ(sui::testkit::pictureDifference(behind, after, kWidth), "") << "behind the dialog the view showed what it kept";
     }
 }
 
