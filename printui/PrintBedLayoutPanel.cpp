@@ -295,6 +295,14 @@ void PrintBedLayoutPanel::refresh()
     const bool dialogWasShown = dialog && dialog->isShown;
     bool added = false;
     bool changed = false;
+    // Cancel stops the slicing engines before the tiles are looked at, so this look already
+    // shows the beds as cancelled and nothing goes on writing G-code nobody wants. Left to a later
+    // look, the frame that closes the dialog could come before that look is due, and the tiles
+    // would go on saying "Slicing" with nothing left to draw another frame.
+    if (dialog && dialog->isShown && dialog->closeRequested && dialog->cancelRequested) {
+        printers.cancelSlicingJobs();
+        dialog->cancelRequested = false;
+    }
     // Each job is looked up under the job lock, so a job removed meanwhile is skipped, never
     // read after it has gone.
     for (const std::string& id : printers.getPrintJobList()) {
@@ -361,13 +369,8 @@ void PrintBedLayoutPanel::refresh()
             }
         }
     }
-    if (dialog && dialog->isShown && dialog->closeRequested) {
-        // Cancel stops the slicing engines too, so nothing goes on writing G-code nobody wants.
-        if (dialog->cancelRequested && printers.cancelSlicingJobs() > 0)
-            changed = true;
-        dialog->cancelRequested = false;
+    if (dialog && dialog->isShown && dialog->closeRequested)
         SlicingBarDialog::close(dialog);
-    }
     if (added)
         sui::engine().update();
     // A tile that has just changed its message is drawn at once. While a bed is being sliced the
