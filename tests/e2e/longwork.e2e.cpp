@@ -190,7 +190,9 @@ TEST(e2e_longwork, aBedThatCannotBeSlicedSaysWhyInTheWindowAndTheWindowAnswersTh
     app.setEnv("T3D_SCRIPTED_ALERTS", "0");
     const std::string obj = app.scratch().write("tower.obj", apptest::boxObj(400.0f));
     ASSERT_TRUE(app.start({ obj })) << app.logText();
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels > 400; }, 30000, 100))
+    // The file's progress dialog has gone (its bar is blue too, and would count as the model).
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return longworkNoDialog(app) && e2etest::modelsOnScreen(app).pixels > 400; },
+                                   30000, 100))
         << "the box is not on the bed\n" << app.logText();
 
     // Print mode: the bed cannot be sliced, and a dialog in the window says so.
