@@ -699,6 +699,9 @@ protected:
     {
         std::shared_ptr<sui::Screen> dialog = page().signOutDialog;
         ASSERT_TRUE(dialog);
+        // Aimed where the dialog's layout has placed the target, not where it stood before.
+        ASSERT_TRUE(window->turnUntil([&] { return !dialog->needsLayout && target.isReallyVisible() && target.size.x > 0; }))
+            << target.name;
         const int x = CloudUiWindow::midX(target);
         const int y = CloudUiWindow::midY(target);
         sui::testkit::pushMotion(*dialog, x, y);
