@@ -9,6 +9,7 @@
 #include "panels/WallClock.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
+#include "sui/OwnTurnStep.h"
 
 class DesignScreen;
 
@@ -75,16 +76,8 @@ public:
     // Replaced by tests to step time by hand.
     Clock clock { &panels::wallMicroseconds };
 
-    // The loop's step that moves the bar's pattern while the dialog waits with no fraction to
-    // show; -1 when none runs. A copy of the dialog starts without one: the step is the
-    // original's, and the copy's end must not remove it.
-    struct OwnStep {
-        int id { -1 };
-        OwnStep() = default;
-        OwnStep(const OwnStep&) {}
-        OwnStep& operator=(const OwnStep&) { return *this; }
-    };
-    OwnStep patternStep;
+    // The loop's step that moves the bar's pattern while the dialog waits with no fraction to show.
+    sui::OwnTurnStep patternStep;
 
 private:
     void startPattern();

@@ -8,6 +8,7 @@
 #include "core/SerializableParam.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
+#include "sui/OwnTurnStep.h"
 
 class DesignScreen;
 class PrintBedButtonThumbnail;
@@ -107,15 +108,8 @@ public:
     uint32_t nextTickTime { 1 };
 
     // The loop's step that refreshes the tiles while the slicing dialog is up, when no frame
-    // comes to do it; -1 when none runs. A copy of the panel starts without one: the step is the
-    // original's.
-    struct OwnStep {
-        int id { -1 };
-        OwnStep() = default;
-        OwnStep(const OwnStep&) {}
-        OwnStep& operator=(const OwnStep&) { return *this; }
-    };
-    OwnStep refreshStep;
+    // comes to do it.
+    sui::OwnTurnStep refreshStep;
 
 private:
     static void onListChange(sui::Event& event);
