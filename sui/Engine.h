@@ -20,6 +20,7 @@
 #include "sui/Clock.h"
 #include "sui/Event.h"
 #include "sui/Lang.h"
+#include "sui/RestReport.h"
 #include "sui/Tween.h"
 
 class SDLwindow;
@@ -285,6 +286,9 @@ public:
     // An application quit request (Quit, SIGTERM, the session ending): the main window is asked
     // to close through its close handler; without a window that listens, the engine ends.
     void requestQuit();
+    // Asked from a widget's draw: the frames after this one come at the fast rate (a view whose
+    // camera glides). Each frame starts without the request, so a widget no longer drawn (hidden,
+    // or its side of the window gone) stops holding the loop awake.
     void forceHighFps(bool on) { forceHighFpsFlag = on; }
     void setGlobalEventDispatcher(EventDispatcher* d) { globalEventDispatcher = d; }
     // SDL delivers raw window-system (X11) messages only while someone listens for them.
@@ -356,6 +360,8 @@ public:
     uint64_t framesDrawn { 0 };
     uint64_t passesMade { 0 };
     uint64_t drawnSignature { 0 };
+    // What a watching test harness learns of the loop's rests.
+    RestReport restReport;
     // A turn did something (input, a timer, a turn step that came due) that may have changed a
     // widget without telling anyone: the next frame compares the picture signature.
     bool changeSuspected { true };

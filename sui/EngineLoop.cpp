@@ -99,7 +99,11 @@ int Engine::addTurnStep(std::function<void()> fn, std::function<uint64_t()> pace
     s->id = nextTurnStepId++;
     s->fn = std::move(fn);
     s->pace = std::move(pace);
-    s->due = clock().now();  // runs at the next turn
+    // A paced step runs at the next turn, which wakes the loop for it; one without a pace only in
+    // turns others bring, its first included: a loop making passes without turns (the splash
+    // screen's wait) would otherwise find it due at every pass and never rest.
+    const uint64_t firstPace = s->pace ? s->pace() : kIdleFrameMs;
+    s->due = firstPace == kNoPace ? kNever : clock().now();
     turnSteps.push_back(std::move(s));
     return turnSteps.back()->id;
 }
@@ -216,6 +220,8 @@ bool Engine::handleEvents()
     uint64_t now = clock().now();
     const bool pending = framePending();
     bool rested = false;
+    if (!pending)
+        restReport.resting(framesDrawn);
     if (!pending || now < nextFrameTime) {
         const uint64_t wake = nextWakeTime(now, pending);
         const uint64_t span = wake == kNever ? kNever : wake - now;
@@ -781,8 +787,10 @@ void Engine::render(bool noSwap)
 {
     // Cleared before drawing, so that a widget asking for another frame from its draw gets one.
     redrawWanted = false;
+    forceHighFpsFlag = false;
     lastFrameTime = clock().now();
     drawing = true;
+    restReport.drawing();
     bool drawn = false;
     // Screens whose window closed leave now, all of them: the ones after them are drawn in this
     // frame as well. The engine ends with the last window.

@@ -683,6 +683,25 @@ TEST_F(sui_engine, restLastsUntilATimerOrPacedStepIsDue)
     EXPECT_GE(stepRuns, 3 * 150);
 }
 
+// A step run only in turns others bring does not wake a loop by itself, also before its first run:
+// passes made without turns (the splash screen's wait at start-up) rest instead of spinning on a
+// step they never run.
+TEST_F(sui_engine, aStepRunOnlyInOthersTurnsNeverKeepsPassesAwake)
+{
+    auto screen = plainScreen(60, 60);
+    Engine& e = engine();
+    framesOver(fixture, 500);  // the first layout and frames
+    int runs = 0;
+    const int step = e.addTurnStep([&] { ++runs; }, [] { return Engine::kNoPace; });
+    fixture.clock.lastIdle = -1;
+    e.runOnce(false);
+    EXPECT_EQ(fixture.clock.lastIdle, Clock::kUntilWoken) << "a pass without turns did not rest";
+    // The next turn runs it.
+    e.step();
+    EXPECT_EQ(runs, 1);
+    e.removeTurnStep(step);
+}
+
 // A widget whose draw keeps the fast frame rate for a few frames, as the 3D view does while its
 // camera glides to a model just read.
 class GlidingWidget : public Widget {
@@ -728,6 +747,29 @@ TEST_F(sui_engine, aDrawThatAsksForTheFastRateGetsTheFramesAfterIt)
     EXPECT_EQ(glider->glideFrames, 0) << "the glide stopped half way";
     // Once the glide is over the loop rests again.
     EXPECT_EQ(framesOver(fixture, 1000), 0u);
+}
+
+// A widget hidden while it glides (the 3D view when the print side takes its place) no longer
+// holds the fast rate: its request lasts only as long as it is drawn, and the loop rests.
+TEST_F(sui_engine, aWidgetHiddenMidGlideNoLongerHoldsTheFastRate)
+{
+    auto screen = plainScreen(60, 60);
+    auto glider = std::make_shared<GlidingWidget>();
+    glider->width = 20;
+    glider->height = 20;
+    screen->addChild(glider);
+    Engine& e = engine();
+    framesOver(fixture, 500);  // the first layout and frames
+    glider->glideFrames = 1000;
+    e.requestRedraw();
+    framesOver(fixture, 100);
+    ASSERT_GT(glider->glideFrames, 0);
+    glider->visibility = Collapsed;
+    screen->invalidate();
+    framesOver(fixture, 200);  // the frame that leaves it out
+    const int draws = glider->draws;
+    EXPECT_EQ(framesOver(fixture, 1000), 0u) << "a widget no longer drawn kept the loop drawing";
+    EXPECT_EQ(glider->draws, draws);
 }
 
 // A paced step that brought nothing to show leaves the loop at rest until its next turn: the
