@@ -338,6 +338,10 @@ void TextField::draw()
     }
     std::string shown = getDisplayText();
     const bool caretVisible = caretPos == selectionAnchor || composing;
+    // While a selection stands in for the caret the blink changes nothing on the screen: it waits,
+    // so the loop can rest. The frame that shows the caret again lets it go on.
+    if (blinkTween)
+        blinkTween->paused = !caretVisible;
     const bool hadCache = static_cast<bool>(cache);
     font->draw(shown, fontSize, at, textSize, color, textAlignment, verticalTextAlignment, cache, wrap, caretPos,
         caretVisible ? caretColor : CIwColour { 0, 0, 0, 0 }, selectionAnchor, selectionColor, &caretPoint);

@@ -279,6 +279,31 @@ TEST_F(sui_textfield, clickSelectsAllWhileADragSelectsTheDraggedRange)
     EXPECT_EQ(f->getCaretPos(), 5);
 }
 
+// A blinking caret keeps the frames coming; a selection in its place has nothing that blinks, and
+// the loop rests until the caret shows again.
+TEST_F(sui_textfield, theCaretBlinksOnlyWhileItIsShown)
+{
+    auto f = addField("abcdefgh");
+    const int y = static_cast<int>(f->screenPos.y) + 10;
+    const int x0 = static_cast<int>(f->screenPos.x + f->textOffset.x);
+    // Frames the loop draws of its own accord over a second, on the test's clock.
+    const auto framesOverASecond = [&] {
+        const uint64_t before = engine().framesDrawn;
+        for (int t = 0; t < 1000; t += 2) {
+            engine().runOnce(false);
+            fixture.clock.advance(2);
+        }
+        return engine().framesDrawn - before;
+    };
+    click(x0 + 20, y);  // focuses the field and selects all of it
+    ASSERT_NE(f->getSelectionAnchor(), f->getCaretPos());
+    framesOverASecond();
+    EXPECT_EQ(framesOverASecond(), 0u) << "frames drawn for a caret that is not shown";
+    click(x0 + 30, y);  // places the caret
+    ASSERT_EQ(f->getSelectionAnchor(), f->getCaretPos());
+    EXPECT_GT(framesOverASecond(), 10u) << "the caret does not blink";
+}
+
 TEST_F(sui_textfield, emptyFieldShowsAndIsSizedByItsHint)
 {
     auto f = addField("");
