@@ -50,10 +50,14 @@ TEST_P(ChooserDraw, theDesignStaysDrawnBehindTheChooserAndQuitIsHeard)
     ASSERT_FALSE(chooser.empty());
     const int overX = std::max(0, static_cast<int>(before.x) - 150), overY = std::max(0, static_cast<int>(before.y) - 150);
     t3dtest::xdotool({ "windowmove", chooser, std::to_string(overX), std::to_string(overY) });
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels < before.pixels / 4; }, 20000, 100))
-        << "the chooser did not cover the design";
+    const bool covered = t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels < before.pixels / 4; }, 20000, 100);
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("chooser_over_design" + suffix()).empty());
+    const t3dtest::WindowBox placed = app.window(kChooserTitle);
+    ASSERT_TRUE(covered) << "the chooser did not cover the design: " << e2etest::modelsOnScreen(app).pixels << " of "
+                         << before.pixels << " blue pixels around (" << before.x << ", " << before.y << "); the chooser at ("
+                         << placed.x << ", " << placed.y << ") " << placed.w << "x" << placed.h << ", asked for (" << overX
+                         << ", " << overY << ")\n" << app.logText();
     const t3dtest::WindowBox main = app.mainWindow();
     t3dtest::xdotool({ "windowmove", chooser, std::to_string(main.x + main.w - 60), std::to_string(main.y + main.h - 60) });
     // The selection's handles and the view's own redraws move a few pixels; an undrawn window

@@ -166,8 +166,9 @@ TEST_F(printui_printmode, BehindThePreparingProgressTheWindowShowsThePrintViewNo
             presented = true;
             canvas = w.screen->canvasWidget->visibility;
             preview = w.screen->gcodePreviewWidget->visibility;
-            if (!cancel)
+            if (!cancel) {
                 EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("preparing.png")));
+            }
             while (!cancel && !state->finished)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return !cancel;

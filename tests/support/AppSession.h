@@ -316,6 +316,8 @@ public:
         setOwn("T3D_AGENT_IDLE_EXIT", "20");
         // Read by the agent at every request; there is none until a test writes it.
         setOwn("T3D_AGENT_CONTROL", work.file("agent-control.json"));
+        // Where the application tells when its loop rests (see waitForStillScreen).
+        setOwn("T3D_REST_REPORT", work.path());
         server = std::make_unique<Xvfb>();
     }
     ~AppSession()
@@ -639,20 +641,50 @@ public:
         return screenshotDisplay(path) ? path : std::string();
     }
 
-    // Waits until the screen stops changing inside the box (two grabs alike), so a screenshot or a
-    // pixel test sees the frame the last action produced.
+    // Waits until the screen stops changing (two grabs alike) while the application rests, so a
+    // screenshot or a pixel test sees the frame the last action produced. The application's rest
+    // report reads the same "rest" line after each grab: it drew nothing between them, however
+    // long a frame takes on a loaded machine (two grabs alike alone may fall inside one slow
+    // frame of a glide). An application that writes no report (none started, or gone) is judged
+    // by the grabs alone.
     bool waitForStillScreen(int budgetMs = 10000)
     {
         makeCurrent();
         ScreenImage last = ScreenImage::grab();
-        return waitUntil(
+        std::optional<std::string> lastRest = restReport();
+        const bool still = waitUntil(
             [&] {
                 ScreenImage now = ScreenImage::grab();
-                const bool same = sameAs(now, last);
+                const std::optional<std::string> rest = restReport();
+                const bool resting = !rest || (rest == lastRest && rest->rfind("rest ", 0) == 0);
+                const bool same = sameAs(now, last) && resting;
                 last = std::move(now);
+                lastRest = rest;
                 return same;
             },
             budgetMs, 250);
+        if (!still)
+            std::fprintf(stderr, "The screen was not still within %d ms; the application's rest report: %s\n", budgetMs,
+                         lastRest ? (lastRest->empty() ? "(none yet)" : lastRest->c_str()) : "(not written)");
+        return still;
+    }
+
+    // The running application's rest report: "rest <frames>" or "busy <frames>", empty before its
+    // first rest; none when it writes none.
+    std::optional<std::string> restReport() const
+    {
+        if (pid <= 0)
+            return std::nullopt;
+        std::FILE* f = std::fopen(work.file("rest-" + std::to_string(pid)).c_str(), "rb");
+        if (!f)
+            return std::nullopt;
+        char line[64] = {};
+        const size_t n = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        std::string text(line, n);
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
     }
 
     // A close request as the desktop sends it; the exit status, or -1 when it had to be killed.
