@@ -77,13 +77,13 @@ fuzz: asan-configure
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L fuzz
 
 # The tests of the thread owners under ThreadSanitizer, each its own program: only their files
-# are compiled.
+# are compiled. They run side by side, as the other passes' tests do.
 TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data formats3d_reader_threads formats3d_y3d_large printing_job_removal printing_agent_link cloud_state_machine cloud_push_socket cloud_library cloud_task_queue cloud_font_group telemetry_sender
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_TSAN=ON -DT3D_BENCH=OFF \
 	  -DT3D_TEST_PROGRAMS=file -DT3D_UNITY=$(UNITY) $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
-	cd build-tsan && ctest --output-on-failure --timeout 600 -R '^($(subst $() ,|,$(strip $(TSAN_TESTS))))$$'
+	cd build-tsan && ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^($(subst $() ,|,$(strip $(TSAN_TESTS))))$$'
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan

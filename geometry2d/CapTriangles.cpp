@@ -140,6 +140,14 @@ bool isNearlyFlat(const Corner& a, const Corner& b, const Corner& c, double long
     return std::fabs(cross(a, b, c)) < kNearlyFlatRelative * size * std::sqrt(longest2);
 }
 
+// How far a triangle is from flat, whatever its size: twice its area over its longest edge
+// squared (0 when flat).
+double fullness(const Corner& a, const Corner& b, const Corner& c)
+{
+    const double longest2 = std::max({ length2(a, b), length2(b, c), length2(c, a) });
+    return longest2 > 0.0 ? std::fabs(cross(a, b, c)) / longest2 : 0.0;
+}
+
 void setCorner(std::vector<float>& t, size_t tri, int k, const Corner& c)
 {
     const size_t i = tri * kStride + size_t(k) * 3;
@@ -219,6 +227,11 @@ bool turnPair(std::vector<float>& t, EdgeOwners& owners, size_t tri, int k, size
     // Only where the turned pair keeps the winding: c lies within the edge, d across it.
     const double winding = cross(b, a, d);
     if (cross(a, d, c) * winding <= 0.0 || cross(d, b, c) * winding <= 0.0)
+        return false;
+    // And only where the flatter of the two gets fuller: every turn then raises the cap's flattest
+    // triangles, so no turn can undo an earlier one and a cap of many nearly collinear points
+    // settles instead of turning its pairs back and forth until the work bound.
+    if (std::min(fullness(a, d, c), fullness(d, b, c)) <= std::min(fullness(a, b, c), fullness(b, a, d)))
         return false;
     owners.remove(t, tri);
     owners.remove(t, n);
