@@ -250,7 +250,7 @@ bool Engine::handleEvents()
     float dt = lastTick == 0 ? 0.0f : static_cast<float>(now - lastTick) / 1000.0f;
     bool tweensRunning = tweenManager->Update(dt);
     lastTick = now;
-    if (tweensRunning || highFps)
+    if (tweensRunning || highFps || tweenManager->idleRateRunning())
         redrawWanted = true;
 
     // Timers; the fired ones are released at the end of the pass.

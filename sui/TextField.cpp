@@ -235,6 +235,9 @@ void TextField::startCaretBlinking()
     if (IwTween::CTweenManager* tweens = Engine::tweens())
         blinkTween = tweens->Tween(0.4f, IwTween::UCHAR, &caretColor.a, 0,
             IwTween::YOYO, IwTween::DELAY, 0.5, IwTween::END);
+    // The fade is slow: the idle frame rate draws it, a quarter of the frames of the fast one.
+    if (blinkTween)
+        blinkTween->idleRate = true;
 }
 
 // ---- programmatic operations ----

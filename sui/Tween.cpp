@@ -196,6 +196,7 @@ std::shared_ptr<CTween> CTweenManager::Tween(float duration, ...)
 bool CTweenManager::Update(float dt)
 {
     bool running = false;
+    idleRateSeen = false;
     // Callbacks may start or cancel tweens: walk a snapshot and skip what was cancelled meanwhile.
     std::vector<std::shared_ptr<CTween>> snapshot = tweens;
     for (auto& tween : snapshot) {
@@ -204,7 +205,7 @@ bool CTweenManager::Update(float dt)
         // A paused tween (an animation not on screen) changes nothing: it does not hold the
         // frame rate up.
         if (tween->started && !tween->paused)
-            running = true;
+            (tween->idleRate ? idleRateSeen : running) = true;
         if (tween->Update(dt))
             remove(tween.get());
     }

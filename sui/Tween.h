@@ -118,6 +118,9 @@ public:
     bool finished { false };
     bool started { false };
     bool paused { false };  // time does not pass while set (an animation that is not on screen)
+    // A slow change (a caret's fade) that the idle frame rate shows well enough: it keeps frames
+    // coming, but not at the fast rate.
+    bool idleRate { false };
     int cycles { 0 };
     std::vector<ValueType> values;
     CTweenManager* manager { nullptr };
@@ -137,7 +140,10 @@ public:
 
     // Tags and their arguments follow the duration; the list ends with END.
     std::shared_ptr<CTween> Tween(float duration, ...);
+    // Advances every tween; whether one that wants the fast frame rate is running. Whether one
+    // content with the idle rate runs is then idleRateRunning().
     bool Update(float dt);
+    bool idleRateRunning() const { return idleRateSeen; }
     void Clear();
 
     size_t size() const { return tweens.size(); }
@@ -145,6 +151,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<CTween>> tweens;
+    bool idleRateSeen { false };
 };
 
 }  // namespace IwTween

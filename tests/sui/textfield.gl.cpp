@@ -279,8 +279,8 @@ TEST_F(sui_textfield, clickSelectsAllWhileADragSelectsTheDraggedRange)
     EXPECT_EQ(f->getCaretPos(), 5);
 }
 
-// A blinking caret keeps the frames coming; a selection in its place has nothing that blinks, and
-// the loop rests until the caret shows again.
+// A blinking caret keeps the frames coming at the idle rate (its fade is slow); a selection in its
+// place has nothing that blinks, and the loop rests until the caret shows again.
 TEST_F(sui_textfield, theCaretBlinksOnlyWhileItIsShown)
 {
     auto f = addField("abcdefgh");
@@ -301,7 +301,9 @@ TEST_F(sui_textfield, theCaretBlinksOnlyWhileItIsShown)
     EXPECT_EQ(framesOverASecond(), 0u) << "frames drawn for a caret that is not shown";
     click(x0 + 30, y);  // places the caret
     ASSERT_EQ(f->getSelectionAnchor(), f->getCaretPos());
-    EXPECT_GT(framesOverASecond(), 10u) << "the caret does not blink";
+    const uint64_t blinking = framesOverASecond();
+    EXPECT_GT(blinking, 4u) << "the caret does not blink";
+    EXPECT_LE(blinking, 16u) << "the caret's slow fade is drawn at the fast frame rate";
 }
 
 TEST_F(sui_textfield, emptyFieldShowsAndIsSizedByItsHint)
