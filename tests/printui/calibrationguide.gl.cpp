@@ -49,7 +49,8 @@ protected:
     void click(const std::shared_ptr<Widget>& w)
     {
         ASSERT_TRUE(w);
-        ASSERT_TRUE(w->isReallyVisible()) << w->name;
+        // A page just turned to is laid out by its next frame.
+        ASSERT_TRUE(runUntil([&] { return w->isReallyVisible(); })) << w->name;
         panelstest::clickAt(fixture, *guide, midX(*w), midY(*w));
         runFor(fixture, 50);
     }

@@ -55,7 +55,8 @@ protected:
     void click(const std::shared_ptr<Widget>& w)
     {
         ASSERT_TRUE(w);
-        ASSERT_TRUE(w->isReallyVisible()) << w->name;
+        // A page just turned to is laid out by its next frame.
+        ASSERT_TRUE(runUntil([&] { return w->isReallyVisible(); })) << w->name;
         panelstest::clickAt(fixture, *guide, midX(*w), midY(*w));
         runFor(fixture, 50);
     }
@@ -143,7 +144,7 @@ TEST_F(printui_filamentguide, unloadGoesOnIntoLoadingAndTheLoadEndsWithOneHeater
     agent.control(R"({"speed":200})");
     // The end page says the filament is loaded and offers to load again.
     ASSERT_TRUE(runUntil([&] { return on(guide->loadedDialog); })) << logged();
-    EXPECT_TRUE(guide->loadAgainButton->isReallyVisible());
+    EXPECT_TRUE(runUntil([&] { return guide->loadAgainButton->isReallyVisible(); }));
     EXPECT_TRUE(guide->loadedDoneButton->isReallyVisible());
     expectButtons(Hidden, Collapsed);
     save("loaded");
