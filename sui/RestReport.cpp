@@ -44,8 +44,8 @@ void RestReport::write(bool nowResting, uint64_t count)
     // One fixed-width line written in place with one call: a reader sees either the old line or
     // the new one, never a mix of lengths.
     char line[32];
-    const int n = nowResting ? std::snprintf(line, sizeof line, "rest %020llu\n", static_cast<unsigned long long>(count))
-                             : std::snprintf(line, sizeof line, "busy %020llu\n", static_cast<unsigned long long>(count));
+    const int n = std::snprintf(line, sizeof line, "%s %020llu\n", nowResting ? "rest" : "busy",
+                                static_cast<unsigned long long>(count));
     if (n > 0 && ::pwrite(fd, line, static_cast<size_t>(n), 0) != n)
         fd = (::close(fd), -1);
 }

@@ -675,13 +675,10 @@ public:
     {
         if (pid <= 0)
             return std::nullopt;
-        std::FILE* f = std::fopen(work.file("rest-" + std::to_string(pid)).c_str(), "rb");
-        if (!f)
+        const std::string path = work.file("rest-" + std::to_string(pid));
+        if (access(path.c_str(), F_OK) != 0)
             return std::nullopt;
-        char line[64] = {};
-        const size_t n = std::fread(line, 1, sizeof line - 1, f);
-        std::fclose(f);
-        std::string text(line, n);
+        std::string text = TempDir::read(path);
         while (!text.empty() && text.back() == '\n')
             text.pop_back();
         return text;
