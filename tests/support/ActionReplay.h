@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/XDisplay.h"
 #include "tests/support/Xvfb.h"
 
 namespace t3dtest {
@@ -206,11 +207,11 @@ private:
     static void click(int x, int y)
     {
         // The pointer arrives first and rests, as a hand's would: the UI sees it enter the widget.
-        runProgram({ "xdotool", "mousemove", std::to_string(x), std::to_string(y) });
+        xdisplay::movePointer(x, y);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        runProgram({ "xdotool", "mousedown", "1" });
+        xdisplay::pointerButton(1, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        runProgram({ "xdotool", "mouseup", "1" });
+        xdisplay::pointerButton(1, false);
     }
 
     // Takes the action at `next` and the model-list lines after it, each once the run has

@@ -2,9 +2,9 @@
 
 // The real application on a private X server, as a person would run it: its own home and XDG
 // folders, the first-start questions already answered (unless a test wants them), the stand-in
-// printer agent on a private port, file dialogs answered from a script, and xdotool for the
-// keyboard and the mouse. Tests wait for what the application writes (its log, its files, the
-// pixels of the screen), never for a fixed time alone.
+// printer agent on a private port, file dialogs answered from a script, xdotool for the keyboard
+// and the X server's test extension for the mouse. Tests wait for what the application writes
+// (its log, its files, the pixels of the screen), never for a fixed time alone.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <arpa/inet.h>
@@ -35,6 +35,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/ToolRun.h"
+#include "tests/support/XDisplay.h"
 #include "tests/support/Xvfb.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that the headers above must not see.
@@ -474,11 +475,7 @@ public:
         const std::string ids = runTool({ "xdotool", "search", "--onlyvisible", "--name", "" });
         for (size_t start = 0, end; (end = ids.find('\n', start)) != std::string::npos; start = end + 1) {
             const std::string id = ids.substr(start, end - start);
-            std::string name = runTool({ "xdotool", "getwindowname", id });
-            while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
-                name.pop_back();
-            const std::string geometry = runTool({ "xdotool", "getwindowgeometry", "--shell", id });
-            found.push_back({ name, boxOf(geometry) });
+            found.push_back({ xdisplay::windowName(id).value_or(std::string()), windowBox(id) });
         }
         return found;
     }
@@ -488,15 +485,8 @@ public:
     std::string windowUnderPointer() const
     {
         makeCurrent();
-        const std::string location = runTool({ "xdotool", "getmouselocation", "--shell" });
-        const size_t at = location.find("WINDOW=");
-        if (at == std::string::npos)
-            return std::string();
-        const std::string id = location.substr(at + 7, location.find('\n', at) - at - 7);
-        std::string name = runTool({ "xdotool", "getwindowname", id });
-        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
-            name.pop_back();
-        return name;
+        const std::string id = xdisplay::windowUnderPointer();
+        return id.empty() ? std::string() : xdisplay::windowName(id).value_or(std::string());
     }
 
     // Waits until the window with this title is shown and painted (mostly light, as every window
@@ -570,16 +560,16 @@ public:
     void moveTo(int x, int y)
     {
         makeCurrent();
-        xdotool({ "mousemove", std::to_string(x), std::to_string(y) });
+        xdisplay::movePointer(x, y);
     }
     // A click as a hand makes it: the pointer arrives, rests, and the button goes down and up.
     void click(int x, int y)
     {
         moveTo(x, y);
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        xdotool({ "mousedown", "1" });
+        xdisplay::pointerButton(1, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        xdotool({ "mouseup", "1" });
+        xdisplay::pointerButton(1, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
     }
     // A click at a place inside the shown window with this title, from the top-left corner of
@@ -603,7 +593,8 @@ public:
         if (id.empty())
             return {};
         makeCurrent();
-        return boxOf(runTool({ "xdotool", "getwindowgeometry", "--shell", id }));
+        const std::optional<xdisplay::Place> place = xdisplay::windowPlace(id);
+        return place ? WindowBox { place->x, place->y, place->w, place->h } : WindowBox {};
     }
     // A click at a place inside the window with this X id, from its drawing's top-left corner.
     bool clickInWindow(const std::string& id, int x, int y)
@@ -611,11 +602,12 @@ public:
         if (id.empty())
             return false;
         makeCurrent();
-        xdotool({ "mousemove", "--window", id, std::to_string(x), std::to_string(y) });
+        if (!xdisplay::movePointerInWindow(id, x, y))
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        xdotool({ "mousedown", "1" });
+        xdisplay::pointerButton(1, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        xdotool({ "mouseup", "1" });
+        xdisplay::pointerButton(1, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
         return true;
     }
@@ -624,13 +616,13 @@ public:
     {
         moveTo(fromX, fromY);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        xdotool({ "mousedown", "1" });
+        xdisplay::pointerButton(1, true);
         for (int step = 1; step <= steps; ++step) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             moveTo(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        xdotool({ "mouseup", "1" });
+        xdisplay::pointerButton(1, false);
     }
 
     // Saves the screen as test-output/<suite>/<name>.png; its path, empty when it failed.

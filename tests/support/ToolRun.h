@@ -7,10 +7,6 @@
 
 namespace t3dtest {
 
-// The argument quoted for the shell, so that spaces, quotes, "$" and backquotes reach the tool as
-// they are.
-std::string shellQuoted(const std::string& argument);
-
 // Everything the tool printed, standard output and error together; empty when it could not be
 // started. The first word is the program, the others its arguments, each passed unchanged.
 std::string runTool(const std::vector<std::string>& words);

@@ -1,0 +1,39 @@
+#pragma once
+
+// The X server of the display the environment names, asked and driven from inside the test
+// process: window names and places, where the pointer is, and the pointer's moves and buttons
+// through the XTEST extension. End-to-end tests poll windows several times a second and click
+// hundreds of times a run; each answer from a tool started for it (xdotool) cost a process start,
+// its libraries' loading and a new connection, several times the work of the question itself.
+// Windows are named by their X ids in decimal, as xdotool prints them.
+#include <optional>
+#include <string>
+
+namespace t3dtest::xdisplay {
+
+// A window's drawing on the screen: the top-left corner of its inside, from the screen's, and
+// its size.
+struct Place {
+    int x { -1 }, y { -1 }, w { 0 }, h { 0 };
+};
+
+// The window's title (its UTF-8 name when it has one, else its plain name); nothing when the
+// window is gone or the display cannot be reached.
+std::optional<std::string> windowName(const std::string& id);
+
+// Where the window is; nothing when it is gone.
+std::optional<Place> windowPlace(const std::string& id);
+
+// The top-level window the pointer is over: the application's own window, not a window
+// manager's frame around it. Empty over the bare screen.
+std::string windowUnderPointer();
+
+// Moves the pointer to a place on the screen, or to a place inside a window from its drawing's
+// top-left corner. False when the display or the window cannot be reached.
+bool movePointer(int x, int y);
+bool movePointerInWindow(const std::string& id, int x, int y);
+
+// Presses or releases a pointer button (1 is the left one) where the pointer is.
+bool pointerButton(int button, bool down);
+
+}  // namespace t3dtest::xdisplay
