@@ -205,6 +205,25 @@ struct TessDeleter {
 };
 using TessPtr = std::unique_ptr<GLUtesselator, TessDeleter>;
 
+// The calling thread's tessellator, made once with its callbacks and kept: making one clears a
+// large record, and a design product tessellates each of its hundreds of pieces twice. Each
+// polygon starts from a clean state, and the properties are set anew for every call. Null when
+// GLU could not make one.
+GLUtesselator* threadTessellator()
+{
+    thread_local TessPtr tess;
+    if (!tess) {
+        tess.reset(gluNewTess());
+        if (!tess)
+            return nullptr;
+        gluTessCallback(tess.get(), GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(vertex));
+        gluTessCallback(tess.get(), GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(begin));
+        gluTessCallback(tess.get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(combine));
+        gluTessCallback(tess.get(), GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(edgeFlagData));
+    }
+    return tess.get();
+}
+
 // Pairs of edges tested to count or estimate the crossings of one tessellation: at least this
 // many, and a few per edge.
 constexpr size_t kCrossingTests = 200000;
@@ -339,11 +358,17 @@ bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size
 // crossings, so this is the measure of the work it faces. `found` is the count or the estimate.
 bool crossesMoreThan(const FlatContours& contours, size_t cap, size_t& found)
 {
+    found = 0;
+    // No more pairs of edges than the allowance: nothing to count, and no list of edges to make
+    // (most pieces of a design product are this small).
+    size_t all = 0;
+    for (const std::vector<float>& c : contours)
+        all += c.size() / 2;
+    if (all < 2 || double(all) * double(all - 1) / 2.0 <= double(cap))
+        return false;
     const std::vector<Edge> edges = edgesOf(contours);
     const size_t n = edges.size();
     const double pairs = n > 1 ? double(n) * double(n - 1) / 2.0 : 0.0;
-    found = 0;
-    // No more pairs than the allowance: nothing to count.
     if (pairs <= double(cap))
         return false;
     const size_t tests = std::max(kCrossingTests, kCrossingTestsPerEdge * n);
@@ -400,7 +425,7 @@ bool tessellate(const FlatContours* contours, std::vector<float>* triangles, Fla
         return true;
     if (!withinTessWork(*contours))
         return false;
-    TessPtr tess(gluNewTess());
+    GLUtesselator* tess = threadTessellator();
     if (!tess)
         return false;
     std::vector<float> currentContour;
@@ -409,16 +434,12 @@ bool tessellate(const FlatContours* contours, std::vector<float>* triangles, Fla
     ctx.boundaryList = boundaries;
     ctx.currentContour = &currentContour;
 
-    gluTessProperty(tess.get(), GLU_TESS_BOUNDARY_ONLY, boundaryOnly ? 1.0 : 0.0);
-    gluTessProperty(tess.get(), GLU_TESS_WINDING_RULE, windingRule);
-    gluTessCallback(tess.get(), GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(vertex));
-    gluTessCallback(tess.get(), GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(begin));
-    gluTessCallback(tess.get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(combine));
-    gluTessCallback(tess.get(), GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(edgeFlagData));
+    gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, boundaryOnly ? 1.0 : 0.0);
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, windingRule);
 
-    gluTessBeginPolygon(tess.get(), &ctx);
-    const size_t leftOut = feedContours(tess.get(), ctx, *contours);
-    gluTessEndPolygon(tess.get());
+    gluTessBeginPolygon(tess, &ctx);
+    const size_t leftOut = feedContours(tess, ctx, *contours);
+    gluTessEndPolygon(tess);
     flushContour(&ctx);
     if (leftOut > 0)
         SDL_Log("Tessellation left out %zu contour(s) with non-finite coordinates", leftOut);

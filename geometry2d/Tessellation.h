@@ -5,8 +5,8 @@
 
 // Polygon tessellation and union over the GLU tessellator. Contours are flat lists
 // x0, y0, x1, y1, ... without a repeated closing point; triangles come back as nine floats each
-// (x, y and -0.9 per corner). Every call runs its own tessellator, so calls on different threads
-// do not interfere. Output is appended, never cleared.
+// (x, y and -0.9 per corner). Each thread keeps a tessellator of its own, so calls on different
+// threads do not interfere. Output is appended, never cleared.
 
 using FlatContours = std::vector<std::vector<float>>;
 
