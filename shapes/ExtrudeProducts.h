@@ -58,7 +58,8 @@ Placement fittingOf(const bbox3d& box, CIwFVec3 limit);
 // `rescale` the product is built twice: once unplaced to measure it, then for real with the
 // fitting placement, standing on y = 0. Without, it is built once as it is. When `asBuilt` is
 // given it receives the unplaced build (empty without `rescale`); else the unplaced build only
-// measures (boxOnly), which spares it the triangles, walls and meshes.
+// measures (boxOnly), which spares it the triangles, walls and meshes. Both builds share one
+// task's tessellation work (TessWorkShare): past it the product is TooComplex.
 using PlacedBuild = std::function<ProductResult(SR3DmeshPool* pool, bbox3d& box, const Placement& place)>;
 ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec3 limit, const PlacedBuild& build,
                           SR3DmeshPool* asBuilt = nullptr);

@@ -160,6 +160,31 @@ TEST(shapes_products, measuringByOutlinesPlacesAsMeasuringByMeshes)
     }
 }
 
+// A cutter strokes every path ten times and measures each band before building it: of a star of
+// 61 points joined 30 places on (1,769 crossings, about four times as many in each band's two
+// outlines) that is far more sweeping than one tessellation may do, so the cutter is refused as
+// too complex before anything is written. The star's own extrusion is one piece and is built.
+TEST(shapes_products, cutterOfADrawingCrossingItselfThousandsOfTimesIsRefusedOnce)
+{
+    BezierContour star;
+    const int n = 61, k = 30;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * 3.14159265358979 * double((i * k) % n) / n;
+        star.addPoint({ float(50.0 * std::cos(a)), float(50.0 * std::sin(a)) });
+    }
+    star.closed = 1;
+    std::vector<BezierPath> paths { pathOf({ star }) };
+    SR3DmeshPool pool;
+    EXPECT_EQ(extrude::createCookieCutter(&pool, paths, kProductsColour, true, { 200, 200, 180 }),
+              extrude::ProductResult::TooComplex);
+    EXPECT_TRUE(pool.meshList.empty());
+    LinearPath flat;
+    extrude::tessBezierPath(paths[0], flat, 0.1f);
+    bbox3d box;
+    EXPECT_EQ(extrude::createOddRuleGeometry(flat, &pool, box, kProductsColour, 2.0f), extrude::ProductResult::Built);
+    EXPECT_FALSE(pool.meshList.empty());
+}
+
 TEST(shapes_products, cookieCutterFlangeWallAndEdgeRadii)
 {
     SR3DmeshPool pool;
