@@ -13,6 +13,7 @@
 #include "graphics/CIwMaterial.h"
 #include "graphics/CIwTexture.h"
 #include "model/SR3DsceneModel.h"
+#include "shapes/ExtrudeProducts.h"
 #include "shapes/IShapeScene.h"
 #include "shapes/TrazioFileImport.h"
 
@@ -138,7 +139,8 @@ void BM_Baseline(benchmark::State& state)
     state.SetLabel(std::to_string(int(kWidths[state.range(0)])) + " units wide");
 }
 
-// The star flag: its bare extrusion (the baseline) beside its cookie cutter.
+// The star flag: its bare extrusion (the baseline) beside its cookie cutter, as the scene gets it
+// (models and footprints included) and its meshes alone.
 void BM_StarFlagBaseline(benchmark::State& state)
 {
     const std::vector<BezierPath> design = starFlag();
@@ -166,6 +168,17 @@ void BM_StarFlagCookieCutter(benchmark::State& state)
     }
 }
 
+// The star flag's cookie cutter alone: its meshes, without the scene's models and footprints.
+void BM_StarFlagCutterMeshes(benchmark::State& state)
+{
+    const std::vector<BezierPath> design = starFlag();
+    for (auto _ : state) {
+        SR3DmeshPool pool;
+        std::vector<BezierPath> paths = design;
+        benchmark::DoNotOptimize(extrude::createCookieCutter(&pool, paths, 0xffffffff, true, { 200, 200, 180 }));
+    }
+}
+
 void BM_Extrusion(benchmark::State& state) { product(state, TrazioFileImport::SF_EXTRUDE); }
 void BM_CookieCutter(benchmark::State& state) { product(state, TrazioFileImport::SF_COOKIECUTTER); }
 void BM_JewelleryBox(benchmark::State& state) { product(state, TrazioFileImport::SF_JEWELBOX); }
@@ -184,3 +197,4 @@ BENCHMARK(BM_StencilBox)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pendant)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarFlagBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarFlagCookieCutter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarFlagCutterMeshes)->Unit(benchmark::kMillisecond);

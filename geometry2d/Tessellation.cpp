@@ -205,6 +205,25 @@ struct TessDeleter {
 };
 using TessPtr = std::unique_ptr<GLUtesselator, TessDeleter>;
 
+// The calling thread's tessellator, made once with its callbacks and kept: making one clears a
+// large record, and a design product tessellates each of its hundreds of pieces twice. Each
+// polygon starts from a clean state, and the properties are set anew for every call. Null when
+// GLU could not make one.
+GLUtesselator* threadTessellator()
+{
+    thread_local TessPtr tess;
+    if (!tess) {
+        tess.reset(gluNewTess());
+        if (!tess)
+            return nullptr;
+        gluTessCallback(tess.get(), GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(vertex));
+        gluTessCallback(tess.get(), GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(begin));
+        gluTessCallback(tess.get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(combine));
+        gluTessCallback(tess.get(), GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(edgeFlagData));
+    }
+    return tess.get();
+}
+
 // Pairs of edges tested to count or estimate the crossings of one tessellation: at least this
 // many, and a few per edge.
 constexpr size_t kCrossingTests = 200000;
@@ -212,6 +231,8 @@ constexpr size_t kCrossingTestsPerEdge = 8;
 // Pairs of edges sharing a cell of the grid are cheap to test exactly: up to this many per edge
 // before the grid gives way to sampling.
 constexpr size_t kGridTestsPerEdge = 64;
+// Up to this many pairs, testing each costs less than laying out the grid.
+constexpr double kDirectPairs = 4096;
 // An estimate from fewer sampled crossings than this is too rough to refuse a drawing on.
 constexpr size_t kLeastSampledCrossings = 8;
 
@@ -336,19 +357,26 @@ bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size
 
 // Whether the edges cross in more than `cap` places: counted for small inputs or well spread
 // ones, and estimated from a fixed sample of edge pairs for the rest. The sweep spends its time on
-// crossings, so this is the measure of the work it faces. `found` is the count or the estimate.
-bool crossesMoreThan(const FlatContours& contours, size_t cap, size_t& found)
+// crossings, so this is the measure of the work it faces. `found` is the count or the estimate;
+// without `mustCount` it stays 0 where the edges have too few pairs to pass the cap.
+bool crossesMoreThan(const FlatContours& contours, size_t cap, bool mustCount, size_t& found)
 {
+    found = 0;
+    // No more pairs of edges than the allowance: nothing to count unless asked, and no list of
+    // edges to make (most pieces of a design product are this small).
+    size_t all = 0;
+    for (const std::vector<float>& c : contours)
+        all += c.size() / 2;
+    if (!mustCount && (all < 2 || double(all) * double(all - 1) / 2.0 <= double(cap)))
+        return false;
     const std::vector<Edge> edges = edgesOf(contours);
     const size_t n = edges.size();
     const double pairs = n > 1 ? double(n) * double(n - 1) / 2.0 : 0.0;
-    found = 0;
-    // No more pairs than the allowance: nothing to count.
-    if (pairs <= double(cap))
+    if (pairs <= double(cap) && !mustCount)
         return false;
     const size_t tests = std::max(kCrossingTests, kCrossingTestsPerEdge * n);
     const size_t gridTests = std::max(kCrossingTests, kGridTestsPerEdge * n);
-    if (n <= UINT32_MAX && countOnGrid(edges, cap, gridTests, found))
+    if (pairs > kDirectPairs && n <= UINT32_MAX && countOnGrid(edges, cap, gridTests, found))
         return found > cap;
     found = 0;
     if (pairs <= double(tests)) {
@@ -370,7 +398,34 @@ bool crossesMoreThan(const FlatContours& contours, size_t cap, size_t& found)
     return hits >= kLeastSampledCrossings && found > cap;
 }
 
+// The crossings the calling thread's open work share has left, if one is open.
+struct WorkShare {
+    bool open = false;
+    size_t left = 0;
+};
+
+WorkShare& threadShare()
+{
+    thread_local WorkShare share;
+    return share;
+}
+
 }  // namespace
+
+TessWorkShare::TessWorkShare()
+{
+    WorkShare& share = threadShare();
+    if (share.open)
+        return;
+    share = { true, kMaxTessCrossings };
+    m_outermost = true;
+}
+
+TessWorkShare::~TessWorkShare()
+{
+    if (m_outermost)
+        threadShare() = {};
+}
 
 // Whether the tessellator can take the contours in bounded time: not too many points, and not
 // many crossings (a drawing that doubles back on itself thousands of times, or a band far wider
@@ -385,11 +440,23 @@ bool withinTessWork(const FlatContours& contours)
         return false;
     }
     const size_t cap = kMaxTessCrossings + points / kPointsPerExtraCrossing;
+    WorkShare& share = threadShare();
     size_t crossings = 0;
-    if (crossesMoreThan(contours, cap, crossings)) {
+    if (crossesMoreThan(contours, cap, share.open, crossings)) {
         SDL_Log("Tessellation refused: about %zu crossings among %zu points, more than %zu", crossings, points, cap);
         return false;
     }
+    if (!share.open)
+        return true;
+    // Within a share, the crossings come out of what the tessellations before left; each brings
+    // the allowance of its own points, so one tessellation alone is bound exactly as without.
+    const size_t allowance = share.left + points / kPointsPerExtraCrossing;
+    if (crossings > allowance) {
+        SDL_Log("Tessellation refused: about %zu crossings among %zu points, more than the %zu left of one task's work",
+                crossings, points, allowance);
+        return false;
+    }
+    share.left = allowance - crossings;
     return true;
 }
 
@@ -400,7 +467,7 @@ bool tessellate(const FlatContours* contours, std::vector<float>* triangles, Fla
         return true;
     if (!withinTessWork(*contours))
         return false;
-    TessPtr tess(gluNewTess());
+    GLUtesselator* tess = threadTessellator();
     if (!tess)
         return false;
     std::vector<float> currentContour;
@@ -409,16 +476,12 @@ bool tessellate(const FlatContours* contours, std::vector<float>* triangles, Fla
     ctx.boundaryList = boundaries;
     ctx.currentContour = &currentContour;
 
-    gluTessProperty(tess.get(), GLU_TESS_BOUNDARY_ONLY, boundaryOnly ? 1.0 : 0.0);
-    gluTessProperty(tess.get(), GLU_TESS_WINDING_RULE, windingRule);
-    gluTessCallback(tess.get(), GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(vertex));
-    gluTessCallback(tess.get(), GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(begin));
-    gluTessCallback(tess.get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(combine));
-    gluTessCallback(tess.get(), GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(edgeFlagData));
+    gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, boundaryOnly ? 1.0 : 0.0);
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, windingRule);
 
-    gluTessBeginPolygon(tess.get(), &ctx);
-    const size_t leftOut = feedContours(tess.get(), ctx, *contours);
-    gluTessEndPolygon(tess.get());
+    gluTessBeginPolygon(tess, &ctx);
+    const size_t leftOut = feedContours(tess, ctx, *contours);
+    gluTessEndPolygon(tess);
     flushContour(&ctx);
     if (leftOut > 0)
         SDL_Log("Tessellation left out %zu contour(s) with non-finite coordinates", leftOut);

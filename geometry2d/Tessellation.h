@@ -5,8 +5,8 @@
 
 // Polygon tessellation and union over the GLU tessellator. Contours are flat lists
 // x0, y0, x1, y1, ... without a repeated closing point; triangles come back as nine floats each
-// (x, y and -0.9 per corner). Every call runs its own tessellator, so calls on different threads
-// do not interfere. Output is appended, never cleared.
+// (x, y and -0.9 per corner). Each thread keeps a tessellator of its own, so calls on different
+// threads do not interfere. Output is appended, never cleared.
 
 using FlatContours = std::vector<std::vector<float>>;
 
@@ -27,6 +27,22 @@ inline constexpr size_t kPointsPerExtraCrossing = 8;
 // Whether the contours are within the work bound above (false is logged). Crossings are counted
 // exactly where the edges are spread out, and estimated from sampled pairs of edges elsewhere.
 bool withinTessWork(const FlatContours& contours);
+
+// One task's share of tessellation work, for a task made of many tessellations (a design
+// product's pieces, each measured and built): while one is open on a thread, that thread's
+// tessellations together take on no more crossings than one tessellation may, and one past what
+// is left is refused (logged, no output) as one past its own bound would be. A share opened
+// while another is open on the thread takes part in the outer one.
+class TessWorkShare {
+public:
+    TessWorkShare();
+    ~TessWorkShare();
+    TessWorkShare(const TessWorkShare&) = delete;
+    TessWorkShare& operator=(const TessWorkShare&) = delete;
+
+private:
+    bool m_outermost = false;
+};
 
 // Triangulates the region under the winding rule into `triangles` (boundaryOnly false) or collects
 // its boundary loops into `boundaries` (boundaryOnly true). A null `contours` does nothing. Input

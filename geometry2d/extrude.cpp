@@ -28,6 +28,15 @@ struct Prism {
     }
 };
 
+// Room for `more` corners; callers that append piece after piece to one list still grow it by
+// doubling, not by each piece's size.
+void growFor(std::vector<CIwFVec3>& list, size_t more)
+{
+    const size_t need = list.size() + more;
+    if (need > list.capacity())
+        list.reserve(std::max(need, 2 * list.capacity()));
+}
+
 void addCaps(Prism& prism, const std::vector<float>& tris, bool topCap)
 {
     const CIwFVec3 down { 0, -1, 0 };
@@ -50,9 +59,9 @@ void addCaps(Prism& prism, const std::vector<float>& tris, bool topCap)
 // Walls stand on the edges where the cap ends, in the order of the outlines: where the tessellator
 // added a corner on an outline (a crossing or a touching point), the wall is split there too, so
 // every cap edge meets a wall edge exactly.
-void addWalls(Prism& prism, const FlatContours& outlines, const std::vector<float>& triangles)
+void addWalls(Prism& prism, const std::vector<captri::BorderEdge>& walls)
 {
-    for (const captri::BorderEdge& e : captri::wallEdges(outlines, triangles)) {
+    for (const captri::BorderEdge& e : walls) {
         const float px = e.ax, py = e.ay;
         const float qx = e.bx, qy = e.by;
         const float dx = qx - px, dy = qy - py;
@@ -286,9 +295,33 @@ bool tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vec
     if (!filledRegion(flat, unite ? kWindingNonZero : kWindingOdd, outlines, &triangles))
         return false;
 
+    // The whole prism's size is known once its walls are: the lists grow once, not corner by corner.
+    const std::vector<captri::BorderEdge> walls = captri::wallEdges(outlines, triangles);
+    const size_t corners = triangles.size() / 9 * 3 * (topCap ? 2 : 1) + walls.size() * 6;
+    growFor(*positions, corners);
+    growFor(*normals, corners);
     Prism prism { *positions, *normals, base, base.y, base.y + height.y, height.y };
     addCaps(prism, triangles, topCap);
-    addWalls(prism, outlines, triangles);
+    addWalls(prism, walls);
+    return true;
+}
+
+bool filledExtent(LinearPath& path, bool unite, boundingBox& box, double& area)
+{
+    box.reset();
+    area = 0.0;
+    FlatContours flat;
+    prepareLinearPath(path, flat);
+    if (flat.empty())
+        return true;
+    FlatContours outlines;
+    if (!filledRegion(flat, unite ? kWindingNonZero : kWindingOdd, outlines, nullptr))
+        return false;
+    for (const std::vector<float>& outline : outlines) {
+        area += double(polyArea(outline)) / 2.0;
+        for (size_t i = 0; i + 1 < outline.size(); i += 2)
+            box.grow({ outline[i], outline[i + 1] });
+    }
     return true;
 }
 

@@ -36,6 +36,11 @@ LinearPath getPathMerged(LinearPath& path);
 bool tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vector<CIwFVec3>* normals,
                     CIwFVec3 base, CIwFVec3 height, bool unite, bool topCap);
 
+// The region tessLinearPath would extrude from `path`, measured from the same boundary pass
+// without its triangles or walls: the box of its outlines (which the prism's corners span exactly)
+// and its area. An empty box when it fills nothing; false when the tessellator refused the work.
+bool filledExtent(LinearPath& path, bool unite, boundingBox& box, double& area);
+
 // Appends the flattened, closed form of every contour of `bezier` with at least two anchors.
 void tessBezierPath(BezierPath& bezier, LinearPath& out, float tolerance);
 

@@ -123,6 +123,9 @@ ProductResult appendRoots(IShapeScene* scene, std::initializer_list<SR3DsceneMod
 bool createWallsBase(std::vector<BezierPath>& paths, LinearPath& base, LinearPath& wall, LinearPath& lip,
                      LinearPath& rim, LinearPath& insert, float a, float b, float c, bool scale)
 {
+    // The outlines come from many unions of the drawing's bands: together they take on no more
+    // sweep work than one tessellation may.
+    TessWorkShare share;
     bool complete = true;
     // Stroke widths follow the design's size when it is rescaled.
     const float s = strokeScale(paths, scale);

@@ -118,10 +118,38 @@ LinearPath placed(const LinearPath& path, const Placement& place)
     return out;
 }
 
+// Whether a piece of this volume encloses something for the size of its own box.
+bool enclosesSomething(double volume, const bbox3d& own)
+{
+    const double ownVolume =
+        double(own.max.x - own.min.x) * double(own.max.y - own.min.y) * double(own.max.z - own.min.z);
+    return volume > kLeastSolidShare * ownVolume;
+}
+
+// Grows the box as writing the unplaced piece would: its corners span the box of the filled
+// region's outlines between the two heights, and its volume is the region's area times the height.
+ProductResult measurePiece(LinearPath& path, bbox3d& box, CIwFVec3 base, CIwFVec3 height, bool unite)
+{
+    boundingBox extent;
+    double area = 0.0;
+    if (!filledExtent(path, unite, extent, area))
+        return ProductResult::TooComplex;
+    if (extent.isEmpty())
+        return ProductResult::Built;
+    bbox3d own;
+    own.update(extent.min.x + base.x, std::min(base.y, base.y + height.y), extent.min.y + base.z);
+    own.update(extent.max.x + base.x, std::max(base.y, base.y + height.y), extent.max.y + base.z);
+    if (enclosesSomething(area * std::fabs(double(height.y)), own))
+        box.update(own);
+    return ProductResult::Built;
+}
+
 // Extrudes the path and writes the piece when it encloses something.
 ProductResult extrudePiece(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, unsigned int colour, CIwFVec3 base,
                            CIwFVec3 height, bool unite, const Placement& place)
 {
+    if (place.boxOnly)
+        return measurePiece(path, box, base, height, unite);
     std::vector<CIwFVec3> positions, normals;
     const bool unplaced = place.scale == 1.0f && place.dx == 0.0f && place.dz == 0.0f;
     LinearPath moved = unplaced ? LinearPath() : placed(path, place);
@@ -131,9 +159,7 @@ ProductResult extrudePiece(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, un
         return ProductResult::Built;
     bbox3d own;
     own.bboxFromVerts(positions);
-    const double ownVolume =
-        double(own.max.x - own.min.x) * double(own.max.y - own.min.y) * double(own.max.z - own.min.z);
-    if (!(enclosedVolume(positions) > kLeastSolidShare * ownVolume))
+    if (!enclosesSomething(enclosedVolume(positions), own))
         return ProductResult::Built;
     return createMeshes(pool, positions, normals, box, colour) ? ProductResult::Built : ProductResult::NoMemory;
 }
@@ -161,12 +187,18 @@ Placement fittingOf(const bbox3d& box, CIwFVec3 limit)
 ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec3 limit, const PlacedBuild& build,
                           SR3DmeshPool* asBuilt)
 {
+    // A product of many pieces (a cutter's ten bands of every path, each measured and built) takes
+    // on no more sweep work than one tessellation may: a drawing crossing itself thousands of
+    // times is refused once, not swept for every piece.
+    TessWorkShare share;
     if (!rescale)
         return build(pool, box, {});
     // Measured as built, then built where it lands.
     SR3DmeshPool scratch;
     bbox3d measured;
-    if (const ProductResult r = build(&scratch, measured, {}); r != ProductResult::Built)
+    Placement measuring;
+    measuring.boxOnly = asBuilt == nullptr;
+    if (const ProductResult r = build(&scratch, measured, measuring); r != ProductResult::Built)
         return r;
     if (asBuilt)
         std::swap(*asBuilt, scratch);

@@ -45,6 +45,9 @@ struct Placement {
     float scale = 1.0f;
     float dx = 0.0f;
     float dz = 0.0f;
+    // Measuring only: each piece grows the box exactly as its written meshes would, from its
+    // outlines alone, and nothing is written.
+    bool boxOnly = false;
 };
 
 // The placement that fits a product whose box (as built unplaced) is `box` into the limit and
@@ -52,9 +55,11 @@ struct Placement {
 Placement fittingOf(const bbox3d& box, CIwFVec3 limit);
 
 // Writes a product's meshes with `build` (into the given pool and box, its outlines placed). With
-// `rescale` the product is built twice: once unplaced into a scratch pool to measure it, then for
-// real with the fitting placement, standing on y = 0. Without, it is built once as it is. When
-// `asBuilt` is given it receives the unplaced build (empty without `rescale`).
+// `rescale` the product is built twice: once unplaced to measure it, then for real with the
+// fitting placement, standing on y = 0. Without, it is built once as it is. When `asBuilt` is
+// given it receives the unplaced build (empty without `rescale`); else the unplaced build only
+// measures (boxOnly), which spares it the triangles, walls and meshes. Both builds share one
+// task's tessellation work (TessWorkShare): past it the product is TooComplex.
 using PlacedBuild = std::function<ProductResult(SR3DmeshPool* pool, bbox3d& box, const Placement& place)>;
 ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec3 limit, const PlacedBuild& build,
                           SR3DmeshPool* asBuilt = nullptr);

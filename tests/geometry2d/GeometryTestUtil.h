@@ -10,8 +10,21 @@
 #include "core/CIwFVec3.h"
 #include "geometry2d/BezierContour.h"
 #include "geometry2d/LinearContour.h"
+#include "geometry2d/Tessellation.h"
 
 namespace geotest {
+
+// A star of n points on a circle, each joined to the point k places on: n (k - 1) crossings.
+inline FlatContours polygram(int n, int k)
+{
+    std::vector<float> c;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * 3.14159265358979 * double((i * k) % n) / n;
+        c.push_back(float(100.0 + 90.0 * std::cos(a)));
+        c.push_back(float(100.0 + 90.0 * std::sin(a)));
+    }
+    return { c };
+}
 
 // A Bezier contour of corner anchors (zero handles).
 inline BezierContour corners(std::initializer_list<CIwFVec2> pts, bool closed)

@@ -7,6 +7,7 @@
 #include "geometry2d/LinearContour.h"
 #include "geometry2d/Tessellation.h"
 #include "geometry2d/extrude.h"
+#include "tests/geometry2d/GeometryTestUtil.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ std::vector<CIwFVec2> joined(std::initializer_list<std::vector<CIwFVec2>> parts)
     for (const auto& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
-}
-
-// A star of n points on a circle, each joined to the point k places on: n (k - 1) crossings.
-FlatContours polygram(int n, int k)
-{
-    std::vector<float> c;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2.0 * 3.14159265358979 * double((i * k) % n) / n;
-        c.push_back(float(100.0 + 90.0 * std::cos(a)));
-        c.push_back(float(100.0 + 90.0 * std::sin(a)));
-    }
-    return { c };
 }
 
 }  // namespace
@@ -131,7 +120,7 @@ TEST(geometry2d_contour_cleanup, aZigZagOnItsClosingLineGivesNoWallsBackToBack)
 TEST(geometry2d_contour_cleanup, tessellationRefusesWorkBeyondItsBound)
 {
     // About 245,000 crossings: the sweep would run for seconds per pass.
-    const FlatContours burst = polygram(701, 350);
+    const FlatContours burst = geotest::polygram(701, 350);
     std::vector<float> tris;
     FlatContours loops;
     EXPECT_FALSE(tessellate(&burst, &tris, nullptr, false, kWindingOdd));
@@ -139,7 +128,7 @@ TEST(geometry2d_contour_cleanup, tessellationRefusesWorkBeyondItsBound)
     EXPECT_TRUE(tris.empty());
     EXPECT_TRUE(loops.empty());
     // A star of few crossings is still taken.
-    const FlatContours star = polygram(5, 2);
+    const FlatContours star = geotest::polygram(5, 2);
     EXPECT_TRUE(tessellate(&star, &tris, nullptr, false, kWindingOdd));
     EXPECT_FALSE(tris.empty());
     // Too many points, however plain.

@@ -7,6 +7,7 @@
 
 #include "geometry2d/CapTriangles.h"
 #include "geometry2d/Tessellation.h"
+#include "tests/geometry2d/GeometryTestUtil.h"
 
 namespace {
 
@@ -276,4 +277,31 @@ TEST(geometry2d_tessellation, workBoundCountsCrossingsOfSpreadOutShapesExactly)
     const FlatContours refused = pentagrams(7000);
     EXPECT_FALSE(tessellate(&refused, nullptr, &boundary, true, kWindingNonZero));
     EXPECT_TRUE(boundary.empty());
+}
+
+// Tessellations within one work share together take on no more crossings than one may: a star of
+// 181 points joined 90 places on crosses itself 16,109 times, which one tessellation takes and two
+// within a share do not. A share opened inside another takes part in it; once the outer one
+// closes, each tessellation is bound on its own again.
+TEST(geometry2d_tessellation, tessellationsSharingOneTasksWorkCrossNoMoreThanOneMay)
+{
+    const FlatContours star = geotest::polygram(181, 90);
+    EXPECT_TRUE(withinTessWork(star));
+    EXPECT_TRUE(withinTessWork(star));
+    {
+        TessWorkShare share;
+        FlatContours first, second;
+        EXPECT_TRUE(tessellate(&star, nullptr, &first, true, kWindingOdd));
+        EXPECT_FALSE(first.empty());
+        EXPECT_FALSE(tessellate(&star, nullptr, &second, true, kWindingOdd));
+        EXPECT_TRUE(second.empty());
+        TessWorkShare inner;
+        EXPECT_FALSE(withinTessWork(star));
+    }
+    EXPECT_TRUE(withinTessWork(star));
+    // Small pieces are counted too, and a share takes many of them.
+    TessWorkShare share;
+    const FlatContours pentagram = geotest::polygram(5, 2);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(withinTessWork(pentagram)) << i;
 }

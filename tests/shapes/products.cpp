@@ -1,6 +1,8 @@
 // Design products that only write meshes, and the steps all products share.
 #include <gtest/gtest.h>
 
+#include "designformats/svg/SVGHelper.h"
+#include "geometry2d/extrude.h"
 #include "model/SR3DsceneModel.h"
 #include "shapes/ExtrudeProducts.h"
 #include "shapes/TrazioFileImport.h"
@@ -108,6 +110,79 @@ TEST(shapes_products, strokeScaleFollowsTheDesignRadius)
         EXPECT_NEAR(extrude::strokeScale(paths, c.rescale), c.scale, 1e-5f) << c.radius;
     }
     EXPECT_EQ(extrude::designRadius({}), 0.0f);
+}
+
+// A fitted product is measured from its pieces' outlines alone, without their triangles, walls or
+// meshes; it must land exactly where one measured from its written meshes lands: the same box, so
+// the same placement and the same vertices to the bit. Each drawing's paths as their odd-rule
+// extrusions and as cutter bands (united strokes, wide ones crossing themselves at sharp corners).
+TEST(shapes_products, measuringByOutlinesPlacesAsMeasuringByMeshes)
+{
+    const char* const drawings[] = { "shapes/stars-over-bars.svg", "shapes/flag-rays.svg", "shapes/holes.svg",
+                                     "shapes/self-crossing.svg", "shapes/slow-cookie-cutter.svg",
+                                     "shapes/touching-rects.svg" };
+    for (const char* drawing : drawings) {
+        SCOPED_TRACE(drawing);
+        std::vector<BezierPath> paths;
+        SVGHelper(t3dtest::fixture(drawing)).parse(paths);
+        ASSERT_FALSE(paths.empty());
+        std::vector<LinearPath> pieces;
+        for (const BezierPath& p : paths) {
+            LinearPath flat;
+            BezierPath copy = p;
+            extrude::tessBezierPath(copy, flat, 0.1f);
+            pieces.push_back(flat);
+            for (const BezierContour& c : p.contours)
+                if (c.anchors.size() >= 3)
+                    pieces.push_back(c.asThickLinearPath(6.0f));
+        }
+        const extrude::PlacedBuild build = [&](SR3DmeshPool* into, bbox3d& grown, const extrude::Placement& place) {
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                const extrude::ProductResult r = i % 2 == 0
+                    ? extrude::createOddRuleGeometry(pieces[i], into, grown, kProductsColour, 2.0f, place)
+                    : extrude::createGeometry(pieces[i], into, grown, kProductsColour, { 0, 2, 0 }, { 0, 3, 0 }, place);
+                if (r != extrude::ProductResult::Built)
+                    return r;
+            }
+            return extrude::ProductResult::Built;
+        };
+        const CIwFVec3 limit { 60, 60, 180 };
+        SR3DmeshPool byMeshes, byOutlines, asBuilt;
+        bbox3d meshesBox, outlinesBox;
+        ASSERT_EQ(extrude::buildFitted(&byMeshes, meshesBox, true, limit, build, &asBuilt), extrude::ProductResult::Built);
+        ASSERT_EQ(extrude::buildFitted(&byOutlines, outlinesBox, true, limit, build), extrude::ProductResult::Built);
+        ASSERT_FALSE(asBuilt.meshList.empty());
+        EXPECT_EQ(outlinesBox.min, meshesBox.min);
+        EXPECT_EQ(outlinesBox.max, meshesBox.max);
+        ASSERT_EQ(byOutlines.meshList.size(), byMeshes.meshList.size());
+        for (size_t m = 0; m < byMeshes.meshList.size(); ++m)
+            EXPECT_TRUE(byOutlines.meshList[m].verts == byMeshes.meshList[m].verts) << "mesh " << m;
+    }
+}
+
+// A cutter strokes every path ten times and measures each band before building it: of a star of
+// 61 points joined 30 places on (1,769 crossings, about four times as many in each band's two
+// outlines) that is far more sweeping than one tessellation may do, so the cutter is refused as
+// too complex before anything is written. The star's own extrusion is one piece and is built.
+TEST(shapes_products, cutterOfADrawingCrossingItselfThousandsOfTimesIsRefusedOnce)
+{
+    BezierContour star;
+    const int n = 61, k = 30;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * 3.14159265358979 * double((i * k) % n) / n;
+        star.addPoint({ float(50.0 * std::cos(a)), float(50.0 * std::sin(a)) });
+    }
+    star.closed = 1;
+    std::vector<BezierPath> paths { pathOf({ star }) };
+    SR3DmeshPool pool;
+    EXPECT_EQ(extrude::createCookieCutter(&pool, paths, kProductsColour, true, { 200, 200, 180 }),
+              extrude::ProductResult::TooComplex);
+    EXPECT_TRUE(pool.meshList.empty());
+    LinearPath flat;
+    extrude::tessBezierPath(paths[0], flat, 0.1f);
+    bbox3d box;
+    EXPECT_EQ(extrude::createOddRuleGeometry(flat, &pool, box, kProductsColour, 2.0f), extrude::ProductResult::Built);
+    EXPECT_FALSE(pool.meshList.empty());
 }
 
 TEST(shapes_products, cookieCutterFlangeWallAndEdgeRadii)
