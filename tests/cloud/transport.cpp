@@ -254,8 +254,9 @@ TEST_F(CloudTransport, theRootShutsDownWhateverThePeerDoes)
     ASSERT_TRUE(standin.ready());
     auto cloud = rootFor(standin);
     cloud->SetTimeouts(600, 600);
-    auto stuck = std::async(std::launch::async, [&] {
-        return cloud->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
+    // The request's thread holds the root itself, not the pointer the test resets under it.
+    auto stuck = std::async(std::launch::async, [root = cloud.get()] {
+        return root->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
     });
     ASSERT_TRUE(standin.waitForRequests(1));
 
