@@ -68,10 +68,17 @@ Cloud::~Cloud()
     // this root (progress, follow-up tasks) until its worker has let it go.
     taskQueue->Shutdown();
     taskQueue.reset();
+    // A library may be held past the root (the glue keeps the current one until after it): its
+    // request worker and push socket reach into this root, so they end now, whoever holds it.
+    // They are joined outside the lock: no lock is held while a thread is waited for.
+    std::list<std::shared_ptr<CloudLibrary>> closing;
     {
         std::lock_guard lock(librariesMutex);
-        libraries.clear();
+        closing.swap(libraries);
     }
+    for (const auto& library : closing)
+        library->StopThreads();
+    closing.clear();
     {
         std::unique_lock lock(transfersMutex);
         transfersDone.wait(lock, [this] { return transfersRunning == 0; });

@@ -27,7 +27,8 @@ class Cloud {
 public:
     Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan);
     // Every transfer still running through this root is aborted at once; the destructor
-    // returns without waiting for any peer.
+    // returns without waiting for any peer. Every library's threads have ended when it
+    // returns, also those of a library someone still holds.
     ~Cloud();
     Cloud(const Cloud&) = delete;
     Cloud& operator=(const Cloud&) = delete;

@@ -1082,6 +1082,12 @@ void CloudLibrary::ProcessEvents()
     stateMachine.ProcessEvents();
 }
 
+void CloudLibrary::StopThreads()
+{
+    stateMachine.Shutdown();
+    socket.Stop();
+}
+
 void CloudLibrary::onStateChanged(StateMachine<CloudLibrary>::State* previous)
 {
     replyApplied = false;

@@ -124,6 +124,11 @@ public:
     bool IsUserLoggedIn() const;
     // One main-loop turn: push-socket flags, timers, then the state machine.
     void ProcessEvents();
+    // Ends the request worker (its transfer aborted, queued requests dropped) and the push
+    // socket's thread for good. Both reach into the cloud root, and the root calls this as it
+    // closes: whoever still holds the library then (the application's glue keeps the current
+    // one until after the root) holds one without threads.
+    void StopThreads();
     // Reports a change of state to the application (main thread).
     void onStateChanged(StateMachine<CloudLibrary>::State* previous);
 

@@ -34,6 +34,11 @@ CloudSocket::CloudSocket(CloudLibrary& library_) : library(library_), thread([th
 
 CloudSocket::~CloudSocket()
 {
+    Stop();
+}
+
+void CloudSocket::Stop()
+{
     {
         std::lock_guard lock(mutex);
         running = false;
@@ -42,11 +47,14 @@ CloudSocket::~CloudSocket()
         ++wakeCount;
     }
     wake.notify_all();
-    thread.join();
+    if (thread.joinable())
+        thread.join();
 }
 
 void CloudSocket::Open()
 {
+    if (!running)
+        return;
     PrepareIdentifyMessage();
     {
         std::lock_guard lock(mutex);

@@ -43,6 +43,9 @@ public:
     // Connects (and keeps reconnecting) until Close.
     void Open();
     void Close();
+    // Closes the socket for good and joins its thread; Open does nothing after it. The library
+    // calls it when its cloud root closes, since the thread looks up the push server there.
+    void Stop();
     bool PopSyncMessage() { return syncPending.exchange(false); }
     // Raised when a connection cannot be made or, once made, ends while the socket is open.
     bool PopConnectionFailure() { return connectionFailed.exchange(false); }

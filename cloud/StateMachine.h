@@ -55,13 +55,15 @@ public:
 
     std::atomic<bool> abort { false };
 
+    // Raises the abort flag and joins the worker: the running transfer ends at once and queued
+    // requests are dropped; later posts do nothing. A derived machine calls it first in its
+    // destructor, so that no reply reaches a half-destroyed machine; the owner calls it when
+    // the cloud root the worker reaches goes before the machine does.
+    void Shutdown();
+
 protected:
     // Called on the worker with the reply of every posted request.
     virtual void HandleResponse(const platform::HttpReply& reply) = 0;
-    // Raises the abort flag and joins the worker: the running transfer ends at once and queued
-    // requests are dropped. A derived machine calls it first in its destructor, so that no
-    // reply reaches a half-destroyed machine.
-    void Shutdown();
     // Queues a task behind the posted requests (it runs after them, on the worker).
     template <typename F>
     void PostTask(F task)

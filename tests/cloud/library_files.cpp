@@ -222,6 +222,19 @@ void spin(int rounds)
         sink = sink + 1;
 }
 
+// Under the sanitizers a round costs several times as much (a forked copy of a sanitized
+// program starting its root, its threads and its library, then the parent's start after the
+// kill), and the sanitizer pass looks for memory faults in the work, which every round does
+// alike: it runs a third of the kill rounds. The other builds run them all.
+constexpr int killRounds(int all)
+{
+#ifdef T3D_SANITIZED
+    return all / 3;
+#else
+    return all;
+#endif
+}
+
 std::mt19937 seededRandom(unsigned& seed)
 {
     seed = std::random_device {}();
@@ -234,7 +247,7 @@ TEST(CloudLibraryKills, aKilledSaveLoopAlwaysLeavesTheLastWholeSet)
     unsigned seed = 0;
     std::mt19937 random = seededRandom(seed);
     uint32_t reported = 0;
-    for (int round = 0; round < 150 && !HasFailure(); ++round) {
+    for (int round = 0; round < killRounds(150) && !HasFailure(); ++round) {
         Child child = forkChild([&](int report) { saveLoop(home.path(), report); });
         ASSERT_GT(child.pid, 0);
         uint32_t first = 0;
@@ -269,7 +282,7 @@ TEST(CloudLibraryKills, twoCopiesAtOnceWriteOneAtATime)
     unsigned seed = 0;
     std::mt19937 random = seededRandom(seed);
     uint32_t reported = 0;
-    for (int round = 0; round < 30 && !HasFailure(); ++round) {
+    for (int round = 0; round < killRounds(30) && !HasFailure(); ++round) {
         Child one = forkChild([&](int report) { saveLoop(home.path(), report); });
         Child two = forkChild([&](int report) { saveLoop(home.path(), report); });
         ASSERT_GT(one.pid, 0);
@@ -347,7 +360,7 @@ TEST(CloudLibraryKills, aKilledSyncLoopAlwaysLeavesTheAccountSignedIn)
     unsigned seed = 0;
     std::mt19937 random = seededRandom(seed);
     uint32_t reported = 0;
-    for (int round = 0; round < 60 && !HasFailure(); ++round) {
+    for (int round = 0; round < killRounds(60) && !HasFailure(); ++round) {
         Child child = forkChild([&](int report) { syncLoop(home.path(), url, ca, report); });
         ASSERT_GT(child.pid, 0);
         uint32_t first = 0;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cloud/Cloud.h"
+#include "cloud/CloudLibrary.h"
 #include "cloud/CloudRequest.h"
 #include "cloud/ICloudMan.h"
 #include "cloud/StateMachine.h"
@@ -253,8 +254,9 @@ TEST_F(CloudTransport, theRootShutsDownWhateverThePeerDoes)
     ASSERT_TRUE(standin.ready());
     auto cloud = rootFor(standin);
     cloud->SetTimeouts(600, 600);
-    auto stuck = std::async(std::launch::async, [&] {
-        return cloud->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
+    // The request's thread holds the root itself, not the pointer the test resets under it.
+    auto stuck = std::async(std::launch::async, [root = cloud.get()] {
+        return root->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
     });
     ASSERT_TRUE(standin.waitForRequests(1));
 
@@ -264,6 +266,33 @@ TEST_F(CloudTransport, theRootShutsDownWhateverThePeerDoes)
     EXPECT_EQ(reply.error, platform::HttpReply::Error::Aborted) << reply.message;
     // Far below the ten-minute time-out: the shutdown did not wait for the peer.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// The application's glue holds the current library until after the root. Such a library keeps
+// no thread that reaches into the gone root: its push socket was closed with the root, a request
+// it posts goes nowhere, and the push server ending the connection brings no new look-up of the
+// server through the root (with no reconnect wait, a thread left running would make it at once).
+TEST_F(CloudTransport, aLibraryHeldPastItsRootHasNoThreadLeft)
+{
+    Standin standin;
+    ASSERT_TRUE(standin.ready());
+    auto cloud = rootFor(standin);
+    std::shared_ptr<CloudLibrary> library = cloud->AddLibrary("ada@example.org", 1);
+    library->SetUserId("1000");
+    library->socket.SetReconnectDelay(std::chrono::milliseconds(0));
+    library->socket.Open();
+    // The push server's look-up, then the socket's identification.
+    ASSERT_TRUE(standin.waitForRequests(2));
+    ASSERT_TRUE(library->socket.IsConnected());
+    const size_t before = standin.requests().size();
+
+    cloud.reset();
+    EXPECT_FALSE(library->socket.IsConnected());
+    library->stateMachine.PostRequest(CloudRequest("get_api_settings"));
+    ASSERT_TRUE(standin.dropPushClients());
+    // The last holder lets go: whatever thread was left is joined here.
+    library.reset();
+    EXPECT_EQ(standin.requests().size(), before);
 }
 
 TEST_F(CloudTransport, aMachineDestroyedMidRequestAbortsIt)

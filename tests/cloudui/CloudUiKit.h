@@ -38,7 +38,7 @@ inline bool registerClasses()
 // The panel background of each theme, for the windows the parts are shown in.
 inline CIwColour panelColour(const std::string& theme)
 {
-    return theme == "dark" ? CIwColour(0x26, 0x2A, 0x31, 255) : CIwColour(255, 255, 255, 255);
+    return theme == "dark" ? CIwColour { 0x26, 0x2A, 0x31, 255 } : CIwColour { 255, 255, 255, 255 };
 }
 
 struct ThemedUi {
