@@ -184,6 +184,11 @@ void PrintBedButton::showThumbnail(PrintBedButtonThumbnail& picture)
         icon->setImage(thumbnail->view.name != 0 ? &thumbnail->view : nullptr);
 }
 
+bool PrintBedButton::showsThumbnail(const PrintBedButtonThumbnail& picture) const
+{
+    return thumbnail ? thumbnail->owner.sharesImageWith(picture) : picture.IsEmpty();
+}
+
 void PrintBedButton::_copyTo(sui::Widget* target) const
 {
     if (auto* t = dynamic_cast<PrintBedButton*>(target); t && t != this) {
@@ -262,12 +267,13 @@ void PrintBedLayoutPanel::startRefreshStep()
     if (refreshStep.id >= 0 || weak.expired() || !sui::Engine::running())
         return;
     // The step ends itself once the panel is gone or has started another one. It refreshes only
-    // a panel shown in the window while the slicing dialog is up: then the jobs change without
-    // input, and a frame is drawn only when a tile changed (the dialog's own bar steps its frames).
+    // a panel shown in the window while the slicing dialog is up or a bed's thumbnail is still to
+    // come: then the jobs change without input, and a frame is drawn only when a tile changed
+    // (the dialog's own bar steps its frames).
     auto id = std::make_shared<int>(-1);
     auto shownWithDialog = [](const PrintBedLayoutPanel& panel) {
         const SlicingBarDialog* dialog = slicingDialog(panel.designScreen);
-        return panel.parent && dialog && dialog->isShown;
+        return panel.parent && ((dialog && dialog->isShown) || panel.thumbnailsPending);
     };
     refreshStep.id = sui::engine().addTurnStep(
         [weak, id, shownWithDialog] {
@@ -295,6 +301,7 @@ void PrintBedLayoutPanel::refresh()
     const bool dialogWasShown = dialog && dialog->isShown;
     bool added = false;
     bool changed = false;
+    thumbnailsPending = false;
     // Cancel stops the slicing engines before the tiles are looked at, so this look already
     // shows the beds as cancelled and nothing goes on writing G-code nobody wants. Left to a later
     // look, the frame that closes the dialog could come before that look is due, and the tiles
@@ -319,12 +326,19 @@ void PrintBedLayoutPanel::refresh()
             made->name = id;
             made->init(designScreen);
             made->showThumbnail(job->thumbnail);
+            thumbnailsPending = thumbnailsPending || job->thumbnailBed >= 0;
             made->setMessageKey(tileMessageKey(*job, printers).c_str());
             made->setPrinterID(job->printerKey.c_str());
             bedSelectionList->addChild(made);
             added = true;
             continue;
         }
+        // A bed's picture is drawn once the slicing is over, after its tile was made.
+        if (!tile->showsThumbnail(job->thumbnail)) {
+            tile->showThumbnail(job->thumbnail);
+            changed = true;
+        }
+        thumbnailsPending = thumbnailsPending || job->thumbnailBed >= 0;
         const std::string shownMessage = tile->getMessage();
         tile->setMessageKey(tileMessageKey(*job, printers).c_str());
         const uint32_t state = job->state;
@@ -505,6 +519,7 @@ void PrintBedLayoutPanel::_copyTo(sui::Widget* target) const
         t->closeIconTemplate = closeIconTemplate;
         t->pressedScrollButton = pressedScrollButton;
         t->nextTickTime = nextTickTime;
+        t->thumbnailsPending = thumbnailsPending;
     }
 }
 

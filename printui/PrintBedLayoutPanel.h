@@ -60,6 +60,8 @@ public:
     // Shows the bed picture in the icon, uploading it first when it has no texture yet. The
     // tile shares the picture with its job, so the texture lives while either holds it.
     void showThumbnail(PrintBedButtonThumbnail& thumbnail);
+    // Whether the icon shows this picture (both empty counts as the same).
+    bool showsThumbnail(const PrintBedButtonThumbnail& thumbnail) const;
 
     sui::Image* icon { nullptr };
     DesignScreen* designScreen { nullptr };
@@ -107,9 +109,11 @@ public:
     sui::Widget* pressedScrollButton { nullptr };
     uint32_t nextTickTime { 1 };
 
-    // The loop's step that refreshes the tiles while the slicing dialog is up, when no frame
-    // comes to do it.
+    // The loop's step that refreshes the tiles while the slicing dialog is up, or while a bed's
+    // thumbnail is still to come, when no frame comes to do it.
     sui::OwnTurnStep refreshStep;
+    // A job's thumbnail was still to be drawn, or not yet shown on its tile, at the last refresh.
+    bool thumbnailsPending { false };
 
 private:
     static void onListChange(sui::Event& event);

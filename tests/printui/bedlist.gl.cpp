@@ -205,24 +205,16 @@ TEST_F(printui_bedlist, whileTheSlicingDialogWaitsTheRowDrawsNoFramesOfItsOwn)
     SlicingBarDialog::open(rig.dialog);
     rig.frames();
     ASSERT_TRUE(rig.dialog->isShown);
-    // The loop's own turns, as the application runs them: a frame only when one is wanted.
-    auto turns = [&](uint64_t ms) {
-        const uint64_t until = rig.window.fixture.clock.now() + ms;
-        while (rig.window.fixture.clock.now() < until) {
-            sui::engine().step();
-            rig.window.fixture.clock.advance(17);
-        }
-    };
-    turns(200);
+    rig.window.turns(200);
     const uint64_t before = sui::engine().framesDrawn;
-    turns(2000);
+    rig.window.turns(2000);
     const uint64_t drawn = sui::engine().framesDrawn - before;
     EXPECT_LE(drawn, 20u) << "the window was drawn at every turn while nothing changed";
     EXPECT_TRUE(rig.dialog->isShown);
 
     // A bed sliced meanwhile is taken on the next turns, with or without frames.
     job->state = PSAPrintJob::kReady;
-    turns(200);
+    rig.window.turns(200);
     EXPECT_FALSE(rig.dialog->isShown);
     EXPECT_STREQ(rig.list()->getSelectItemName(), job->id.c_str());
 }
