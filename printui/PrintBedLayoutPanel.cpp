@@ -2,8 +2,10 @@
 
 #include <SDL_log.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 
 #include "app/DesignScreen.h"
 #include "app/PrintPanelsManager.h"
@@ -44,6 +46,16 @@ SlicingBarDialog* slicingDialog(DesignScreen* screen)
 GCODEModelsWidget* previewOf(DesignScreen* screen)
 {
     return screen ? dynamic_cast<GCODEModelsWidget*>(screen->gcodePreviewWidget) : nullptr;
+}
+
+// Whether the job's slice has come back and the job is still on its last steps to ready (the
+// estimates, the G-code's path): the bed is shown the moment they are taken.
+bool finishing(PSAPrintJob& job)
+{
+    const uint32_t state = job.state;
+    return state == PSAPrintJob::kSliced
+           || (state == PSAPrintJob::kSlicing && job.slicingResult.valid()
+               && job.slicingResult.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
 }
 
 // What a bed's tile says: its job's state, or "Paused" while the printer holds the job's
@@ -282,12 +294,18 @@ void PrintBedLayoutPanel::startRefreshStep()
                 sui::engine().removeTurnStep(*id);
                 return;
             }
-            if (shownWithDialog(*self))
+            if (!shownWithDialog(*self))
+                return;
+            if (self->jobsFinishing)
+                self->refresh();
+            else
                 self->refreshWhenDue();
         },
         [weak, shownWithDialog] {
             auto self = std::dynamic_pointer_cast<PrintBedLayoutPanel>(weak.lock());
-            return self && shownWithDialog(*self) ? uint64_t(kRefreshMs) : sui::Engine::kNoPace;
+            if (!self || !shownWithDialog(*self))
+                return sui::Engine::kNoPace;
+            return self->jobsFinishing ? sui::Engine::kBusyFrameMs : uint64_t(kRefreshMs);
         });
     *id = refreshStep.id;
 }
@@ -302,6 +320,7 @@ void PrintBedLayoutPanel::refresh()
     bool added = false;
     bool changed = false;
     thumbnailsPending = false;
+    jobsFinishing = false;
     // Cancel stops the slicing engines before the tiles are looked at, so this look already
     // shows the beds as cancelled and nothing goes on writing G-code nobody wants. Left to a later
     // look, the frame that closes the dialog could come before that look is due, and the tiles
@@ -339,6 +358,7 @@ void PrintBedLayoutPanel::refresh()
             changed = true;
         }
         thumbnailsPending = thumbnailsPending || job->thumbnailBed >= 0;
+        jobsFinishing = jobsFinishing || finishing(*job);
         const std::string shownMessage = tile->getMessage();
         tile->setMessageKey(tileMessageKey(*job, printers).c_str());
         const uint32_t state = job->state;

@@ -77,7 +77,8 @@ private:
 
 // The row of print beds in print mode: a tile per print job, refreshed every 50 ms from the
 // printer manager's jobs (on the frames, and while the slicing dialog waits on a step of the loop
-// of its own, which draws a frame only when a tile changed), with a close icon on each finished job. Selecting a tile selects its
+// of its own, which draws a frame only when a tile changed; at every turn while a bed's slice has
+// come back and its job takes its last steps), with a close icon on each finished job. Selecting a tile selects its
 // job: its G-code goes into the preview and its estimates into the print panel. While the
 // slicing dialog is up, the first bed that finishes slicing is selected by itself.
 class PrintBedLayoutPanel : public sui::Container, public MainScreenPart {
@@ -114,6 +115,9 @@ public:
     sui::OwnTurnStep refreshStep;
     // A job's thumbnail was still to be drawn, or not yet shown on its tile, at the last refresh.
     bool thumbnailsPending { false };
+    // A job's slice had come back and the job was still on its last steps to ready at the last
+    // refresh: the row then looks at every turn, and the loop turns at the frame period.
+    bool jobsFinishing { false };
 
 private:
     static void onListChange(sui::Event& event);

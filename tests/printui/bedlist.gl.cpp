@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 #include "printing/GCODEModelsContainer.h"
@@ -215,6 +216,31 @@ TEST_F(printui_bedlist, whileTheSlicingDialogWaitsTheRowDrawsNoFramesOfItsOwn)
     // A bed sliced meanwhile is taken on the next turns, with or without frames.
     job->state = PSAPrintJob::kReady;
     rig.window.turns(200);
+    EXPECT_FALSE(rig.dialog->isShown);
+    EXPECT_STREQ(rig.list()->getSelectItemName(), job->id.c_str());
+}
+
+// Once a bed's engine has ended, the row looks at every turn until the job is ready, so the bed is
+// shown (and the dialog closed) on the turn it becomes ready, not at the row's next paced look.
+TEST_F(printui_bedlist, aBedWhoseSliceHasComeBackIsShownOnTheTurnItIsReady)
+{
+    ASSERT_TRUE(rig.row);
+    auto job = rig.addJob(PSAPrintJob::kSlicing, gcode());
+    SlicingBarDialog::open(rig.dialog);
+    rig.frames();
+    rig.window.turns(200);
+    // The engine's run has ended: its result waits for the job's next step.
+    std::promise<std::string> result;
+    job->slicingResult = result.get_future();
+    result.set_value("finished;");
+    rig.window.turns(100);
+    // Two turns with the clock standing still: the row's paced look, if due, is spent.
+    sui::engine().step();
+    sui::engine().step();
+    ASSERT_TRUE(rig.dialog->isShown);
+    // The job takes its last step; the very next turn shows the bed.
+    job->state = PSAPrintJob::kReady;
+    sui::engine().step();
     EXPECT_FALSE(rig.dialog->isShown);
     EXPECT_STREQ(rig.list()->getSelectItemName(), job->id.c_str());
 }
