@@ -256,8 +256,8 @@ void BM_SliceThroughApplication(benchmark::State& state)
         if (alone <= 0) {
             const std::string said = readWhole(app.scratch().path() + "/alone.log");
             static std::string why;
-            why = "the engine alone failed on the application's inputs (wait status " + std::to_string(status)
-                  + "): " + said.substr(said.size() > 300 ? said.size() - 300 : 0);
+            why = "the engine alone (" + copied.front() + ") failed on the application's inputs (wait status "
+                  + std::to_string(status) + "): " + said.substr(said.size() > 300 ? said.size() - 300 : 0);
             state.SkipWithError(why.c_str());
             return;
         }
