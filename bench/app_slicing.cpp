@@ -113,6 +113,14 @@ std::vector<std::string> wordsOf(const std::string& text)
     return words;
 }
 
+// The value after a flag in an argument list ("-l" the STL, "-j" the settings, "-o" the G-code);
+// null when the list has none.
+std::string* argumentAfter(std::vector<std::string>& args, const std::string& flag)
+{
+    auto it = std::find(args.begin(), args.end(), flag);
+    return it != args.end() && it + 1 != args.end() ? &*(it + 1) : nullptr;
+}
+
 // The engine among the application's children. Each of its threads lists the children it
 // started: reading those few files every few milliseconds costs the watched machine next to
 // nothing, where a walk over every process would take a good part of a core from the
@@ -134,6 +142,10 @@ std::optional<EngineRun> findEngineOf(pid_t app)
             if (readWhole("/proc/" + pid + "/comm").rfind("CuraEngine", 0) != 0)
                 continue;
             EngineRun run { pid, wordsOf(readWhole("/proc/" + pid + "/cmdline")), {}, {} };
+            // Taken only with its whole command line: one read as the process ends comes back
+            // empty, and the engine's inputs could not be named.
+            if (!argumentAfter(run.args, "-l") || !argumentAfter(run.args, "-j") || !argumentAfter(run.args, "-o"))
+                continue;
             run.folder = std::filesystem::read_symlink("/proc/" + pid + "/cwd", failed).string();
             run.env = wordsOf(readWhole("/proc/" + pid + "/environ"));
             return run;
@@ -147,14 +159,6 @@ bool engineRunning(const std::string& pid)
     pid_t parent = 0;
     char state = 0;
     return parentAndState(pid, parent, state) && state != 'Z';
-}
-
-// The value after a flag in an argument list ("-l" the STL, "-j" the settings, "-o" the G-code).
-std::string& argumentAfter(std::vector<std::string>& args, const std::string& flag)
-{
-    static std::string none;
-    auto it = std::find(args.begin(), args.end(), flag);
-    return it != args.end() && it + 1 != args.end() ? *(it + 1) : none;
 }
 
 // Runs a program to its end in a folder with an environment, its output to a file; its wall
@@ -224,7 +228,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
                         // settings name no other file.
                         copied = engine->args;
                         for (const char* flag : { "-l", "-j" }) {
-                            std::string& path = argumentAfter(copied, flag);
+                            std::string& path = *argumentAfter(copied, flag);
                             const std::string copy = app.scratch().path() + "/alone" + std::filesystem::path(path).extension().string();
                             std::error_code failed;
                             std::filesystem::remove(copy, failed);
@@ -233,7 +237,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
                                 std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
                             path = failed ? std::string() : copy;
                         }
-                        argumentAfter(copied, "-o") = app.scratch().path() + "/alone.gcode";
+                        *argumentAfter(copied, "-o") = app.scratch().path() + "/alone.gcode";
                     }
                 } else if (engineInApp == 0 && !engineRunning(engine->pid)) {
                     engineInApp = std::chrono::duration<double>(Clock::now() - engineSeen).count();
@@ -246,7 +250,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
         // Its way out (a question about the unsaved scene) is not measured: the application
         // goes at once, and its engine is done.
         app.killHard();
-        if (!closed || !engine || argumentAfter(copied, "-l").empty() || argumentAfter(copied, "-j").empty()) {
+        if (!closed || !engine || argumentAfter(copied, "-l")->empty() || argumentAfter(copied, "-j")->empty()) {
             state.SkipWithError("the application did not slice the bed through its engine");
             return;
         }
