@@ -25,15 +25,41 @@
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/PopupMenu.h"
+#include "sui/Screen.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
 
 namespace {
 
+// How often the waiting bed thumbnails look whether the slicing is over.
+constexpr uint32_t kBedThumbnailWaitMs = 100;
+
 void setVisibility(sui::Widget* widget, int visibility)
 {
     if (widget)
         widget->visibility = visibility;
+}
+
+// Draws the bed thumbnails the print jobs still wait for, of the beds of `bedsOf`, once no bed
+// is being sliced and no dialog covers the print side; false while they wait. A large bed's
+// picture takes the main thread and the GL's drawing threads for a second: drawn while an engine
+// runs it takes the processors the engine needs, and the user waits behind the slicing bar
+// meanwhile. When another scene is shown by then, the beds are no longer there to be drawn.
+bool drawDueBedThumbnails(DesignScreen& screen, const SRscene* bedsOf)
+{
+    PrinterManager& printers = screen.printerManager;
+    if (printers.slicingUnderWay() || (screen.gcodePreviewWidget && sui::coveredByDialog(*screen.gcodePreviewWidget)))
+        return false;
+    for (const std::string& id : printers.getPrintJobList()) {
+        std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(id);
+        if (!job || job->thumbnailBed < 0)
+            continue;
+        SRscene* shown = screen.canvasWidget ? screen.canvasWidget->currentScene() : nullptr;
+        if (shown && shown == bedsOf)
+            shown->renderBedThumbnail(job->thumbnail, unsigned(job->thumbnailBed));
+        job->thumbnailBed = -1;
+    }
+    return true;
 }
 
 sui::Widget* childOf(sui::Widget* parent, const char* name)
@@ -202,8 +228,6 @@ void DesignScreen::setPrintMode()
     unsigned tooTall = 0;
     unsigned otherwiseRefused = 0;
     BuildVolume::Refusal firstTooTall;
-    // The beds' thumbnails are drawn once every bed's slicing is under way.
-    std::vector<std::pair<std::shared_ptr<PSAPrintJob>, unsigned>> thumbnailsDue;
     for (unsigned bed = 0; inputs && bed < beds; ++bed) {
         const std::string profileName = panel ? panel->getSelectedPrintProfileName() : std::string();
         AdvancedPrintProfile* profile = printProfileStore().getAdvancedProfile(profileName);
@@ -254,13 +278,22 @@ void DesignScreen::setPrintMode()
         job->volumeChecked = true;
         job->profileName = profileName;
         // The bed's STL is written and the engine started on a worker now, not on the job's
-        // next turn; the thumbnails below are drawn meanwhile.
+        // next turn. Its thumbnail waits for the engines to end (see drawDueBedThumbnails).
         if (job->state != PSAPrintJob::kError)
             printerManager.advancePrintJob(job->id);
-        thumbnailsDue.emplace_back(job, bed);
+        job->thumbnailBed = int32_t(bed);
     }
-    for (auto& [job, bed] : thumbnailsDue)
-        scene->renderBedThumbnail(job->thumbnail, bed);
+    // With nothing to slice the thumbnails are drawn now; otherwise a step looks for the moment
+    // and ends itself. The bed list shows each picture once it is there.
+    if (!drawDueBedThumbnails(*this, scene)) {
+        auto id = std::make_shared<int>(-1);
+        *id = sui::engine().addTurnStep(
+            [this, id, scene] {
+                if (drawDueBedThumbnails(*this, scene))
+                    sui::engine().removeTurnStep(*id);
+            },
+            [] { return uint64_t(kBedThumbnailWaitMs); });
+    }
 
     if (slicing > 0) {
         if (slicingBar)

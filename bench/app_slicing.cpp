@@ -113,23 +113,43 @@ std::vector<std::string> wordsOf(const std::string& text)
     return words;
 }
 
+// The value after a flag in an argument list ("-l" the STL, "-j" the settings, "-o" the G-code);
+// null when the list has none.
+std::string* argumentAfter(std::vector<std::string>& args, const std::string& flag)
+{
+    auto it = std::find(args.begin(), args.end(), flag);
+    return it != args.end() && it + 1 != args.end() ? &*(it + 1) : nullptr;
+}
+
+// The engine among the application's children. Each of its threads lists the children it
+// started: reading those few files every few milliseconds costs the watched machine next to
+// nothing, where a walk over every process would take a good part of a core from the
+// application it measures.
 std::optional<EngineRun> findEngineOf(pid_t app)
 {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        pid_t parent = 0;
-        char state = 0;
-        if (!parentAndState(pid, parent, state) || parent != app || state == 'Z')
-            continue;
-        if (readWhole("/proc/" + pid + "/comm").rfind("CuraEngine", 0) != 0)
-            continue;
-        EngineRun run { pid, wordsOf(readWhole("/proc/" + pid + "/cmdline")), {}, {} };
-        std::error_code failed;
-        run.folder = std::filesystem::read_symlink("/proc/" + pid + "/cwd", failed).string();
-        run.env = wordsOf(readWhole("/proc/" + pid + "/environ"));
-        return run;
+    const std::string tasks = "/proc/" + std::to_string(app) + "/task";
+    std::error_code failed;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, failed)) {
+        const std::string children = readWhole(task.path().string() + "/children");
+        for (size_t at = 0; at < children.size();) {
+            const size_t end = std::min(children.find(' ', at), children.size());
+            const std::string pid = children.substr(at, end - at);
+            at = end + 1;
+            pid_t parent = 0;
+            char state = 0;
+            if (pid.empty() || !parentAndState(pid, parent, state) || parent != app || state == 'Z')
+                continue;
+            if (readWhole("/proc/" + pid + "/comm").rfind("CuraEngine", 0) != 0)
+                continue;
+            EngineRun run { pid, wordsOf(readWhole("/proc/" + pid + "/cmdline")), {}, {} };
+            // Taken only with its whole command line: one read as the process ends comes back
+            // empty, and the engine's inputs could not be named.
+            if (!argumentAfter(run.args, "-l") || !argumentAfter(run.args, "-j") || !argumentAfter(run.args, "-o"))
+                continue;
+            run.folder = std::filesystem::read_symlink("/proc/" + pid + "/cwd", failed).string();
+            run.env = wordsOf(readWhole("/proc/" + pid + "/environ"));
+            return run;
+        }
     }
     return std::nullopt;
 }
@@ -141,18 +161,10 @@ bool engineRunning(const std::string& pid)
     return parentAndState(pid, parent, state) && state != 'Z';
 }
 
-// The value after a flag in an argument list ("-l" the STL, "-j" the settings, "-o" the G-code).
-std::string& argumentAfter(std::vector<std::string>& args, const std::string& flag)
-{
-    static std::string none;
-    auto it = std::find(args.begin(), args.end(), flag);
-    return it != args.end() && it + 1 != args.end() ? *(it + 1) : none;
-}
-
 // Runs a program to its end in a folder with an environment, its output to a file; its wall
-// time in seconds, or a negative figure when it failed.
+// time in seconds, or a negative figure when it failed, with its wait status in `status`.
 double runTimed(const std::vector<std::string>& words, const std::string& folder, const std::vector<std::string>& env,
-                const std::string& outputPath)
+                const std::string& outputPath, int& status)
 {
     const auto start = Clock::now();
     const pid_t child = fork();
@@ -170,7 +182,7 @@ double runTimed(const std::vector<std::string>& words, const std::string& folder
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    int status = 0;
+    status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return secondsSince(start);
@@ -216,7 +228,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
                         // settings name no other file.
                         copied = engine->args;
                         for (const char* flag : { "-l", "-j" }) {
-                            std::string& path = argumentAfter(copied, flag);
+                            std::string& path = *argumentAfter(copied, flag);
                             const std::string copy = app.scratch().path() + "/alone" + std::filesystem::path(path).extension().string();
                             std::error_code failed;
                             std::filesystem::remove(copy, failed);
@@ -225,7 +237,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
                                 std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
                             path = failed ? std::string() : copy;
                         }
-                        argumentAfter(copied, "-o") = app.scratch().path() + "/alone.gcode";
+                        *argumentAfter(copied, "-o") = app.scratch().path() + "/alone.gcode";
                     }
                 } else if (engineInApp == 0 && !engineRunning(engine->pid)) {
                     engineInApp = std::chrono::duration<double>(Clock::now() - engineSeen).count();
@@ -235,17 +247,21 @@ void BM_SliceThroughApplication(benchmark::State& state)
             },
             900000, 5);
         const double appSeconds = secondsSince(start);
-        app.quit();
-        if (!closed || !engine || argumentAfter(copied, "-l").empty() || argumentAfter(copied, "-j").empty()) {
+        // Its way out (a question about the unsaved scene) is not measured: the application
+        // goes at once, and its engine is done.
+        app.killHard();
+        if (!closed || !engine || argumentAfter(copied, "-l")->empty() || argumentAfter(copied, "-j")->empty()) {
             state.SkipWithError("the application did not slice the bed through its engine");
             return;
         }
         // The same engine, arguments and inputs on their own.
-        const double alone = runTimed(copied, engine->folder, engine->env, app.scratch().path() + "/alone.log");
+        int status = 0;
+        const double alone = runTimed(copied, engine->folder, engine->env, app.scratch().path() + "/alone.log", status);
         if (alone <= 0) {
             const std::string said = readWhole(app.scratch().path() + "/alone.log");
             static std::string why;
-            why = "the engine alone failed on the application's inputs: " + said.substr(said.size() > 300 ? said.size() - 300 : 0);
+            why = "the engine alone (" + copied.front() + ") failed on the application's inputs (wait status "
+                  + std::to_string(status) + "): " + said.substr(said.size() > 300 ? said.size() - 300 : 0);
             state.SkipWithError(why.c_str());
             return;
         }

@@ -442,10 +442,12 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
     std::string output;
     auto begun = std::chrono::steady_clock::now();
     for (bool open = true; open || child.running();) {
+        // Once the output has closed the engine is ending: its end is looked for at short
+        // intervals, since the bed's result waits on it.
         if (open)
             open = child.readSome(output, 100);
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::string reason = reasonToEnd(control.get(), begun);
         if (!reason.empty()) {
             child.stop(kStopGrace);

@@ -37,6 +37,12 @@ public:
     };
 
     PSAPrintJob(std::string folder, std::string settingsText, std::string id);
+    // Whether a job in this state is on its way to its G-code: its STL, its engine or the reading
+    // of the engine's output still to come.
+    static bool slicingUnderWay(std::uint32_t state)
+    {
+        return state == kCreated || state == kPreparing || state == kSlicing || state == kSliced;
+    }
     // Copies every field but the running work (the futures) and the preview; the thumbnail's
     // image and texture are shared with the source.
     PSAPrintJob(const PSAPrintJob& other);
@@ -78,6 +84,9 @@ public:
     std::future<bool> stlExportResult;
     std::future<std::string> slicingResult;
     PrintBedButtonThumbnail thumbnail;
+    // The bed whose picture the thumbnail is still to get, or -1: a bed's picture waits until no
+    // bed is being sliced, since drawing a large bed takes the processors its engine needs.
+    std::int32_t thumbnailBed = -1;
     std::weak_ptr<GCODEModelsContainer> previewModels;
     double printTime = 0;
     std::int32_t gcodeLineCount = 0;

@@ -113,6 +113,8 @@ public:
     // Ends the slicing of every bed still on its way to G-code: each engine is ended (its
     // partial G-code removed) and the bed stands cancelled. Returns how many beds it stopped.
     int cancelSlicingJobs();
+    // Whether any bed is still on its way to G-code.
+    bool slicingUnderWay();
     std::vector<std::string> getPrintJobList();
     // Takes the job out of the list under the job lock; when it was the selected job, no job is
     // selected any more. The job (with its bed thumbnail) goes with its last holder.

@@ -295,9 +295,7 @@ int PrinterManager::cancelSlicingJobs()
     std::lock_guard<std::mutex> lock(m_jobLock);
     int stopped = 0;
     for (auto& job : m_jobs) {
-        const std::uint32_t state = job->state;
-        if (state != PSAPrintJob::kCreated && state != PSAPrintJob::kPreparing && state != PSAPrintJob::kSlicing
-            && state != PSAPrintJob::kSliced)
+        if (!PSAPrintJob::slicingUnderWay(job->state))
             continue;
         // The engine ends on its thread; the job is in error, so its steps never read the run.
         job->cancelSlicing();
@@ -309,6 +307,13 @@ int PrinterManager::cancelSlicingJobs()
         ++stopped;
     }
     return stopped;
+}
+
+bool PrinterManager::slicingUnderWay()
+{
+    std::lock_guard<std::mutex> lock(m_jobLock);
+    return std::any_of(m_jobs.begin(), m_jobs.end(),
+                       [](const auto& job) { return PSAPrintJob::slicingUnderWay(job->state); });
 }
 
 std::vector<std::string> PrinterManager::getPrintJobList()

@@ -2,8 +2,10 @@
 
 #include <SDL_log.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 
 #include "app/DesignScreen.h"
 #include "app/PrintPanelsManager.h"
@@ -44,6 +46,16 @@ SlicingBarDialog* slicingDialog(DesignScreen* screen)
 GCODEModelsWidget* previewOf(DesignScreen* screen)
 {
     return screen ? dynamic_cast<GCODEModelsWidget*>(screen->gcodePreviewWidget) : nullptr;
+}
+
+// Whether the job's slice has come back and the job is still on its last steps to ready (the
+// estimates, the G-code's path): the bed is shown the moment they are taken.
+bool finishing(PSAPrintJob& job)
+{
+    const uint32_t state = job.state;
+    return state == PSAPrintJob::kSliced
+           || (state == PSAPrintJob::kSlicing && job.slicingResult.valid()
+               && job.slicingResult.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
 }
 
 // What a bed's tile says: its job's state, or "Paused" while the printer holds the job's
@@ -184,6 +196,11 @@ void PrintBedButton::showThumbnail(PrintBedButtonThumbnail& picture)
         icon->setImage(thumbnail->view.name != 0 ? &thumbnail->view : nullptr);
 }
 
+bool PrintBedButton::showsThumbnail(const PrintBedButtonThumbnail& picture) const
+{
+    return thumbnail ? thumbnail->owner.sharesImageWith(picture) : picture.IsEmpty();
+}
+
 void PrintBedButton::_copyTo(sui::Widget* target) const
 {
     if (auto* t = dynamic_cast<PrintBedButton*>(target); t && t != this) {
@@ -262,12 +279,13 @@ void PrintBedLayoutPanel::startRefreshStep()
     if (refreshStep.id >= 0 || weak.expired() || !sui::Engine::running())
         return;
     // The step ends itself once the panel is gone or has started another one. It refreshes only
-    // a panel shown in the window while the slicing dialog is up: then the jobs change without
-    // input, and a frame is drawn only when a tile changed (the dialog's own bar steps its frames).
+    // a panel shown in the window while the slicing dialog is up or a bed's thumbnail is still to
+    // come: then the jobs change without input, and a frame is drawn only when a tile changed
+    // (the dialog's own bar steps its frames).
     auto id = std::make_shared<int>(-1);
     auto shownWithDialog = [](const PrintBedLayoutPanel& panel) {
         const SlicingBarDialog* dialog = slicingDialog(panel.designScreen);
-        return panel.parent && dialog && dialog->isShown;
+        return panel.parent && ((dialog && dialog->isShown) || panel.thumbnailsPending);
     };
     refreshStep.id = sui::engine().addTurnStep(
         [weak, id, shownWithDialog] {
@@ -276,12 +294,18 @@ void PrintBedLayoutPanel::startRefreshStep()
                 sui::engine().removeTurnStep(*id);
                 return;
             }
-            if (shownWithDialog(*self))
+            if (!shownWithDialog(*self))
+                return;
+            if (self->jobsFinishing)
+                self->refresh();
+            else
                 self->refreshWhenDue();
         },
         [weak, shownWithDialog] {
             auto self = std::dynamic_pointer_cast<PrintBedLayoutPanel>(weak.lock());
-            return self && shownWithDialog(*self) ? uint64_t(kRefreshMs) : sui::Engine::kNoPace;
+            if (!self || !shownWithDialog(*self))
+                return sui::Engine::kNoPace;
+            return self->jobsFinishing ? sui::Engine::kBusyFrameMs : uint64_t(kRefreshMs);
         });
     *id = refreshStep.id;
 }
@@ -295,6 +319,8 @@ void PrintBedLayoutPanel::refresh()
     const bool dialogWasShown = dialog && dialog->isShown;
     bool added = false;
     bool changed = false;
+    thumbnailsPending = false;
+    jobsFinishing = false;
     // Cancel stops the slicing engines before the tiles are looked at, so this look already
     // shows the beds as cancelled and nothing goes on writing G-code nobody wants. Left to a later
     // look, the frame that closes the dialog could come before that look is due, and the tiles
@@ -319,12 +345,20 @@ void PrintBedLayoutPanel::refresh()
             made->name = id;
             made->init(designScreen);
             made->showThumbnail(job->thumbnail);
+            thumbnailsPending = thumbnailsPending || job->thumbnailBed >= 0;
             made->setMessageKey(tileMessageKey(*job, printers).c_str());
             made->setPrinterID(job->printerKey.c_str());
             bedSelectionList->addChild(made);
             added = true;
             continue;
         }
+        // A bed's picture is drawn once the slicing is over, after its tile was made.
+        if (!tile->showsThumbnail(job->thumbnail)) {
+            tile->showThumbnail(job->thumbnail);
+            changed = true;
+        }
+        thumbnailsPending = thumbnailsPending || job->thumbnailBed >= 0;
+        jobsFinishing = jobsFinishing || finishing(*job);
         const std::string shownMessage = tile->getMessage();
         tile->setMessageKey(tileMessageKey(*job, printers).c_str());
         const uint32_t state = job->state;
@@ -505,6 +539,7 @@ void PrintBedLayoutPanel::_copyTo(sui::Widget* target) const
         t->closeIconTemplate = closeIconTemplate;
         t->pressedScrollButton = pressedScrollButton;
         t->nextTickTime = nextTickTime;
+        t->thumbnailsPending = thumbnailsPending;
     }
 }
 

@@ -60,6 +60,8 @@ public:
     // Shows the bed picture in the icon, uploading it first when it has no texture yet. The
     // tile shares the picture with its job, so the texture lives while either holds it.
     void showThumbnail(PrintBedButtonThumbnail& thumbnail);
+    // Whether the icon shows this picture (both empty counts as the same).
+    bool showsThumbnail(const PrintBedButtonThumbnail& thumbnail) const;
 
     sui::Image* icon { nullptr };
     DesignScreen* designScreen { nullptr };
@@ -75,7 +77,8 @@ private:
 
 // The row of print beds in print mode: a tile per print job, refreshed every 50 ms from the
 // printer manager's jobs (on the frames, and while the slicing dialog waits on a step of the loop
-// of its own, which draws a frame only when a tile changed), with a close icon on each finished job. Selecting a tile selects its
+// of its own, which draws a frame only when a tile changed; at every turn while a bed's slice has
+// come back and its job takes its last steps), with a close icon on each finished job. Selecting a tile selects its
 // job: its G-code goes into the preview and its estimates into the print panel. While the
 // slicing dialog is up, the first bed that finishes slicing is selected by itself.
 class PrintBedLayoutPanel : public sui::Container, public MainScreenPart {
@@ -107,9 +110,14 @@ public:
     sui::Widget* pressedScrollButton { nullptr };
     uint32_t nextTickTime { 1 };
 
-    // The loop's step that refreshes the tiles while the slicing dialog is up, when no frame
-    // comes to do it.
+    // The loop's step that refreshes the tiles while the slicing dialog is up, or while a bed's
+    // thumbnail is still to come, when no frame comes to do it.
     sui::OwnTurnStep refreshStep;
+    // A job's thumbnail was still to be drawn, or not yet shown on its tile, at the last refresh.
+    bool thumbnailsPending { false };
+    // A job's slice had come back and the job was still on its last steps to ready at the last
+    // refresh: the row then looks at every turn, and the loop turns at the frame period.
+    bool jobsFinishing { false };
 
 private:
     static void onListChange(sui::Event& event);

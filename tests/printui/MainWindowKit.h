@@ -103,6 +103,16 @@ public:
     }
 
     void run(uint64_t ms) { sui::testkit::runFor(fixture, ms); }
+    // The loop's own turns, as the application runs them: its steps, and a frame only when one
+    // is wanted.
+    void turns(uint64_t ms)
+    {
+        const uint64_t until = fixture.clock.now() + ms;
+        while (fixture.clock.now() < until) {
+            sui::engine().step();
+            fixture.clock.advance(17);
+        }
+    }
 
     t3dtest::IsolatedHome home;
     // The printing service's status poll runs on its own timer even with the jobs driven by hand.

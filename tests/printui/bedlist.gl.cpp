@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 #include "printing/GCODEModelsContainer.h"
@@ -205,24 +206,41 @@ TEST_F(printui_bedlist, whileTheSlicingDialogWaitsTheRowDrawsNoFramesOfItsOwn)
     SlicingBarDialog::open(rig.dialog);
     rig.frames();
     ASSERT_TRUE(rig.dialog->isShown);
-    // The loop's own turns, as the application runs them: a frame only when one is wanted.
-    auto turns = [&](uint64_t ms) {
-        const uint64_t until = rig.window.fixture.clock.now() + ms;
-        while (rig.window.fixture.clock.now() < until) {
-            sui::engine().step();
-            rig.window.fixture.clock.advance(17);
-        }
-    };
-    turns(200);
+    rig.window.turns(200);
     const uint64_t before = sui::engine().framesDrawn;
-    turns(2000);
+    rig.window.turns(2000);
     const uint64_t drawn = sui::engine().framesDrawn - before;
     EXPECT_LE(drawn, 20u) << "the window was drawn at every turn while nothing changed";
     EXPECT_TRUE(rig.dialog->isShown);
 
     // A bed sliced meanwhile is taken on the next turns, with or without frames.
     job->state = PSAPrintJob::kReady;
-    turns(200);
+    rig.window.turns(200);
+    EXPECT_FALSE(rig.dialog->isShown);
+    EXPECT_STREQ(rig.list()->getSelectItemName(), job->id.c_str());
+}
+
+// Once a bed's engine has ended, the row looks at every turn until the job is ready, so the bed is
+// shown (and the dialog closed) on the turn it becomes ready, not at the row's next paced look.
+TEST_F(printui_bedlist, aBedWhoseSliceHasComeBackIsShownOnTheTurnItIsReady)
+{
+    ASSERT_TRUE(rig.row);
+    auto job = rig.addJob(PSAPrintJob::kSlicing, gcode());
+    SlicingBarDialog::open(rig.dialog);
+    rig.frames();
+    rig.window.turns(200);
+    // The engine's run has ended: its result waits for the job's next step.
+    std::promise<std::string> result;
+    job->slicingResult = result.get_future();
+    result.set_value("finished;");
+    rig.window.turns(100);
+    // Two turns with the clock standing still: the row's paced look, if due, is spent.
+    sui::engine().step();
+    sui::engine().step();
+    ASSERT_TRUE(rig.dialog->isShown);
+    // The job takes its last step; the very next turn shows the bed.
+    job->state = PSAPrintJob::kReady;
+    sui::engine().step();
     EXPECT_FALSE(rig.dialog->isShown);
     EXPECT_STREQ(rig.list()->getSelectItemName(), job->id.c_str());
 }

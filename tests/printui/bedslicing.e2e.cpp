@@ -59,6 +59,8 @@ TEST(printui_bedslicing, threeBedsSlicedByTheEngineTheFirstDoneIsShown)
     ASSERT_TRUE(done());
     for (const std::string& id : ids)
         ASSERT_EQ(printers.getPrintJob(id)->state, PSAPrintJob::kReady) << printers.getPrintJob(id)->failureText;
+    // The beds' pictures are drawn on the loop's turns once the engines are done.
+    rig.window.turns(500);
 
     // One tile per bed, each with its picture; one bed selected and the dialog gone.
     ASSERT_EQ(rig.tileCount(), 3);

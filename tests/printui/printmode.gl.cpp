@@ -14,11 +14,14 @@
 #include "panels/SlicingBarDialog.h"
 #include "printing/PSAPrintJob.h"
 #include "printui/GCODEModelsWidget.h"
+#include "printui/PrintBedLayoutPanel.h"
 #include "sui/BackStack.h"
 #include "sui/DropDown.h"
+#include "sui/Image.h"
 #include "sui/PopupMenu.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
+#include "sui/Texture.h"
 #include "tests/printui/MainWindowKit.h"
 
 using printuitest::MainWindow;
@@ -103,12 +106,11 @@ TEST_F(printui_printmode, TwoModelsGiveTwoBedsSlicedByTheEngine)
         EXPECT_NE(job->state.load(), uint32_t(PSAPrintJob::kError)) << job->failureText;
         EXPECT_EQ(job->profileName, "Standard (PLA)");
         EXPECT_EQ(job->triangles.size(), 12u * 12u) << "a box: 12 triangles, each a normal and three corners";
-        ASSERT_FALSE(job->thumbnail.IsEmpty());
-        EXPECT_EQ(job->thumbnail.surface()->w, 256);
-        EXPECT_EQ(job->thumbnail.surface()->h, 256);
-        EXPECT_NE(job->thumbnail.texture(), 0u);
-        // Each bed's STL and engine were under way before the thumbnails were drawn, not left
-        // for the job's next turn of the main loop.
+        // The bed's picture waits for the engines: drawn now it would take their processors.
+        EXPECT_TRUE(job->thumbnail.IsEmpty());
+        EXPECT_GE(job->thumbnailBed, 0);
+        // Each bed's STL and engine are under way, not left for the job's next turn of the main
+        // loop.
         EXPECT_EQ(job->subStep, 2u);
         EXPECT_TRUE(job->stlExportResult.valid());
         EXPECT_TRUE(job->slicingResult.valid());
@@ -131,8 +133,12 @@ TEST_F(printui_printmode, TwoModelsGiveTwoBedsSlicedByTheEngine)
     EXPECT_TRUE(menuItemEnabled(w, "ShowDesignArea"));
     EXPECT_FALSE(menuItemEnabled(w, "Show3DPrintPreview"));
     EXPECT_TRUE(w.screen->isPrintMode());
-    w.run(300);
+    w.turns(300);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("slicing.png")));
+    for (const auto& job : jobs(w))
+        if (!settled(*job)) {
+            EXPECT_TRUE(job->thumbnail.IsEmpty()) << "drawn while a bed was being sliced";
+        }
 
     ASSERT_TRUE(sliceAll(w));
     for (const auto& job : jobs(w)) {
@@ -146,7 +152,24 @@ TEST_F(printui_printmode, TwoModelsGiveTwoBedsSlicedByTheEngine)
     EXPECT_NE(lineCount(done[0]->gcodePath), lineCount(done[1]->gcodePath));
 
     SlicingBarDialog::close(dialog);
-    w.run(300);
+    w.turns(500);
+    // Once the engines are done and the dialog has gone, each bed has its picture, and its tile
+    // shows it.
+    auto* bedList = dynamic_cast<PrintBedLayoutPanel*>(pages->children.front().get());
+    ASSERT_NE(bedList, nullptr);
+    sui::SelectionList* tiles = bedList->bedSelectionList;
+    ASSERT_NE(tiles, nullptr);
+    for (const auto& job : jobs(w)) {
+        EXPECT_EQ(job->thumbnailBed, -1);
+        ASSERT_FALSE(job->thumbnail.IsEmpty());
+        EXPECT_EQ(job->thumbnail.surface()->w, 256);
+        EXPECT_EQ(job->thumbnail.surface()->h, 256);
+        EXPECT_NE(job->thumbnail.texture(), 0u);
+        auto* tile = dynamic_cast<PrintBedButton*>(tiles->findWidgetByName(job->id.c_str()).get());
+        ASSERT_NE(tile, nullptr);
+        ASSERT_NE(tile->icon->getImage(), nullptr);
+        EXPECT_EQ(tile->icon->getImage()->getName(), job->thumbnail.texture());
+    }
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("print_mode.png")));
 }
 
