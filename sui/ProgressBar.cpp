@@ -66,8 +66,13 @@ void ProgressBar::update()
     if (!indeterminate)
         return;
     IwTween::CTweenManager* tweens = Engine::tweens();
-    if (!animation && tweens)
+    if (!animation && tweens) {
         animation = tweens->Tween(1.0f, IwTween::FLOAT, &phase, 1.0, IwTween::LOOP, IwTween::END);
+        // The pattern flows slowly (one block a second): the idle frame rate, fifteen frames a
+        // second, shows it moving as well, where the fast rate would redraw the whole window sixty
+        // times a second for as long as something is waited for.
+        animation->idleRate = true;
+    }
     if (!animation)
         return;
     const bool shown = isDrawn() && size.x > 0 && size.y > 0 && parent && parent->isDrawn() && parent->size.x > 0

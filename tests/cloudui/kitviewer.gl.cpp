@@ -52,16 +52,16 @@ struct ShownKit {
             viewer->close();
     }
 
-    // Opens the kit as the keyboard does (a parent key control given) and waits for its items.
+    // Opens the kit as the keyboard does (a parent key control given) and waits for its items in
+    // their places: the frame that adds them owes another layout, and fitting the folders to their
+    // rows may owe one more.
     bool open()
     {
         viewer->setParentKeyControl(keyParent);
         if (!viewer->initItems(kit))
             return false;
-        if (!sui::testkit::runUntil(ui.engine, [&] { return !viewer->getItems().empty(); }, 20000))
-            return false;
-        ui.frames(4);
-        return true;
+        return sui::testkit::runUntil(
+            ui.engine, [&] { return !viewer->getItems().empty() && !window->needsLayout; }, 20000);
     }
     sui::Widget* item(const std::string& caption) const
     {

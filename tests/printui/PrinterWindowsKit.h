@@ -11,9 +11,11 @@
 #include <SDL_net.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,11 +117,28 @@ protected:
     // Waits, running the engine, until the agent has logged n requests of the command (and data).
     bool waitForCount(const std::string& command, size_t n, const std::string& data = "", int budgetMs = 20000)
     {
-        return sui::testkit::runUntil(fixture, [&] { return count(command, data) >= n; }, budgetMs);
+        return runUntil([&] { return count(command, data) >= n; }, budgetMs);
     }
+    // Turns until done() holds. What these tests wait for comes in real time (the agent's replies,
+    // the printer check's timer): the engine's clock follows the time waited, so the frames come
+    // at the loop's own rate instead of one every few turns of a clock run ahead.
     bool runUntil(const std::function<bool()>& done, int budgetMs = 20000)
     {
-        return sui::testkit::runUntil(fixture, done, budgetMs);
+        using std::chrono::milliseconds;
+        using std::chrono::steady_clock;
+        const auto end = steady_clock::now() + milliseconds(budgetMs);
+        auto ticked = steady_clock::now();
+        for (;;) {
+            sui::engine().runOnce(true);
+            if (done())
+                return true;
+            if (steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(milliseconds(2));
+            const auto passed = std::chrono::duration_cast<milliseconds>(steady_clock::now() - ticked);
+            fixture.clock.advance(static_cast<uint64_t>(passed.count()));
+            ticked += passed;
+        }
     }
 
     // The agent holds G-code sends before running them, so its status replies meanwhile still

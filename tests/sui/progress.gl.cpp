@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "sui/ImageArray.h"
 #include "sui/MultiStateButton.h"
 #include "sui/ProgressBar.h"
@@ -107,6 +109,48 @@ TEST_F(sui_progress, indeterminateBarPausesWhileItsParentIsHidden)
     relayout();
     testkit::runFor(fixture, 200);
     EXPECT_NE(bar->phase, stopped);
+}
+
+TEST_F(sui_progress, aWaitingBarAloneDrawsTheWindowAtTheIdleRate)
+{
+    // The blocks and the candy-stick pattern: either moves at every frame drawn, but only at the
+    // idle rate (66 ms), never at the fast one.
+    textures.push_back(std::make_unique<Texture>(0, 16, 16));
+    const struct {
+        const char* name;
+        Texture* candystick;
+    } cases[] = { { "blocks", nullptr }, { "candystick", textures.back().get() } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bar = std::make_shared<ProgressBar>();
+        bar->width = 300;
+        bar->height = 12;
+        bar->color = CIwColour { 214, 69, 69, 255 };
+        bar->candystickImage = c.candystick;
+        screen->backgroundColor = CIwColour { 255, 255, 255, 255 };
+        screen->addChild(bar);
+        relayout();
+        ASSERT_TRUE(bar->getAnimation());
+        // The frames the loop draws of its own accord over a second on the test's clock, and the
+        // pattern's place in each.
+        testkit::runFor(fixture, 100, 2);
+        const uint64_t before = engine().framesDrawn;
+        std::set<float> phases;
+        for (int t = 0; t < 1000; t += 2) {
+            const uint64_t drawn = engine().framesDrawn;
+            engine().runOnce(false);
+            if (engine().framesDrawn != drawn)
+                phases.insert(bar->phase);
+            fixture.clock.advance(2);
+        }
+        const uint64_t frames = engine().framesDrawn - before;
+        EXPECT_GE(frames, 14u) << "the waiting pattern is not drawn at the idle rate";
+        EXPECT_LE(frames, 16u) << "the waiting pattern drives the window at the fast frame rate";
+        EXPECT_EQ(phases.size(), frames) << "a frame was drawn where the pattern had not moved";
+        ASSERT_TRUE(testkit::screenshot(*screen, testkit::outputDir("sui_progress") + "/waiting-" + c.name + ".png"));
+        screen->removeChild(bar);
+        relayout();
+    }
 }
 
 }  // namespace
