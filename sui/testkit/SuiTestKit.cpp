@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "graphics/SDLwindow.h"
@@ -186,6 +187,25 @@ bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs,
         f.clock.advance(stepMs);
     }
     return done();
+}
+
+bool runUntilInRealTime(EngineFixture& f, const std::function<bool()>& done, int budgetMs)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    const auto end = steady_clock::now() + milliseconds(budgetMs);
+    auto ticked = steady_clock::now();
+    for (;;) {
+        engine().runOnce(true);
+        if (done())
+            return true;
+        if (steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(milliseconds(2));
+        const auto passed = std::chrono::duration_cast<milliseconds>(steady_clock::now() - ticked);
+        f.clock.advance(static_cast<uint64_t>(passed.count()));
+        ticked += passed;
+    }
 }
 
 std::shared_ptr<Screen> openScreen(float width, float height)

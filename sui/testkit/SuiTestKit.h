@@ -84,6 +84,11 @@ void click(EngineFixture& f, const Screen& s, int x, int y, uint8_t clicks = 1);
 // Runs engine steps, the fake clock advancing stepMs each, until done() or the budget is spent on
 // both the fake and the real clock; true when done() answered true.
 bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs = 2000, uint64_t stepMs = 17);
+// Runs engine steps until done() or the real budget is spent, the fake clock following the real
+// time waited and a short sleep between steps: for what comes in real time (another process's
+// replies, an SDL timer), where a fake clock run ahead would make every poll timed on it come
+// far more often than it does for a user, and the loop would never rest.
+bool runUntilInRealTime(EngineFixture& f, const std::function<bool()>& done, int budgetMs = 20000);
 // A plain window of this size in pixels, opened, added to the engine and shown.
 std::shared_ptr<Screen> openScreen(float width, float height);
 

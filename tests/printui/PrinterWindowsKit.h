@@ -11,11 +11,9 @@
 #include <SDL_net.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -124,21 +122,7 @@ protected:
     // at the loop's own rate instead of one every few turns of a clock run ahead.
     bool runUntil(const std::function<bool()>& done, int budgetMs = 20000)
     {
-        using std::chrono::milliseconds;
-        using std::chrono::steady_clock;
-        const auto end = steady_clock::now() + milliseconds(budgetMs);
-        auto ticked = steady_clock::now();
-        for (;;) {
-            sui::engine().runOnce(true);
-            if (done())
-                return true;
-            if (steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(milliseconds(2));
-            const auto passed = std::chrono::duration_cast<milliseconds>(steady_clock::now() - ticked);
-            fixture.clock.advance(static_cast<uint64_t>(passed.count()));
-            ticked += passed;
-        }
+        return sui::testkit::runUntilInRealTime(fixture, done, budgetMs);
     }
 
     // The agent holds G-code sends before running them, so its status replies meanwhile still
