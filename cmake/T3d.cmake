@@ -63,9 +63,9 @@ endfunction()
 # The libraries they test keep the build type's flags.
 set(T3D_TEST_COMPILE_OPTIONS -O1 -g1 CACHE STRING "Compile options of the test sources, after the build type's")
 
-# GoogleTest's header and the standard headers most test files include are read once per test
-# program of a folder and label, from a precompiled header, instead of once per test file.
-option(T3D_TEST_PCH "Precompile GoogleTest's and common standard headers for each folder's test programs" ON)
+# GoogleTest's header and the standard headers most test files include are read from a precompiled
+# header instead of once per test file.
+option(T3D_TEST_PCH "Precompile GoogleTest's and common standard headers once for the folders' test programs" ON)
 
 # A compiler cache can reuse a compile that reads a precompiled header only when it can see which
 # header was used: GCC must name it in its preprocessed output, and Clang must leave the build's
@@ -85,6 +85,35 @@ function(_t3d_pch_cacheable program)
   elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${program} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
+endfunction()
+
+# Every folder's test programs read the same precompiled header, compiled once for the build (it
+# is a hundred megabytes, and a build has over thirty test programs). A precompiled header serves a
+# compile only with the same macros and language options as its own, so the programs that read it,
+# and the header's own target, are given the same threading flags whether or not what they link
+# asks for them.
+function(_t3d_shared_test_pch_flags target)
+  target_compile_options(${target} PRIVATE -pthread)
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  # GCC takes a batch's test files for headers and warns of every fixture in an anonymous
+  # namespace that a test derives from, which is what a test file is meant to do.
+  if(T3D_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+function(_t3d_shared_test_pch)
+  if(TARGET t3d_test_pch)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/tests/t3d_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The translation unit of the test programs' shared precompiled header.\n")
+  add_library(t3d_test_pch OBJECT ${source})
+  _t3d_test_program_options(t3d_test_pch)
+  _t3d_shared_test_pch_flags(t3d_test_pch)
+  target_precompile_headers(t3d_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <cmath> <filesystem> <fstream> <functional> <memory> <string> <vector>)
+  _t3d_pch_cacheable(t3d_test_pch)
 endfunction()
 
 function(_t3d_test_program_options program)
@@ -166,14 +195,10 @@ function(t3d_folder_tests folder)
         add_executable(${program})
         target_link_libraries(${program} PRIVATE ${ARG_DEPS})
         _t3d_test_program_options(${program})
-        # GCC takes a batch's test files for headers and warns of every fixture in an anonymous
-        # namespace that a test derives from, which is what a test file is meant to do.
-        if(T3D_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-          target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
-        endif()
         if(T3D_TEST_PCH)
-          target_precompile_headers(${program} PRIVATE
-            <gtest/gtest.h> <algorithm> <cmath> <filesystem> <fstream> <functional> <memory> <string> <vector>)
+          _t3d_shared_test_pch()
+          _t3d_shared_test_pch_flags(${program})
+          target_precompile_headers(${program} REUSE_FROM t3d_test_pch)
           _t3d_pch_cacheable(${program})
         endif()
         if(label STREQUAL "unit")
