@@ -145,6 +145,35 @@ constexpr int kGatherIntoLargePage = MADV_COLLAPSE;
 constexpr int kGatherIntoLargePage = 25;
 #endif
 
+// The allocator's record of a block is its offset into its mapping (0 here) and its size with
+// flags in the low bits; this flag marks a block that is a mapping of its own.
+constexpr std::size_t kOwnMappingFlag = 2;
+constexpr std::size_t kRecordFlags = 7;
+
+// Puts the large page at begin, where a block that is a mapping of its own starts, on a large page
+// of fresh memory, with the allocator's record written back: the record was written before the
+// block could be advised onto large pages, so that page was faulted in a small one. Replacing it
+// costs a fraction of gathering it into a large page, which copies it into a large page cleared
+// for it and stops every processor to drop the old one. Only for a block none of whose values
+// have been written: the rest of that large page is given back empty. False, having changed
+// nothing, when the block is not a mapping of its own or its mapping cannot be replaced.
+bool freshFirstLargePage(std::uintptr_t begin, std::uintptr_t end)
+{
+    std::size_t record[2];
+    std::memcpy(record, reinterpret_cast<const void*>(begin), sizeof record);
+    const std::size_t mappingBytes = record[1] & ~kRecordFlags;
+    if (record[0] != 0 || !(record[1] & kOwnMappingFlag) || mappingBytes < end - begin)
+        return false;
+    // One call that swaps the pages in place: no other thread's mapping can come between.
+    void* const page = reinterpret_cast<void*>(begin);
+    if (::mmap(page, kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != page)
+        return false;
+    ::madvise(page, end - begin, MADV_HUGEPAGE);
+    // Written back once the page may be a large one: its first touch faults it in whole.
+    std::memcpy(page, record, sizeof record);
+    return true;
+}
+
 }  // namespace
 
 void preferLargePages(void* data, std::size_t bytes)
@@ -164,7 +193,7 @@ std::size_t largePagesBlockBytes(std::size_t bytes)
     return std::max(mapping, kAlwaysMappedBytes) - kBlockEndBytes;
 }
 
-void preferLargePagesWhole(void* data, std::size_t bytes)
+void preferLargePagesWhole(void* data, std::size_t bytes, std::size_t keptBytes)
 {
     const auto at = reinterpret_cast<std::uintptr_t>(data);
     if (bytes < kLargePage || (at - kBlockRecordBytes) % kLargePage != 0) {
@@ -173,6 +202,8 @@ void preferLargePagesWhole(void* data, std::size_t bytes)
     }
     const std::uintptr_t begin = at - kBlockRecordBytes;
     const std::uintptr_t end = (at + bytes + kLargePage - 1) & ~(kLargePage - 1);
+    if (keptBytes == 0 && freshFirstLargePage(begin, end))
+        return;
     ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     // Only a hastening: kernels without it leave the first large page in small pages.
     ::madvise(reinterpret_cast<void*>(begin), kLargePage, kGatherIntoLargePage);

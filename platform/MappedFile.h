@@ -66,8 +66,9 @@ std::size_t largePagesBlockBytes(std::size_t bytes);
 
 // preferLargePages for the first `bytes` of a block just allocated at largePagesBlockBytes, the
 // large page where the block starts included: the allocator wrote its own record of the block
-// there in a small page, which is gathered into a large page. Blocks that did not get a mapping of
-// their own keep what preferLargePages gives them.
-void preferLargePagesWhole(void* data, std::size_t bytes);
+// there in a small page, which is swapped for a fresh large page with the record written back, or
+// gathered into a large page when the block's first `keptBytes` already hold values to keep.
+// Blocks that did not get a mapping of their own keep what preferLargePages gives them.
+void preferLargePagesWhole(void* data, std::size_t bytes, std::size_t keptBytes = 0);
 
 }  // namespace platform

@@ -52,7 +52,7 @@ void reserveLargeWhole(std::vector<T>& values, std::size_t count)
         return;
     const std::size_t bytes = count * sizeof(T);
     values.reserve(std::max(count, platform::largePagesBlockBytes(bytes) / sizeof(T)));
-    platform::preferLargePagesWhole(values.data(), bytes);
+    platform::preferLargePagesWhole(values.data(), bytes, values.size() * sizeof(T));
     faultInAhead(values.data(), bytes);
 }
 

@@ -56,6 +56,9 @@ namespace {
 // so the zeroing that sizing does lands in lines the copy then finds in the cache; others are
 // read into a small buffer and copied or widened into the array from there.
 constexpr size_t kPieceBytes = size_t(1) << 15;
+// Pieces read by the kernel straight into their array: large enough that the system calls cost
+// little beside the copy, small enough to stay in the second-level cache until they are checked.
+constexpr size_t kFilledPieceBytes = size_t(1) << 18;
 
 // A read that ends early keeps whole pieces of 64 KiB of the stored values, as reading the file
 // piece by piece did: how many of count values read before the stream ran out to keep.
@@ -77,8 +80,15 @@ public:
         return static_cast<size_t>(m_stream.gcount());
     }
     bool failed() const { return m_stream.fail(); }
-    static constexpr size_t pieceBytes() { return kPieceBytes; }
-    static constexpr bool fillsArrays() { return true; }
+    // Values kept as stored whose sizing is a plain zeroing (indices, colours) are read straight
+    // into the array. Positions are not: their type's constructor zeroes them one by one, slower
+    // than reading a piece aside and copying it in.
+    template <typename Wide>
+    static constexpr bool fillsArrays()
+    {
+        return std::is_trivially_default_constructible_v<Wide>;
+    }
+    static constexpr size_t pieceBytes(bool) { return kPieceBytes; }
 
 private:
     std::istream& m_stream;
@@ -110,10 +120,18 @@ public:
         return got;
     }
     static constexpr bool failed() { return false; }
-    static constexpr size_t pieceBytes() { return kPieceBytes; }
-    // Large arrays are never zeroed before their values are copied in: the values go through a
-    // small buffer, where they are descrambled and checked, and are written into the array once.
-    static constexpr bool fillsArrays() { return false; }
+    // Out of a file, values kept as stored are read by the kernel straight into the array, a few
+    // large pieces at a time, and descrambled and checked there while the piece is still in the
+    // cache: each piece is sized into the array just before, a zeroing of lines the read then
+    // finds in the cache. A second copy out of a small buffer cost more than the whole zeroing,
+    // and a system call per small piece as much again. Bytes already in memory go through the
+    // small buffer, copied and descrambled in one pass on their way into the array.
+    template <typename Wide>
+    bool fillsArrays() const
+    {
+        return m_bytes.file != nullptr;
+    }
+    static constexpr size_t pieceBytes(bool intoArray) { return intoArray ? kFilledPieceBytes : kPieceBytes; }
 
 private:
     y3d::StoredBytes m_bytes;
@@ -200,24 +218,21 @@ size_t appendPieces(Source& source, std::vector<Wide>& values, size_t count, Con
     static_assert(std::is_trivially_copyable_v<Narrow> && std::is_trivially_copyable_v<Wide>);
     if (count == 0)
         return 0;
-    // Values kept as stored whose sizing is a plain zeroing (indices, colours) are read from a
-    // stream straight into the array. Positions are not: their type's constructor zeroes them one
-    // by one, slower than reading a piece aside and copying it in. Nor are the arrays read where
-    // their bytes lie: zeroing tens of megabytes first would write every byte twice.
-    constexpr bool kIntoArray = std::is_same_v<Narrow, Wide> && std::is_trivially_default_constructible_v<Wide>
-                                && Source::fillsArrays();
-    const size_t perPiece = source.pieceBytes() / sizeof(Narrow);
+    // Values kept as stored may be read straight into the array, where the source can fill it
+    // (see fillsArrays); the others go through a small buffer.
+    const bool intoArray = std::is_same_v<Narrow, Wide> && source.template fillsArrays<Wide>();
+    const size_t perPiece = source.pieceBytes(intoArray) / sizeof(Narrow);
     const size_t first = values.size();
     reserveLargeWhole(values, first + count);
     // Left unset: every byte used is read over first.
     std::unique_ptr<unsigned char[]> stored;
-    if constexpr (!kIntoArray)
+    if (!intoArray)
         stored.reset(new unsigned char[std::min(perPiece, count) * sizeof(Narrow)]);
     size_t gotBytes = 0;
     for (size_t done = 0; done < count;) {
         const size_t n = std::min(perPiece, count - done);
         size_t got = 0;
-        if constexpr (kIntoArray) {
+        if (intoArray) {
             const size_t at = values.size();
             values.resize(at + n);
             got = source.read(reinterpret_cast<char*>(values.data() + at), n * sizeof(Narrow));

@@ -134,9 +134,10 @@ TEST(formats3d_y3d_large, largeMeshReadsBackExactlyEveryWay)
     }
 }
 
-// Arrays whose sizes fall just around the pieces they are copied in (32 KiB) and around the size
-// from which they are read where their bytes lie (64 KiB) read back exactly, however the file is
-// read: no value of a last, partial piece is lost or left over.
+// Arrays whose sizes fall just around the pieces they are copied in (32 KiB), around the pieces a
+// file reads straight into its arrays (256 KiB) and around the size from which they are read where
+// their bytes lie (64 KiB) read back exactly, however the file is read: no value of a last, partial
+// piece is lost or left over.
 TEST(formats3d_y3d_large, arraysOfSizesAroundTheirPiecesReadBackExactly)
 {
     struct Case {
@@ -148,7 +149,9 @@ TEST(formats3d_y3d_large, arraysOfSizesAroundTheirPiecesReadBackExactly)
         { 5462, 16386 },   // positions 65,544, indices 65,544: just over, two pieces and two values
         { 8192, 24576 },   // indices exactly three pieces; normals 32,768 bytes, one whole piece
         { 8193, 24573 },   // three indices short of three pieces, normals one past a piece
+        { 21845, 196608 },  // positions one piece of a file exactly, indices three pieces exactly
         { 21846, 65538 },  // positions 262,152 bytes, eight pieces and a bit; indices the same
+        { 43691, 131073 },  // two pieces of a file and one value each
         // From 2 MiB an array is given a block on large pages of its own, larger than asked.
         { 174762, 524286 },  // positions 2,097,144 bytes and indices 2,097,144: just under 2 MiB
         { 174763, 524289 },  // positions 2,097,156 bytes and indices 2,097,156: just over
