@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 // Number reading shared by the text readers: locale-independent (a user locale with a decimal
@@ -12,63 +11,6 @@ namespace numtext {
 
 // True for the classic-locale blanks: space, tab, line feed, vertical tab, form feed, return.
 constexpr bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-namespace detail {
-
-inline constexpr uint64_t kPowersOfTenInt[] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000 };
-
-// The run of decimal digits at the start of the eight bytes at `p` (the caller has eight bytes
-// there): how many there are (0 to 8) and their value. A model file's numbers are a few digits
-// each; reading them byte by byte mispredicted the end of nearly every run.
-inline int digitRun8(const char* p, uint64_t& value)
-{
-    uint64_t word = 0;
-    std::memcpy(&word, p, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    // Each byte minus '0' where it is a digit: a byte of x is below 10 exactly then. Adding 0x76
-    // to its low seven bits sets its top bit from 10 up, and never carries into the next byte.
-    const uint64_t x = word ^ 0x3030303030303030ull;
-    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
-    const uint64_t other = (((x & kLow7) + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
-    const int count = other == 0 ? 8 : std::countr_zero(other) >> 3;
-    if (count == 0) {
-        value = 0;
-        return 0;
-    }
-    // The digits moved to the top of the word, the first one lowest: the bytes below them are
-    // zeros, read as leading zeros. Then pairs, fours and eights of digits are joined.
-    uint64_t digits = x << (8 * (8 - count));
-    digits = (digits * 10 + (digits >> 8)) & 0x00ff00ff00ff00ffull;
-    digits = (digits * 100 + (digits >> 16)) & 0x0000ffff0000ffffull;
-    digits = (digits * 10000 + (digits >> 32)) & 0xffffffffull;
-    value = digits;
-    return count;
-}
-
-// Appends the run of digits at the start of [p, end) to `digits` as decimal places, moves `p`
-// past it and returns its length. `digits` wraps round past 19 digits, as the byte loop did.
-inline int appendDigits(const char*& p, const char* end, uint64_t& digits)
-{
-    int count = 0;
-    while (end - p >= 8) {
-        uint64_t run = 0;
-        const int n = digitRun8(p, run);
-        digits = digits * kPowersOfTenInt[n] + run;
-        p += n;
-        count += n;
-        if (n < 8)
-            return count;
-    }
-    while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
-        digits = digits * 10 + uint64_t(*p - '0');
-        ++p;
-        ++count;
-    }
-    return count;
-}
-
-}  // namespace detail
 
 // Reads one float at the very start of the view, as readFloat does after its blanks: every form
 // "%f" takes, correctly rounded, a number beyond the float range read as 0.
@@ -92,11 +34,20 @@ inline bool parseFloat(std::string_view& text, float& out)
     if (p != end && (*p == '-' || *p == '+'))
         ++p;
     uint64_t digits = 0;
-    int count = detail::appendDigits(p, end, digits);
+    int count = 0;
+    while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
+        digits = digits * 10 + uint64_t(*p - '0');
+        ++p;
+        ++count;
+    }
     int fraction = 0;
     if (p != end && *p == '.') {
         ++p;
-        fraction = detail::appendDigits(p, end, digits);
+        while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
+            digits = digits * 10 + uint64_t(*p - '0');
+            ++p;
+            ++fraction;
+        }
         count += fraction;
     }
     // Past 19 digits `digits` may have wrapped round; it is not used then.
@@ -132,9 +83,10 @@ inline bool parseInteger(std::string_view& text, int64_t& out)
     }
     const size_t first = i;
     uint64_t value = 0;
-    const char* p = text.data() + i;
-    detail::appendDigits(p, text.data() + text.size(), value);
-    i = size_t(p - text.data());
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = value * 10 + uint64_t(text[i] - '0');
+        ++i;
+    }
     if (i == first)
         return false;
     // Up to 18 digits always fit; longer runs (leading zeros, or an index beyond 64 bits) are

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -46,15 +45,6 @@ void expectSameAsExact(const std::string& text)
     EXPECT_EQ(got.left, expected.left) << '"' << text << '"';
 }
 
-// The inline reader takes digits eight at a time where eight bytes are left in the view and one
-// at a time near its end: every case is read both ways, alone and with the rest of a line after.
-void expectSameAsExactAnywhere(const std::string& text)
-{
-    expectSameAsExact(text);
-    expectSameAsExact(text + " 0.25 1.5 -3\r");
-    expectSameAsExact(text + "/12345678/");
-}
-
 }  // namespace
 
 TEST(formats3d_number_text, plainDecimalsAndOtherFormsReadAsTheExactReaderReadsThem)
@@ -82,14 +72,9 @@ TEST(formats3d_number_text, plainDecimalsAndOtherFormsReadAsTheExactReaderReadsT
         "-", "+", "", "--1", "+-1", "-+1", "inf", "-inf", "infinity", "INF", "nan", "-nan", "NaN", "nan(1)", "x1",
         // What follows the number stays unread.
         "1.5 2", "1.5/2", "1.5.2", "7x", "-3.25\r", "0x1p3", "1,5", "2.5e3e4",
-        // Runs of digits either side of eight and sixteen, before and after the point.
-        "1234567", "12345678", "123456789", "123456781234567", "1234567812345678", "12345678123456789",
-        "0.1234567", "0.12345678", "0.123456789", "0.1234567812345678", "0.12345678123456789",
-        "1234567.1234567", "12345678.12345678", "-123456789.987654321", "99999999.99999999", "00000000.00000001",
-        "12345678e2", "0.12345678E-2", "12345678.", ".12345678", "1234567:", "0.1234567:",
     };
     for (const char* text : cases)
-        expectSameAsExactAnywhere(text);
+        expectSameAsExact(text);
 }
 
 TEST(formats3d_number_text, randomDecimalsReadAsTheExactReaderReadsThem)
@@ -103,7 +88,7 @@ TEST(formats3d_number_text, randomDecimalsReadAsTheExactReaderReadsThem)
         const double value = std::pow(10.0, exponent(random)) * (sign(random) ? -1.0 : 1.0);
         char text[64];
         std::snprintf(text, sizeof text, "%.*f", precision(random), value);
-        expectSameAsExactAnywhere(text);
+        expectSameAsExact(text);
         if (HasFailure())
             return;
     }
@@ -131,23 +116,14 @@ TEST(formats3d_number_text, integersReadToTheirLimit)
         { "-", false, 0, 0 },
         { "", false, 0, 0 },
         { "/1", false, 0, 0 },
-        { "1234567", true, 1234567, 0 },
-        { "12345678", true, 12345678, 0 },
-        { "-123456789", true, -123456789, 0 },
-        { "1234567812345678", true, 1234567812345678, 0 },
-        { "00000007/", true, 7, 1 },
-        { "7a", true, 7, 1 },
     };
-    // Each alone, and with more of a face line after it so that eight bytes are left to look at.
-    const std::string tail = "/2/3 4/5/6 7/8/9\r";
-    for (const Case& c : cases)
-        for (const std::string& whole : { std::string(c.text), c.text + tail }) {
-            std::string_view text = whole;
-            int64_t value = 0;
-            EXPECT_EQ(numtext::parseInteger(text, value), c.ok) << whole;
-            if (c.ok) {
-                EXPECT_EQ(value, c.value) << whole;
-                EXPECT_EQ(text.size(), c.left + (whole.size() - std::strlen(c.text))) << whole;
-            }
+    for (const Case& c : cases) {
+        std::string_view text = c.text;
+        int64_t value = 0;
+        EXPECT_EQ(numtext::parseInteger(text, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+            EXPECT_EQ(text.size(), c.left) << c.text;
         }
+    }
 }
