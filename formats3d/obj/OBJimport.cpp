@@ -353,8 +353,9 @@ void OBJreader::line(std::string_view text)
 }
 
 // Positions and normals are kept in the scene's axes as they are read: each is turned once, not
-// once for every corner that uses it, and the mesh's arrays need no second pass.
-void OBJreader::vertexLine(std::string_view rest, std::vector<CIwFVec3>& array, uint32_t& count)
+// once for every corner that uses it, and the mesh's arrays need no second pass. Flattened, as
+// faceLine is: a call for each number cost as much as reading it.
+[[gnu::flatten]] void OBJreader::vertexLine(std::string_view rest, std::vector<CIwFVec3>& array, uint32_t& count)
 {
     LineNumbers numbers(rest);
     CIwFVec3 v;
@@ -433,7 +434,8 @@ void OBJreader::reserveForFaces()
     reserveLarge(m_mesh.norms, corners);
 }
 
-void OBJreader::faceLine(std::string_view rest)
+// Flattened: the corners' numbers are read, checked and appended with no call for each corner.
+[[gnu::flatten]] void OBJreader::faceLine(std::string_view rest)
 {
     if (m_mesh.verts.capacity() == 0)
         reserveForFaces();
