@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
@@ -33,7 +35,9 @@ struct BenchFiles {
 
     BenchFiles()
     {
-        folder = std::filesystem::temp_directory_path() / "t3d-bench-objstl";
+        // A folder of this process's own: two runs side by side (a baseline beside a candidate)
+        // must not write, read or remove each other's files.
+        folder = std::filesystem::temp_directory_path() / ("t3d-bench-objstl-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         stl = (folder / "grid.stl").string();
         obj = (folder / "grid.obj").string();

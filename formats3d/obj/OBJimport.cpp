@@ -146,6 +146,9 @@ CIwFVec3 faceNormal(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
 
 bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
 
+// Triangles whose normals are worked out together (see OBJreader::addFaceNormals).
+constexpr size_t kFaceNormalBatch = 64;
+
 // What a first pass over the file counts: the face lines between the statements that may start
 // a new mesh ("o", "g" and "usemtl"), in file order, and the vertex lines of each kind. A mesh's
 // arrays are then sized once for the faces ahead of it, and the vertex arrays for the file,
@@ -235,6 +238,7 @@ private:
     bool readCorner(LineNumbers& numbers, Corner& corner) const;
     void resolveCorner(Corner& corner) const;
     void appendTriangle(const Corner& a, const Corner& b, const Corner& c);
+    void addFaceNormals();
     void useMaterial(std::string_view name);
     void beginObject(std::string_view name);
     void finishMesh();
@@ -349,8 +353,9 @@ void OBJreader::line(std::string_view text)
 }
 
 // Positions and normals are kept in the scene's axes as they are read: each is turned once, not
-// once for every corner that uses it, and the mesh's arrays need no second pass.
-void OBJreader::vertexLine(std::string_view rest, std::vector<CIwFVec3>& array, uint32_t& count)
+// once for every corner that uses it, and the mesh's arrays need no second pass. Flattened, as
+// faceLine is: a call for each number cost as much as reading it.
+[[gnu::flatten]] void OBJreader::vertexLine(std::string_view rest, std::vector<CIwFVec3>& array, uint32_t& count)
 {
     LineNumbers numbers(rest);
     CIwFVec3 v;
@@ -429,7 +434,8 @@ void OBJreader::reserveForFaces()
     reserveLarge(m_mesh.norms, corners);
 }
 
-void OBJreader::faceLine(std::string_view rest)
+// Flattened: the corners' numbers are read, checked and appended with no call for each corner.
+[[gnu::flatten]] void OBJreader::faceLine(std::string_view rest)
 {
     if (m_mesh.verts.capacity() == 0)
         reserveForFaces();
@@ -476,17 +482,36 @@ void OBJreader::faceLine(std::string_view rest)
         m_mesh.uvs.push_back(m_texCoords[b.texture - 1]);
         m_mesh.uvs.push_back(m_texCoords[c.texture - 1]);
     }
-    m_mesh.verts.push_back(pa);
-    m_mesh.verts.push_back(pb);
-    m_mesh.verts.push_back(pc);
     if (hasNormal(m_faceForm)) {
+        // The normals of the faces before, if any are still to be worked out, come first.
+        addFaceNormals();
+        m_mesh.verts.push_back(pa);
+        m_mesh.verts.push_back(pb);
+        m_mesh.verts.push_back(pc);
         m_mesh.norms.push_back(m_normals[a.normal - 1]);
         m_mesh.norms.push_back(m_normals[b.normal - 1]);
         m_mesh.norms.push_back(m_normals[c.normal - 1]);
-    } else {
+        return;
+    }
+    m_mesh.verts.push_back(pa);
+    m_mesh.verts.push_back(pb);
+    m_mesh.verts.push_back(pc);
+    if (m_mesh.verts.size() - m_mesh.norms.size() >= 3 * kFaceNormalBatch)
+        addFaceNormals();
+}
+
+// The normals of the triangles appended without one, a batch at a time: each costs a square root
+// and a division, and worked out face by face the parsing of the next line waited for them. In a
+// loop of their own the normals of many faces are worked out beside each other, while the
+// batch's corners are still in the cache.
+void OBJreader::addFaceNormals()
+{
+    const size_t corners = m_mesh.verts.size();
+    for (size_t i = m_mesh.norms.size(); i < corners; i += 3) {
         // Worked out in the file's axes, as the corners were written, so that rounding gives the
         // same normal bit for bit as turning the file's own normal would.
-        const CIwFVec3 n = toSceneAxes(faceNormal(toFileAxes(pa), toFileAxes(pb), toFileAxes(pc)));
+        const CIwFVec3* v = m_mesh.verts.data() + i;
+        const CIwFVec3 n = toSceneAxes(faceNormal(toFileAxes(v[0]), toFileAxes(v[1]), toFileAxes(v[2])));
         m_mesh.norms.push_back(n);
         m_mesh.norms.push_back(n);
         m_mesh.norms.push_back(n);
@@ -523,6 +548,7 @@ void OBJreader::beginObject(std::string_view name)
 
 void OBJreader::finishMesh()
 {
+    addFaceNormals();
     m_mesh.welded = false;
     OBJimportAddMesh(m_pool, m_mesh, m_box, m_materials, m_materialName, m_markerKind, m_groupTag, m_snapPoints);
 }

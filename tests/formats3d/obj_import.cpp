@@ -309,6 +309,36 @@ TEST(formats3d_obj_import, oneMeshKeepsTheWholeFileTogether)
     EXPECT_EQ(in.mesh(0).uvs.size(), 9u);
 }
 
+TEST(formats3d_obj_import, workedOutAndFileNormalsStayWithTheirFacesInOneMesh)
+{
+    // Runs of faces without normals, of several lengths (longer than the reader works out at
+    // once among them), between faces with the file's own normal, all in one mesh.
+    std::string text = std::string(kObjImportTriangle) + "v 0 0 1\nvn 0 0 -1\n";
+    std::vector<CIwFVec3> expected;  // one normal per triangle, in scene axes
+    for (int run : { 1, 63, 64, 65, 200 }) {
+        text += "o computed\n";
+        for (int k = 0; k < run; ++k) {
+            // Alternately the triangle facing up (file z) and the one facing along file x.
+            text += k % 2 == 0 ? "f 1 2 3\n" : "f 1 3 4\n";
+            expected.push_back(k % 2 == 0 ? CIwFVec3 { 0, 1, 0 } : CIwFVec3 { 1, 0, 0 });
+        }
+        text += "o given\nf 1//1 2//1 3//1\n";
+        expected.push_back({ 0, -1, 0 });
+    }
+    Import in(text, true);
+    ASSERT_EQ(in.code, 0);
+    ASSERT_EQ(in.pool.meshList.size(), 1u);
+    const SR3Dmesh& mesh = in.mesh(0);
+    ASSERT_EQ(mesh.norms.size(), 3 * expected.size());
+    ASSERT_EQ(mesh.verts.size(), mesh.norms.size());
+    for (size_t i = 0; i < mesh.norms.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectVec(mesh.norms[i], expected[i / 3].x, expected[i / 3].y, expected[i / 3].z);
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST(formats3d_obj_import, ignoredLines)
 {
     struct Case {

@@ -3,12 +3,15 @@
 // must read a file in blocks exactly as it reads the same text held in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats3d/obj/OBJimport.h"
+#include "formats3d/reading/LineSplitter.h"
 #include "formats3d/reading/TextBlocks.h"
 #include "platform/MappedFile.h"
 #include "tests/support/TempDir.h"
@@ -94,4 +97,42 @@ TEST(formats3d_text_blocks, objFileReadInBlocksEqualsTheTextReadInMemory)
         EXPECT_EQ(std::memcmp(a.norms.data(), b.norms.data(), a.norms.size() * sizeof(CIwFVec3)), 0);
     }
     EXPECT_EQ(std::memcmp(&fileBox, &textBox, sizeof(bbox3d)), 0);
+}
+
+TEST(formats3d_text_blocks, lineSplitterGivesTheLinesOfASearchForEachLineEnd)
+{
+    // Line ends at every place of the spans the splitter looks at together and either side of
+    // their edges, runs of empty lines, carriage returns, bytes with the top bit set and the
+    // text's end with or without a line end.
+    std::mt19937 random(79);
+    std::vector<std::string> texts = { "", "\n", "\n\n", "a", "a\n", "\r\n", std::string(63, 'x') + "\n",
+                                       std::string(64, 'x') + "\n", std::string(65, 'x'), std::string(200, '\n') };
+    const char alphabet[] = { 'a', ' ', '\r', '\n', '\n', '\x8a', '\x0b', '0' };
+    for (int i = 0; i < 300; ++i) {
+        std::string text(size_t(random() % 300), ' ');
+        for (char& c : text)
+            c = alphabet[random() % sizeof alphabet];
+        texts.push_back(text);
+    }
+    for (const std::string& whole : texts) {
+        // The same text at every offset in memory, so that spans do not always start aligned.
+        for (size_t from = 0; from < 3 && from <= whole.size(); ++from) {
+            const std::string_view text = std::string_view(whole).substr(from);
+            std::vector<std::string_view> expected;
+            for (size_t start = 0; start < text.size();) {
+                const size_t end = std::min(text.find('\n', start), text.size());
+                expected.push_back(text.substr(start, end - start));
+                start = end + 1;
+            }
+            std::vector<std::string_view> got;
+            LineSplitter lines(text);
+            std::string_view line;
+            while (lines.next(line))
+                got.push_back(line);
+            ASSERT_EQ(got, expected) << '"' << whole << "\" from " << from;
+            // Each line is a view into the text itself.
+            for (size_t k = 0; k < got.size(); ++k)
+                ASSERT_EQ(got[k].data(), expected[k].data());
+        }
+    }
 }
