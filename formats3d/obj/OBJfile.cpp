@@ -8,15 +8,13 @@
 
 #include "core/SafeFileWriter.h"
 #include "formats3d/ISRscene.h"
+#include "formats3d/obj/OBJaxes.h"
 #include "model/SR3DmergeTriangles.h"
 
 namespace {
 
 // The GL primitive mode of quadrilateral lists, which some generated meshes use.
 constexpr uint32_t kQuadList = 7;
-
-// Interchange files are Z-up, the scene is Y-up.
-CIwFVec3 toFileAxes(const CIwFVec3& w) { return { w.x, -w.z, w.y }; }
 
 // "%f": fixed notation, six digits after the point, the sign of minus zero kept.
 void appendNumber(std::string& out, float value)
@@ -163,7 +161,7 @@ void OBJfile::mergeMesh(const SR3Dmesh& mesh, int32_t& offset, const CIwFMat& ma
                         std::vector<CIwFVec3>& vertices, std::vector<int32_t>& numbers)
 {
     for (const CIwFVec3& p : mesh.verts)
-        vertices.push_back(toFileAxes(matrix.TransformVec(p)));
+        vertices.push_back(objToFileAxes(matrix.TransformVec(p)));
     // A mirroring matrix turns the winding round; the corners are taken the other way so that the
     // faces still face outwards.
     const bool swap = SR3DmergeTriangles::mirrors(matrix);
@@ -200,9 +198,9 @@ void OBJfile::exportMesh(std::ostream& stream, const SR3Dmesh& mesh, int32_t& of
     appendInteger(out, meshIndex);
     out += '\n';
     for (const CIwFVec3& p : mesh.verts)
-        appendTriple(out, "v ", toFileAxes(matrix.TransformVec(p)));
+        appendTriple(out, "v ", objToFileAxes(matrix.TransformVec(p)));
     for (const CIwFVec3& n : mesh.norms)
-        appendTriple(out, "vn ", toFileAxes(matrix.RotateVec(n)));
+        appendTriple(out, "vn ", objToFileAxes(matrix.RotateVec(n)));
     const int64_t base = int64_t(offset) + 1;
     const std::vector<uint32_t>& ix = mesh.indices;
     if (mesh.primType == IW_GX_TRI_LIST) {

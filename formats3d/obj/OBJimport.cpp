@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "formats3d/obj/OBJaxes.h"
 #include "formats3d/reading/LargeArrays.h"
 #include "formats3d/reading/LineSplitter.h"
 #include "formats3d/reading/MeshBox.h"
@@ -131,10 +132,6 @@ std::string groupTagOf(std::string_view name)
         tag = tag.substr(0, q);
     return std::string(tag);
 }
-
-CIwFVec3 toSceneAxes(const CIwFVec3& p) { return { p.x, p.z, -p.y }; }
-// The exact inverse: swaps and a change of sign lose nothing.
-CIwFVec3 toFileAxes(const CIwFVec3& p) { return { p.x, -p.z, p.y }; }
 
 // u3d::unitNormal, inline: it runs once for every face of files with millions of them.
 CIwFVec3 faceNormal(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
@@ -363,9 +360,9 @@ void OBJreader::line(std::string_view text)
     v.y = numbers.nextFloat();
     v.z = numbers.nextFloat();
     if (count < array.size())
-        array[count] = toSceneAxes(v);
+        array[count] = objToSceneAxes(v);
     else
-        array.push_back(toSceneAxes(v));
+        array.push_back(objToSceneAxes(v));
     ++count;
 }
 
@@ -511,7 +508,7 @@ void OBJreader::addFaceNormals()
         // Worked out in the file's axes, as the corners were written, so that rounding gives the
         // same normal bit for bit as turning the file's own normal would.
         const CIwFVec3* v = m_mesh.verts.data() + i;
-        const CIwFVec3 n = toSceneAxes(faceNormal(toFileAxes(v[0]), toFileAxes(v[1]), toFileAxes(v[2])));
+        const CIwFVec3 n = objToSceneAxes(faceNormal(objToFileAxes(v[0]), objToFileAxes(v[1]), objToFileAxes(v[2])));
         m_mesh.norms.push_back(n);
         m_mesh.norms.push_back(n);
         m_mesh.norms.push_back(n);
