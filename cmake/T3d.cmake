@@ -10,11 +10,13 @@
 # Off by default, so a developer's build recompiles only the file changed; the Makefile (and so
 # CI, whose every build starts from nothing) turns it on.
 option(T3D_UNITY "Compile the libraries' and the test programs' sources in batches (unity build)" OFF)
-set(T3D_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+# A batch of sixteen reads a folder's headers half as often as one of eight; a build from nothing on
+# a two-core machine gains more from that than from more batches to compile side by side.
+set(T3D_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 # A test file is mostly the same headers and GoogleTest's templates again, so a batch saves more
 # the more files it joins; a folder's program still gets several batches, which a machine's cores
 # compile side by side.
-set(T3D_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch of a folder's test program")
+set(T3D_TEST_UNITY_BATCH 16 CACHE STRING "Test files per unity batch of a folder's test program")
 
 # GCC's full debug information (every variable and type of every template instance, as -g writes
 # it) costs a third to two-fifths of a library's compile time and half again its memory; line
