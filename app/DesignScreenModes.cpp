@@ -219,6 +219,12 @@ void DesignScreen::setPrintMode()
 
     printerManager.clearPrintJobs();
     printerManager.selectedPrintJobId.clear();
+    // A bed whose slice comes back wakes the resting loop, so the bed list shows it and the
+    // slicing bar closes at once rather than at the list's next look.
+    printerManager.sliceAnswered = [] {
+        if (sui::Engine::running())
+            sui::engine().wakeFromOtherThread();
+    };
     filesystem::path thumbFolder = filesystem::path(dataFolder) / "temp bedthumbs";
     futils::makeDirectory(thumbFolder.str());
 

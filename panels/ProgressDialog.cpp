@@ -147,6 +147,9 @@ bool ProgressDialog::run()
 
 void ProgressDialog::follow()
 {
+    // No frame is asked for here: the loop draws one when the bar's value or Cancel changed the
+    // picture, and a bar that stands still draws nothing, the window and the view behind the
+    // dialog included, on the processors the work needs.
     if (bar) {
         const float fraction = state->fraction;
         if (fraction >= 0.0f) {
@@ -160,7 +163,6 @@ void ProgressDialog::follow()
         if (modal && modal->hostScreen())
             modal->hostScreen()->invalidate();
     }
-    sui::engine().requestRedraw();
 }
 
 bool ProgressDialog::cancelShown() const { return cancel_ && cancel_->visibility == sui::Visible; }

@@ -17,10 +17,12 @@ namespace {
 // Reports that end within this time never show a hidden dialog: quick slices flash nothing.
 constexpr int64_t kShowAfterMicroseconds = 1001000;
 
-// While the engine runs, the waiting bar's pattern moves in eight steps a second, a round a second
-// like the bar's own smooth movement. That movement would draw the whole window sixty times a
-// second, the view under the dialog included, on the processors the slicing engine is using.
-constexpr uint64_t kPatternStepMs = 125;
+// While the engine runs, the waiting bar's pattern moves in four steps a second, a round in two
+// seconds: enough to show the work is alive. Each step draws the whole window, the view under
+// the dialog included, on the processors the slicing engine is using: the bar's own smooth
+// movement drew it sixty times a second, and eight steps a second still took about a third of a
+// processor from a large bed's engine.
+constexpr uint64_t kPatternStepMs = 250;
 constexpr uint64_t kPatternSteps = 8;
 
 }  // namespace

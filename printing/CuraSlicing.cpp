@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -140,25 +141,37 @@ private:
         explicit Words(std::string_view text) : m_text(text) {}
         bool next(std::string_view& word)
         {
-            while (m_at < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_at])))
+            while (m_at < m_text.size() && blank(m_text[m_at]))
                 ++m_at;
             const std::size_t start = m_at;
-            while (m_at < m_text.size() && !std::isspace(static_cast<unsigned char>(m_text[m_at])))
+            while (m_at < m_text.size() && !blank(m_text[m_at]))
                 ++m_at;
             word = m_text.substr(start, m_at - start);
             return !word.empty();
         }
 
     private:
+        // The blanks of the C locale, looked at without asking the locale for every byte.
+        static bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
         std::string_view m_text;
         std::size_t m_at = 0;
     };
 
     // The number after a word's letter; the word ends at a blank or the line's end, where
-    // strtod stops too.
+    // strtod stops too. A plain decimal number, as the engine writes them all, is read without
+    // the locale and the arbitrary-precision steps of strtod, which took most of the check of a
+    // large slice; a word it cannot read whole (a sign, hexadecimal) is left to strtod.
     static double numberOf(std::string_view word)
     {
-        return word.size() < 2 ? 0.0 : std::strtod(word.data() + 1, nullptr);
+        if (word.size() < 2)
+            return 0.0;
+        double value = 0.0;
+        const char* end = word.data() + word.size();
+        const auto [stopped, failed] = std::from_chars(word.data() + 1, end, value);
+        if (failed == std::errc() && stopped == end)
+            return value;
+        return std::strtod(word.data() + 1, nullptr);
     }
 
     void setPosition(Words& words)
@@ -338,6 +351,11 @@ bool readWholeFile(const std::string& path, std::string& text)
     if (!file)
         return false;
     text.clear();
+    // Sized once from the file's length: growing by doubling copied a large slice's G-code
+    // several times over.
+    struct stat info {};
+    if (::fstat(fileno(file.get()), &info) == 0 && info.st_size > 0)
+        text.reserve(static_cast<std::size_t>(info.st_size));
     char chunk[1 << 16];
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
         text.append(chunk, got);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct BuildVolume {
 // Shared by a print job and its slicing run: raising cancel ends the engine.
 struct SliceControl {
     std::atomic<bool> cancel { false };
+    // Called on the slicing thread once the slice's answer is there, so that the owner's resting
+    // loop wakes and takes it at once instead of at its next poll; may be empty.
+    std::function<void()> answered;
 };
 
 // How long an engine may run before it is ended and the slice fails; 30 minutes unless set.

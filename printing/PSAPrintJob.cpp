@@ -165,6 +165,7 @@ void PSAPrintJob::startExport()
     }
     cancelSlicing();
     m_sliceControl = std::make_shared<SliceControl>();
+    m_sliceControl->answered = sliceAnswered;
     std::promise<std::string> sliced;
     slicingResult = sliced.get_future();
     // The STL is written on a worker that starts the engine as soon as the file is complete:
@@ -181,6 +182,8 @@ void PSAPrintJob::startExport()
         }
         if (!exported || control->cancel) {
             sliced.set_value("error");
+            if (control->answered)
+                control->answered();
             return exported;
         }
         launchEngine(std::move(settings), std::move(stl), volume, std::move(control), std::move(sliced));
@@ -192,6 +195,7 @@ void PSAPrintJob::startSlicing()
 {
     cancelSlicing();
     m_sliceControl = std::make_shared<SliceControl>();
+    m_sliceControl->answered = sliceAnswered;
     std::promise<std::string> result;
     slicingResult = result.get_future();
     launchEngine(settingsPath(), stlPath, buildVolume, m_sliceControl, std::move(result));
@@ -204,12 +208,16 @@ void PSAPrintJob::launchEngine(std::string settings, std::string stl, BuildVolum
     // engine, which the control flag ends instead.
     auto promise = std::make_shared<std::promise<std::string>>(std::move(result));
     try {
-        std::thread([settings = std::move(settings), stl, volume, control = std::move(control), promise] {
+        std::thread([settings = std::move(settings), stl, volume, control, promise] {
             promise->set_value(curaSlice(settings, stl, volume, control));
+            if (control->answered)
+                control->answered();
         }).detach();
     } catch (const std::system_error& failure) {
         SDL_Log("No thread for slicing %s: %s", stl.c_str(), failure.what());
         promise->set_value("error");
+        if (control->answered)
+            control->answered();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -83,6 +84,9 @@ public:
     std::string profileName;
     std::future<bool> stlExportResult;
     std::future<std::string> slicingResult;
+    // Called on the slicing thread once slicingResult is ready (the main loop's wake); given by
+    // the manager that made the job.
+    std::function<void()> sliceAnswered;
     PrintBedButtonThumbnail thumbnail;
     // The bed whose picture the thumbnail is still to get, or -1: a bed's picture waits until no
     // bed is being sliced, since drawing a large bed takes the processors its engine needs.

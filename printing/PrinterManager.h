@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -172,6 +173,9 @@ public:
     // when its job is removed.
     // Main thread only.
     std::string selectedPrintJobId;
+    // Given to every job made from now on: called on a slicing thread once a bed's slice has
+    // come back, so the main loop wakes and shows the bed at once instead of at its next poll.
+    std::function<void()> sliceAnswered;
 
     // Merges the printers of one status reply (the agent's "kovoprops" answer) into the
     // registry; a reply that is not a JSON object of the expected shape changes nothing.

@@ -31,6 +31,7 @@ std::string PrinterManager::jobFolder() const
 int PrinterManager::createPrintJob(std::string settingsText)
 {
     auto job = std::make_shared<PSAPrintJob>(jobFolder(), std::move(settingsText), generate_id());
+    job->sliceAnswered = sliceAnswered;
     PSALink::PSALinkCommand first = job->nextStep(emptyReply());
     job->commandSlot = m_link.queCommand(first);
     std::lock_guard<std::mutex> lock(m_jobLock);

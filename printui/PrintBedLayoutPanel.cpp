@@ -58,6 +58,17 @@ bool finishing(PSAPrintJob& job)
                && job.slicingResult.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
 }
 
+bool anyJobFinishing(DesignScreen* screen)
+{
+    if (!screen)
+        return false;
+    PrinterManager& printers = screen->printerManager;
+    for (const std::string& id : printers.getPrintJobList())
+        if (std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(id); job && finishing(*job))
+            return true;
+    return false;
+}
+
 // What a bed's tile says: its job's state, or "Paused" while the printer holds the job's
 // print paused, as the printer's card says.
 std::string tileMessageKey(const PSAPrintJob& job, PrinterManager& printers)
@@ -296,7 +307,9 @@ void PrintBedLayoutPanel::startRefreshStep()
             }
             if (!shownWithDialog(*self))
                 return;
-            if (self->jobsFinishing)
+            // A slice that has come back woke the loop: the list looks at once, not at its next
+            // look, and then every turn until the bed is shown.
+            if (self->jobsFinishing || anyJobFinishing(self->designScreen))
                 self->refresh();
             else
                 self->refreshWhenDue();
@@ -335,6 +348,10 @@ void PrintBedLayoutPanel::refresh()
         std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(id);
         if (!job)
             continue;
+        // A slice that has come back takes its last steps now (its estimates, its G-code's
+        // path): the bed is shown in this look, not after its turns in the printers' poll.
+        for (int steps = 0; steps < 2 && finishing(*job); ++steps)
+            printers.advancePrintJob(id);
         auto* tile = dynamic_cast<PrintBedButton*>(bedSelectionList->findWidgetByName(id.c_str()).get());
         if (!tile) {
             if (!bedButtonTemplate)

@@ -130,4 +130,30 @@ TEST_F(ProgressDialogTest, finishedWorkEndsTheWaitAndTheBarFollowsTheFraction)
     (void)indeterminateAtFirst;
 }
 
+// Work whose fraction stands still draws the window only for what changes on it: the bar's first
+// value and Cancel coming up. Asking for a frame at every turn drew the whole window, and a large
+// model behind the dialog, many times a second on the processors the work needed.
+TEST_F(ProgressDialogTest, aBarThatDoesNotMoveDrawsNoFrames)
+{
+    uint64_t framesAtStart = 0;
+    uint64_t framesWhileStill = 0;
+    bool cancelSeen = false;
+    const bool finished = runWork(
+        [&](ProgressDialog& dialog, int turn) {
+            if (turn == 5)
+                framesAtStart = sui::engine().framesDrawn;
+            cancelSeen = cancelSeen || dialog.cancelShown();
+            // About a second and a half of turns with nothing new but Cancel, at half a second.
+            if (turn == 95) {
+                framesWhileStill = sui::engine().framesDrawn - framesAtStart;
+                release = true;
+            }
+        },
+        0.25f);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(cancelSeen);
+    EXPECT_GE(framesWhileStill, 1u) << "Cancel coming up is drawn";
+    EXPECT_LE(framesWhileStill, 3u) << "the window is drawn while nothing on it changes";
+}
+
 }  // namespace

@@ -74,16 +74,18 @@ TEST_F(panels_slicingbardialog, openShowsOneDialogWithAMovingBar)
     EXPECT_FALSE(dialog->progressBar->isIndeterminate());
 }
 
-// The waiting bar moves a round a second in eight steps, each one frame: its smooth movement drew
-// the window, and the view under the dialog, at the fast frame rate while an engine sliced.
+// The waiting bar moves a round in two seconds in eight steps, each one frame: its smooth
+// movement drew the window, and the view under the dialog, at the fast frame rate while an engine
+// sliced, and eight steps a second still took a good part of a processor from the engine.
 TEST_F(panels_slicingbardialog, theWaitingBarMovesInAFewFramesASecond)
 {
     ASSERT_TRUE(file.loaded);
     ASSERT_TRUE(dialog && dialog->progressBar);
     SlicingBarDialog::open(dialog.get());
-    auto framesOverASecond = [&](std::set<float>* phases) {
+    // Two seconds of passes, 2 ms apart.
+    auto framesOverTwoSeconds = [&](std::set<float>* phases) {
         const uint64_t before = engine().framesDrawn;
-        for (int pass = 0; pass < 500; ++pass) {
+        for (int pass = 0; pass < 1000; ++pass) {
             engine().step();
             fixture.clock.advance(2);
             if (phases)
@@ -91,18 +93,18 @@ TEST_F(panels_slicingbardialog, theWaitingBarMovesInAFewFramesASecond)
         }
         return engine().framesDrawn - before;
     };
-    framesOverASecond(nullptr);  // the dialog's first layout and frames
+    framesOverTwoSeconds(nullptr);  // the dialog's first layout and frames
     std::set<float> phases;
-    const uint64_t frames = framesOverASecond(&phases);
+    const uint64_t frames = framesOverTwoSeconds(&phases);
     EXPECT_GE(phases.size(), 7u) << "the bar stands still";
     EXPECT_GE(frames, 7u);
-    EXPECT_LE(frames, 10u) << "the window is drawn more often than the bar moves";
+    EXPECT_LE(frames, 10u) << "the window is drawn more often than four times a second";
     ASSERT_TRUE(screenshot(*screen, outputDir("panels_slicingbardialog") + "/waiting.png"));
 
     // Closed, the dialog leaves no step behind that would go on waking the loop.
     SlicingBarDialog::close(dialog.get());
-    framesOverASecond(nullptr);
-    EXPECT_EQ(framesOverASecond(nullptr), 0u);
+    framesOverTwoSeconds(nullptr);
+    EXPECT_EQ(framesOverTwoSeconds(nullptr), 0u);
 }
 
 TEST_F(panels_slicingbardialog, closeWhenHiddenOnlyEndsTheMeasurement)

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -110,6 +111,27 @@ TEST_F(printing_print_jobs, newJobStepsThroughExportAndSlicingToSliced)
     const std::string gcode = TempDir::read(job->gcodePath);
     EXPECT_EQ(gcode.find(";TIME:6666"), std::string::npos);
     EXPECT_NE(gcode.find(";TIME:" + std::to_string(std::llround(job->printTime)) + "\n"), std::string::npos);
+}
+
+// The slicing thread calls the manager's wake once the slice's answer is there, so a resting main
+// loop takes it at once; the answer is ready by then.
+TEST_F(printing_print_jobs, aSliceThatComesBackWakesTheOwnerOnce)
+{
+    std::atomic<int> wakes { 0 };
+    manager->sliceAnswered = [&wakes] { ++wakes; };
+    auto job = newJob(printingtest::profileText("Standard (PLA)"));
+    manager->jobTick();
+    manager->jobTick();
+    manager->jobTick();
+    ASSERT_TRUE(job->slicingResult.valid());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (wakes == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(wakes, 1);
+    EXPECT_EQ(job->slicingResult.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }));
+    EXPECT_EQ(job->state, PSAPrintJob::kReady);
+    EXPECT_EQ(wakes, 1);
 }
 
 TEST_F(printing_print_jobs, aBedTallerThanItsPrinterIsRefusedBeforeSlicing)

@@ -84,6 +84,11 @@ TEST(printing_slice_checks, gcodeMustExtrudeInsideTheBuildVolume)
         { "corner origin left of the bed", start + ";LAYER:0\nG0 X-5 Y1\nG1 X10 Y10 E9\n", square,
           "an extruding move reaches" },
         { "unknown bed checks extrusion only", start + ";LAYER:0\nG0 X900 Y0\nG1 X901 Y0 E6\n", BuildVolume(), "" },
+        // Numbers as other programs write them: signs, exponents, hexadecimal, tabs and CR LF.
+        { "signed words off the bed", start + ";LAYER:0\nG0\tX+60 Y0\r\nG1 X60 Y+40 E+6\r\n", kovoBed(), "an extruding move reaches" },
+        { "exponent off the bed", start + ";LAYER:0\nG0 X6e1 Y0\nG1 X60 Y0.4E2 E6\n", kovoBed(), "an extruding move reaches" },
+        { "hexadecimal off the bed", start + ";LAYER:0\nG0 X0x3C Y0\nG1 X0x3C Y0x28 E6\n", kovoBed(), "an extruding move reaches" },
+        { "hexadecimal inside", start + ";LAYER:0\nG0 X0x0 Y0\nG1 X0xA Y0 E0x6\n", kovoBed(), "" },
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -220,27 +220,31 @@ TEST_F(printui_bedlist, whileTheSlicingDialogWaitsTheRowDrawsNoFramesOfItsOwn)
     EXPECT_STREQ(rig.list()->getSelectItemName(), job->id.c_str());
 }
 
-// Once a bed's engine has ended, the row looks at every turn until the job is ready, so the bed is
-// shown (and the dialog closed) on the turn it becomes ready, not at the row's next paced look.
-TEST_F(printui_bedlist, aBedWhoseSliceHasComeBackIsShownOnTheTurnItIsReady)
+// Once a bed's engine has ended (the slicing thread wakes the loop), the row looks at once and the
+// job takes its last steps there: the bed is shown, and the dialog closed, on the first turn after
+// the slice came back, not at the row's next paced look after the job's turns in the printers'
+// poll.
+TEST_F(printui_bedlist, aBedWhoseSliceHasComeBackIsShownOnTheNextTurn)
 {
     ASSERT_TRUE(rig.row);
-    auto job = rig.addJob(PSAPrintJob::kSlicing, gcode());
+    auto job = rig.addJob(PSAPrintJob::kSlicing);
+    const std::string path = gcode();
+    job->stlPath = path.substr(0, path.size() - std::string(".gcode").size());
     SlicingBarDialog::open(rig.dialog);
     rig.frames();
     rig.window.turns(200);
-    // The engine's run has ended: its result waits for the job's next step.
-    std::promise<std::string> result;
-    job->slicingResult = result.get_future();
-    result.set_value("finished;");
-    rig.window.turns(100);
     // Two turns with the clock standing still: the row's paced look, if due, is spent.
     sui::engine().step();
     sui::engine().step();
     ASSERT_TRUE(rig.dialog->isShown);
-    // The job takes its last step; the very next turn shows the bed.
-    job->state = PSAPrintJob::kReady;
+    // The engine's run has ended: its result is there.
+    std::promise<std::string> result;
+    job->slicingResult = result.get_future();
+    result.set_value("finished;\nPrint time (s): 3725\n");
     sui::engine().step();
+    EXPECT_EQ(job->state, PSAPrintJob::kReady);
+    EXPECT_EQ(job->gcodePath, path);
+    EXPECT_DOUBLE_EQ(job->printTime, 3725.0);
     EXPECT_FALSE(rig.dialog->isShown);
     EXPECT_STREQ(rig.list()->getSelectItemName(), job->id.c_str());
 }

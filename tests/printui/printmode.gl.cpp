@@ -336,7 +336,9 @@ TEST_F(printui_printmode, ProfileDropDownReslicesTheCurrentBed)
     sui::engine().hidePopup();
     w.run(100);
 
-    // No current job selected in the bed list: the choice alone slices nothing.
+    // No current job selected in the bed list: the choice alone slices nothing. (The bed list
+    // selects the first bed sliced while the dialog is up, which it may have done meanwhile.)
+    w.screen->printerManager.selectedPrintJobId.clear();
     choose("Draft (PLA)");
     EXPECT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady));
     EXPECT_FALSE(dialog->isShown);
