@@ -364,10 +364,10 @@ void PrintBedLayoutPanel::refresh()
         for (int steps = 0; steps < 2 && finishing(*job); ++steps)
             printers.advancePrintJob(id);
         {
-            const uint32_t now = job->state;
-            slicingLeft = slicingLeft || PSAPrintJob::slicingUnderWay(now);
-            anyReady = anyReady || now == PSAPrintJob::kReady;
-            if (now == PSAPrintJob::kError && (failedBed.empty() || id == printers.selectedPrintJobId))
+            const uint32_t current = job->state;
+            slicingLeft = slicingLeft || PSAPrintJob::slicingUnderWay(current);
+            anyReady = anyReady || current == PSAPrintJob::kReady;
+            if (current == PSAPrintJob::kError && (failedBed.empty() || id == printers.selectedPrintJobId))
                 failedBed = id;
         }
         auto* tile = dynamic_cast<PrintBedButton*>(bedSelectionList->findWidgetByName(id.c_str()).get());
