@@ -491,7 +491,8 @@ TEST_F(printui_bedlist, theSlicingDialogEndsWhenNoBedIsLeftToSlice)
                 PrintBedButton* tile = rig.tile(bed->id);
                 ASSERT_TRUE(tile);
                 EXPECT_EQ(tile->errorIcon->visibility, sui::Overlapping);
-                EXPECT_EQ(tile->toolTip, bed->failureText == kNothingToPrintKey ? nothingToPrint : "The chosen print profile cannot be found.");
+                EXPECT_EQ(tile->toolTip, bed->failureText == kNothingToPrintKey ? nothingToPrint
+                                                                                 : "The chosen print profile cannot be found.");
             }
         if (rig.dialog->isShown)
             SlicingBarDialog::close(rig.dialog);

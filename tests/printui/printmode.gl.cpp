@@ -395,8 +395,8 @@ TEST_F(printui_printmode, AModelTooThinToPrintSaysWhyInTheSlicingDialog)
     w.turns(300);
     EXPECT_EQ(w.screen->printerManager.selectedPrintJobId, job->id);
     ASSERT_TRUE(dialog->isShown);
-    EXPECT_EQ(dialog->displayText->getText(),
-              "The model is too small or too thin to print: slicing it left no layer to print. Make it larger and try again.");
+    EXPECT_EQ(dialog->displayText->getText(), "The model is too small or too thin to print: slicing it left no layer "
+                                              "to print. Make it larger and try again.");
     EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
     EXPECT_EQ(dialog->okButton->visibility, sui::Visible);
     EXPECT_EQ(dialog->cancelButton->visibility, sui::Collapsed);
