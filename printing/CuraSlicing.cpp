@@ -95,6 +95,10 @@ constexpr auto kStopGrace = std::chrono::seconds(2);
 // How far down the G-code the header's placeholders are looked for.
 constexpr int kHeaderLines = 64;
 
+// The check's finding for G-code that lays no plastic in any layer: the engine ran, but the
+// model left nothing to print (too small or too thin for the layers).
+constexpr const char* kNothingExtruded = "the G-code has no extruding move: there is nothing to print";
+
 // The position and extrusion state of a printer following G-code, as far as the check of a
 // slice needs it: absolute or relative moves and extrusion, and position resets.
 class GcodeWalk {
@@ -375,7 +379,7 @@ std::string checkGcodeText(const std::string& text, const BuildVolume& volume, S
         start = end + 1;
     }
     if (!walk.extruded())
-        return "the G-code has no extruding move: there is nothing to print";
+        return kNothingExtruded;
     bounds.hasBounds = true;
     std::copy(walk.minimum(), walk.minimum() + 3, bounds.minimum);
     std::copy(walk.maximum(), walk.maximum() + 3, bounds.maximum);
@@ -490,6 +494,10 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
     if (!problem.empty()) {
         SDL_Log("The slice of %s is refused: %s. The engine wrote:\n%s", stlPath.c_str(), problem.c_str(),
                 output.c_str());
+        // G-code without a layer to print is the model's doing, not the engine's: the user is
+        // told why in words of their own language, not the check's.
+        if (problem == kNothingExtruded)
+            return std::string("error;") + kNothingToPrintKey;
         return "error;The slice cannot be printed: " + problem + ".";
     }
     // The engine leaves placeholders where its own front end would write the estimates and

@@ -49,11 +49,16 @@ struct SliceControl {
 void setSliceTimeLimit(std::chrono::seconds limit);
 std::chrono::seconds sliceTimeLimit();
 
+// The message key of a slice whose G-code lays no plastic in any layer: the model is too
+// small or too thin for the printer's layers.
+inline constexpr const char* kNothingToPrintKey = "sliceNothingToPrint";
+
 // Runs the slicing engine on the STL with the settings file, writing the G-code beside the
 // STL. "finished;" followed by the engine's output when it sliced; "error" when it could not
 // be started, failed, ran past the time limit, was cancelled, or left G-code that prints
-// nothing or leaves the build volume, followed by ";" and the reason in words when there is
-// one to show. A cancelled engine gets SIGTERM, then SIGKILL after 2 s.
+// nothing or leaves the build volume, followed by ";" and the reason when there is one to
+// show: kNothingToPrintKey for G-code that prints nothing, words for the others. A cancelled
+// engine gets SIGTERM, then SIGKILL after 2 s.
 std::string curaSlice(std::string settingsPath, std::string stlPath);
 std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume volume,
                       std::shared_ptr<SliceControl> control);

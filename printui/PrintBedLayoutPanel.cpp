@@ -58,6 +58,12 @@ bool finishing(PSAPrintJob& job)
                && job.slicingResult.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
 }
 
+// Whether the dialog offers OK: it shows the end of the work, no longer waits on it.
+bool offersOk(const SlicingBarDialog& dialog)
+{
+    return dialog.okButton && dialog.okButton->visibility == sui::Visible;
+}
+
 bool anyJobFinishing(DesignScreen* screen)
 {
     if (!screen)
@@ -342,6 +348,11 @@ void PrintBedLayoutPanel::refresh()
         printers.cancelSlicingJobs();
         dialog->cancelRequested = false;
     }
+    // What the slicing dialog waits on: whether a bed is still being sliced, whether one came
+    // back ready, and the beds that failed (the selected one, else the first in the row).
+    bool slicingLeft = false;
+    bool anyReady = false;
+    std::string failedBed;
     // Each job is looked up under the job lock, so a job removed meanwhile is skipped, never
     // read after it has gone.
     for (const std::string& id : printers.getPrintJobList()) {
@@ -352,6 +363,13 @@ void PrintBedLayoutPanel::refresh()
         // path): the bed is shown in this look, not after its turns in the printers' poll.
         for (int steps = 0; steps < 2 && finishing(*job); ++steps)
             printers.advancePrintJob(id);
+        {
+            const uint32_t current = job->state;
+            slicingLeft = slicingLeft || PSAPrintJob::slicingUnderWay(current);
+            anyReady = anyReady || current == PSAPrintJob::kReady;
+            if (current == PSAPrintJob::kError && (failedBed.empty() || id == printers.selectedPrintJobId))
+                failedBed = id;
+        }
         auto* tile = dynamic_cast<PrintBedButton*>(bedSelectionList->findWidgetByName(id.c_str()).get());
         if (!tile) {
             if (!bedButtonTemplate)
@@ -419,6 +437,18 @@ void PrintBedLayoutPanel::refresh()
                     SlicingBarDialog::close(dialog);
             }
         }
+    }
+    // Every bed has come back and none is ready: the dialog must not go on waiting for a bed
+    // that will never come. The failed bed is selected, and the dialog shows why it failed,
+    // finished, with OK to dismiss it. Once it offers OK it waits no more, so this is done
+    // once; a bed whose tile was only made in this look is left to the next one.
+    if (dialog && dialog->isShown && !dialog->closeRequested && !offersOk(*dialog) && !added && !slicingLeft
+        && !anyReady && !failedBed.empty() && bedSelectionList->findWidgetByName(failedBed.c_str())) {
+        bedSelectionList->selectItem(failedBed.c_str(), false);
+        printers.selectedPrintJobId = failedBed;
+        sui::Event none(sui::EventCode::Action);
+        onPrintBedPressed(none);
+        changed = true;
     }
     if (dialog && dialog->isShown && dialog->closeRequested)
         SlicingBarDialog::close(dialog);

@@ -80,7 +80,8 @@ private:
 // of its own, which draws a frame only when a tile changed; at every turn while a bed's slice has
 // come back and its job takes its last steps), with a close icon on each finished job. Selecting a tile selects its
 // job: its G-code goes into the preview and its estimates into the print panel. While the
-// slicing dialog is up, the first bed that finishes slicing is selected by itself.
+// slicing dialog is up, the first bed that finishes slicing is selected by itself; when every
+// bed has come back and none is ready, a failed one is, and the dialog shows why it failed.
 class PrintBedLayoutPanel : public sui::Container, public MainScreenPart {
 public:
     static constexpr const char* kCloseSuffix = "-c";

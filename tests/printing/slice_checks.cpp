@@ -189,18 +189,22 @@ TEST_F(printing_slice_checks_engine_runs, flatOrOversizedBedsFailTheSlice)
     struct Case {
         const char* name;
         std::vector<float> triangles;
-        bool sliced;
+        // How the answer starts: the engine's G-code, or the failure with its reason.
+        std::string result;
     };
+    const std::string nothingToPrint = std::string("error;") + kNothingToPrintKey;
     const Case cases[] = {
-        { "20 mm cube", boxTriangles(10, 20), true },
-        { "flat square", flatSquare(), false },
-        { "nothing", {}, false },
-        { "176.7 mm tall on a 130 mm printer", boxTriangles(10, 176.7f), false },
-        { "beside the round bed", boxTriangles(5, 10, 75), false },
+        { "20 mm cube", boxTriangles(10, 20), "finished;" },
+        // The engine slices these well, but no layer of theirs has plastic to lay.
+        { "flat square", flatSquare(), nothingToPrint },
+        { "box thinner than the first layer", boxTriangles(10, 0.05f), nothingToPrint },
+        { "nothing", {}, "error;" },
+        { "176.7 mm tall on a 130 mm printer", boxTriangles(10, 176.7f), "error;The slice cannot be printed: " },
+        { "beside the round bed", boxTriangles(5, 10, 75), "error;The slice cannot be printed: " },
     };
     for (const Case& c : cases) {
         std::string result = slice(c.triangles, kovoBed());
-        EXPECT_EQ(result.rfind("finished", 0) == 0, c.sliced) << c.name << ": " << result.substr(0, 40);
+        EXPECT_EQ(result.rfind(c.result, 0), 0u) << c.name << ": " << result.substr(0, 80);
     }
 }
 

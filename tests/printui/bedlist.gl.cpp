@@ -16,6 +16,7 @@
 #include "sui/DropDown.h"
 #include "sui/Image.h"
 #include "sui/Overlay.h"
+#include "sui/ProgressBar.h"
 #include "sui/TextLabel.h"
 #include "sui/Texture.h"
 #include "tests/printui/BedListTestKit.h"
@@ -411,6 +412,93 @@ TEST_F(printui_bedlist, aFailedJobShowsItsMessageInTheSlicingDialog)
     EXPECT_TRUE(rig.dialog->isShown || rig.dialog->progressStarted);
     EXPECT_EQ(rig.dialog->displayText->getText(), "Slicing the model…");
     EXPECT_FALSE(rig.preview->gcodeContainer);
+}
+
+// Once no bed is being sliced any more, the slicing dialog never goes on waiting: a ready bed is
+// shown and the dialog closed; with none ready, the failed bed is selected and the dialog says
+// why it failed, finished, with OK in place of Cancel. The beds end one after the other, the
+// first while the other is still being sliced.
+TEST_F(printui_bedlist, theSlicingDialogEndsWhenNoBedIsLeftToSlice)
+{
+    constexpr uint32_t kFails = PSAPrintJob::kError;
+    constexpr uint32_t kReady = PSAPrintJob::kReady;
+    const std::string nothingToPrint =
+        "The model is too small or too thin to print: slicing it left no layer to print. Make it larger and try again.";
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> ends;
+        // Which bed is selected at the end, and whether the dialog stays to tell why.
+        std::size_t selected;
+        bool failureShown;
+    };
+    const Case cases[] = {
+        { "one bed that failed", { kFails }, 0, true },
+        { "a failed bed and a ready one", { kFails, kReady }, 1, false },
+        { "a ready bed and a failed one", { kReady, kFails }, 0, false },
+        { "two failed beds", { kFails, kFails }, 0, true },
+    };
+    ASSERT_TRUE(rig.row);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.enterPrintMode();
+        ASSERT_TRUE(rig.row);
+        std::vector<std::shared_ptr<PSAPrintJob>> beds;
+        for (std::size_t i = 0; i < c.ends.size(); ++i)
+            beds.push_back(rig.addJob(PSAPrintJob::kSlicing, gcode("bed" + std::to_string(i) + ".gcode")));
+        rig.dialog->openWithText("slicingModel");
+        rig.frames();
+        ASSERT_TRUE(rig.dialog->isShown);
+
+        for (std::size_t i = 0; i < beds.size(); ++i) {
+            // Each failed bed has a reason of its own: the first's is the engine's empty slice.
+            if (c.ends[i] == kFails)
+                beds[i]->failureText = i == 0 ? kNothingToPrintKey : "unknownPrintProfile";
+            beds[i]->state = c.ends[i];
+            rig.frames();
+            if (i + 1 < beds.size() && c.ends[i] == kFails) {
+                // Another bed is still being sliced: the dialog waits on it.
+                EXPECT_TRUE(rig.dialog->isShown);
+                EXPECT_TRUE(rig.dialog->cancelButton->isReallyVisible());
+                EXPECT_EQ(rig.dialog->displayText->getText(), "Slicing the model…");
+            }
+        }
+        const std::string chosen = beds[c.selected]->id;
+        EXPECT_STREQ(rig.list()->getSelectItemName(), chosen.c_str());
+        EXPECT_EQ(rig.printers().selectedPrintJobId, chosen);
+        EXPECT_EQ(rig.dialog->isShown, c.failureShown);
+        if (c.failureShown) {
+            EXPECT_EQ(rig.dialog->displayText->getText(), nothingToPrint);
+            EXPECT_FLOAT_EQ(rig.dialog->progressBar->getValue(), 1.0f);
+            EXPECT_FALSE(rig.dialog->progressBar->isIndeterminate());
+            EXPECT_TRUE(rig.dialog->okButton->isReallyVisible());
+            EXPECT_FALSE(rig.dialog->cancelButton->isReallyVisible());
+            EXPECT_FALSE(rig.preview->gcodeContainer) << "a failed bed has no tool path to show";
+            if (c.ends.size() == 1) {
+                ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/failed_bed.png"));
+            }
+            // Shown once: the later looks leave the dialog as it is, and OK dismisses it.
+            rig.frames(300);
+            EXPECT_TRUE(rig.dialog->isShown);
+            click(rig.dialog->okButton.get());
+            EXPECT_FALSE(rig.dialog->isShown);
+            EXPECT_STREQ(rig.list()->getSelectItemName(), chosen.c_str());
+        } else {
+            EXPECT_EQ(rig.preview->gcodeContainer, beds[c.selected]->previewModels.lock());
+        }
+        // Each failed bed's tile is marked, with its reason as the tip.
+        for (const auto& bed : beds)
+            if (bed->state == kFails) {
+                PrintBedButton* tile = rig.tile(bed->id);
+                ASSERT_TRUE(tile);
+                EXPECT_EQ(tile->errorIcon->visibility, sui::Overlapping);
+                EXPECT_EQ(tile->toolTip, bed->failureText == kNothingToPrintKey ? nothingToPrint
+                                                                                 : "The chosen print profile cannot be found.");
+            }
+        if (rig.dialog->isShown)
+            SlicingBarDialog::close(rig.dialog);
+        for (const auto& bed : beds)
+            rig.printers().removePrintJob(bed->id);
+    }
 }
 
 TEST_F(printui_bedlist, theCloseIconRemovesTheJobItsTileAndThePreviewOfIt)

@@ -19,6 +19,7 @@
 #include "sui/DropDown.h"
 #include "sui/Image.h"
 #include "sui/PopupMenu.h"
+#include "sui/ProgressBar.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
 #include "sui/Texture.h"
@@ -372,6 +373,35 @@ TEST_F(printui_printmode, ProfileDropDownReslicesTheCurrentBed)
     EXPECT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady)) << job->failureText;
     panel->adoptSelectedPrinter(key);
     EXPECT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady));
+    SlicingBarDialog::close(dialog);
+}
+
+// A model thinner than the first layer: the engine ends well but its G-code has no layer to
+// print. The bed fails with that reason, and the slicing dialog stops waiting and says so, with
+// OK to dismiss it.
+TEST_F(printui_printmode, AModelTooThinToPrintSaysWhyInTheSlicingDialog)
+{
+    MainWindow w;
+    w.addBox({ 10, 0.02f, 10 });
+    w.screen->setPrintMode();
+    SlicingBarDialog* dialog = slicingDialog(w);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isShown);
+    ASSERT_TRUE(sliceAll(w));
+    std::shared_ptr<PSAPrintJob> job = jobs(w).at(0);
+    ASSERT_EQ(job->state.load(), uint32_t(PSAPrintJob::kError));
+    EXPECT_EQ(job->failureText, kNothingToPrintKey);
+    // The bed list's looks follow on the loop's turns.
+    w.turns(300);
+    EXPECT_EQ(w.screen->printerManager.selectedPrintJobId, job->id);
+    ASSERT_TRUE(dialog->isShown);
+    EXPECT_EQ(dialog->displayText->getText(), "The model is too small or too thin to print: slicing it left no layer "
+                                              "to print. Make it larger and try again.");
+    EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
+    EXPECT_EQ(dialog->okButton->visibility, sui::Visible);
+    EXPECT_EQ(dialog->cancelButton->visibility, sui::Collapsed);
+    w.run(300);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_thin.png")));
     SlicingBarDialog::close(dialog);
 }
 
