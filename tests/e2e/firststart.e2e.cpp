@@ -35,11 +35,30 @@ WindowBox questionWindow(const AppSession& app)
     return {};
 }
 
+// Whether the window's own light fill shows at its four corners. A window is mapped before it is
+// drawn, and until then the screen keeps what was there: the previous question's window, whose
+// default button may lie inside the new window's box.
+bool painted(const ScreenImage& shot, const WindowBox& box)
+{
+    const int inset = 4;
+    const int xs[] = { box.x + inset, box.x + box.w - 1 - inset };
+    const int ys[] = { box.y + inset, box.y + box.h - 1 - inset };
+    for (int x : xs)
+        for (int y : ys) {
+            const ScreenImage::Rgb p = shot.at(x, y);
+            if (p[0] < 200 || p[1] < 200 || p[2] < 200)
+                return false;
+        }
+    return true;
+}
+
 // The middle of the default button in the window's bottom quarter, where every window of the
-// sequence has its buttons; x -1 when there is none.
+// sequence has its buttons; x -1 when there is none or the window is not drawn yet.
 e2etest::WindowPlace defaultButton(const WindowBox& box)
 {
     const ScreenImage shot = ScreenImage::grab();
+    if (!painted(shot, box))
+        return { -1, -1 };
     double sx = 0, sy = 0;
     int n = 0;
     for (int y = box.y + box.h * 3 / 4; y < box.y + box.h; ++y)
