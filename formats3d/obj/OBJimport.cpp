@@ -259,6 +259,7 @@ private:
     uint32_t m_texCoordCount = 0;
     std::vector<OBJMaterial> m_materials;
     SR3Dmesh m_mesh;
+    MeshBounds m_bounds;  // of m_mesh.verts
     std::string m_materialName;
     int32_t m_markerKind = MARKER_NONE;
     std::string m_groupTag;
@@ -470,6 +471,13 @@ void OBJreader::reserveForFaces()
     const CIwFVec3& pa = m_positions[a.position - 1];
     const CIwFVec3& pb = m_positions[b.position - 1];
     const CIwFVec3& pc = m_positions[c.position - 1];
+    // The mesh's bounds grow with its corners while they are at hand, instead of in passes of
+    // their own over millions of stored vertices.
+    if (m_mesh.verts.empty())
+        m_bounds.clear();
+    m_bounds.add(pa);
+    m_bounds.add(pb);
+    m_bounds.add(pc);
     if (hasTexture(m_faceForm)) {
         // Texture coordinates stay aligned with the vertices even when an earlier object of a
         // single-mesh import had none.
@@ -547,7 +555,8 @@ void OBJreader::finishMesh()
 {
     addFaceNormals();
     m_mesh.welded = false;
-    OBJimportAddMesh(m_pool, m_mesh, m_box, m_materials, m_materialName, m_markerKind, m_groupTag, m_snapPoints);
+    OBJimportAddMesh(m_pool, m_mesh, m_bounds, m_box, m_materials, m_materialName, m_markerKind, m_groupTag,
+                     m_snapPoints);
 }
 
 void OBJreader::resetMesh()
@@ -635,9 +644,9 @@ bool OBJimportText(SR3DmeshPool* pool, const std::string& folder, const std::str
     return importLines(pool, folder, lines, defaultColour, oneMesh, box, snapPoints, errors, nullptr, nullptr);
 }
 
-void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std::vector<OBJMaterial>& materials,
-                      const std::string& materialName, int32_t& markerKind, const std::string& groupTag,
-                      std::vector<snapPoint>& snapPoints)
+void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, const MeshBounds& bounds, bbox3d& box,
+                      const std::vector<OBJMaterial>& materials, const std::string& materialName,
+                      int32_t& markerKind, const std::string& groupTag, std::vector<snapPoint>& snapPoints)
 {
     if (mesh.verts.empty())
         return;
@@ -655,7 +664,7 @@ void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std
     for (CIwFVec2& uv : mesh.uvs)
         uv.y = 1.0f - uv.y;
     mesh.drawCount = uint32_t(mesh.indices.size());
-    mesh.box = boxOfVerts(mesh.verts);
+    mesh.box = boxOfVerts(mesh.verts, bounds);
 
     if (markerKind != MARKER_NONE && markerKind != MARKER_SUPPORT) {
         if (!pool->meshList.empty())
