@@ -428,8 +428,8 @@ void OBJreader::reserveForFaces()
                                 : 1;
     const size_t fileLeft = m_faceLines > m_faceLinesRead ? m_faceLines - m_faceLinesRead : 1;
     const size_t corners = 3 * (m_oneMesh ? fileLeft : partLeft);
-    reserveLarge(m_mesh.verts, corners);
-    reserveLarge(m_mesh.norms, corners);
+    reserveLargeAsFilled(m_mesh.verts, corners);
+    reserveLargeAsFilled(m_mesh.norms, corners);
 }
 
 // Flattened: the corners' numbers are read, checked and appended with no call for each corner.
