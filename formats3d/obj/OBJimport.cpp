@@ -283,10 +283,11 @@ void OBJreader::read(TextBlocks& blocks, OBJprogressCallback progress, void* use
         countLines(block, counts);
     blocks.rewind();
     m_partFaces = std::move(counts.partFaces);
-    // Sized to the vertex lines counted, so that each is written in place.
-    sizeLarge(m_positions, counts.positions);
-    sizeLarge(m_normals, counts.normals);
-    sizeLarge(m_texCoords, counts.texCoords);
+    // Room for the vertex lines counted, so that each is appended in place, without clearing
+    // the arrays first.
+    reserveLargeAsFilled(m_positions, counts.positions);
+    reserveLargeAsFilled(m_normals, counts.normals);
+    reserveLargeAsFilled(m_texCoords, counts.texCoords);
     for (uint32_t faces : m_partFaces)
         m_faceLines += faces;
     const float fileSize = float(uint32_t(blocks.size()));
@@ -360,10 +361,7 @@ void OBJreader::line(std::string_view text)
     v.x = numbers.nextFloat();
     v.y = numbers.nextFloat();
     v.z = numbers.nextFloat();
-    if (count < array.size())
-        array[count] = objToSceneAxes(v);
-    else
-        array.push_back(objToSceneAxes(v));
+    array.push_back(objToSceneAxes(v));
     ++count;
 }
 
@@ -373,10 +371,7 @@ void OBJreader::textureLine(std::string_view rest)
     CIwFVec2 t;
     t.x = numbers.nextFloat();
     t.y = numbers.nextFloat();
-    if (m_texCoordCount < m_texCoords.size())
-        m_texCoords[m_texCoordCount] = t;
-    else
-        m_texCoords.push_back(t);
+    m_texCoords.push_back(t);
     ++m_texCoordCount;
 }
 
