@@ -32,6 +32,24 @@ public:
         m_high = { std::max(m_high.x, p.x), std::max(m_high.y, p.y), std::max(m_high.z, p.z) };
     }
 
+    // Grows by the bounds of vertices that follow this one's, gathered apart (a block read on
+    // a thread of its own) but started at the same first vertex as this one: the result is the
+    // one adding those vertices one by one would give, as only a smaller (or larger) value
+    // replaces the one kept.
+    void add(const MeshBounds& later)
+    {
+        if (later.m_empty)
+            return;
+        if (m_empty) {
+            *this = later;
+            return;
+        }
+        m_low = { std::min(m_low.x, later.m_low.x), std::min(m_low.y, later.m_low.y),
+                  std::min(m_low.z, later.m_low.z) };
+        m_high = { std::max(m_high.x, later.m_high.x), std::max(m_high.y, later.m_high.y),
+                   std::max(m_high.z, later.m_high.z) };
+    }
+
     void clear() { *this = MeshBounds(); }
 
 private:
