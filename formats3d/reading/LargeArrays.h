@@ -56,7 +56,6 @@ void reserveLargeWhole(std::vector<T>& values, std::size_t count)
     faultInAhead(values.data(), bytes);
 }
 
-
 // reserveLarge for an array filled from front to back over a long read (a mesh's corners as a
 // file's faces come): its room is not faulted in ahead but a large page at a time as the first
 // write reaches it. The system clears each large page just before it is filled, so the filling
