@@ -259,6 +259,7 @@ private:
     uint32_t m_texCoordCount = 0;
     std::vector<OBJMaterial> m_materials;
     SR3Dmesh m_mesh;
+    MeshBounds m_bounds;  // of m_mesh.verts
     std::string m_materialName;
     int32_t m_markerKind = MARKER_NONE;
     std::string m_groupTag;
@@ -282,10 +283,11 @@ void OBJreader::read(TextBlocks& blocks, OBJprogressCallback progress, void* use
         countLines(block, counts);
     blocks.rewind();
     m_partFaces = std::move(counts.partFaces);
-    // Sized to the vertex lines counted, so that each is written in place.
-    sizeLarge(m_positions, counts.positions);
-    sizeLarge(m_normals, counts.normals);
-    sizeLarge(m_texCoords, counts.texCoords);
+    // Room for the vertex lines counted, so that each is appended in place, without clearing
+    // the arrays first.
+    reserveLargeAsFilled(m_positions, counts.positions);
+    reserveLargeAsFilled(m_normals, counts.normals);
+    reserveLargeAsFilled(m_texCoords, counts.texCoords);
     for (uint32_t faces : m_partFaces)
         m_faceLines += faces;
     const float fileSize = float(uint32_t(blocks.size()));
@@ -359,10 +361,7 @@ void OBJreader::line(std::string_view text)
     v.x = numbers.nextFloat();
     v.y = numbers.nextFloat();
     v.z = numbers.nextFloat();
-    if (count < array.size())
-        array[count] = objToSceneAxes(v);
-    else
-        array.push_back(objToSceneAxes(v));
+    array.push_back(objToSceneAxes(v));
     ++count;
 }
 
@@ -372,10 +371,7 @@ void OBJreader::textureLine(std::string_view rest)
     CIwFVec2 t;
     t.x = numbers.nextFloat();
     t.y = numbers.nextFloat();
-    if (m_texCoordCount < m_texCoords.size())
-        m_texCoords[m_texCoordCount] = t;
-    else
-        m_texCoords.push_back(t);
+    m_texCoords.push_back(t);
     ++m_texCoordCount;
 }
 
@@ -427,8 +423,8 @@ void OBJreader::reserveForFaces()
                                 : 1;
     const size_t fileLeft = m_faceLines > m_faceLinesRead ? m_faceLines - m_faceLinesRead : 1;
     const size_t corners = 3 * (m_oneMesh ? fileLeft : partLeft);
-    reserveLarge(m_mesh.verts, corners);
-    reserveLarge(m_mesh.norms, corners);
+    reserveLargeAsFilled(m_mesh.verts, corners);
+    reserveLargeAsFilled(m_mesh.norms, corners);
 }
 
 // Flattened: the corners' numbers are read, checked and appended with no call for each corner.
@@ -470,6 +466,13 @@ void OBJreader::reserveForFaces()
     const CIwFVec3& pa = m_positions[a.position - 1];
     const CIwFVec3& pb = m_positions[b.position - 1];
     const CIwFVec3& pc = m_positions[c.position - 1];
+    // The mesh's bounds grow with its corners while they are at hand, instead of in passes of
+    // their own over millions of stored vertices.
+    if (m_mesh.verts.empty())
+        m_bounds.clear();
+    m_bounds.add(pa);
+    m_bounds.add(pb);
+    m_bounds.add(pc);
     if (hasTexture(m_faceForm)) {
         // Texture coordinates stay aligned with the vertices even when an earlier object of a
         // single-mesh import had none.
@@ -547,7 +550,8 @@ void OBJreader::finishMesh()
 {
     addFaceNormals();
     m_mesh.welded = false;
-    OBJimportAddMesh(m_pool, m_mesh, m_box, m_materials, m_materialName, m_markerKind, m_groupTag, m_snapPoints);
+    OBJimportAddMesh(m_pool, m_mesh, m_bounds, m_box, m_materials, m_materialName, m_markerKind, m_groupTag,
+                     m_snapPoints);
 }
 
 void OBJreader::resetMesh()
@@ -635,9 +639,9 @@ bool OBJimportText(SR3DmeshPool* pool, const std::string& folder, const std::str
     return importLines(pool, folder, lines, defaultColour, oneMesh, box, snapPoints, errors, nullptr, nullptr);
 }
 
-void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std::vector<OBJMaterial>& materials,
-                      const std::string& materialName, int32_t& markerKind, const std::string& groupTag,
-                      std::vector<snapPoint>& snapPoints)
+void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, const MeshBounds& bounds, bbox3d& box,
+                      const std::vector<OBJMaterial>& materials, const std::string& materialName,
+                      int32_t& markerKind, const std::string& groupTag, std::vector<snapPoint>& snapPoints)
 {
     if (mesh.verts.empty())
         return;
@@ -655,7 +659,7 @@ void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std
     for (CIwFVec2& uv : mesh.uvs)
         uv.y = 1.0f - uv.y;
     mesh.drawCount = uint32_t(mesh.indices.size());
-    mesh.box = boxOfVerts(mesh.verts);
+    mesh.box = boxOfVerts(mesh.verts, bounds);
 
     if (markerKind != MARKER_NONE && markerKind != MARKER_SUPPORT) {
         if (!pool->meshList.empty())

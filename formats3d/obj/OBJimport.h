@@ -7,6 +7,7 @@
 
 #include "core/bbox3d.h"
 #include "formats3d/obj/OBJMaterial.h"
+#include "formats3d/reading/MeshBox.h"
 #include "model/SR3Dmesh.h"
 #include "model/SR3DmeshPool.h"
 #include "model/snapPoint.h"
@@ -48,12 +49,13 @@ void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uin
 bool OBJimportText(SR3DmeshPool* pool, const std::string& folder, const std::string& text, uint32_t defaultColour,
                    bool oneMesh, bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors);
 
-// Finishes the working mesh, whose positions and normals are already in the scene's axes: applies
-// its material, numbers its corners and stores it in the pool, or turns it into a snap point when `markerKind` names a marker object (then sets
+// Finishes the working mesh, whose positions and normals are already in the scene's axes and whose
+// vertices' bounds are `bounds`: applies its material, numbers its corners and stores it in the
+// pool, or turns it into a snap point when `markerKind` names a marker object (then sets
 // `markerKind` to 0).
-void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, bbox3d& box, const std::vector<OBJMaterial>& materials,
-                      const std::string& materialName, int32_t& markerKind, const std::string& groupTag,
-                      std::vector<snapPoint>& snapPoints);
+void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, const MeshBounds& bounds, bbox3d& box,
+                      const std::vector<OBJMaterial>& materials, const std::string& materialName,
+                      int32_t& markerKind, const std::string& groupTag, std::vector<snapPoint>& snapPoints);
 
 // Logs severity + ": " + key and appends it to `errors`.
 void errorReport(const std::string& key, const std::string& severity, std::vector<std::string>& errors);

@@ -56,10 +56,27 @@ void reserveLargeWhole(std::vector<T>& values, std::size_t count)
     faultInAhead(values.data(), bytes);
 }
 
-// The same, then sized to `count` entries.
+// reserveLarge for an array filled from front to back over a long read (a mesh's corners as a
+// file's faces come): its room is not faulted in ahead but a large page at a time as the first
+// write reaches it. The system clears each large page just before it is filled, so the filling
+// finds it in the processor's cache, where clearing the whole array ahead left it to be read back
+// from memory.
+template <typename T>
+void reserveLargeAsFilled(std::vector<T>& values, std::size_t count)
+{
+    if (values.capacity() >= count)
+        return;
+    values.reserve(count);
+    platform::preferLargePages(values.data(), count * sizeof(T));
+}
+
+// Room on large pages for `count` entries, then sized to them. The room is not faulted in ahead:
+// the sizing writes every entry right after the system cleared its page, while the page is still
+// in the processor's cache, where faulting in the whole array first left the sizing to read it
+// back from memory.
 template <typename T>
 void sizeLarge(std::vector<T>& values, std::size_t count)
 {
-    reserveLarge(values, count);
+    reserveLargeAsFilled(values, count);
     values.resize(count);
 }

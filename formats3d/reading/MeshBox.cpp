@@ -3,6 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The radius of the farthest vertex from the x-z centre of the box's bounds.
+void setRadius(bbox3d& box, const std::vector<CIwFVec3>& verts)
+{
+    // The square root rounds monotonically, so the root of the largest square is the largest root.
+    const CIwFVec3 centre = box.centre();
+    float largest = 0.0f;
+    for (const CIwFVec3& p : verts) {
+        const float dx = p.x - centre.x, dz = p.z - centre.z;
+        largest = std::max(largest, dx * dx + dz * dz);
+    }
+    box.radius = std::sqrt(largest);
+}
+
+}  // namespace
+
 bbox3d boxOfVerts(const std::vector<CIwFVec3>& verts)
 {
     bbox3d box;
@@ -21,13 +38,17 @@ bbox3d boxOfVerts(const std::vector<CIwFVec3>& verts)
     }
     box.min = { x0, y0, z0 };
     box.max = { x1, y1, z1 };
-    // The square root rounds monotonically, so the root of the largest square is the largest root.
-    const CIwFVec3 centre = box.centre();
-    float largest = 0.0f;
-    for (const CIwFVec3& p : verts) {
-        const float dx = p.x - centre.x, dz = p.z - centre.z;
-        largest = std::max(largest, dx * dx + dz * dz);
-    }
-    box.radius = std::sqrt(largest);
+    setRadius(box, verts);
+    return box;
+}
+
+bbox3d boxOfVerts(const std::vector<CIwFVec3>& verts, const MeshBounds& bounds)
+{
+    bbox3d box;
+    if (verts.empty() || bounds.empty())
+        return box;
+    box.min = bounds.low();
+    box.max = bounds.high();
+    setRadius(box, verts);
     return box;
 }

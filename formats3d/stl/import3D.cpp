@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include <SDL.h>
 
@@ -75,24 +76,42 @@ void forTriangleBlocks(size_t count, Work work)
 }
 
 // The binary records' corners in scene axes, read straight from the mapped file: the arrays are
-// sized once and the records converted in blocks on the worker threads. False when the file
-// holds fewer complete records than it declares; the complete ones are read.
-bool readBinary(std::string_view bytes, uint32_t declared, SR3Dmesh& mesh)
+// sized once and the records converted in blocks on the worker threads, each block gathering the
+// bounds of its corners while they are at hand. False when the file holds fewer complete records
+// than it declares; the complete ones are read.
+bool readBinary(std::string_view bytes, uint32_t declared, SR3Dmesh& mesh, MeshBounds& bounds)
 {
     const size_t present = (bytes.size() - kHeadSize) / kRecordSize;
     const size_t count = std::min<size_t>(declared, present);
     sizeLarge(mesh.verts, count * 3);
     sizeLarge(mesh.norms, count * 3);
-    forTriangleBlocks(count, [&](size_t first, size_t end) {
-        const char* record = bytes.data() + kHeadSize + kRecordSize * first;
-        CIwFVec3* vert = mesh.verts.data() + 3 * first;
-        CIwFVec3* norm = mesh.norms.data() + 3 * first;
-        for (size_t k = first; k < end; ++k, record += kRecordSize) {
+    const size_t blocks = readerthreads::blockCount(count, kSmallestBlock);
+    // Every block's bounds start at the mesh's first corner, so that joined in block order they
+    // are the bounds of the corners taken one by one.
+    std::vector<MeshBounds> blockBounds(blocks);
+    if (count > 0) {
+        float first[3];
+        std::memcpy(first, bytes.data() + kHeadSize + 12, sizeof first);
+        for (MeshBounds& block : blockBounds)
+            block.add({ first[0], first[2], -first[1] });
+    }
+    readerthreads::forEachBlock(blocks, [&](size_t block) {
+        const size_t begin = count * block / blocks;
+        const size_t end = count * (block + 1) / blocks;
+        // A copy of its own, kept in registers: the arrays written beside it hold floats too.
+        MeshBounds box = blockBounds[block];
+        const char* record = bytes.data() + kHeadSize + kRecordSize * begin;
+        CIwFVec3* vert = mesh.verts.data() + 3 * begin;
+        CIwFVec3* norm = mesh.norms.data() + 3 * begin;
+        for (size_t k = begin; k < end; ++k, record += kRecordSize) {
             float xyz[9];
             std::memcpy(xyz, record + 12, sizeof xyz);
             vert[0] = { xyz[0], xyz[2], -xyz[1] };
             vert[1] = { xyz[3], xyz[5], -xyz[4] };
             vert[2] = { xyz[6], xyz[8], -xyz[7] };
+            box.add(vert[0]);
+            box.add(vert[1]);
+            box.add(vert[2]);
             const CIwFVec3 n = faceNormal(vert[0], vert[1], vert[2]);
             norm[0] = n;
             norm[1] = n;
@@ -100,7 +119,10 @@ bool readBinary(std::string_view bytes, uint32_t declared, SR3Dmesh& mesh)
             vert += 3;
             norm += 3;
         }
+        blockBounds[block] = box;
     });
+    for (const MeshBounds& block : blockBounds)
+        bounds.add(block);
     return count == declared;
 }
 
@@ -117,7 +139,8 @@ void computeNormals(SR3Dmesh& mesh)
     });
 }
 
-void finishMesh(SR3Dmesh& mesh)
+// `bounds`: of the mesh's vertices when the reading gathered them, else empty.
+void finishMesh(SR3Dmesh& mesh, const MeshBounds& bounds)
 {
     sizeLarge(mesh.indices, mesh.verts.size());
     forTriangleBlocks(mesh.indices.size(), [&](size_t first, size_t end) {
@@ -125,7 +148,7 @@ void finishMesh(SR3Dmesh& mesh)
             mesh.indices[i] = uint32_t(i);
     });
     mesh.drawCount = uint32_t(mesh.indices.size());
-    mesh.box = boxOfVerts(mesh.verts);
+    mesh.box = bounds.empty() ? boxOfVerts(mesh.verts) : boxOfVerts(mesh.verts, bounds);
     mesh.primType = IW_GX_TRI_LIST;
 }
 
@@ -145,14 +168,15 @@ void computeRadius(bbox3d& box, const SR3Dmesh& mesh)
 // unlike a truncated binary file nothing of it is kept.
 constexpr int32_t kDamagedText = -1;
 
-// Reads the file's bytes into `mesh`; STL_OK, kDamagedText or the code that ends the import.
-int32_t readMesh(std::string_view bytes, const std::string& path, SR3Dmesh& mesh)
+// Reads the file's bytes into `mesh`, and the bounds of its vertices into `bounds` where the
+// reading gathers them; STL_OK, kDamagedText or the code that ends the import.
+int32_t readMesh(std::string_view bytes, const std::string& path, SR3Dmesh& mesh, MeshBounds& bounds)
 {
     if (isBinary(bytes)) {
         if (bytes.size() < kHeadSize || declaredCount(bytes) == 0)
             return STL_NO_TRIANGLES;
         const uint32_t declared = declaredCount(bytes);
-        if (readBinary(bytes, declared, mesh))
+        if (readBinary(bytes, declared, mesh, bounds))
             return STL_OK;
         SDL_Log("Error! - too many triangles read");
         SDL_Log("STL file %s declares %u triangles but holds %zu; the complete ones are kept", path.c_str(), declared,
@@ -177,13 +201,14 @@ int32_t importBytes(std::string_view bytes, const std::string& path, SR3DmeshPoo
     const size_t start = pool->meshList.size();
     try {
         SR3Dmesh mesh(meshBaseName(path) + "0", SR3Dmesh::ID_STL, colour);
-        const int32_t result = readMesh(bytes, path, mesh);
+        MeshBounds bounds;
+        const int32_t result = readMesh(bytes, path, mesh, bounds);
         if (result == kDamagedText)
             return STL_DAMAGED;
         if (result != STL_OK && result != STL_TRUNCATED)
             return result;
         progress.report(0.5f);
-        finishMesh(mesh);
+        finishMesh(mesh, bounds);
         if (!pool->appendMesh(std::move(mesh)))
             throw std::bad_alloc();
         const SR3Dmesh& stored = pool->meshList.back();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,31 @@ TEST(formats3d_obj_import, oneMeshKeepsTheWholeFileTogether)
     EXPECT_EQ(in.mesh(0).name, "b");
     // Only the last object had texture coordinates; they stay aligned with their vertices.
     EXPECT_EQ(in.mesh(0).uvs.size(), 9u);
+}
+
+TEST(formats3d_obj_import, eachMeshHasTheBoxOfItsOwnVertices)
+{
+    // Meshes split by objects and materials, a marker between them and a polygon, read apart
+    // and as one mesh: each stored box is the one its vertices give, radius included, and the
+    // caller's box grows around them all.
+    const std::string text = std::string("v 0.5 -3 2\nv 4.25 1 -1\nv -2 7.5 0.125\nv 9 -6 3\nv -8 2 -5\n") +
+                             "o first\nf 1 2 3\nf 3 2 4\n" + "o #snap\nf 5 4 1\n" +
+                             "o second\nusemtl A\nf 4 5 2 1\nusemtl B\nf 2 3 1\n";
+    for (const bool oneMesh : { false, true }) {
+        SCOPED_TRACE(oneMesh);
+        Import in(text, oneMesh, nullptr, 1);
+        ASSERT_EQ(in.code, 0);
+        ASSERT_EQ(in.pool.meshList.size(), oneMesh ? 2u : 4u);
+        bbox3d all;
+        for (size_t i = 1; i < in.pool.meshList.size(); ++i) {
+            bbox3d expected;
+            expected.bboxFromVerts(in.mesh(i).verts);
+            EXPECT_EQ(std::memcmp(&in.mesh(i).box, &expected, sizeof(bbox3d)), 0) << i;
+            all.update(expected);
+        }
+        EXPECT_EQ(in.box.min, all.min);
+        EXPECT_EQ(in.box.max, all.max);
+    }
 }
 
 TEST(formats3d_obj_import, workedOutAndFileNormalsStayWithTheirFacesInOneMesh)

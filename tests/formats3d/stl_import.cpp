@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,55 @@ TEST(formats3d_stl_import, truncatedBinaryKeepsTheCompleteRecordsFinished)
     EXPECT_EQ(m.drawCount, 21u);
     EXPECT_EQ(m.box.max, CIwFVec3(1, 0, 0));
     EXPECT_EQ(in.box.min, CIwFVec3(0, 0, -1));
+}
+
+TEST(formats3d_stl_import, binaryBoxIsTheBoxOfItsCornersWhicheverBlockHoldsThem)
+{
+    // Large enough to be read in several blocks. The bounds of each block are gathered apart and
+    // joined: the box must still be the one the corners give taken one by one, where the
+    // extremes lie in later blocks, a not-a-number corner opens the file or a later block, and
+    // a zero of either sign ties with the other.
+    constexpr size_t kTriangles = 300000;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, std::vector<float>>> placed;  // triangle, its nine floats
+    };
+    const Case cases[] = {
+        { "extremes in later blocks",
+          { { 0, { 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
+            { 150001, { -3, 0, 0, 0, 7, 0, 0, 0, -2 } },
+            { 299999, { 0, -5, 0, 4, 0, 6, 0, 0, 0 } } } },
+        { "not a number first",
+          { { 0, { nan, 1, 2, 3, nan, 5, 6, 7, 8 } }, { 200000, { -9, -9, -9, 9, 9, 9, 0, 0, 0 } } } },
+        { "not a number opening a later block",
+          { { 0, { 1, 2, 3, 1, 2, 3, 1, 2, 3 } }, { 75000, { nan, nan, nan, 0, 0, 0, 0, 0, 0 } },
+            { 150000, { nan, 4, nan, 0, 0, 0, 0, 0, 0 } }, { 225000, { nan, nan, -4, 0, 0, 0, 0, 0, 0 } } } },
+        { "signed zeros", { { 0, { 1, 1, 1, 1, 1, 1, 1, 1, 1 } }, { 100, { -0.0f, -0.0f, -0.0f, 0, 0, 0, 0, 0, 0 } },
+                            { 299000, { 0, 0, 0, -0.0f, -0.0f, -0.0f, 0, 0, 0 } } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<float>> triangles(kTriangles, std::vector<float>(9, 0.5f));
+        for (const auto& [at, floats] : c.placed)
+            triangles[at] = floats;
+        StlFileImport in(stlImportBinaryStl("", uint32_t(kTriangles), triangles));
+        ASSERT_EQ(in.result, 0);
+        ASSERT_EQ(in.pool.meshList.size(), 1u);
+        const SR3Dmesh& m = in.pool.meshList[0];
+        ASSERT_EQ(m.verts.size(), 3 * kTriangles);
+        // The corners taken one by one, each bound kept until a corner is strictly beyond it.
+        CIwFVec3 low = m.verts[0], high = m.verts[0];
+        for (const CIwFVec3& v : m.verts)
+            for (int k = 0; k < 3; ++k) {
+                if (v[k] < low[k])
+                    low[k] = v[k];
+                if (high[k] < v[k])
+                    high[k] = v[k];
+            }
+        EXPECT_EQ(std::memcmp(&m.box.min, &low, sizeof low), 0);
+        EXPECT_EQ(std::memcmp(&m.box.max, &high, sizeof high), 0);
+    }
 }
 
 TEST(formats3d_stl_import, failureCodes)
