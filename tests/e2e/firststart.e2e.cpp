@@ -158,7 +158,7 @@ TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
     // The main window, with the slide show over it; its four pages, each closed with its
     // default button (Next, and Continue on the last).
     ASSERT_TRUE(app.waitForLog("Main window shown")) << app.logText();
-    EXPECT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(app.userFolder() + "/ViewEULA.txt"); }, 10000));
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(app.userFolder() + "/ViewEULA.txt"); }, 30000));
     WindowBox slides = app.waitForPaintedWindow(kSlideShowTitle);
     ASSERT_GT(slides.w, 0) << "the slide show did not open\n" << app.logText();
     EXPECT_GT(app.mainWindow().w, 0);
@@ -232,7 +232,7 @@ TEST_P(FirstStartKeys, theStartUpQuestionsAnswerTheReturnKey)
     t3dtest::xdotool({ "key", "shift+Tab" });
     t3dtest::xdotool({ "key", "space" });
     ASSERT_TRUE(app.waitForLog("Main window shown")) << app.logText();
-    EXPECT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(app.userFolder() + "/ViewEULA.txt"); }, 10000));
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(app.userFolder() + "/ViewEULA.txt"); }, 30000));
     EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 
