@@ -59,9 +59,9 @@ constexpr size_t kPieceBytes = size_t(1) << 15;
 // Pieces read by the kernel straight into their array: large enough that the system calls cost
 // little beside the copy, small enough to stay in the second-level cache until they are checked.
 constexpr size_t kFilledPieceBytes = size_t(1) << 18;
-// Values of such a piece descrambled and checked at a time: a part of 12 KiB or less, within the
-// first-level cache, and a whole number of values.
-constexpr size_t kCheckedPartValues = 1024;
+// Bytes of such a piece descrambled and checked at a time: within the first-level cache, and a
+// whole number of values of every type read so (4 and 12 bytes).
+constexpr size_t kCheckedPartBytes = size_t(24) << 10;
 
 // A read that ends early keeps whole pieces of 64 KiB of the stored values, as reading the file
 // piece by piece did: how many of count values read before the stream ran out to keep.
@@ -146,7 +146,8 @@ public:
         const auto offset = static_cast<uint64_t>(m_bytes.data - m_bytes.file->bytes().data());
         const size_t n = std::min(count * sizeof(T), m_bytes.size - m_at);
         const size_t got = m_bytes.file->readAt(offset + m_at, bytes, n);
-        constexpr size_t kPart = kCheckedPartValues * sizeof(T);
+        static_assert(kCheckedPartBytes % sizeof(T) == 0);
+        constexpr size_t kPart = kCheckedPartBytes;
         for (size_t done = 0; done < got; done += kPart) {
             const size_t part = std::min(kPart, got - done);
             y3d::scrambleCopy(bytes + done, bytes + done, part, m_bytes.distance + m_at + done);
