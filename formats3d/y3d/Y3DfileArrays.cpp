@@ -118,8 +118,7 @@ public:
         const size_t n = std::min(count, m_bytes.size - m_at);
         size_t got = n;
         if (m_bytes.file) {
-            const auto offset = static_cast<uint64_t>(m_bytes.data - m_bytes.file->bytes().data());
-            got = m_bytes.file->readAt(offset + m_at, target, n);
+            got = copyOutOfFile(target, n);
             if (m_bytes.scrambled)
                 y3d::scrambleCopy(target, target, got, m_bytes.distance + m_at);
         } else if (m_bytes.scrambled) {
@@ -143,9 +142,7 @@ public:
             check(static_cast<const T*>(target), got / sizeof(T));
             return got;
         }
-        const auto offset = static_cast<uint64_t>(m_bytes.data - m_bytes.file->bytes().data());
-        const size_t n = std::min(count * sizeof(T), m_bytes.size - m_at);
-        const size_t got = m_bytes.file->readAt(offset + m_at, bytes, n);
+        const size_t got = copyOutOfFile(bytes, std::min(count * sizeof(T), m_bytes.size - m_at));
         static_assert(kCheckedPartBytes % sizeof(T) == 0);
         constexpr size_t kPart = kCheckedPartBytes;
         for (size_t done = 0; done < got; done += kPart) {
@@ -170,6 +167,14 @@ public:
     static constexpr size_t pieceBytes(bool intoArray) { return intoArray ? kFilledPieceBytes : kPieceBytes; }
 
 private:
+    // Copies count bytes from the reading position of the mapped file into target, as stored;
+    // how many it copied. The position stays where it was.
+    size_t copyOutOfFile(char* target, size_t count) const
+    {
+        const auto offset = static_cast<uint64_t>(m_bytes.data - m_bytes.file->bytes().data());
+        return m_bytes.file->readAt(offset + m_at, target, count);
+    }
+
     y3d::StoredBytes m_bytes;
     size_t m_at = 0;
 };
