@@ -59,6 +59,9 @@ constexpr size_t kPieceBytes = size_t(1) << 15;
 // Pieces read by the kernel straight into their array: large enough that the system calls cost
 // little beside the copy, small enough to stay in the second-level cache until they are checked.
 constexpr size_t kFilledPieceBytes = size_t(1) << 18;
+// Bytes of such a piece descrambled and checked at a time: within the first-level cache, and a
+// whole number of values of every type read so (4 and 12 bytes).
+constexpr size_t kCheckedPartBytes = size_t(24) << 10;
 
 // A read that ends early keeps whole pieces of 64 KiB of the stored values, as reading the file
 // piece by piece did: how many of count values read before the stream ran out to keep.
@@ -80,6 +83,14 @@ public:
         return static_cast<size_t>(m_stream.gcount());
     }
     bool failed() const { return m_stream.fail(); }
+    // read() into values of type T, which check then sees; the number of bytes read.
+    template <typename T, typename Check>
+    size_t readChecked(T* target, size_t count, Check& check)
+    {
+        const size_t got = read(reinterpret_cast<char*>(target), count * sizeof(T));
+        check(static_cast<const T*>(target), got / sizeof(T));
+        return got;
+    }
     // Values kept as stored whose sizing is a plain zeroing (indices, colours) are read straight
     // into the array. Positions are not: their type's constructor zeroes them one by one, slower
     // than reading a piece aside and copying it in.
@@ -107,8 +118,7 @@ public:
         const size_t n = std::min(count, m_bytes.size - m_at);
         size_t got = n;
         if (m_bytes.file) {
-            const auto offset = static_cast<uint64_t>(m_bytes.data - m_bytes.file->bytes().data());
-            got = m_bytes.file->readAt(offset + m_at, target, n);
+            got = copyOutOfFile(target, n);
             if (m_bytes.scrambled)
                 y3d::scrambleCopy(target, target, got, m_bytes.distance + m_at);
         } else if (m_bytes.scrambled) {
@@ -120,6 +130,29 @@ public:
         return got;
     }
     static constexpr bool failed() { return false; }
+    // read() into values of type T, which check then sees. Out of a scrambled file the piece is
+    // descrambled and checked a part at a time, each part checked while the descrambling has just
+    // brought it into the first-level cache, instead of in a second pass over the whole piece.
+    template <typename T, typename Check>
+    size_t readChecked(T* target, size_t count, Check& check)
+    {
+        char* const bytes = reinterpret_cast<char*>(target);
+        if (!m_bytes.file || !m_bytes.scrambled) {
+            const size_t got = read(bytes, count * sizeof(T));
+            check(static_cast<const T*>(target), got / sizeof(T));
+            return got;
+        }
+        const size_t got = copyOutOfFile(bytes, std::min(count * sizeof(T), m_bytes.size - m_at));
+        static_assert(kCheckedPartBytes % sizeof(T) == 0);
+        constexpr size_t kPart = kCheckedPartBytes;
+        for (size_t done = 0; done < got; done += kPart) {
+            const size_t part = std::min(kPart, got - done);
+            y3d::scrambleCopy(bytes + done, bytes + done, part, m_bytes.distance + m_at + done);
+            check(static_cast<const T*>(target + done / sizeof(T)), part / sizeof(T));
+        }
+        m_at += got;
+        return got;
+    }
     // Out of a file, values kept as stored are read by the kernel straight into the array, a few
     // large pieces at a time, and descrambled and checked there while the piece is still in the
     // cache: each piece is sized into the array just before, a zeroing of lines the read then
@@ -134,6 +167,14 @@ public:
     static constexpr size_t pieceBytes(bool intoArray) { return intoArray ? kFilledPieceBytes : kPieceBytes; }
 
 private:
+    // Copies count bytes from the reading position of the mapped file into target, as stored;
+    // how many it copied. The position stays where it was.
+    size_t copyOutOfFile(char* target, size_t count) const
+    {
+        const auto offset = static_cast<uint64_t>(m_bytes.data - m_bytes.file->bytes().data());
+        return m_bytes.file->readAt(offset + m_at, target, count);
+    }
+
     y3d::StoredBytes m_bytes;
     size_t m_at = 0;
 };
@@ -235,8 +276,7 @@ size_t appendPieces(Source& source, std::vector<Wide>& values, size_t count, Con
         if (intoArray) {
             const size_t at = values.size();
             values.resize(at + n);
-            got = source.read(reinterpret_cast<char*>(values.data() + at), n * sizeof(Narrow));
-            check(static_cast<const Wide*>(values.data() + at), got / sizeof(Narrow));
+            got = source.readChecked(values.data() + at, n, check);
             values.resize(at + got / sizeof(Narrow));
         } else if constexpr (std::is_same_v<Narrow, Wide>) {
             got = source.read(reinterpret_cast<char*>(stored.get()), n * sizeof(Narrow));

@@ -200,6 +200,12 @@ TEST(formats3d_y3d_large, aBadValueInAnyPieceDropsTheMesh)
         { "middle index", [](SR3Dmesh& m) { m.indices[m.indices.size() / 2 + 7] = 0xffffffffu; },
           "an index is beyond the vertex count" },
         { "last index", [](SR3Dmesh& m) { m.indices.back() = kLargeVerts; }, "an index is beyond the vertex count" },
+        // The last value of the first 24 KiB and the first of the next: a scrambled array is
+        // descrambled and checked that much at a time.
+        { "index 6143", [](SR3Dmesh& m) { m.indices[6143] = kLargeVerts; }, "an index is beyond the vertex count" },
+        { "index 6144", [](SR3Dmesh& m) { m.indices[6144] = kLargeVerts; }, "an index is beyond the vertex count" },
+        { "position 2047", [](SR3Dmesh& m) { m.verts[2047].x = std::numeric_limits<float>::infinity(); },
+          "a vertex is not a finite number" },
         { "middle position",
           [](SR3Dmesh& m) { m.verts[kLargeVerts / 2 + 3].y = std::numeric_limits<float>::infinity(); },
           "a vertex is not a finite number" },
