@@ -71,9 +71,8 @@ TEST_P(TwoCopies, aThemeChosenInOneCopyIsKeptWhenTheOtherQuits)
     // Edit > Preferences in the second copy.
     t3dtest::xdotool({ "windowraise", window });
     t3dtest::xdotool({ "windowfocus", "--sync", window });
-    // Edit, then its Preferences row, until Preferences opens. The first click into the second
-    // copy's window is at times not taken (the recorder names nothing): the row's click then
-    // lands on the 3D view and changes nothing, and the two are made again.
+    // Edit, then its Preferences row, until Preferences opens; when the recorder names no click
+    // on the menu bar the menu is closed and the two are made again.
     std::string hits;
     const bool preferences = t3dtest::waitUntil(
         [&] {

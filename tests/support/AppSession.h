@@ -581,8 +581,10 @@ public:
     {
         makeCurrent();
         std::vector<std::string> words { "xdotool", "search", "--onlyvisible" };
+        // xdotool takes a window matching any one of its conditions unless told to match all: the
+        // other copy's window of the same title would do, and it is often listed first.
         if (process > 0)
-            words.insert(words.end(), { "--pid", std::to_string(process) });
+            words.insert(words.end(), { "--all", "--pid", std::to_string(process) });
         words.insert(words.end(), { "--name", "^" + title + "$" });
         const std::string ids = runTool(words);
         return ids.substr(0, ids.find('\n'));
