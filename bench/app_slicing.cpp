@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -191,6 +192,10 @@ double runTimed(const std::vector<std::string>& words, const std::string& folder
 void BM_SliceThroughApplication(benchmark::State& state)
 {
     const int divisions = int(state.range(0));
+    // T3D_BENCH_TIMELINE=1 prints, from Ctrl+P on, each new line of the application's log and
+    // each change of its loop's rest report (rest or busy, after how many frames).
+    const char* timelineSetting = std::getenv("T3D_BENCH_TIMELINE");
+    const bool timeline = timelineSetting && *timelineSetting == '1';
     setenv("T3D_BINARY_DIR", T3D_BENCH_BINARY_DIR, 0);
     setenv("T3D_SOURCE_DIR", T3D_BENCH_SOURCE_DIR, 0);
     for (auto _ : state) {
@@ -207,6 +212,8 @@ void BM_SliceThroughApplication(benchmark::State& state)
         }
         // The application's run: Ctrl+P to the slicing bar closed, the engine watched meanwhile.
         const auto start = Clock::now();
+        size_t shownLog = app.logText().size();
+        std::string shownRest;
         app.key("ctrl+p");
         std::optional<EngineRun> engine;
         double toEngine = 0, engineInApp = 0, appCpuAtEngine = 0, appCpuBesideEngine = 0;
@@ -243,7 +250,21 @@ void BM_SliceThroughApplication(benchmark::State& state)
                     engineInApp = std::chrono::duration<double>(Clock::now() - engineSeen).count();
                     appCpuBesideEngine = (cpuMsOf(app.process()) - appCpuAtEngine) / 1000.0;
                 }
-                return app.logText().find("Closing slicing bar ...") != std::string::npos;
+                const std::string log = app.logText();
+                if (timeline) {
+                    // What the application said and whether its loop drew, as it happened.
+                    const std::optional<std::string> rest = app.restReport();
+                    const std::string report = rest ? *rest : std::string();
+                    if (log.size() > shownLog || report != shownRest) {
+                        std::fprintf(stderr, "%7.0f ms  [%s] %s", secondsSince(start) * 1000.0, report.c_str(),
+                                     log.substr(std::min(shownLog, log.size())).c_str());
+                        if (log.size() <= shownLog)
+                            std::fputc('\n', stderr);
+                        shownLog = log.size();
+                        shownRest = report;
+                    }
+                }
+                return log.find("Closing slicing bar ...") != std::string::npos;
             },
             900000, 5);
         const double appSeconds = secondsSince(start);

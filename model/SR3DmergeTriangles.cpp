@@ -101,20 +101,28 @@ bool SR3DmergeTriangles::meshTriangles(SR3DsceneModel& model, SR3DmeshPool* pool
 bool SR3DmergeTriangles::triangleMesh(const SR3Dmesh& mesh, const CIwFMat& m, std::vector<float>& triangles,
                                       bool zUp, bool normals, CIwFVec3 offset)
 {
-    // The list grows once by the whole mesh.
+    // The list grows once by the whole mesh. Only its room is taken: sizing it would first fill
+    // the room with zeros (48 MB for a million triangles with normals) that the triangles then
+    // overwrite.
     const size_t start = triangles.size();
     const size_t perTriangle = normals ? 12 : 9;
     const size_t triangleCount = mesh.indices.size() / 3;
     try {
-        triangles.resize(start + triangleCount * perTriangle);
+        // Doubling at the least, as sizing does: many small meshes (a text's letters) appended one
+        // by one must not move the whole list again for each.
+        const size_t needed = start + triangleCount * perTriangle;
+        if (needed > triangles.capacity())
+            triangles.reserve(std::max(needed, 2 * triangles.capacity()));
     } catch (const std::exception&) {
-        triangles.resize(start);
         SDL_Log("Not enough memory to create triangle mesh");
         return false;
     }
-    // Each valid triangle's normal, when asked, then its three corners, written in place: the list
-    // was sized once above.
-    float* out = triangles.data() + start;
+    // Each valid triangle's normal, when asked, then its three corners, written into a small
+    // buffer that is appended whenever it is full; the list has the room, so nothing moves.
+    constexpr size_t kBufferTriangles = 256;
+    float buffer[kBufferTriangles * 12];
+    float* out = buffer;
+    const float* const full = buffer + (kBufferTriangles - 1) * perTriangle;
     const size_t order[2][3] = { { 0, 1, 2 }, { 0, 2, 1 } };
     const size_t* corner = order[mirrors(m) ? 1 : 0];
     for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
@@ -133,9 +141,13 @@ bool SR3DmergeTriangles::triangleMesh(const SR3Dmesh& mesh, const CIwFMat& m, st
             appendVec(out, u3d::unitNormal(corners[0], corners[1], corners[2]));
         for (const CIwFVec3& p : corners)
             appendVec(out, p);
+        if (out > full) {
+            triangles.insert(triangles.end(), buffer, out);
+            out = buffer;
+        }
     }
     // Triangles skipped as invalid leave no gap.
-    triangles.resize(size_t(out - triangles.data()));
+    triangles.insert(triangles.end(), buffer, out);
     return true;
 }
 

@@ -42,6 +42,9 @@ void SR3Dcanvas::updateSplitPlane()
     if (!current)
         return;
     SRscene& scene = *current;
+    // Shift and Alt come here from the keyboard, whose modifier keys alone ask the loop for no
+    // frame: a preview that is shown, or was, asks for its own.
+    const bool wasShown = !scene.splitPlane->hidden;
     if (splitLineState != SplitNone && (shiftHeld || altHeld)) {
         bool fit = true;
         if (splitLineState == SplitCrossing && boxutil::isEmpty(scene.splitPlane->modelBox)) {
@@ -58,6 +61,8 @@ void SR3Dcanvas::updateSplitPlane()
     } else if (scene.tool != SRscene::TOOL_STRETCHING) {
         scene.splitPlane->hide();
     }
+    if ((wasShown || !scene.splitPlane->hidden) && sui::Engine::running())
+        sui::engine().requestRedraw();
 }
 
 void SR3Dcanvas::endSplitLine(SRscene& scene)

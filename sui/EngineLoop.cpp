@@ -50,6 +50,28 @@ std::shared_ptr<Widget> keyTargetOf(Screen& screen)
     return focus ? focus : std::static_pointer_cast<Widget>(screen.shared_from_this());
 }
 
+// A press or release of Ctrl, Shift, Alt or the system key alone: it changes which modifiers
+// the next key or click carries, and no picture by itself. A widget that shows the change asks
+// for its frame (or changes the picture's signature); otherwise the loop draws nothing for it.
+// Drawing the whole window for the Ctrl of a shortcut would hold the shortcut's own work back by
+// a frame, seconds on a large scene, to show the picture already on screen.
+bool modifierKeyAlone(const SDL_Event& e)
+{
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP)
+        return false;
+    switch (e.key.keysym.sym) {
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 // ---- loop ----
@@ -269,7 +291,8 @@ bool Engine::handleEvents()
         passActive = true;
         if (e.type == wakeEventType && wakeEventType != 0)
             continue;
-        redrawWanted = true;
+        if (!modifierKeyAlone(e))
+            redrawWanted = true;
         if (e.type != menuEventType)
             focusSetThisEvent = false;
         handleSdlEvent(e, passButtons);

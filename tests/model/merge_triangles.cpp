@@ -176,6 +176,49 @@ TEST_F(model_merge_triangles, malformedMeshesFlattenOnlyTheirValidTriangles)
     EXPECT_TRUE(flatten(m, true, true).empty());
 }
 
+// A mesh of many triangles (written out in batches) lands after what the list already held, each
+// valid triangle in order with its corners placed, the invalid ones spread through it leaving no
+// gap, with and without normals.
+TEST_F(model_merge_triangles, aLargeMeshAppendsEveryValidTriangleInOrder)
+{
+    SR3Dmesh big;
+    const size_t triangles = 2000;
+    for (size_t t = 0; t < triangles; ++t) {
+        const float x = float(t);
+        big.verts.insert(big.verts.end(), { { x, 0, 0 }, { x + 1, 0, 0 }, { x, 1, 0 } });
+        const uint32_t first = uint32_t(3 * t);
+        // Every 97th triangle points past the vertices.
+        big.indices.insert(big.indices.end(), { first, t % 97 == 5 ? 999999u : first + 1, first + 2 });
+    }
+    pool.meshList.push_back(big);
+    SR3DsceneModel m(1, &pool);
+    m.Translate({ 0, 0, 7 });
+    size_t valid = 0;
+    for (size_t t = 0; t < triangles; ++t)
+        valid += t % 97 == 5 ? 0 : 1;
+    for (const bool normals : { false, true }) {
+        const size_t per = normals ? 12 : 9;
+        std::vector<float> out(5, -1.0f);  // what the list held before
+        ASSERT_TRUE(SR3DmergeTriangles::meshTriangles(m, &pool, CIwFMat(), out, false, normals, false, false, 0, 0, {}));
+        ASSERT_EQ(out.size(), 5 + valid * per) << "normals " << normals;
+        EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 5), std::vector<float>(5, -1.0f));
+        size_t at = 5;
+        for (size_t t = 0; t < triangles; ++t) {
+            if (t % 97 == 5)
+                continue;
+            const size_t corners = at + (normals ? 3 : 0);
+            EXPECT_FLOAT_EQ(out[corners], float(t)) << "triangle " << t;
+            EXPECT_FLOAT_EQ(out[corners + 2], 7.0f) << "triangle " << t;
+            EXPECT_FLOAT_EQ(out[corners + 3], float(t) + 1) << "triangle " << t;
+            EXPECT_FLOAT_EQ(out[corners + 7], 1.0f) << "triangle " << t;
+            if (normals) {
+                EXPECT_FLOAT_EQ(std::fabs(out[at + 2]), 1.0f) << "triangle " << t;
+            }
+            at += per;
+        }
+    }
+}
+
 TEST_F(model_merge_triangles, indexedMergeOffsetsEachMesh)
 {
     SR3Dmesh welded = pool.meshList[0];

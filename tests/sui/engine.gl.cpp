@@ -615,6 +615,64 @@ TEST_F(sui_engine, drawsOnlyWhenThePictureMayHaveChanged)
     EXPECT_EQ(counter->draws, drawsThen + 1);
 }
 
+std::function<void(KeyboardEvent&)> g_keyReaction;
+void reactToKey(Event& e)
+{
+    if (g_keyReaction)
+        g_keyReaction(static_cast<KeyboardEvent&>(e));
+}
+
+// A modifier key pressed or released alone changes no picture by itself, so the loop draws no
+// frame for it (the Ctrl of a shortcut must not first redraw the scene the shortcut replaces);
+// other keys still bring their frame, and a widget that shows the modifier gets its frame by
+// asking for it or by changing what it shows.
+TEST_F(sui_engine, aModifierKeyAloneDrawsNoFrameUnlessAWidgetShowsIt)
+{
+    auto screen = plainScreen(100, 100);
+    auto label = std::make_shared<TextLabel>();
+    label->width = 60;
+    label->height = 20;
+    label->setText("off");
+    screen->addChild(label);
+    screen->addListener(EventCode::KeyDown, reactToKey, nullptr);
+    screen->addListener(EventCode::KeyUp, reactToKey, nullptr);
+    framesOver(fixture, 500);  // the first layout and frames
+    ASSERT_EQ(framesOver(fixture, 1000), 0u);
+
+    const std::function<void(KeyboardEvent&)> nothing;
+    const std::function<void(KeyboardEvent&)> relabel = [&](KeyboardEvent& k) {
+        label->setText(k.type == EventCode::KeyDown ? "held" : "off");
+    };
+    const std::function<void(KeyboardEvent&)> askForFrame = [](KeyboardEvent&) { engine().requestRedraw(); };
+    struct Case {
+        const char* what;
+        SDL_Keycode key;
+        uint16_t mod;
+        bool down;
+        const std::function<void(KeyboardEvent&)>& reaction;
+        uint64_t frames;
+    };
+    const Case cases[] = {
+        { "left Ctrl down", SDLK_LCTRL, KMOD_LCTRL, true, nothing, 0 },
+        { "left Ctrl up", SDLK_LCTRL, 0, false, nothing, 0 },
+        { "right Shift down", SDLK_RSHIFT, KMOD_RSHIFT, true, nothing, 0 },
+        { "left Alt up", SDLK_LALT, 0, false, nothing, 0 },
+        { "system key down", SDLK_LGUI, KMOD_LGUI, true, nothing, 0 },
+        { "a letter down", SDLK_a, 0, true, nothing, 1 },
+        { "a letter up", SDLK_a, 0, false, nothing, 1 },
+        { "Ctrl+S down", SDLK_s, KMOD_LCTRL, true, nothing, 1 },
+        { "Shift down shown by a label", SDLK_LSHIFT, KMOD_LSHIFT, true, relabel, 1 },
+        { "Shift up shown by a label", SDLK_LSHIFT, 0, false, relabel, 1 },
+        { "Alt down asking for a frame", SDLK_RALT, KMOD_RALT, true, askForFrame, 1 },
+    };
+    for (const Case& c : cases) {
+        g_keyReaction = c.reaction;
+        pushKey(*screen, c.key, c.mod, c.down);
+        EXPECT_EQ(framesOver(fixture, 1000), c.frames) << c.what;
+    }
+    g_keyReaction = nullptr;
+}
+
 // A window kept hidden (the main window behind the first start's questions) is neither laid out
 // nor drawn: a layout it still owes keeps no frames coming. Shown, it is laid out and drawn.
 TEST_F(sui_engine, aHiddenWindowsPendingLayoutDrawsNoFrames)
