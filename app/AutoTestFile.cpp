@@ -1,6 +1,8 @@
 #include "app/AutoTestFile.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -51,9 +53,15 @@ AutoTestFile::AutoTestFile(DesignScreen* screen)
     if (!folder.mkdirp())
         return;
     filePath = (folder / ("Y3DActions-" + futils::getTimeString("%Y-%m-%d_%H-%M-%S") + ".txt")).str('/');
-    file.reset(std::fopen(filePath.c_str(), "w"));
-    if (!file)
+    // The record names what the user clicked: readable by the user alone, as the run's other files.
+    const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
         return;
+    file.reset(::fdopen(fd, "w"));
+    if (!file) {
+        ::close(fd);
+        return;
+    }
     engine.globalEventDispatcher->addListener(sui::EventCode::Release, &AutoTestFile::onGlobalTouch, this);
     if (screen)
         screen->setObjectsListWatcher(&AutoTestFile::watchObjectsList, this);

@@ -77,6 +77,9 @@ TEST(AppRecorder, WritesANewFileNamedAfterTheStartTimeInTheDocumentsFolder)
     EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(Y3DActions-\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.txt)")))
         << file.filename();
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    // What the user clicked is theirs alone to read.
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(w.lines(), "");
 }
 
