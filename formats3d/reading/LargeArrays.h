@@ -30,15 +30,27 @@ inline void faultInAhead(void* data, std::size_t bytes)
 
 // Gives an array room for `count` entries at once, on large pages where the system has them: the
 // arrays of a mesh read from a file run to millions of entries, and faulting their memory in
-// small pages took as long as reading the file. The room is faulted in ahead, being about to be
-// filled whole.
+// small pages took as long as reading the file. For an array filled from front to back over a
+// long read (a mesh's corners as a file's faces come), the room is not faulted in ahead but a
+// large page at a time as the first write reaches it: the system clears each large page just
+// before it is filled, so the filling finds it in the processor's cache, where clearing the whole
+// array ahead left it to be read back from memory.
 template <typename T>
-void reserveLarge(std::vector<T>& values, std::size_t count)
+void reserveLargeAsFilled(std::vector<T>& values, std::size_t count)
 {
     if (values.capacity() >= count)
         return;
     values.reserve(count);
     platform::preferLargePages(values.data(), count * sizeof(T));
+}
+
+// reserveLargeAsFilled with the room faulted in ahead, for an array about to be filled whole.
+template <typename T>
+void reserveLarge(std::vector<T>& values, std::size_t count)
+{
+    if (values.capacity() >= count)
+        return;
+    reserveLargeAsFilled(values, count);
     faultInAhead(values.data(), count * sizeof(T));
 }
 
@@ -54,20 +66,6 @@ void reserveLargeWhole(std::vector<T>& values, std::size_t count)
     values.reserve(std::max(count, platform::largePagesBlockBytes(bytes) / sizeof(T)));
     platform::preferLargePagesWhole(values.data(), bytes, values.size() * sizeof(T));
     faultInAhead(values.data(), bytes);
-}
-
-// reserveLarge for an array filled from front to back over a long read (a mesh's corners as a
-// file's faces come): its room is not faulted in ahead but a large page at a time as the first
-// write reaches it. The system clears each large page just before it is filled, so the filling
-// finds it in the processor's cache, where clearing the whole array ahead left it to be read back
-// from memory.
-template <typename T>
-void reserveLargeAsFilled(std::vector<T>& values, std::size_t count)
-{
-    if (values.capacity() >= count)
-        return;
-    values.reserve(count);
-    platform::preferLargePages(values.data(), count * sizeof(T));
 }
 
 // Room on large pages for `count` entries, then sized to them. The room is not faulted in ahead:
