@@ -187,7 +187,9 @@ std::string savedPasswordLine(const CloudLibrary& library)
     return line;
 }
 
-void expectWholeStart(const std::string& home, uint32_t lastReported, const std::string& what)
+// The count found becomes `lastReported`: the next round's loop starts from it, so a save one
+// past the report that became whole before this kill is not counted twice by the next round.
+void expectWholeStart(const std::string& home, uint32_t& lastReported, const std::string& what)
 {
     QuietCloudMan man;
     Cloud cloud { filesystem::path(home), man };
@@ -201,6 +203,7 @@ void expectWholeStart(const std::string& home, uint32_t lastReported, const std:
     const uint32_t found = userFolders(library->index);
     EXPECT_TRUE(found == lastReported || found == lastReported + 1)
         << what << ": " << found << " folders after a save of " << lastReported;
+    lastReported = found;
     int generations = 0;
     const std::string folder = home + "/cloud/" + kFolderName;
     for (const std::string& name : { std::string("index"), std::string("state"), std::string("index_at_sync") })
