@@ -21,6 +21,21 @@ using t3dtest::WindowBox;
 // The Print button of the first printer card, from the main window's top-left corner.
 constexpr int kPrintPrintOnFirstCard[] = { 851, 329 };
 
+// Waits until the first card's Print button is drawn enabled, in the accent fill. The card
+// follows a sliced bed on its own refresh, a moment after the slicing dialog has closed; a click
+// before that lands on a button that does nothing.
+bool waitForPrintButton(const WindowBox& w)
+{
+    const int x = w.x + kPrintPrintOnFirstCard[0], y = w.y + kPrintPrintOnFirstCard[1];
+    return t3dtest::waitUntil(
+        [&] {
+            return ScreenImage::grab().count(x - 20, y - 6, x + 20, y + 6, [](const auto& p) {
+                return p[2] > 170 && p[0] < 60 && p[1] > 80 && p[1] < 140;
+            }) > 200;
+        },
+        30000, 100);
+}
+
 // The files of a folder whose names end with suffix.
 std::vector<std::string> filesEndingWith(const std::string& folder, const std::string& suffix)
 {
@@ -111,6 +126,7 @@ TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
     // Print on the stand-in printer's card.
     ASSERT_NE(app.agentStatus().find("\"printerstatus\":\"ready\""), std::string::npos);
     const WindowBox w = app.mainWindow();
+    ASSERT_TRUE(waitForPrintButton(w)) << "the first card's Print button is not enabled\n" << app.logText();
     app.click(w.x + kPrintPrintOnFirstCard[0], w.y + kPrintPrintOnFirstCard[1]);
     std::string start;
     ASSERT_TRUE(t3dtest::waitUntil(
@@ -182,6 +198,7 @@ TEST(e2e_print, anAgentThatDiesMidPrintLeavesTheJobInterruptedNeverFinished)
     app.waitForStillScreen();
 
     const WindowBox w = app.mainWindow();
+    ASSERT_TRUE(waitForPrintButton(w)) << "the first card's Print button is not enabled\n" << app.logText();
     app.click(w.x + kPrintPrintOnFirstCard[0], w.y + kPrintPrintOnFirstCard[1]);
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] { return app.agentStatus().find("\"printerstatus\":\"printing\"") != std::string::npos; }, 30000, 100))
