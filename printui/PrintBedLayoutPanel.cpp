@@ -348,6 +348,13 @@ void PrintBedLayoutPanel::refresh()
         printers.cancelSlicingJobs();
         dialog->cancelRequested = false;
     }
+    // A bed chosen for the user while the slicing dialog is up, shown as a press on its tile would.
+    auto showBed = [&](const std::string& id) {
+        bedSelectionList->selectItem(id.c_str(), false);
+        printers.selectedPrintJobId = id;
+        sui::Event none(sui::EventCode::Action);
+        onPrintBedPressed(none);
+    };
     // What the slicing dialog waits on: whether a bed is still being sliced, whether one came
     // back ready, and the beds that failed (the selected one, else the first in the row).
     bool slicingLeft = false;
@@ -429,10 +436,7 @@ void PrintBedLayoutPanel::refresh()
         if (state == PSAPrintJob::kReady && dialog && dialog->isShown) {
             const std::string selected = bedSelectionList->getSelectItemName();
             if (selected.empty() || selected == id) {
-                bedSelectionList->selectItem(id.c_str(), false);
-                printers.selectedPrintJobId = id;
-                sui::Event none(sui::EventCode::Action);
-                onPrintBedPressed(none);
+                showBed(id);
                 if (dialog->isShown)
                     SlicingBarDialog::close(dialog);
             }
@@ -444,10 +448,7 @@ void PrintBedLayoutPanel::refresh()
     // once; a bed whose tile was only made in this look is left to the next one.
     if (dialog && dialog->isShown && !dialog->closeRequested && !offersOk(*dialog) && !added && !slicingLeft
         && !anyReady && !failedBed.empty() && bedSelectionList->findWidgetByName(failedBed.c_str())) {
-        bedSelectionList->selectItem(failedBed.c_str(), false);
-        printers.selectedPrintJobId = failedBed;
-        sui::Event none(sui::EventCode::Action);
-        onPrintBedPressed(none);
+        showBed(failedBed);
         changed = true;
     }
     if (dialog && dialog->isShown && dialog->closeRequested)
