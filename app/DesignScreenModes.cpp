@@ -221,10 +221,8 @@ void DesignScreen::setPrintMode()
     printerManager.selectedPrintJobId.clear();
     // A bed whose slice comes back wakes the resting loop, so the bed list shows it and the
     // slicing bar closes at once rather than at the list's next look.
-    printerManager.sliceAnswered = [] {
-        if (sui::Engine::running())
-            sui::engine().wakeFromOtherThread();
-    };
+    // It is called on the slicing thread, so it touches only the wake, never the engine object.
+    printerManager.sliceAnswered = [] { sui::Engine::wakeFromOtherThread(); };
     filesystem::path thumbFolder = filesystem::path(dataFolder) / "temp bedthumbs";
     futils::makeDirectory(thumbFolder.str());
 

@@ -18,7 +18,7 @@ namespace sui {
 
 Engine* Engine::instance = nullptr;
 uint32_t Engine::menuEventType = 0;
-uint32_t Engine::wakeEventType = 0;
+std::atomic<uint32_t> Engine::wakeEventType = 0;
 std::thread::id Engine::mainThread;
 ClipRect Engine::clip;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <SDL.h>
 
 #include <cstdint>
@@ -69,7 +70,7 @@ public:
     static uint32_t menuEventType;
     // Pushed by other threads to wake the resting pump (a timer added, a hand-over waiting for a
     // turn step); carries nothing and asks for no frame by itself.
-    static uint32_t wakeEventType;
+    static std::atomic<uint32_t> wakeEventType;
     static std::thread::id mainThread;
 
     // ---- set-up ----
@@ -164,8 +165,10 @@ public:
     bool layoutDue() const;
     // Wakes the resting loop for a turn, from any thread: another thread that hands something to
     // a turn step (a worker's result) calls it so the step applies it now. On the main thread the
-    // next pass runs anyway.
-    void wakeFromOtherThread();
+    // next pass runs anyway. It reads nothing of the engine object, so a worker may call it while
+    // the main thread creates or ends the engine; before the first engine and after SDL has quit
+    // it does nothing.
+    static void wakeFromOtherThread();
     // The signature of everything the shown screens draw.
     uint64_t pictureSignature() const;
     void handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos);

@@ -329,10 +329,11 @@ void Engine::wakeFromOtherThread()
     // The main thread may be resting in the pump: an event of its own wakes it so that a new
     // timer is not late and a hand-over is taken at once. On the main thread the next pass
     // already sees them.
-    if (wakeEventType == 0 || std::this_thread::get_id() == mainThread)
+    const uint32_t type = wakeEventType;
+    if (type == 0 || std::this_thread::get_id() == mainThread)
         return;
     SDL_Event e {};
-    e.type = wakeEventType;
+    e.type = type;
     SDL_PushEvent(&e);
 }
 

@@ -172,7 +172,10 @@ TEST_F(ItemActionsRoad, newFolderRenameCutPasteAndDeleteReachTheStandin)
     EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
     EXPECT_EQ(parentIdOf(*library, lids), CLOUD_ID_RECYCLE_BIN);
     ASSERT_TRUE(standinHolds([&](const auto& lines) {
-        return lineHas(lines, lids, std::string("CLOUD_ID_RECYCLE_BIN:") + CLOUD_ID_RECYCLE_BIN + "/Lids:");
+        // Built by appending: GCC 12 warns wrongly on a chain of + that starts from a literal.
+        std::string path = "CLOUD_ID_RECYCLE_BIN:";
+        path.append(CLOUD_ID_RECYCLE_BIN).append("/Lids:");
+        return lineHas(lines, lids, path);
     }));
 
     // In the bin the deletion is for good and asked once; "No" changes nothing, "Yes" deletes.

@@ -18,7 +18,7 @@ std::vector<std::filesystem::path> corpusFiles(const std::vector<std::string>& f
     std::vector<std::filesystem::path> files;
     for (const std::string& folder : folders) {
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(kCorpus) + "/" + folder, error)) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(kCorpus) / folder, error)) {
             std::string e = entry.path().extension().string();
             for (char& c : e)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
