@@ -12,6 +12,7 @@
 #include "graphics/SDLwindow.h"
 #include "scene/SRscene.h"
 #include "sui/Engine.h"
+#include "sui/MenuBar.h"
 #include "sui/Screen.h"
 #include "sui/TextLabel.h"
 #include "sui/Widget.h"
@@ -119,10 +120,14 @@ void AutoTestFile::writeClick(const sui::Widget& widget, const sui::TouchEvent& 
     int windowY = 0;
     if (SDL_Window* window = windowOf(widget))
         SDL_GetWindowPosition(window, &windowX, &windowY);
-    const float releaseX = static_cast<float>(windowX + event.x);
-    const float releaseY = static_cast<float>(windowY + event.y);
-    const float x = releaseX + (widget.size.x * 0.5f + widget.screenPos.x - static_cast<float>(event.x));
-    const float y = releaseY + (widget.size.y * 0.5f + widget.screenPos.y - static_cast<float>(event.y));
+    float x = static_cast<float>(windowX + event.x);
+    float y = static_cast<float>(windowY + event.y);
+    // The menu bar acts on where in it the click lands, one entry of several: its click stays
+    // where it was, which opens the same entry again.
+    if (!dynamic_cast<const sui::MenuBar*>(&widget)) {
+        x += widget.size.x * 0.5f + widget.screenPos.x - static_cast<float>(event.x);
+        y += widget.size.y * 0.5f + widget.screenPos.y - static_cast<float>(event.y);
+    }
     std::fprintf(file.get(), "%s, %d, %d\n", id.c_str(), static_cast<int>(x), static_cast<int>(y));
     std::fflush(file.get());
 }

@@ -10,6 +10,7 @@
 
 #include "app/AutoTestFile.h"
 #include "graphics/SDLwindow.h"
+#include "sui/MenuBar.h"
 #include "sui/TextLabel.h"
 #include "tests/app/MainWindowKit.h"
 
@@ -223,4 +224,27 @@ TEST(AppRecorder, IdentifiesAWidgetByIdNameLabelOrToolTip)
         widget->toolTip = c.toolTip;
         EXPECT_EQ(AutoTestFile::identify(*widget), c.expected) << c.id << "/" << c.name << "/" << c.text;
     }
+}
+
+// The menu bar acts on where in it the click lands (one entry of several), so its line gives the
+// click's own spot, which opens the same entry when clicked again.
+TEST(AppRecorder, AClickOnTheMenuBarIsRecordedWhereItLanded)
+{
+    Recording w;
+    auto* bar = w.widgets.findWidget<sui::MenuBar>("menuBar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(bar->entryCount(), 2u);
+    // The second entry: the bar's centre would open no entry or another one.
+    int x = static_cast<int>(bar->screenPos.x);
+    const int y = recorderMidY(*bar);
+    while (x < static_cast<int>(bar->screenPos.x + bar->size.x) && bar->entryAt(x, y) != 1)
+        ++x;
+    ASSERT_EQ(bar->entryAt(x, y), 1);
+    x += 4;
+    w.pressAt(x, y);
+    w.releaseAt(x, y);
+    int wx = 0;
+    int wy = 0;
+    SDL_GetWindowPosition(w.screen->getWindow()->getSDLWindow(), &wx, &wy);
+    EXPECT_EQ(w.lines(), "menuBar, " + std::to_string(wx + x) + ", " + std::to_string(wy + y) + "\n");
 }
