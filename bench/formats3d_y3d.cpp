@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "formats3d/ISRscene.h"
 #include "formats3d/reading/LargeArrays.h"
@@ -27,7 +30,8 @@
 // large mesh's arrays are read side by side on the processors that are spare, so on a busy
 // machine BM_LoadScene reads them one after another. The reading pair also counts the processor
 // time of the whole process, the helpers' included: a reader that is quick only by the wall
-// clock, on processors a raw read leaves idle, shows it there.
+// clock, on processors a raw read leaves idle, shows it there. BM_LoadAgainstRawRead times the
+// reading pair in turns within one run, for a ratio both sides measured under the same load.
 namespace {
 
 using BenchScene = y3dtest::TestScene;
@@ -201,25 +205,87 @@ void BM_WriteRawBytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
+// Reads the whole file of `size` bytes into fresh memory; whether every byte came.
+bool readRawBytes(const std::string& file, size_t size)
+{
+    // Fresh memory on large pages from its first byte to its last, faulted in ahead, as the
+    // reader asks for its arrays.
+    std::unique_ptr<char[]> target(new char[platform::largePagesBlockBytes(size)]);
+    platform::preferLargePagesWhole(target.get(), size);
+    faultInAhead(target.get(), size);
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    const bool read = in && std::fread(target.get(), 1, size, in) == size;
+    if (in)
+        std::fclose(in);
+    benchmark::DoNotOptimize(target.get());
+    return read;
+}
+
 void BM_ReadRawBytes(benchmark::State& state)
 {
     const std::string& file = savedFile();
     const size_t size = size_t(std::filesystem::file_size(file));
     for (auto _ : state) {
         freshMemoryNextRound(state);
-        // Fresh memory on large pages from its first byte to its last, faulted in ahead, as the
-        // reader asks for its arrays.
-        std::unique_ptr<char[]> target(new char[platform::largePagesBlockBytes(size)]);
-        platform::preferLargePagesWhole(target.get(), size);
-        faultInAhead(target.get(), size);
-        std::FILE* in = std::fopen(file.c_str(), "rb");
-        if (!in || std::fread(target.get(), 1, size, in) != size)
+        if (!readRawBytes(file, size))
             state.SkipWithError("the bytes were not read");
-        if (in)
-            std::fclose(in);
-        benchmark::DoNotOptimize(target.get());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// BM_LoadScene and BM_ReadRawBytes in turns within one run, each round timed on its own: on a
+// machine whose other work comes and goes, the two measured minutes apart see different loads,
+// and their ratio swung from 1.6 to 2.8 between runs. Every iteration is one round of each, in
+// turn first, both into fresh memory. The counters give the minimum and median of each side's
+// rounds (milliseconds) and the median of the rounds' ratios.
+void BM_LoadAgainstRawRead(benchmark::State& state)
+{
+    const std::string& file = savedFile();
+    const size_t size = size_t(std::filesystem::file_size(file));
+    std::vector<double> loads, raws, ratios;
+    for (auto _ : state) {
+        double load = 0, raw = 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool loading = (side == 0) == (loads.size() % 2 == 0);
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            bool done = false;
+            if (loading) {
+                SR3DmeshPool pool;
+                SR3DsceneModelGroup list;
+                std::string ini;
+                Y3Dfile reader;
+                reader.Y3Dimport(file, &pool, list, ini, 0);
+                done = pool.meshList.size() == 1 && reader.errors.empty();
+                benchmark::DoNotOptimize(pool.meshList.data());
+            } else {
+                done = readRawBytes(file, size);
+            }
+            // The pool is freed before the clock stops, as in BM_LoadScene.
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (!done)
+                state.SkipWithError("the saved scene did not read back");
+            (loading ? load : raw) = ms;
+        }
+        loads.push_back(load);
+        raws.push_back(raw);
+        ratios.push_back(load / raw);
+    }
+    if (loads.empty())
+        return;
+    state.counters["load_min"] = *std::min_element(loads.begin(), loads.end());
+    state.counters["load_median"] = median(loads);
+    state.counters["raw_min"] = *std::min_element(raws.begin(), raws.end());
+    state.counters["raw_median"] = median(raws);
+    state.counters["ratio_median"] = median(ratios);
 }
 
 // A scene as designs usually are: many small models (2,000 boxes of 8 corners), where the work
@@ -253,3 +319,4 @@ BENCHMARK(BM_WriteRawBytesToMemory)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_LoadManyModels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAgainstRawRead)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -131,8 +131,8 @@ public:
     }
     static constexpr bool failed() { return false; }
     // read() into values of type T, which check then sees. Out of a scrambled file the piece is
-    // descrambled and checked a part at a time, each part checked while the descrambling has just
-    // brought it into the first-level cache, instead of in a second pass over the whole piece.
+    // descrambled a part at a time within the first-level cache, and check takes its account of
+    // each value as the descrambling writes it (see descramble), instead of in a pass of its own.
     template <typename T, typename Check>
     size_t readChecked(T* target, size_t count, Check& check)
     {
@@ -147,8 +147,13 @@ public:
         constexpr size_t kPart = kCheckedPartBytes;
         for (size_t done = 0; done < got; done += kPart) {
             const size_t part = std::min(kPart, got - done);
-            y3d::scrambleCopy(bytes + done, bytes + done, part, m_bytes.distance + m_at + done);
-            check(static_cast<const T*>(target + done / sizeof(T)), part / sizeof(T));
+            const uint64_t distance = m_bytes.distance + m_at + done;
+            // Only whole values are checked: the bytes of a value the file ends within are
+            // descrambled alike but never reach the array.
+            const size_t whole = part / sizeof(T) * sizeof(T);
+            check.descramble(bytes + done, whole, distance);
+            if (whole != part)
+                y3d::scramble(bytes + done + whole, part - whole, distance + whole);
         }
         m_at += got;
         return got;
@@ -306,7 +311,8 @@ struct Same {
 };
 
 // Each check sees the values as they pass, a piece at a time; redo takes its account again over
-// a whole array, when values it saw were dropped or others were there before.
+// a whole array, when values it saw were dropped or others were there before; descramble
+// descrambles stored bytes holding whole values in place and sees each value as it comes out.
 struct NoCheck {
     template <typename T>
     void operator()(const T*, size_t) const
@@ -316,6 +322,7 @@ struct NoCheck {
     void redo(const T*, size_t) const
     {
     }
+    static void descramble(char* bytes, size_t length, uint64_t distance) { y3d::scramble(bytes, length, distance); }
 };
 
 // Positions: a number that is not finite gives no position.
@@ -323,6 +330,10 @@ struct FiniteCheck {
     bool finite = true;
     void operator()(const CIwFVec3* values, size_t count) { finite = finite && y3d::allFinite(values, count); }
     void redo(const CIwFVec3* values, size_t count) { finite = y3d::allFinite(values, count); }
+    void descramble(char* bytes, size_t length, uint64_t distance)
+    {
+        finite = y3d::scrambleFinite(bytes, length, distance) && finite;
+    }
 };
 
 // Indices are measured as they pass, so that the pool's gate need not walk them again.
@@ -333,6 +344,10 @@ struct IndexCheck {
         largest = std::max(largest, y3d::largestIndex(values, count));
     }
     void redo(const uint32_t* values, size_t count) { largest = y3d::largestIndex(values, count); }
+    void descramble(char* bytes, size_t length, uint64_t distance)
+    {
+        largest = std::max(largest, y3d::scrambleLargest(bytes, length, distance));
+    }
 };
 
 }  // namespace

@@ -244,6 +244,101 @@ uint32_t largestNarrow(const uint32_t* values, size_t count)
     return largestWord<NarrowWords>(values, count);
 }
 
+// bytes ^= mask over whole 32-bit words, each word also handed to measure as it is written: Words
+// of them at a time, then the words left one by one.
+template <typename Words, typename Measure>
+inline void xorMeasured(unsigned char* bytes, const unsigned char* mask, size_t length, Measure& measure)
+{
+    size_t j = 0;
+    for (; j + sizeof(Words) <= length; j += sizeof(Words)) {
+        Words word, key;
+        std::memcpy(&word, bytes + j, sizeof word);
+        std::memcpy(&key, mask + j, sizeof key);
+        word ^= key;
+        std::memcpy(bytes + j, &word, sizeof word);
+        measure.add(word);
+    }
+    for (; j + 4 <= length; j += 4) {
+        uint32_t word, key;
+        std::memcpy(&word, bytes + j, sizeof word);
+        std::memcpy(&key, mask + j, sizeof key);
+        word ^= key;
+        std::memcpy(bytes + j, &word, sizeof word);
+        measure.addOne(word);
+    }
+}
+
+// The largest word seen, lane by lane until the end.
+template <typename Words>
+struct LargestOf {
+    Words top {};
+    uint32_t largest = 0;
+    void add(Words word) { top = word > top ? word : top; }
+    void addOne(uint32_t word) { largest = std::max(largest, word); }
+    uint32_t result() const
+    {
+        uint32_t all = largest;
+        for (size_t lane = 0; lane < sizeof(Words) / sizeof(uint32_t); ++lane)
+            all = std::max(all, uint32_t(top[lane]));
+        return all;
+    }
+};
+
+// Whether a word seen has every exponent bit set, as the floats that are not finite have.
+template <typename Words>
+struct NotFiniteOf {
+    static constexpr uint32_t kExponent = 0x7f800000u;
+    Words found {};
+    bool foundOne = false;
+    void add(Words word) { found |= (Words)((word & kExponent) == kExponent); }
+    void addOne(uint32_t word) { foundOne = foundOne || (word & kExponent) == kExponent; }
+    bool result() const
+    {
+        Words none {};
+        return foundOne || std::memcmp(&found, &none, sizeof found) != 0;
+    }
+};
+
+// scramble with the file's key, run by run as scrambleCopy does (every run meets the key at the
+// same positions), each word measured.
+template <typename Words, typename Measure>
+inline void scrambleMeasured(char* bytes, size_t length, uint64_t distance, Measure& measure)
+{
+    const size_t k = static_cast<size_t>(distance % sizeof kKey);
+    constexpr size_t run = sizeof kKey * kRunPeriods;
+    auto* target = reinterpret_cast<unsigned char*>(bytes);
+    for (size_t i = 0; i < length; i += run)
+        xorMeasured<Words>(target + i, kRepeatedKey.data() + k, std::min(run, length - i), measure);
+}
+
+__attribute__((target("avx2"))) uint32_t scrambleLargestWide(char* bytes, size_t length, uint64_t distance)
+{
+    LargestOf<WideWords> measure;
+    scrambleMeasured<WideWords>(bytes, length, distance, measure);
+    return measure.result();
+}
+
+uint32_t scrambleLargestNarrow(char* bytes, size_t length, uint64_t distance)
+{
+    LargestOf<NarrowWords> measure;
+    scrambleMeasured<NarrowWords>(bytes, length, distance, measure);
+    return measure.result();
+}
+
+__attribute__((target("avx2"))) bool scrambleFiniteWide(char* bytes, size_t length, uint64_t distance)
+{
+    NotFiniteOf<WideWords> measure;
+    scrambleMeasured<WideWords>(bytes, length, distance, measure);
+    return !measure.result();
+}
+
+bool scrambleFiniteNarrow(char* bytes, size_t length, uint64_t distance)
+{
+    NotFiniteOf<NarrowWords> measure;
+    scrambleMeasured<NarrowWords>(bytes, length, distance, measure);
+    return !measure.result();
+}
+
 bool haveAvx2()
 {
     static const bool have = __builtin_cpu_supports("avx2");
@@ -308,6 +403,16 @@ CIwFVec2 unpackUV(uint32_t packed)
     const auto u = static_cast<int16_t>(packed & 0xffffu);
     const auto v = static_cast<int16_t>(packed >> 16);
     return { static_cast<float>(u) / 4095.0f, static_cast<float>(v) / 4095.0f };
+}
+
+uint32_t scrambleLargest(char* bytes, size_t length, uint64_t distance)
+{
+    return haveAvx2() ? scrambleLargestWide(bytes, length, distance) : scrambleLargestNarrow(bytes, length, distance);
+}
+
+bool scrambleFinite(char* bytes, size_t length, uint64_t distance)
+{
+    return haveAvx2() ? scrambleFiniteWide(bytes, length, distance) : scrambleFiniteNarrow(bytes, length, distance);
 }
 
 std::string_view scrambleKey()

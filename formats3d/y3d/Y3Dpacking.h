@@ -61,5 +61,11 @@ void scramble(char* bytes, size_t length, uint64_t distance, std::string_view ke
 // The same, written from `from` to `to` (which may be the same place) in one pass. A long copy
 // into another place is written around the caches, as a large memory copy is.
 void scrambleCopy(const char* from, char* to, size_t length, uint64_t distance, std::string_view key = scrambleKey());
+// scramble with the file's key of `length` bytes that hold whole 32-bit words (length a multiple
+// of 4), measuring each word as it comes out, while it is still in a register, instead of in a
+// second pass: the largest word, read as an index (0 when there are none)...
+uint32_t scrambleLargest(char* bytes, size_t length, uint64_t distance);
+// ... or whether every word, read as a float, is a finite number.
+bool scrambleFinite(char* bytes, size_t length, uint64_t distance);
 
 }  // namespace y3d

@@ -274,3 +274,66 @@ TEST(formats3d_y3d_container, wideChecksAgreeWithAWalkAtEveryPlace)
             }
     }
 }
+
+// Descrambling that measures the words as it writes them gives the bytes of the plain
+// descrambling and the answer of the separate checks over them, for lengths around the wide words
+// and the key's runs, every distance into the key, and the deciding word at every place.
+TEST(formats3d_y3d_container, measuredDescramblingAgreesWithDescramblingThenChecking)
+{
+    const std::string_view key = y3d::scrambleKey();
+    // A stored word that descrambles to `value` at word `place` of a stretch `distance` into the key.
+    auto storedWord = [&key](uint32_t value, size_t place, uint64_t distance) {
+        unsigned char bytes[4];
+        std::memcpy(bytes, &value, 4);
+        for (size_t b = 0; b < 4; ++b)
+            bytes[b] = static_cast<unsigned char>(bytes[b] ^ key[(distance + place * 4 + b) % key.size()]);
+        uint32_t stored;
+        std::memcpy(&stored, bytes, 4);
+        return stored;
+    };
+    uint32_t infinity, nan;
+    const float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(&infinity, &kInf, 4);
+    std::memcpy(&nan, &kNaN, 4);
+    for (const size_t words : { size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(17), size_t(599),
+                                size_t(600), size_t(601), size_t(1213) }) {
+        for (const uint64_t distance : { uint64_t(0), uint64_t(3), uint64_t(74), uint64_t(75), uint64_t(1000003) }) {
+            // Finite floats, read as indices below every deciding word but 0, which decides nothing.
+            std::vector<uint32_t> plain(words + 1);
+            for (size_t i = 0; i < plain.size(); ++i)
+                plain[i] = (i % 3 == 0) ? 0x7f7fffffu : uint32_t(i * 2654435761u) & 0x7effffffu;
+            std::vector<size_t> places = { 0, words / 2, words ? words - 1 : 0 };
+            for (size_t place = 0; place < std::min<size_t>(words, 40); ++place)
+                places.push_back(place);
+            for (const size_t place : places) {
+                for (const uint32_t deciding : { 0u, infinity, nan, 0xff800000u, 0xfffffff0u }) {
+                    // One word before the stretch that must not count.
+                    std::vector<uint32_t> values = plain;
+                    values[0] = deciding;
+                    if (words != 0)
+                        values[place + 1] = deciding;
+                    std::vector<uint32_t> stored(values.size());
+                    for (size_t i = 1; i < values.size(); ++i)
+                        stored[i] = storedWord(values[i], i - 1, distance);
+                    const size_t length = words * 4;
+                    char* const bytes = reinterpret_cast<char*>(stored.data() + 1);
+
+                    std::vector<uint32_t> byLargest = stored, byFinite = stored;
+                    const uint32_t largest =
+                        y3d::scrambleLargest(reinterpret_cast<char*>(byLargest.data() + 1), length, distance);
+                    const bool finite =
+                        y3d::scrambleFinite(reinterpret_cast<char*>(byFinite.data() + 1), length, distance);
+                    y3d::scramble(bytes, length, distance);
+                    const std::string what = std::to_string(words) + " words, distance " + std::to_string(distance)
+                        + ", place " + std::to_string(place) + ", word " + std::to_string(deciding);
+                    ASSERT_EQ(byLargest, stored) << what;
+                    ASSERT_EQ(byFinite, stored) << what;
+                    EXPECT_EQ(largest, y3d::largestIndex(stored.data() + 1, words)) << what;
+                    EXPECT_EQ(largest, words ? *std::max_element(values.begin() + 1, values.end()) : 0u) << what;
+                    const bool expectFinite = words == 0 || (deciding & 0x7f800000u) != 0x7f800000u;
+                    EXPECT_EQ(finite, expectFinite) << what;
+                }
+            }
+        }
+    }
+}
