@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <assimp/Importer.hpp>
@@ -83,6 +84,15 @@ struct BenchFiles {
             }
         std::fclose(o);
         std::fclose(s);
+        // Written through to the disk before any reading is timed: the readers timed first would
+        // otherwise share the processors and the page locks with the write-back of 80 MB.
+        for (const std::string& path : { obj, stl }) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
     }
 };
 

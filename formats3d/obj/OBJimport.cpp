@@ -169,7 +169,7 @@ enum LineKind {
 };
 
 // The kind of line `text` is, and in `rest` what follows its keyword.
-inline LineKind lineKindOf(std::string_view text, std::string_view& rest)
+[[gnu::always_inline]] inline LineKind lineKindOf(std::string_view text, std::string_view& rest)
 {
     if (text.size() < 2)
         return LINE_OTHER;

@@ -83,13 +83,23 @@ bool readBinary(std::string_view bytes, uint32_t declared, SR3Dmesh& mesh, MeshB
 {
     const size_t present = (bytes.size() - kHeadSize) / kRecordSize;
     const size_t count = std::min<size_t>(declared, present);
-    // The two arrays sized each on a thread of its own: the system clears every fresh page as it
-    // is first touched, which for a large mesh took as long as reading its records.
-    readerthreads::forEachBlock(count >= kSmallestBlock ? 2 : 1, [&](size_t k) {
-        sizeLarge(k == 0 ? mesh.verts : mesh.norms, count * 3);
-        if (count < kSmallestBlock)
+    // The mesh's three arrays (the indices for finishMesh) sized each on a thread of its own: the
+    // system clears every fresh page as it is first touched, which for a large mesh took as long
+    // as reading its records.
+    const auto size = [&](size_t k) {
+        if (k == 0)
+            sizeLarge(mesh.verts, count * 3);
+        else if (k == 1)
             sizeLarge(mesh.norms, count * 3);
-    });
+        else
+            sizeLarge(mesh.indices, count * 3);
+    };
+    if (count >= kSmallestBlock) {
+        readerthreads::forEachBlock(3, size);
+    } else {
+        size(0);
+        size(1);
+    }
     const size_t blocks = readerthreads::blockCount(count, kSmallestBlock);
     // Every block's bounds start at the mesh's first corner, so that joined in block order they
     // are the bounds of the corners taken one by one.
