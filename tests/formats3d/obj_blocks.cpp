@@ -28,15 +28,20 @@ struct Result {
     bool readToEnd = false;
 };
 
-// Reads model.obj from `dir` with blocks of at least `smallestBlock` bytes (0: the plain reading
-// for files this small).
-void read(const t3dtest::TempDir& dir, bool oneMesh, size_t smallestBlock, Result& out)
+// Reads model.obj from `dir` (or `text`, when given, with the libraries in `dir`) with blocks of
+// at least `smallestBlock` bytes (0: the plain reading for files this small).
+void read(const t3dtest::TempDir& dir, bool oneMesh, size_t smallestBlock, Result& out,
+          const std::string* text = nullptr)
 {
     out.pool.meshList.resize(1);  // a mesh read before, so that connectors are kept
     OBJsetSmallestBlock(smallestBlock);
     try {
-        OBJimport(&out.pool, dir.path(), "model.obj", kDefault, oneMesh, out.box, &out.readToEnd, out.snaps,
-                  out.errors, nullptr, nullptr);
+        if (text)
+            out.readToEnd = OBJimportText(&out.pool, dir.path(), *text, kDefault, oneMesh, out.box, out.snaps,
+                                          out.errors);
+        else
+            OBJimport(&out.pool, dir.path(), "model.obj", kDefault, oneMesh, out.box, &out.readToEnd, out.snaps,
+                      out.errors, nullptr, nullptr);
     } catch (int code) {
         out.code = code;
     } catch (const OBJnothingRead&) {
@@ -182,6 +187,10 @@ void expectBlocksReadAsPlain(const std::string& text)
             read(dir, oneMesh, smallest, blocks);
             expectSame(blocks, plain);
         }
+        // Text held in memory is split into blocks the same way.
+        Result fromText;
+        read(dir, oneMesh, 300, fromText, &text);
+        expectSame(fromText, plain);
     }
 }
 
