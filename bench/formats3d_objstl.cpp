@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,9 +103,48 @@ const BenchFiles& files()
     return instance;
 }
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when it cannot be read.
+long statusKB(const char* field)
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            kb = std::atol(line + length + 1);
+    std::fclose(status);
+    return kb;
+}
+
+// The most memory the readings of one benchmark held at once beyond what the process held
+// before them, as the counter peak_MB: the peak of resident memory is reset before the first
+// reading (the files are written before that).
+class PeakMemory {
+public:
+    PeakMemory() : m_before(statusKB("VmRSS"))
+    {
+        FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+        if (clear) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+        }
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["peak_MB"] = double(statusKB("VmHWM") - m_before) / 1024.0;
+    }
+
+private:
+    long m_before;
+};
+
 void BM_StlOwn(benchmark::State& state)
 {
     const std::string& path = files().stl;
+    const PeakMemory peak;
     for (auto _ : state) {
         SR3DmeshPool pool;
         bbox3d box;
@@ -113,11 +153,13 @@ void BM_StlOwn(benchmark::State& state)
             state.SkipWithError("STL read failed");
         benchmark::DoNotOptimize(pool.meshList.data());
     }
+    peak.report(state);
 }
 
 void BM_StlAssimp(benchmark::State& state)
 {
     const std::string& path = files().stl;
+    const PeakMemory peak;
     for (auto _ : state) {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(path, 0);
@@ -125,6 +167,7 @@ void BM_StlAssimp(benchmark::State& state)
             state.SkipWithError("assimp STL read failed");
         benchmark::DoNotOptimize(scene);
     }
+    peak.report(state);
 }
 
 // admesh's whole process: start, read, check and report.
@@ -139,6 +182,7 @@ void BM_StlAdmeshProcess(benchmark::State& state)
 void BM_ObjOwn(benchmark::State& state)
 {
     const std::filesystem::path path = files().obj;
+    const PeakMemory peak;
     for (auto _ : state) {
         SR3DmeshPool pool;
         bbox3d box;
@@ -150,11 +194,13 @@ void BM_ObjOwn(benchmark::State& state)
             state.SkipWithError("OBJ read failed");
         benchmark::DoNotOptimize(pool.meshList.data());
     }
+    peak.report(state);
 }
 
 void BM_ObjAssimp(benchmark::State& state)
 {
     const std::string& path = files().obj;
+    const PeakMemory peak;
     for (auto _ : state) {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(path, 0);
@@ -162,6 +208,7 @@ void BM_ObjAssimp(benchmark::State& state)
             state.SkipWithError("assimp OBJ read failed");
         benchmark::DoNotOptimize(scene);
     }
+    peak.report(state);
 }
 
 }  // namespace

@@ -162,6 +162,13 @@ private:
         std::vector<std::function<void()>> sizings;
         for (PlannedMesh& mesh : m_meshes) {
             const size_t corners = 3 * mesh.triangles;
+            // The memory is taken here, on the calling thread, as the line-by-line reading takes
+            // it: memory a worker thread allocates below the C library's mapping threshold would
+            // stay in that thread's own pool once freed, and every import would leave more behind.
+            reserveLargeAsFilled(mesh.verts, corners);
+            reserveLargeAsFilled(mesh.norms, corners);
+            if (mesh.textured)
+                reserveLargeAsFilled(mesh.uvs, corners);
             sizings.emplace_back([&mesh, corners] { sizeLarge(mesh.verts, corners); });
             sizings.emplace_back([&mesh, corners] { sizeLarge(mesh.norms, corners); });
             if (mesh.textured)

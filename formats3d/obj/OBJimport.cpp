@@ -518,8 +518,10 @@ void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, const MeshBounds& boun
     // a large mesh the indices, the texture coordinates and the box (a pass over every vertex for
     // its radius) are each worked out on a thread of their own.
     const auto corners = uint32_t(mesh.verts.size());
+    // The memory is taken on this thread (see OBJblockReader's sizeMeshes).
+    mesh.indices.clear();
+    reserveLargeAsFilled(mesh.indices, corners);
     const auto numberCorners = [&mesh, corners] {
-        mesh.indices.clear();
         sizeLarge(mesh.indices, corners);
         uint32_t* index = mesh.indices.data();
         for (uint32_t i = 0; i < corners; ++i)

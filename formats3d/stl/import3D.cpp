@@ -86,6 +86,13 @@ bool readBinary(std::string_view bytes, uint32_t declared, SR3Dmesh& mesh, MeshB
     // The mesh's three arrays (the indices for finishMesh) sized each on a thread of its own: the
     // system clears every fresh page as it is first touched, which for a large mesh took as long
     // as reading its records.
+    // The memory is taken on this thread, and only sized on the workers: memory a worker
+    // allocates below the C library's mapping threshold would stay in that thread's own pool once
+    // freed, and every import would leave more behind.
+    reserveLargeAsFilled(mesh.verts, count * 3);
+    reserveLargeAsFilled(mesh.norms, count * 3);
+    if (count >= kSmallestBlock)
+        reserveLargeAsFilled(mesh.indices, count * 3);
     const auto size = [&](size_t k) {
         if (k == 0)
             sizeLarge(mesh.verts, count * 3);
