@@ -128,6 +128,12 @@ private:
         for (size_t k = 0; k < m_blocks.size(); ++k) {
             m_blocks[k].begin = starts[k];
             m_blocks[k].end = starts[k + 1];
+            // Room for a block of position or normal lines of a usual length, taken on this thread
+            // (see sizeMeshes); its pages are touched only as the vertices fill them, and a block
+            // of longer lines or of other lines leaves the rest untouched.
+            const size_t lines = (starts[k + 1] - starts[k]) / 24;
+            reserveLargeAsFilled(m_blocks[k].positions, lines);
+            reserveLargeAsFilled(m_blocks[k].normals, lines);
         }
         readerthreads::forEachBlock(m_blocks.size(), [&](size_t k) {
             TextBlocks lines = openBlock(m_blocks[k]);
