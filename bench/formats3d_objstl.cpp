@@ -4,7 +4,9 @@
 // times faster than assimp, STL faster than admesh's whole process. Our readers split large
 // files into blocks read on worker threads while assimp reads on one: every reading is timed by
 // the wall clock and its processor time counted over the whole process, so that the workers'
-// time is seen beside it rather than left out.
+// time is seen beside it rather than left out. The counter peak_MB is the most memory each
+// benchmark's readings held at once; run one benchmark per process (--benchmark_filter) to
+// compare it, as memory one reading freed may be taken again by the next.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
