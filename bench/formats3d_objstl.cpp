@@ -4,16 +4,20 @@
 // times faster than assimp, STL faster than admesh's whole process. Our readers split large
 // files into blocks read on worker threads while assimp reads on one: every reading is timed by
 // the wall clock and its processor time counted over the whole process, so that the workers'
-// time is seen beside it rather than left out.
+// time is seen beside it rather than left out. The counter peak_MB is the most memory each
+// benchmark's readings held at once; run one benchmark per process (--benchmark_filter) to
+// compare it, as memory one reading freed may be taken again by the next.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <assimp/Importer.hpp>
@@ -83,6 +87,15 @@ struct BenchFiles {
             }
         std::fclose(o);
         std::fclose(s);
+        // Written through to the disk before any reading is timed: the readers timed first would
+        // otherwise share the processors and the page locks with the write-back of 80 MB.
+        for (const std::string& path : { obj, stl }) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
     }
 };
 
@@ -92,9 +105,48 @@ const BenchFiles& files()
     return instance;
 }
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when it cannot be read.
+long statusKB(const char* field)
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            kb = std::atol(line + length + 1);
+    std::fclose(status);
+    return kb;
+}
+
+// The most memory the readings of one benchmark held at once beyond what the process held
+// before them, as the counter peak_MB: the peak of resident memory is reset before the first
+// reading (the files are written before that).
+class PeakMemory {
+public:
+    PeakMemory() : m_before(statusKB("VmRSS"))
+    {
+        FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+        if (clear) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+        }
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["peak_MB"] = double(statusKB("VmHWM") - m_before) / 1024.0;
+    }
+
+private:
+    long m_before;
+};
+
 void BM_StlOwn(benchmark::State& state)
 {
     const std::string& path = files().stl;
+    const PeakMemory peak;
     for (auto _ : state) {
         SR3DmeshPool pool;
         bbox3d box;
@@ -103,11 +155,13 @@ void BM_StlOwn(benchmark::State& state)
             state.SkipWithError("STL read failed");
         benchmark::DoNotOptimize(pool.meshList.data());
     }
+    peak.report(state);
 }
 
 void BM_StlAssimp(benchmark::State& state)
 {
     const std::string& path = files().stl;
+    const PeakMemory peak;
     for (auto _ : state) {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(path, 0);
@@ -115,6 +169,7 @@ void BM_StlAssimp(benchmark::State& state)
             state.SkipWithError("assimp STL read failed");
         benchmark::DoNotOptimize(scene);
     }
+    peak.report(state);
 }
 
 // admesh's whole process: start, read, check and report.
@@ -129,6 +184,7 @@ void BM_StlAdmeshProcess(benchmark::State& state)
 void BM_ObjOwn(benchmark::State& state)
 {
     const std::filesystem::path path = files().obj;
+    const PeakMemory peak;
     for (auto _ : state) {
         SR3DmeshPool pool;
         bbox3d box;
@@ -140,11 +196,13 @@ void BM_ObjOwn(benchmark::State& state)
             state.SkipWithError("OBJ read failed");
         benchmark::DoNotOptimize(pool.meshList.data());
     }
+    peak.report(state);
 }
 
 void BM_ObjAssimp(benchmark::State& state)
 {
     const std::string& path = files().obj;
+    const PeakMemory peak;
     for (auto _ : state) {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(path, 0);
@@ -152,6 +210,7 @@ void BM_ObjAssimp(benchmark::State& state)
             state.SkipWithError("assimp OBJ read failed");
         benchmark::DoNotOptimize(scene);
     }
+    peak.report(state);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <system_error>
@@ -19,6 +20,16 @@ unsigned usableProcessors()
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
         return static_cast<unsigned>(CPU_COUNT(&set));
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
+}
+
+// The processors the system has running, whichever of them this process may use.
+unsigned onlineProcessors()
+{
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (online > 0)
+        return static_cast<unsigned>(online);
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? cores : 1;
 }
@@ -39,12 +50,13 @@ std::string loadAverageText()
 
 unsigned spareProcessors()
 {
-    return spareProcessors(usableProcessors(), loadAverageText());
+    return spareProcessors(usableProcessors(), onlineProcessors(), loadAverageText());
 }
 
-unsigned spareProcessors(unsigned usable, std::string_view loadAverage)
+unsigned spareProcessors(unsigned usable, unsigned online, std::string_view loadAverage)
 {
     usable = usable > 0 ? usable : 1;
+    online = std::max(online, usable);
     // The fourth field counts the threads running or waiting to run: "1/164" is one of 164.
     size_t at = 0;
     for (int field = 0; field < 3 && at != std::string_view::npos; ++field) {
@@ -58,7 +70,11 @@ unsigned spareProcessors(unsigned usable, std::string_view loadAverage)
     const std::from_chars_result read = std::from_chars(loadAverage.data() + at, last, running);
     if (read.ec != std::errc() || read.ptr == last || *read.ptr != '/' || running == 0)
         return usable - 1;
-    return usable > running ? usable - static_cast<unsigned>(running) : 0;
+    // The whole system's idle processors, counted against the whole system's runnable threads
+    // (the caller among them), and of those no more than this process may run on besides the
+    // caller's: a process held to a few idle processors of a busy machine still has them.
+    const unsigned idle = online > running ? online - static_cast<unsigned>(running) : 0;
+    return std::min(idle, usable - 1);
 }
 
 }  // namespace platform

@@ -1,150 +1,31 @@
 #include "formats3d/obj/OBJimport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <string_view>
 
 #include <SDL.h>
 
 #include "formats3d/obj/OBJaxes.h"
+#include "formats3d/obj/OBJblockReader.h"
+#include "formats3d/obj/OBJlines.h"
 #include "formats3d/reading/LargeArrays.h"
 #include "formats3d/reading/LineSplitter.h"
 #include "formats3d/reading/MeshBox.h"
 #include "formats3d/reading/NumberText.h"
+#include "formats3d/reading/ReaderThreads.h"
 #include "formats3d/reading/TextBlocks.h"
 #include "formats3d/reading/TextLineReader.h"
 #include "formats3d/reading/my_ctype.h"
+#include "platform/Processors.h"
 
 namespace {
 
-// The marker objects that become connectors carry the connector kind they make, so the scene
-// editor's marker flags (snap, weld, body) follow the same kinds as connectors read from scene
-// files; "#text" makes a body connector and "#supp" none.
-enum MarkerKind : int32_t {
-    MARKER_NONE = snapPoint::KIND_NONE,
-    MARKER_SNAP = snapPoint::KIND_SNAP,
-    MARKER_WELD = snapPoint::KIND_WELD,
-    MARKER_BODY = snapPoint::KIND_BODY,
-    MARKER_UP = snapPoint::KIND_UP,
-    MARKER_SUPPORT = 5,
-    MARKER_TEXT = 6
-};
+using namespace objlines;
 
-// Corner layouts of a face, fixed by the first face of each object; the failure code of a face
-// with a bad index is 100 + the form.
-enum FaceForm : int32_t { FORM_POS_TEX_NORM = 0, FORM_POS_NORM = 1, FORM_POS = 2, FORM_POS_TEX = 3 };
-
-// The numbers of a line read like a number stream with '/' as white space: once one number
-// cannot be read, none of the following can, and an unread number counts as 0.
-class LineNumbers {
-public:
-    explicit LineNumbers(std::string_view text) : m_text(text), m_table(my_ctype::get_table()) {}
-
-    float nextFloat()
-    {
-        float value = 0.0f;
-        skipSeparators();
-        if (m_failed || !numtext::parseFloat(m_text, value))
-            m_failed = true;
-        return m_failed ? 0.0f : value;
-    }
-
-    // A vertex number as written: positive counts from the first vertex read, negative back
-    // from the last one read so far.
-    bool nextIndex(int64_t& value)
-    {
-        value = 0;
-        skipSeparators();
-        if (m_failed || !numtext::parseInteger(m_text, value))
-            m_failed = true;
-        if (m_failed)
-            value = 0;
-        return !m_failed;
-    }
-
-private:
-    void skipSeparators()
-    {
-        size_t i = 0;
-        while (i < m_text.size() && (m_table[static_cast<unsigned char>(m_text[i])] & std::ctype_base::space))
-            ++i;
-        m_text.remove_prefix(i);
-    }
-
-    std::string_view m_text;
-    const std::ctype_base::mask* m_table;
-    bool m_failed = false;
-};
-
-// Indices of one face corner as written in the file (1-based, or negative).
-struct Corner {
-    int64_t position = 0;
-    int64_t texture = 0;
-    int64_t normal = 0;
-};
-
-bool hasTexture(int32_t form) { return form == FORM_POS_TEX_NORM || form == FORM_POS_TEX; }
-bool hasNormal(int32_t form) { return form == FORM_POS_TEX_NORM || form == FORM_POS_NORM; }
-
-int32_t faceFormOf(std::string_view rest)
-{
-    const size_t p1 = rest.find('/');
-    if (p1 == std::string_view::npos)
-        return FORM_POS;
-    const size_t p2 = rest.find('/', p1 + 1);
-    if (p2 == p1 + 1)
-        return FORM_POS_NORM;
-    const size_t blank = rest.find_first_of(" \t", p1);
-    // The second slash belongs to the first corner only when no blank comes before it.
-    if (p2 != std::string_view::npos && (blank == std::string_view::npos || blank > p2))
-        return FORM_POS_TEX_NORM;
-    return FORM_POS_TEX;
-}
-
-int32_t markerKindOf(std::string_view name)
-{
-    const auto startsWith = [&](std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; };
-    if (startsWith("#snap"))
-        return MARKER_SNAP;
-    if (startsWith("#weld"))
-        return MARKER_WELD;
-    if (startsWith("#body"))
-        return MARKER_BODY;
-    if (startsWith("#supp"))
-        return MARKER_SUPPORT;
-    if (startsWith("#up"))
-        return MARKER_UP;
-    if (startsWith("#text"))
-        return MARKER_TEXT;
-    return MARKER_NONE;
-}
-
-// "#snap-gp_'Arm'" gives the tag Arm: the text after "-gp_'" up to the next apostrophe.
-std::string groupTagOf(std::string_view name)
-{
-    const size_t p = name.find("-gp_'");
-    if (p == std::string_view::npos || p == 0)
-        return {};
-    std::string_view tag = name.substr(p + 5);
-    const size_t q = tag.find('\'');
-    if (q != std::string_view::npos && q > 0)
-        tag = tag.substr(0, q);
-    return std::string(tag);
-}
-
-// u3d::unitNormal, inline: it runs once for every face of files with millions of them.
-CIwFVec3 faceNormal(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
-{
-    const CIwFVec3 n = (b - a) ^ (c - a);
-    const float length = n.GetLength();
-    return length == 0.0f ? CIwFVec3 {} : n / length;
-}
-
-bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
-
-// Triangles whose normals are worked out together (see OBJreader::addFaceNormals).
-constexpr size_t kFaceNormalBatch = 64;
 
 // What a first pass over the file counts: the face lines between the statements that may start
 // a new mesh ("o", "g" and "usemtl"), in file order, and the vertex lines of each kind. A mesh's
@@ -311,44 +192,32 @@ void OBJreader::read(TextBlocks& blocks, OBJprogressCallback progress, void* use
 
 void OBJreader::line(std::string_view text)
 {
-    if (text.size() < 2)
-        return;
-    // Nearly every line is a face or a position, told by its first two characters.
-    if (isBlankChar(text[1])) {
-        if (text[0] == 'f') {
-            faceLine(text.substr(2));
-            return;
-        }
-        if (text[0] == 'v') {
-            vertexLine(text.substr(2), m_positions, m_positionCount);
-            return;
-        }
-    }
-    // A blank (space or tab) ends the keyword; an indented line is all keyword and is ignored.
-    size_t blank = 0;
-    while (blank < text.size() && !isBlankChar(text[blank]))
-        ++blank;
-    if (blank == text.size())
-        blank = std::string_view::npos;
-    const bool split = blank != std::string_view::npos && blank > 0;
-    const std::string_view keyword = split ? text.substr(0, blank) : text;
-    const std::string_view rest = split ? text.substr(blank + 1) : std::string_view();
-    if (keyword == "v")
-        vertexLine(rest, m_positions, m_positionCount);
-    else if (keyword == "vn")
-        vertexLine(rest, m_normals, m_normalCount);
-    else if (keyword == "vt")
-        textureLine(rest);
-    else if (keyword == "f")
+    std::string_view rest;
+    switch (lineKindOf(text, rest)) {
+    case LINE_FACE:
         faceLine(rest);
-    else if (keyword == "mtllib")
+        break;
+    case LINE_POSITION:
+        vertexLine(rest, m_positions, m_positionCount);
+        break;
+    case LINE_NORMAL:
+        vertexLine(rest, m_normals, m_normalCount);
+        break;
+    case LINE_TEXTURE:
+        textureLine(rest);
+        break;
+    case LINE_LIBRARY:
         OBJimportGetMatlib(m_folder, std::string(withoutCarriageReturn(rest)), m_materials, m_pool);
-    else if (keyword == "usemtl")
+        break;
+    case LINE_MATERIAL:
         useMaterial(withoutCarriageReturn(rest));
-    else if (keyword == "o" || keyword == "g")
+        break;
+    case LINE_OBJECT:
         beginObject(withoutCarriageReturn(rest));
-    // "#defaultPosition" and "#nonPrintable" are known statements without effect here; every
-    // other line, comments included, is ignored.
+        break;
+    case LINE_OTHER:
+        break;
+    }
 }
 
 // Positions and normals are kept in the scene's axes as they are read: each is turned once, not
@@ -561,34 +430,29 @@ void OBJreader::resetMesh()
     m_mesh.material.ambient = m_defaultColour;
 }
 
-void OBJreader::computeRadius()
-{
-    m_box.radius = 0.0f;
-    // A box that is the one mesh's own box has that mesh's radius: one pass over millions of
-    // vertices saved.
-    if (m_pool->meshList.size() == m_firstMesh + 1) {
-        const bbox3d& only = m_pool->meshList.back().box;
-        if (!m_pool->meshList.back().verts.empty() && m_box.min == only.min && m_box.max == only.max) {
-            m_box.radius = only.radius;
-            return;
-        }
-    }
-    const CIwFVec3 centre = m_box.centre();
-    float largest = 0.0f;
-    for (size_t i = m_firstMesh; i < m_pool->meshList.size(); ++i)
-        for (const CIwFVec3& v : m_pool->meshList[i].verts) {
-            const float dx = v.x - centre.x;
-            const float dz = v.z - centre.z;
-            largest = std::max(largest, dx * dx + dz * dz);
-        }
-    m_box.radius = std::sqrt(largest);
-}
+void OBJreader::computeRadius() { setImportRadius(m_pool, m_firstMesh, m_box); }
 
-bool importLines(SR3DmeshPool* pool, const std::string& folder, TextBlocks& lines, uint32_t defaultColour,
-                 bool oneMesh, bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors,
+// The fewest bytes of text a block of its own is given when a file is read on worker threads;
+// 0 for the reader's own choice.
+std::atomic<size_t> g_smallestBlock { 0 };
+constexpr size_t kSmallestBlock = size_t(1) << 20;
+
+bool importLines(SR3DmeshPool* pool, const std::string& folder, TextBlocks& lines,
+                 const platform::MappedFile* file, std::string_view text, uint32_t defaultColour, bool oneMesh,
+                 bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors,
                  OBJprogressCallback progress, void* userData)
 {
     try {
+        // Large files are read in blocks on worker threads while processors are spare; a file
+        // the blocks cannot reproduce exactly is read again the plain way, from the start.
+        const size_t forced = g_smallestBlock.load();
+        const size_t blocks = forced > 0 ? std::clamp<size_t>(lines.size() / forced, 1, 4096)
+                                         : readerthreads::blockCount(lines.size(), kSmallestBlock);
+        if (blocks > 1 && (forced > 0 || platform::spareProcessors() > 0)) {
+            if (OBJreadInBlocks(pool, folder, file, text, blocks, defaultColour, oneMesh, box, snapPoints, progress,
+                                userData))
+                return true;
+        }
         OBJreader reader(pool, folder, defaultColour, oneMesh, box, snapPoints);
         reader.read(lines, progress, userData);
         return true;
@@ -618,8 +482,8 @@ void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uin
         return;
     }
     TextBlocks lines(file);
-    const bool complete = importLines(pool, folder, lines, defaultColour, oneMesh, box, snapPoints, errors, progress,
-                                      userData);
+    const bool complete = importLines(pool, folder, lines, &file, {}, defaultColour, oneMesh, box, snapPoints, errors,
+                                      progress, userData);
     if (readToEnd)
         *readToEnd = complete;
 }
@@ -636,8 +500,11 @@ bool OBJimportText(SR3DmeshPool* pool, const std::string& folder, const std::str
                    bool oneMesh, bbox3d& box, std::vector<snapPoint>& snapPoints, std::vector<std::string>& errors)
 {
     TextBlocks lines(text);
-    return importLines(pool, folder, lines, defaultColour, oneMesh, box, snapPoints, errors, nullptr, nullptr);
+    return importLines(pool, folder, lines, nullptr, text, defaultColour, oneMesh, box, snapPoints, errors, nullptr,
+                       nullptr);
 }
+
+void OBJsetSmallestBlock(size_t bytes) { g_smallestBlock.store(bytes); }
 
 void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, const MeshBounds& bounds, bbox3d& box,
                       const std::vector<OBJMaterial>& materials, const std::string& materialName,
@@ -647,19 +514,36 @@ void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, const MeshBounds& boun
         return;
     OBJapplyMaterial(mesh, materials, materialName, pool);
 
-    // Each corner its own vertex, the indices written once in order rather than zeroed first.
+    // Each corner its own vertex, the indices written once in order rather than zeroed first. For
+    // a large mesh the indices, the texture coordinates and the box (a pass over every vertex for
+    // its radius) are each worked out on a thread of their own.
     const auto corners = uint32_t(mesh.verts.size());
+    // The memory is taken on this thread (see OBJblockReader's sizeMeshes).
     mesh.indices.clear();
-    sizeLarge(mesh.indices, corners);
-    uint32_t* index = mesh.indices.data();
-    for (uint32_t i = 0; i < corners; ++i)
-        index[i] = i;
-    if (!mesh.uvs.empty())
-        mesh.uvs.resize(mesh.verts.size());
-    for (CIwFVec2& uv : mesh.uvs)
-        uv.y = 1.0f - uv.y;
+    reserveLargeAsFilled(mesh.indices, corners);
+    const auto numberCorners = [&mesh, corners] {
+        sizeLarge(mesh.indices, corners);
+        uint32_t* index = mesh.indices.data();
+        for (uint32_t i = 0; i < corners; ++i)
+            index[i] = i;
+    };
+    const auto turnTextures = [&mesh] {
+        if (!mesh.uvs.empty())
+            mesh.uvs.resize(mesh.verts.size());
+        for (CIwFVec2& uv : mesh.uvs)
+            uv.y = 1.0f - uv.y;
+    };
+    const auto setBox = [&mesh, &bounds] { mesh.box = boxOfVerts(mesh.verts, bounds); };
+    constexpr uint32_t kLargeMesh = 1u << 16;
+    if (corners >= kLargeMesh) {
+        const std::function<void()> parts[] = { setBox, numberCorners, turnTextures };
+        readerthreads::forEachBlock(std::size(parts), [&](size_t k) { parts[k](); });
+    } else {
+        numberCorners();
+        turnTextures();
+        setBox();
+    }
     mesh.drawCount = uint32_t(mesh.indices.size());
-    mesh.box = boxOfVerts(mesh.verts, bounds);
 
     if (markerKind != MARKER_NONE && markerKind != MARKER_SUPPORT) {
         if (!pool->meshList.empty())
@@ -673,7 +557,8 @@ void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, const MeshBounds& boun
     // than the two colours carry over to a following mesh without a material of its own.
     const SR3Dmaterial material = mesh.material;
     const bbox3d meshBox = mesh.box;
-    if (!pool->appendMesh(std::move(mesh)))
+    // The indices run 0 ... corners - 1: the pool need not look through them for one out of range.
+    if (!pool->appendMesh(std::move(mesh), nullptr, corners - 1))
         throw std::bad_alloc();
     mesh.material = material;
     box.update(meshBox);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,12 @@ bool OBJimportText(SR3DmeshPool* pool, const std::string& folder, const std::str
 void OBJimportAddMesh(SR3DmeshPool* pool, SR3Dmesh& mesh, const MeshBounds& bounds, bbox3d& box,
                       const std::vector<OBJMaterial>& materials, const std::string& materialName,
                       int32_t& markerKind, const std::string& groupTag, std::vector<snapPoint>& snapPoints);
+
+// The fewest bytes of text the readers give a block of its own when they split a file between
+// worker threads; 0 (the default) leaves the choice to them. Set above 0, files of more than
+// `bytes` are read in blocks even while no processor is spare: tests read small files in many
+// blocks, as large files are read.
+void OBJsetSmallestBlock(size_t bytes);
 
 // Logs severity + ": " + key and appends it to `errors`.
 void errorReport(const std::string& key, const std::string& severity, std::vector<std::string>& errors);

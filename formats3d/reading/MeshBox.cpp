@@ -3,19 +3,33 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats3d/reading/ReaderThreads.h"
+
 namespace {
 
-// The radius of the farthest vertex from the x-z centre of the box's bounds.
+// Vertices below which a share of the radius pass is not worth a thread of its own.
+constexpr size_t kSmallestRadiusBlock = size_t(256) << 10;
+
+// The radius of the farthest vertex from the x-z centre of the box's bounds. Large meshes are
+// gone through in blocks on the worker threads: the largest square is the same whichever order
+// the squares are compared in (a NaN square is never kept, as 0 starts every block).
 void setRadius(bbox3d& box, const std::vector<CIwFVec3>& verts)
 {
     // The square root rounds monotonically, so the root of the largest square is the largest root.
     const CIwFVec3 centre = box.centre();
-    float largest = 0.0f;
-    for (const CIwFVec3& p : verts) {
-        const float dx = p.x - centre.x, dz = p.z - centre.z;
-        largest = std::max(largest, dx * dx + dz * dz);
-    }
-    box.radius = std::sqrt(largest);
+    const size_t blocks = readerthreads::blockCount(verts.size(), kSmallestRadiusBlock);
+    std::vector<float> largest(blocks, 0.0f);
+    readerthreads::forEachBlock(blocks, [&](size_t k) {
+        const CIwFVec3* p = verts.data() + verts.size() * k / blocks;
+        const CIwFVec3* end = verts.data() + verts.size() * (k + 1) / blocks;
+        float square = 0.0f;
+        for (; p != end; ++p) {
+            const float dx = p->x - centre.x, dz = p->z - centre.z;
+            square = std::max(square, dx * dx + dz * dz);
+        }
+        largest[k] = square;
+    });
+    box.radius = std::sqrt(*std::max_element(largest.begin(), largest.end()));
 }
 
 }  // namespace

@@ -50,6 +50,16 @@ public:
                    std::max(m_high.z, later.m_high.z) };
     }
 
+    // Grows by the bounds of vertices that follow this one's, gathered apart from +infinity (low)
+    // and -infinity (high) so that a NaN coordinate never replaces a value: the result is the one
+    // adding those vertices one by one would give, whatever the vertex this one started at (a
+    // NaN there stays, as it would). Only for bounds already started.
+    void addGathered(const CIwFVec3& low, const CIwFVec3& high)
+    {
+        m_low = { std::min(m_low.x, low.x), std::min(m_low.y, low.y), std::min(m_low.z, low.z) };
+        m_high = { std::max(m_high.x, high.x), std::max(m_high.y, high.y), std::max(m_high.z, high.z) };
+    }
+
     void clear() { *this = MeshBounds(); }
 
 private:

@@ -1,5 +1,7 @@
 #include "formats3d/reading/TextBlocks.h"
 
+#include <algorithm>
+
 bool TextBlocks::next(std::string_view& block)
 {
     if (m_offset >= m_size)
@@ -12,14 +14,15 @@ bool TextBlocks::next(std::string_view& block)
     if (m_buffer.empty())
         m_buffer.resize(m_blockBytes);
     for (;;) {
-        const std::size_t got = m_file->readAt(m_offset, m_buffer.data(), m_buffer.size());
+        const std::size_t wanted = std::min(m_buffer.size(), m_size - m_offset);
+        const std::size_t got = m_file->readAt(m_offset, m_buffer.data(), wanted);
         if (got == 0) {
             m_offset = m_size;
             return false;
         }
         const std::string_view bytes(m_buffer.data(), got);
         // A short read ends the text where the file stopped giving bytes.
-        const bool last = got < m_buffer.size() || m_offset + got >= m_size;
+        const bool last = got < wanted || m_offset + got >= m_size;
         std::size_t end = got;
         if (!last) {
             const std::size_t newline = bytes.rfind('\n');
@@ -34,4 +37,20 @@ bool TextBlocks::next(std::string_view& block)
         m_offset += end;
         return true;
     }
+}
+
+std::vector<std::size_t> TextBlocks::lineStarts(std::string_view text, std::size_t parts)
+{
+    return lineStarts(text.size(), parts, [text](std::size_t offset, char* buffer, std::size_t bytes) {
+        const std::string_view part = text.substr(std::min(offset, text.size()), bytes);
+        std::copy(part.begin(), part.end(), buffer);
+        return part.size();
+    });
+}
+
+std::vector<std::size_t> TextBlocks::lineStarts(const platform::MappedFile& file, std::size_t parts)
+{
+    return lineStarts(file.bytes().size(), parts, [&file](std::size_t offset, char* buffer, std::size_t bytes) {
+        return file.readAt(offset, buffer, bytes);
+    });
 }

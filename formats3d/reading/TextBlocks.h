@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,30 @@ public:
         : m_file(&file), m_size(file.bytes().size()), m_blockBytes(blockBytes > 0 ? blockBytes : 1)
     {
     }
+    // The lines of bytes [begin, end) of the text or file alone, for a reader that splits it
+    // between threads: `begin` starts a line and `end` ends one (see lineStarts).
+    TextBlocks(std::string_view text, std::size_t begin, std::size_t end)
+        : m_text(text.substr(std::min(begin, text.size()), end > begin ? end - begin : 0)), m_size(m_text.size())
+    {
+    }
+    TextBlocks(const platform::MappedFile& file, std::size_t begin, std::size_t end,
+               std::size_t blockBytes = kBlockBytes)
+        : m_file(&file), m_start(begin), m_size(std::max(begin, std::min(end, file.bytes().size()))),
+          m_offset(begin), m_blockBytes(blockBytes > 0 ? blockBytes : 1)
+    {
+    }
 
     // The bytes of the whole text.
-    std::size_t size() const { return m_size; }
+    std::size_t size() const { return m_size - m_start; }
+
+    // Where `parts` stretches of nearly equal size of a text of `bytes` bytes begin when each is
+    // moved on to the start of a line: parts + 1 offsets, the first 0 and the last `bytes`, in
+    // order; a stretch is empty where a line is longer than the part. `read(offset, buffer, n)`
+    // copies up to n bytes of the text from offset and gives how many it copied.
+    template <typename Read>
+    static std::vector<std::size_t> lineStarts(std::size_t bytes, std::size_t parts, Read read);
+    static std::vector<std::size_t> lineStarts(std::string_view text, std::size_t parts);
+    static std::vector<std::size_t> lineStarts(const platform::MappedFile& file, std::size_t parts);
 
     // The next block: whole lines, each ended by its '\n', but for the text's last line, which may
     // have none. A line longer than a block comes whole in a block of its own. False at the end of
@@ -35,13 +57,46 @@ public:
     bool next(std::string_view& block);
 
     // Back to the first block.
-    void rewind() { m_offset = 0; }
+    void rewind() { m_offset = m_start; }
 
 private:
     const platform::MappedFile* m_file = nullptr;
     std::string_view m_text;
-    std::size_t m_size = 0;
+    std::size_t m_start = 0;
+    std::size_t m_size = 0;  // where the text ends
     std::size_t m_offset = 0;
     std::size_t m_blockBytes = kBlockBytes;
     std::vector<char> m_buffer;
 };
+
+template <typename Read>
+std::vector<std::size_t> TextBlocks::lineStarts(std::size_t bytes, std::size_t parts, Read read)
+{
+    parts = std::max<std::size_t>(parts, 1);
+    std::vector<std::size_t> starts(parts + 1, bytes);
+    starts[0] = 0;
+    char window[4096];
+    for (std::size_t k = 1; k < parts; ++k) {
+        const std::size_t nominal = bytes / parts * k + (bytes % parts) * k / parts;
+        const std::size_t at = std::max(starts[k - 1], nominal);
+        if (at == 0) {
+            starts[k] = 0;
+            continue;
+        }
+        // The first line to start at or after `at`: the one after the first '\n' from at - 1 on.
+        std::size_t start = bytes;
+        for (std::size_t from = at - 1; from < bytes;) {
+            const std::size_t got = read(from, window, sizeof window);
+            if (got == 0)
+                break;
+            const std::size_t newline = std::string_view(window, got).find('\n');
+            if (newline != std::string_view::npos) {
+                start = from + newline + 1;
+                break;
+            }
+            from += got;
+        }
+        starts[k] = start;
+    }
+    return starts;
+}

@@ -83,8 +83,30 @@ bool readBinary(std::string_view bytes, uint32_t declared, SR3Dmesh& mesh, MeshB
 {
     const size_t present = (bytes.size() - kHeadSize) / kRecordSize;
     const size_t count = std::min<size_t>(declared, present);
-    sizeLarge(mesh.verts, count * 3);
-    sizeLarge(mesh.norms, count * 3);
+    // The mesh's three arrays (the indices for finishMesh) sized each on a thread of its own: the
+    // system clears every fresh page as it is first touched, which for a large mesh took as long
+    // as reading its records.
+    // The memory is taken on this thread, and only sized on the workers: memory a worker
+    // allocates below the C library's mapping threshold would stay in that thread's own pool once
+    // freed, and every import would leave more behind.
+    reserveLargeAsFilled(mesh.verts, count * 3);
+    reserveLargeAsFilled(mesh.norms, count * 3);
+    if (count >= kSmallestBlock)
+        reserveLargeAsFilled(mesh.indices, count * 3);
+    const auto size = [&](size_t k) {
+        if (k == 0)
+            sizeLarge(mesh.verts, count * 3);
+        else if (k == 1)
+            sizeLarge(mesh.norms, count * 3);
+        else
+            sizeLarge(mesh.indices, count * 3);
+    };
+    if (count >= kSmallestBlock) {
+        readerthreads::forEachBlock(3, size);
+    } else {
+        size(0);
+        size(1);
+    }
     const size_t blocks = readerthreads::blockCount(count, kSmallestBlock);
     // Every block's bounds start at the mesh's first corner, so that joined in block order they
     // are the bounds of the corners taken one by one.
@@ -209,7 +231,10 @@ int32_t importBytes(std::string_view bytes, const std::string& path, SR3DmeshPoo
             return result;
         progress.report(0.5f);
         finishMesh(mesh, bounds);
-        if (!pool->appendMesh(std::move(mesh)))
+        // The indices run 0 ... corners - 1: the pool need not look through them for one out of
+        // range.
+        const auto largestIndex = uint32_t(mesh.indices.empty() ? 0 : mesh.indices.size() - 1);
+        if (!pool->appendMesh(std::move(mesh), nullptr, largestIndex))
             throw std::bad_alloc();
         const SR3Dmesh& stored = pool->meshList.back();
         if (!stored.verts.empty())

@@ -136,3 +136,48 @@ TEST(formats3d_text_blocks, lineSplitterGivesTheLinesOfASearchForEachLineEnd)
         }
     }
 }
+
+// A text split for threads into parts moved on to line starts, each part read on its own, from
+// the file and from memory, gives back every byte once, in order, each part whole lines.
+TEST(formats3d_text_blocks, partsAtLineStartsCoverTheTextOnce)
+{
+    const std::string longLine = "# " + std::string(9000, 'x') + "\n";  // longer than the search window
+    const std::string texts[] = {
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3",
+        "a\r\nbb\r\nccc\r\n\n\n",
+        "v 1 2 3\n" + longLine + "f 1 1 1\n" + longLine + longLine + "x",
+        std::string(37, 'y'),
+        "\n",
+        "",
+    };
+    for (const std::string& text : texts)
+        for (size_t parts : { size_t(1), size_t(2), size_t(3), size_t(8), size_t(40), size_t(5000) }) {
+            SCOPED_TRACE(std::to_string(text.size()) + " bytes in " + std::to_string(parts) + " parts");
+            t3dtest::TempDir dir;
+            platform::MappedFile file;
+            ASSERT_TRUE(file.open(dir.write("t.txt", text), false));
+            const std::vector<size_t> starts = TextBlocks::lineStarts(file, parts);
+            EXPECT_EQ(starts, TextBlocks::lineStarts(text, parts));
+            ASSERT_EQ(starts.size(), parts + 1);
+            EXPECT_EQ(starts.front(), 0u);
+            EXPECT_EQ(starts.back(), text.size());
+            std::string fromFile, fromText;
+            for (size_t k = 0; k < parts; ++k) {
+                ASSERT_LE(starts[k], starts[k + 1]);
+                // Each part starts a line.
+                EXPECT_TRUE(starts[k] == 0 || starts[k] == text.size() || text[starts[k] - 1] == '\n') << k;
+                TextBlocks inFile(file, starts[k], starts[k + 1], 7);
+                TextBlocks inText(text, starts[k], starts[k + 1]);
+                EXPECT_EQ(inFile.size(), starts[k + 1] - starts[k]);
+                std::string_view block;
+                while (inFile.next(block))
+                    fromFile.append(block);
+                while (inText.next(block))
+                    fromText.append(block);
+                EXPECT_EQ(fromFile.size(), starts[k + 1]) << k;
+            }
+            EXPECT_EQ(fromFile, text);
+            EXPECT_EQ(fromText, text);
+        }
+}
