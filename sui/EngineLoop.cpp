@@ -918,6 +918,7 @@ void Engine::render(bool noSwap)
     bool dropped = false;
     for (auto it = screens.begin(); it != screens.end();) {
         if (!it->second->getWindow()) {
+            keptUnderDialogs.erase(it->first);
             it = screens.erase(it);
             dropped = true;
             continue;
