@@ -56,6 +56,13 @@ LongWork::Presenter& presenterSlot()
     return presenter;
 }
 
+// Read by the workers as runs end, set by the main thread: guarded by the shared mutex.
+std::function<void()>& endWakeSlot()
+{
+    static std::function<void()> wake;
+    return wake;
+}
+
 }  // namespace
 
 bool LongWork::run(const std::string& title, const std::string& subject, Work work)
@@ -82,9 +89,15 @@ bool LongWork::run(const std::string& title, const std::string& subject, Work wo
             state->failed = true;
         }
         state->finished = true;
-        std::lock_guard lock(shared().mutex);
-        --shared().running;
-        shared().idle.notify_all();
+        std::function<void()> wake;
+        {
+            std::lock_guard lock(shared().mutex);
+            --shared().running;
+            shared().idle.notify_all();
+            wake = endWakeSlot();
+        }
+        if (wake)
+            wake();
     });
     return presenter(state);
 }
@@ -148,6 +161,12 @@ LongWork::Written LongWork::writeFile(const std::string& title, const std::strin
 }
 
 void LongWork::setPresenter(Presenter presenter) { presenterSlot() = std::move(presenter); }
+
+void LongWork::setEndWake(std::function<void()> wake)
+{
+    std::lock_guard lock(shared().mutex);
+    endWakeSlot() = std::move(wake);
+}
 
 int LongWork::running()
 {

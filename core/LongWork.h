@@ -51,6 +51,10 @@ public:
     static Written writeFile(const std::string& title, const std::string& path, Producer produce,
                              const std::string& subject = std::string());
     static void setPresenter(Presenter presenter);
+    // Called on the worker as each run ends, once its state says so: a presenter whose loop
+    // rests until something wakes it would otherwise see the end only at its next turn. Any
+    // thread may call it.
+    static void setEndWake(std::function<void()> wake);
     // Work started here that has not ended yet, cancelled runs included.
     static int running();
     // Waits until no work started here runs; false when the time-out came first.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "core/CIwFMat.h"
+#include "core/CIwFVec3.h"
 #include "core/bbox3d.h"
 
 // Box growing that leaves empty boxes out: an empty box's ±1e8 corners would otherwise stretch
@@ -19,6 +22,28 @@ inline void grow(bbox3d& target, const bbox3d& other, const CIwFMat& m)
 {
     if (!isEmpty(other))
         target.update(other, &m);
+}
+
+// The box of vertices placed by m, its corners as bboxFromTVerts finds them, without the vertex
+// radius (left 0) that takes bboxFromTVerts a second pass over every vertex: a box grown by this
+// one reads only its corners. On a model of a million triangles each pass is tens of
+// milliseconds between the click on Print and the slicing engine's start.
+inline bbox3d placedBounds(const std::vector<CIwFVec3>& v, const CIwFMat& m)
+{
+    bbox3d box;
+    if (v.empty())
+        return box;
+    box.min = box.max = m.TransformVec(v[0]);
+    for (const CIwFVec3& raw : v) {
+        const CIwFVec3 p = m.TransformVec(raw);
+        for (int i = 0; i < 3; ++i) {
+            if (p[i] < box.min[i])
+                box.min[i] = p[i];
+            else if (p[i] > box.max[i])
+                box.max[i] = p[i];
+        }
+    }
+    return box;
 }
 
 // Centre x, bottom y, centre z.

@@ -48,9 +48,7 @@ void SR3DsceneModel::calcBBoxFromTVerts(SR3DmeshPool* pool, bbox3d& out, const C
     const auto addMesh = [&](const SR3Dmesh& mesh) {
         if (mesh.verts.empty())
             return;
-        bbox3d meshBox;
-        meshBox.bboxFromTVerts(mesh.verts, &m);
-        boxutil::grow(out, meshBox);
+        boxutil::grow(out, boxutil::placedBounds(mesh.verts, m));
     };
     forEachOwnMesh(pool, addMesh);
     if (modelType == TYPE_GROUP) {

@@ -33,9 +33,7 @@ bbox3d placedBox(SR3DsceneModel& model, SR3DmeshPool* pool, const CIwFMat& place
     const auto addMesh = [&](const SR3Dmesh& mesh) {
         if (mesh.verts.empty())
             return;
-        bbox3d meshBox;
-        meshBox.bboxFromTVerts(mesh.verts, &placement);
-        boxutil::grow(out, meshBox);
+        boxutil::grow(out, boxutil::placedBounds(mesh.verts, placement));
     };
     if (model.hasMesh() && pool && size_t(model.meshIndex) < pool->meshList.size())
         addMesh(pool->meshList[size_t(model.meshIndex)]);

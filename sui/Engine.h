@@ -17,6 +17,7 @@
 #include "core/CIwFVec2.h"
 #include "core/FontFileRef.h"
 #include "core/ResourceLocator.h"
+#include "graphics/KeptPicture.h"
 #include "sui/ClickCounter.h"
 #include "sui/Clock.h"
 #include "sui/Event.h"
@@ -148,6 +149,11 @@ public:
     void runOnce(bool noSwap = false);
     bool handleEvents();
     void render(bool noSwap);
+    // Draws a window whose top child is a dialog's layer, for a frame wanted only because a
+    // signature changed: the picture under the dialog from the one kept at an earlier frame when
+    // nothing under it changed, else drawn and kept; then the dialog over it. False, drawing
+    // nothing, for a window without such a dialog or a frame to be drawn whole.
+    bool drawOverKeptPicture(Screen& screen, bool whole);
     // Asks for the next due frame to be drawn. The loop draws a frame only when the picture may
     // have changed: input or a window-system event, a timer, a tween, an invalidated screen, this
     // request, or a widget whose drawn state differs from the last frame's (the picture
@@ -365,6 +371,18 @@ public:
     uint64_t drawnSignature { 0 };
     // What a watching test harness learns of the loop's rests.
     RestReport restReport;
+    // The picture under a window's dialog (the dialog's dimming included), by window, with the
+    // signature of what it was drawn from. While a dialog alone changes (a progress bar's steps
+    // over a large scene), each frame draws the picture back rather than the window again: in
+    // software GL the window's widgets and views take processors from the work the dialog
+    // shows.
+    struct KeptUnderDialog {
+        KeptPicture picture;
+        uint64_t signature { 0 };
+    };
+    std::map<uint32_t, KeptUnderDialog> keptUnderDialogs;
+    // Frames whose window under the dialog came from the kept picture.
+    uint64_t framesOverKeptPicture { 0 };
     // A turn did something (input, a timer, a turn step that came due) that may have changed a
     // widget without telling anyone: the next frame compares the picture signature.
     bool changeSuspected { true };

@@ -72,6 +72,57 @@ bool modifierKeyAlone(const SDL_Event& e)
     }
 }
 
+// The layer of the screen's dialog when it is drawn last, over everything else the screen shows;
+// null otherwise (no dialog, or a pop-up or tool tip above it).
+Container* topDialogLayer(Screen& screen)
+{
+    auto* layer = dynamic_cast<Container*>(screen.modalLayer.get());
+    if (!layer || layer->parent != &screen || !layer->isDrawn() || screen.children.empty()
+        || screen.children.back().get() != layer)
+        return nullptr;
+    return layer;
+}
+
+// The signature of what a screen shows under its dialog's content: the screen and every child
+// as the frame's signature takes them, the dialog's layer by its own fields (place, size, the
+// dimming) without the dialog in it, and the window's size.
+uint64_t signatureUnderDialog(const Screen& screen, const Container& layer, int width, int height)
+{
+    PictureSignature signature;
+    signature.add(width);
+    signature.add(height);
+    screen.Widget::addToSignature(signature);
+    signature.add(screen.scroll);
+    signature.add(screen.children.size());
+    for (const auto& child : screen.children) {
+        signature.add(child.get());
+        if (child.get() == &layer) {
+            layer.Widget::addToSignature(signature);
+            signature.add(layer.scroll);
+        } else if (child && child->isDrawn()) {
+            child->addToSignature(signature);
+        }
+    }
+    return signature.value();
+}
+
+// The dialog's content over what the frame drew so far, placed and clipped as the screen's own
+// draw places it; the layer's dimming is in the picture under it already. The screen's border
+// comes last, as in its own draw.
+void drawDialogContent(Screen& screen, Container& layer)
+{
+    const CIwColour dimming = layer.backgroundColor;
+    layer.backgroundColor.a = 0;
+    const ClipRect saved = Engine::getClippingRegion();
+    if ((screen.visibility & VisClips) != 0)
+        Engine::intersectClippingRegion(int(screen.screenPos.x), int(screen.screenPos.y), int(screen.size.x),
+                                        int(screen.size.y));
+    layer.draw(CIwFVec2(0.0f, 0.0f) + screen.scroll + layer.drawOffset, screen.alpha);
+    screen.drawBorder();
+    Engine::setClippingRegion(saved.x, saved.y, saved.w, saved.h);
+    layer.backgroundColor = dimming;
+}
+
 }  // namespace
 
 // ---- loop ----
@@ -807,8 +858,54 @@ void Engine::resetGl()
     glDisable(GL_TEXTURE_2D);
 }
 
+bool Engine::drawOverKeptPicture(Screen& screen, bool whole)
+{
+    Container* layer = topDialogLayer(screen);
+    const uint32_t id = screen.windowId();
+    if (!layer || !screen.getWindow()) {
+        keptUnderDialogs.erase(id);
+        return false;
+    }
+    KeptUnderDialog& kept = keptUnderDialogs[id];
+    // A frame for input, a timer or an animation is drawn whole, and may change what lies under
+    // the dialog unseen by any signature: the kept picture goes with it. Keeping a new one waits
+    // for a frame that only a changed picture brings, so that an animating window pays no
+    // read-back at each of its frames.
+    if (whole) {
+        kept.picture.drop();
+        return false;
+    }
+    const int width = screen.getWindow()->getWidth(), height = screen.getWindow()->getHeight();
+    const uint64_t signature = signatureUnderDialog(screen, *layer, width, height);
+    if (kept.picture.valid() && kept.signature == signature) {
+        kept.picture.draw();
+        ++framesOverKeptPicture;
+        drawDialogContent(screen, *layer);
+        return true;
+    }
+    // The window without the dialog's content, kept; then the content over it.
+    std::vector<std::pair<Widget*, int>> hidden;
+    for (const auto& child : layer->children)
+        if (child) {
+            hidden.emplace_back(child.get(), child->visibility);
+            child->visibility = Hidden;
+        }
+    screen.Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
+    for (const auto& [child, visibility] : hidden)
+        child->visibility = visibility;
+    const int rect[4] = { 0, 0, width, height };
+    kept.picture.keep(rect);
+    kept.signature = signature;
+    drawDialogContent(screen, *layer);
+    return true;
+}
+
 void Engine::render(bool noSwap)
 {
+    // A frame asked for by input, a timer, a tween or a widget may show a change under a dialog
+    // that no signature holds: only a frame wanted for a changed picture alone may draw the
+    // window under the dialog from its kept picture.
+    const bool whole = redrawWanted || highFps || forceHighFpsFlag;
     // Cleared before drawing, so that a widget asking for another frame from its draw gets one.
     redrawWanted = false;
     forceHighFpsFlag = false;
@@ -822,6 +919,7 @@ void Engine::render(bool noSwap)
     bool dropped = false;
     for (auto it = screens.begin(); it != screens.end();) {
         if (!it->second->getWindow()) {
+            keptUnderDialogs.erase(it->first);
             it = screens.erase(it);
             dropped = true;
             continue;
@@ -841,9 +939,14 @@ void Engine::render(bool noSwap)
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_TEXTURE_2D);
-        if (s->needsLayout)
+        bool laidOut = false;
+        if (s->needsLayout) {
             s->layout();
-        s->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
+            laidOut = true;
+        }
+        // A frame read back is drawn whole: its reader wants every widget's picture of now.
+        if (noSwap || !drawOverKeptPicture(*s, whole || laidOut))
+            s->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
         finishDrawing();
         if (!noSwap)
             SR3D::SwapBuffers();

@@ -1,7 +1,9 @@
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "model/BoxUtil.h"
 #include "model/ModelFlags.h"
 #include "model/SR3DsceneModel.h"
 #include "tests/model/ModelTestUtil.h"
@@ -254,4 +256,29 @@ TEST_F(model_scene_model, boxesFromMeshesLeaveEveryChildInItsGroupsSpace)
     again.calcBounds(&pool, CIwFMat::g_Identity);
     expectBox(again.children[1].box, { 0, 5, 7 }, { 1, 6, 8 });
     expectBox(again.box, g.box.min, g.box.max);
+}
+
+// The box the print beds are packed and checked with has the corners of the full vertex box, to
+// the bit, whatever the placement: moved, turned, mirrored, scaled unevenly.
+TEST_F(model_scene_model, placedBoundsHaveTheCornersOfTheVertexBox)
+{
+    std::vector<CIwFVec3> verts;
+    for (int k = 0; k < 500; ++k)
+        verts.push_back({ std::sin(k * 0.7f) * 40.0f, std::cos(k * 1.3f) * 25.0f + float(k % 17), float(k) * 0.031f - 7.0f });
+    CIwFMat turned;
+    turned.m[0][0] = 0.6f, turned.m[0][2] = -0.8f, turned.m[2][0] = 0.8f, turned.m[2][2] = 0.6f;
+    turned.t = { 12.5f, -3.0f, 0.25f };
+    CIwFMat mirrored = turned;
+    mirrored.m[1][1] = -1.0f;
+    CIwFMat stretched;
+    stretched.m[0][0] = 3.7f, stretched.m[1][1] = 0.13f, stretched.m[2][2] = 1.9f, stretched.m[0][1] = 0.4f;
+    for (const CIwFMat& m : { CIwFMat::g_Identity, CIwFMat::translation({ 100, -2, 3 }), turned, mirrored, stretched }) {
+        bbox3d full;
+        full.bboxFromTVerts(verts, &m);
+        const bbox3d placed = boxutil::placedBounds(verts, m);
+        EXPECT_EQ(placed.min, full.min);
+        EXPECT_EQ(placed.max, full.max);
+        EXPECT_EQ(placed.radius, 0.0f);
+    }
+    EXPECT_TRUE(boxutil::isEmpty(boxutil::placedBounds({}, turned)));
 }

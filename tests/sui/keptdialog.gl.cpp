@@ -1,0 +1,187 @@
+// A dialog whose own picture alone changes (a progress bar stepping over a large scene) draws the
+// window under it from the picture kept at an earlier frame, pixel for pixel the same as drawing
+// it again; any change under the dialog, and any frame asked for by input or a widget, draws the
+// window whole again.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/SDLwindow.h"
+#include "graphics/SR3D.h"
+#include "graphics/gl.h"
+#include "sui/Container.h"
+#include "sui/Engine.h"
+#include "sui/Screen.h"
+#include "sui/TextLabel.h"
+#include "sui/testkit/SuiTestKit.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace sui;
+using namespace sui::testkit;
+
+namespace {
+
+// A widget under the dialog that counts how often it is drawn.
+class UnderDialogCounter : public Widget {
+public:
+    void draw() override { ++draws; }
+    std::shared_ptr<Widget> _clone() const override { return std::make_shared<UnderDialogCounter>(*this); }
+    int draws { 0 };
+};
+
+class sui_keptdialog : public ::testing::Test {
+protected:
+    sui_keptdialog() : fixture(t3dtest::fixture("sui/screen")) {}
+
+    void SetUp() override
+    {
+        engine().lang->setLanguageUnicode("en");
+        screen = openScreen(240, 160);
+        under = std::make_shared<UnderDialogCounter>();
+        under->width = 60;
+        under->height = 40;
+        under->backgroundColor = CIwColour { 200, 40, 40, 255 };
+        screen->addChild(under);
+        auto caption = std::make_shared<TextLabel>();
+        caption->width = 120;
+        caption->height = 20;
+        caption->setText("under the dialog");
+        screen->addChild(caption);
+        auto content = std::make_shared<Container>();
+        content->width = 140;
+        content->height = 50;
+        content->backgroundColor = CIwColour { 240, 240, 240, 255 };
+        label = std::make_shared<TextLabel>();
+        label->width = 120;
+        label->height = 20;
+        label->setText("Slicing 0");
+        content->addChild(label);
+        screen->addModalDialog(content, true);
+        framesOver(1000);  // the first layout and its frames
+    }
+
+    // Runs the loop as the application does, the clock stepped 2 ms a pass; the frames drawn on
+    // screen meanwhile.
+    uint64_t framesOver(uint64_t ms)
+    {
+        const uint64_t before = engine().framesDrawn;
+        for (uint64_t t = 0; t < ms; t += 2) {
+            engine().runOnce(false);
+            fixture.clock.advance(2);
+        }
+        return engine().framesDrawn - before;
+    }
+
+    // One step of the dialog's own picture, as the slicing bar's steps are.
+    void stepDialog() { label->setText("Slicing " + std::to_string(++steps)); }
+
+    // The window's back buffer, rows from the bottom.
+    std::vector<uint32_t> backBuffer()
+    {
+        const int w = screen->getWindow()->getWidth(), h = screen->getWindow()->getHeight();
+        std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    // Prepares a frame as the loop does, over a back buffer filled with a colour no widget uses,
+    // so that a pixel the frame leaves alone shows.
+    void startFrame()
+    {
+        SR3D::SetCurrentWindow(screen->getWindow());
+        SR3D::SetOrtho();
+        glViewport(0, 0, screen->getWindow()->getWidth(), screen->getWindow()->getHeight());
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    EngineFixture fixture;
+    std::shared_ptr<Screen> screen;
+    std::shared_ptr<UnderDialogCounter> under;
+    std::shared_ptr<TextLabel> label;
+    int steps { 0 };
+};
+
+TEST_F(sui_keptdialog, theDialogsOwnStepsDrawNothingUnderIt)
+{
+    // The first step keeps the window under the dialog; every step after it draws the dialog
+    // alone over that picture.
+    stepDialog();
+    ASSERT_EQ(framesOver(300), 1u);
+    const int drawsKept = under->draws;
+    const uint64_t keptBefore = engine().framesOverKeptPicture;
+    for (int k = 0; k < 4; ++k) {
+        stepDialog();
+        EXPECT_EQ(framesOver(300), 1u) << "each step is drawn";
+    }
+    EXPECT_EQ(under->draws, drawsKept) << "a step of the dialog drew the window under it";
+    EXPECT_EQ(engine().framesOverKeptPicture, keptBefore + 4);
+
+    // What makes the window under the dialog draw again: a change there (the picture kept then
+    // serves the steps after it), a frame asked for, input.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases {
+        { "a widget under the dialog changed", [&] { under->backgroundColor = CIwColour { 40, 200, 40, 255 }; } },
+        { "a frame was asked for", [] { engine().requestRedraw(); } },
+        { "the pointer moved", [&] { pushMotion(*screen, 5, 5); } },
+        { "the window was invalidated", [&] { screen->invalidate(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = under->draws;
+        c.change();
+        stepDialog();
+        EXPECT_EQ(framesOver(300), 1u);
+        EXPECT_EQ(under->draws, before + 1) << "the change was not drawn";
+        // The next step keeps the window anew (a frame asked for dropped the kept picture), and
+        // the one after it draws nothing under the dialog.
+        stepDialog();
+        framesOver(300);
+        const int keptAgain = under->draws;
+        stepDialog();
+        EXPECT_EQ(framesOver(300), 1u);
+        EXPECT_EQ(under->draws, keptAgain);
+    }
+
+    // A frame read back always draws every widget: its reader wants the picture of now.
+    const int beforeRead = under->draws;
+    engine().nextFrameTime = 0;
+    engine().runOnce(true);
+    EXPECT_EQ(under->draws, beforeRead + 1);
+}
+
+TEST_F(sui_keptdialog, theKeptPictureIsThePictureDrawnAgain)
+{
+    stepDialog();
+    framesOver(300);  // the window under the dialog is kept
+    stepDialog();
+    framesOver(300);
+
+    startFrame();
+    const int drawsBefore = under->draws;
+    ASSERT_TRUE(engine().drawOverKeptPicture(*screen, false));
+    ASSERT_EQ(under->draws, drawsBefore) << "the frame did not come from the kept picture";
+    const std::vector<uint32_t> kept = backBuffer();
+
+    startFrame();
+    screen->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
+    const std::vector<uint32_t> whole = backBuffer();
+    EXPECT_EQ(pictureDifference(kept, whole, size_t(screen->getWindow()->getWidth())), "");
+
+    // The picture as a person sees it, for the test's output.
+    EXPECT_TRUE(screenshot(*screen, outputDir("sui_keptdialog") + "/dialog-over-kept-window.png"));
+}
+
+}  // namespace
