@@ -198,7 +198,7 @@ float bbox3d::vertexRadius(const std::vector<CIwFVec3>& v, const CIwFVec3& c, co
     return r;
 }
 
-void bbox3d::setFromVerts(const std::vector<CIwFVec3>& v, const CIwFMat* m)
+void bbox3d::cornersFromTVerts(const std::vector<CIwFVec3>& v, const CIwFMat* m)
 {
     if (v.empty()) {
         init();
@@ -216,5 +216,11 @@ void bbox3d::setFromVerts(const std::vector<CIwFVec3>& v, const CIwFMat* m)
         }
     }
     radius = 0.0f;
-    radius = vertexRadius(v, centre(), m);
+}
+
+void bbox3d::setFromVerts(const std::vector<CIwFVec3>& v, const CIwFMat* m)
+{
+    cornersFromTVerts(v, m);
+    if (!v.empty())
+        radius = vertexRadius(v, centre(), m);
 }

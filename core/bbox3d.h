@@ -38,6 +38,10 @@ public:
     // Set afresh from vertices with the vertex radius rule; an empty list leaves the box empty.
     void bboxFromVerts(const std::vector<CIwFVec3>& v);
     void bboxFromTVerts(const std::vector<CIwFVec3>& v, const CIwFMat* m);
+    // Set afresh to the corners of the vertices transformed by m (none: as they are), the radius 0:
+    // one pass where the vertex radius takes a second, for a box whose radius nobody reads. An
+    // empty list leaves the box empty.
+    void cornersFromTVerts(const std::vector<CIwFVec3>& v, const CIwFMat* m);
     // Min and max over (x, y, z) triples; the radius is not touched. A list without whole triples leaves the box
     // empty.
     void bboxFromVerts(const std::vector<float>& v);

@@ -31,18 +31,7 @@ inline void grow(bbox3d& target, const bbox3d& other, const CIwFMat& m)
 inline bbox3d placedBounds(const std::vector<CIwFVec3>& v, const CIwFMat& m)
 {
     bbox3d box;
-    if (v.empty())
-        return box;
-    box.min = box.max = m.TransformVec(v[0]);
-    for (const CIwFVec3& raw : v) {
-        const CIwFVec3 p = m.TransformVec(raw);
-        for (int i = 0; i < 3; ++i) {
-            if (p[i] < box.min[i])
-                box.min[i] = p[i];
-            else if (p[i] > box.max[i])
-                box.max[i] = p[i];
-        }
-    }
+    box.cornersFromTVerts(v, &m);
     return box;
 }
 

@@ -71,10 +71,7 @@ void ProgressDialog::install()
     LongWork::setPresenter(&ProgressDialog::present);
     // The dialog's loop rests while the work runs: the work's end wakes it, so that the dialog
     // closes and the caller goes on at once rather than at the loop's next idle turn.
-    LongWork::setEndWake([] {
-        if (sui::Engine::running())
-            sui::engine().wakeFromOtherThread();
-    });
+    LongWork::setEndWake(&sui::Engine::wakeFromOtherThread);
 }
 
 ProgressDialog* ProgressDialog::current() { return s_current; }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
