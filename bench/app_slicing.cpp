@@ -12,9 +12,12 @@
 // engine_ratio (the engine's run in the application over its run alone: what the application
 // took from it meanwhile), and app_cpu_beside_engine: the processor time the application used
 // while its engine ran, over the engine's run (0.5 is half a core taken from the engine), which a
-// busy machine disturbs less than the times. T3D_BINARY_DIR set to another build's folder
+// busy machine disturbs less than the times. engine_cpu_in_app_s and engine_cpu_alone_s are the
+// engine's own processor time in each run: the same time over a longer run is an engine that
+// waited, not one that was starved. T3D_BINARY_DIR set to another build's folder
 // measures that build.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,7 +168,7 @@ bool engineRunning(const std::string& pid)
 // Runs a program to its end in a folder with an environment, its output to a file; its wall
 // time in seconds, or a negative figure when it failed, with its wait status in `status`.
 double runTimed(const std::vector<std::string>& words, const std::string& folder, const std::vector<std::string>& env,
-                const std::string& outputPath, int& status)
+                const std::string& outputPath, int& status, double& cpuSeconds)
 {
     const auto start = Clock::now();
     const pid_t child = fork();
@@ -184,8 +187,10 @@ double runTimed(const std::vector<std::string>& words, const std::string& folder
         _exit(127);
     }
     status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    struct rusage used {};
+    if (child < 0 || wait4(child, &status, 0, &used) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
+    cpuSeconds = double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
     return secondsSince(start);
 }
 
@@ -211,12 +216,18 @@ void BM_SliceThroughApplication(benchmark::State& state)
             return;
         }
         // The application's run: Ctrl+P to the slicing bar closed, the engine watched meanwhile.
-        const auto start = Clock::now();
+        // The window has the keyboard before the clock starts, and the key is typed from here:
+        // starting a tool to type it would be timed as the application's work.
+        app.focusMainWindow();
         size_t shownLog = app.logText().size();
         std::string shownRest;
-        app.key("ctrl+p");
+        const auto start = Clock::now();
+        if (!app.typeKeys("ctrl+p")) {
+            state.SkipWithError("the display has no key for Ctrl+P");
+            return;
+        }
         std::optional<EngineRun> engine;
-        double toEngine = 0, engineInApp = 0, appCpuAtEngine = 0, appCpuBesideEngine = 0;
+        double toEngine = 0, engineInApp = 0, appCpuAtEngine = 0, appCpuBesideEngine = 0, engineCpuMs = 0;
         Clock::time_point engineSeen;
         std::vector<std::string> copied;
         const bool closed = t3dtest::waitUntil(
@@ -246,7 +257,10 @@ void BM_SliceThroughApplication(benchmark::State& state)
                         }
                         *argumentAfter(copied, "-o") = app.scratch().path() + "/alone.gcode";
                     }
-                } else if (engineInApp == 0 && !engineRunning(engine->pid)) {
+                } else if (engineInApp == 0 && engineRunning(engine->pid)) {
+                    // Its last reading before it ends: once reaped it has no stat file to read.
+                    engineCpuMs = std::max(engineCpuMs, cpuMsOf(pid_t(std::atol(engine->pid.c_str()))));
+                } else if (engineInApp == 0) {
                     engineInApp = std::chrono::duration<double>(Clock::now() - engineSeen).count();
                     appCpuBesideEngine = (cpuMsOf(app.process()) - appCpuAtEngine) / 1000.0;
                 }
@@ -277,7 +291,8 @@ void BM_SliceThroughApplication(benchmark::State& state)
         }
         // The same engine, arguments and inputs on their own.
         int status = 0;
-        const double alone = runTimed(copied, engine->folder, engine->env, app.scratch().path() + "/alone.log", status);
+        double aloneCpu = 0;
+        const double alone = runTimed(copied, engine->folder, engine->env, app.scratch().path() + "/alone.log", status, aloneCpu);
         if (alone <= 0) {
             const std::string said = readWhole(app.scratch().path() + "/alone.log");
             static std::string why;
@@ -294,6 +309,8 @@ void BM_SliceThroughApplication(benchmark::State& state)
         state.counters["app_ratio"] = appSeconds / alone;
         state.counters["engine_ratio"] = engineInApp / alone;
         state.counters["app_cpu_beside_engine"] = engineInApp > 0 ? appCpuBesideEngine / engineInApp : 0;
+        state.counters["engine_cpu_in_app_s"] = engineCpuMs / 1000.0;
+        state.counters["engine_cpu_alone_s"] = aloneCpu;
     }
 }
 

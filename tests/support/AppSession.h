@@ -553,9 +553,21 @@ public:
     // Gives the main window the keyboard, then types the key combination (xdotool's names).
     void key(const std::string& combination)
     {
+        focusMainWindow();
+        xdotool({ "key", combination });
+    }
+    void focusMainWindow()
+    {
         makeCurrent();
         xdotool({ "search", "--onlyvisible", "--name", std::string("^") + kTitle + "$", "windowfocus", "--sync" });
-        xdotool({ "key", combination });
+    }
+    // Types into the window that has the keyboard from inside this process, with no tool started:
+    // for measurements that time the application from the key on. False when a key is not in
+    // the server's keymap.
+    bool typeKeys(const std::string& combination)
+    {
+        makeCurrent();
+        return xdisplay::keyCombination(combination);
     }
     void moveTo(int x, int y)
     {

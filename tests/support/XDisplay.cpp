@@ -4,9 +4,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace t3dtest::xdisplay {
 
@@ -182,6 +185,40 @@ bool movePointerInWindow(const std::string& id, int x, int y)
     if (!XTranslateCoordinates(connection.display, window, attributes.root, x, y, &rootX, &rootY, &child))
         return false;
     XTestFakeMotionEvent(connection.display, XScreenNumberOfScreen(attributes.screen), rootX, rootY, CurrentTime);
+    return true;
+}
+
+bool keyCombination(const std::string& combination)
+{
+    Connection connection;
+    if (!connection.display)
+        return false;
+    // xdotool's short names for the modifiers; any other word is a key symbol's own name.
+    auto symbolOf = [](const std::string& word) -> KeySym {
+        if (word == "ctrl")
+            return XK_Control_L;
+        if (word == "shift")
+            return XK_Shift_L;
+        if (word == "alt")
+            return XK_Alt_L;
+        if (word == "super")
+            return XK_Super_L;
+        return XStringToKeysym(word.c_str());
+    };
+    std::vector<KeyCode> codes;
+    for (size_t at = 0; at <= combination.size();) {
+        const size_t end = std::min(combination.find('+', at), combination.size());
+        const KeySym symbol = symbolOf(combination.substr(at, end - at));
+        const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(connection.display, symbol);
+        if (code == 0)
+            return false;
+        codes.push_back(code);
+        at = end + 1;
+    }
+    for (KeyCode code : codes)
+        XTestFakeKeyEvent(connection.display, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        XTestFakeKeyEvent(connection.display, *it, False, CurrentTime);
     return true;
 }
 

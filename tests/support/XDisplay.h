@@ -36,4 +36,9 @@ bool movePointerInWindow(const std::string& id, int x, int y);
 // Presses or releases a pointer button (1 is the left one) where the pointer is.
 bool pointerButton(int button, bool down);
 
+// Types a key combination in xdotool's words ("ctrl+p", "Return") into the window that has the
+// keyboard: the keys go down in order and come up in reverse. Only keys the server's keymap
+// holds; false for any other, with nothing typed.
+bool keyCombination(const std::string& combination);
+
 }  // namespace t3dtest::xdisplay
