@@ -46,7 +46,8 @@ PSAPrintJob::PSAPrintJob(const PSAPrintJob& other)
       filamentVolume(other.filamentVolume), profileName(other.profileName), thumbnail(other.thumbnail),
       printTime(other.printTime), gcodeLineCount(other.gcodeLineCount), commandSlot(other.commandSlot),
       cancelled(other.cancelled), failureText(other.failureText), failureArgs(other.failureArgs), stlPath(other.stlPath), settingsText(other.settingsText),
-      printerKey(other.printerKey), buildVolume(other.buildVolume), volumeChecked(other.volumeChecked)
+      printerKey(other.printerKey), buildVolume(other.buildVolume), volumeChecked(other.volumeChecked),
+      stlWritten(other.stlWritten)
 {
 }
 
@@ -148,7 +149,8 @@ void PSAPrintJob::startExport()
     // A bed that does not fit the printer is refused before anything is sliced: the engine
     // would cut a tall model off at the printer's height and call the rest a print. The bed's
     // gathering has made this check already when it says so.
-    BuildVolume::Refusal refused = volumeChecked ? BuildVolume::Refusal() : buildVolume.refusal(triangles, xOffset, yOffset);
+    BuildVolume::Refusal refused = volumeChecked || stlWritten ? BuildVolume::Refusal()
+                                                               : buildVolume.refusal(triangles, xOffset, yOffset);
     if (!refused.key.empty()) {
         SDL_Log("Print job %s is not sliced: %s", id.c_str(), refused.key.c_str());
         failureText = refused.key;
@@ -168,6 +170,14 @@ void PSAPrintJob::startExport()
     m_sliceControl->answered = sliceAnswered;
     std::promise<std::string> sliced;
     slicingResult = sliced.get_future();
+    if (stlWritten) {
+        // The gathering wrote the file: the engine starts now, on a thread of its own.
+        std::promise<bool> exported;
+        stlExportResult = exported.get_future();
+        exported.set_value(true);
+        launchEngine(settingsPath(), stlPath, buildVolume, m_sliceControl, std::move(sliced));
+        return;
+    }
     // The STL is written on a worker that starts the engine as soon as the file is complete:
     // no turn of the main loop lies between them. The worker reads the job's triangles in
     // place; the job's end waits for it (the export's future goes before the triangles).

@@ -116,6 +116,9 @@ public:
     // The triangles were checked against buildVolume at these offsets by whoever gave them
     // (the bed's gathering does): the export does not walk them again.
     bool volumeChecked = false;
+    // The STL is at stlPath already, written and checked against buildVolume by the bed's
+    // gathering: the export only writes the settings and starts the engine.
+    bool stlWritten = false;
 
 private:
     PSALink::PSALinkCommand stepPreparation();
