@@ -287,8 +287,10 @@ void DesignScreen::setPrintMode()
         // sliced gets its STL under the job's name; a refused bed's file goes with the inputs.
         job->volumeChecked = true;
         if (job->state != PSAPrintJob::kError) {
-            if (inputs->moveSTL(bed, job->stlPath)) {
-                job->stlWritten = true;
+            // Kept beside the job's STL, in the job folder, for every slice of the bed.
+            const std::string kept = job->stlPath + ".bed";
+            if (inputs->moveSTL(bed, kept)) {
+                job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, job->xOffset, job->yOffset);
             } else {
                 job->failureText = "The print bed's model file could not be moved for the slicing engine.";
                 job->state = PSAPrintJob::kError;

@@ -30,6 +30,14 @@ inline void putF32(char* at, float value)
     }
 }
 
+inline float getF32(const char* at)
+{
+    std::uint32_t bits = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(*at++)) << shift;
+    return std::bit_cast<float>(bits);
+}
+
 inline void putU32(char* at, std::uint32_t value)
 {
     for (int shift = 0; shift < 32; shift += 8)
