@@ -250,9 +250,11 @@ void DesignScreen::setPrintMode()
 
         const PrintBedInputs::Bed& input = inputs->bed(bed);
         if (!input.complete) {
-            // The job shows the failure rather than waiting for a file that never comes.
+            // The job shows the failure rather than waiting for a file that never comes; the bed
+            // was not refused for its size, so no "too big" message follows.
             job->failureText = input.failure;
             job->state = PSAPrintJob::kError;
+            ++fitting;
             if (input.failure.empty())
                 scene->showErrorDialog("NoMemory");
             continue;
@@ -283,23 +285,20 @@ void DesignScreen::setPrintMode()
             ++slicing;
         }
 
-        // The gathering checked the bed against this printer's volume and origin. A bed that is
-        // sliced gets its STL under the job's name; a refused bed's file goes with the inputs.
+        // The gathering checked the bed against this printer's volume and origin. Every bed's
+        // STL is kept beside its job's, in the job folder, for each slice of the bed: a refused
+        // bed is sliced too once a re-slice asks for it.
         job->volumeChecked = true;
-        if (job->state != PSAPrintJob::kError) {
-            // Kept beside the job's STL, in the job folder, for every slice of the bed.
-            const std::string kept = job->stlPath + ".bed";
-            if (inputs->moveSTL(bed, kept)) {
-                job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, job->xOffset, job->yOffset);
-            } else {
-                job->failureText = "The print bed's model file could not be moved for the slicing engine.";
-                job->state = PSAPrintJob::kError;
-                --slicing;
-            }
+        const std::string kept = job->stlPath + ".bed";
+        if (inputs->moveSTL(bed, kept)) {
+            job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, job->xOffset, job->yOffset);
+        } else if (job->state != PSAPrintJob::kError) {
+            job->failureText = "The print bed's model file could not be moved for the slicing engine.";
+            job->state = PSAPrintJob::kError;
+            --slicing;
         }
         job->profileName = profileName;
-        // The bed's STL is written and the engine started on a worker now, not on the job's
-        // next turn. Its thumbnail waits for the engines to end (see drawDueBedThumbnails).
+        // The bed's engine is started on its STL now, not on the job's next turn. Its thumbnail waits for the engines to end (see drawDueBedThumbnails).
         if (job->state != PSAPrintJob::kError)
             printerManager.advancePrintJob(job->id);
         job->thumbnailBed = int32_t(bed);

@@ -10,7 +10,7 @@
 // (EngineInputWriteBaseline); BedInputsGatherOneRange is the gathering on one thread, and
 // BedEngineInput the STL export of an already flattened bed, as the print jobs of other callers
 // still write it.
-//   taskset -c <cores> bench_printing_bedinputs --benchmark_repetitions=6 \
+//   taskset -c <cores> bench_printing_bedinputs --benchmark_repetitions=6
 //       --benchmark_enable_random_interleaving=true
 #include <cstdint>
 #include <cstdio>

@@ -321,6 +321,10 @@ bool PrintBedInputs::gather(const BuildVolume& volume, float xOffset, float yOff
         char header[binarystl::kHeaderBytes];
         binarystl::putHeader(header, static_cast<std::uint32_t>(facets));
         int error = writeAt(fd, header, sizeof header, 0);
+        // The file takes its whole length at once: the ranges then write inside it rather than
+        // each growing it (a few per cent faster on ext4 with two ranges).
+        if (error == 0 && ::ftruncate(fd, static_cast<off_t>(binarystl::facetOffset(facets))) != 0)
+            error = errno;
 
         // The ranges: as many as there are processors to spare for them, and each large enough
         // to be worth a thread, unless the caller chose.

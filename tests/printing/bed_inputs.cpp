@@ -372,8 +372,8 @@ TEST_F(printing_bed_inputs, cancelRaisedWhileTheRangesWriteRemovesTheirFile)
 
 TEST_F(printing_bed_inputs, aFailedWriteFailsTheBedAndLeavesNoHalfFile)
 {
-    // A file limit of 100 kB stands for a full disk: every write past it fails (EFBIG) as a
-    // write to a full disk fails (ENOSPC), in the middle of the ranges.
+    // A file limit of 100 kB stands for a full disk: taking the large bed's length fails (EFBIG)
+    // as a write to a full disk fails (ENOSPC), while the small bed fits.
     list.models.push_back(sheetModel(150, {}, 0));
     list.models.push_back(boxModel({ 0, 0, 0 }, { 1, 1, 1 }, {}, 1));
     const std::string jobs = dir.file("jobs");
