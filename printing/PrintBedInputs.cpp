@@ -139,19 +139,6 @@ bool PrintBedInputs::moveSTL(unsigned index, const std::string& path)
     return true;
 }
 
-size_t PrintBedInputs::trianglesOf(const SR3DsceneModel& model) const
-{
-    size_t count = 0;
-    if (model.modelType == SR3DsceneModel::TYPE_MESH && model.meshIndex >= 0)
-        count += m_pool.meshList[static_cast<size_t>(model.meshIndex)].indices.size() / 3;
-    else if (model.modelType == SR3DsceneModel::TYPE_TEXT)
-        for (const SR3Dmesh& letter : model.text.letters)
-            count += letter.indices.size() / 3;
-    for (const SR3DsceneModel& child : model.children)
-        count += trianglesOf(child);
-    return count;
-}
-
 // The bed's meshes as the scene's merge of one bed walks them (SR3DmergeTriangles::meshTriangles):
 // shown models only, a top-level model placed by its print matrix and its parts by their own
 // matrices, a group by its children, a text by its letters.

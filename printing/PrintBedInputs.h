@@ -67,7 +67,6 @@ public:
 
 private:
     struct Piece;
-    size_t trianglesOf(const SR3DsceneModel& model) const;
     void piecesOf(const SR3DsceneModel& model, const CIwFMat& parent, unsigned bed, unsigned depth,
                   std::vector<Piece>& pieces) const;
     void removeWritten();
