@@ -178,8 +178,9 @@ void DesignScreen::setPrintMode()
         }
     };
 
-    // The beds' triangles are gathered on a worker, with progress and Cancel: a large bed takes
-    // seconds. Every bed goes to the selected printer.
+    // The beds' STL files are written on a worker, with progress and Cancel: a large bed takes
+    // a while. Every bed goes to the selected printer. They are written into the job folder,
+    // where each is then moved to its job's name for the engine.
     const std::string selectedKey = printerManager.getSelectedPrinterKey();
     PSAPrinter printer = printerManager.hasPrinter(selectedKey) ? printerManager.getPrinter(selectedKey) : PSAPrinter();
     std::shared_ptr<PrintBedInputs> inputs;
@@ -193,7 +194,8 @@ void DesignScreen::setPrintMode()
         setVisibility(gcodePreviewWidget, sui::Visible);
         bool cancelled = false;
         inputs = PrintBedInputs::gatherWithProgress(scene->models, *scene->pool, beds, BuildVolume::of(printer),
-                                                    printer.originX, printer.originY, cancelled);
+                                                    printer.originX, printer.originY,
+                                                    printerManager.jobFolder(), cancelled);
         if (!inputs) {
             // Nothing was prepared: the scene stays in design mode.
             if (!cancelled)
@@ -246,9 +248,15 @@ void DesignScreen::setPrintMode()
         job->yOffset = printer.originY;
         job->buildVolume = BuildVolume::of(printer);
 
-        PrintBedInputs::Bed& input = inputs->bed(bed);
+        const PrintBedInputs::Bed& input = inputs->bed(bed);
         if (!input.complete) {
-            scene->showErrorDialog("NoMemory");
+            // The job shows the failure rather than waiting for a file that never comes; the bed
+            // was not refused for its size, so no "too big" message follows.
+            job->failureText = input.failure;
+            job->state = PSAPrintJob::kError;
+            ++fitting;
+            if (input.failure.empty())
+                scene->showErrorDialog("NoMemory");
             continue;
         }
         // The chosen printer's height decides too: the refusal names the model's and the
@@ -277,12 +285,20 @@ void DesignScreen::setPrintMode()
             ++slicing;
         }
 
-        job->triangles = std::move(input.triangles);
-        // The gathering checked the triangles against this printer's volume and origin.
+        // The gathering checked the bed against this printer's volume and origin. Every bed's
+        // STL is kept beside its job's, in the job folder, for each slice of the bed: a refused
+        // bed is sliced too once a re-slice asks for it.
         job->volumeChecked = true;
+        const std::string kept = job->stlPath + ".bed";
+        if (inputs->moveSTL(bed, kept)) {
+            job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, job->xOffset, job->yOffset);
+        } else if (job->state != PSAPrintJob::kError) {
+            job->failureText = "The print bed's model file could not be moved for the slicing engine.";
+            job->state = PSAPrintJob::kError;
+            --slicing;
+        }
         job->profileName = profileName;
-        // The bed's STL is written and the engine started on a worker now, not on the job's
-        // next turn. Its thumbnail waits for the engines to end (see drawDueBedThumbnails).
+        // The bed's engine is started on its STL now, not on the job's next turn. Its thumbnail waits for the engines to end (see drawDueBedThumbnails).
         if (job->state != PSAPrintJob::kError)
             printerManager.advancePrintJob(job->id);
         job->thumbnailBed = int32_t(bed);

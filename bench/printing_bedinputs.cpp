@@ -1,14 +1,17 @@
 // What the click on Print costs before the slicing engine starts: the print beds' models are
-// copied on the main thread (BedInputsCopy), then flattened on a worker (BedInputsGather, copy
-// and flattening). The copy's limit is a plain copy of the positions and triangles the
-// flattening reads (GeometryCopyBaseline): read BedInputsCopy as a ratio to it, run beside it.
-// Goal: at most 2.5, the copy and the mesh pool's one read of the copied indices. A copy of the
-// whole mesh (normals, vertex colours and the wireframe a drawn mesh keeps) is shown beside them
-// (WholeMeshCopy) as what the copy no longer pays for.
-// The engine's input: BedEngineInput writes the gathered bed as the engine's STL, the last step
-// before the engine starts; its floor is writing the same number of bytes, already in memory, to
-// the same file (EngineInputWriteBaseline). Goal: at most 1.5.
-//   bench_printing_bedinputs --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// copied on the main thread (BedInputsCopy), then written as the engine's STL on a worker
+// (BedInputsGather: the copy, and the flattening straight into the file, split over the spare
+// processors, with the volume's check on the way). The copy's limit is a plain copy of the
+// positions and triangles the flattening reads (GeometryCopyBaseline): read BedInputsCopy as a
+// ratio to it, run beside it. Goal: at most 2.5, the copy and the mesh pool's one read of the
+// copied indices. A copy of the whole mesh (normals, vertex colours and the wireframe a drawn mesh
+// keeps) is shown beside them (WholeMeshCopy) as what the copy no longer pays for.
+// BedInputsGather's floor is writing the same number of bytes, already in memory, to a file
+// (EngineInputWriteBaseline); BedInputsGatherOneRange is the gathering on one thread, and
+// BedEngineInput the STL export of an already flattened bed, as the print jobs of other callers
+// still write it.
+//   taskset -c <cores> bench_printing_bedinputs --benchmark_repetitions=6
+//       --benchmark_enable_random_interleaving=true
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -77,17 +80,31 @@ void BedInputsCopy(benchmark::State& state)
 }
 BENCHMARK(BedInputsCopy)->Unit(benchmark::kMillisecond);
 
-void BedInputsGather(benchmark::State& state)
+const std::string kEngineInput = "printing_bedinputs_bench.stl";
+const std::string kGatherFolder = "printing_bedinputs_bench";
+
+// `ranges` 0 leaves the split to the spare processors, as the application does.
+void gatherInto(benchmark::State& state, unsigned ranges)
 {
     bed();
+    BuildVolume volume;
+    volume.width = volume.depth = 300;
+    volume.height = 300;
+    volume.centreX = volume.centreY = 150;
     for (auto _ : state) {
         PrintBedInputs inputs(bed().models, bed().pool, 1);
-        if (!inputs.gather(BuildVolume {}, 0, 0))
+        if (!inputs.gather(volume, 100, 100, kGatherFolder, nullptr, nullptr, ranges) || !inputs.bed(0).complete)
             state.SkipWithError("the bed was not gathered");
-        benchmark::DoNotOptimize(inputs.bed(0).triangles.data());
+        benchmark::DoNotOptimize(inputs.bed(0).refusal.key.data());
     }
+    std::remove(kGatherFolder.c_str());
 }
-BENCHMARK(BedInputsGather)->Unit(benchmark::kMillisecond);
+
+void BedInputsGather(benchmark::State& state) { gatherInto(state, 0); }
+BENCHMARK(BedInputsGather)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BedInputsGatherOneRange(benchmark::State& state) { gatherInto(state, 1); }
+BENCHMARK(BedInputsGatherOneRange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void GeometryCopyBaseline(benchmark::State& state)
 {
@@ -113,18 +130,16 @@ void WholeMeshCopy(benchmark::State& state)
 }
 BENCHMARK(WholeMeshCopy)->Unit(benchmark::kMillisecond);
 
-// The gathered bed, flattened once before the clock runs.
+// The bed flattened once, before the clock runs, as the scene's merge gives it.
 const std::vector<float>& gatheredBed()
 {
     static const std::vector<float> triangles = [] {
-        PrintBedInputs inputs(bed().models, bed().pool, 1);
-        inputs.gather(BuildVolume {}, 0, 0);
-        return std::move(inputs.bed(0).triangles);
+        std::vector<float> flat;
+        bed().models.mergedTriangleList(&bed().pool, flat, true, true, false, true, 0, {});
+        return flat;
     }();
     return triangles;
 }
-
-const std::string kEngineInput = "printing_bedinputs_bench.stl";
 
 void BedEngineInput(benchmark::State& state)
 {
@@ -134,7 +149,7 @@ void BedEngineInput(benchmark::State& state)
             state.SkipWithError("the STL was not written");
     std::remove(kEngineInput.c_str());
 }
-BENCHMARK(BedEngineInput)->Unit(benchmark::kMillisecond);
+BENCHMARK(BedEngineInput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void EngineInputWriteBaseline(benchmark::State& state)
 {
@@ -146,6 +161,6 @@ void EngineInputWriteBaseline(benchmark::State& state)
     }
     std::remove(kEngineInput.c_str());
 }
-BENCHMARK(EngineInputWriteBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineInputWriteBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

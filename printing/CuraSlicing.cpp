@@ -1,7 +1,6 @@
 #include "printing/CuraSlicing.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -21,29 +20,11 @@
 
 #include "core/ResourceLocator.h"
 #include "platform/ChildProcess.h"
+#include "printing/BinarySTL.h"
 #include "printing/JobFiles.h"
 #include "printing/PSAPrinter.h"
 
 namespace {
-
-// Binary STL numbers are little-endian: on such a host a float is stored as it stands.
-void putF32(char* at, float value)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(at, &value, 4);
-    } else {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int shift = 0; shift < 32; shift += 8)
-            *at++ = static_cast<char>((bits >> shift) & 0xff);
-    }
-}
-
-void putU32(char* at, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        *at++ = static_cast<char>((value >> shift) & 0xff);
-}
 
 struct FileCloser {
     void operator()(std::FILE* file) const
@@ -292,34 +273,40 @@ bool BuildVolume::contains(float x, float y, float z) const
     return std::fabs(dx) <= width * 0.5f + kEdgeTolerance && std::fabs(dy) <= depth * 0.5f + kEdgeTolerance;
 }
 
+void BuildVolume::extend(Extent& extent, float x, float y, float z) const
+{
+    if (std::isfinite(z))
+        extent.top = std::max(extent.top, z);
+    extent.outside = extent.outside || !contains(x, y, std::min(std::max(z, 0.0f), height > 0 ? height : z));
+}
+
 BuildVolume::Refusal BuildVolume::refusal(const std::vector<float>& triangles, float xOffset, float yOffset) const
+{
+    if (!known())
+        return Refusal();
+    Extent extent;
+    const std::size_t count = triangles.size() / 12 * 12;
+    for (std::size_t t = 0; t < count; t += 12)
+        for (std::size_t v = 3; v < 12; v += 3)
+            extend(extent, triangles[t + v] + xOffset, triangles[t + v + 1] + yOffset, triangles[t + v + 2]);
+    return refusal(extent);
+}
+
+BuildVolume::Refusal BuildVolume::refusal(const Extent& extent) const
 {
     Refusal refused;
     if (!known())
         return refused;
-    float top = 0;
-    bool outside = false;
-    const std::size_t count = triangles.size() / 12 * 12;
-    for (std::size_t t = 0; t < count; t += 12) {
-        for (std::size_t v = 3; v < 12; v += 3) {
-            const float x = triangles[t + v] + xOffset;
-            const float y = triangles[t + v + 1] + yOffset;
-            const float z = triangles[t + v + 2];
-            if (std::isfinite(z))
-                top = std::max(top, z);
-            outside = outside || !contains(x, y, std::min(std::max(z, 0.0f), height > 0 ? height : z));
-        }
-    }
     auto millimetres = [](float value) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
         return std::string(text);
     };
     // The height first: it is the one the bed's own picture cannot show.
-    if (height > 0 && top > height + kHeightTolerance) {
+    if (height > 0 && extent.top > height + kHeightTolerance) {
         refused.key = "modelTooTall";
-        refused.args = { millimetres(top), millimetres(height) };
-    } else if (outside) {
+        refused.args = { millimetres(extent.top), millimetres(height) };
+    } else if (extent.outside) {
         refused.key = "outside_print_bed_area";
     }
     return refused;
@@ -404,32 +391,22 @@ bool exportSTLToCura(const std::string& path, const std::vector<float>& triangle
 {
     // One pass over the triangles into a buffer of a few thousand facets, written as it fills:
     // the bed's list is neither copied nor held a second time as file bytes.
-    constexpr std::size_t kFacetBytes = 50;
     constexpr std::size_t kFacetsPerChunk = 16384;
     const std::size_t count = triangles.size() / 12;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     bool written = file != nullptr;
-    std::vector<char> chunk(std::max<std::size_t>(84, std::min(count, kFacetsPerChunk) * kFacetBytes), '\0');
+    std::vector<char> chunk(std::max(binarystl::kHeaderBytes, std::min(count, kFacetsPerChunk) * binarystl::kFacetBytes), '\0');
     if (written) {
-        putU32(chunk.data() + 80, static_cast<std::uint32_t>(count));
-        written = std::fwrite(chunk.data(), 1, 84, file.get()) == 84;
+        binarystl::putHeader(chunk.data(), static_cast<std::uint32_t>(count));
+        written = std::fwrite(chunk.data(), 1, binarystl::kHeaderBytes, file.get()) == binarystl::kHeaderBytes;
     }
     for (std::size_t first = 0; written && first < count; first += kFacetsPerChunk) {
         const std::size_t facets = std::min(kFacetsPerChunk, count - first);
         char* out = chunk.data();
         const float* tri = triangles.data() + first * 12;
-        for (std::size_t t = 0; t < facets; ++t, tri += 12, out += kFacetBytes) {
-            for (int i = 0; i < 3; ++i)
-                putF32(out + i * 4, tri[i]);
-            for (int v = 0; v < 3; ++v) {
-                const float* vertex = tri + 3 + v * 3;
-                putF32(out + 12 + v * 12, vertex[0] + xOffset);
-                putF32(out + 16 + v * 12, vertex[1] + yOffset);
-                putF32(out + 20 + v * 12, vertex[2]);
-            }
-            out[48] = out[49] = 0;  // the attribute count
-        }
-        written = std::fwrite(chunk.data(), 1, facets * kFacetBytes, file.get()) == facets * kFacetBytes;
+        for (std::size_t t = 0; t < facets; ++t, tri += 12, out += binarystl::kFacetBytes)
+            binarystl::putFacet(out, tri, xOffset, yOffset);
+        written = std::fwrite(chunk.data(), 1, facets * binarystl::kFacetBytes, file.get()) == facets * binarystl::kFacetBytes;
     }
     if (file) {
         written = std::fflush(file.get()) == 0 && written;

@@ -34,6 +34,20 @@ struct BuildVolume {
         std::vector<std::string> args;
     };
     Refusal refusal(const std::vector<float>& triangles, float xOffset, float yOffset) const;
+    // What the refusal needs of a bed's corners (already moved by the offsets), gathered corner
+    // by corner: how high the bed reaches and whether a corner lies outside. Extents of parts
+    // of a bed merge into the extent of the whole, in any order.
+    struct Extent {
+        float top = 0;
+        bool outside = false;
+        void merge(const Extent& other)
+        {
+            top = top < other.top ? other.top : top;
+            outside = outside || other.outside;
+        }
+    };
+    void extend(Extent& extent, float x, float y, float z) const;
+    Refusal refusal(const Extent& extent) const;
     static BuildVolume of(const PSAPrinter& printer);
 };
 

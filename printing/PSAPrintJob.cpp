@@ -1,6 +1,11 @@
 #include "printing/PSAPrintJob.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -11,6 +16,7 @@
 
 #include "core/OutsideJson.h"
 #include "core/futils.h"
+#include "printing/BinarySTL.h"
 
 namespace {
 
@@ -33,7 +39,45 @@ bool replyReportsError(const rapidjson::Document& document)
         && std::string(status->value.GetString()) == "error";
 }
 
+// Writes the STL at `from` again as `to`, every corner moved by dx and dy; false when either
+// file failed. A chunk of facets at a time: the bed's file may be large.
+bool copySTLMoved(const std::string& from, const std::string& to, float dx, float dy)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(from.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(to.c_str(), "wb"), &std::fclose);
+    bool copied = in && out;
+    char header[binarystl::kHeaderBytes];
+    copied = copied && std::fread(header, 1, sizeof header, in.get()) == sizeof header
+             && std::fwrite(header, 1, sizeof header, out.get()) == sizeof header;
+    std::vector<char> chunk(4096 * binarystl::kFacetBytes);
+    while (copied) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in.get());
+        if (got % binarystl::kFacetBytes != 0 || std::ferror(in.get()))
+            copied = false;
+        for (std::size_t at = 0; copied && at < got; at += binarystl::kFacetBytes)
+            for (std::size_t corner = 12; corner < 48; corner += 12) {
+                char* x = chunk.data() + at + corner;
+                binarystl::putF32(x, binarystl::getF32(x) + dx);
+                binarystl::putF32(x + 4, binarystl::getF32(x + 4) + dy);
+            }
+        copied = copied && std::fwrite(chunk.data(), 1, got, out.get()) == got;
+        if (got < chunk.size())
+            break;
+    }
+    if (out) {
+        copied = std::fflush(out.get()) == 0 && copied;
+        copied = std::fclose(out.release()) == 0 && copied;
+    }
+    if (!copied) {
+        SDL_Log("Could not write the STL file %s from %s", to.c_str(), from.c_str());
+        ::unlink(to.c_str());
+    }
+    return copied;
+}
+
 }  // namespace
+
+PSAPrintJob::BedSTL::~BedSTL() { ::unlink(path.c_str()); }
 
 PSAPrintJob::PSAPrintJob(std::string folder_, std::string settingsText_, std::string id_)
     : id(std::move(id_)), folder(std::move(folder_)), settingsText(std::move(settingsText_))
@@ -46,7 +90,8 @@ PSAPrintJob::PSAPrintJob(const PSAPrintJob& other)
       filamentVolume(other.filamentVolume), profileName(other.profileName), thumbnail(other.thumbnail),
       printTime(other.printTime), gcodeLineCount(other.gcodeLineCount), commandSlot(other.commandSlot),
       cancelled(other.cancelled), failureText(other.failureText), failureArgs(other.failureArgs), stlPath(other.stlPath), settingsText(other.settingsText),
-      printerKey(other.printerKey), buildVolume(other.buildVolume), volumeChecked(other.volumeChecked)
+      printerKey(other.printerKey), buildVolume(other.buildVolume), volumeChecked(other.volumeChecked),
+      bedSTL(other.bedSTL)
 {
 }
 
@@ -148,7 +193,8 @@ void PSAPrintJob::startExport()
     // A bed that does not fit the printer is refused before anything is sliced: the engine
     // would cut a tall model off at the printer's height and call the rest a print. The bed's
     // gathering has made this check already when it says so.
-    BuildVolume::Refusal refused = volumeChecked ? BuildVolume::Refusal() : buildVolume.refusal(triangles, xOffset, yOffset);
+    BuildVolume::Refusal refused = volumeChecked || bedSTL ? BuildVolume::Refusal()
+                                                               : buildVolume.refusal(triangles, xOffset, yOffset);
     if (!refused.key.empty()) {
         SDL_Log("Print job %s is not sliced: %s", id.c_str(), refused.key.c_str());
         failureText = refused.key;
@@ -168,15 +214,28 @@ void PSAPrintJob::startExport()
     m_sliceControl->answered = sliceAnswered;
     std::promise<std::string> sliced;
     slicingResult = sliced.get_future();
+    if (bedSTL && bedSTL->xOffset == xOffset && bedSTL->yOffset == yOffset) {
+        // The bed's file under the job's name: no byte is written, and the engine starts now.
+        ::unlink(stlPath.c_str());
+        if (::link(bedSTL->path.c_str(), stlPath.c_str()) == 0) {
+            std::promise<bool> exported;
+            stlExportResult = exported.get_future();
+            exported.set_value(true);
+            launchEngine(settingsPath(), stlPath, buildVolume, m_sliceControl, std::move(sliced));
+            return;
+        }
+        SDL_Log("Could not link %s as %s (%s): it is copied", bedSTL->path.c_str(), stlPath.c_str(), std::strerror(errno));
+    }
     // The STL is written on a worker that starts the engine as soon as the file is complete:
     // no turn of the main loop lies between them. The worker reads the job's triangles in
     // place; the job's end waits for it (the export's future goes before the triangles).
     stlExportResult = std::async(std::launch::async, [this, settings = settingsPath(), stl = stlPath, x = xOffset,
                                                       y = yOffset, volume = buildVolume, control = m_sliceControl,
-                                                      sliced = std::move(sliced)]() mutable {
+                                                      source = bedSTL, sliced = std::move(sliced)]() mutable {
         bool exported = false;
         try {
-            exported = exportSTLToCura(stl, triangles, x, y);
+            exported = source ? copySTLMoved(source->path, stl, x - source->xOffset, y - source->yOffset)
+                              : exportSTLToCura(stl, triangles, x, y);
         } catch (const std::bad_alloc&) {
             SDL_Log("Not enough memory to write the STL file %s", stl.c_str());
         }

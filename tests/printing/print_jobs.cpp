@@ -253,6 +253,44 @@ TEST_F(printing_print_jobs, resliceRunsThePipelineAgainWithTheNewSettings)
     EXPECT_NE(firstGcode, secondGcode);
 }
 
+// A bed whose STL its gathering wrote is sliced from that file, and sliced again from it after
+// the engine's run removed the job's own name; with the printer's offsets changed, the corners
+// are moved by the difference. The file goes with the job.
+TEST_F(printing_print_jobs, aBedsOwnSTLServesEverySliceAndGoesWithTheJob)
+{
+    int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
+    auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+    const std::string kept = job->stlPath + ".bed";
+    ASSERT_TRUE(exportSTLToCura(kept, printingtest::cubeTriangles(), 100, 100));
+    const std::string bytes = TempDir::read(kept);
+    job->xOffset = job->yOffset = 100;
+    job->volumeChecked = true;
+    job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, 100.0f, 100.0f);
+    ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }));
+    ASSERT_EQ(job->state, PSAPrintJob::kReady) << job->failureText;
+    EXPECT_FALSE(exists(job->stlPath));  // the run removed the engine's name, not the bed's file
+    EXPECT_EQ(TempDir::read(kept), bytes);
+
+    SliceEstimates first;
+    ASSERT_EQ(checkSlicedGcode(job->gcodePath, BuildVolume {}, first), "");
+    job->settingsText = printingtest::profileText("Draft (PLA)");
+    job->xOffset = 110;
+    job->yOffset = 95;
+    manager->queReslice(job.get());
+    ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }));
+    ASSERT_EQ(job->state, PSAPrintJob::kReady) << job->failureText;
+    EXPECT_NE(TempDir::read(job->gcodePath).find(";Layer height: 0.3"), std::string::npos);
+    SliceEstimates moved;
+    ASSERT_EQ(checkSlicedGcode(job->gcodePath, BuildVolume {}, moved), "");
+    EXPECT_NEAR(moved.minimum[0] - first.minimum[0], 10.0, 0.5);
+    EXPECT_NEAR(moved.minimum[1] - first.minimum[1], -5.0, 0.5);
+    EXPECT_EQ(TempDir::read(kept), bytes);
+
+    job.reset();
+    manager->clearPrintJobs();
+    EXPECT_FALSE(exists(kept));
+}
+
 TEST_F(printing_print_jobs, clearKeepsOnlyPrintingJobsInOrder)
 {
     const std::uint32_t states[] = { PSAPrintJob::kReady, PSAPrintJob::kPrinting, PSAPrintJob::kError,
