@@ -298,7 +298,8 @@ void DesignScreen::setPrintMode()
             --slicing;
         }
         job->profileName = profileName;
-        // The bed's engine is started on its STL now, not on the job's next turn. Its thumbnail waits for the engines to end (see drawDueBedThumbnails).
+        // The bed's engine is started on its STL now, not on the job's next turn. Its thumbnail
+        // waits for the engines to end (see drawDueBedThumbnails).
         if (job->state != PSAPrintJob::kError)
             printerManager.advancePrintJob(job->id);
         job->thumbnailBed = int32_t(bed);
