@@ -14,7 +14,10 @@
 // while its engine ran, over the engine's run (0.5 is half a core taken from the engine), which a
 // busy machine disturbs less than the times. engine_cpu_in_app_s and engine_cpu_alone_s are the
 // engine's own processor time in each run: the same time over a longer run is an engine that
-// waited, not one that was starved. T3D_BINARY_DIR set to another build's folder
+// waited, not one that was starved. engine_slept_in_app and engine_slept_alone say whether the
+// engine's layer writer put a thread to sleep for half a second in that run (its own way of
+// waiting for a layer, which any pause of its other thread may bring about): compare rounds in
+// which neither side slept. T3D_BINARY_DIR set to another build's folder
 // measures that build.
 #include <signal.h>
 #include <sys/resource.h>
@@ -31,6 +34,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -158,6 +162,18 @@ std::optional<EngineRun> findEngineOf(pid_t app)
     return std::nullopt;
 }
 
+// Whether one of the engine's threads is in a timed sleep now. The engine's layer writer puts a
+// thread that finds no layer to take to sleep for half a second, and the run waits for it at its
+// end: a round with such a sleep measures that wait, on whichever side it fell.
+bool engineSleeping(const std::string& pid)
+{
+    std::error_code failed;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", failed))
+        if (readWhole(task.path().string() + "/wchan").find("nanosleep") != std::string::npos)
+            return true;
+    return false;
+}
+
 bool engineRunning(const std::string& pid)
 {
     pid_t parent = 0;
@@ -168,7 +184,7 @@ bool engineRunning(const std::string& pid)
 // Runs a program to its end in a folder with an environment, its output to a file; its wall
 // time in seconds, or a negative figure when it failed, with its wait status in `status`.
 double runTimed(const std::vector<std::string>& words, const std::string& folder, const std::vector<std::string>& env,
-                const std::string& outputPath, int& status, double& cpuSeconds)
+                const std::string& outputPath, int& status, double& cpuSeconds, bool& slept)
 {
     const auto start = Clock::now();
     const pid_t child = fork();
@@ -188,7 +204,14 @@ double runTimed(const std::vector<std::string>& words, const std::string& folder
     }
     status = 0;
     struct rusage used {};
-    if (child < 0 || wait4(child, &status, 0, &used) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    // Looked at as often as the application's engine is, so that both sides pay the same.
+    slept = false;
+    pid_t ended = 0;
+    while (child > 0 && (ended = wait4(child, &status, WNOHANG, &used)) == 0) {
+        slept = slept || engineSleeping(std::to_string(child));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (child < 0 || ended != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     cpuSeconds = double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
     return secondsSince(start);
@@ -228,6 +251,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
         }
         std::optional<EngineRun> engine;
         double toEngine = 0, engineInApp = 0, appCpuAtEngine = 0, appCpuBesideEngine = 0, engineCpuMs = 0;
+        bool sleptInApp = false;
         Clock::time_point engineSeen;
         std::vector<std::string> copied;
         const bool closed = t3dtest::waitUntil(
@@ -260,6 +284,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
                 } else if (engineInApp == 0 && engineRunning(engine->pid)) {
                     // Its last reading before it ends: once reaped it has no stat file to read.
                     engineCpuMs = std::max(engineCpuMs, cpuMsOf(pid_t(std::atol(engine->pid.c_str()))));
+                    sleptInApp = sleptInApp || engineSleeping(engine->pid);
                 } else if (engineInApp == 0) {
                     engineInApp = std::chrono::duration<double>(Clock::now() - engineSeen).count();
                     appCpuBesideEngine = (cpuMsOf(app.process()) - appCpuAtEngine) / 1000.0;
@@ -292,7 +317,9 @@ void BM_SliceThroughApplication(benchmark::State& state)
         // The same engine, arguments and inputs on their own.
         int status = 0;
         double aloneCpu = 0;
-        const double alone = runTimed(copied, engine->folder, engine->env, app.scratch().path() + "/alone.log", status, aloneCpu);
+        bool sleptAlone = false;
+        const double alone = runTimed(copied, engine->folder, engine->env, app.scratch().path() + "/alone.log", status,
+                                      aloneCpu, sleptAlone);
         if (alone <= 0) {
             const std::string said = readWhole(app.scratch().path() + "/alone.log");
             static std::string why;
@@ -311,6 +338,8 @@ void BM_SliceThroughApplication(benchmark::State& state)
         state.counters["app_cpu_beside_engine"] = engineInApp > 0 ? appCpuBesideEngine / engineInApp : 0;
         state.counters["engine_cpu_in_app_s"] = engineCpuMs / 1000.0;
         state.counters["engine_cpu_alone_s"] = aloneCpu;
+        state.counters["engine_slept_in_app"] = sleptInApp ? 1 : 0;
+        state.counters["engine_slept_alone"] = sleptAlone ? 1 : 0;
     }
 }
 
