@@ -207,9 +207,12 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
     // Keys and clicks that came before the dialog was there were meant for what it now covers:
     // none of them may answer it.
     wmutils::DiscardWaitingInput();
+    // A dialog's first frame is drawn at once. A wait for an outside window changes nothing in
+    // ours: a frame asked for here would draw every window again behind it.
+    if (!nextWaitOutside)
+        redrawWanted = true;
     modalFrames.push_back({ screen, keyTarget, nextWaitOutside });
     nextWaitOutside = false;
-    redrawWanted = true;
     bool answered = true;
     while (!done()) {
         if (quit || quitPending) {
