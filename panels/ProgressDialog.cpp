@@ -129,6 +129,7 @@ bool ProgressDialog::build()
 
 bool ProgressDialog::run()
 {
+    SDL_Log("Working: %s %s", shownTitle.c_str(), state->subject.c_str());
     BusyPointer busy;
     // Work that ends within a moment shows no dialog: drawn, it would take the processors the work
     // needs, only to be taken off again at once. Meanwhile the turns go on and every window keeps
@@ -141,12 +142,22 @@ bool ProgressDialog::run()
             const uint64_t now = sui::Engine::clock().now();
             return now - startedAt >= kShowDelayMs ? uint64_t(1) : startedAt + kShowDelayMs - now;
         });
-        const bool waited = sui::engine().waitForOutsideWindow([&] { return state->finished || showDue(); });
+        // The dialog follows when the work is still running at the end of the wait: the input
+        // stays held for it.
+        bool dialogFollows = false;
+        const bool waited = sui::engine().waitBeforeDialog(
+            [&] {
+                if (state->finished)
+                    return true;
+                dialogFollows = showDue();
+                return dialogFollows;
+            },
+            [&] { return !dialogFollows; });
         sui::engine().removeTurnStep(waker);
         if (!waited) {
             // A quit request ends the wait as Cancel would.
             state->cancelRequested = true;
-            SDL_Log("Cancelled before shown: %s", shownTitle.c_str());
+            SDL_Log("Cancelled: %s", shownTitle.c_str());
             return false;
         }
     }
@@ -157,7 +168,6 @@ bool ProgressDialog::run()
         modal.reset();
         return waitUnseen(*state);
     }
-    SDL_Log("Working: %s %s", shownTitle.c_str(), state->subject.c_str());
     s_current = this;
     shownAt = sui::Engine::clock().now();
     const int follower = sui::engine().addTurnStep([this] { follow(); });

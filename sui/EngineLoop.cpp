@@ -211,8 +211,9 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
     // ours: a frame asked for here would draw every window again behind it.
     if (!nextWaitOutside)
         redrawWanted = true;
-    modalFrames.push_back({ screen, keyTarget, nextWaitOutside });
+    modalFrames.push_back({ screen, keyTarget, nextWaitOutside, std::move(nextWaitHandsBack) });
     nextWaitOutside = false;
+    nextWaitHandsBack = nullptr;
     bool answered = true;
     while (!done()) {
         if (quit || quitPending) {
@@ -221,10 +222,14 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
         }
         step();
     }
+    const std::function<bool()> handsBack = std::move(modalFrames.back().handsBack);
     modalFrames.pop_back();
-    redrawWanted = true;
     // Keys typed during the wait went to the dialog; from here on they reach the windows again.
-    SDL_Log("Dialog wait ended");
+    // A dialog's wait that follows at once holds them still.
+    if (!answered || !handsBack || handsBack()) {
+        redrawWanted = true;
+        SDL_Log("Dialog wait ended");
+    }
     // The quit request that ended the dialogs reaches the application once the last one is gone.
     if (modalFrames.empty() && quitPending) {
         quitPending = false;
@@ -237,6 +242,12 @@ bool Engine::waitForOutsideWindow(const std::function<bool()>& done)
 {
     nextWaitOutside = true;
     return runModal(done, nullptr, nullptr);
+}
+
+bool Engine::waitBeforeDialog(const std::function<bool()>& done, const std::function<bool()>& handsBack)
+{
+    nextWaitHandsBack = handsBack;
+    return waitForOutsideWindow(done);
 }
 
 bool Engine::modalAccepts(uint32_t windowId) const
