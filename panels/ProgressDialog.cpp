@@ -129,13 +129,45 @@ bool ProgressDialog::build()
 
 bool ProgressDialog::run()
 {
+    SDL_Log("Working: %s %s", shownTitle.c_str(), state->subject.c_str());
+    BusyPointer busy;
+    // Work that ends within a moment shows no dialog: drawn, it would take the processors the work
+    // needs, only to be taken off again at once. Meanwhile the turns go on and every window keeps
+    // drawing what changes, but none of them takes a key or a click, as with the dialog up.
+    const uint64_t startedAt = sui::Engine::clock().now();
+    auto showDue = [startedAt] { return sui::Engine::clock().now() - startedAt >= kShowDelayMs; };
+    if (!state->finished && !showDue()) {
+        // A resting loop wakes when the dialog is due; the work's end wakes it before.
+        const int waker = sui::engine().addTurnStep([] {}, [startedAt] {
+            const uint64_t now = sui::Engine::clock().now();
+            return now - startedAt >= kShowDelayMs ? uint64_t(1) : startedAt + kShowDelayMs - now;
+        });
+        // The dialog follows when the work is still running at the end of the wait: the input
+        // stays held for it.
+        bool dialogFollows = false;
+        const bool waited = sui::engine().waitBeforeDialog(
+            [&] {
+                if (state->finished)
+                    return true;
+                dialogFollows = showDue();
+                return dialogFollows;
+            },
+            [&] { return !dialogFollows; });
+        sui::engine().removeTurnStep(waker);
+        if (!waited) {
+            // A quit request ends the wait as Cancel would.
+            state->cancelRequested = true;
+            SDL_Log("Cancelled: %s", shownTitle.c_str());
+            return false;
+        }
+    }
+    if (state->finished)
+        return true;
     modal = std::make_unique<ModalPanel>(content);
     if (!modal->show()) {
         modal.reset();
         return waitUnseen(*state);
     }
-    SDL_Log("Working: %s %s", shownTitle.c_str(), state->subject.c_str());
-    BusyPointer busy;
     s_current = this;
     shownAt = sui::Engine::clock().now();
     const int follower = sui::engine().addTurnStep([this] { follow(); });

@@ -15,9 +15,9 @@ class Widget;
 
 class ModalPanel;
 
-// The progress of long work on a worker thread: what is being done, on which file, a bar (filled
-// as far as the work can tell, else moving), a busy pointer, and after half a second a Cancel
-// button. It waits for the work in a nested main loop, so the application keeps drawing and
+// The progress of long work on a worker thread: a busy pointer at once and, once the work has
+// run for kShowDelayMs, a dialog with what is being done, on which file, a bar (filled as far as
+// the work can tell, else moving), and half a second later a Cancel button. It waits for the work in a nested main loop, so the application keeps drawing and
 // answering; Cancel (or Escape, or a quit request) ends the wait at once and leaves the work's
 // result to be dropped.
 class ProgressDialog {
@@ -34,7 +34,9 @@ public:
     static void install();
     // The dialog on screen, or null (tests and tools watch it).
     static ProgressDialog* current();
-    // How long the work runs before Cancel is offered.
+    // How long the work runs before the dialog is shown, and how long the dialog is shown before
+    // Cancel is offered.
+    static constexpr uint64_t kShowDelayMs = 300;
     static constexpr uint64_t kCancelDelayMs = 500;
 
     void cancel();

@@ -36,6 +36,7 @@ void SlicingBarDialog::startPattern()
     // The step ends itself once the dialog is gone or has started another one.
     std::weak_ptr<sui::Widget> weak = shared_from_this();
     auto id = std::make_shared<int>(-1);
+    patternStartedAt = sui::Engine::clock().now();
     patternStep.id = sui::engine().addTurnStep(
         [weak, id] {
             auto self = std::dynamic_pointer_cast<SlicingBarDialog>(weak.lock());
@@ -65,7 +66,9 @@ void SlicingBarDialog::stepPattern()
         tween->paused = true;
     // The loop runs its steps on every turn, whatever woke it: the pattern follows the clock, so
     // that it moves only when a step's time has come and the turns between draw nothing.
-    const uint64_t steps = sui::Engine::clock().now() / kPatternStepMs;
+    // Counted from the opening, so the first step comes a whole step after the dialog's first
+    // frame rather than at once.
+    const uint64_t steps = (sui::Engine::clock().now() - patternStartedAt) / kPatternStepMs;
     progressBar->phase = static_cast<float>(steps % kPatternSteps) / static_cast<float>(kPatternSteps);
 }
 
@@ -161,28 +164,36 @@ void SlicingBarDialog::updatePercentage(void* dialog, float fraction)
         self->progressStarted = true;
         now = self->clock();
     }
+    // Only a change of the dialog's shape lays the window out again: a new value of the bar alone
+    // changes the picture's signature, whose frame draws the dialog over the picture kept under
+    // it rather than the whole window.
+    bool reshaped = false;
     if (!self->isShown && now - self->progressStartTime >= kShowAfterMicroseconds) {
         sui::Screen::getBackStack().showDialog(self->shared_from_this(), true);
         self->shownThroughBackStack = true;
         self->isShown = true;
+        reshaped = true;
     }
+    auto show = [&reshaped](const std::shared_ptr<sui::Widget>& button, int visibility) {
+        if (button && button->visibility != visibility) {
+            button->visibility = visibility;
+            reshaped = true;
+        }
+    };
     if (fraction > 0.0f) {
         if (self->progressBar)
             self->progressBar->setValue(fraction);
-        if (self->cancelButton)
-            self->cancelButton->visibility = sui::Visible;
-        if (self->okButton)
-            self->okButton->visibility = sui::Collapsed;
+        show(self->cancelButton, sui::Visible);
+        show(self->okButton, sui::Collapsed);
     }
     if (fraction >= 1.0f) {
         if (self->progressBar)
             self->progressBar->setValue(1.0f);
-        if (self->cancelButton)
-            self->cancelButton->visibility = sui::Collapsed;
-        if (self->okButton)
-            self->okButton->visibility = sui::Visible;
+        show(self->cancelButton, sui::Collapsed);
+        show(self->okButton, sui::Visible);
     }
-    sui::Engine::requestUpdate();
+    if (reshaped)
+        sui::Engine::requestUpdate();
 }
 
 void SlicingBarDialog::updateText(void* dialog, const std::string& key)
@@ -191,7 +202,11 @@ void SlicingBarDialog::updateText(void* dialog, const std::string& key)
     if (!self || !self->displayText)
         return;
     const Lang* lang = sui::Engine::language();
-    self->displayText->setText(lang ? lang->format(key, "") : key);
+    const std::string text = lang ? lang->format(key, "") : key;
+    // The same text again changes nothing: no layout of the whole window for it.
+    if (text == self->displayText->getText())
+        return;
+    self->displayText->setText(text);
     sui::Engine::requestUpdate();
 }
 

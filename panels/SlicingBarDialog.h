@@ -78,6 +78,8 @@ public:
 
     // The loop's step that moves the bar's pattern while the dialog waits with no fraction to show.
     sui::OwnTurnStep patternStep;
+    // When the pattern started moving, by the engine's clock.
+    uint64_t patternStartedAt { 0 };
 
 private:
     void startPattern();

@@ -513,6 +513,11 @@ void MultiPrintPanel::determineMode()
 {
     if (!designScreen)
         return;
+    // The printers' cards are brought up to date as the print side is shown, so that its first
+    // frame shows them as they are: left to the panel's timer, their rebuilding laid the window
+    // out and drew it whole once more a moment later, while a bed was being sliced.
+    if (designScreen->printerManager.listChangeStamp.load() != lastListChangeStamp)
+        fullCardRefresh();
     const bool noJobs = !designScreen->printerManager.hasPrintJobs();
     setVisibility(designScreen->canvasWidget, noJobs ? sui::Visible : sui::Collapsed);
     setVisibility(gcodePreview, noJobs ? sui::Collapsed : sui::Visible);

@@ -277,8 +277,18 @@ void PrintBedLayoutPanel::draw()
         const float step = pressedScrollButton->name == "scrollLeftButton" ? kScrollStep : -kScrollStep;
         bedSelectionList->setScrollX(bedSelectionList->scroll.x + step);
     }
-    // A frame that has just scrolled leaves the refresh to a later one.
-    refreshWhenDue();
+    // A frame that has just scrolled leaves the refresh to a later one. While the loop's step
+    // looks at the jobs, the frame leaves it to the step: a tile changed in the middle of a
+    // frame would be drawn by it under a dialog whose kept picture says otherwise, and its
+    // request for a frame would draw the whole window once more to show what is already there.
+    if (!polledByStep())
+        refreshWhenDue();
+}
+
+bool PrintBedLayoutPanel::polledByStep() const
+{
+    const SlicingBarDialog* dialog = slicingDialog(designScreen);
+    return refreshStep.id >= 0 && parent && ((dialog && dialog->isShown) || thumbnailsPending);
 }
 
 void PrintBedLayoutPanel::refreshWhenDue()
@@ -300,10 +310,7 @@ void PrintBedLayoutPanel::startRefreshStep()
     // come: then the jobs change without input, and a frame is drawn only when a tile changed
     // (the dialog's own bar steps its frames).
     auto id = std::make_shared<int>(-1);
-    auto shownWithDialog = [](const PrintBedLayoutPanel& panel) {
-        const SlicingBarDialog* dialog = slicingDialog(panel.designScreen);
-        return panel.parent && ((dialog && dialog->isShown) || panel.thumbnailsPending);
-    };
+    auto shownWithDialog = [](const PrintBedLayoutPanel& panel) { return panel.polledByStep(); };
     refreshStep.id = sui::engine().addTurnStep(
         [weak, id, shownWithDialog] {
             auto self = std::dynamic_pointer_cast<PrintBedLayoutPanel>(weak.lock());
@@ -456,8 +463,11 @@ void PrintBedLayoutPanel::refresh()
     if (added)
         sui::engine().update();
     // A tile that has just changed its message is drawn at once. While a bed is being sliced the
-    // loop's step goes on polling the jobs without drawing a frame each time.
-    else if (changed || (dialogWasShown && !dialog->isShown))
+    // loop's step goes on polling the jobs without drawing a frame each time. Under the slicing
+    // dialog the changed picture's signature brings that frame (the step's turn looks at it):
+    // asked for here, the frame would draw the whole window rather than the picture kept under
+    // the dialog, and drop that picture for the bar's next steps.
+    else if ((changed && !(dialog && dialog->isShown)) || (dialogWasShown && !dialog->isShown))
         sui::engine().requestRedraw();
 }
 

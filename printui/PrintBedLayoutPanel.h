@@ -128,6 +128,9 @@ private:
     // The refresh when its time has come.
     void refreshWhenDue();
     void startRefreshStep();
+    // Whether the loop's step looks at the jobs now: the panel is shown while the slicing dialog
+    // is up or a bed's thumbnail is still to come.
+    bool polledByStep() const;
 };
 
 // Why a bed failed (its bed check or slicing) or its print ended early, in words.

@@ -212,6 +212,11 @@ public:
     // the user's attention: every window keeps drawing and the turns go on, but none of them takes
     // a key or a click until `done` answers true. Answers false when a quit request ended it.
     bool waitForOutsideWindow(const std::function<bool()>& done);
+    // The same wait before a dialog of ours that may follow it at once (the progress of long work,
+    // shown only once the work has run a moment). When `handsBack` answers false at its end, the
+    // dialog's own wait follows: input stays held, so the end is not reported as a wait's end and
+    // asks for no frame.
+    bool waitBeforeDialog(const std::function<bool()>& done, const std::function<bool()>& handsBack);
     int modalDepth() const { return static_cast<int>(modalFrames.size()); }
     // True while render draws the windows: a modal loop cannot start in the middle of a frame.
     bool isDrawing() const { return drawing; }
@@ -430,6 +435,8 @@ private:
         std::weak_ptr<Screen> screen;
         std::weak_ptr<Widget> keyTarget;
         bool outside { false };  // no window of ours takes input: an outside window has it
+        // Whether the end of the wait gives input back to the windows; empty: it always does.
+        std::function<bool()> handsBack;
     };
     // Input of a modal loop: false when the event belongs to a window the innermost modal loop
     // does not show.
@@ -438,6 +445,7 @@ private:
     bool quitPending { false };
     bool quitInsisting { false };
     bool nextWaitOutside { false };  // the next modal frame is an outside window's
+    std::function<bool()> nextWaitHandsBack;  // and whether its end gives input back
     bool drawing { false };
     struct TurnStep {
         int id { 0 };

@@ -207,9 +207,13 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
     // Keys and clicks that came before the dialog was there were meant for what it now covers:
     // none of them may answer it.
     wmutils::DiscardWaitingInput();
-    modalFrames.push_back({ screen, keyTarget, nextWaitOutside });
+    // A dialog's first frame is drawn at once. A wait for an outside window changes nothing in
+    // ours: a frame asked for here would draw every window again behind it.
+    if (!nextWaitOutside)
+        redrawWanted = true;
+    modalFrames.push_back({ screen, keyTarget, nextWaitOutside, std::move(nextWaitHandsBack) });
     nextWaitOutside = false;
-    redrawWanted = true;
+    nextWaitHandsBack = nullptr;
     bool answered = true;
     while (!done()) {
         if (quit || quitPending) {
@@ -218,10 +222,14 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
         }
         step();
     }
+    const std::function<bool()> handsBack = std::move(modalFrames.back().handsBack);
     modalFrames.pop_back();
-    redrawWanted = true;
     // Keys typed during the wait went to the dialog; from here on they reach the windows again.
-    SDL_Log("Dialog wait ended");
+    // A dialog's wait that follows at once holds them still.
+    if (!answered || !handsBack || handsBack()) {
+        redrawWanted = true;
+        SDL_Log("Dialog wait ended");
+    }
     // The quit request that ended the dialogs reaches the application once the last one is gone.
     if (modalFrames.empty() && quitPending) {
         quitPending = false;
@@ -234,6 +242,12 @@ bool Engine::waitForOutsideWindow(const std::function<bool()>& done)
 {
     nextWaitOutside = true;
     return runModal(done, nullptr, nullptr);
+}
+
+bool Engine::waitBeforeDialog(const std::function<bool()>& done, const std::function<bool()>& handsBack)
+{
+    nextWaitHandsBack = handsBack;
+    return waitForOutsideWindow(done);
 }
 
 bool Engine::modalAccepts(uint32_t windowId) const

@@ -24,12 +24,13 @@ namespace {
 // 6 faces x 289 x 289 cells x 2 triangles: just over a million.
 constexpr unsigned kDivisions = 289;
 
-// The frames drawn on screen while the loop runs `ms` of the clock, 2 ms a pass.
+// The frames drawn on screen while the loop runs `ms` of the clock, 2 ms a turn; each turn runs
+// the application's steps as well (the bed list's look at the jobs while the slicing bar is up).
 uint64_t framesOver(PrintuiMainWindow& w, uint64_t ms)
 {
     const uint64_t before = sui::engine().framesDrawn;
     for (uint64_t t = 0; t < ms; t += 2) {
-        sui::engine().runOnce(false);
+        sui::engine().step();
         w.fixture.clock.advance(2);
     }
     return sui::engine().framesDrawn - before;

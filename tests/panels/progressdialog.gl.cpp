@@ -156,4 +156,69 @@ TEST_F(ProgressDialogTest, aBarThatDoesNotMoveDrawsNoFrames)
     EXPECT_LE(framesWhileStill, 3u) << "the window is drawn while nothing on it changes";
 }
 
+// Work that ends within a moment shows no dialog and draws nothing: the dialog, and the window
+// under it drawn again, took the processors the work needed, only to be taken off at once.
+// Longer work shows it once the delay has passed. The loop turns all the while.
+TEST_F(ProgressDialogTest, onlyWorkThatOutlastsTheDelayShowsTheDialog)
+{
+    struct Case {
+        uint64_t workMs;
+        bool shown;
+    };
+    const Case cases[] = {
+        { 0, false },
+        { ProgressDialog::kShowDelayMs / 2, false },
+        { ProgressDialog::kShowDelayMs - 40, false },
+        { ProgressDialog::kShowDelayMs + 100, true },
+        { 1000, true },
+    };
+    // The window's first layout and frames.
+    sui::testkit::runFor(window.engine, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workMs);
+        release = false;
+        ranToEnd = false;
+        const uint64_t start = window.engine.clock.now();
+        const uint64_t framesBefore = sui::engine().framesDrawn;
+        uint64_t shownAt = 0;
+        bool layerSeen = false;
+        int turns = 0;
+        const int step = sui::engine().addTurnStep([&] {
+            ++turns;
+            const uint64_t now = window.engine.clock.now();
+            if (shownAt == 0 && ProgressDialog::current())
+                shownAt = now;
+            for (const auto& child : window.screen->children)
+                layerSeen = layerSeen || child->name == "modalPanelLayer";
+            if (now - start >= c.workMs || turns > 5000)
+                release = true;
+            // From its release the fake time stands still until the work has ended, so that the
+            // work ends at its time however slow the worker thread is to see the release.
+            if (!release || LongWork::running() == 0)
+                window.engine.clock.advance(17);
+        });
+        const bool finished = LongWork::run("Making the solid…", "flag.svg", [this](LongWork::State&) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ranToEnd = true;
+        });
+        sui::engine().removeTurnStep(step);
+        EXPECT_TRUE(finished);
+        EXPECT_TRUE(ranToEnd);
+        EXPECT_GT(turns, 0) << "the loop did not turn while the work ran";
+        EXPECT_EQ(shownAt != 0, c.shown);
+        EXPECT_EQ(layerSeen, c.shown);
+        if (c.shown) {
+            EXPECT_GE(shownAt - start, ProgressDialog::kShowDelayMs);
+            EXPECT_LE(shownAt - start, ProgressDialog::kShowDelayMs + 2 * 17);
+        } else {
+            EXPECT_EQ(sui::engine().framesDrawn, framesBefore) << "a frame was drawn for work that showed nothing";
+        }
+        // Whatever the dialog did, a frame of now shows nothing of it.
+        sui::testkit::runFor(window.engine, 100);
+        for (const auto& child : window.screen->children)
+            EXPECT_NE(child->name, "modalPanelLayer");
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // the end; the buttons only ask the owner to close; close hides it the way it was shown.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "panels/SlicingBarDialog.h"
@@ -105,6 +106,71 @@ TEST_F(panels_slicingbardialog, theWaitingBarMovesInAFewFramesASecond)
     SlicingBarDialog::close(dialog.get());
     framesOverTwoSeconds(nullptr);
     EXPECT_EQ(framesOverTwoSeconds(nullptr), 0u);
+}
+
+// While an engine slices, what the dialog changes is drawn over the picture kept under it: the
+// bar's steps lay nothing out and draw only the dialog, and so does a new value of the bar. Only
+// a change of the dialog's shape (its text, its buttons) lays the window out again; the same text
+// again changes nothing. The first step comes a whole step after the dialog's first frame.
+TEST_F(panels_slicingbardialog, theBarsStepsDrawOnlyTheDialogOverTheKeptPicture)
+{
+    ASSERT_TRUE(file.loaded);
+    ASSERT_TRUE(dialog && dialog->progressBar);
+    SlicingBarDialog::open(dialog.get());
+    SlicingBarDialog::updateText(dialog.get(), "slicingModel");
+    // The dialog's first frame: nothing moves until a step's time has come.
+    engine().step();
+    const float firstPhase = dialog->progressBar->phase;
+    fixture.clock.advance(200);
+    engine().step();
+    EXPECT_FLOAT_EQ(dialog->progressBar->phase, firstPhase) << "the bar stepped right after it was shown";
+
+    // Four steps of the bar, a pass every 2 ms: after the step that keeps the picture, each frame
+    // draws the kept picture and the dialog over it, and no pass lays the window out.
+    for (int pass = 0; pass < 300; ++pass) {
+        engine().step();
+        fixture.clock.advance(2);
+    }
+    const uint64_t framesBefore = engine().framesDrawn;
+    const uint64_t keptBefore = engine().framesOverKeptPicture;
+    bool laidOut = false;
+    for (int pass = 0; pass < 500; ++pass) {
+        engine().step();
+        laidOut = laidOut || screen->needsLayout;
+        fixture.clock.advance(2);
+    }
+    const uint64_t frames = engine().framesDrawn - framesBefore;
+    EXPECT_GE(frames, 3u) << "the bar stands still";
+    EXPECT_EQ(engine().framesOverKeptPicture - keptBefore, frames) << "a step drew the whole window";
+    EXPECT_FALSE(laidOut) << "a step laid the window out";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool laysOut;
+        bool drawn;
+    };
+    const Change changes[] = {
+        { "a first value", [&] { SlicingBarDialog::updatePercentage(dialog.get(), 0.3f); }, false, true },
+        { "the same text", [&] { SlicingBarDialog::updateText(dialog.get(), "slicingModel"); }, false, false },
+        { "a new value", [&] { SlicingBarDialog::updatePercentage(dialog.get(), 0.6f); }, false, true },
+        { "a new text", [&] { SlicingBarDialog::updateText(dialog.get(), "vSlicingFailedText"); }, true, true },
+        { "the end, OK for Cancel", [&] { SlicingBarDialog::updatePercentage(dialog.get(), 1.0f); }, true, true },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        runFor(fixture, 100);
+        ASSERT_FALSE(screen->needsLayout);
+        const uint64_t before = engine().framesDrawn;
+        change.make();
+        EXPECT_EQ(screen->needsLayout, change.laysOut);
+        engine().nextFrameTime = 0;
+        engine().step();
+        EXPECT_EQ(engine().framesDrawn, before + (change.drawn ? 1 : 0));
+    }
+    EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
+    EXPECT_EQ(visibility(dialog->okButton), sui::Visible);
+    SlicingBarDialog::close(dialog.get());
 }
 
 TEST_F(panels_slicingbardialog, closeWhenHiddenOnlyEndsTheMeasurement)

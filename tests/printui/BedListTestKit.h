@@ -101,9 +101,20 @@ public:
     }
     std::string usageEvents() const { return t3dtest::TempDir::read(Logger::getInstance()->eventsFilePath()); }
 
-    // Frames for a span of the engine's clock: the row refreshes every 50 ms, and an idle engine
-    // draws a frame (laying out what changed first) every 66 ms.
-    void frames(uint64_t ms = 150) { window.run(ms); }
+    // Frames for a span of the engine's clock, each after one of the loop's turns as the
+    // application runs them: the row refreshes every 50 ms (in its step while the slicing dialog
+    // is up, else in its draw), and an idle engine draws a frame (laying out what changed first)
+    // every 66 ms.
+    void frames(uint64_t ms = 150)
+    {
+        const uint64_t until = window.fixture.clock.now() + ms;
+        while (window.fixture.clock.now() < until) {
+            sui::engine().step();
+            sui::engine().nextFrameTime = 0;
+            sui::engine().runOnce(true);
+            window.fixture.clock.advance(17);
+        }
+    }
 
     printingtest::AgentEnvironment agentEnv;  // private port: the poll reaches no agent
     // The poll's requests time out on it, as with an agent that is slow to answer; a port nobody

@@ -221,6 +221,65 @@ TEST_F(printui_bedlist, whileTheSlicingDialogWaitsTheRowDrawsNoFramesOfItsOwn)
     EXPECT_STREQ(rig.list()->getSelectItemName(), job->id.c_str());
 }
 
+// A tile whose job moves on while the slicing dialog waits (a bed's engine starting) is drawn
+// from the changed picture's signature in the next frame, which draws the window under the dialog
+// once and keeps it: asking for a frame of its own drew the whole window instead and dropped the
+// kept picture, so the bar's next step drew the window again. A look that finds nothing new asks
+// for nothing.
+TEST_F(printui_bedlist, aTileChangedUnderTheSlicingDialogIsDrawnOnceUnderIt)
+{
+    ASSERT_TRUE(rig.row);
+    auto job = rig.addJob(PSAPrintJob::kPreparing, gcode());
+    SlicingBarDialog::open(rig.dialog);
+    // A bar with a value stands still: the frames below are the row's alone.
+    SlicingBarDialog::updatePercentage(rig.dialog, 0.1f);
+    rig.frames();
+    ASSERT_TRUE(rig.dialog->isShown);
+    rig.window.turns(600);
+    ASSERT_EQ(rig.tile(job->id)->getMessage(), "Preparing…");
+
+    struct Look {
+        const char* what;
+        uint32_t state;
+        const char* message;
+        bool frame;
+    };
+    const Look looks[] = {
+        { "nothing new", PSAPrintJob::kPreparing, "Preparing…", false },
+        { "the engine started", PSAPrintJob::kSlicing, "Slicing…", true },
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.what);
+        job->state = look.state;
+        // Turns until the row has looked, each without the frame of its pass.
+        bool asked = false;
+        bool wanted = false;
+        for (int turn = 0; turn < 40 && !wanted; ++turn) {
+            sui::engine().nextFrameTime = UINT64_MAX;
+            sui::engine().step();
+            asked = asked || sui::engine().redrawWanted;
+            wanted = sui::engine().frameWanted();
+            rig.window.fixture.clock.advance(17);
+        }
+        EXPECT_EQ(rig.tile(job->id)->getMessage(), look.message);
+        EXPECT_FALSE(asked) << "the row asked for a whole frame";
+        EXPECT_EQ(wanted, look.frame);
+        sui::engine().nextFrameTime = 0;
+        rig.window.turns(400);
+    }
+    // The bar's next values draw the picture kept under the dialog, the changed tile in it.
+    const uint64_t framesBefore = sui::engine().framesDrawn;
+    const uint64_t keptBefore = sui::engine().framesOverKeptPicture;
+    for (const float fraction : { 0.2f, 0.3f, 0.4f }) {
+        SlicingBarDialog::updatePercentage(rig.dialog, fraction);
+        rig.window.turns(200);
+    }
+    EXPECT_EQ(sui::engine().framesDrawn - framesBefore, 3u);
+    EXPECT_EQ(sui::engine().framesOverKeptPicture - keptBefore, sui::engine().framesDrawn - framesBefore);
+    ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/slicing-dialog.png"));
+    SlicingBarDialog::close(rig.dialog);
+}
+
 // Once a bed's engine has ended (the slicing thread wakes the loop), the row looks at once and the
 // job takes its last steps there: the bed is shown, and the dialog closed, on the first turn after
 // the slice came back, not at the row's next paced look after the job's turns in the printers'

@@ -213,6 +213,28 @@ TEST(printui_printpanel, RefreshTimerRunsWhileShownAndStopsWhenHidden)
     EXPECT_FALSE(timerPending(panel));
 }
 
+// Shown for print mode, the panel brings the printers' cards up to date at once, so that the
+// print side's first frame shows them as they are. Left to the panel's timer, their rebuilding
+// laid the window out and drew it whole once more a moment later, while a bed was being sliced.
+TEST(printui_printpanel, ThePrintSideShowsThePrintersCardsUpToDateFromItsFirstFrame)
+{
+    MainWindow w;
+    MultiPrintPanel* panel = w.panel();
+    ASSERT_NE(panel, nullptr);
+    PrinterManager& printers = w.screen->printerManager;
+    w.run(100);
+    // The printer list moved since the cards were last built.
+    panel->lastListChangeStamp = printers.listChangeStamp.load() - 1;
+    const int full = panel->fullRefreshCount;
+    w.screen->setPrintMode();
+    EXPECT_EQ(panel->fullRefreshCount, full + 1) << "the cards were not rebuilt as the print side was shown";
+    EXPECT_EQ(panel->lastListChangeStamp, printers.listChangeStamp.load());
+    // Two seconds of the loop's turns, the panel's timer among them: the cards stand.
+    w.turns(2000);
+    EXPECT_EQ(panel->fullRefreshCount, full + 1) << "the cards were rebuilt again after the first frame";
+    ASSERT_TRUE(sui::testkit::screenshot(*w.screen, sui::testkit::outputDir("printui_printpanel") + "/print-side.png"));
+}
+
 TEST(printui_printpanel, StatusRefreshIsThrottledAndCardsRebuiltWhenTheListMoves)
 {
     MainWindow w;
