@@ -198,6 +198,12 @@ TEST_F(printing_print_jobs, theJobsAreSteppedWhileABedIsStillBeingWritten)
     reader.join();
     EXPECT_EQ(job->subStep, 6u);
     EXPECT_EQ(job->state, PSAPrintJob::kSlicing);
+
+    // The engine is stopped and its thread has answered before the test ends: the next test's
+    // set-up changes the environment the engine's start reads.
+    job->cancelSlicing();
+    ASSERT_TRUE(job->slicingResult.valid());
+    EXPECT_EQ(job->slicingResult.wait_for(std::chrono::seconds(60)), std::future_status::ready);
 }
 
 TEST_F(printing_print_jobs, cloneHasItsOwnFilesAndSharesTheThumbnail)
