@@ -12,6 +12,7 @@
 #include "core/LongWork.h"
 #include "core/futils.h"
 #include "panels/SlicingBarDialog.h"
+#include "printing/BinarySTL.h"
 #include "printing/PSAPrintJob.h"
 #include "printui/GCODEModelsWidget.h"
 #include "printui/PrintBedLayoutPanel.h"
@@ -106,7 +107,13 @@ TEST_F(printui_printmode, TwoModelsGiveTwoBedsSlicedByTheEngine)
     for (const auto& job : all) {
         EXPECT_NE(job->state.load(), uint32_t(PSAPrintJob::kError)) << job->failureText;
         EXPECT_EQ(job->profileName, "Standard (PLA)");
-        EXPECT_EQ(job->triangles.size(), 12u * 12u) << "a box: 12 triangles, each a normal and three corners";
+        // The bed went straight into its STL: a box is 12 facets, and no list of them is held.
+        ASSERT_TRUE(job->bedSTL);
+        const std::string stl = futils::loadFileString(job->bedSTL->path.c_str());
+        EXPECT_EQ(stl.size(), binarystl::facetOffset(12)) << job->bedSTL->path;
+        ASSERT_GE(stl.size(), binarystl::kHeaderBytes);
+        EXPECT_EQ(uint8_t(stl[80]), 12u) << "the facet count";
+        EXPECT_TRUE(job->triangles.empty());
         // The bed's picture waits for the engines: drawn now it would take their processors.
         EXPECT_TRUE(job->thumbnail.IsEmpty());
         EXPECT_GE(job->thumbnailBed, 0);
