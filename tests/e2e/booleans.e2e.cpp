@@ -16,17 +16,21 @@ namespace {
 using t3dtest::AppSession;
 
 // Waits until every progress dialog the application showed has ended its wait. The file is in
-// place a moment before its progress dialog goes, and a key sent meanwhile is that dialog's.
+// place a moment before its progress dialog goes, and a key sent meanwhile is that dialog's. Work
+// over before its wait began (a busy machine can hold the main thread that long) has no wait.
 bool waitForProgressGone(AppSession& app)
 {
     return t3dtest::waitUntil(
         [&] {
             t3dtest::LogWatch& log = app.logWatch();
             log.poll();
-            int shown = 0;
-            for (size_t i = 0; i < log.size(); ++i)
-                shown += log.line(static_cast<int>(i)).rfind("Working: ", 0) == 0 ? 1 : 0;
-            return log.count("Dialog wait ended") >= shown;
+            int shown = 0, endedAtOnce = 0;
+            for (size_t i = 0; i < log.size(); ++i) {
+                const std::string& line = log.line(static_cast<int>(i));
+                shown += line.rfind("Working: ", 0) == 0 ? 1 : 0;
+                endedAtOnce += line.rfind("Work ended before its wait: ", 0) == 0 ? 1 : 0;
+            }
+            return log.count("Dialog wait ended") + endedAtOnce >= shown;
         },
         30000);
 }
