@@ -221,6 +221,10 @@ void DesignScreen::setPrintMode()
 
     printerManager.clearPrintJobs();
     printerManager.selectedPrintJobId.clear();
+    // The figures of the beds before are gone with their jobs: the panel shows none until a
+    // bed of this entry is sliced and chosen.
+    if (panel)
+        panel->showChosenBedEstimates();
     // A bed whose slice comes back wakes the resting loop, so the bed list shows it and the
     // slicing bar closes at once rather than at the list's next look.
     // It is called on the slicing thread, so it touches only the wake, never the engine object.

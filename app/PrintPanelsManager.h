@@ -24,6 +24,8 @@ public:
     virtual void viewGCODEPreview() = 0;
     // Shows the 3D view when there is no print job, else the G-code preview.
     virtual void determineMode() = 0;
+    // Shows the estimates of the chosen bed's job, or none when no bed is chosen.
+    virtual void showChosenBedEstimates() = 0;
     virtual void showPreviewButton() = 0;
     // The name of the profile chosen in the drop-down.
     virtual std::string getSelectedPrintProfileName() = 0;

@@ -431,13 +431,7 @@ void MultiPrintPanel::onPrintProfileChanged(const char*)
 void MultiPrintPanel::reloadTexts()
 {
     PrintPanel::reloadTexts();
-    std::shared_ptr<PSAPrintJob> job;
-    if (designScreen) {
-        PrinterManager& printers = designScreen->printerManager;
-        if (!printers.selectedPrintJobId.empty())
-            job = printers.getPrintJob(printers.selectedPrintJobId);
-    }
-    showBedEstimates(job.get());
+    showChosenBedEstimates();
 }
 
 void MultiPrintPanel::showBedEstimates(const PSAPrintJob* job)
@@ -522,6 +516,14 @@ void MultiPrintPanel::determineMode()
     setVisibility(designScreen->canvasWidget, noJobs ? sui::Visible : sui::Collapsed);
     setVisibility(gcodePreview, noJobs ? sui::Collapsed : sui::Visible);
     sui::engine().update();
+}
+
+void MultiPrintPanel::showChosenBedEstimates()
+{
+    std::shared_ptr<PSAPrintJob> job;
+    if (designScreen && !designScreen->printerManager.selectedPrintJobId.empty())
+        job = designScreen->printerManager.getPrintJob(designScreen->printerManager.selectedPrintJobId);
+    showBedEstimates(job.get());
 }
 
 void MultiPrintPanel::viewGCODEPreview()

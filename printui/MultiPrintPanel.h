@@ -60,6 +60,7 @@ public:
     void selectPrintProfile(const char* name, bool notify) override;
     void viewGCODEPreview() override;
     void determineMode() override;
+    void showChosenBedEstimates() override;
     void showPreviewButton() override {}
     std::string getSelectedPrintProfileName() override;
 

@@ -436,3 +436,32 @@ TEST_F(printui_printmode, DesignModeAfterPrintModeRestoresTheEditor)
     w.run(200);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("design_mode_after_print.png")));
 }
+
+// Print mode entered again: the beds before are gone with their jobs, and so are their figures.
+// The panel shows none while the new bed is being sliced, and the new bed's own once it is.
+TEST_F(printui_printmode, PrintModeEnteredAgainShowsNoFiguresOfTheBedsBefore)
+{
+    MainWindow w;
+    w.addBox({ 10, 10, 10 });
+    auto printTime = [&w] {
+        auto* label = dynamic_cast<sui::TextLabel*>(w.panel()->requiredPrintTimeText);
+        return label ? label->getText() : std::string("(no label)");
+    };
+    const std::string none = "Print time: \u2013";
+    w.screen->setPrintMode();
+    ASSERT_TRUE(sliceAll(w));
+    // The bed list chooses the bed sliced under the dialog in its looks, on the loop's turns, and
+    // the panel shows its figures.
+    w.turns(300);
+    ASSERT_NE(printTime(), none);
+    SlicingBarDialog::close(slicingDialog(w));
+
+    w.screen->setSceneMode();
+    w.screen->setPrintMode();
+    EXPECT_EQ(printTime(), none) << "the figures of a bed that is gone";
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("entered_again_slicing.png")));
+    ASSERT_TRUE(sliceAll(w));
+    w.turns(300);
+    EXPECT_NE(printTime(), none);
+    SlicingBarDialog::close(slicingDialog(w));
+}
