@@ -266,16 +266,20 @@ void DesignScreen::setPrintMode()
         // The chosen printer's height decides too: the refusal names the model's and the
         // printer's height where the bed's own check only says the model is outside.
         const BuildVolume::Refusal& refused = input.refusal;
+        // What this printer found of the bed, kept with its file for the re-slices.
+        BuildVolume::Refusal found;
         std::string message;
         if (refused.key == "modelTooTall") {
             job->failureText = refused.key;
             job->failureArgs = refused.args;
             job->state = PSAPrintJob::kError;
+            found = refused;
             if (tooTall++ == 0)
                 firstTooTall = refused;
         } else if (!scene->areModelsInsideBed(message, bed)) {
             job->failureText = message;
             job->state = PSAPrintJob::kError;
+            found.key = message;
             ++otherwiseRefused;
         } else if (!profile) {
             // Without a print panel or with a profile the store does not know, the bed cannot
@@ -290,14 +294,15 @@ void DesignScreen::setPrintMode()
         }
 
         // The gathering checked the bed against this printer's volume and origin. Every bed's
-        // STL is kept beside its job's, in the job folder, for each slice of the bed: a refused
-        // bed is sliced too once a re-slice asks for it.
+        // STL is kept beside its job's, in the job folder, for each slice of the bed, with what
+        // the check found: a refused bed is sliced once a re-slice for a printer it fits asks.
         job->volumeChecked = true;
         const std::string kept = job->stlPath + ".bed";
         if (inputs->moveSTL(bed, kept)) {
-            job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, job->xOffset, job->yOffset);
+            job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, job->xOffset, job->yOffset,
+                                                                      job->buildVolume, found);
         } else if (job->state != PSAPrintJob::kError) {
-            job->failureText = "The print bed's model file could not be moved for the slicing engine.";
+            job->failureText = "bedFileNotMoved";
             job->state = PSAPrintJob::kError;
             --slicing;
         }

@@ -24,6 +24,7 @@ struct BuildVolume {
     bool round = false;
 
     bool known() const { return width > 0 && depth > 0; }
+    bool operator==(const BuildVolume&) const = default;
     bool contains(float x, float y, float z) const;
     // Why a bed's triangles (12 floats each, moved by the offsets as the STL export moves
     // them) cannot be printed in this volume: a message key, with its arguments; empty key

@@ -39,8 +39,24 @@ bool replyReportsError(const rapidjson::Document& document)
         && std::string(status->value.GetString()) == "error";
 }
 
+// Reads the facets of a binary STL after its header, a chunk at a time (the bed's file may be
+// large), handing each chunk to `each`; false when the file is short by part of a facet, cannot
+// be read, or `each` said so.
+template <typename Each>
+bool forFacetChunks(std::FILE* in, Each each)
+{
+    std::vector<char> chunk(4096 * binarystl::kFacetBytes);
+    for (;;) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
+        if (got % binarystl::kFacetBytes != 0 || std::ferror(in) || !each(chunk.data(), got))
+            return false;
+        if (got < chunk.size())
+            return true;
+    }
+}
+
 // Writes the STL at `from` again as `to`, every corner moved by dx and dy; false when either
-// file failed. A chunk of facets at a time: the bed's file may be large.
+// file failed.
 bool copySTLMoved(const std::string& from, const std::string& to, float dx, float dy)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(from.c_str(), "rb"), &std::fclose);
@@ -49,21 +65,15 @@ bool copySTLMoved(const std::string& from, const std::string& to, float dx, floa
     char header[binarystl::kHeaderBytes];
     copied = copied && std::fread(header, 1, sizeof header, in.get()) == sizeof header
              && std::fwrite(header, 1, sizeof header, out.get()) == sizeof header;
-    std::vector<char> chunk(4096 * binarystl::kFacetBytes);
-    while (copied) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in.get());
-        if (got % binarystl::kFacetBytes != 0 || std::ferror(in.get()))
-            copied = false;
-        for (std::size_t at = 0; copied && at < got; at += binarystl::kFacetBytes)
-            for (std::size_t corner = 12; corner < 48; corner += 12) {
-                char* x = chunk.data() + at + corner;
-                binarystl::putF32(x, binarystl::getF32(x) + dx);
-                binarystl::putF32(x + 4, binarystl::getF32(x + 4) + dy);
-            }
-        copied = copied && std::fwrite(chunk.data(), 1, got, out.get()) == got;
-        if (got < chunk.size())
-            break;
-    }
+    copied = copied && forFacetChunks(in.get(), [&](char* chunk, std::size_t got) {
+                 for (std::size_t at = 0; at < got; at += binarystl::kFacetBytes)
+                     for (std::size_t corner = 12; corner < 48; corner += 12) {
+                         char* x = chunk + at + corner;
+                         binarystl::putF32(x, binarystl::getF32(x) + dx);
+                         binarystl::putF32(x + 4, binarystl::getF32(x + 4) + dy);
+                     }
+                 return std::fwrite(chunk, 1, got, out.get()) == got;
+             });
     if (out) {
         copied = std::fflush(out.get()) == 0 && copied;
         copied = std::fclose(out.release()) == 0 && copied;
@@ -73,6 +83,29 @@ bool copySTLMoved(const std::string& from, const std::string& to, float dx, floa
         ::unlink(to.c_str());
     }
     return copied;
+}
+
+// Why the bed in the STL at `path`, every corner moved by dx and dy, cannot be printed in the
+// volume, as BuildVolume::refusal says of a bed's triangles; false when the file cannot be read.
+bool refusalOfSTL(const std::string& path, const BuildVolume& volume, float dx, float dy,
+                  BuildVolume::Refusal& refused)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+    char header[binarystl::kHeaderBytes];
+    BuildVolume::Extent extent;
+    const bool read = in && std::fread(header, 1, sizeof header, in.get()) == sizeof header
+                      && forFacetChunks(in.get(), [&](const char* chunk, std::size_t got) {
+                             for (std::size_t at = 0; at < got; at += binarystl::kFacetBytes)
+                                 for (std::size_t corner = 12; corner < 48; corner += 12) {
+                                     const char* x = chunk + at + corner;
+                                     volume.extend(extent, binarystl::getF32(x) + dx, binarystl::getF32(x + 4) + dy,
+                                                   binarystl::getF32(x + 8));
+                                 }
+                             return true;
+                         });
+    if (read)
+        refused = volume.refusal(extent);
+    return read;
 }
 
 }  // namespace
@@ -192,9 +225,24 @@ void PSAPrintJob::startExport()
 {
     // A bed that does not fit the printer is refused before anything is sliced: the engine
     // would cut a tall model off at the printer's height and call the rest a print. The bed's
-    // gathering has made this check already when it says so.
-    BuildVolume::Refusal refused = volumeChecked || bedSTL ? BuildVolume::Refusal()
-                                                               : buildVolume.refusal(triangles, xOffset, yOffset);
+    // gathering has made this check already for the printer and offsets it was given, and a
+    // re-slice of a refused bed is refused the same; a re-slice for another printer, or another
+    // place on the bed, checks the bed's file again.
+    BuildVolume::Refusal refused;
+    if (bedSTL) {
+        const bool asChecked = bedSTL->volume == buildVolume && bedSTL->xOffset == xOffset && bedSTL->yOffset == yOffset;
+        if (asChecked) {
+            refused = bedSTL->refusal;
+        } else if (!refusalOfSTL(bedSTL->path, buildVolume, xOffset - bedSTL->xOffset, yOffset - bedSTL->yOffset,
+                             refused)) {
+            SDL_Log("Print job %s is not sliced: its bed's file %s cannot be read", id.c_str(), bedSTL->path.c_str());
+            failureText = "bedFileUnreadable";
+            state = kError;
+            return;
+        }
+    } else if (!volumeChecked) {
+        refused = buildVolume.refusal(triangles, xOffset, yOffset);
+    }
     if (!refused.key.empty()) {
         SDL_Log("Print job %s is not sliced: %s", id.c_str(), refused.key.c_str());
         failureText = refused.key;

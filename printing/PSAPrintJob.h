@@ -116,8 +116,8 @@ public:
     // The triangles were checked against buildVolume at these offsets by whoever gave them
     // (the bed's gathering does): the export does not walk them again.
     bool volumeChecked = false;
-    // The bed's STL as its gathering wrote it (checked against buildVolume), and the offsets it
-    // was moved by. Each slice, the first and every re-slice, gets it under stlPath as a second
+    // The bed's STL as its gathering wrote it, the offsets it was moved by, the volume it was
+    // checked against and what that check found (an empty key when the bed fits). Each slice, the first and every re-slice, gets it under stlPath as a second
     // name (the engine's run removes that name when done), and the export only writes the
     // settings and starts the engine; with other offsets the file is written again moved by the
     // difference. The file goes with the last job, or copy of a job, that holds it.
@@ -125,7 +125,12 @@ public:
         std::string path;
         float xOffset = 0;
         float yOffset = 0;
-        BedSTL(std::string path_, float x, float y) : path(std::move(path_)), xOffset(x), yOffset(y) {}
+        BuildVolume volume;
+        BuildVolume::Refusal refusal;
+        BedSTL(std::string path_, float x, float y, const BuildVolume& volume_, BuildVolume::Refusal refusal_)
+            : path(std::move(path_)), xOffset(x), yOffset(y), volume(volume_), refusal(std::move(refusal_))
+        {
+        }
         BedSTL(const BedSTL&) = delete;
         BedSTL& operator=(const BedSTL&) = delete;
         ~BedSTL();

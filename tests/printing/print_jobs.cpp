@@ -271,7 +271,7 @@ TEST_F(printing_print_jobs, aBedsOwnSTLServesEverySliceAndGoesWithTheJob)
     const std::string bytes = TempDir::read(kept);
     job->xOffset = job->yOffset = 100;
     job->volumeChecked = true;
-    job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, 100.0f, 100.0f);
+    job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, 100.0f, 100.0f, BuildVolume {}, BuildVolume::Refusal {});
     ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }));
     ASSERT_EQ(job->state, PSAPrintJob::kReady) << job->failureText;
     EXPECT_FALSE(exists(job->stlPath));  // the run removed the engine's name, not the bed's file
@@ -295,6 +295,66 @@ TEST_F(printing_print_jobs, aBedsOwnSTLServesEverySliceAndGoesWithTheJob)
     job.reset();
     manager->clearPrintJobs();
     EXPECT_FALSE(exists(kept));
+}
+
+// A bed's file is judged for the printer and place each slice is for: what its gathering found
+// stands for the same printer and offsets (a refused bed stays refused, without the engine
+// cutting it off at the printer's height), and another printer or place checks the file again.
+TEST_F(printing_print_jobs, aBedsSTLIsJudgedAgainForAnotherPrinterOrPlace)
+{
+    // 200 x 200 mm around (100, 100); the 20 mm cube is written at (100, 100).
+    auto volume = [](float height) {
+        BuildVolume v;
+        v.width = v.depth = 200;
+        v.height = height;
+        v.centreX = v.centreY = 100;
+        return v;
+    };
+    const BuildVolume::Refusal fits;
+    const BuildVolume::Refusal tooTall { "modelTooTall", { "20.0", "10.0" } };
+    struct Case {
+        const char* name;
+        BuildVolume checked;
+        BuildVolume::Refusal found;
+        BuildVolume now;
+        float x, y;
+        bool removeFile;
+        std::string failure;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        { "the same short printer again", volume(10), tooTall, volume(10), 100, 100, false, "modelTooTall",
+          { "20.0", "10.0" } },
+        { "a shorter printer than the one it fitted", volume(130), fits, volume(10), 100, 100, false, "modelTooTall",
+          { "20.0", "10.0" } },
+        { "moved past the bed's edge", volume(130), fits, volume(130), 200, 100, false, "outside_print_bed_area", {} },
+        { "another printer, the file gone", volume(130), fits, volume(10), 100, 100, true,
+          "bedFileUnreadable", {} },
+        { "a printer it fits after one it did not", volume(10), tooTall, volume(130), 100, 100, false, "", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int index = manager->createPrintJob(printingtest::profileText("Standard (PLA)"));
+        auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+        const std::string kept = job->stlPath + ".bed";
+        ASSERT_TRUE(exportSTLToCura(kept, printingtest::cubeTriangles(), 100, 100));
+        job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, 100.0f, 100.0f, c.checked, c.found);
+        job->volumeChecked = true;
+        job->buildVolume = c.now;
+        job->xOffset = c.x;
+        job->yOffset = c.y;
+        if (c.removeFile)
+            std::remove(kept.c_str());
+        ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }));
+        if (c.failure.empty()) {
+            EXPECT_EQ(job->state, PSAPrintJob::kReady) << job->failureText;
+        } else {
+            EXPECT_EQ(job->state, PSAPrintJob::kError);
+            EXPECT_EQ(job->failureText, c.failure);
+            EXPECT_EQ(job->failureArgs, c.args);
+            EXPECT_FALSE(exists(job->stlPath)) << "nothing was given to the engine";
+        }
+    }
 }
 
 TEST_F(printing_print_jobs, clearKeepsOnlyPrintingJobsInOrder)
