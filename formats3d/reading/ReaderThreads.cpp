@@ -91,7 +91,12 @@ void forEachBlock(size_t count, const std::function<void(size_t)>& work)
         std::unique_lock lock(blocks->mutex);
         blocks->allEnded.wait(lock, [&blocks] { return blocks->ended == blocks->count; });
     }
-    for (const std::exception_ptr& failure : blocks->failures)
+    // The failures leave with the caller: a helper may still hold the blocks after this returns,
+    // and the last holder of a failure must be the thread that catches it, or the exception could
+    // be freed on the helper while the catcher still reads it, with nothing ordering the two that
+    // the sanitizer sees.
+    const std::vector<std::exception_ptr> failures = std::move(blocks->failures);
+    for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
 }
