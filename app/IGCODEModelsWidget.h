@@ -6,6 +6,6 @@ public:
     virtual ~IGCODEModelsWidget() = default;
     // Puts the preview's camera back to its starting view.
     virtual void resetRotation() = 0;
-    // Drops the tool path shown (leaving print mode).
+    // Drops the tool path shown, and the playback bar with it (leaving print mode).
     virtual void clearModels() = 0;
 };

@@ -142,21 +142,25 @@ void GCODEModelsWidget::resetRotation()
     pan = { 0.0f, 0.0f, 0.0f };
     cameraDistance = kStartDistance;
     framedContainer.reset();
+    framed = false;
     updateCurrentRotation();
 }
 
 void GCODEModelsWidget::frameToolPath(int vw, int vh)
 {
-    if (!gcodeContainer || !grid || vw <= 0 || vh <= 0)
+    if (!grid || vw <= 0 || vh <= 0)
         return;
     // The view turns about the bed's origin: the tool path lies within this far of it.
     float radius = 0.0f;
-    {
+    if (gcodeContainer) {
         std::lock_guard<std::mutex> hold(gcodeContainer->lock);
         for (const GCODEModel& chunk : gcodeContainer->chunks)
             for (const CIwFVec3& v : chunk.vertices)
                 radius = std::max(radius, (v - grid->origin).GetLength());
     }
+    // Nothing to show: the bed, drawn around the same point, takes its place.
+    if (radius <= 0.0f)
+        radius = grid->isRound() ? grid->size.x : 0.5f * std::hypot(grid->size.x, grid->size.y);
     // A ball of that radius fits a view whose narrower half-side sees tan(a) = half / perspective
     // multiplier when it is at radius / sin(a); a little margin keeps it off the edges.
     constexpr float kMargin = 1.05f;
@@ -171,6 +175,9 @@ void GCODEModelsWidget::clearModels()
 {
     if (gcodeContainer)
         gcodeContainer->clear();
+    // Nothing is left to play until a bed's tool path is shown again.
+    if (previewControls)
+        previewControls->visibility = sui::Hidden;
 }
 
 void GCODEModelsWidget::newGrid(unsigned int mode, CIwFVec3 origin, CIwFVec3 size)
@@ -182,6 +189,7 @@ void GCODEModelsWidget::newGrid(unsigned int mode, CIwFVec3 origin, CIwFVec3 siz
                   view->gridBrimColour.Get() };
     grid = std::make_shared<grid3d>(mode, origin, size, kGridDivisions, kGridSpacing, style[0], style[1], style[2],
                                     style[3]);
+    framed = false;
 }
 
 // ---- playback ----
@@ -307,8 +315,9 @@ void GCODEModelsWidget::draw()
     glEnable(GL_LIGHT1);
     SR3D::LightingOn();
 
-    if (gcodeContainer && framedContainer.lock() != gcodeContainer) {
+    if (!framed || framedContainer.lock() != gcodeContainer) {
         framedContainer = gcodeContainer;
+        framed = true;
         frameToolPath(vw, vh);
     }
     // G-code is Z-up: turn it into the Y-up view before the orbit.

@@ -38,7 +38,7 @@ public:
 
     void updateCurrentRotation();
     void resetRotation() override;
-    // Empties the G-code shown.
+    // Empties the G-code shown and hides the playback bar, which has nothing left to play.
     void clearModels() override;
     // Replaces the bed grid: mode 0 round (size x and y the radii), 1 rectangular (origin and full size).
     void newGrid(unsigned int mode, CIwFVec3 origin, CIwFVec3 size);
@@ -70,6 +70,7 @@ private:
     void applyAxisSwap(float sign);
     // Moves the camera back until the whole tool path of a newly shown container fits the view
     // of vw x vh pixels, whichever way it is turned; never nearer than the starting distance.
+    // With no tool path to show (a bed still being sliced, or one that failed) the whole bed fits.
     void frameToolPath(int vw, int vh);
 
     // The view's picture kept while a dialog waits over the window (the slicing bar): the
@@ -81,7 +82,10 @@ private:
     // Everything the view's picture is drawn from: camera, rectangle, tool path, bed and colours.
     uint64_t pictureSignature(const int rect[4], float brim) const;
 
-    // The container the camera was last framed for: a new one is framed once, then the user's
-    // zoom stands.
+    // The container the camera was last framed for: a new one (or none, or a new bed) is framed
+    // once, then the user's zoom stands.
     std::weak_ptr<GCODEModelsContainer> framedContainer;
+    // Whether the camera has been framed since it was last reset: on the container above, or on
+    // the bare bed when there was none.
+    bool framed = false;
 };

@@ -16,6 +16,7 @@
 #include "printing/GCODEModelsContainer.h"
 #include "printing/GCODEReader.h"
 #include "printing/PrintBedButtonThumbnail.h"
+#include "printui/AnimatedGCODEPreviewControls.h"
 #include "printui/GCODEModelsWidget.h"
 #include "printui/MultiPrintPanel.h"
 #include "printui/PrinterInfoList.h"
@@ -533,15 +534,21 @@ void PrintBedLayoutPanel::ShowGcodeWigetForCurrentSelection()
             Logger::getInstance()->logEvent(event);
         }
         panel->viewGCODEPreview();
-        if (GCODEModelsWidget* preview = previewOf(designScreen))
+        if (GCODEModelsWidget* preview = previewOf(designScreen)) {
             preview->gcodeContainer = models;
+            if (preview->previewControls)
+                preview->previewControls->visibility = sui::Visible;
+        }
         if (dialog)
             SlicingBarDialog::close(dialog);
     } else if (state == PSAPrintJob::kError) {
         // A failed bed has nothing to preview: the previous bed's tool path must not stand
-        // in for it.
-        if (GCODEModelsWidget* preview = previewOf(designScreen))
+        // in for it, nor its playback bar, which would have nothing to play.
+        if (GCODEModelsWidget* preview = previewOf(designScreen)) {
             preview->gcodeContainer.reset();
+            if (preview->previewControls)
+                preview->previewControls->visibility = sui::Hidden;
+        }
         if (dialog) {
             SlicingBarDialog::updateText(dialog, failureReason(*job, printers));
             SlicingBarDialog::updatePercentage(dialog, 1.0f);

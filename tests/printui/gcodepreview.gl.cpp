@@ -84,6 +84,18 @@ protected:
         return count;
     }
 
+    // Pixels of row y of the window that differ from the preview's cleared background.
+    int offBackground(int y)
+    {
+        std::vector<unsigned char> rgba(size_t(kWidth) * 4);
+        glReadPixels(0, kHeight - 1 - y, kWidth, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        const CIwColour bg = preview->backgroundColor;
+        int off = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            off += std::abs(rgba[i] - bg.r) > 8 || std::abs(rgba[i + 1] - bg.g) > 8 || std::abs(rgba[i + 2] - bg.b) > 8;
+        return off;
+    }
+
     EngineFixture fixture { resourcesDir() };
     PrintUiClasses classes;
     panelstest::MainFile file;
@@ -345,15 +357,8 @@ TEST_F(PreviewTest, aToolPathLargerThanTheStartingViewIsFramedWhole)
     EXPECT_GT(path, 2000);
     EXPECT_LT(path, area / 3);
     const int top = int(preview->screenPos.y) + 2, bottom = int(bar->screenPos.y) - 3;
-    std::vector<unsigned char> rgba(size_t(kWidth) * 4);
-    const CIwColour bg = preview->backgroundColor;
-    for (int y : { top, bottom }) {
-        glReadPixels(0, kHeight - 1 - y, kWidth, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        int off = 0;
-        for (size_t i = 0; i < rgba.size(); i += 4)
-            off += std::abs(rgba[i] - bg.r) > 8 || std::abs(rgba[i + 1] - bg.g) > 8 || std::abs(rgba[i + 2] - bg.b) > 8;
-        EXPECT_EQ(off, 0) << "the tool path reaches row " << y;
-    }
+    for (int y : { top, bottom })
+        EXPECT_EQ(offBackground(y), 0) << "the tool path reaches row " << y;
     ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/framed-110mm.png"));
     // A wheel turn after that is the user's: drawing again does not frame it back.
     const float framed = preview->cameraDistance;
@@ -361,6 +366,28 @@ TEST_F(PreviewTest, aToolPathLargerThanTheStartingViewIsFramedWhole)
     preview->cameraDistance = framed + 20.0f;
     runFor(fixture, 3);
     EXPECT_FLOAT_EQ(preview->cameraDistance, framed + 20.0f);
+}
+
+// With no tool path to show (a bed still being sliced, or one that failed), the view shows the
+// whole bed, not a close-up of its middle, and the playback bar, with nothing to play, is hidden.
+TEST_F(PreviewTest, withNoToolPathTheWholeBedIsInViewAndThereIsNoBarToPlay)
+{
+    ASSERT_TRUE(preview && bar);
+    preview->newGrid(0, CIwFVec3(0, 0, 0), CIwFVec3(100, 100, 130));
+    preview->gcodeContainer = load(squareWalls());
+    preview->clearModels();
+    EXPECT_EQ(bar->visibility, sui::Hidden);
+    preview->gcodeContainer.reset();
+    preview->resetRotation();
+    open();
+    runFor(fixture, 10);
+    ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/bare-bed.png"));
+    // The bed's rim stays inside the view, the hidden bar's place included: the view's edges are
+    // background, and the bed is drawn.
+    const int top = int(preview->screenPos.y) + 2, bottom = int(preview->screenPos.y + preview->size.y) - 3;
+    for (int y : { top, bottom })
+        EXPECT_EQ(offBackground(y), 0) << "the bed reaches row " << y;
+    EXPECT_GT(offBackground((top + bottom) / 2), kWidth / 4) << "no bed across the middle";
 }
 
 // One frame of the window saved as a picture: the view's own 3D draws in it, and its pixels.
