@@ -10,7 +10,9 @@
 // engine_in_app_s (the engine's lifetime inside the application's run), to_engine_s (Ctrl+P to
 // the engine started: the click's own work), engine_alone_s, and the ratios app_ratio and
 // engine_ratio (the engine's run in the application over its run alone: what the application
-// took from it meanwhile), and app_cpu_beside_engine: the processor time the application used
+// took from it meanwhile), app_outside_engine_s (app_s less the engine's run in it: the
+// application's own time before the engine starts and after it ends, which the engine's waits
+// do not blur), and app_cpu_beside_engine: the processor time the application used
 // while its engine ran, over the engine's run (0.5 is half a core taken from the engine), which a
 // busy machine disturbs less than the times. engine_cpu_in_app_s and engine_cpu_alone_s are the
 // engine's own processor time in each run: the same time over a longer run is an engine that
@@ -335,6 +337,7 @@ void BM_SliceThroughApplication(benchmark::State& state)
         state.counters["engine_alone_s"] = alone;
         state.counters["app_ratio"] = appSeconds / alone;
         state.counters["engine_ratio"] = engineInApp / alone;
+        state.counters["app_outside_engine_s"] = appSeconds - engineInApp;
         state.counters["app_cpu_beside_engine"] = engineInApp > 0 ? appCpuBesideEngine / engineInApp : 0;
         state.counters["engine_cpu_in_app_s"] = engineCpuMs / 1000.0;
         state.counters["engine_cpu_alone_s"] = aloneCpu;
