@@ -315,10 +315,16 @@ void GCODEModelsWidget::draw()
     glEnable(GL_LIGHT1);
     SR3D::LightingOn();
 
-    if (!framed || framedContainer.lock() != gcodeContainer) {
+    // A new subject is framed once. So is the same one in a view that changed its size before the
+    // user zoomed: the print side's first frames can come before its bed list has taken its height.
+    const bool resized = vw != framedSize[0] || vh != framedSize[1];
+    if (!framed || framedContainer.lock() != gcodeContainer || (resized && cameraDistance == framedDistance)) {
         framedContainer = gcodeContainer;
         framed = true;
         frameToolPath(vw, vh);
+        framedSize[0] = vw;
+        framedSize[1] = vh;
+        framedDistance = cameraDistance;
     }
     // G-code is Z-up: turn it into the Y-up view before the orbit.
     viewMatrix.t = { pan.x, pan.y, cameraDistance + pan.z };

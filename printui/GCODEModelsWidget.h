@@ -86,6 +86,8 @@ private:
     // once, then the user's zoom stands.
     std::weak_ptr<GCODEModelsContainer> framedContainer;
     // Whether the camera has been framed since it was last reset: on the container above, or on
-    // the bare bed when there was none.
+    // the bare bed when there was none; and the view's size and the camera's distance then.
     bool framed = false;
+    int framedSize[2] = { 0, 0 };
+    float framedDistance = 0.0f;
 };

@@ -390,6 +390,30 @@ TEST_F(PreviewTest, withNoToolPathTheWholeBedIsInViewAndThereIsNoBarToPlay)
     EXPECT_GT(offBackground((top + bottom) / 2), kWidth / 4) << "no bed across the middle";
 }
 
+// The print side's first frames can come before its layout settles: a view that changes its size
+// before the user zoomed is framed again for its new size, one the user zoomed is left as it is.
+TEST_F(PreviewTest, aViewResizedBeforeAZoomIsFramedAgain)
+{
+    ASSERT_TRUE(preview && bar);
+    preview->newGrid(0, CIwFVec3(0, 0, 0), CIwFVec3(100, 100, 130));
+    open();
+    runFor(fixture, 10);
+    const float wide = preview->cameraDistance;
+    auto resize = [&](int width) {
+        preview->widthUnit = Unit::Px;
+        preview->width = static_cast<float>(width);
+        screen->invalidate();
+        runFor(fixture, 34);
+    };
+    resize(kWidth / 2);
+    const float narrow = preview->cameraDistance;
+    EXPECT_LT(narrow, wide) << "the narrower view stands farther back to see the whole bed";
+
+    preview->cameraDistance = narrow + 20.0f;
+    resize(kWidth);
+    EXPECT_FLOAT_EQ(preview->cameraDistance, narrow + 20.0f) << "the user's zoom stands";
+}
+
 // One frame of the window saved as a picture: the view's own 3D draws in it, and its pixels.
 struct Frame {
     size_t viewDraws = 0;
