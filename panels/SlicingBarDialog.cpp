@@ -118,6 +118,9 @@ void SlicingBarDialog::open(void* dialog)
         self->progressBar->setIndeterminate(true);
         self->progressBar->setValue(0.0f);
     }
+    // A new run waits until it reports: a report to the closed dialog before (a bed that failed
+    // at once) must not keep its bar waiting once this run comes to its end.
+    self->progressStarted = false;
     self->isShown = true;
     if (self->hostScreen) {
         self->hostScreen->addModalDialog(self->shared_from_this(), true);

@@ -213,6 +213,22 @@ TEST_F(panels_slicingbardialog, aQuickRunToTheEndNeverShowsTheDialog)
     EXPECT_EQ(visibility(dialog->cancelButton), Collapsed);
 }
 
+// A bed that failed at once reports its end to the closed dialog; the next run opens it again,
+// waiting, and its own end fills the bar rather than leaving the waiting pattern under OK.
+TEST_F(panels_slicingbardialog, aReportToTheClosedDialogLeavesTheNextRunsEndFull)
+{
+    ASSERT_TRUE(dialog);
+    report(1.0f);
+    SlicingBarDialog::open(dialog.get());
+    EXPECT_TRUE(dialog->progressBar->isIndeterminate());
+    EXPECT_EQ(visibility(dialog->okButton), Collapsed);
+    report(1.0f);
+    EXPECT_FALSE(dialog->progressBar->isIndeterminate());
+    EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
+    EXPECT_EQ(visibility(dialog->okButton), sui::Visible);
+    SlicingBarDialog::close(dialog.get());
+}
+
 TEST_F(panels_slicingbardialog, progressPastTheEndStopsAtOneWithOnlyOk)
 {
     ASSERT_TRUE(dialog);
