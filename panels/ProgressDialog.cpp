@@ -134,13 +134,13 @@ bool ProgressDialog::run()
     // Work that ends within a moment shows no dialog: drawn, it would take the processors the work
     // needs, only to be taken off again at once. Meanwhile the turns go on and every window keeps
     // drawing what changes, but none of them takes a key or a click, as with the dialog up.
-    const uint64_t startedAt = sui::Engine::clock().now();
     if (state->finished) {
         // Work this short can be over before its wait begins: no wait follows, and the log says
         // so, since whoever reads it pairs each start with an end.
         SDL_Log("Work ended before its wait: %s", shownTitle.c_str());
         return true;
     }
+    const uint64_t startedAt = sui::Engine::clock().now();
     auto showDue = [startedAt] { return sui::Engine::clock().now() - startedAt >= kShowDelayMs; };
     if (!showDue()) {
         // A resting loop wakes when the dialog is due; the work's end wakes it before.

@@ -17,9 +17,9 @@ class ModalPanel;
 
 // The progress of long work on a worker thread: a busy pointer at once and, once the work has
 // run for kShowDelayMs, a dialog with what is being done, on which file, a bar (filled as far as
-// the work can tell, else moving), and half a second later a Cancel button. It waits for the work in a nested main loop, so the application keeps drawing and
-// answering; Cancel (or Escape, or a quit request) ends the wait at once and leaves the work's
-// result to be dropped.
+// the work can tell, else moving), and half a second later a Cancel button. It waits for the
+// work in a nested main loop, so the application keeps drawing and answering; Cancel (or
+// Escape, or a quit request) ends the wait at once and leaves the work's result to be dropped.
 class ProgressDialog {
 public:
     explicit ProgressDialog(std::shared_ptr<LongWork::State> state);

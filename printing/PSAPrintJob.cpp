@@ -55,6 +55,15 @@ bool forFacetChunks(std::FILE* in, Each each)
     }
 }
 
+// Hands `at` the place of each corner (its x, then y and z) of the whole facets in `chunk`.
+template <typename Char, typename At>
+void forEachCorner(Char* chunk, std::size_t size, At at)
+{
+    for (std::size_t facet = 0; facet < size; facet += binarystl::kFacetBytes)
+        for (std::size_t corner = 12; corner < 48; corner += 12)
+            at(chunk + facet + corner);
+}
+
 // Writes the STL at `from` again as `to`, every corner moved by dx and dy; false when either
 // file failed.
 bool copySTLMoved(const std::string& from, const std::string& to, float dx, float dy)
@@ -66,12 +75,10 @@ bool copySTLMoved(const std::string& from, const std::string& to, float dx, floa
     copied = copied && std::fread(header, 1, sizeof header, in.get()) == sizeof header
              && std::fwrite(header, 1, sizeof header, out.get()) == sizeof header;
     copied = copied && forFacetChunks(in.get(), [&](char* chunk, std::size_t got) {
-                 for (std::size_t at = 0; at < got; at += binarystl::kFacetBytes)
-                     for (std::size_t corner = 12; corner < 48; corner += 12) {
-                         char* x = chunk + at + corner;
-                         binarystl::putF32(x, binarystl::getF32(x) + dx);
-                         binarystl::putF32(x + 4, binarystl::getF32(x + 4) + dy);
-                     }
+                 forEachCorner(chunk, got, [dx, dy](char* x) {
+                     binarystl::putF32(x, binarystl::getF32(x) + dx);
+                     binarystl::putF32(x + 4, binarystl::getF32(x + 4) + dy);
+                 });
                  return std::fwrite(chunk, 1, got, out.get()) == got;
              });
     if (out) {
@@ -95,12 +102,10 @@ bool refusalOfSTL(const std::string& path, const BuildVolume& volume, float dx, 
     BuildVolume::Extent extent;
     const bool read = in && std::fread(header, 1, sizeof header, in.get()) == sizeof header
                       && forFacetChunks(in.get(), [&](const char* chunk, std::size_t got) {
-                             for (std::size_t at = 0; at < got; at += binarystl::kFacetBytes)
-                                 for (std::size_t corner = 12; corner < 48; corner += 12) {
-                                     const char* x = chunk + at + corner;
-                                     volume.extend(extent, binarystl::getF32(x) + dx, binarystl::getF32(x + 4) + dy,
-                                                   binarystl::getF32(x + 8));
-                                 }
+                             forEachCorner(chunk, got, [&](const char* x) {
+                                 volume.extend(extent, binarystl::getF32(x) + dx, binarystl::getF32(x + 4) + dy,
+                                               binarystl::getF32(x + 8));
+                             });
                              return true;
                          });
     if (read)

@@ -117,10 +117,11 @@ public:
     // (the bed's gathering does): the export does not walk them again.
     bool volumeChecked = false;
     // The bed's STL as its gathering wrote it, the offsets it was moved by, the volume it was
-    // checked against and what that check found (an empty key when the bed fits). Each slice, the first and every re-slice, gets it under stlPath as a second
-    // name (the engine's run removes that name when done), and the export only writes the
-    // settings and starts the engine; with other offsets the file is written again moved by the
-    // difference. The file goes with the last job, or copy of a job, that holds it.
+    // checked against and what that check found (an empty key when the bed fits). Each slice,
+    // the first and every re-slice, gets it under stlPath as a second name (the engine's run
+    // removes that name when done), and the export only writes the settings and starts the
+    // engine; with other offsets the file is written again moved by the difference. The file
+    // goes with the last job, or copy of a job, that holds it.
     struct BedSTL {
         std::string path;
         float xOffset = 0;

@@ -311,15 +311,14 @@ void PrintBedLayoutPanel::startRefreshStep()
     // come: then the jobs change without input, and a frame is drawn only when a tile changed
     // (the dialog's own bar steps its frames).
     auto id = std::make_shared<int>(-1);
-    auto shownWithDialog = [](const PrintBedLayoutPanel& panel) { return panel.polledByStep(); };
     refreshStep.id = sui::engine().addTurnStep(
-        [weak, id, shownWithDialog] {
+        [weak, id] {
             auto self = std::dynamic_pointer_cast<PrintBedLayoutPanel>(weak.lock());
             if (!self || self->refreshStep.id != *id) {
                 sui::engine().removeTurnStep(*id);
                 return;
             }
-            if (!shownWithDialog(*self))
+            if (!self->polledByStep())
                 return;
             // A slice that has come back woke the loop: the list looks at once, not at its next
             // look, and then every turn until the bed is shown.
@@ -328,9 +327,9 @@ void PrintBedLayoutPanel::startRefreshStep()
             else
                 self->refreshWhenDue();
         },
-        [weak, shownWithDialog] {
+        [weak] {
             auto self = std::dynamic_pointer_cast<PrintBedLayoutPanel>(weak.lock());
-            if (!self || !shownWithDialog(*self))
+            if (!self || !self->polledByStep())
                 return sui::Engine::kNoPace;
             return self->jobsFinishing ? sui::Engine::kBusyFrameMs : uint64_t(kRefreshMs);
         });
