@@ -8,6 +8,7 @@
 #include "app/DesignScreen.h"
 #include "app/IAdvancedPrintSettings.h"
 #include "app/IGCODEModelsWidget.h"
+#include "app/IPrintBedLayoutPanel.h"
 #include "app/ISlicingBarDialog.h"
 #include "app/MainScreenPart.h"
 #include "app/PrintPanelsManager.h"
@@ -210,13 +211,15 @@ void DesignScreen::setPrintMode()
 
     // A fresh bed list for this entry; the last design-mode entry removed the old one.
     auto* pages = dynamic_cast<sui::Container*>(printBedLayoutPanelPagesContainer);
+    IPrintBedLayoutPanel* bedList = nullptr;
     if (pages && printBedLayoutPanel) {
         pages->removeChildren();
-        std::shared_ptr<sui::Widget> bedList = printBedLayoutPanel->clone();
-        bedList->name = "printBedLayoutPanel";
-        pages->addChild(bedList);
-        if (auto* part = dynamic_cast<MainScreenPart*>(bedList.get()))
+        std::shared_ptr<sui::Widget> made = printBedLayoutPanel->clone();
+        made->name = "printBedLayoutPanel";
+        pages->addChild(made);
+        if (auto* part = dynamic_cast<MainScreenPart*>(made.get()))
             part->init(this);
+        bedList = dynamic_cast<IPrintBedLayoutPanel*>(made.get());
     }
 
     printerManager.clearPrintJobs();
@@ -324,6 +327,11 @@ void DesignScreen::setPrintMode()
             },
             [] { return uint64_t(kBedThumbnailWaitMs); });
     }
+
+    // The beds' tiles are in the print side's first frame: made at the list's first look, they
+    // would lay the window out and draw it whole once more while the engines start.
+    if (bedList)
+        bedList->refresh();
 
     if (slicing > 0) {
         if (slicingBar)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/IPrintBedLayoutPanel.h"
 #include "app/MainScreenPart.h"
 #include "core/SerializableParam.h"
 #include "sui/Container.h"
@@ -82,7 +83,7 @@ private:
 // job: its G-code goes into the preview and its estimates into the print panel. While the
 // slicing dialog is up, the first bed that finishes slicing is selected by itself; when every
 // bed has come back and none is ready, a failed one is, and the dialog shows why it failed.
-class PrintBedLayoutPanel : public sui::Container, public MainScreenPart {
+class PrintBedLayoutPanel : public sui::Container, public MainScreenPart, public IPrintBedLayoutPanel {
 public:
     static constexpr const char* kCloseSuffix = "-c";
 
@@ -103,6 +104,7 @@ public:
     void ShowGcodeWigetForCurrentSelection();
     void onCloseBedPressed(sui::TouchEvent& event);
     bool onScrollPress(sui::TouchEvent& event);
+    void refresh() override;
 
     sui::SelectionList* bedSelectionList { nullptr };
     DesignScreen* designScreen { nullptr };
@@ -124,7 +126,6 @@ private:
     static void onListChange(sui::Event& event);
     static void onPanelPress(sui::Event& event);
     static void onCloseIconPress(sui::Event& event);
-    void refresh();
     // The refresh when its time has come.
     void refreshWhenDue();
     void startRefreshStep();

@@ -149,11 +149,13 @@ public:
     void runOnce(bool noSwap = false);
     bool handleEvents();
     void render(bool noSwap);
-    // Draws a window whose top child is a dialog's layer, for a frame wanted only because a
-    // signature changed: the picture under the dialog from the one kept at an earlier frame when
-    // nothing under it changed, else drawn and kept; then the dialog over it. False, drawing
-    // nothing, for a window without such a dialog or a frame to be drawn whole.
-    bool drawOverKeptPicture(Screen& screen, bool whole);
+    // Draws a window whose top child is a dialog's layer: the picture under the dialog from the
+    // one kept at an earlier frame when the frame is wanted only because a signature changed and
+    // nothing under the dialog did, else drawn and kept; then the dialog over it. `whole`: the
+    // frame was asked for (input, a timer, a layout), so the window under the dialog is drawn
+    // again. False, drawing nothing, for a window without such a dialog or an animation's frame
+    // (`animating`), which is drawn whole and not kept.
+    bool drawOverKeptPicture(Screen& screen, bool whole, bool animating = false);
     // Asks for the next due frame to be drawn. The loop draws a frame only when the picture may
     // have changed: input or a window-system event, a timer, a tween, an invalidated screen, this
     // request, or a widget whose drawn state differs from the last frame's (the picture

@@ -872,7 +872,7 @@ void Engine::resetGl()
     glDisable(GL_TEXTURE_2D);
 }
 
-bool Engine::drawOverKeptPicture(Screen& screen, bool whole)
+bool Engine::drawOverKeptPicture(Screen& screen, bool whole, bool animating)
 {
     Container* layer = topDialogLayer(screen);
     const uint32_t id = screen.windowId();
@@ -881,17 +881,19 @@ bool Engine::drawOverKeptPicture(Screen& screen, bool whole)
         return false;
     }
     KeptUnderDialog& kept = keptUnderDialogs[id];
-    // A frame for input, a timer or an animation is drawn whole, and may change what lies under
-    // the dialog unseen by any signature: the kept picture goes with it. Keeping a new one waits
-    // for a frame that only a changed picture brings, so that an animating window pays no
+    // An animation's frames (or a held button's) come at the fast rate, each changing the
+    // picture: they are drawn whole, and none is kept, so that an animating window pays no
     // read-back at each of its frames.
-    if (whole) {
+    if (animating) {
         kept.picture.drop();
         return false;
     }
+    // A frame for input, a timer or a new layout may change what lies under the dialog unseen by
+    // any signature: it draws the window under the dialog again, and keeps that picture for the
+    // dialog's next frames rather than drawing it once more at the next of them.
     const int width = screen.getWindow()->getWidth(), height = screen.getWindow()->getHeight();
     const uint64_t signature = signatureUnderDialog(screen, *layer, width, height);
-    if (kept.picture.valid() && kept.signature == signature) {
+    if (!whole && kept.picture.valid() && kept.signature == signature) {
         kept.picture.draw();
         ++framesOverKeptPicture;
         drawDialogContent(screen, *layer);
@@ -920,6 +922,7 @@ void Engine::render(bool noSwap)
     // that no signature holds: only a frame wanted for a changed picture alone may draw the
     // window under the dialog from its kept picture.
     const bool whole = redrawWanted || highFps || forceHighFpsFlag;
+    const bool animating = highFps || forceHighFpsFlag;
     // Cleared before drawing, so that a widget asking for another frame from its draw gets one.
     redrawWanted = false;
     forceHighFpsFlag = false;
@@ -959,7 +962,7 @@ void Engine::render(bool noSwap)
             laidOut = true;
         }
         // A frame read back is drawn whole: its reader wants every widget's picture of now.
-        if (noSwap || !drawOverKeptPicture(*s, whole || laidOut))
+        if (noSwap || !drawOverKeptPicture(*s, whole || laidOut, animating))
             s->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
         finishDrawing();
         if (!noSwap)

@@ -1,7 +1,7 @@
 // A dialog whose own picture alone changes (a progress bar stepping over a large scene) draws the
 // window under it from the picture kept at an earlier frame, pixel for pixel the same as drawing
 // it again; any change under the dialog, and any frame asked for by input or a widget, draws the
-// window whole again.
+// window whole again and keeps that picture; an animation's frames keep none.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -145,15 +145,34 @@ TEST_F(sui_keptdialog, theDialogsOwnStepsDrawNothingUnderIt)
         stepDialog();
         EXPECT_EQ(framesOver(300), 1u);
         EXPECT_EQ(under->draws, before + 1) << "the change was not drawn";
-        // The next step keeps the window anew (a frame asked for dropped the kept picture), and
-        // the one after it draws nothing under the dialog.
-        stepDialog();
-        framesOver(300);
-        const int keptAgain = under->draws;
+        // The frame that drew the change kept that picture: the dialog's next step draws nothing
+        // under it.
         stepDialog();
         EXPECT_EQ(framesOver(300), 1u);
-        EXPECT_EQ(under->draws, keptAgain);
+        EXPECT_EQ(under->draws, before + 1) << "the picture drawn for the change was not kept";
     }
+
+    // An animation's frame draws the window whole and keeps nothing, so that an animating window
+    // pays no read-back at each frame: the step after it draws the window once more, and keeps it.
+    const auto kept = [&] { return engine().keptUnderDialogs[screen->windowId()].picture.valid(); };
+    ASSERT_TRUE(kept());
+    const int beforeAnimation = under->draws;
+    engine().forceHighFps(true);
+    stepDialog();
+    const uint64_t framesBefore = engine().framesDrawn;
+    for (int pass = 0; pass < 500 && engine().framesDrawn == framesBefore; ++pass) {
+        engine().runOnce(false);
+        fixture.clock.advance(2);
+    }
+    EXPECT_EQ(under->draws, beforeAnimation + 1);
+    EXPECT_FALSE(kept()) << "the animation's frame was kept";
+    // The frame that follows the animation's last is drawn whole, and kept.
+    const int afterAnimation = under->draws + int(framesOver(300));
+    EXPECT_EQ(under->draws, afterAnimation);
+    EXPECT_TRUE(kept());
+    stepDialog();
+    EXPECT_EQ(framesOver(300), 1u);
+    EXPECT_EQ(under->draws, afterAnimation);
 
     // A frame read back always draws every widget: its reader wants the picture of now.
     const int beforeRead = under->draws;
