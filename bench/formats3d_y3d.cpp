@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "formats3d/ISRscene.h"
-#include "formats3d/reading/LargeArrays.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "model/SR3DmeshPool.h"
 #include "model/SR3DsceneModelGroup.h"
+#include "platform/LargeArrays.h"
 #include "platform/MappedFile.h"
 #include "tests/formats3d/Y3dTestSupport.h"
 

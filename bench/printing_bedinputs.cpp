@@ -5,7 +5,10 @@
 // positions and triangles the flattening reads (GeometryCopyBaseline): read BedInputsCopy as a
 // ratio to it, run beside it. Goal: at most 2.5, the copy and the mesh pool's one read of the
 // copied indices. A copy of the whole mesh (normals, vertex colours and the wireframe a drawn mesh
-// keeps) is shown beside them (WholeMeshCopy) as what the copy no longer pays for.
+// keeps) is shown beside them (WholeMeshCopy) as what the copy no longer pays for. The same pair
+// for the sheet as an STL import holds it, a corner of its own for every triangle's corner
+// (BedInputsCopyImported, GeometryCopyBaselineImported): arrays too large for the allocator to
+// keep, so that every copy takes fresh memory, as the application's one copy per click does.
 // BedInputsGather's floor is writing the same number of bytes, already in memory, to a file
 // (EngineInputWriteBaseline); BedInputsGatherOneRange is the gathering on one thread, and
 // BedEngineInput the STL export of an already flattened bed, as the print jobs of other callers
@@ -70,6 +73,37 @@ BigBed& bed()
     return big;
 }
 
+// The same sheet as an STL file's import holds it: three corners of its own for each triangle,
+// 3M positions (36 MB) for a million triangles. Arrays that large are taken fresh from the system
+// at every copy, and given back at its end, as on the way from the click on Print to the engine.
+struct ImportedBed {
+    ImportedBed()
+    {
+        const SR3Dmesh& shared = bed().pool.meshList.front();
+        SR3Dmesh mesh("sheet", SR3Dmesh::ID_STL, 0xff1fa0fc);
+        for (uint32_t index : shared.indices) {
+            mesh.verts.push_back(shared.verts[index]);
+            mesh.indices.push_back(uint32_t(mesh.indices.size()));
+        }
+        mesh.drawCount = uint32_t(mesh.indices.size());
+        mesh.box.bboxFromVerts(mesh.verts);
+        pool.appendMesh(std::move(mesh));
+        SR3DsceneModel model(0, &pool);
+        model.bedIndex = 0;
+        model.printMatrix = model.modelMatrix;
+        models.models.push_back(model);
+    }
+
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup models;
+};
+
+ImportedBed& importedBed()
+{
+    static ImportedBed imported;
+    return imported;
+}
+
 void BedInputsCopy(benchmark::State& state)
 {
     bed();  // built before the clock runs
@@ -118,6 +152,29 @@ void GeometryCopyBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(GeometryCopyBaseline)->Unit(benchmark::kMillisecond);
+
+void BedInputsCopyImported(benchmark::State& state)
+{
+    importedBed();
+    for (auto _ : state) {
+        PrintBedInputs inputs(importedBed().models, importedBed().pool, 1);
+        benchmark::DoNotOptimize(inputs.bedCount());
+    }
+}
+BENCHMARK(BedInputsCopyImported)->Unit(benchmark::kMillisecond);
+
+void GeometryCopyBaselineImported(benchmark::State& state)
+{
+    const SR3Dmesh& mesh = importedBed().pool.meshList.front();
+    for (auto _ : state) {
+        std::vector<CIwFVec3> verts(mesh.verts);
+        std::vector<uint32_t> indices(mesh.indices);
+        benchmark::DoNotOptimize(verts.data());
+        benchmark::DoNotOptimize(indices.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(GeometryCopyBaselineImported)->Unit(benchmark::kMillisecond);
 
 void WholeMeshCopy(benchmark::State& state)
 {

@@ -6,8 +6,20 @@
 #include <SDL.h>
 
 #include "model/MeshValidation.h"
+#include "platform/LargeArrays.h"
 
 namespace {
+
+// A copy of a mesh's array into room taken on large pages where the system has them: the arrays
+// of a large model run to tens of megabytes, and copied into fresh memory a small page at a time
+// they cost several times the copy itself in page faults (on the way from the click on Print to
+// the slicing engine, above all).
+template <typename T>
+void copyLarge(std::vector<T>& to, const std::vector<T>& from)
+{
+    reserveLargeAsFilled(to, from.size());
+    to.assign(from.begin(), from.end());
+}
 
 bool copyTakesPart(const SR3DsceneModel& model, SceneModelsCopy::Models which)
 {
@@ -55,8 +67,8 @@ SR3Dmesh SceneModelsCopy::geometryOf(const SR3Dmesh& mesh)
     copy.material = mesh.material;
     copy.welded = mesh.welded;
     copy.support = mesh.support;
-    copy.verts = mesh.verts;
-    copy.indices = mesh.indices;
+    copyLarge(copy.verts, mesh.verts);
+    copyLarge(copy.indices, mesh.indices);
     return copy;
 }
 

@@ -12,12 +12,12 @@
 
 #include "formats3d/obj/OBJaxes.h"
 #include "formats3d/obj/OBJlines.h"
-#include "formats3d/reading/LargeArrays.h"
 #include "formats3d/reading/LineSplitter.h"
 #include "formats3d/reading/MeshBox.h"
 #include "formats3d/reading/ReaderThreads.h"
 #include "formats3d/reading/TextBlocks.h"
 #include "formats3d/reading/TextLineReader.h"
+#include "platform/LargeArrays.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "formats3d/obj/OBJaxes.h"
 #include "formats3d/obj/OBJblockReader.h"
 #include "formats3d/obj/OBJlines.h"
-#include "formats3d/reading/LargeArrays.h"
 #include "formats3d/reading/LineSplitter.h"
 #include "formats3d/reading/MeshBox.h"
 #include "formats3d/reading/NumberText.h"
@@ -20,6 +19,7 @@
 #include "formats3d/reading/TextBlocks.h"
 #include "formats3d/reading/TextLineReader.h"
 #include "formats3d/reading/my_ctype.h"
+#include "platform/LargeArrays.h"
 #include "platform/Processors.h"
 
 namespace {

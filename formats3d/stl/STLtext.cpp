@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formats3d/reading/LargeArrays.h"
 #include "formats3d/reading/NumberText.h"
 #include "formats3d/reading/ReaderThreads.h"
+#include "platform/LargeArrays.h"
 
 namespace stltext {
 

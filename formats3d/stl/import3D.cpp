@@ -10,11 +10,11 @@
 
 #include <SDL.h>
 
-#include "formats3d/reading/LargeArrays.h"
 #include "formats3d/reading/MeshBox.h"
 #include "formats3d/reading/ReaderThreads.h"
 #include "formats3d/reading/TextLineReader.h"
 #include "formats3d/stl/STLtext.h"
+#include "platform/LargeArrays.h"
 
 namespace import3D {
 

@@ -11,12 +11,12 @@
 
 #include "core/CIwFVec2.h"
 #include "core/CIwFVec3.h"
-#include "formats3d/reading/LargeArrays.h"
 #include "formats3d/reading/ReaderThreads.h"
 #include "formats3d/y3d/Y3DarrayReads.h"
 #include "formats3d/y3d/Y3Dfields.h"
 #include "formats3d/y3d/Y3Dpacking.h"
 #include "model/SR3Dmesh.h"
+#include "platform/LargeArrays.h"
 #include "platform/MappedFile.h"
 
 // The arrays of a mesh block (positions, normals, indices, texture coordinates, colours): read
