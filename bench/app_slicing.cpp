@@ -131,16 +131,26 @@ std::string* argumentAfter(std::vector<std::string>& args, const std::string& fl
     return it != args.end() && it + 1 != args.end() ? &*(it + 1) : nullptr;
 }
 
+// The paths in a folder of /proc, none once it is gone: the process or thread it lists may end
+// while it is read, which a range-for over a directory iterator would throw for, ending the
+// benchmark with the application it started left running.
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    std::error_code failed;
+    for (std::filesystem::directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed))
+        paths.push_back(it->path().string());
+    return paths;
+}
+
 // The engine among the application's children. Each of its threads lists the children it
 // started: reading those few files every few milliseconds costs the watched machine next to
 // nothing, where a walk over every process would take a good part of a core from the
 // application it measures.
 std::optional<EngineRun> findEngineOf(pid_t app)
 {
-    const std::string tasks = "/proc/" + std::to_string(app) + "/task";
-    std::error_code failed;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, failed)) {
-        const std::string children = readWhole(task.path().string() + "/children");
+    for (const std::string& task : entriesOf("/proc/" + std::to_string(app) + "/task")) {
+        const std::string children = readWhole(task + "/children");
         for (size_t at = 0; at < children.size();) {
             const size_t end = std::min(children.find(' ', at), children.size());
             const std::string pid = children.substr(at, end - at);
@@ -156,6 +166,7 @@ std::optional<EngineRun> findEngineOf(pid_t app)
             // empty, and the engine's inputs could not be named.
             if (!argumentAfter(run.args, "-l") || !argumentAfter(run.args, "-j") || !argumentAfter(run.args, "-o"))
                 continue;
+            std::error_code failed;
             run.folder = std::filesystem::read_symlink("/proc/" + pid + "/cwd", failed).string();
             run.env = wordsOf(readWhole("/proc/" + pid + "/environ"));
             return run;
@@ -169,9 +180,8 @@ std::optional<EngineRun> findEngineOf(pid_t app)
 // end: a round with such a sleep measures that wait, on whichever side it fell.
 bool engineSleeping(const std::string& pid)
 {
-    std::error_code failed;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", failed))
-        if (readWhole(task.path().string() + "/wchan").find("nanosleep") != std::string::npos)
+    for (const std::string& task : entriesOf("/proc/" + pid + "/task"))
+        if (readWhole(task + "/wchan").find("nanosleep") != std::string::npos)
             return true;
     return false;
 }

@@ -135,6 +135,13 @@ TEST_F(printui_printmode, TwoModelsGiveTwoBedsSlicedByTheEngine)
     ASSERT_NE(pages, nullptr);
     ASSERT_EQ(pages->children.size(), 1u);
     EXPECT_EQ(pages->children.front()->name, "printBedLayoutPanel");
+    // Each bed's tile is there for print mode's first frame: made at the list's first look, the
+    // tiles would lay the window out and draw it whole once more while the engines start.
+    auto* firstList = dynamic_cast<PrintBedLayoutPanel*>(pages->children.front().get());
+    ASSERT_NE(firstList, nullptr);
+    ASSERT_NE(firstList->bedSelectionList, nullptr);
+    for (const auto& job : all)
+        EXPECT_NE(firstList->bedSelectionList->findWidgetByName(job->id.c_str()), nullptr) << "no tile for " << job->id;
     EXPECT_EQ(w.screen->canvasWidget->visibility, sui::Collapsed);
     EXPECT_EQ(w.screen->gcodePreviewWidget->visibility, sui::Visible);
     EXPECT_EQ(w.screen->leftToolbar->visibility, sui::Collapsed);
