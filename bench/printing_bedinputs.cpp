@@ -32,7 +32,24 @@ namespace {
 
 // A wavy sheet of side x side squares, two triangles each, as a drawn mesh holds it: normals,
 // vertex colours and the wireframe's line list. 708 squares a side is about a million triangles.
-struct BigBed {
+// One model on the first bed, of one mesh.
+struct OneMeshBed {
+    void hold(SR3Dmesh&& mesh)
+    {
+        mesh.drawCount = uint32_t(mesh.indices.size());
+        mesh.box.bboxFromVerts(mesh.verts);
+        pool.appendMesh(std::move(mesh));
+        SR3DsceneModel model(0, &pool);
+        model.bedIndex = 0;
+        model.printMatrix = model.modelMatrix;
+        models.models.push_back(model);
+    }
+
+    SR3DmeshPool pool;
+    SR3DsceneModelGroup models;
+};
+
+struct BigBed : OneMeshBed {
     explicit BigBed(uint32_t side)
     {
         SR3Dmesh mesh("sheet", SR3Dmesh::ID_STL, 0xff1fa0fc);
@@ -54,17 +71,8 @@ struct BigBed {
                 mesh.edges.push_back(mesh.indices[k + size_t((e + 1) % 3)]);
             }
         mesh.edgeCount = int32_t(mesh.edges.size());
-        mesh.drawCount = uint32_t(mesh.indices.size());
-        mesh.box.bboxFromVerts(mesh.verts);
-        pool.appendMesh(std::move(mesh));
-        SR3DsceneModel model(0, &pool);
-        model.bedIndex = 0;
-        model.printMatrix = model.modelMatrix;
-        models.models.push_back(model);
+        hold(std::move(mesh));
     }
-
-    SR3DmeshPool pool;
-    SR3DsceneModelGroup models;
 };
 
 BigBed& bed()
@@ -76,7 +84,7 @@ BigBed& bed()
 // The same sheet as an STL file's import holds it: three corners of its own for each triangle,
 // 3M positions (36 MB) for a million triangles. Arrays that large are taken fresh from the system
 // at every copy, and given back at its end, as on the way from the click on Print to the engine.
-struct ImportedBed {
+struct ImportedBed : OneMeshBed {
     ImportedBed()
     {
         const SR3Dmesh& shared = bed().pool.meshList.front();
@@ -85,17 +93,8 @@ struct ImportedBed {
             mesh.verts.push_back(shared.verts[index]);
             mesh.indices.push_back(uint32_t(mesh.indices.size()));
         }
-        mesh.drawCount = uint32_t(mesh.indices.size());
-        mesh.box.bboxFromVerts(mesh.verts);
-        pool.appendMesh(std::move(mesh));
-        SR3DsceneModel model(0, &pool);
-        model.bedIndex = 0;
-        model.printMatrix = model.modelMatrix;
-        models.models.push_back(model);
+        hold(std::move(mesh));
     }
-
-    SR3DmeshPool pool;
-    SR3DsceneModelGroup models;
 };
 
 ImportedBed& importedBed()
@@ -104,14 +103,29 @@ ImportedBed& importedBed()
     return imported;
 }
 
-void BedInputsCopy(benchmark::State& state)
+// The bed is built by its caller before the clock runs.
+void copyInputs(benchmark::State& state, const OneMeshBed& from)
 {
-    bed();  // built before the clock runs
     for (auto _ : state) {
-        PrintBedInputs inputs(bed().models, bed().pool, 1);
+        PrintBedInputs inputs(from.models, from.pool, 1);
         benchmark::DoNotOptimize(inputs.bedCount());
     }
 }
+
+// A plain copy of what the bed's copy takes: the positions and the triangles.
+void copyGeometryPlainly(benchmark::State& state, const OneMeshBed& from)
+{
+    const SR3Dmesh& mesh = from.pool.meshList.front();
+    for (auto _ : state) {
+        std::vector<CIwFVec3> verts(mesh.verts);
+        std::vector<uint32_t> indices(mesh.indices);
+        benchmark::DoNotOptimize(verts.data());
+        benchmark::DoNotOptimize(indices.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BedInputsCopy(benchmark::State& state) { copyInputs(state, bed()); }
 BENCHMARK(BedInputsCopy)->Unit(benchmark::kMillisecond);
 
 const std::string kEngineInput = "printing_bedinputs_bench.stl";
@@ -140,40 +154,13 @@ BENCHMARK(BedInputsGather)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BedInputsGatherOneRange(benchmark::State& state) { gatherInto(state, 1); }
 BENCHMARK(BedInputsGatherOneRange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void GeometryCopyBaseline(benchmark::State& state)
-{
-    const SR3Dmesh& mesh = bed().pool.meshList.front();
-    for (auto _ : state) {
-        std::vector<CIwFVec3> verts(mesh.verts);
-        std::vector<uint32_t> indices(mesh.indices);
-        benchmark::DoNotOptimize(verts.data());
-        benchmark::DoNotOptimize(indices.data());
-        benchmark::ClobberMemory();
-    }
-}
+void GeometryCopyBaseline(benchmark::State& state) { copyGeometryPlainly(state, bed()); }
 BENCHMARK(GeometryCopyBaseline)->Unit(benchmark::kMillisecond);
 
-void BedInputsCopyImported(benchmark::State& state)
-{
-    importedBed();
-    for (auto _ : state) {
-        PrintBedInputs inputs(importedBed().models, importedBed().pool, 1);
-        benchmark::DoNotOptimize(inputs.bedCount());
-    }
-}
+void BedInputsCopyImported(benchmark::State& state) { copyInputs(state, importedBed()); }
 BENCHMARK(BedInputsCopyImported)->Unit(benchmark::kMillisecond);
 
-void GeometryCopyBaselineImported(benchmark::State& state)
-{
-    const SR3Dmesh& mesh = importedBed().pool.meshList.front();
-    for (auto _ : state) {
-        std::vector<CIwFVec3> verts(mesh.verts);
-        std::vector<uint32_t> indices(mesh.indices);
-        benchmark::DoNotOptimize(verts.data());
-        benchmark::DoNotOptimize(indices.data());
-        benchmark::ClobberMemory();
-    }
-}
+void GeometryCopyBaselineImported(benchmark::State& state) { copyGeometryPlainly(state, importedBed()); }
 BENCHMARK(GeometryCopyBaselineImported)->Unit(benchmark::kMillisecond);
 
 void WholeMeshCopy(benchmark::State& state)
