@@ -7,6 +7,10 @@
 // On the worker, every autosave, "save a copy" and upload puts the copy into bytes in memory, a
 // fresh buffer each time (FileBytesFresh); its limit is a plain copy of the same bytes into
 // fresh memory (CopyBytesFresh, the baseline): both pay for the pages of a new buffer.
+//
+// The copy of one mesh of a million-triangle import, whose arrays come fresh from the system at
+// each copy (SaveCopyOfImportOnMainThread), beside the mesh's own plain copy
+// (ImportMeshCopyBaseline).
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -29,11 +33,28 @@ public:
     // `models` cubes of 2 x 6 x divisions^2 triangles each.
     BigScene(int models, unsigned divisions)
     {
-        for (int i = 0; i < models; ++i) {
-            pool.appendMesh(SR3Dshapes::cuboid({ float(i) * 3, 1, 0 }, { 1, 1, 1 }, divisions, 0xff1fa0fc, false));
-            SR3DsceneModel model(unsigned(pool.meshList.size() - 1), &pool);
-            group.append(model);
+        for (int i = 0; i < models; ++i)
+            add(SR3Dshapes::cuboid({ float(i) * 3, 1, 0 }, { 1, 1, 1 }, divisions, 0xff1fa0fc, false));
+    }
+    // One such cube as an STL file's import holds it: a position and a normal of its own for
+    // every corner of every triangle.
+    explicit BigScene(unsigned divisions)
+    {
+        const SR3Dmesh cube = SR3Dshapes::cuboid({ 0, 1, 0 }, { 1, 1, 1 }, divisions, 0xff1fa0fc, false);
+        SR3Dmesh imported("imported", SR3Dmesh::ID_STL, 0xff1fa0fc);
+        for (uint32_t index : cube.indices) {
+            imported.addVertNorm(cube.verts[index], cube.norms[index]);
+            imported.indices.push_back(uint32_t(imported.indices.size()));
         }
+        imported.drawCount = uint32_t(imported.indices.size());
+        imported.box = cube.box;
+        add(std::move(imported));
+    }
+    void add(SR3Dmesh&& mesh)
+    {
+        pool.appendMesh(std::move(mesh));
+        SR3DsceneModel model(unsigned(pool.meshList.size() - 1), &pool);
+        group.append(model);
     }
     SR3DmeshPool* meshPool() override { return &pool; }
     SR3DsceneModelGroup& modelList() override { return group; }
@@ -120,5 +141,35 @@ void SaveCopyOnMainThread(benchmark::State& state)
     }
 }
 BENCHMARK(SaveCopyOnMainThread)->Unit(benchmark::kMillisecond);
+
+// A million-triangle STL import: its positions and normals are 36 MB each, too large for the
+// allocator to keep between copies, so each copy takes fresh memory from the system, as each
+// autosave does. The baseline is the mesh's own plain copy.
+BigScene& importedScene()
+{
+    static BigScene imported(289);
+    return imported;
+}
+
+void SaveCopyOfImportOnMainThread(benchmark::State& state)
+{
+    importedScene();
+    for (auto _ : state) {
+        SceneSnapshot snapshot(importedScene());
+        benchmark::DoNotOptimize(snapshot.meshPool()->meshList.size());
+    }
+}
+BENCHMARK(SaveCopyOfImportOnMainThread)->Unit(benchmark::kMillisecond);
+
+void ImportMeshCopyBaseline(benchmark::State& state)
+{
+    const SR3Dmesh& mesh = importedScene().pool.meshList.front();
+    for (auto _ : state) {
+        SR3Dmesh copy(mesh);
+        benchmark::DoNotOptimize(copy.verts.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(ImportMeshCopyBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -72,6 +72,22 @@ SR3Dmesh SceneModelsCopy::geometryOf(const SR3Dmesh& mesh)
     return copy;
 }
 
+SR3Dmesh SceneModelsCopy::wholeOf(const SR3Dmesh& mesh)
+{
+    // The mesh's own copy assignment fills room taken first on large pages: an array keeps its
+    // room when what it is given fits, so every member is copied as the mesh copies it, and the
+    // arrays of a large model come without a fault for each small page.
+    SR3Dmesh copy;
+    reserveLargeAsFilled(copy.verts, mesh.verts.size());
+    reserveLargeAsFilled(copy.norms, mesh.norms.size());
+    reserveLargeAsFilled(copy.indices, mesh.indices.size());
+    reserveLargeAsFilled(copy.uvs, mesh.uvs.size());
+    reserveLargeAsFilled(copy.colours, mesh.colours.size());
+    reserveLargeAsFilled(copy.edges, mesh.edges.size());
+    copy = mesh;
+    return copy;
+}
+
 SceneModelsCopy::Outcome SceneModelsCopy::copyMeshes(const std::vector<SR3DsceneModel*>& models,
                                                      const SR3DmeshPool& from, SR3DmeshPool& into, Models which,
                                                      Parts parts)
@@ -94,14 +110,12 @@ SceneModelsCopy::Outcome SceneModelsCopy::copyMeshes(const std::vector<SR3Dscene
                 continue;
             const int32_t at = int32_t(into.meshList.size());
             MeshFault fault = MeshFault::None;
-            const bool admitted = parts == Parts::Whole ? into.appendMesh(from.meshList[i])
+            const bool admitted = parts == Parts::Whole ? into.appendMesh(wholeOf(from.meshList[i]), &fault)
                                                         : into.appendMesh(geometryOf(from.meshList[i]), &fault);
             if (admitted) {
                 newIndex[i] = at;
                 continue;
             }
-            if (parts == Parts::Whole)
-                fault = validateMesh(from.meshList[i]);
             if (fault == MeshFault::None)
                 return Outcome::OutOfMemory;
             // The gate logged which mesh and why; its models refer to none in the copy.

@@ -42,4 +42,7 @@ public:
 
     // The geometry of a mesh alone, as Parts::Geometry copies it.
     static SR3Dmesh geometryOf(const SR3Dmesh& mesh);
+    // The whole of a mesh, as Parts::Whole copies it: what the mesh's own copy holds, its arrays on
+    // large pages where the system has them.
+    static SR3Dmesh wholeOf(const SR3Dmesh& mesh);
 };

@@ -4,6 +4,8 @@
 // malformed mesh instead of letting it into the copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/MeshValidation.h"
 #include "model/SceneModelsCopy.h"
 #include "tests/model/ModelTestUtil.h"
@@ -127,6 +129,65 @@ TEST_F(model_scene_models_copy, theGeometryCopyHoldsPositionsAndTrianglesAlone)
     EXPECT_TRUE(copy.colours.empty());
     EXPECT_TRUE(copy.edges.empty());
     EXPECT_EQ(copy.edgeCount, 0);
+}
+
+// The whole copy takes its arrays' room first (on large pages) and then lets the mesh copy
+// itself into it: every part of the mesh comes across, for a small mesh and for one whose arrays
+// run to megabytes.
+TEST_F(model_scene_models_copy, theWholeCopyHoldsEveryPartOfTheMesh)
+{
+    for (size_t copiesOfTheBox : { size_t(1), size_t(40000) }) {
+        SCOPED_TRACE(copiesOfTheBox);
+        const SR3Dmesh box = sizedBox(2);
+        SR3Dmesh rich("rich", SR3Dmesh::ID_STL, 0xff2040ffu);
+        for (size_t k = 0; k < copiesOfTheBox; ++k) {
+            const auto first = uint32_t(rich.verts.size());
+            rich.verts.insert(rich.verts.end(), box.verts.begin(), box.verts.end());
+            rich.norms.insert(rich.norms.end(), box.norms.begin(), box.norms.end());
+            for (uint32_t index : box.indices)
+                rich.indices.push_back(first + index);
+        }
+        rich.drawCount = uint32_t(rich.indices.size());
+        rich.box = box.box;
+        rich.uvs.assign(rich.verts.size(), CIwFVec2(0.25f, 0.75f));
+        rich.colours.assign(rich.verts.size(), 0xff00ff00u);
+        rich.edges = { 0, 1, 1, 2, 2, 0 };
+        rich.edgeCount = 6;
+        rich.exportIndex = 7;
+        rich.welded = true;
+        rich.support = true;
+        rich.modelId = 42;
+        rich.material.name = "glossy";
+        rich.material.shininess = 64;
+        ASSERT_EQ(validateMesh(rich), MeshFault::None);
+        SR3DmeshPool from;
+        ASSERT_TRUE(from.appendMesh(rich));
+        std::vector<SR3DsceneModel> copies { meshModel(0) };
+        SR3DmeshPool into;
+        ASSERT_EQ(SceneModelsCopy::copyMeshes(copies, from, into, Models::All, Parts::Whole), SceneModelsCopyOutcome::Copied);
+        ASSERT_EQ(into.meshList.size(), 1u);
+        const SR3Dmesh& copy = into.meshList[0];
+        EXPECT_EQ(copy.verts, rich.verts);
+        EXPECT_EQ(copy.norms, rich.norms);
+        EXPECT_EQ(copy.indices, rich.indices);
+        EXPECT_EQ(copy.uvs.size(), rich.uvs.size());
+        EXPECT_TRUE(std::equal(copy.uvs.begin(), copy.uvs.end(), rich.uvs.begin(),
+                               [](const CIwFVec2& a, const CIwFVec2& b) { return a.x == b.x && a.y == b.y; }));
+        EXPECT_EQ(copy.colours, rich.colours);
+        EXPECT_EQ(copy.edges, rich.edges);
+        EXPECT_EQ(copy.edgeCount, rich.edgeCount);
+        EXPECT_EQ(copy.drawCount, rich.drawCount);
+        EXPECT_EQ(copy.name, rich.name);
+        EXPECT_EQ(copy.idType, rich.idType);
+        EXPECT_EQ(copy.modelId, rich.modelId);
+        EXPECT_EQ(copy.exportIndex, rich.exportIndex);
+        EXPECT_TRUE(copy.welded);
+        EXPECT_TRUE(copy.support);
+        EXPECT_EQ(copy.material.name, "glossy");
+        EXPECT_EQ(copy.material.shininess, 64);
+        EXPECT_EQ(copy.material.diffuse, rich.material.diffuse);
+        EXPECT_EQ(copy.box.max.x, rich.box.max.x);
+    }
 }
 
 TEST_F(model_scene_models_copy, theGateKeepsAMalformedMeshOutAndTheRestIsCopied)
