@@ -7,6 +7,7 @@
 
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
+#include "platform/LargeArrays.h"
 
 float GCODEModel::minSpeed = FLT_MAX;
 float GCODEModel::maxSpeed = 0.0f;
@@ -48,9 +49,12 @@ void buildColourRamp()
 
 GCODEModel::GCODEModel()
 {
-    vertices.reserve(kReservedVertices);
-    normals.reserve(kReservedVertices);
-    speeds.reserve(kReservedVertices);
+    // A chunk's arrays are filled to the brim, except the last chunk of a file: their room is
+    // faulted in at once rather than a page at a time as the strands reach it, which took
+    // longer than building the strands (on virtual machines above all).
+    reserveLarge(vertices, kReservedVertices);
+    reserveLarge(normals, kReservedVertices);
+    reserveLarge(speeds, kReservedVertices);
     // Chunks may be made on worker threads once the first one is: from then on they only read
     // the flag.
     if (!initialised) {
@@ -102,7 +106,7 @@ void GCODEModel::calcColours()
     // A strand's ten vertices share one speed, and so do long runs of strands: each run is
     // coloured once and written as a block.
     colours.clear();
-    colours.reserve(vertices.size());
+    reserveLarge(colours, vertices.size());
     std::size_t count = std::min(vertices.size(), speeds.size());
     for (std::size_t k = 0; k < count;) {
         std::size_t run = k + 1;

@@ -185,7 +185,7 @@ void GCODEReader::processGCODEData()
     // here, starting with one chunk, and no worker is started for it. A file known to be
     // smaller gets a buffer of its own size (one byte more, so that reading it whole tells it
     // apart from a full block).
-    std::vector<char> first(firstBlockSize(input.get()));
+    GCODEReadBuffer first(firstBlockSize(input.get()));
     std::size_t got = input ? std::fread(first.data(), 1, first.size(), input.get()) : 0;
     std::unique_ptr<GCODEReadingWorkers> helpers;
     std::int32_t lines = 0;
@@ -213,7 +213,7 @@ void GCODEReader::processGCODEData()
 }
 
 // Lines are cut from large blocks; a line split between two blocks is joined first.
-std::int32_t GCODEReader::readHere(std::vector<char>& block, std::size_t got)
+std::int32_t GCODEReader::readHere(GCODEReadBuffer& block, std::size_t got)
 {
     std::int32_t lines = 0;
     std::string carry;
@@ -241,7 +241,7 @@ std::int32_t GCODEReader::readHere(std::vector<char>& block, std::size_t got)
     return lines;
 }
 
-std::int32_t GCODEReader::readWithWorkers(std::vector<char> first)
+std::int32_t GCODEReader::readWithWorkers(GCODEReadBuffer first)
 {
     std::int32_t lines = 0;
     std::string carry;

@@ -52,8 +52,8 @@ private:
     // The size of the first read: a block, or the rest of a smaller file and one byte more.
     static std::size_t firstBlockSize(std::FILE* file);
 
-    std::int32_t readHere(std::vector<char>& block, std::size_t got);
-    std::int32_t readWithWorkers(std::vector<char> first);
+    std::int32_t readHere(GCODEReadBuffer& block, std::size_t got);
+    std::int32_t readWithWorkers(GCODEReadBuffer first);
     void handleLine(std::string_view line);
     void applyMove(const GCODEMoveWords& words);
     void finishMove(bool prints);

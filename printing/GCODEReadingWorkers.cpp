@@ -50,7 +50,7 @@ int GCODEReadingWorkers::workerCount()
     return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 7u));
 }
 
-void GCODEReadingWorkers::startReading(std::FILE* input, std::vector<char> first)
+void GCODEReadingWorkers::startReading(std::FILE* input, GCODEReadBuffer first)
 {
     m_input = input;
     m_blockSize = first.size();
@@ -85,9 +85,11 @@ void GCODEReadingWorkers::submitRead()
                 }
             } pass { *this };
             slot.size = 0;
-            slot.bytes.resize(m_blockSize);
-            if (m_input)
+            if (m_input && !m_inputEnded) {
+                slot.bytes.resize(m_blockSize);
                 slot.size = std::fread(slot.bytes.data(), 1, slot.bytes.size(), m_input);
+                m_inputEnded = slot.size < slot.bytes.size();
+            }
         }
         splitBlock(slot);
     });

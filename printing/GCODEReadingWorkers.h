@@ -5,9 +5,11 @@
 #include <deque>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/CIwFVec3.h"
@@ -15,6 +17,35 @@
 #include "printing/GCODEModel.h"
 #include "printing/GCODEModelsContainer.h"
 #include "printing/GCODEMoveWords.h"
+
+// An allocator that leaves a new entry's bytes as they are where its value would be zero: a read
+// buffer is filled by the read, and clearing a fresh megabyte first only faulted its pages in
+// for nothing.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Bytes read from a G-code file.
+using GCODEReadBuffer = std::vector<char, UninitialisedAllocator<char>>;
 
 // A printing move, kept until its strand is built.
 struct GCODEStrandMove {
@@ -52,7 +83,7 @@ public:
     GCODEReadingWorkers& operator=(const GCODEReadingWorkers&) = delete;
 
     // Starts splitting the file, whose first block (full) is read already.
-    void startReading(std::FILE* input, std::vector<char> first);
+    void startReading(std::FILE* input, GCODEReadBuffer first);
     // The next block in file order, valid until the next call; null after the last.
     const Block* nextBlock();
 
@@ -69,7 +100,7 @@ private:
         std::future<void> done;
     };
     struct BlockSlot {
-        std::vector<char> bytes;
+        GCODEReadBuffer bytes;
         std::size_t size = 0;
         Block block;
         std::future<void> done;
@@ -97,8 +128,10 @@ private:
     std::size_t m_nextToHand = 0;
     bool m_handedOut = false;
     bool m_ended = false;
-    // The number of the block whose turn it is to be read.
+    // The number of the block whose turn it is to be read, and whether a read before it came to
+    // the file's end (the blocks after it then read nothing, and take no room to read it in).
     std::size_t m_turn = 0;
+    bool m_inputEnded = false;
     std::mutex m_turnLock;
     std::condition_variable m_turnWake;
     // Last, so that it is joined before the chunks and buffers its tasks use go.
