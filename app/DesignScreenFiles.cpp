@@ -814,6 +814,10 @@ void DesignScreen::openStartupFile(std::string& file, const char* importType)
         filesystem::path storage(file);
         scene->setStorageFixingExtension(storage, unsaved);
         renameSelectedTab(storage);
+        // The first tab now holds the file's design, read without a tab of its own: the menus, the
+        // objects list and the bar of the selection's tools follow it, as a new tab's do.
+        onCurrentSceneChanged();
+        notifyObjectsListChange();
         return;
     }
     file.clear();

@@ -18,6 +18,7 @@
 #include "graphics/AlertSink.h"
 #include "shapes/SR3Dshapes.h"
 #include "formats3d/archive/ZipArchive.h"
+#include "panels/DynamicToolbar.h"
 #include "panels/TrazioFileImportWizard.h"
 #include "sui/Screen.h"
 #include "tests/app/MainWindowKit.h"
@@ -367,6 +368,28 @@ TEST(AppFiles, AStartupObjFillsTheFirstTabWithoutEnteringTheRecentList)
     EXPECT_EQ(w.scene().storagePath.filename(), "gear.y3d");
     EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE);
     EXPECT_TRUE(w.settings->recentFiles.empty());
+}
+
+// A design or mesh given at start is shown selected, and the bottom bar offers that selection's
+// tools at once, as it does for one opened later in a tab of its own.
+TEST(AppFiles, AStartupFileShowsTheToolsOfItsSelection)
+{
+    t3dtest::TempDir files;
+    const std::string starts[] = { t3dtest::fixture("formats3d/y3d/scene_plain.y3d"),
+                                   files.write("gear.obj", apptest::boxObj(30.0f)) };
+    for (const std::string& start : starts) {
+        MainWindow w(start);
+        ASSERT_EQ(w.openedFile, start);
+        int textModel = -1;
+        ASSERT_GT(w.scene().models.getSelectionInfo(textModel), 0u) << start;
+        auto* bar = w.widgets.findWidget<DynamicToolbar>("dynamicToolbar");
+        ASSERT_NE(bar, nullptr);
+        sui::testkit::runFor(w.fixture, 100);
+        EXPECT_NE(bar->visibleTools & DynamicToolbar::DIMENSIONS, 0u) << start;
+        EXPECT_NE(bar->visibleTools & DynamicToolbar::ICON_BUTTONS, 0u) << start;
+        const std::string shot = sui::testkit::outputDir("app_files") + "/started-" + filesystem::path(start).filename() + ".png";
+        EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot));
+    }
 }
 
 TEST(AppFiles, AStartupFileUnderAnotherNameCarriesThatName)
