@@ -27,6 +27,15 @@ bool validBox(const FTBBox& b)
     return l.X() <= u.X() && l.Y() <= u.Y() && l.Z() <= u.Z();
 }
 
+// The bottom of a caret or selection on a line whose box reaches down to `bottom` and up to
+// `top`: the font library's line height spans the tallest glyph of the whole face, so with a face
+// of far-reaching glyphs a caret as tall as the line reached far below its letters. It keeps to
+// the letters' own height (ascender to descender).
+float lettersBottom(const FTFont& font, float bottom, float top)
+{
+    return std::max(bottom, top - (font.Ascender() - font.Descender()));
+}
+
 void fillRect(float x, float y, float w, float h, CIwColour c)
 {
     SR2D::SetColour(c);
@@ -102,11 +111,16 @@ CIwFVec2 FtglFont::prepare(FTSimpleLayout& layout, std::string& text, CIwFVec2& 
     const float A = currentFont->Ascender();
     const float H = currentFont->LineHeight();
     const float height = static_cast<float>(layout.GetNumLines()) * H * layout.GetLineSpacing();
+    // The font library's line height spans the tallest glyph of the whole face. Below the last
+    // line that is room the text does not take: placed by it, the text of a face with far-reaching
+    // glyphs (the Japanese face's line is almost three times its letters' height) sat above the
+    // middle of its box, over the top edge of a field. The last line counts its letters' height.
+    const float unused = std::max(0.0f, H - (A - currentFont->Descender()));
     pos.y += A;
     if (valign == AlignMiddle)
-        pos.y += (box.y - height) * 0.5f;
+        pos.y += (box.y - (height - unused)) * 0.5f;
     else if (valign == AlignBottom)
-        pos.y += box.y - height;
+        pos.y += box.y - (height - unused);
     // The size is the measured width plus a small margin of a fifth of the font size.
     float width = static_cast<float>(effective) * 0.2f + (measured.Upper().Xf() - measured.Lower().Xf());
     return CIwFVec2(width, height);
@@ -162,6 +176,8 @@ void FtglFont::drawSelection(const FTSimpleLayout& layout, const FTBBox& loBox, 
             leftY = loBox.Lower().Yf();
             top = loBox.Upper().Yf();
         }
+        if (currentFont)
+            leftY = lettersBottom(*currentFont, leftY, top);
         fillRect(leftX, leftY, rightX - leftX, top - leftY, selectionColour);
         if (caretColour.a != 0)
             fillRect(leftX, leftY, rightX - leftX, dpiFactor(), caretColour);
@@ -213,9 +229,11 @@ void FtglFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 box, C
     if (caret >= 0 && validBox(caretBox) && (caretOut || (caretColour.a != 0 && !selection))) {
         if (caretOut)
             *caretOut = CIwFVec2(caretBox.Lower().Xf(), static_cast<float>(-lineHeight) - caretBox.Lower().Yf());
-        if (!selection && caretColour.a != 0)
-            fillRect(caretBox.Lower().Xf(), caretBox.Lower().Yf(), std::max(1.0f, dpiFactor()),
-                caretBox.Upper().Yf() - caretBox.Lower().Yf(), caretColour);
+        if (!selection && caretColour.a != 0) {
+            const float bottom = lettersBottom(*currentFont, caretBox.Lower().Yf(), caretBox.Upper().Yf());
+            fillRect(caretBox.Lower().Xf(), bottom, std::max(1.0f, dpiFactor()), caretBox.Upper().Yf() - bottom,
+                caretColour);
+        }
     }
 
     // Leave the layout's coordinate space.

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <FTGL/ftgl.h>
@@ -244,6 +246,48 @@ TEST_F(sui_fonts, drawsTextInsideItsBoxAndSelectionsAcrossLines)
     EXPECT_GT(px.count(xLo + 1, 30, 20 + static_cast<int>(width), 30 + lh, isRed), 30);  // rest of line 1
     EXPECT_GT(px.count(20, 30 + lh, xHi - 1, 30 + 2 * lh, isRed), 30);                // line 2 up to the caret
     EXPECT_EQ(px.count(xHi + 2, 31 + lh, 200, 30 + 2 * lh, isRed), 0);  // the line height is not whole
+}
+
+// The Japanese face's line height (the span of its tallest glyph) is almost three times its
+// letters' height. A one-line text in a field's box is still centred on its letters, and its caret
+// keeps to them: placed by the whole line height, the text sat over the box's top edge and the
+// caret reached far below the box.
+TEST_F(sui_fonts, aFaceOfFarReachingGlyphsCentresItsLettersAndCaretInTheBox)
+{
+    const std::string japanese = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    ASSERT_TRUE(std::filesystem::exists(japanese)) << "the Japanese face (fonts-noto-cjk) is missing";
+    FtglFont face { japanese.c_str() };
+    const CIwColour black { 0, 0, 0, 255 }, red { 255, 0, 0, 255 }, none { 0, 0, 0, 0 };
+    std::shared_ptr<Texture> cache;
+    std::string text = "\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB";  // three katakana
+    const int top = 50, height = 16;
+    clearWhite();
+    face.draw(text, 12, CIwFVec2(20, float(top)), CIwFVec2(160, float(height)), black, AlignLeft, AlignMiddle, cache,
+        true, 3, red, -1, none, nullptr);
+    ASSERT_NE(face.getFont(), nullptr);
+    ASSERT_GT(face.getFont()->LineHeight(), 1.5f * (face.getFont()->Ascender() - face.getFont()->Descender()))
+        << "the face no longer shows the fault";
+    Pixels px;
+    px.read();
+    int first = -1, last = -1, caretFirst = -1, caretLast = -1;
+    for (int y = 0; y < 120; ++y) {
+        if (px.count(0, y, 200, y + 1, isDark) > 0) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+        if (px.count(0, y, 200, y + 1, isRed) > 0) {
+            caretFirst = caretFirst < 0 ? y : caretFirst;
+            caretLast = y;
+        }
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(first, top - 2) << "the letters reach above the box";
+    EXPECT_LE(last, top + height + 2) << "the letters reach below the box";
+    EXPECT_NEAR((first + last) / 2.0, top + height / 2.0, 3.0);
+    ASSERT_GE(caretFirst, 0);
+    EXPECT_GE(caretFirst, top - 3);
+    EXPECT_LE(caretLast, top + height + 3) << "the caret reaches below the box";
+    EXPECT_TRUE(screenshot(*screen, outputDir("sui_fonts") + "/japanese-field.png"));
 }
 
 TEST_F(sui_fonts, bufferedTextLooksLikeDirectText)
