@@ -56,29 +56,60 @@ inline std::string buildResources()
     return (exe.parent_path().parent_path() / "resources").string();
 }
 
-// The engine's G-code, sliced on the first run; empty when it could not be made.
+// The engine's G-code of `triangles` (12 floats each: normal and corners), sliced with the
+// default profile and kept as `name` in the working folder, which is used again when it holds at
+// least `wantedBytes`; empty when it could not be made.
+inline std::string slicedOnce(const std::string& name, const std::vector<float>& triangles, std::uintmax_t wantedBytes)
+{
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(name, error);
+    if (!error && size >= wantedBytes)
+        return name;
+    std::string resources = buildResources();
+    resources::setResourceFolder(resources);
+    std::ifstream profile(resources + "/cura json files/default/Standard (PLA).json");
+    std::stringstream text;
+    text << profile.rdbuf();
+    std::string settings = text.str();
+    for (std::size_t at; (at = settings.find("${LayerOTemp}")) != std::string::npos;)
+        settings.replace(at, 13, "210");
+    std::string stl = name + ".stl";
+    std::ofstream(stl + ".json") << settings;
+    if (!exportSTLToCura(stl, triangles, 0, 0) || curaSlice(stl + ".json", stl).rfind("finished;", 0) != 0)
+        return std::string();
+    std::filesystem::rename(stl + ".gcode", name, error);
+    return error ? std::string() : name;
+}
+
+// The engine's G-code of the cylinder grid, sliced on the first run; empty when it could not be
+// made.
 inline const std::string& gcodeFile()
 {
-    static const std::string path = [] {
-        std::error_code error;
-        std::uintmax_t size = std::filesystem::file_size(kGcodeFile, error);
-        if (!error && size >= kWantedBytes)
-            return std::string(kGcodeFile);
-        std::string resources = buildResources();
-        resources::setResourceFolder(resources);
-        std::ifstream profile(resources + "/cura json files/default/Standard (PLA).json");
-        std::stringstream text;
-        text << profile.rdbuf();
-        std::string settings = text.str();
-        for (std::size_t at; (at = settings.find("${LayerOTemp}")) != std::string::npos;)
-            settings.replace(at, 13, "210");
-        std::string stl = "printing_gcode_bench.stl";
-        std::ofstream(stl + ".json") << settings;
-        if (!exportSTLToCura(stl, cylinderGrid(), 0, 0) || curaSlice(stl + ".json", stl).rfind("finished;", 0) != 0)
-            return std::string();
-        std::filesystem::rename(stl + ".gcode", kGcodeFile, error);
-        return error ? std::string() : std::string(kGcodeFile);
-    }();
+    static const std::string path = slicedOnce(kGcodeFile, cylinderGrid(), kWantedBytes);
+    return path;
+}
+
+// A closed box `size` mm a side, its corner at the origin, as 12 triangles.
+inline std::vector<float> box(float size)
+{
+    std::vector<float> list;
+    const float c[8][3] = { { 0, 0, 0 }, { size, 0, 0 }, { size, size, 0 }, { 0, size, 0 },
+                            { 0, 0, size }, { size, 0, size }, { size, size, size }, { 0, size, size } };
+    const int faces[12][3] = { { 0, 2, 1 }, { 0, 3, 2 }, { 4, 5, 6 }, { 4, 6, 7 }, { 0, 1, 5 }, { 0, 5, 4 },
+                               { 1, 2, 6 }, { 1, 6, 5 }, { 2, 3, 7 }, { 2, 7, 6 }, { 3, 0, 4 }, { 3, 4, 7 } };
+    for (const auto& f : faces) {
+        list.insert(list.end(), { 0, 0, 0 });
+        for (int corner : f)
+            list.insert(list.end(), { c[corner][0], c[corner][1], c[corner][2] });
+    }
+    return list;
+}
+
+// The engine's G-code of a 60 mm box, the bed of the slicing benchmark's models (about 1.5 MB):
+// the size of file read for the preview right after an everyday slice.
+inline const std::string& boxGcodeFile()
+{
+    static const std::string path = slicedOnce("printing_gcode_box.gcode", box(60.0f), 1);
     return path;
 }
 

@@ -1,14 +1,17 @@
-// Reading engine G-code into preview geometry, beside its limits in the same run: a plain line
-// count of the same file (what `wc -l` does: the floor any line reader stands on) and writing
-// the same strands' arrays (vertices, normals, speeds, colours) in chunks of the same size,
-// into fresh arrays (BM_StrandArraysFresh, the limit of BM_GcodeToPreview) and into arrays
-// written before (BM_StrandArraysReused, the limit of BM_GcodeReload, which reads the file again
-// into the container of the last reading, as loading another bed's G-code does). Read each as a
-// ratio to its limit. The reader builds a large file's geometry on worker threads, so every
-// rate is taken from the wall clock, not from the calling thread's processor time.
+// Reading engine G-code into preview geometry, beside the same work done the plainest way in the
+// same run: a plain line count of the same file (what `wc -l` does: the floor any line reader
+// stands on) and writing the same strands' arrays (vertices, normals, speeds, colours) in chunks
+// of the same size into plain arrays, fresh ones (BM_StrandArraysFresh, beside BM_GcodeToPreview)
+// and ones written before (BM_StrandArraysReused, beside BM_GcodeReload, which reads the file
+// again into the container of the last reading, as loading another bed's G-code does). Read each
+// as a ratio to the plain work. The reader builds a large file's geometry on worker threads, so
+// every rate is taken from the wall clock, not from the calling thread's processor time.
 //
-// The file is about 50 MB of the slicing engine's own output for a grid of 36 cylinders. It
-// is sliced once (half a minute) and kept as printing_gcode_bench.gcode in the working folder.
+// Two files, the argument of each benchmark: 0 is about 50 MB of the slicing engine's own output
+// for a grid of 36 cylinders, sliced once (half a minute) and kept as printing_gcode_bench.gcode
+// in the working folder; 1 is the engine's output for a 60 mm box (about 1.5 MB, kept as
+// printing_gcode_box.gcode), the bed of the slicing benchmark, whose preview is read right after
+// its slice.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,13 +35,18 @@
 
 namespace {
 
-using benchgcode::gcodeFile;
 using benchgcode::skippedWithoutFile;
+
+// The file the benchmark's argument names.
+const std::string& fileFor(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? benchgcode::gcodeFile() : benchgcode::boxGcodeFile();
+}
 
 
 void BM_GcodeToPreview(benchmark::State& state)
 {
-    const std::string& path = gcodeFile();
+    const std::string& path = fileFor(state);
     if (skippedWithoutFile(state, path))
         return;
     std::uint32_t vertices = 0;
@@ -51,11 +60,11 @@ void BM_GcodeToPreview(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
     state.counters["strands"] = vertices / 10;
 }
-BENCHMARK(BM_GcodeToPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GcodeToPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GcodeReload(benchmark::State& state)
 {
-    const std::string& path = gcodeFile();
+    const std::string& path = fileFor(state);
     if (skippedWithoutFile(state, path))
         return;
     auto models = std::make_shared<GCODEModelsContainer>();
@@ -67,23 +76,45 @@ void BM_GcodeReload(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
 }
-BENCHMARK(BM_GcodeReload)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GcodeReload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The vertex count of the file's preview, read once.
+// The vertex count of the file's preview, read once per file.
 std::uint32_t previewVertexCount(const std::string& path)
 {
-    static const std::uint32_t count = [&path] {
-        auto models = std::make_shared<GCODEModelsContainer>();
-        GCODEReader(models).readGCODEFile(path.c_str());
-        return models->totalVertexCount;
-    }();
-    return count;
+    static std::map<std::string, std::uint32_t> counts;
+    auto known = counts.find(path);
+    if (known != counts.end())
+        return known->second;
+    auto models = std::make_shared<GCODEModelsContainer>();
+    GCODEReader(models).readGCODEFile(path.c_str());
+    return counts[path] = models->totalVertexCount;
 }
+
+// A chunk's four arrays the plainest way: vectors with the chunk's room reserved.
+struct PlainChunk {
+    std::vector<CIwFVec3> vertices;
+    std::vector<CIwFVec3> normals;
+    std::vector<float> speeds;
+    std::vector<std::uint32_t> colours;
+    PlainChunk()
+    {
+        vertices.reserve(GCODEModel::kReservedVertices);
+        normals.reserve(GCODEModel::kReservedVertices);
+        speeds.reserve(GCODEModel::kReservedVertices);
+    }
+    void clear()
+    {
+        vertices.clear();
+        normals.clear();
+        speeds.clear();
+        colours.clear();
+    }
+};
 
 // Writes count vertices' arrays in chunks as the reader fills them, the chunks shared out among
 // as many threads as the reader has workers (one less than the cores, at most seven), each
 // filling every so many chunks, as the reader's workers do.
-void writeStrandArrays(std::vector<GCODEModel>& chunks, std::uint32_t count)
+void writeStrandArrays(std::vector<PlainChunk>& chunks, std::uint32_t count)
 {
     const std::size_t chunkCount = (count + GCODEModel::kMaxVertices - 1) / GCODEModel::kMaxVertices;
     if (chunks.size() < chunkCount)
@@ -92,8 +123,8 @@ void writeStrandArrays(std::vector<GCODEModel>& chunks, std::uint32_t count)
     const std::size_t threads = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 7u);
     const auto fill = [&chunks, count, chunkCount, threads](std::size_t first) {
         for (std::size_t next = first; next < chunkCount; next += threads) {
-            GCODEModel& chunk = chunks[next];
-            chunk.clearKeepingMemory();
+            PlainChunk& chunk = chunks[next];
+            chunk.clear();
             const std::uint32_t start = static_cast<std::uint32_t>(next) * GCODEModel::kMaxVertices;
             const std::uint32_t here = std::min(count - start, GCODEModel::kMaxVertices);
             chunk.colours.reserve(here);
@@ -116,16 +147,16 @@ void writeStrandArrays(std::vector<GCODEModel>& chunks, std::uint32_t count)
 // Fresh arrays each time, or (reused) the arrays of the run before filled again.
 void strandArrays(benchmark::State& state, bool reused)
 {
-    const std::string& path = gcodeFile();
+    const std::string& path = fileFor(state);
     if (skippedWithoutFile(state, path))
         return;
     const std::uint32_t count = previewVertexCount(path);
-    std::vector<GCODEModel> kept;
+    std::vector<PlainChunk> kept;
     if (reused)
         writeStrandArrays(kept, count);
     for (auto _ : state) {
-        std::vector<GCODEModel> fresh;
-        std::vector<GCODEModel>& chunks = reused ? kept : fresh;
+        std::vector<PlainChunk> fresh;
+        std::vector<PlainChunk>& chunks = reused ? kept : fresh;
         writeStrandArrays(chunks, count);
         benchmark::DoNotOptimize(chunks.data());
     }
@@ -133,13 +164,13 @@ void strandArrays(benchmark::State& state, bool reused)
 }
 
 void BM_StrandArraysFresh(benchmark::State& state) { strandArrays(state, false); }
-BENCHMARK(BM_StrandArraysFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StrandArraysFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_StrandArraysReused(benchmark::State& state) { strandArrays(state, true); }
-BENCHMARK(BM_StrandArraysReused)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StrandArraysReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainLineCount(benchmark::State& state)
 {
-    const std::string& path = gcodeFile();
+    const std::string& path = fileFor(state);
     if (skippedWithoutFile(state, path))
         return;
     std::vector<char> block(1 << 17);
@@ -156,6 +187,6 @@ void BM_PlainLineCount(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
     state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_PlainLineCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainLineCount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -35,8 +35,8 @@ inline void faultInAhead(void* data, std::size_t bytes)
 // large page at a time as the first write reaches it: the system clears each large page just
 // before it is filled, so the filling finds it in the processor's cache, where clearing the whole
 // array ahead left it to be read back from memory.
-template <typename T>
-void reserveLargeAsFilled(std::vector<T>& values, std::size_t count)
+template <typename T, typename Allocator>
+void reserveLargeAsFilled(std::vector<T, Allocator>& values, std::size_t count)
 {
     if (values.capacity() >= count)
         return;
@@ -45,8 +45,8 @@ void reserveLargeAsFilled(std::vector<T>& values, std::size_t count)
 }
 
 // reserveLargeAsFilled with the room faulted in ahead, for an array about to be filled whole.
-template <typename T>
-void reserveLarge(std::vector<T>& values, std::size_t count)
+template <typename T, typename Allocator>
+void reserveLarge(std::vector<T, Allocator>& values, std::size_t count)
 {
     if (values.capacity() >= count)
         return;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/CIwFVec3.h"
+#include "platform/LargePagePool.h"
 
 // One chunk of G-code preview geometry, drawn as a single triangle strip. A chunk holds at
 // most kMaxVertices so that filling it never reallocates its arrays.
@@ -21,10 +22,15 @@ public:
     // Colours every vertex by its speed within the shared speed range.
     void calcColours();
 
-    std::vector<CIwFVec3> vertices;
-    std::vector<CIwFVec3> normals;
-    std::vector<float> speeds;
-    std::vector<std::uint32_t> colours;
+    // A chunk's arrays run to a few hundred kilobytes each, and a large print's preview has
+    // hundreds of chunks: their room comes from blocks on large pages.
+    template <typename T>
+    using Array = std::vector<T, platform::LargePagePoolAllocator<T>>;
+
+    Array<CIwFVec3> vertices;
+    Array<CIwFVec3> normals;
+    Array<float> speeds;
+    Array<std::uint32_t> colours;
 
     // The speed range of every file read since the last clear, shared by all previews so
     // that their colours compare.

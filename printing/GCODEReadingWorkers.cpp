@@ -10,7 +10,7 @@ constexpr std::size_t kStrandsPerChunk = GCODEModel::kMaxVertices / 10;
 
 // The line as the reader acts on it: a plain move's words, a line for the general reader, or
 // nothing (not a command).
-void recordLine(std::string_view line, std::vector<GCODEReadingWorkers::LineRecord>& records)
+void recordLine(std::string_view line, decltype(GCODEReadingWorkers::Block::records)& records)
 {
     std::size_t comment = line.find(';');
     if (comment != std::string_view::npos)

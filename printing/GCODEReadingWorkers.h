@@ -14,15 +14,16 @@
 
 #include "core/CIwFVec3.h"
 #include "core/WorkersPool.h"
+#include "platform/LargePagePool.h"
 #include "printing/GCODEModel.h"
 #include "printing/GCODEModelsContainer.h"
 #include "printing/GCODEMoveWords.h"
 
-// An allocator that leaves a new entry's bytes as they are where its value would be zero: a read
-// buffer is filled by the read, and clearing a fresh megabyte first only faulted its pages in
-// for nothing.
+// An allocator of the large page pool that leaves a new entry's bytes as they are where its value
+// would be zero: a read buffer is filled by the read, and clearing a fresh megabyte first only
+// faulted its pages in for nothing.
 template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
+struct UninitialisedAllocator : platform::LargePagePoolAllocator<T> {
     template <typename U>
     struct rebind {
         using other = UninitialisedAllocator<U>;
@@ -71,7 +72,9 @@ public:
     // the records are the lines between. Without a line end the whole block is head.
     struct Block {
         std::string_view head;
-        std::vector<LineRecord> records;
+        // A block's records and the moves of a chunk run to hundreds of kilobytes, made afresh
+        // for each reading: their room comes from the large page pool too.
+        std::vector<LineRecord, platform::LargePagePoolAllocator<LineRecord>> records;
         std::int32_t lines = 0;
         std::string_view tail;
         bool hasLineEnd = false;
@@ -96,7 +99,7 @@ public:
 
 private:
     struct StrandSlot {
-        std::vector<GCODEStrandMove> moves;
+        std::vector<GCODEStrandMove, platform::LargePagePoolAllocator<GCODEStrandMove>> moves;
         std::future<void> done;
     };
     struct BlockSlot {
