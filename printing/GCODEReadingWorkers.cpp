@@ -123,6 +123,12 @@ void GCODEReadingWorkers::splitBlock(BlockSlot& slot)
     const char* end = data + slot.size;
     block.records.clear();
     block.lines = 0;
+    // A block past the file's end read nothing, and took no room to read it in.
+    if (slot.size == 0) {
+        block.hasLineEnd = false;
+        block.head = block.tail = std::string_view();
+        return;
+    }
     const char* found = static_cast<const char*>(std::memchr(data, '\n', slot.size));
     block.hasLineEnd = found != nullptr;
     if (!found) {
