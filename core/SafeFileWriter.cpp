@@ -181,8 +181,8 @@ int createTemporaryBeside(const std::string& target, int openFlags, std::string&
 
 }  // namespace safefile
 
-SafeFileWriter::SafeFileWriter(const std::string& target, Access access)
-    : m_target(safefile::resolvedTarget(target)), m_access(access)
+SafeFileWriter::SafeFileWriter(const std::string& target, Access access, Durability durability)
+    : m_target(safefile::resolvedTarget(target)), m_access(access), m_durability(durability)
 {
     open();
 }
@@ -243,7 +243,7 @@ bool SafeFileWriter::commit()
         discard();
         return false;
     }
-    if (!m_temporary.empty() && fsync(m_fd) != 0)
+    if (!m_temporary.empty() && m_durability == Durability::Synced && fsync(m_fd) != 0)
         m_error = errno;
     int fd = m_fd;
     m_fd = -1;

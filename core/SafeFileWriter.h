@@ -41,7 +41,13 @@ public:
     // Private files (secrets, account and usage data) are readable by the user alone, whatever
     // the umask or the old file's permissions; others get the old file's, or the umask's.
     enum class Access { Default, Private };
-    explicit SafeFileWriter(const std::string& target, Access access = Access::Default);
+    // A synced file is on the disk before it replaces the target. A scratch file (a slicing
+    // engine's input, which this run writes and reads and no later run trusts) is replaced whole
+    // all the same, but not waited on to reach the disk: that wait held up the engine's start by
+    // milliseconds, and by far more on a busy disk, for a file a power cut makes moot anyway.
+    enum class Durability { Synced, Scratch };
+    explicit SafeFileWriter(const std::string& target, Access access = Access::Default,
+                            Durability durability = Durability::Synced);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -60,6 +66,7 @@ private:
 
     std::string m_target;
     Access m_access { Access::Default };
+    Durability m_durability { Durability::Synced };
     std::string m_temporary;  // empty when writing in place
     int m_fd = -1;
     int m_error = 0;

@@ -52,9 +52,10 @@ bool isDirectory(const std::string& path)
 }
 
 bool saveBytes(const std::string& path, const char* data, size_t length,
-               SafeFileWriter::Access access = SafeFileWriter::Access::Default)
+               SafeFileWriter::Access access = SafeFileWriter::Access::Default,
+               SafeFileWriter::Durability durability = SafeFileWriter::Durability::Synced)
 {
-    SafeFileWriter writer(path, access);
+    SafeFileWriter writer(path, access, durability);
     if (!writer.isOpen()) {
         SDL_Log("Cannot write %s: %s", path.c_str(), std::strerror(writer.error()));
         return false;
@@ -164,6 +165,12 @@ bool saveFile(const std::string& path, const std::vector<char>& data)
 bool saveFileString(const char* path, std::string& text)
 {
     return path && saveBytes(path, text.data(), text.size());
+}
+
+bool saveScratchFile(const std::string& path, const std::string& text)
+{
+    return saveBytes(path, text.data(), text.size(), SafeFileWriter::Access::Default,
+                     SafeFileWriter::Durability::Scratch);
 }
 
 bool makePrivateFolder(const std::string& folder)

@@ -33,6 +33,9 @@ bool loadStrings(std::string path, std::vector<std::string>& lines);  // true wh
 bool saveFile(const std::string& path, const char* data, int length);
 bool saveFile(const std::string& path, const std::vector<char>& data);
 bool saveFileString(const char* path, std::string& text);
+// A file only this run reads back (a slicing engine's input): replaced as the saves do, but not
+// waited on to reach the disk.
+bool saveScratchFile(const std::string& path, const std::string& text);
 bool copy(const std::string& from, const std::string& to);
 bool rename(const std::string& from, const std::string& to);
 // The start-up sweep: removes what saves killed mid-way left behind (hidden temporaries no

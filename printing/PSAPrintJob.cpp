@@ -255,8 +255,8 @@ void PSAPrintJob::startExport()
         state = kError;
         return;
     }
-    std::string settings = settingsText;
-    if (!futils::saveFileString(settingsPath().c_str(), settings)) {
+    // The engine's input, read by this run alone: it is not waited on to reach the disk.
+    if (!futils::saveScratchFile(settingsPath(), settingsText)) {
         // Without its settings the engine cannot slice; the tile shows the job as failed.
         SDL_Log("Could not write the slicing settings %s", settingsPath().c_str());
         state = kError;

@@ -157,6 +157,11 @@ TEST(core_futils, savesReplaceTheTargetOnlyWhenEverythingWasWritten)
     EXPECT_EQ(modeOf(target), 0640u) << "the replaced file keeps its permissions";
     ASSERT_TRUE(futils::saveFile(target, std::vector<char> { 'v' }));
     EXPECT_EQ(TempDir::read(target), "v");
+    // A scratch file (an engine's input) is replaced the same way, only not waited on to reach
+    // the disk.
+    ASSERT_TRUE(futils::saveScratchFile(target, "scratch"));
+    EXPECT_EQ(TempDir::read(target), "scratch");
+    EXPECT_EQ(modeOf(target), 0640u);
     ASSERT_TRUE(futils::saveFile(target, "abc", 2));
     EXPECT_EQ(TempDir::read(target), "ab");
     EXPECT_FALSE(futils::saveFile(target, "abc", -1));
@@ -166,8 +171,10 @@ TEST(core_futils, savesReplaceTheTargetOnlyWhenEverythingWasWritten)
     EXPECT_FALSE(futils::saveFileString((dir.path() + "/missing/f").c_str(), text));
     EXPECT_FALSE(futils::saveFileString((blocker + "/f").c_str(), text));
     EXPECT_FALSE(futils::saveFileString(dir.path().c_str(), text));
+    EXPECT_FALSE(futils::saveScratchFile(dir.path() + "/missing/f", text));
     if (access("/dev/full", W_OK) == 0) {
         EXPECT_FALSE(futils::saveFileString("/dev/full", text));
+        EXPECT_FALSE(futils::saveScratchFile("/dev/full", text));
     }
     EXPECT_EQ(TempDir::read(target), "ab");
     Strings names;
