@@ -23,8 +23,13 @@ public:
     // Reads the rectangle (x, y, width, height, from the bottom left) of the back buffer as the
     // window shows it; the picture is valid when GL took it without an error.
     void keep(const int rect[4]);
+    // Reads again the part `rect` (from the bottom left, inside the kept rectangle) of the back
+    // buffer into the picture, where a frame drew that part anew; false, and the picture no
+    // longer valid, when the part lies outside it or GL refused it.
+    bool refresh(const int rect[4]);
     // Draws the picture back over the rectangle it was read from, every stage that could change a
-    // texel on the way switched off. GL's state is as before afterwards.
+    // texel on the way switched off; a scissor box set before stays, so that a window drawn in
+    // part gets the picture in that part alone. GL's state is as before afterwards.
     void draw() const;
 
     bool valid() const { return m_valid && m_texture != 0; }

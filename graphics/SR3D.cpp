@@ -264,6 +264,29 @@ void SetColClear(unsigned char r, unsigned char g, unsigned char b, unsigned cha
 }
 
 void Clear(unsigned int mask) { glClear(mask); }
+
+void ClearRect(const int rect[4], unsigned int mask)
+{
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint saved[4] = { 0, 0, 0, 0 };
+    glGetIntegerv(GL_SCISSOR_BOX, saved);
+    int box[4] = { rect[0], rect[1], std::max(rect[2], 0), std::max(rect[3], 0) };
+    if (scissored) {
+        const int left = std::max(box[0], saved[0]), bottom = std::max(box[1], saved[1]);
+        const int right = std::min(box[0] + box[2], saved[0] + saved[2]);
+        const int top = std::min(box[1] + box[3], saved[1] + saved[3]);
+        box[0] = left;
+        box[1] = bottom;
+        box[2] = std::max(right - left, 0);
+        box[3] = std::max(top - bottom, 0);
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box[0], box[1], box[2], box[3]);
+    glClear(mask);
+    glScissor(saved[0], saved[1], saved[2], saved[3]);
+    if (!scissored)
+        glDisable(GL_SCISSOR_TEST);
+}
 void Flush() { glFlush(); }
 
 void SwapBuffers()

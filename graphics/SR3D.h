@@ -76,6 +76,10 @@ inline void LightingSpecular(bool) {}
 
 void SetColClear(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
 void Clear(unsigned int mask);
+// Clears `mask` within the rectangle (x, y, width, height, from the bottom left) and within the
+// scissor box already set, if any: a view clears its own rectangle, never past a clip its window
+// drawn in part has set. The scissor is as before afterwards.
+void ClearRect(const int rect[4], unsigned int mask);
 void Flush();
 void SwapBuffers();
 void SetMaterial(CIwMaterial* m);

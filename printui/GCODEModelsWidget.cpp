@@ -293,16 +293,8 @@ void GCODEModelsWidget::draw()
     }
 
     // The view's own background and depth, within its own rectangle only.
-    GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
-    GLint savedBox[4] = { 0, 0, 0, 0 };
-    glGetIntegerv(GL_SCISSOR_BOX, savedBox);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
     SR3D::SetColClear(backgroundColor.r, backgroundColor.g, backgroundColor.b, backgroundColor.a);
-    SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glScissor(savedBox[0], savedBox[1], savedBox[2], savedBox[3]);
-    if (!scissored)
-        glDisable(GL_SCISSOR_TEST);
+    SR3D::ClearRect(rect, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     SR3D::setViewRect(vx, vy, vw, vh);
     SR3D::SetFarZNearZ(2500.0f, 1.0f);
@@ -354,7 +346,8 @@ void GCODEModelsWidget::draw()
 
     glDisable(GL_LIGHT1);
     // Read after drawing: a new tool path moves the camera back as it is first drawn.
-    if (behindDialog) {
+    // Kept only when drawn whole: a window drawn in part clips the view to the part it draws.
+    if (behindDialog && sui::Engine::clipCovers(screenPos, size)) {
         kept.keep(rect);
         keptDrawn = pictureSignature(rect, brim);
     }

@@ -384,15 +384,12 @@ void SR3Dcanvas::draw()
 
 namespace {
 
-// Both clears stay inside the view's rectangle: the window's bars and backgrounds are already drawn
-// around it in the same frame.
+// Both clears stay inside the view's rectangle, and inside the window's clip: the window's bars
+// and backgrounds are already drawn around it in the same frame.
 void clearView(const SRscene& scene, const CIwColour& colour)
 {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
     SR3D::SetColClear(colour.r, colour.g, colour.b, colour.a);
-    SR3D::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    SR3D::ClearRect(scene.viewport, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 }  // namespace
@@ -532,7 +529,8 @@ void SR3Dcanvas::render(const CIwFVec2&)
         }
         glEnable(GL_DEPTH_TEST);
     }
-    if (behindDialog)
+    // Kept only when drawn whole: a window drawn in part clips the view to the part it draws.
+    if (behindDialog && sui::Engine::clipCovers(screenPos, size))
         keepFrame();
     sui::engine().resetGl();
 }

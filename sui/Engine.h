@@ -187,6 +187,8 @@ public:
     static void setClippingRegion(int x, int y, int w, int h);
     static void intersectClippingRegion(int x, int y, int w, int h);
     static void clearClippingRegion();
+    // Whether the clipping region leaves the whole box (window pixels from the top left) drawn.
+    static bool clipCovers(const CIwFVec2& position, const CIwFVec2& size);
     static void finishDrawing();
 
     // ---- turns and modal loops ----
@@ -383,13 +385,24 @@ public:
     // over a large scene), each frame draws the picture back rather than the window again: in
     // software GL the window's widgets and views take processors from the work the dialog
     // shows.
+    // What the kept picture showed of each widget under the dialog: the signature of its picture,
+    // that of its own part (without its children's pictures), and the box its parent drew in.
+    // A change confined to a few widgets draws their parents' boxes again, not the window.
+    struct WidgetMark {
+        uint64_t picture { 0 };
+        uint64_t own { 0 };
+        SDL_Rect parentBox {};
+    };
     struct KeptUnderDialog {
         KeptPicture picture;
         uint64_t signature { 0 };
+        std::map<const Widget*, WidgetMark> marks;
     };
     std::map<uint32_t, KeptUnderDialog> keptUnderDialogs;
-    // Frames whose window under the dialog came from the kept picture.
+    // Frames whose window under the dialog came from the kept picture, whole or drawn again in
+    // part.
     uint64_t framesOverKeptPicture { 0 };
+    uint64_t framesRedrawnInPart { 0 };
     // A turn did something (input, a timer, a turn step that came due) that may have changed a
     // widget without telling anyone: the next frame compares the picture signature.
     bool changeSuspected { true };

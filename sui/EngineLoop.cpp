@@ -1,6 +1,7 @@
 #include "sui/Engine.h"
 
 #include <algorithm>
+#include <map>
 #include <thread>
 
 #include "graphics/SDLwindow.h"
@@ -104,6 +105,129 @@ uint64_t signatureUnderDialog(const Screen& screen, const Container& layer, int 
         }
     }
     return signature.value();
+}
+
+using WidgetMarks = std::map<const Widget*, Engine::WidgetMark>;
+
+SDL_Rect boxOf(const Widget& widget)
+{
+    return { int(widget.screenPos.x), int(widget.screenPos.y), int(widget.size.x), int(widget.size.y) };
+}
+
+uint64_t pictureOf(const Widget& widget)
+{
+    PictureSignature signature;
+    widget.addToSignature(signature);
+    return signature.value();
+}
+
+// A container's own part of its picture: itself, its scroll, and which children it draws, in
+// order. A change there draws its whole box again.
+uint64_t ownPictureOf(const Container& container)
+{
+    PictureSignature signature;
+    container.Widget::addToSignature(signature);
+    signature.add(container.scroll);
+    signature.add(container.children.size());
+    for (const auto& child : container.children) {
+        signature.add(child.get());
+        signature.add(child && child->isDrawn());
+    }
+    return signature.value();
+}
+
+// The container whose picture is its own part and its children's, as a plain container's; null for
+// a widget, and for a container that adds a picture of its own (a data view's rows), which is
+// drawn again whole when it changes.
+const Container* picturedByChildren(const Widget& widget, uint64_t picture)
+{
+    const auto* container = dynamic_cast<const Container*>(&widget);
+    if (!container)
+        return nullptr;
+    PictureSignature plain;
+    container->Container::addToSignature(plain);
+    return plain.value() == picture ? container : nullptr;
+}
+
+void markTree(const Widget& widget, const SDL_Rect& parentBox, WidgetMarks& marks)
+{
+    Engine::WidgetMark& mark = marks[&widget];
+    mark.picture = pictureOf(widget);
+    mark.own = mark.picture;
+    mark.parentBox = parentBox;
+    if (const Container* container = picturedByChildren(widget, mark.picture)) {
+        mark.own = ownPictureOf(*container);
+        const SDL_Rect box = boxOf(widget);
+        for (const auto& child : container->children)
+            if (child && child->isDrawn())
+                markTree(*child, box, marks);
+    }
+}
+
+// The window's widgets under the dialog as the kept picture shows them.
+void markUnderDialog(const Screen& screen, const Container& layer, WidgetMarks& marks)
+{
+    marks.clear();
+    const SDL_Rect box = boxOf(screen);
+    for (const auto& child : screen.children)
+        if (child && child.get() != &layer && child->isDrawn())
+            markTree(*child, box, marks);
+}
+
+// The boxes to draw again for what changed in `widget` since it was marked. A changed widget
+// draws its parent's box, where it was and where it is: the parent's background lies under it,
+// and a label's text or a border may reach past the widget's own box. A container whose own
+// part stayed looks into its children.
+void collectDamage(const Widget& widget, const SDL_Rect& parentBox, const WidgetMarks& marks,
+                   std::vector<SDL_Rect>& damage)
+{
+    const auto found = marks.find(&widget);
+    if (found == marks.end()) {
+        damage.push_back(parentBox);
+        return;
+    }
+    const uint64_t picture = pictureOf(widget);
+    if (picture == found->second.picture)
+        return;
+    const Container* container = picturedByChildren(widget, picture);
+    if (container && ownPictureOf(*container) == found->second.own) {
+        const SDL_Rect box = boxOf(widget);
+        for (const auto& child : container->children)
+            if (child && child->isDrawn())
+                collectDamage(*child, box, marks, damage);
+        return;
+    }
+    damage.push_back(found->second.parentBox);
+    damage.push_back(parentBox);
+}
+
+// The one box around what changed under the dialog since the picture was kept, inside the
+// window; empty when the change reaches most of the window, which is then drawn whole.
+SDL_Rect damageUnderDialog(const Screen& screen, const Container& layer, const WidgetMarks& marks, int width,
+                           int height)
+{
+    std::vector<SDL_Rect> damage;
+    const SDL_Rect box = boxOf(screen);
+    for (const auto& child : screen.children)
+        if (child && child.get() != &layer && child->isDrawn())
+            collectDamage(*child, box, marks, damage);
+    const SDL_Rect window { 0, 0, width, height };
+    SDL_Rect united {};
+    bool any = false;
+    for (const SDL_Rect& part : damage) {
+        SDL_Rect inside {};
+        if (!SDL_IntersectRect(&part, &window, &inside))
+            continue;
+        if (any)
+            SDL_UnionRect(&united, &inside, &united);
+        else
+            united = inside;
+        any = true;
+    }
+    // Past half the window, drawing it whole costs about the same and keeps nothing stale.
+    if (!any || int64_t(united.w) * united.h * 2 > int64_t(width) * height)
+        return SDL_Rect {};
+    return united;
 }
 
 // The dialog's content over what the frame drew so far, placed and clipped as the screen's own
@@ -899,6 +1023,15 @@ bool Engine::drawOverKeptPicture(Screen& screen, bool whole, bool animating)
         drawDialogContent(screen, *layer);
         return true;
     }
+    // A change under the dialog that no one announced (a label, an icon): the boxes around it are
+    // drawn again over the kept picture, clipped to them, and read into it.
+    SDL_Rect part {};
+    const bool inPart = !whole && kept.picture.valid() && !kept.marks.empty()
+                        && !SDL_RectEmpty(&(part = damageUnderDialog(screen, *layer, kept.marks, width, height)));
+    if (inPart) {
+        kept.picture.draw();
+        setClippingRegion(part.x, part.y, part.w, part.h);
+    }
     // The window without the dialog's content, kept; then the content over it.
     std::vector<std::pair<Widget*, int>> hidden;
     for (const auto& child : layer->children)
@@ -909,9 +1042,18 @@ bool Engine::drawOverKeptPicture(Screen& screen, bool whole, bool animating)
     screen.Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
     for (const auto& [child, visibility] : hidden)
         child->visibility = visibility;
-    const int rect[4] = { 0, 0, width, height };
-    kept.picture.keep(rect);
+    if (inPart) {
+        clearClippingRegion();
+        const int rect[4] = { part.x, height - part.y - part.h, part.w, part.h };
+        if (kept.picture.refresh(rect))
+            ++framesRedrawnInPart;
+    } else {
+        const int rect[4] = { 0, 0, width, height };
+        kept.picture.keep(rect);
+    }
     kept.signature = signature;
+    if (kept.picture.valid())
+        markUnderDialog(screen, *layer, kept.marks);
     drawDialogContent(screen, *layer);
     return true;
 }
@@ -1017,6 +1159,15 @@ void Engine::intersectClippingRegion(int x, int y, int w, int h)
     if (!SDL_IntersectRect(&a, &b, &r))
         r = { x, y, 0, 0 };
     setClippingRegion(r.x, r.y, r.w, r.h);
+}
+
+bool Engine::clipCovers(const CIwFVec2& position, const CIwFVec2& size)
+{
+    if (clip.w == -32768)
+        return true;
+    const float right = position.x + size.x, bottom = position.y + size.y;
+    return position.x >= float(clip.x) && position.y >= float(clip.y) && right <= float(clip.x + clip.w)
+           && bottom <= float(clip.y + clip.h);
 }
 
 void Engine::clearClippingRegion()

@@ -282,6 +282,35 @@ TEST(scene_canvas, theKeptPictureGivesWayToEveryChangeOfWhatTheViewDraws)
     }
 }
 
+// A view drawn in part behind a dialog (the window drawn again around a small change under the
+// dialog, clipped to it) keeps no picture of that frame: outside the clip the window shows the
+// picture kept before, not the view as it is now.
+TEST(scene_canvas, aViewDrawnInPartKeepsNoPictureOfThatFrame)
+{
+    Host host(false);
+    host.addBox({ 15, 15, 15 });
+    ASSERT_TRUE(sui::testkit::runUntil(host.fixture, [&] { return host.scene().tweenState == 0; }));
+    host.frames(5);
+    std::vector<uint32_t> first, next, after;
+    size_t nextDraws = 0;
+    sui::engine().runModal(
+        [&] {
+            sceneDrawsOfFrame(host, "canvas_part_first.png", first);
+            host.scene().yaw += 0.05f;
+            // The window's left half alone, drawn again over the frame before.
+            SR3D::SetCurrentWindow(host.screen->getWindow());
+            sui::Engine::setClippingRegion(0, 0, kWidth / 2, kHeight);
+            host.screen->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
+            sui::Engine::clearClippingRegion();
+            nextDraws = sceneDrawsOfFrame(host, "canvas_part_next.png", next);
+            return true;
+        },
+        host.screen, host.screen);
+    EXPECT_GT(nextDraws, 0u) << "the view kept the picture of a frame drawn in part";
+    sceneDrawsOfFrame(host, "canvas_part_after.png", after);
+    EXPECT_EQ(sui::testkit::pictureDifference(next, after, kWidth), "");
+}
+
 TEST(scene_canvas, scenesAndTabs)
 {
     Host host(false);

@@ -1,6 +1,7 @@
 // A dialog whose own picture alone changes (a progress bar stepping over a large scene) draws the
 // window under it from the picture kept at an earlier frame, pixel for pixel the same as drawing
-// it again; any change under the dialog, and any frame asked for by input or a widget, draws the
+// it again; a change under the dialog confined to a few widgets draws their parents' boxes again
+// over that picture, and any other change, and any frame asked for by input or a widget, draws the
 // window whole again and keeps that picture; an animation's frames keep none.
 #include <gtest/gtest.h>
 
@@ -179,6 +180,105 @@ TEST_F(sui_keptdialog, theDialogsOwnStepsDrawNothingUnderIt)
     engine().nextFrameTime = 0;
     engine().runOnce(true);
     EXPECT_EQ(under->draws, beforeRead + 1);
+}
+
+TEST_F(sui_keptdialog, aChangeInAFewWidgetsDrawsTheirBoxesAgainOverTheKeptPicture)
+{
+    // A card under the dialog, in a row of the window, as a printer's card or a bed's tile is.
+    auto row = std::make_shared<Container>();
+    row->width = 120;
+    row->height = 50;
+    auto card = std::make_shared<Container>();
+    card->width = 90;
+    card->height = 44;
+    card->backgroundColor = CIwColour { 60, 60, 200, 255 };
+    auto status = std::make_shared<TextLabel>();
+    status->width = 80;
+    status->height = 20;
+    status->setText("Waiting");
+    card->addChild(status);
+    auto light = std::make_shared<Widget>();
+    light->margins.left = 70;
+    light->width = 12;
+    light->height = 12;
+    light->backgroundColor = CIwColour { 240, 200, 0, 255 };
+    card->addChild(light);
+    row->addChild(card);
+    screen->addChildAt(row, 2);  // under the dialog's layer
+    // A light dimming, so that the pictures compared show the window under the dialog.
+    auto layer = std::dynamic_pointer_cast<Container>(screen->children.back());
+    ASSERT_TRUE(layer);
+    layer->backgroundColor.a = 96;
+    // Blended over the window's own background, as the application's frames are once its first
+    // picture or text is drawn.
+    screen->backgroundColor = CIwColour { 230, 230, 230, 255 };
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    screen->invalidate();
+    stepDialog();
+    framesOver(300);
+    stepDialog();
+    ASSERT_EQ(framesOver(300), 1u);
+    ASSERT_GT(engine().framesOverKeptPicture, 0u) << "the dialog's steps do not come from a kept picture";
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases {
+        { "a label's text", [&] { status->setText("Slicing"); } },
+        { "a widget moved within its card", [&] { light->margins.left = 50; } },
+        { "a widget hidden", [&] { light->visibility = Hidden; } },
+        { "a widget added", [&] {
+             auto mark = std::make_shared<Widget>();
+             mark->margins.left = 4;
+             mark->width = 10;
+             mark->height = 10;
+             mark->backgroundColor = CIwColour { 0, 220, 0, 255 };
+             card->addChild(mark);
+         } },
+    };
+    const int width = screen->getWindow()->getWidth();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        // Laid out as the loop would before a frame, so that the comparison below is of the same
+        // window; the change itself asks for no frame.
+        screen->layout();
+        stepDialog();
+        const uint64_t inPart = engine().framesRedrawnInPart;
+        startFrame();
+        ASSERT_TRUE(engine().drawOverKeptPicture(*screen, false));
+        EXPECT_EQ(engine().framesRedrawnInPart, inPart + 1) << "the change was not drawn in part";
+        const std::vector<uint32_t> drawnInPart = backBuffer();
+        startFrame();
+        screen->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
+        EXPECT_EQ(pictureDifference(drawnInPart, backBuffer(), size_t(width)), "")
+            << "the window drawn in part differs from the window drawn whole";
+
+        // The part drawn again joined the kept picture: the dialog's next step shows the change.
+        stepDialog();
+        const uint64_t overKept = engine().framesOverKeptPicture;
+        startFrame();
+        ASSERT_TRUE(engine().drawOverKeptPicture(*screen, false));
+        EXPECT_EQ(engine().framesOverKeptPicture, overKept + 1);
+        const std::vector<uint32_t> kept = backBuffer();
+        startFrame();
+        screen->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
+        EXPECT_EQ(pictureDifference(kept, backBuffer(), size_t(width)), "");
+    }
+    EXPECT_TRUE(screenshot(*screen, outputDir("sui_keptdialog") + "/card-changed-under-dialog.png"));
+
+    // A change across most of the window draws it whole, and keeps that picture.
+    const uint64_t inPart = engine().framesRedrawnInPart;
+    under->width = 200;
+    under->height = 150;
+    screen->layout();
+    startFrame();
+    const int drawsBefore = under->draws;
+    ASSERT_TRUE(engine().drawOverKeptPicture(*screen, false));
+    EXPECT_EQ(engine().framesRedrawnInPart, inPart);
+    EXPECT_EQ(under->draws, drawsBefore + 1);
 }
 
 TEST_F(sui_keptdialog, theKeptPictureIsThePictureDrawnAgain)
