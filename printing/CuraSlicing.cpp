@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 #include "core/ResourceLocator.h"
 #include "platform/ChildProcess.h"
+#include "platform/MappedFile.h"
 #include "printing/BinarySTL.h"
 #include "printing/JobFiles.h"
 #include "printing/PSAPrinter.h"
@@ -34,12 +36,15 @@ struct FileCloser {
     }
 };
 
-bool writeWholeFile(const std::string& path, const std::string& bytes)
+// Writes the parts one after the other as the whole file.
+bool writeWholeFile(const std::string& path, std::initializer_list<std::string_view> parts)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    bool written = true;
+    for (std::string_view part : parts)
+        written = written && std::fwrite(part.data(), 1, part.size(), file.get()) == part.size();
     written = std::fflush(file.get()) == 0 && written;
     return std::fclose(file.release()) == 0 && written;
 }
@@ -336,32 +341,28 @@ std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& vo
 
 namespace {
 
-bool readWholeFile(const std::string& path, std::string& text)
+// The engine's G-code as it lies in the page cache, mapped whole: a fresh buffer's megabytes,
+// faulted in a small page at a time, cost several times the check itself on virtual machines.
+// Nothing writes the file while it is mapped: the engine has ended, and the file is replaced
+// by renaming another over it.
+bool openGcode(const std::string& path, platform::MappedFile& file)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    try {
+        return file.open(path);
+    } catch (const std::bad_alloc&) {
         return false;
-    text.clear();
-    // Sized once from the file's length: growing by doubling copied a large slice's G-code
-    // several times over.
-    struct stat info {};
-    if (::fstat(fileno(file.get()), &info) == 0 && info.st_size > 0)
-        text.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[1 << 16];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
-        text.append(chunk, got);
-    return std::ferror(file.get()) == 0;
+    }
 }
 
 // The check of a whole G-code text, its lines read where they stand.
-std::string checkGcodeText(const std::string& text, const BuildVolume& volume, SliceEstimates& bounds)
+std::string checkGcodeText(std::string_view text, const BuildVolume& volume, SliceEstimates& bounds)
 {
     GcodeWalk walk(volume);
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = text.size();
-        if (!walk.line(std::string_view(text.data() + start, end - start)))
+        if (!walk.line(text.substr(start, end - start)))
             return walk.problem();
         start = end + 1;
     }
@@ -373,18 +374,18 @@ std::string checkGcodeText(const std::string& text, const BuildVolume& volume, S
     return "";
 }
 
-// The header's placeholders filled in `text`, the G-code read from `gcodePath`, and the file
-// replaced when anything changed.
-std::string fillHeaderOf(const std::string& gcodePath, std::string& text, const SliceEstimates& estimates);
+// The header's placeholders filled in `text`, the G-code read from `gcodePath`: the file is
+// replaced by the filled header and the rest of `text` when anything changed.
+std::string fillHeaderOf(const std::string& gcodePath, std::string_view text, const SliceEstimates& estimates);
 
 }  // namespace
 
 std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume, SliceEstimates& bounds)
 {
-    std::string text;
-    if (!readWholeFile(gcodePath, text))
+    platform::MappedFile file;
+    if (!openGcode(gcodePath, file))
         return "the G-code cannot be read";
-    return checkGcodeText(text, volume, bounds);
+    return checkGcodeText(file.bytes(), volume, bounds);
 }
 
 bool exportSTLToCura(const std::string& path, const std::vector<float>& triangles, float xOffset, float yOffset)
@@ -465,9 +466,9 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
     }
     SliceEstimates estimates = parseSliceEstimates(output);
     // The engine's G-code is read once: checked, then its header filled from the same bytes.
-    std::string gcode;
-    std::string problem = readWholeFile(gcodePath, gcode) ? checkGcodeText(gcode, volume, estimates)
-                                                          : std::string("the G-code cannot be read");
+    platform::MappedFile gcode;
+    std::string problem = openGcode(gcodePath, gcode) ? checkGcodeText(gcode.bytes(), volume, estimates)
+                                                      : std::string("the G-code cannot be read");
     if (!problem.empty()) {
         SDL_Log("The slice of %s is refused: %s. The engine wrote:\n%s", stlPath.c_str(), problem.c_str(),
                 output.c_str());
@@ -479,7 +480,7 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
     }
     // The engine leaves placeholders where its own front end would write the estimates and
     // the print's extent.
-    std::string headerProblem = fillHeaderOf(gcodePath, gcode, estimates);
+    std::string headerProblem = fillHeaderOf(gcodePath, gcode.bytes(), estimates);
     if (!headerProblem.empty())
         SDL_Log("The G-code header of %s keeps its placeholders: %s", gcodePath.c_str(), headerProblem.c_str());
     ::unlink(stlPath.c_str());
@@ -488,25 +489,27 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
 
 std::string fillGcodeHeader(const std::string& gcodePath, const SliceEstimates& estimates)
 {
-    std::string text;
-    if (!readWholeFile(gcodePath, text))
+    platform::MappedFile file;
+    if (!openGcode(gcodePath, file))
         return "the G-code cannot be read";
-    return fillHeaderOf(gcodePath, text, estimates);
+    return fillHeaderOf(gcodePath, file.bytes(), estimates);
 }
 
 namespace {
 
-std::string fillHeaderOf(const std::string& gcodePath, std::string& text, const SliceEstimates& estimates)
+std::string fillHeaderOf(const std::string& gcodePath, std::string_view text, const SliceEstimates& estimates)
 {
     char figure[64];
     bool replaced = false;
+    // The header as it is to be written; the rest of the text follows it unchanged.
+    std::string header;
     // Only the comment lines at the top form the header; the first layer ends it.
     std::size_t start = 0;
     for (int line = 0; line < kHeaderLines && start < text.size(); ++line) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = text.size();
-        std::string_view current(text.data() + start, end - start);
+        const std::string_view current = text.substr(start, end - start);
         if (current.rfind(";LAYER:", 0) == 0)
             break;
         std::string replacement;
@@ -527,17 +530,20 @@ std::string fillHeaderOf(const std::string& gcodePath, std::string& text, const 
             }
         }
         if (!replacement.empty() && replacement != current) {
-            text.replace(start, end - start, replacement);
-            end = start + replacement.size();
+            header += replacement;
             replaced = true;
+        } else {
+            header += current;
         }
+        if (end < text.size())
+            header += '\n';
         start = end + 1;
     }
     if (!replaced)
         return "";
     // Written beside the file and renamed over it: a full disk leaves the engine's G-code whole.
     const std::string temporary = gcodePath + ".part";
-    if (!writeWholeFile(temporary, text)) {
+    if (!writeWholeFile(temporary, { header, text.substr(std::min(start, text.size())) })) {
         ::unlink(temporary.c_str());
         return std::string("the G-code could not be written: ") + std::strerror(errno);
     }

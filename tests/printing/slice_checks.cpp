@@ -149,6 +149,14 @@ TEST(printing_slice_checks, theHeaderPlaceholdersGetTheEstimates)
     EXPECT_EQ(fillGcodeHeader(plain, SliceEstimates()), "");
     EXPECT_EQ(TempDir::read(plain), ";TIME:6666\n" + body);
     EXPECT_EQ(fillGcodeHeader(dir.file("missing.gcode"), estimates), "the G-code cannot be read");
+
+    // A header alone, its last line without a line end, keeps its shape; an empty file stays.
+    std::string bare = dir.write("bare.gcode", ";FLAVOR:Marlin\n;TIME:6666");
+    EXPECT_EQ(fillGcodeHeader(bare, estimates), "");
+    EXPECT_EQ(TempDir::read(bare), ";FLAVOR:Marlin\n;TIME:90000");
+    std::string empty = dir.write("empty.gcode", "");
+    EXPECT_EQ(fillGcodeHeader(empty, estimates), "");
+    EXPECT_EQ(TempDir::read(empty), "");
 }
 
 TEST(printing_slice_checks, theHeaderExtentIsTheBoxOfTheExtrudingMoves)
