@@ -21,6 +21,7 @@
 // waiting for a layer, which any pause of its other thread may bring about): compare rounds in
 // which neither side slept. T3D_BINARY_DIR set to another build's folder
 // measures that build.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -28,12 +29,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,10 +50,26 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// A file's bytes; empty when it cannot be read. The files of /proc vanish with their process, and
+// a read of one that ended meanwhile fails (ESRCH): that is a process gone, not the benchmark's end.
 std::string readWhole(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            text.clear();
+            break;
+        }
+        text.append(chunk, size_t(got));
+    }
+    ::close(fd);
+    return text;
 }
 
 // A process's parent and state from its stat file; false when it is gone.
