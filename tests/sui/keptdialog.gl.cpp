@@ -34,6 +34,24 @@ public:
     int draws { 0 };
 };
 
+// A widget of the given kind and size, filled with `background` (none when it is transparent).
+template <class W>
+std::shared_ptr<W> sized(float width, float height, CIwColour background = CIwColour {})
+{
+    auto widget = std::make_shared<W>();
+    widget->width = width;
+    widget->height = height;
+    widget->backgroundColor = background;
+    return widget;
+}
+
+std::shared_ptr<TextLabel> labelSaying(const char* text)
+{
+    auto label = sized<TextLabel>(120, 20);
+    label->setText(text);
+    return label;
+}
+
 class sui_keptdialog : public ::testing::Test {
 protected:
     sui_keptdialog() : fixture(t3dtest::fixture("sui/screen")) {}
@@ -42,24 +60,11 @@ protected:
     {
         engine().lang->setLanguageUnicode("en");
         screen = openScreen(240, 160);
-        under = std::make_shared<UnderDialogCounter>();
-        under->width = 60;
-        under->height = 40;
-        under->backgroundColor = CIwColour { 200, 40, 40, 255 };
+        under = sized<UnderDialogCounter>(60, 40, CIwColour { 200, 40, 40, 255 });
         screen->addChild(under);
-        auto caption = std::make_shared<TextLabel>();
-        caption->width = 120;
-        caption->height = 20;
-        caption->setText("under the dialog");
-        screen->addChild(caption);
-        auto content = std::make_shared<Container>();
-        content->width = 140;
-        content->height = 50;
-        content->backgroundColor = CIwColour { 240, 240, 240, 255 };
-        label = std::make_shared<TextLabel>();
-        label->width = 120;
-        label->height = 20;
-        label->setText("Slicing 0");
+        screen->addChild(labelSaying("under the dialog"));
+        auto content = sized<Container>(140, 50, CIwColour { 240, 240, 240, 255 });
+        label = labelSaying("Slicing 0");
         content->addChild(label);
         screen->addModalDialog(content, true);
         framesOver(1000);  // the first layout and its frames
@@ -185,23 +190,13 @@ TEST_F(sui_keptdialog, theDialogsOwnStepsDrawNothingUnderIt)
 TEST_F(sui_keptdialog, aChangeInAFewWidgetsDrawsTheirBoxesAgainOverTheKeptPicture)
 {
     // A card under the dialog, in a row of the window, as a printer's card or a bed's tile is.
-    auto row = std::make_shared<Container>();
-    row->width = 120;
-    row->height = 50;
-    auto card = std::make_shared<Container>();
-    card->width = 90;
-    card->height = 44;
-    card->backgroundColor = CIwColour { 60, 60, 200, 255 };
-    auto status = std::make_shared<TextLabel>();
+    auto row = sized<Container>(120, 50);
+    auto card = sized<Container>(90, 44, CIwColour { 60, 60, 200, 255 });
+    auto status = labelSaying("Waiting");
     status->width = 80;
-    status->height = 20;
-    status->setText("Waiting");
     card->addChild(status);
-    auto light = std::make_shared<Widget>();
+    auto light = sized<Widget>(12, 12, CIwColour { 240, 200, 0, 255 });
     light->margins.left = 70;
-    light->width = 12;
-    light->height = 12;
-    light->backgroundColor = CIwColour { 240, 200, 0, 255 };
     card->addChild(light);
     row->addChild(card);
     screen->addChildAt(row, 2);  // under the dialog's layer
@@ -230,11 +225,8 @@ TEST_F(sui_keptdialog, aChangeInAFewWidgetsDrawsTheirBoxesAgainOverTheKeptPictur
         { "a widget moved within its card", [&] { light->margins.left = 50; } },
         { "a widget hidden", [&] { light->visibility = Hidden; } },
         { "a widget added", [&] {
-             auto mark = std::make_shared<Widget>();
+             auto mark = sized<Widget>(10, 10, CIwColour { 0, 220, 0, 255 });
              mark->margins.left = 4;
-             mark->width = 10;
-             mark->height = 10;
-             mark->backgroundColor = CIwColour { 0, 220, 0, 255 };
              card->addChild(mark);
          } },
     };
