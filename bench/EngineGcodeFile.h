@@ -56,6 +56,21 @@ inline std::string buildResources()
     return (exe.parent_path().parent_path() / "resources").string();
 }
 
+// The engine's settings of the default profile, its first-layer temperature filled in, with the
+// build's resource folder set for the engine; empty when the profile cannot be read.
+inline std::string defaultProfileSettings()
+{
+    std::string resources = buildResources();
+    resources::setResourceFolder(resources);
+    std::ifstream profile(resources + "/cura json files/default/Standard (PLA).json");
+    std::stringstream text;
+    text << profile.rdbuf();
+    std::string settings = text.str();
+    for (std::size_t at; (at = settings.find("${LayerOTemp}")) != std::string::npos;)
+        settings.replace(at, 13, "210");
+    return settings;
+}
+
 // The engine's G-code of `triangles` (12 floats each: normal and corners), sliced with the
 // default profile and kept as `name` in the working folder, which is used again when it holds at
 // least `wantedBytes`; empty when it could not be made.
@@ -65,16 +80,8 @@ inline std::string slicedOnce(const std::string& name, const std::vector<float>&
     std::uintmax_t size = std::filesystem::file_size(name, error);
     if (!error && size >= wantedBytes)
         return name;
-    std::string resources = buildResources();
-    resources::setResourceFolder(resources);
-    std::ifstream profile(resources + "/cura json files/default/Standard (PLA).json");
-    std::stringstream text;
-    text << profile.rdbuf();
-    std::string settings = text.str();
-    for (std::size_t at; (at = settings.find("${LayerOTemp}")) != std::string::npos;)
-        settings.replace(at, 13, "210");
     std::string stl = name + ".stl";
-    std::ofstream(stl + ".json") << settings;
+    std::ofstream(stl + ".json") << defaultProfileSettings();
     if (!exportSTLToCura(stl, triangles, 0, 0) || curaSlice(stl + ".json", stl).rfind("finished;", 0) != 0)
         return std::string();
     std::filesystem::rename(stl + ".gcode", name, error);

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,14 +47,7 @@ struct Bed {
 
     Bed()
     {
-        std::string resources = benchgcode::buildResources();
-        resources::setResourceFolder(resources);
-        std::ifstream profile(resources + "/cura json files/default/Standard (PLA).json");
-        std::stringstream text;
-        text << profile.rdbuf();
-        std::string content = text.str();
-        for (std::size_t at; (at = content.find("${LayerOTemp}")) != std::string::npos;)
-            content.replace(at, 13, "210");
+        const std::string content = benchgcode::defaultProfileSettings();
         std::ofstream(settings) << content;
         ready = !content.empty() && exportSTLToCura(stl, triangles, 0, 0);
     }
