@@ -23,6 +23,12 @@ namespace {
 // an earlier picture.
 void readBack(const int rect[4], std::vector<uint8_t>& pixels, unsigned texture)
 {
+    // Whether the picture was taken is read from GL's error state afterwards: an error some
+    // earlier call left standing would otherwise count as this one's, and no picture would ever
+    // be kept. GL keeps at most one error of each kind; a lost context reports its loss at every
+    // read, hence the bound.
+    for (int kind = 0; kind < 8 && glGetError() != GL_NO_ERROR; ++kind) {
+    }
     glActiveTexture(GL_TEXTURE0);
     glReadBuffer(GL_BACK);
     glBindTexture(GL_TEXTURE_2D, texture);

@@ -158,7 +158,12 @@ bool SetCurrentWindow(SDLwindow* w)
 int GetScreenWidth() { return SGVars::Gxwindow ? SGVars::Gxwindow->getWidth() : 0; }
 int GetScreenHeight() { return SGVars::Gxwindow ? SGVars::Gxwindow->getHeight() : 0; }
 
-void setViewRect(int x, int y, int w, int h) { glViewport(x, y, w, h); }
+void setViewRect(int x, int y, int w, int h)
+{
+    // A collapsed view's rectangle may have a negative side: it has no area, and GL refuses a
+    // negative size with an error that would stand until someone reads it.
+    glViewport(x, y, std::max(w, 0), std::max(h, 0));
+}
 
 void SetFarZNearZ(float far, float near)
 {

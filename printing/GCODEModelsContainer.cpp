@@ -34,6 +34,7 @@ unsigned GCODEModelsContainer::draw(float percent)
 
 void GCODEModelsContainer::calcColours()
 {
+    ++revision;
     for (GCODEModel& chunk : chunks)
         chunk.calcColours();
 }
@@ -47,6 +48,7 @@ void GCODEModelsContainer::clear()
 
 void GCODEModelsContainer::recycle()
 {
+    ++revision;
     loaded = false;
     for (GCODEModel& chunk : chunks)
         spare.push_back(std::move(chunk));

@@ -44,6 +44,9 @@ public:
     double reportedTime = 0;
     double shownTime() const { return reportedTime > 0 ? reportedTime : totalTime; }
     bool loaded = false;
+    // Counts the changes of what the container holds (emptied, read, coloured): a picture of it
+    // taken at another count is out of date, though a file read again may leave every size as it was.
+    std::uint64_t revision = 0;
     std::mutex lock;
 
 private:

@@ -159,6 +159,7 @@ void GCODEReader::readGCODEFile(const char* path)
     input.reset();
     SDL_Log("Finished GCode file = %f", static_cast<double>(r3aTimerGetUST() - start) / 1000.0);
     models->loaded = true;
+    ++models->revision;
 }
 
 std::size_t GCODEReader::firstBlockSize(std::FILE* file)

@@ -256,6 +256,7 @@ uint64_t GCODEModelsWidget::pictureSignature(const int rect[4], float brim) cons
         signature.add(gcodeContainer->chunks.size());
         signature.add(gcodeContainer->totalVertexCount);
         signature.add(gcodeContainer->lineCount);
+        signature.add(gcodeContainer->revision);
     }
     signature.add(static_cast<const void*>(grid.get()));
     if (grid) {
@@ -281,12 +282,15 @@ void GCODEModelsWidget::draw()
     const int rect[4] = { vx, vy, vw, vh };
     const float brim = designScreen ? designScreen->getBrimWidth() : 0.0f;
 
-    // Behind a dialog the view is shown as it was, as long as nothing of it changed.
-    const bool behindDialog = sui::coveredByDialog(*this);
-    const uint64_t drawn = behindDialog ? pictureSignature(rect, brim) : 0;
-    if (!behindDialog) {
+    // The view is shown as it was as long as nothing of it changed: a frame for a change elsewhere
+    // in the window (a printer's light, a bed's tile, a hovered button, the slicing bar's steps)
+    // would otherwise draw the whole tool path again, which in software GL takes a large part of
+    // a second for an everyday bed. Not while it plays or the user turns it: each of those frames
+    // changes the picture, and reading each back would only add to it.
+    const bool moving = dragging || (previewControls && !previewControls->paused);
+    if (moving) {
         kept.drop();
-    } else if (kept.valid() && keptDrawn == drawn) {
+    } else if (kept.valid() && keptDrawn == pictureSignature(rect, brim)) {
         kept.draw();
         sui::engine().resetGl();
         return;
@@ -347,7 +351,7 @@ void GCODEModelsWidget::draw()
     glDisable(GL_LIGHT1);
     // Read after drawing: a new tool path moves the camera back as it is first drawn.
     // Kept only when drawn whole: a window drawn in part clips the view to the part it draws.
-    if (behindDialog && sui::Engine::clipCovers(screenPos, size)) {
+    if (!moving && sui::Engine::clipCovers(screenPos, size)) {
         kept.keep(rect);
         keptDrawn = pictureSignature(rect, brim);
     }

@@ -73,10 +73,11 @@ private:
     // With no tool path to show (a bed still being sliced, or one that failed) the whole bed fits.
     void frameToolPath(int vw, int vh);
 
-    // The view's picture kept while a dialog waits over the window (the slicing bar): the
-    // dialog's frames show it as it was instead of drawing the bed and tool path again, which in
-    // software GL takes the processors the slicing engine needs. Taken again when anything the
-    // view is drawn from changes meanwhile; let go when the dialog ends.
+    // The view's last picture: frames that change nothing of it (a dialog's steps over the window,
+    // as the slicing bar's, which in software GL would take the processors the slicing engine
+    // needs; a change elsewhere in the window) show it as it was instead of drawing the bed and
+    // tool path again. Taken again when anything the view is drawn from changes; none is kept
+    // while the preview plays or the user turns the view.
     KeptPicture kept;
     uint64_t keptDrawn = 0;  // what the kept picture was drawn from (`pictureSignature`)
     // Everything the view's picture is drawn from: camera, rectangle, tool path, bed and colours.

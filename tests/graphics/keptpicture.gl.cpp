@@ -99,3 +99,23 @@ TEST_F(graphics_keptpicture, aRectangleIsClearedInsideTheScissorBoxAlone)
     EXPECT_EQ(t3dtest::readPixel(56, kHeight - 8), green);
     EXPECT_EQ(t3dtest::readPixel(40, kHeight - 8), black);
 }
+
+TEST_F(graphics_keptpicture, anErrorLeftStandingByAnEarlierCallDoesNotCountAsItsOwn)
+{
+    const int whole[4] = { 0, 0, kWidth, kHeight };
+    fill(whole, 0, 0, 255);
+    // A call with a negative size, left unread, as a thumbnail's draw once left one.
+    glLineWidth(-1.0f);
+    KeptPicture picture;
+    picture.keep(whole);
+    ASSERT_TRUE(picture.valid()) << "the picture was refused for an error it did not make";
+    fill(whole, 0, 255, 0);
+    glLineWidth(-1.0f);
+    const int part[4] = { 0, 0, 16, 16 };
+    EXPECT_TRUE(picture.refresh(part));
+
+    clearAll();
+    picture.draw();
+    EXPECT_EQ(t3dtest::readPixel(8, kHeight - 8), green);
+    EXPECT_EQ(t3dtest::readPixel(40, 8), blue);
+}

@@ -209,3 +209,17 @@ TEST_F(graphics_sr3d, screenSpacePointsKeepWindowPixelsInASubViewport)
     EXPECT_EQ(t3dtest::readPixel(24, 36), (CIwColour { 0, 0, 0, 255 }));
     EXPECT_EQ(t3dtest::readPixel(50, 12), (CIwColour { 0, 0, 0, 255 }));
 }
+
+TEST_F(graphics_sr3d, aViewRectangleWithANegativeSideHasNoAreaAndLeavesNoError)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    SR3D::setViewRect(0, 20, 40, -1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint view[4] {};
+    glGetIntegerv(GL_VIEWPORT, view);
+    EXPECT_EQ(view[0], 0);
+    EXPECT_EQ(view[1], 20);
+    EXPECT_EQ(view[2], 40);
+    EXPECT_EQ(view[3], 0);
+}

@@ -155,6 +155,18 @@ TEST_F(PreviewTest, thePlaybackBarStaysInsideTheView)
     ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/narrow-bar.png"));
 }
 
+// The same walls with one side of each layer printed at `feed` mm/min: the same moves, in other
+// colours.
+std::string wallsWithOneSideAt(int feed)
+{
+    std::string text = "G21\nG90\nG1 F1200 X-10 Y-10 Z0.2\n";
+    for (int layer = 1; layer <= 10; ++layer) {
+        const std::string z = std::to_string(0.2 * layer);
+        text += "G1 Z" + z + "\nG1 F1200 X10 Y-10 E1\nG1 F" + std::to_string(feed) + " X10 Y10 E2\nG1 F1200 X-10 Y10 E3\nG1 X-10 Y-10 E4\n";
+    }
+    return text;
+}
+
 TEST_F(PreviewTest, rightDragTurnsAfterItsFirstStepMiddleDragPansByDistanceAndTheWheelZooms)
 {
     ASSERT_TRUE(preview);
@@ -434,61 +446,91 @@ Frame frameOf(Screen& screen, const std::string& png)
     return frame;
 }
 
-// Behind the slicing bar's kind of dialog (a dialog layer of the view's own window) the preview
-// shows the picture it drew last instead of drawing its bed and tool path again at every frame of
-// the dialog, pixel for pixel that picture; a change of what it shows (the playback bar, a turn,
-// a new tool path) is drawn, and kept in its turn; once the dialog is gone the view draws again.
-TEST_F(PreviewTest, keepsItsPictureBehindADialogUntilWhatItShowsChanges)
+// At a frame that changes nothing of it (a step of the slicing bar over the window, a change
+// elsewhere in the window) the preview shows the picture it drew last, pixel for pixel, instead of
+// drawing its bed and tool path again; a change of what it shows (the playback bar, a turn, a new
+// tool path, even one of the same size read into the same container, a new bed) is drawn, and
+// kept in its turn. While it plays
+// or the user turns it, every frame draws it.
+TEST_F(PreviewTest, keepsItsPictureUntilWhatItShowsChanges)
 {
     ASSERT_TRUE(preview && bar);
-    preview->gcodeContainer = load(squareWalls());
-    bar->setValue(0.5f);
-    open();
-    runFor(fixture, 5);
     const std::string folder = outputDir("printui_gcodepreview");
-    const Frame before = frameOf(*screen, folder + "/kept-before.png");
-    EXPECT_GT(before.viewDraws, 0u);
+    const std::string fasterSide = dir.write("faster.gcode", wallsWithOneSideAt(2400));
+    open();
+    for (const bool behindDialog : { false, true }) {
+        SCOPED_TRACE(behindDialog ? "behind a dialog" : "in the open window");
+        preview->gcodeContainer = load(squareWalls());
+        bar->setValue(0.5f);
+        // The window's own frames lay the playback bar out for the new tool path's time.
+        runFor(fixture, 100);
+        const Frame before = frameOf(*screen, folder + "/kept-before.png");
+        // An empty layer without dimming: the window's picture stays the view's.
+        if (behindDialog)
+            screen->addModalDialog(std::make_shared<Container>(), false);
+        const Frame same = frameOf(*screen, folder + "/kept-same.png");
+        EXPECT_EQ(same.viewDraws, 0u) << "the bed and tool path were drawn again though nothing of them changed";
+        EXPECT_EQ(sui::testkit::pictureDifference(same.pixels, before.pixels, kWidth), "");
 
-    // An empty layer without dimming: the window's picture stays the view's.
-    screen->addModalDialog(std::make_shared<Container>(), false);
-    const Frame first = frameOf(*screen, folder + "/kept-first.png");
-    const Frame behind = frameOf(*screen, folder + "/kept-behind.png");
-    EXPECT_GT(first.viewDraws, 0u);
-    EXPECT_EQ(behind.viewDraws, 0u) << "the bed and tool path were drawn again behind the dialog";
-    EXPECT_EQ(sui::testkit::pictureDifference(first.pixels, before.pixels, kWidth), "");
-    EXPECT_EQ(sui::testkit::pictureDifference(behind.pixels, before.pixels, kWidth), "") << "the kept picture is not the frame it was taken from";
-
-    struct Case {
-        const char* what;
-        std::function<void()> change;
-    };
-    const Case cases[] = {
-        { "the playback bar moved", [&] { bar->setValue(0.8f); } },
-        { "the view turned",
-          [&] {
-              preview->yaw += 0.3f;
-              preview->updateCurrentRotation();
-          } },
-        { "the view zoomed", [&] { preview->cameraDistance -= 20.0f; } },
-        { "another tool path", [&] { preview->gcodeContainer = load(squareWalls() + "G1 X30 Y30 E5\n"); } },
-        { "another bed", [&] { preview->newGrid(1, CIwFVec3(0, 0, 0), CIwFVec3(100, 100, 130)); } },
-    };
-    std::vector<uint32_t> last = behind.pixels;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.change();
-        const Frame changed = frameOf(*screen, folder + "/kept-changed.png");
-        const Frame keptAgain = frameOf(*screen, folder + "/kept-again.png");
-        EXPECT_GT(changed.viewDraws, 0u) << "the view changed behind the dialog and its picture stayed";
-        EXPECT_NE(sui::testkit::pictureDifference(changed.pixels, last, kWidth), "");
-        EXPECT_EQ(keptAgain.viewDraws, 0u);
-        EXPECT_EQ(sui::testkit::pictureDifference(keptAgain.pixels, changed.pixels, kWidth), "");
-        last = changed.pixels;
+        struct Case {
+            const char* what;
+            std::function<void()> change;
+        };
+        const Case cases[] = {
+            { "the playback bar moved", [&] { bar->setValue(0.8f); } },
+            { "the view turned",
+              [&] {
+                  preview->yaw += 0.3f;
+                  preview->updateCurrentRotation();
+              } },
+            { "the view zoomed", [&] { preview->cameraDistance -= 20.0f; } },
+            { "another tool path", [&] { preview->gcodeContainer = load(wallsWithOneSideAt(600)); } },
+            { "the same moves at other speeds read into the same container",
+              [&] {
+                  const uint32_t vertices = preview->gcodeContainer->totalVertexCount;
+                  GCODEReader(preview->gcodeContainer).readGCODEFile(fasterSide.c_str());
+                  ASSERT_EQ(preview->gcodeContainer->totalVertexCount, vertices);
+              } },
+            { "another bed", [&] { preview->newGrid(1, CIwFVec3(0, 0, 0), behindDialog ? CIwFVec3(120, 90, 130) : CIwFVec3(100, 100, 130)); } },
+        };
+        std::vector<uint32_t> last = same.pixels;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.change();
+            const Frame changed = frameOf(*screen, folder + "/kept-changed.png");
+            const Frame keptAgain = frameOf(*screen, folder + "/kept-again.png");
+            EXPECT_GT(changed.viewDraws, 0u) << "the view changed and its picture stayed";
+            EXPECT_NE(sui::testkit::pictureDifference(changed.pixels, last, kWidth), "");
+            EXPECT_EQ(keptAgain.viewDraws, 0u);
+            EXPECT_EQ(sui::testkit::pictureDifference(keptAgain.pixels, changed.pixels, kWidth), "");
+            last = changed.pixels;
+        }
+        if (behindDialog) {
+            screen->closeCurrentDialog();
+            const Frame after = frameOf(*screen, folder + "/kept-after.png");
+            EXPECT_EQ(after.viewDraws, 0u) << "the dialog's end changed nothing of the view";
+            EXPECT_EQ(sui::testkit::pictureDifference(after.pixels, last, kWidth), "");
+        }
     }
-    screen->closeCurrentDialog();
-    const Frame after = frameOf(*screen, folder + "/kept-after.png");
-    EXPECT_GT(after.viewDraws, 0u);
-    EXPECT_EQ(sui::testkit::pictureDifference(after.pixels, last, kWidth), "");
+
+    // Playing, and turned by the user: each frame shows a new picture, and draws it.
+    const struct {
+        const char* what;
+        std::function<void(bool)> set;
+    } moving[] = {
+        { "playing", [&](bool on) { bar->setPaused(!on); } },
+        { "turned by the user", [&](bool on) { preview->dragging = on; } },
+    };
+    for (const auto& m : moving) {
+        SCOPED_TRACE(m.what);
+        m.set(true);
+        EXPECT_GT(frameOf(*screen, folder + "/kept-moving.png").viewDraws, 0u);
+        EXPECT_GT(frameOf(*screen, folder + "/kept-moving.png").viewDraws, 0u);
+        m.set(false);
+        bar->setValue(0.5f);
+        EXPECT_GT(frameOf(*screen, folder + "/kept-stopped.png").viewDraws, 0u);
+        EXPECT_EQ(frameOf(*screen, folder + "/kept-stopped.png").viewDraws, 0u) << "the picture after the move was not kept";
+    }
 }
 
 TEST_F(PreviewTest, theToolPathOfARealSlicedCubeIsSavedAsAPicture)
