@@ -272,6 +272,13 @@ uint64_t GCODEModelsWidget::pictureSignature(const int rect[4], float brim) cons
     return signature.value();
 }
 
+void GCODEModelsWidget::addContentToSignature(sui::PictureSignature& signature) const
+{
+    // The view's place and size are the common fields' part.
+    const int none[4] = { 0, 0, 0, 0 };
+    signature.add(pictureSignature(none, designScreen ? designScreen->getBrimWidth() : 0.0f));
+}
+
 void GCODEModelsWidget::draw()
 {
     sui::Engine::finishDrawing();

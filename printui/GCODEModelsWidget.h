@@ -31,6 +31,8 @@ public:
 
     void init(DesignScreen* screen) override;
     void draw() override;
+    // The camera, tool path, bed and playback bar the view is drawn from.
+    void addContentToSignature(sui::PictureSignature& signature) const override;
 
     bool onDrag(sui::TouchEvent& event);
     bool onRelease(sui::TouchEvent& event);

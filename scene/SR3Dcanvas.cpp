@@ -440,6 +440,12 @@ void SR3Dcanvas::pickForFrame(int x, int y)
         pickAt(x, y);
 }
 
+void SR3Dcanvas::addContentToSignature(sui::PictureSignature& signature) const
+{
+    if (current)
+        signature.add(drawnSignature());
+}
+
 uint64_t SR3Dcanvas::drawnSignature() const
 {
     sui::PictureSignature signature;

@@ -120,6 +120,8 @@ public:
     void drawChildren(const CIwFVec2&) override {}
     void update() override;
     void addToSignature(sui::PictureSignature& signature) const override;
+    // The scene's models, bed and edit state as the view draws them.
+    void addContentToSignature(sui::PictureSignature& signature) const override;
     bool readProperties(sui::SuiReader& reader) override;
     void copyStyleFrom(sui::Widget* source) override;
 

@@ -152,10 +152,12 @@ public:
     // Draws a window whose top child is a dialog's layer: the picture under the dialog from the
     // one kept at an earlier frame when the frame is wanted only because a signature changed and
     // nothing under the dialog did, else drawn and kept; then the dialog over it. `whole`: the
-    // frame was asked for (input, a timer, a layout), so the window under the dialog is drawn
-    // again. False, drawing nothing, for a window without such a dialog or an animation's frame
+    // frame was asked for (input, a timer), so the window under the dialog is drawn again.
+    // `laidOut`: the window was laid out for this frame; the widgets the layout moved or changed
+    // are drawn again over the kept picture, and a layout that changed nothing draws the window
+    // whole. False, drawing nothing, for a window without such a dialog or an animation's frame
     // (`animating`), which is drawn whole and not kept.
-    bool drawOverKeptPicture(Screen& screen, bool whole, bool animating = false);
+    bool drawOverKeptPicture(Screen& screen, bool whole, bool laidOut = false, bool animating = false);
     // Asks for the next due frame to be drawn. The loop draws a frame only when the picture may
     // have changed: input or a window-system event, a timer, a tween, an invalidated screen, this
     // request, or a widget whose drawn state differs from the last frame's (the picture
@@ -386,11 +388,14 @@ public:
     // software GL the window's widgets and views take processors from the work the dialog
     // shows.
     // What the kept picture showed of each widget under the dialog: the signature of its picture,
-    // that of its own part (without its children's pictures), and the box its parent drew in.
+    // that of its own part (without its children's pictures), that of what it draws from state of
+    // its own (a 3D view's scene), and the box its parent drew in.
     // A change confined to a few widgets draws their parents' boxes again, not the window.
     struct WidgetMark {
         uint64_t picture { 0 };
         uint64_t own { 0 };
+        uint64_t content { 0 };     // of the widget and its drawn children
+        uint64_t ownContent { 0 };  // of a container itself
         SDL_Rect parentBox {};
     };
     struct KeptUnderDialog {

@@ -84,9 +84,20 @@ Container* topDialogLayer(Screen& screen)
     return layer;
 }
 
+// What the drawn widgets of a tree draw from state of their own (a 3D view's scene).
+void addContentOfTree(const Widget& widget, PictureSignature& signature)
+{
+    widget.addContentToSignature(signature);
+    if (const auto* container = dynamic_cast<const Container*>(&widget))
+        for (const auto& child : container->children)
+            if (child && child->isDrawn())
+                addContentOfTree(*child, signature);
+}
+
 // The signature of what a screen shows under its dialog's content: the screen and every child
-// as the frame's signature takes them, the dialog's layer by its own fields (place, size, the
-// dimming) without the dialog in it, and the window's size.
+// as the frame's signature takes them, with what they draw from state of their own, the dialog's
+// layer by its own fields (place, size, the dimming) without the dialog in it, and the window's
+// size.
 uint64_t signatureUnderDialog(const Screen& screen, const Container& layer, int width, int height)
 {
     PictureSignature signature;
@@ -102,6 +113,7 @@ uint64_t signatureUnderDialog(const Screen& screen, const Container& layer, int 
             signature.add(layer.scroll);
         } else if (child && child->isDrawn()) {
             child->addToSignature(signature);
+            addContentOfTree(*child, signature);
         }
     }
     return signature.value();
@@ -118,6 +130,22 @@ uint64_t pictureOf(const Widget& widget)
 {
     PictureSignature signature;
     widget.addToSignature(signature);
+    return signature.value();
+}
+
+// What a widget and its drawn children draw from state of their own: a container whose own
+// picture stayed looks into its children when this changed.
+uint64_t contentOf(const Widget& widget)
+{
+    PictureSignature signature;
+    addContentOfTree(widget, signature);
+    return signature.value();
+}
+
+uint64_t ownContentOf(const Widget& widget)
+{
+    PictureSignature signature;
+    widget.addContentToSignature(signature);
     return signature.value();
 }
 
@@ -154,9 +182,12 @@ void markTree(const Widget& widget, const SDL_Rect& parentBox, WidgetMarks& mark
     Engine::WidgetMark& mark = marks[&widget];
     mark.picture = pictureOf(widget);
     mark.own = mark.picture;
+    mark.content = contentOf(widget);
+    mark.ownContent = mark.content;
     mark.parentBox = parentBox;
     if (const Container* container = picturedByChildren(widget, mark.picture)) {
         mark.own = ownPictureOf(*container);
+        mark.ownContent = ownContentOf(*container);
         const SDL_Rect box = boxOf(widget);
         for (const auto& child : container->children)
             if (child && child->isDrawn())
@@ -187,10 +218,11 @@ void collectDamage(const Widget& widget, const SDL_Rect& parentBox, const Widget
         return;
     }
     const uint64_t picture = pictureOf(widget);
-    if (picture == found->second.picture)
+    if (picture == found->second.picture && contentOf(widget) == found->second.content)
         return;
     const Container* container = picturedByChildren(widget, picture);
-    if (container && ownPictureOf(*container) == found->second.own) {
+    if (container && ownPictureOf(*container) == found->second.own
+        && ownContentOf(*container) == found->second.ownContent) {
         const SDL_Rect box = boxOf(widget);
         for (const auto& child : container->children)
             if (child && child->isDrawn())
@@ -996,7 +1028,7 @@ void Engine::resetGl()
     glDisable(GL_TEXTURE_2D);
 }
 
-bool Engine::drawOverKeptPicture(Screen& screen, bool whole, bool animating)
+bool Engine::drawOverKeptPicture(Screen& screen, bool whole, bool laidOut, bool animating)
 {
     Container* layer = topDialogLayer(screen);
     const uint32_t id = screen.windowId();
@@ -1012,19 +1044,22 @@ bool Engine::drawOverKeptPicture(Screen& screen, bool whole, bool animating)
         kept.picture.drop();
         return false;
     }
-    // A frame for input, a timer or a new layout may change what lies under the dialog unseen by
-    // any signature: it draws the window under the dialog again, and keeps that picture for the
+    // A frame for input or a timer may change what lies under the dialog unseen by any
+    // signature: it draws the window under the dialog again, and keeps that picture for the
     // dialog's next frames rather than drawing it once more at the next of them.
     const int width = screen.getWindow()->getWidth(), height = screen.getWindow()->getHeight();
     const uint64_t signature = signatureUnderDialog(screen, *layer, width, height);
-    if (!whole && kept.picture.valid() && kept.signature == signature) {
+    if (!whole && !laidOut && kept.picture.valid() && kept.signature == signature) {
         kept.picture.draw();
         ++framesOverKeptPicture;
         drawDialogContent(screen, *layer);
         return true;
     }
-    // A change under the dialog that no one announced (a label, an icon): the boxes around it are
-    // drawn again over the kept picture, clipped to them, and read into it.
+    // A change under the dialog that no one announced (a label, an icon), or a layout that moved
+    // a few widgets (a printer's card grown by a line): the boxes around them are drawn again
+    // over the kept picture, clipped to them, and read into it. A layout asked for with nothing
+    // under the dialog changed stands for a change no signature holds (a picture whose file
+    // arrived, a window that lay over this one): the window is drawn whole.
     SDL_Rect part {};
     const bool inPart = !whole && kept.picture.valid() && !kept.marks.empty()
                         && !SDL_RectEmpty(&(part = damageUnderDialog(screen, *layer, kept.marks, width, height)));
@@ -1104,7 +1139,7 @@ void Engine::render(bool noSwap)
             laidOut = true;
         }
         // A frame read back is drawn whole: its reader wants every widget's picture of now.
-        if (noSwap || !drawOverKeptPicture(*s, whole || laidOut, animating))
+        if (noSwap || !drawOverKeptPicture(*s, whole, laidOut, animating))
             s->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
         finishDrawing();
         if (!noSwap)

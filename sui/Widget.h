@@ -106,6 +106,11 @@ public:
     // Adds everything the widget's picture is drawn from (drawn children included) to the
     // signature; a widget that draws more than the common fields adds its own state.
     virtual void addToSignature(PictureSignature& signature) const;
+    // Adds what the widget draws from state the signature above leaves out, because the code
+    // that changes it asks for its frame (a 3D view's scene and camera). The window under a
+    // dialog, drawn again in part, compares it too: a frame that someone else's change brought
+    // draws such a widget again when its own picture changed meanwhile.
+    virtual void addContentToSignature(PictureSignature&) const {}
     void resolve(float& out, float value, Unit unit, bool pending, float reference) const;
     bool isReallyVisible() const;
     bool takesSpace() const { return (visibility & VisTakesSpace) != 0; }

@@ -1,8 +1,9 @@
 // A dialog whose own picture alone changes (a progress bar stepping over a large scene) draws the
 // window under it from the picture kept at an earlier frame, pixel for pixel the same as drawing
-// it again; a change under the dialog confined to a few widgets draws their parents' boxes again
-// over that picture, and any other change, and any frame asked for by input or a widget, draws the
-// window whole again and keeps that picture; an animation's frames keep none.
+// it again; a change under the dialog confined to a few widgets, announced by a layout or not,
+// draws their parents' boxes again over that picture, and any other change, a layout that changed
+// nothing, and any frame asked for by input or a widget, draws the window whole again and keeps
+// that picture; an animation's frames keep none.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "graphics/SDLwindow.h"
+#include "graphics/SR2D.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "sui/Container.h"
@@ -32,6 +34,19 @@ public:
     void draw() override { ++draws; }
     std::shared_ptr<Widget> _clone() const override { return std::make_shared<UnderDialogCounter>(*this); }
     int draws { 0 };
+};
+
+// A widget whose colour is state of its own, outside the common fields, as a 3D view's scene is.
+class OwnColourSwatch : public Widget {
+public:
+    void draw() override
+    {
+        SR2D::SetColour(colour, 1.0f);
+        SR2D::FillRect(screenPos, size);
+    }
+    void addContentToSignature(PictureSignature& signature) const override { signature.add(colour); }
+    std::shared_ptr<Widget> _clone() const override { return std::make_shared<OwnColourSwatch>(*this); }
+    CIwColour colour { 20, 160, 160, 255 };
 };
 
 // A widget of the given kind and size, filled with `background` (none when it is transparent).
@@ -189,8 +204,9 @@ TEST_F(sui_keptdialog, theDialogsOwnStepsDrawNothingUnderIt)
 
 TEST_F(sui_keptdialog, aChangeInAFewWidgetsDrawsTheirBoxesAgainOverTheKeptPicture)
 {
-    // A card under the dialog, in a row of the window, as a printer's card or a bed's tile is.
-    auto row = sized<Container>(120, 50);
+    // A card under the dialog, in a row of the window, as a printer's card or a bed's tile is,
+    // with a swatch beside it that draws a colour of its own.
+    auto row = sized<Container>(200, 90);
     auto card = sized<Container>(90, 44, CIwColour { 60, 60, 200, 255 });
     auto status = labelSaying("Waiting");
     status->width = 80;
@@ -199,6 +215,8 @@ TEST_F(sui_keptdialog, aChangeInAFewWidgetsDrawsTheirBoxesAgainOverTheKeptPictur
     light->margins.left = 70;
     card->addChild(light);
     row->addChild(card);
+    auto swatch = sized<OwnColourSwatch>(30, 20);
+    row->addChild(swatch);
     screen->addChildAt(row, 2);  // under the dialog's layer
     // A light dimming, so that the pictures compared show the window under the dialog.
     auto layer = std::dynamic_pointer_cast<Container>(screen->children.back());
@@ -229,37 +247,64 @@ TEST_F(sui_keptdialog, aChangeInAFewWidgetsDrawsTheirBoxesAgainOverTheKeptPictur
              mark->margins.left = 4;
              card->addChild(mark);
          } },
+        { "a card grown by a line, moving the widget after it", [&] { card->height += 16; } },
+        { "a widget's own colour", [&] { swatch->colour = CIwColour { 200, 90, 20, 255 }; } },
     };
     const int width = screen->getWindow()->getWidth();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.change();
-        // Laid out as the loop would before a frame, so that the comparison below is of the same
-        // window; the change itself asks for no frame.
-        screen->layout();
-        stepDialog();
-        const uint64_t inPart = engine().framesRedrawnInPart;
-        startFrame();
-        ASSERT_TRUE(engine().drawOverKeptPicture(*screen, false));
-        EXPECT_EQ(engine().framesRedrawnInPart, inPart + 1) << "the change was not drawn in part";
-        const std::vector<uint32_t> drawnInPart = backBuffer();
-        startFrame();
-        screen->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
-        EXPECT_EQ(pictureDifference(drawnInPart, backBuffer(), size_t(width)), "")
-            << "the window drawn in part differs from the window drawn whole";
+    // Each change comes once unannounced (the dialog's step brings the frame) and once with a
+    // layout asked for, as a printer's card asks when its text changes.
+    for (const bool laidOut : { false, true }) {
+        SCOPED_TRACE(laidOut ? "laid out" : "unannounced");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.change();
+            // Laid out as the loop would before a frame, so that the comparison below is of the
+            // same window.
+            screen->layout();
+            stepDialog();
+            const uint64_t inPart = engine().framesRedrawnInPart;
+            startFrame();
+            ASSERT_TRUE(engine().drawOverKeptPicture(*screen, false, laidOut));
+            EXPECT_EQ(engine().framesRedrawnInPart, inPart + 1) << "the change was not drawn in part";
+            const std::vector<uint32_t> drawnInPart = backBuffer();
+            startFrame();
+            screen->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
+            EXPECT_EQ(pictureDifference(drawnInPart, backBuffer(), size_t(width)), "")
+                << "the window drawn in part differs from the window drawn whole";
 
-        // The part drawn again joined the kept picture: the dialog's next step shows the change.
-        stepDialog();
-        const uint64_t overKept = engine().framesOverKeptPicture;
+            // The part drawn again joined the kept picture: the dialog's next step shows the change.
+            stepDialog();
+            const uint64_t overKept = engine().framesOverKeptPicture;
+            startFrame();
+            ASSERT_TRUE(engine().drawOverKeptPicture(*screen, false));
+            EXPECT_EQ(engine().framesOverKeptPicture, overKept + 1);
+            const std::vector<uint32_t> kept = backBuffer();
+            startFrame();
+            screen->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
+            EXPECT_EQ(pictureDifference(kept, backBuffer(), size_t(width)), "");
+        }
+        // Back as it was, for the same changes laid out.
+        status->setText("Waiting");
+        light->margins.left = 70;
+        light->visibility = Visible;
+        card->children.pop_back();
+        card->height -= 16;
+        swatch->colour = CIwColour { 20, 160, 160, 255 };
+        screen->layout();
         startFrame();
-        ASSERT_TRUE(engine().drawOverKeptPicture(*screen, false));
-        EXPECT_EQ(engine().framesOverKeptPicture, overKept + 1);
-        const std::vector<uint32_t> kept = backBuffer();
-        startFrame();
-        screen->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
-        EXPECT_EQ(pictureDifference(kept, backBuffer(), size_t(width)), "");
+        ASSERT_TRUE(engine().drawOverKeptPicture(*screen, true));
     }
     EXPECT_TRUE(screenshot(*screen, outputDir("sui_keptdialog") + "/card-changed-under-dialog.png"));
+
+    // A layout asked for with nothing under the dialog changed stands for a change no signature
+    // holds: the window is drawn whole.
+    const int drawsBeforeLayout = under->draws;
+    const uint64_t inPartBeforeLayout = engine().framesRedrawnInPart;
+    screen->layout();
+    startFrame();
+    ASSERT_TRUE(engine().drawOverKeptPicture(*screen, false, true));
+    EXPECT_EQ(under->draws, drawsBeforeLayout + 1);
+    EXPECT_EQ(engine().framesRedrawnInPart, inPartBeforeLayout);
 
     // A change across most of the window draws it whole, and keeps that picture.
     const uint64_t inPart = engine().framesRedrawnInPart;
