@@ -1,8 +1,10 @@
 // One frame of the G-code preview over about 50 MB of the slicing engine's G-code, the whole tool
 // path shown: clearing its view, the camera, the tool path and the bed grid, as the preview draws
-// them every frame. Read BM_PreviewFrame as a ratio to BM_BareToolPathFrame, run beside it on the
-// same GL context: the same container drawn with the same projection and matrix and nothing else.
-// Goal: at most 1.2.
+// them at each frame of a turn by the user. Read BM_PreviewFrame as a ratio to
+// BM_BareToolPathFrame, run beside it on the same GL context: the same container drawn with the
+// same projection and matrix and nothing else. Goal: at most 1.2. BM_PreviewFrameUnchanged is a
+// frame that changes nothing of the view (a hovered button elsewhere, a printer's light): the
+// preview shows the picture it kept.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -62,13 +64,29 @@ void BM_PreviewFrame(benchmark::State& state)
     Rig& r = rig();
     if (skippedWithoutToolPath(state, r))
         return;
+    // While the user turns the view, every frame draws it and keeps no picture.
+    r.preview->dragging = true;
     for (auto _ : state) {
         r.preview->draw();
         glFinish();
     }
+    r.preview->dragging = false;
     state.counters["strands"] = double(r.preview->gcodeContainer->totalVertexCount / 10);
 }
 BENCHMARK(BM_PreviewFrame)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewFrameUnchanged(benchmark::State& state)
+{
+    Rig& r = rig();
+    if (skippedWithoutToolPath(state, r))
+        return;
+    r.preview->draw();  // drawn once, and kept
+    for (auto _ : state) {
+        r.preview->draw();
+        glFinish();
+    }
+}
+BENCHMARK(BM_PreviewFrameUnchanged)->Unit(benchmark::kMillisecond);
 
 void BM_BareToolPathFrame(benchmark::State& state)
 {
