@@ -380,6 +380,11 @@ public:
     uint64_t framesDrawn { 0 };
     uint64_t passesMade { 0 };
     uint64_t drawnSignature { 0 };
+    // Each window's picture signature at its last frame on screen: a frame wanted because one
+    // window's picture changed leaves the others as they are on screen.
+    std::map<uint32_t, uint64_t> drawnWindowSignatures;
+    // Windows left as they were by a frame that drew another.
+    uint64_t windowsLeftAsDrawn { 0 };
     // What a watching test harness learns of the loop's rests.
     RestReport restReport;
     // The picture under a window's dialog (the dialog's dimming included), by window, with the

@@ -442,15 +442,33 @@ bool Engine::layoutDue() const
     return false;
 }
 
+namespace {
+
+// What one window shows, as the picture signature takes it.
+void addWindowToSignature(uint32_t id, const Screen& screen, PictureSignature& signature)
+{
+    signature.add(id);
+    signature.add(screen.isHidden());
+    if (screen.getWindow() && !screen.isHidden())
+        screen.addToSignature(signature);
+}
+
+uint64_t windowSignature(uint32_t id, const Screen& screen)
+{
+    PictureSignature signature;
+    addWindowToSignature(id, screen, signature);
+    signature.add(screen.getWindow() ? screen.getWindow()->getWidth() : 0);
+    signature.add(screen.getWindow() ? screen.getWindow()->getHeight() : 0);
+    return signature.value();
+}
+
+}  // namespace
+
 uint64_t Engine::pictureSignature() const
 {
     PictureSignature signature;
-    for (const auto& [id, screen] : screens) {
-        signature.add(id);
-        signature.add(screen->isHidden());
-        if (screen->getWindow() && !screen->isHidden())
-            screen->addToSignature(signature);
-    }
+    for (const auto& [id, screen] : screens)
+        addWindowToSignature(id, *screen, signature);
     return signature.value();
 }
 
@@ -1107,6 +1125,7 @@ void Engine::render(bool noSwap)
     drawing = true;
     restReport.drawing();
     bool drawn = false;
+    const uint64_t leftBefore = windowsLeftAsDrawn;
     // Screens whose window closed leave now, all of them: the ones after them are drawn in this
     // frame as well. The engine ends with the last window.
     std::vector<std::shared_ptr<Screen>> list;
@@ -1114,6 +1133,7 @@ void Engine::render(bool noSwap)
     for (auto it = screens.begin(); it != screens.end();) {
         if (!it->second->getWindow()) {
             keptUnderDialogs.erase(it->first);
+            drawnWindowSignatures.erase(it->first);
             it = screens.erase(it);
             dropped = true;
             continue;
@@ -1124,8 +1144,21 @@ void Engine::render(bool noSwap)
     if (dropped && screens.empty())
         quit = true;
     for (auto& s : list) {
-        if (s->isHidden())
+        const uint32_t id = s->windowId();
+        // A hidden window's picture is gone from the screen: it is drawn again when it returns.
+        if (s->isHidden()) {
+            drawnWindowSignatures.erase(id);
             continue;
+        }
+        // A frame wanted only because some window's picture changed leaves a window whose own
+        // picture is as it was on screen: a second window (the recovered designs, the
+        // preferences) would otherwise be drawn whole again at every step of the first one's.
+        const auto drawnBefore = drawnWindowSignatures.find(id);
+        if (!noSwap && !whole && !s->needsLayout && drawnBefore != drawnWindowSignatures.end()
+            && drawnBefore->second == windowSignature(id, *s)) {
+            ++windowsLeftAsDrawn;
+            continue;
+        }
         setCurrentScreen(s);
         SR3D::SetCurrentWindow(s->getWindow());
         SR3D::SetOrtho();
@@ -1142,8 +1175,11 @@ void Engine::render(bool noSwap)
         if (noSwap || !drawOverKeptPicture(*s, whole, laidOut, animating))
             s->Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
         finishDrawing();
-        if (!noSwap)
+        if (!noSwap) {
             SR3D::SwapBuffers();
+            // Taken after drawing: layout and drawing place the widgets the picture shows.
+            drawnWindowSignatures[id] = windowSignature(id, *s);
+        }
         drawn = true;
     }
     // A frame on screen is shown before the next one starts: with frames slower than the input,
@@ -1159,7 +1195,7 @@ void Engine::render(bool noSwap)
         ++framesDrawn;
     // Taken after drawing: layout and drawing place the widgets the picture shows.
     drawnSignature = pictureSignature();
-    if (!drawn)
+    if (!drawn && windowsLeftAsDrawn == leftBefore)
         clock().delay(20);
 }
 

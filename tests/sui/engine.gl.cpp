@@ -538,6 +538,51 @@ TEST_F(sui_engine, windowsClosedTogetherLeaveInOneFrameAndTheRestAreDrawn)
     engine().quit = false;
 }
 
+// A frame wanted because one window's picture changed leaves another window as it is on screen;
+// a frame asked for (input, a timer, a widget) and a window's own layout draw it again.
+TEST_F(sui_engine, aChangeInOneWindowLeavesTheOtherAsItIs)
+{
+    auto first = plainScreen(80, 60);
+    auto second = plainScreen(80, 60);
+    auto label = std::make_shared<TextLabel>();
+    label->width = 60;
+    label->height = 20;
+    label->setText("20 C");
+    first->addChild(label);
+    auto other = std::make_shared<DrawCounter>();
+    other->width = other->height = 20;
+    second->addChild(other);
+    framesOver(fixture, 500);  // the first layouts and frames
+
+    const int drawsBefore = other->draws;
+    const uint64_t leftBefore = engine().windowsLeftAsDrawn;
+    label->setText("21 C");
+    EXPECT_EQ(framesOver(fixture, 1000), 1u);
+    EXPECT_EQ(other->draws, drawsBefore) << "the unchanged window was drawn again";
+    EXPECT_EQ(engine().windowsLeftAsDrawn, leftBefore + 1);
+
+    // A change in the second window draws it.
+    other->backgroundColor = CIwColour { 10, 20, 30, 255 };
+    EXPECT_EQ(framesOver(fixture, 1000), 1u);
+    EXPECT_EQ(other->draws, drawsBefore + 1);
+
+    struct Case {
+        const char* what;
+        std::function<void()> cause;
+    };
+    const Case cases[] = {
+        { "a frame asked for", [] { engine().requestRedraw(); } },
+        { "the window laid out", [&] { second->invalidate(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = other->draws;
+        c.cause();
+        EXPECT_EQ(framesOver(fixture, 1000), 1u);
+        EXPECT_EQ(other->draws, before + 1);
+    }
+}
+
 // A picture that cannot have changed is not drawn again: an idle window draws no frame at all,
 // and input, invalidation, tweens, timers, a widget's own request and a change of what a widget
 // shows (made without telling the engine) each bring frames back.
