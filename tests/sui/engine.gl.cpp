@@ -495,6 +495,16 @@ public:
     bool animating { false };
 };
 
+// A label of 60 x 20 pixels saying `text`.
+std::shared_ptr<TextLabel> shortLabel(const char* text)
+{
+    auto label = std::make_shared<TextLabel>();
+    label->width = 60;
+    label->height = 20;
+    label->setText(text);
+    return label;
+}
+
 // Runs the loop as the application does, the clock stepped 2 ms a pass, with something done at
 // every `everyMs`; the frames drawn on screen meanwhile.
 uint64_t framesOver(EngineFixture& f, uint64_t ms, uint64_t everyMs = 0, const std::function<void()>& action = {})
@@ -544,10 +554,7 @@ TEST_F(sui_engine, aChangeInOneWindowLeavesTheOtherAsItIs)
 {
     auto first = plainScreen(80, 60);
     auto second = plainScreen(80, 60);
-    auto label = std::make_shared<TextLabel>();
-    label->width = 60;
-    label->height = 20;
-    label->setText("20 C");
+    auto label = shortLabel("20 C");
     first->addChild(label);
     auto other = std::make_shared<DrawCounter>();
     other->width = other->height = 20;
@@ -593,10 +600,7 @@ TEST_F(sui_engine, drawsOnlyWhenThePictureMayHaveChanged)
     counter->width = 20;
     counter->height = 20;
     screen->addChild(counter);
-    auto label = std::make_shared<TextLabel>();
-    label->width = 60;
-    label->height = 20;
-    label->setText("20 C");
+    auto label = shortLabel("20 C");
     screen->addChild(label);
     framesOver(fixture, 500);  // the first layout and frames
 
@@ -674,10 +678,7 @@ void reactToKey(Event& e)
 TEST_F(sui_engine, aModifierKeyAloneDrawsNoFrameUnlessAWidgetShowsIt)
 {
     auto screen = plainScreen(100, 100);
-    auto label = std::make_shared<TextLabel>();
-    label->width = 60;
-    label->height = 20;
-    label->setText("off");
+    auto label = shortLabel("off");
     screen->addChild(label);
     screen->addListener(EventCode::KeyDown, reactToKey, nullptr);
     screen->addListener(EventCode::KeyUp, reactToKey, nullptr);
