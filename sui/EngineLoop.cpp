@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "graphics/SDLwindow.h"
 #include "graphics/SR3D.h"
@@ -133,13 +135,35 @@ uint64_t pictureOf(const Widget& widget)
     return signature.value();
 }
 
-// What a widget and its drawn children draw from state of their own: a container whose own
-// picture stayed looks into its children when this changed.
-uint64_t contentOf(const Widget& widget)
+// What each drawn widget under a dialog draws from state of its own, its drawn children's
+// included, taken in one walk: a container whose own picture stayed looks into its children when
+// this changed.
+using TreeContents = std::unordered_map<const Widget*, uint64_t>;
+
+uint64_t collectContents(const Widget& widget, TreeContents& contents)
 {
     PictureSignature signature;
-    addContentOfTree(widget, signature);
-    return signature.value();
+    widget.addContentToSignature(signature);
+    if (const auto* container = dynamic_cast<const Container*>(&widget))
+        for (const auto& child : container->children)
+            if (child && child->isDrawn())
+                signature.add(collectContents(*child, contents));
+    return contents[&widget] = signature.value();
+}
+
+TreeContents contentsUnderDialog(const Screen& screen, const Container& layer)
+{
+    TreeContents contents;
+    for (const auto& child : screen.children)
+        if (child && child.get() != &layer && child->isDrawn())
+            collectContents(*child, contents);
+    return contents;
+}
+
+uint64_t contentIn(const TreeContents& contents, const Widget& widget)
+{
+    const auto found = contents.find(&widget);
+    return found != contents.end() ? found->second : 0;
 }
 
 uint64_t ownContentOf(const Widget& widget)
@@ -177,12 +201,12 @@ const Container* picturedByChildren(const Widget& widget, uint64_t picture)
     return plain.value() == picture ? container : nullptr;
 }
 
-void markTree(const Widget& widget, const SDL_Rect& parentBox, WidgetMarks& marks)
+void markTree(const Widget& widget, const SDL_Rect& parentBox, const TreeContents& contents, WidgetMarks& marks)
 {
     Engine::WidgetMark& mark = marks[&widget];
     mark.picture = pictureOf(widget);
     mark.own = mark.picture;
-    mark.content = contentOf(widget);
+    mark.content = contentIn(contents, widget);
     mark.ownContent = mark.content;
     mark.parentBox = parentBox;
     if (const Container* container = picturedByChildren(widget, mark.picture)) {
@@ -191,7 +215,7 @@ void markTree(const Widget& widget, const SDL_Rect& parentBox, WidgetMarks& mark
         const SDL_Rect box = boxOf(widget);
         for (const auto& child : container->children)
             if (child && child->isDrawn())
-                markTree(*child, box, marks);
+                markTree(*child, box, contents, marks);
     }
 }
 
@@ -199,18 +223,19 @@ void markTree(const Widget& widget, const SDL_Rect& parentBox, WidgetMarks& mark
 void markUnderDialog(const Screen& screen, const Container& layer, WidgetMarks& marks)
 {
     marks.clear();
+    const TreeContents contents = contentsUnderDialog(screen, layer);
     const SDL_Rect box = boxOf(screen);
     for (const auto& child : screen.children)
         if (child && child.get() != &layer && child->isDrawn())
-            markTree(*child, box, marks);
+            markTree(*child, box, contents, marks);
 }
 
 // The boxes to draw again for what changed in `widget` since it was marked. A changed widget
 // draws its parent's box, where it was and where it is: the parent's background lies under it,
 // and a label's text or a border may reach past the widget's own box. A container whose own
 // part stayed looks into its children.
-void collectDamage(const Widget& widget, const SDL_Rect& parentBox, const WidgetMarks& marks,
-                   std::vector<SDL_Rect>& damage)
+void collectDamage(const Widget& widget, const SDL_Rect& parentBox, const TreeContents& contents,
+                   const WidgetMarks& marks, std::vector<SDL_Rect>& damage)
 {
     const auto found = marks.find(&widget);
     if (found == marks.end()) {
@@ -218,7 +243,7 @@ void collectDamage(const Widget& widget, const SDL_Rect& parentBox, const Widget
         return;
     }
     const uint64_t picture = pictureOf(widget);
-    if (picture == found->second.picture && contentOf(widget) == found->second.content)
+    if (picture == found->second.picture && contentIn(contents, widget) == found->second.content)
         return;
     const Container* container = picturedByChildren(widget, picture);
     if (container && ownPictureOf(*container) == found->second.own
@@ -226,7 +251,7 @@ void collectDamage(const Widget& widget, const SDL_Rect& parentBox, const Widget
         const SDL_Rect box = boxOf(widget);
         for (const auto& child : container->children)
             if (child && child->isDrawn())
-                collectDamage(*child, box, marks, damage);
+                collectDamage(*child, box, contents, marks, damage);
         return;
     }
     damage.push_back(found->second.parentBox);
@@ -239,10 +264,11 @@ SDL_Rect damageUnderDialog(const Screen& screen, const Container& layer, const W
                            int height)
 {
     std::vector<SDL_Rect> damage;
+    const TreeContents contents = contentsUnderDialog(screen, layer);
     const SDL_Rect box = boxOf(screen);
     for (const auto& child : screen.children)
         if (child && child.get() != &layer && child->isDrawn())
-            collectDamage(*child, box, marks, damage);
+            collectDamage(*child, box, contents, marks, damage);
     const SDL_Rect window { 0, 0, width, height };
     SDL_Rect united {};
     bool any = false;
