@@ -351,6 +351,10 @@ void DesignScreen::setPrintMode()
     }
 
     showPrintSide();
+    // With no bed being sliced nothing comes back to be chosen: the first bed that failed is
+    // chosen now, so that the print panel says why rather than showing no bed behind the message.
+    if (slicing == 0 && bedList)
+        bedList->chooseFirstFailedBed();
     invalidate();
     sui::engine().update();
 }

@@ -196,14 +196,20 @@ std::string PrintBedButton::getPrinterID() const
 
 void PrintBedButton::showErrorIcon()
 {
-    if (errorIcon)
+    // The mark is placed by the layout: shown without one it would be drawn wherever it last
+    // stood, or at the window's corner the first time.
+    if (errorIcon && errorIcon->visibility != sui::Overlapping) {
         errorIcon->visibility = sui::Overlapping;
+        sui::Engine::requestUpdate();
+    }
 }
 
 void PrintBedButton::hideErrorIcon()
 {
-    if (errorIcon)
+    if (errorIcon && errorIcon->visibility != sui::Collapsed) {
         errorIcon->visibility = sui::Collapsed;
+        sui::Engine::requestUpdate();
+    }
 }
 
 void PrintBedButton::showThumbnail(PrintBedButtonThumbnail& picture)
@@ -355,13 +361,6 @@ void PrintBedLayoutPanel::refresh()
         printers.cancelSlicingJobs();
         dialog->cancelRequested = false;
     }
-    // A bed chosen for the user while the slicing dialog is up, shown as a press on its tile would.
-    auto showBed = [&](const std::string& id) {
-        bedSelectionList->selectItem(id.c_str(), false);
-        printers.selectedPrintJobId = id;
-        sui::Event none(sui::EventCode::Action);
-        onPrintBedPressed(none);
-    };
     // What the slicing dialog waits on: whether a bed is still being sliced, whether one came
     // back ready, and the beds that failed (the selected one, else the first in the row).
     bool slicingLeft = false;
@@ -469,6 +468,37 @@ void PrintBedLayoutPanel::refresh()
     // the dialog, and drop that picture for the bar's next steps.
     else if ((changed && !(dialog && dialog->isShown)) || (dialogWasShown && !dialog->isShown))
         sui::engine().requestRedraw();
+}
+
+void PrintBedLayoutPanel::showBed(const std::string& id)
+{
+    bedSelectionList->selectItem(id.c_str(), false);
+    designScreen->printerManager.selectedPrintJobId = id;
+    sui::Event none(sui::EventCode::Action);
+    onPrintBedPressed(none);
+}
+
+bool PrintBedLayoutPanel::chooseFirstFailedBed()
+{
+    if (!designScreen || !bedSelectionList || *bedSelectionList->getSelectItemName() != '\0')
+        return false;
+    PrinterManager& printers = designScreen->printerManager;
+    std::string failed;
+    for (const std::string& id : printers.getPrintJobList()) {
+        std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(id);
+        if (!job)
+            continue;
+        const uint32_t state = job->state;
+        // A bed still being sliced may yet come back ready: the slicing dialog chooses then.
+        if (PSAPrintJob::slicingUnderWay(state))
+            return false;
+        if (failed.empty() && state == PSAPrintJob::kError && bedSelectionList->findWidgetByName(id.c_str()))
+            failed = id;
+    }
+    if (failed.empty())
+        return false;
+    showBed(failed);
+    return true;
 }
 
 void PrintBedLayoutPanel::onPrintBedPressed(sui::EventTemplate<sui::Widget>&)

@@ -105,6 +105,7 @@ public:
     void onCloseBedPressed(sui::TouchEvent& event);
     bool onScrollPress(sui::TouchEvent& event);
     void refresh() override;
+    bool chooseFirstFailedBed() override;
 
     sui::SelectionList* bedSelectionList { nullptr };
     DesignScreen* designScreen { nullptr };
@@ -129,6 +130,8 @@ private:
     // The refresh when its time has come.
     void refreshWhenDue();
     void startRefreshStep();
+    // Chooses the bed for the user, shown as a press on its tile would.
+    void showBed(const std::string& id);
     // Whether the loop's step looks at the jobs now: the panel is shown while the slicing dialog
     // is up or a bed's thumbnail is still to come.
     bool polledByStep() const;

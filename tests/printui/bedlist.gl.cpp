@@ -544,12 +544,20 @@ TEST_F(printui_bedlist, theSlicingDialogEndsWhenNoBedIsLeftToSlice)
         } else {
             EXPECT_EQ(rig.preview->gcodeContainer, beds[c.selected]->previewModels.lock());
         }
-        // Each failed bed's tile is marked, with its reason as the tip.
+        // Each failed bed's tile is marked, with its reason as the tip (laid out by a frame).
+        rig.frames();
         for (const auto& bed : beds)
             if (bed->state == kFails) {
                 PrintBedButton* tile = rig.tile(bed->id);
                 ASSERT_TRUE(tile);
                 EXPECT_EQ(tile->errorIcon->visibility, sui::Overlapping);
+                // The mark sits in the row of the word it goes with, clear of the picture's frame.
+                const sui::Widget& mark = *tile->errorIcon;
+                const sui::Widget& frame = *tile->icon->parent;
+                const sui::Widget& word = *tile->messageLabel;
+                EXPECT_GE(mark.screenPos.y, frame.screenPos.y + frame.size.y);
+                EXPECT_GE(mark.screenPos.y, word.screenPos.y);
+                EXPECT_LE(mark.screenPos.y + mark.size.y, word.screenPos.y + word.size.y);
                 EXPECT_EQ(tile->toolTip, bed->failureText == kNothingToPrintKey ? nothingToPrint
                                                                                  : "The chosen print profile cannot be found.");
             }

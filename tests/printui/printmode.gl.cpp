@@ -239,11 +239,22 @@ TEST_F(printui_printmode, ModelsTooBigForTheBedShowTheMessage)
     auto* caption = dynamic_cast<sui::TextLabel*>(w.screen->printTooBigErrorCaption);
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->getText(), "Too big for the print bed");
-    // The print side is shown all the same.
+    // The print side is shown all the same, with the bed chosen and why it cannot be printed:
+    // behind the message there is no bed to wait for.
     EXPECT_EQ(w.panel()->visibility, sui::Visible);
+    EXPECT_EQ(w.screen->printerManager.selectedPrintJobId, all[0]->id);
+    auto* why = dynamic_cast<sui::TextLabel*>(w.panel()->bedFailureText);
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(why->visibility, sui::Visible);
+    EXPECT_EQ(why->getText(), "The models do not fit on the print bed. Make them smaller and try again.");
+    EXPECT_FALSE(slicingDialog(w)->isShown) << "the bed's failure is in the panel, not in a second dialog";
     w.run(300);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_big.png")));
     sui::Screen::getBackStack().goBack();
+    w.run(300);
+    EXPECT_FALSE(slicingDialog(w)->isShown);
+    EXPECT_EQ(w.screen->printerManager.selectedPrintJobId, all[0]->id);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_big_dismissed.png")));
 }
 
 TEST_F(printui_printmode, TheTooBigMessageNamesTheHeightWhenOnlyTheHeightIsWrong)
@@ -304,9 +315,11 @@ TEST_F(printui_printmode, UnknownProfileOrNoPrintPanelLeavesTheJobInError)
         ASSERT_EQ(all.size(), 1u);
         EXPECT_EQ(all[0]->state.load(), uint32_t(PSAPrintJob::kError));
         EXPECT_EQ(all[0]->failureText, "unknownPrintProfile");
-        // The bed fits: this is no too-big case, and nothing is sliced.
+        // The bed fits: this is no too-big case, and nothing is sliced. The bed is chosen, so
+        // that the panel says why.
         EXPECT_EQ(w.screen->printTooBigError->parent, nullptr);
         EXPECT_FALSE(slicingDialog(w)->isShown);
+        EXPECT_EQ(w.screen->printerManager.selectedPrintJobId, all[0]->id);
     }
     {
         MainWindow w;
