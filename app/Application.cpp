@@ -379,6 +379,7 @@ void Application::shutDown()
     if (designScreen && engineStarted)
         releaseFromEngine(designScreen);
     splash.reset();
+    const std::string jobFolder = designScreen ? designScreen->printerManager.jobFolder() : std::string();
     designScreen.reset();
     cloud.reset();
     cloudMan.reset();
@@ -394,6 +395,8 @@ void Application::shutDown()
     // This run's temporary G-code and its own autosaves; autosaves of a run that ended
     // abnormally stay for recovery.
     TemporaryFileRemover::getInstance()->removeTemporaryFiles();
+    if (!jobFolder.empty())
+        DesignScreen::removeJobFilesAtExit(jobFolder);
     SDLNet_Quit();
     SDL_Quit();
     sdlStarted = false;

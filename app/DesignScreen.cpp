@@ -17,11 +17,11 @@
 #include "app/PrintPanelsManager.h"
 #include "app/Y3DSettings.h"
 #include "core/GCODEFileCopier.h"
-#include "core/TemporaryFileRemover.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
 #include "graphics/SDLwindow.h"
 #include "model/DefaultFont.h"
+#include "scene/AutosaveOwner.h"
 #include "scene/OrientationCube.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
@@ -261,9 +261,19 @@ void DesignScreen::createDataFolders()
         if (stat(sub.str().c_str(), &info) != 0 && !sub.mkdirp())
             SDL_Log("Cannot create the folder %s", sub.str().c_str());
     }
-    // Only the temporary G-code goes at a normal exit; the 3D view registers its own autosaves.
-    TemporaryFileRemover::getInstance()->addTemporaryFileDirectory((folder / "temp gcode files").str());
+    // The print jobs' folder is shared by every running copy of the application: it is not
+    // emptied whole at a normal exit (see removeJobFilesAtExit), and the 3D view registers its own
+    // autosaves.
     GCODEFileCopier::getInstance()->setDesignScreen(this);
+}
+
+void DesignScreen::removeJobFilesAtExit(const std::string& jobFolder)
+{
+    // The files this run claimed count as left by an ended run once its owner is released, and go
+    // with those of runs that crashed; a live copy's owner keeps its own.
+    AutosaveOwner::release(jobFolder);
+    if (!AutosaveOwner::discardRecoverable(jobFolder))
+        SDL_Log("Not every file in %s could be removed", jobFolder.c_str());
 }
 
 bool DesignScreen::loadUi(std::map<std::string, sui::SuiModule>& modules)

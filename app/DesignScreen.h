@@ -86,6 +86,10 @@ public:
     // The main screen of the run (the last one made that still lives), or null: the alert dialog
     // takes its template and its window from it.
     static DesignScreen* current() { return s_current; }
+    // Removes at a normal exit what this run and runs that ended abnormally left in the print
+    // jobs' folder, leaving the files of every other running copy of the application: that copy
+    // may still be slicing, showing or printing them.
+    static void removeJobFilesAtExit(const std::string& jobFolder);
 
     // The first-start sequence (DesignScreenFirstStart.cpp): each call takes the next step; a step
     // that opens a window returns, and that window calls start again when it is done.

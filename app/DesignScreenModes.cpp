@@ -1,6 +1,8 @@
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "printing/AdvancedPrintProfile.h"
 #include "printing/PrintBedButtonThumbnail.h"
 #include "printing/PrintBedInputs.h"
+#include "scene/AutosaveOwner.h"
 #include "scene/OrientationCube.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
@@ -61,6 +64,19 @@ bool drawDueBedThumbnails(DesignScreen& screen, const SRscene* bedsOf)
         job->thumbnailBed = -1;
     }
     return true;
+}
+
+// Marks `names` in the print jobs' folder as this run's. Every running copy of the application
+// writes its jobs' files there, and a copy's normal exit removes all but what a live copy marked
+// (see DesignScreen::removeJobFilesAtExit). A name that cannot be marked goes at the next exit
+// of any copy, as every file there did before.
+void claimInJobFolder(const std::string& folder, std::initializer_list<std::string> names)
+{
+    futils::makeDirectory(folder);
+    AutosaveOwner* owner = AutosaveOwner::forProcess(folder);
+    for (const std::string& name : names)
+        if (!owner || !owner->claim(name))
+            SDL_Log("Cannot mark %s in %s as this run's", name.c_str(), folder.c_str());
 }
 
 sui::Widget* childOf(sui::Widget* parent, const char* name)
@@ -194,9 +210,13 @@ void DesignScreen::setPrintMode()
         setVisibility(canvasWidget, sui::Collapsed);
         setVisibility(gcodePreviewWidget, sui::Visible);
         bool cancelled = false;
+        // The beds' files are written into a folder of this run's own in the jobs' folder,
+        // marked as this run's before it is made.
+        const std::string bedsName = "beds-" + std::to_string(getpid());
+        claimInJobFolder(printerManager.jobFolder(), { bedsName });
         inputs = PrintBedInputs::gatherWithProgress(scene->models, *scene->pool, beds, BuildVolume::of(printer),
                                                     printer.originX, printer.originY,
-                                                    printerManager.jobFolder(), cancelled);
+                                                    printerManager.jobFolder() + "/" + bedsName, cancelled);
         if (!inputs) {
             // Nothing was prepared: the scene stays in design mode.
             if (!cancelled)
@@ -251,6 +271,9 @@ void DesignScreen::setPrintMode()
             ? printerManager.getPrintJob(ids[static_cast<size_t>(index)]) : nullptr;
         if (!job)
             continue;
+        // Nothing of the job is written yet: its files are marked as this run's first.
+        claimInJobFolder(printerManager.jobFolder(), { job->id + ".stl", job->id + ".stl.bed", job->id + ".stl.json",
+                                                       job->id + ".stl.gcode", job->id + ".stl.gcode.part" });
         job->xOffset = printer.originX;
         job->yOffset = printer.originY;
         job->buildVolume = BuildVolume::of(printer);

@@ -87,7 +87,7 @@ AutosaveOwner::AutosaveOwner(const std::string& folder)
         if (fd < 0)
             return;
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            SDL_Log("Cannot lock the autosave owner file %s (%s)", path.c_str(), std::strerror(errno));
+            SDL_Log("Cannot lock the owner file %s (%s)", path.c_str(), std::strerror(errno));
             close(fd);
             unlink(path.c_str());
             return;

@@ -5,7 +5,8 @@
 #include <vector>
 
 // Marks the autosaves a running instance writes as its own, so that another instance started
-// with the same home can tell them from those of a run that ended abnormally. Each owner holds
+// with the same home can tell them from those of a run that ended abnormally; the print jobs'
+// folder, which every instance writes too, is marked the same way. Each owner holds
 // an advisory lock on a lock file of its own in the autosave folder for as long as it lives,
 // and appends to that file the name of every autosave it writes. The kernel drops the lock when
 // the process ends in any way, so the files of a crashed run become recoverable by themselves;

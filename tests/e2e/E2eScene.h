@@ -1,6 +1,8 @@
 #pragma once
 
 // What the end-to-end roads check in the files the application writes and on the screen it shows.
+#include <dirent.h>
+
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -21,6 +23,22 @@ struct SavedScene {
     int meshModels { 0 };
     int groupModels { 0 };
 };
+
+// The files of a folder whose names end with suffix.
+inline std::vector<std::string> filesEndingWith(const std::string& folder, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
 
 inline SavedScene readScene(const std::string& path)
 {

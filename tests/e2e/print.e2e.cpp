@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <unistd.h>
 
 #include "tests/app/BoxObj.h"
@@ -34,21 +33,6 @@ bool waitForPrintButton(const WindowBox& w)
             }) > 200;
         },
         30000, 100);
-}
-
-// The files of a folder whose names end with suffix.
-std::vector<std::string> filesEndingWith(const std::string& folder, const std::string& suffix)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 // The highest Z of the G-code's extruding moves: where the last layer was laid.
@@ -97,7 +81,7 @@ TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
     ASSERT_TRUE(app.waitForLog("Closing slicing bar ...", 180000)) << app.logText();
     ASSERT_TRUE(app.waitForLogPrefix("Finished GCode file", 60000)) << app.logText();
     const std::string jobs = app.userFolder() + "/temp gcode files";
-    const std::vector<std::string> sliced = filesEndingWith(jobs, ".stl.gcode");
+    const std::vector<std::string> sliced = e2etest::filesEndingWith(jobs, ".stl.gcode");
     ASSERT_EQ(sliced.size(), 1u) << "one bed, one G-code file";
     const std::string gcode = t3dtest::TempDir::read(jobs + "/" + sliced.front());
     // What the slicing engine writes, and the box's twenty millimetres in layers of 0.2.

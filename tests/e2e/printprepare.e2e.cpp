@@ -3,8 +3,6 @@
 // mode with nothing sliced, and the next entry prepares and slices the bed.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include "tests/app/BoxObj.h"
 #include "tests/e2e/E2eScene.h"
 
@@ -31,19 +29,6 @@ bool designSelected(AppSession& app)
     return ScreenImage::grab().count(x - 20, y - 6, x + 20, y + 6, [](const auto& p) {
         return p[2] > 150 && p[0] < 60 && p[2] - p[1] > 50;
     }) > 200;
-}
-
-int slicedFiles(const std::string& folder)
-{
-    int count = 0;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            count += name.size() > 10 && name.compare(name.size() - 10, 10, ".stl.gcode") == 0;
-        }
-        closedir(dir);
-    }
-    return count;
 }
 
 TEST(e2e_printprepare, preparingTheBedsShowsProgressAndCancelKeepsDesignMode)
@@ -90,7 +75,7 @@ TEST(e2e_printprepare, preparingTheBedsShowsProgressAndCancelKeepsDesignMode)
     app.key("ctrl+p");
     ASSERT_TRUE(app.waitForLog("Opening slicing bar ...", 90000)) << app.logText();
     ASSERT_TRUE(app.waitForLog("Closing slicing bar ...", 180000)) << app.logText();
-    EXPECT_EQ(slicedFiles(app.userFolder() + "/temp gcode files"), 1);
+    EXPECT_EQ(e2etest::filesEndingWith(app.userFolder() + "/temp gcode files", ".stl.gcode").size(), 1u);
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("printprepare_sliced").empty());
     EXPECT_EQ(app.quit(), 0) << app.logText();

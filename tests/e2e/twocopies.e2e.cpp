@@ -3,12 +3,17 @@
 // changed. The theme chosen in the second copy's Preferences is still in the settings after the
 // first copy quits, and after the second quits too: each copy writes back only what it changed.
 // Both copies' lines stay in the one log file: the second copy does not empty it at its start.
+// A copy that quits leaves the print jobs of the other: their files are in one folder.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "tests/app/BoxObj.h"
+#include "tests/e2e/E2eScene.h"
 #include "tests/support/ActionReplay.h"
 #include "tests/support/WindowManager.h"
 
@@ -111,6 +116,47 @@ TEST_P(TwoCopies, aThemeChosenInOneCopyIsKeptWhenTheOtherQuits)
     ::kill(second, SIGTERM);
     EXPECT_EQ(t3dtest::waitForExit(second, 60000), 0);
     EXPECT_NE(t3dtest::TempDir::read(settings).find(dark), std::string::npos) << t3dtest::TempDir::read(settings);
+}
+
+// The first copy slices a bed; a second copy started meanwhile quits, and the first copy's G-code
+// and bed model are still there for its preview and its printer. Once the first copy quits too,
+// nothing of its jobs is left in the folder.
+TEST(e2e_twocopies_jobs, aCopyThatQuitsLeavesTheOtherCopysSlicedBed)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    AppSession app("e2e");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    app.seedFirstStartAnswers();
+    const std::string obj = app.scratch().write("box.obj", apptest::boxObj(20.0f));
+    // The opened scene was never saved: the first copy's quit asks, and its save dialog answers.
+    app.answerDialogs({ "ok:" + app.scratch().path() + "/kept.y3d" });
+    ASSERT_TRUE(app.start({ obj })) << app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels > 400; }, 30000, 100))
+        << "the box is not on the bed\n" << app.logText();
+    app.waitForStillScreen();
+    app.key("ctrl+p");
+    ASSERT_TRUE(app.waitForLog("Closing slicing bar ...", 180000)) << app.logText();
+    const std::string jobs = app.userFolder() + "/temp gcode files";
+    const std::vector<std::string> sliced = e2etest::filesEndingWith(jobs, ".stl.gcode");
+    ASSERT_EQ(sliced.size(), 1u) << "one bed, one G-code file";
+    const std::vector<std::string> beds = e2etest::filesEndingWith(jobs, ".stl.bed");
+    ASSERT_EQ(beds.size(), 1u) << "the bed's model is kept for its next slice";
+
+    const pid_t second = app.startAnotherCopy();
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return !app.windowId(AppSession::kTitle, second).empty(); }, 90000, 200))
+        << "the second copy shows no window\n" << app.logText();
+    ::kill(second, SIGTERM);
+    EXPECT_EQ(t3dtest::waitForExit(second, 60000), 0);
+    EXPECT_EQ(e2etest::filesEndingWith(jobs, ".stl.gcode"), sliced) << "the other copy's quit removed the sliced bed";
+    EXPECT_EQ(e2etest::filesEndingWith(jobs, ".stl.bed"), beds);
+
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(jobs))
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(e2e_twocopies, TwoCopies, ::testing::Values(false, true),
