@@ -83,7 +83,7 @@ AutosaveOwner::AutosaveOwner(const std::string& folder)
     for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
         const std::string path = folder + "/" + kLockPrefix + std::to_string(getpid()) + "-"
             + std::to_string(std::time(nullptr)) + "-" + std::to_string(counter++) + kLockSuffix;
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0)
             return;
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

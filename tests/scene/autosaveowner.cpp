@@ -150,6 +150,8 @@ TEST(scene_autosaveowner, theProcessOwnerClaimsWhatItWritesAndReleasesAtExit)
     owner = AutosaveOwner::forProcess(dir.path());
     ASSERT_NE(owner, nullptr);
     ASSERT_TRUE(fs::exists(owner->lockPath()));
+    // It names this user's files: no one else reads it.
+    EXPECT_EQ(fs::status(owner->lockPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(owner->claim("202612131200004-mine.y3d"));
     EXPECT_TRUE(AutosaveOwner::recoverable(dir.path()).empty());
 
