@@ -392,8 +392,8 @@ void Application::shutDown()
     SDL_EnableScreenSaver();
     IMG_Quit();
     Logger::getInstance()->quit();
-    // This run's temporary G-code and its own autosaves; autosaves of a run that ended
-    // abnormally stay for recovery.
+    // This run's own autosaves (those of a run that ended abnormally stay for recovery), then the
+    // print jobs' files of this run and of ended runs.
     TemporaryFileRemover::getInstance()->removeTemporaryFiles();
     if (!jobFolder.empty())
         DesignScreen::removeJobFilesAtExit(jobFolder);
