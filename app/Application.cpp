@@ -253,8 +253,10 @@ int Application::startUp(int argc, char** argv)
     sui::wmutils::OnDisplayLost([this] {
         if (!designScreen)
             return;
-        designScreen->printerManager.closeAgent();
-        designScreen->printerManager.waitForAgentCommands(kAgentQuitGrace);
+        if (!DesignScreen::otherCopyRunning(designScreen->printerManager.jobFolder())) {
+            designScreen->printerManager.closeAgent();
+            designScreen->printerManager.waitForAgentCommands(kAgentQuitGrace);
+        }
         std::fflush(nullptr);
     });
     if (commandLine.recorderWanted)
@@ -368,8 +370,9 @@ void Application::shutDown()
     Logger::getInstance()->checkpoint("shutdownStart");
     // The printer agent ends once its jobs are done, however the run ends (the quit command, a
     // close request from the desktop, a quit during start-up); the request goes out before the
-    // printer link is let go, which waits for it.
-    if (designScreen)
+    // printer link is let go, which waits for it. Another copy of the application still running
+    // goes on using the agent: the last copy to end tells it.
+    if (designScreen && !DesignScreen::otherCopyRunning(designScreen->printerManager.jobFolder()))
         designScreen->printerManager.closeAgent();
     // The window's size and place for the next start, while the window still exists.
     if (designScreen && engineStarted)

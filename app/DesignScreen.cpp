@@ -263,8 +263,22 @@ void DesignScreen::createDataFolders()
     }
     // The print jobs' folder is shared by every running copy of the application: it is not
     // emptied whole at a normal exit (see removeJobFilesAtExit), and the 3D view registers its own
-    // autosaves.
+    // autosaves. This copy's owner of it, taken now, tells the other copies that this one runs.
+    const std::string jobFolder = printerManager.jobFolder();
+    futils::makeDirectory(jobFolder);
+    if (!AutosaveOwner::forProcess(jobFolder))
+        SDL_Log("Cannot mark this run in %s", jobFolder.c_str());
     GCODEFileCopier::getInstance()->setDesignScreen(this);
+}
+
+bool DesignScreen::otherCopyRunning(const std::string& jobFolder)
+{
+    const AutosaveOwner* own = AutosaveOwner::forProcess(jobFolder);
+    const std::string ownName = own ? filesystem::path(own->lockPath()).filename() : std::string();
+    for (const std::string& name : AutosaveOwner::liveNames(jobFolder))
+        if (AutosaveOwner::isLockFileName(name) && name != ownName)
+            return true;
+    return false;
 }
 
 void DesignScreen::removeJobFilesAtExit(const std::string& jobFolder)

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -151,6 +152,12 @@ TEST(e2e_twocopies_jobs, aCopyThatQuitsLeavesTheOtherCopysSlicedBed)
     EXPECT_EQ(t3dtest::waitForExit(second, 60000), 0);
     EXPECT_EQ(e2etest::filesEndingWith(jobs, ".stl.gcode"), sliced) << "the other copy's quit removed the sliced bed";
     EXPECT_EQ(e2etest::filesEndingWith(jobs, ".stl.bed"), beds);
+    // The printer agent both copies use is not told to end while the first copy runs on: its
+    // bed can still be sent to the printer.
+    const std::vector<std::string> requests = app.agentRequests();
+    EXPECT_EQ(std::find(requests.begin(), requests.end(), R"({"command":"quitwhendone"})"), requests.end())
+        << "the second copy's quit ended the agent the first copy uses";
+    EXPECT_FALSE(app.agentStatus().empty()) << "the printer agent is gone";
 
     EXPECT_EQ(app.quit(), 0) << app.logText();
     std::vector<std::string> left;
