@@ -59,7 +59,13 @@ TEST(e2e_lithophane, aPhotoBecomesAFlatLithophane)
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("lithophane_wizard").empty());
 
-    app.click(wizard.x + kFlatTile.x, wizard.y + kFlatTile.y);
+    // On a loaded machine a click that comes while the wizard is still settling has been lost:
+    // the tile is clicked again while the wizard stays open, never once it is gone.
+    for (int press = 0; press < 5 && app.window(kLithophaneWizardTitle).w > 0; ++press) {
+        app.click(wizard.x + kFlatTile.x, wizard.y + kFlatTile.y);
+        if (app.waitForLog("*** Importing Lithophane ... ***", 10000))
+            break;
+    }
     ASSERT_TRUE(app.waitForLog("*** Importing Lithophane ... ***")) << app.logText();
     ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels > 400; }, 60000, 100))
         << "no lithophane on the bed\n" << app.logText();
