@@ -40,19 +40,24 @@
 namespace clouduitest {
 
 // An address on this machine where nothing listens: a connection to it is refused at once.
+// The port stays bound, without listening, for the whole run of the tests: a port only found
+// free and let go could be taken meanwhile by a server of a test running beside, which would then
+// answer the sign-in that was meant to find nobody.
 inline std::string refusedUrl()
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 9;
-    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (s >= 0)
-        ::close(s);
+    static const int port = [] {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            return static_cast<int>(ntohs(address.sin_port));
+        if (s >= 0)
+            ::close(s);
+        return 9;
+    }();
     return "https://127.0.0.1:" + std::to_string(port);
 }
 
