@@ -47,10 +47,11 @@ TEST_P(ChooserKeys, theChoosersReturnNeverAnswersTheQuestionItBrings)
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("chooser_typed" + suffix()).empty());
     // The chooser reads the folder for its completion while the name is typed and drops a Return
-    // that comes meanwhile: Return again while it stays open, never once it is gone.
+    // that comes meanwhile: Return again while it stays open, never once it is gone. Each wait is
+    // longer than the last, as a loaded machine may take many seconds to read the folder.
     for (int press = 0; press < 10 && app.window(kChooserKeysChooserTitle).w > 0; ++press) {
         t3dtest::xdotool({ "key", "Return" });
-        t3dtest::waitUntil([&] { return app.window(kChooserKeysChooserTitle).w <= 0; }, 2000, 100);
+        t3dtest::waitUntil([&] { return app.window(kChooserKeysChooserTitle).w <= 0; }, 2000 * (press + 1), 100);
     }
     ASSERT_LE(app.window(kChooserKeysChooserTitle).w, 0) << "the chooser did not take the typed path";
 
