@@ -36,17 +36,21 @@ struct NetSession {
     }
 };
 
-// A port nobody listens on right now, so tests run side by side.
+// A port nobody listens on, so tests run side by side. The port stays reserved for the rest of the
+// test program's run: bound, never listening, its address reusable. An agent that binds it on
+// purpose (with SO_REUSEADDR, as agents do) still can, while the system never hands it to another
+// program asking for any free port, as it may once a port is let go.
 inline int freePort()
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t size = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
     return ntohs(address.sin_port);
 }
 
