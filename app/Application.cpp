@@ -33,6 +33,7 @@
 #include "platform/Locale.h"
 #include "printing/PSAPrintJob.h"
 #include "printing/PrinterManager.h"
+#include "scene/AutosaveOwner.h"
 #include "scene/SR3Dcanvas.h"
 #include "sui/Engine.h"
 #include "sui/Event.h"
@@ -249,11 +250,12 @@ int Application::startUp(int argc, char** argv)
     designScreen = std::make_shared<DesignScreen>(*cloud, *settings);
     designScreen->printerManager.startAgent();
     // A lost display ends the process inside Xlib and never reaches shutDown(): the agent is
-    // still told to end once its jobs are done, as on every other way the run ends.
+    // still told to end once its jobs are done, as on every other way the run ends, unless another
+    // copy of the application still uses it.
     sui::wmutils::OnDisplayLost([this] {
         if (!designScreen)
             return;
-        if (!DesignScreen::otherCopyRunning(designScreen->printerManager.jobFolder())) {
+        if (!AutosaveOwner::otherOwnerAlive(designScreen->printerManager.jobFolder())) {
             designScreen->printerManager.closeAgent();
             designScreen->printerManager.waitForAgentCommands(kAgentQuitGrace);
         }
@@ -372,7 +374,7 @@ void Application::shutDown()
     // close request from the desktop, a quit during start-up); the request goes out before the
     // printer link is let go, which waits for it. Another copy of the application still running
     // goes on using the agent: the last copy to end tells it.
-    if (designScreen && !DesignScreen::otherCopyRunning(designScreen->printerManager.jobFolder()))
+    if (designScreen && !AutosaveOwner::otherOwnerAlive(designScreen->printerManager.jobFolder()))
         designScreen->printerManager.closeAgent();
     // The window's size and place for the next start, while the window still exists.
     if (designScreen && engineStarted)

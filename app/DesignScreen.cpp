@@ -271,16 +271,6 @@ void DesignScreen::createDataFolders()
     GCODEFileCopier::getInstance()->setDesignScreen(this);
 }
 
-bool DesignScreen::otherCopyRunning(const std::string& jobFolder)
-{
-    const AutosaveOwner* own = AutosaveOwner::forProcess(jobFolder);
-    const std::string ownName = own ? filesystem::path(own->lockPath()).filename() : std::string();
-    for (const std::string& name : AutosaveOwner::liveNames(jobFolder))
-        if (AutosaveOwner::isLockFileName(name) && name != ownName)
-            return true;
-    return false;
-}
-
 void DesignScreen::removeJobFilesAtExit(const std::string& jobFolder)
 {
     // The files this run claimed count as left by an ended run once its owner is released, and go

@@ -90,10 +90,6 @@ public:
     // jobs' folder, leaving the files of every other running copy of the application: that copy
     // may still be slicing, showing or printing them.
     static void removeJobFilesAtExit(const std::string& jobFolder);
-    // Whether another copy of the application runs on this home now: its owner of the print jobs'
-    // folder, which every copy takes at its start, is alive. The printer agent all copies share
-    // is then left running when this copy ends.
-    static bool otherCopyRunning(const std::string& jobFolder);
 
     // The first-start sequence (DesignScreenFirstStart.cpp): each call takes the next step; a step
     // that opens a window returns, and that window calls start again when it is done.

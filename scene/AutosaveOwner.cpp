@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -161,13 +162,16 @@ bool AutosaveOwner::isLockFileName(const std::string& name)
         && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::set<std::string> AutosaveOwner::liveNames(const std::string& folder)
+namespace {
+
+// Calls `live` with the name and an open descriptor of every lock file in `folder` whose owner is
+// alive, this process's own included.
+void forEachLiveLock(const std::string& folder, const std::function<void(const std::string&, int)>& live)
 {
-    std::set<std::string> live;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (!isLockFileName(name))
+        if (!AutosaveOwner::isLockFileName(name))
             continue;
         const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
@@ -178,12 +182,36 @@ std::set<std::string> AutosaveOwner::liveNames(const std::string& folder)
             close(fd);
             continue;
         }
+        live(name, fd);
+        close(fd);
+    }
+}
+
+}  // namespace
+
+std::set<std::string> AutosaveOwner::liveNames(const std::string& folder)
+{
+    std::set<std::string> live;
+    forEachLiveLock(folder, [&](const std::string& name, int fd) {
         live.insert(name);
         for (std::string& claimed : claimedNames(fd))
             live.insert(std::move(claimed));
-        close(fd);
-    }
+    });
     return live;
+}
+
+bool AutosaveOwner::otherOwnerAlive(const std::string& folder)
+{
+    std::string own;
+    {
+        std::lock_guard lock(processOwnersMutex());
+        const auto found = processOwners().find(folder);
+        if (found != processOwners().end() && found->second)
+            own = std::filesystem::path(found->second->lockPath()).filename().string();
+    }
+    bool alive = false;
+    forEachLiveLock(folder, [&](const std::string& name, int) { alive = alive || name != own; });
+    return alive;
 }
 
 std::vector<std::string> AutosaveOwner::recoverable(const std::string& folder)

@@ -38,6 +38,9 @@ public:
     static bool isLockFileName(const std::string& name);
     // The names in `folder` that a live owner holds: the files it claimed and its lock file.
     static std::set<std::string> liveNames(const std::string& folder);
+    // Whether an owner of `folder` other than this process's own is alive: another running
+    // instance on the same home.
+    static bool otherOwnerAlive(const std::string& folder);
     // The autosave files in `folder` that can be recovered: every file but lock files, writers'
     // temporaries and those a live owner holds.
     static std::vector<std::string> recoverable(const std::string& folder);

@@ -119,6 +119,7 @@ TEST(scene_autosaveowner, anotherProcesssFilesAreLiveUntilItIsKilled)
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     owner.reset();
 
+    EXPECT_TRUE(AutosaveOwner::otherOwnerAlive(dir.path())) << "the other process is still running";
     EXPECT_TRUE(AutosaveOwner::recoverable(dir.path()).empty()) << "the other process is still running";
     EXPECT_TRUE(AutosaveOwner::discardRecoverable(dir.path()));
     EXPECT_TRUE(fs::exists(dir.file("202612131200003-live.y3d"))) << "a live instance's autosave was discarded";
@@ -129,6 +130,7 @@ TEST(scene_autosaveowner, anotherProcesssFilesAreLiveUntilItIsKilled)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     close(ready[0]);
     close(hold[1]);
+    EXPECT_FALSE(AutosaveOwner::otherOwnerAlive(dir.path())) << "a killed process still counted as running";
     EXPECT_EQ(AutosaveOwner::recoverable(dir.path()), (std::vector<std::string> { "202612131200003-live.y3d" }));
     EXPECT_TRUE(AutosaveOwner::discardRecoverable(dir.path()));
     EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -144,6 +146,7 @@ TEST(scene_autosaveowner, theProcessOwnerClaimsWhatItWritesAndReleasesAtExit)
     ASSERT_TRUE(owner->claim("202612131200004-mine.y3d"));
     touch(dir.file("202612131200004-mine.y3d"));
     EXPECT_TRUE(AutosaveOwner::recoverable(dir.path()).empty());
+    EXPECT_FALSE(AutosaveOwner::otherOwnerAlive(dir.path())) << "the process's own owner taken for another";
     // A lock file removed under the owner is replaced; what is claimed again is live again.
     fs::remove(owner->lockPath());
     EXPECT_EQ(AutosaveOwner::recoverable(dir.path()), (std::vector<std::string> { "202612131200004-mine.y3d" }));
