@@ -224,6 +224,10 @@ bool OrientationCube::onDragging(sui::TouchEvent& event)
     const CIwFVec2 at(float(event.x), float(event.y));
     if (event.type == sui::EventCode::Press) {
         event.hookPointer();
+        // The face or arrow under the press itself, not the one the last frame found under the
+        // pointer before it moved here.
+        if (SR3Dcanvas* canvas = screen ? screen->canvas() : nullptr)
+            canvas->pickUnder(event.x, event.y);
         if (s && s->touchId >= 7 && s->touchId <= 12)
             targetView = uint16_t(s->touchId - 6);
         lastPointer = at;

@@ -112,6 +112,10 @@ public:
 
     SRscene* currentScene() const { return current; }
     const std::vector<std::unique_ptr<SRscene>>& sceneList() const { return scenes; }
+    // The picking pass under a window point (origin top left), for a widget over the view whose
+    // press acts on what lies under it: the last frame picked where the pointer was then, and a
+    // press that comes with the move to it (or a touch, which has no hover) would act on that.
+    void pickUnder(int x, int y) { pickAt(x, int(flipY(y))); }
     SRscene* findScene(int16_t id) const;
 
     // ---- frame ----

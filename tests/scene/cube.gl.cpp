@@ -78,6 +78,21 @@ TEST_F(scene_cube, clickOnAFaceTurnsTheViewToItIn300ms)
     EXPECT_EQ(idAt(cx, cy + int(kCubeSize * 0.44)), 7) << "from the top, the bottom arrow leads to the front";
 }
 
+// A press that comes with the move to it, before any frame (a quick hand, or a touch, which has
+// no hover at all), turns to the face under the press, not to the one the pointer left.
+TEST_F(scene_cube, aPressThatComesWithItsMoveTurnsToTheFaceUnderIt)
+{
+    const int topY = cy - int(kCubeSize * 0.3);
+    ASSERT_EQ(idAt(cx, topY), 11) << "the top face";
+    ASSERT_EQ(idAt(cx, cy + 10), 7) << "the front face, where the pointer rests";
+    sui::testkit::pushMotion(*host.screen, cx, topY);
+    sui::testkit::pushButton(host.fixture, *host.screen, true, cx, topY, SDL_BUTTON_LEFT, 1);
+    sui::testkit::pushButton(host.fixture, *host.screen, false, cx, topY, SDL_BUTTON_LEFT, 1);
+    settle();
+    EXPECT_EQ(host.scene().viewCode, 5) << "the top view";
+    EXPECT_EQ(host.scene().dragPlaneView, 5);
+}
+
 TEST_F(scene_cube, aDragTurnsTheViewAndCancelsTheFace)
 {
     const float yaw = host.scene().yaw;
