@@ -78,6 +78,8 @@ constexpr float kEdgeTolerance = 1.0f;
 // cut off there and come out short. A hundredth of a millimetre covers rounding.
 constexpr float kHeightTolerance = 0.01f;
 constexpr auto kStopGrace = std::chrono::seconds(2);
+// The header's line of the filament used, as the engine writes it ("…: 1.43688m").
+constexpr const char* kFilamentLabel = ";Filament used:";
 // How far down the G-code the header's placeholders are looked for.
 constexpr int kHeaderLines = 64;
 
@@ -516,9 +518,9 @@ std::string fillHeaderOf(const std::string& gcodePath, std::string_view text, co
         if (estimates.hasPrintTime && (current.rfind(";TIME:", 0) == 0 || current.rfind(";PRINT.TIME:", 0) == 0)) {
             std::snprintf(figure, sizeof figure, "%lld", static_cast<long long>(std::llround(std::max(0.0, estimates.printTime))));
             replacement = std::string(current.substr(0, current.find(':') + 1)) + figure;
-        } else if (estimates.hasFilament && current.rfind(";Filament used:", 0) == 0) {
-            std::snprintf(figure, sizeof figure, "%.2fm", static_cast<double>(estimates.filamentVolume / 10000.0f));
-            replacement = std::string(";Filament used: ") + figure;
+        } else if (!estimates.filamentLine.empty() && current.rfind(kFilamentLabel, 0) == 0) {
+            // The engine's own figure, which knows the filament's diameter.
+            replacement = estimates.filamentLine;
         } else if (estimates.hasBounds) {
             static const char* const kBoundLabels[6] = { ";MINX:", ";MINY:", ";MINZ:", ";MAXX:", ";MAXY:", ";MAXZ:" };
             for (int i = 0; i < 6; ++i) {
@@ -564,8 +566,19 @@ SliceEstimates parseSliceEstimates(const std::string& output)
     SliceEstimates estimates;
     std::istringstream lines(output);
     std::string line;
+    // The header the engine would have written, had it known its figures when it began the
+    // file, comes in its output between these two lines.
+    bool inHeader = false;
     while (std::getline(lines, line)) {
-        if (line.compare(0, timeLabel.size(), timeLabel) == 0) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "Gcode header after slicing:") {
+            inHeader = true;
+        } else if (line == "End of gcode header.") {
+            inHeader = false;
+        } else if (inHeader && line.rfind(kFilamentLabel, 0) == 0) {
+            estimates.filamentLine = line;
+        } else if (line.compare(0, timeLabel.size(), timeLabel) == 0) {
             estimates.hasPrintTime = true;
             estimates.printTime = std::atof(line.c_str() + timeLabel.size());
         } else if (line.compare(0, filamentLabel.size(), filamentLabel) == 0) {

@@ -88,6 +88,9 @@ struct SliceEstimates {
     double printTime = 0;
     bool hasFilament = false;
     float filamentVolume = 0;
+    // The filament line of the header the engine reports once it has sliced (";Filament used:
+    // 1.43688m", in metres of the settings' filament diameter); empty when it reported none.
+    std::string filamentLine;
     // The box around every extruding move of the layers, in millimetres (x, y, z), as the
     // check of the slice found it; not from the engine's output.
     bool hasBounds = false;
@@ -101,7 +104,7 @@ SliceEstimates parseSliceEstimates(const std::string& output);
 std::string checkSlicedGcode(const std::string& gcodePath, const BuildVolume& volume, SliceEstimates& estimates);
 
 // Writes the estimates into the placeholders the engine leaves in the G-code's header
-// (";TIME:", ";PRINT.TIME:" and ";Filament used:", the filament in metres as the print panel
-// shows it, and ";MINX:" … ";MAXZ:" from the bounds); the file is replaced through a temporary
-// beside it. Why it failed, or empty.
+// (";TIME:", ";PRINT.TIME:", ";Filament used:" as the engine reported it after slicing, and
+// ";MINX:" … ";MAXZ:" from the bounds); the file is replaced through a temporary beside it.
+// Why it failed, or empty.
 std::string fillGcodeHeader(const std::string& gcodePath, const SliceEstimates& estimates);

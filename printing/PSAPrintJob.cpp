@@ -125,7 +125,7 @@ PSAPrintJob::PSAPrintJob(std::string folder_, std::string settingsText_, std::st
 PSAPrintJob::PSAPrintJob(const PSAPrintJob& other)
     : id(other.id), gcodePath(other.gcodePath), state(other.state.load()), subStep(other.subStep),
       xOffset(other.xOffset), yOffset(other.yOffset), triangles(other.triangles), folder(other.folder),
-      filamentVolume(other.filamentVolume), profileName(other.profileName), thumbnail(other.thumbnail),
+      filamentVolume(other.filamentVolume), filamentStock(other.filamentStock), profileName(other.profileName), thumbnail(other.thumbnail),
       printTime(other.printTime), gcodeLineCount(other.gcodeLineCount), commandSlot(other.commandSlot),
       cancelled(other.cancelled), failureText(other.failureText), failureArgs(other.failureArgs), stlPath(other.stlPath), settingsText(other.settingsText),
       printerKey(other.printerKey), buildVolume(other.buildVolume), volumeChecked(other.volumeChecked),
@@ -345,6 +345,7 @@ PSALink::PSALinkCommand PSAPrintJob::stepSlicing()
             printTime = estimates.printTime;
         if (estimates.hasFilament)
             filamentVolume = estimates.filamentVolume;
+        filamentStock = filamentStockOf(settingsText);
         state = kSliced;
         return emptyCommand(id);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "printing/CuraSlicing.h"
+#include "printing/FilamentStock.h"
 #include "printing/JobFiles.h"
 #include "printing/PSALink.h"
 #include "printing/PrintBedButtonThumbnail.h"
@@ -81,6 +82,9 @@ public:
     std::vector<float> triangles;
     std::string folder;
     float filamentVolume = 0;
+    // The filament of the settings the bed was last sliced with: its diameter turns the volume
+    // into a length, its density (when the settings know it) into a weight.
+    FilamentStock filamentStock;
     std::string profileName;
     std::future<bool> stlExportResult;
     std::future<std::string> slicingResult;

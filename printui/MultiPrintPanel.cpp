@@ -449,7 +449,7 @@ void MultiPrintPanel::showBedEstimates(const PSAPrintJob* job)
         && (state == PSAPrintJob::kSliced || state == PSAPrintJob::kReady || state == PSAPrintJob::kPrinting
             || PSAPrintJob::endedOnPrinter(state));
     set(requiredPrintTimeText, caption("vPrintTime", estimated ? printTime(job->printTime) : "\u2013"));
-    set(filamentRequiredText, caption("vFilamentRequired", estimated ? filamentLength(job->filamentVolume) : "\u2013"));
+    set(filamentRequiredText, caption("vFilamentRequired", estimated ? filamentFigure(job->filamentVolume, job->filamentStock) : "\u2013"));
     if (!bedFailureText)
         return;
     const bool failed = state == PSAPrintJob::kError;

@@ -115,10 +115,16 @@ std::string printTimeMs(uint64_t ms)
     return text;
 }
 
-std::string filamentLength(float volume)
+std::string filamentFigure(float volume, const FilamentStock& stock)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2fm", static_cast<double>(volume / 10000.0f));
+    const double metres = filamentMetres(volume, stock);
+    if (!(metres >= 0) || stock.diameter <= 0)
+        return "\u2013";
+    char text[96];
+    if (stock.density > 0)
+        std::snprintf(text, sizeof text, "%.2fm (%.1fg)", metres, filamentGrams(volume, stock));
+    else
+        std::snprintf(text, sizeof text, "%.2fm", metres);
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include "app/IPrintBedLayoutPanel.h"
 #include "app/MainScreenPart.h"
 #include "core/SerializableParam.h"
+#include "printing/FilamentStock.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
 #include "sui/OwnTurnStep.h"
@@ -143,5 +144,7 @@ std::string failureReason(const PSAPrintJob& job, PrinterManager& printers);
 std::string printTime(double seconds);
 // The same of a time in milliseconds: every print time the panels show is written this way.
 std::string printTimeMs(uint64_t ms);
-// Metres of filament of a volume in cubic millimetres, as the print panel shows it ("1.23m").
-std::string filamentLength(float volume);
+// The filament a volume in cubic millimetres takes, as the print panel shows it: metres of the
+// stock's diameter ("1.81m"), then grams when the stock's density is known ("1.81m (5.4g)"); a
+// dash when the diameter is not known. Every filament figure of the panels is written here.
+std::string filamentFigure(float volume, const FilamentStock& stock);

@@ -9,6 +9,7 @@
 
 #include "core/futils.h"
 #include "printing/CuraSlicing.h"
+#include "printing/FilamentStock.h"
 #include "printing/PrinterManager.h"
 #include "core/ResourceLocator.h"
 #include "tests/printing/AgentHarness.h"
@@ -140,8 +141,9 @@ TEST(printing_slice_checks, theHeaderPlaceholdersGetTheEstimates)
     estimates.printTime = 90000.4;
     estimates.hasFilament = true;
     estimates.filamentVolume = 12345.0f;
+    estimates.filamentLine = ";Filament used: 5.13245m";
     EXPECT_EQ(fillGcodeHeader(path, estimates), "");
-    EXPECT_EQ(TempDir::read(path), ";FLAVOR:Marlin\n;TIME:90000\n;Filament used: 1.23m\n;Layer height: 0.1\n" + body);
+    EXPECT_EQ(TempDir::read(path), ";FLAVOR:Marlin\n;TIME:90000\n;Filament used: 5.13245m\n;Layer height: 0.1\n" + body);
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 
     // Without estimates, or without placeholders, the file stays as the engine wrote it.
@@ -157,6 +159,65 @@ TEST(printing_slice_checks, theHeaderPlaceholdersGetTheEstimates)
     std::string empty = dir.write("empty.gcode", "");
     EXPECT_EQ(fillGcodeHeader(empty, estimates), "");
     EXPECT_EQ(TempDir::read(empty), "");
+
+    // Without the engine's own filament figure the volume alone cannot say the length: the
+    // line stays as the engine wrote it rather than getting a figure of a guessed diameter.
+    estimates.filamentLine.clear();
+    std::string unsaid = dir.write("unsaid.gcode", ";TIME:6666\n;Filament used: 0m\n" + body);
+    EXPECT_EQ(fillGcodeHeader(unsaid, estimates), "");
+    EXPECT_EQ(TempDir::read(unsaid), ";TIME:90000\n;Filament used: 0m\n" + body);
+}
+
+TEST(printing_slice_checks, theEstimatesAreReadFromTheEngineOutput)
+{
+    // The engine's verbose output: its header after slicing, then its figures.
+    const std::string output = "finished;Loading settings\n;Filament used: 9m in a log line is no header\n"
+                               "Gcode header after slicing:\n;FLAVOR:Marlin\n;TIME:1378\n;Filament used: 1.43688m\n"
+                               ";Layer height: 0.2\nEnd of gcode header.\nPrint time (s): 1378\n"
+                               "Print time (hr|min|s): 0h 22m 58s\nFilament (mm^3): 3456\n";
+    const SliceEstimates estimates = parseSliceEstimates(output);
+    EXPECT_TRUE(estimates.hasPrintTime);
+    EXPECT_DOUBLE_EQ(estimates.printTime, 1378.0);
+    EXPECT_TRUE(estimates.hasFilament);
+    EXPECT_FLOAT_EQ(estimates.filamentVolume, 3456.0f);
+    EXPECT_EQ(estimates.filamentLine, ";Filament used: 1.43688m");
+    EXPECT_EQ(parseSliceEstimates("finished;Filament (mm^3): 3456\n").filamentLine, "");
+}
+
+TEST(printing_slice_checks, theFilamentIsTheOneTheEngineReads)
+{
+    // The built-in profiles name the diameter twice (the machine's 2.85 mm, then the material's
+    // 1.75 mm); the engine takes the later, and so do the figures.
+    for (const char* name : { "Draft (PLA)", "Standard (PLA)", "High Quality (PLA)" }) {
+        const FilamentStock stock = filamentStockOf(printingtest::profileText(name));
+        EXPECT_DOUBLE_EQ(stock.diameter, 1.75) << name;
+        EXPECT_DOUBLE_EQ(stock.density, 0.0) << name;
+    }
+    struct Case {
+        const char* settings;
+        double diameter;
+        double density;
+    };
+    const Case cases[] = {
+        { R"({"settings":{"m":{"children":{"material_diameter":{"default_value":2.85}}}}})", 2.85, 0 },
+        { R"({"settings":{"a":{"children":{"material_diameter":{"default_value":1.75}}},)"
+          R"("b":{"children":{"material_density":{"default_value":1.24}}}}})", 1.75, 1.24 },
+        { R"({"settings":{"m":{"children":{"material_diameter":{"default_value":"1.75"}}}}})", 0, 0 },
+        { R"({"settings":{"m":{"children":{"material_diameter":{"default_value":-1}}}}})", 0, 0 },
+        { R"({"settings":{}})", 0, 0 },
+        { "not json", 0, 0 },
+        { "", 0, 0 },
+    };
+    for (const Case& c : cases) {
+        const FilamentStock stock = filamentStockOf(c.settings);
+        EXPECT_DOUBLE_EQ(stock.diameter, c.diameter) << c.settings;
+        EXPECT_DOUBLE_EQ(stock.density, c.density) << c.settings;
+    }
+    // 4,349 mm3 of 1.75 mm filament is 1.808 m; of PLA at 1.24 g/cm3 5.39 g.
+    EXPECT_NEAR(filamentMetres(4349.0, { 1.75, 1.24 }), 1.8081, 0.0001);
+    EXPECT_NEAR(filamentGrams(4349.0, { 1.75, 1.24 }), 5.3928, 0.0001);
+    EXPECT_EQ(filamentMetres(4349.0, {}), 0.0);
+    EXPECT_EQ(filamentGrams(4349.0, { 1.75, 0 }), 0.0);
 }
 
 TEST(printing_slice_checks, theHeaderExtentIsTheBoxOfTheExtrudingMoves)

@@ -177,6 +177,11 @@ TEST_F(printing_slicing, engineSlicesWithTheStandardProfile)
     }
     EXPECT_NEAR(header(";MINZ:"), 0.2, 0.15);
     EXPECT_NEAR(header(";MAXZ:"), 20.0, 0.25);
+    // The filament is the engine's figure: metres of the profile's 1.75 mm filament, about
+    // 1.4 m for the cube, not a tenth-thousandth of the volume.
+    const double metres = estimates.filamentVolume / (3.14159265358979 * 0.875 * 0.875) / 1000.0;
+    EXPECT_GT(metres, 1.0);
+    EXPECT_NEAR(header(";Filament used: "), metres, metres * 0.001) << estimates.filamentLine;
 }
 
 TEST_F(printing_slicing, engineFailureIsAnError)

@@ -69,9 +69,20 @@ TEST(printui_bedlist_texts, printTimeAndFilamentAsThePanelShowsThem)
     };
     for (const auto& [seconds, text] : times)
         EXPECT_EQ(printTime(seconds), text) << seconds;
-    EXPECT_EQ(filamentLength(12345.0f), "1.23m");
-    EXPECT_EQ(filamentLength(0.0f), "0.00m");
-    EXPECT_EQ(filamentLength(250000.0f), "25.00m");
+    // The length follows the filament's diameter, the weight its density where it is known.
+    struct Case {
+        float volume;
+        FilamentStock stock;
+        const char* shown;
+    };
+    const Case filament[] = {
+        { 4349.0f, { 1.75, 0 }, "1.81m" },        { 12345.0f, { 1.75, 0 }, "5.13m" },
+        { 0.0f, { 1.75, 0 }, "0.00m" },           { 4349.0f, { 2.85, 0 }, "0.68m" },
+        { 4349.0f, { 1.75, 1.24 }, "1.81m (5.4g)" }, { 250000.0f, { 1.75, 1.24 }, "103.94m (310.0g)" },
+        { 4349.0f, { 0, 1.24 }, "\u2013" },
+    };
+    for (const Case& c : filament)
+        EXPECT_EQ(filamentFigure(c.volume, c.stock), c.shown) << c.volume << " mm3 of " << c.stock.diameter << " mm";
 }
 
 TEST_F(printui_bedlist, findsItsPartsInTheMainFile)
@@ -161,6 +172,7 @@ TEST_F(printui_bedlist, theFirstSlicedBedIsSelectedByItselfAndClosesTheSlicingDi
     auto second = rig.addJob(PSAPrintJob::kSlicing, gcode("second.gcode"));
     second->printTime = 3725.5;
     second->filamentVolume = 12345.0f;
+    second->filamentStock = { 1.75, 0 };
     second->profileName = "Draft (PLA)";
     // No bed chosen yet: the captions show a dash, never their bare placeholder.
     EXPECT_EQ(printTimeText(), "Print time: \u2013");
@@ -183,7 +195,7 @@ TEST_F(printui_bedlist, theFirstSlicedBedIsSelectedByItselfAndClosesTheSlicingDi
     EXPECT_GT(second->gcodeLineCount, 0);
     EXPECT_EQ(rig.panel->getSelectedPrintProfileName(), "Draft (PLA)");
     EXPECT_EQ(printTimeText(), "Print time: 1:02:05");
-    EXPECT_EQ(filamentText(), "Filament: 1.23m");
+    EXPECT_EQ(filamentText(), "Filament: 5.13m");
     EXPECT_EQ(rig.usageEvents(), "[{\"gcode_size\":" + std::to_string(second->gcodeLineCount) + "}");
     // The preview is shown in place of the 3D view, the whole tool path.
     EXPECT_TRUE(rig.preview->isDrawn());
@@ -337,6 +349,7 @@ TEST_F(printui_bedlist, aBedSlicedAgainShowsNoEstimatesUntilItsNewSliceIsDone)
     auto job = rig.addJob(PSAPrintJob::kReady, gcode());
     job->printTime = 3725.5;
     job->filamentVolume = 12345.0f;
+    job->filamentStock = { 1.75, 0 };
     rig.frames();
     select(job->id);
     ASSERT_EQ(printTimeText(), "Print time: 1:02:05");
@@ -349,10 +362,11 @@ TEST_F(printui_bedlist, aBedSlicedAgainShowsNoEstimatesUntilItsNewSliceIsDone)
     }
     job->printTime = 60;
     job->filamentVolume = 20000.0f;
+    job->filamentStock = { 2.85, 1.24 };
     job->state = PSAPrintJob::kReady;
     rig.frames();
     EXPECT_EQ(printTimeText(), "Print time: 0:01:00");
-    EXPECT_EQ(filamentText(), "Filament: 2.00m");
+    EXPECT_EQ(filamentText(), "Filament: 3.14m (24.8g)");
 }
 
 TEST_F(printui_bedlist, aPausedPrintSaysPausedOnItsTileAsOnItsPrintersCard)

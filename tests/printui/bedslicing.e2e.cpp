@@ -90,7 +90,21 @@ TEST(printui_bedslicing, threeBedsSlicedByTheEngineTheFirstDoneIsShown)
     const std::string time = rig.estimate(rig.panel->requiredPrintTimeText);
     EXPECT_TRUE(std::regex_match(time, std::regex(R"(Print time: \d+:\d\d:\d\d)"))) << time;
     EXPECT_EQ(time, "Print time: " + printTime(job->printTime));
-    EXPECT_EQ(rig.estimate(rig.panel->filamentRequiredText), "Filament: " + filamentLength(job->filamentVolume));
+    // The filament: metres of the profile's 1.75 mm filament, the figure the G-code's header
+    // carries from the engine.
+    const std::string filament = rig.estimate(rig.panel->filamentRequiredText);
+    EXPECT_EQ(filament, "Filament: " + filamentFigure(job->filamentVolume, job->filamentStock));
+    EXPECT_DOUBLE_EQ(job->filamentStock.diameter, 1.75);
+    const double metres = job->filamentVolume / (3.14159265358979 * 0.875 * 0.875) / 1000.0;
+    std::smatch shown;
+    ASSERT_TRUE(std::regex_match(filament, shown, std::regex(R"(Filament: (\d+\.\d\d)m)"))) << filament;
+    EXPECT_NEAR(std::stod(shown[1].str()), metres, 0.006) << filament;
+    std::smatch header;
+    ASSERT_TRUE(std::regex_search(gcode, header, std::regex(R"(\n;Filament used: ([0-9.]+)m\n)")));
+    EXPECT_NEAR(std::stod(header[1].str()), metres, metres * 0.001 + 0.0001) << header[0];
+    char rounded[32];
+    std::snprintf(rounded, sizeof rounded, "%.2f", std::stod(header[1].str()));
+    EXPECT_EQ(shown[1].str(), rounded) << "the panel and the G-code give the same figure";
     EXPECT_EQ(rig.usageEvents(), "[{\"gcode_size\":" + std::to_string(job->gcodeLineCount) + "}");
 
     // A bed printed to the end: its close icon appears.
