@@ -1,6 +1,10 @@
 #include "printing/AdvancedPrintProfile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 #include "printing/PSAPrinter.h"
 
@@ -37,7 +41,8 @@ const char* const kWipeArc = "G1 Z2 F800.000\n"
                              "G1 X12.811 Y-63.085 E11.96409\n"
                              "G1 Z2.000";
 
-// Heats while the head comes down from the top in steps, then primes 50 mm of filament.
+// Heats while the head comes down from the top in steps, then primes 50 mm of filament at the
+// front edge of the bed, still on it.
 const char* const kKovoHead = "G28 ; home all axes\n"
                               "G90\n"
                               "M104 S${LayerOTemp}\n"
@@ -53,12 +58,61 @@ const char* const kKovoHead = "G28 ; home all axes\n"
                               "G1 Z20 F1200\n"
                               "G1 Z10 F1200\n"
                               "G1 Z5 F1200\n"
-                              "G1 X0.000 Y-70.00 F2000.000\n"
+                              "G1 X0.000 Y-64.00 F2000.000\n"
                               " G1 Z0.000 F2000.000\n"
                               "M109 S${LayerOTemp}\n"
                               "G92 E0\n"
                               "G1 E50.00000 F100;\n"
                               "G92 E0\n";
+
+// The wipe arc and the Kovo's priming point were drawn for the Kovo's bed, a circle of 65 mm
+// radius round the origin.
+constexpr float kKovoBedRadius = 65.0f;
+
+// The moves of a start G-code drawn for the Kovo's bed, placed on the printer's bed: round the
+// bed's centre and, on a bed narrower than the Kovo's, drawn in towards it so that every move
+// stays on the bed. On the Kovo's own bed the text is returned as it is.
+std::string placedOnBed(const std::string& gcode, const PSAPrinter& printer)
+{
+    const float radius = std::min(printer.bedX, printer.bedY) * 0.5f;
+    const float scale = std::isfinite(radius) && radius > 0 && radius < kKovoBedRadius ? radius / kKovoBedRadius : 1.0f;
+    const float centreX = std::isfinite(printer.originX) ? printer.originX : 0.0f;
+    const float centreY = std::isfinite(printer.originY) ? printer.originY : 0.0f;
+    if (scale == 1.0f && centreX == 0.0f && centreY == 0.0f)
+        return gcode;
+    std::string placed;
+    std::size_t start = 0;
+    while (start <= gcode.size()) {
+        std::size_t end = gcode.find('\n', start);
+        if (end == std::string::npos)
+            end = gcode.size();
+        std::string line = gcode.substr(start, end - start);
+        std::istringstream words(line);
+        std::string word;
+        std::string moved;
+        bool isMove = false;
+        bool changed = false;
+        for (bool first = true; words >> word; first = false) {
+            if (first)
+                isMove = word == "G0" || word == "G1";
+            if (isMove && !first && (word[0] == 'X' || word[0] == 'Y')) {
+                const float value = std::strtof(word.c_str() + 1, nullptr);
+                const float at = word[0] == 'X' ? centreX + value * scale : centreY + value * scale;
+                char text[32];
+                std::snprintf(text, sizeof text, "%c%.3f", word[0], static_cast<double>(at));
+                word = text;
+                changed = true;
+            }
+            moved += (moved.empty() ? "" : " ") + word;
+        }
+        placed += changed ? moved : line;
+        if (end == gcode.size())
+            break;
+        placed += '\n';
+        start = end + 1;
+    }
+    return placed;
+}
 
 // Truncated toward zero, as the printers' own firmware settings were written.
 std::string wholeMillimetres(float value)
@@ -70,9 +124,10 @@ std::string wholeMillimetres(float value)
 
 std::string squareBedStart(const PSAPrinter& printer)
 {
-    // A 50 mm priming line 10 mm in from the bed's corner of least X and Y.
+    // A 50 mm priming line 10 mm in from the bed's corner of least X and Y; on a bed too
+    // narrow for it, it ends 10 mm before the far edge.
     float x1 = (printer.originX + 10.0f) - printer.bedX * 0.5f;
-    float x2 = (printer.originX + 60.0f) - printer.bedX * 0.5f;
+    float x2 = (printer.originX + std::min(60.0f, std::max(10.0f, printer.bedX - 10.0f))) - printer.bedX * 0.5f;
     float y = (printer.originY + 10.0f) - printer.bedY * 0.5f;
     return "G28 ; home all axes\n"
            "G90\n"
@@ -100,9 +155,9 @@ std::string startGcodeFor(const PSAPrinter& printer)
     if (!printer.wipe)
         return kPlainStart;
     if (printer.myPrinterName.find("Kovo") != std::string::npos)
-        return std::string(kKovoHead) + kWipeArc;
+        return placedOnBed(std::string(kKovoHead) + kWipeArc, printer);
     if (printer.bedShape == 1)
-        return std::string(kPlainStart) + "\n" + kWipeArc;
+        return std::string(kPlainStart) + "\n" + placedOnBed(kWipeArc, printer);
     return squareBedStart(printer);
 }
 
