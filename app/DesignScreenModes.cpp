@@ -110,6 +110,9 @@ void DesignScreen::setSceneMode()
 {
     if (gcodePreview)
         gcodePreview->clearModels();
+    // The beds of print mode go with it (the next visit packs the scene anew): their engines
+    // end, and the files each kept for its slices are removed. A job on a printer stays.
+    printerManager.clearPrintJobs();
     if (SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr) {
         scene->printMode = false;
         scene->printBed = 0;

@@ -455,6 +455,10 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
             child.stop(kStopGrace);
             // What the engine wrote before it was ended is no print: it must not be taken for one.
             ::unlink(gcodePath.c_str());
+            // A cancelled run's input is wanted no more: a slice again writes or links it anew.
+            // A run past its time limit failed, and keeps its input as a failed run does.
+            if (control && control->cancel)
+                ::unlink(stlPath.c_str());
             SDL_Log("The slicing engine was ended on %s: %s", stlPath.c_str(), reason.c_str());
             return "error";
         }

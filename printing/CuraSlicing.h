@@ -73,7 +73,8 @@ inline constexpr const char* kNothingToPrintKey = "sliceNothingToPrint";
 // be started, failed, ran past the time limit, was cancelled, or left G-code that prints
 // nothing or leaves the build volume, followed by ";" and the reason when there is one to
 // show: kNothingToPrintKey for G-code that prints nothing, words for the others. A cancelled
-// engine gets SIGTERM, then SIGKILL after 2 s.
+// engine gets SIGTERM, then SIGKILL after 2 s. The STL is removed once it is sliced or the run
+// is cancelled; a failed run keeps it.
 std::string curaSlice(std::string settingsPath, std::string stlPath);
 std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume volume,
                       std::shared_ptr<SliceControl> control);

@@ -293,6 +293,9 @@ void PSAPrintJob::startExport()
             SDL_Log("Not enough memory to write the STL file %s", stl.c_str());
         }
         if (!exported || control->cancel) {
+            // A cancelled job's input is not left behind: nothing will slice it.
+            if (exported)
+                ::unlink(stl.c_str());
             sliced.set_value("error");
             if (control->answered)
                 control->answered();

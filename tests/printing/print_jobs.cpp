@@ -297,6 +297,56 @@ TEST_F(printing_print_jobs, aBedsOwnSTLServesEverySliceAndGoesWithTheJob)
     EXPECT_FALSE(exists(kept));
 }
 
+// Cancelled while the engine slices, or while its input is still being written, a job leaves
+// none of its bed's copies behind once it is gone: neither the engine's input (a second name of
+// the bed's file, which would keep all of its bytes on the disk) nor the bed's file itself.
+TEST_F(printing_print_jobs, aCancelledJobLeavesNoCopyOfItsBed)
+{
+    struct Case {
+        const char* what;
+        float xOffset;  // the bed's file is linked at its own offsets, written anew at others
+    };
+    for (const Case& c : { Case { "engine running on the linked file", 100.0f }, Case { "file written anew", 90.0f } }) {
+        SCOPED_TRACE(c.what);
+        int index = manager->createPrintJob(printingtest::profileText("High Quality (PLA)"));
+        auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+        const std::string kept = job->stlPath + ".bed";
+        // A bed large enough that the engine is still at it when the cancel comes.
+        std::vector<float> triangles;
+        for (int copy = 0; copy < 16; ++copy)
+            for (std::size_t i = 0; i < printingtest::cubeTriangles().size(); ++i) {
+                float value = printingtest::cubeTriangles()[i];
+                const std::size_t inFacet = i % 12;
+                if (inFacet >= 3 && inFacet % 3 == 0)
+                    value += float(copy % 4) * 25.0f - 37.5f;
+                else if (inFacet >= 3 && inFacet % 3 == 1)
+                    value += float(copy / 4) * 25.0f - 37.5f;
+                triangles.push_back(value);
+            }
+        ASSERT_TRUE(exportSTLToCura(kept, triangles, 100, 100));
+        job->xOffset = c.xOffset;
+        job->yOffset = 100;
+        job->volumeChecked = true;
+        job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, 100.0f, 100.0f, BuildVolume {}, BuildVolume::Refusal {});
+        ASSERT_TRUE(tickUntil([&] { return job->slicingResult.valid() || job->state == PSAPrintJob::kError; }));
+        ASSERT_EQ(manager->cancelSlicingJobs(), 1);
+        EXPECT_EQ(job->getCurrentStateMessage(), "mCancelled");
+        ASSERT_TRUE(job->slicingResult.valid());
+        ASSERT_EQ(job->slicingResult.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        if (job->stlExportResult.valid())
+            job->stlExportResult.wait();
+        EXPECT_FALSE(exists(job->stlPath)) << "the engine's input goes with the cancel";
+        EXPECT_FALSE(exists(job->gcodePath.empty() ? job->stlPath + ".gcode" : job->gcodePath));
+        // The bed's own file serves a slice with another profile until the job goes.
+        EXPECT_TRUE(exists(kept));
+        const std::string stl = job->stlPath;
+        job.reset();
+        manager->clearPrintJobs();
+        EXPECT_FALSE(exists(kept));
+        EXPECT_FALSE(exists(stl));
+    }
+}
+
 // A bed's file is judged for the printer and place each slice is for: what its gathering found
 // stands for the same printer and offsets (a refused bed stays refused, without the engine
 // cutting it off at the printer's height), and another printer or place checks the file again.

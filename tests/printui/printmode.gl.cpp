@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "core/LongWork.h"
@@ -455,6 +456,34 @@ TEST_F(printui_printmode, DesignModeAfterPrintModeRestoresTheEditor)
     EXPECT_TRUE(menuItemEnabled(w, "Show3DPrintPreview"));
     w.run(200);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("design_mode_after_print.png")));
+}
+
+// Back in design mode the beds of print mode are gone, and with them every copy of a bed the
+// job folder held for their slices.
+TEST_F(printui_printmode, DesignModeLeavesNoCopyOfTheBedsBehind)
+{
+    MainWindow w;
+    w.addBox({ 10, 10, 10 }, -30, 0);
+    w.addBox({ 8, 8, 8 }, 30, 0);
+    w.screen->setPrintMode();
+    std::vector<std::shared_ptr<PSAPrintJob>> all = jobs(w);
+    ASSERT_EQ(all.size(), 2u);
+    const std::string folder = w.screen->printerManager.jobFolder();
+    auto bedCopies = [&folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with(".stl") || name.ends_with(".stl.bed"))
+                names.push_back(name);
+        }
+        return names;
+    };
+    ASSERT_TRUE(sliceAll(w)) << "the beds were not sliced";
+    EXPECT_FALSE(bedCopies().empty()) << "each bed keeps its file for a slice with another profile";
+    w.screen->setSceneMode();
+    all.clear();
+    EXPECT_TRUE(w.screen->printerManager.getPrintJobList().empty());
+    EXPECT_EQ(bedCopies(), std::vector<std::string>());
 }
 
 // Print mode entered again: the beds before are gone with their jobs, and so are their figures.
