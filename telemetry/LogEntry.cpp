@@ -35,9 +35,25 @@ std::string LogEntry::now()
     return futils::getTimeString(kTimeFormat);
 }
 
+bool LogEntry::isTimestamp(const std::string& text)
+{
+    // "YYYY-MM-DD HH-MM-SS": digits with the separators at fixed places.
+    static const char shape[] = "0000-00-00 00-00-00";
+    if (text.size() != sizeof shape - 1)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (shape[i] == '0' ? !digit : text[i] != shape[i])
+            return false;
+    }
+    return true;
+}
+
 std::string LogEntry::getFilename(unsigned long sequence) const
 {
-    std::string name = timestamp;
+    // The timestamp is data that may come from a file of an earlier run: a name is built from
+    // it only when it has a timestamp's shape, so that no record lands outside the cache.
+    std::string name = isTimestamp(timestamp) ? timestamp : now();
     strutil::replace(name, " ", "_");
     char place[24];
     std::snprintf(place, sizeof place, "_%06lu", sequence);
@@ -65,8 +81,12 @@ LogDataEntry::LogDataEntry(std::string key_) : key(std::move(key_))
 
 LogDataEntry::LogDataEntry(std::string key_, const rapidjson::Value& object) : LogEntry(object), key(std::move(key_))
 {
-    if (!read(object, timestamp, "_timestamp"))
+    if (!read(object, timestamp, "_timestamp")) {
         timestamp = now();
+    } else if (!isTimestamp(timestamp)) {
+        damaged = true;
+        timestamp = now();
+    }
     read(object, data_text, "data_text");
 }
 

@@ -30,6 +30,9 @@ public:
     // member or its value is not a string.
     static bool read(const rapidjson::Value& object, std::string& out, const char* name);
     static std::string now();
+    // Whether the text is a timestamp of kTimeFormat's shape ("2021-03-04 05-06-07"): only such
+    // a text becomes part of a record's file name.
+    static bool isTimestamp(const std::string& text);
 
     // The timestamp with its first blank as "_", then "_" and the record's place in the cache
     // as six digits, the kind's suffix and ".json": "2021-03-04_05-06-07_000002e.json". Names
@@ -54,7 +57,8 @@ class LogDataEntry : public LogEntry {
 public:
     explicit LogDataEntry(std::string key);
     // Built from the state a run left: its session, version and "_timestamp" (now when it has
-    // none), and its "data_text" when present.
+    // none), and its "data_text" when present. A "_timestamp" that is not a timestamp leaves
+    // `damaged` set: such a record is not written.
     LogDataEntry(std::string key, const rapidjson::Value& object);
 
     const char* getFilenameSuffix() const override;
@@ -62,6 +66,7 @@ public:
 
     std::string key;
     std::string data_text;
+    bool damaged { false };
 };
 
 // An error record. The running program writes none; the sender still routes any it finds to the

@@ -206,6 +206,11 @@ void Logger::beginSession()
 void Logger::reportPreviousRun(const rapidjson::Document& state)
 {
     LogDataEntry exit("session.exit", state);
+    if (exit.damaged) {
+        // Changed by a cut write, another program or the user: nothing of it is reported.
+        SDL_Log("The usage record of the previous run is damaged; it is dropped");
+        return;
+    }
     // A run that never reached shutdown left no checkpoint name.
     std::string checkpointName = "crash";
     LogEntry::read(state, checkpointName, "_checkpoint");
@@ -313,6 +318,10 @@ bool Logger::log(const LogEntry& record, std::string* written)
     record.writeParameters(writer);
     writer.EndObject();
     const std::string name = record.getFilename(nextRecordSequence());
+    if (name.find('/') != std::string::npos || name.front() == '.') {
+        SDL_Log("A usage record without a plain file name is dropped");
+        return false;
+    }
     if (!futils::savePrivateFile(joined(cacheFolderPath, name), text.text.data(), text.text.size())) {
         SDL_Log("Cannot update log cache");
         return false;

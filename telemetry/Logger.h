@@ -103,10 +103,13 @@ public:
     bool senderActive() const { return sender.joinable(); }
 
 private:
-    // A file of the usage-data folder (or any folder), joined with '/'.
+    // A file of the usage-data folder (or any folder), joined with '/'. The name is one plain
+    // file name that the program made; it is never read as a path.
     static std::string joined(const std::string& folder, const std::string& name)
     {
-        return (filesystem::path(folder) / name).str('/');
+        if (folder.empty() || folder.back() == '/')
+            return folder + name;
+        return folder + "/" + name;
     }
     bool consented() const { return consent && *consent == kConsentGiven; }
     void newSessionID();

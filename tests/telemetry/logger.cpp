@@ -217,6 +217,27 @@ TEST(telemetry_logger, anUnreadableStateFileReportsNothing)
     }
 }
 
+// The state file is data: a "_timestamp" that is no timestamp (a path, a way out of the folder,
+// a text of another shape) never names a file; the damaged record is dropped and the start goes on.
+TEST(telemetry_logger, aDamagedTimestampDropsThePreviousRunsRecordAndNamesNoFile)
+{
+    for (const char* stamp : { "/2021-03-04 05-06-07", "../escaped", "2021-03-04 05-06-07/../x",
+                               "..", "2021-03-04 05-06-0", "2021-03-04T05:06:07", "" }) {
+        LoggerRig rig;
+        const std::string state = std::string(R"({"session_id":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","_timestamp":")")
+            + stamp + "\"}";
+        rig.dir.write("pipc/sstate.json", state);
+        ASSERT_NO_THROW(ASSERT_TRUE(rig.init(1))) << stamp;
+        const std::vector<std::string> records = recordNames(rig.cache());
+        ASSERT_EQ(records.size(), 1u) << stamp;
+        EXPECT_EQ(member(parsed(t3dtest::TempDir::read(rig.cached(records[0]))), "key"), "session.launch") << stamp;
+        // Nothing beside the usage-data folder, nor above it.
+        std::vector<std::string> beside = telemetrytest::namesIn(rig.dir.path());
+        std::sort(beside.begin(), beside.end());
+        EXPECT_EQ(beside, (std::vector<std::string> { "pipc", "prefs" })) << stamp;
+    }
+}
+
 TEST(telemetry_logger, aWholeRunIsReportedByTheNextStart)
 {
     LoggerRig rig;
