@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 
 #include "platform/ChildProcess.h"
@@ -22,7 +23,7 @@ public:
 
     PrivateKeyring()
     {
-        if (!haveProgram("dbus-run-session") || !haveProgram("gnome-keyring-daemon"))
+        if (!haveProgram("dbus-run-session") || !haveProgram("gnome-keyring-daemon") || !haveProgram("dbus-send"))
             return;
         m_folder.write("data/keyrings/default", "login");
         ::mkdir(m_folder.file("run").c_str(), 0700);
@@ -36,10 +37,19 @@ public:
             daemonEnv.unset("DISPLAY");
             daemonEnv.unset("WAYLAND_DISPLAY");
             daemonEnv.unset("DBUS_SESSION_BUS_ADDRESS");
+            // The daemon stays in the foreground, a child of the session's shell: asked to end,
+            // the shell ends it and its own wait before the bus goes, so nothing outlives the
+            // object. It is ready once it serves the Secret Service on the bus.
             const std::string script =
                 "echo \"address=$DBUS_SESSION_BUS_ADDRESS\"; "
-                "printf %s \"$KEYRING_TEST_UNLOCK\" | gnome-keyring-daemon --unlock --components=secrets >/dev/null; "
-                "echo \"ready=$$\"; exec sleep 3600";
+                "printf %s \"$KEYRING_TEST_UNLOCK\" | gnome-keyring-daemon --foreground --unlock --components=secrets "
+                ">/dev/null 2>&1 & daemon=$!; sleeper=; "
+                "trap 'kill $daemon $sleeper 2>/dev/null; wait $daemon 2>/dev/null; exit 0' TERM INT HUP; "
+                "until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do "
+                "kill -0 $daemon 2>/dev/null || exit 1; sleep 0.05; done; "
+                "echo \"ready=$$\"; sleep 3600 & sleeper=$!; wait $sleeper; "
+                "kill $daemon 2>/dev/null; wait $daemon 2>/dev/null";
             if (!m_session.start("/usr/bin/dbus-run-session", { "--", "/bin/sh", "-c", script }, true))
                 return;
         }
@@ -57,9 +67,14 @@ public:
     }
     ~PrivateKeyring()
     {
-        // Ending the session's command ends the bus, and the keyring daemon with it.
+        // The session's shell ends the keyring daemon and its wait; once the shell is gone the
+        // session ends its bus and itself. It is asked to end only when it has not done so by
+        // then: asked at once, it would leave its bus running.
         if (m_holder > 0)
             ::kill(m_holder, SIGTERM);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_holder > 0 && m_session.running() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (m_session.pid() > 0)
             m_session.stop(std::chrono::milliseconds(5000));
     }
