@@ -63,22 +63,83 @@ public:
         SafeFileWriter writer(temporary);
         return writer.write(bytes, static_cast<size_t>(length)) && writer.commit();
     }
-    // Puts the copy in its place; false (and the copy dropped) when it cannot be renamed.
+    // Puts the copy in its place; false (and the copy dropped) when it cannot be renamed. A
+    // copied source goes only with `finish`, once nothing can take the copy back.
     bool commit(const filesystem::path& target)
     {
         if (!futils::rename(temporary, target.str('/')))
             return false;
         committed = true;
-        if (!copiedFrom.empty())
-            std::remove(copiedFrom.c_str());
+        placed = target.str('/');
         return true;
+    }
+    // Takes a placed copy back beside its place, so that dropping it restores what was before.
+    void takeBack()
+    {
+        if (committed && futils::rename(placed, temporary))
+            committed = false;
+    }
+    void finish()
+    {
+        if (committed && !copiedFrom.empty())
+            std::remove(copiedFrom.c_str());
     }
 
 private:
     std::string temporary;
     std::string movedFrom;
     std::string copiedFrom;
+    std::string placed;
     bool committed { false };
+};
+
+// What a save changes in the index, kept so that a save that cannot be completed puts every
+// entry back as it was. Entries are never changed in place by the index (a change puts a new
+// object in the old one's place), so the objects kept are the old entries themselves.
+class IndexUndo {
+public:
+    explicit IndexUndo(CloudIndex& index_) : index(index_) {}
+
+    // Before the entry's id is changed: what the index holds under it now.
+    void keep(const std::shared_ptr<CloudEntry>& entry)
+    {
+        if (entry && !known(entry->GetId()))
+            before.emplace_back(entry->GetId(), index.FindEntryById(entry));
+    }
+    // An entry the save added under a new id.
+    void added(const std::shared_ptr<CloudEntry>& entry)
+    {
+        if (entry && !known(entry->GetId()))
+            before.emplace_back(entry->GetId(), nullptr);
+    }
+    void undo()
+    {
+        for (auto it = before.rbegin(); it != before.rend(); ++it) {
+            if (auto now = index.FindEntryById(CloudEntry::CreateEmptyEntry(it->first.c_str())))
+                index.Remove(now);
+            if (!it->second)
+                continue;
+            // Hiding the entry handed its thumbnail image to the hidden copy: it is loaded again.
+            auto* file = dynamic_cast<CloudFileEntry*>(it->second.get());
+            if (file && !file->GetThumbnail())
+                file->SetFlag(ThumbnailRequested, false);
+            index.Add(it->second);
+        }
+        before.clear();
+    }
+
+private:
+    bool known(const std::string& id) const
+    {
+        for (const auto& kept : before) {
+            if (kept.first == id)
+                return true;
+        }
+        return false;
+    }
+
+    CloudIndex& index;
+    std::vector<std::pair<std::string, std::shared_ptr<CloudEntry>>> before;
 };
 
 void removeFile(const filesystem::path& path)
@@ -249,6 +310,16 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
         return false;
     const std::string hash = CloudUtils::GetHexSha1(data ? data : "", dataSize);
 
+    // A sync still being applied is finished first, so that what this save changes can be put
+    // back without undoing any of the sync's changes; a set that may not be replaced refuses the
+    // save before anything changes.
+    if (syncApply)
+        FinishSyncApply();
+    if (!MayWriteSet()) {
+        SDL_Log("The library of %s cannot be saved: %s is not stored", typedEmail.c_str(), name);
+        return false;
+    }
+
     // The new copies first: until the index names them nothing of the library has changed.
     if (!cacheFolder.mkdirp() || !thumbsFolder.mkdirp())
         return false;
@@ -259,7 +330,7 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
         return false;
     }
 
-    // The old version's files, removed once the new version is in place.
+    // The old version's files, removed once the new version is saved.
     std::vector<filesystem::path> oldFiles;
     if (replaced) {
         oldFiles.push_back(replaced->IsLocal(false) ? GetUserFilePath(replaced.get()) : cloud.GetFilePath(replaced.get()));
@@ -267,10 +338,13 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
                                                    : cloud.GetThumbPath(replaced.get()));
     }
 
+    // Until the saved set names the new version, every change of the index can be put back.
+    IndexUndo undo(index);
     std::shared_ptr<CloudEntry> stored;
     std::string replacedId;
     bool keepOld = false;
     if (replaced) {
+        undo.keep(replaced);
         if (replaced->GetType() == UserFile && replaced->HasVariable("_loc")) {
             // Never uploaded: this version takes the place of the one that one was replacing.
             if (!given)
@@ -279,6 +353,7 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
             std::shared_ptr<CloudEntry> olderEntry =
                 older.empty() ? nullptr : index.FindEntryById(CloudEntry::CreateEmptyEntry(older.c_str()));
             if (olderEntry) {
+                undo.keep(olderEntry);
                 if (given)
                     index.Remove(replaced);
                 replaced = olderEntry;
@@ -290,10 +365,12 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
             if (!given)
                 index.MarkAsLocallyRemoved(replaced);
         }
-        if (given)
+        if (given) {
             stored = index.Modify(replaced, folder, name, dataSize, hash.c_str(), keepOld);
-        else
+            undo.added(stored);
+        } else {
             replacedId = replaced->GetId();
+        }
     }
     const bool isNew = stored == nullptr;
     if (isNew) {
@@ -301,21 +378,37 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
                                                   replacedId.empty() ? nullptr : replacedId.c_str());
     }
     auto* file = dynamic_cast<CloudFileEntry*>(stored.get());
-    if (!file)
+    if (!file) {
+        undo.undo();
         return false;
+    }
     std::unique_ptr<Thumbnail> thumbnail(cloud.CreateThumbnail());
     if (thumbnail && thumbData && thumbSize > 0
         && thumbnail->OpenFromBuffer(const_cast<char*>(thumbData), thumbSize))
         file->SetThumbnail(thumbnail.release());
     file->SetModificationDate(0);
-    if (isNew && !index.Add(stored))
-        return false;
-    if (!thumbCopy.commit(GetUserFileThumbPath(stored.get())) || !dataCopy.commit(GetUserFilePath(stored.get()))) {
-        // The entry is in the index without its copy: its upload reports the copy missing,
-        // which drops the entry and shows the replaced version again.
-        SDL_Log("Cannot put the local copy of %s in place", name);
+    if (isNew) {
+        undo.added(stored);
+        if (!index.Add(stored)) {
+            undo.undo();
+            return false;
+        }
     }
-    Save(true);
+    const bool placed =
+        thumbCopy.commit(GetUserFileThumbPath(stored.get())) && dataCopy.commit(GetUserFilePath(stored.get()));
+    if (!placed || !Save(true)) {
+        // Nothing of this save stays: the index, the saved set and the old version's files are
+        // as they were, and a moved source file is back where it came from.
+        SDL_Log(placed ? "The library of %s cannot be saved: %s is not stored"
+                       : "The library of %s cannot keep the local copy of %s: it is not stored",
+                typedEmail.c_str(), name);
+        thumbCopy.takeBack();
+        dataCopy.takeBack();
+        undo.undo();
+        return false;
+    }
+    thumbCopy.finish();
+    dataCopy.finish();
     UploadData(stored, data, dataSize);
     UploadThumbData(stored, thumbData, thumbSize);
     CalcPendingUploadsCount();

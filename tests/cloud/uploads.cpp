@@ -3,12 +3,15 @@
 // replaced again before the first upload finished.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "cloud/Cloud.h"
 #include "cloud/CloudEntry.h"
@@ -175,6 +178,99 @@ TEST_F(CloudUploads, aNewVersionThatCannotBeStoredLeavesTheOldOneUntouched)
         std::vector<std::string> names;
         futils::getDirectoryList(folder.str('/'), names, "", false);
         EXPECT_TRUE(names.empty()) << folder.str('/') << ": " << (names.empty() ? "" : names[0]);
+    }
+}
+
+// A save whose saved set cannot be replaced (made read-only here; a full disk or a failing folder
+// does the same) stores nothing: the index, the saved files, the old version's copies and a moved
+// source file stay as they were, no upload starts, and the caller hears that it failed. Once the
+// set can be written the same save goes through.
+TEST_F(CloudUploads, aSaveWhoseSetCannotBeWrittenLeavesEverythingAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool oldVersion;   // a version of that name exists
+        bool oldUploaded;  // ... and was uploaded
+        bool given;        // the old entry is named by the caller (the open design's entry)
+        bool byPath;       // the new data comes as a file to move in
+    };
+    const Case cases[] = {
+        { "uploaded.y3d", true, true, false, false },
+        { "new.y3d", false, false, false, false },
+        { "given.y3d", true, true, true, false },
+        { "local.y3d", true, false, false, false },
+        { "localgiven.y3d", true, false, true, true },
+    };
+    const auto namesIn = [](const filesystem::path& folder) {
+        std::vector<std::string> names;
+        futils::getDirectoryList(folder.str('/'), names, "", false);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    unsigned seed = 10;
+    for (const Case& c : cases) {
+        std::shared_ptr<CloudEntry> old;
+        std::string oldBytes;
+        if (c.oldVersion) {
+            if (!c.oldUploaded)
+                ASSERT_TRUE(standin->setFault("html_500", "upload_cloud_user_created_file"));
+            oldBytes = design(3000, ++seed);
+            old = save(oldBytes, c.name);
+            ASSERT_TRUE(old) << c.name;
+            ASSERT_TRUE(c.oldUploaded ? uploaded(old) : uploadsEnded(old)) << c.name;
+            ASSERT_TRUE(standin->setFault("", "upload_cloud_user_created_file"));
+            ASSERT_EQ(old->HasVariable("_loc"), !c.oldUploaded) << c.name;
+        }
+        const std::string oldData = old ? library->GetCacheEntryPath(old.get(), false).str('/') : std::string();
+        const std::string indexText = library->index.ToString(false);
+        const std::string savedIndex = t3dtest::TempDir::read(library->SavedFilePath("index").str('/'));
+        const std::vector<std::string> cached = namesIn(library->cacheFolder);
+        const std::vector<std::string> thumbs = namesIn(library->thumbsFolder);
+        const size_t requests = standin->requests().size();
+
+        const std::string state = library->SavedFilePath("state").str('/');
+        ASSERT_EQ(::chmod(state.c_str(), 0444), 0) << c.name;
+        const std::string bytes = design(3000, ++seed);
+        const std::string source = shared.file("source.y3d");
+        if (c.byPath)
+            cloudtest::writeFile(source, bytes);
+        std::shared_ptr<CloudEntry> entry = c.given ? old : nullptr;
+        EXPECT_FALSE(library->SaveUserFile(parent, c.name, c.byPath ? nullptr : bytes.data(),
+                                           c.byPath ? 0 : static_cast<int>(bytes.size()),
+                                           c.byPath ? filesystem::path(source) : filesystem::path(), thumbnail.data(),
+                                           static_cast<int>(thumbnail.size()), {}, entry, true))
+            << c.name;
+        EXPECT_EQ(entry, c.given ? old : nullptr) << c.name;
+        EXPECT_EQ(library->index.ToString(false), indexText) << c.name;
+        EXPECT_EQ(t3dtest::TempDir::read(library->SavedFilePath("index").str('/')), savedIndex) << c.name;
+        EXPECT_EQ(library->SavedFilePath("state").str('/'), state) << c.name;
+        EXPECT_EQ(namesIn(library->cacheFolder), cached) << c.name;
+        EXPECT_EQ(namesIn(library->thumbsFolder), thumbs) << c.name;
+        if (old) {
+            auto kept = find(old);
+            ASSERT_TRUE(kept) << c.name;
+            EXPECT_FALSE(kept->HasFlag(LocallyRemoved)) << c.name;
+            EXPECT_EQ(t3dtest::TempDir::read(oldData), oldBytes) << c.name;
+        }
+        if (c.byPath)
+            EXPECT_EQ(t3dtest::TempDir::read(source), bytes) << c.name << ": the source file is given back";
+        for (size_t i = 0; i < 50; ++i)
+            cloud->ProcessEvents();
+        EXPECT_EQ(standin->requests().size(), requests) << c.name << ": no upload of a version not stored";
+
+        // Writable again: the same save is stored, once.
+        ASSERT_EQ(::chmod(state.c_str(), 0600), 0) << c.name;
+        entry = c.given ? old : nullptr;
+        ASSERT_TRUE(library->SaveUserFile(parent, c.name, c.byPath ? nullptr : bytes.data(),
+                                          c.byPath ? 0 : static_cast<int>(bytes.size()),
+                                          c.byPath ? filesystem::path(source) : filesystem::path(), thumbnail.data(),
+                                          static_cast<int>(thumbnail.size()), {}, entry, true))
+            << c.name;
+        ASSERT_TRUE(entry) << c.name;
+        ASSERT_TRUE(uploaded(entry)) << c.name;
+        EXPECT_EQ(served(bytes), bytes) << c.name;
+        if (old)
+            EXPECT_FALSE(find(old)) << c.name << ": the old version goes once the new one is uploaded";
     }
 }
 
