@@ -86,7 +86,7 @@ Cloud::~Cloud()
     SDL_Log("Cloud root closed");
 }
 
-bool Cloud::Load()
+bool Cloud::Load(bool inBackground)
 {
     const std::string file = (cloudFolder / "ident").str('/');
     // The fixed temporary of earlier versions, left by a save that was killed.
@@ -116,7 +116,7 @@ bool Cloud::Load()
         const std::vector<std::string> parts = fields(line);
         if (parts.size() != 2)
             continue;
-        AddLibrary(parts[1], std::atoi(parts[0].c_str()));
+        AddLibrary(parts[1], std::atoi(parts[0].c_str()), inBackground);
     }
     return true;
 }
@@ -132,7 +132,8 @@ bool Cloud::Save(bool saveLibraries)
     {
         std::lock_guard lock(librariesMutex);
         for (const auto& library : libraries) {
-            if (library->IsSignedInOnce())
+            // A library still being read was known when it was listed.
+            if (library->IsSignedInOnce() || library->IsLoading())
                 known.push_back(library);
         }
     }
@@ -192,7 +193,7 @@ void Cloud::SetTimeouts(long connectSeconds, long stallSeconds)
     stallTimeoutSeconds = stallSeconds;
 }
 
-std::shared_ptr<CloudLibrary> Cloud::AddLibrary(const std::string& email, int autoLogin)
+std::shared_ptr<CloudLibrary> Cloud::AddLibrary(const std::string& email, int autoLogin, bool inBackground)
 {
     // The account's folder is named by its e-mail: one that could name another folder is
     // refused, whether typed at sign-in or read from "ident".
@@ -204,7 +205,10 @@ std::shared_ptr<CloudLibrary> Cloud::AddLibrary(const std::string& email, int au
     }
     auto library = std::make_shared<CloudLibrary>(*this, email, (autoLogin & 1) != 0);
     // The library has made its folder: a new account finds no index there and starts empty.
-    library->Load();
+    if (inBackground)
+        library->BeginLoad(backgroundLoadBytes);
+    else
+        library->Load();
     std::lock_guard lock(librariesMutex);
     libraries.push_back(library);
     return library;

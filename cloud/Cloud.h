@@ -34,7 +34,8 @@ public:
     Cloud& operator=(const Cloud&) = delete;
 
     // Reads "ident": false when it is missing (a new one is written), unreadable or empty.
-    bool Load();
+    // Each account's library is added as AddLibrary adds it.
+    bool Load(bool inBackground = false);
     // Writes "ident"; saveLibraries first lets each known account save its own files.
     bool Save(bool saveLibraries);
     // The device hash, made (40 hexadecimal digits) when there is none yet.
@@ -66,7 +67,11 @@ public:
     void SetDeadlines(const Deadlines& deadlines_) { deadlines = deadlines_; }
     const Deadlines& GetDeadlines() const { return deadlines; }
 
-    std::shared_ptr<CloudLibrary> AddLibrary(const std::string& email, int autoLogin);
+    // The library of an account, its saved set read at once; `inBackground` reads a big one
+    // on a worker instead (CloudLibrary::BeginLoad).
+    std::shared_ptr<CloudLibrary> AddLibrary(const std::string& email, int autoLogin, bool inBackground = false);
+    // The size of saved index from which a library added in the background is read on a worker.
+    uint64_t backgroundLoadBytes { 1u << 20 };
     std::shared_ptr<CloudLibrary> FindLibrary(const std::string& folderName) const;
     std::shared_ptr<CloudLibrary> FindLibraryByEmail(const std::string& email) const;
     // Every account's library this root knows, the default one first.

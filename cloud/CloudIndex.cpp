@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -121,19 +124,28 @@ private:
     struct FreeNode {
         FreeNode* next;
     };
-    struct BlockFree {
-        void operator()(std::byte* block) const { std::free(block); }
-    };
-    using Block = std::unique_ptr<std::byte[], BlockFree>;
     // A block is one huge page where the system gives them: a million-entry index touches
     // a page of nodes per hundred entries otherwise, and a fault per page costs more than
-    // all the work on what the page holds.
+    // all the work on what the page holds. Blocks are mapped apart from the heap: aligned
+    // blocks carved from it leave gaps that every later small allocation searches through.
     static constexpr size_t kBlockSize = 2 << 20;
+    struct BlockFree {
+        void operator()(std::byte* block) const { ::munmap(block, kBlockSize); }
+    };
+    using Block = std::unique_ptr<std::byte[], BlockFree>;
     static Block newBlock()
     {
-        auto* block = static_cast<std::byte*>(std::aligned_alloc(kBlockSize, kBlockSize));
-        if (!block)
+        // Twice the size is mapped so that an aligned block lies within; the rest goes back.
+        void* mapped = ::mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
             throw std::bad_alloc();
+        auto* start = static_cast<std::byte*>(mapped);
+        const auto address = reinterpret_cast<uintptr_t>(start);
+        const size_t head = (kBlockSize - address % kBlockSize) % kBlockSize;
+        if (head != 0)
+            ::munmap(start, head);
+        ::munmap(start + head + kBlockSize, kBlockSize - head);
+        auto* block = start + head;
         ::madvise(block, kBlockSize, MADV_HUGEPAGE);
         return Block(block);
     }
@@ -153,6 +165,58 @@ NodePool& poolOf(size_t size)
     // Never destroyed: sets of static indexes may give their nodes back after it would be.
     static NodePool* const pools = new NodePool[kPoolSizes];
     return pools[(size + kPoolStep - 1) / kPoolStep - 1];
+}
+
+// Runs the tasks, each on a thread of its own but the first, which runs on this one; a thread the
+// system does not give runs its task here too. Returns once all have ended.
+void runTogether(std::vector<std::function<void()>>& tasks)
+{
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < tasks.size(); ++i) {
+        try {
+            threads.emplace_back(tasks[i]);
+        } catch (const std::system_error&) {
+            tasks[i]();
+        }
+    }
+    if (!tasks.empty())
+        tasks[0]();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Puts the entries read into path order. A long index is sorted in parts, each on a thread, and
+// the parts merged pairwise, also side by side: the comparisons of a million entries take most
+// of a load otherwise. A short one is sorted here alone: threads cost more than its sort.
+void sortByPath(std::vector<const std::shared_ptr<CloudEntry>*>& read)
+{
+    using Read = const std::shared_ptr<CloudEntry>*;
+    const auto less = [](Read a, Read b) { return CloudEntryPathComparer()(*a, *b); };
+    constexpr size_t kLeastPart = 1 << 16;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::min({ size_t { 4 }, cores, read.size() / kLeastPart });
+    if (parts < 2) {
+        std::sort(read.begin(), read.end(), less);
+        return;
+    }
+    std::vector<size_t> bounds;
+    for (size_t i = 0; i <= parts; ++i)
+        bounds.push_back(read.size() * i / parts);
+    const auto at = [&read](size_t index) { return read.begin() + static_cast<std::ptrdiff_t>(index); };
+    std::vector<std::function<void()>> tasks;
+    for (size_t i = 0; i < parts; ++i)
+        tasks.emplace_back([&, i] { std::sort(at(bounds[i]), at(bounds[i + 1]), less); });
+    runTogether(tasks);
+    for (size_t width = 1; width < parts; width *= 2) {
+        tasks.clear();
+        for (size_t i = 0; i + width < parts; i += 2 * width) {
+            const size_t first = bounds[i];
+            const size_t middle = bounds[i + width];
+            const size_t last = bounds[std::min(i + 2 * width, parts)];
+            tasks.emplace_back([&, first, middle, last] { std::inplace_merge(at(first), at(middle), at(last), less); });
+        }
+        runTogether(tasks);
+    }
 }
 
 }  // namespace
@@ -614,7 +678,8 @@ std::string CloudIndex::Sha1(bool skipLocal) const
     return digest.finish();
 }
 
-bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudIndex* shareWith)
+bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudIndex* shareWith,
+                             const std::atomic<bool>* stop, CloudUtils::HexSha1Builder* bytesDigest)
 {
     sets = std::make_shared<Sets>();
     IdSet& byId = sets->byId;
@@ -679,12 +744,19 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
         return true;
     };
     // Read in large blocks and cut into lines here: a line at a time through the stream costs
-    // more than the parse of it.
-    std::string block(1 << 20, '\0');
+    // more than the parse of it. The first block is small and each next one twice as large, up
+    // to a megabyte: a short index does not pay for the block of a long one.
+    std::string block(16 << 10, '\0');
     std::string pending;
     while (ok && in) {
+        if (stop && stop->load()) {
+            ok = false;
+            break;
+        }
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         const size_t got = static_cast<size_t>(in.gcount());
+        if (bytesDigest)
+            bytesDigest->add(block.data(), got);
         size_t start = 0;
         while (ok) {
             const char* at = static_cast<const char*>(std::memchr(block.data() + start, '\n', got - start));
@@ -702,6 +774,12 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
             start = end + 1;
         }
         pending.append(block, start, got - start);
+        if (got == block.size() && block.size() < (1u << 20))
+            block.resize(block.size() * 2);
+    }
+    if (stop && stop->load()) {
+        sets = std::make_shared<Sets>();
+        return false;
     }
     if (ok && !pending.empty())
         ok = take(pending);
@@ -712,9 +790,7 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
         sets = shareWith->sets;
     } else {
         stopSharing(shared);
-        std::sort(read.begin(), read.end(), [](const std::shared_ptr<CloudEntry>* a, const std::shared_ptr<CloudEntry>* b) {
-            return CloudEntryPathComparer()(*a, *b);
-        });
+        sortByPath(read);
         PathSet& byPath = sets->byPath;
         for (const auto* e : read)
             byPath.emplace_hint(byPath.end(), *e);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -10,6 +11,10 @@
 
 #include "cloud/CloudDiff.h"
 #include "cloud/CloudEntry.h"
+
+namespace CloudUtils {
+class HexSha1Builder;
+}
 
 // Where the nodes of the index's sets and the entries read come from: a million-entry library
 // holds four million nodes and a million entries, each a small block of its own through the
@@ -94,8 +99,10 @@ public:
     std::string Sha1(bool skipLocal) const;
     // Reads index lines; false at the first line rejected or id repeated (the lines before
     // stay). Empty lines are skipped. markReplaced hides the entries a new version replaces.
-    // Lines that shareWith holds unchanged take its entries instead of new ones.
-    bool Deserialize(std::istream& in, bool markReplaced, const CloudIndex* shareWith = nullptr);
+    // Lines that shareWith holds unchanged take its entries instead of new ones. A raised
+    // `stop` ends the read at the next block, false. `bytesDigest` is given every byte read.
+    bool Deserialize(std::istream& in, bool markReplaced, const CloudIndex* shareWith = nullptr,
+                     const std::atomic<bool>* stop = nullptr, CloudUtils::HexSha1Builder* bytesDigest = nullptr);
 
     static CloudDiff ComputeDiff(CloudIndex& atSync, CloudIndex& current);
     void ApplyDiff(CloudDiff& diff);

@@ -427,6 +427,7 @@ struct CloudLibrary::SyncApply {
 
 CloudLibrary::~CloudLibrary()
 {
+    AbandonLoad();
     AbandonSyncApply();
 }
 
@@ -677,21 +678,106 @@ void CloudLibrary::SweepLeftovers()
 
 // ---- files ----
 
+struct CloudLibrary::SavedSet {
+    std::string generation;
+    CloudIndex index;
+    CloudIndex indexAtSync;
+    std::vector<std::string> stateLines;
+    int32_t pendingUploads { 0 };
+    // Whether any set was tried: a failed read may have left part of one behind.
+    bool tried { false };
+};
+
+struct CloudLibrary::PendingLoad {
+    std::atomic<bool> stop { false };
+    SavedSet set;
+    bool read { false };
+    std::future<void> done;
+};
+
+CloudLibrary::LoadPlace CloudLibrary::loadPlace() const
+{
+    return LoadPlace { folder, typedEmail, openElsewhere, writeLock != nullptr, nullptr };
+}
+
 bool CloudLibrary::Load()
 {
     if (folder.empty())
         return false;
+    FinishLoad();
     SweepLeftovers();
+    SavedSet set;
+    const bool read = ReadSavedSet(loadPlace(), set);
+    return TakeSavedSet(set, read);
+}
+
+void CloudLibrary::BeginLoad(uint64_t backgroundBytes)
+{
+    if (folder.empty() || loading)
+        return;
+    SweepLeftovers();
+    // A small set is read at once: a worker costs more than the read.
     bool valid = true;
-    std::string used = currentGeneration(folder, valid, openElsewhere);
+    const std::string current = currentGeneration(folder, valid, openElsewhere);
+    struct stat status {};
+    const std::string indexFile = (current.empty() ? folder / "index" : folder / current / "index").str('/');
+    if (valid && (::stat(indexFile.c_str(), &status) != 0 || static_cast<uint64_t>(status.st_size) < backgroundBytes)) {
+        SavedSet set;
+        const bool read = ReadSavedSet(loadPlace(), set);
+        TakeSavedSet(set, read);
+        return;
+    }
+    loading = std::make_unique<PendingLoad>();
+    LoadPlace place = loadPlace();
+    place.stop = &loading->stop;
+    PendingLoad* pending = loading.get();
+    SDL_Log("The library of %s is read on a worker", typedEmail.c_str());
+    pending->done = std::async(std::launch::async, [place, pending] {
+        pending->read = ReadSavedSet(place, pending->set);
+        // What a failed read left goes here, not in a turn of the main thread.
+        if (!pending->read) {
+            pending->set.index = CloudIndex();
+            pending->set.indexAtSync = CloudIndex();
+        }
+    });
+}
+
+bool CloudLibrary::FinishLoad()
+{
+    if (!loading)
+        return true;
+    std::unique_ptr<PendingLoad> pending = std::move(loading);
+    pending->done.get();
+    const bool read = TakeSavedSet(pending->set, pending->read);
+    cloud.GetCloudMan().OnLibraryLoaded(*this);
+    return read;
+}
+
+void CloudLibrary::AbandonLoad()
+{
+    if (!loading)
+        return;
+    loading->stop = true;
+    loading->done.wait();
+    loading.reset();
+}
+
+bool CloudLibrary::ReadSavedSet(const LoadPlace& place, SavedSet& set)
+{
+    const filesystem::path& folder = place.folder;
+    bool valid = true;
+    std::string used = currentGeneration(folder, valid, place.openElsewhere);
     // A failed read may leave part of a set behind: each further read starts from nothing.
-    bool tried = false;
     const auto loadFrom = [&](const std::string& name) {
-        if (tried)
-            Reset(true);
-        tried = true;
-        return LoadFrom(name);
+        if (set.tried) {
+            set.index = CloudIndex();
+            set.indexAtSync = CloudIndex();
+            set.stateLines.clear();
+        }
+        set.tried = true;
+        return ReadSetFrom(place, name, set);
     };
+    const auto stopped = [&] { return place.stop && place.stop->load(); };
     if (!valid) {
         // The pointer was damaged from outside: the newest set whose hashes agree is taken.
         std::vector<std::pair<long long, std::string>> candidates;
@@ -702,8 +788,10 @@ bool CloudLibrary::Load()
         }
         std::sort(candidates.rbegin(), candidates.rend());
         for (const auto& candidate : candidates) {
+            if (stopped())
+                return false;
             if (loadFrom(candidate.second)) {
-                SDL_Log("The library of %s was read from its newest whole set", typedEmail.c_str());
+                SDL_Log("The library of %s was read from its newest whole set", place.typedEmail.c_str());
                 return true;
             }
         }
@@ -712,9 +800,11 @@ bool CloudLibrary::Load()
     // locking it for the read: the new current set is read instead. Each retry follows a whole
     // save of the writer, which a read lock taken in time always outlasts.
     for (int attempt = 0;; ++attempt) {
+        if (stopped())
+            return false;
         if (loadFrom(used))
             return true;
-        if (!openElsewhere || attempt == 100)
+        if (!place.openElsewhere || attempt == 100)
             return false;
         const std::string now = currentGeneration(folder, valid, true);
         if (now == used)
@@ -723,52 +813,78 @@ bool CloudLibrary::Load()
     }
 }
 
-bool CloudLibrary::LoadFrom(const std::string& generationName)
+bool CloudLibrary::ReadSetFrom(const LoadPlace& place, const std::string& generationName, SavedSet& set)
 {
+    const filesystem::path& folder = place.folder;
     const filesystem::path from = generationName.empty() ? folder : folder / generationName;
     // The set's files stay while they are read, whatever another window's writer does.
     std::optional<GenerationReadLock> readLock(std::in_place, from.str('/'));
-    const auto readIndex = [&](const char* name, CloudIndex& into, bool markReplaced, const CloudIndex* shareWith) {
+    const auto readIndex = [&](const char* name, CloudIndex& into, bool markReplaced, const CloudIndex* shareWith,
+                               CloudUtils::HexSha1Builder* bytesDigest) {
         const std::string file = (from / name).str('/');
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             SDL_Log("Cannot open file %s", file.c_str());
             return false;
         }
-        if (!into.Deserialize(in, markReplaced, shareWith)) {
-            SDL_Log("Cannot load index %s", typedEmail.c_str());
+        if (!into.Deserialize(in, markReplaced, shareWith, place.stop, bytesDigest)) {
+            // A read given up as the library closes says nothing about the file.
+            if (place.stop && place.stop->load())
+                return false;
+            SDL_Log("Cannot load index %s", place.typedEmail.c_str());
             // Kept beside for a person to look at: the next save replaces the original. Only
             // the process that writes the library moves it.
             const std::string backup = (folder / name).str('/') + ".bad";
-            if (writeLock && std::rename(file.c_str(), backup.c_str()) == 0)
+            if (place.keepsBadFiles && std::rename(file.c_str(), backup.c_str()) == 0)
                 SDL_Log("The unreadable index was kept as %s", backup.c_str());
             return false;
         }
         return true;
     };
     // The index at sync mostly holds what the working index holds: those entries are shared.
-    if (!readIndex("index", index, true, nullptr) || !readIndex("index_at_sync", indexAtSync, false, &index)) {
-        Reset(true);
+    // The index's bytes are hashed as they are read: a file as the save wrote it has the hash of
+    // its state, and its lines need not be joined again to show it.
+    CloudUtils::HexSha1Builder indexBytes;
+    if (!readIndex("index", set.index, true, nullptr, &indexBytes)
+        || !readIndex("index_at_sync", set.indexAtSync, false, &set.index, nullptr))
         return false;
-    }
     const std::string stateFile = (from / "state").str('/');
-    std::vector<std::string> lines;
+    std::vector<std::string>& lines = set.stateLines;
     if (!readLines(stateFile, lines)) {
         SDL_Log("Cannot open file %s", stateFile.c_str());
-        Reset(true);
         return false;
     }
-    // Everything is read: the set may go once it is replaced (the save below replaces it).
+    // Everything is read: the set may go once it is replaced.
     readLock.reset();
-    // Indexes that share their sets give the same lines: their text is hashed once.
-    const std::string indexSha1 = index.Sha1(false);
+    // Indexes that share their sets give the same lines: their text is hashed once. A file
+    // written otherwise (by hand, with blank lines) is hashed as the index gives its lines.
+    const std::string bytesSha1 = indexBytes.finish();
+    const std::string indexSha1 = lines.size() > 1 && bytesSha1 == lines[1] ? bytesSha1 : set.index.Sha1(false);
     if (lines.size() < 4 || lines[1] != indexSha1
-        || lines[2] != (indexAtSync.SharesEntriesWith(index) ? indexSha1 : indexAtSync.Sha1(false))) {
+        || lines[2] != (set.indexAtSync.SharesEntriesWith(set.index) ? indexSha1 : set.indexAtSync.Sha1(false))) {
         SDL_Log("Cannot load indexes");
-        // Indexes that do not match their state are not this library's: none of it stays.
-        Reset(true);
         return false;
     }
+    set.generation = generationName;
+    set.pendingUploads = 0;
+    for (const auto& e : set.index.ById()) {
+        if (e->type == UserFile && e->HasVariable("_loc"))
+            ++set.pendingUploads;
+    }
+    return true;
+}
+
+bool CloudLibrary::TakeSavedSet(SavedSet& set, bool read)
+{
+    if (!read) {
+        // Indexes that do not match their state are not this library's: none of it stays.
+        if (set.tried)
+            Reset(true);
+        return false;
+    }
+    index = set.index;
+    indexAtSync = set.indexAtSync;
+    const std::vector<std::string>& lines = set.stateLines;
     const bool movePassword = RestorePassword(lines[0]);
     firstSyncDone = lines[3] != "0";
     indexAtSyncHash = lines[2];
@@ -777,13 +893,9 @@ bool CloudLibrary::LoadFrom(const std::string& generationName)
     lastSyncTime = readNumber(lines, 6);
     resyncNeeded = lines.size() > 7 && lines[7] == "1";
     accountKnown = true;
-    generation = generationName;
+    generation = set.generation;
     savedAtSyncHash = lines[2];
-    pendingUploads = 0;
-    for (const auto& e : index.ById()) {
-        if (e->type == UserFile && e->HasVariable("_loc"))
-            ++pendingUploads;
-    }
+    pendingUploads = set.pendingUploads;
     // Another window sends this library's unsent files: this one would move their copies.
     if (pendingUploads != 0 && !openElsewhere)
         UploadLocalFiles();
@@ -824,6 +936,8 @@ bool CloudLibrary::MayWriteSet()
 
 bool CloudLibrary::Save(bool indexAndStateOnly)
 {
+    // A set still being read is taken first: a save now would replace it with an empty one.
+    FinishLoad();
     // A sync still being applied a part per turn is finished first: the set written here then
     // holds it, and no two sets are made at once.
     if (syncApply)
@@ -1029,6 +1143,7 @@ bool CloudLibrary::CancelQueuedLogin()
 
 void CloudLibrary::LogOut(bool deactivate)
 {
+    FinishLoad();
     if (openElsewhere) {
         // Never signed in here: a deactivation would sign the other window's device out.
         SDL_Log("The library of %s is open in another window: it is signed out there", typedEmail.c_str());
@@ -1060,6 +1175,13 @@ void CloudLibrary::LogOut(bool deactivate)
 
 void CloudLibrary::ProcessEvents()
 {
+    // Nothing of the library runs before its saved set is taken: a sign-in or sync now would
+    // start from an empty index.
+    if (loading) {
+        if (loading->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        FinishLoad();
+    }
     const auto now = std::chrono::steady_clock::now();
     if (IsUserLoggedIn()) {
         // Both flags are always taken, so that neither is left for a later turn.
@@ -1084,6 +1206,7 @@ void CloudLibrary::ProcessEvents()
 
 void CloudLibrary::StopThreads()
 {
+    AbandonLoad();
     stateMachine.Shutdown();
     socket.Stop();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <list>
@@ -80,6 +81,17 @@ public:
     // Restores the account from its folder; false on any failure (the library stays usable).
     // The process that holds the library first sweeps what killed saves left behind.
     bool Load();
+    // The same, with a saved index of `backgroundBytes` or more read on a worker: a library of
+    // a million entries takes seconds to read, and the window goes on meanwhile. Until the
+    // read set is taken (ProcessEvents, or FinishLoad) the library is empty and not signed in
+    // once, and its state machine, timers and push socket wait; the cloud manager hears of it
+    // through OnLibraryLoaded. A smaller set is read at once, as Load reads it.
+    void BeginLoad(uint64_t backgroundBytes);
+    bool IsLoading() const { return loading != nullptr; }
+    // Waits for a load begun on a worker and takes what it read: whatever reads or changes the
+    // library's files or indexes first does (a save, a sign-out, removing the local copy).
+    // The result of that load; true when none was running.
+    bool FinishLoad();
     // Writes "index", "index_at_sync" and "state" as one set: into a new generation folder that
     // becomes the current one by a single rename, so a kill at any moment leaves either the
     // last set or this one. With indexAndStateOnly an unchanged "index_at_sync" is linked from
@@ -319,8 +331,29 @@ private:
     // Removes what killed saves left in the folder: generation folders that never became
     // current, an older layout's superseded files, temporaries. Only the lock holder does.
     void SweepLeftovers();
+    // What a read of the saved set found: made on whichever thread reads, taken on the main one.
+    struct SavedSet;
+    // Where and how a read looks, copied from the library before a worker starts.
+    struct LoadPlace {
+        filesystem::path folder;
+        std::string typedEmail;
+        bool openElsewhere { false };
+        // Only the process that writes the library moves an unreadable index aside.
+        bool keepsBadFiles { false };
+        const std::atomic<bool>* stop { nullptr };
+    };
+    LoadPlace loadPlace() const;
+    // Reads the current set, or the newest whole one when the pointer is damaged, touching no
+    // field of the library.
+    static bool ReadSavedSet(const LoadPlace& place, SavedSet& set);
     // Reads the set of the named generation ("" for the files of the folder itself).
-    bool LoadFrom(const std::string& generationName);
+    static bool ReadSetFrom(const LoadPlace& place, const std::string& generationName, SavedSet& set);
+    // Makes a set read the library's own; false (and the library reset) when none was read.
+    bool TakeSavedSet(SavedSet& set, bool read);
+    struct PendingLoad;
+    std::unique_ptr<PendingLoad> loading;
+    // Drops a load still running (the library closes): its worker stops at its next block.
+    void AbandonLoad();
     // Writes the three files of a new set into the new generation folder `name`, synced.
     bool WriteGeneration(const std::string& name, bool indexAndStateOnly);
     // Arms the retry after a transient failure, with a wait that grows with each failure.

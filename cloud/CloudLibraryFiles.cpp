@@ -283,6 +283,7 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
                                 filesystem::path dataFile, const char* thumbData, int thumbSize,
                                 filesystem::path thumbFile, std::shared_ptr<CloudEntry>& entry, bool overwrite)
 {
+    FinishLoad();
     auto* folder = dynamic_cast<CloudFolderEntry*>(parent.get());
     if (!folder || !name || !*name)
         return false;
@@ -468,6 +469,7 @@ void CloudLibrary::UploadLocalFilesInternal()
 
 bool CloudLibrary::RemoveLocalCopy()
 {
+    FinishLoad();
     // Only once signed out (or signing out): nothing may be synchronised into the copy meanwhile.
     if (openElsewhere || folder.empty() || IsUserLoggedIn())
         return false;

@@ -32,4 +32,7 @@ public:
     // state's entry. The library's current state is the new one; `previous` is the state left
     // (Disconnected at a library's first change). The library's lastResult tells why.
     virtual void OnLibraryStateChanged(CloudLibrary&, const StateMachine<CloudLibrary>::State* /*previous*/) {}
+    // A library whose saved set was read on a worker has taken it (IsSignedInOnce says whether
+    // one was read), on the main thread.
+    virtual void OnLibraryLoaded(CloudLibrary&) {}
 };
