@@ -1113,10 +1113,12 @@ void CloudLibrary::RequestSync()
     StateMachine<CloudLibrary>::State* queued = stateMachine.queuedState.load();
     if (queued && queued->IsPreemptive())
         return;
-    // After an unsure merge a first-form exchange checks first that both sides still agree; an
-    // account whose first sync failed tries that again.
-    stateMachine.queuedState = resyncNeeded || !firstSyncDone ? &CloudLibraryStates::firstSyncing
-                                                              : &CloudLibraryStates::syncing;
+    // After a transient failure the service is left alone until the armed retry: a push
+    // message, an edit or a finished upload meanwhile waits for it, as the retry syncs them all.
+    if (retryArmed)
+        return;
+    // An account whose first sync failed tries that again; an unsure merge is sent again.
+    stateMachine.queuedState = !firstSyncDone ? &CloudLibraryStates::firstSyncing : &CloudLibraryStates::syncing;
 }
 
 void CloudLibrary::ArmRetry()
@@ -1289,6 +1291,8 @@ void CloudLibrary::ApplyReply(CloudLibraryReply& reply)
         resyncNeeded = false;
         Save(true);
     }
+    if (reply.mergeSettled)
+        resyncNeeded = false;
     if (reply.succeeded) {
         serverErrorCount = 0;
         retryArmed = false;

@@ -58,6 +58,8 @@ struct CloudLibraryReply {
     // settled when they do.
     bool probe { false };
     bool resyncSettled { false };
+    // A merge was answered: an earlier unsure one is settled with it.
+    bool mergeSettled { false };
     // The device or active-device limit was reached: no automatic sign-in at the next start.
     bool autoLoginOff { false };
     // The account's library data was flushed on the server: the sync state starts over.
@@ -253,8 +255,9 @@ public:
     // The first wait before a retry; each further failure doubles it, up to kLongestRetryWait.
     std::chrono::milliseconds firstRetryWait { std::chrono::seconds(5) };
     static constexpr std::chrono::milliseconds kLongestRetryWait { std::chrono::minutes(5) };
-    // A merge failed in a way that leaves open whether the server applied it: before the next
-    // merge a first-form exchange checks that both sides still agree.
+    // A merge failed in a way that leaves open whether the server applied it. The next sync
+    // sends it again (with any later changes): it names the index this device agreed on, so a
+    // merge the server already applied is answered as before and changes nothing twice.
     bool resyncNeeded { false };
     // The last first-form exchange was such a check.
     bool lastSyncWasProbe { false };

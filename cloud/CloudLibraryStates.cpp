@@ -81,9 +81,8 @@ CloudLibraryState* LoginState::HandleResponse(CloudLibrary& library, const platf
             }
             out.signedIn = true;
             // Written by the main thread only while no request is in flight.
-            next = library.firstSyncDone && !library.resyncNeeded
-                ? static_cast<CloudLibraryState*>(&CloudLibraryStates::syncing)
-                : &CloudLibraryStates::firstSyncing;
+            next = library.firstSyncDone ? static_cast<CloudLibraryState*>(&CloudLibraryStates::syncing)
+                                         : &CloudLibraryStates::firstSyncing;
         }
     }
     library.StoreReply(std::move(out));
@@ -142,14 +141,14 @@ CloudLibraryState* SyncingState::HandleResponse(CloudLibrary& library, const pla
         if (!mergeType || !mergeType->IsInt()) {
             out.result = _StateMachine::kUnusableReply;
         } else if (library.resyncNeeded) {
-            // The check after an unsure merge (the flag is written by the main thread only
-            // while no request is in flight). Both sides agree: the pending changes go in a
-            // merge. They do not: this device's view on the server is dropped, and a first sync
-            // from a fresh start sends everything this device holds and receives the rest.
+            // A check after an unsure merge (the flag is written by the main thread only while
+            // no request is in flight; a library saved by an earlier version may still ask for
+            // one). Whatever it says, the merge is sent again: it names the index this device
+            // agreed on, so the server answers it as it would have the first time, and nothing
+            // of this device's view on the server is ever dropped after a failure.
             out.probe = true;
             out.resyncSettled = mergeType->GetInt() == 0;
-            next = out.resyncSettled ? static_cast<CloudLibraryState*>(&CloudLibraryStates::syncing)
-                                            : &CloudLibraryStates::flushingUserData;
+            next = &CloudLibraryStates::syncing;
         } else {
             out.firstSyncDone = true;
             const int type = mergeType->GetInt();
@@ -181,6 +180,7 @@ CloudLibraryState* SyncingState::HandleResponse(CloudLibrary& library, const pla
         } else {
             out.hasRemoteChanges = !out.remoteDiff.empty();
             out.succeeded = true;
+            out.mergeSettled = true;
             next = &CloudLibraryStates::synced;
         }
     }

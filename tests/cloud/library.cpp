@@ -524,6 +524,99 @@ TEST_F(CloudLibrarySync, serverErrorsOnANewDeviceLoseNoFileOfTheAccount)
     }
 }
 
+// The service applies a merge and its reply is lost (a 503 from a proxy in front of it): the
+// merge is sent again after a growing wait, and answers as it would have the first time. A new
+// version of a design saved meanwhile replaces the old one once, on both devices; no flush is
+// sent; neither device asks the service more than once per failure while it fails.
+TEST_F(CloudLibrarySync, aMergeAppliedButAnsweredWith503IsSentAgainSafelyAfterAWait)
+{
+    const std::string png = cloudtest::pngBytes(4, 4);
+    TempDir otherShared;
+    RecordingCloudMan otherMan;
+    Cloud other { filesystem::path(otherShared.path()), otherMan };
+    standin.serve(other);
+    const auto pumpBoth = [&](const std::function<bool()>& condition) {
+        return pumpUntil([&] {
+            other.ProcessEvents();
+            return condition();
+        });
+    };
+    const auto settled = [](CloudLibrary& on) {
+        return on.GetCurrentState() == &states::synced && !on.stateMachine.queuedState.load() && !on.retryArmed;
+    };
+    // The versions of a design a device shows under that name.
+    const auto shown = [](CloudLibrary& on, const char* name) {
+        std::vector<std::shared_ptr<CloudEntry>> found;
+        for (const auto& entry : on.index.ById())
+            if (entry->GetName() == name && !entry->HasFlag(LocallyRemoved))
+                found.push_back(entry);
+        return found;
+    };
+    const auto syncRequests = [&] {
+        return requestsOf("library_compare_index").size() + requestsOf("library_compare_index_and_merge").size()
+            + requestsOf("flush_user_library_data").size();
+    };
+
+    library->firstRetryWait = std::chrono::milliseconds(300);
+    ASSERT_TRUE(signIn());
+    auto device = other.AddLibrary(kLibraryEmail, 1);
+    ASSERT_TRUE(device);
+    device->firstRetryWait = std::chrono::milliseconds(300);
+    device->SetPassword(kLibraryPassword);
+    ASSERT_TRUE(device->Login());
+    ASSERT_TRUE(pumpBoth([&] { return settled(*library) && settled(*device) && pushIdentified(); }));
+
+    // The design as saved first on the other device, known to both.
+    const char* name = "Bracelet box.y3d";
+    const std::string first = "the first bracelet box";
+    auto parent = device->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D));
+    ASSERT_TRUE(parent);
+    std::shared_ptr<CloudEntry> old;
+    ASSERT_TRUE(device->SaveUserFile(parent, name, first.data(), static_cast<int>(first.size()), {}, png.data(),
+                                     static_cast<int>(png.size()), {}, old, true));
+    ASSERT_TRUE(pumpBoth([&] {
+        return !old->HasVariable("_loc") && settled(*device) && settled(*library) && shown(*library, name).size() == 1;
+    }));
+
+    // Saved again, as an open design is, while every merge is applied and answered with 503.
+    ASSERT_TRUE(standin.setFault("applied:503", "library_compare_index_and_merge"));
+    const size_t before = syncRequests();
+    const std::string second = "the second bracelet box, with a lid";
+    std::shared_ptr<CloudEntry> replacing = old;
+    ASSERT_TRUE(device->SaveUserFile(parent, name, second.data(), static_cast<int>(second.size()), {}, png.data(),
+                                     static_cast<int>(png.size()), {}, replacing, true));
+    ASSERT_TRUE(replacing && replacing != old);
+    ASSERT_TRUE(pumpBoth([&] { return device->serverErrorCount >= 3 && library->serverErrorCount >= 2; }));
+    EXPECT_TRUE(requestsOf("flush_user_library_data").empty()) << "no flush after a transient failure";
+    // Every request while the service fails is a failure that doubles the next wait; a request
+    // may be under way on each device.
+    EXPECT_LE(syncRequests() - before,
+              static_cast<size_t>(device->serverErrorCount + library->serverErrorCount + 2));
+    EXPECT_EQ(device->lastResult, CloudLibrary::kResultServiceUnavailable);
+    EXPECT_TRUE(device->resyncNeeded);
+
+    // The service recovers: both devices show the new version, once, and so does the service.
+    ASSERT_TRUE(standin.setFault("", "library_compare_index_and_merge"));
+    ASSERT_TRUE(pumpBoth([&] {
+        return settled(*library) && settled(*device) && shown(*library, name).size() == 1
+            && shown(*library, name)[0]->GetId() == replacing->GetId();
+    }));
+    EXPECT_TRUE(requestsOf("flush_user_library_data").empty());
+    EXPECT_FALSE(device->resyncNeeded);
+    ASSERT_EQ(shown(*device, name).size(), 1u);
+    EXPECT_EQ(shown(*device, name)[0]->GetId(), replacing->GetId());
+    const auto lines = standin.libraryLines(kLibraryEmail);
+    EXPECT_EQ(lines.count(old->GetId()), 0u) << "the replaced version came back";
+    EXPECT_EQ(lines.count(replacing->GetId()), 1u);
+    // A later sync of either device changes nothing more.
+    library->Sync(true);
+    device->Sync(true);
+    ASSERT_TRUE(pumpBoth([&] { return settled(*library) && settled(*device); }));
+    EXPECT_EQ(shown(*library, name).size(), 1u);
+    EXPECT_EQ(shown(*device, name).size(), 1u);
+    EXPECT_EQ(standin.libraryLines(kLibraryEmail).count(old->GetId()), 0u);
+}
+
 TEST_F(CloudLibrarySync, deviceLimitsAndFullStorageEndTheSync)
 {
     struct Case {

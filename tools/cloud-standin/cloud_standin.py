@@ -35,6 +35,8 @@ Faults are switched with --fault NAME[@METHOD] or at run time by POSTing
   missing_members    a 200 reply whose "data" is an empty object
   status:NNN         a refusal: "success" false with "status_code" "NNN"
   http:NNN           the normal body under HTTP status NNN
+  applied:NNN        the method's change is made, then a refusal with status NNN is answered
+                     under HTTP status NNN: a reply lost after the service applied the request
   success_text       "success" written as the text "true"
   short_chunk_status a chunk upload reply naming fewer chunks than the file has
   no_chunk_status    a chunk upload reply without "chunk_status"
@@ -283,19 +285,27 @@ class Api:
         diff = p.get("diff") if isinstance(p.get("diff"), dict) else {}
         library = self.library(account)
         device = p.get("device_hash", "")
-        # What the device holds now: its last synced index (a new device: the fixed folders a
-        # new library starts with) with its own changes.
-        view = dict(library["baselines"].get(device) or self.new_library()["lines"])
+        # What the device holds now: the index it names by "index_hash" (its last synced index;
+        # a new device: the fixed folders a new library starts with) with its own changes. A
+        # merge sent again after its reply was lost names the index it named the first time, and
+        # is answered from that index again: nothing it missed is left out.
+        named = p.get("index_hash", "")
+        base = (library.setdefault("bases", {}).get(device) or {}).get(named)
+        if base is None:
+            base = library["baselines"].get(device) or self.new_library()["lines"]
+        view = dict(base)
         self.apply(view, diff)
+        before = dict(library["lines"])
         self.apply(library["lines"], diff)
         canonical = library["lines"]
         reply = {"additions": [canonical[i] for i in sorted(canonical) if i not in view],
                  "deletions": [view[i] for i in sorted(view) if i not in canonical],
                  "moves": [canonical[i] for i in sorted(canonical) if i in view and view[i] != canonical[i]]}
         library["baselines"][device] = dict(canonical)
+        library["bases"][device] = {named: dict(base)}
         self.state.save(self.library_path(account), library)
         # The account's other devices learn at once that there is something to fetch.
-        if self.push and any(diff.get(name) for name in ("additions", "deletions", "moves")):
+        if self.push and canonical != before:
             self.push.send_to(account["user_id"], "sync", except_device=device)
         used = sum(len(line) for line in canonical.values())
         return library_reply({"diff": reply, "total_space_allowed_bytes": 1 << 30,
@@ -323,6 +333,7 @@ class Api:
                 library = self.new_library()
             else:
                 library["baselines"].pop(p.get("device_hash", ""), None)
+                library.get("bases", {}).pop(p.get("device_hash", ""), None)
             self.state.save(self.library_path(account), library)
         return library_reply({})
 
@@ -597,8 +608,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 reply["success"] = "true"
             if "login_success" in reply["data"]:
                 reply["data"]["login_success"] = "true"
+        elif fault and fault.startswith("applied:"):
+            # The answer above already made the method's change; only the reply is lost.
+            code = fault.split(":", 1)[1]
+            reply = library_reply({"msg": "failed with " + code}, False, code)
         status = 200
-        if fault and fault.startswith("http:"):
+        if fault and (fault.startswith("http:") or fault.startswith("applied:")):
             status = int(fault.split(":", 1)[1])
         self.send(status, reply, fault=fault if fault in ("trickle", "hang", "close_mid_body") else None)
 
