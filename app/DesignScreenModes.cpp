@@ -161,6 +161,11 @@ void DesignScreen::setObjectMode()
 
 void DesignScreen::setPrintMode()
 {
+    // The beds are packed on the chosen printer's bed and sliced with the profile chosen for
+    // it, even before the panel has been shown since that printer came back.
+    PrintPanel* panel = PrintPanelsManager::getInstance()->getActivePrintPanel();
+    if (panel)
+        panel->followSelectedPrinter();
     SRscene* scene = canvasWidget ? canvasWidget->currentScene() : nullptr;
     unsigned beds = 0;
     if (scene) {
@@ -171,7 +176,6 @@ void DesignScreen::setPrintMode()
 
     // The print side of the window: the print panel, the printers and the bed list in place of
     // the design tools, the preview or the view as the panel chooses.
-    PrintPanel* panel = PrintPanelsManager::getInstance()->getActivePrintPanel();
     auto showPrintSide = [&] {
         setVisibility(mainScreenContainer.get(), sui::Visible);
         setVisibility(dynamicToolbar, sui::Collapsed);

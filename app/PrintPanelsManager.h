@@ -29,6 +29,10 @@ public:
     virtual void showPreviewButton() = 0;
     // The name of the profile chosen in the drop-down.
     virtual std::string getSelectedPrintProfileName() = 0;
+    // Shows the bed of the printer manager's selected printer and chooses the profile last
+    // used with it, when the panel does not show them yet: a printer chosen in an earlier run,
+    // or one the printer agent has just reported.
+    virtual void followSelectedPrinter() {}
 };
 
 // The process-wide holder of the print panel: callers ask it for the active panel and treat a

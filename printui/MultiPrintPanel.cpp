@@ -111,6 +111,8 @@ void MultiPrintPanel::init(DesignScreen* screen)
 
     visibility = sui::Visible;
     fullCardRefresh();
+    // The printer chosen in an earlier run is back: its bed and its profile with it.
+    followSelectedPrinter();
     addListener(kTimerEvent, &MultiPrintPanel::onTimer, this);
     sui::engine().update();
 }
@@ -186,6 +188,8 @@ void MultiPrintPanel::updateMe(bool force)
         return;
     refreshManualControls();
     // The status poll may move the selection from the placeholder to the agent's printer.
+    if (designScreen->printerManager.getSelectedPrinterKey() != bedPrinterKey)
+        showBedOf(designScreen->printerManager.getSelectedPrinterKey());
     if (followPrinterProfile())
         onPrintProfileChanged(nullptr);
     PrinterManager& printers = designScreen->printerManager;
@@ -489,16 +493,35 @@ void MultiPrintPanel::adoptSelectedPrinter(const std::string& printerKey)
     const PSAPrinter before = printers.getPrinter(printers.getSelectedPrinterKey());
     printers.setSelectedPrinterKey(printerKey);
     const PSAPrinter after = printers.getPrinter(printerKey);
-    const BedGrid grid = bedGridFor(after);
+    showBedOf(printerKey);
+    const bool otherProfile = followPrinterProfile();
+    if (otherProfile || needsReslice(before, after))
+        onPrintProfileChanged(nullptr);
+}
+
+void MultiPrintPanel::showBedOf(const std::string& printerKey)
+{
+    if (!designScreen)
+        return;
+    bedPrinterKey = printerKey;
+    const BedGrid grid = bedGridFor(designScreen->printerManager.getPrinter(printerKey));
     const CIwFVec3 first(grid.first[0], grid.first[1], grid.first[2]);
     const CIwFVec3 second(grid.second[0], grid.second[1], grid.second[2]);
     if (gcodePreview)
         gcodePreview->newGrid(grid.kind, first, second);
     if (designScreen->canvasWidget)
         designScreen->canvasWidget->newGrid(grid.kind, first, second);
-    const bool otherProfile = followPrinterProfile();
-    if (otherProfile || needsReslice(before, after))
-        onPrintProfileChanged(nullptr);
+}
+
+void MultiPrintPanel::followSelectedPrinter()
+{
+    if (!designScreen)
+        return;
+    const std::string key = designScreen->printerManager.getSelectedPrinterKey();
+    if (key != bedPrinterKey)
+        showBedOf(key);
+    // The beds about to be made, or the bed shown, take the profile from here.
+    followPrinterProfile();
 }
 
 // ---- views ----

@@ -63,6 +63,7 @@ public:
     void showChosenBedEstimates() override;
     void showPreviewButton() override {}
     std::string getSelectedPrintProfileName() override;
+    void followSelectedPrinter() override;
 
     // Slices the current print job again with the drop-down's profile for the selected printer.
     // The argument is not used: the drop-down's choice counts.
@@ -141,6 +142,8 @@ public:
 
     // The printer whose remembered profile the drop-down shows.
     std::string profilePrinterKey;
+    // The printer whose bed the 3D view and the G-code preview show.
+    std::string bedPrinterKey;
 
 private:
     // Remembers the drop-down's profile for the selected printer.
@@ -148,6 +151,8 @@ private:
     // Chooses the profile remembered for the selected printer when the selection has moved;
     // true when the bed shown must be sliced again for it.
     bool followPrinterProfile();
+    // Gives both bed grids the printer's bed, and notes the printer as the one shown.
+    void showBedOf(const std::string& printerKey);
     // Rebuilds the printer cards and notes the printer-list time they show.
     void fullCardRefresh();
     void refreshManualControls();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The whole main window in the test process: the real main UI file, this folder's and the
 // workspace folder's classes (the classes not built yet stood in by their toolkit bases), the
 // main screen with its print panel, in design mode. Each test gets a private home folder.
@@ -49,8 +51,12 @@ public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 800;
 
-    MainWindow()
+    // `beforeStart` runs in the private home before the application's parts are made, as files
+    // an earlier run left there (a restart).
+    explicit MainWindow(const std::function<void(t3dtest::IsolatedHome&)>& beforeStart = {})
     {
+        if (beforeStart)
+            beforeStart(home);
         const char* bin = std::getenv("T3D_BINARY_DIR");
         sui::engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
         sui::engine().changeLanguageAndFont("en", false);
