@@ -16,7 +16,9 @@ when the server is ready). It runs until it is interrupted or its standard input
 
 Accounts come from --account EMAIL:PASSWORD or a POST of {"email", "password"} to
 /_standin/account. Each account's library is its canonical index plus, per device hash, the index
-that device held after its last sync. A sync that changes the library sends "sync" on the push
+that device held after its last sync and the index its last merge was answered from, under the
+"index_hash" that merge named: a merge sent again with that hash (its reply was lost) is answered
+from the same index. A sync that changes the library sends "sync" on the push
 socket to the account's other identified devices; a POST of {"email", "additions", "deletions",
 "moves"} (index lines) to /_standin/library-change makes such a change "elsewhere" and sends
 "sync" to every identified device of the account.
