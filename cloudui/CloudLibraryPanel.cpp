@@ -283,6 +283,7 @@ void CloudLibraryPanel::resetFolder(bool indexChanged)
         return;
     if (currentFolder && keepCurrentFolder()) {
         refreshFolder(true, false, false);
+        keepKitShown();
         return;
     }
     // Gone or never shown: back to the root with a fresh crumb trail.
@@ -347,6 +348,9 @@ bool CloudLibraryPanel::keepCurrentFolder()
         size_t at = crumbs->selectedIndex();
         if (searchMode && at >= 2)
             at -= 2;
+        // A kit shown in the viewer has a crumb of its own after its folder's.
+        if (kitCrumb() != 0 && at >= 2)
+            at -= 2;
         if (at >= 2 && at - 2 < crumbs->children.size())
             parent = crumbFolder(crumbs->children[at - 2].get());
     }
@@ -359,6 +363,63 @@ bool CloudLibraryPanel::keepCurrentFolder()
             folder = stored;
     currentFolder = stored;
     return true;
+}
+
+size_t CloudLibraryPanel::kitCrumb()
+{
+    if (!kitEntry || !crumbs || searchMode)
+        return 0;
+    const size_t at = crumbs->selectedIndex();
+    if (at < 2 || at >= crumbs->children.size())
+        return 0;
+    const std::shared_ptr<CloudEntry> named = crumbFolder(crumbs->children[at].get());
+    return named && named->GetId() == kitEntry->GetId() ? at : 0;
+}
+
+void CloudLibraryPanel::keepKitShown()
+{
+    if (!kitEntry || !library || !currentFolder)
+        return;
+    // The kit stays in the viewer while its folder still holds it; a sync may have put a new
+    // entry object in its place.
+    std::shared_ptr<CloudEntry> stored = library->index.FindEntryById(kitEntry);
+    if (stored && library->index.HasEntry(stored, currentFolder)) {
+        for (auto& folder : crumbFolders)
+            if (folder && folder->GetId() == stored->GetId())
+                folder = stored;
+        kitEntry = stored;
+        return;
+    }
+    // Deleted or moved elsewhere: its crumb goes and its folder's listing is shown.
+    if (const size_t at = kitCrumb(); at != 0)
+        trimCrumbsFrom(at);
+    changeFolder(currentFolder);
+}
+
+void CloudLibraryPanel::keepSelection()
+{
+    if (!selectedEntry || !dataView)
+        return;
+    // The selection follows its entry to wherever the new listing has it: a sync may have added
+    // or removed entries before it, or put a new object in its place.
+    int at = -1;
+    for (size_t i = 0; i < listing.size(); ++i) {
+        if (listing[i] && listing[i]->GetId() == selectedEntry->GetId()) {
+            at = static_cast<int>(i);
+            break;
+        }
+    }
+    if (at < 0) {
+        selectedEntry = nullptr;
+        selectedItem = nullptr;
+        selectedIndex = -1;
+        dataView->highlighted = -1;
+        return;
+    }
+    selectedEntry = listing[static_cast<size_t>(at)];
+    selectedIndex = at;
+    dataView->highlighted = at;
+    selectedItem = dataView->getChildAt(at).get();
 }
 
 void CloudLibraryPanel::changeFolder(std::shared_ptr<CloudEntry> folder)
@@ -427,6 +488,8 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool cle
             trimCrumbsFrom(moved);
     }
     showListing(entries);
+    if (!clearSelection)
+        keepSelection();
     if (dataView)
         dataView->allSelected = false;
     invalidateOwner();

@@ -224,6 +224,12 @@ public:
     // Model-kit viewer: a kit opens inside the page in place of the folder listing.
     // Finds the viewer below the page and wires its events; called once by init.
     void initKitViewer();
+    // The place of the shown kit's crumb in the trail (0 when no kit's crumb is selected).
+    size_t kitCrumb();
+    // After the index changed: the kit stays shown while its folder holds it.
+    void keepKitShown();
+    // After the listing was made again: the selection stays on its entry, or goes with it.
+    void keepSelection();
     // Shows the kit (downloading it first when it is neither cached nor unpacked); false, with
     // the listing left as it was, when the kit cannot be shown.
     bool showKitViewer(std::shared_ptr<CloudEntry> kit);

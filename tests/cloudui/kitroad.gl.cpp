@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudDataView.h"
@@ -15,6 +17,7 @@
 #include "core/CloudUtils.h"
 #include "formats3d/archive/LinkoraData.h"
 #include "graphics/AlertSink.h"
+#include "sui/Breadcrumbs.h"
 #include "sui/MultiStateButton.h"
 #include "scene/SRscene.h"
 #include "sui/TextLabel.h"
@@ -196,6 +199,95 @@ TEST_F(KitRoad, aKitIsDownloadedWhenOpenedAndItsScenesAreChosenWithKeys)
     EXPECT_EQ(page.scrollPanel->visibility, sui::Visible);
     EXPECT_EQ(page.searchButton->visibility, sui::Visible);
     EXPECT_EQ(viewer.getKit()->currentState(), LinkoraData::Closed);
+}
+
+// A sync brought by a change on another computer keeps what the user looks at: the highlight
+// stays on its entry when entries arrive before it, a kit shown in the viewer stays shown with
+// its folder and crumbs, and only a kit deleted elsewhere gives way to its folder's listing.
+TEST_F(KitRoad, aSyncKeepsTheShownKitAndTheSelection)
+{
+    CloudLibrary* library = signInSynced();
+    ASSERT_TRUE(library);
+    const std::string bytes = clouduitest::packedKit();
+    ASSERT_FALSE(bytes.empty());
+    std::shared_ptr<CloudEntry> kit = kitMadeElsewhere(*library, bytes);
+    ASSERT_TRUE(kit);
+    CloudLibraryPanel& page = window->library();
+    ASSERT_TRUE(page.dataView && page.linkoraViewer);
+
+    // A folder made elsewhere, reaching this computer by the sync the service asks for.
+    const auto changedElsewhere = [&](const std::vector<std::string>& additions, const std::vector<std::string>& deletions,
+                                      const std::function<bool()>& arrived) {
+        if (!standin.changeLibrary(kEmail, additions, deletions))
+            return false;
+        return window->turnUntil([&] {
+            return arrived() && library->GetCurrentState() == &states::synced && !library->stateMachine.queuedState.load();
+        });
+    };
+    const auto folderMadeElsewhere = [&](const char* name) {
+        CloudIndex elsewhere(library->index);
+        auto holder = std::dynamic_pointer_cast<CloudFolderEntry>(elsewhere.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D)));
+        std::shared_ptr<CloudEntry> folder = holder ? holder->CreateFolderChildEntry(name) : nullptr;
+        if (!folder || !changedElsewhere({ folder->GetData() }, {}, [&] { return library->index.FindEntryById(folder) != nullptr; }))
+            return std::shared_ptr<CloudEntry>();
+        return folder;
+    };
+    const auto highlightedName = [&] {
+        auto entry = page.dataView->getCloudEntryAt(page.dataView->highlighted);
+        return entry ? entry->GetName() : std::string();
+    };
+
+    // My designs > 3D, as the user walks there, with "Bins" highlighted.
+    ASSERT_TRUE(folderMadeElsewhere("Bins"));
+    ASSERT_TRUE(page.openUserLibrary());
+    const auto holder = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D));
+    ASSERT_TRUE(holder);
+    page.enterFolder(holder);
+    window->frames(2);
+    int bins = -1;
+    for (size_t i = 0; i < page.listedEntries().size(); ++i)
+        if (page.listedEntries()[i]->GetName() == "Bins")
+            bins = static_cast<int>(i);
+    ASSERT_GE(bins, 0);
+    page.dataView->highlighted = bins;
+    page.highlightItem();
+    ASSERT_EQ(highlightedName(), "Bins");
+
+    // A folder that lists before it arrives: the highlight stays on "Bins".
+    ASSERT_TRUE(folderMadeElsewhere("Apples"));
+    window->frames(2);
+    EXPECT_EQ(page.currentFolder->GetId(), holder->GetId());
+    EXPECT_EQ(highlightedName(), "Bins");
+    ASSERT_TRUE(page.selectedEntry);
+    EXPECT_EQ(page.selectedEntry->GetName(), "Bins");
+    EXPECT_EQ(page.selectedIndex, page.dataView->highlighted);
+
+    // The kit opened from its folder stays shown through a sync.
+    page.enterFolder(library->index.FindEntryById(kit));
+    ASSERT_TRUE(page.kitEntry);
+    ASSERT_TRUE(window->turnUntil([&] { return !page.linkoraViewer->getItems().empty(); }));
+    const size_t crumbsShown = page.crumbs->lastIndex();
+    ASSERT_TRUE(folderMadeElsewhere("Crates"));
+    window->frames(2);
+    ASSERT_TRUE(page.kitEntry) << "the sync closed the kit";
+    EXPECT_EQ(page.kitEntry->GetId(), kit->GetId());
+    EXPECT_EQ(page.linkoraViewer->visibility, sui::Visible);
+    EXPECT_EQ(page.scrollPanel->visibility, sui::Collapsed);
+    EXPECT_EQ(page.currentFolder->GetId(), holder->GetId());
+    EXPECT_EQ(page.crumbs->lastIndex(), crumbsShown);
+    EXPECT_EQ(page.crumbs->selectedIndex(), crumbsShown);
+    EXPECT_FALSE(page.linkoraViewer->getItems().empty());
+    EXPECT_TRUE(window->save(kKitroadSuite, "kit_kept_through_sync.png"));
+
+    // Deleted elsewhere: the viewer gives way to the listing of the folder that held it.
+    const std::string kitLine = library->index.FindEntryById(kit)->GetData();
+    ASSERT_TRUE(changedElsewhere({}, { kitLine }, [&] { return !library->index.FindEntryById(kit); }));
+    window->frames(2);
+    EXPECT_FALSE(page.kitEntry);
+    EXPECT_EQ(page.linkoraViewer->visibility, sui::Collapsed);
+    EXPECT_EQ(page.scrollPanel->visibility, sui::Visible);
+    EXPECT_EQ(page.currentFolder->GetId(), holder->GetId());
+    EXPECT_EQ(page.crumbs->selectedIndex(), crumbsShown - 2);
 }
 
 // A kit already unpacked on this computer, in the "3D" folder of an offline library: its root
