@@ -47,9 +47,8 @@ Cloud::Cloud(filesystem::path sharedFolder, ICloudMan& cloudMan_)
     if (cloudFolder.is_absolute()) {
         // The accounts' files are the user's alone, also in a folder an earlier version made.
         futils::makePrivateFolder(cloudFolder.str('/'));
-        thumbsFolder.mkdirp();
-        kitsFolder.mkdirp();
-        fontsFolder.mkdirp();
+        for (const filesystem::path* folder : { &thumbsFolder, &cacheFolder, &kitsFolder, &fontsFolder })
+            futils::makePrivateFolder(folder->str('/'));
     }
     deviceName = CloudUtils::GetDeviceName();
     Configure(CloudConfig::load(sharedFolder.empty() ? filesystem::path() : sharedFolder));

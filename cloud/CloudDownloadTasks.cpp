@@ -15,7 +15,8 @@
 
 bool writeDownloadedFile(const std::string& path, const char* bytes, size_t length)
 {
-    SafeFileWriter writer(path);
+    // The account's designs and pictures are the user's alone.
+    SafeFileWriter writer(path, SafeFileWriter::Access::Private);
     if (!writer.isOpen()) {
         SDL_Log("Cannot open file %s", path.c_str());
         return false;

@@ -235,7 +235,7 @@ bool CloudFontsDirectory::Unpack(const CloudEntry& entry, FT_Library library, Fa
     struct stat info {};
     if (lstat(folder.str('/').c_str(), &info) == 0)
         futils::removeDirectory(folder.str('/'), false);
-    if (!folder.is_absolute() || !folder.mkdirp()) {
+    if (!folder.is_absolute() || !futils::makePrivateFolder(folder.str('/'))) {
         SDL_Log("Cannot make the font pack's folder %s\n", folder.str('/').c_str());
         return false;
     }
@@ -312,8 +312,8 @@ bool CloudFontsDirectory::Unpack(const CloudEntry& entry, FT_Library library, Fa
         }
         const std::string path = target + name;
         archive_entry_update_pathname_utf8(member, path.c_str());
-        // Fonts are data: readable, never executable, whatever the archive says.
-        archive_entry_set_perm(member, 0644);
+        // Fonts are data: the user's alone and never executable, whatever the archive says.
+        archive_entry_set_perm(member, 0600);
 
         status = archive_write_header(writer.get(), member);
         if (status < ARCHIVE_OK)

@@ -26,6 +26,7 @@
 #include "cloud/Cloud.h"
 #include "cloud/ICloudMan.h"
 #include "core/CloudUtils.h"
+#include "core/futils.h"
 #include "core/SafeFileWriter.h"
 #include "core/strutil.h"
 
@@ -279,9 +280,9 @@ CloudLibrary::CloudLibrary(Cloud& cloud_, const std::string& email_, bool autoLo
     folder = cloud.GetCloudFolder() / email;
     thumbsFolder = folder / "thumbs";
     cacheFolder = folder / "cache";
-    thumbsFolder.mkdirp();
-    cacheFolder.mkdirp();
-    // The folder holds the saved password: the user's alone.
+    // The folder holds the account's files: the user's alone, as are the folders in it.
+    futils::makePrivateFolder(thumbsFolder.str('/'));
+    futils::makePrivateFolder(cacheFolder.str('/'));
     ::chmod(folder.str('/').c_str(), 0700);
     TakeWriteLock();
 }

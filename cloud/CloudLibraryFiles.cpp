@@ -60,7 +60,7 @@ public:
         }
         if (length < 0 || (length > 0 && !bytes))
             return false;
-        SafeFileWriter writer(temporary);
+        SafeFileWriter writer(temporary, SafeFileWriter::Access::Private);
         return writer.write(bytes, static_cast<size_t>(length)) && writer.commit();
     }
     // Puts the copy in its place; false (and the copy dropped) when it cannot be renamed. A
@@ -81,7 +81,13 @@ public:
     }
     void finish()
     {
-        if (committed && !copiedFrom.empty())
+        if (!committed)
+            return;
+        // A file taken over keeps its owner's modes until now: the library's copies are the
+        // user's alone.
+        if (!movedFrom.empty() || !copiedFrom.empty())
+            ::chmod(placed.c_str(), 0600);
+        if (!copiedFrom.empty())
             std::remove(copiedFrom.c_str());
     }
 
@@ -322,7 +328,7 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
     }
 
     // The new copies first: until the index names them nothing of the library has changed.
-    if (!cacheFolder.mkdirp() || !thumbsFolder.mkdirp())
+    if (!futils::makePrivateFolder(cacheFolder.str('/')) || !futils::makePrivateFolder(thumbsFolder.str('/')))
         return false;
     PendingCopy thumbCopy(thumbsFolder);
     PendingCopy dataCopy(cacheFolder);
@@ -485,21 +491,32 @@ bool CloudLibrary::RemoveLocalCopy()
     for (const std::shared_ptr<CloudLibrary>& library : cloud.GetLibraries())
         if (library.get() != this)
             others.push_back(library);
-    const auto listedElsewhere = [&](const std::shared_ptr<CloudEntry>& entry) {
+    const auto listedElsewhere = [&](const std::string& id) {
+        const std::shared_ptr<CloudEntry> key = CloudEntry::CreateEmptyEntry(id.c_str());
         for (const auto& other : others)
-            if (other->index.FindEntryById(entry))
+            if (other->index.FindEntryById(key))
                 return true;
         return false;
     };
-    for (const auto& entry : index.ById()) {
-        if (!entry || listedElsewhere(entry))
-            continue;
-        ::unlink(cloud.GetThumbPath(entry.get()).str('/').c_str());
-        ::unlink(cloud.GetFilePath(entry.get()).str('/').c_str());
+    // Every copy and thumbnail of the shared caches goes, also those of versions this library
+    // no longer lists (replaced or deleted since they were fetched), unless another account
+    // here lists its id.
+    const std::shared_ptr<CloudEntry> anyId = CloudEntry::CreateEmptyEntry("0");
+    const filesystem::path sharedCaches[] = { cloud.GetThumbPath(anyId.get()).parent_path(),
+                                              cloud.GetFilePath(anyId.get()).parent_path() };
+    for (const filesystem::path& cache : sharedCaches) {
+        std::vector<std::string> files;
+        futils::getDirectoryList(cache.str('/'), files, "", true);
+        for (const std::string& name : files) {
+            if (!listedElsewhere(name))
+                ::unlink((cache / name).str('/').c_str());
+        }
     }
     if (others.empty()) {
         futils::removeDirectory(cloud.GetKitsFolder().str('/'), true);
         futils::removeDirectory(cloud.GetFontsFolder().str('/'), true);
+        // The record of the unpacked font packs names fonts that are gone now.
+        ::unlink((cloud.GetCloudFolder() / "fontslist").str('/').c_str());
     }
     // The library's own folder keeps only its lock (held while this process runs) and empty
     // folders for what a later sign-in stores.
@@ -517,8 +534,8 @@ bool CloudLibrary::RemoveLocalCopy()
             removed = false;
         }
     }
-    thumbsFolder.mkdirp();
-    cacheFolder.mkdirp();
+    futils::makePrivateFolder(thumbsFolder.str('/'));
+    futils::makePrivateFolder(cacheFolder.str('/'));
     Reset(true);
     accountKnown = false;
     resyncNeeded = false;

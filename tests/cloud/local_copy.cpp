@@ -76,6 +76,13 @@ TEST_F(CloudLocalCopy, theOnlyAccountsCopyGoesWholeAndTheLibraryStartsOver)
     touch(kit());
     touch(fontPack());
     touch(folder() + "/thumbs/left-over.png");
+    // A replaced version's thumbnail and copy, no longer listed, and the fonts' record.
+    const std::string replacedThumb = (cloud.GetCloudFolder() / "thumbs" / fileId(7)).str('/');
+    const std::string replacedCopy = (cloud.GetCloudFolder() / "cache" / fileId(7)).str('/');
+    const std::string fontsList = (cloud.GetCloudFolder() / "fontslist").str('/');
+    touch(replacedThumb);
+    touch(replacedCopy);
+    touch(fontsList);
     library->lastSyncTime = 1700000000;
 
     EXPECT_TRUE(library->RemoveLocalCopy());
@@ -83,6 +90,9 @@ TEST_F(CloudLocalCopy, theOnlyAccountsCopyGoesWholeAndTheLibraryStartsOver)
     EXPECT_FALSE(localCopyExists(kit()));
     EXPECT_FALSE(localCopyExists(fontPack()));
     EXPECT_FALSE(localCopyExists(folder() + "/thumbs/left-over.png"));
+    EXPECT_FALSE(localCopyExists(replacedThumb));
+    EXPECT_FALSE(localCopyExists(replacedCopy));
+    EXPECT_FALSE(localCopyExists(fontsList));
     EXPECT_FALSE(localCopyExists(library->SavedFilePath("index").str('/')));
     EXPECT_FALSE(localCopyExists(library->SavedFilePath("state").str('/')));
     // Empty places for a later sign-in, and the library as one never synchronised here.
@@ -105,9 +115,15 @@ TEST_F(CloudLocalCopy, whatAnotherAccountHereListsStays)
     ASSERT_TRUE(other->index.Add(alsoListed));
     touch(kit());
     touch(fontPack());
+    const std::string orphanThumb = (cloud.GetCloudFolder() / "thumbs" / fileId(8)).str('/');
+    touch(orphanThumb);
+    const std::string fontsList = (cloud.GetCloudFolder() / "fontslist").str('/');
+    touch(fontsList);
 
     EXPECT_TRUE(library->RemoveLocalCopy());
     EXPECT_FALSE(cached(lid));
+    EXPECT_FALSE(localCopyExists(orphanThumb)) << "listed by nobody";
+    EXPECT_TRUE(localCopyExists(fontsList)) << "the other account's fonts stay";
     EXPECT_TRUE(localCopyExists(cloud.GetFilePath(box.get()).str('/')));
     EXPECT_TRUE(localCopyExists(cloud.GetThumbPath(box.get()).str('/')));
     EXPECT_TRUE(localCopyExists(kit()));

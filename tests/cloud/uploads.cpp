@@ -287,6 +287,18 @@ TEST_F(CloudUploads, aDataFileGivenByPathIsMovedIntoTheLibrary)
     EXPECT_EQ(entry->GetVariable("file_hash"), CloudUtils::GetHexSha1(bytes));
     ASSERT_TRUE(uploaded(entry));
     EXPECT_EQ(served(bytes), bytes);
+    // The design and its thumbnail are the user's alone, in folders of the user's alone,
+    // whatever modes the file brought and the umask give.
+    const auto mode = [](const filesystem::path& path) {
+        struct stat status {};
+        return ::stat(path.str('/').c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(cloud->GetFilePath(entry.get())), 0600);
+    EXPECT_EQ(mode(cloud->GetThumbPath(entry.get())), 0600);
+    for (const filesystem::path& folder : { cloud->GetFilePath(entry.get()).parent_path(),
+                                            cloud->GetThumbPath(entry.get()).parent_path(), cloud->GetKitsFolder(),
+                                            cloud->GetFontsFolder(), library->cacheFolder, library->thumbsFolder })
+        EXPECT_EQ(mode(folder), 0700) << folder.str('/');
 }
 
 TEST_F(CloudUploads, theSingleCallLimitAndOneByteMore)
