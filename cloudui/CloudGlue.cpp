@@ -43,13 +43,15 @@ constexpr int kTlsFailed = _StateMachine::kTlsFailed;
 // cannot be reached, or only over a connection that cannot be trusted.
 bool isOfflineResult(int result)
 {
-    return result == kNoConnection || result == kTlsFailed;
+    // A server that answers too slowly or breaks off its reply counts as one that cannot be
+    // reached: the library saved here stays browsable meanwhile.
+    return result == kNoConnection || result == kTlsFailed || result == kTransportFailed;
 }
 
 // Why the library is offline, when there is more to say than that it is (a language key).
 const char* offlineReasonKey(int result)
 {
-    return result == kTlsFailed ? "msgServerNotTrusted" : nullptr;
+    return result == kTlsFailed ? "msgServerNotTrusted" : result == kTransportFailed ? "msgHttpError" : nullptr;
 }
 
 void onLoginActionThunk(sui::Event& event)
@@ -254,8 +256,17 @@ void CloudGlue::leaveLogin(CloudLibrary& changed)
     const bool automatic = autoLogin == &changed;
     if (result == kSignedIn) {
         const bool deactivationPage = cloudLoginPanel && cloudLoginPanel->getPage() == CloudLoginPanel::kDeactivateDevice;
-        if (!deactivationPage)
+        if (automatic && changed.lastSyncTime != 0 && cloudLibraryPanel) {
+            // Signed in by itself with a library synchronised here before: that library is
+            // browsable while the sync runs, however long it takes.
+            cloudLibraryPanel->resetFolder(false);
+            cloudLibraryPanel->setStatus(CloudLibraryPanel::Connecting);
+            if (libraryExplorer)
+                libraryExplorer->showLibraryPage();
+            SDL_Log("The library page shows the library saved on this computer while it synchronises");
+        } else if (!deactivationPage) {
             setProgressMessage("Synchronization");
+        }
     } else if (result == kNothingToDo || result == kCancelled) {
         showLoginPage();
     } else if (isOfflineResult(result) && automatic) {
@@ -271,7 +282,9 @@ void CloudGlue::leaveLogin(CloudLibrary& changed)
         // later, so the library comes back by itself once the network does.
         changed.ScheduleSync();
         SDL_Log("The library page shows the library saved on this computer: %s",
-                result == kTlsFailed ? "the server's certificate was refused" : "no connection");
+                result == kTlsFailed          ? "the server's certificate was refused"
+                : result == kTransportFailed ? "the server did not answer in time"
+                                              : "no connection");
     } else {
         const char* key = !changed.GetCloud().IsConfiguredSafely() ? "msgCloudNotConfiguredSafely"
                         : result == kNoConnection                   ? "msgConnectionError"
@@ -305,8 +318,15 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
     }
     // Asked for with the sign-out: this computer's copy of the library goes, unless designs saved
     // here still wait to be uploaded; then the form says it was kept.
-    if (std::exchange(changed.removeLocalCopyAtSignOut, false) && !changed.RemoveLocalCopy() && cloudLoginPanel)
-        cloudLoginPanel->showError("msgLocalCopyKept");
+    if (std::exchange(changed.removeLocalCopyAtSignOut, false)) {
+        if (!changed.RemoveLocalCopy()) {
+            if (cloudLoginPanel)
+                cloudLoginPanel->showError("msgLocalCopyKept");
+        } else if (DesignScreen* screen = getDesignScreen()) {
+            // The record of the font packs may be gone with the copy: the fonts it named are.
+            screen->cloudFontsDirectory.Load();
+        }
+    }
     SDL_Log("The library is signed out%s", deactivating ? " and this device deactivated" : "");
     fonts.reset();
     library.reset();
@@ -453,7 +473,13 @@ void CloudGlue::onCloudLoginPanelAction(sui::Event&)
         found->SetPassword(cloudLoginPanel->getPassword());
         SDL_Log("Signing in to the library");
         if (!found->Login()) {
-            cloudLoginPanel->showError(found->IsOpenElsewhere() ? "msgLibraryOpenElsewhere" : "msgLoginError");
+            // Held by another window (which may not have named the account in "ident" yet):
+            // shown as saved, read-only, as at a start.
+            if (found->IsOpenElsewhere()) {
+                showOpenElsewhere(found);
+                break;
+            }
+            cloudLoginPanel->showError("msgLoginError");
             showLoginPage();
         }
         break;

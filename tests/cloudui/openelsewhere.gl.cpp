@@ -9,6 +9,7 @@
 #include "cloud/CloudLibrary.h"
 #include "sui/TextLabel.h"
 #include "tests/cloud/CloudStandin.h"
+#include "sui/TextField.h"
 #include "tests/cloudui/CloudUiWindow.h"
 
 namespace {
@@ -24,7 +25,9 @@ class SilentCloudMan : public ICloudMan {};
 // until released.
 class FirstWindow {
 public:
-    void open(const std::string& shared)
+    // With `named`, the account is in "ident" as well; without, only its library is saved (a
+    // first run that signed in has not written "ident" yet).
+    void open(const std::string& shared, bool named = true)
     {
         int ready[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0)
@@ -41,7 +44,7 @@ public:
             library->index.Add(designs->CreateFolderChildEntry("Boxes"));
             library->SetPassword(kOpenElsewherePassword);
             library->SetSignedInOnce();
-            const char saved = library->Save(false) && cloud.Save(false) ? 'y' : 'n';
+            const char saved = library->Save(false) && (!named || cloud.Save(false)) ? 'y' : 'n';
             if (::write(ready[1], &saved, 1) != 1)
                 ::_exit(1);
             char byte;
@@ -99,6 +102,37 @@ TEST(cloudui_openelsewhere, aLibraryHeldByAnotherWindowIsShownAsSavedAndSaysSo)
         EXPECT_TRUE(window.save(::testing::UnitTest::GetInstance()->current_test_info()->name(),
                                 "open-elsewhere-" + theme + ".png"));
     }
+}
+
+// The account is not named in "ident" yet, so the second window starts with the sign-in form; a
+// sign-in there shows the library as saved, read-only, rather than the form again.
+TEST(cloudui_openelsewhere, aSignInToALibraryHeldElsewhereShowsItAsSaved)
+{
+    FirstWindow first;
+    CloudUiWindow window([&](Cloud& cloud) {
+        cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret);
+        std::string shared = cloud.GetCloudFolder().str('/');
+        shared.resize(shared.size() - std::string("/cloud").size());
+        first.open(shared, false);
+        cloud.Load();
+    });
+    ASSERT_TRUE(first.held);
+    EXPECT_FALSE(window.cloud->FindLibraryByEmail(kOpenElsewhereEmail)) << "not named in ident";
+    window.frames(2);
+    EXPECT_FALSE(window.explorer().libraryPageShown());
+    window.type(*window.formChild<sui::TextField>("email"), kOpenElsewhereEmail);
+    window.type(*window.formChild<sui::TextField>("password"), kOpenElsewherePassword);
+    window.click(*window.formChild<sui::Widget>("signInButton"));
+    ASSERT_TRUE(window.turnUntil([&] { return window.explorer().libraryPageShown(); }));
+    auto library = window.cloud->FindLibraryByEmail(kOpenElsewhereEmail);
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library->IsOpenElsewhere());
+    EXPECT_EQ(library->GetCurrentState(), &CloudLibraryStates::disconnected) << "no sign-in";
+    EXPECT_EQ(window.library().getStatus(), CloudLibraryPanel::Warning);
+    auto boxes = library->index.GetChildEntryByName(
+        library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)), "Boxes");
+    EXPECT_TRUE(boxes) << "the library as the first window saved it";
+    EXPECT_TRUE(window.save(::testing::UnitTest::GetInstance()->current_test_info()->name(), "signed-in-elsewhere.png"));
 }
 
 }  // namespace

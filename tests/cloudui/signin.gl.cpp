@@ -506,6 +506,51 @@ TEST_P(SignInUntrusted, theAutomaticSignInEndsOfflineOnTheSavedLibraryAndNamesTh
 
 INSTANTIATE_TEST_SUITE_P(cloudui_signin, SignInUntrusted, ::testing::Values("light", "dark"));
 
+// A server that takes too long to answer the automatic sign-in is treated as one that is down:
+// the library saved here is shown offline, with words, and the sign-in is tried again by itself.
+// One that signs in but synchronises slowly leaves that library browsable meanwhile.
+TEST(SignInSlow, aSlowServerLeavesTheSavedLibraryBrowsable)
+{
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    for (const char* slow : { "authenticate_user", "library_compare_index_and_merge" }) {
+        cloudtest::Standin standin({ "--account", std::string(kEmail) + ":" + kPassword });
+        ASSERT_TRUE(standin.ready());
+        ASSERT_TRUE(standin.setFault("hang", slow));
+        std::string folderId;
+        CloudUiWindow window([&](Cloud& cloud) {
+            standin.serve(cloud);
+            // The sign-in gives up after a second of silence; the sync is left hanging.
+            cloud.SetTimeouts(5, std::string(slow) == "authenticate_user" ? 1 : 60);
+            addSavedAccount(cloud, folderId);
+            auto saved = cloud.FindLibraryByEmail(kEmail);
+            saved->firstSyncDone = true;
+            saved->lastSyncTime = 1700000000;
+        });
+        CloudLibrary* library = window.cloud->FindLibraryByEmail(kEmail).get();
+        ASSERT_TRUE(library) << slow;
+        ASSERT_TRUE(window.turnUntil([&] { return window.explorer().libraryPageShown(); }))
+            << slow << ": the saved library was never shown";
+        CloudLibraryPanel& page = window.library();
+        EXPECT_TRUE(lists(page, folderId)) << slow;
+        if (std::string(slow) == "authenticate_user") {
+            ASSERT_TRUE(window.turnUntil([&] { return library->GetCurrentState() == &states::disconnected; }));
+            ASSERT_TRUE(window.turnUntil([&] { return window.explorer().libraryPageShown() && shownStatus(page) == "disconnected"; }));
+            EXPECT_EQ(page.offlineReason(), "msgHttpError");
+            sui::TextLabel* words = offlineWords(page);
+            ASSERT_TRUE(words);
+            EXPECT_EQ(words->getText(), signinEnglish("msgHttpError") + " " + signinEnglish("vCloudOffline"));
+            EXPECT_TRUE(library->syncTimerArmed) << "a slow server is never tried again";
+            EXPECT_TRUE(window.save(kSigninSuite, "signin_slow_server.png"));
+        } else {
+            // Shown while the sync is still under way.
+            EXPECT_EQ(library->GetCurrentState(), &states::syncing);
+            EXPECT_FALSE(window.explorer().loginPageShown());
+            EXPECT_TRUE(window.save(kSigninSuite, "signin_slow_sync.png"));
+        }
+    }
+}
+
 // A sign-in from the form to such a server says why it failed, instead of a bare failure.
 TEST(SignInUntrustedForm, aSignInFromTheFormNamesTheRefusedCertificate)
 {
