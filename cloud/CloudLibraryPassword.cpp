@@ -51,7 +51,7 @@ bool CloudLibrary::KeepPassword()
     if (password.empty() || folder.empty() || password == keptPassword)
         return !password.empty() && password == keptPassword;
     const platform::keyring::Outcome outcome =
-        platform::keyring::store(kKeyringKind, email, "Tarnivelle 3D cloud library: " + typedEmail, password);
+        platform::keyring::store(kKeyringKind, email, "Tarnivell 3D cloud library: " + typedEmail, password);
     keyringUnavailable = outcome != platform::keyring::Outcome::Done;
     if (keyringUnavailable) {
         SDL_Log("No desktop keyring answered: the account's password is kept for this run only");

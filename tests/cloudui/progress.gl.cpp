@@ -39,7 +39,7 @@ TEST(CloudUiProgress, showsTheMessageAndTheProgressInBothThemes)
         ASSERT_NE(page.panel->message, nullptr);
         ASSERT_NE(page.panel->progress, nullptr);
         page.panel->setTextMessage("Synchronization");
-        EXPECT_EQ(page.panel->message->getText(), "Synchronizing your library…");
+        EXPECT_EQ(page.panel->message->getText(), "Synchronising your library…");
         page.panel->setProgress(0.4f);
         page.ui.frames(4);
         EXPECT_TRUE(page.ui.save(*page.window, "cloudui_progress", "progress"));
