@@ -5,6 +5,11 @@
 // library page, and a double click on it opens it in a new tab.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
 #include "tests/app/BoxObj.h"
 #include "sui/Lang.h"
 #include "tests/cloud/CloudStandin.h"
@@ -116,6 +121,81 @@ TEST(E2eCloudLibrary, savesIntoAChosenFolderAndOpensTheFileFromTheLibraryPage)
     ASSERT_TRUE(app.waitForLog("The library file bracelet.y3d opened in a new tab")) << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("cloudlibrary_opened").empty());
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+}
+
+// A save into the library whose saved set cannot be replaced (here made read-only, as a full disk
+// or a failing folder would refuse it) stores nothing: the window says it could not save, the
+// library's saved index does not name the design and no copy of it is left in the library's
+// folder. Once the set can be written, the same save goes through.
+TEST(E2eCloudLibrary, aSaveTheLibraryCannotKeepSaysSoAndStoresNothing)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    cloudtest::Standin standin({ "--account", std::string(kEmail) + ":" + kPassword });
+    ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+
+    AppSession app("e2e_cloudlibrary_refused");
+    ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
+    standin.serveApplication(app);
+    app.seedFirstStartAnswers(/*libraryPanelOpen=*/true);
+    const std::string obj = app.scratch().write("bracelet.obj", apptest::boxObj(20.0f));
+    app.answerDialogs({ "ok:" + obj });
+    ASSERT_TRUE(app.start()) << app.logText();
+    app.waitForStillScreen();
+    signInFromSidePanel(app, kEmail, kPassword);
+    ASSERT_TRUE(app.waitForLog("The library page shows the synchronised library", 90000)) << app.logText();
+    app.key("ctrl+o");
+    ASSERT_TRUE(app.waitForLog("Scripted file dialog answered \"ok:" + obj + "\"")) << app.logText();
+    app.waitForStillScreen();
+
+    // The library's saved set, made read-only.
+    const std::string library = app.sharedFolder() + "/cloud/" + kEmail;
+    std::string generation = t3dtest::TempDir::read(library + "/current");
+    while (!generation.empty() && generation.back() == '\n')
+        generation.pop_back();
+    ASSERT_FALSE(generation.empty());
+    const std::string state = library + "/" + generation + "/state";
+    ASSERT_EQ(::chmod(state.c_str(), 0444), 0);
+
+    const auto saveAs = [&](const char* name) {
+        e2etest::clickInWindow(app, kFileMenu);
+        app.waitForStillScreen();
+        e2etest::clickInWindow(app, kSaveToLibraryInFileMenu);
+        WindowBox dialog;
+        if ((dialog = app.waitForPaintedWindow(kSaveWindowTitle)).w <= 0)
+            return false;
+        app.waitForStillScreen();
+        focusWindow(kSaveWindowTitle);
+        typeInto(app, dialog.x + kNameField.x, dialog.y + kNameField.y, name);
+        app.waitForStillScreen();
+        app.click(dialog.x + kSaveButton.x, dialog.y + kSaveButton.y);
+        return true;
+    };
+    ASSERT_TRUE(saveAs("bracelet")) << app.logText();
+    ASSERT_TRUE(app.waitForLogPrefix("The library did not store bracelet")) << app.logText();
+    // The window says so (its alerts are answered by the test's script).
+    ASSERT_TRUE(app.waitForLogPrefix("Alert (information, answered 0 without a dialog): ")) << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("cloudlibrary_refused_save").empty());
+    EXPECT_EQ(app.logText().find("The design is stored in the library"), std::string::npos) << app.logText();
+    EXPECT_EQ(t3dtest::TempDir::read(library + "/" + generation + "/index").find("bracelet"), std::string::npos);
+    EXPECT_EQ(t3dtest::TempDir::read(library + "/current").find(generation), 0u) << "the saved set was replaced";
+    std::vector<std::string> copies = e2etest::filesEndingWith(library + "/cache", "");
+    std::erase_if(copies, [](const std::string& name) { return name == "." || name == ".."; });
+    EXPECT_TRUE(copies.empty()) << copies.front() << ": a copy no saved index names";
+
+    // Writable again: the same design is stored and uploaded.
+    ASSERT_EQ(::chmod(state.c_str(), 0600), 0);
+    if (app.window(kSaveWindowTitle).w > 0)
+        app.click(app.window(kSaveWindowTitle).x + kSaveButton.x, app.window(kSaveWindowTitle).y + kSaveButton.y);
+    else
+        ASSERT_TRUE(saveAs("bracelet")) << app.logText();
+    ASSERT_TRUE(app.waitForLog("The design is stored in the library and its upload queued")) << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("cloudlibrary_stored_after_refusal").empty());
     EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 
