@@ -268,6 +268,9 @@ void DesignScreen::setPrintMode()
     unsigned tooTall = 0;
     unsigned otherwiseRefused = 0;
     BuildVolume::Refusal firstTooTall;
+    // Beds no place on the bed can hold, and the first such refusal, which names the sizes.
+    unsigned tooWide = 0;
+    BuildVolume::Refusal firstTooWide;
     for (unsigned bed = 0; inputs && bed < beds; ++bed) {
         const std::string profileName = panel ? panel->getSelectedPrintProfileName() : std::string();
         AdvancedPrintProfile* profile = printProfileStore().getAdvancedProfile(profileName);
@@ -310,10 +313,26 @@ void DesignScreen::setPrintMode()
             if (tooTall++ == 0)
                 firstTooTall = refused;
         } else if (!scene->areModelsInsideBed(message, bed)) {
-            job->failureText = message;
+            // Models wider or deeper than the room the bed leaves them are named with both sizes.
+            BuildVolume::Refusal wide;
+            if (message == "pleaseResize" && scene->grid) {
+                const bool round = scene->grid->isRound();
+                const float diameter = 2.0f * (scene->grid->size.x - scene->bedMargin - getBrimWidth());
+                wide = footprintRefusal(input.extent, round ? diameter : scene->grid->size.x,
+                                        round ? diameter : scene->grid->size.y, round);
+            }
             job->state = PSAPrintJob::kError;
-            found.key = message;
-            ++otherwiseRefused;
+            if (!wide.key.empty()) {
+                job->failureText = wide.key;
+                job->failureArgs = wide.args;
+                found = wide;
+                if (tooWide++ == 0)
+                    firstTooWide = wide;
+            } else {
+                job->failureText = message;
+                found.key = message;
+                ++otherwiseRefused;
+            }
         } else if (!profile) {
             // Without a print panel or with a profile the store does not know, the bed cannot
             // be sliced: its job shows the failure instead of slicing with nothing.
@@ -368,13 +387,14 @@ void DesignScreen::setPrintMode()
             slicingBar->openWithText("slicingModel");
     } else if (beds > 0 && fitting == 0) {
         printTooBigErrorShow();
-        // Models refused only for their height are named with it, as the print panel names
-        // them: scaling them down or a taller printer helps, a larger bed need not.
+        // Models refused for their height or their size alone are named with it, as the print
+        // panel names them: the user sees how much smaller they must be.
         auto* body = printTooBigError ? dynamic_cast<sui::Container*>(printTooBigError->findWidgetByName("body").get()) : nullptr;
         if (auto* text = body ? dynamic_cast<sui::TextLabel*>(body->findWidgetByName("text").get()) : nullptr) {
             const Lang* lang = sui::Engine::language();
-            if (tooTall > 0 && otherwiseRefused == 0 && firstTooTall.args.size() == 2 && lang)
-                text->setText(lang->format("modelTooTall", firstTooTall.args[0], firstTooTall.args[1]));
+            const BuildVolume::Refusal& named = tooTall > 0 ? firstTooTall : firstTooWide;
+            if (tooTall + tooWide > 0 && otherwiseRefused == 0 && named.args.size() == 2 && lang)
+                text->setText(lang->format(named.key, named.args[0], named.args[1]));
             else
                 text->setTextKey("vPrintTooBigText");
         }

@@ -284,6 +284,12 @@ void BuildVolume::extend(Extent& extent, float x, float y, float z) const
 {
     if (std::isfinite(z))
         extent.top = std::max(extent.top, z);
+    if (std::isfinite(x) && std::isfinite(y)) {
+        extent.minX = std::min(extent.minX, x);
+        extent.maxX = std::max(extent.maxX, x);
+        extent.minY = std::min(extent.minY, y);
+        extent.maxY = std::max(extent.maxY, y);
+    }
     extent.outside = extent.outside || !contains(x, y, std::min(std::max(z, 0.0f), height > 0 ? height : z));
 }
 
@@ -316,6 +322,29 @@ BuildVolume::Refusal BuildVolume::refusal(const Extent& extent) const
     } else if (extent.outside) {
         refused.key = "outside_print_bed_area";
     }
+    return refused;
+}
+
+BuildVolume::Refusal footprintRefusal(const BuildVolume::Extent& extent, float width, float depth, bool round)
+{
+    BuildVolume::Refusal refused;
+    if (!extent.hasFootprint() || !(width > 0) || !(depth > 0))
+        return refused;
+    const float across = extent.maxX - extent.minX;
+    const float along = extent.maxY - extent.minY;
+    const float roomX = round ? std::min(width, depth) : width;
+    const float roomY = round ? std::min(width, depth) : depth;
+    if (across <= roomX + kHeightTolerance && along <= roomY + kHeightTolerance)
+        return refused;
+    auto size = [](float a, float b) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f \u00d7 %.1f", static_cast<double>(a), static_cast<double>(b));
+        return std::string(text);
+    };
+    char circle[48];
+    std::snprintf(circle, sizeof circle, "\u00d8 %.1f", static_cast<double>(roomX));
+    refused.key = "modelsTooWide";
+    refused.args = { size(across, along), round ? std::string(circle) : size(width, depth) };
     return refused;
 }
 

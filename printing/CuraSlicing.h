@@ -41,16 +41,30 @@ struct BuildVolume {
     struct Extent {
         float top = 0;
         bool outside = false;
+        // The box of the corners on the bed (x and y); empty (minimum above maximum) before any.
+        float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
         void merge(const Extent& other)
         {
             top = top < other.top ? other.top : top;
             outside = outside || other.outside;
+            minX = other.minX < minX ? other.minX : minX;
+            maxX = other.maxX > maxX ? other.maxX : maxX;
+            minY = other.minY < minY ? other.minY : minY;
+            maxY = other.maxY > maxY ? other.maxY : maxY;
         }
+        bool hasFootprint() const { return minX <= maxX && minY <= maxY; }
     };
     void extend(Extent& extent, float x, float y, float z) const;
     Refusal refusal(const Extent& extent) const;
     static BuildVolume of(const PSAPrinter& printer);
 };
+
+// Why a bed whose corners take `extent` on the bed cannot be printed where models may stand:
+// `width` by `depth` millimetres, or a circle `width` across when `round`. "modelsTooWide" with
+// the bed's footprint ("300.0 × 20.0") and the room ("124.0 × 124.0", or "Ø 124.0" for a circle)
+// when the footprint is wider or deeper than the room, so that no place on the bed holds it;
+// an empty key when it is not (the models may only stand in the wrong place).
+BuildVolume::Refusal footprintRefusal(const BuildVolume::Extent& extent, float width, float depth, bool round);
 
 // Shared by a print job and its slicing run: raising cancel ends the engine.
 struct SliceControl {

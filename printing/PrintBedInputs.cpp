@@ -383,6 +383,7 @@ bool PrintBedInputs::gather(const BuildVolume& volume, float xOffset, float yOff
         for (const Range& part : parts)
             extent.merge(part.extent);
         out.refusal = volume.refusal(extent);
+        out.extent = extent;
         out.facets = facets;
         out.complete = true;
     }

@@ -28,6 +28,8 @@ public:
         std::string stlPath;
         std::size_t facets = 0;
         BuildVolume::Refusal refusal;
+        // Where the bed's corners lie, as the refusal judged them.
+        BuildVolume::Extent extent;
         // False when the bed could not be gathered: out of memory, or the STL could not be
         // written (failure then says why).
         bool complete { false };

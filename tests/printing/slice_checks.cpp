@@ -131,6 +131,42 @@ TEST(printing_slice_checks, bedsAreCheckedAgainstTheWholeBuildVolumeBeforeSlicin
     }
 }
 
+TEST(printing_slice_checks, aFootprintWiderThanTheRoomNamesBothSizes)
+{
+    auto extentOf = [](float minX, float maxX, float minY, float maxY) {
+        BuildVolume::Extent extent;
+        BuildVolume().extend(extent, minX, minY, 0);
+        BuildVolume().extend(extent, maxX, maxY, 5);
+        return extent;
+    };
+    struct Case {
+        const char* name;
+        BuildVolume::Extent extent;
+        float width, depth;
+        bool round;
+        const char* key;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        { "300 mm bar on a round bed", extentOf(-150, 150, -10, 10), 124, 124, true, "modelsTooWide",
+          { "300.0 \u00d7 20.0", "\u00d8 124.0" } },
+        { "deep on a square bed", extentOf(10, 60, 0, 220.5f), 200, 200, false, "modelsTooWide",
+          { "50.0 \u00d7 220.5", "200.0 \u00d7 200.0" } },
+        { "fits, only placed badly", extentOf(100, 150, 0, 20), 124, 124, true, "", {} },
+        { "exactly the room", extentOf(0, 200, 0, 200), 200, 200, false, "", {} },
+        { "no corners", BuildVolume::Extent(), 124, 124, true, "", {} },
+    };
+    for (const Case& c : cases) {
+        const BuildVolume::Refusal refused = footprintRefusal(c.extent, c.width, c.depth, c.round);
+        EXPECT_EQ(refused.key, c.key) << c.name;
+        EXPECT_EQ(refused.args, c.args) << c.name;
+    }
+    // Parts of a bed gathered apart merge into the footprint of the whole.
+    BuildVolume::Extent whole = extentOf(-150, 0, -10, 10);
+    whole.merge(extentOf(0, 150, -5, 5));
+    EXPECT_EQ(footprintRefusal(whole, 124, 124, true).args.at(0), "300.0 \u00d7 20.0");
+}
+
 TEST(printing_slice_checks, theHeaderPlaceholdersGetTheEstimates)
 {
     TempDir dir;

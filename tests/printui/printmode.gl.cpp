@@ -232,7 +232,8 @@ TEST_F(printui_printmode, ModelsTooBigForTheBedShowTheMessage)
     std::vector<std::shared_ptr<PSAPrintJob>> all = jobs(w);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]->state.load(), uint32_t(PSAPrintJob::kError));
-    EXPECT_EQ(all[0]->failureText, "pleaseResize");
+    EXPECT_EQ(all[0]->failureText, "modelsTooWide");
+    EXPECT_EQ(all[0]->failureArgs, (std::vector<std::string> { "160.0 \u00d7 160.0", "\u00d8 124.0" }));
     EXPECT_FALSE(slicingDialog(w)->isShown);
     ASSERT_TRUE(w.screen->printTooBigError);
     EXPECT_NE(w.screen->printTooBigError->parent, nullptr) << "the message is shown";
@@ -247,7 +248,8 @@ TEST_F(printui_printmode, ModelsTooBigForTheBedShowTheMessage)
     auto* why = dynamic_cast<sui::TextLabel*>(w.panel()->bedFailureText);
     ASSERT_NE(why, nullptr);
     EXPECT_EQ(why->visibility, sui::Visible);
-    EXPECT_EQ(why->getText(), "The models do not fit on the print bed. Make them smaller and try again.");
+    EXPECT_EQ(why->getText(), "The models measure 160.0 \u00d7 160.0 mm on the bed, but this printer leaves them only "
+                              "\u00d8 124.0 mm. Make them smaller or choose a larger printer.");
     EXPECT_FALSE(slicingDialog(w)->isShown) << "the bed's failure is in the panel, not in a second dialog";
     w.run(300);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_big.png")));
@@ -269,8 +271,13 @@ TEST_F(printui_printmode, TheTooBigMessageNamesTheHeightWhenOnlyTheHeightIsWrong
     const Case cases[] = {
         { "only too tall", { 10, 80, 10 },
           "The model is 160.0 mm tall, but this printer prints only up to 130.0 mm. Make it smaller or choose a taller printer." },
+        // The round bed of 65 mm radius leaves 124 mm across, less the margin kept round its rim.
         { "too wide", { 80, 5, 80 },
-          "No model fits on the bed of the chosen printer. Scale the models down or choose a larger printer." },
+          "The models measure 160.0 \u00d7 160.0 mm on the bed, but this printer leaves them only \u00d8 124.0 mm. "
+          "Make them smaller or choose a larger printer." },
+        { "a 300 mm bar", { 150, 5, 10 },
+          "The models measure 300.0 \u00d7 20.0 mm on the bed, but this printer leaves them only \u00d8 124.0 mm. "
+          "Make them smaller or choose a larger printer." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
