@@ -94,7 +94,10 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
         listen(tabs, sui::EventCode::Action, &AdvancedPrintSettings::onTabsAction, this);
     }
 
-    // The fields; support and adhesion lists start on "noSupports" and "skirt", quietly.
+    // The fields; support and adhesion lists start on "noSupports" and "skirt", quietly. A range
+    // note takes the colour the main file gives errors.
+    if (auto* error = screen->widgets.findWidget<sui::TextLabel>("errorMessage"))
+        errorColour = error->getColor();
     findFields(tabsContainer);
     if (supportSelector) {
         supportSelector->selectItem("noSupports", false);
@@ -373,6 +376,9 @@ void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)
     AdvancedPrintProfile* profile = self->profileManager.getAdvancedProfile(self->selectedProfileName);
     // An item with no profile behind it has nothing to save into.
     if (!profile)
+        return;
+    // A value its field does not allow is never saved: the field says what it allows.
+    if (!self->fieldsInRange())
         return;
     if (profile->isUser) {
         self->updateAdvancedProfile(self->selectedProfileName);

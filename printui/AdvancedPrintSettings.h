@@ -1,11 +1,13 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "app/IAdvancedPrintSettings.h"
 #include "app/MainScreenPart.h"
+#include "graphics/CIwColour.h"
 #include "panels/SWindow.h"
 #include "printing/PrintProfileManager.h"
 #include "sui/Event.h"
@@ -61,6 +63,10 @@ public:
     std::string fieldsSnapshot();
     // The fields differ from what they showed when the profile was last read into them.
     bool hasUnsavedEdits();
+    // Whether every number field holds a value its bounds allow. A field typed out of them keeps
+    // the typed value and says beside it what is allowed; nothing is saved until it is mended.
+    bool fieldsInRange();
+    static void onNumberFieldAction(sui::Event& event);
     // Edits that cannot be saved into the shown profile (a built-in or other shipped one).
     bool hasEditsOnlySaveAsKeeps();
     // Before such edits would be dropped (closing, choosing another profile), asks whether to save
@@ -191,8 +197,14 @@ public:
     bool adhesionPicked { false };
     // What fieldsSnapshot() gave right after the shown profile was read into the fields.
     std::string shownFieldsText;
+    // The unit labels' own colours, and the theme's colour of errors the range notes take.
+    std::map<const sui::Widget*, CIwColour> unitColours;
+    CIwColour errorColour { 0xC6, 0x28, 0x28, 0xFF };
 
 private:
+    // Says beside a number field what it allows while its value lies outside that: the range in
+    // the error colour in the unit label's place ("0.05–0.40"), the unit again once mended.
+    void showAllowedRange(sui::NumberField* field);
     void findFields(sui::Container* pages);
     void enableProfileButtons(bool enabled);
 };

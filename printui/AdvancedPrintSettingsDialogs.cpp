@@ -64,6 +64,11 @@ void AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogOKActio
     if (!self || !self->nameDialogTextInput)
         return;
     PrintProfileManager& store = self->profileManager;
+    // A value its field does not allow is never saved, under a new name neither.
+    if (!self->fieldsInRange()) {
+        goBack(event);
+        return;
+    }
     // The field is empty after every OK.
     const std::string newName = self->nameDialogTextInput->getText();
     self->nameDialogTextInput->setText("");

@@ -4,6 +4,7 @@
 #include <SDL_log.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "sui/NumberField.h"
 #include "sui/PagesContainer.h"
 #include "sui/SelectionList.h"
+#include "sui/TextField.h"
+#include "sui/TextLabel.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
 
 namespace {
 
@@ -230,9 +235,71 @@ void AdvancedPrintSettings::findFields(sui::Container* pages)
     activeHeadList = list({ "fpOpt", "fpOptSub", "activeHead", "activeHeadSub", "activeHeadList" });
     filamentDim = list({ "fpOpt", "fpOptSub", "filament", "filamentSub", "filamentDimSub", "filamentDim" });
     feedRate = number({ "fpOpt", "fpOptSub", "flow", "flowSub", "feedRate" });
-    for (const NumberRow& row : numberRows())
-        if (!(this->*row.field))
+    for (const NumberRow& row : numberRows()) {
+        sui::NumberField* field = this->*row.field;
+        if (!field) {
             SDL_Log("AdvancedPrintSettings: a field for %s is missing from the UI file", row.path.back());
+            continue;
+        }
+        // A value out of bounds is kept as typed, and the field says what it allows.
+        field->keepsOutOfRange = true;
+        if (auto* unit = dynamic_cast<sui::TextLabel*>(field->unitLabel))
+            unitColours[unit] = unit->getColor();
+        listen(field, sui::EventCode::Action, &AdvancedPrintSettings::onNumberFieldAction, this);
+    }
+}
+
+void AdvancedPrintSettings::showAllowedRange(sui::NumberField* field)
+{
+    auto* unit = field ? dynamic_cast<sui::TextLabel*>(field->unitLabel) : nullptr;
+    if (!unit)
+        return;
+    const std::string key = unit->getTextKey();
+    const std::string unitText = key.empty() ? std::string() : sui::Engine::translated(key.c_str());
+    auto colour = unitColours.find(unit);
+    if (!field->outOfRange()) {
+        if (unit->getText() != unitText) {
+            unit->setText(unitText);
+            // The label is as wide as its text: the window is laid out again.
+            sui::Engine::requestUpdate();
+        }
+        if (colour != unitColours.end())
+            unit->setColor(colour->second);
+        return;
+    }
+    auto bound = [field](float value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", static_cast<int>(field->decimalPlaces), static_cast<double>(value));
+        return std::string(text);
+    };
+    // The allowed range in the unit's place (in the unit's terms), short enough for the room the
+    // unit leaves beside the field.
+    const Lang* lang = sui::Engine::language();
+    const std::string allowed = lang ? lang->format("aps_allowedRange", bound(field->minValue), bound(field->maxValue))
+                                     : bound(field->minValue) + "\u2013" + bound(field->maxValue);
+    // The label keeps the unit's key: a new language shows the unit again until the next edit.
+    unit->setText(allowed);
+    unit->setColor(errorColour);
+    sui::Engine::requestUpdate();
+}
+
+bool AdvancedPrintSettings::fieldsInRange()
+{
+    bool inRange = true;
+    for (const NumberRow& row : numberRows())
+        if (sui::NumberField* field = this->*row.field) {
+            showAllowedRange(field);
+            inRange = inRange && !field->outOfRange();
+        }
+    invalidate();
+    return inRange;
+}
+
+void AdvancedPrintSettings::onNumberFieldAction(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (self)
+        self->showAllowedRange(dynamic_cast<sui::NumberField*>(event.source));
 }
 
 void AdvancedPrintSettings::readAndDisplaySettingsFromSelectedTemplate()
@@ -280,6 +347,8 @@ void AdvancedPrintSettings::readAndDisplaySettingsFromSelectedTemplate()
         activeHeadList->selectItem("A", false);
     if (filamentDim)
         filamentDim->selectItem("175", false);
+    // A profile's own value out of a field's bounds is shown as it is, with the bounds beside it.
+    fieldsInRange();
     // What the fields say untouched; any later difference is the user's edit.
     shownFieldsText = fieldsSnapshot();
     invalidate();

@@ -177,7 +177,7 @@ bool NumberField::validateTextField()
     float f = 0;
     if (!parseInput(f))
         return false;
-    value = std::clamp(f, minValue, std::max(minValue, maxValue));
+    value = keepsOutOfRange ? f : std::clamp(f, minValue, std::max(minValue, maxValue));
     return true;
 }
 
@@ -299,7 +299,8 @@ void NumberField::onInputChanged(Event& event)
             return;
     }
     self->validateTextField();
-    self->value = self->validateValue(self->value);
+    if (!(self->keepsOutOfRange && self->items.empty()))
+        self->value = self->validateValue(self->value);
     self->updateTextField();
     if (self->slider)
         self->slider->setValue(self->value);
@@ -326,6 +327,7 @@ bool NumberField::readProperties(SuiReader& reader)
     reader.readFloat(minValue, "minValue");
     reader.readFloat(maxValue, "maxValue");
     reader.readUint(decimalPlaces, "decimalPlaces");
+    reader.readBool(keepsOutOfRange, "keepOutOfRange");
     reader.readBool(snap, "snap");
     std::vector<float> list;
     if (reader.readVectorFloat(list, "items") && !list.empty()) {
@@ -350,6 +352,7 @@ void NumberField::_copyTo(Widget* target) const
     t->step = step;
     t->decimalPlaces = decimalPlaces;
     t->snap = snap;
+    t->keepsOutOfRange = keepsOutOfRange;
     t->nextSpinTime = nextSpinTime;
     t->spinInterval = spinInterval;
     t->input = input;

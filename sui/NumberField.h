@@ -47,6 +47,10 @@ public:
     static void onInputChanged(Event& event);
     static void onSliderAction(Event& event);
 
+    // Whether the value, continuous between bounds, lies outside them: typed so into a field that
+    // keeps what is typed.
+    bool outOfRange() const { return items.empty() && (value < minValue || value > std::max(minValue, maxValue)); }
+
     std::vector<float> items;
     float value { 0.0f };
     float lastValue { 0.0f };
@@ -55,6 +59,9 @@ public:
     float step { 0.1f };
     uint32_t decimalPlaces { 1 };
     bool snap { true };
+    // A typed value outside the bounds stays as typed (and is reported) instead of being moved
+    // to the nearer bound, so that the owner can say what is allowed ("keepOutOfRange").
+    bool keepsOutOfRange { false };
     uint32_t nextSpinTime { 0 };
     uint32_t spinInterval { 0 };
     TextField* input { nullptr };

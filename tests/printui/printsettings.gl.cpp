@@ -481,6 +481,71 @@ TEST(printui_printsettings, SaveWritesTheFieldsAndResetDiscardsEdits)
     EXPECT_EQ(w.panel()->getSelectedPrintProfileName(), "Edited");
 }
 
+// A value typed outside a field's bounds is neither moved to the nearer bound nor saved: the field
+// keeps it and says beside it what it allows, until the user types an allowed value.
+TEST(printui_printsettings, AValueOutOfItsBoundsStaysAndTheFieldSaysWhatItAllows)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    AdvancedPrintProfile& profile = userCopy(window, "Bounded");
+    auto type = [](sui::NumberField* field, const char* text) {
+        field->input->setText(text);
+        sui::Event left(sui::EventCode::FocusLost);
+        field->input->dispatch(left, sui::Event::AtTarget);
+    };
+    auto note = [](sui::NumberField* field) {
+        auto* unit = dynamic_cast<sui::TextLabel*>(field->unitLabel);
+        return unit ? unit->getText() : std::string("(no unit label)");
+    };
+    struct Case {
+        sui::NumberField* field;
+        const char* typed;
+        float kept;
+        const char* shown;
+        std::string said;
+    };
+    const Case cases[] = {
+        { window.layerHeight, "0.9", 0.9f, "0.90", "0.05\u20130.40" },
+        { window.layerHeight, "0.01", 0.01f, "0.01", "0.05\u20130.40" },
+        { window.layerTemperature, "400", 400.0f, "400", "150\u2013300" },
+        { window.perimeterShells, "0", 0.0f, "0", "1\u201310" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(c.field && c.field->input);
+        type(c.field, c.typed);
+        EXPECT_FLOAT_EQ(c.field->getValue(), c.kept);
+        EXPECT_EQ(c.field->input->getText(), c.shown);
+        EXPECT_EQ(note(c.field), c.said);
+        EXPECT_FALSE(window.fieldsInRange());
+        // Mended, the note goes and the unit alone is left.
+        type(c.field, c.field == window.layerHeight ? "0.3" : c.field == window.layerTemperature ? "210" : "3");
+        EXPECT_TRUE(window.fieldsInRange());
+    }
+    EXPECT_EQ(note(window.layerHeight), "mm");
+    EXPECT_EQ(note(window.perimeterShells), "");
+
+    // Saved while a field holds what it does not allow: nothing is written, and the field keeps it.
+    const std::string file = window.profileManager.userFolder() + "Bounded.json";
+    const std::string before = futils::loadFileString(file.c_str());
+    w.screen->showAdvancedPrintSettings();
+    w.run(100);
+    type(window.layerHeight, "0.9");
+    type(window.layerTemperature, "400");
+    w.run(100);
+    EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("out_of_bounds.png")));
+    type(window.layerTemperature, "210");
+    sui::Event save = eventFor(&window);
+    AdvancedPrintSettings::onSaveButtonPress(save);
+    EXPECT_EQ(futils::loadFileString(file.c_str()), before);
+    EXPECT_FLOAT_EQ(static_cast<float>(setting(profile, { "resolution", "layer_height" }).GetDouble()), 0.2f);
+    EXPECT_FLOAT_EQ(window.layerHeight->getValue(), 0.9f);
+    type(window.layerHeight, "0.35");
+    AdvancedPrintSettings::onSaveButtonPress(save);
+    EXPECT_FLOAT_EQ(static_cast<float>(setting(profile, { "resolution", "layer_height" }).GetDouble()), 0.35f);
+    window.close();
+}
+
 // A built-in profile is never saved over, so closing with edits of it asks whether to keep them
 // as a new profile; each answer does what it says and no edit goes without a question.
 TEST(printui_printsettings, ClosingWithEditsOfABuiltInAsksFirst)
