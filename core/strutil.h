@@ -39,6 +39,25 @@ bool convertFromString(T& value, const char* text)
     return true;
 }
 
+// Reads one value that is the whole text: blanks may come before and after it, nothing else
+// ("0.790.4", "12mm" and "" are refused). For what a user typed, where a number followed by
+// anything means the user meant something else. On failure the value becomes 0 and the result
+// is false.
+template <typename T>
+bool convertWholeString(T& value, const char* text)
+{
+    std::istringstream in(text ? text : "");
+    in.imbue(std::locale::classic());
+    in >> value;
+    if (!in.fail()) {
+        in >> std::ws;
+        if (in.eof())
+            return true;
+    }
+    value = 0;
+    return false;
+}
+
 // Splitting and lines
 void splitString3(const std::string& text, std::vector<std::string>& tokens, std::string delimiters);
 void splitString(std::string text, std::vector<std::string>& tokens, std::string delimiters);

@@ -17,6 +17,7 @@
 #include "sui/Engine.h"
 #include "sui/Form.h"
 #include "sui/ImageArray.h"
+#include "sui/Lang.h"
 #include "sui/MoreButton.h"
 #include "sui/MultiStateButton.h"
 #include "sui/NumberField.h"
@@ -77,6 +78,13 @@ std::string fieldText(float value)
     if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
         text.erase(0, 1);
     return text;
+}
+
+bool fieldNumber(const std::string& text, double& value)
+{
+    if (!strutil::convertWholeString(value, text.c_str()))
+        return false;
+    return std::isfinite(value);
 }
 
 DynamicToolbar::~DynamicToolbar() = default;
@@ -213,6 +221,7 @@ void DynamicToolbar::setToolListeners(const std::string& panel, const std::strin
         field->addListener(sui::EventCode::KeyDown, &DynamicToolbar::onKeyDown, this);
         field->addListener(sui::EventCode::FocusGained, &DynamicToolbar::onFocusIn, this);
         field->addListener(sui::EventCode::FocusLost, &DynamicToolbar::onFocusOut, this);
+        field->addListener(sui::EventCode::TextChanged, &DynamicToolbar::onTextChanged, this);
     }
 }
 
@@ -236,9 +245,19 @@ void DynamicToolbar::onUpdateTimer(sui::Event& event)
 
 void DynamicToolbar::Update(bool force)
 {
+    // A value typed for a selection that has changed since (select all, another tab) goes to the
+    // models it was typed for before the fields show the new selection.
+    if (typed && typedSelectionChanged())
+        applyTyped();
     SRscene* s = scene();
     if (!s)
         return;
+    if (refusedFor) {
+        std::vector<bool> now;
+        s->models.getSelections(now);
+        if (now != *refusedFor)
+            hideRefusal();
+    }
     int textModel = -1;
     const unsigned selected = s->models.getSelectionInfo(textModel);
     if (selected == 0 || s->tool >= SRscene::TOOL_MIRROR) {
@@ -254,35 +273,25 @@ void DynamicToolbar::Update(bool force)
         if (editModeDropDown && (lastEditMode != mode || force))
             editModeDropDown->selectItem(item);
     };
-    // The edit box follows the selection only when the next frame is drawn; the fields read the
-    // selection now, so the box is brought up to date first (after a select-all or a cut the
-    // previous selection's size would show otherwise).
-    s->refreshEditBoxFrame();
     switch (s->editMode) {
     case 0:
         return;
     case 1:
         showMode(1, "dimensions");
-        SetDims(nullptr, s->editBox.getSelectionDimensions(s->models));
         bits |= DIMENSIONS;
         break;
-    case 3: {
+    case 3:
         showMode(3, "rotation");
-        CIwFVec3 r = s->editBox.getSelectionRotations(s->models);
-        SetValues(fields("rotationMode", "rotations"), r * kDegreesPerRadian);
         bits |= ROTATIONS;
         break;
-    }
-    case 4: {
+    case 4:
         showMode(4, "scale");
-        CIwFVec3 k = s->editBox.getSelectionScales(s->models);
-        SetValues(fields("scaleMode", "scales"), k * 100.0f);
         bits |= SCALES;
         break;
-    }
     default:
         break;
     }
+    showSelection(s);
     lastEditMode = uint8_t(s->editMode & 0xff);
     if (selected == 1 && textModel >= 0) {
         refreshTextControls(textModel);
@@ -312,13 +321,68 @@ void DynamicToolbar::setVisibleTools(unsigned bits)
     sui::Engine::requestUpdate();
 }
 
+void DynamicToolbar::showSelection(SRscene* s)
+{
+    // The edit box follows the selection only when the next frame is drawn; the fields read the
+    // selection now, so the box is brought up to date first (after a select-all or a cut the
+    // previous selection's size would show otherwise).
+    s->refreshEditBoxFrame();
+    switch (s->editMode) {
+    case 1:
+        SetDims(nullptr, s->editBox.getSelectionDimensions(s->models));
+        break;
+    case 3:
+        showValues("rotationMode", "rotations", s->editBox.getSelectionRotations(s->models) * kDegreesPerRadian);
+        break;
+    case 4:
+        showValues("scaleMode", "scales", s->editBox.getSelectionScales(s->models) * 100.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+std::vector<sui::Container*> DynamicToolbar::copiesOf(const char* container) const
+{
+    // The overflow pop-up holds copies of the groups that did not fit, made when it opened.
+    std::vector<sui::Container*> found;
+    auto* more = designScreen ? designScreen->widgets.findWidget<sui::MoreButton>("moreDynamicToolsButton") : nullptr;
+    auto* popup = more ? dynamic_cast<sui::Container*>(more->popup.get()) : nullptr;
+    std::vector<sui::Container*> open;
+    if (popup)
+        open.push_back(popup);
+    while (!open.empty()) {
+        sui::Container* c = open.back();
+        open.pop_back();
+        for (const auto& child : c->children)
+            if (auto* inner = dynamic_cast<sui::Container*>(child.get())) {
+                if (inner->name == container)
+                    found.push_back(inner);
+                else
+                    open.push_back(inner);
+            }
+    }
+    return found;
+}
+
+void DynamicToolbar::showValues(const char* panel, const char* container, CIwFVec3 values)
+{
+    sui::Widget* typing = typed ? typed->field.lock().get() : nullptr;
+    std::vector<sui::Container*> rows = copiesOf(container);
+    rows.insert(rows.begin(), fields(panel, container));
+    const float v[3] = { values.x, values.y, values.z };
+    for (sui::Container* row : rows)
+        for (int i = 0; i < 3; ++i)
+            if (auto* field = dynamic_cast<sui::TextField*>(childOf(row, kAxisFields[i])); field && field != typing)
+                field->setText(fieldText(v[i]).c_str());
+}
+
 void DynamicToolbar::SetDims(sui::Container* other, CIwFVec3 size)
 {
     if (units == "inch")
         size = size * (1.0f / kMillimetresPerInch);
-    sui::Container* own = fields("standardMode", "dimensions");
-    SetValues(own, size);
-    if (other && other != own)
+    showValues("standardMode", "dimensions", size);
+    if (other && other != fields("standardMode", "dimensions"))
         SetValues(other, size);
 }
 
@@ -342,12 +406,10 @@ void DynamicToolbar::GetValues(sui::Container* container, CIwFVec3& values)
         auto* field = dynamic_cast<sui::TextField*>(childOf(container, kAxisFields[i]));
         if (!field || field->getText().empty())
             continue;
-        // The longest numeric prefix; a text with no number at all keeps the component.
-        const char* text = field->getText().c_str();
-        char* end = nullptr;
-        const float read = std::strtof(text, &end);
-        if (end != text)
-            *v[i] = read;
+        // A text that is not one number keeps the component.
+        double read = 0.0;
+        if (fieldNumber(field->getText(), read))
+            *v[i] = float(read);
     }
 }
 
@@ -360,6 +422,11 @@ CIwFVec3 DynamicToolbar::getScales(sui::Container* container, bool locked, CIwFV
 {
     CIwFVec3 percent(100.0f, 100.0f, 100.0f);
     GetValues(container, percent);
+    return scalesFrom(percent, locked, current, container);
+}
+
+CIwFVec3 DynamicToolbar::scalesFrom(CIwFVec3 percent, bool locked, const CIwFVec3& current, sui::Container* container)
+{
     auto factor = [](float p) { return p < 1.0f ? 0.01f : p / 100.0f; };
     const float x = factor(percent.x);
     if (!locked)
@@ -388,6 +455,8 @@ void DynamicToolbar::onKeyDown(sui::Event& event)
         event.level = 102;
         self->focusNextAxisField(event.target, (key.modifiers & KMOD_SHIFT) != 0);
     } else if (key.key == SDLK_ESCAPE) {
+        // What was typed is dropped: the focus loss that follows applies nothing.
+        self->typed.reset();
         if (auto* field = dynamic_cast<sui::TextField*>(event.target))
             field->setText(self->focusText.c_str());
         sui::engine().setKeyboardFocus(sui::NullWidgetPtr);
@@ -431,62 +500,192 @@ void DynamicToolbar::onFocusOut(sui::Event& event)
         self->applyField(event.target);
 }
 
+void DynamicToolbar::onTextChanged(sui::Event& event)
+{
+    auto* self = static_cast<DynamicToolbar*>(event.data);
+    sui::Widget* source = event.source ? event.source : event.target;
+    auto* field = dynamic_cast<sui::TextField*>(source);
+    auto* row = field ? dynamic_cast<sui::Container*>(field->parent) : nullptr;
+    SRscene* s = self ? self->scene() : nullptr;
+    if (!row || !s)
+        return;
+    if (self->typed && self->typed->field.lock().get() == field)
+        return;
+    // The first key typed: the value will apply to the models selected now, whatever the
+    // selection is when the field is left.
+    if (self->typed)
+        self->applyTyped();
+    TypedValue value;
+    value.field = row->getChildPtr(field);
+    value.scene = s;
+    s->models.getSelections(value.selection);
+    self->typed = std::move(value);
+    self->hideRefusal();
+}
+
 void DynamicToolbar::applyField(sui::Widget* widget)
 {
-    auto* field = dynamic_cast<sui::TextField*>(widget);
-    SRscene* s = scene();
+    // Only what the user typed is applied: leaving a field where nothing was typed changes
+    // nothing (its text is a rounded display, 20 mm shows as 0.79 in inches).
+    if (widget && typed && typed->field.lock().get() == widget)
+        applyTyped();
+}
+
+SRscene* DynamicToolbar::openScene(SRscene* s) const
+{
+    if (!s || !designScreen || !designScreen->canvasWidget)
+        return nullptr;
+    for (const auto& open : designScreen->canvasWidget->sceneList())
+        if (open.get() == s)
+            return s;
+    return nullptr;
+}
+
+bool DynamicToolbar::typedSelectionChanged() const
+{
+    if (!typed)
+        return false;
+    if (typed->scene != scene())
+        return true;
+    std::vector<bool> now;
+    typed->scene->models.getSelections(now);
+    return now != typed->selection;
+}
+
+void DynamicToolbar::applyTyped()
+{
+    if (!typed)
+        return;
+    TypedValue value = std::move(*typed);
+    typed.reset();
+    const std::shared_ptr<sui::Widget> held = value.field.lock();
+    auto* field = dynamic_cast<sui::TextField*>(held.get());
+    SRscene* s = openScene(value.scene);
     if (!field || !s)
         return;
-    const float f = units == "inch" ? kMillimetresPerInch : 1.0f;
+    const std::string text = field->getText();
+    double number = 0.0;
+    if (!fieldNumber(text, number)) {
+        // Nothing changes; the field shows the size again and, unless it was simply emptied, says
+        // why its text was not taken.
+        if (!strutil::isBlank(text)) {
+            showRefusal(dynamic_cast<sui::Container*>(field->parent), text);
+            refusedFor = value.selection;
+        }
+        if (s == scene())
+            showSelection(s);
+        return;
+    }
+    // The value goes to the models it was typed for; the selection made since is put back after.
+    std::vector<bool> now;
+    s->models.getSelections(now);
+    const bool other = now != value.selection;
+    const CIwFMat boxMatrix = s->editBox.matrix;
+    if (other) {
+        s->models.setUndoSelections(value.selection);
+        s->editBox.setBox(s->models, false);
+    }
+    applyValue(s, field, number);
+    if (other) {
+        s->models.setUndoSelections(now);
+        s->editBox.setBox(s->models, false);
+        if (!s->editBox.singleModel)
+            s->editBox.matrix = boxMatrix;
+    }
+    if (s == scene())
+        showSelection(s);
+}
+
+void DynamicToolbar::applyValue(SRscene* s, sui::TextField* field, double value)
+{
+    const double f = units == "inch" ? double(kMillimetresPerInch) : 1.0;
     CIwFVec3 current = s->editBox.matrix.getScale();
     const CIwFVec3 d = s->editBox.getSelectionDimensions(s->models);
     auto* parentFields = dynamic_cast<sui::Container*>(field->parent);
     const std::string& name = field->name;
     const int axis = name == "xValue" ? 0 : name == "yValue" ? 1 : name == "zValue" ? 2 : -1;
+    if (axis < 0)
+        return;
     s->undoHistory.logUndoMatrices(s->models);
-    float value = 0.0f;
-    if (axis >= 0 && strutil::convertFromString<float>(value, field->getText().c_str())) {
-        switch (s->editMode) {
-        case 1: {
-            float v = value * f;
-            v = value > 0.0f ? std::max(v, 1.0f) : std::min(v, -1.0f);
-            const bool uniform = axis == 0 && dimLock && dimLock->getState() == 1;
-            const float extent = axis == 0 ? d.x : axis == 1 ? d.y : d.z;
-            // A flat axis has no extent to scale from: the factor would be infinite.
-            if (!(extent > 0.0f) || !std::isfinite(v / extent)) {
-                SetDims(parentFields, d);
-                break;
-            }
-            const float k = v / extent;
-            CIwFVec3 scale(1.0f, 1.0f, 1.0f);
-            if (uniform)
-                scale = CIwFVec3(k, k, k);
-            else if (axis == 0)
-                scale.x = k;
-            else if (axis == 1)
-                scale.y = k;
-            else
-                scale.z = k;
-            s->models.scaleSelections(scale, CIwFVec3(0, 0, 0), s->pool, false);
-            SetDims(parentFields, s->editBox.getSelectionDimensions(s->models));
+    switch (s->editMode) {
+    case 1: {
+        double v = value * f;
+        v = value > 0.0 ? std::max(v, 1.0) : std::min(v, -1.0);
+        const bool uniform = axis == 0 && dimLock && dimLock->getState() == 1;
+        const float extent = axis == 0 ? d.x : axis == 1 ? d.y : d.z;
+        const float k = float(v / double(extent));
+        // A flat axis has no extent to scale from: the factor would be infinite.
+        if (!(extent > 0.0f) || !std::isfinite(k))
             break;
-        }
-        case 3:
-            s->models.rotateSelectionsAbs(static_cast<signed char>(axis), value * kRadiansPerDegree, CIwFVec3(0, 0, 0));
-            break;
-        case 4: {
-            const CIwFVec3 k = getScales(parentFields, scaleLock && scaleLock->getState() == 1, current);
-            s->models.scaleSelections(k, CIwFVec3(0, 0, 0), s->pool, true);
-            s->editBox.matrix.m[0][0] = k.x;
-            s->editBox.matrix.m[1][1] = k.y;
-            s->editBox.matrix.m[2][2] = k.z;
-            break;
-        }
-        default:
-            break;
-        }
+        CIwFVec3 scale(1.0f, 1.0f, 1.0f);
+        if (uniform)
+            scale = CIwFVec3(k, k, k);
+        else if (axis == 0)
+            scale.x = k;
+        else if (axis == 1)
+            scale.y = k;
+        else
+            scale.z = k;
+        s->models.scaleSelections(scale, CIwFVec3(0, 0, 0), s->pool, false);
+        break;
+    }
+    case 3:
+        s->models.rotateSelectionsAbs(static_cast<signed char>(axis), float(value) * kRadiansPerDegree, CIwFVec3(0, 0, 0));
+        break;
+    case 4: {
+        // The axes not typed keep their scales exactly, not as the fields round them.
+        CIwFVec3 percent = s->editBox.getSelectionScales(s->models) * 100.0f;
+        (axis == 0 ? percent.x : axis == 1 ? percent.y : percent.z) = float(value);
+        const CIwFVec3 k = scalesFrom(percent, scaleLock && scaleLock->getState() == 1, current, parentFields);
+        s->models.scaleSelections(k, CIwFVec3(0, 0, 0), s->pool, true);
+        s->editBox.matrix.m[0][0] = k.x;
+        s->editBox.matrix.m[1][1] = k.y;
+        s->editBox.matrix.m[2][2] = k.z;
+        break;
+    }
+    default:
+        break;
     }
     s->undoHistory.postLogUndoMatrices(s->models);
+}
+
+void DynamicToolbar::showRefusal(sui::Container* row, const std::string& text)
+{
+    const Lang* lang = sui::Engine::language();
+    const std::string message = lang ? lang->format("vFieldNotANumber", text) : "\"" + text + "\" is not a number";
+    std::vector<sui::Container*> rows { row };
+    if (row)
+        for (const auto& [panel, container] : { std::pair { "standardMode", "dimensions" }, std::pair { "rotationMode", "rotations" },
+                                                std::pair { "scaleMode", "scales" } })
+            if (row->name == container)
+                rows.push_back(fields(panel, container));
+    for (sui::Container* r : rows)
+        if (auto* label = dynamic_cast<sui::TextLabel*>(childOf(r, "refused"))) {
+            label->setText(message);
+            label->visibility = sui::Visible;
+        }
+    update();
+    sui::engine().update();
+}
+
+void DynamicToolbar::hideRefusal()
+{
+    refusedFor.reset();
+    bool hidden = false;
+    for (const auto& [panel, container] : { std::pair { "standardMode", "dimensions" }, std::pair { "rotationMode", "rotations" },
+                                            std::pair { "scaleMode", "scales" } }) {
+        std::vector<sui::Container*> rows = copiesOf(container);
+        rows.push_back(fields(panel, container));
+        for (sui::Container* r : rows)
+            if (sui::Widget* label = childOf(r, "refused"); label && label->visibility != sui::Collapsed) {
+                label->visibility = sui::Collapsed;
+                hidden = true;
+            }
+    }
+    if (hidden) {
+        update();
+        sui::engine().update();
+    }
 }
 
 void DynamicToolbar::onEditDropDown(sui::Event& event)

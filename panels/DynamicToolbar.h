@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,17 @@ class KeyboardEvent;
 class MultiStateButton;
 class NumberField;
 class SelectionList;
+class TextField;
 }  // namespace sui
 
 // Two decimals in fixed-point notation, as every field of the tool bars shows numbers.
 std::string numToString(float value, unsigned places);
 // A value as the size, rotation and scale fields show it: two decimals, never a negative zero.
 std::string fieldText(float value);
+// The number a user typed into a field of the bar: the whole text is one decimal number, blanks
+// around it allowed. False for anything else ("0.790.4", "12mm", an empty text), which the bar
+// refuses rather than reading the start of it. Every field of the bar reads its text here.
+bool fieldNumber(const std::string& text, double& value);
 
 // The context tool bar above the 3D view. For the current scene's selection and tool it shows
 // the panel of the scene's edit mode (dimensions, rotations or scales, each with three fields),
@@ -77,10 +83,12 @@ public:
     void setSliderValue(const std::string& name, float value) override;
 
     void focusNextAxisField(sui::Widget* from, bool backwards);
+
     static void onKeyDown(sui::Event& event);
     static void onUpdateTimer(sui::Event& event);
     static void onFocusIn(sui::Event& event);
     static void onFocusOut(sui::Event& event);
+    static void onTextChanged(sui::Event& event);
     static void onEditDropDown(sui::Event& event);
     static void onToolbarTouch(sui::Event& event);
     static void onDimLockAction(sui::Event& event);
@@ -116,11 +124,37 @@ public:
     std::string focusText;
     bool unitsChanged { false };
 
+    // A value being typed, from the first key that changed a field's text until it is applied,
+    // refused or dropped: the field (the bar's own or its copy in the overflow pop-up), its scene
+    // and the models selected when the typing began, which are the ones it applies to.
+    struct TypedValue {
+        std::weak_ptr<sui::Widget> field;
+        SRscene* scene { nullptr };
+        std::vector<bool> selection;
+    };
+    std::optional<TypedValue> typed;
+    // The selection a refused text was typed for, while the bar says it was refused.
+    std::optional<std::vector<bool>> refusedFor;
+
 private:
     SRscene* scene() const;
     sui::Container* group(const char* name, bool own) const;
     sui::Container* fields(const char* panel, const char* container) const;
     void applyField(sui::Widget* field);
+    void applyTyped();
+    void applyValue(SRscene* s, sui::TextField* field, double value);
+    bool typedSelectionChanged() const;
+    SRscene* openScene(SRscene* s) const;
+    // Shows the current selection's values in the fields of the scene's edit mode.
+    void showSelection(SRscene* s);
+    // Writes values into the fields of a panel and of its copies in the overflow pop-up, all but
+    // a field the user is typing in.
+    void showValues(const char* panel, const char* container, CIwFVec3 values);
+    // The copies of a row of fields ("dimensions", "rotations", "scales") in the overflow pop-up.
+    std::vector<sui::Container*> copiesOf(const char* container) const;
+    void showRefusal(sui::Container* row, const std::string& text);
+    void hideRefusal();
+    CIwFVec3 scalesFrom(CIwFVec3 percent, bool locked, const CIwFVec3& current, sui::Container* container);
     void refreshTextControls(int textModel);
     void applyLock(sui::Event& event, sui::MultiStateButton* own, const char* panel, const char* container,
                    const char* unlockedTip, const char* lockedTip);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
+#include <tuple>
 
 using StrutilStrings = std::vector<std::string>;
 
@@ -50,6 +51,18 @@ TEST(core_strutil, parsesAndClassifies)
     long long big = 0;
     EXPECT_TRUE(strutil::convertFromString(big, "9000000000"));
     EXPECT_EQ(big, 9000000000LL);
+
+    // A whole-text read refuses what a prefix read would take the start of.
+    const std::tuple<const char*, bool, float> whole[] = {
+        { "0.4", true, 0.4f }, { " 12.5 ", true, 12.5f }, { "-3", true, -3.0f }, { "1e2", true, 100.0f },
+        { "0.790.4", false, 0.0f }, { "12mm", false, 0.0f }, { "1.5abc", false, 0.0f }, { "", false, 0.0f },
+        { "  ", false, 0.0f }, { ".", false, 0.0f }, { "1e60", false, 0.0f },
+    };
+    for (auto [text, ok, expected] : whole) {
+        f = 9;
+        EXPECT_EQ(strutil::convertWholeString(f, text), ok) << text;
+        EXPECT_FLOAT_EQ(f, expected) << text;
+    }
 
     const std::pair<const char*, bool> floats[] = {
         { ".", true }, { "1.25", true }, { "12", true }, { "1.2.3", false }, { "", false },

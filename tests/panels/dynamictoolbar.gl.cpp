@@ -13,6 +13,7 @@
 #include "scene/grid3d.h"
 #include "shapes/SR3Dshapes.h"
 #include "sui/DropDown.h"
+#include "sui/MoreButton.h"
 #include "sui/MultiStateButton.h"
 #include "sui/NumberField.h"
 #include "sui/SelectionList.h"
@@ -61,6 +62,64 @@ protected:
         w.frames(2);
     }
     CIwFVec3 size() { return scene().editBox.getSelectionDimensions(scene().models); }
+    // Sends keys to the field that has the keyboard focus: "<Tab>", "<Return>", "<End>",
+    // "<Backspace>" and "<Escape>" are keys, "<All>" selects the field's text (as a click into it does), anything
+    // else is typed.
+    void keys(std::initializer_list<std::string> sequence)
+    {
+        for (const std::string& k : sequence) {
+            if (k == "<All>") {
+                auto* f = dynamic_cast<sui::TextField*>(sui::engine().getKeyboardFocus().get());
+                ASSERT_NE(f, nullptr) << "a field has the focus";
+                f->selectAll();
+            } else if (k == "<Tab>" || k == "<Return>" || k == "<End>" || k == "<Backspace>" || k == "<Escape>") {
+                const SDL_Keycode code = k == "<Tab>" ? SDLK_TAB : k == "<Return>" ? SDLK_RETURN : k == "<End>" ? SDLK_END
+                    : k == "<Escape>" ? SDLK_ESCAPE : SDLK_BACKSPACE;
+                sui::testkit::pushKey(*w.screen, code);
+                sui::testkit::pushKey(*w.screen, code, 0, false);
+            } else {
+                sui::testkit::pushText(*w.screen, k);
+            }
+            w.frames(2);
+        }
+    }
+    // The keyboard focus leaves the bar, as a click elsewhere takes it.
+    void leaveField()
+    {
+        sui::engine().setKeyboardFocus(sui::NullWidgetPtr);
+        w.frames(2);
+    }
+    // The word a refused text left beside the fields of a row, empty when there is none.
+    static std::string refusal(sui::Container* row)
+    {
+        auto* label = row ? dynamic_cast<sui::TextLabel*>(row->findWidgetByName("refused").get()) : nullptr;
+        return label && label->visibility == sui::Visible ? label->getText() : std::string();
+    }
+    // The copies of a row of fields in the open "•••" pop-up.
+    std::vector<sui::Container*> popupCopies(const char* name)
+    {
+        std::vector<sui::Container*> found;
+        auto* more = w.widget<sui::MoreButton>("moreDynamicToolsButton");
+        std::vector<sui::Container*> open;
+        if (auto* popup = more ? dynamic_cast<sui::Container*>(more->popup.get()) : nullptr)
+            open.push_back(popup);
+        while (!open.empty()) {
+            sui::Container* c = open.back();
+            open.pop_back();
+            for (const auto& child : c->children)
+                if (auto* inner = dynamic_cast<sui::Container*>(child.get()))
+                    (inner->name == name ? found : open).push_back(inner);
+        }
+        return found;
+    }
+    static bool sameMatrix(const CIwFMat& a, const CIwFMat& b)
+    {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (a.m[r][c] != b.m[r][c])
+                    return false;
+        return a.t == b.t;
+    }
     bool shown(const char* id) { return w.widget(id) && w.widget(id)->visibility == sui::Visible; }
 
     panelstest::MainWindow w;
@@ -444,6 +503,159 @@ TEST_F(panels_dynamictoolbar, sizeFieldsFollowTheSelectionAfterSelectAllAndACut)
         EXPECT_EQ(shown[1], fieldText(want.y));
         EXPECT_EQ(shown[2], fieldText(want.z));
     }
+}
+
+// What a size field applies, key by key: only a typed value, exactly as typed (in inches too),
+// and never its rounded display; a text that is not one number is refused with a word and
+// changes nothing.
+TEST_F(panels_dynamictoolbar, sizeFieldsApplyExactlyWhatWasTyped)
+{
+    struct Case {
+        const char* name;
+        const char* units;
+        const char* field;  // clicked first
+        std::initializer_list<std::string> keys;
+        CIwFVec3 size;           // millimetres afterwards
+        const char* refused;     // the text the bar says it refused, or null
+    };
+    const Case cases[] = {
+        { "tab through in mm", "mm", "xValue", { "<Tab>", "<Tab>", "<Tab>" }, { 20, 20, 20 }, nullptr },
+        { "tab through in inches", "inch", "xValue", { "<Tab>", "<Tab>", "<Tab>" }, { 20, 20, 20 }, nullptr },
+        { "return without typing in inches", "inch", "zValue", { "<Return>" }, { 20, 20, 20 }, nullptr },
+        { "0.4 in", "inch", "xValue", { "<All>", "0.4", "<Tab>" }, { 10.16f, 20, 20 }, nullptr },
+        { "0.4 Tab 1.2 Tab 0.4 in", "inch", "xValue", { "<All>", "0.4", "<Tab>", "1.2", "<Tab>", "0.4", "<Tab>" }, { 10.16f, 30.48f, 10.16f }, nullptr },
+        { "1 in", "inch", "yValue", { "<All>", "1", "<Return>" }, { 20, 25.4f, 20 }, nullptr },
+        { "15 mm with blanks", "mm", "zValue", { "<All>", " 15 ", "<Return>" }, { 20, 20, 15 }, nullptr },
+        { "two points", "mm", "xValue", { "<All>", "0.790.4", "<Return>" }, { 20, 20, 20 }, "0.790.4" },
+        { "typed after the unselected display", "inch", "xValue", { "<End>", "0.4", "<Tab>" }, { 20, 20, 20 }, "0.790.4" },
+        { "a unit after the number", "mm", "yValue", { "<All>", "12mm", "<Tab>" }, { 20, 20, 20 }, "12mm" },
+        { "emptied", "mm", "xValue", { "<All>", "<Backspace>", "<Tab>" }, { 20, 20, 20 }, nullptr },
+    };
+    addCube();
+    const int cube = scene().models.getSelectedModel();
+    ASSERT_GE(cube, 0);
+    const CIwFMat start = scene().models.models[size_t(cube)].modelMatrix;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene().models.models[size_t(cube)].modelMatrix = start;
+        scene().models.models[size_t(cube)].calcBounds(nullptr, CIwFMat::g_Identity);
+        bar->setUnits(c.units);
+        bar->Update(true);
+        const int undoBefore = scene().undoHistory.cursor;
+        w.click(*dim(c.field));
+        keys(c.keys);
+        leaveField();
+        const CIwFVec3 now = size();
+        const bool unchanged = c.size.x == 20 && c.size.y == 20 && c.size.z == 20;
+        if (unchanged) {
+            EXPECT_TRUE(sameMatrix(scene().models.models[size_t(cube)].modelMatrix, start))
+                << now.x << " x " << now.y << " x " << now.z;
+            EXPECT_EQ(scene().undoHistory.cursor, undoBefore) << "no undo step for nothing";
+        } else {
+            EXPECT_NEAR(now.x, c.size.x, 1e-4f);
+            EXPECT_NEAR(now.y, c.size.y, 1e-4f);
+            EXPECT_NEAR(now.z, c.size.z, 1e-4f);
+        }
+        const std::string word = refusal(fields("standardMode", "dimensions"));
+        if (c.refused) {
+            EXPECT_TRUE(w.save("panels", "dynamic_toolbar_refused.png"));
+            EXPECT_NE(word.find(c.refused), std::string::npos) << "the bar says: " << word;
+            EXPECT_NE(word.find("not a number"), std::string::npos) << word;
+        } else {
+            EXPECT_EQ(word, "");
+        }
+        // The fields show the size the models have.
+        const float f = std::string(c.units) == "inch" ? 25.4f : 1.0f;
+        EXPECT_EQ(dim("xValue")->getText(), fieldText(now.x / f));
+        EXPECT_EQ(dim("zValue")->getText(), fieldText(now.z / f));
+        if (c.refused) {
+            // The word goes once the user types again.
+            w.click(*dim("xValue"));
+            keys({ "<All>", "20" });
+            EXPECT_EQ(refusal(fields("standardMode", "dimensions")), "");
+            keys({ "<Escape>" });
+        }
+    }
+}
+
+// A value typed with one model selected goes to that model, though Select all comes before the
+// field is left; the fields then show the whole selection, and leaving them changes nothing.
+TEST_F(panels_dynamictoolbar, selectAllWhileTypingKeepsTheValueForItsModel)
+{
+    bar->setUnits("inch");
+    ASSERT_TRUE(scene().addPrimitive("cubeButton"));
+    ASSERT_TRUE(scene().addPrimitive("cylinderButton"));
+    bar->Update(true);
+    w.frames(2);
+    const int cylinder = scene().models.getSelectedModel();
+    ASSERT_GE(cylinder, 0);
+    const int cube = cylinder == 0 ? 1 : 0;
+    const CIwFMat cubeBefore = scene().models.models[size_t(cube)].modelMatrix;
+    const CIwFVec3 cylinderBefore = size();
+    w.click(*dim("zValue"));
+    keys({ "<All>", "0.4" });
+    w.screen->editCommand("SelectAll");
+    w.frames(3);
+    EXPECT_TRUE(sameMatrix(scene().models.models[size_t(cube)].modelMatrix, cubeBefore)) << "the cube is untouched";
+    const SR3DsceneModel& cyl = scene().models.models[size_t(cylinder)];
+    const CIwFVec3 extent = cyl.modelBox.max - cyl.modelBox.min;
+    const CIwFVec3 scale = cyl.modelMatrix.getScale();
+    EXPECT_NEAR(extent.z * scale.z, 10.16f, 1e-4f) << "the cylinder took the typed depth";
+    EXPECT_NEAR(extent.x * scale.x, cylinderBefore.x, 1e-4f);
+    // The fields show both models.
+    const CIwFVec3 both = size();
+    EXPECT_EQ(dim("zValue")->getText(), fieldText(both.z / 25.4f));
+    EXPECT_EQ(dim("xValue")->getText(), fieldText(both.x / 25.4f));
+    // Leaving the field, by a click on the left bar or anywhere, applies nothing more.
+    const CIwFMat cylinderAfter = cyl.modelMatrix;
+    leaveField();
+    EXPECT_TRUE(sameMatrix(scene().models.models[size_t(cube)].modelMatrix, cubeBefore));
+    EXPECT_TRUE(sameMatrix(scene().models.models[size_t(cylinder)].modelMatrix, cylinderAfter));
+    int text = -1;
+    EXPECT_EQ(scene().models.getSelectionInfo(text), 2u) << "both stay selected";
+}
+
+// In a narrow window the size fields are copied into the "•••" pop-up: the copies follow the
+// selection, and a value typed into one goes to the models it was typed for.
+TEST_F(panels_dynamictoolbar, sizeFieldCopiesInThePopUpFollowTheSelection)
+{
+    bar->setUnits("inch");
+    ASSERT_TRUE(scene().addPrimitive("cubeButton"));
+    ASSERT_TRUE(scene().addPrimitive("cylinderButton"));
+    bar->Update(true);
+    w.screen->getWindow()->resize(1024, 700);
+    sui::testkit::pushWindowEvent(*w.screen, SDL_WINDOWEVENT_RESIZED, 1024, 700);
+    w.frames(10);
+    const int cylinder = scene().models.getSelectedModel();
+    ASSERT_GE(cylinder, 0);
+    const int cube = cylinder == 0 ? 1 : 0;
+    const CIwFMat cubeBefore = scene().models.models[size_t(cube)].modelMatrix;
+    auto* more = w.widget("moreDynamicToolsButton");
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(more->visibility, sui::Visible) << "the narrow window hides some groups";
+    w.click(*more);
+    w.frames(3);
+    std::vector<sui::Container*> copies = popupCopies("dimensions");
+    ASSERT_EQ(copies.size(), 1u) << "the size fields are in the pop-up";
+    sui::Container* copy = copies.front();
+    auto copyField = [&](const char* name) { return dynamic_cast<sui::TextField*>(copy->findWidgetByName(name).get()); };
+    ASSERT_NE(copyField("zValue"), nullptr);
+    ASSERT_TRUE(copyField("zValue")->isDrawn());
+    w.click(*copyField("zValue"));
+    keys({ "<All>", "0.4" });
+    w.screen->editCommand("SelectAll");
+    w.frames(3);
+    EXPECT_TRUE(sameMatrix(scene().models.models[size_t(cube)].modelMatrix, cubeBefore)) << "the cube is untouched";
+    const SR3DsceneModel& cyl = scene().models.models[size_t(cylinder)];
+    EXPECT_NEAR((cyl.modelBox.max.z - cyl.modelBox.min.z) * cyl.modelMatrix.getScale().z, 10.16f, 1e-4f);
+    const CIwFVec3 both = size();
+    EXPECT_EQ(copyField("xValue")->getText(), fieldText(both.x / 25.4f)) << "the copies show the new selection";
+    EXPECT_EQ(copyField("zValue")->getText(), fieldText(both.z / 25.4f));
+    EXPECT_TRUE(w.save("panels", "dynamic_toolbar_popup_sizes.png"));
+    const CIwFMat cylinderAfter = cyl.modelMatrix;
+    leaveField();
+    EXPECT_TRUE(sameMatrix(scene().models.models[size_t(cube)].modelMatrix, cubeBefore)) << "leaving the copy applies nothing";
+    EXPECT_TRUE(sameMatrix(scene().models.models[size_t(cylinder)].modelMatrix, cylinderAfter));
 }
 
 TEST(panels_fieldtext, aValueThatRoundsToZeroHasNoSign)
