@@ -77,12 +77,22 @@ bool SRscene::split(CIwFVec3 normal, CIwFVec3 point)
         splitPlane->hide();
         return false;
     }
-    // The pointer drags on a plane that contains the normal, so its moves run along it.
+    // The pointer drags on a plane that contains the normal, so its moves run along it. Without the
+    // preview quad that plane is the one facing the camera most squarely: its normal is the line of
+    // sight less its part along the stretch normal. A direction fixed in the world (the normal
+    // crossed with (1, 1, 1)) can leave the plane seen nearly edge-on, as it is for a line drawn up
+    // the screen from the home view; the pointer's rays then meet it far away or behind the camera,
+    // and a drag stretches by the wrong amount, even the wrong way.
     CIwFVec3 along;
     if (splitPlane->hidden) {
-        along = CIwFVec3(normal.y - normal.z, normal.z - normal.x, normal.x - normal.y);
-        if (along.GetLengthSquared() < 1e-12f)
-            along = u3d::crossProduct(normal, { 1, 0, 0 });
+        const CIwFVec3 sight = inverseViewRotation(viewMatrix, { 0, 0, 1 });
+        along = sight - normal * (sight * normal);
+        if (along.GetLengthSquared() < 1e-6f) {
+            // The view looks along the normal: no plane through it faces the camera.
+            along = CIwFVec3(normal.y - normal.z, normal.z - normal.x, normal.x - normal.y);
+            if (along.GetLengthSquared() < 1e-12f)
+                along = u3d::crossProduct(normal, { 1, 0, 0 });
+        }
     } else {
         const CIwFVec3* c = splitPlane->corners;
         along = ((c[0] + c[1]) - (c[2] + c[3])) * 0.5f;
