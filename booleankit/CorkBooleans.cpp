@@ -4,6 +4,7 @@
 // includes them.
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
@@ -11,6 +12,7 @@
 #include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
 #include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Side_of_triangle_mesh.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/box_intersection_d.h>
 #include <CGAL/boost/graph/helpers.h>
@@ -23,12 +25,14 @@
 #include <future>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <numeric>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -539,35 +543,487 @@ std::unique_ptr<T[]> allocate(std::size_t count)
     return std::unique_ptr<T[]>(new T[count > 0 ? count : 1]);
 }
 
-void fromSurface(const Mesh& mesh, CorkTriMesh* out)
+using Corners = std::array<uint32_t, 3>;
+
+// Numbers joined into classes; each class is named by its least member.
+class Classes {
+public:
+    explicit Classes(std::size_t count) : parent(count) { std::iota(parent.begin(), parent.end(), 0u); }
+    uint32_t root(uint32_t v)
+    {
+        while (parent[v] != v) {
+            parent[v] = parent[parent[v]];
+            v = parent[v];
+        }
+        return v;
+    }
+    void join(uint32_t a, uint32_t b)
+    {
+        a = root(a);
+        b = root(b);
+        if (a != b)
+            parent[std::max(a, b)] = std::min(a, b);
+    }
+
+private:
+    std::vector<uint32_t> parent;
+};
+
+// One side of a triangle along the edge between the corners lo < hi: the side runs from the
+// triangle's corner `corner` to the next one, from lo to hi when `forward`.
+struct Side {
+    uint32_t lo, hi, triangle, corner;
+    bool forward;
+};
+
+// Orders the sides on the edge from u to v by the angle their triangles make about it, measured
+// right-handed about u -> v from the first side's triangle, on the kernel's exact predicates. A
+// triangle running u -> v faces the way the angle grows and has its solid behind it; one running
+// v -> u the other way round. Where two triangles lie at the same angle the one running u -> v goes
+// first, so that coinciding triangles facing apart are never taken for a sheet of solid.
+template <class K, class PointOf>
+void sortAroundEdge(std::vector<Side>& sides, const std::vector<Corners>& triangles, const PointOf& pointOf)
 {
-    if (mesh.number_of_vertices() > std::numeric_limits<uint32_t>::max() / 3 ||
-        mesh.number_of_faces() > std::numeric_limits<uint32_t>::max() / 3)
-        fail("result too large");
-    const uint32_t vertexCount = uint32_t(mesh.number_of_vertices());
-    const uint32_t faceCount = uint32_t(mesh.number_of_faces());
-    auto vertices = allocate<float>(std::size_t(vertexCount) * 3);
-    auto triangles = allocate<uint32_t>(std::size_t(faceCount) * 3);
+    using P = typename K::Point_3;
+    const P u = pointOf(sides[0].lo), v = pointOf(sides[0].hi);
+    const auto third = [&](const Side& s) { return pointOf(triangles[s.triangle][(s.corner + 2) % 3]); };
+    const P w0 = third(sides[0]);
+    // 0: at the first triangle; 1: less than half a turn on; 2: just half a turn; 3: beyond that.
+    const auto quarter = [&](const P& w) {
+        switch (CGAL::orientation(u, v, w0, w)) {
+        case CGAL::POSITIVE: return 1;
+        case CGAL::NEGATIVE: return 3;
+        default: return CGAL::coplanar_orientation(u, v, w0, w) == CGAL::POSITIVE ? 0 : 2;
+        }
+    };
+    struct Placed {
+        Side side;
+        P w;
+        int quarter;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(sides.size());
+    for (const Side& s : sides) {
+        const P w = third(s);
+        placed.push_back({ s, w, quarter(w) });
+    }
+    std::sort(placed.begin(), placed.end(), [&](const Placed& a, const Placed& b) {
+        if (a.quarter != b.quarter)
+            return a.quarter < b.quarter;
+        if (a.quarter % 2 == 1) {
+            const CGAL::Orientation o = CGAL::orientation(u, v, a.w, b.w);
+            if (o != CGAL::COPLANAR)
+                return o == CGAL::POSITIVE;
+        }
+        return a.side.forward && !b.side.forward;
+    });
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        sides[i] = placed[i].side;
+}
+
+// Gives a closed surface whose edges may each join more than two triangles (shells that touch
+// along a line) corners of its own per sheet: at every edge each triangle is joined to its
+// neighbour across the solid it bounds, found by turning about the edge, and the corners of one
+// point joined through such pairs become one vertex, so shells that touch along a line or at a
+// point get their own vertices there. The triangles are renumbered; `origin` gets the point of each
+// new vertex. False, with nothing changed, when some edge is not used equally often each way.
+template <class K, class PointOf>
+bool separateSheets(std::vector<Corners>& triangles, const PointOf& pointOf, std::vector<uint32_t>& origin)
+{
+    std::vector<Side> sides;
+    sides.reserve(3 * triangles.size());
+    for (uint32_t t = 0; t < triangles.size(); ++t) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t from = triangles[t][k], to = triangles[t][(k + 1) % 3];
+            sides.push_back({ std::min(from, to), std::max(from, to), t, k, from < to });
+        }
+    }
+    std::sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
+        return std::tie(a.lo, a.hi, a.forward, a.triangle, a.corner) < std::tie(b.lo, b.hi, b.forward, b.triangle, b.corner);
+    });
+    Classes corners(3 * triangles.size());
+    // A side running hi -> lo and one running lo -> hi bound one sheet: their corners at lo are one,
+    // and so are those at hi.
+    const auto pair = [&corners](const Side& back, const Side& ahead) {
+        corners.join(3 * back.triangle + back.corner, 3 * ahead.triangle + (ahead.corner + 1) % 3);
+        corners.join(3 * back.triangle + (back.corner + 1) % 3, 3 * ahead.triangle + ahead.corner);
+    };
+    std::vector<Side> around;
+    for (std::size_t i = 0; i < sides.size();) {
+        std::size_t end = i, forward = 0;
+        for (; end < sides.size() && sides[end].lo == sides[i].lo && sides[end].hi == sides[i].hi; ++end)
+            forward += sides[end].forward ? 1 : 0;
+        const std::size_t count = end - i;
+        if (2 * forward != count)
+            return false;
+        if (count == 2) {
+            pair(sides[i], sides[i + 1]);  // sorted: the one running hi -> lo first
+        } else {
+            // Going round the edge, each triangle that runs hi -> lo has its solid on the side the
+            // angle grows to: the next triangle round closes that solid.
+            around.assign(sides.begin() + std::ptrdiff_t(i), sides.begin() + std::ptrdiff_t(end));
+            sortAroundEdge<K>(around, triangles, pointOf);
+            for (std::size_t k = 0; k < count; ++k) {
+                if (around[k].forward)
+                    continue;
+                const Side& next = around[(k + 1) % count];
+                if (!next.forward)
+                    return false;
+                pair(around[k], next);
+            }
+        }
+        i = end;
+    }
+    std::vector<uint32_t> number(3 * triangles.size(), std::numeric_limits<uint32_t>::max());
+    origin.clear();
+    for (uint32_t t = 0; t < triangles.size(); ++t) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t root = corners.root(3 * t + k);
+            if (number[root] == std::numeric_limits<uint32_t>::max()) {
+                number[root] = uint32_t(origin.size());
+                origin.push_back(triangles[t][k]);
+            }
+            triangles[t][k] = number[root];
+        }
+    }
+    return true;
+}
+
+// A result with its corners rounded to float: three coordinates a corner, three corners a triangle.
+struct Rounded {
+    std::vector<float> xyz;
+    std::vector<Corners> triangles;
+};
+
+CheckPoint checkPointOf(const std::vector<float>& xyz, uint32_t v)
+{
+    return CheckPoint(double(xyz[3 * std::size_t(v)]), double(xyz[3 * std::size_t(v) + 1]), double(xyz[3 * std::size_t(v) + 2]));
+}
+
+// Whether rounding left two corners at one place or a triangle with its corners on one line.
+bool roundingCollapsed(const Rounded& r)
+{
+    if (r.xyz.size() / 3 > std::numeric_limits<uint32_t>::max())
+        return true;
+    const CorkTriMesh corners { 0, uint32_t(r.xyz.size() / 3), nullptr, const_cast<float*>(r.xyz.data()) };
+    if (!cornersAreDistinct(corners))
+        return true;
+    for (const Corners& c : r.triangles)
+        if (CGAL::collinear(checkPointOf(r.xyz, c[0]), checkPointOf(r.xyz, c[1]), checkPointOf(r.xyz, c[2])))
+            return true;
+    return false;
+}
+
+// A triangle whose rounded corners lie on one line, its middle corner between the other two, is
+// traded with its neighbour across its long side for two triangles on the middle corner: the
+// surface keeps its shape and loses the triangle without area. Gives up on a triangle whose long
+// side is not shared with exactly one neighbour, or when the trade would repeat an edge.
+void tradeFlatTriangles(const std::vector<float>& xyz, std::vector<Corners>& triangles)
+{
+    const auto key = [](uint32_t from, uint32_t to) { return (uint64_t(from) << 32) | to; };
+    std::map<uint64_t, std::vector<uint32_t>> sideOf;  // a side from -> to: the triangles on it
+    const auto note = [&](uint32_t t, bool add) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            std::vector<uint32_t>& on = sideOf[key(triangles[t][k], triangles[t][(k + 1) % 3])];
+            if (add)
+                on.push_back(t);
+            else
+                on.erase(std::remove(on.begin(), on.end(), t), on.end());
+        }
+    };
+    const auto hasEdge = [&](uint32_t a, uint32_t b) {
+        const auto ab = sideOf.find(key(a, b)), ba = sideOf.find(key(b, a));
+        return (ab != sideOf.end() && !ab->second.empty()) || (ba != sideOf.end() && !ba->second.empty());
+    };
+    for (uint32_t t = 0; t < triangles.size(); ++t)
+        note(t, true);
+    std::vector<bool> dropped(triangles.size(), false);
+    // Each trade removes one flat triangle; one that makes another flat leaves it for a later round.
+    for (std::size_t round = 0; round < 8; ++round) {
+        bool traded = false;
+        for (uint32_t t = 0; t < triangles.size(); ++t) {
+            if (dropped[t])
+                continue;
+            const Corners c = triangles[t];
+            const CheckPoint p[3] = { checkPointOf(xyz, c[0]), checkPointOf(xyz, c[1]), checkPointOf(xyz, c[2]) };
+            if (!CGAL::collinear(p[0], p[1], p[2]))
+                continue;
+            int middle = -1;
+            for (int k = 0; k < 3; ++k)
+                if (CGAL::collinear_are_strictly_ordered_along_line(p[(k + 1) % 3], p[k], p[(k + 2) % 3]))
+                    middle = k;
+            if (middle < 0)
+                continue;
+            const uint32_t m = c[std::size_t(middle)], a = c[std::size_t(middle + 1) % 3], b = c[std::size_t(middle + 2) % 3];
+            // The triangle runs a -> b along its long side; its neighbour runs b -> a.
+            const auto across = sideOf.find(key(b, a));
+            if (across == sideOf.end() || across->second.size() != 1)
+                continue;
+            const uint32_t s = across->second[0];
+            const Corners& o = triangles[s];
+            uint32_t x = o[0];
+            for (uint32_t k = 0; k < 3; ++k)
+                if (o[k] != a && o[k] != b)
+                    x = o[k];
+            if (x == m || hasEdge(x, m))
+                continue;
+            note(t, false);
+            note(s, false);
+            triangles[t] = { a, x, m };
+            triangles[s] = { x, b, m };
+            note(t, true);
+            note(s, true);
+            traded = true;
+        }
+        if (!traded)
+            break;
+    }
+}
+
+// Settles a result whose rounding collapsed something: corners rounded to one place become one
+// vertex, triangles left without area go (two on the same corners facing apart enclose nothing and
+// go together), flat ones are traded away, and shells that now touch get corners of their own.
+void settleRounding(Rounded& r)
+{
+    const std::size_t count = r.xyz.size() / 3;
+    // Corners at one place, found by their coordinates' bits (-0 as 0).
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    const auto coordinates = [&r](uint32_t v) {
+        const float* p = r.xyz.data() + 3 * std::size_t(v);
+        return std::array<float, 3> { p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f };
+    };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return coordinates(a) < coordinates(b); });
+    std::vector<uint32_t> same(count);
+    for (std::size_t i = 0; i < count; ++i)
+        same[order[i]] = i > 0 && coordinates(order[i]) == coordinates(order[i - 1]) ? same[order[i - 1]] : order[i];
+    std::vector<Corners> kept;
+    kept.reserve(r.triangles.size());
+    for (Corners c : r.triangles) {
+        for (uint32_t& v : c)
+            v = same[v];
+        if (c[0] != c[1] && c[1] != c[2] && c[2] != c[0])
+            kept.push_back(c);
+    }
+    // Two triangles on the same corners facing apart: a wall rounded to no thickness.
+    std::map<Corners, std::vector<std::size_t>> byCorners;
+    for (std::size_t t = 0; t < kept.size(); ++t) {
+        Corners sorted = kept[t];
+        std::sort(sorted.begin(), sorted.end());
+        byCorners[sorted].push_back(t);
+    }
+    std::vector<bool> cancelled(kept.size(), false);
+    const auto turn = [](Corners c) {  // starting at the least corner, winding kept
+        while (c[0] > c[1] || c[0] > c[2])
+            c = { c[1], c[2], c[0] };
+        return c;
+    };
+    for (const auto& [corners, on] : byCorners) {
+        for (std::size_t i = 0; i < on.size(); ++i) {
+            for (std::size_t j = i + 1; j < on.size() && !cancelled[on[i]]; ++j) {
+                if (!cancelled[on[j]] && turn(kept[on[i]]) != turn(kept[on[j]])) {
+                    cancelled[on[i]] = true;
+                    cancelled[on[j]] = true;
+                }
+            }
+        }
+    }
+    std::vector<Corners> triangles;
+    triangles.reserve(kept.size());
+    for (std::size_t t = 0; t < kept.size(); ++t)
+        if (!cancelled[t])
+            triangles.push_back(kept[t]);
+    tradeFlatTriangles(r.xyz, triangles);
+    // Every used corner once, in the order the triangles meet them, and each sheet its own.
+    std::vector<uint32_t> origin;
+    const std::vector<float>& xyz = r.xyz;
+    if (!separateSheets<CheckKernel>(triangles, [&xyz](uint32_t v) { return checkPointOf(xyz, v); }, origin)) {
+        // Not closed: the triangles are kept as they are, each used corner once.
+        std::vector<uint32_t> number(count, std::numeric_limits<uint32_t>::max());
+        origin.clear();
+        for (Corners& c : triangles) {
+            for (uint32_t& v : c) {
+                if (number[v] == std::numeric_limits<uint32_t>::max()) {
+                    number[v] = uint32_t(origin.size());
+                    origin.push_back(v);
+                }
+                v = number[v];
+            }
+        }
+    }
+    std::vector<float> placed;
+    placed.reserve(3 * origin.size());
+    for (uint32_t v : origin)
+        placed.insert(placed.end(), { xyz[3 * std::size_t(v)], xyz[3 * std::size_t(v) + 1], xyz[3 * std::size_t(v) + 2] });
+    r.xyz = std::move(placed);
+    r.triangles = std::move(triangles);
+}
+
+float roundedCoordinate(const Kernel::FT& x) { return float(CGAL::to_double(x)); }
+
+// The corners of a surface rounded to float one by one, and its triangles.
+Rounded roundSurface(const Mesh& mesh)
+{
+    Rounded r;
+    r.xyz.reserve(3 * mesh.number_of_vertices());
+    r.triangles.reserve(mesh.number_of_faces());
     std::vector<uint32_t> number(mesh.num_vertices());
     uint32_t next = 0;
     for (Mesh::Vertex_index v : mesh.vertices()) {
         const Point& p = mesh.point(v);
-        vertices[3 * next] = float(CGAL::to_double(p.x()));
-        vertices[3 * next + 1] = float(CGAL::to_double(p.y()));
-        vertices[3 * next + 2] = float(CGAL::to_double(p.z()));
+        r.xyz.insert(r.xyz.end(), { roundedCoordinate(p.x()), roundedCoordinate(p.y()), roundedCoordinate(p.z()) });
         number[std::size_t(v)] = next++;
     }
-    std::size_t k = 0;
     for (Mesh::Face_index f : mesh.faces()) {
         if (mesh.degree(f) != 3)
             fail("result face is not a triangle");
+        Corners c {};
+        std::size_t k = 0;
         for (Mesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh))
-            triangles[k++] = number[std::size_t(v)];
+            c[k++] = number[std::size_t(v)];
+        r.triangles.push_back(c);
     }
+    return r;
+}
+
+// The record of a rounded result. Exact corners a few hundred nanometres apart may round to one
+// point, and a thin triangle's corners onto one line: such a result is settled first, so that every
+// result is a closed surface without triangles of no area. A result settled already is taken as it is.
+void toRecord(Rounded& r, CorkTriMesh* out, bool settled = false)
+{
+    if (!settled && roundingCollapsed(r))
+        settleRounding(r);
+    if (r.xyz.size() / 3 > std::numeric_limits<uint32_t>::max() / 3 ||
+        r.triangles.size() > std::numeric_limits<uint32_t>::max() / 3)
+        fail("result too large");
+    const uint32_t vertexCount = uint32_t(r.xyz.size() / 3);
+    const uint32_t faceCount = uint32_t(r.triangles.size());
+    auto vertices = allocate<float>(std::size_t(vertexCount) * 3);
+    auto triangles = allocate<uint32_t>(std::size_t(faceCount) * 3);
+    std::copy(r.xyz.begin(), r.xyz.end(), vertices.get());
+    for (std::size_t t = 0; t < r.triangles.size(); ++t)
+        std::copy(r.triangles[t].begin(), r.triangles[t].end(), triangles.get() + 3 * t);
     out->n_vertices = vertexCount;
     out->n_triangles = faceCount;
     out->vertices = vertices.release();
     out->triangles = triangles.release();
+}
+
+// Where a patch of one corefined surface lies against the other solid: within it, outside it, or
+// on its surface with the solids on the same side or on opposite sides.
+enum class Place { Inside, Outside, SameSide, OppositeSides };
+
+// The place of every face of `mesh`, corefined with `other` and its edges on their intersection
+// marked: asked once for each patch of faces joined without crossing the intersection, at a point
+// inside one of its faces, which lies strictly within or outside the other solid unless the whole
+// face lies on its surface.
+std::vector<Place> placeFaces(const Mesh& mesh, const Mesh::Property_map<Mesh::Edge_index, bool>& onIntersection,
+                              const Mesh& other)
+{
+    std::vector<std::size_t> patchOf(mesh.num_faces());
+    const std::size_t patches = PMP::connected_components(mesh, CGAL::make_property_map(patchOf),
+                                                          PMP::parameters::edge_is_constrained_map(onIntersection));
+    std::vector<int> placeOfPatch(patches, -1);
+    const CGAL::Side_of_triangle_mesh<Mesh, Kernel> side(other);
+    std::vector<Place> places(mesh.num_faces(), Place::Outside);
+    const auto cornersOf = [](const Mesh& m, Mesh::Face_index f) {
+        std::array<Point, 3> p;
+        std::size_t k = 0;
+        for (Mesh::Vertex_index v : CGAL::vertices_around_face(m.halfedge(f), m))
+            p[k++] = m.point(v);
+        return p;
+    };
+    for (Mesh::Face_index f : mesh.faces()) {
+        const std::size_t patch = patchOf[std::size_t(f)];
+        if (placeOfPatch[patch] < 0) {
+            const std::array<Point, 3> p = cornersOf(mesh, f);
+            const Point inner = CGAL::centroid(p[0], p[1], p[2]);
+            Place place = Place::Outside;
+            switch (side(inner)) {
+            case CGAL::ON_BOUNDED_SIDE: place = Place::Inside; break;
+            case CGAL::ON_UNBOUNDED_SIDE: place = Place::Outside; break;
+            default: {
+                // On the other surface: the face lies in one of its faces; the two face the same way
+                // when the solids lie on the same side.
+                const Kernel::Vector_3 normal = CGAL::normal(p[0], p[1], p[2]);
+                const CGAL::Bbox_3 box = inner.bbox();
+                for (Mesh::Face_index g : other.faces()) {
+                    const std::array<Point, 3> q = cornersOf(other, g);
+                    if (!CGAL::do_overlap(box, q[0].bbox() + q[1].bbox() + q[2].bbox()))
+                        continue;
+                    if (!Kernel::Triangle_3(q[0], q[1], q[2]).has_on(inner))
+                        continue;
+                    place = CGAL::sign(normal * CGAL::normal(q[0], q[1], q[2])) == CGAL::POSITIVE ? Place::SameSide
+                                                                                                 : Place::OppositeSides;
+                    break;
+                }
+            }
+            }
+            placeOfPatch[patch] = int(place);
+        }
+        places[std::size_t(f)] = Place(placeOfPatch[patch]);
+    }
+    return places;
+}
+
+// The operation worked out patch by patch, for the results CGAL declines to build because their
+// surface is not a manifold: pieces that touch along a line or at a point (a cube less a cylinder
+// of its width leaves four corners that touch along four lines). The corners of both surfaces are
+// numbered by their exact places, so the pieces still share the corners where they touch; the
+// rounding settles them into separate shells. Throws when the operands of a union only touch.
+Rounded combineByPatches(Mesh& a, Mesh& b, Operation op)
+{
+    auto onA = a.add_property_map<Mesh::Edge_index, bool>("e:on_intersection", false).first;
+    auto onB = b.add_property_map<Mesh::Edge_index, bool>("e:on_intersection", false).first;
+    PMP::corefine(a, b, PMP::parameters::edge_is_constrained_map(onA), PMP::parameters::edge_is_constrained_map(onB));
+    const std::vector<Place> placeA = placeFaces(a, onA, b);
+    const std::vector<Place> placeB = placeFaces(b, onB, a);
+    // Solids that share no volume and meet only along lines or at points.
+    const auto overlapping = [](const std::vector<Place>& places) {
+        return std::any_of(places.begin(), places.end(), [](Place p) { return p == Place::Inside || p == Place::SameSide; });
+    };
+    if (op == Operation::Union && !overlapping(placeA) && !overlapping(placeB))
+        fail("the operands only touch along an edge or at a point");
+    const auto keepA = [op](Place p) {
+        switch (op) {
+        case Operation::Union: return p == Place::Outside || p == Place::SameSide;
+        case Operation::Intersection: return p == Place::Inside || p == Place::SameSide;
+        case Operation::Difference: return p == Place::Outside || p == Place::OppositeSides;
+        }
+        return false;
+    };
+    const auto keepB = [op](Place p) { return p == (op == Operation::Union ? Place::Outside : Place::Inside); };
+    struct ExactLess {
+        bool operator()(const Point& p, const Point& q) const { return CGAL::compare_xyz(p, q) == CGAL::SMALLER; }
+    };
+    std::map<Point, uint32_t, ExactLess> numbers;
+    Rounded r;
+    const auto number = [&](const Point& p) {
+        const auto [at, added] = numbers.emplace(p, uint32_t(numbers.size()));
+        if (added)
+            r.xyz.insert(r.xyz.end(), { roundedCoordinate(p.x()), roundedCoordinate(p.y()), roundedCoordinate(p.z()) });
+        return at->second;
+    };
+    const auto take = [&](const Mesh& mesh, const std::vector<Place>& places, const auto& keep, bool reversed) {
+        for (Mesh::Face_index f : mesh.faces()) {
+            if (!keep(places[std::size_t(f)]))
+                continue;
+            Corners c {};
+            std::size_t k = 0;
+            for (Mesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh))
+                c[k++] = number(mesh.point(v));
+            if (reversed)
+                std::swap(c[1], c[2]);
+            r.triangles.push_back(c);
+        }
+    };
+    take(a, placeA, keepA, false);
+    // What is kept of the second surface bounds the hollow it leaves in a difference.
+    take(b, placeB, keepB, op == Operation::Difference);
+    // Pieces that touch share corners: settled as rounding settles a collapse.
+    if (!r.triangles.empty())
+        settleRounding(r);
+    return r;
 }
 
 bool combine(Mesh& a, Mesh& b, Operation op, Mesh& result)
@@ -609,14 +1065,19 @@ void compute(const CorkTriMesh& in0, const CorkTriMesh& in1, Operation op, CorkT
     if (secondFailure)
         std::rethrow_exception(secondFailure);
     if (hasA && hasB) {
-        if (!combine(a, b, op, result))
-            fail("the operation could not be computed");
+        if (!combine(a, b, op, result)) {
+            // CGAL declines a result whose surface is not a manifold; it is worked out here.
+            Rounded pieces = combineByPatches(a, b, op);
+            toRecord(pieces, out, true);
+            return;
+        }
     } else if (op == Operation::Union) {
         result = hasA ? a : b;
     } else if (op == Operation::Difference && hasA) {
         result = a;
     }
-    fromSurface(result, out);
+    Rounded rounded = roundSurface(result);
+    toRecord(rounded, out);
 }
 
 // Callers rely on one exception type; CGAL's own (precondition, assertion) and std::bad_alloc

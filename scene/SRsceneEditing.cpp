@@ -304,13 +304,15 @@ void dropRepeatedOperands(std::vector<SR3DsceneModel>& operands, const SR3DmeshP
 // the kit made a result without triangles).
 std::string booleanFailureKey(int operation, const std::string& failure)
 {
-    if (failure.find("operand") != std::string::npos)
+    if (failure.find("operand") != std::string::npos && failure.find("operands only touch") == std::string::npos)
         return "vBooleanErrorNotSolid";  // an operand is open, not manifold or crosses itself
-    if (failure.find("could not be computed") != std::string::npos)
-        return "vBooleanErrorTouching";  // the result would not be manifold
-    if (failure.empty() && (operation == 1 || operation == 2))
+    if (failure.find("only touch") != std::string::npos)
+        return "vBooleanErrorTouching";  // a union of models that share no volume
+    if (!failure.empty())
+        return "vBooleanErrorNotComputed";
+    if (operation == 1 || operation == 2)
         return "vBooleanErrorNothingLeft";
-    if (failure.empty() && operation == 3)
+    if (operation == 3)
         return "vBooleanErrorNoOverlap";
     return "vBooleanErrorText";
 }

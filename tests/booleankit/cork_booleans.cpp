@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The boolean kit against an independent judge: results are written as STL and admesh, which knows
@@ -302,4 +304,124 @@ TEST(booleankit_cork_booleans, weldedOperandsThatIntersectThemselvesAreRefused)
     Solid pyramid = finePyramid(40);
     ASSERT_NO_THROW(computeUnion(pyramid.record(), other.record(), out.reset()));
     EXPECT_NEAR(signedVolume(out.get()), 1000.0 + 1000.0 / 3.0, 1e-2);
+}
+
+namespace {
+
+// An upright prism over a polygon in x-z whose corners turn from +z towards +x, from y0 to y1, its
+// ends fanned from the first corner; wound outward.
+Solid prism(const std::vector<std::array<float, 2>>& outline, float y0, float y1)
+{
+    Solid s;
+    const uint32_t n = uint32_t(outline.size());
+    for (float y : { y0, y1 })
+        for (const auto& p : outline)
+            s.vertices.insert(s.vertices.end(), { p[0], y, p[1] });
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t j = (i + 1) % n;
+        s.triangles.insert(s.triangles.end(), { i, j, n + j, i, n + j, n + i });
+    }
+    for (uint32_t i = 1; i + 1 < n; ++i) {
+        s.triangles.insert(s.triangles.end(), { 0, i, i + 1 });
+        s.triangles.insert(s.triangles.end(), { n, n + i + 1, n + i });
+    }
+    return s;
+}
+
+// The number of separate shells of a result, joined through shared corners.
+size_t shells(const CorkTriMesh& m)
+{
+    std::vector<uint32_t> parent(m.n_vertices);
+    for (uint32_t v = 0; v < m.n_vertices; ++v)
+        parent[v] = v;
+    const auto root = [&parent](uint32_t v) {
+        while (parent[v] != v)
+            v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    size_t count = m.n_vertices;
+    for (uint32_t t = 0; t < m.n_triangles; ++t)
+        for (int k = 1; k < 3; ++k) {
+            const uint32_t a = root(m.triangles[3 * t]), b = root(m.triangles[3 * t + uint32_t(k)]);
+            if (a != b) {
+                parent[b] = a;
+                --count;
+            }
+        }
+    return count;
+}
+
+}  // namespace
+
+// Results whose pieces touch along lines, which no manifold surface holds, come as separate closed
+// shells touching there: each edge of the record joins exactly two triangles, running once each way.
+TEST(booleankit_cork_booleans, piecesThatTouchAlongLinesComeAsSeparateClosedShells)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
+    const Solid cube = box({ 0, 0, 0 }, { 10, 10, 10 });
+    // A square turned 45 degrees whose corners lie on the middles of the cube's four sides, and one
+    // twice as long in z, whose side corners lie on two of them.
+    const Solid diamond = prism({ { 5, 10 }, { 10, 5 }, { 5, 0 }, { 0, 5 } }, -1, 11);
+    const Solid longDiamond = prism({ { 5, 15 }, { 10, 5 }, { 5, -5 }, { 0, 5 } }, -1, 11);
+    struct Case {
+        const char* name;
+        Kit kit;
+        const Solid* a;
+        const Solid* b;
+        size_t shells;
+        int parts;  // as admesh counts them: shells that touch along a line are one part
+        double volume;
+    };
+    const Case cases[] = {
+        { "cube minus a diamond touching its four sides", computeDifference, &cube, &diamond, 4, 1, 500 },
+        { "cube minus a diamond touching two sides", computeDifference, &cube, &longDiamond, 4, 2, 250 },
+        { "cube met with a diamond touching its sides", computeIntersection, &cube, &diamond, 1, 1, 500 },
+    };
+    t3dtest::TempDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CorkTriMeshHolder out;
+        ASSERT_NO_THROW(k.kit(const_cast<Solid*>(k.a)->record(), const_cast<Solid*>(k.b)->record(), out.reset()));
+        EXPECT_EQ(shells(out.get()), k.shells);
+        EXPECT_NEAR(signedVolume(out.get()), k.volume, k.volume * 1e-5);
+        // Every edge of the record once each way.
+        std::vector<std::pair<uint32_t, uint32_t>> sides;
+        for (uint32_t t = 0; t < out.get().n_triangles; ++t)
+            for (uint32_t c = 0; c < 3; ++c)
+                sides.emplace_back(out.get().triangles[3 * t + c], out.get().triangles[3 * t + (c + 1) % 3]);
+        std::sort(sides.begin(), sides.end());
+        EXPECT_EQ(std::adjacent_find(sides.begin(), sides.end()), sides.end()) << "an edge used twice the same way";
+        for (const auto& [from, to] : sides)
+            ASSERT_TRUE(std::binary_search(sides.begin(), sides.end(), std::make_pair(to, from))) << "an open edge";
+        const std::string stl = dir.file(std::string(k.name) + ".stl");
+        writeStl(stl, out.get());
+        const t3dtest::AdmeshReport report = t3dtest::admeshReport(stl);
+        SCOPED_TRACE(report.text);
+        EXPECT_EQ(report.parts, k.parts);
+        EXPECT_EQ(report.degenerate, 0);
+        EXPECT_EQ(report.disconnected, 0);
+        EXPECT_EQ(report.facetsAdded, 0);
+        EXPECT_EQ(report.backwardsEdges, 0);
+        EXPECT_NEAR(report.volume, k.volume, k.volume * 1e-4);
+    }
+}
+
+// Cubes that share only an edge have no volume in common: their union is refused with that reason,
+// while the difference leaves the first cube and the intersection nothing.
+TEST(booleankit_cork_booleans, cubesSharingOnlyAnEdgeAreSaidToOnlyTouch)
+{
+    Solid a = box({ 0, 0, 0 }, { 10, 10, 10 });
+    Solid b = box({ 10, 0, 10 }, { 20, 10, 20 });
+    CorkTriMeshHolder out;
+    try {
+        computeUnion(a.record(), b.record(), out.reset());
+        ADD_FAILURE() << "the union was made";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("only touch"), std::string::npos) << e.what();
+    }
+    ASSERT_NO_THROW(computeDifference(a.record(), b.record(), out.reset()));
+    EXPECT_NEAR(signedVolume(out.get()), 1000, 1e-3);
+    ASSERT_NO_THROW(computeIntersection(a.record(), b.record(), out.reset()));
+    EXPECT_NEAR(signedVolume(out.get()), 0, 1e-6);
 }
