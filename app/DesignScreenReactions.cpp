@@ -116,7 +116,7 @@ void DesignScreen::changeLanguage(const char* code)
     // The windows built outside the main UI file.
     for (const std::shared_ptr<sui::Screen>& window : { advancedPrintSettings, recoveredDocumentsWindow, updateDialog, preferencesDialog,
                                                         trazioFileImportWizard, lithophaneImportWizard, calibrationSlideShow,
-                                                        manualPrinterControls })
+                                                        manualPrinterControls, eulaDialog })
         if (window)
             window->reloadTexts();
     // The library page lists its folders again: their captions, and the special folders' order

@@ -155,7 +155,10 @@ void EULADialog::setMode(bool firstStart)
     auto header = panels::sharedChild<sui::Container>(this, "header");
     captionBar = firstStart && header ? header : frameCaptionBar;
     focus.setControls({ iDontAgreeButton, iAgreeButton, okButton }, firstStart ? iAgreeButton.get() : okButton.get());
+    askingAgreement = firstStart;
     if (firstStart) {
+        // The note above an untranslated agreement names the buttons of this form.
+        loadEula();
         showStartupButtons();
     } else {
         // The interface language may have changed since the text was read.
@@ -167,6 +170,17 @@ void EULADialog::setMode(bool firstStart)
 }
 
 bool EULADialog::firstStartMode() const { return shownWithRoom(iDontAgreeButton.get()); }
+
+std::string EULADialog::englishOnlyNote(const Lang& lang, bool askingAgreement)
+{
+    const std::string& code = lang.getLanguage();
+    if (code.empty() || code == Lang::getFallbackLanguage())
+        return {};
+    if (!askingAgreement)
+        return lang.key("vEulaEnglishOnly");
+    // The buttons as this form shows them; each language's text gives the English names beside.
+    return lang.format("vEulaEnglishOnlyAgree", lang.key("vIAgree"), lang.key("vIDontAgree"));
+}
 
 void EULADialog::loadEula()
 {
@@ -181,11 +195,18 @@ void EULADialog::loadEula()
         path = english;
         in.open(path, std::ios::binary);
     }
-    if (in)
+    const bool showsEnglish = path == resources::getFullPath("eula/license");
+    const bool opened = static_cast<bool>(in);
+    if (opened)
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     else
         SDL_Log("EULADialog: cannot read the agreement %s", path.c_str());
     strutil::removeHTMLTags(text);
+    // A reader of another language is told, in it, that the agreement is the English one and
+    // which of the buttons below accepts it, since the English text names its own buttons.
+    if (showsEnglish && opened && lang)
+        if (std::string note = englishOnlyNote(*lang, askingAgreement); !note.empty())
+            text = note + "\n\n" + text;
     // The label takes the text up to its first NUL byte, as any C string.
     setText(text.c_str());
 }

@@ -8,6 +8,7 @@
 #include "panels/SWindow.h"
 
 class DesignScreen;
+class Lang;
 
 namespace sui {
 class TextLabel;
@@ -34,6 +35,10 @@ public:
     // The agreement file for a language code: "eula/license_<code>" for the translated ones,
     // "eula/license" for English and any other code.
     static std::string licenseFileFor(const std::string& languageCode);
+    // What is put above the English agreement for a reader of another language: that it is shown
+    // in English and, when the agreement is asked for, which button here accepts it. Empty for
+    // English.
+    static std::string englishOnlyNote(const Lang& lang, bool askingAgreement);
 
     static void onIAgreeButtonPress(sui::Event& event);
     static void onIDontAgreeButtonPress(sui::Event& event);
@@ -63,4 +68,6 @@ private:
     std::shared_ptr<sui::Container> frameCaptionBar;
     // Tab order: the buttons shown, as they stand; the focus starts on the highlighted one.
     panels::DialogFocus focus;
+    // The form asks for the agreement (first start) rather than showing it (Help menu).
+    bool askingAgreement { false };
 };

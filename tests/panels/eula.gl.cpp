@@ -9,6 +9,7 @@
 #include "app/IEULADialog.h"
 #include "core/ResourceLocator.h"
 #include "panels/EULADialog.h"
+#include "sui/Lang.h"
 #include "sui/TextLabel.h"
 #include "tests/panels/MainWindowFixture.h"
 #include "tests/support/TempDir.h"
@@ -172,6 +173,55 @@ TEST_F(EulaTest, theHelpFormReadsTheTextOfTheLanguageNowInUseWithoutTags)
     ASSERT_FALSE(std::filesystem::exists(resources::getFullPath(EULADialog::licenseFileFor("de"))));
     show(true);
     EXPECT_NE(dialog->eulaText->getText().find("LICENCE AGREEMENT"), std::string::npos);
+    engine().lang->setLanguageUnicode("en");
+}
+
+TEST_F(EulaTest, anAgreementShownInEnglishTellsTheReaderSoInTheirLanguageAndNamesTheButtonShown)
+{
+    const Lang& lang = *engine().lang;
+    const std::string button = "Ich stimme zu";
+    engine().lang->setLanguageUnicode("de");
+    ASSERT_EQ(lang.key("vIAgree"), button);
+    show(true);
+    const std::string text = dialog->eulaText->getText();
+    // The note comes first, in German, naming the button as it reads on screen; the English
+    // agreement follows whole.
+    EXPECT_EQ(text.rfind(lang.key("vEulaEnglishOnly"), 0), 0u) << text;
+    EXPECT_LT(text.find("„" + button + "“"), text.find("LICENCE AGREEMENT"));
+    EXPECT_NE(text.find("„" + lang.key("vIDontAgree") + "“"), std::string::npos);
+    // The buttons read as a language change leaves them.
+    dialog->reloadTexts();
+    engine().update();
+    main.frames(2);
+    auto* agree = dynamic_cast<TextLabel*>(dialog->iAgreeButton.get());
+    ASSERT_TRUE(agree);
+    EXPECT_EQ(agree->getText(), button);
+    save("first_start_german.png");
+
+    // Opened from the Help menu there is no button to accept with: the note only says the
+    // agreement is the English one.
+    show(false);
+    const std::string help = dialog->eulaText->getText();
+    EXPECT_EQ(help.rfind(lang.key("vEulaEnglishOnly") + "\n\nTARNIVELL", 0), 0u) << help;
+    EXPECT_EQ(help.find(button), std::string::npos);
+
+    // Every language without its own agreement has the note in its own words; English has none.
+    for (const std::string& code : lang.getLanguages()) {
+        engine().lang->setLanguageUnicode(code.c_str());
+        show(true);
+        dialog->reloadTexts();
+        engine().update();
+        main.frames(2);
+        const std::string shown = dialog->eulaText->getText();
+        if (code == "en") {
+            EXPECT_EQ(shown.rfind("TARNIVELL", 0), 0u);
+            continue;
+        }
+        EXPECT_TRUE(lang.hasText(code, "vEulaEnglishOnlyAgree")) << code;
+        EXPECT_NE(shown.find(lang.key("vIAgree")), std::string::npos) << code;
+        EXPECT_LT(shown.find(lang.key("vIAgree")), shown.find("LICENCE AGREEMENT")) << code;
+        save("first_start_" + code + ".png");
+    }
     engine().lang->setLanguageUnicode("en");
 }
 
