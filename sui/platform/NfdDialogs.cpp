@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,9 @@
 #include "sui/Screen.h"
 #include "sui/platform/NfdScript.h"
 #include "sui/platform/WmUtils.h"
+
+// glibc's count of message catalogue changes: raised, it makes gettext forget what it looked up.
+extern "C" int _nl_msg_cat_cntr;
 
 namespace {
 
@@ -75,15 +79,79 @@ nfdresult_t finishSingle(const sui::nfd::DialogAnswer& a, nfdchar_t** outPath)
 
 namespace sui::nfd {
 
+namespace {
+
+// A text of the translation table in the interface language; English before there is one.
+std::string translated(const char* key, const char* english)
+{
+    const Lang* lang = Engine::language();
+    std::string text;
+    return lang && lang->key(text, key) ? text : english;
+}
+
+}  // namespace
+
 std::string dialogTitle(const DialogRequest& request)
 {
     if (!request.title.empty())
         return request.title;
     switch (request.kind) {
-    case DialogKind::Save: return "Save File";
-    case DialogKind::Folder: return "Select Folder";
-    default: return "Open File";
+    case DialogKind::Save: return translated("nfdSaveTitle", "Save File");
+    case DialogKind::Folder: return translated("nfdFolderTitle", "Select Folder");
+    default: return translated("nfdOpenTitle", "Open File");
     }
+}
+
+ChooserButtons chooserButtons(DialogKind kind)
+{
+    ChooserButtons b;
+    b.cancel = translated("Cancel", "Cancel");
+    switch (kind) {
+    case DialogKind::Save: b.accept = translated("nfdSaveButton", "Save"); break;
+    case DialogKind::Folder: b.accept = translated("nfdSelectButton", "Select"); break;
+    default: b.accept = translated("nfdOpenButton", "Open"); break;
+    }
+    return b;
+}
+
+std::string gettextLanguage(const std::string& code)
+{
+    // The translation file's codes are the gettext ones but for Japanese; its Portuguese is
+    // Brazil's, with Portugal's as the next best.
+    if (code == "jp")
+        return "ja";
+    if (code == "pt")
+        return "pt_BR:pt";
+    return code;
+}
+
+void speakApplicationLanguage()
+{
+    const Lang* lang = Engine::language();
+    if (!lang || lang->getLanguage().empty())
+        return;
+    // gettext (GTK's texts, and those of zenity as a child) takes the LANGUAGE list before the
+    // locale, but only when the messages' locale is not plain C: a UTF-8 one stands in then.
+    const std::string wanted = gettextLanguage(lang->getLanguage());
+    const char* now = std::getenv("LANGUAGE");
+    bool changed = !now || wanted != now;
+    if (changed)
+        setenv("LANGUAGE", wanted.c_str(), 1);
+    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0) {
+        if (std::setlocale(LC_MESSAGES, "C.UTF-8"))
+            changed = true;
+    }
+    // A child reads its locale from the environment: one whose messages would be plain C is
+    // given the UTF-8 one as well.
+    auto plain = [](const char* v) { return !v || !*v || std::strcmp(v, "C") == 0 || std::strcmp(v, "POSIX") == 0; };
+    const char* all = std::getenv("LC_ALL");
+    const char* ownMessages = std::getenv("LC_MESSAGES");
+    if ((!all || !*all) && plain(ownMessages && *ownMessages ? ownMessages : std::getenv("LANG")))
+        setenv("LC_MESSAGES", "C.UTF-8", 1);
+    // gettext keeps what it translated; a new list must be looked up afresh.
+    if (changed)
+        ++_nl_msg_cat_cntr;
 }
 
 std::vector<std::string> flatExtensions(const std::string& filterList)
@@ -227,6 +295,8 @@ DialogAnswer runDialog(const DialogRequest& request)
     if (NfdScript::isScripted())
         return NfdScript::answer(request);
     DialogAnswer answer;
+    // The chooser speaks the application's language, whatever the system's is.
+    speakApplicationLanguage();
     DialogRequest joined = request;
     joinLoop(joined);
     // GTK's own replace question is a dialog of its own that waits alone, our windows stood

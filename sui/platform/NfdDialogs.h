@@ -46,6 +46,17 @@ std::vector<FileFormat> parseFormats(const std::string& filterList, const std::s
 // The dialog's window title: the caller's, else one naming what the dialog does. Both back ends
 // use it, so a dialog reads the same whichever of them shows it.
 std::string dialogTitle(const DialogRequest& request);
+// The chooser's two buttons in the interface language: Cancel, and Open, Save or Select.
+struct ChooserButtons {
+    std::string cancel;
+    std::string accept;
+};
+ChooserButtons chooserButtons(DialogKind kind);
+// The gettext language list for a language code of the translation file ("jp" -> "ja").
+std::string gettextLanguage(const std::string& code);
+// Makes the choosers' own texts (GTK's, zenity's) come in the interface language: the LANGUAGE
+// list for gettext, with a messages locale that lets gettext use it. Main thread only.
+void speakApplicationLanguage();
 // The name with its extension (after the last dot of the last path component) replaced by ext.
 std::string replaceExtension(const std::string& name, const std::string& ext);
 

@@ -19,12 +19,28 @@ GtkState g_gtkState = GtkState::Untried;
 bool ensureGtk()
 {
     if (g_gtkState == GtkState::Untried) {
+        // GTK would otherwise set every locale category from the environment: numbers would
+        // then be written and read with the system's decimal comma (in G-code, in settings).
+        // Its texts need the messages category alone, which the chooser's language sets.
+        gtk_disable_setlocale();
         // gtk_init_check answers false without a display instead of exiting the process.
         g_gtkState = gtk_init_check(nullptr, nullptr) ? GtkState::Ready : GtkState::Unavailable;
         if (g_gtkState == GtkState::Unavailable)
             SDL_Log("GTK cannot open a display; file dialogs fall back to zenity");
     }
     return g_gtkState == GtkState::Ready;
+}
+
+// A button's text with its first letter as the Alt key that presses it, for alphabets a keyboard
+// types letter by letter (Latin, Greek, Cyrillic); an underscore of the text itself is doubled
+// so that it shows.
+std::string mnemonic(const std::string& label)
+{
+    const gunichar first = label.empty() ? 0 : g_utf8_get_char_validated(label.c_str(), static_cast<gssize>(label.size()));
+    std::string out = first < 0x0530 && g_unichar_isalpha(first) ? "_" : "";
+    for (char c : label)
+        out += c == '_' ? std::string("__") : std::string(1, c);
+    return out;
 }
 
 // GTK patterns match case-sensitively; files named MODEL.STL must show too.
@@ -234,8 +250,9 @@ bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
     GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
         : r.kind == DialogKind::Folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                        : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(dialogTitle(r).c_str(), nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
-        save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    const ChooserButtons buttons = chooserButtons(r.kind);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(dialogTitle(r).c_str(), nullptr, action, mnemonic(buttons.cancel).c_str(),
+        GTK_RESPONSE_CANCEL, mnemonic(buttons.accept).c_str(), GTK_RESPONSE_ACCEPT, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     SaveFormats saveFormats;
     if (save) {
