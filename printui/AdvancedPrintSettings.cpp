@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "app/DesignScreen.h"
@@ -14,10 +17,12 @@
 #include "sui/Container.h"
 #include "sui/DropDown.h"
 #include "sui/Engine.h"
+#include "sui/Font.h"
 #include "sui/Lang.h"
 #include "sui/PagesContainer.h"
 #include "sui/NumberField.h"
 #include "sui/SelectionList.h"
+#include "sui/TextButton.h"
 #include "sui/TextField.h"
 #include "sui/TextLabel.h"
 
@@ -38,6 +43,52 @@ void listen(sui::Widget* widget, int type, sui::EventDispatcher::Listener handle
 {
     if (widget)
         widget->addListener(type, handler, self);
+}
+
+// The labels that stand before a field (in the pages' grids and the profile row), by the part of
+// the window they line up in: a page of the tabs, or the row holding them.
+void collectFieldLabels(sui::Widget* w, const sui::Widget* part, std::map<const sui::Widget*, std::vector<sui::TextLabel*>>& out)
+{
+    auto* c = dynamic_cast<sui::Container*>(w);
+    if (!c)
+        return;
+    const bool pages = dynamic_cast<sui::PagesContainer*>(c) != nullptr;
+    for (size_t i = 0; i < c->children.size(); ++i) {
+        sui::Widget* child = c->children[i].get();
+        auto* label = dynamic_cast<sui::TextLabel*>(child);
+        const bool row = c->layout == sui::HorizontalGrid || c->layout == sui::Horizontal;
+        if (row && label && !dynamic_cast<sui::TextButton*>(label) && label->widthUnit == sui::Unit::Pt
+            && i + 1 < c->children.size() && !dynamic_cast<sui::TextLabel*>(c->children[i + 1].get()))
+            out[part ? part : c].push_back(label);
+        else
+            collectFieldLabels(child, pages ? child : part, out);
+    }
+}
+
+// Each language's labels get the room they need: the labels before the fields of a page take the
+// width of the widest of them, never less than the layout gives, so that no label runs into its
+// field ("Température d'impression", "プリントプロファイル") and the page's fields stay in one column.
+void fitFieldLabels(sui::Screen& window, std::map<const sui::Widget*, float>& layoutWidths)
+{
+    std::map<const sui::Widget*, std::vector<sui::TextLabel*>> groups;
+    collectFieldLabels(&window, nullptr, groups);
+    const float density = sui::Engine::density() > 0 ? sui::Engine::density() : 1.0f;
+    const CIwFVec2 unbounded(1000000.0f, 1000000.0f);
+    for (auto& [part, labels] : groups) {
+        float widest = 0;
+        for (sui::TextLabel* label : labels) {
+            // The width the layout gives, as first met: another language's needs do not stay.
+            widest = std::max(widest, layoutWidths.emplace(label, label->width).first->second);
+            if (sui::Font* font = label->getFont()) {
+                std::string text = label->getText();
+                // A little air between the text and its field.
+                widest = std::max(widest, std::ceil(font->calculateSize(text, label->getFontSize(), unbounded, 0).x / density) + 6.0f);
+            }
+        }
+        for (sui::TextLabel* label : labels)
+            label->width = widest;
+    }
+    window.invalidate();
 }
 
 }  // namespace
@@ -158,6 +209,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
         listen(profileDropDown->popupList, Action, &AdvancedPrintSettings::onProfileDropDownListAction, this);
     addListener(sui::EventCode::WindowClose, &AdvancedPrintSettings::onWindowClosing, this);
 
+    fitFieldLabels(*this, labelLayoutWidths);
     // The native window is made once, hidden, with "Standard (PLA)" shown, then closed.
     visibility = sui::Hidden;
     open();
@@ -187,6 +239,7 @@ void AdvancedPrintSettings::open()
 void AdvancedPrintSettings::reloadTexts()
 {
     sui::Screen::reloadTexts();
+    fitFieldLabels(*this, labelLayoutWidths);
     SelectAdhestion("raft");
     if (tabsContainer) {
         tabsContainer->heightUnit = sui::Unit::Content;

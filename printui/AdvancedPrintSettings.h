@@ -207,4 +207,6 @@ private:
     void showAllowedRange(sui::NumberField* field);
     void findFields(sui::Container* pages);
     void enableProfileButtons(bool enabled);
+    // The labels before the fields, with the width the layout gives them.
+    std::map<const sui::Widget*, float> labelLayoutWidths;
 };
