@@ -60,12 +60,17 @@ std::string systemFontFile()
     return {};
 }
 
-// The faces that draw what the system font lacks, in the order they are asked: Hangul (the
-// bundled Nanum Gothic), then kana, kanji and Hangul of Noto Sans CJK, then DejaVu Sans for
-// Cyrillic, Greek and symbols outside Noto Sans. A missing one is left out.
+// The faces that draw what the system font lacks, in the order they are asked: kana, kanji and
+// the rest of CJK from Noto Sans CJK JP, Hangul from the bundled Nanum Gothic, then DejaVu Sans
+// for Cyrillic, Greek and symbols outside Noto Sans. A missing one is left out. Nanum Gothic
+// has kana and kanji too, but drawn small inside a full-width cell with uneven sides: Japanese
+// taken from it showed gaps inside words (after ド, between ツ and ー), so it draws Hangul alone
+// while the Japanese face is there.
 std::vector<platform::FontFace> fallbackFaces()
 {
     std::vector<platform::FontFace> faces;
+    if (auto f = platform::findFontFace("Noto Sans CJK JP"))
+        faces.push_back(*f);
     std::string bundled = resources::combinePath(g_bundledDir, "Nanum Gothic.ttf");
     if (fileExists(bundled)) {
         platform::FontFace nanum;
@@ -74,10 +79,16 @@ std::vector<platform::FontFace> fallbackFaces()
     } else if (auto f = platform::findFontFace("NanumGothic")) {
         faces.push_back(*f);
     }
-    for (const char* family : { "Noto Sans CJK JP", "DejaVu Sans" })
-        if (auto f = platform::findFontFace(family))
-            faces.push_back(*f);
+    if (auto f = platform::findFontFace("DejaVu Sans"))
+        faces.push_back(*f);
     return faces;
+}
+
+// Korean letters: drawn by the Korean face before any other that has them.
+bool hangul(uint32_t c)
+{
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F)
+        || (c >= 0xAC00 && c <= 0xD7FF);
 }
 
 float dpiFactor() { return Engine::density(); }
@@ -143,8 +154,12 @@ bool SystemText::openFaces()
         if (candidate.file == path)
             continue;
         FT_Face extra = nullptr;
-        if (FT_New_Face(library, candidate.file.c_str(), candidate.index, &extra) == 0)
-            fallbacks.push_back(extra);
+        if (FT_New_Face(library, candidate.file.c_str(), candidate.index, &extra) != 0)
+            continue;
+        fallbacks.push_back(extra);
+        const std::string family = extra->family_name ? extra->family_name : "";
+        if (!koreanFace && family.find("Nanum") != std::string::npos)
+            koreanFace = extra;
     }
     return true;
 }
@@ -154,6 +169,7 @@ void SystemText::closeFaces()
     for (FT_Face extra : fallbacks)
         FT_Done_Face(extra);
     fallbacks.clear();
+    koreanFace = nullptr;
     if (face)
         FT_Done_Face(face);
     face = nullptr;
@@ -204,6 +220,8 @@ FT_FaceRec_* SystemText::faceFor(uint32_t c)
 {
     if (FT_Get_Char_Index(face, c) != 0)
         return face;
+    if (hangul(c) && koreanFace && FT_Get_Char_Index(koreanFace, c) != 0)
+        return koreanFace;
     for (FT_Face extra : fallbacks)
         if (FT_Get_Char_Index(extra, c) != 0)
             return extra;
@@ -215,6 +233,14 @@ bool SystemText::hasGlyph(uint32_t c)
     if (!openFaces())
         return false;
     return FT_Get_Char_Index(faceFor(c), c) != 0;
+}
+
+std::string SystemText::familyOf(uint32_t c)
+{
+    if (!openFaces())
+        return {};
+    FT_Face f = faceFor(c);
+    return f->family_name ? f->family_name : "";
 }
 
 float SystemText::advance(uint32_t c)

@@ -37,6 +37,8 @@ public:
     std::string getFaceName();
     // Whether the face or one of its fallbacks draws the character (not the missing-glyph box).
     bool hasGlyph(uint32_t codepoint);
+    // The family name of the face that draws the character ("Noto Sans CJK JP" for kana).
+    std::string familyOf(uint32_t codepoint);
 
     float lineHeight() const { return lineHeightValue; }
     int pointSize() const { return currentPoints; }
@@ -63,8 +65,10 @@ private:
 
     FT_LibraryRec_* library { nullptr };
     FT_FaceRec_* face { nullptr };
-    // Faces for the characters the main face lacks (Hangul, kana and kanji, Cyrillic), in order.
+    // Faces for the characters the main face lacks (kana and kanji, Hangul, Cyrillic), in order.
     std::vector<FT_FaceRec_*> fallbacks;
+    // The fallback that draws Hangul before the others (Nanum Gothic); null without it.
+    FT_FaceRec_* koreanFace { nullptr };
     bool facesTried { false };
     std::string name;
     std::string file;

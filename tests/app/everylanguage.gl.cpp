@@ -6,7 +6,8 @@
 // test-output/app_everylanguage/<language>/<screen>.png, and no text shown on it may be cut or
 // unfinished: wider than its box, wrapped onto more lines than the box holds, a word broken
 // inside, shortened with dots, cut off by the window or a clipping box, drawn over another text
-// or an icon, or showing a bare placeholder. One window, the language switched in place.
+// or an icon, or showing a bare placeholder. Japanese is drawn, and so measured here, with the
+// Japanese face. One window, the language switched in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,10 +27,12 @@
 #include "core/strutil.h"
 #include "panels/PanelClasses.h"
 #include "printui/PrintUiClasses.h"
+#include "sui/CocoaFont.h"
 #include "sui/Image.h"
 #include "sui/MenuBar.h"
 #include "sui/TextButton.h"
 #include "sui/TextField.h"
+#include "sui/platform/SystemText.h"
 #include "tests/app/MainWindowKit.h"
 #include "tests/shapes/ImageFixtures.h"
 
@@ -259,6 +262,32 @@ private:
     std::vector<Ink> inks;
     std::vector<CutText> cuts;
 };
+
+// ---- the faces Japanese is drawn with ----
+
+// Every character of the screen's Japanese texts that the system font draws with another face
+// than the Japanese one: what the user sees and what this test measures with must be one face.
+std::vector<CutText> japaneseInAnotherFace(const sui::Widget* w)
+{
+    std::vector<CutText> out;
+    if (!w || !w->isDrawn())
+        return out;
+    if (auto* label = dynamic_cast<const sui::TextLabel*>(w))
+        if (auto* font = dynamic_cast<sui::CocoaFont*>(label->getFont())) {
+            const std::string& text = label->getText();
+            int i = 0;
+            while (uint32_t c = strutil::u8_nextchar(text.c_str(), &i))
+                if (c >= 0x3040 && c <= 0x30FF && font->platformText().familyOf(c) != "Noto Sans CJK JP") {
+                    out.push_back({ describe(*w), text, "draws its kana with " + font->platformText().familyOf(c) });
+                    break;
+                }
+        }
+    if (auto* c = dynamic_cast<const sui::Container*>(w))
+        for (const auto& child : c->children)
+            for (CutText& cut : japaneseInAnotherFace(child.get()))
+                out.push_back(std::move(cut));
+    return out;
+}
 
 // ---- the window ----
 
@@ -497,6 +526,9 @@ TEST(app_everylanguage, everyScreenInEveryLanguageShowsItsTextsWhole)
             EXPECT_TRUE(sui::testkit::screenshot(*shown, folder + "/" + visit.name + ".png"));
             for (const CutText& cut : CutFinder(*shown, ownTexts).find())
                 ADD_FAILURE() << code << " " << visit.name << ": " << cut.widget << " \"" << cut.text << "\" " << cut.why;
+            if (code == "jp")
+                for (const CutText& cut : japaneseInAnotherFace(shown.get()))
+                    ADD_FAILURE() << code << " " << visit.name << ": " << cut.widget << " \"" << cut.text << "\" " << cut.why;
             visit.close(w, shown);
             w.run(68);
         }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/strutil.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
 #include "sui/CocoaFont.h"
@@ -357,6 +358,39 @@ TEST_F(sui_fonts, systemFontNeverBeginsALineWithAProlongedSoundMark)
     EXPECT_GT(size.y, system.platformText().lineHeight() * 1.5f);
     EXPECT_LT(size.x, width * 6.5f) << "the first line keeps six characters";
     EXPECT_GT(size.x, width * 5.5f);
+}
+
+// Japanese is drawn with the Japanese face, kana and kanji alike; the Korean face, which has kana
+// and kanji too but draws them small inside a full-width cell (gaps after ド, between ツ and ー),
+// draws Hangul alone; Latin text stays with the system font.
+TEST_F(sui_fonts, systemFontDrawsEachScriptWithItsOwnFace)
+{
+    CocoaFont system("System Font");
+    SystemText& text = system.platformText();
+    struct Case {
+        const char* text;
+        const char* family;
+    };
+    for (const Case& c : { Case { "パスワードをお忘れですか？", "Noto Sans CJK JP" }, Case { "ベッドより大きいモデル", "Noto Sans CJK JP" },
+                           Case { "ツールのヒントを表示", "Noto Sans CJK JP" }, Case { "비밀번호를 잊으셨나요", "NanumGothic" },
+                           Case { "Print", "Noto Sans" } }) {
+        std::string s = c.text;
+        int i = 0;
+        while (uint32_t ch = strutil::u8_nextchar(s.c_str(), &i))
+            if (ch != ' ')
+                EXPECT_EQ(text.familyOf(ch), c.family) << c.text << " U+" << std::hex << ch;
+    }
+    // The whole of a Japanese word is drawn: one font's glyphs, evenly spaced.
+    std::shared_ptr<Texture> cache;
+    clearWhite();
+    std::string word = "パスワードをお忘れですか？";
+    const CIwColour ink { 0, 0, 0, 255 };
+    system.draw(word, 24, CIwFVec2(4, 20), CIwFVec2(400, 60), ink, AlignLeft, AlignTop, cache, false, -1, ink, -1, ink,
+        nullptr);
+    Pixels px;
+    px.read();
+    EXPECT_GT(px.count(4, 20, 200, 80, isDark), 200);
+    EXPECT_TRUE(screenshot(*screen, outputDir("sui_fonts") + "/japanese-label.png"));
 }
 
 TEST_F(sui_fonts, systemFontSingleLineModeCapsTheHeight)
