@@ -7,8 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "designformats/svg/SVGHelper.h"
 #include "geometry2d/extrude.h"
 #include "graphics/CIwMaterial.h"
 #include "graphics/CIwTexture.h"
@@ -179,6 +182,52 @@ void BM_StarFlagCutterMeshes(benchmark::State& state)
     }
 }
 
+// A detailed drawing: an outline of 4,000 curves and 108 small emblems, 900 x 600 units, read
+// once as the import reads it. Its bare extrusion is the baseline beside its cookie cutter and its
+// plain extrusion, both as the scene gets them.
+const std::vector<BezierPath>& emblem()
+{
+    static const std::vector<BezierPath> paths = [] {
+        std::vector<BezierPath> read;
+        SVGHelper(std::string(T3D_BENCH_SOURCE_DIR) + "/bench/fixtures/slow-emblem.svg").parse(read);
+        if (read.empty())
+            std::abort();
+        return read;
+    }();
+    return paths;
+}
+
+void BM_EmblemBaseline(benchmark::State& state)
+{
+    const std::vector<BezierPath>& design = emblem();
+    for (auto _ : state) {
+        std::vector<BezierPath> paths = design;
+        std::vector<CIwFVec3> positions, normals;
+        for (BezierPath& p : paths) {
+            LinearPath flat;
+            extrude::tessBezierPath(p, flat, 0.1f);
+            extrude::tessLinearPath(flat, &positions, &normals, { 0, 0, 0 }, { 0, 2, 0 }, false, true);
+        }
+        benchmark::DoNotOptimize(positions.data());
+    }
+}
+
+void emblemProduct(benchmark::State& state, TrazioFileImport::SFTYPE kind)
+{
+    const std::vector<BezierPath>& design = emblem();
+    for (auto _ : state) {
+        BenchScene scene;
+        std::vector<BezierPath> paths = design;
+        const bool built = TrazioFileImport().convertBeziers(kind, &scene, paths, scene.bedSize(), true, false, false);
+        if (!built)
+            state.SkipWithError("the emblem gave no product");
+        benchmark::DoNotOptimize(scene.pool.meshList.size());
+    }
+}
+
+void BM_EmblemCookieCutter(benchmark::State& state) { emblemProduct(state, TrazioFileImport::SF_COOKIECUTTER); }
+void BM_EmblemExtrusion(benchmark::State& state) { emblemProduct(state, TrazioFileImport::SF_EXTRUDE); }
+
 void BM_Extrusion(benchmark::State& state) { product(state, TrazioFileImport::SF_EXTRUDE); }
 void BM_CookieCutter(benchmark::State& state) { product(state, TrazioFileImport::SF_COOKIECUTTER); }
 void BM_JewelleryBox(benchmark::State& state) { product(state, TrazioFileImport::SF_JEWELBOX); }
@@ -198,3 +247,6 @@ BENCHMARK(BM_Pendant)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarFlagBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarFlagCookieCutter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarFlagCutterMeshes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmblemBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmblemCookieCutter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmblemExtrusion)->Unit(benchmark::kMillisecond);
