@@ -294,13 +294,27 @@ bool moveCorner(std::vector<float>& t, const std::vector<size_t>& lobe, uint64_t
 
 namespace {
 
-// One round; true when it found corners to separate.
-bool separateRound(std::vector<float>& triangles)
+// Whether some corner starts more than one stretch of the border.
+bool sharedStart(const std::vector<BorderEdge>& border)
 {
+    std::vector<uint64_t> keys;
+    keys.reserve(border.size());
+    for (const BorderEdge& e : border)
+        keys.push_back(cornerKey(e.ax, e.ay));
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
+// One round over the cap whose border edges are given; true when it found corners to separate.
+bool separateRound(std::vector<float>& triangles, const std::vector<BorderEdge>& border)
+{
+    // Most caps touch themselves nowhere: they are told apart without the maps below.
+    if (!sharedStart(border))
+        return false;
     const size_t count = triangles.size() / kStride;
     // Corners where more than one stretch of the border starts.
     std::unordered_map<uint64_t, int> starts;
-    for (const BorderEdge& e : borderEdges(triangles))
+    for (const BorderEdge& e : border)
         ++starts[cornerKey(e.ax, e.ay)];
     std::unordered_map<uint64_t, std::vector<size_t>> around;
     for (const auto& [key, n] : starts)
@@ -374,10 +388,17 @@ bool separateRound(std::vector<float>& triangles)
 
 void separateTouchingCorners(std::vector<float>& triangles)
 {
+    std::vector<BorderEdge> border;
+    separateTouchingCorners(triangles, border);
+}
+
+void separateTouchingCorners(std::vector<float>& triangles, std::vector<BorderEdge>& border)
+{
     // A corner moved into a lobe of slivers can meet another stretch of the border there: a few
     // rounds settle it.
-    for (int round = 0; round < 4 && separateRound(triangles); ++round) {
-    }
+    border = borderEdges(triangles);
+    for (int round = 0; round < 4 && separateRound(triangles, border); ++round)
+        border = borderEdges(triangles);
 }
 
 void removeFlat(std::vector<float>& triangles)
@@ -495,7 +516,11 @@ std::vector<BorderEdge> borderEdges(const std::vector<float>& triangles)
 
 std::vector<BorderEdge> wallEdges(const std::vector<std::vector<float>>& outlines, const std::vector<float>& triangles)
 {
-    const std::vector<BorderEdge> border = borderEdges(triangles);
+    return wallEdgesOf(outlines, borderEdges(triangles));
+}
+
+std::vector<BorderEdge> wallEdgesOf(const std::vector<std::vector<float>>& outlines, const std::vector<BorderEdge>& border)
+{
     // The border edges not yet stood on, sorted by their corners, with how often each is left
     // (an edge can be on the border more than once).
     struct Open {

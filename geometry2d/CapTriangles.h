@@ -42,4 +42,9 @@ std::vector<BorderEdge> borderEdges(const std::vector<float>& triangles);
 // the cap does, and stand exactly where the cap ends everywhere else.
 std::vector<BorderEdge> wallEdges(const std::vector<std::vector<float>>& outlines, const std::vector<float>& triangles);
 
+// The same two steps for a caller that goes on to the walls: separateTouchingCorners, which hands
+// back the border edges of the separated cap (borderEdges), and wallEdges from those.
+void separateTouchingCorners(std::vector<float>& triangles, std::vector<BorderEdge>& border);
+std::vector<BorderEdge> wallEdgesOf(const std::vector<std::vector<float>>& outlines, const std::vector<BorderEdge>& border);
+
 }  // namespace captri

@@ -25,23 +25,79 @@ double distance(CIwFVec2 a, CIwFVec2 b)
     return std::hypot(double(b.x) - a.x, double(b.y) - a.y);
 }
 
+double squaredDistance(CIwFVec2 a, CIwFVec2 b)
+{
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    return dx * dx + dy * dy;
+}
+
+// The comparisons below are decided on squared lengths, which cost a product where a distance
+// costs a call of hypot, whenever they are clear by far more than any rounding (float
+// coordinates in double: no square overflows or underflows). Only a comparison within that
+// margin, or one of coordinates not finite, is worked out with the distances themselves, so
+// every answer is the one the distances give.
+constexpr double kClearBy = 1e-9;
+
+enum class Clear { Above, Below, Unsure };
+
+Clear compareSquares(double value, double limit)
+{
+    if (!std::isfinite(value) || !std::isfinite(limit))
+        return Clear::Unsure;
+    if (value > limit * (1.0 + kClearBy))
+        return Clear::Above;
+    if (value < limit * (1.0 - kClearBy))
+        return Clear::Below;
+    return Clear::Unsure;
+}
+
 enum class Turn { Corner, Straight, Back };
+
+Turn alongOrBack(CIwFVec2 a, CIwFVec2 b, CIwFVec2 c)
+{
+    const double along = (double(b.x) - a.x) * (double(c.x) - b.x) + (double(b.y) - a.y) * (double(c.y) - b.y);
+    return along > 0.0 ? Turn::Straight : Turn::Back;
+}
 
 // How the polyline turns at b, coming from a and going on to c. The three points are taken as lying
 // on one line when the triangle they make is no taller than the tolerance over its longest side.
 Turn turnAt(CIwFVec2 a, CIwFVec2 b, CIwFVec2 c, float tolerance)
 {
+    const double span = std::fabs(cross(a, b, c));
+    const double longestSquared = std::max({ squaredDistance(a, b), squaredDistance(b, c), squaredDistance(a, c) });
+    if (std::isfinite(longestSquared) && std::isfinite(span)) {
+        // Finite points at no distance from one another: every distance is exactly 0.
+        if (longestSquared == 0.0)
+            return Turn::Back;
+        const double t = double(tolerance);
+        switch (compareSquares(span * span, t * t * longestSquared)) {
+        case Clear::Above:
+            return Turn::Corner;
+        case Clear::Below:
+            return alongOrBack(a, b, c);
+        case Clear::Unsure:
+            break;
+        }
+    }
     const double longest = std::max({ distance(a, b), distance(b, c), distance(a, c) });
     if (!(longest > 0.0))
         return Turn::Back;
-    if (std::fabs(cross(a, b, c)) / longest > tolerance)
+    if (span / longest > tolerance)
         return Turn::Corner;
-    const double along = (double(b.x) - a.x) * (double(c.x) - b.x) + (double(b.y) - a.y) * (double(c.y) - b.y);
-    return along > 0.0 ? Turn::Straight : Turn::Back;
+    return alongOrBack(a, b, c);
 }
 
 bool same(CIwFVec2 a, CIwFVec2 b, float tolerance)
 {
+    const double t = double(tolerance);
+    switch (compareSquares(squaredDistance(a, b), t * t)) {
+    case Clear::Above:
+        return false;
+    case Clear::Below:
+        return true;
+    case Clear::Unsure:
+        break;
+    }
     return !(distance(a, b) > tolerance);
 }
 

@@ -154,15 +154,26 @@ void LinearContour::cleanForStroke()
 
 std::vector<LinearContour> LinearContour::asThickLinearPath(float width)
 {
-    std::vector<LinearContour> result;
+    if (!prepareStroke())
+        return {};
+    return strokeOutlines(width);
+}
+
+bool LinearContour::prepareStroke()
+{
     // Below 5 square units (|S| < 10) a contour is a sliver or a speck, not worth a wall.
     const float s = shoelace();
     if (points.size() < 3 || std::fabs(s) < 10.0f)
-        return result;
+        return false;
     if (s < 0.0f)
         reverse();
     cleanForStroke();
+    return points.size() >= 2;
+}
 
+std::vector<LinearContour> LinearContour::strokeOutlines(float width) const
+{
+    std::vector<LinearContour> result;
     const size_t m = points.size();
     if (m < 2)
         return result;

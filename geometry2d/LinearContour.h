@@ -44,6 +44,11 @@ public:
     // contour itself on the way: clockwise order is reversed, and the line is cleaned (see
     // cleanForStroke).
     std::vector<LinearContour> asThickLinearPath(float width);
+    // The two steps of asThickLinearPath, for a line stroked at several widths: the normalising
+    // (false, perhaps with the contour half normalised, when it gives no stroke at any width),
+    // then the stroke at one width of the normalised contour.
+    bool prepareStroke();
+    std::vector<LinearContour> strokeOutlines(float width) const;
 
     // Smooth Bezier handles (offsets from cur) for a polyline vertex.
     static void calcCurve(CIwFVec2 prev, CIwFVec2 cur, CIwFVec2 next, CIwFVec2& inHandle, CIwFVec2& outHandle);

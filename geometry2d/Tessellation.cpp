@@ -305,6 +305,12 @@ bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size
     const auto row = [&](double y) {
         return cellH > 0.0 ? std::min(perSide - 1, size_t(std::max(0.0, (y - minY) / cellH))) : size_t(0);
     };
+    // The cells each edge's box spans, worked out once.
+    struct Span {
+        uint32_t c0, c1, r0, r1;
+    };
+    std::vector<Span> spans;
+    spans.reserve(n);
     // The edges of each cell, cell after cell: counted first, then filled in.
     std::vector<size_t> start(perSide * perSide + 1, 0);
     size_t entries = 0;
@@ -317,6 +323,7 @@ bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size
         for (size_t r = r0; r <= r1; ++r)
             for (size_t c = c0; c <= c1; ++c)
                 ++start[r * perSide + c + 1];
+        spans.push_back({ uint32_t(c0), uint32_t(c1), uint32_t(r0), uint32_t(r1) });
     }
     size_t tests = 0;
     for (size_t cell = 0; cell < perSide * perSide; ++cell) {
@@ -329,11 +336,9 @@ bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size
     std::vector<uint32_t> members(entries);
     std::vector<size_t> next(start.begin(), start.end() - 1);
     for (size_t i = 0; i < n; ++i) {
-        const Edge& e = edges[i];
-        const size_t c0 = column(std::min(e.ax, e.bx)), c1 = column(std::max(e.ax, e.bx));
-        const size_t r0 = row(std::min(e.ay, e.by)), r1 = row(std::max(e.ay, e.by));
-        for (size_t r = r0; r <= r1; ++r)
-            for (size_t c = c0; c <= c1; ++c)
+        const Span& b = spans[i];
+        for (size_t r = b.r0; r <= b.r1; ++r)
+            for (size_t c = b.c0; c <= b.c1; ++c)
                 members[next[r * perSide + c]++] = uint32_t(i);
     }
     found = 0;
@@ -342,11 +347,13 @@ bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size
             const size_t from = start[r * perSide + c], to = start[r * perSide + c + 1];
             for (size_t p = from; p < to; ++p)
                 for (size_t q = p + 1; q < to; ++q) {
-                    const Edge& e = edges[members[p]];
-                    const Edge& f = edges[members[q]];
-                    const double x = std::max(std::min(e.ax, e.bx), std::min(f.ax, f.bx));
-                    const double y = std::max(std::min(e.ay, e.by), std::min(f.ay, f.by));
-                    if (column(x) != c || row(y) != r || !cross(e, f))
+                    // The cell where the overlap of the two boxes begins: the cells are in the
+                    // order of the coordinates, so it is the later of the two boxes' first cells.
+                    const Span& a = spans[members[p]];
+                    const Span& b = spans[members[q]];
+                    if (std::max(a.c0, b.c0) != c || std::max(a.r0, b.r0) != r)
+                        continue;
+                    if (!cross(edges[members[p]], edges[members[q]]))
                         continue;
                     if (++found > cap)
                         return true;

@@ -133,7 +133,9 @@ void cleanContours(FlatContours& contours, float tolerance, bool slivers)
 // building walls or caps from them would stand walls back to back. The triangles are those of the
 // cleaned outlines, so every cap edge meets a wall edge exactly. False when the tessellator
 // refused the work.
-bool filledRegion(FlatContours& contours, double windingRule, FlatContours& outlines, std::vector<float>* triangles)
+// With `border`, the border edges of the triangles come back too (triangles must then start empty).
+bool filledRegion(FlatContours& contours, double windingRule, FlatContours& outlines, std::vector<float>* triangles,
+                  std::vector<captri::BorderEdge>* border = nullptr)
 {
     const float tolerance = toleranceOf(contours);
     cleanContours(contours, tolerance, false);
@@ -153,7 +155,10 @@ bool filledRegion(FlatContours& contours, double windingRule, FlatContours& outl
         // the booleans take for folds.
         captri::turnNearlyFlat(tris);
         captri::removeFlat(tris);
-        captri::separateTouchingCorners(tris);
+        if (border)
+            captri::separateTouchingCorners(tris, *border);
+        else
+            captri::separateTouchingCorners(tris);
         triangles->insert(triangles->end(), tris.begin(), tris.end());
     }
     outlines.insert(outlines.end(), boundary.begin(), boundary.end());
@@ -292,11 +297,12 @@ bool tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vec
     // (odd rule).
     std::vector<float> triangles;
     FlatContours outlines;
-    if (!filledRegion(flat, unite ? kWindingNonZero : kWindingOdd, outlines, &triangles))
+    std::vector<captri::BorderEdge> border;
+    if (!filledRegion(flat, unite ? kWindingNonZero : kWindingOdd, outlines, &triangles, &border))
         return false;
 
     // The whole prism's size is known once its walls are: the lists grow once, not corner by corner.
-    const std::vector<captri::BorderEdge> walls = captri::wallEdges(outlines, triangles);
+    const std::vector<captri::BorderEdge> walls = captri::wallEdgesOf(outlines, border);
     const size_t corners = triangles.size() / 9 * 3 * (topCap ? 2 : 1) + walls.size() * 6;
     growFor(*positions, corners);
     growFor(*normals, corners);
@@ -323,6 +329,17 @@ bool filledExtent(LinearPath& path, bool unite, boundingBox& box, double& area)
             box.grow({ outline[i], outline[i + 1] });
     }
     return true;
+}
+
+bool countFilledWork(LinearPath& path)
+{
+    // The contours filledRegion hands the tessellator, and its check of them.
+    FlatContours flat;
+    prepareLinearPath(path, flat);
+    if (flat.empty())
+        return true;
+    cleanContours(flat, toleranceOf(flat), false);
+    return flat.empty() || withinTessWork(flat);
 }
 
 void tessBezierPath(BezierPath& bezier, LinearPath& out, float tolerance)

@@ -41,6 +41,12 @@ bool tessLinearPath(LinearPath& path, std::vector<CIwFVec3>* positions, std::vec
 // and its area. An empty box when it fills nothing; false when the tessellator refused the work.
 bool filledExtent(LinearPath& path, bool unite, boundingBox& box, double& area);
 
+// The tessellator's work filledExtent takes on for the path, counted as filledExtent counts it
+// (in a TessWorkShare, out of the share), without the tessellation itself: for a caller that knows
+// the region's box would tell it nothing new. The region never reaches past the path's points.
+// False when the tessellator would refuse the work.
+bool countFilledWork(LinearPath& path);
+
 // Appends the flattened, closed form of every contour of `bezier` with at least two anchors.
 void tessBezierPath(BezierPath& bezier, LinearPath& out, float tolerance);
 

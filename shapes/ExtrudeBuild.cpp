@@ -40,8 +40,12 @@ double enclosedVolume(const std::vector<CIwFVec3>& positions)
 
 }  // namespace
 
-bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vector<CIwFVec3>& normals, bbox3d& box,
-                  unsigned int colour)
+namespace {
+
+// createMeshes, which may also take the lists' storage (`consume`) and be given the box of the
+// whole list as bboxFromVerts makes it (`whole`), which a list written as one mesh has as its own.
+bool writeMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vector<CIwFVec3>& normals, bbox3d& box,
+                 unsigned int colour, bool consume, const bbox3d* whole)
 {
     // Positions without normals are not drawn; an empty list writes nothing.
     const size_t n = std::min(positions.size(), normals.size());
@@ -58,13 +62,22 @@ bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vec
         SR3Dmesh mesh;
         mesh.material.ambient = colour;
         mesh.welded = weld;
-        mesh.verts.assign(positions.begin() + long(from), positions.begin() + long(to));
-        mesh.norms.assign(normals.begin() + long(from), normals.begin() + long(to));
+        const bool wholeList = count == 1 && positions.size() == n && normals.size() == n;
+        if (consume && wholeList) {
+            mesh.verts = std::move(positions);
+            mesh.norms = std::move(normals);
+        } else {
+            mesh.verts.assign(positions.begin() + long(from), positions.begin() + long(to));
+            mesh.norms.assign(normals.begin() + long(from), normals.begin() + long(to));
+        }
         mesh.indices.resize(to - from);
         std::iota(mesh.indices.begin(), mesh.indices.end(), 0u);
         mesh.drawCount = uint32_t(mesh.indices.size());
         // Its box grows the product's box, and the pool takes it.
-        mesh.box.bboxFromVerts(mesh.verts);
+        if (whole && wholeList)
+            mesh.box = *whole;
+        else
+            mesh.box.bboxFromVerts(mesh.verts);
         box.update(mesh.box);
         // Moved in: the slices can hold tens of thousands of vertices.
         if (!pool->appendMesh(std::move(mesh))) {
@@ -73,6 +86,14 @@ bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vec
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool createMeshes(SR3DmeshPool* pool, std::vector<CIwFVec3>& positions, std::vector<CIwFVec3>& normals, bbox3d& box,
+                  unsigned int colour)
+{
+    return writeMeshes(pool, positions, normals, box, colour, false, nullptr);
 }
 
 void rescaleCentre(SR3DmeshPool* pool, bbox3d& box, int first, CIwFVec3 limit)
@@ -126,10 +147,42 @@ bool enclosesSomething(double volume, const bbox3d& own)
     return volume > kLeastSolidShare * ownVolume;
 }
 
+// Whether the piece's points, between its heights, lie inside the box, by a margin far above the
+// rounding of the points where the tessellator crosses edges (a few units in the last place of
+// the double the crossing is worked out in): then the filled region, whose outlines never reach
+// past those points, cannot grow the box. Points not finite are left out by the tessellator; such
+// a piece is measured.
+bool withinBox(const LinearPath& path, const bbox3d& box, CIwFVec3 base, CIwFVec3 height)
+{
+    const float low = std::min(base.y, base.y + height.y), high = std::max(base.y, base.y + height.y);
+    if (!(low >= box.min.y && high <= box.max.y))
+        return false;
+    double minX = HUGE_VAL, maxX = -HUGE_VAL, minZ = HUGE_VAL, maxZ = -HUGE_VAL, magnitude = 0.0;
+    for (const LinearContour& c : path.contours)
+        for (const CIwFVec2& p : c.points) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                return false;
+            minX = std::min(minX, double(p.x));
+            maxX = std::max(maxX, double(p.x));
+            minZ = std::min(minZ, double(p.y));
+            maxZ = std::max(maxZ, double(p.y));
+            magnitude = std::max({ magnitude, double(std::fabs(p.x)), double(std::fabs(p.y)) });
+        }
+    if (minX > maxX)
+        return false;
+    const double margin = 1e-6 * magnitude;
+    return minX + base.x - margin >= box.min.x && maxX + base.x + margin <= box.max.x
+        && minZ + base.z - margin >= box.min.z && maxZ + base.z + margin <= box.max.z;
+}
+
 // Grows the box as writing the unplaced piece would: its corners span the box of the filled
 // region's outlines between the two heights, and its volume is the region's area times the height.
+// A piece that cannot grow the box is not tessellated; its work is counted all the same, so the
+// product takes on what it did and is refused where it was.
 ProductResult measurePiece(LinearPath& path, bbox3d& box, CIwFVec3 base, CIwFVec3 height, bool unite)
 {
+    if (withinBox(path, box, base, height))
+        return countFilledWork(path) ? ProductResult::Built : ProductResult::TooComplex;
     boundingBox extent;
     double area = 0.0;
     if (!filledExtent(path, unite, extent, area))
@@ -161,7 +214,9 @@ ProductResult extrudePiece(LinearPath& path, SR3DmeshPool* pool, bbox3d& box, un
     own.bboxFromVerts(positions);
     if (!enclosesSomething(enclosedVolume(positions), own))
         return ProductResult::Built;
-    return createMeshes(pool, positions, normals, box, colour) ? ProductResult::Built : ProductResult::NoMemory;
+    // The piece's lists are not needed after: its mesh takes them, and the box just made.
+    return writeMeshes(pool, positions, normals, box, colour, true, &own) ? ProductResult::Built
+                                                                           : ProductResult::NoMemory;
 }
 
 }  // namespace

@@ -26,15 +26,37 @@ bool hasArea(const boundingBox& b)
     return b.max.x > b.min.x && b.max.y > b.min.y;
 }
 
-// The strokes of the path's contours at half width w. The flange only strokes contours of three
+// The lines of one path's contours, flattened and normalised for stroking once: a cutter
+// strokes each of them at ten widths. A line the stroke makes nothing of is left out.
+struct StrokeLine {
+    LinearContour line;
+    bool flanged;  // contours of three anchors or more carry the flange
+};
+using PathLines = std::vector<StrokeLine>;
+
+PathLines strokeLines(const BezierPath& path)
+{
+    PathLines lines;
+    for (const BezierContour& c : path.contours) {
+        LinearContour flat;
+        c.LinearContourFast(flat);
+        if (flat.prepareStroke())
+            lines.push_back({ std::move(flat), c.anchors.size() >= 3 });
+    }
+    return lines;
+}
+
+// The strokes of the path's lines at half width w. The flange only strokes contours of three
 // anchors or more whose band has an extent.
-LinearPath strokes(const BezierPath& path, float w, bool flange)
+LinearPath strokes(const PathLines& lines, float w, bool flange)
 {
     LinearPath out;
-    for (const BezierContour& c : path.contours) {
-        if (flange && c.anchors.size() < 3)
+    for (const StrokeLine& l : lines) {
+        if (flange && !l.flanged)
             continue;
-        LinearPath band = c.asThickLinearPath(w);
+        LinearPath band;
+        for (const LinearContour& c : l.line.strokeOutlines(w))
+            band.append(c);
         if (flange && !hasArea(band.box))
             continue;
         out.append(band);
@@ -50,11 +72,11 @@ struct Band {
 };
 
 // The band of every path at half width w, each path its own piece.
-void addStrokes(std::vector<Band>& bands, std::vector<BezierPath>& paths, float w, bool flange, float bottom,
+void addStrokes(std::vector<Band>& bands, const std::vector<PathLines>& paths, float w, bool flange, float bottom,
                 float height)
 {
-    for (const BezierPath& path : paths)
-        bands.push_back({ strokes(path, w, flange), bottom, height });
+    for (const PathLines& lines : paths)
+        bands.push_back({ strokes(lines, w, flange), bottom, height });
 }
 
 // Writes the bands where they land and, when there is something, reports it built.
@@ -120,15 +142,19 @@ ProductResult createCookieCutter(SR3DmeshPool* pool, std::vector<BezierPath>& pa
     std::vector<BezierPath>& design = enlarged.empty() ? paths : enlarged;
     // Stroke widths follow the design's size when it is rescaled.
     const float s = strokeScale(design, rescale);
+    std::vector<PathLines> lines;
+    lines.reserve(design.size());
+    for (const BezierPath& path : design)
+        lines.push_back(strokeLines(path));
     std::vector<Band> bands;
     // The flange the cutter is pressed by, flat on the bed.
-    addStrokes(bands, design, kFlangeHalfWidth * s, true, 0.0f, 2.0f);
+    addStrokes(bands, lines, kFlangeHalfWidth * s, true, 0.0f, 2.0f);
     // The wall above it.
-    addStrokes(bands, design, kWallHalfWidth * s, false, 2.0f, 10.0f);
+    addStrokes(bands, lines, kWallHalfWidth * s, false, 2.0f, 10.0f);
     // The cutting edge: thinner bands, each a little narrower than the one below.
     for (int i = 0; i < kEdgeBands; ++i) {
         const float w = (kWallHalfWidth - kEdgeTaperStep * float(i)) * s;
-        addStrokes(bands, design, w, false, 12.0f + kEdgeBandHeight * float(i), kEdgeBandHeight);
+        addStrokes(bands, lines, w, false, 12.0f + kEdgeBandHeight * float(i), kEdgeBandHeight);
     }
     // Shrunk to fit the size limit when asked, and centred on the bed.
     return buildBands(pool, box, colour, bands, rescale, limit);

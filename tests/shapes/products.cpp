@@ -185,6 +185,30 @@ TEST(shapes_products, cutterOfADrawingCrossingItselfThousandsOfTimesIsRefusedOnc
     EXPECT_FALSE(pool.meshList.empty());
 }
 
+// The bands of a path lying inside the bands measured before it cannot grow the cutter's box and
+// are not swept for it, but the sweeping they would have taken still counts against the cutter:
+// a star of 31 points joined 15 places on inside a square is refused as it was when every band
+// was swept, and a star of 29 points is built.
+TEST(shapes_products, cutterBandsInsideTheMeasuredBoxStillCountTheirWork)
+{
+    const struct {
+        int points, step;
+        extrude::ProductResult result;
+    } cases[] = { { 29, 14, extrude::ProductResult::Built }, { 31, 15, extrude::ProductResult::TooComplex } };
+    for (const auto& c : cases) {
+        BezierContour star;
+        for (int i = 0; i < c.points; ++i) {
+            const double a = 2.0 * 3.14159265358979 * double((i * c.step) % c.points) / c.points;
+            star.addPoint({ float(100.0 + 40.0 * std::cos(a)), float(100.0 + 40.0 * std::sin(a)) });
+        }
+        star.closed = 1;
+        std::vector<BezierPath> paths { pathOf({ squareContour(0, 0, 200) }), pathOf({ star }) };
+        SR3DmeshPool pool;
+        EXPECT_EQ(extrude::createCookieCutter(&pool, paths, kProductsColour, true, { 200, 200, 180 }), c.result)
+            << c.points;
+    }
+}
+
 TEST(shapes_products, cookieCutterFlangeWallAndEdgeRadii)
 {
     SR3DmeshPool pool;
