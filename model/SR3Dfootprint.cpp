@@ -4,24 +4,6 @@
 
 SR3Dfootprint::Builder::Builder(uint32_t width, uint32_t height) : m_width(width), m_height(height), m_rows(height) { }
 
-void SR3Dfootprint::Builder::cover(int64_t row, int64_t begin, int64_t end)
-{
-    if (row < 0 || row >= int64_t(m_height))
-        return;
-    begin = std::max<int64_t>(begin, 0);
-    end = std::min<int64_t>(end, m_width);
-    if (begin >= end)
-        return;
-    std::vector<Run>& runs = m_rows[size_t(row)];
-    // Runs of neighbouring triangles usually continue the last one: join them at once.
-    if (!runs.empty() && runs.back().begin <= uint32_t(end) && uint32_t(begin) <= runs.back().end) {
-        runs.back().begin = std::min(runs.back().begin, uint32_t(begin));
-        runs.back().end = std::max(runs.back().end, uint32_t(end));
-        return;
-    }
-    runs.push_back({ uint32_t(begin), uint32_t(end) });
-}
-
 SR3Dfootprint SR3Dfootprint::Builder::finish()
 {
     SR3Dfootprint mask;

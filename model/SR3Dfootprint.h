@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,8 +24,25 @@ public:
         Builder(uint32_t width, uint32_t height);
         uint32_t width() const { return m_width; }
         uint32_t height() const { return m_height; }
-        // Covers columns begin .. end - 1 of the row; out-of-range parts are cut off.
-        void cover(int64_t row, int64_t begin, int64_t end);
+        // Covers columns begin .. end - 1 of the row; out-of-range parts are cut off. Inline: a
+        // footprint covers millions of runs.
+        void cover(int64_t row, int64_t begin, int64_t end)
+        {
+            if (row < 0 || row >= int64_t(m_height))
+                return;
+            begin = std::max<int64_t>(begin, 0);
+            end = std::min<int64_t>(end, m_width);
+            if (begin >= end)
+                return;
+            std::vector<Run>& runs = m_rows[size_t(row)];
+            // Runs of neighbouring triangles usually continue the last one: join them at once.
+            if (!runs.empty() && runs.back().begin <= uint32_t(end) && uint32_t(begin) <= runs.back().end) {
+                runs.back().begin = std::min(runs.back().begin, uint32_t(begin));
+                runs.back().end = std::max(runs.back().end, uint32_t(end));
+                return;
+            }
+            runs.push_back({ uint32_t(begin), uint32_t(end) });
+        }
         // The sorted, merged mask; the builder is left empty.
         SR3Dfootprint finish();
 

@@ -111,16 +111,29 @@ private:
         if (firstRow >= endRow)
             return;
         const double longSlope = (p[2].x - p[0].x) / (p[2].z - p[0].z);
+        // The short edges' slopes, each worked out once for all its rows.
+        const double lowSlope = (p[1].x - p[0].x) / (p[1].z - p[0].z);
+        const double highSlope = (p[2].x - p[1].x) / (p[2].z - p[1].z);
         for (int64_t row = firstRow; row < endRow; ++row) {
             const double z = double(row) + 0.5;
             const double x1 = p[0].x + (z - p[0].z) * longSlope;
             // The short edge spanning this row's centre, below or above the middle corner.
-            const Point& lo = z < p[1].z ? p[0] : p[1];
-            const Point& hi = z < p[1].z ? p[1] : p[2];
-            const double x2 = lo.x + (z - lo.z) * ((hi.x - lo.x) / (hi.z - lo.z));
+            const bool below = z < p[1].z;
+            const Point& lo = below ? p[0] : p[1];
+            const double x2 = lo.x + (z - lo.z) * (below ? lowSlope : highSlope);
             const double left = std::min(x1, x2), right = std::max(x1, x2);
-            m_out.cover(row, int64_t(std::ceil(left - 0.5)), int64_t(std::ceil(right - 0.5)));
+            m_out.cover(row, ceilToInt(left - 0.5), ceilToInt(right - 0.5));
         }
+    }
+
+    // int64_t(std::ceil(v)) without the library call, exactly: the truncation, one up where it fell
+    // below v.
+    static int64_t ceilToInt(double v)
+    {
+        int64_t i = int64_t(v);
+        if (double(i) < v)
+            ++i;
+        return i;
     }
 
     SR3Dfootprint::Builder& m_out;
