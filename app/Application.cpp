@@ -288,7 +288,8 @@ int Application::startUp(int argc, char** argv)
     SDL_Log("Initialising Zureze Logging ...");
     if (!Logger::getInstance()->init(sharedFolder, &settings->pip, cloud.get()))
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Unable to initialize Zureze Logger");
-    cloud->Load();
+    // A big library is read on a worker while the window goes on.
+    cloud->Load(true);
     stepDone("logging and cloud");
 
     const char* importType = commandLine.importType ? commandLine.importType->c_str() : nullptr;

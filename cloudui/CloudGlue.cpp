@@ -91,6 +91,48 @@ void CloudGlue::init(DesignScreen* screen)
     std::shared_ptr<CloudLibrary> last = screen->cloud.GetDefaultLibrary();
     if (!last)
         return;
+    if (last->IsLoading()) {
+        // A big library is still being read: the panel says so, and what follows a start (the
+        // form's password, the automatic sign-in) waits until it is read.
+        if (cloudLoginPanel)
+            cloudLoginPanel->setCredentials(last->typedEmail.c_str(), "");
+        waitForLoad(last, true);
+        return;
+    }
+    startWith(last);
+}
+
+void CloudGlue::waitForLoad(const std::shared_ptr<CloudLibrary>& loading, bool atStart)
+{
+    loadingLibrary = loading;
+    startWhenLoaded = atStart;
+    setProgressMessage("LoadingLibrary");
+    if (libraryExplorer)
+        libraryExplorer->showProgressPage();
+    SDL_Log("The library page waits for the library saved on this computer to be read");
+}
+
+void CloudGlue::OnLibraryLoaded(CloudLibrary& loaded)
+{
+    if (!loadingLibrary || loadingLibrary.get() != &loaded)
+        return;
+    const std::shared_ptr<CloudLibrary> last = std::move(loadingLibrary);
+    SDL_Log("The library saved on this computer is read");
+    if (!startWhenLoaded) {
+        // A sign-in waited for it: it goes on now.
+        setProgressMessage("SigningIn");
+        return;
+    }
+    setProgressMessage("PleaseWait");
+    showLoginPage();
+    startWith(last);
+}
+
+void CloudGlue::startWith(const std::shared_ptr<CloudLibrary>& last)
+{
+    DesignScreen* screen = getDesignScreen();
+    if (!screen)
+        return;
     if (cloudLoginPanel)
         cloudLoginPanel->setCredentials(last->typedEmail.c_str(), last->GetPassword().c_str());
     if (last->IsOpenElsewhere()) {
@@ -462,7 +504,7 @@ void CloudGlue::onCloudLoginPanelAction(sui::Event&)
         const std::string email = cloudLoginPanel->getEmail();
         std::shared_ptr<CloudLibrary> found = cloud.FindLibraryByEmail(email);
         if (!found)
-            found = cloud.AddLibrary(email, 0);
+            found = cloud.AddLibrary(email, 0, true);
         if (!found) {
             // An address that cannot name an account folder never reaches the server.
             cloudLoginPanel->showError("msgInvalidEmailError");
@@ -481,6 +523,9 @@ void CloudGlue::onCloudLoginPanelAction(sui::Event&)
             }
             cloudLoginPanel->showError("msgLoginError");
             showLoginPage();
+        } else if (found->IsLoading()) {
+            // The sign-in starts once the library saved on this computer is read.
+            waitForLoad(found, false);
         }
         break;
     }
@@ -498,6 +543,15 @@ void CloudGlue::onCloudLoginPanelAction(sui::Event&)
 
 void CloudGlue::onCloudProgressPanelAction(sui::Event&)
 {
+    if (loadingLibrary) {
+        // The library goes on being read; only the sign-in that waited for it is dropped.
+        SDL_Log("The sign-in is cancelled while the library is read");
+        loadingLibrary->CancelQueuedLogin();
+        loadingLibrary.reset();
+        setProgressMessage("PleaseWait");
+        showLoginPage();
+        return;
+    }
     if (library) {
         SDL_Log("The sign-in is cancelled");
         library->LogOut(false);

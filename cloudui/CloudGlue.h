@@ -36,6 +36,8 @@ public:
     void OnLibraryStateChanged(CloudLibrary& library, const StateMachine<CloudLibrary>::State* previous) override;
     void OnTaskCompleted(CloudTaskResult* result) override;
     void OnTransferProgress(CloudTaskProgress& progress) override;
+    // A library read on a worker: what waited for it (the start, a sign-in) goes on.
+    void OnLibraryLoaded(CloudLibrary& library) override;
 
     // The translated text of the current library's last failure; empty when it has none to say.
     std::string getSyncErrorMessage() const;
@@ -62,6 +64,12 @@ public:
 
 private:
     void showLoginPage();
+    // What a start does with the default account's library once it is read: the form's
+    // credentials, the page of a library another window holds, the automatic sign-in.
+    void startWith(const std::shared_ptr<CloudLibrary>& last);
+    // Shows the progress page until the library is read; `atStart` then goes on with startWith,
+    // else with the sign-in already queued.
+    void waitForLoad(const std::shared_ptr<CloudLibrary>& loading, bool atStart);
     void setProgressMessage(const char* key);
     // Shows a library another window holds: as saved, with a warning that says so.
     void showOpenElsewhere(const std::shared_ptr<CloudLibrary>& held);
@@ -72,5 +80,7 @@ private:
 
     std::shared_ptr<CloudLibrary> library;
     CloudLibrary* autoLogin { nullptr };
+    std::shared_ptr<CloudLibrary> loadingLibrary;
+    bool startWhenLoaded { false };
     std::shared_ptr<DownloadFontsCloudTaskGroup> fonts;
 };
