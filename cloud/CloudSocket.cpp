@@ -30,7 +30,7 @@ PushMessageReader::Message PushMessageReader::Take(char byte)
     return last.compare(0, 4, "sync") == 0 ? Message::Sync : Message::Other;
 }
 
-CloudSocket::CloudSocket(CloudLibrary& library_) : library(library_), thread([this] { Control(); }) {}
+CloudSocket::CloudSocket(CloudLibrary& library_) : library(library_) {}
 
 CloudSocket::~CloudSocket()
 {
@@ -63,6 +63,9 @@ void CloudSocket::Open()
         ++wakeCount;
     }
     wake.notify_all();
+    // The thread starts with the first opening: a library never signed in needs none.
+    if (!thread.joinable())
+        thread = std::thread([this] { Control(); });
 }
 
 void CloudSocket::Close()

@@ -62,9 +62,18 @@ void CloudPriorityQueue::siftDown(size_t at, size_t count)
 
 // ---- the queue ------------------------------------------------------------------------------
 
-CloudTaskQueue::CloudTaskQueue(int workerCount)
+CloudTaskQueue::CloudTaskQueue(int workerCount_) : workerCount(workerCount_)
 {
     progressSlots.resize(static_cast<size_t>(workerCount));
+}
+
+void CloudTaskQueue::startWorkers()
+{
+    // The workers start with the first task: a cloud root that never transfers anything (a
+    // quick run, a reader of its files) starts no thread.
+    std::lock_guard guard(workersMutex);
+    if (started || stop)
+        return;
     try {
         for (int index = workerCount - 1; index >= 0; --index)
             add_worker(index);
@@ -77,8 +86,10 @@ CloudTaskQueue::CloudTaskQueue(int workerCount)
         wakeUp.notify_all();
         for (auto& worker : workers)
             worker.join();
+        workers.clear();
         throw;
     }
+    started = true;
 }
 
 CloudTaskQueue::~CloudTaskQueue()
@@ -104,7 +115,12 @@ void CloudTaskQueue::Shutdown()
                 slot->task->abort = true;
         }
     }
-    for (auto& worker : workers) {
+    std::vector<std::thread> running;
+    {
+        std::lock_guard guard(workersMutex);
+        running.swap(workers);
+    }
+    for (auto& worker : running) {
         if (worker.joinable())
             worker.join();
     }
@@ -118,6 +134,8 @@ void CloudTaskQueue::add_worker(int index)
 void CloudTaskQueue::add_task(CloudTask* task)
 {
     std::unique_ptr<CloudTask> owned(task);
+    if (!started)
+        startWorkers();
     {
         std::lock_guard lock(taskMutex);
         heap.push(std::move(owned));

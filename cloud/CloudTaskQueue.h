@@ -85,7 +85,12 @@ public:
 private:
     void add_worker(int index);
     void workerLoop(int index);
+    void startWorkers();
 
+    const int workerCount;
+    // The workers, started with the first task; the mutex guards the list, not the tasks.
+    std::mutex workersMutex;
+    std::atomic<bool> started { false };
     std::vector<std::thread> workers;
     std::atomic<bool> stop { false };
     std::mutex taskMutex;

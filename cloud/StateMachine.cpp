@@ -18,7 +18,15 @@ bool isTrue(const rapidjson::Value& object, const char* name)
 
 }  // namespace
 
-_StateMachine::_StateMachine(Cloud& cloud_) : cloud(cloud_), worker(std::make_unique<WorkersPool<void>>(1)) {}
+_StateMachine::_StateMachine(Cloud& cloud_) : cloud(cloud_) {}
+
+WorkersPool<void>* _StateMachine::Worker()
+{
+    // Started with the first request: a library that never signs in needs no thread.
+    if (!worker && !stopped)
+        worker = std::make_unique<WorkersPool<void>>(1);
+    return worker.get();
+}
 
 _StateMachine::~_StateMachine()
 {
@@ -28,16 +36,18 @@ _StateMachine::~_StateMachine()
 void _StateMachine::Shutdown()
 {
     abort = true;
+    stopped = true;
     worker.reset();
 }
 
 void _StateMachine::PostRequest(const CloudRequest& request)
 {
-    if (!worker)
+    WorkersPool<void>* requests = Worker();
+    if (!requests)
         return;
     std::string text = request.ToString();
     const unsigned long long number = ++posted;
-    worker->add_task([this, number, text = std::move(text)] {
+    requests->add_task([this, number, text = std::move(text)] {
         if (number <= droppedUpTo)
             return;
         platform::HttpRequest session;

@@ -68,14 +68,17 @@ protected:
     template <typename F>
     void PostTask(F task)
     {
-        if (worker)
-            worker->add_task(std::move(task));
+        if (WorkersPool<void>* tasks = Worker())
+            tasks->add_task(std::move(task));
     }
 
     Cloud& cloud;
 
 private:
+    // The worker, made at the first post unless the machine was shut down (main thread).
+    WorkersPool<void>* Worker();
     std::unique_ptr<WorkersPool<void>> worker;
+    bool stopped { false };
     // Requests are numbered as they are posted; those numbered up to droppedUpTo are skipped
     // when their turn comes.
     std::atomic<unsigned long long> posted { 0 };
