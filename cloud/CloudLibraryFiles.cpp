@@ -489,8 +489,11 @@ bool CloudLibrary::RemoveLocalCopy()
     // keeps its files.
     std::vector<std::shared_ptr<CloudLibrary>> others;
     for (const std::shared_ptr<CloudLibrary>& library : cloud.GetLibraries())
-        if (library.get() != this)
+        if (library.get() != this) {
+            // An account still being read lists nothing yet: its entries are read first.
+            library->FinishLoad();
             others.push_back(library);
+        }
     const auto listedElsewhere = [&](const std::string& id) {
         const std::shared_ptr<CloudEntry> key = CloudEntry::CreateEmptyEntry(id.c_str());
         for (const auto& other : others)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -161,6 +162,26 @@ TEST_F(CloudLibraryLoad, aSaveWhileTheSetIsReadKeepsEverySavedEntry)
     auto reread = again.AddLibrary(kReaderEmail, 0);
     ASSERT_TRUE(reread && reread->IsSignedInOnce());
     EXPECT_EQ(reread->index.ToString(false), savedText);
+}
+
+// Removing one account's copy keeps the shared files another account lists, also while that
+// account's set is still being read.
+TEST_F(CloudLibraryLoad, removingACopyKeepsWhatAnAccountStillBeingReadLists)
+{
+    auto other = cloud.AddLibrary("ada@example.org", 0);
+    ASSERT_TRUE(other);
+    auto* root = static_cast<CloudFolderEntry*>(other->index.GetRoot().get());
+    // A design both accounts list (the saved library's first one), with its shared cached copy.
+    std::shared_ptr<CloudEntry> design = root->CreateChildEntry("20000000", "Lid.y3d");
+    other->index.Add(design);
+    const std::string cached = cloud.GetFilePath(design.get()).str('/');
+    std::ofstream(cached, std::ios::binary) << "the design";
+    cloud.backgroundLoadBytes = 0;
+    auto reader = cloud.AddLibrary(kReaderEmail, 0, true);
+    ASSERT_TRUE(reader && reader->IsLoading());
+    EXPECT_TRUE(other->RemoveLocalCopy());
+    EXPECT_EQ(TempDir::read(cached), "the design") << "a design the account being read lists went";
+    EXPECT_FALSE(reader->IsLoading());
 }
 
 TEST_F(CloudLibraryLoad, aSmallSetIsReadAtOnce)
