@@ -545,13 +545,8 @@ std::shared_ptr<CloudEntry> CloudLibraryPanel::crumbFolder(const sui::Widget* cr
     return k < crumbFolders.size() ? crumbFolders[k] : nullptr;
 }
 
-void CloudLibraryPanel::enterFolder(const std::shared_ptr<CloudEntry>& folder)
+std::string CloudLibraryPanel::pushCrumb(const std::shared_ptr<CloudEntry>& folder)
 {
-    if (!folder || !crumbs)
-        return;
-    // From search results the new crumb follows the searched folder's, not the results crumb
-    // (which the change of folder would otherwise drop in place of the new one).
-    leaveSearchMode();
     std::string text = folder->GetName();
     if (folder->GetType() == SpecialFolder)
         text = CloudDataView::getSpecialFolderDisplayName(text);
@@ -566,6 +561,41 @@ void CloudLibraryPanel::enterFolder(const std::shared_ptr<CloudEntry>& folder)
         crumbFolders.push_back(folder);
         crumbs->selectedCrumb()->userData = reinterpret_cast<void*>(static_cast<uintptr_t>(crumbFolders.size() - 1));
     }
+    return text;
+}
+
+void CloudLibraryPanel::enterFolder(const std::shared_ptr<CloudEntry>& folder)
+{
+    if (!folder || !crumbs)
+        return;
+    // From search results the new crumb follows the searched folder's, not the results crumb
+    // (which the change of folder would otherwise drop in place of the new one).
+    const bool fromResults = searchMode;
+    leaveSearchMode();
+    // A result may lie further down than the searched folder: the folders between get their
+    // crumbs first, so that the trail says where it lies.
+    if (fromResults && library && currentFolder) {
+        const std::vector<std::string> items = folder->GetPathItems();
+        bool below = currentFolder == library->index.GetRoot();
+        for (size_t i = 0; i + 1 < items.size(); ++i) {
+            const size_t colon = items[i].rfind(':');
+            const std::string id = colon == std::string::npos ? std::string() : items[i].substr(colon + 1);
+            if (id.empty())
+                continue;
+            if (!below) {
+                below = id == currentFolder->GetId();
+                continue;
+            }
+            std::shared_ptr<CloudEntry> between = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()));
+            if (between && between->IsFolderPlaceholder() && between->GetId() != folder->GetId()) {
+                pushCrumb(between);
+                // A kit is shown from the folder that holds it, as when opened there.
+                if (folder->IsKit())
+                    currentFolder = between;
+            }
+        }
+    }
+    const std::string text = pushCrumb(folder);
     SDL_Log("The library page opened the folder \"%s\"", text.c_str());
     changeFolder(folder);
 }

@@ -224,6 +224,8 @@ public:
     // Model-kit viewer: a kit opens inside the page in place of the folder listing.
     // Finds the viewer below the page and wires its events; called once by init.
     void initKitViewer();
+    // Adds the folder's crumb after the selected one and selects it; returns its text.
+    std::string pushCrumb(const std::shared_ptr<CloudEntry>& folder);
     // The place of the shown kit's crumb in the trail (0 when no kit's crumb is selected).
     size_t kitCrumb();
     // After the index changed: the kit stays shown while its folder holds it.

@@ -290,6 +290,50 @@ TEST_F(KitRoad, aSyncKeepsTheShownKitAndTheSelection)
     EXPECT_EQ(page.crumbs->selectedIndex(), crumbsShown - 2);
 }
 
+// A kit found by a search from "My designs" opens with the whole trail to it: the folder that
+// holds it gets its crumb between the searched folder's and the kit's.
+TEST_F(KitRoad, aKitOpenedFromSearchResultsShowsTheFolderThatHoldsIt)
+{
+    CloudLibrary* library = signInSynced();
+    ASSERT_TRUE(library);
+    const std::string bytes = clouduitest::packedKit();
+    ASSERT_FALSE(bytes.empty());
+    std::shared_ptr<CloudEntry> kit = kitMadeElsewhere(*library, bytes);
+    ASSERT_TRUE(kit);
+    CloudLibraryPanel& page = window->library();
+    ASSERT_TRUE(page.openUserLibrary());
+    ASSERT_TRUE(page.searchField);
+    page.searchField->setText("Village");
+    sui::TextEvent typed(sui::EventCode::TextChanged, "Village");
+    page.onSearchFieldTextChange(typed);
+    sui::KeyboardEvent left(sui::EventCode::FocusLost, 0, 0, false);
+    page.onSearchFieldFocusOut(left);
+    window->frames(2);
+    ASSERT_TRUE(page.searchMode);
+    ASSERT_EQ(page.listedEntries().size(), 1u);
+    page.enterFolder(page.listedEntries().front());
+    ASSERT_TRUE(page.kitEntry);
+    window->frames(2);
+    // All designs > My designs > 3D > Village: a crumb and a separator each.
+    const size_t at = page.crumbs->selectedIndex();
+    EXPECT_EQ(at, 6u);
+    EXPECT_EQ(page.crumbs->lastIndex(), at);
+    std::vector<std::string> trail;
+    for (size_t i = 2; i <= at && i < page.crumbs->children.size(); i += 2) {
+        // A crumb's user data is its folder's place in the page's list of crumb folders.
+        const size_t k = static_cast<size_t>(reinterpret_cast<uintptr_t>(page.crumbs->children[i]->userData));
+        trail.push_back(k < page.crumbFolders.size() && page.crumbFolders[k] ? page.crumbFolders[k]->GetId() : std::string());
+    }
+    EXPECT_EQ(trail, (std::vector<std::string> { CLOUD_ID_LIBRARY, CLOUD_ID_3D, kit->GetId() }));
+    EXPECT_TRUE(window->save(kKitroadSuite, "kit_from_search.png"));
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_3D)) << "shown from the folder that holds it";
+    // Back goes to the folder that holds the kit.
+    page.goBack();
+    window->frames(2);
+    EXPECT_FALSE(page.kitEntry);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_3D));
+}
+
 // A kit already unpacked on this computer, in the "3D" folder of an offline library: its root
 // scenes are real scene files, so that a dragged item brings a model into the scene.
 struct UnpackedKit {
