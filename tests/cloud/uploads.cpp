@@ -212,8 +212,9 @@ TEST_F(CloudUploads, aSaveWhoseSetCannotBeWrittenLeavesEverythingAsItWas)
         std::shared_ptr<CloudEntry> old;
         std::string oldBytes;
         if (c.oldVersion) {
-            if (!c.oldUploaded)
+            if (!c.oldUploaded) {
                 ASSERT_TRUE(standin->setFault("html_500", "upload_cloud_user_created_file"));
+            }
             oldBytes = design(3000, ++seed);
             old = save(oldBytes, c.name);
             ASSERT_TRUE(old) << c.name;
@@ -252,8 +253,9 @@ TEST_F(CloudUploads, aSaveWhoseSetCannotBeWrittenLeavesEverythingAsItWas)
             EXPECT_FALSE(kept->HasFlag(LocallyRemoved)) << c.name;
             EXPECT_EQ(t3dtest::TempDir::read(oldData), oldBytes) << c.name;
         }
-        if (c.byPath)
+        if (c.byPath) {
             EXPECT_EQ(t3dtest::TempDir::read(source), bytes) << c.name << ": the source file is given back";
+        }
         for (size_t i = 0; i < 50; ++i)
             cloud->ProcessEvents();
         EXPECT_EQ(standin->requests().size(), requests) << c.name << ": no upload of a version not stored";
@@ -269,8 +271,9 @@ TEST_F(CloudUploads, aSaveWhoseSetCannotBeWrittenLeavesEverythingAsItWas)
         ASSERT_TRUE(entry) << c.name;
         ASSERT_TRUE(uploaded(entry)) << c.name;
         EXPECT_EQ(served(bytes), bytes) << c.name;
-        if (old)
+        if (old) {
             EXPECT_FALSE(find(old)) << c.name << ": the old version goes once the new one is uploaded";
+        }
     }
 }
 
