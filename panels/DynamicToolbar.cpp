@@ -1,6 +1,7 @@
 #include "panels/DynamicToolbar.h"
 
 #include <SDL_keycode.h>
+#include <SDL_log.h>
 
 #include <cmath>
 #include <cstdio>
@@ -239,8 +240,15 @@ void DynamicToolbar::updateSoon()
 
 void DynamicToolbar::onUpdateTimer(sui::Event& event)
 {
-    if (auto* self = static_cast<DynamicToolbar*>(event.data))
-        self->Update(true);
+    auto* self = static_cast<DynamicToolbar*>(event.data);
+    if (!self)
+        return;
+    self->Update(true);
+    if (!self->refusal.empty()) {
+        const std::string message = std::move(self->refusal);
+        self->refusal.clear();
+        sui::engine().showMessageBox(32, message.c_str(), nullptr);
+    }
 }
 
 void DynamicToolbar::Update(bool force)
@@ -252,12 +260,6 @@ void DynamicToolbar::Update(bool force)
     SRscene* s = scene();
     if (!s)
         return;
-    if (refusedFor) {
-        std::vector<bool> now;
-        s->models.getSelections(now);
-        if (now != *refusedFor)
-            hideRefusal();
-    }
     int textModel = -1;
     const unsigned selected = s->models.getSelectionInfo(textModel);
     if (selected == 0 || s->tool >= SRscene::TOOL_MIRROR) {
@@ -520,7 +522,6 @@ void DynamicToolbar::onTextChanged(sui::Event& event)
     value.scene = s;
     s->models.getSelections(value.selection);
     self->typed = std::move(value);
-    self->hideRefusal();
 }
 
 void DynamicToolbar::applyField(sui::Widget* widget)
@@ -566,14 +567,12 @@ void DynamicToolbar::applyTyped()
     const std::string text = field->getText();
     double number = 0.0;
     if (!fieldNumber(text, number)) {
-        // Nothing changes; the field shows the size again and, unless it was simply emptied, says
-        // why its text was not taken.
-        if (!strutil::isBlank(text)) {
-            showRefusal(dynamic_cast<sui::Container*>(field->parent), text);
-            refusedFor = value.selection;
-        }
+        // Nothing changes; the field shows the value again and, unless it was simply emptied, the
+        // user is told why the text was not taken.
         if (s == scene())
             showSelection(s);
+        if (!strutil::isBlank(text))
+            reportRefusal(text);
         return;
     }
     // The value goes to the models it was typed for; the selection made since is put back after.
@@ -649,43 +648,15 @@ void DynamicToolbar::applyValue(SRscene* s, sui::TextField* field, double value)
     s->undoHistory.postLogUndoMatrices(s->models);
 }
 
-void DynamicToolbar::showRefusal(sui::Container* row, const std::string& text)
+void DynamicToolbar::reportRefusal(const std::string& text)
 {
     const Lang* lang = sui::Engine::language();
-    const std::string message = lang ? lang->format("vFieldNotANumber", text) : "\"" + text + "\" is not a number";
-    std::vector<sui::Container*> rows { row };
-    if (row)
-        for (const auto& [panel, container] : { std::pair { "standardMode", "dimensions" }, std::pair { "rotationMode", "rotations" },
-                                                std::pair { "scaleMode", "scales" } })
-            if (row->name == container)
-                rows.push_back(fields(panel, container));
-    for (sui::Container* r : rows)
-        if (auto* label = dynamic_cast<sui::TextLabel*>(childOf(r, "refused"))) {
-            label->setText(message);
-            label->visibility = sui::Visible;
-        }
-    update();
-    sui::engine().update();
-}
-
-void DynamicToolbar::hideRefusal()
-{
-    refusedFor.reset();
-    bool hidden = false;
-    for (const auto& [panel, container] : { std::pair { "standardMode", "dimensions" }, std::pair { "rotationMode", "rotations" },
-                                            std::pair { "scaleMode", "scales" } }) {
-        std::vector<sui::Container*> rows = copiesOf(container);
-        rows.push_back(fields(panel, container));
-        for (sui::Container* r : rows)
-            if (sui::Widget* label = childOf(r, "refused"); label && label->visibility != sui::Collapsed) {
-                label->visibility = sui::Collapsed;
-                hidden = true;
-            }
-    }
-    if (hidden) {
-        update();
-        sui::engine().update();
-    }
+    refusal = lang ? lang->format("vFieldNotANumber", text) : "\"" + text + "\" is not a number.";
+    SDL_Log("A size field refused \"%s\": not a number", text.c_str());
+    // The message waits for its answer in a loop of its own, so it opens from the bar's timer,
+    // after the event that left the field (a press on the 3D view, a command, a change of the
+    // selection) has been handled, not in the middle of it.
+    sui::engine().addTimer(0, this, false);
 }
 
 void DynamicToolbar::onEditDropDown(sui::Event& event)

@@ -133,8 +133,8 @@ public:
         std::vector<bool> selection;
     };
     std::optional<TypedValue> typed;
-    // The selection a refused text was typed for, while the bar says it was refused.
-    std::optional<std::vector<bool>> refusedFor;
+    // The message about a refused text, shown at the bar's next timer.
+    std::string refusal;
 
 private:
     SRscene* scene() const;
@@ -152,8 +152,8 @@ private:
     void showValues(const char* panel, const char* container, CIwFVec3 values);
     // The copies of a row of fields ("dimensions", "rotations", "scales") in the overflow pop-up.
     std::vector<sui::Container*> copiesOf(const char* container) const;
-    void showRefusal(sui::Container* row, const std::string& text);
-    void hideRefusal();
+    // Tells the user that a typed text was not taken, once the event that left the field is done.
+    void reportRefusal(const std::string& text);
     CIwFVec3 scalesFrom(CIwFVec3 percent, bool locked, const CIwFVec3& current, sui::Container* container);
     void refreshTextControls(int textModel);
     void applyLock(sui::Event& event, sui::MultiStateButton* own, const char* panel, const char* container,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "graphics/AlertSink.h"
 #include "graphics/SDLwindow.h"
 #include "panels/DynamicToolbar.h"
 #include "scene/grid3d.h"
@@ -89,11 +90,13 @@ protected:
         sui::engine().setKeyboardFocus(sui::NullWidgetPtr);
         w.frames(2);
     }
-    // The word a refused text left beside the fields of a row, empty when there is none.
-    static std::string refusal(sui::Container* row)
+    // The messages shown since the last call.
+    static std::vector<std::string> messages()
     {
-        auto* label = row ? dynamic_cast<sui::TextLabel*>(row->findWidgetByName("refused").get()) : nullptr;
-        return label && label->visibility == sui::Visible ? label->getText() : std::string();
+        std::vector<std::string> texts;
+        for (const gfx::AlertRecord& r : gfx::AlertSink::takeRecords())
+            texts.push_back(r.message);
+        return texts;
     }
     // The copies of a row of fields in the open "•••" pop-up.
     std::vector<sui::Container*> popupCopies(const char* name)
@@ -506,8 +509,8 @@ TEST_F(panels_dynamictoolbar, sizeFieldsFollowTheSelectionAfterSelectAllAndACut)
 }
 
 // What a size field applies, key by key: only a typed value, exactly as typed (in inches too),
-// and never its rounded display; a text that is not one number is refused with a word and
-// changes nothing.
+// and never its rounded display; a text that is not one number changes nothing, and a message
+// says so.
 TEST_F(panels_dynamictoolbar, sizeFieldsApplyExactlyWhatWasTyped)
 {
     struct Case {
@@ -542,6 +545,7 @@ TEST_F(panels_dynamictoolbar, sizeFieldsApplyExactlyWhatWasTyped)
         bar->setUnits(c.units);
         bar->Update(true);
         const int undoBefore = scene().undoHistory.cursor;
+        messages();
         w.click(*dim(c.field));
         keys(c.keys);
         leaveField();
@@ -556,25 +560,25 @@ TEST_F(panels_dynamictoolbar, sizeFieldsApplyExactlyWhatWasTyped)
             EXPECT_NEAR(now.y, c.size.y, 1e-4f);
             EXPECT_NEAR(now.z, c.size.z, 1e-4f);
         }
-        const std::string word = refusal(fields("standardMode", "dimensions"));
+        // The message opens once the focus change is handled, a turn later.
+        std::vector<std::string> said = messages();
+        if (c.refused)
+            sui::testkit::runUntil(w.engine, [&] {
+                for (std::string& m : messages())
+                    said.push_back(std::move(m));
+                return !said.empty();
+            });
         if (c.refused) {
-            EXPECT_TRUE(w.save("panels", "dynamic_toolbar_refused.png"));
-            EXPECT_NE(word.find(c.refused), std::string::npos) << "the bar says: " << word;
-            EXPECT_NE(word.find("not a number"), std::string::npos) << word;
+            ASSERT_EQ(said.size(), 1u) << "the user is told";
+            EXPECT_NE(said[0].find(std::string("\"") + c.refused + "\""), std::string::npos) << said[0];
+            EXPECT_NE(said[0].find("not a number"), std::string::npos) << said[0];
         } else {
-            EXPECT_EQ(word, "");
+            EXPECT_TRUE(said.empty()) << said.front();
         }
         // The fields show the size the models have.
         const float f = std::string(c.units) == "inch" ? 25.4f : 1.0f;
         EXPECT_EQ(dim("xValue")->getText(), fieldText(now.x / f));
         EXPECT_EQ(dim("zValue")->getText(), fieldText(now.z / f));
-        if (c.refused) {
-            // The word goes once the user types again.
-            w.click(*dim("xValue"));
-            keys({ "<All>", "20" });
-            EXPECT_EQ(refusal(fields("standardMode", "dimensions")), "");
-            keys({ "<Escape>" });
-        }
     }
 }
 
