@@ -538,6 +538,12 @@ void DesignScreen::onWindowClose(sui::Event& event)
 
 void DesignScreen::booleanErrorShow(const std::string& reasonKey)
 {
+    // A message card beside the view rather than a dialog over it: the models that could not be
+    // combined stay in sight, undimmed and where they were, while the user reads why and moves them.
+    if (notificationManager && notificationManager->showCloudNotification(reasonKey.c_str(), "ErrNoBooleanTitle")) {
+        SDL_Log("The boolean's refusal is shown: %s", reasonKey.c_str());
+        return;
+    }
     if (!booleanError)
         return;
     if (auto* caption = dynamic_cast<sui::TextLabel*>(booleanErrorCaption)) {
