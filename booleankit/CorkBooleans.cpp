@@ -450,11 +450,38 @@ void addCheckPoints(Mesh& mesh)
 // Builds the surface of an operand that is not known sound: repaired and oriented first unless
 // welded, degenerate faces dropped. False when no solid is left; throws when it is not a closed
 // manifold surface. The surface gets check points.
+// Whether a soup's triangles are a closed, consistently wound surface whose pieces touch along
+// lines: every edge used as often one way as the other, and some edge by more than two triangles.
+// Such is a result of separate shells that touch, welded again; no boolean can take it, as its
+// shells would meet each other.
+bool piecesTouchAlongLines(const std::vector<std::array<std::size_t, 3>>& polygons)
+{
+    std::vector<std::array<std::size_t, 3>> sides;  // lower corner, higher corner, 1 when running up
+    sides.reserve(3 * polygons.size());
+    for (const auto& p : polygons)
+        for (std::size_t k = 0; k < 3; ++k)
+            sides.push_back({ std::min(p[k], p[(k + 1) % 3]), std::max(p[k], p[(k + 1) % 3]), p[k] < p[(k + 1) % 3] ? 1u : 0u });
+    std::sort(sides.begin(), sides.end());
+    bool crowded = false;
+    for (std::size_t i = 0; i < sides.size();) {
+        std::size_t end = i, up = 0;
+        for (; end < sides.size() && sides[end][0] == sides[i][0] && sides[end][1] == sides[i][1]; ++end)
+            up += sides[end][2];
+        if (2 * up != end - i)
+            return false;
+        crowded = crowded || end - i > 2;
+        i = end;
+    }
+    return crowded;
+}
+
 bool buildSurface(std::vector<Point>& points, std::vector<std::array<std::size_t, 3>>& polygons, bool welded,
                   const char* name, Mesh& out)
 {
     if (!welded) {
         PMP::repair_polygon_soup(points, polygons);
+        if (piecesTouchAlongLines(polygons))
+            fail(std::string(name) + " operand is made of pieces that touch along an edge");
         PMP::orient_polygon_soup(points, polygons);
         if (polygons.empty())
             return false;

@@ -304,6 +304,8 @@ void dropRepeatedOperands(std::vector<SR3DsceneModel>& operands, const SR3DmeshP
 // the kit made a result without triangles).
 std::string booleanFailureKey(int operation, const std::string& failure)
 {
+    if (failure.find("pieces that touch") != std::string::npos)
+        return "vBooleanErrorPiecesTouch";  // an earlier result whose pieces touch along lines
     if (failure.find("operand") != std::string::npos && failure.find("operands only touch") == std::string::npos)
         return "vBooleanErrorNotSolid";  // an operand is open, not manifold or crosses itself
     if (failure.find("only touch") != std::string::npos)

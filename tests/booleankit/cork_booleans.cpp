@@ -404,6 +404,19 @@ TEST(booleankit_cork_booleans, piecesThatTouchAlongLinesComeAsSeparateClosedShel
         EXPECT_EQ(report.facetsAdded, 0);
         EXPECT_EQ(report.backwardsEdges, 0);
         EXPECT_NEAR(report.volume, k.volume, k.volume * 1e-4);
+        // Shells that touch would meet one another in a further boolean: such a result is refused
+        // as an operand, for that reason.
+        if (k.shells > size_t(k.parts)) {
+            Solid apart = box({ 20, 0, 0 }, { 30, 10, 10 });
+            CorkTriMeshHolder again;
+            try {
+                computeUnion(out.get(), apart.record(), again.reset());
+                ADD_FAILURE() << "the pieces were combined again";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("first operand is made of pieces that touch"), std::string::npos)
+                    << e.what();
+            }
+        }
     }
 }
 
