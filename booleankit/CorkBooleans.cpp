@@ -764,13 +764,10 @@ void tradeFlatTriangles(const std::vector<float>& xyz, std::vector<Corners>& tri
     };
     for (uint32_t t = 0; t < triangles.size(); ++t)
         note(t, true);
-    std::vector<bool> dropped(triangles.size(), false);
     // Each trade removes one flat triangle; one that makes another flat leaves it for a later round.
     for (std::size_t round = 0; round < 8; ++round) {
         bool traded = false;
         for (uint32_t t = 0; t < triangles.size(); ++t) {
-            if (dropped[t])
-                continue;
             const Corners c = triangles[t];
             const CheckPoint p[3] = { checkPointOf(xyz, c[0]), checkPointOf(xyz, c[1]), checkPointOf(xyz, c[2]) };
             if (!CGAL::collinear(p[0], p[1], p[2]))
@@ -807,13 +804,11 @@ void tradeFlatTriangles(const std::vector<float>& xyz, std::vector<Corners>& tri
     }
 }
 
-// Settles a result whose rounding collapsed something: corners rounded to one place become one
-// vertex, triangles left without area go (two on the same corners facing apart enclose nothing and
-// go together), flat ones are traded away, and shells that now touch get corners of their own.
-void settleRounding(Rounded& r)
+// The triangles on corners welded where they rounded to one place (compared as numbers: -0 as 0),
+// without those left with a corner twice.
+std::vector<Corners> weldRoundedCorners(const Rounded& r)
 {
     const std::size_t count = r.xyz.size() / 3;
-    // Corners at one place, found by their coordinates' bits (-0 as 0).
     std::vector<uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     const auto coordinates = [&r](uint32_t v) {
@@ -832,41 +827,57 @@ void settleRounding(Rounded& r)
         if (c[0] != c[1] && c[1] != c[2] && c[2] != c[0])
             kept.push_back(c);
     }
-    // Two triangles on the same corners facing apart: a wall rounded to no thickness.
+    return kept;
+}
+
+// Drops triangles in pairs on the same three corners facing apart: a wall rounded to no thickness
+// encloses nothing.
+void dropFacingPairs(std::vector<Corners>& triangles)
+{
     std::map<Corners, std::vector<std::size_t>> byCorners;
-    for (std::size_t t = 0; t < kept.size(); ++t) {
-        Corners sorted = kept[t];
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        Corners sorted = triangles[t];
         std::sort(sorted.begin(), sorted.end());
         byCorners[sorted].push_back(t);
     }
-    std::vector<bool> cancelled(kept.size(), false);
-    const auto turn = [](Corners c) {  // starting at the least corner, winding kept
+    // Started at the least corner with the winding kept: two on one set of corners differ only
+    // when they face apart.
+    const auto turn = [](Corners c) {
         while (c[0] > c[1] || c[0] > c[2])
             c = { c[1], c[2], c[0] };
         return c;
     };
+    std::vector<bool> dropped(triangles.size(), false);
     for (const auto& [corners, on] : byCorners) {
         for (std::size_t i = 0; i < on.size(); ++i) {
-            for (std::size_t j = i + 1; j < on.size() && !cancelled[on[i]]; ++j) {
-                if (!cancelled[on[j]] && turn(kept[on[i]]) != turn(kept[on[j]])) {
-                    cancelled[on[i]] = true;
-                    cancelled[on[j]] = true;
+            for (std::size_t j = i + 1; j < on.size() && !dropped[on[i]]; ++j) {
+                if (!dropped[on[j]] && turn(triangles[on[i]]) != turn(triangles[on[j]])) {
+                    dropped[on[i]] = true;
+                    dropped[on[j]] = true;
                 }
             }
         }
     }
-    std::vector<Corners> triangles;
-    triangles.reserve(kept.size());
-    for (std::size_t t = 0; t < kept.size(); ++t)
-        if (!cancelled[t])
-            triangles.push_back(kept[t]);
+    std::size_t kept = 0;
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        if (!dropped[t])
+            triangles[kept++] = triangles[t];
+    triangles.resize(kept);
+}
+
+// Settles a result whose rounding collapsed something: corners rounded to one place become one
+// vertex, triangles left without area go, flat ones are traded away, and shells that now touch get
+// corners of their own. Every used corner is numbered once, in the order the triangles meet them.
+void settleRounding(Rounded& r)
+{
+    std::vector<Corners> triangles = weldRoundedCorners(r);
+    dropFacingPairs(triangles);
     tradeFlatTriangles(r.xyz, triangles);
-    // Every used corner once, in the order the triangles meet them, and each sheet its own.
     std::vector<uint32_t> origin;
     const std::vector<float>& xyz = r.xyz;
     if (!separateSheets<CheckKernel>(triangles, [&xyz](uint32_t v) { return checkPointOf(xyz, v); }, origin)) {
         // Not closed: the triangles are kept as they are, each used corner once.
-        std::vector<uint32_t> number(count, std::numeric_limits<uint32_t>::max());
+        std::vector<uint32_t> number(xyz.size() / 3, std::numeric_limits<uint32_t>::max());
         origin.clear();
         for (Corners& c : triangles) {
             for (uint32_t& v : c) {
