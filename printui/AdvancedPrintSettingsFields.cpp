@@ -243,8 +243,6 @@ void AdvancedPrintSettings::findFields(sui::Container* pages)
         }
         // A value out of bounds is kept as typed, and the field says what it allows.
         field->keepsOutOfRange = true;
-        if (auto* unit = dynamic_cast<sui::TextLabel*>(field->unitLabel))
-            unitColours[unit] = unit->getColor();
         listen(field, sui::EventCode::Action, &AdvancedPrintSettings::onNumberFieldAction, this);
     }
 }
@@ -279,6 +277,8 @@ void AdvancedPrintSettings::showAllowedRange(sui::NumberField* field)
                                      : bound(field->minValue) + "\u2013" + bound(field->maxValue);
     // The label keeps the unit's key: a new language shows the unit again until the next edit.
     unit->setText(allowed);
+    // The unit's own colour comes back once the value is mended.
+    unitColours.emplace(unit, unit->getColor());
     unit->setColor(errorColour);
     sui::Engine::requestUpdate();
 }

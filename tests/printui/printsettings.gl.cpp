@@ -497,6 +497,11 @@ TEST(printui_printsettings, AValueOutOfItsBoundsStaysAndTheFieldSaysWhatItAllows
         auto* unit = dynamic_cast<sui::TextLabel*>(field->unitLabel);
         return unit ? unit->getText() : std::string("(no unit label)");
     };
+    auto colourOf = [](sui::NumberField* field) {
+        auto* unit = dynamic_cast<sui::TextLabel*>(field->unitLabel);
+        return unit ? unit->getColor().Get() : 0u;
+    };
+    const uint32_t unitColour = colourOf(window.layerHeight);
     struct Case {
         sui::NumberField* field;
         const char* typed;
@@ -517,12 +522,14 @@ TEST(printui_printsettings, AValueOutOfItsBoundsStaysAndTheFieldSaysWhatItAllows
         EXPECT_FLOAT_EQ(c.field->getValue(), c.kept);
         EXPECT_EQ(c.field->input->getText(), c.shown);
         EXPECT_EQ(note(c.field), c.said);
+        EXPECT_NE(colourOf(c.field), unitColour) << "the range is shown in the colour of errors";
         EXPECT_FALSE(window.fieldsInRange());
         // Mended, the note goes and the unit alone is left.
         type(c.field, c.field == window.layerHeight ? "0.3" : c.field == window.layerTemperature ? "210" : "3");
         EXPECT_TRUE(window.fieldsInRange());
     }
     EXPECT_EQ(note(window.layerHeight), "mm");
+    EXPECT_EQ(colourOf(window.layerHeight), unitColour);
     EXPECT_EQ(note(window.perimeterShells), "");
 
     // Saved while a field holds what it does not allow: nothing is written, and the field keeps it.
