@@ -124,28 +124,19 @@ private:
     struct FreeNode {
         FreeNode* next;
     };
-    // A block is one huge page where the system gives them: a million-entry index touches
-    // a page of nodes per hundred entries otherwise, and a fault per page costs more than
-    // all the work on what the page holds. Blocks are mapped apart from the heap: aligned
-    // blocks carved from it leave gaps that every later small allocation searches through.
-    static constexpr size_t kBlockSize = 2 << 20;
     struct BlockFree {
-        void operator()(std::byte* block) const { ::munmap(block, kBlockSize); }
+        void operator()(std::byte* block) const { std::free(block); }
     };
     using Block = std::unique_ptr<std::byte[], BlockFree>;
+    // A block is one huge page where the system gives them: a million-entry index touches
+    // a page of nodes per hundred entries otherwise, and a fault per page costs more than
+    // all the work on what the page holds.
+    static constexpr size_t kBlockSize = 2 << 20;
     static Block newBlock()
     {
-        // Twice the size is mapped so that an aligned block lies within; the rest goes back.
-        void* mapped = ::mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
+        auto* block = static_cast<std::byte*>(std::aligned_alloc(kBlockSize, kBlockSize));
+        if (!block)
             throw std::bad_alloc();
-        auto* start = static_cast<std::byte*>(mapped);
-        const auto address = reinterpret_cast<uintptr_t>(start);
-        const size_t head = (kBlockSize - address % kBlockSize) % kBlockSize;
-        if (head != 0)
-            ::munmap(start, head);
-        ::munmap(start + head + kBlockSize, kBlockSize - head);
-        auto* block = start + head;
         ::madvise(block, kBlockSize, MADV_HUGEPAGE);
         return Block(block);
     }

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -733,14 +734,22 @@ void CloudLibrary::BeginLoad(uint64_t backgroundBytes)
     place.stop = &loading->stop;
     PendingLoad* pending = loading.get();
     SDL_Log("The library of %s is read on a worker", typedEmail.c_str());
-    pending->done = std::async(std::launch::async, [place, pending] {
-        pending->read = ReadSavedSet(place, pending->set);
-        // What a failed read left goes here, not in a turn of the main thread.
-        if (!pending->read) {
-            pending->set.index = CloudIndex();
-            pending->set.indexAtSync = CloudIndex();
-        }
-    });
+    try {
+        pending->done = std::async(std::launch::async, [place, pending] {
+            pending->read = ReadSavedSet(place, pending->set);
+            // What a failed read left goes here, not in a turn of the main thread.
+            if (!pending->read) {
+                pending->set.index = CloudIndex();
+                pending->set.indexAtSync = CloudIndex();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the set is read now, as a small one is.
+        loading.reset();
+        SavedSet set;
+        const bool read = ReadSavedSet(loadPlace(), set);
+        TakeSavedSet(set, read);
+    }
 }
 
 bool CloudLibrary::FinishLoad()
