@@ -2,19 +2,31 @@
 // are read, checked against the hashes of its state file and kept. The library holds a million
 // lines, about 81 MB of index text (a thousand folders of 999 designs of the design store each, whose
 // short ids keep a line at about 82 bytes).
-//   LoadLibrary      Cloud::AddLibrary over the saved set, as the start-up does
-//   ReadLinesOnly    the baseline: the same two files read line by line, nothing parsed or kept;
-//                    the least any load does
+//   LoadLibrary      Cloud::AddLibrary over the saved set, read at once (tests and tools do)
+//   LoadInBackground the same as the start-up and a sign-in add it: read on a worker while the
+//                    main thread turns (each turn the cloud's ProcessEvents, then a 16 ms wait
+//                    standing in for the rest of a frame) until the library has taken its set.
+//                    "longest_turn_ms" is the longest the main thread spent in one call of the
+//                    library's (the AddLibrary that starts the read included); "turns" counts them
+// "process_cpu_s" is the processor time of every thread of the process during the load.
+//   ReadAndSplit     the baseline: the same two files read in megabyte blocks and cut into lines,
+//                    nothing parsed or kept; the least any load does
+//   ReadLinesOnly    the same read line by line through the stream
 //   ParseLinesOnly   the same with each line parsed into an entry that is dropped at once
-// Compare them in one run:
-//   bench_cloud_library_load --benchmark_repetitions=3
+// Compare them in one run (the wall time, "Time", is what a user waits: the load's threads do not
+// count in "CPU"):
+//   bench_cloud_library_load --benchmark_repetitions=5
 // The load's peak memory is "peak_rss_mb" (the process's high-water mark: the library is made in
 // a child process, so only the loads count), beside "text_mb", the size of the index file, and
 // "files_mb", the size of both files read.
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -109,6 +121,15 @@ const std::string& home()
     return made.path;
 }
 
+// The processor time of the whole process so far, every thread's, in seconds.
+double processSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void reportPeak(benchmark::State& state)
 {
     rusage usage {};
@@ -123,10 +144,13 @@ void LoadLibrary(benchmark::State& state)
         state.SkipWithError("the library could not be made");
         return;
     }
+    double processor = 0;
     for (auto _ : state) {
+        const double before = processSeconds();
         SilentCloudMan man;
         Cloud cloud { filesystem::path(shared), man };
         auto library = cloud.AddLibrary(kEmail, 1);
+        processor += processSeconds() - before;
         if (!library || !library->IsSignedInOnce())
             state.SkipWithError("the library did not load");
         benchmark::DoNotOptimize(library->index.size());
@@ -134,9 +158,53 @@ void LoadLibrary(benchmark::State& state)
         library.reset();
         state.ResumeTiming();
     }
+    state.counters["process_cpu_s"] = processor;
     reportPeak(state);
 }
-BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void LoadInBackground(benchmark::State& state)
+{
+    const std::string& shared = home();
+    if (shared.empty()) {
+        state.SkipWithError("the library could not be made");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double longest = 0;
+    size_t turns = 0;
+    double processor = 0;
+    for (auto _ : state) {
+        const double before = processSeconds();
+        SilentCloudMan man;
+        Cloud cloud { filesystem::path(shared), man };
+        const auto timed = [&](const auto& call) {
+            const auto start = Clock::now();
+            call();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            ++turns;
+        };
+        std::shared_ptr<CloudLibrary> library;
+        timed([&] { library = cloud.AddLibrary(kEmail, 1, true); });
+        if (!library || !library->IsLoading())
+            state.SkipWithError("the library was not read on a worker");
+        while (library && library->IsLoading()) {
+            timed([&] { cloud.ProcessEvents(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        processor += processSeconds() - before;
+        if (!library || !library->IsSignedInOnce())
+            state.SkipWithError("the library did not load");
+        state.PauseTiming();
+        library.reset();
+        state.ResumeTiming();
+    }
+    state.counters["process_cpu_s"] = processor;
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["turns"] = static_cast<double>(turns);
+    reportPeak(state);
+}
+BENCHMARK(LoadInBackground)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The two index files of the saved library.
 std::vector<std::string> indexFiles()
@@ -173,7 +241,35 @@ void ReadLinesOnly(benchmark::State& state)
     state.counters["text_mb"] = static_cast<double>(indexBytes) / (1024.0 * 1024.0);
     state.counters["files_mb"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
-BENCHMARK(ReadLinesOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ReadLinesOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void ReadAndSplit(benchmark::State& state)
+{
+    if (home().empty()) {
+        state.SkipWithError("the library could not be made");
+        return;
+    }
+    const std::vector<std::string> files = indexFiles();
+    std::string block(1 << 20, '\0');
+    for (auto _ : state) {
+        size_t lines = 0;
+        size_t bytes = 0;
+        for (const std::string& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            while (in) {
+                in.read(block.data(), static_cast<std::streamsize>(block.size()));
+                const size_t got = static_cast<size_t>(in.gcount());
+                for (const char* at = block.data(); (at = static_cast<const char*>(std::memchr(at, '\n', got - static_cast<size_t>(at - block.data()))));
+                     ++at)
+                    ++lines;
+                bytes += got;
+            }
+        }
+        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(ReadAndSplit)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void ParseLinesOnly(benchmark::State& state)
 {
@@ -192,6 +288,6 @@ void ParseLinesOnly(benchmark::State& state)
         benchmark::DoNotOptimize(entries);
     }
 }
-BENCHMARK(ParseLinesOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ParseLinesOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
