@@ -1,7 +1,10 @@
 // Footprints of scene models (top-view coverage masks), stacking of parts that arrive together,
 // grouping a range of fresh pool meshes, and the preparation of models for packing.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <new>
 
 #include <SDL.h>
@@ -65,9 +68,80 @@ public:
             flat(cell(poly[0]), cell(poly[i]), cell(poly[i + 1]));
     }
 
+    // The triangles of a new mesh follow: the triangles seen are forgotten.
+    void nextMesh(size_t triangles) { m_covered.restart(triangles); }
+
 private:
     struct Point {
         double x, z;
+    };
+
+    // The flat triangles covered so far, by the exact bits of their corners' cells. A triangle's
+    // cells follow from its three corners alone, in whatever order they come (sorted by height,
+    // each edge worked out from its lower end), so one with the same corners as a triangle covered
+    // before covers nothing more: a prism's top repeats its bottom, and the faces of a solid above
+    // one another often share their corners. Kept per mesh, so it takes no more room than a
+    // mesh's triangles.
+    class CoveredTriangles {
+    public:
+        void restart(size_t triangles)
+        {
+            size_t size = 16;
+            while (size < 2 * triangles)
+                size *= 2;
+            if (size > m_slots.size() || m_generation == UINT32_MAX) {
+                m_slots.assign(size, Slot {});
+                m_generation = 0;
+            }
+            ++m_generation;
+            m_mask = m_slots.size() - 1;
+        }
+
+        // Whether a triangle of these corners was covered since the mesh began; remembers it.
+        bool coveredBefore(const Point& a, const Point& b, const Point& c)
+        {
+            // Corners not finite (which no mesh the pool takes has) are covered as they come.
+            if (m_slots.empty() || !std::isfinite(a.x + a.z + b.x + b.z + c.x + c.z))
+                return false;
+            Key k[3] = { key(a), key(b), key(c) };
+            if (k[1] < k[0])
+                std::swap(k[0], k[1]);
+            if (k[2] < k[1])
+                std::swap(k[1], k[2]);
+            if (k[1] < k[0])
+                std::swap(k[0], k[1]);
+            uint64_t h = 0;
+            for (const Key& q : k) {
+                h = (h ^ q.x) * 0x9e3779b97f4a7c15ull;
+                h = (h ^ (h >> 29) ^ q.z) * 0xbf58476d1ce4e5b9ull;
+            }
+            for (size_t i = size_t(h ^ (h >> 32)) & m_mask;; i = (i + 1) & m_mask) {
+                Slot& slot = m_slots[i];
+                if (slot.generation != m_generation) {
+                    slot = { { k[0], k[1], k[2] }, m_generation };
+                    return false;
+                }
+                if (slot.corners[0] == k[0] && slot.corners[1] == k[1] && slot.corners[2] == k[2])
+                    return true;
+            }
+        }
+
+    private:
+        struct Key {
+            uint64_t x = 0, z = 0;
+            bool operator==(const Key&) const = default;
+            bool operator<(const Key& o) const { return x != o.x ? x < o.x : z < o.z; }
+        };
+        struct Slot {
+            Key corners[3];
+            uint32_t generation = 0;
+        };
+
+        static Key key(const Point& p) { return { std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.z) }; }
+
+        std::vector<Slot> m_slots;
+        size_t m_mask = 0;
+        uint32_t m_generation = 0;
     };
 
     Point cell(const CIwFVec3& p) const
@@ -100,6 +174,8 @@ private:
     {
         // Upright faces (every wall of an extrusion) are seen edge-on and cover nothing.
         if ((b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x) == 0.0)
+            return;
+        if (m_covered.coveredBefore(a, b, c))
             return;
         // Corners by height: the long edge runs from the lowest to the highest, the two short
         // ones through the middle corner. Every edge is worked out the same way from its lower
@@ -137,6 +213,7 @@ private:
     }
 
     SR3Dfootprint::Builder& m_out;
+    CoveredTriangles m_covered;
     CIwFVec3 m_min;
     double m_scaleX = 1;
     double m_scaleZ = 1;
@@ -201,16 +278,23 @@ bool SR3DsceneModel::createFootPrint(SR3DmeshPool* pool)
                     self(self, child, world);
                 return;
             }
+            // A model in place (most of a fresh group's parts) is seen as its vertices are: the
+            // identity moves a finite corner nowhere (a -0 becomes 0, which covers the same cells).
+            const bool inPlace = world == CIwFMat::g_Identity;
+            const auto placed = [&](const CIwFVec3& v) {
+                return inPlace && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v
+                                                                                                : world.TransformVec(v);
+            };
             m.forEachOwnMesh(pool, [&](const SR3Dmesh& mesh) {
                 if (mesh.support && m.modelType == TYPE_MESH)
                     return;
                 const uint32_t count = mesh.safeDrawCount();
+                raster.nextMesh(count / 3);
                 for (uint32_t i = 0; i + 2 < count; i += 3) {
                     const uint32_t ia = mesh.indices[i], ib = mesh.indices[i + 1], ic = mesh.indices[i + 2];
                     if (ia >= mesh.verts.size() || ib >= mesh.verts.size() || ic >= mesh.verts.size())
                         continue;
-                    raster.triangle(world.TransformVec(mesh.verts[ia]), world.TransformVec(mesh.verts[ib]),
-                                    world.TransformVec(mesh.verts[ic]));
+                    raster.triangle(placed(mesh.verts[ia]), placed(mesh.verts[ib]), placed(mesh.verts[ic]));
                 }
             });
         };
