@@ -84,18 +84,35 @@ class LogWatch {
 public:
     explicit LogWatch(std::string path_) : path(std::move(path_)) {}
 
+    // Takes the lines written since the last poll. Tests poll every few milliseconds for minutes
+    // while the application logs megabytes: only what was added is read. A log that shrank was
+    // written afresh: it is read whole, its lines beyond those already seen taken.
     void poll()
     {
-        std::string text = TempDir::read(path);
-        size_t start = 0;
-        for (size_t n = 0; start < text.size(); ++n) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                break;
-            if (n >= lines.size())
-                lines.push_back({ text.substr(start, end - start), Clock::now() });
-            start = end + 1;
+        FILE* in = std::fopen(path.c_str(), "rb");
+        if (!in)
+            return;
+        if (std::fseek(in, 0, SEEK_END) == 0) {
+            const long size = std::ftell(in);
+            if (size >= 0 && static_cast<size_t>(size) < readUpTo) {
+                readUpTo = 0;
+                pending.clear();
+                seen = 0;
+            }
         }
+        std::fseek(in, static_cast<long>(readUpTo), SEEK_SET);
+        char buffer[65536];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+            readUpTo += got;
+            pending.append(buffer, got);
+        }
+        std::fclose(in);
+        size_t start = 0;
+        for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+            if (seen++ >= lines.size())
+                lines.push_back({ pending.substr(start, end - start), Clock::now() });
+        }
+        pending.erase(0, start);
     }
     // Polls until the line appears or the budget is spent; false at once when the child ended.
     bool waitFor(const std::string& line, pid_t child, int budgetMs)
@@ -152,6 +169,9 @@ private:
 
     std::string path;
     std::vector<std::pair<std::string, Clock::time_point>> lines;
+    size_t readUpTo { 0 };  // bytes of the file taken so far
+    std::string pending;     // a last line not yet ended
+    size_t seen { 0 };       // lines of the file as last read whole
 };
 
 // The whole X screen as RGB rows: what a person would see.
