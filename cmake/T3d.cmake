@@ -216,9 +216,22 @@ function(t3d_folder_tests folder)
         list(APPEND batched_programs ${program})
         list(APPEND batched_${program} ${relative})
       endif()
-      add_test(NAME ${folder}_${stem} COMMAND ${program} --t3d_source=${relative})
+      _t3d_road_cases(${file} cases)
+      if(cases)
+        # A road walked with and without a window manager is a test for each: the two walks
+        # share nothing, and one process walking both needs the time of two.
+        foreach(case IN LISTS cases)
+          string(REGEX REPLACE "^([^=]*)=(.*)$" "\\1" suffix "${case}")
+          string(REGEX REPLACE "^([^=]*)=(.*)$" "\\2" options "${case}")
+          separate_arguments(options)
+          add_test(NAME ${folder}_${stem}_${suffix} COMMAND ${program} --t3d_source=${relative} ${options})
+          _t3d_test_properties(${folder}_${stem}_${suffix} ${label} 300 "${ARG_ENV}")
+        endforeach()
+      else()
+        add_test(NAME ${folder}_${stem} COMMAND ${program} --t3d_source=${relative})
+        _t3d_test_properties(${folder}_${stem} ${label} 300 "${ARG_ENV}")
+      endif()
       set_property(GLOBAL PROPERTY T3D_TEST_PROGRAM_${folder}_${stem} ${program})
-      _t3d_test_properties(${folder}_${stem} ${label} 300 "${ARG_ENV}")
     endif()
     # An end-to-end test drives the built application and the stand-in agent on its own X server.
     if(label STREQUAL "e2e")
@@ -237,6 +250,20 @@ function(t3d_folder_tests folder)
   foreach(program IN LISTS batched_programs)
     _t3d_test_batches(${program} ${batched_${program}})
   endforeach()
+endfunction()
+
+# _t3d_road_cases(<file> <variable>): for a test file whose roads are walked with a window
+# manager and without one (instantiated with the names "withWindowManager" and
+# "withoutWindowManager"), the two tests it becomes, as "<suffix>=<options>" pairs: "bare" runs
+# the walks without one and the file's unparameterised tests, "openbox" those with one. Empty for
+# any other file.
+function(_t3d_road_cases file variable)
+  file(READ ${file} text)
+  if(text MATCHES "\"withWindowManager\" : \"withoutWindowManager\"")
+    set(${variable} "bare=--t3d_case=withoutWindowManager --t3d_plain" "openbox=--t3d_case=withWindowManager" PARENT_SCOPE)
+  else()
+    set(${variable} "" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # _t3d_test_batches(<program> <files...>): the program's test files, named relative to the

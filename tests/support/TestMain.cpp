@@ -10,9 +10,27 @@
 
 namespace {
 
+// Which of a file's tests run: with a case named, only the parameterised tests of that
+// parameter name (the end of the test's name), and the plain ones only when asked.
+struct CaseSelection {
+    std::string name;
+    bool plain = true;
+};
+
+bool runsCase(const ::testing::TestInfo& info, const CaseSelection& selection)
+{
+    if (selection.name.empty())
+        return true;
+    if (!info.value_param())
+        return selection.plain;
+    const std::string name = info.name();
+    const size_t slash = name.rfind('/');
+    return slash != std::string::npos && name.compare(slash + 1, std::string::npos, selection.name) == 0;
+}
+
 // The tests defined in the selected source file, as a gtest filter of exact names; a name that
 // matches nothing when the file defines no test.
-std::string filterOfSource()
+std::string filterOfSource(const CaseSelection& selection)
 {
     std::string filter;
     const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
@@ -20,7 +38,7 @@ std::string filterOfSource()
         const ::testing::TestSuite& suite = *all.GetTestSuite(s);
         for (int t = 0; t < suite.total_test_count(); ++t) {
             const ::testing::TestInfo& info = *suite.GetTestInfo(t);
-            if (t3dtest::runsTestsOf(info.file()))
+            if (t3dtest::runsTestsOf(info.file()) && runsCase(info, selection))
                 filter += (filter.empty() ? "" : ":") + std::string(suite.name()) + "." + info.name();
         }
     }
@@ -34,7 +52,10 @@ std::string filterOfSource()
 //
 // The test files of a folder share one program; --t3d_source=tests/<folder>/<file>.cpp (which
 // CTest passes) runs only that file's tests, so each file's tests still run in a process of their
-// own. Without it the program runs the whole folder.
+// own. Without it the program runs the whole folder. With it, --t3d_case=<name> runs only the
+// file's tests of that parameter name (an end-to-end road walked with and without a window
+// manager is two tests, each in a process of its own), and --t3d_plain its tests without a
+// parameter too.
 //
 // Everything the tests write to temporary folders lands in one folder of the program's own, which
 // goes when the program ends (or at the next start, after a kill).
@@ -59,17 +80,26 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     const char* const option = "--t3d_source=";
+    const char* const caseOption = "--t3d_case=";
+    CaseSelection selection;
+    bool plainAsked = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], option, std::strlen(option)) == 0)
+        if (std::strncmp(argv[i], option, std::strlen(option)) == 0) {
             t3dtest::selectSource(argv[i] + std::strlen(option));
-        else
+        } else if (std::strncmp(argv[i], caseOption, std::strlen(caseOption)) == 0) {
+            selection.name = argv[i] + std::strlen(caseOption);
+        } else if (std::strcmp(argv[i], "--t3d_plain") == 0) {
+            plainAsked = true;
+        } else {
             argv[kept++] = argv[i];
+        }
     }
+    selection.plain = selection.name.empty() || plainAsked;
     argc = kept;
     argv[argc] = nullptr;
     ::testing::InitGoogleTest(&argc, argv);
-    if (t3dtest::sourceSelected())
-        GTEST_FLAG_SET(filter, filterOfSource());
+    if (t3dtest::sourceSelected() || !selection.name.empty())
+        GTEST_FLAG_SET(filter, filterOfSource(selection));
     return RUN_ALL_TESTS();
 }
