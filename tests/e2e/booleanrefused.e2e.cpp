@@ -1,6 +1,6 @@
 // A union the kit must refuse, on the built application: a cube, its copy cut and pasted back one
-// step further, so that the two cubes meet only along one edge; their union fails, the failure
-// dialog says why in words, and both cubes stay.
+// step further, so that the two cubes meet only along one edge; their union fails, a message card
+// beside the view says why in words, and both cubes stay.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,7 +16,7 @@ constexpr e2etest::WindowPlace kUnionInPopOut { 75, 428 };
 constexpr e2etest::WindowPlace kCutButton { 386, 52 };
 constexpr e2etest::WindowPlace kPasteButton { 450, 52 };
 
-TEST(e2e_booleanrefused, cubesMeetingAlongAnEdgeAreNotJoinedAndTheDialogSaysWhy)
+TEST(e2e_booleanrefused, cubesMeetingAlongAnEdgeAreNotJoinedAndACardSaysWhy)
 {
     if (!AppSession::toolsPresent())
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
@@ -50,15 +50,13 @@ TEST(e2e_booleanrefused, cubesMeetingAlongAnEdgeAreNotJoinedAndTheDialogSaysWhy)
     ASSERT_TRUE(e2etest::openPopOut(app, e2etest::kBooleanButton, kUnionInPopOut)) << "the boolean pop-out did not open";
     e2etest::clickInWindow(app, kUnionInPopOut);
     ASSERT_TRUE(app.waitForLog("*************** ERROR IN BOOLEAN CONVERSION *******************", 120000)) << app.logText();
-    ASSERT_TRUE(app.waitForLog("Mesh boolean: the operation could not be computed", 1000)) << app.logText();
-    // The progress goes before the question comes: the picture is taken once the alert is up.
+    ASSERT_TRUE(app.waitForLog("Mesh boolean: the operands only touch along an edge or at a point", 1000)) << app.logText();
+    // The progress goes before the card comes: the picture is taken once the card is up.
     EXPECT_TRUE(app.waitForLog("The boolean's refusal is shown: vBooleanErrorTouching", 30000)) << app.logText();
     app.waitForStillScreen();
-    EXPECT_FALSE(app.screenshot("booleanrefused_dialog").empty());
+    EXPECT_FALSE(app.screenshot("booleanrefused_card").empty());
 
-    // The dialog is closed with Escape; both cubes are still there and reach the saved file.
-    app.key("Escape");
-    app.waitForStillScreen();
+    // Both cubes are still there, with the card up, and reach the saved file.
     app.key("ctrl+shift+s");
     ASSERT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(scenePath); }, 30000)) << app.logText();
     const e2etest::SavedScene saved = e2etest::readScene(scenePath);
