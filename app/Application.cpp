@@ -37,6 +37,7 @@
 #include "scene/SR3Dcanvas.h"
 #include "sui/Engine.h"
 #include "sui/Event.h"
+#include "sui/SystemEnd.h"
 #include "sui/platform/WmUtils.h"
 #include "telemetry/Logger.h"
 
@@ -47,6 +48,11 @@ constexpr int kFailed = 1;
 constexpr int kKeepGoing = -1;
 // How long a run whose display was lost waits for its last command to the printer agent to go out.
 constexpr std::chrono::milliseconds kAgentQuitGrace { 1500 };
+// The desktop kills a program that has not ended a few seconds after asking it to: the run ends by
+// itself within this time of the request, keeping what it can.
+constexpr uint64_t kDesktopEndBudgetMs = 2500;
+// How long the last resort of a late end waits for the agent's end command to go out.
+constexpr std::chrono::milliseconds kLastResortAgentGrace { 300 };
 
 // How often the main loop's cloud and printer steps run: at the frame period while their work is
 // under way, once a second at rest. Both rest paces are equal, so the two steps share one wake.
@@ -177,24 +183,68 @@ int Application::run(int argc, char** argv)
 {
     processStart = wallMs();
     lastStepEnd = processStart;
+    // From here on a signal of the desktop (logout, shutdown, a closed terminal) ends the run
+    // without a question, at any moment of it; SDL's own handlers would turn it into a quit
+    // request that asks to save first.
+    if (!sui::systemend::install())
+        SDL_Log("The requests of the desktop to end cannot be watched: they end the run at once");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A step that takes longer than the desktop waits (reading the main window's description on
+    // a loaded machine, writing a huge scene) is not waited for: the agent is told to end and the
+    // process ends there.
+    sui::systemend::setLastResort(kDesktopEndBudgetMs, [this] {
+        std::lock_guard lock(agentEndMutex);
+        if (agentEndHandled || !designScreen)
+            return;
+        agentEndHandled = true;
+        if (!AutosaveOwner::otherOwnerAlive(designScreen->printerManager.jobFolder())) {
+            designScreen->printerManager.closeAgent();
+            designScreen->printerManager.waitForAgentCommands(kLastResortAgentGrace);
+        }
+    });
     int status = startUp(argc, argv);
     if (status != kKeepGoing) {
         if (sdlStarted)
             SDL_Quit();
         logoutput::restore();
+        sui::systemend::ended();
         return status;
     }
     splashPeriod();
     mainLoop();
     shutDown();
     // Work the user cancelled may still be finishing on a worker; its result is dropped anyway,
-    // and waiting for it would hold the quit up. Everything of the run has been saved by now.
-    if (LongWork::running() > 0) {
-        SDL_Log("Leaving cancelled work unfinished");
+    // and waiting for it would hold the quit up. Everything of the run has been saved by now. The
+    // same holds after a request of the desktop, which waits for nothing more.
+    if (LongWork::running() > 0 || endRequested()) {
+        if (LongWork::running() > 0)
+            SDL_Log("Leaving cancelled work unfinished");
         std::fflush(nullptr);
         std::_Exit(0);
     }
+    sui::systemend::ended();
     return 0;
+}
+
+bool Application::endRequested() { return sui::systemend::requested() != 0; }
+
+void Application::endAtDesktopsRequest()
+{
+    if (designScreen && designScreenReady)
+        designScreen->noteUnsavedForRecovery();
+    tellAgentToEnd();
+}
+
+void Application::tellAgentToEnd()
+{
+    std::lock_guard lock(agentEndMutex);
+    if (agentEndHandled || !designScreen)
+        return;
+    agentEndHandled = true;
+    // Another copy of the application still running goes on using the agent: the last copy to
+    // end tells it.
+    if (!AutosaveOwner::otherOwnerAlive(designScreen->printerManager.jobFolder()))
+        designScreen->printerManager.closeAgent();
 }
 
 int Application::startUp(int argc, char** argv)
@@ -213,6 +263,9 @@ int Application::startUp(int argc, char** argv)
     if (commandLine.logToFile)
         logoutput::redirectToFile(sharedFolder);
     fileToOpen = commandLine.fileToOpen;
+    // Asked to end before anything was made: there is nothing to keep or take down.
+    if (endRequested())
+        return 0;
 
     SDL_SetHint("SDL_VIDEO_ALLOW_SCREENSAVER", "1");
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
@@ -234,11 +287,16 @@ int Application::startUp(int argc, char** argv)
 
     sui::Engine::init(commandLine.dataFolder.c_str());
     engineStarted = true;
+    sui::engine().systemEndHandler = [this] { endAtDesktopsRequest(); };
     sui::Engine::registerClass<SR3Dcanvas>("SR3Dcanvas");
     if (registerLaterClasses)
         registerLaterClasses();
     sui::engine().combineBaseFontDir("fonts");
     stepDone("UI engine");
+    // From here on a request of the desktop is taken by the engine, which ends the run; start-up
+    // makes nothing more of it, and the shutdown takes down what was made.
+    if (sui::engine().takeSystemEnd())
+        return kKeepGoing;
     // Images stay relative to the resource folder itself: the UI files name them by their path
     // below it ("ui/images/...").
 
@@ -247,7 +305,12 @@ int Application::startUp(int argc, char** argv)
     cloud = std::make_unique<Cloud>(filesystem::path(sharedFolder), *cloudMan);
     cloud->SetCAPath(caBundlePath(commandLine.dataFolder));
 
-    designScreen = std::make_shared<DesignScreen>(*cloud, *settings);
+    {
+        // The last resort of a late end looks at the main screen from the watcher's thread.
+        auto made = std::make_shared<DesignScreen>(*cloud, *settings);
+        std::lock_guard lock(agentEndMutex);
+        designScreen = std::move(made);
+    }
     designScreen->printerManager.startAgent();
     // A lost display ends the process inside Xlib and never reaches shutDown(): the agent is
     // still told to end once its jobs are done, as on every other way the run ends, unless another
@@ -264,6 +327,8 @@ int Application::startUp(int argc, char** argv)
     if (commandLine.recorderWanted)
         recorder = std::make_unique<AutoTestFile>(designScreen.get());
     stepDone("main screen and printer agent");
+    if (sui::engine().takeSystemEnd())
+        return kKeepGoing;
 
     std::map<std::string, sui::SuiModule> modules;
     splash = std::make_shared<SplashScreen>();
@@ -276,10 +341,13 @@ int Application::startUp(int argc, char** argv)
     sui::engine().runOnce(false);
     designScreen->printerManager.Poll();
     stepDone("splash screen");
+    if (sui::engine().quit)
+        return kKeepGoing;
 
     SDL_Log("Loading settings...");
     settings->load();
     settings->loadShared();
+    settingsLoaded = true;
     stepDone("settings");
     SDL_Log("Setting GUI language and font...");
     if (sui::engine().lang && sui::engine().lang->getLanguage().empty())
@@ -291,15 +359,20 @@ int Application::startUp(int argc, char** argv)
     // A big library is read on a worker while the window goes on.
     cloud->Load(true);
     stepDone("logging and cloud");
+    if (sui::engine().takeSystemEnd() || sui::engine().quit)
+        return kKeepGoing;
 
     const char* importType = commandLine.importType ? commandLine.importType->c_str() : nullptr;
     designScreen->init(modules, fileToOpen, importType);
+    designScreenReady = true;
     if (!designScreen->uiLoaded()) {
         failStart(std::string("Tarnivell 3D cannot read its main window description ") + DesignScreen::kUiFile + ".");
         shutDown();
         return kFailed;
     }
     stepDone("main window description");
+    if (sui::engine().takeSystemEnd())
+        return kKeepGoing;
     PrintPanelsManager::getInstance()->init(designScreen.get());
     stepDone("print panels");
     designScreen->setSceneMode();
@@ -310,6 +383,16 @@ int Application::startUp(int argc, char** argv)
 
 void Application::splashPeriod()
 {
+    // A start-up the desktop ended goes to the shutdown: no question of the first start is asked.
+    if (!engineStarted || sui::engine().systemEndTaken() || !designScreenReady) {
+        if (splash && engineStarted) {
+            sui::engine().removeScreen(splash);
+            splash.reset();
+        }
+        if (engineStarted)
+            sui::engine().close();
+        return;
+    }
     // The time start-up itself took, the splash wait aside.
     SDL_Log("Start-up took %llu ms", static_cast<unsigned long long>(wallMs() - processStart));
     const uint64_t shownFor = r3aTimerGetUST() - splashStart;
@@ -317,6 +400,11 @@ void Application::splashPeriod()
         wakeLoopIn(kSplashMs - shownFor);
     while (r3aTimerGetUST() - splashStart < kSplashMs && !sui::engine().quit)
         sui::engine().runOnce(false);
+    if (sui::engine().systemEndTaken()) {
+        sui::engine().removeScreen(splash);
+        splash.reset();
+        return;
+    }
     designScreen->printerManager.Poll();
     stepDone("splash minimum");
     splash->hide();
@@ -330,7 +418,7 @@ void Application::splashPeriod()
 
 void Application::mainLoop()
 {
-    if (sui::engine().quit)
+    if (!engineStarted || sui::engine().quit)
         return;
     sui::Engine& engine = sui::engine();
     engine.addScreen(designScreen);
@@ -373,24 +461,34 @@ void Application::shutDown()
     Logger::getInstance()->checkpoint("shutdownStart");
     // The printer agent ends once its jobs are done, however the run ends (the quit command, a
     // close request from the desktop, a quit during start-up); the request goes out before the
-    // printer link is let go, which waits for it. Another copy of the application still running
-    // goes on using the agent: the last copy to end tells it.
-    if (designScreen && !AutosaveOwner::otherOwnerAlive(designScreen->printerManager.jobFolder()))
-        designScreen->printerManager.closeAgent();
+    // printer link is let go, which waits for it.
+    tellAgentToEnd();
+    // A request of the desktop that no main window's close handler took (it came during
+    // start-up, or the window had gone): what the user has not saved is kept all the same.
+    if (designScreen && designScreenReady && endRequested())
+        designScreen->keepUnsavedForRecovery(true);
     // The window's size and place for the next start, while the window still exists.
-    if (designScreen && engineStarted)
+    if (designScreen && engineStarted && designScreenReady)
         designScreen->rememberWindowPlace();
     // The main screen holds references into the cloud root and the settings: it goes first,
     // whichever way the run ended.
-    if (designScreen && engineStarted)
+    if (designScreen && engineStarted && designScreenReady)
         releaseFromEngine(designScreen);
     splash.reset();
     const std::string jobFolder = designScreen ? designScreen->printerManager.jobFolder() : std::string();
-    designScreen.reset();
+    std::shared_ptr<DesignScreen> going;
+    {
+        // Taken from the last resort's sight first: it never looks at a main screen being destroyed.
+        std::lock_guard lock(agentEndMutex);
+        agentEndHandled = true;
+        going = std::move(designScreen);
+    }
+    going.reset();
     cloud.reset();
     cloudMan.reset();
     recorder.reset();
-    if (settings)
+    // Settings never read are not written: that would put the defaults over the user's.
+    if (settings && settingsLoaded)
         settings->save();
     contourbuf::releaseFiller();
     if (engineStarted)

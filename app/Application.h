@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class AutoTestFile;
@@ -41,6 +42,15 @@ private:
     // Logs the time the step just finished took (since the previous step ended) and the time
     // since the process started.
     void stepDone(const char* step);
+    // Whether the desktop asked the run to end (a signal): start-up stops making more of the
+    // run and goes to its shutdown.
+    bool endRequested();
+    // The desktop's request, once the main loop's engine has seen it: what the user has not saved
+    // is noted for recovery and the printer agent is told to end, before anything slow.
+    void endAtDesktopsRequest();
+    // Tells the printer agent to end once its jobs are done, once, unless another copy of the
+    // application still uses it.
+    void tellAgentToEnd();
 
     std::function<void()> registerLaterClasses;
     std::function<std::unique_ptr<Y3DCloudMan>()> makeCloudMan;
@@ -53,6 +63,12 @@ private:
     // The UI action recorder, with "-D autotest" only; it outlives the main screen.
     std::unique_ptr<AutoTestFile> recorder;
     std::string fileToOpen;
+    // The main screen's init ran: it has a window and scenes.
+    bool designScreenReady { false };
+    bool settingsLoaded { false };
+    // Guards the agent's end between the main thread and the last resort of a late end.
+    std::mutex agentEndMutex;
+    bool agentEndHandled { false };
     bool sdlStarted { false };
     bool engineStarted { false };
     uint64_t processStart { 0 };

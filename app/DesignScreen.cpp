@@ -519,8 +519,7 @@ void DesignScreen::onWindowClose(sui::Event& event)
         // The session is ending (or the quit was asked for again while a question waited): no
         // question can hold it up. Unsaved scenes are kept as autosaves, which the next start
         // offers for recovery, so nothing is lost.
-        if (screen->canvasWidget)
-            screen->canvasWidget->keepChangedScenesForRecovery();
+        screen->keepUnsavedForRecovery(sui::engine().systemEndTaken());
     } else if (screen->canvasWidget && !screen->canvasWidget->interactiveSaveAll()) {
         if (!sui::engine().quitInsisted()) {
             event.cancel = true;  // the user kept the window open
@@ -528,12 +527,29 @@ void DesignScreen::onWindowClose(sui::Event& event)
         }
         // A second quit request ended the question (the session is ending): the run ends now,
         // with the scenes still unsaved kept for recovery, rather than asking once more.
-        screen->canvasWidget->keepChangedScenesForRecovery();
+        screen->keepUnsavedForRecovery(sui::engine().systemEndTaken());
     }
     screen->fontsInstallation.finalizeInstallation();
     // The window goes with this event: its size and place are noted while it is still there.
     screen->rememberWindowPlace();
     sui::engine().close();
+}
+
+void DesignScreen::noteUnsavedForRecovery()
+{
+    if (canvasWidget)
+        canvasWidget->noteScenesToKeep();
+}
+
+void DesignScreen::keepUnsavedForRecovery(bool byDesktop)
+{
+    if (unsavedKept || !canvasWidget)
+        return;
+    unsavedKept = true;
+    // The desktop kills the run soon after asking: the copies get part of that time, and the
+    // run ends whether or not the last write is done (the copy written before it stays).
+    constexpr uint64_t kDesktopWriteMs = 1500;
+    canvasWidget->keepChangedScenesForRecovery(byDesktop ? "system" : "quit", byDesktop ? kDesktopWriteMs : UINT64_MAX);
 }
 
 void DesignScreen::booleanErrorShow(const std::string& reasonKey)

@@ -125,6 +125,13 @@ public:
     void showAddCustomPrinterDialog();
     // The close handler of the main window: asks to save changed scenes, then ends the run.
     static void onWindowClose(sui::Event& event);
+    // The desktop asked the run to end: the scenes the user changed are noted as they are now, so
+    // that only they are kept (not what an unfinished import adds meanwhile).
+    void noteUnsavedForRecovery();
+    // Keeps every changed scene for recovery at the next start without asking, once; `byDesktop`
+    // tells the next start the desktop ended the run (else a quit came while a question waited).
+    // Bounded in time when the desktop asked.
+    void keepUnsavedForRecovery(bool byDesktop);
 
     // IFontsProvider: the installed fonts (cloud fonts join them with the account's library).
     std::string getFontPath(const FontFileRef& font) override;
@@ -348,8 +355,13 @@ public:
     static bool updateCheckDue(uint32_t intervalDays, uint64_t lastCheck, int64_t now);
     // The update check outside the sequence: opens the update window when due, else goes on.
     void autoUpdate();
-    // Offers the autosaves a run that did not end normally left in the data folder.
+    // Offers the autosaves a run that did not end normally left in the data folder, with words
+    // that say how that run ended.
     void checkForAndProcessAutosaves();
+    // The key of the recovery window's introduction for these autosaves: the desktop ended the
+    // run, a quit came while a question waited, or the run ended unexpectedly.
+    static const char* recoveredIntroKey(const std::vector<std::string>& names,
+                                         const std::map<std::string, std::string>& keptAtExit);
     void disableOpenRecovered();
     // Opens an autosave as a new scene tab (a null tab name: the next default one); the scene
     // counts as changed, since its work is in no saved file. True when it opened.
@@ -501,6 +513,10 @@ public:
     int startupFileStep { -1 };
     uint64_t framesBeforeShown { 0 };
     void openStartupFileWhenDrawn();
+    // The recovery offer waits for the file named at start-up: what reading it reports belongs in
+    // the main window, not in the recovery window that would have the keyboard.
+    bool recoveryOfferWaits { false };
+    bool unsavedKept { false };
     bool developerMode { false };
     void (*objectsListWatcher)(SRscene*, void*) { nullptr };
     void* objectsListWatcherData { nullptr };

@@ -22,6 +22,7 @@
 #include "core/strutil.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
+#include "sui/Container.h"
 #include "sui/Engine.h"
 #include "cloud/Cloud.h"
 #include "sui/Lang.h"
@@ -50,6 +51,23 @@ std::string queryValue(const std::string& value)
         }
     }
     return out;
+}
+
+// The first widget of that name in the tree under `widget`, depth first; null when none.
+sui::Widget* descendantNamed(sui::Widget* widget, const std::string& name)
+{
+    auto* container = dynamic_cast<sui::Container*>(widget);
+    if (!container)
+        return nullptr;
+    for (const auto& child : container->children) {
+        if (!child)
+            continue;
+        if (child->name == name)
+            return child.get();
+        if (sui::Widget* found = descendantNamed(child.get(), name))
+            return found;
+    }
+    return nullptr;
 }
 
 // A marker file counts when it can be opened for reading.
@@ -92,7 +110,10 @@ void DesignScreen::start()
     if (auto* slides = dynamic_cast<IStartupSlideShow*>(startupSlideShow.get()); slides && slides->startFirstTime())
         if (auto screen = std::dynamic_pointer_cast<sui::Screen>(startupSlideShow))
             sui::engine().addScreen(screen);
-    checkForAndProcessAutosaves();
+    if (startupFileStep >= 0)
+        recoveryOfferWaits = true;
+    else
+        checkForAndProcessAutosaves();
     starting = false;
 }
 
@@ -107,9 +128,13 @@ void DesignScreen::openStartupFileWhenDrawn()
     startupFileStep = -1;
     startupFilePending = false;
     // A quit asked for before the window came leaves the file unread.
-    if (engine.quit)
+    if (engine.quit || engine.systemEndTaken())
         return;
     openStartupFile(startupFile, startupImportTypeGiven ? startupImportType.c_str() : nullptr);
+    if (recoveryOfferWaits && !engine.quit && !engine.systemEndTaken()) {
+        recoveryOfferWaits = false;
+        checkForAndProcessAutosaves();
+    }
 }
 
 // ---- usage-data consent ----
@@ -306,6 +331,8 @@ void DesignScreen::checkForAndProcessAutosaves()
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return;
+    // What ended runs kept and no longer name is gone: their owner files go with it.
+    AutosaveOwner::removeSpentLockFiles(folder);
     // Autosaves that another running instance owns are alive, not left by a run that ended.
     std::vector<std::string> names = AutosaveOwner::recoverable(folder);
     // This run's own autosaves (a timer may fire before the sequence ends) are no recovery.
@@ -319,9 +346,31 @@ void DesignScreen::checkForAndProcessAutosaves()
     }
     if (!recoveredDocuments || !recoveredDocumentsWindow)
         return;
+    // The introduction says how the run that left them ended.
+    const char* introKey = recoveredIntroKey(names, AutosaveOwner::keptAtExit(folder));
+    if (auto* intro = dynamic_cast<sui::TextLabel*>(descendantNamed(recoveredDocumentsWindow.get(), "intro")))
+        intro->setTextKey(introKey);
+    SDL_Log("Recovered designs offered with \"%s\"", introKey);
     recoveredDocuments->setup(names);
     recoveredDocumentsWindow->open();
     sui::engine().addScreen(recoveredDocumentsWindow);
+}
+
+const char* DesignScreen::recoveredIntroKey(const std::vector<std::string>& names,
+                                           const std::map<std::string, std::string>& keptAtExit)
+{
+    // One file left by a run that ended abnormally makes the end an unexpected one; otherwise the
+    // desktop ended every run that kept them, or a quit while a question waited ended one.
+    bool byDesktopAlone = true;
+    for (const std::string& name : names) {
+        const auto found = keptAtExit.find(name);
+        if (found == keptAtExit.end())
+            return "vRecoveredIntro";
+        byDesktopAlone = byDesktopAlone && found->second == "system";
+    }
+    if (names.empty())
+        return "vRecoveredIntro";
+    return byDesktopAlone ? "vRecoveredIntroSystemEnd" : "vRecoveredIntroQuit";
 }
 
 void DesignScreen::disableOpenRecovered()

@@ -125,6 +125,25 @@ bool AutosaveOwner::claim(const std::string& fileName)
     return true;
 }
 
+namespace {
+
+// A lock file's line that tells why its run kept its files at its end. A file name never holds
+// a '/', so no claimed name can be taken for it.
+constexpr const char* kKeptLine = "/kept-at-exit ";
+
+}  // namespace
+
+bool AutosaveOwner::keepAtExit(const std::string& why)
+{
+    if (m_fd < 0 || why.find('\n') != std::string::npos)
+        return false;
+    const std::string line = kKeptLine + why + "\n";
+    if (write(m_fd, line.data(), line.size()) != ssize_t(line.size()))
+        return false;
+    TemporaryFileRemover::getInstance()->forgetTemporaryFile(m_lockPath);
+    return true;
+}
+
 AutosaveOwner* AutosaveOwner::forProcess(const std::string& folder)
 {
     std::lock_guard lock(processOwnersMutex());
@@ -188,6 +207,63 @@ void forEachLiveLock(const std::string& folder, const std::function<void(const s
 }
 
 }  // namespace
+
+namespace {
+
+// Calls `ended` with the path and the claimed lines of every lock file in `folder` whose owner
+// has ended.
+void forEachEndedLock(const std::string& folder,
+                      const std::function<void(const std::filesystem::path&, const std::vector<std::string>&)>& ended)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!AutosaveOwner::isLockFileName(name))
+            continue;
+        const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            const std::vector<std::string> lines = claimedNames(fd);
+            flock(fd, LOCK_UN);
+            close(fd);
+            ended(entry.path(), lines);
+            continue;
+        }
+        close(fd);
+    }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> AutosaveOwner::keptAtExit(const std::string& folder)
+{
+    std::map<std::string, std::string> kept;
+    const std::string marker = kKeptLine;
+    forEachEndedLock(folder, [&](const std::filesystem::path&, const std::vector<std::string>& lines) {
+        std::string why;
+        for (const std::string& line : lines)
+            if (line.compare(0, marker.size(), marker) == 0)
+                why = line.substr(marker.size());
+        if (why.empty())
+            return;
+        for (const std::string& line : lines)
+            if (line.find('/') == std::string::npos)
+                kept[line] = why;
+    });
+    return kept;
+}
+
+void AutosaveOwner::removeSpentLockFiles(const std::string& folder)
+{
+    forEachEndedLock(folder, [&](const std::filesystem::path& path, const std::vector<std::string>& lines) {
+        std::error_code error;
+        for (const std::string& line : lines)
+            if (line.find('/') == std::string::npos && std::filesystem::exists(std::filesystem::path(folder) / line, error))
+                return;
+        std::filesystem::remove(path, error);
+    });
+}
 
 std::set<std::string> AutosaveOwner::liveNames(const std::string& folder)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,18 @@ public:
     // Records `fileName` (a name inside the folder) as this owner's, once; false when it could
     // not be.
     bool claim(const std::string& fileName);
+
+    // This owner's files are kept past the end of the run for recovery at the next start, and
+    // `why` the run kept them (a word without a line break: "system" when the desktop ended the
+    // run, "quit" when a quit request came while a question waited). The lock file then stays
+    // past a normal exit too, telling the next start how the run that left the files ended.
+    bool keepAtExit(const std::string& why);
+    // For each file of `folder` that an ended run kept at its end (keepAtExit), why it did; files
+    // of runs that ended abnormally are not in it.
+    static std::map<std::string, std::string> keptAtExit(const std::string& folder);
+    // Removes the lock files of ended runs that name no file left in `folder`: nothing of theirs
+    // waits for recovery any more.
+    static void removeSpentLockFiles(const std::string& folder);
 
     // The owner of this process for `folder`, made at the first call that can make one, and again
     // when its lock file went (its lock file is removed at a normal exit); null while none can be

@@ -3,12 +3,14 @@
 #include "scene/SR3Dcanvas.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 #include <new>
 #include <set>
 
 #include "core/TemporaryFileRemover.h"
+#include "scene/AutosaveOwner.h"
 #include "scene/SceneAutosaver.h"
 #include "scene/SceneSnapshot.h"
 #include "core/futils.h"
@@ -181,6 +183,8 @@ void SR3Dcanvas::addScene(std::unique_ptr<SRscene> scene)
 
 void SR3Dcanvas::callTabCallback()
 {
+    if (current)
+        tabbedScenes.insert(current->sceneId);
     if (tabCallback && current)
         tabCallback(tabCallbackData, uint16_t(current->sceneId));
 }
@@ -243,6 +247,7 @@ bool SR3Dcanvas::removeScene(uint16_t id)
             other->clearModelsList(marks, 2);
     if (current == closing)
         current = nullptr;
+    tabbedScenes.erase(closing->sceneId);
     scenes.erase(it);
     for (size_t i = 0; i < marks.size() && i < meshes.meshList.size(); ++i)
         if (marks[i] == 1)
@@ -671,14 +676,22 @@ void SR3Dcanvas::autosaveChangedScenes()
     if (!autosaver)
         autosaver = std::make_unique<SceneAutosaver>();
     const std::string author = mainScreen ? mainScreen->getUserEmail() : std::string();
+    // The tabs show the scenes that have one in their order: the n-th such scene is the n-th tab.
+    size_t tab = 0;
     for (size_t i = 0; i < scenes.size(); ++i) {
         SRscene& scene = *scenes[i];
+        // A scene a file is being read into is no design of the user's until it has its tab.
+        if (!hasTab(scene.sceneId))
+            continue;
+        const size_t tabIndex = tab++;
         if (!scene.undoHistory.isChanged())
             continue;
         if (scene.tool == SRscene::TOOL_STRETCHING)
             continue;
+        if (scenesToKeep && scenesToKeep->count(scene.sceneId) == 0)
+            continue;
         // A scene whose last copy is still being written waits for the next round.
-        const SRscene::AutosaveTarget target = scene.autosaveTarget(i < names.size() ? names[i] : scene.models.name);
+        const SRscene::AutosaveTarget target = scene.autosaveTarget(tabIndex < names.size() ? names[tabIndex] : scene.models.name);
         if (target.path.empty() || autosaver->isPending(target.path))
             continue;
         // A scene too big to copy now is tried again at the next round; the run goes on.
@@ -693,22 +706,50 @@ void SR3Dcanvas::autosaveChangedScenes()
     }
 }
 
-void SR3Dcanvas::keepChangedScenesForRecovery()
+void SR3Dcanvas::noteScenesToKeep()
 {
+    if (scenesToKeep)
+        return;
+    scenesToKeep.emplace();
+    for (const auto& scene : scenes)
+        if (hasTab(scene->sceneId) && scene->undoHistory.isChanged())
+            scenesToKeep->insert(scene->sceneId);
+}
+
+void SR3Dcanvas::keepChangedScenesForRecovery(const std::string& why, uint64_t waitMs)
+{
+    const auto until = waitMs == UINT64_MAX ? std::chrono::steady_clock::time_point::max()
+                                            : std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto waitForWrites = [&] {
+        if (!autosaver)
+            return true;
+        if (until == std::chrono::steady_clock::time_point::max()) {
+            autosaver->finish();
+            return true;
+        }
+        return autosaver->finishBy(until);
+    };
     // A write still running holds an older copy: the newest state is written after it.
-    if (autosaver)
-        autosaver->finish();
+    waitForWrites();
     autosaveChangedScenes();
-    if (autosaver)
-        autosaver->finish();
+    if (!waitForWrites())
+        SDL_Log("Quit without asking: not every recovery copy was written in time; the last one written of each stays");
     auto remover = TemporaryFileRemover::getInstance();
+    std::string folder;
     for (const auto& scene : scenes) {
-        if (!scene->undoHistory.isChanged() || scene->autosavePath.empty())
+        if (!scene->undoHistory.isChanged() || scene->autosavePath.empty() || !hasTab(scene->sceneId))
             continue;
-        const std::string path = scene->autosaveFolder() + "/" + scene->autosavePath;
+        if (scenesToKeep && scenesToKeep->count(scene->sceneId) == 0)
+            continue;
+        folder = scene->autosaveFolder();
+        const std::string path = folder + "/" + scene->autosavePath;
         remover->forgetTemporaryFile(path);
         SDL_Log("Quit without asking: \"%s\" is kept for recovery at the next start", path.c_str());
     }
+    // The next start tells how this run ended by what its owner file says of the copies it kept.
+    if (!folder.empty())
+        if (AutosaveOwner* owner = AutosaveOwner::forProcess(folder))
+            owner->keepAtExit(why);
 }
 
 // ---- listeners ----

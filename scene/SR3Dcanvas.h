@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,10 +141,21 @@ public:
     // Autosaves now: every changed scene under its tab's display name. A scene in the middle of a
     // stretch is skipped (its preview is not the document); it is saved at the next round.
     void autosaveChangedScenes();
-    // Writes every changed scene's autosave now and keeps those files past a normal exit, so the
-    // next start offers them for recovery (a quit that could not ask whether to save). Waits for
-    // the writes.
-    void keepChangedScenesForRecovery();
+    // Notes which scenes hold changes the user made, as they are now: the scenes of tabs whose
+    // undo history is changed. A later keepChangedScenesForRecovery keeps those alone, so that what
+    // an unfinished import adds after the request to end (the file the user never saw in its
+    // tab) is not offered as the user's design at the next start.
+    void noteScenesToKeep();
+    // Writes the autosave of every changed scene of a tab now (of the noted ones, once noted) and
+    // keeps those files past a normal exit, so the next start offers them for recovery (a quit
+    // that could not ask whether to save). `why` ("system": the desktop ended the run; "quit": a
+    // quit request came while a question waited) is noted with them, for the words the next
+    // start offers them with. Waits for the writes up to `waitMs`; a write still running then
+    // ends on its own (the copy written before it stays meanwhile).
+    void keepChangedScenesForRecovery(const std::string& why = "quit", uint64_t waitMs = UINT64_MAX);
+    // Whether the scene was given a tab: a scene made to read a file into has none until the
+    // reading ended.
+    bool hasTab(int16_t sceneId) const { return tabbedScenes.count(sceneId) != 0; }
     // The writer of the autosaves (on a worker); null before the first autosave.
     SceneAutosaver* autosaveWriter() const { return autosaver.get(); }
 
@@ -278,6 +291,9 @@ private:
 
     // Made at the first autosave; its worker ends with the canvas.
     std::unique_ptr<SceneAutosaver> autosaver;
+    // The ids of the scenes that were given a tab, and those noted to keep at a request to end.
+    std::set<int16_t> tabbedScenes;
+    std::optional<std::set<int16_t>> scenesToKeep;
     std::weak_ptr<sui::Widget> keySource;
     std::weak_ptr<sui::PopupMenuItem> contextMenuOwner;
 };

@@ -83,6 +83,12 @@ void SceneAutosaver::finish()
     m_shared->ended.wait(lock, [this] { return m_shared->pending.empty(); });
 }
 
+bool SceneAutosaver::finishBy(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->ended.wait_until(lock, until, [this] { return m_shared->pending.empty(); });
+}
+
 bool SceneAutosaver::isPending(const std::string& path) const
 {
     std::lock_guard lock(m_shared->mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,8 @@ public:
                const std::string& author);
     // Waits until every queued write has ended (a quit that keeps the autosaves).
     void finish();
+    // The same, but no later than `until`; false when writes were still under way then.
+    bool finishBy(std::chrono::steady_clock::time_point until);
     // A write to path is queued or running.
     bool isPending(const std::string& path) const;
     // Queued or running writes.

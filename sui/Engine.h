@@ -306,6 +306,12 @@ public:
     // An application quit request (Quit, SIGTERM, the session ending): the main window is asked
     // to close through its close handler; without a window that listens, the engine ends.
     void requestQuit();
+    // The desktop asked the process to end (a signal, see SystemEnd.h): once, at the first pass
+    // that sees it, systemEndHandler runs and the request goes on as a quit request that asks
+    // nothing (quitInsisted), ending every wait. False while no such request came.
+    bool takeSystemEnd();
+    bool systemEndTaken() const { return systemEndSeen; }
+    std::function<void()> systemEndHandler;
     // Asked from a widget's draw: the frames after this one come at the fast rate (a view whose
     // camera glides). Each frame starts without the request, so a widget no longer drawn (hidden,
     // or its side of the window gone) stops holding the loop awake.
@@ -469,6 +475,7 @@ private:
     std::vector<ModalFrame> modalFrames;
     bool quitPending { false };
     bool quitInsisting { false };
+    bool systemEndSeen { false };
     bool nextWaitOutside { false };  // the next modal frame is an outside window's
     std::function<bool()> nextWaitHandsBack;  // and whether its end gives input back
     bool drawing { false };

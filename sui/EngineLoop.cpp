@@ -13,6 +13,7 @@
 #include "sui/DialogKeys.h"
 #include "sui/Form.h"
 #include "sui/Screen.h"
+#include "sui/SystemEnd.h"
 #include "sui/platform/WmUtils.h"
 
 namespace sui {
@@ -398,8 +399,12 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
     nextWaitHandsBack = nullptr;
     bool answered = true;
     while (!done()) {
-        if (quit || quitPending) {
+        // After the desktop asked to end, no question waits for an answer, even one asked by
+        // what the end itself finished.
+        if (quit || quitPending || systemEndSeen) {
             answered = false;
+            if (systemEndSeen && !quit)
+                quitPending = true;
             break;
         }
         step();
@@ -547,6 +552,11 @@ bool Engine::handleEvents()
         redrawWanted = true;
         passActive = true;
     }
+
+    // The desktop's request to end comes before any input: a click or key of this pass must not
+    // start what the end would have to wait for.
+    if (takeSystemEnd())
+        passActive = true;
 
     // Hand every waiting SDL event to its screen. A wake carries nothing: it only brings the
     // turn, whose steps then take what the waking thread handed over.
@@ -926,6 +936,22 @@ void Engine::handleText(const SDL_Event& e)
 
 // ---- windows ----
 
+bool Engine::takeSystemEnd()
+{
+    const int signal = systemend::requested();
+    if (signal == 0 || systemEndSeen)
+        return false;
+    systemEndSeen = true;
+    SDL_Log("The desktop asked the application to end (signal %d): nothing is asked, unsaved work is kept for recovery",
+            signal);
+    if (systemEndHandler)
+        systemEndHandler();
+    // No question may hold the end up: the main window's close handler keeps what is unsaved.
+    quitInsisting = true;
+    requestQuit();
+    return true;
+}
+
 void Engine::requestQuit()
 {
     // A quit request (the session ending, SIGTERM) closes the application's main window the way
@@ -1014,7 +1040,7 @@ void Engine::handleWindow(const SDL_WindowEvent& e)
         keep->dispatch(ev, Event::AtTarget);
         if (!ev.cancel)
             removeScreen(keep);
-        else
+        else if (!systemEndSeen)
             quitInsisting = false;  // the window stayed: a later quit may ask again
         return;
     }

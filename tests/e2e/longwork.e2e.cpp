@@ -172,8 +172,8 @@ TEST(e2e_longwork, aBooleanShowsItsProgressAndCancelLeavesBothSolids)
     // Both solids stand as they were.
     const e2etest::BlueSpot after = e2etest::modelsOnScreen(app);
     EXPECT_NEAR(after.pixels, before.pixels, before.pixels / 20 + 50);
-    // The two solids are unsaved: closing asks, and the second close request ends the run.
-    ::kill(app.process(), SIGTERM);
+    // The two solids are unsaved: quitting asks, and the desktop's request to end ends the run.
+    app.key("ctrl+q");
     ASSERT_TRUE(app.waitForLogPrefix("Alert shown:", 30000)) << app.logText();
     EXPECT_EQ(app.quit(60000), 0) << app.logText();
 }
@@ -230,7 +230,8 @@ TEST(e2e_longwork, aBedThatCannotBeSlicedSaysWhyInTheWindowAndTheWindowAnswersTh
         << "the window did not answer\n" << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("longwork_failed_bed_design").empty());
-    ::kill(app.process(), SIGTERM);
+    // The box is unsaved: quitting asks, and the desktop's request to end ends the run.
+    app.key("ctrl+q");
     ASSERT_TRUE(app.waitForLogPrefix("Alert shown:", 30000)) << app.logText();
     EXPECT_EQ(app.quit(60000), 0) << app.logText();
 }

@@ -67,7 +67,7 @@ TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
     // The stand-in printer runs the job's G-code a hundred times faster than a real one.
     app.setEnv("T3D_AGENT_SPEED", "100");
     const std::string obj = app.scratch().write("box.obj", apptest::boxObj(20.0f));
-    // The opened scene was never saved: closing the application asks, and the save dialog
+    // The opened scene was never saved: quitting the application asks, and the save dialog
     // answers with this name.
     const std::string kept = app.scratch().path() + "/printed.y3d";
     app.answerDialogs({ "ok:" + kept });
@@ -156,7 +156,9 @@ TEST(e2e_print, slicesPreviewsAndPrintsOnTheStandInPrinter)
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("print_finished").empty());
 
-    EXPECT_EQ(app.quit(), 0) << app.logText();
+    app.key("ctrl+q");
+    EXPECT_EQ(t3dtest::waitForExit(app.process(), 60000), 0) << app.logText();
+    app.running();
     EXPECT_EQ(e2etest::readScene(kept).boxes.size(), 1u);
 }
 

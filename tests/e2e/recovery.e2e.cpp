@@ -106,9 +106,11 @@ TEST(e2e_recovery, anAutosaveOutlivesAKillAndIsRecoveredAtTheNextStart)
     const t3dtest::WindowBox area = e2etest::bedArea(app.mainWindow());
     EXPECT_NEAR(recovered.x, area.x + area.w / 2.0, 60.0) << "the recovered cube is framed";
 
-    // The recovered scene counts as changed: closing the application asks to save it, and the
+    // The recovered scene counts as changed: quitting the application asks to save it, and the
     // save dialog's answer names the file.
-    EXPECT_EQ(app.quit(), 0) << app.logText();
+    app.key("ctrl+q");
+    EXPECT_EQ(t3dtest::waitForExit(app.process(), 60000), 0) << app.logText();
+    app.running();
     const e2etest::SavedScene kept = e2etest::readScene(saved);
     ASSERT_EQ(kept.boxes.size(), 1u) << app.logText();
     EXPECT_NEAR(kept.boxes[0].min.x, autosaved.boxes[0].min.x, 1e-3f);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -208,4 +209,37 @@ TEST(scene_autosaveowner, aHugeLockFileIsReadOnlyAsFarAsItsCap)
     EXPECT_EQ(live.count("202612131200004-near.y3d"), 1u);
     EXPECT_EQ(live.count("202612131200005-far.y3d"), 0u) << "the lock file was read past its cap";
     EXPECT_EQ(live.size(), 2u) << "the claim and the lock file, and no line of the gap";
+}
+
+// A run that kept its files at its end says why in its owner file, which stays: the next start
+// tells those files from a crashed run's, and the owner file goes once nothing of it is left.
+TEST(scene_autosaveowner, filesKeptAtAnEndAreToldFromACrashsAndTheirOwnerFileGoesWhenSpent)
+{
+    t3dtest::TempDir dir;
+    auto kept = std::make_unique<AutosaveOwner>(dir.path());
+    auto crashed = std::make_unique<AutosaveOwner>(dir.path());
+    ASSERT_TRUE(kept->claim("202612131200001-kept.y3d"));
+    ASSERT_TRUE(crashed->claim("202612131200002-crashed.y3d"));
+    touch(dir.file("202612131200001-kept.y3d"));
+    touch(dir.file("202612131200002-crashed.y3d"));
+    ASSERT_TRUE(kept->keepAtExit("system"));
+    EXPECT_FALSE(kept->keepAtExit("two\nlines")) << "a reason is one line";
+    EXPECT_TRUE(AutosaveOwner::keptAtExit(dir.path()).empty()) << "both runs still live";
+    const std::string keptLock = kept->lockPath();
+    kept.reset();
+    crashed.reset();
+
+    const std::map<std::string, std::string> why = AutosaveOwner::keptAtExit(dir.path());
+    ASSERT_EQ(why.size(), 1u);
+    EXPECT_EQ(why.at("202612131200001-kept.y3d"), "system");
+    EXPECT_EQ(asSet(AutosaveOwner::recoverable(dir.path())),
+              (std::set<std::string> { "202612131200001-kept.y3d", "202612131200002-crashed.y3d" }))
+        << "the owner file's line is no design";
+
+    AutosaveOwner::removeSpentLockFiles(dir.path());
+    EXPECT_TRUE(fs::exists(keptLock)) << "its file waits for recovery";
+    fs::remove(dir.file("202612131200001-kept.y3d"));
+    AutosaveOwner::removeSpentLockFiles(dir.path());
+    EXPECT_FALSE(fs::exists(keptLock)) << "nothing of it is left";
+    EXPECT_EQ(sceneNames(dir.path()), (std::set<std::string> { "202612131200002-crashed.y3d" }));
 }
