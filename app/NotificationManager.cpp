@@ -129,11 +129,10 @@ sui::Widget* NotificationManager::createNotification(int kind)
     driver->init(screen);
     driver->slideIn(&NotificationManager::onSlideInCompleted);
     holder->addChild(card);
-    // A notice is not left over the view: it goes once there was time to read it. A print-finished
-    // card stays until closed: it goes on showing the bed cooling down for a user who comes back
-    // to the printer.
-    if (kind != Print)
-        driver->stayToBeRead();
+    // A notice is not left over the view, nor carried into the other modes: it goes once there was
+    // time to read it, a print's end too (an interrupted or unsent job stays told on its printer's
+    // card, and the bed's temperature is shown there as well).
+    driver->stayToBeRead();
     stacked.push_front(card);
     relayout();
     card->addListener(sui::EventCode::Action, &NotificationManager::onNotificationAction, this);

@@ -3,6 +3,9 @@
 // and the temperature updates of print cards.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "app/NotificationManager.h"
 #include "panels/Y3DNotification.h"
 #include "sui/Image.h"
@@ -130,18 +133,44 @@ TEST_F(NotificationManagerTest, printCardsStackNewestAtTheBaseAndRestackWhenOneC
     EXPECT_EQ(label(fresh, "secondMessage")->visibility, Hidden);
 }
 
-// A message over the view goes once it could be read; a print-finished card stays until closed,
-// showing the bed cooling down to a user who comes back to the printer.
-TEST_F(NotificationManagerTest, aMessageGoesAfterItsReadingTimeAndAPrintCardStays)
+// Every card over the view goes once it could be read: a message, and a print's end of every kind
+// (finished, interrupted, not sent), stacked, however long a text they say.
+TEST_F(NotificationManagerTest, everyCardGoesAfterItsReadingTime)
 {
-    Widget* print = manager().showPrintFinishedNotification("Kovo-KV0001", nullptr);
-    Widget* message = manager().showCloudNotification("vModelNotSlicedText", "vModelNotSlicedTitle");
-    ASSERT_TRUE(print && message);
-    std::shared_ptr<Widget> keepMessage = message->shared_from_this();
+    struct Case {
+        const char* name;
+        std::function<Widget*()> show;
+    };
+    const std::vector<Case> cases {
+        { "message", [&] { return manager().showCloudNotification("vModelNotSlicedText", "vModelNotSlicedTitle"); } },
+        { "print finished", [&] { return manager().showPrintFinishedNotification("Kovo-KV0001", nullptr); } },
+        { "print interrupted", [&] {
+             Widget* card = manager().showPrintFinishedNotification("Kovo-KV0002", nullptr);
+             if (card) {
+                 label(card, "firstMessage")->setText("The print on Kovo-KV0002 was interrupted: the printer was switched off.");
+                 label(card, "secondMessage")->setText("Check the print on the bed before printing again.");
+             }
+             return card;
+         } },
+        { "print not sent", [&] {
+             Widget* card = manager().showPrintFinishedNotification("Kovo-KV0003", nullptr);
+             if (card)
+                 label(card, "firstMessage")->setText("The print could not be sent to Kovo-KV0003: the printer is busy.");
+             return card;
+         } },
+    };
+    std::vector<std::shared_ptr<Widget>> cards;
+    for (const Case& c : cases) {
+        Widget* card = c.show();
+        ASSERT_TRUE(card) << c.name;
+        cards.push_back(card->shared_from_this());
+    }
     settle();
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_NE(cards[i]->parent, nullptr) << cases[i].name << " went before it could be read";
     kit.run(120000);
-    EXPECT_EQ(message->parent, nullptr) << "the message stayed over the view";
-    EXPECT_NE(print->parent, nullptr) << "the print-finished card went by itself";
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(cards[i]->parent, nullptr) << cases[i].name << " stayed over the view";
 }
 
 TEST_F(NotificationManagerTest, temperatureUpdatesReachEveryCardOfThatPrinterOnly)

@@ -210,6 +210,22 @@ TEST(e2e_print, anAgentThatDiesMidPrintLeavesTheJobInterruptedNeverFinished)
         << "the printer card does not show the interrupted print\n" << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("print_interrupted").empty());
+    // The notice over the view (the job's picture in the model's blue) leaves once it could be
+    // read, as every notice does: the printer card goes on saying how the job ended.
+    // Gone when three grabs in a row that found the window show no such picture there.
+    int grabsWithout = 0;
+    const auto noticeGone = [&] {
+        const WindowBox now = app.mainWindow();
+        const ScreenImage shot = ScreenImage::grab();
+        if (now.w <= 0 || shot.empty())
+            return false;
+        const bool shown = shot.count(now.x + 360, now.y + 308, now.x + 437, now.y + 398, e2etest::modelBlue) > 500;
+        grabsWithout = shown ? 0 : grabsWithout + 1;
+        return grabsWithout >= 3;
+    };
+    EXPECT_TRUE(t3dtest::waitUntil(noticeGone, 60000, 250)) << "the notice stayed over the view";
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("print_interrupted_notice_read").empty());
     const std::string log = app.logText();
     EXPECT_EQ(log.find(": mFinished"), std::string::npos) << "a lost job was reported finished\n" << log;
     EXPECT_EQ(app.quit(), 0) << app.logText();
