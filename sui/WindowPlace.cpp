@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graphics/SDLwindow.h"
+#include "sui/Engine.h"
 #include "sui/Screen.h"
 
 namespace sui {
@@ -20,6 +21,30 @@ SDL_Window* shownWindowOf(const Screen* screen)
     return native;
 }
 
+// The application's main window when it is on show: the largest shown window of the engine that
+// belongs to no other, this one aside; null before it shows (the start-up questions).
+const Screen* shownMainWindowBesides(const Screen& screen)
+{
+    if (!Engine::running())
+        return nullptr;
+    const Screen* largest = nullptr;
+    int largestArea = 0;
+    for (const auto& [id, other] : engine().screens) {
+        if (!other || other.get() == &screen || other->getParentScreen())
+            continue;
+        SDL_Window* native = shownWindowOf(other.get());
+        if (!native)
+            continue;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(native, &w, &h);
+        if (w * h > largestArea) {
+            largestArea = w * h;
+            largest = other.get();
+        }
+    }
+    return largest;
+}
+
 }  // namespace
 
 void centreWindowOver(Screen& screen, const Screen* owner)
@@ -29,6 +54,10 @@ void centreWindowOver(Screen& screen, const Screen* owner)
         return;
     if (const Screen* parent = screen.getParentScreen())
         owner = parent;
+    // A window that names no owner (a window the application opens by itself, such as the offer
+    // of recovered designs) comes over the main window the user looks at, not the display's centre.
+    if (!owner)
+        owner = shownMainWindowBesides(screen);
     SDL_Window* own = window->getSDLWindow();
     SDL_Window* over = owner != &screen ? shownWindowOf(owner) : nullptr;
     if (!own || !over) {

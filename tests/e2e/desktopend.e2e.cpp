@@ -152,6 +152,27 @@ TEST_P(DesktopEnd, aDamagedStartFilesErrorIsToldInTheMainWindowBeforeTheRecovery
     EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 
+// The offer of recovered designs comes over the main window, wherever that stands, not at the
+// display's centre.
+TEST_P(DesktopEnd, theRecoveryOfferComesOverTheMainWindow)
+{
+    AppSession& app = *session;
+    app.seedFirstStartAnswers();
+    t3dtest::writeTextFile(app.userFolder() + "/settings.json",
+                           R"({"libraryPanel":{"expanded":false},"mainWindow":{"x":0,"y":0,"width":700,"height":560,"maximized":false}})");
+    t3dtest::writeTextFile(app.userFolder() + "/autosaves/202612131200001-Left behind.y3d", "y3d");
+    ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+    t3dtest::WindowBox offer;
+    ASSERT_GT((offer = app.waitForPaintedWindow("Recovered designs")).w, 0) << app.logText();
+    app.waitForStillScreen();
+    offer = app.window("Recovered designs");
+    const t3dtest::WindowBox main = app.mainWindow();
+    EXPECT_FALSE(app.screenshot(std::string("desktopend_offer_place") + suffix()).empty());
+    EXPECT_NEAR(offer.centreX(), main.centreX(), 40) << "main " << main.x << "," << main.y << " " << main.w << "x" << main.h;
+    EXPECT_NEAR(offer.centreY(), main.centreY(), 40) << "main " << main.x << "," << main.y << " " << main.w << "x" << main.h;
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+}
+
 INSTANTIATE_TEST_SUITE_P(e2e_desktopend, DesktopEnd, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "withWindowManager" : "withoutWindowManager"; });
 
