@@ -119,9 +119,10 @@ bool ProgressDialog::build()
         body->addChild(barWidget);
         bar->setIndeterminate(true);
     }
-    // Cancel keeps its place while it waits to be offered, so the dialog does not jump.
+    // Cancel is there from the dialog's first frame: a person who sees the work start may want to
+    // stop it at once, and a loaded machine may draw the next frames seconds later.
     continueButton->visibility = sui::Collapsed;
-    cancel_->visibility = sui::Hidden;
+    cancel_->visibility = sui::Visible;
     cancel_->addListener(sui::EventCode::Release, &ProgressDialog::onCancelRelease, this);
     content->addListener(sui::EventCode::KeyDown, &ProgressDialog::onKeyDown, this);
     return true;
@@ -175,7 +176,6 @@ bool ProgressDialog::run()
         return waitUnseen(*state);
     }
     s_current = this;
-    shownAt = sui::Engine::clock().now();
     const int follower = sui::engine().addTurnStep([this] { follow(); });
     const bool waited = modal->wait([this] { return cancelled || state->finished; });
     sui::engine().removeTurnStep(follower);
@@ -191,8 +191,7 @@ bool ProgressDialog::run()
 
 void ProgressDialog::follow()
 {
-    // No frame is asked for here: the loop draws one when the bar's value or Cancel changed the
-    // picture, and a bar that stands still draws nothing, the window and the view behind the
+    // No frame is asked for here: the loop draws one when the bar's value changed the picture, and a bar that stands still draws nothing, the window and the view behind the
     // dialog included, on the processors the work needs.
     if (bar) {
         const float fraction = state->fraction;
@@ -201,11 +200,6 @@ void ProgressDialog::follow()
                 bar->setIndeterminate(false);
             bar->setValue(fraction);
         }
-    }
-    if (!cancelShown() && sui::Engine::clock().now() - shownAt >= kCancelDelayMs) {
-        cancel_->visibility = sui::Visible;
-        if (modal && modal->hostScreen())
-            modal->hostScreen()->invalidate();
     }
 }
 

@@ -34,10 +34,8 @@ public:
     static void install();
     // The dialog on screen, or null (tests and tools watch it).
     static ProgressDialog* current();
-    // How long the work runs before the dialog is shown, and how long the dialog is shown before
-    // Cancel is offered.
+    // How long the work runs before the dialog is shown; Cancel comes with the dialog.
     static constexpr uint64_t kShowDelayMs = 300;
-    static constexpr uint64_t kCancelDelayMs = 500;
 
     void cancel();
     bool cancelShown() const;
@@ -59,6 +57,5 @@ private:
     std::shared_ptr<sui::Widget> cancel_;
     sui::ProgressBar* bar { nullptr };
     std::unique_ptr<ModalPanel> modal;
-    uint64_t shownAt { 0 };
     bool cancelled { false };
 };

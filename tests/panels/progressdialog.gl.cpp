@@ -1,6 +1,6 @@
 // Long work's progress over the main window: shown while the work runs on its worker, the bar
-// filled as far as the work tells (moving while it cannot), Cancel offered only after half a
-// second, and Cancel or Escape ending the wait at once with the work's result dropped.
+// filled as far as the work tells (moving while it cannot), Cancel offered from the dialog's first
+// frame, and Cancel or Escape ending the wait at once with the work's result dropped.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,7 +56,7 @@ public:
     std::atomic<bool> ranToEnd { false };
 };
 
-TEST_F(ProgressDialogTest, cancelIsOfferedAfterHalfASecondAndEndsTheWaitAtOnce)
+TEST_F(ProgressDialogTest, cancelIsOfferedFromTheFirstFrameAndEndsTheWaitAtOnce)
 {
     uint64_t shownAt = 0;
     uint64_t offeredAt = 0;
@@ -78,26 +78,24 @@ TEST_F(ProgressDialogTest, cancelIsOfferedAfterHalfASecondAndEndsTheWaitAtOnce)
     });
     EXPECT_FALSE(finished) << "Cancel ended the wait";
     EXPECT_TRUE(saved);
-    EXPECT_GE(offeredAt - shownAt, ProgressDialog::kCancelDelayMs - 17);
-    EXPECT_LE(offeredAt - shownAt, ProgressDialog::kCancelDelayMs + 100);
+    EXPECT_EQ(offeredAt, shownAt) << "Cancel came after the dialog's first turn";
     EXPECT_FALSE(ranToEnd) << "the wait ended before the work";
     EXPECT_EQ(ProgressDialog::current(), nullptr);
     for (const auto& child : window.screen->children)
         EXPECT_NE(child->name, "modalPanelLayer") << "nothing of the dialog stays on the window";
 }
 
-TEST_F(ProgressDialogTest, escapeCancelsOnlyOnceCancelIsOffered)
+TEST_F(ProgressDialogTest, escapeCancelsFromTheFirstFrame)
 {
     int escapes = 0;
     const bool finished = runWork([&](ProgressDialog& dialog, int turn) {
-        // Escape in the first turns is too early; it counts once Cancel is there.
-        if (turn == 2 || (dialog.cancelShown() && escapes == 1)) {
+        if (turn == 1 && dialog.cancelShown()) {
             ++escapes;
             sui::testkit::pushKey(*window.screen, SDLK_ESCAPE);
         }
     });
     EXPECT_FALSE(finished);
-    EXPECT_EQ(escapes, 2);
+    EXPECT_EQ(escapes, 1);
 }
 
 TEST_F(ProgressDialogTest, finishedWorkEndsTheWaitAndTheBarFollowsTheFraction)
@@ -131,7 +129,7 @@ TEST_F(ProgressDialogTest, finishedWorkEndsTheWaitAndTheBarFollowsTheFraction)
 }
 
 // Work whose fraction stands still draws the window only for what changes on it: the bar's first
-// value and Cancel coming up. Asking for a frame at every turn drew the whole window, and a large
+// value. Asking for a frame at every turn drew the whole window, and a large
 // model behind the dialog, many times a second on the processors the work needed.
 TEST_F(ProgressDialogTest, aBarThatDoesNotMoveDrawsNoFrames)
 {
@@ -143,7 +141,7 @@ TEST_F(ProgressDialogTest, aBarThatDoesNotMoveDrawsNoFrames)
             if (turn == 5)
                 framesAtStart = sui::engine().framesDrawn;
             cancelSeen = cancelSeen || dialog.cancelShown();
-            // About a second and a half of turns with nothing new but Cancel, at half a second.
+            // About a second and a half of turns with nothing new.
             if (turn == 95) {
                 framesWhileStill = sui::engine().framesDrawn - framesAtStart;
                 release = true;
@@ -152,7 +150,6 @@ TEST_F(ProgressDialogTest, aBarThatDoesNotMoveDrawsNoFrames)
         0.25f);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(cancelSeen);
-    EXPECT_GE(framesWhileStill, 1u) << "Cancel coming up is drawn";
     EXPECT_LE(framesWhileStill, 3u) << "the window is drawn while nothing on it changes";
 }
 
