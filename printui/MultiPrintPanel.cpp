@@ -318,8 +318,14 @@ void populateProfileDropDown(DesignScreen* screen, PrintProfileManager& store, s
 
 void MultiPrintPanel::addNewPrintProfile(const char* name, const char* text)
 {
-    if (profileDropDown && profileDropDown->popupList && name)
-        profileDropDown->popupList->addItem(name, text ? text : name, false, nullptr);
+    if (!profileDropDown || !profileDropDown->popupList || !name)
+        return;
+    profileDropDown->popupList->addItem(name, text ? text : name, false, nullptr);
+    // A user profile is listed under its own header: while that header is collapsed (no user
+    // profile yet, or the last one deleted), the new one would sit under the shipped profiles'.
+    const AdvancedPrintProfile* profile = designScreen ? designScreen->printProfileStore().getAdvancedProfile(name) : nullptr;
+    if (userProfilesHeader && profile && profile->isUser)
+        userProfilesHeader->visibility = sui::Visible;
 }
 
 void MultiPrintPanel::removePrintProfile(const char* name)

@@ -184,17 +184,17 @@ void PrinterWidget::init(sui::WidgetsMap& map, PrinterManager* manager, std::str
     printerStatusText = typed<sui::TextLabel>(map, "printerStatusText");
     printerNameText = typed<sui::TextLabel>(map, "printerNameText");
     printerEndNoteText = typed<sui::TextLabel>(map, "printerEndNoteText");
-    // The theme's shades, from the swatches of the card's description.
-    auto swatch = [&map](const char* name, CIwColour& colour) {
-        if (auto* label = typed<sui::TextLabel>(map, name))
-            colour = label->getColor();
-    };
-    swatch("printerColourReady", palette.ready);
-    swatch("printerColourError", palette.error);
-    swatch("printerColourIdle", palette.idle);
-    swatch("printerColourCool", palette.cool);
-    swatch("printerColourWarm", palette.warm);
-    swatch("printerColourHot", palette.hot);
+    // The theme's shades, from the swatches of the card's description; they stay bound, so a
+    // theme change that restyles them reaches the card too.
+    swatches.ready = typed<sui::TextLabel>(map, "printerColourReady");
+    swatches.error = typed<sui::TextLabel>(map, "printerColourError");
+    swatches.idle = typed<sui::TextLabel>(map, "printerColourIdle");
+    swatches.cool = typed<sui::TextLabel>(map, "printerColourCool");
+    swatches.warm = typed<sui::TextLabel>(map, "printerColourWarm");
+    swatches.hot = typed<sui::TextLabel>(map, "printerColourHot");
+    palette = swatchPalette();
+    statusShade = Shade::None;
+    temperatureShade = Shade::None;
     header = dynamic_cast<PanelBar*>(findWidgetByName("header").get());
     printerInfoRemovePrinter = shared(map, "printerInfoRemovePrinter").get();
 
@@ -481,7 +481,7 @@ void PrinterWidget::showEndNote()
     if (endNote.empty() || !printerStatusText)
         return;
     printerStatusText->setText(endNote);
-    printerStatusText->setColor(palette.error);
+    paintStatus(Shade::Error);
 }
 
 std::string PrinterWidget::endReasonText() const
@@ -499,7 +499,7 @@ void PrinterWidget::applyStatusWord(bool possible)
     if (printerStatusText) {
         if (!printing)
             printerStatusText->setTextKey(row->textKey ? row->textKey : row->word);
-        printerStatusText->setColor(row->colour == kGreen ? palette.ready : row->colour == kRed ? palette.error : palette.idle);
+        paintStatus(row->colour == kGreen ? Shade::Ready : row->colour == kRed ? Shade::Error : Shade::Idle);
     }
     if (printerNameText)
         printerNameText->enable(false);
@@ -584,13 +584,13 @@ void PrinterWidget::determineTemperatureRange(float t)
     temperatureKnown = std::isfinite(t) && std::fabs(t) <= kTemperatureLimit;
     if (!temperatureKnown) {
         setCardText(*printerTemperatureText, formatted("celsiusFarenheitDegrees", "--", "--"));
-        printerTemperatureText->setColor(palette.hot);
+        paintTemperature(Shade::Hot);
         return;
     }
     int celsius = static_cast<int>(std::roundf(t));
     int fahrenheit = static_cast<int>(std::roundf(1.8f * t + 32.0f));
     setCardText(*printerTemperatureText, formatted("celsiusFarenheitDegrees", std::to_string(celsius), std::to_string(fahrenheit)));
-    printerTemperatureText->setColor(t < 30.0f ? palette.cool : t < 55.0f ? palette.warm : palette.hot);
+    paintTemperature(t < 30.0f ? Shade::Cool : t < 55.0f ? Shade::Warm : Shade::Hot);
 }
 
 void PrinterWidget::updateFields()
@@ -627,6 +627,7 @@ void PrinterWidget::setStatus(std::string textKey, unsigned int colour, bool pri
     if (printerStatusText) {
         printerStatusText->setTextKey(textKey.c_str());
         printerStatusText->setColor(CIwColour::fromPacked(colour));
+        statusShade = Shade::None;
     }
     if (printerInfoRemovePrinter)
         printerInfoRemovePrinter->visibility = removable ? sui::Visible : sui::Collapsed;
@@ -694,6 +695,8 @@ void PrinterWidget::_copyTo(sui::Widget* target) const
     t->printerEndNoteText = printerEndNoteText;
     t->guideWork = guideWork;
     t->palette = palette;
+    t->statusShade = statusShade;
+    t->temperatureShade = temperatureShade;
     t->jobThumbnails = jobThumbnails;
     t->jobTextures = jobTextures;
 }
@@ -701,4 +704,68 @@ void PrinterWidget::_copyTo(sui::Widget* target) const
 std::shared_ptr<sui::Widget> PrinterWidget::_clone() const
 {
     return std::make_shared<PrinterWidget>(*this);
+}
+
+PrinterWidget::Palette PrinterWidget::swatchPalette() const
+{
+    Palette shades = palette;
+    auto take = [](const sui::TextLabel* swatch, CIwColour& colour) {
+        if (swatch)
+            colour = swatch->getColor();
+    };
+    take(swatches.ready, shades.ready);
+    take(swatches.error, shades.error);
+    take(swatches.idle, shades.idle);
+    take(swatches.cool, shades.cool);
+    take(swatches.warm, shades.warm);
+    take(swatches.hot, shades.hot);
+    return shades;
+}
+
+CIwColour PrinterWidget::shadeColour(Shade shade) const
+{
+    switch (shade) {
+    case Shade::Ready:
+        return palette.ready;
+    case Shade::Error:
+        return palette.error;
+    case Shade::Idle:
+        return palette.idle;
+    case Shade::Cool:
+        return palette.cool;
+    case Shade::Warm:
+        return palette.warm;
+    case Shade::Hot:
+    case Shade::None:
+        break;
+    }
+    return palette.hot;
+}
+
+void PrinterWidget::paintStatus(Shade shade)
+{
+    statusShade = shade;
+    if (printerStatusText)
+        printerStatusText->setColor(shadeColour(shade));
+}
+
+void PrinterWidget::paintTemperature(Shade shade)
+{
+    temperatureShade = shade;
+    if (printerTemperatureText)
+        printerTemperatureText->setColor(shadeColour(shade));
+}
+
+void PrinterWidget::update()
+{
+    // A theme change restyles the whole card from its description, the swatches and the coloured
+    // texts with it: the texts take their shades again from the restyled swatches before this
+    // layout, so no frame shows the old theme's colours on the new background.
+    palette = swatchPalette();
+    if (statusShade != Shade::None && printerStatusText && printerStatusText->getColor() != shadeColour(statusShade))
+        paintStatus(statusShade);
+    if (temperatureShade != Shade::None && printerTemperatureText
+        && printerTemperatureText->getColor() != shadeColour(temperatureShade))
+        paintTemperature(temperatureShade);
+    DrawerWidget::update();
 }

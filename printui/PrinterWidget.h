@@ -98,6 +98,9 @@ public:
 
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;
+    // Lays the card out; after a theme change its status word and temperature first take the
+    // new theme's shades.
+    void update() override;
 
     static sui::EventDispatcher::Listener s_onButtonPress;
 
@@ -145,7 +148,8 @@ public:
     // offers only Stop: the guide has no pause, and the work has no picture nor time left.
     std::string guideWork;
     // The colours of the status word and the temperature, in the theme's shades: the card
-    // description holds one swatch of each, so both themes keep their text readable.
+    // description holds one swatch of each, so both themes keep their text readable. A theme
+    // change restyles the swatches, and the card takes their new colours at its next layout.
     struct Palette {
         CIwColour ready { CIwColour::fromPacked(0xff538f05) };
         CIwColour error { CIwColour::fromPacked(0xff1d1dff) };
@@ -155,6 +159,11 @@ public:
         CIwColour hot { CIwColour::fromPacked(0xff241ced) };
     };
     Palette palette;
+    // Which palette shade the status word and the temperature show; None for a colour given
+    // from outside (setStatus), which no theme change touches.
+    enum class Shade : uint8_t { None, Ready, Error, Idle, Cool, Warm, Hot };
+    Shade statusShade { Shade::None };
+    Shade temperatureShade { Shade::None };
 
 private:
     void applyStatusWord(bool printPossible);
@@ -164,6 +173,21 @@ private:
     void showEndNote();
     bool printPossible(sui::Widget* bedList) const;
     void setVisibility(const std::shared_ptr<sui::Widget>& w, int visibility);
+    // The palette as the swatches show it now.
+    Palette swatchPalette() const;
+    CIwColour shadeColour(Shade shade) const;
+    void paintStatus(Shade shade);
+    void paintTemperature(Shade shade);
+
+    struct Swatches {
+        sui::TextLabel* ready { nullptr };
+        sui::TextLabel* error { nullptr };
+        sui::TextLabel* idle { nullptr };
+        sui::TextLabel* cool { nullptr };
+        sui::TextLabel* warm { nullptr };
+        sui::TextLabel* hot { nullptr };
+    };
+    Swatches swatches;
 
     // The job thumbnails this card has shown: the GL texture belongs to the job's thumbnail,
     // which the card keeps, and earlier pictures stay valid for print notices still up.

@@ -306,23 +306,63 @@ TEST_F(PrinterCards, temperatureIsRoundedAndColouredByRange)
         const char* text;
         uint32_t colour;
     };
+    // A hot nozzle is heating, not failing: amber, never the error red of the status word.
     const Case cases[] = {
         { 25.5f, "26 °C / 78 °F", 0xffa85f0f },
         { 29.9f, "30 °C / 86 °F", 0xffa85f0f },
         { 30.0f, "30 °C / 86 °F", 0xff005785 },
         { 54.9f, "55 °C / 131 °F", 0xff005785 },
-        { 55.0f, "55 °C / 131 °F", 0xff2a2ab0 },
+        { 55.0f, "55 °C / 131 °F", 0xff004a8f },
         { -10.0f, "-10 °C / 14 °F", 0xffa85f0f },
         // Readings the agent cannot mean show a placeholder instead of an overflowing number.
-        { nan, "-- °C / -- °F", 0xff2a2ab0 },
-        { inf, "-- °C / -- °F", 0xff2a2ab0 },
-        { 3.0e9f, "-- °C / -- °F", 0xff2a2ab0 },
+        { nan, "-- °C / -- °F", 0xff004a8f },
+        { inf, "-- °C / -- °F", 0xff004a8f },
+        { 3.0e9f, "-- °C / -- °F", 0xff004a8f },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.celsius);
         card->determineTemperatureRange(c.celsius);
         EXPECT_EQ(text(card->printerTemperatureText), c.text);
         EXPECT_EQ(card->printerTemperatureText->getColor().Get(), CIwColour::fromPacked(c.colour).Get());
+    }
+}
+
+// The dark theme chosen while the program runs: the status word and temperature take the dark
+// theme's shades at the next frame, and the next status updates keep to them.
+TEST_F(PrinterCards, aThemeChosenWhileRunningRecoloursStatusAndTemperatureAtOnce)
+{
+    ASSERT_TRUE(list);
+    PrinterWidget* card = cardOn(R"("printerstatus":"error","extruder0temp":205.0)");
+    ASSERT_TRUE(card);
+    list->refreshStatus();
+    kit.run(100);
+
+    kit.settings.theme = "dark";
+    kit.design->changeTheme();
+    kit.window->backgroundColor = CIwColour { 0x1E, 0x21, 0x26, 0xFF };
+    kit.window->invalidate();
+    kit.run(200);
+    // Error and hot, in the dark theme's shades.
+    EXPECT_EQ(card->printerStatusText->getColor().Get(), (CIwColour { 0xFF, 0x8F, 0x8F, 0xFF }).Get());
+    EXPECT_EQ(card->printerTemperatureText->getColor().Get(), (CIwColour { 0xFF, 0xA5, 0x3D, 0xFF }).Get());
+    ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("printui_printercards") + "/card_dark.png"));
+
+    struct Case {
+        const char* members;
+        CIwColour status;
+        CIwColour temperature;
+    };
+    const Case cases[] = {
+        { R"("printerstatus":"ready","extruder0temp":24.0)", { 0x52, 0xD6, 0x8A, 0xFF }, { 0x73, 0xB9, 0xFF, 0xFF } },
+        { R"("printerstatus":"paused","extruder0temp":41.0)", { 0x52, 0xD6, 0x8A, 0xFF }, { 0xF2, 0xB6, 0x30, 0xFF } },
+        { R"("printerstatus":"stopping","extruder0temp":120.0)", { 0xFF, 0x8F, 0x8F, 0xFF }, { 0xFF, 0xA5, 0x3D, 0xFF } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        agentSays("KV0001", c.members);
+        list->refreshStatus();
+        EXPECT_EQ(card->printerStatusText->getColor().Get(), c.status.Get());
+        EXPECT_EQ(card->printerTemperatureText->getColor().Get(), c.temperature.Get());
     }
 }
 

@@ -3,7 +3,10 @@
 // the 3D view and the G-code preview, and the refresh timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "printing/PSAPrinter.h"
+#include "printing/PrintProfileManager.h"
 #include "scene/OrientationCube.h"
 #include "printui/GCODEModelsWidget.h"
 #include "sui/DropDown.h"
@@ -82,6 +85,22 @@ TEST(printui_printpanel, ActivePanelSitsInTheMainContainerAndFillsItsProfiles)
     EXPECT_EQ(panel->userProfilesHeader->visibility, sui::Collapsed);
     panel->addNewPrintProfile("Other", "Other");
     EXPECT_EQ(panel->userProfilesHeader->visibility, sui::Collapsed);
+    panel->removePrintProfile("Other");
+
+    // The user's first profile, made while the list holds none: it is listed under its own
+    // header, never under the shipped profiles' one.
+    PrintProfileManager& store = w.screen->printProfileStore();
+    ASSERT_TRUE(store.addProfileAdvanced("MyPLA", store.getAdvancedProfile("Standard (PLA)")->toString(), true));
+    panel->addNewPrintProfile("MyPLA", "MyPLA");
+    EXPECT_EQ(panel->userProfilesHeader->visibility, sui::Visible);
+    const auto& items = panel->profileDropDown->popupList->children;
+    auto at = [&items](const sui::Widget* widget) {
+        return std::find_if(items.begin(), items.end(), [widget](const auto& c) { return c.get() == widget; }) - items.begin();
+    };
+    const auto mine = panel->profileDropDown->popupList->findWidgetByName("MyPLA");
+    ASSERT_TRUE(mine);
+    EXPECT_LT(at(panel->userProfilesHeader.get()), at(mine.get()));
+    EXPECT_EQ(itemNames(*panel).back(), "MyPLA");
 
     panel->selectPrintProfile("Draft (PLA)", false);
     EXPECT_EQ(panel->getSelectedPrintProfileName(), "Draft (PLA)");

@@ -273,9 +273,11 @@ TEST(printui_printsettings, RoundTripTable)
     window.updateAdvancedProfile("Table");
     EXPECT_TRUE(setting(profile, { "travel", "retraction_hop_enabled" }).IsFalse());
 
-    // The brim count is floored to an integer.
-    for (auto [field, stored] : { std::pair { 7.9f, 7 }, std::pair { -0.5f, -1 } }) {
+    // The brim count is a whole number: the field holds the nearest one, and the profile stores
+    // what the field shows, as an integer.
+    for (auto [field, stored] : { std::pair { 7.9f, 8 }, std::pair { 3.2f, 3 }, std::pair { -1.0f, -1 } }) {
         window.brimWidth->setValue(field);
+        EXPECT_EQ(window.brimWidth->input->getText(), std::to_string(stored)) << field;
         window.updateAdvancedProfile("Table");
         const rapidjson::Value& brim = setting(profile, { "platform_adhesion", "brim_width", "brim_line_count" });
         EXPECT_TRUE(brim.IsInt()) << field;
@@ -550,6 +552,51 @@ TEST(printui_printsettings, AValueOutOfItsBoundsStaysAndTheFieldSaysWhatItAllows
     type(window.layerHeight, "0.35");
     AdvancedPrintSettings::onSaveButtonPress(save);
     EXPECT_FLOAT_EQ(static_cast<float>(setting(profile, { "resolution", "layer_height" }).GetDouble()), 0.35f);
+    window.close();
+}
+
+// A field that counts (lines, layers, shells) shows whole numbers: "20", never "20.0".
+TEST(printui_printsettings, CountsShowNoDecimals)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    AdvancedPrintProfile& profile = userCopy(window, "Counts");
+    setting(profile, { "platform_adhesion", "brim_width", "brim_line_count" }).SetInt(20);
+    setting(profile, { "platform_adhesion", "skirt_line_count" }).SetInt(3);
+    window.readAndDisplaySettingsFromSelectedTemplate();
+    struct Case {
+        const char* what;
+        sui::NumberField* field;
+    };
+    const Case cases[] = {
+        { "perimeter shells", window.perimeterShells }, { "top layers", window.topLayerShells },
+        { "bottom layers", window.bottomLayerShells }, { "skirt lines", window.skirtWidth },
+        { "brim lines", window.brimWidth }, { "raft top layers", window.raftThickness },
+        { "layers before full fan", window.layerBeforeFan },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.field && c.field->input);
+        const std::string shown = c.field->input->getText();
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(shown.find_first_of(".,"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(window.brimWidth->input->getText(), "20");
+
+    // The adhesion page with the brim chosen, as the user reads it.
+    w.screen->showAdvancedPrintSettings();
+    w.run(100);
+    auto* tabs = dynamic_cast<sui::SelectionList*>(AdvancedPrintSettings::widgetAt(
+        w.screen->widgets["advancedPrintSettings"].get(), { "settings", "tabs" }).get());
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->selectItem("supportMaterialandAdhesion", false));
+    sui::Event action(sui::EventCode::Action);
+    action.source = tabs;
+    action.data = &window;
+    AdvancedPrintSettings::onTabsAction(action);
+    window.SelectAdhestion("brim");
+    w.run(100);
+    EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("brim_lines.png")));
     window.close();
 }
 
