@@ -1093,6 +1093,9 @@ void Engine::resetGl()
 {
     SR3D::SetOrtho();
     glViewport(0, 0, SR3D::GetScreenWidth(), SR3D::GetScreenHeight());
+    // The widgets draw flat colours: a 3D drawing between frames (a model's thumbnail) may have
+    // left the lights on, which wash every light shade out to white.
+    glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
@@ -1215,6 +1218,8 @@ void Engine::render(bool noSwap)
         SR3D::SetCurrentWindow(s->getWindow());
         SR3D::SetOrtho();
         glViewport(0, 0, s->getWindow()->getWidth(), s->getWindow()->getHeight());
+        // Every frame starts from the flat state the widgets draw with, whatever drew in between.
+        glDisable(GL_LIGHTING);
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_TEXTURE_2D);

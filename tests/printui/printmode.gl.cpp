@@ -187,6 +187,20 @@ TEST_F(printui_printmode, TwoModelsGiveTwoBedsSlicedByTheEngine)
         EXPECT_EQ(tile->icon->getImage()->getName(), job->thumbnail.texture());
     }
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("print_mode.png")));
+    // The beds' pictures were drawn in 3D between frames: the window after them still shows every
+    // widget's own shade, the light ones included.
+    for (const char* id : { "designButton", "storeButton" }) {
+        SCOPED_TRACE(id);
+        const std::shared_ptr<sui::Widget> widget = w.screen->widgets[id];
+        ASSERT_TRUE(widget);
+        const CIwColour shade = widget->backgroundColor;
+        ASSERT_NE(shade.a, 0);
+        const int x = int(widget->screenPos.x) + 4;
+        const int y = int(widget->screenPos.y + widget->size.y / 2.0f);
+        const uint32_t drawn = sui::testkit::pixelAt(*w.screen, x, y) & 0xffffffu;
+        const uint32_t wanted = uint32_t(shade.r) | uint32_t(shade.g) << 8 | uint32_t(shade.b) << 16;
+        EXPECT_EQ(drawn, wanted) << std::hex << drawn << " at " << std::dec << x << "," << y;
+    }
 }
 
 // While the beds' models are gathered behind the progress, the window shows print mode's view of
