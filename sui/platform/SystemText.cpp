@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
 #include <filesystem>
 
 #include "core/ResourceLocator.h"
@@ -23,7 +22,12 @@ namespace {
 
 std::string g_bundledDir;
 
-bool isSpace(uint32_t c) { return c == '\n' || std::iswspace(static_cast<wint_t>(c)); }
+// White space a line may break at, the same under every locale; the no-break spaces are not.
+bool isSpace(uint32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x3000 || (c >= 0x2000 && c <= 0x200A && c != 0x2007)
+        || c == 0x205F;
+}
 
 std::vector<uint32_t> decode(const std::string& text)
 {
@@ -258,48 +262,14 @@ float SystemText::advance(uint32_t c)
     return a;
 }
 
-// Lines at white space, a word longer than the line broken between characters, and every
-// newline. Trailing white space of a broken line does not count to its width.
+// Lines at white space and between the characters of a text written without spaces (never inside
+// a katakana word that fits a line), a word longer than the line broken between characters, and
+// every newline. Trailing white space of a broken line does not count to its width.
 std::vector<SystemText::Line> SystemText::breakLines(const std::vector<uint32_t>& chars, float width)
 {
     std::vector<Line> lines;
-    Line line;
-    size_t lastBreak = 0;
-    bool haveBreak = false;
-    float x = 0;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        uint32_t c = chars[i];
-        if (c == '\n') {
-            line.end = i;
-            lines.push_back(line);
-            line = Line { i + 1, i + 1, 0 };
-            x = 0;
-            haveBreak = false;
-            continue;
-        }
-        float a = advance(c);
-        if (!isSpace(c) && x + a > width && i > line.begin) {
-            size_t next = haveBreak ? lastBreak + 1 : i;
-            // Broken between characters before one that may not begin a line: the character
-            // before it goes along, unless it may not begin a line either or is the line's only one.
-            if (!haveBreak && i >= line.begin + 2 && mayNotStartLine(c) && !mayNotStartLine(chars[i - 1]))
-                next = i - 1;
-            line.end = haveBreak ? lastBreak : next;
-            lines.push_back(line);
-            line = Line { next, next, 0 };
-            x = 0;
-            for (size_t k = next; k < i; ++k)
-                x += advance(chars[k]);
-            haveBreak = false;
-        }
-        x += a;
-        if (isSpace(c)) {
-            lastBreak = i;
-            haveBreak = true;
-        }
-    }
-    line.end = chars.size();
-    lines.push_back(line);
+    for (const WrappedLine& w : wrapLines(chars, width, [this](uint32_t c) { return advance(c); }, isSpace))
+        lines.push_back(Line { w.begin, w.end, 0 });
     for (Line& l : lines) {
         size_t end = l.end;
         while (end > l.begin && isSpace(chars[end - 1]))

@@ -182,7 +182,7 @@ TEST(CloudUiDataView, fillsEachItemFromItsEntry)
     EXPECT_EQ(lib.caption(8), "") << "a name that is only an extension";
     EXPECT_EQ(lib.caption(9), "Empty") << "no count for an empty folder";
 
-    EXPECT_EQ(lib.part<sui::TextLabel>(3, "size")->getText(), "1.5 KB");
+    EXPECT_EQ(lib.part<sui::TextLabel>(3, "size")->getText(), "1.5\u00a0KB");
     EXPECT_FALSE(lib.part<sui::TextLabel>(3, "date")->getText().empty());
     EXPECT_EQ(lib.part<sui::TextLabel>(8, "date")->getText(), "") << "no date, nothing shown";
     EXPECT_EQ(lib.part<sui::Image>(8, "thumbnail")->getImage(), lib.view->fileIcon) << "a file without a thumbnail";
@@ -222,8 +222,8 @@ TEST(CloudUiDataView, sizesReadAsTheirUnits)
         const char* text;
     };
     const Case cases[] = {
-        { 0.0f, "0 bytes" }, { 1023.4f, "1023 bytes" }, { 1023.6f, "1.0 KB" }, { 1536.0f, "1.5 KB" },
-        { 1048576.0f, "1.0 MB" }, { 5.0f * 1024 * 1024 * 1024 * 1024, "5120.0 GB" },
+        { 0.0f, "0\u00a0bytes" }, { 1023.4f, "1023\u00a0bytes" }, { 1023.6f, "1.0\u00a0KB" }, { 1536.0f, "1.5\u00a0KB" },
+        { 1048576.0f, "1.0\u00a0MB" }, { 5.0f * 1024 * 1024 * 1024 * 1024, "5120.0\u00a0GB" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(CloudDataView::formatReadableSize(c.bytes), c.text) << c.bytes;

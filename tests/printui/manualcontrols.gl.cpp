@@ -151,19 +151,19 @@ TEST_F(printui_manualcontrols, temperatureBarTextAndColourFollowTheNozzle)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        { 0.0f, "0 °C / 32 °F", blue, 0.0f },
-        { 29.9f, "30 °C / 86 °F", blue, full * 29.9f / 250.0f },
-        { 30.0f, "30 °C / 86 °F", orange, full * 30.0f / 250.0f },
-        { 54.9f, "55 °C / 131 °F", orange, full * 54.9f / 250.0f },
-        { 55.0f, "55 °C / 131 °F", red, full * 55.0f / 250.0f },
-        { 210.0f, "210 °C / 410 °F", red, full * 210.0f / 250.0f },
-        { 210.4f, "210 °C / 411 °F", red, full * 210.4f / 250.0f },
-        { 25.0f, "25 °C / 77 °F", blue, full * 25.0f / 250.0f },
-        { -5.0f, "-5 °C / 23 °F", blue, 0.0f },
-        { 260.0f, "260 °C / 500 °F", red, full },
+        { 0.0f, "0\u00a0°C / 32\u00a0°F", blue, 0.0f },
+        { 29.9f, "30\u00a0°C / 86\u00a0°F", blue, full * 29.9f / 250.0f },
+        { 30.0f, "30\u00a0°C / 86\u00a0°F", orange, full * 30.0f / 250.0f },
+        { 54.9f, "55\u00a0°C / 131\u00a0°F", orange, full * 54.9f / 250.0f },
+        { 55.0f, "55\u00a0°C / 131\u00a0°F", red, full * 55.0f / 250.0f },
+        { 210.0f, "210\u00a0°C / 410\u00a0°F", red, full * 210.0f / 250.0f },
+        { 210.4f, "210\u00a0°C / 411\u00a0°F", red, full * 210.4f / 250.0f },
+        { 25.0f, "25\u00a0°C / 77\u00a0°F", blue, full * 25.0f / 250.0f },
+        { -5.0f, "-5\u00a0°C / 23\u00a0°F", blue, 0.0f },
+        { 260.0f, "260\u00a0°C / 500\u00a0°F", red, full },
         // A reading that is no number shows as unknown, with an empty bar.
-        { nan, "- °C / - °F", blue, 0.0f },
-        { 3e38f, "1000000 °C / 1000000 °F", red, full },
+        { nan, "-\u00a0°C / -\u00a0°F", blue, 0.0f },
+        { 3e38f, "1000000\u00a0°C / 1000000\u00a0°F", red, full },
     };
     for (const Case& c : cases) {
         benchPrinterAt(c.t);
@@ -196,7 +196,7 @@ TEST_F(printui_manualcontrols, temperatureBarTextAndColourFollowTheNozzle)
         SCOPED_TRACE(g.how);
         g.make();
         controls->updatePrinterTemp();
-        EXPECT_EQ(controls->printerTemperatureText->getText(), "- °C / - °F");
+        EXPECT_EQ(controls->printerTemperatureText->getText(), "-\u00a0°C / -\u00a0°F");
         EXPECT_FLOAT_EQ(controls->temperatureBarWidget->width, 0.0f);
         EXPECT_FALSE(controls->slowExtrudeIcon->touchEnabled) << "no filament moves on a stale reading";
     }

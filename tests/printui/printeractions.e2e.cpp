@@ -387,7 +387,7 @@ TEST_F(PrinterActionsTest, calibrationWaitsForACoolNozzleAndDoneClearsThePrinter
     EXPECT_EQ(guides.size(), 1u);
     auto alerts = gfx::AlertSink::takeRecords();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].message, "The nozzle is still hot. Let it cool below 50 °C before calibrating the bed.");
+    EXPECT_EQ(alerts[0].message, "The nozzle is still hot. Let it cool below 50\u00a0°C before calibrating the bed.");
     gfx::AlertSink::reset();
 
     PrinterWidgetEvent done(PrinterAction::Done, card->printerKey(), &record);

@@ -140,18 +140,18 @@ TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
     // A newly made card shows pause and stop at once; after "ready" or "finished" the first
     // two "printing" updates show neither.
     const Row rows[] = {
-        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21 °C / 70 °F" },
-        { "error", "Error", 0xff2a2ab0, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "error", "Error", 0xff2a2ab0, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
         { "disconnected", "Disconnected", 0xff72645a, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "" },
-        { "connecting", "Connecting…", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "connected", "Connected", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "ready", "Ready", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21 °C / 70 °F" },
-        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21 °C / 70 °F" },
-        { "paused", "Paused", 0xff40731b, 0, 0, 3, 3, 0, 3, 3, 0, false, 0, "21 °C / 70 °F" },
-        { "stopping", "Stopping", 0xff2a2ab0, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21 °C / 70 °F" },
-        { "finished", "Finished", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21 °C / 70 °F" },
+        { "connecting", "Connecting…", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "connected", "Connected", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "ready", "Ready", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21\u00a0°C / 70\u00a0°F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "paused", "Paused", 0xff40731b, 0, 0, 3, 3, 0, 3, 3, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "stopping", "Stopping", 0xff2a2ab0, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "finished", "Finished", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21\u00a0°C / 70\u00a0°F" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.word);
@@ -184,7 +184,7 @@ TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
     list->refreshStatus();
     EXPECT_EQ(text(card->printerStatusText), "Finished");
     EXPECT_EQ(card->printButton->visibility, sui::Visible);
-    EXPECT_EQ(text(card->printerTemperatureText), "64 °C / 147 °F");
+    EXPECT_EQ(text(card->printerTemperatureText), "64\u00a0°C / 147\u00a0°F");
 }
 
 TEST_F(PrinterCards, remainingTimeCountsDownFromTheEstimateWithHoursPastADay)
@@ -308,16 +308,16 @@ TEST_F(PrinterCards, temperatureIsRoundedAndColouredByRange)
     };
     // A hot nozzle is heating, not failing: amber, never the error red of the status word.
     const Case cases[] = {
-        { 25.5f, "26 °C / 78 °F", 0xffa85f0f },
-        { 29.9f, "30 °C / 86 °F", 0xffa85f0f },
-        { 30.0f, "30 °C / 86 °F", 0xff005785 },
-        { 54.9f, "55 °C / 131 °F", 0xff005785 },
-        { 55.0f, "55 °C / 131 °F", 0xff004a8f },
-        { -10.0f, "-10 °C / 14 °F", 0xffa85f0f },
+        { 25.5f, "26\u00a0°C / 78\u00a0°F", 0xffa85f0f },
+        { 29.9f, "30\u00a0°C / 86\u00a0°F", 0xffa85f0f },
+        { 30.0f, "30\u00a0°C / 86\u00a0°F", 0xff005785 },
+        { 54.9f, "55\u00a0°C / 131\u00a0°F", 0xff005785 },
+        { 55.0f, "55\u00a0°C / 131\u00a0°F", 0xff004a8f },
+        { -10.0f, "-10\u00a0°C / 14\u00a0°F", 0xffa85f0f },
         // Readings the agent cannot mean show a placeholder instead of an overflowing number.
-        { nan, "-- °C / -- °F", 0xff004a8f },
-        { inf, "-- °C / -- °F", 0xff004a8f },
-        { 3.0e9f, "-- °C / -- °F", 0xff004a8f },
+        { nan, "--\u00a0°C / --\u00a0°F", 0xff004a8f },
+        { inf, "--\u00a0°C / --\u00a0°F", 0xff004a8f },
+        { 3.0e9f, "--\u00a0°C / --\u00a0°F", 0xff004a8f },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.celsius);
@@ -391,7 +391,7 @@ TEST(PrinterCardTemperature, threeDigitsFitWholeOnTheCardInBothThemes)
         PrinterWidget* card = list->card("Kovo-KV0001");
         ASSERT_TRUE(card && card->printerTemperatureText);
         TextLabel* label = card->printerTemperatureText;
-        ASSERT_EQ(label->getText(), "210 °C / 410 °F");
+        ASSERT_EQ(label->getText(), "210\u00a0°C / 410\u00a0°F");
         EXPECT_EQ(label->getShownText(), label->getText()) << "shortened";
         std::string whole = label->getText();
         const CIwFVec2 needed = label->measure(whole, { 10000.0f, label->size.y }, 1);
@@ -550,7 +550,7 @@ TEST_F(PrinterCards, aFinishedPrintShowsItsNoticeOnceAndKeepsItsTemperatureCurre
         dynamic_cast<Container*>(dynamic_cast<Container*>(cards.front().get())->findWidgetByName("header").get())
             ->findWidgetByName("temperature").get());
     ASSERT_TRUE(temperature);
-    EXPECT_EQ(temperature->getText(), "150 °C / 302 °F");
+    EXPECT_EQ(temperature->getText(), "150\u00a0°C / 302\u00a0°F");
     EXPECT_TRUE(list->anyPrinterActive());
 }
 
@@ -573,9 +573,9 @@ TEST_F(PrinterCards, aNoticesTitleCarriesItsSeparatorOnlyWithATemperature)
     };
     const Reading readings[] = {
         { "finished", "1e30", "Kovo-KV0001", "" },
-        { "finished", "150.0", "Kovo-KV0001 - ", "150 °C / 302 °F" },
+        { "finished", "150.0", "Kovo-KV0001 - ", "150\u00a0°C / 302\u00a0°F" },
         { "ready", "-1e12", "Kovo-KV0001", "" },
-        { "ready", "25.5", "Kovo-KV0001 - ", "26 °C / 78 °F" },
+        { "ready", "25.5", "Kovo-KV0001 - ", "26\u00a0°C / 78\u00a0°F" },
     };
     for (const Reading& r : readings) {
         SCOPED_TRACE(r.temperature);

@@ -262,8 +262,8 @@ TEST_F(printui_printmode, ModelsTooBigForTheBedShowTheMessage)
     auto* why = dynamic_cast<sui::TextLabel*>(w.panel()->bedFailureText);
     ASSERT_NE(why, nullptr);
     EXPECT_EQ(why->visibility, sui::Visible);
-    EXPECT_EQ(why->getText(), "The models measure 160.0 \u00d7 160.0 mm on the bed, but this printer leaves them only "
-                              "\u00d8 124.0 mm. Make them smaller or choose a larger printer.");
+    EXPECT_EQ(why->getText(), "The models measure 160.0 \u00d7 160.0\u00a0mm on the bed, but this printer leaves them only "
+                              "\u00d8 124.0\u00a0mm. Make them smaller or choose a larger printer.");
     EXPECT_FALSE(slicingDialog(w)->isShown) << "the bed's failure is in the panel, not in a second dialog";
     w.run(300);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_big.png")));
@@ -284,13 +284,13 @@ TEST_F(printui_printmode, TheTooBigMessageNamesTheHeightWhenOnlyTheHeightIsWrong
     };
     const Case cases[] = {
         { "only too tall", { 10, 80, 10 },
-          "The model is 160.0 mm tall, but this printer prints only up to 130.0 mm. Make it smaller or choose a taller printer." },
+          "The model is 160.0\u00a0mm tall, but this printer prints only up to 130.0\u00a0mm. Make it smaller or choose a taller printer." },
         // The round bed of 65 mm radius leaves 124 mm across, less the margin kept round its rim.
         { "too wide", { 80, 5, 80 },
-          "The models measure 160.0 \u00d7 160.0 mm on the bed, but this printer leaves them only \u00d8 124.0 mm. "
+          "The models measure 160.0 \u00d7 160.0\u00a0mm on the bed, but this printer leaves them only \u00d8 124.0\u00a0mm. "
           "Make them smaller or choose a larger printer." },
         { "a 300 mm bar", { 150, 5, 10 },
-          "The models measure 300.0 \u00d7 20.0 mm on the bed, but this printer leaves them only \u00d8 124.0 mm. "
+          "The models measure 300.0 \u00d7 20.0\u00a0mm on the bed, but this printer leaves them only \u00d8 124.0\u00a0mm. "
           "Make them smaller or choose a larger printer." },
     };
     for (const Case& c : cases) {

@@ -101,7 +101,7 @@ TEST_F(PrintRoad, aModelTallerThanThePrinterIsRefusedBeforeSlicingWithBothHeight
     rig.frames();
     EXPECT_TRUE(rig.panel->bedFailureText->isReallyVisible());
     EXPECT_EQ(text(rig.panel->bedFailureText),
-              "The model is 160.0 mm tall, but this printer prints only up to 130.0 mm. Make it smaller or choose a taller printer.");
+              "The model is 160.0\u00a0mm tall, but this printer prints only up to 130.0\u00a0mm. Make it smaller or choose a taller printer.");
     EXPECT_EQ(text(rig.panel->requiredPrintTimeText), "Print time: \u2013");
     EXPECT_EQ(text(rig.panel->filamentRequiredText), "Filament: \u2013");
     EXPECT_FALSE(rig.preview->gcodeContainer);

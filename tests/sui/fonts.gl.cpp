@@ -343,9 +343,10 @@ TEST_F(sui_fonts, systemFontTruncatesToOneLineWithoutWhiteSpaceBeforeTheDots)
     EXPECT_NE(text[text.size() - 4], ' ');
 }
 
-// Japanese without spaces is broken between characters where the width runs out, never before
-// the prolonged-sound mark: "最近のダウンロード" in a box seven characters wide is laid out as
-// "最近のダウン" and "ロード", not "最近のダウンロ" and "ード".
+// Japanese without spaces is broken between characters where the width runs out, never inside a
+// katakana word that fits a line (nor before its prolonged-sound mark): "最近のダウンロード" in a
+// box seven characters wide is laid out as "最近の" and "ダウンロード", not "最近のダウンロ" and
+// "ード".
 TEST_F(sui_fonts, systemFontNeverBeginsALineWithAProlongedSoundMark)
 {
     CocoaFont system("System Font");
@@ -376,9 +377,10 @@ TEST_F(sui_fonts, systemFontDrawsEachScriptWithItsOwnFace)
                            Case { "Print", "Noto Sans" } }) {
         std::string s = c.text;
         int i = 0;
-        while (uint32_t ch = strutil::u8_nextchar(s.c_str(), &i))
+        while (uint32_t ch = strutil::u8_nextchar(s.c_str(), &i)) {
             if (ch != ' ')
                 EXPECT_EQ(text.familyOf(ch), c.family) << c.text << " U+" << std::hex << ch;
+        }
     }
     // The whole of a Japanese word is drawn: one font's glyphs, evenly spaced.
     std::shared_ptr<Texture> cache;

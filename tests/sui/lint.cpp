@@ -303,6 +303,29 @@ TEST(sui_lint, everyLanguageHasEveryTextWithItsPlaceholders)
     }
 }
 
+// A number and its unit stay on one line in every language: the space between them is a
+// no-break space ("10 mm", "%1 °C", "25 %"), which no line breaker takes as a place to break.
+TEST(sui_lint, numbersMeetTheirUnitsWithANoBreakSpace)
+{
+    std::vector<std::string> lines = strutil::loadUnicodeStrings((resources() + "/langfile.txt").c_str());
+    ASSERT_FALSE(lines.empty());
+    const std::vector<std::string> header = strutil::readUnicodeline(lines[0]);
+    // A digit or a placeholder, an ordinary space, then a unit that ends there (no Latin or
+    // Cyrillic letter follows: "10 minutes" has no unit "m").
+    const std::regex broken("([0-9]|%[0-9]) (mm|cm|m|°C|°F|%(?![0-9])|KB|MB|GB|bytes?|Bytes?|octets|мм|см|м|КБ|МБ|ГБ|байт|バイト|바이트)"
+                            "(?![A-Za-z]|\\xD0|\\xD1)");
+    size_t joined = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = strutil::readUnicodeline(lines[i]);
+        for (size_t c = 1; c < cells.size() && c < header.size(); ++c) {
+            std::smatch m;
+            EXPECT_FALSE(std::regex_search(cells[c], m, broken)) << cells[0] << " in " << header[c] << ": \"" << m.str() << "\"";
+            joined += cells[c].find("\xC2\xA0") != std::string::npos;
+        }
+    }
+    EXPECT_GT(joined, 100u);
+}
+
 // Every problem of the UI description files below a resource folder, one line each.
 std::vector<std::string> lintUiFiles(const std::string& root, const Lang& lang)
 {
