@@ -11,6 +11,7 @@
 #include "cloud/CloudEntry.h"
 #include "cloudui/CloudThumbnail.h"
 #include "cloudui/CloudUiText.h"
+#include "core/NumberText.h"
 #include "core/strutil.h"
 #include "sui/Engine.h"
 #include "sui/Image.h"
@@ -276,16 +277,15 @@ std::string CloudDataView::formatReadableSize(float bytes)
             ++unit;
         } while (unit <= 2 && std::llroundf(bytes) > 1023);
     }
-    std::ostringstream number;
-    number.imbue(std::locale::classic());
-    number << std::fixed << std::setprecision(unit == 0 ? 0 : 1) << bytes;
     static const char* const units[] = { "explorer.bytes", "explorer.kilobytes", "explorer.megabytes", "explorer.gigabytes" };
     const Lang* lang = sui::Engine::language();
+    // In the reader's form: "1,0 GB" in German.
+    const std::string number = numtext::fixed(bytes, unit == 0 ? 0 : 1, lang ? lang->getLanguage() : std::string());
     if (!lang) {
         std::string text = units[unit];
-        return number.str() + " " + text;
+        return number + " " + text;
     }
-    return lang->format(units[unit], number.str());
+    return lang->format(units[unit], number);
 }
 
 // ---- thumbnail priority ----

@@ -9,6 +9,7 @@
 
 #include "app/DesignScreen.h"
 #include "app/PrintPanelsManager.h"
+#include "core/NumberText.h"
 #include "core/strutil.h"
 #include "graphics/SR2D.h"
 #include "panels/ChildLookup.h"
@@ -120,11 +121,13 @@ std::string filamentFigure(float volume, const FilamentStock& stock)
     const double metres = filamentMetres(volume, stock);
     if (!(metres >= 0) || stock.diameter <= 0)
         return "\u2013";
-    char text[96];
+    // Metres and grams in the reader's form and words: "1,81 м" in Russian.
+    const Lang* lang = sui::Engine::language();
+    const std::string code = lang ? lang->getLanguage() : std::string();
+    std::string text = numtext::withUnit(numtext::fixed(metres, 2, code), lang ? lang->key("unit_metre") : std::string("m"));
     if (stock.density > 0)
-        std::snprintf(text, sizeof text, "%.2fm (%.1fg)", metres, filamentGrams(volume, stock));
-    else
-        std::snprintf(text, sizeof text, "%.2fm", metres);
+        text += " (" + numtext::withUnit(numtext::fixed(filamentGrams(volume, stock), 1, code),
+                                         lang ? lang->key("unit_gram") : std::string("g")) + ")";
     return text;
 }
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/NumberText.h"
 #include "sui/Engine.h"
+#include "sui/Lang.h"
 #include "sui/Keys.h"
 #include "sui/Slider.h"
 #include "sui/SuiReader.h"
@@ -18,6 +20,12 @@ namespace {
 
 
 uint32_t nowMs() { return static_cast<uint32_t>(Engine::clock().now()); }
+
+std::string uiLanguage()
+{
+    const Lang* lang = Engine::language();
+    return lang ? lang->getLanguage() : std::string();
+}
 
 }  // namespace
 
@@ -86,6 +94,9 @@ void NumberField::update()
 {
     Container::update();
     init();
+    // The value is written again in a language chosen meanwhile, unless the user is typing.
+    if (input && !input->isFocused() && shownLanguage != uiLanguage())
+        updateTextField();
 }
 
 // ---- setters ----
@@ -140,18 +151,8 @@ bool NumberField::parseInput(float& out) const
 {
     if (!input)
         return false;
-    const std::string& t = input->getText();
-    if (t.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    float f = std::strtof(t.c_str(), &end);
-    while (end && (*end == ' ' || *end == '\t'))
-        ++end;
-    if (end == t.c_str() || (end && *end) || errno == ERANGE || std::isnan(f))
-        return false;
-    out = f;
-    return true;
+    // Typed in the interface language's form: a comma is a decimal mark where it writes one.
+    return numtext::parse(input->getText(), uiLanguage(), out);
 }
 
 bool NumberField::isListValue(float v) const { return std::find(items.begin(), items.end(), v) != items.end(); }
@@ -187,9 +188,8 @@ void NumberField::updateTextField()
     value = std::round(value * p) / p;
     if (!input)
         return;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(decimalPlaces), static_cast<double>(value));
-    input->setText(buf);
+    shownLanguage = uiLanguage();
+    input->setText(numtext::fixed(value, static_cast<int>(decimalPlaces), shownLanguage).c_str());
 }
 
 void NumberField::dispatchActionEvent()
@@ -361,6 +361,7 @@ void NumberField::_copyTo(Widget* target) const
     t->pressedArrow = pressedArrow;
     t->slider = slider;
     t->unitLabel = unitLabel;
+    t->shownLanguage = shownLanguage;
 }
 
 std::shared_ptr<Widget> NumberField::_clone() const

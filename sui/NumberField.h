@@ -70,6 +70,8 @@ public:
     Widget* pressedArrow { nullptr };
     Slider* slider { nullptr };
     Widget* unitLabel { nullptr };
+    // The interface language the shown value was written for: a change rewrites it.
+    std::string shownLanguage;
 
 private:
     void applySliderRule();

@@ -6,11 +6,13 @@
 // test-output/app_everylanguage/<language>/<screen>.png, and no text shown on it may be cut or
 // unfinished: wider than its box, wrapped onto more lines than the box holds, a word broken
 // inside, shortened with dots, cut off by the window or a clipping box, drawn over another text
-// or an icon, or showing a bare placeholder. Japanese is drawn, and so measured here, with the
-// Japanese face. One window, the language switched in place.
+// or an icon, or showing a bare placeholder. Numbers are written in the language's form (a decimal
+// comma in German, Portuguese, Spanish, French and Russian), and Japanese is drawn, and so
+// measured here, with the Japanese face. One window, the language switched in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +26,7 @@
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/CloudUiClasses.h"
 #include "cloudui/LibraryExplorer.h"
+#include "core/NumberText.h"
 #include "core/strutil.h"
 #include "panels/PanelClasses.h"
 #include "printui/PrintUiClasses.h"
@@ -263,7 +266,54 @@ private:
     std::vector<CutText> cuts;
 };
 
-// ---- the faces Japanese is drawn with ----
+// ---- numbers in the reader's form ----
+
+// The numbers with a decimal mark in a text ("0.20", "1,75"), as written; a run of digits with
+// more than one mark (a version, an address) is no such number.
+std::vector<std::string> decimals(const std::string& text)
+{
+    std::vector<std::string> found;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        int marks = 0;
+        while (end < text.size()
+            && (std::isdigit(static_cast<unsigned char>(text[end]))
+                || ((text[end] == '.' || text[end] == ',') && end + 1 < text.size()
+                    && std::isdigit(static_cast<unsigned char>(text[end + 1])))))
+            marks += !std::isdigit(static_cast<unsigned char>(text[end++]));
+        if (marks == 1)
+            found.push_back(text.substr(i, end - i));
+        i = end;
+    }
+    return found;
+}
+
+// Every shown number of the screen written with another language's decimal mark: a point where
+// the language writes a comma (German, Portuguese, Spanish, French, Russian), a comma elsewhere.
+std::vector<CutText> foreignNumbers(const sui::Widget* w, const std::string& code)
+{
+    std::vector<CutText> out;
+    if (!w || !w->isDrawn())
+        return out;
+    if (auto* label = dynamic_cast<const sui::TextLabel*>(w)) {
+        const std::string& text = label->getText();
+        const char wrong = numtext::decimalMark(code) == ',' ? '.' : ',';
+        if (text.find("://") == std::string::npos && text.find('@') == std::string::npos)
+            for (const std::string& number : decimals(text))
+                if (number.find(wrong) != std::string::npos)
+                    out.push_back({ describe(*w), text, "writes the number " + number + " in another language's form" });
+    }
+    if (auto* c = dynamic_cast<const sui::Container*>(w))
+        for (const auto& child : c->children)
+            for (CutText& cut : foreignNumbers(child.get(), code))
+                out.push_back(std::move(cut));
+    return out;
+}
 
 // Every character of the screen's Japanese texts that the system font draws with another face
 // than the Japanese one: what the user sees and what this test measures with must be one face.
@@ -525,6 +575,8 @@ TEST(app_everylanguage, everyScreenInEveryLanguageShowsItsTextsWhole)
             w.run(102);
             EXPECT_TRUE(sui::testkit::screenshot(*shown, folder + "/" + visit.name + ".png"));
             for (const CutText& cut : CutFinder(*shown, ownTexts).find())
+                ADD_FAILURE() << code << " " << visit.name << ": " << cut.widget << " \"" << cut.text << "\" " << cut.why;
+            for (const CutText& cut : foreignNumbers(shown.get(), code))
                 ADD_FAILURE() << code << " " << visit.name << ": " << cut.widget << " \"" << cut.text << "\" " << cut.why;
             if (code == "jp")
                 for (const CutText& cut : japaneseInAnotherFace(shown.get()))

@@ -76,9 +76,9 @@ TEST(printui_bedlist_texts, printTimeAndFilamentAsThePanelShowsThem)
         const char* shown;
     };
     const Case filament[] = {
-        { 4349.0f, { 1.75, 0 }, "1.81m" },        { 12345.0f, { 1.75, 0 }, "5.13m" },
-        { 0.0f, { 1.75, 0 }, "0.00m" },           { 4349.0f, { 2.85, 0 }, "0.68m" },
-        { 4349.0f, { 1.75, 1.24 }, "1.81m (5.4g)" }, { 250000.0f, { 1.75, 1.24 }, "103.94m (310.0g)" },
+        { 4349.0f, { 1.75, 0 }, "1.81\u00a0m" },        { 12345.0f, { 1.75, 0 }, "5.13\u00a0m" },
+        { 0.0f, { 1.75, 0 }, "0.00\u00a0m" },           { 4349.0f, { 2.85, 0 }, "0.68\u00a0m" },
+        { 4349.0f, { 1.75, 1.24 }, "1.81\u00a0m (5.4\u00a0g)" }, { 250000.0f, { 1.75, 1.24 }, "103.94\u00a0m (310.0\u00a0g)" },
         { 4349.0f, { 0, 1.24 }, "\u2013" },
     };
     for (const Case& c : filament)
@@ -195,7 +195,7 @@ TEST_F(printui_bedlist, theFirstSlicedBedIsSelectedByItselfAndClosesTheSlicingDi
     EXPECT_GT(second->gcodeLineCount, 0);
     EXPECT_EQ(rig.panel->getSelectedPrintProfileName(), "Draft (PLA)");
     EXPECT_EQ(printTimeText(), "Print time: 1:02:05");
-    EXPECT_EQ(filamentText(), "Filament: 5.13m");
+    EXPECT_EQ(filamentText(), "Filament: 5.13\u00a0m");
     EXPECT_EQ(rig.usageEvents(), "[{\"gcode_size\":" + std::to_string(second->gcodeLineCount) + "}");
     // The preview is shown in place of the 3D view, the whole tool path.
     EXPECT_TRUE(rig.preview->isDrawn());
@@ -366,7 +366,7 @@ TEST_F(printui_bedlist, aBedSlicedAgainShowsNoEstimatesUntilItsNewSliceIsDone)
     job->state = PSAPrintJob::kReady;
     rig.frames();
     EXPECT_EQ(printTimeText(), "Print time: 0:01:00");
-    EXPECT_EQ(filamentText(), "Filament: 3.14m (24.8g)");
+    EXPECT_EQ(filamentText(), "Filament: 3.14\u00a0m (24.8\u00a0g)");
 }
 
 TEST_F(printui_bedlist, aPausedPrintSaysPausedOnItsTileAsOnItsPrintersCard)

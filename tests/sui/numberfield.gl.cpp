@@ -169,4 +169,40 @@ TEST(sui_numberfield_slider, sliderSnapsToStepsAndNeverPassesItsMaximum)
     }
 }
 
+// Values are shown in the interface language's form and typed in it: a decimal comma in German,
+// where a point is read as the mark too; a point in English, where a comma is no mark at all. A
+// language chosen meanwhile rewrites the shown value.
+TEST_F(sui_numberfield, showsAndReadsNumbersInTheLanguagesForm)
+{
+    auto f = field();
+    f->decimalPlaces = 2;
+    f->minValue = 0;
+    f->maxValue = 10;
+    engine().lang->setLanguageUnicode("de");
+    f->setValue(0.2f);
+    EXPECT_EQ(f->input->getText(), "0,20");
+    struct Case {
+        const char* code;
+        const char* typed;
+        float value;
+        const char* shown;
+    };
+    for (const Case& c : { Case { "de", "1,75", 1.75f, "1,75" }, Case { "de", "2.5", 2.5f, "2,50" }, Case { "fr", " 0,3 ", 0.3f, "0,30" },
+                           Case { "ru", "4,", 4.0f, "4,00" }, Case { "en", "1.25", 1.25f, "1.25" }, Case { "jp", "3.5", 3.5f, "3.50" },
+                           // Not a number in this language's form: the field keeps its value.
+                           Case { "en", "1,5", 3.5f, "3.50" }, Case { "de", "1,5,0", 3.5f, "3,50" } }) {
+        engine().lang->setLanguageUnicode(c.code);
+        commit(*f, c.typed);
+        EXPECT_FLOAT_EQ(f->getValue(), c.value) << c.code << " " << c.typed;
+        EXPECT_EQ(f->input->getText(), c.shown) << c.code << " " << c.typed;
+    }
+    // The language changes while the field shows a value: the next frame writes it anew.
+    engine().lang->setLanguageUnicode("pt");
+    relayout();
+    EXPECT_EQ(f->input->getText(), "3,50");
+    engine().lang->setLanguageUnicode("en");
+    relayout();
+    EXPECT_EQ(f->input->getText(), "3.50");
+}
+
 }  // namespace
