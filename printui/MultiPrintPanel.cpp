@@ -301,8 +301,8 @@ void populateProfileDropDown(DesignScreen* screen, PrintProfileManager& store, s
             anyUser = anyUser || profile;
             continue;
         }
-        const char* text = lang ? lang->c_key(name.c_str()) : name.c_str();
-        list->addItem(name.c_str(), text ? text : name.c_str(), false, nullptr);
+        // Shipped profiles are named in the reader's language, and again after a language change.
+        list->addItem(name.c_str(), name.c_str(), lang != nullptr, nullptr);
     }
     userHeader = header("printProfileDropDown_UserDefinedProfiles");
     list->addChild(userHeader);

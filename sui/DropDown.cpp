@@ -125,6 +125,13 @@ void DropDown::onPopupTouch(Event& event)
     self->SelectItem();
 }
 
+void DropDown::reloadTexts()
+{
+    Container::reloadTexts();
+    if (popupTemplate && !popupTemplate->parent)
+        popupTemplate->reloadTexts();
+}
+
 void DropDown::onListChoice(Event& event)
 {
     auto* self = static_cast<DropDown*>(event.data);

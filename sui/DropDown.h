@@ -20,6 +20,8 @@ public:
     ~DropDown() override;
 
     void update() override;
+    // The shown choice and the list's items alike, the list also while it is not open.
+    void reloadTexts() override;
     bool readProperties(SuiReader& reader) override;
     void _copyTo(Widget* target) const override;
     std::shared_ptr<Widget> _clone() const override;
