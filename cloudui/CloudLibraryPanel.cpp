@@ -258,6 +258,17 @@ CloudLibraryPanel::Status CloudLibraryPanel::statusOf(const CloudLibrary* shown)
     return Disconnected;
 }
 
+namespace {
+
+// What the library stores and may store: "358 bytes / 1.0 GB".
+std::string storageLine(uint64_t used, uint64_t allowed)
+{
+    return CloudDataView::formatReadableSize(static_cast<float>(used)) + " / "
+        + CloudDataView::formatReadableSize(static_cast<float>(allowed));
+}
+
+}  // namespace
+
 void CloudLibraryPanel::resetFolder(bool indexChanged)
 {
     if (!library)
@@ -275,8 +286,7 @@ void CloudLibraryPanel::resetFolder(bool indexChanged)
                 usageText->visibility = sui::Collapsed;
         }
         if (usageText)
-            usageText->setText(CloudDataView::formatReadableSize(static_cast<float>(used)) + " / "
-                               + CloudDataView::formatReadableSize(static_cast<float>(allowed)));
+            usageText->setText(storageLine(used, allowed));
         invalidateOwner();
     }
     if (!indexChanged && currentFolder)
@@ -318,6 +328,9 @@ bool CloudLibraryPanel::openUserLibrary()
 void CloudLibraryPanel::reloadTexts()
 {
     sui::Container::reloadTexts();
+    // The storage line in the new language's words and numbers.
+    if (library && usageText && library->totalSpaceAllowedBytes != 0)
+        usageText->setText(storageLine(library->totalSpaceUsedBytes, library->totalSpaceAllowedBytes));
     // A special folder's crumb carries its shown name, which depends on the language.
     if (crumbs) {
         for (const auto& crumb : crumbs->children) {

@@ -40,7 +40,9 @@ constexpr const char* kTable =
     "CLOUD_ID_LIBRARY\tMy designs\tMeine Designs\n"
     "CLOUD_ID_RECENT_DOWNLOADS\tRecent downloads\tLetzte Downloads\n"
     "CLOUD_ID_RECYCLE_BIN\tRecycle bin\tPapierkorb\n"
-    "CLOUD_ID_3D\t3D\t3D\n";
+    "CLOUD_ID_3D\t3D\t3D\n"
+    "explorer.bytes\t%1\u00a0bytes\t%1\u00a0Byte\n"
+    "explorer.gigabytes\t%1\u00a0GB\t%1\u00a0GB\n";
 
 class LibraryLanguage : public clouduitest::StandinRoad {
 protected:
@@ -105,8 +107,14 @@ TEST_F(LibraryLanguage, aNewLanguageRecaptionsAndReordersThePageAndItsCrumbsAndS
     t3dtest::TempDir dir;
     sui::engine().lang = std::make_unique<Lang>(dir.write("langfile.txt", kTable), "en");
     window->screen->changeLanguage("en");
+    // A library of 1 GB holding 358 bytes.
+    page().getLibrary()->totalSpaceAllowedBytes = 1024ull * 1024 * 1024;
+    page().getLibrary()->totalSpaceUsedBytes = 358;
+    page().resetFolder(false);
     page().changeFolder(page().getLibrary()->index.GetRoot());
     window->frames(4);
+    ASSERT_TRUE(page().usageText);
+    EXPECT_EQ(page().usageText->getText(), "358\u00a0bytes / 1.0\u00a0GB");
 
     const std::vector<std::string> english = specialNames();
     ASSERT_GE(english.size(), 3u);
@@ -143,6 +151,9 @@ TEST_F(LibraryLanguage, aNewLanguageRecaptionsAndReordersThePageAndItsCrumbsAndS
             << page().lastSyncTime->getText();
         // The crumb ahead, kept for going forward again, reads in the language too.
         EXPECT_EQ(crumbTexts(), std::vector<std::string> { lang.key("CLOUD_ID_RECYCLE_BIN") });
+        // So does the storage line, with the language's decimal mark.
+        EXPECT_EQ(page().usageText->getText(),
+            std::string(code) == "de" ? "358\u00a0Byte / 1,0\u00a0GB" : "358\u00a0bytes / 1.0\u00a0GB");
     }
     EXPECT_NE(specialNames(), english) << "German orders the special folders differently";
     EXPECT_TRUE(window->save("cloudui_librarylanguage", "page_de.png"));
