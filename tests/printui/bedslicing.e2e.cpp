@@ -97,7 +97,7 @@ TEST(printui_bedslicing, threeBedsSlicedByTheEngineTheFirstDoneIsShown)
     EXPECT_DOUBLE_EQ(job->filamentStock.diameter, 1.75);
     const double metres = job->filamentVolume / (3.14159265358979 * 0.875 * 0.875) / 1000.0;
     std::smatch shown;
-    ASSERT_TRUE(std::regex_match(filament, shown, std::regex(R"(Filament: (\d+\.\d\d)m)"))) << filament;
+    ASSERT_TRUE(std::regex_match(filament, shown, std::regex("Filament: (\\d+\\.\\d\\d)\u00a0m"))) << filament;
     EXPECT_NEAR(std::stod(shown[1].str()), metres, 0.006) << filament;
     std::smatch header;
     ASSERT_TRUE(std::regex_search(gcode, header, std::regex(R"(\n;Filament used: ([0-9.]+)m\n)")));
