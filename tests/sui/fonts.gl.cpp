@@ -378,8 +378,9 @@ TEST_F(sui_fonts, systemFontDrawsEachScriptWithItsOwnFace)
         std::string s = c.text;
         int i = 0;
         while (uint32_t ch = strutil::u8_nextchar(s.c_str(), &i)) {
-            if (ch != ' ')
+            if (ch != ' ') {
                 EXPECT_EQ(text.familyOf(ch), c.family) << c.text << " U+" << std::hex << ch;
+            }
         }
     }
     // The whole of a Japanese word is drawn: one font's glyphs, evenly spaced.
