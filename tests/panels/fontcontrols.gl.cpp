@@ -235,6 +235,64 @@ TEST_F(panels_fontcontrols, theListOpensAtTheChosenFont)
     EXPECT_TRUE(w.save("panels", "font_list_at_choice.png"));
 }
 
+// The rows of pixels of the open list's frame outside the list proper (the pop-up's padding above
+// and below it, away from the rounded corners) that hold anything but the pop-up's background.
+std::vector<int> strayRows(sui::Screen& screen, const sui::Widget& list)
+{
+    const sui::Widget& popup = *list.parent;
+    const CIwColour bg = popup.backgroundColor;
+    const int left = static_cast<int>(popup.screenPos.x + popup.cornerRadius) + 2;
+    const int right = static_cast<int>(popup.screenPos.x + popup.size.x - popup.cornerRadius) - 2;
+    const int top = static_cast<int>(popup.screenPos.y) + 2;
+    const int bottom = static_cast<int>(popup.screenPos.y + popup.size.y) - 2;
+    const int listTop = static_cast<int>(list.screenPos.y);
+    const int listBottom = static_cast<int>(list.screenPos.y + list.size.y);
+    std::vector<int> rows;
+    for (int y = top; y < bottom; ++y) {
+        if (y >= listTop && y < listBottom)
+            continue;
+        for (int x = left; x < right; ++x) {
+            const uint32_t p = sui::testkit::pixelAt(screen, x, y);
+            if ((p & 0xff) != bg.r || ((p >> 8) & 0xff) != bg.g || ((p >> 16) & 0xff) != bg.b) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(panels_fontcontrols, rowsStayInsideTheListWhileItScrolls)
+{
+    ASSERT_GT(list->children.size(), 20u) << "a list long enough to scroll";
+    const std::string chosen = list->children[list->children.size() / 2]->name;
+    addText(chosen.c_str());
+    w.click(*bar->fontDropDown);
+    ASSERT_NE(list->parent, nullptr) << "the list is open";
+    w.frames(2);
+    // The chosen row (drawn in the accent colour) cut in half by the list's top edge and by its
+    // bottom edge, as smooth scrolling leaves it.
+    const sui::Widget& item = *list->selectedItem;
+    const float half = item.size.y / 2 + 0.25f;
+    for (const float scrollY : { list->pos.y - item.pos.y - half, list->pos.y + list->size.y - item.pos.y - half }) {
+        list->setScrollY(scrollY);
+        ASSERT_FLOAT_EQ(list->scroll.y, scrollY) << "the list scrolls that far";
+        ASSERT_TRUE(w.save("panels", "font_list_scrolled.png"));
+        EXPECT_EQ(strayRows(*w.screen, *list), std::vector<int> {}) << "scrolled to " << scrollY;
+    }
+    // Wheel notches stop between rows too.
+    for (int notch = 0; notch < 6; ++notch) {
+        sui::testkit::pushMotion(*w.screen, static_cast<int>(list->screenPos.x + list->size.x / 2),
+                                 static_cast<int>(list->screenPos.y + list->size.y / 2));
+        sui::testkit::pushWheel(*w.screen, -1);
+        w.frames(1);
+        ASSERT_NE(list->parent, nullptr) << "the wheel keeps the list open";
+        ASSERT_TRUE(w.save("panels", "font_list_scrolled.png"));
+        EXPECT_EQ(strayRows(*w.screen, *list), std::vector<int> {}) << "after wheel notch " << notch + 1
+                                                                     << ", scrolled to " << list->scroll.y;
+    }
+}
+
 class RecordingProvider : public IFontsProvider {
 public:
     std::string getFontPath(const FontFileRef& f) override { return f.path; }
