@@ -138,6 +138,8 @@ public:
 
 private:
     SRscene* scene() const;
+    // Appends a caption (a language key) to the font list.
+    void addFontListHeader(const char* key);
     sui::Container* group(const char* name, bool own) const;
     sui::Container* fields(const char* panel, const char* container) const;
     void applyField(sui::Widget* field);

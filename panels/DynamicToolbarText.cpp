@@ -13,6 +13,7 @@
 #include "sui/Engine.h"
 #include "sui/Font.h"
 #include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
 
 namespace {
 
@@ -47,33 +48,66 @@ void DynamicToolbar::updateFontList(std::vector<FontFileRef>& fonts)
     std::shared_ptr<sui::Widget> selected = fontDropDown->GetSelectedItem();
     const bool hadSelection = selected != nullptr;
     const std::string wanted = hadSelection ? selected->name : std::string("Arial");
-    list->selectedItem.reset();
-    list->removeChildren();
+    // Sort the fonts into the library's and the installed ones, and find the one to show, in name
+    // order: a user font named like the installed font just before it is that font, not listed.
+    std::vector<const FontFileRef*> libraryFonts;
+    std::vector<const FontFileRef*> installedFonts;
+    std::string choice;
     bool searching = true;
     std::string lastSystemFont;
     for (const FontFileRef& font : fonts) {
-        void* data = nullptr;
         if (font.systemFont) {
             lastSystemFont = font.name;
+            installedFonts.push_back(&font);
         } else if (strcasecmp(font.name.c_str(), lastSystemFont.c_str()) == 0) {
             continue;  // the installed face of that name stands for it
         } else {
-            data = designScreen;
+            libraryFonts.push_back(&font);
         }
-        list->addItem(font.name.c_str(), font.name.c_str(), false, data);
         if (searching && startsWithNoCase(font.name, wanted) && (!hadSelection || font.name.size() == wanted.size())) {
-            fontDropDown->selectItem(font.name.c_str());
+            choice = font.name;
             searching = false;
         }
     }
-    if (!searching)
+    list->selectedItem.reset();
+    list->removeChildren();
+    // The library's few fonts come first under a header of their own, the installed ones (often
+    // hundreds) after them under theirs; without library fonts the list is the installed ones alone.
+    const bool grouped = !libraryFonts.empty();
+    if (grouped)
+        addFontListHeader("fontListLibraryFonts");
+    for (const FontFileRef* font : libraryFonts)
+        list->addItem(font->name.c_str(), font->name.c_str(), false, designScreen);
+    if (grouped)
+        addFontListHeader("fontListInstalledFonts");
+    for (const FontFileRef* font : installedFonts)
+        list->addItem(font->name.c_str(), font->name.c_str(), false, nullptr);
+    if (!searching) {
+        fontDropDown->selectItem(choice.c_str());
         return;
+    }
     // Arial is seldom installed here: its metric twin before the first font of the list.
     if (!hadSelection)
         for (const FontFileRef& font : fonts)
             if (strcasecmp(font.name.c_str(), "Liberation Sans") == 0 && fontDropDown->selectItem(font.name.c_str()))
                 return;
     fontDropDown->selectItem(fonts.empty() ? "" : fonts.front().name.c_str());
+}
+
+void DynamicToolbar::addFontListHeader(const char* key)
+{
+    // A caption of the list, never a choice: named by its key, which no font is called.
+    std::shared_ptr<sui::Widget> header;
+    if (designScreen)
+        if (auto found = designScreen->widgets.find("dropDownHeader"); found != designScreen->widgets.end() && found->second)
+            header = found->second->clone();
+    if (!header)
+        header = std::make_shared<sui::TextLabel>();
+    if (auto* label = dynamic_cast<sui::TextLabel*>(header.get()))
+        label->setTextKey(key);
+    header->name = key;
+    header->touchEnabled = false;
+    fontDropDown->popupList->addChild(header);
 }
 
 void DynamicToolbar::updateFontListWithUserFonts(std::list<FontFileRef>& userFonts)

@@ -12,8 +12,10 @@
 #include "panels/DynamicToolbar.h"
 #include "panels/FontName.h"
 #include "sui/DropDown.h"
+#include "sui/Engine.h"
 #include "sui/MoreButton.h"
 #include "sui/SelectionList.h"
+#include "sui/TextLabel.h"
 #include "tests/panels/MainWindowFixture.h"
 
 namespace {
@@ -101,7 +103,9 @@ TEST_F(panels_fontcontrols, listMergeAndSelectionRules)
                                        FontFileRef("Arial Bold", "/b.ttf", true), userFont("Zeta", "e2") };
     bar->fontDropDown->selectItem("");
     bar->updateFontList(fonts);
-    EXPECT_EQ(itemNames(*list), (std::vector<std::string> { "Arial", "Arial Black", "Arial Bold", "Zeta" }));
+    // The library's fonts first, under their own header; the installed ones after theirs.
+    EXPECT_EQ(itemNames(*list), (std::vector<std::string> { "fontListLibraryFonts", "Zeta", "fontListInstalledFonts",
+                                                             "Arial", "Arial Black", "Arial Bold" }));
     EXPECT_EQ(selectedFont(), "Arial");
     EXPECT_EQ(list->findWidgetByName("Zeta")->userData, w.screen.get());
     EXPECT_EQ(list->findWidgetByName("Arial")->userData, nullptr);
@@ -118,13 +122,74 @@ TEST_F(panels_fontcontrols, listMergeAndSelectionRules)
     EXPECT_EQ(selectedFont(), "");
     EXPECT_TRUE(list->children.empty());
 
-    // The account's fonts merge into the installed ones by name; one named like an installed
-    // font is left out.
+    // The account's fonts join the installed ones; one named like an installed font is left out.
     std::list<FontFileRef> user = { userFont("DejaVu Sans", "e3"), userFont("Zzz Hand", "e4") };
     bar->updateFontListWithUserFonts(user);
-    EXPECT_EQ(list->children.size(), getSystemFonts()->size() + 1);
+    EXPECT_EQ(list->children.size(), getSystemFonts()->size() + 3) << "one library font and two headers";
     EXPECT_EQ(list->findWidgetByName("DejaVu Sans")->userData, nullptr);
-    EXPECT_EQ(list->children.back()->name, "Zzz Hand");
+    ASSERT_GE(list->children.size(), 3u);
+    EXPECT_EQ(list->children[1]->name, "Zzz Hand");
+    EXPECT_EQ(list->children[2]->name, "fontListInstalledFonts");
+    // Without library fonts there is nothing to tell apart: no headers.
+    std::list<FontFileRef> noUserFonts;
+    bar->updateFontListWithUserFonts(noUserFonts);
+    EXPECT_EQ(list->children.size(), getSystemFonts()->size());
+    EXPECT_EQ(list->findWidgetByName("fontListLibraryFonts"), nullptr);
+}
+
+class RecordingProvider : public IFontsProvider {
+public:
+    std::string getFontPath(const FontFileRef& f) override { return f.path; }
+    std::string getFontPath(const std::string& name, const std::string& file) override
+    {
+        asked.push_back(name + "|" + file);
+        return getSystemFonts()->findExactFont("Liberation Sans").path;
+    }
+    const FontFileRef& findFontFile(const std::string&) override { return emptyFont; }
+    std::vector<std::string> asked;
+};
+
+TEST_F(panels_fontcontrols, libraryFontsHeadTheListUnderTheirOwnHeader)
+{
+    RecordingProvider provider;
+    list->fontsProvider = &provider;
+    addText("DejaVu Sans");
+    // A library font whose name sorts among the installed ones is found at the top all the same.
+    std::list<FontFileRef> user = { userFont("Brush Hand", "e2"), userFont("Noto Hand", "e1") };
+    bar->updateFontListWithUserFonts(user);
+    EXPECT_EQ(selectedFont(), "DejaVu Sans") << "the refill keeps the choice";
+    ASSERT_GE(list->children.size(), 5u);
+    std::vector<std::string> top;
+    for (size_t i = 0; i < 4; ++i)
+        top.push_back(list->children[i]->name);
+    EXPECT_EQ(top, (std::vector<std::string> { "fontListLibraryFonts", "Brush Hand", "Noto Hand", "fontListInstalledFonts" }));
+    for (const char* key : { "fontListLibraryFonts", "fontListInstalledFonts" }) {
+        auto* header = dynamic_cast<sui::TextLabel*>(list->findWidgetByName(key).get());
+        ASSERT_NE(header, nullptr) << key;
+        EXPECT_FALSE(header->touchEnabled) << key;
+        EXPECT_EQ(header->getText(), sui::Engine::translated(key)) << key;
+        EXPECT_NE(header->getText(), key) << "a translated caption";
+    }
+    EXPECT_EQ(list->findWidgetByName("Brush Hand")->userData, w.screen.get());
+
+    // The open list shows the headers; a click on one chooses nothing.
+    list->setScrollY(0);
+    w.click(*bar->fontDropDown);
+    ASSERT_NE(list->parent, nullptr) << "the list is open";
+    list->setScrollY(0);
+    w.frames(2);
+    EXPECT_TRUE(w.save("panels", "font_list_library_first.png"));
+    w.click(*list->children.front());
+    EXPECT_EQ(selectedFont(), "DejaVu Sans");
+    EXPECT_EQ(text().font, "DejaVu Sans");
+    if (!list->parent)
+        w.click(*bar->fontDropDown);
+    ASSERT_NE(list->parent, nullptr) << "the list is open";
+    list->setScrollY(0);
+    w.frames(2);
+    w.click(*list->children[1]);
+    EXPECT_EQ(selectedFont(), "Brush Hand") << "a library font is chosen like any other";
+    list->fontsProvider = w.screen.get();
 }
 
 TEST_F(panels_fontcontrols, boldAndItalicSwitchFaces)
@@ -293,17 +358,6 @@ TEST_F(panels_fontcontrols, rowsStayInsideTheListWhileItScrolls)
     }
 }
 
-class RecordingProvider : public IFontsProvider {
-public:
-    std::string getFontPath(const FontFileRef& f) override { return f.path; }
-    std::string getFontPath(const std::string& name, const std::string& file) override
-    {
-        asked.push_back(name + "|" + file);
-        return getSystemFonts()->findExactFont("Liberation Sans").path;
-    }
-    const FontFileRef& findFontFile(const std::string&) override { return emptyFont; }
-    std::vector<std::string> asked;
-};
 
 TEST_F(panels_fontcontrols, userFontPreviewsComeFromTheProvider)
 {
