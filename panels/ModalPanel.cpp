@@ -27,12 +27,90 @@ private:
     const panels::DialogFocus& focus;
 };
 
+// The dimming over a window that waits for a dialog in a window of its own.
+class DimmingLayer : public sui::Container {
+public:
+    DimmingLayer(const std::shared_ptr<sui::Screen>& window_, const std::shared_ptr<sui::Screen>& dialog_)
+        : window(window_), dialog(dialog_)
+    {
+        addListener(sui::EventCode::Press, &DimmingLayer::onPress, this);
+    }
+    static void onPress(sui::Event& event)
+    {
+        auto* self = static_cast<DimmingLayer*>(event.data);
+        std::shared_ptr<sui::Screen> shown = self ? self->dialog.lock() : nullptr;
+        SDL_Window* native = shown && shown->getWindow() ? shown->getWindow()->getSDLWindow() : nullptr;
+        if (native) {
+            SDL_RaiseWindow(native);
+            SDL_SetWindowInputFocus(native);
+        }
+        event.level = 102;
+    }
+    // A dialog whose window went another way than through its owner (closed by a caller, dropped)
+    // leaves no dimming behind: the window, drawn again as every window is when one closes,
+    // drops the layer and draws itself once more without it.
+    void draw() override
+    {
+        std::shared_ptr<sui::Screen> shown = dialog.lock();
+        if (shown && shown->IsOpen())
+            return;
+        std::shared_ptr<sui::Screen> host = window.lock();
+        if (!host)
+            return;
+        // Held until its drawing ends: the window's child list was its last owner.
+        std::shared_ptr<sui::Widget> keep = weak_from_this().lock();
+        host->removeChild(this);
+        host->invalidate();
+        sui::engine().requestRedraw();
+    }
+
+    std::weak_ptr<sui::Screen> window;
+    std::weak_ptr<sui::Screen> dialog;
+};
+
+// A layer over the whole of its window, in the dimming colour.
+void coverWindow(sui::Container& layer)
+{
+    layer.width = 1.0f;
+    layer.widthUnit = sui::Unit::Percent;
+    layer.height = 1.0f;
+    layer.heightUnit = sui::Unit::Percent;
+    layer.visibility = sui::Overlapping;
+    layer.gravity = sui::Center;
+    layer.alignment = sui::Center;
+    layer.backgroundColor = ModalPanel::kDimming;
+}
+
 bool isShownScreen(const std::shared_ptr<sui::Screen>& screen)
 {
     return screen && screen->getWindow() && screen->getWindow()->getSDLWindow() && !screen->isHidden();
 }
 
 }  // namespace
+
+std::shared_ptr<sui::Container> ModalPanel::dimWindow(const std::shared_ptr<sui::Screen>& window,
+                                                      const std::shared_ptr<sui::Screen>& dialog, const char* name)
+{
+    if (!window)
+        return nullptr;
+    auto layer = std::make_shared<DimmingLayer>(window, dialog);
+    layer->name = name ? name : "";
+    coverWindow(*layer);
+    window->addChild(layer);
+    window->invalidate();
+    return layer;
+}
+
+void ModalPanel::liftDimming(std::shared_ptr<sui::Container>& dimming)
+{
+    auto* layer = dynamic_cast<DimmingLayer*>(dimming.get());
+    // The window may have gone before its dialog.
+    if (std::shared_ptr<sui::Screen> window = layer ? layer->window.lock() : nullptr) {
+        window->removeChild(dimming.get());
+        window->invalidate();
+    }
+    dimming.reset();
+}
 
 ModalPanel::ModalPanel(std::shared_ptr<sui::Container> panel_) : panel(std::move(panel_)) {}
 
@@ -81,14 +159,7 @@ bool ModalPanel::show()
         layerFocus = panels::DialogFocus {};
         layer = std::make_shared<ModalLayer>(layerFocus);
         layer->name = "modalPanelLayer";
-        layer->width = 1.0f;
-        layer->widthUnit = sui::Unit::Percent;
-        layer->height = 1.0f;
-        layer->heightUnit = sui::Unit::Percent;
-        layer->visibility = sui::Overlapping;
-        layer->gravity = sui::Center;
-        layer->alignment = sui::Center;
-        layer->backgroundColor = ModalPanel::kDimming;
+        coverWindow(*layer);
         layer->addChild(panel);
         host->addChild(layer);
         host->invalidate();

@@ -25,6 +25,15 @@ public:
     // that its content (the question is often about it) cannot be seen.
     static constexpr CIwColour kDimming { 0, 0, 0, 96 };
 
+    // Dims `window` while `dialog`, a dialog in a window of its own, stands over it: the layer a
+    // modal panel lies on, here without the panel. The window waits behind it as behind any
+    // question; a press on it brings the dialog forward, which the window system may have put
+    // behind. Lift it with liftDimming.
+    static std::shared_ptr<sui::Container> dimWindow(const std::shared_ptr<sui::Screen>& window,
+                                                     const std::shared_ptr<sui::Screen>& dialog, const char* name);
+    // Takes a dimming away from its window (nothing when there is none) and empties the pointer.
+    static void liftDimming(std::shared_ptr<sui::Container>& dimming);
+
     explicit ModalPanel(std::shared_ptr<sui::Container> panel);
     ~ModalPanel();
     ModalPanel(const ModalPanel&) = delete;

@@ -252,21 +252,10 @@ void UpdateDialog::setMessageKey(const char* key)
 void UpdateDialog::dimMainWindow(bool on)
 {
     if (on && !dimming && designScreen) {
-        dimming = std::make_shared<sui::Container>();
-        dimming->name = "updateDialogDimming";
-        dimming->width = 1.0f;
-        dimming->widthUnit = sui::Unit::Percent;
-        dimming->height = 1.0f;
-        dimming->heightUnit = sui::Unit::Percent;
-        dimming->visibility = sui::Overlapping;
-        dimming->backgroundColor = ModalPanel::kDimming;
-        designScreen->addChild(dimming);
-        designScreen->invalidate();
-    } else if (!on && dimming) {
-        if (designScreen) {
-            designScreen->removeChild(dimming.get());
-            designScreen->invalidate();
-        }
-        dimming.reset();
+        auto window = std::dynamic_pointer_cast<sui::Screen>(designScreen->weak_from_this().lock());
+        auto self = std::dynamic_pointer_cast<sui::Screen>(weak_from_this().lock());
+        dimming = ModalPanel::dimWindow(window, self, "updateDialogDimming");
+    } else if (!on) {
+        ModalPanel::liftDimming(dimming);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "graphics/SDLwindow.h"
 #include "panels/ChildLookup.h"
+#include "panels/ModalPanel.h"
 #include "sui/DialogKeys.h"
 #include "sui/WindowPlace.h"
 #include "sui/Engine.h"
@@ -45,6 +46,7 @@ void Y3DDialog::makeWindow()
 
 Y3DDialog::~Y3DDialog()
 {
+    ModalPanel::liftDimming(dimming);
     if (std::shared_ptr<sui::Widget> content = squaredContent.lock())
         content->cornerRadius = contentRadius;
 }
@@ -57,6 +59,7 @@ std::shared_ptr<Y3DDialog> Y3DDialog::create(const std::shared_ptr<sui::Widget>&
         SDL_Log("Y3DDialog: no dialog content");
         return nullptr;
     }
+    const std::shared_ptr<sui::Screen> owner = sui::engine().currentScreen;
     // The dialog around the content.
     auto dialog = std::make_shared<Y3DDialog>(container);
     if (!dialog->isComplete()) {
@@ -83,6 +86,9 @@ std::shared_ptr<Y3DDialog> Y3DDialog::create(const std::shared_ptr<sui::Widget>&
     dialog->layout();
     dialog->fitAndCentre();
     dialog->setUpFocus();
+    // The window it is asked over waits for the answer, dimmed as behind every question.
+    if (owner && owner != dialog && owner->getWindow() && !owner->isHidden())
+        dialog->dimming = ModalPanel::dimWindow(owner, dialog, "questionDimming");
     return dialog;
 }
 
@@ -145,6 +151,8 @@ void Y3DDialog::onButtonClick(sui::Event& event)
         return;
     // The screen may be dropped by a listener of the report; it must outlive this handler.
     std::shared_ptr<sui::Widget> keep = self->weak_from_this().lock();
+    // The window behind is itself again before the answer is acted on.
+    ModalPanel::liftDimming(self->dimming);
     // Report the button.
     self->pressedButtonName = event.source->name;
     sui::Event action(sui::EventCode::Action);
@@ -222,6 +230,7 @@ void Y3DDialog::onWindowClose(sui::Event& event)
     if (!self)
         return;
     std::shared_ptr<sui::Widget> keep = self->weak_from_this().lock();
+    ModalPanel::liftDimming(self->dimming);
     // A closed window answers like the cancel button, whether or not one is shown, and says so.
     self->pressedButtonName = "cancelButton";
     self->closedByWindow = true;

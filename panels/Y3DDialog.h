@@ -63,6 +63,8 @@ public:
     sui::Container* body { nullptr };
     std::string pressedButtonName;
     bool closedByWindow { false };
+    // The dimming of the window a question made by create stands over, while it stands.
+    std::shared_ptr<sui::Container> dimming;
 
 private:
     void makeWindow();

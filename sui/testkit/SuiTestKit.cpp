@@ -230,7 +230,10 @@ void runFor(EngineFixture& f, uint64_t fakeMs, uint64_t stepMs)
     }
 }
 
-bool screenshot(Screen& s, const std::string& pngPath)
+namespace {
+
+// Draws a frame of the screen now, whatever the pacing says, and keeps what it shows for pixelAt.
+bool drawAndRead(Screen& s)
 {
     if (!s.getWindow())
         return false;
@@ -245,7 +248,14 @@ bool screenshot(Screen& s, const std::string& pngPath)
     e.runOnce(true);
     SR3D::SetCurrentWindow(s.getWindow());
     g_lastPixels = readBack(s, g_lastW, g_lastH);
-    if (g_lastW <= 0 || g_lastH <= 0)
+    return g_lastW > 0 && g_lastH > 0;
+}
+
+}  // namespace
+
+bool screenshot(Screen& s, const std::string& pngPath)
+{
+    if (!drawAndRead(s))
         return false;
     std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_CreateRGBSurfaceWithFormatFrom(
         g_lastPixels.data(), g_lastW, g_lastH, 32, g_lastW * 4, SDL_PIXELFORMAT_ABGR8888));
@@ -266,6 +276,21 @@ std::string pictureDifference(const std::vector<uint32_t>& a, const std::vector<
     std::snprintf(text, sizeof text, "%zu pixels differ, the first at (%zu, %zu): %08x against %08x", count,
                   first % width, first / width, unsigned(a[first]), unsigned(b[first]));
     return text;
+}
+
+double meanBrightness(Screen& s)
+{
+    if (!drawAndRead(s))
+        return -1;
+    double sum = 0;
+    size_t count = 0;
+    for (int y = 4; y < g_lastH; y += 8)
+        for (int x = 4; x < g_lastW; x += 8) {
+            const uint8_t* p = g_lastPixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(g_lastW) + static_cast<size_t>(x)) * 4;
+            sum += (p[0] + p[1] + p[2]) / 3.0;
+            ++count;
+        }
+    return count ? sum / static_cast<double>(count) : -1;
 }
 
 uint32_t pixelAt(Screen&, int x, int y)

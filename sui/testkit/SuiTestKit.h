@@ -103,6 +103,10 @@ bool chooseMenuItem(PopupMenu& menu, const std::string& id);
 bool screenshot(Screen& s, const std::string& pngPath);
 // The RGBA pixel at (x, y), y from the top, of the screen's last drawing (after screenshot()).
 uint32_t pixelAt(Screen& s, int x, int y);
+// The mean brightness (0 to 255, the mean of red, green and blue) of the screen as a frame drawn
+// now shows it, over a grid of its pixels every 8 pixels; -1 without a window. A window dimmed
+// behind a dialog is darker than the same window alone.
+double meanBrightness(Screen& s);
 // How many pixels differ between two pictures of rows `width` pixels long, and where the first one
 // lies, in words for a failure; empty when they are the same.
 std::string pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, size_t width);

@@ -182,15 +182,21 @@ TEST_F(FirstStartTest, theHelpMenuAsksAgainWithOkAndAChangeNeedsARestart)
 {
     startAnswered();
     gfx::AlertSink::takeRecords();
+    const double undimmed = sui::testkit::meanBrightness(*w->screen);
+    ASSERT_GT(undimmed, 0);
     w->choose(w->screen->helpMenu, "PerformanceImprovementProgram");
     ASSERT_NE(consent(), nullptr);
     EXPECT_EQ(consentLabel("continueButton")->getText(), "OK");
     EXPECT_EQ(w->screen->pipOptOutCheckBox->getState(), 1u);
+    // The main window waits behind the question, dimmed as behind every other question.
+    EXPECT_LT(sui::testkit::meanBrightness(*w->screen), undimmed * 0.8);
+    ASSERT_TRUE(sui::testkit::screenshot(*w->screen, sui::testkit::outputDir("app_firststart") + "/consent_dims_window.png"));
     // Confirming without a change writes nothing and says nothing.
     std::filesystem::remove(w->shared + "/settings.json");
     press("continueButton");
     EXPECT_FALSE(std::filesystem::exists(w->shared + "/settings.json"));
     EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    EXPECT_NEAR(sui::testkit::meanBrightness(*w->screen), undimmed, undimmed * 0.05) << "the answer lifts the dimming";
 
     // Unticking stores the refusal and asks for a restart; closing the dialog after start-up
     // only closes it.

@@ -815,17 +815,26 @@ TEST_F(LibraryRoad, signingOutFromTheAccountMenuAsksFirstKeepsTheCopyAndForgetsT
         window->settings->theme = theme;
         window->screen->changeTheme();
         window->frames(20);
+        const double undimmed = sui::testkit::meanBrightness(*window->screen);
+        ASSERT_GT(undimmed, 0);
         ASSERT_TRUE(askSignOut());
         ASSERT_TRUE(p.removeCopyBox);
         EXPECT_EQ(p.removeCopyBox->getState(), 0) << "keeping the copy is the default";
         EXPECT_NE(dialogText("message").find(kEmail), std::string::npos) << dialogText("message");
         EXPECT_TRUE(sui::testkit::screenshot(*p.signOutDialog, sui::testkit::outputDir(kLibrarypanelSuite) + "/sign_out_question-"
                                                                     + theme + ".png"));
+        // The main window waits behind the question, dimmed as behind every other question.
+        window->frames(2);
+        const double dimmed = sui::testkit::meanBrightness(*window->screen);
+        EXPECT_LT(dimmed, undimmed * 0.8) << theme;
+        EXPECT_TRUE(sui::testkit::screenshot(*window->screen, sui::testkit::outputDir(kLibrarypanelSuite)
+                                                                  + "/sign_out_dims_window-" + theme + ".png"));
         if (std::string(theme) == "dark") {
             pressInDialog("cancelButton");
             window->frames(5);
             EXPECT_TRUE(window->explorer().libraryPageShown());
             EXPECT_TRUE(library->IsUserLoggedIn());
+            EXPECT_NEAR(sui::testkit::meanBrightness(*window->screen), undimmed, undimmed * 0.05) << "the answer lifts the dimming";
         }
     }
     pressInDialog("continueButton");

@@ -234,3 +234,54 @@ TEST_F(Y3DDialogTest, tabMovesTheFocusRingAndSpacePressesTheControlItMarks)
     EXPECT_EQ(report.count, 1);
     EXPECT_EQ(report.name, "cancelButton") << "Space presses the marked button, not the default";
 }
+
+// The window a question is asked over waits, dimmed, until it is answered, closed or dropped: a
+// click on it reaches nothing there, and each way out gives the window back undimmed.
+TEST_F(Y3DDialogTest, theWindowBehindIsDimmedAndWaitsUntilTheAnswer)
+{
+    auto owner = openScreen(480, 360);
+    auto target = std::make_shared<Widget>();
+    target->width = 200;
+    target->height = 100;
+    target->backgroundColor = CIwColour { 255, 255, 255, 255 };
+    int presses = 0;
+    target->addListener(EventCode::Press, [](Event& e) { ++*static_cast<int*>(e.data); }, &presses);
+    owner->addChild(target);
+    runFor(fixture, 34);
+    const auto dimmedBy = [&](const Y3DDialog& d) {
+        return d.dimming && d.dimming->parent == owner.get() && d.dimming->backgroundColor.a > 0;
+    };
+    const auto undimmed = [&] { return owner->findWidgetByName("questionDimming") == nullptr; };
+
+    // Answered by a button.
+    engine().setCurrentScreen(owner);
+    auto d = ask(content(), "Cancel");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(dimmedBy(*d));
+    panelstest::clickAt(fixture, *owner, midX(*target), midY(*target));
+    EXPECT_EQ(presses, 0) << "the window waits for the answer";
+    panelstest::clickAt(fixture, *d, midX(*d->cancelButton), midY(*d->cancelButton));
+    EXPECT_EQ(report.name, "cancelButton");
+    EXPECT_TRUE(undimmed());
+    EXPECT_FALSE(d->dimming);
+    panelstest::clickAt(fixture, *owner, midX(*target), midY(*target));
+    EXPECT_EQ(presses, 1) << "the window works again";
+
+    // Closed by its window's close box.
+    engine().setCurrentScreen(owner);
+    d = ask(content(), nullptr);
+    ASSERT_TRUE(d && dimmedBy(*d));
+    pushClose(*d);
+    runFor(fixture, 34);
+    EXPECT_TRUE(undimmed());
+
+    // Dropped unanswered.
+    engine().setCurrentScreen(owner);
+    d = ask(content(), "Cancel");
+    ASSERT_TRUE(d && dimmedBy(*d));
+    engine().removeScreen(d);
+    d.reset();
+    runFor(fixture, 34);
+    EXPECT_TRUE(undimmed());
+    engine().removeScreen(owner);
+}
