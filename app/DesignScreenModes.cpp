@@ -19,6 +19,7 @@
 #include "core/futils.h"
 #include "model/SR3DsceneModelGroup.h"
 #include "printing/AdvancedPrintProfile.h"
+#include "printing/FailureMessage.h"
 #include "printing/PrintBedButtonThumbnail.h"
 #include "printing/PrintBedInputs.h"
 #include "scene/AutosaveOwner.h"
@@ -394,7 +395,8 @@ void DesignScreen::setPrintMode()
             const Lang* lang = sui::Engine::language();
             const BuildVolume::Refusal& named = tooTall > 0 ? firstTooTall : firstTooWide;
             if (tooTall + tooWide > 0 && otherwiseRefused == 0 && named.args.size() == 2 && lang)
-                text->setText(lang->format(named.key, named.args[0], named.args[1]));
+                text->setText(failureMessage(named.key, named.args, lang->getLanguage(),
+                                             [lang](const std::string& k) { return lang->key(k); }));
             else
                 text->setTextKey("vPrintTooBigText");
         }

@@ -19,10 +19,12 @@
 
 #include <SDL_log.h>
 
+#include "core/NumberText.h"
 #include "core/ResourceLocator.h"
 #include "platform/ChildProcess.h"
 #include "platform/MappedFile.h"
 #include "printing/BinarySTL.h"
+#include "printing/FailureMessage.h"
 #include "printing/JobFiles.h"
 #include "printing/PSAPrinter.h"
 
@@ -87,6 +89,10 @@ constexpr int kHeaderLines = 64;
 // model left nothing to print (too small or too thin for the layers).
 constexpr const char* kNothingExtruded = "the G-code has no extruding move: there is nothing to print";
 
+// Millimetres to a tenth, as a reason's argument: the point form whatever the process's locale
+// (the message puts it in the user's form).
+std::string tenths(double millimetres) { return numtext::fixed(millimetres, 1, "en"); }
+
 // The position and extrusion state of a printer following G-code, as far as the check of a
 // slice needs it: absolute or relative moves and extrusion, and position resets.
 class GcodeWalk {
@@ -123,7 +129,9 @@ public:
     // The box around both ends of every extruding move followed so far (meaningful once extruded()).
     const double* minimum() const { return m_minimum; }
     const double* maximum() const { return m_maximum; }
+    // The check's finding in the words of the log, and as the reason the user is shown.
     const std::string& problem() const { return m_problem; }
+    const std::string& reason() const { return m_reason; }
 
 private:
     // The words of a line, separated by blanks, without copying them: the G-code of a large bed
@@ -213,14 +221,18 @@ private:
             if (!m_volume.contains(static_cast<float>(point[0]), static_cast<float>(point[1]),
                                    static_cast<float>(point[2]))) {
                 char text[200];
-                if (m_volume.height > 0 && point[2] > m_volume.height + kHeightTolerance)
+                if (m_volume.height > 0 && point[2] > m_volume.height + kHeightTolerance) {
                     std::snprintf(text, sizeof text,
                                   "an extruding move reaches Z %.2f mm, above the build height of %.1f mm",
                                   point[2], static_cast<double>(m_volume.height));
-                else
+                    m_reason = packedReason("sliceAboveBuildHeight", { tenths(point[2]), tenths(m_volume.height) });
+                } else {
                     std::snprintf(text, sizeof text,
                                   "an extruding move reaches (%.1f, %.1f, %.1f) mm, outside the build volume",
                                   point[0], point[1], point[2]);
+                    m_reason = packedReason("sliceOutsideBuildVolume",
+                                            { tenths(point[0]), tenths(point[1]), tenths(point[2]) });
+                }
                 m_problem = text;
                 return false;
             }
@@ -253,6 +265,7 @@ private:
     double m_minimum[3] = { 0, 0, 0 };
     double m_maximum[3] = { 0, 0, 0 };
     std::string m_problem;
+    std::string m_reason;
 };
 
 // Ends the engine when the job is cancelled or the run takes too long; "" while it may run on.
@@ -310,11 +323,7 @@ BuildVolume::Refusal BuildVolume::refusal(const Extent& extent) const
     Refusal refused;
     if (!known())
         return refused;
-    auto millimetres = [](float value) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
-        return std::string(text);
-    };
+    auto millimetres = [](float value) { return tenths(value); };
     // The height first: it is the one the bed's own picture cannot show.
     if (height > 0 && extent.top > height + kHeightTolerance) {
         refused.key = "modelTooTall";
@@ -336,15 +345,9 @@ BuildVolume::Refusal footprintRefusal(const BuildVolume::Extent& extent, float w
     const float roomY = round ? std::min(width, depth) : depth;
     if (across <= roomX + kHeightTolerance && along <= roomY + kHeightTolerance)
         return refused;
-    auto size = [](float a, float b) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f \u00d7 %.1f", static_cast<double>(a), static_cast<double>(b));
-        return std::string(text);
-    };
-    char circle[48];
-    std::snprintf(circle, sizeof circle, "\u00d8 %.1f", static_cast<double>(roomX));
+    auto size = [](float a, float b) { return tenths(a) + " \u00d7 " + tenths(b); };
     refused.key = "modelsTooWide";
-    refused.args = { size(across, along), round ? std::string(circle) : size(width, depth) };
+    refused.args = { size(across, along), round ? "\u00d8 " + tenths(roomX) : size(width, depth) };
     return refused;
 }
 
@@ -385,20 +388,29 @@ bool openGcode(const std::string& path, platform::MappedFile& file)
     }
 }
 
-// The check of a whole G-code text, its lines read where they stand.
-std::string checkGcodeText(std::string_view text, const BuildVolume& volume, SliceEstimates& bounds)
+// The check of a whole G-code text, its lines read where they stand; `reason` gets what the user
+// is told of a problem found (a packed reason).
+std::string checkGcodeText(std::string_view text, const BuildVolume& volume, SliceEstimates& bounds,
+                           std::string* reason = nullptr)
 {
     GcodeWalk walk(volume);
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
-        if (!walk.line(text.substr(start, end - start)))
+        if (!walk.line(text.substr(start, end - start))) {
+            if (reason)
+                *reason = walk.reason();
             return walk.problem();
+        }
         start = end + 1;
     }
-    if (!walk.extruded())
+    if (!walk.extruded()) {
+        // G-code without a layer to print is the model's doing, not the engine's.
+        if (reason)
+            *reason = kNothingToPrintKey;
         return kNothingExtruded;
+    }
     bounds.hasBounds = true;
     std::copy(walk.minimum(), walk.minimum() + 3, bounds.minimum);
     std::copy(walk.maximum(), walk.maximum() + 3, bounds.maximum);
@@ -467,7 +479,7 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
     platform::ChildProcess child;
     if (!child.start(engine, args, true)) {
         SDL_Log("The slicing engine %s could not be started: %s", engine.c_str(), child.error().c_str());
-        return "error;The slicing engine could not be started.";
+        return "error;" + packedReason("sliceEngineNotStarted");
     }
     // The output is read in short waits, so a cancel or a hung engine is noticed at once.
     std::string output;
@@ -497,21 +509,21 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
     if (!status.success() || fileSize(gcodePath) <= 0) {
         SDL_Log("The slicing engine failed (%s) on %s:\n%s", describe(status).c_str(), stlPath.c_str(),
                 output.c_str());
-        return "error;The slicing engine failed (" + describe(status) + ").";
+        return "error;"
+            + (status.exited ? packedReason("sliceEngineFailed", { std::to_string(status.code) })
+                             : packedReason("sliceEngineStopped", { std::to_string(status.signal) }));
     }
     SliceEstimates estimates = parseSliceEstimates(output);
     // The engine's G-code is read once: checked, then its header filled from the same bytes.
     platform::MappedFile gcode;
-    std::string problem = openGcode(gcodePath, gcode) ? checkGcodeText(gcode.bytes(), volume, estimates)
+    std::string reason = packedReason("sliceGcodeUnreadable");
+    std::string problem = openGcode(gcodePath, gcode) ? checkGcodeText(gcode.bytes(), volume, estimates, &reason)
                                                       : std::string("the G-code cannot be read");
     if (!problem.empty()) {
+        // The log keeps the check's own words; the user is told why in their language.
         SDL_Log("The slice of %s is refused: %s. The engine wrote:\n%s", stlPath.c_str(), problem.c_str(),
                 output.c_str());
-        // G-code without a layer to print is the model's doing, not the engine's: the user is
-        // told why in words of their own language, not the check's.
-        if (problem == kNothingExtruded)
-            return std::string("error;") + kNothingToPrintKey;
-        return "error;The slice cannot be printed: " + problem + ".";
+        return "error;" + reason;
     }
     // The engine leaves placeholders where its own front end would write the estimates and
     // the print's extent.

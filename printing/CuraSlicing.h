@@ -86,7 +86,8 @@ inline constexpr const char* kNothingToPrintKey = "sliceNothingToPrint";
 // STL. "finished;" followed by the engine's output when it sliced; "error" when it could not
 // be started, failed, ran past the time limit, was cancelled, or left G-code that prints
 // nothing or leaves the build volume, followed by ";" and the reason when there is one to
-// show: kNothingToPrintKey for G-code that prints nothing, words for the others. A cancelled
+// show, packed as FailureMessage.h packs it: a message key (kNothingToPrintKey for G-code that
+// prints nothing) and its arguments; the log has the details in words. A cancelled
 // engine gets SIGTERM, then SIGKILL after 2 s. The STL is removed once it is sliced or the run
 // is cancelled; a failed run keeps it.
 std::string curaSlice(std::string settingsPath, std::string stlPath);

@@ -17,6 +17,7 @@
 #include "core/OutsideJson.h"
 #include "core/futils.h"
 #include "printing/BinarySTL.h"
+#include "printing/FailureMessage.h"
 
 namespace {
 
@@ -353,9 +354,9 @@ PSALink::PSALinkCommand PSAPrintJob::stepSlicing()
         return emptyCommand(id);
     }
     if (result.compare(0, 5, "error") == 0) {
-        // "error;" and the reason, when the run knows it.
+        // "error;" and the reason, when the run knows it: a message key and its arguments.
         if (result.size() > 6 && failureText.empty())
-            failureText = result.substr(6);
+            unpackReason(result.substr(6), failureText, failureArgs);
         state = kError;
         return emptyCommand();
     }

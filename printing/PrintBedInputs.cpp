@@ -291,7 +291,8 @@ bool PrintBedInputs::gather(const BuildVolume& volume, float xOffset, float yOff
         Bed& out = m_beds[index];
         out.complete = false;
         if (!failure.empty()) {
-            out.failure = "The print bed's model file could not be written: " + failure;
+            SDL_Log("No folder for the STL of print bed %u: %s", index, failure.c_str());
+            out.failure = kBedFileNotWritten;
             continue;
         }
         const std::vector<Piece>& bedPieces = pieces[index];
@@ -301,7 +302,8 @@ bool PrintBedInputs::gather(const BuildVolume& volume, float xOffset, float yOff
         const std::string path = m_folder + "/bed" + std::to_string(index) + ".stl";
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) {
-            out.failure = std::string("The print bed's model file could not be written: ") + std::strerror(errno);
+            SDL_Log("Could not create the STL of print bed %u: %s", index, std::strerror(errno));
+            out.failure = kBedFileNotWritten;
             continue;
         }
         out.stlPath = path;
@@ -375,8 +377,7 @@ bool PrintBedInputs::gather(const BuildVolume& volume, float xOffset, float yOff
             SDL_Log("Could not write the STL of print bed %u: %s", index, std::strerror(error));
             ::unlink(path.c_str());
             out.stlPath.clear();
-            out.failure = error == ENOMEM ? std::string()
-                                          : std::string("The print bed's model file could not be written: ") + std::strerror(error);
+            out.failure = error == ENOMEM ? std::string() : std::string(kBedFileNotWritten);
             continue;
         }
         BuildVolume::Extent extent;

@@ -31,10 +31,12 @@ public:
         // Where the bed's corners lie, as the refusal judged them.
         BuildVolume::Extent extent;
         // False when the bed could not be gathered: out of memory, or the STL could not be
-        // written (failure then says why).
+        // written (failure is then kBedFileNotWritten, the message key the user is shown; the
+        // log says why).
         bool complete { false };
         std::string failure;
     };
+    static constexpr const char* kBedFileNotWritten = "bedFileNotWritten";
 
     // Copies the shown models of beds 0 .. beds-1 and the geometry of the pool meshes they use.
     // Main thread; throws std::bad_alloc when memory runs out.

@@ -7,6 +7,7 @@
 #include "core/CIwFVec3.h"
 #include "panels/SlicingBarDialog.h"
 #include "printing/AdvancedPrintProfile.h"
+#include "printing/FailureMessage.h"
 #include "printing/PrintProfileManager.h"
 #include "printing/PrinterManager.h"
 #include "printui/GCODEModelsWidget.h"
@@ -466,9 +467,8 @@ void MultiPrintPanel::showBedEstimates(const PSAPrintJob* job)
     std::string why;
     if (failed) {
         const std::string& key = job->failureText.empty() ? std::string("vSlicingFailedText") : job->failureText;
-        const std::string a = job->failureArgs.size() > 0 ? job->failureArgs[0] : std::string();
-        const std::string b = job->failureArgs.size() > 1 ? job->failureArgs[1] : std::string();
-        why = lang ? lang->format(key, a, b) : key;
+        why = lang ? failureMessage(key, job->failureArgs, lang->getLanguage(), [lang](const std::string& k) { return lang->key(k); })
+                   : key;
     }
     set(bedFailureText, why);
     bedFailureText->visibility = failed ? sui::Visible : sui::Collapsed;

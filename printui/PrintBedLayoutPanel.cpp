@@ -14,6 +14,7 @@
 #include "graphics/SR2D.h"
 #include "panels/ChildLookup.h"
 #include "panels/SlicingBarDialog.h"
+#include "printing/FailureMessage.h"
 #include "printing/GCODEModelsContainer.h"
 #include "printing/GCODEReader.h"
 #include "printing/PrintBedButtonThumbnail.h"
@@ -94,10 +95,9 @@ std::string failureReason(const PSAPrintJob& job, PrinterManager& printers)
 {
     if (job.state == PSAPrintJob::kError) {
         const std::string key = job.failureText.empty() ? std::string("vSlicingFailedText") : job.failureText;
-        const std::string a = job.failureArgs.size() > 0 ? job.failureArgs[0] : std::string();
-        const std::string b = job.failureArgs.size() > 1 ? job.failureArgs[1] : std::string();
         const Lang* lang = sui::Engine::language();
-        return lang ? lang->format(key, a, b) : key;
+        return lang ? failureMessage(key, job.failureArgs, lang->getLanguage(), [lang](const std::string& k) { return lang->key(k); })
+                    : key;
     }
     return printers.printJobEnd(job.id).reason;
 }

@@ -394,7 +394,7 @@ TEST_F(printing_bed_inputs, aFailedWriteFailsTheBedAndLeavesNoHalfFile)
     EXPECT_TRUE(whole);  // not cancelled: the failure is the bed's
     EXPECT_FALSE(inputs.bed(0).complete);
     EXPECT_TRUE(inputs.bed(0).stlPath.empty());
-    EXPECT_NE(inputs.bed(0).failure.find("could not be written"), std::string::npos) << inputs.bed(0).failure;
+    EXPECT_EQ(inputs.bed(0).failure, PrintBedInputs::kBedFileNotWritten);
     // The small bed fits under the limit and is written whole.
     EXPECT_TRUE(inputs.bed(1).complete);
     EXPECT_EQ(written(inputs, 1), exported(1, 0, 0));
@@ -411,7 +411,7 @@ TEST_F(printing_bed_inputs, aFolderThatCannotBeMadeFailsEveryBed)
     EXPECT_TRUE(inputs.gather(BuildVolume {}, 0, 0, notAFolder));
     for (unsigned bed = 0; bed < 2; ++bed) {
         EXPECT_FALSE(inputs.bed(bed).complete);
-        EXPECT_FALSE(inputs.bed(bed).failure.empty());
+        EXPECT_EQ(inputs.bed(bed).failure, PrintBedInputs::kBedFileNotWritten);
     }
 }
 

@@ -157,7 +157,9 @@ TEST_F(printing_print_jobs, profileTheEngineRejectsEndsInError)
     EXPECT_EQ(job->getCurrentStateMessage(), "mError");
     EXPECT_EQ(job->gcodePath, "");
     // Why, for the print panel to show.
-    EXPECT_EQ(job->failureText.rfind("The slicing engine failed (exit status ", 0), 0u) << job->failureText;
+    EXPECT_EQ(job->failureText, "sliceEngineFailed");
+    ASSERT_EQ(job->failureArgs.size(), 1u);
+    EXPECT_NE(job->failureArgs[0], "0") << "the engine's exit status";
 }
 
 TEST_F(printing_print_jobs, unwritableFolderEndsInError)

@@ -304,8 +304,8 @@ TEST_F(printing_slice_checks_engine_runs, flatOrOversizedBedsFailTheSlice)
         { "flat square", flatSquare(), nothingToPrint },
         { "box thinner than the first layer", boxTriangles(10, 0.05f), nothingToPrint },
         { "nothing", {}, "error;" },
-        { "176.7 mm tall on a 130 mm printer", boxTriangles(10, 176.7f), "error;The slice cannot be printed: " },
-        { "beside the round bed", boxTriangles(5, 10, 75), "error;The slice cannot be printed: " },
+        { "176.7 mm tall on a 130 mm printer", boxTriangles(10, 176.7f), "error;sliceAboveBuildHeight\t" },
+        { "beside the round bed", boxTriangles(5, 10, 75), "error;sliceOutsideBuildVolume\t" },
     };
     for (const Case& c : cases) {
         std::string result = slice(c.triangles, kovoBed());

@@ -192,7 +192,7 @@ TEST_F(printing_slicing, engineFailureIsAnError)
                                                                   "extruder_nr"));
     ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
     // The failure says why, for the print panel to show.
-    EXPECT_EQ(curaSlice(settings, stl).rfind("error;The slicing engine failed (exit status ", 0), 0u);
+    EXPECT_EQ(curaSlice(settings, stl).rfind("error;sliceEngineFailed\t", 0), 0u);
     EXPECT_TRUE(slicingExists(stl)) << "a failed run keeps the STL";
 }
 
@@ -201,7 +201,7 @@ TEST_F(printing_slicing, missingEngineIsAnError)
     resources::setResourceFolder(dir.path());
     std::string stl = dir.file("job.stl");
     ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
-    EXPECT_EQ(curaSlice(dir.write("job.stl.json", "{}"), stl), "error;The slicing engine could not be started.");
+    EXPECT_EQ(curaSlice(dir.write("job.stl.json", "{}"), stl), "error;sliceEngineNotStarted");
 }
 
 TEST_F(printing_slicing, aCancelledRunEndsItsEngineAndLeavesNoGcode)

@@ -1,0 +1,228 @@
+// The reasons a print job fails, as each language of the translation file reads them: the
+// refusals of a bed too tall or too wide, and the slicing engine's failures (not started, an
+// error, G-code leaving the printer's volume, run through stand-in engines) come out in the
+// reader's words, their numbers with the language's decimal mark and held to their units.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sys/stat.h>
+
+#include "core/NumberText.h"
+#include "core/ResourceLocator.h"
+#include "core/futils.h"
+#include "core/strutil.h"
+#include "printing/CuraSlicing.h"
+#include "printing/FailureMessage.h"
+#include "tests/printing/SliceFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
+
+using t3dtest::TempDir;
+
+namespace {
+
+// Every language's texts of the translation file, as the program's table holds them ("~" stands
+// for the English text).
+struct ReasonTexts {
+    std::vector<std::string> languages;
+    std::map<std::string, std::string> texts;  // language code followed by the key
+
+    ReasonTexts()
+    {
+        const std::vector<std::string> lines
+            = strutil::loadUnicodeStrings((t3dtest::sourceDir() + "/resources/langfile.txt").c_str());
+        if (lines.empty())
+            return;
+        const std::vector<std::string> header = strutil::readUnicodeline(lines[0]);
+        languages.assign(header.begin() + 1, header.end());
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<std::string> cells = strutil::readUnicodeline(lines[i]);
+            for (std::size_t c = 1; c < cells.size() && c < header.size(); ++c)
+                texts[header[c] + cells[0]] = cells[c] == "~" ? cells[1] : cells[c];
+        }
+    }
+    std::string message(const std::string& code, const std::string& key, const std::vector<std::string>& args) const
+    {
+        return failureMessage(key, args, code, [&](const std::string& k) {
+            auto found = texts.find(code + k);
+            return found != texts.end() ? found->second : k;
+        });
+    }
+};
+
+struct Reason {
+    std::string key;
+    std::vector<std::string> args;
+};
+
+Reason reasonOf(const std::string& sliceAnswer)
+{
+    Reason reason;
+    EXPECT_EQ(sliceAnswer.rfind("error;", 0), 0u) << sliceAnswer.substr(0, 80);
+    if (sliceAnswer.size() > 6)
+        unpackReason(sliceAnswer.substr(6), reason.key, reason.args);
+    return reason;
+}
+
+// Slices a small bed with a stand-in engine: a shell script run with the engine's command line,
+// which writes the given G-code where the engine would write its own and ends with the status.
+class StandInEngine {
+public:
+    StandInEngine() { resources::setResourceFolder(dir.path()); }
+    ~StandInEngine() { resources::setResourceFolder(""); }
+
+    std::string slice(const std::string& gcode, int status, const BuildVolume& volume)
+    {
+        futils::makeDirectory(dir.file("cura engine"));
+        const std::string script = dir.write("cura engine/CuraEngine", "#!/bin/sh\ncp \"" + dir.write("out.gcode", gcode)
+                                                                           + "\" \"$6\"\nexit " + std::to_string(status) + "\n");
+        ::chmod(script.c_str(), 0755);
+        const std::string stl = dir.file("bed.stl");
+        EXPECT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
+        return curaSlice(dir.write("bed.stl.json", "{}"), stl, volume, nullptr);
+    }
+
+    TempDir dir;
+};
+
+BuildVolume roundBed(float across)
+{
+    BuildVolume bed;
+    bed.width = bed.depth = bed.height = across;
+    bed.round = true;
+    return bed;
+}
+
+}  // namespace
+
+TEST(printing_failure_messages, numbersOfTheArgumentsTakeTheLanguagesDecimalMark)
+{
+    const auto text = [](const std::string& key) {
+        return key == "size" ? std::string("%1 by %2, not %3") : key == "pair" ? std::string("%2 then %1") : std::string();
+    };
+    struct Case {
+        const char* code;
+        std::string key;
+        std::vector<std::string> args;
+        std::string shown;
+    };
+    const Case cases[] = {
+        { "de", "size", { "160.0 \u00d7 20.5", "\u00d8 124.0", "3" }, "160,0 \u00d7 20,5 by \u00d8 124,0, not 3" },
+        { "fr", "size", { "-0.25", "1234567.5", "0.05" }, "-0,25 by 1234567,5, not 0,05" },
+        { "jp", "size", { "160.0", "12", "7.25" }, "160.0 by 12, not 7.25" },
+        { "en", "size", { "160.0" }, "160.0 by , not " },
+        // An argument is not searched for placeholders, and a key without a text shows as itself.
+        { "ru", "pair", { "%2", "1.5" }, "1,5 then %2" },
+        { "pt", "noText", { "1.5" }, "noText" },
+        // Words and whole numbers are left as they are; a point that ends a sentence is no decimal mark.
+        { "es", "size", { "exit 3.", "v1.2.3", "a.5" }, "exit 3. by v1,2.3, not a.5" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failureMessage(c.key, c.args, c.code, text), c.shown) << c.code << " " << c.key;
+}
+
+TEST(printing_failure_messages, aReasonPackedForTheJobComesBackWhole)
+{
+    std::string key;
+    std::vector<std::string> args { "left over" };
+    unpackReason(packedReason("sliceOutsideBuildVolume", { "200.5", "10.0", "" }), key, args);
+    EXPECT_EQ(key, "sliceOutsideBuildVolume");
+    EXPECT_EQ(args, (std::vector<std::string> { "200.5", "10.0", "" }));
+    unpackReason(packedReason("sliceEngineNotStarted"), key, args);
+    EXPECT_EQ(key, "sliceEngineNotStarted");
+    EXPECT_TRUE(args.empty());
+}
+
+// Every reason a user can meet, made as the print road makes it, read in every language.
+TEST(printing_failure_messages, everyReasonReadsInEveryLanguageWithItsNumbersInTheLanguagesForm)
+{
+    const ReasonTexts table;
+    ASSERT_EQ(table.languages.size(), 8u);
+
+    struct Case {
+        const char* name;
+        Reason reason;
+        // The numbers the reader must find, as the program writes them; each meets its unit.
+        std::vector<std::string> numbers;
+        bool withUnit;
+    };
+    std::vector<Case> cases;
+
+    // A 176.7 mm tall box on a printer 130 mm high.
+    std::vector<float> tall = printingtest::cubeTriangles();
+    for (std::size_t i = 0; i < tall.size(); i += 12)
+        for (std::size_t v = 5; v < 12; v += 3)
+            tall[i + v] = tall[i + v] / 20.0f * 176.7f;
+    const BuildVolume::Refusal tooTall = roundBed(130).refusal(tall, 0, 0);
+    cases.push_back({ "too tall", { tooTall.key, tooTall.args }, { "176.7", "130.0" }, true });
+
+    BuildVolume::Extent wide;
+    wide.minX = -150.25f, wide.maxX = 150.25f, wide.minY = -10, wide.maxY = 10.5f;
+    const BuildVolume::Refusal tooWide = footprintRefusal(wide, 124.5f, 124.5f, true);
+    cases.push_back({ "too wide", { tooWide.key, tooWide.args }, { "300.5", "20.5", "124.5" }, true });
+
+    const std::string layers = ";LAYER:0\nG1 X0 Y0 Z0.2\nG1 X10 Y0 E1\n";
+    {
+        StandInEngine engine;
+        cases.push_back({ "above the build height",
+                          reasonOf(engine.slice(layers + ";LAYER:1\nG0 Z150.4\nG1 X0 Y0 E2\n", 0, roundBed(130))),
+                          { "150.4", "130.0" }, true });
+    }
+    {
+        StandInEngine engine;
+        cases.push_back({ "outside the build volume", reasonOf(engine.slice(layers + "G1 X200.5 Y10 E2\n", 0, roundBed(124))),
+                          { "200.5", "10.0", "0.2" }, true });
+    }
+    {
+        StandInEngine engine;
+        cases.push_back({ "engine error", reasonOf(engine.slice(layers, 3, roundBed(124))), { "3" }, false });
+    }
+    {
+        StandInEngine engine;
+        cases.push_back({ "no printing move", reasonOf(engine.slice("G28\nG1 X5 Y5 Z1\n", 0, roundBed(124))), {}, false });
+    }
+    {
+        TempDir empty;
+        resources::setResourceFolder(empty.path());
+        const std::string stl = empty.file("bed.stl");
+        ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
+        cases.push_back({ "no engine", reasonOf(curaSlice(empty.write("bed.stl.json", "{}"), stl)), {}, false });
+        resources::setResourceFolder("");
+    }
+
+    const std::regex leftOver("%[0-9]");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.reason.key.empty());
+        EXPECT_TRUE(table.texts.count("en" + c.reason.key)) << c.reason.key << " has a text";
+        const std::string english = table.message("en", c.reason.key, c.reason.args);
+        for (const std::string& code : table.languages) {
+            const std::string shown = table.message(code, c.reason.key, c.reason.args);
+            SCOPED_TRACE(code + ": " + shown);
+            EXPECT_FALSE(std::regex_search(shown, leftOver)) << "every placeholder is filled";
+            if (code != "en") {
+                EXPECT_NE(shown, english) << "the reason is in the reader's language";
+            }
+            for (const std::string& number : c.numbers) {
+                std::string local = number;
+                std::string foreign = number;
+                const std::size_t point = number.find('.');
+                if (point != std::string::npos) {
+                    local[point] = numtext::decimalMark(code);
+                    foreign[point] = numtext::decimalMark(code) == ',' ? '.' : ',';
+                    EXPECT_EQ(shown.find(foreign), std::string::npos) << foreign << " is in another language's form";
+                }
+                const std::size_t at = shown.find(local);
+                ASSERT_NE(at, std::string::npos) << local;
+                if (c.withUnit) {
+                    // The number is followed by its unit or by the next number of a size
+                    // ("300,5 × 20,5 mm"), never by an ordinary space a line could break at.
+                    const std::string after = shown.substr(at + local.size());
+                    EXPECT_TRUE(after.rfind(numtext::kNoBreakSpace, 0) == 0 || after.rfind(" \u00d7 ", 0) == 0)
+                        << "after " << local;
+                }
+            }
+        }
+    }
+}
