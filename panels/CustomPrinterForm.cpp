@@ -1,11 +1,12 @@
 #include "panels/CustomPrinterForm.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
+#include "core/NumberText.h"
 #include "panels/ChildLookup.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
 #include "sui/MultiStateButton.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
@@ -27,6 +28,13 @@ void setText(sui::TextLabel* field, const std::string& text)
 {
     if (field)
         field->setText(text);
+}
+
+// The interface language, whose form the sizes are written and read in.
+std::string formLanguage()
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->getLanguage() : std::string();
 }
 
 }  // namespace
@@ -54,10 +62,24 @@ std::string CustomPrinterForm::textOf(const sui::TextLabel* field)
     return field ? field->getText() : std::string();
 }
 
-float CustomPrinterForm::sizeOf(const std::string& text)
+float CustomPrinterForm::sizeOf(const std::string& text, std::string_view languageCode)
 {
-    return std::strtof(text.c_str(), nullptr);
+    // The number is the sign, digits and marks at the start; a unit or words after it are left
+    // out ("200 mm"). Its marks are judged whole: "1.234,5" or "0.790.4" is no size rather than
+    // the part before its second mark.
+    std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return 0.0f;
+    std::size_t end = start;
+    if (text[end] == '-' || text[end] == '+')
+        ++end;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.' || text[end] == ','))
+        ++end;
+    float size = 0.0f;
+    return numtext::parse(std::string_view(text).substr(start, end - start), languageCode, size) ? size : 0.0f;
 }
+
+float CustomPrinterForm::sizeOf(const std::string& text) { return sizeOf(text, formLanguage()); }
 
 const char* CustomPrinterForm::problemOf(const std::string& name, std::initializer_list<std::string> sizes)
 {
@@ -78,12 +100,12 @@ const char* CustomPrinterForm::problem() const
     return problemOf(textOf(printerNameTextInput), { textOf(widthTextInput), textOf(heightTextInput), textOf(depthTextInput) });
 }
 
-std::string CustomPrinterForm::sizeText(float size)
+std::string CustomPrinterForm::sizeText(float size, std::string_view languageCode)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(size));
-    return text;
+    return numtext::shortest(size, 2, languageCode);
 }
+
+std::string CustomPrinterForm::sizeText(float size) { return sizeText(size, formLanguage()); }
 
 void CustomPrinterForm::selectShape(int shape)
 {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "printing/PSAPrinter.h"
 
@@ -27,15 +28,20 @@ public:
     // Finds the parts under the form's "leftSide" and "rightSide"; absent parts stay null.
     void find(const sui::Widget* form);
 
-    // A bed size from its field: a number at the start of the text, trailing text ignored; 0
-    // when the text does not start with a number.
+    // A bed size from its field: the number at the start of the text, a unit or other text after
+    // it ignored ("200 mm"), in the interface language's form unless a language is given (a
+    // comma is a decimal mark where the language writes one, a point everywhere). 0 when the text
+    // does not start with one such number ("", "abc", "0.790.4", "1.234,5", "1,5" in English).
+    static float sizeOf(const std::string& text, std::string_view languageCode);
     static float sizeOf(const std::string& text);
     // The translation key of what is wrong with these values, or null when they make a printer:
     // a name of only blanks, or a bed size that is not a finite number above 0.
     static const char* problemOf(const std::string& name, std::initializer_list<std::string> sizes);
     // The same check of what the form holds now.
     const char* problem() const;
-    // A size written for its field: six significant digits, no trailing zeros ("200", "12.5").
+    // A size written for its field: at most two decimals, no trailing zeros ("200", "12,5" in
+    // German), in the interface language's form unless a language is given.
+    static std::string sizeText(float size, std::string_view languageCode);
     static std::string sizeText(float size);
 
     // Empties the form: no name, a rectangular bed, every box off, sizes "0", no G-code.

@@ -10,6 +10,7 @@
 #include "app/DesignScreen.h"
 #include "app/Y3DSettings.h"
 #include "core/InstalledFonts.h"
+#include "core/NumberText.h"
 #include "core/strutil.h"
 #include "panels/FontName.h"
 #include "scene/SR3Dcanvas.h"
@@ -71,22 +72,31 @@ std::string numToString(float value, unsigned places)
     return text;
 }
 
-std::string fieldText(float value)
+std::string barLanguage()
 {
-    // A value that rounds to zero shows as 0.00: a turn of -0.001° read back as "-0.00" looks
-    // like a different angle from 0.
-    std::string text = numToString(value, 2);
-    if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
-        text.erase(0, 1);
-    return text;
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->getLanguage() : std::string();
 }
 
-bool fieldNumber(const std::string& text, double& value)
+std::string fieldText(float value, std::string_view languageCode)
 {
-    if (!strutil::convertWholeString(value, text.c_str()))
-        return false;
-    return std::isfinite(value);
+    // A value that rounds to zero shows as 0.00 (numtext writes no negative zero): a turn of
+    // -0.001° read back as "-0.00" looks like a different angle from 0.
+    return numtext::fixed(value, 2, languageCode);
 }
+
+std::string fieldText(float value) { return fieldText(value, barLanguage()); }
+
+bool fieldNumber(const std::string& text, double& value, std::string_view languageCode)
+{
+    double read = 0.0;
+    if (!numtext::parse(text, languageCode, read))
+        return false;
+    value = read;
+    return true;
+}
+
+bool fieldNumber(const std::string& text, double& value) { return fieldNumber(text, value, barLanguage()); }
 
 DynamicToolbar::~DynamicToolbar() = default;
 
@@ -365,6 +375,15 @@ std::vector<sui::Container*> DynamicToolbar::copiesOf(const char* container) con
             }
     }
     return found;
+}
+
+void DynamicToolbar::reloadTexts()
+{
+    sui::Container::reloadTexts();
+    // The values are written again in the form of the language chosen now; a value being typed
+    // is left as the user typed it.
+    if (SRscene* s = scene(); s && (visibleTools & (DIMENSIONS | ROTATIONS | SCALES)) != 0)
+        showSelection(s);
 }
 
 void DynamicToolbar::showValues(const char* panel, const char* container, CIwFVec3 values)

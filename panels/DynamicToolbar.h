@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/IDynamicToolbar.h"
@@ -25,13 +26,19 @@ class SelectionList;
 class TextField;
 }  // namespace sui
 
-// Two decimals in fixed-point notation, as every field of the tool bars shows numbers.
+// Fixed-point notation with a point, whatever the language.
 std::string numToString(float value, unsigned places);
-// A value as the size, rotation and scale fields show it: two decimals, never a negative zero.
+// The interface language, whose form the bar's fields write and read numbers in.
+std::string barLanguage();
+// A value as the size, rotation and scale fields show it: two decimals, never a negative zero,
+// with the language's decimal mark ("12,50" in German); without a language, in the interface's.
+std::string fieldText(float value, std::string_view languageCode);
 std::string fieldText(float value);
 // The number a user typed into a field of the bar: the whole text is one decimal number, blanks
-// around it allowed. False for anything else ("0.790.4", "12mm", an empty text), which the bar
-// refuses rather than reading the start of it. Every field of the bar reads its text here.
+// around it allowed, its decimal mark a point or, where the language writes one, a comma. False
+// for anything else ("0.790.4", "12mm", "1.234,5", an empty text), which the bar refuses rather
+// than reading the start of it. Every field of the bar reads its text here.
+bool fieldNumber(const std::string& text, double& value, std::string_view languageCode);
 bool fieldNumber(const std::string& text, double& value);
 
 // The context tool bar above the 3D view. For the current scene's selection and tool it shows
@@ -55,6 +62,8 @@ public:
     ~DynamicToolbar() override;
 
     void init(DesignScreen* screen) override;
+    // The texts of a language chosen meanwhile, and the fields' numbers in its form.
+    void reloadTexts() override;
     void Update(bool force) override;
     static void Update(void* toolbar, bool force);
     void updateSoon() override;

@@ -8,12 +8,15 @@
 #include <cmath>
 #include <functional>
 
+#include "core/NumberText.h"
 #include "graphics/AlertSink.h"
 #include "graphics/SDLwindow.h"
 #include "panels/DynamicToolbar.h"
 #include "scene/grid3d.h"
 #include "shapes/SR3Dshapes.h"
 #include "sui/DropDown.h"
+#include "sui/Engine.h"
+#include "sui/Lang.h"
 #include "sui/MoreButton.h"
 #include "sui/MultiStateButton.h"
 #include "sui/NumberField.h"
@@ -515,6 +518,7 @@ TEST_F(panels_dynamictoolbar, sizeFieldsApplyExactlyWhatWasTyped)
 {
     struct Case {
         const char* name;
+        const char* language;
         const char* units;
         const char* field;  // clicked first
         std::initializer_list<std::string> keys;
@@ -522,17 +526,31 @@ TEST_F(panels_dynamictoolbar, sizeFieldsApplyExactlyWhatWasTyped)
         const char* refused;     // the text the bar says it refused, or null
     };
     const Case cases[] = {
-        { "tab through in mm", "mm", "xValue", { "<Tab>", "<Tab>", "<Tab>" }, { 20, 20, 20 }, nullptr },
-        { "tab through in inches", "inch", "xValue", { "<Tab>", "<Tab>", "<Tab>" }, { 20, 20, 20 }, nullptr },
-        { "return without typing in inches", "inch", "zValue", { "<Return>" }, { 20, 20, 20 }, nullptr },
-        { "0.4 in", "inch", "xValue", { "<All>", "0.4", "<Tab>" }, { 10.16f, 20, 20 }, nullptr },
-        { "0.4 Tab 1.2 Tab 0.4 in", "inch", "xValue", { "<All>", "0.4", "<Tab>", "1.2", "<Tab>", "0.4", "<Tab>" }, { 10.16f, 30.48f, 10.16f }, nullptr },
-        { "1 in", "inch", "yValue", { "<All>", "1", "<Return>" }, { 20, 25.4f, 20 }, nullptr },
-        { "15 mm with blanks", "mm", "zValue", { "<All>", " 15 ", "<Return>" }, { 20, 20, 15 }, nullptr },
-        { "two points", "mm", "xValue", { "<All>", "0.790.4", "<Return>" }, { 20, 20, 20 }, "0.790.4" },
-        { "typed after the unselected display", "inch", "xValue", { "<End>", "0.4", "<Tab>" }, { 20, 20, 20 }, "0.790.4" },
-        { "a unit after the number", "mm", "yValue", { "<All>", "12mm", "<Tab>" }, { 20, 20, 20 }, "12mm" },
-        { "emptied", "mm", "xValue", { "<All>", "<Backspace>", "<Tab>" }, { 20, 20, 20 }, nullptr },
+        { "tab through in mm", "en", "mm", "xValue", { "<Tab>", "<Tab>", "<Tab>" }, { 20, 20, 20 }, nullptr },
+        { "tab through in inches", "en", "inch", "xValue", { "<Tab>", "<Tab>", "<Tab>" }, { 20, 20, 20 }, nullptr },
+        { "return without typing in inches", "en", "inch", "zValue", { "<Return>" }, { 20, 20, 20 }, nullptr },
+        { "0.4 in", "en", "inch", "xValue", { "<All>", "0.4", "<Tab>" }, { 10.16f, 20, 20 }, nullptr },
+        { "0.4 Tab 1.2 Tab 0.4 in", "en", "inch", "xValue", { "<All>", "0.4", "<Tab>", "1.2", "<Tab>", "0.4", "<Tab>" }, { 10.16f, 30.48f, 10.16f }, nullptr },
+        { "1 in", "en", "inch", "yValue", { "<All>", "1", "<Return>" }, { 20, 25.4f, 20 }, nullptr },
+        { "15 mm with blanks", "en", "mm", "zValue", { "<All>", " 15 ", "<Return>" }, { 20, 20, 15 }, nullptr },
+        { "two points", "en", "mm", "xValue", { "<All>", "0.790.4", "<Return>" }, { 20, 20, 20 }, "0.790.4" },
+        { "typed after the unselected display", "en", "inch", "xValue", { "<End>", "0.4", "<Tab>" }, { 20, 20, 20 }, "0.790.4" },
+        { "a unit after the number", "en", "mm", "yValue", { "<All>", "12mm", "<Tab>" }, { 20, 20, 20 }, "12mm" },
+        { "emptied", "en", "mm", "xValue", { "<All>", "<Backspace>", "<Tab>" }, { 20, 20, 20 }, nullptr },
+        // A comma is a decimal mark only where the language writes one; a point is one everywhere.
+        { "a comma in English", "en", "mm", "xValue", { "<All>", "12,5", "<Return>" }, { 20, 20, 20 }, "12,5" },
+        { "a comma in Japanese", "jp", "mm", "zValue", { "<All>", "12,5", "<Tab>" }, { 20, 20, 20 }, "12,5" },
+        { "12,5 mm in German", "de", "mm", "xValue", { "<All>", "12,5", "<Return>" }, { 12.5f, 20, 20 }, nullptr },
+        { "12.5 mm in German", "de", "mm", "yValue", { "<All>", "12.5", "<Return>" }, { 20, 12.5f, 20 }, nullptr },
+        { "0,4 Tab 1,2 in in Portuguese", "pt", "inch", "xValue", { "<All>", "0,4", "<Tab>", "1,2", "<Tab>" }, { 10.16f, 30.48f, 20 }, nullptr },
+        { "15,25 mm with blanks in Spanish", "es", "mm", "zValue", { "<All>", " 15,25 ", "<Return>" }, { 20, 20, 15.25f }, nullptr },
+        { "two commas in French", "fr", "mm", "xValue", { "<All>", "0,790,4", "<Return>" }, { 20, 20, 20 }, "0,790,4" },
+        { "a comma and a point in Russian", "ru", "mm", "yValue", { "<All>", "0,79.4", "<Tab>" }, { 20, 20, 20 }, "0,79.4" },
+        { "typed after the unselected display in Russian", "ru", "inch", "xValue", { "<End>", ",4", "<Tab>" }, { 20, 20, 20 }, "0,79,4" },
+        // Digits grouped with a point and a comma could be one number or two: refused, not guessed.
+        { "grouped thousands in German", "de", "mm", "zValue", { "<All>", "1.234,5", "<Return>" }, { 20, 20, 20 }, "1.234,5" },
+        { "a unit after the number in French", "fr", "mm", "yValue", { "<All>", "12mm", "<Tab>" }, { 20, 20, 20 }, "12mm" },
+        { "emptied in Spanish", "es", "mm", "xValue", { "<All>", "<Backspace>", "<Tab>" }, { 20, 20, 20 }, nullptr },
     };
     addCube();
     const int cube = scene().models.getSelectedModel();
@@ -540,6 +558,7 @@ TEST_F(panels_dynamictoolbar, sizeFieldsApplyExactlyWhatWasTyped)
     const CIwFMat start = scene().models.models[size_t(cube)].modelMatrix;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        w.screen->changeLanguage(c.language);
         scene().models.models[size_t(cube)].modelMatrix = start;
         scene().models.models[size_t(cube)].calcBounds(nullptr, CIwFMat::g_Identity);
         bar->setUnits(c.units);
@@ -570,15 +589,31 @@ TEST_F(panels_dynamictoolbar, sizeFieldsApplyExactlyWhatWasTyped)
             });
         if (c.refused) {
             ASSERT_EQ(said.size(), 1u) << "the user is told";
-            EXPECT_NE(said[0].find(std::string("\"") + c.refused + "\""), std::string::npos) << said[0];
-            EXPECT_NE(said[0].find("not a number"), std::string::npos) << said[0];
+            // In the language in use, the refused text quoted as typed.
+            EXPECT_EQ(said[0], sui::Engine::language()->format("vFieldNotANumber", c.refused));
+            EXPECT_NE(said[0].find(c.refused), std::string::npos) << said[0];
         } else {
             EXPECT_TRUE(said.empty()) << said.front();
         }
-        // The fields show the size the models have.
+        // The fields show the size the models have, in the language's form.
         const float f = std::string(c.units) == "inch" ? 25.4f : 1.0f;
-        EXPECT_EQ(dim("xValue")->getText(), fieldText(now.x / f));
-        EXPECT_EQ(dim("zValue")->getText(), fieldText(now.z / f));
+        EXPECT_EQ(dim("xValue")->getText(), fieldText(now.x / f, c.language));
+        EXPECT_EQ(dim("zValue")->getText(), fieldText(now.z / f, c.language));
+        EXPECT_NE(dim("yValue")->getText().find(numtext::decimalMark(c.language)), std::string::npos) << dim("yValue")->getText();
+    }
+    w.screen->changeLanguage("en");
+}
+
+// A language chosen while a model is selected writes the shown sizes in its form at once.
+TEST_F(panels_dynamictoolbar, sizeFieldsFollowALiveChangeOfLanguage)
+{
+    addCube();
+    EXPECT_EQ(dim("xValue")->getText(), "20.00");
+    const std::pair<const char*, const char*> steps[] = { { "fr", "20,00" }, { "ko", "20.00" }, { "ru", "20,00" }, { "en", "20.00" } };
+    for (const auto& [code, shown] : steps) {
+        w.screen->changeLanguage(code);
+        w.frames(2);
+        EXPECT_EQ(dim("xValue")->getText(), shown) << code;
     }
 }
 
@@ -668,7 +703,59 @@ TEST(panels_fieldtext, aValueThatRoundsToZeroHasNoSign)
         { -0.004f, "0.00" }, { -0.0f, "0.00" }, { 0.004f, "0.00" }, { -0.006f, "-0.01" }, { -90.0f, "-90.00" }, { 12.5f, "12.50" },
     };
     for (const auto& [value, shown] : cases)
-        EXPECT_EQ(fieldText(value), shown) << value;
+        EXPECT_EQ(fieldText(value, "en"), shown) << value;
+    EXPECT_EQ(fieldText(-0.004f, "de"), "0,00");
+    EXPECT_EQ(fieldText(-90.0f, "ru"), "-90,00");
+    EXPECT_EQ(fieldText(1234.5f, "fr"), "1234,50") << "no digits grouped";
+    EXPECT_EQ(fieldText(12.5f, "ko"), "12.50");
+}
+
+// What a field of the bar reads as a number, language by language: the whole text one number, a
+// comma as the decimal mark where the language writes one, a point everywhere.
+TEST(panels_fieldnumber, aTypedNumberInEveryLanguage)
+{
+    const char* const commaLanguages[] = { "de", "pt", "es", "fr", "ru" };
+    const char* const pointLanguages[] = { "en", "ko", "jp" };
+    struct Case {
+        const char* text;
+        bool readWithComma;    // in de, pt, es, fr, ru
+        double commaValue;
+        bool readWithPoint;    // in en, ko, jp
+        double pointValue;
+    };
+    const Case cases[] = {
+        { "12.5", true, 12.5, true, 12.5 },
+        { "12,5", true, 12.5, false, 0 },
+        { " -0,25 ", true, -0.25, false, 0 },
+        { "15", true, 15, true, 15 },
+        { ",5", true, 0.5, false, 0 },
+        { "0.790.4", false, 0, false, 0 },
+        { "0,790,4", false, 0, false, 0 },
+        { "0,79.4", false, 0, false, 0 },
+        // Grouped digits: "1.234,5" and "1,234.5" are refused, not read as a guess.
+        { "1.234,5", false, 0, false, 0 },
+        { "1,234.5", false, 0, false, 0 },
+        { "1 234,5", false, 0, false, 0 },
+        { "12mm", false, 0, false, 0 },
+        { "12,5 mm", false, 0, false, 0 },
+        { "", false, 0, false, 0 },
+        { "  ", false, 0, false, 0 },
+        { "1e3", false, 0, false, 0 },
+        { "inf", false, 0, false, 0 },
+        { "nan", false, 0, false, 0 },
+    };
+    for (const Case& c : cases) {
+        for (const char* code : commaLanguages) {
+            double value = -7;
+            EXPECT_EQ(fieldNumber(c.text, value, code), c.readWithComma) << code << " \"" << c.text << "\"";
+            EXPECT_EQ(value, c.readWithComma ? c.commaValue : -7) << code << " \"" << c.text << "\"";
+        }
+        for (const char* code : pointLanguages) {
+            double value = -7;
+            EXPECT_EQ(fieldNumber(c.text, value, code), c.readWithPoint) << code << " \"" << c.text << "\"";
+            EXPECT_EQ(value, c.readWithPoint ? c.pointValue : -7) << code << " \"" << c.text << "\"";
+        }
+    }
 }
 
 // In a narrow window the groups that do not fit go behind the bar's more button; its pop-up opens
