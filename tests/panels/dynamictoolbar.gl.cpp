@@ -604,7 +604,8 @@ TEST_F(panels_dynamictoolbar, sizeFieldsApplyExactlyWhatWasTyped)
     w.screen->changeLanguage("en");
 }
 
-// A language chosen while a model is selected writes the shown sizes in its form at once.
+// A language chosen while a model is selected writes the shown sizes in its form at once; the bar
+// in French is saved as test-output/panels/dynamic_toolbar_french.png.
 TEST_F(panels_dynamictoolbar, sizeFieldsFollowALiveChangeOfLanguage)
 {
     addCube();
@@ -614,6 +615,9 @@ TEST_F(panels_dynamictoolbar, sizeFieldsFollowALiveChangeOfLanguage)
         w.screen->changeLanguage(code);
         w.frames(2);
         EXPECT_EQ(dim("xValue")->getText(), shown) << code;
+        if (std::string(code) == "fr") {
+            EXPECT_TRUE(w.save("panels", "dynamic_toolbar_french.png"));
+        }
     }
 }
 
