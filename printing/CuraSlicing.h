@@ -29,7 +29,8 @@ struct BuildVolume {
     // Why a bed's triangles (12 floats each, moved by the offsets as the STL export moves
     // them) cannot be printed in this volume: a message key, with its arguments; empty key
     // when they fit. Taller than the volume gives "modelTooTall" with the model's and the
-    // printer's height in millimetres; past the bed's edge "outside_print_bed_area".
+    // printer's height in millimetres ("176.7", to a tenth in the point form whatever the
+    // locale: failureMessage shows it in the reader's); past the bed's edge "outside_print_bed_area".
     struct Refusal {
         std::string key;
         std::vector<std::string> args;
