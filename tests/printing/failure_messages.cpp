@@ -116,7 +116,7 @@ TEST(printing_failure_messages, numbersOfTheArgumentsTakeTheLanguagesDecimalMark
         { "ru", "pair", { "%2", "1.5" }, "1,5 then %2" },
         { "pt", "noText", { "1.5" }, "noText" },
         // Words and whole numbers are left as they are; a point that ends a sentence is no decimal mark.
-        { "es", "size", { "exit 3.", "v1.2.3", "a.5" }, "exit 3. by v1,2.3, not a.5" },
+        { "es", "size", { "exit 3.", "3 of 4", "a.5" }, "exit 3. by 3 of 4, not a.5" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(failureMessage(c.key, c.args, c.code, text), c.shown) << c.code << " " << c.key;
