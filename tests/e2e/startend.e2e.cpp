@@ -20,7 +20,7 @@ using t3dtest::Clock;
 
 // The run ends itself 2.5 s after the request at the latest; the test waits on the end, well past
 // that budget, as a loaded machine may be slow to let the process go.
-constexpr int kDesktopPatienceMs = 30000;
+constexpr int kStartEndPatienceMs = 30000;
 
 struct Moment {
     const char* name;
@@ -71,10 +71,10 @@ TEST_P(StartEnd, aSignalEndsTheStartWithinThreeSecondsWhereverItIs)
         ASSERT_GT(pid, 0);
         const auto asked = Clock::now();
         kill(pid, SIGTERM);
-        const int status = t3dtest::waitForExit(pid, kDesktopPatienceMs);
+        const int status = t3dtest::waitForExit(pid, kStartEndPatienceMs);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
         app.running();
-        EXPECT_EQ(status, 0) << "the run did not end by itself within " << kDesktopPatienceMs << " ms\n" << app.logText();
+        EXPECT_EQ(status, 0) << "the run did not end by itself within " << kStartEndPatienceMs << " ms\n" << app.logText();
         RecordProperty(std::string("endMs_") + moment.name, std::to_string(took));
         EXPECT_TRUE(t3dtest::waitUntil([&] { return !app.agentListening(); }, 10000, 100)) << "the printer agent stayed";
     }
