@@ -433,8 +433,11 @@ void MultiPrintPanel::onPrintProfileChanged(const char*)
     job->profileName = profileName;
     printers.queReslice(job.get());
     printers.selectedPrintJobId = job->id;
-    // The figures of the slice before no longer hold.
+    // The figures and the tool path of the slice before no longer hold: the preview shows the
+    // bare bed, without the playback bar, until the new slice comes back.
     showBedEstimates(job.get());
+    if (auto* row = dynamic_cast<PrintBedLayoutPanel*>(getPrintBedLayoutPanel()))
+        row->ShowGcodeWigetForCurrentSelection();
     if (auto* dialog = dynamic_cast<SlicingBarDialog*>(designScreen->slicingBarDialog.get()))
         dialog->openWithText("slicingModel");
 }

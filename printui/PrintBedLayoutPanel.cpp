@@ -579,15 +579,18 @@ void PrintBedLayoutPanel::ShowGcodeWigetForCurrentSelection()
         }
         if (dialog)
             SlicingBarDialog::close(dialog);
-    } else if (state == PSAPrintJob::kError) {
-        // A failed bed has nothing to preview: the previous bed's tool path must not stand
-        // in for it, nor its playback bar, which would have nothing to play.
+    } else if (state == PSAPrintJob::kError || PSAPrintJob::slicingUnderWay(state)) {
+        // A failed bed has nothing to preview, and a bed being sliced (again) nothing yet: the
+        // tool path of a slice before, this bed's or another's, must not stand in for it, nor
+        // its playback bar offer that slice's time as the bed's.
         if (GCODEModelsWidget* preview = previewOf(designScreen)) {
+            if (preview->gcodeContainer || (preview->previewControls && preview->previewControls->visibility != sui::Hidden))
+                sui::Engine::requestUpdate();
             preview->gcodeContainer.reset();
             if (preview->previewControls)
                 preview->previewControls->visibility = sui::Hidden;
         }
-        if (dialog) {
+        if (dialog && state == PSAPrintJob::kError) {
             SlicingBarDialog::updateText(dialog, failureReason(*job, printers));
             SlicingBarDialog::updatePercentage(dialog, 1.0f);
         }

@@ -454,14 +454,16 @@ TEST_F(printui_bedlist, clickingATileSelectsItsJobAndAgainChangesNothing)
     EXPECT_EQ(rig.usageEvents(), oneEvent);
     ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/selected.png"));
 
-    // A bed still slicing: its profile, no estimates yet, the preview unchanged.
-    auto shown = rig.preview->gcodeContainer;
+    // A bed still slicing: its profile, no estimates yet, and no tool path: the other bed's
+    // must not stand in for it, nor the playback bar offer that bed's time.
+    EXPECT_EQ(rig.preview->previewControls->visibility, sui::Visible);
     PrintBedButton* other = rig.tile(slicing->id);
     click(other);
     EXPECT_EQ(rig.printers().selectedPrintJobId, slicing->id);
     EXPECT_EQ(rig.panel->getSelectedPrintProfileName(), "High Quality (PLA)");
     EXPECT_EQ(printTimeText(), "Print time: \u2013");
-    EXPECT_EQ(rig.preview->gcodeContainer, shown);
+    EXPECT_FALSE(rig.preview->gcodeContainer);
+    EXPECT_NE(rig.preview->previewControls->visibility, sui::Visible);
     EXPECT_TRUE(rig.panel->profileDropDown->touchEnabled);
 
     // A printing bed keeps its profile: the drop-down is disabled, and enabled again after.

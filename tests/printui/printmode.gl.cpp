@@ -14,7 +14,9 @@
 #include "core/futils.h"
 #include "panels/SlicingBarDialog.h"
 #include "printing/BinarySTL.h"
+#include "printing/GCODEModelsContainer.h"
 #include "printing/PSAPrintJob.h"
+#include "printui/AnimatedGCODEPreviewControls.h"
 #include "printui/GCODEModelsWidget.h"
 #include "printui/PrintBedLayoutPanel.h"
 #include "sui/BackStack.h"
@@ -393,13 +395,37 @@ TEST_F(printui_printmode, ProfileDropDownReslicesTheCurrentBed)
     EXPECT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady));
     EXPECT_FALSE(dialog->isShown);
 
-    w.screen->printerManager.selectedPrintJobId = job->id;
+    // The bed shown with its tool path and playback bar, as the user sees it before choosing.
+    auto* preview = dynamic_cast<GCODEModelsWidget*>(w.screen->gcodePreviewWidget);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->previewControls, nullptr);
+    auto* row = dynamic_cast<PrintBedLayoutPanel*>(panel->getPrintBedLayoutPanel());
+    ASSERT_NE(row, nullptr);
+    row->bedSelectionList->selectItem(job->id.c_str(), false);
+    sui::Event pressed(sui::EventCode::Action);
+    row->onPrintBedPressed(pressed);
+    const std::shared_ptr<GCODEModelsContainer> before = preview->gcodeContainer;
+    ASSERT_TRUE(before);
+    EXPECT_EQ(preview->previewControls->visibility, sui::Visible);
+
     choose("Draft (PLA)");
     EXPECT_EQ(job->profileName, "Draft (PLA)");
     EXPECT_NE(job->state.load(), uint32_t(PSAPrintJob::kReady));
     EXPECT_TRUE(dialog->isShown);
+    // While the bed is sliced again, the slice before is not offered as current: no tool path
+    // of it, and no playback bar with its time.
+    EXPECT_EQ(preview->gcodeContainer, nullptr);
+    EXPECT_NE(preview->previewControls->visibility, sui::Visible);
+    w.run(100);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("reslicing.png")));
     ASSERT_TRUE(sliceAll(w));
     ASSERT_EQ(job->state.load(), uint32_t(PSAPrintJob::kReady)) << job->failureText;
+    // The new slice comes back with its own tool path and the bar to play it.
+    w.turns(300);
+    ASSERT_TRUE(preview->gcodeContainer);
+    EXPECT_NE(preview->gcodeContainer, before);
+    EXPECT_EQ(preview->gcodeContainer, job->previewModels.lock());
+    EXPECT_EQ(preview->previewControls->visibility, sui::Visible);
     // Thicker layers: fewer lines of G-code for the same box.
     EXPECT_LT(lineCount(job->gcodePath), standardLines);
     SlicingBarDialog::close(dialog);
