@@ -321,6 +321,14 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
         changed = true;
     }
     settleJobs(key, newStatus, jobuuid, lasterror, pollNumber);
+    {
+        // The last G-code text's end is taken as this reply shows it: a later reply that shows
+        // the printer busy with a print must not make that text, or the work it named, run again.
+        std::lock_guard<std::mutex> jobs(m_jobLock);
+        auto text = m_gcodeSends.find(key);
+        if (text != m_gcodeSends.end() && text->second.settled == SendEnd::Running)
+            gcodeSendEndLocked(key, text->second.number);
+    }
     m_lastStatusWord = newStatus;
     auto update = [&changed](auto& field, const auto& value) {
         if (!(field == value)) {

@@ -250,6 +250,10 @@ private:
         // the work runs until the printer stands idle after it, whatever became of the later text
         // (a busy printer refuses a manual move).
         std::uint64_t workSend = 0;
+        // How the text ended, once a status reply showed the printer idle after it: the end
+        // stands for it and every text before it, whatever the printer does later (a print of
+        // a job is none of their work). Running until then.
+        SendEnd settled = SendEnd::Running;
     };
     // gcodeSendEnd under the registry and job locks, which the caller holds.
     SendEnd gcodeSendEndLocked(const std::string& printerKey, std::uint64_t send);

@@ -91,6 +91,7 @@ int PrinterManager::sendPrintJob(const PSAPrinter& printer, const std::string& g
         send.work = named;
         send.workSend = named.empty() ? 0 : workSend != 0 ? workSend : number;
         send.stopped = false;
+        send.settled = SendEnd::Running;
     }
     int slot = sendCommand(printer, "sendgcodebymultiline", "", gcode, "printing");
     std::lock_guard<std::mutex> jobs(m_jobLock);
@@ -127,6 +128,9 @@ PrinterManager::SendEnd PrinterManager::gcodeSendEndLocked(const std::string& pr
             return SendEnd::Running;
         if (text->second.failed && text->second.number == send)
             return SendEnd::NotSent;
+        // Seen ended once, the texts stay ended: a printer busy again later does other work.
+        if (text->second.settled != SendEnd::Running)
+            return text->second.number == send ? text->second.settled : SendEnd::Ended;
         takenAtPoll = text->second.takenAtPoll;
         stopped = text->second.stopped && text->second.number == send;
     } else if (send > 0) {
@@ -139,6 +143,10 @@ PrinterManager::SendEnd PrinterManager::gcodeSendEndLocked(const std::string& pr
     const std::string& status = record->second.printerstatus;
     if (status != "ready" && status != "finished")
         return SendEnd::Running;
+    // The printer stood idle after it took the last text: that text, and every one before it,
+    // has ended for good.
+    if (text != m_gcodeSends.end())
+        text->second.settled = text->second.stopped ? SendEnd::Stopped : SendEnd::Ended;
     return stopped ? SendEnd::Stopped : SendEnd::Ended;
 }
 

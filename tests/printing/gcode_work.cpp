@@ -1,10 +1,12 @@
 // G-code text a guide sends to a printer of the stand-in agent, with the work it names: the work
 // is named while the text runs, and the text ends as stopped when the printer was told to stop
-// while it ran, as ended when it ran to its end.
+// while it ran, as ended when it ran to its end; once ended, a print that follows is not its work.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
+#include "core/futils.h"
 #include "printing/PrinterManager.h"
 #include "tests/printing/AgentHarness.h"
 
@@ -120,4 +122,32 @@ TEST_F(printing_gcode_work, aManualMoveDuringAGuidesWorkKeepsTheWorksName)
     agentEnv.control(R"({"speed":0.01})");
     manager->sendPrintJob(printer(), text());
     EXPECT_EQ(manager->runningGcodeWork(kPrinter), "");
+}
+
+TEST_F(printing_gcode_work, aWorkThatHasEndedIsNotNamedForThePrintThatFollowsIt)
+{
+    futils::makeDirectory(manager->jobFolder());
+    agentEnv.control(R"({"speed":400})");
+    manager->sendPrintJob(printer(), text(), "mLoadingFilament");
+    const std::uint64_t work = manager->lastGcodeSend(kPrinter);
+    // The printer stands idle after the work, as a status reply says; nobody asked about the
+    // work meanwhile (a guide closed while it ran no longer waits for it).
+    ASSERT_TRUE(waitFor([&] { return printer().printerstatus == "ready"; }, 30));
+
+    // A print of a job of the bed list, slow enough to be printing while the test looks.
+    agentEnv.control(R"({"speed":0.01})");
+    const int index = manager->createPrintJob("{}");
+    auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+    ASSERT_TRUE(job);
+    {
+        std::ofstream out(job->folder + "/" + job->id + ".stl.gcode");
+        for (int line = 0; line < 400; ++line)
+            out << "G1 X" << line % 50 << " Y10 E" << line << "\n";
+    }
+    manager->sendPrintJob(printer(), job.get());
+    ASSERT_TRUE(waitFor([&] { return printer().jobuuid == job->id && printer().printerstatus == "printing"; }, 30));
+    EXPECT_EQ(manager->runningGcodeWork(kPrinter), "") << "the print is no filament load";
+    EXPECT_EQ(manager->gcodeSendEnd(kPrinter, work), PrinterManager::SendEnd::Ended);
+    manager->stopPrinter(printer());
+    ASSERT_TRUE(waitFor([&] { return printer().printerstatus == "ready"; }, 30));
 }
