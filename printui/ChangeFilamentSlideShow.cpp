@@ -270,11 +270,12 @@ void ChangeFilamentSlideShow::onPrinterFinished(sui::Event& event)
         guide->startLoadFilamentSlideShow();
     } else if (was == Waiting::Load) {
         // Loaded: the end page says so and offers to load again; the nozzle heated by the load
-        // G-code cools.
+        // G-code cools. The heater-off is the load's last step: the printer's card goes on naming
+        // the load, with its Stop, until the printer stands idle, instead of a print it never ran.
         guide->returnPage = guide->navigationDialog;
         guide->showPage(guide->loadedDialog);
         guide->updateButtons();
-        guide->designScreen->printerManager.sendPrintJob(finished->printer, std::string("M104 S0"));
+        guide->designScreen->printerManager.sendPrintJob(finished->printer, std::string("M104 S0"), kLoadWork);
     }
 }
 

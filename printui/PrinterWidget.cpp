@@ -371,6 +371,8 @@ void PrinterWidget::updateStatus(sui::Widget* bedList, NotificationManager* noti
 
     const std::string& word = record.printerstatus;
     guideWork = word == "printing" && printerManager ? printerManager->runningGcodeWork(key) : std::string();
+    const std::uint64_t lastText = word == "printing" && printerManager ? printerManager->lastGcodeSend(key) : 0;
+    gcodeTextRuns = lastText != 0 && printerManager->gcodeSendEnd(key, lastText) == PrinterManager::SendEnd::Running;
     if (word == "printing") {
         if (state == PrintStarted && printerManager && printerManager->getPrintJob(record.jobuuid))
             state = PrintRunning;
@@ -523,9 +525,10 @@ void PrinterWidget::applyStatusWord(bool possible)
     setVisibility(pausePrintButton, row->pause == kByCounter ? counted : row->pause);
     setVisibility(startPrintButton, row->resume);
     setVisibility(stopPrintButton, row->stop == kByCounter ? counted : row->stop);
-    if (printing && !guideWork.empty()) {
-        // A guide's work: Stop at once, which the guide takes as its Cancel; no pause, and no
-        // job picture of an earlier print.
+    if (printing && (!guideWork.empty() || gcodeTextRuns)) {
+        // A guide's work, or other G-code text sent from here (a manual move, a heater-off):
+        // Stop at once, which a guide takes as its Cancel; no pause, and no job picture of an
+        // earlier print.
         setVisibility(pausePrintButton, sui::Collapsed);
         setVisibility(stopPrintButton, sui::Visible);
         setVisibility(printerJobPreviewContainer, sui::Collapsed);
@@ -694,6 +697,7 @@ void PrinterWidget::_copyTo(sui::Widget* target) const
     t->endReason = endReason;
     t->printerEndNoteText = printerEndNoteText;
     t->guideWork = guideWork;
+    t->gcodeTextRuns = gcodeTextRuns;
     t->palette = palette;
     t->statusShade = statusShade;
     t->temperatureShade = temperatureShade;

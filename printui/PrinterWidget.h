@@ -147,6 +147,10 @@ public:
     // the printing service names it; empty while it runs none. The card names the work and
     // offers only Stop: the guide has no pause, and the work has no picture nor time left.
     std::string guideWork;
+    // Whether the printer runs G-code text sent from here (a guide's step, a manual move, a
+    // heater-off): a card that says the printer works offers Stop for it at once, not only
+    // after the first status updates of a print.
+    bool gcodeTextRuns { false };
     // The colours of the status word and the temperature, in the theme's shades: the card
     // description holds one swatch of each, so both themes keep their text readable. A theme
     // change restyles the swatches, and the card takes their new colours at its next layout.

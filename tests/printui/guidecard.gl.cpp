@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "core/futils.h"
@@ -290,6 +291,46 @@ TEST_F(printui_guidecard, theCardNamesEachGuidesWorkOffersStopAndTheGuideTakesTh
         engine().removeScreen(guide);
         kit->run(50);
     }
+}
+
+// A load that runs to its end: the guide's heater-off after it is the load's last step. Until the
+// printer stands idle again the card names the load and offers its Stop; it never says the printer
+// prints something without offering Stop for it.
+TEST_F(printui_guidecard, theEndOfALoadIsNamedWithItsStopUntilThePrinterStandsIdle)
+{
+    PrinterWidget* card = startList();
+    ASSERT_TRUE(card);
+    agentEnv.control(R"({"speed":200})");
+    ASSERT_TRUE(runUntil([&] { return printer().printerstatus == "ready" && status(*card) == "Ready"; })) << status(*card);
+    const size_t sendsBefore = gcodeSent().size();
+    std::shared_ptr<SWindow> guide = openFilament();
+    press(*guide, filament->navigationLoadFilamentButton);
+    for (int page = 0; page < 3; ++page)
+        press(*guide, filament->nextButton);
+    press(*guide, filament->loadFilamentLoadButton);
+
+    // What the card says at every refresh while the printer works, until it stands idle after
+    // the heater-off.
+    std::set<std::string> shown;
+    auto look = [&] {
+        if (card->printerInfoLiveControls->visibility == sui::Visible)
+            shown.insert(status(*card) + (card->stopPrintButton->visibility == sui::Visible ? ", Stop" : ", no Stop"));
+    };
+    ASSERT_TRUE(runUntil([&] {
+        look();
+        return printui_guidecard::on(*filament, filament->loadedDialog);
+    }));
+    ASSERT_TRUE(runUntil([&] {
+        look();
+        const std::uint64_t last = printers().lastGcodeSend(kPrinter);
+        return gcodeSent().size() == sendsBefore + 2
+            && printers().gcodeSendEnd(kPrinter, last) == PrinterManager::SendEnd::Ended && status(*card) == "Ready";
+    })) << status(*card);
+    EXPECT_NE(gcodeSent().back().find("M104 S0"), std::string::npos) << gcodeSent().back();
+    EXPECT_EQ(shown, std::set<std::string> { "Loading filament, Stop" });
+    guide->close();
+    engine().removeScreen(guide);
+    kit->run(50);
 }
 
 // The card's states in one theme: ready, a guide's work with its Stop, a print with Pause and
