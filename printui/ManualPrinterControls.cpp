@@ -14,8 +14,10 @@
 namespace {
 
 constexpr CIwColour kBlue = CIwColour::fromPacked(0xffe8a200);
-constexpr CIwColour kOrange = CIwColour::fromPacked(0xff277fff);
 constexpr CIwColour kRed = CIwColour::fromPacked(0xff241ced);
+// The temperature's shades when the description has no swatches for them: the light theme's.
+constexpr CIwColour kTemperatureShades[3] = { { 0x0F, 0x5F, 0xA8, 0xFF }, { 0x85, 0x57, 0x00, 0xFF },
+                                              { 0x8F, 0x4A, 0x00, 0xFF } };
 
 std::string formatted(const char* key, const std::string& a, const std::string& b)
 {
@@ -120,6 +122,10 @@ void ManualPrinterControls::init(DesignScreen* screen)
     backButton = panels::sharedChild(buttons, "backButton");
     wire(backButton, &ManualPrinterControls::onBackButtonPress);
     printerStatusText = panels::child<sui::TextLabel>(buttons, "printerStatusText");
+    auto* swatches = panels::child<sui::Container>(body, "temperatureColours");
+    temperatureSwatches[0] = panels::child<sui::TextLabel>(swatches, "temperatureColourCool");
+    temperatureSwatches[1] = panels::child<sui::TextLabel>(swatches, "temperatureColourWarm");
+    temperatureSwatches[2] = panels::child<sui::TextLabel>(swatches, "temperatureColourHot");
     if (!offButtonContainer || !onButtonContainer || !temperatureBarWidget || !homeButton || !zUpIcon
         || !fastExtrudeIcon || !backButton || !printerStatusText)
         SDL_Log("ManualPrinterControls: \"manualControlsDialog\" lacks some of its controls");
@@ -391,8 +397,10 @@ void ManualPrinterControls::updatePrinterTemp()
         printerTemperatureText->setText(formatted("celsiusFarenheitDegrees", celsius, fahrenheit).c_str());
     }
 
-    // Blue while cold, orange while warm, red from hot enough to burn.
-    const CIwColour colour = !known || t < 30.0f ? kBlue : t < 55.0f ? kOrange : kRed;
+    // The theme's cool shade while cold, its warm one while warm, and its hot one from hot enough
+    // to burn: amber while heating, as on the printer's card, never the red of an error.
+    const int shade = !known || t < 30.0f ? 0 : t < 55.0f ? 1 : 2;
+    const CIwColour colour = temperatureSwatches[shade] ? temperatureSwatches[shade]->getColor() : kTemperatureShades[shade];
     if (temperatureBarWidget)
         temperatureBarWidget->backgroundColor = colour;
     if (printerTemperatureText)

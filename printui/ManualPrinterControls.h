@@ -85,6 +85,10 @@ public:
     std::shared_ptr<sui::Widget> fastExtrudeIcon;
     std::shared_ptr<sui::Widget> backButton;
     sui::TextLabel* printerStatusText { nullptr };
+    // The theme's shades of the temperature (cool, warm, hot), from swatches of the window's
+    // description as the printer card takes them: a theme change restyles the swatches, and the
+    // next reading shows the new theme's shades.
+    sui::TextLabel* temperatureSwatches[3] { nullptr, nullptr, nullptr };
     std::string printerKey;
     bool isShown { false };
 

@@ -141,7 +141,10 @@ TEST_F(printui_manualcontrols, temperatureBarTextAndColourFollowTheNozzle)
     benchPrinterAt(25.0f);
     open(kBench);
     ASSERT_TRUE(controls->IsOpen());
-    const CIwColour blue { 0, 162, 232, 255 }, orange { 255, 127, 39, 255 }, red { 237, 28, 36, 255 };
+    // The light theme's shades, as the printer card shows them: a hot nozzle is heating, amber,
+    // not the red of an error.
+    const CIwColour cool { 0x0F, 0x5F, 0xA8, 0xFF }, warm { 0x85, 0x57, 0x00, 0xFF }, hot { 0x8F, 0x4A, 0x00, 0xFF };
+    const CIwColour red { 237, 28, 36, 255 };
     const float full = controls->temperatureContainer->width;
     struct Case {
         float t;
@@ -151,19 +154,19 @@ TEST_F(printui_manualcontrols, temperatureBarTextAndColourFollowTheNozzle)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        { 0.0f, "0\u00a0°C / 32\u00a0°F", blue, 0.0f },
-        { 29.9f, "30\u00a0°C / 86\u00a0°F", blue, full * 29.9f / 250.0f },
-        { 30.0f, "30\u00a0°C / 86\u00a0°F", orange, full * 30.0f / 250.0f },
-        { 54.9f, "55\u00a0°C / 131\u00a0°F", orange, full * 54.9f / 250.0f },
-        { 55.0f, "55\u00a0°C / 131\u00a0°F", red, full * 55.0f / 250.0f },
-        { 210.0f, "210\u00a0°C / 410\u00a0°F", red, full * 210.0f / 250.0f },
-        { 210.4f, "210\u00a0°C / 411\u00a0°F", red, full * 210.4f / 250.0f },
-        { 25.0f, "25\u00a0°C / 77\u00a0°F", blue, full * 25.0f / 250.0f },
-        { -5.0f, "-5\u00a0°C / 23\u00a0°F", blue, 0.0f },
-        { 260.0f, "260\u00a0°C / 500\u00a0°F", red, full },
+        { 0.0f, "0\u00a0°C / 32\u00a0°F", cool, 0.0f },
+        { 29.9f, "30\u00a0°C / 86\u00a0°F", cool, full * 29.9f / 250.0f },
+        { 30.0f, "30\u00a0°C / 86\u00a0°F", warm, full * 30.0f / 250.0f },
+        { 54.9f, "55\u00a0°C / 131\u00a0°F", warm, full * 54.9f / 250.0f },
+        { 55.0f, "55\u00a0°C / 131\u00a0°F", hot, full * 55.0f / 250.0f },
+        { 210.0f, "210\u00a0°C / 410\u00a0°F", hot, full * 210.0f / 250.0f },
+        { 210.4f, "210\u00a0°C / 411\u00a0°F", hot, full * 210.4f / 250.0f },
+        { 25.0f, "25\u00a0°C / 77\u00a0°F", cool, full * 25.0f / 250.0f },
+        { -5.0f, "-5\u00a0°C / 23\u00a0°F", cool, 0.0f },
+        { 260.0f, "260\u00a0°C / 500\u00a0°F", hot, full },
         // A reading that is no number shows as unknown, with an empty bar.
-        { nan, "-\u00a0°C / -\u00a0°F", blue, 0.0f },
-        { 3e38f, "1000000\u00a0°C / 1000000\u00a0°F", red, full },
+        { nan, "-\u00a0°C / -\u00a0°F", cool, 0.0f },
+        { 3e38f, "1000000\u00a0°C / 1000000\u00a0°F", hot, full },
     };
     for (const Case& c : cases) {
         benchPrinterAt(c.t);
@@ -173,6 +176,15 @@ TEST_F(printui_manualcontrols, temperatureBarTextAndColourFollowTheNozzle)
         EXPECT_EQ(controls->temperatureBarWidget->backgroundColor.Get(), c.colour.Get()) << c.t;
         EXPECT_FLOAT_EQ(controls->temperatureBarWidget->width, c.bar) << c.t;
     }
+    // A theme chosen meanwhile restyles the window's swatches: the next reading takes their
+    // shades (the dark theme's hot one here).
+    ASSERT_TRUE(controls->temperatureSwatches[2]);
+    const CIwColour darkHot { 0xFF, 0xA5, 0x3D, 0xFF };
+    controls->temperatureSwatches[2]->setColor(darkHot);
+    benchPrinterAt(210.0f);
+    controls->updatePrinterTemp();
+    EXPECT_EQ(controls->printerTemperatureText->getColor().Get(), darkHot.Get());
+    EXPECT_EQ(controls->temperatureBarWidget->backgroundColor.Get(), darkHot.Get());
     EXPECT_EQ(controls->printerStatusText->getText(), "Printer connected");
     // A printer the agent reports disconnected, or one gone from the registry, gives no reading:
     // its last temperature is stale and shows as unknown, with an empty bar.
