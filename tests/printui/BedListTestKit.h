@@ -101,20 +101,26 @@ public:
     }
     std::string usageEvents() const { return t3dtest::TempDir::read(Logger::getInstance()->eventsFilePath()); }
 
-    // Frames for a span of the engine's clock, each after one of the loop's turns as the
-    // application runs them: the row refreshes every 50 ms (in its step while the slicing dialog
-    // is up, else in its draw), and an idle engine draws a frame (laying out what changed first)
-    // every 66 ms.
+    // The loop's turns for a span of the engine's clock, 17 ms apart, each drawing the frame it
+    // wants (a layout, a changed picture) as the application does; and a whole frame whenever
+    // the row's refresh, which it makes in its draw while no slicing dialog is up, is due (every
+    // 50 ms). A whole frame at every turn would only draw the same window again: in software GL
+    // each takes some 30 ms of processor time.
     void frames(uint64_t ms = 150)
     {
         const uint64_t until = window.fixture.clock.now() + ms;
+        uint64_t refreshDue = window.fixture.clock.now();
         while (window.fixture.clock.now() < until) {
             sui::engine().step();
-            sui::engine().nextFrameTime = 0;
-            sui::engine().runOnce(true);
+            if (window.fixture.clock.now() >= refreshDue) {
+                sui::engine().nextFrameTime = 0;
+                sui::engine().runOnce(true);
+                refreshDue = window.fixture.clock.now() + kRowRefreshMs;
+            }
             window.fixture.clock.advance(17);
         }
     }
+    static constexpr uint64_t kRowRefreshMs = 50;
 
     printingtest::AgentEnvironment agentEnv;  // private port: the poll reaches no agent
     // The poll's requests time out on it, as with an agent that is slow to answer; a port nobody

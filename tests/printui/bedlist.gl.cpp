@@ -650,9 +650,11 @@ TEST_F(printui_bedlist, holdingAScrollButtonScrollsSixteenPixelsEveryTenMillisec
     runFor(rig.window.fixture, 300, 8);
     EXPECT_EQ(rig.list()->scroll.x, released);
 
-    // Held long enough, it stops at the end of the row.
+    // Held long enough, it stops at the end of the row: held on there, it stays.
     pushButton(rig.window.fixture, rig.screen(), true, midX(*right), midY(*right));
-    runFor(rig.window.fixture, 3000, 8);
+    for (uint64_t held = 0; held < 3000 && rig.list()->scroll.x > rig.list()->scrollMin.x; held += 8)
+        runFor(rig.window.fixture, 8, 8);
+    runFor(rig.window.fixture, 200, 8);
     pushButton(rig.window.fixture, rig.screen(), false, midX(*right), midY(*right));
     EXPECT_EQ(rig.list()->scroll.x, rig.list()->scrollMin.x);
 
