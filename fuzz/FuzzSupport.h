@@ -48,13 +48,20 @@ inline std::string asFile(const uint8_t* data, size_t size)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// A folder of this process under the temporary folder, for readers that look for files of their
-// own names in a folder: emptied by clear() after each input and removed when the program ends.
+// A folder of this process in memory (the shared-memory folder, else the temporary folder), for
+// readers that look for files of their own names in a folder: emptied by clear() after each input
+// and removed when the program ends. Several readers save what they read back durably, syncing
+// each file and folder; on a disk those syncs, and making and removing the folders, cost more
+// than the read itself, and far more while other programs use the disk.
 class ScratchFolder {
 public:
     ScratchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "t3d-fuzz-XXXXXX").string();
+        std::error_code ignored;
+        const std::filesystem::path memory = "/dev/shm";
+        const bool inMemory = std::filesystem::is_directory(memory, ignored) && ::access(memory.c_str(), W_OK | X_OK) == 0;
+        const std::filesystem::path base = inMemory ? memory : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "t3d-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
         path = pattern;
