@@ -8,17 +8,20 @@
 //                    standing in for the rest of a frame) until the library has taken its set.
 //                    "longest_turn_ms" is the longest the main thread spent in one call of the
 //                    library's (the AddLibrary that starts the read included); "turns" counts them
-// "process_cpu_s" is the processor time of every thread of the process during the load.
+// Each load runs in a process of its own, as the application's one load at start-up does: a
+// load after another in one process would find the memory the first one touched and freed.
+// "process_cpu_s" is the processor time of every thread of that process during the load, and
+// "peak_rss_mb" its high-water mark (the library is made in another child process, so only the
+// load counts).
 //   ReadAndSplit     the baseline: the same two files read in megabyte blocks and cut into lines,
 //                    nothing parsed or kept; the least any load does
 //   ReadLinesOnly    the same read line by line through the stream
 //   ParseLinesOnly   the same with each line parsed into an entry that is dropped at once
-// Compare them in one run (the wall time, "Time", is what a user waits: the load's threads do not
-// count in "CPU"):
+// Compare them in one run (the wall time, "Time", is what a user waits):
 //   bench_cloud_library_load --benchmark_repetitions=5
-// The load's peak memory is "peak_rss_mb" (the process's high-water mark: the library is made in
-// a child process, so only the loads count), beside "text_mb", the size of the index file, and
-// "files_mb", the size of both files read.
+// "text_mb" is the size of the index file, "files_mb" the size of both files read.
+// T3D_BENCH_LIBRARY_HOME names a folder to keep the library in between runs (made there when
+// missing); T3D_BENCH_LIBRARY_FOLDERS asks for fewer or more folders than a thousand when it is made.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,13 +92,24 @@ void makeLibrary(const std::string& path)
     }
 }
 
-// The home of the run, removed at its end.
+// The home of the run, made in a child process and removed at its end; or the folder
+// T3D_BENCH_LIBRARY_HOME names, kept, made only when it holds no library yet.
 struct BenchHome {
     BenchHome()
     {
-        char pattern[] = "/tmp/t3d-bench-library-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        path = made ? made : "";
+        const char* kept = std::getenv("T3D_BENCH_LIBRARY_HOME");
+        if (kept && *kept) {
+            path = kept;
+            keep = true;
+            struct stat status {};
+            if (::stat((path + "/cloud/ident").c_str(), &status) == 0)
+                return;
+            std::filesystem::create_directories(path);
+        } else {
+            char pattern[] = "/tmp/t3d-bench-library-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            path = made ? made : "";
+        }
         if (path.empty())
             return;
         const pid_t child = ::fork();
@@ -108,10 +123,11 @@ struct BenchHome {
     }
     ~BenchHome()
     {
-        if (path.rfind("/tmp/t3d-bench-library-", 0) == 0)
+        if (!keep && path.rfind("/tmp/t3d-bench-library-", 0) == 0)
             std::filesystem::remove_all(path);
     }
     std::string path;
+    bool keep { false };
 };
 
 // A home holding one saved library of about a million lines, made once per run.
@@ -130,81 +146,136 @@ double processSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void reportPeak(benchmark::State& state)
+double peakMegabytes()
 {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// What one load measured, handed from its process to the benchmark's.
+struct LoadFigures {
+    bool loaded { false };
+    double seconds { 0 };
+    double processor { 0 };
+    double peakMb { 0 };
+    double longestTurnMs { 0 };
+    double turns { 0 };
+};
+
+// Runs a load in a fresh child process and hands back what it measured; nothing when the child
+// failed.
+template <class Load>
+bool loadInChild(const Load& load, LoadFigures& figures)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const LoadFigures measured = load();
+        const bool sent = ::write(channel[1], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
+        std::_Exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    const bool received = child > 0 && ::read(channel[0], &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+    ::close(channel[0]);
+    int status = 0;
+    const bool ended = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return received && ended;
+}
+
+// Runs the load of each iteration in a process of its own and reports the figures.
+template <class Load>
+void measureLoads(benchmark::State& state, const Load& load, bool turns)
+{
+    if (home().empty()) {
+        state.SkipWithError("the library could not be made");
+        return;
+    }
+    LoadFigures total;
+    for (auto _ : state) {
+        LoadFigures figures;
+        if (!loadInChild(load, figures) || !figures.loaded) {
+            state.SkipWithError("the library did not load");
+            return;
+        }
+        state.SetIterationTime(figures.seconds);
+        total.processor += figures.processor;
+        total.peakMb = std::max(total.peakMb, figures.peakMb);
+        total.longestTurnMs = std::max(total.longestTurnMs, figures.longestTurnMs);
+        total.turns += figures.turns;
+    }
+    state.counters["process_cpu_s"] = total.processor;
+    state.counters["peak_rss_mb"] = total.peakMb;
+    if (turns) {
+        state.counters["longest_turn_ms"] = total.longestTurnMs;
+        state.counters["turns"] = total.turns;
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void LoadLibrary(benchmark::State& state)
 {
-    const std::string& shared = home();
-    if (shared.empty()) {
-        state.SkipWithError("the library could not be made");
-        return;
-    }
-    double processor = 0;
-    for (auto _ : state) {
-        const double before = processSeconds();
-        SilentCloudMan man;
-        Cloud cloud { filesystem::path(shared), man };
-        auto library = cloud.AddLibrary(kEmail, 1);
-        processor += processSeconds() - before;
-        if (!library || !library->IsSignedInOnce())
-            state.SkipWithError("the library did not load");
-        benchmark::DoNotOptimize(library->index.size());
-        state.PauseTiming();
-        library.reset();
-        state.ResumeTiming();
-    }
-    state.counters["process_cpu_s"] = processor;
-    reportPeak(state);
+    measureLoads(
+        state,
+        [] {
+            LoadFigures figures;
+            const double before = processSeconds();
+            const auto start = Clock::now();
+            SilentCloudMan man;
+            Cloud cloud { filesystem::path(home()), man };
+            auto library = cloud.AddLibrary(kEmail, 1);
+            figures.seconds = secondsSince(start);
+            figures.processor = processSeconds() - before;
+            figures.peakMb = peakMegabytes();
+            figures.loaded = library && library->IsSignedInOnce() && library->index.size() > 0;
+            return figures;
+        },
+        false);
 }
-BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void LoadInBackground(benchmark::State& state)
 {
-    const std::string& shared = home();
-    if (shared.empty()) {
-        state.SkipWithError("the library could not be made");
-        return;
-    }
-    using Clock = std::chrono::steady_clock;
-    double longest = 0;
-    size_t turns = 0;
-    double processor = 0;
-    for (auto _ : state) {
-        const double before = processSeconds();
-        SilentCloudMan man;
-        Cloud cloud { filesystem::path(shared), man };
-        const auto timed = [&](const auto& call) {
+    measureLoads(
+        state,
+        [] {
+            LoadFigures figures;
+            const double before = processSeconds();
             const auto start = Clock::now();
-            call();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            ++turns;
-        };
-        std::shared_ptr<CloudLibrary> library;
-        timed([&] { library = cloud.AddLibrary(kEmail, 1, true); });
-        if (!library || !library->IsLoading())
-            state.SkipWithError("the library was not read on a worker");
-        while (library && library->IsLoading()) {
-            timed([&] { cloud.ProcessEvents(); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        }
-        processor += processSeconds() - before;
-        if (!library || !library->IsSignedInOnce())
-            state.SkipWithError("the library did not load");
-        state.PauseTiming();
-        library.reset();
-        state.ResumeTiming();
-    }
-    state.counters["process_cpu_s"] = processor;
-    state.counters["longest_turn_ms"] = longest;
-    state.counters["turns"] = static_cast<double>(turns);
-    reportPeak(state);
+            SilentCloudMan man;
+            Cloud cloud { filesystem::path(home()), man };
+            const auto timed = [&](const auto& call) {
+                const auto turnStart = Clock::now();
+                call();
+                figures.longestTurnMs = std::max(figures.longestTurnMs, secondsSince(turnStart) * 1000.0);
+                ++figures.turns;
+            };
+            std::shared_ptr<CloudLibrary> library;
+            timed([&] { library = cloud.AddLibrary(kEmail, 1, true); });
+            if (!library || !library->IsLoading())
+                return figures;
+            while (library->IsLoading()) {
+                timed([&] { cloud.ProcessEvents(); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+            figures.seconds = secondsSince(start);
+            figures.processor = processSeconds() - before;
+            figures.peakMb = peakMegabytes();
+            figures.loaded = library->IsSignedInOnce() && library->index.size() > 0;
+            return figures;
+        },
+        true);
 }
-BENCHMARK(LoadInBackground)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(LoadInBackground)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The two index files of the saved library.
 std::vector<std::string> indexFiles()
