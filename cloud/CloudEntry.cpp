@@ -821,24 +821,28 @@ CloudRootEntry::CloudRootEntry()
     SetPathShape({ "." });
 }
 
-bool CloudEntryPathComparer::operator()(const std::shared_ptr<CloudEntry>& a, const std::shared_ptr<CloudEntry>& b) const
+std::string_view CloudEntryPathComparer::ParentKey(const CloudEntry& e)
 {
     // The key of a folder is its path; of a file, the path of its folder.
-    auto parentKeyLength = [](const CloudEntry& e) -> size_t {
-        if (e.IsFolderPlaceholder() || e.pathItemCount == 0)
-            return e.path.size();
-        const size_t last = e.lastPathItemSize;
-        return e.path.size() >= last ? e.path.size() - last : 0;
-    };
-    const size_t keyA = parentKeyLength(*a);
-    const size_t keyB = parentKeyLength(*b);
-    const int byPath = std::strncmp(a->path.c_str(), b->path.c_str(), std::min(keyA, keyB));
+    if (e.IsFolderPlaceholder() || e.pathItemCount == 0)
+        return e.path;
+    const size_t last = e.lastPathItemSize;
+    return std::string_view(e.path).substr(0, e.path.size() >= last ? e.path.size() - last : 0);
+}
+
+int CloudEntryPathComparer::CompareKeys(std::string_view keyA, std::string_view keyB)
+{
+    // The keys are the starts of paths, whose text ends with a NUL: strncmp stops there.
+    const int byPath = std::strncmp(keyA.data(), keyB.data(), std::min(keyA.size(), keyB.size()));
     if (byPath != 0)
-        return byPath < 0;
-    if (keyA != keyB)
-        return keyA < keyB;
-    const bool folderA = a->IsFolderPlaceholder();
-    const bool folderB = b->IsFolderPlaceholder();
+        return byPath;
+    return keyA.size() == keyB.size() ? 0 : keyA.size() < keyB.size() ? -1 : 1;
+}
+
+bool CloudEntryPathComparer::LessWithinKey(const CloudEntry& a, const CloudEntry& b)
+{
+    const bool folderA = a.IsFolderPlaceholder();
+    const bool folderB = b.IsFolderPlaceholder();
     if (folderA != folderB)
         return folderA;
     // The names as GetNameXfrm gives them, lowered here instead of kept: a million kept copies
@@ -850,8 +854,8 @@ bool CloudEntryPathComparer::operator()(const std::shared_ptr<CloudEntry>& a, co
     };
     bool lowerA = false;
     bool lowerB = false;
-    const std::string& nameA = sortName(*a, lowerA);
-    const std::string& nameB = sortName(*b, lowerB);
+    const std::string& nameA = sortName(a, lowerA);
+    const std::string& nameB = sortName(b, lowerB);
     const size_t common = std::min(nameA.size(), nameB.size());
     for (size_t i = 0; i < common; ++i) {
         const unsigned char byteA = static_cast<unsigned char>(lowerA ? asciiLowerChar(nameA[i]) : nameA[i]);
@@ -861,5 +865,11 @@ bool CloudEntryPathComparer::operator()(const std::shared_ptr<CloudEntry>& a, co
     }
     if (nameA.size() != nameB.size())
         return nameA.size() < nameB.size();
-    return a->id < b->id;
+    return a.id < b.id;
+}
+
+bool CloudEntryPathComparer::operator()(const std::shared_ptr<CloudEntry>& a, const std::shared_ptr<CloudEntry>& b) const
+{
+    const int byKey = CompareKeys(ParentKey(*a), ParentKey(*b));
+    return byKey != 0 ? byKey < 0 : LessWithinKey(*a, *b);
 }

@@ -250,6 +250,12 @@ public:
 // subfolders, each followed by its own content.
 struct CloudEntryPathComparer {
     bool operator()(const std::shared_ptr<CloudEntry>& a, const std::shared_ptr<CloudEntry>& b) const;
+    // The order in two steps, for a sort that groups entries first: the key (a folder's path, a
+    // file's folder's path, a view into the entry's path) orders the entries of different keys,
+    // and the entries of one key are the folder first, then the files by lower-case name.
+    static std::string_view ParentKey(const CloudEntry& e);
+    static int CompareKeys(std::string_view keyA, std::string_view keyB);
+    static bool LessWithinKey(const CloudEntry& a, const CloudEntry& b);
 };
 // The order of the index's id set.
 struct CloudEntryIdComparer {

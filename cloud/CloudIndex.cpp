@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/mman.h>
@@ -176,24 +177,25 @@ void runTogether(std::vector<std::function<void()>>& tasks)
         thread.join();
 }
 
-// Puts the entries read into path order. A long index is sorted in parts, each on a thread, and
-// the parts merged pairwise, also side by side: the comparisons of a million entries take most
-// of a load otherwise. A short one is sorted here alone: threads cost more than its sort.
-void sortByPath(std::vector<const std::shared_ptr<CloudEntry>*>& read)
+using Read = const std::shared_ptr<CloudEntry>*;
+
+// Sorts the range, a long one in parts, each on a thread, and the parts merged pairwise, also
+// side by side. A short one is sorted here alone: threads cost more than its sort.
+template <typename Less>
+void sortInParts(std::vector<Read>::iterator first, std::vector<Read>::iterator last, const Less& less)
 {
-    using Read = const std::shared_ptr<CloudEntry>*;
-    const auto less = [](Read a, Read b) { return CloudEntryPathComparer()(*a, *b); };
     constexpr size_t kLeastPart = 1 << 16;
+    const size_t count = static_cast<size_t>(last - first);
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t parts = std::min({ size_t { 4 }, cores, read.size() / kLeastPart });
+    const size_t parts = std::min({ size_t { 4 }, cores, count / kLeastPart });
     if (parts < 2) {
-        std::sort(read.begin(), read.end(), less);
+        std::sort(first, last, less);
         return;
     }
     std::vector<size_t> bounds;
     for (size_t i = 0; i <= parts; ++i)
-        bounds.push_back(read.size() * i / parts);
-    const auto at = [&read](size_t index) { return read.begin() + static_cast<std::ptrdiff_t>(index); };
+        bounds.push_back(count * i / parts);
+    const auto at = [first](size_t index) { return first + static_cast<std::ptrdiff_t>(index); };
     std::vector<std::function<void()>> tasks;
     for (size_t i = 0; i < parts; ++i)
         tasks.emplace_back([&, i] { std::sort(at(bounds[i]), at(bounds[i + 1]), less); });
@@ -201,13 +203,103 @@ void sortByPath(std::vector<const std::shared_ptr<CloudEntry>*>& read)
     for (size_t width = 1; width < parts; width *= 2) {
         tasks.clear();
         for (size_t i = 0; i + width < parts; i += 2 * width) {
-            const size_t first = bounds[i];
+            const size_t begin = bounds[i];
             const size_t middle = bounds[i + width];
-            const size_t last = bounds[std::min(i + 2 * width, parts)];
-            tasks.emplace_back([&, first, middle, last] { std::inplace_merge(at(first), at(middle), at(last), less); });
+            const size_t end = bounds[std::min(i + 2 * width, parts)];
+            tasks.emplace_back([&, begin, middle, end] { std::inplace_merge(at(begin), at(middle), at(end), less); });
         }
         runTogether(tasks);
     }
+}
+
+// Puts the entries read into path order. The comparisons of a million entries, each reading two
+// paths that lie apart in memory, took most of a load: the entries are grouped by their key (a
+// folder and the files in it share one) in one pass instead, the few keys sorted, and each group
+// sorted by name alone, the groups side by side. A key holding a NUL byte, which only a damaged
+// index gives and which the order's strncmp reads as its end, leaves the whole sort to the
+// comparer; so do entries of mostly different keys (folders of a file or two each), where
+// grouping saves nothing and its table would cost memory.
+void sortByPath(std::vector<Read>& read)
+{
+    constexpr size_t kMostGroups = 4096;
+    const auto less = [](Read a, Read b) { return CloudEntryPathComparer()(*a, *b); };
+    std::unordered_map<std::string_view, uint32_t> groupOfKey;
+    std::vector<std::string_view> keys;
+    std::vector<uint32_t> groupOf(read.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        const std::string_view key = CloudEntryPathComparer::ParentKey(**read[i]);
+        const auto [at, added] = groupOfKey.try_emplace(key, static_cast<uint32_t>(keys.size()));
+        if (added) {
+            if (key.find('\0') != std::string_view::npos || keys.size() > kMostGroups + read.size() / 4) {
+                sortInParts(read.begin(), read.end(), less);
+                return;
+            }
+            keys.push_back(key);
+        }
+        groupOf[i] = at->second;
+    }
+    groupOfKey = {};
+    // The groups in key order, and where each one starts.
+    std::vector<uint32_t> order(keys.size());
+    for (uint32_t g = 0; g < order.size(); ++g)
+        order[g] = g;
+    std::sort(order.begin(), order.end(),
+              [&keys](uint32_t a, uint32_t b) { return CloudEntryPathComparer::CompareKeys(keys[a], keys[b]) < 0; });
+    std::vector<size_t> starts(keys.size() + 1, 0);
+    for (uint32_t g : groupOf)
+        ++starts[g + 1];
+    std::vector<size_t> placeOf(keys.size());
+    size_t next = 0;
+    for (uint32_t g : order) {
+        placeOf[g] = next;
+        next += starts[g + 1];
+    }
+    std::vector<Read> grouped(read.size());
+    for (size_t i = 0; i < read.size(); ++i)
+        grouped[placeOf[groupOf[i]]++] = read[i];
+    read.swap(grouped);
+    std::vector<Read>().swap(grouped);
+    std::vector<uint32_t>().swap(groupOf);
+    // placeOf[g] is now where group g ends; the groups in their order give the bounds.
+    std::vector<size_t> bounds { 0 };
+    for (uint32_t g : order)
+        bounds.push_back(placeOf[g]);
+    const auto within = [](Read a, Read b) { return CloudEntryPathComparer::LessWithinKey(**a, **b); };
+    const auto at = [&read](size_t index) { return read.begin() + static_cast<std::ptrdiff_t>(index); };
+    // A group of a worker's share of the entries or more (a library of one big folder) is sorted
+    // in parts itself; the others are shared out among up to four threads by their entries.
+    constexpr size_t kLeastThreaded = 1 << 16;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = read.size() < kLeastThreaded ? 1 : std::min<size_t>(4, cores);
+    const size_t share = (read.size() + workers - 1) / workers;
+    const auto big = [&](size_t k) { return workers > 1 && bounds[k + 1] - bounds[k] >= share; };
+    std::vector<std::pair<size_t, size_t>> chunks;
+    size_t chunkStart = 0;
+    size_t chunkEntries = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (big(k)) {
+            sortInParts(at(bounds[k]), at(bounds[k + 1]), within);
+            continue;
+        }
+        chunkEntries += bounds[k + 1] - bounds[k];
+        if (chunkEntries >= share) {
+            chunks.emplace_back(chunkStart, k + 1);
+            chunkStart = k + 1;
+            chunkEntries = 0;
+        }
+    }
+    if (chunkStart < order.size())
+        chunks.emplace_back(chunkStart, order.size());
+    std::vector<std::function<void()>> tasks;
+    for (const auto& [from, to] : chunks) {
+        tasks.emplace_back([&, from, to] {
+            for (size_t k = from; k < to; ++k) {
+                if (!big(k))
+                    std::sort(at(bounds[k]), at(bounds[k + 1]), within);
+            }
+        });
+    }
+    runTogether(tasks);
 }
 
 }  // namespace

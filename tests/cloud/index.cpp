@@ -2,6 +2,8 @@
 // diffs a sync exchanges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,6 +138,74 @@ TEST(cloud_index, aReadIndexEqualsTheOneItWasWrittenFrom)
             EXPECT_EQ(r->GetName(), e->GetName()) << e->GetId();
         }
         EXPECT_EQ(lib.names(read.GetChildrenOf(boxes, false)), lib.names(lib.index.GetChildrenOf(boxes, false)));
+    }
+}
+
+// The ids of the index's entries in the order of the path comparer, found by sorting them all.
+std::vector<std::string> comparerOrder(const CloudIndex& index)
+{
+    std::vector<std::shared_ptr<CloudEntry>> all(index.ById().begin(), index.ById().end());
+    std::sort(all.begin(), all.end(), CloudEntryPathComparer());
+    std::vector<std::string> ids;
+    for (const auto& e : all)
+        ids.push_back(e->GetId());
+    return ids;
+}
+
+// A long index is put in path order a folder at a time, on several threads, and a folder of most
+// of the entries on its own; a damaged line whose path holds a NUL byte leaves the order
+// to the comparer alone. Either way the read index lists every entry once, as the comparer orders
+// them and as the index it was written from lists them.
+TEST(cloud_index, aLongIndexReadAFolderAtATimeListsInPathOrder)
+{
+    // The lines as a saved index holds them, in id order: 200 folders, every tenth in the library
+    // folder and the others in the last of those, 50 files in each, 70,000 in one of them and
+    // 500 in the library folder, their names in both cases.
+    const std::string libraryPath = "CLOUD_ID_LIBRARY:1000000000002/";
+    std::vector<std::string> folderPaths;
+    std::string text;
+    text.reserve(10u << 20);
+    for (int f = 0; f < 200; ++f) {
+        char id[31];
+        std::snprintf(id, sizeof id, "2%029d", f);
+        const std::string& parent = f % 10 == 0 ? libraryPath : folderPaths[static_cast<size_t>(f / 10 * 10)];
+        folderPaths.push_back(parent + (f % 3 ? "box " : "Box ") + std::to_string(f % 17) + ":" + id + "/");
+    }
+    int next = 0;
+    const auto addFiles = [&](const std::string& folder, int count) {
+        for (int i = 0; i < count; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "1%010d", ++next);
+            text += std::string(id) + "|file_size=" + std::to_string(i) + "|" + folder + (i % 2 ? "part " : "Part ")
+                + std::to_string(i % 1000) + ".y3d:" + id + "\n";
+        }
+    };
+    for (const std::string& folder : folderPaths)
+        addFiles(folder, 50);
+    addFiles(folderPaths[7], 70000);
+    addFiles(libraryPath, 500);
+    for (size_t f = 0; f < folderPaths.size(); ++f) {
+        const std::string& path = folderPaths[f];
+        const std::string id = path.substr(path.size() - 31, 30);
+        text += id + "||" + path + ".\n";
+    }
+    Library lib;
+    text = lib.index.ToString() + "\n" + text;
+    text.pop_back();
+    const std::string damaged = text + "\n" + "19999999999|" + "|" + libraryPath + "a" + std::string(1, '\0')
+        + "b:200000000000000000000000000000/c.y3d:19999999999";
+
+    const std::string* const cases[] = { &text, &damaged };
+    for (const std::string* lines : cases) {
+        CloudIndex read;
+        std::istringstream in(*lines);
+        ASSERT_TRUE(read.Deserialize(in, false));
+        EXPECT_EQ(read.ById().size(), lines == &text ? 80707u : 80708u);
+        EXPECT_EQ(read.ByPath().size(), read.ById().size());
+        EXPECT_EQ(pathOrder(read), comparerOrder(read));
+        if (lines == &text) {
+            EXPECT_EQ(read.ToString(), text);
+        }
     }
 }
 
