@@ -291,8 +291,8 @@ void sortByPath(std::vector<Read>& read)
     if (chunkStart < order.size())
         chunks.emplace_back(chunkStart, order.size());
     std::vector<std::function<void()>> tasks;
-    for (const auto& [from, to] : chunks) {
-        tasks.emplace_back([&, from, to] {
+    for (const auto& chunk : chunks) {
+        tasks.emplace_back([&, from = chunk.first, to = chunk.second] {
             for (size_t k = from; k < to; ++k) {
                 if (!big(k))
                     std::sort(at(bounds[k]), at(bounds[k + 1]), within);
