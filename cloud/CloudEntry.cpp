@@ -80,15 +80,15 @@ long readHexNumber(const std::string& text, size_t pos, size_t length)
 }
 
 // The text split at "/"; a trailing "/" adds no item.
-std::vector<std::string> splitItems(const std::string& text)
+std::vector<std::string> splitItems(std::string_view text)
 {
     std::vector<std::string> items;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('/', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = text.size();
-        items.push_back(text.substr(start, end - start));
+        items.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
     if (!text.empty() && text.back() == '/' && items.empty())

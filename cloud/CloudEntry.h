@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cloud/CloudIndexPool.h"
+
 class CloudFolderEntry;
 class CloudFileEntry;
 
@@ -115,7 +117,7 @@ public:
 
     const std::string& GetId() const { return id; }
     const std::string& GetName() const { return name; }
-    const std::string& GetPath() const { return path; }
+    std::string GetPath() const { return std::string(path); }
     CloudEntryType GetType() const { return type; }
     // The items of the path, each "encoded name:id", and "." last for a folder; made from the
     // path when asked (a library holds a million entries: only the path itself is kept).
@@ -138,7 +140,9 @@ protected:
 
 public:
     std::string id;
-    std::string path;
+    // The items of the path joined by "/", a folder's with a "/" last, from the index's pool: a
+    // million of them, each longer than a string keeps in itself.
+    std::basic_string<char, std::char_traits<char>, CloudIndexAllocator<char>> path;
     CloudEntryType type { Unknown };
     std::string name;
 

@@ -3,6 +3,7 @@
 #include <SDL_log.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,133 @@ void parseQuery(const std::string& query, std::vector<std::string>& words, std::
     }
 }
 
+// A pool's blocks are of two megabytes, each one huge page where the system gives them: a
+// million-entry index touches a page of nodes per hundred entries otherwise, and a fault per page
+// costs more than all the work on what the page holds.
+constexpr size_t kBlockSize = 2 << 20;
+
+struct BlockFree {
+    void operator()(std::byte* block) const { std::free(block); }
+};
+using Block = std::unique_ptr<std::byte[], BlockFree>;
+
+Block newBlock()
+{
+    auto* block = static_cast<std::byte*>(std::aligned_alloc(kBlockSize, kBlockSize));
+    if (!block)
+        throw std::bad_alloc();
+    ::madvise(block, kBlockSize, MADV_HUGEPAGE);
+    return Block(block);
+}
+
+// Blocks whose pages were touched ahead of a long read, on a thread of its own. The system
+// clears every page a process first touches; the entries of a million-line index fill hundreds
+// of megabytes, and on a busy or virtual machine clearing them took as long as all the reading.
+// While a long read runs its pools take blocks already cleared, a few of them kept ready.
+class BlockStock {
+public:
+    static BlockStock& instance()
+    {
+        // Never destroyed, as the pools are not.
+        static BlockStock* const stock = new BlockStock;
+        return *stock;
+    }
+    // A ready block, or null when none is.
+    Block take()
+    {
+        std::lock_guard lock(mutex);
+        if (ready.empty())
+            return nullptr;
+        Block block = std::move(ready.back());
+        ready.pop_back();
+        changed.notify_all();
+        return block;
+    }
+    // Keeps blocks ready until as many stop() calls follow; false when no thread could be had.
+    bool start()
+    {
+        std::lock_guard lock(mutex);
+        if (readers++ > 0)
+            return true;
+        try {
+            filler = std::thread([this, run = ++runs] { fill(run); });
+        } catch (const std::system_error&) {
+            --readers;
+            return false;
+        }
+        return true;
+    }
+    void stop()
+    {
+        std::thread ending;
+        {
+            std::lock_guard lock(mutex);
+            if (--readers > 0)
+                return;
+            // The thread ends even when another read starts its own before it woke.
+            ++runs;
+            ending = std::move(filler);
+        }
+        changed.notify_all();
+        ending.join();
+    }
+
+private:
+    // Enough to stay ahead of the reader: the blocks left when the read ends are the next
+    // ones the pools take.
+    static constexpr size_t kReady = 4;
+
+    void fill(uint64_t run)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return runs != run || ready.size() < kReady; });
+            if (runs != run)
+                return;
+            lock.unlock();
+            Block block;
+            try {
+                block = newBlock();
+            } catch (const std::bad_alloc&) {
+                lock.lock();
+                return;
+            }
+            for (size_t at = 0; at < kBlockSize; at += 4096)
+                block[at] = std::byte { 0 };
+            lock.lock();
+            ready.push_back(std::move(block));
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Block> ready;
+    size_t readers { 0 };
+    uint64_t runs { 0 };
+    std::thread filler;
+};
+
+// Keeps blocks ready for the pools from its start() on, for as long as it lives.
+class ReadAhead {
+public:
+    ReadAhead() = default;
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~ReadAhead()
+    {
+        if (started)
+            BlockStock::instance().stop();
+    }
+    void start()
+    {
+        if (!started && cloudindexpool::serves(sizeof(void*)))
+            started = BlockStock::instance().start();
+    }
+
+private:
+    bool started { false };
+};
+
 // Nodes of one size, taken from blocks of two megabytes.
 class NodePool {
 public:
@@ -106,7 +234,8 @@ public:
             return node;
         }
         if (blockUsed + size > kBlockSize || blocks.empty()) {
-            blocks.push_back(newBlock());
+            Block ready = BlockStock::instance().take();
+            blocks.push_back(ready ? std::move(ready) : newBlock());
             blockUsed = 0;
         }
         void* node = blocks.back().get() + blockUsed;
@@ -125,22 +254,6 @@ private:
     struct FreeNode {
         FreeNode* next;
     };
-    struct BlockFree {
-        void operator()(std::byte* block) const { std::free(block); }
-    };
-    using Block = std::unique_ptr<std::byte[], BlockFree>;
-    // A block is one huge page where the system gives them: a million-entry index touches
-    // a page of nodes per hundred entries otherwise, and a fault per page costs more than
-    // all the work on what the page holds.
-    static constexpr size_t kBlockSize = 2 << 20;
-    static Block newBlock()
-    {
-        auto* block = static_cast<std::byte*>(std::aligned_alloc(kBlockSize, kBlockSize));
-        if (!block)
-            throw std::bad_alloc();
-        ::madvise(block, kBlockSize, MADV_HUGEPAGE);
-        return Block(block);
-    }
     std::mutex mutex;
     FreeNode* freeList { nullptr };
     std::vector<Block> blocks;
@@ -498,9 +611,9 @@ bool CloudIndex::Move(std::shared_ptr<CloudEntry> e, CloudFolderEntry* destinati
                 newParent = static_cast<CloudFolderEntry*>(moved.get());
             } else {
                 // The folder it was in has been moved already: a folder precedes its content.
-                const std::string parentPath = moved->path + d->GetParentRelativePath(folder);
+                const std::string parentPath = std::string(moved->path) + d->GetParentRelativePath(folder);
                 for (const auto& candidate : s.byPath) {
-                    if (candidate->IsFolderPlaceholder() && candidate->path == parentPath) {
+                    if (candidate->IsFolderPlaceholder() && std::string_view(candidate->path) == parentPath) {
                         parentFolder = candidate;
                         break;
                     }
@@ -831,6 +944,10 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
     // to a megabyte: a short index does not pay for the block of a long one.
     std::string block(16 << 10, '\0');
     std::string pending;
+    // A long index has blocks made ready for its entries and nodes while it is read; a short one
+    // never starts the thread.
+    constexpr size_t kReadAheadEntries = 1 << 15;
+    ReadAhead readAhead;
     while (ok && in) {
         if (stop && stop->load()) {
             ok = false;
@@ -846,6 +963,8 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
             if (!at)
                 break;
             const size_t end = static_cast<size_t>(at - block.data());
+            if (read.size() == kReadAheadEntries)
+                readAhead.start();
             // A line within the block is read where it lies; one across two blocks is joined.
             if (pending.empty()) {
                 ok = take(std::string_view(block.data() + start, end - start));

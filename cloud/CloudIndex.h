@@ -11,48 +11,11 @@
 
 #include "cloud/CloudDiff.h"
 #include "cloud/CloudEntry.h"
+#include "cloud/CloudIndexPool.h"
 
 namespace CloudUtils {
 class HexSha1Builder;
 }
-
-// Where the nodes of the index's sets and the entries read come from: a million-entry library
-// holds four million nodes and a million entries, each a small block of its own through the
-// general heap. They come from large blocks instead, kept for reuse once given back (never
-// returned to the system while the program runs).
-namespace cloudindexpool {
-void* take(size_t size);
-void give(void* node, size_t size) noexcept;
-// Whether blocks of this size come from the pool; the sanitizer builds leave all to the heap, so
-// that a use after free is still caught.
-bool serves(size_t size);
-}  // namespace cloudindexpool
-
-template <typename T>
-class CloudIndexAllocator {
-public:
-    using value_type = T;
-    CloudIndexAllocator() noexcept = default;
-    template <typename U>
-    CloudIndexAllocator(const CloudIndexAllocator<U>&) noexcept
-    {
-    }
-    T* allocate(size_t n)
-    {
-        if (n == 1 && cloudindexpool::serves(sizeof(T)))
-            return static_cast<T*>(cloudindexpool::take(sizeof(T)));
-        return std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* node, size_t n) noexcept
-    {
-        if (n == 1 && cloudindexpool::serves(sizeof(T)))
-            cloudindexpool::give(node, sizeof(T));
-        else
-            std::allocator<T>().deallocate(node, n);
-    }
-    friend bool operator==(const CloudIndexAllocator&, const CloudIndexAllocator&) { return true; }
-    friend bool operator!=(const CloudIndexAllocator&, const CloudIndexAllocator&) { return false; }
-};
 
 // All entries of one library, kept twice: by id for lookups and by path, so that a folder's
 // content is one contiguous run. Entry objects are shared with copies of the index; a change of
