@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <random>
 
@@ -19,6 +18,37 @@ struct Vertex_s {
     double x = 0;
     double y = 0;
     double z = 0;
+};
+
+// The vertex records of one polygon, in blocks that never move. Each thread keeps its store
+// between polygons: a design product tessellates thousands of small pieces, and allocating their
+// records afresh each time was a good part of the work. A polygon that needed more than
+// kKeptVertexBlocks blocks gives the rest back when the next one starts.
+class VertexStore {
+public:
+    Vertex_s* add(double x, double y)
+    {
+        if (m_used == kBlockSize * m_blocks.size())
+            m_blocks.push_back(std::make_unique<Vertex_s[]>(kBlockSize));
+        Vertex_s& v = m_blocks[m_used / kBlockSize][m_used % kBlockSize];
+        ++m_used;
+        v = { x, y, 0.0 };
+        return &v;
+    }
+
+    // Forgets every record: the pointers handed out before are no longer to be used.
+    void restart()
+    {
+        m_used = 0;
+        if (m_blocks.size() > kKeptVertexBlocks)
+            m_blocks.resize(kKeptVertexBlocks);
+    }
+
+private:
+    static constexpr size_t kBlockSize = 1024;
+    static constexpr size_t kKeptVertexBlocks = 64;
+    std::vector<std::unique_ptr<Vertex_s[]>> m_blocks;
+    size_t m_used = 0;
 };
 
 struct TessContext_s;
@@ -42,15 +72,14 @@ struct TessContext_s {
     FlatContours* boundaryList = nullptr;
     std::vector<float>* currentContour = nullptr;
     VertexHandler vertexHandler = skip_vertex;
-    // Owns every vertex record; a deque never moves what it already holds, so the pointers GLU
-    // keeps stay valid until the records are released together after gluTessEndPolygon.
-    std::deque<Vertex_s> vertices;
+    // Holds every vertex record; the store never moves what it already holds, so the pointers GLU
+    // keeps stay valid until the polygon ends.
+    VertexStore* vertices = nullptr;
 };
 
 Vertex_s* new_vertex(TessContext_s* ctx, double x, double y)
 {
-    ctx->vertices.push_back(Vertex_s { x, y, 0.0 });
-    ctx->lastVertex = &ctx->vertices.back();
+    ctx->lastVertex = ctx->vertices->add(x, y);
     return ctx->lastVertex;
 }
 
@@ -243,9 +272,39 @@ struct Edge {
     size_t count;
 };
 
-std::vector<Edge> edgesOf(const FlatContours& contours)
-{
+// The cells an edge's box spans on the grid of countOnGrid.
+struct Span {
+    uint32_t c0, c1, r0, r1;
+};
+
+// The lists one count of crossings works in, kept by each thread between counts: a design
+// product counts the crossings of each of its thousands of small pieces two or three times, and
+// making the lists afresh each time cost more than the counting. Lists grown past
+// kKeptScratchEdges edges are let go after the count, so a huge drawing leaves no memory behind.
+constexpr size_t kKeptScratchEdges = 1 << 16;
+
+struct CrossingScratch {
     std::vector<Edge> edges;
+    std::vector<Span> spans;
+    std::vector<size_t> start;
+    std::vector<uint32_t> members;
+    std::vector<size_t> next;
+};
+
+CrossingScratch& threadScratch()
+{
+    thread_local CrossingScratch scratch;
+    return scratch;
+}
+
+// Every edge of the contours into `edges`, which is emptied first.
+void edgesOf(const FlatContours& contours, std::vector<Edge>& edges)
+{
+    edges.clear();
+    size_t all = 0;
+    for (const std::vector<float>& c : contours)
+        all += c.size() / 2;
+    edges.reserve(all);
     for (size_t c = 0; c < contours.size(); ++c) {
         const std::vector<float>& pts = contours[c];
         const size_t n = pts.size() / 2;
@@ -256,7 +315,6 @@ std::vector<Edge> edgesOf(const FlatContours& contours)
             edges.push_back({ pts[2 * i], pts[2 * i + 1], pts[2 * j], pts[2 * j + 1], c, i, n });
         }
     }
-    return edges;
 }
 
 double side(double ax, double ay, double bx, double by, double px, double py)
@@ -306,13 +364,13 @@ bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size
         return cellH > 0.0 ? std::min(perSide - 1, size_t(std::max(0.0, (y - minY) / cellH))) : size_t(0);
     };
     // The cells each edge's box spans, worked out once.
-    struct Span {
-        uint32_t c0, c1, r0, r1;
-    };
-    std::vector<Span> spans;
+    CrossingScratch& scratch = threadScratch();
+    std::vector<Span>& spans = scratch.spans;
+    spans.clear();
     spans.reserve(n);
     // The edges of each cell, cell after cell: counted first, then filled in.
-    std::vector<size_t> start(perSide * perSide + 1, 0);
+    std::vector<size_t>& start = scratch.start;
+    start.assign(perSide * perSide + 1, 0);
     size_t entries = 0;
     for (const Edge& e : edges) {
         const size_t c0 = column(std::min(e.ax, e.bx)), c1 = column(std::max(e.ax, e.bx));
@@ -333,8 +391,10 @@ bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size
             return false;
         start[cell + 1] += start[cell];
     }
-    std::vector<uint32_t> members(entries);
-    std::vector<size_t> next(start.begin(), start.end() - 1);
+    std::vector<uint32_t>& members = scratch.members;
+    members.resize(entries);
+    std::vector<size_t>& next = scratch.next;
+    next.assign(start.begin(), start.end() - 1);
     for (size_t i = 0; i < n; ++i) {
         const Span& b = spans[i];
         for (size_t r = b.r0; r <= b.r1; ++r)
@@ -366,7 +426,7 @@ bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size
 // ones, and estimated from a fixed sample of edge pairs for the rest. The sweep spends its time on
 // crossings, so this is the measure of the work it faces. `found` is the count or the estimate;
 // without `mustCount` it stays 0 where the edges have too few pairs to pass the cap.
-bool crossesMoreThan(const FlatContours& contours, size_t cap, bool mustCount, size_t& found)
+bool countCrossings(const FlatContours& contours, size_t cap, bool mustCount, size_t& found)
 {
     found = 0;
     // No more pairs of edges than the allowance: nothing to count unless asked, and no list of
@@ -376,7 +436,8 @@ bool crossesMoreThan(const FlatContours& contours, size_t cap, bool mustCount, s
         all += c.size() / 2;
     if (!mustCount && (all < 2 || double(all) * double(all - 1) / 2.0 <= double(cap)))
         return false;
-    const std::vector<Edge> edges = edgesOf(contours);
+    std::vector<Edge>& edges = threadScratch().edges;
+    edgesOf(contours, edges);
     const size_t n = edges.size();
     const double pairs = n > 1 ? double(n) * double(n - 1) / 2.0 : 0.0;
     if (pairs <= double(cap) && !mustCount)
@@ -403,6 +464,16 @@ bool crossesMoreThan(const FlatContours& contours, size_t cap, bool mustCount, s
     }
     found = size_t(double(hits) * pairs / double(tests));
     return hits >= kLeastSampledCrossings && found > cap;
+}
+
+// countCrossings, letting go of the thread's lists when a large input grew them.
+bool crossesMoreThan(const FlatContours& contours, size_t cap, bool mustCount, size_t& found)
+{
+    const bool more = countCrossings(contours, cap, mustCount, found);
+    CrossingScratch& scratch = threadScratch();
+    if (scratch.edges.capacity() > kKeptScratchEdges || scratch.members.capacity() > 4 * kKeptScratchEdges)
+        scratch = CrossingScratch();
+    return more;
 }
 
 // The crossings the calling thread's open work share has left, if one is open.
@@ -477,8 +548,11 @@ bool tessellate(const FlatContours* contours, std::vector<float>* triangles, Fla
     GLUtesselator* tess = threadTessellator();
     if (!tess)
         return false;
+    thread_local VertexStore vertices;
+    vertices.restart();
     std::vector<float> currentContour;
     TessContext_s ctx;
+    ctx.vertices = &vertices;
     ctx.triangles = triangles;
     ctx.boundaryList = boundaries;
     ctx.currentContour = &currentContour;
