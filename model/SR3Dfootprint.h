@@ -18,7 +18,9 @@ public:
         bool operator==(const Run&) const = default;
     };
 
-    // Collects covered runs, in any order and overlapping, then packs them into a mask.
+    // Collects covered runs, in any order and overlapping, then packs them into a mask. Each row
+    // keeps its latest run where the next one can join it, and the runs it replaced go to one list
+    // for the whole mask: a mask of thousands of rows is built without a list per row.
     class Builder {
     public:
         Builder(uint32_t width, uint32_t height);
@@ -26,7 +28,7 @@ public:
         uint32_t height() const { return m_height; }
         // Covers columns begin .. end - 1 of the row; out-of-range parts are cut off. Inline: a
         // footprint covers millions of runs.
-        void cover(int64_t row, int64_t begin, int64_t end)
+        [[gnu::always_inline]] void cover(int64_t row, int64_t begin, int64_t end)
         {
             if (row < 0 || row >= int64_t(m_height))
                 return;
@@ -34,22 +36,29 @@ public:
             end = std::min<int64_t>(end, m_width);
             if (begin >= end)
                 return;
-            std::vector<Run>& runs = m_rows[size_t(row)];
-            // Runs of neighbouring triangles usually continue the last one: join them at once.
-            if (!runs.empty() && runs.back().begin <= uint32_t(end) && uint32_t(begin) <= runs.back().end) {
-                runs.back().begin = std::min(runs.back().begin, uint32_t(begin));
-                runs.back().end = std::max(runs.back().end, uint32_t(end));
+            Run& latest = m_latest[size_t(row)];
+            // Runs of neighbouring triangles usually continue the row's latest one: join them at once.
+            if (latest.begin < latest.end && latest.begin <= uint32_t(end) && uint32_t(begin) <= latest.end) {
+                latest.begin = std::min(latest.begin, uint32_t(begin));
+                latest.end = std::max(latest.end, uint32_t(end));
                 return;
             }
-            runs.push_back({ uint32_t(begin), uint32_t(end) });
+            if (latest.begin < latest.end)
+                m_earlier.push_back({ uint32_t(row), latest });
+            latest = { uint32_t(begin), uint32_t(end) };
         }
         // The sorted, merged mask; the builder is left empty.
         SR3Dfootprint finish();
 
     private:
+        struct RowRun {
+            uint32_t row;
+            Run run;
+        };
         uint32_t m_width = 0;
         uint32_t m_height = 0;
-        std::vector<std::vector<Run>> m_rows;
+        std::vector<Run> m_latest;       // each row's latest run; begin == end where the row has none
+        std::vector<RowRun> m_earlier;  // the runs the latest ones replaced, in any order
     };
 
     // A mask without rows: no footprint.

@@ -55,12 +55,17 @@ public:
     // One triangle in the mask's parent space, cut to the heights that show.
     void triangle(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
     {
-        CIwFVec3 poly[5] = { a, b, c };
-        int n = 3;
         const float lowest = std::min({ a.y, b.y, c.y }), highest = std::max({ a.y, b.y, c.y });
         if (highest < kLowestShown || lowest > kHighestShown)
             return;
-        if (lowest < kLowestShown || highest > kHighestShown) {
+        const bool whole = !(lowest < kLowestShown || highest > kHighestShown);
+        // An upright triangle standing on an edge (half of every wall) has two corners one above
+        // the other: seen from above it covers nothing, as flat() would find it.
+        if (whole && (sameSpot(a, b) || sameSpot(b, c) || sameSpot(c, a)) && finite(a) && finite(b) && finite(c))
+            return;
+        CIwFVec3 poly[5] = { a, b, c };
+        int n = 3;
+        if (!whole) {
             n = clip(poly, n, kLowestShown, true);
             n = clip(poly, n, kHighestShown, false);
         }
@@ -76,14 +81,25 @@ private:
         double x, z;
     };
 
+    static bool sameSpot(const CIwFVec3& p, const CIwFVec3& q) { return p.x == q.x && p.z == q.z; }
+    static bool finite(const CIwFVec3& p) { return std::isfinite(p.x) && std::isfinite(p.z); }
+
     // The flat triangles covered so far, by the exact bits of their corners' cells. A triangle's
     // cells follow from its three corners alone, in whatever order they come (sorted by height,
     // each edge worked out from its lower end), so one with the same corners as a triangle covered
     // before covers nothing more: a prism's top repeats its bottom, and the faces of a solid above
     // one another often share their corners. Kept per mesh, so it takes no more room than a
-    // mesh's triangles.
+    // mesh's triangles. The table stays with the thread from one footprint to the next (a fresh
+    // group makes one for each of its parts, thousands for a cookie cutter), up to kKeptSlots
+    // slots.
     class CoveredTriangles {
     public:
+        ~CoveredTriangles()
+        {
+            if (m_table.slots.size() > kKeptSlots)
+                m_table = Table();
+        }
+
         void restart(size_t triangles)
         {
             size_t size = 16;
@@ -139,9 +155,23 @@ private:
 
         static Key key(const Point& p) { return { std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.z) }; }
 
-        std::vector<Slot> m_slots;
+        // The slots, and the generation that marks the ones filled since the latest restart.
+        struct Table {
+            std::vector<Slot> slots;
+            uint32_t generation = 0;
+        };
+        static constexpr size_t kKeptSlots = size_t(1) << 14;
+
+        static Table& threadTable()
+        {
+            thread_local Table table;
+            return table;
+        }
+
+        Table& m_table = threadTable();
+        std::vector<Slot>& m_slots = m_table.slots;
+        uint32_t& m_generation = m_table.generation;
         size_t m_mask = 0;
-        uint32_t m_generation = 0;
     };
 
     Point cell(const CIwFVec3& p) const
@@ -190,16 +220,24 @@ private:
         // The short edges' slopes, each worked out once for all its rows.
         const double lowSlope = (p[1].x - p[0].x) / (p[1].z - p[0].z);
         const double highSlope = (p[2].x - p[1].x) / (p[2].z - p[1].z);
-        for (int64_t row = firstRow; row < endRow; ++row) {
-            const double z = double(row) + 0.5;
-            const double x1 = p[0].x + (z - p[0].z) * longSlope;
-            // The short edge spanning this row's centre, below or above the middle corner.
-            const bool below = z < p[1].z;
-            const Point& lo = below ? p[0] : p[1];
-            const double x2 = lo.x + (z - lo.z) * (below ? lowSlope : highSlope);
-            const double left = std::min(x1, x2), right = std::max(x1, x2);
-            m_out.cover(row, ceilToInt(left - 0.5), ceilToInt(right - 0.5));
-        }
+        // The rows whose centres lie below the middle corner take the lower short edge, the rest
+        // the upper one.
+        int64_t row = firstRow;
+        for (; row < endRow && double(row) + 0.5 < p[1].z; ++row)
+            span(row, p[0], longSlope, p[0], lowSlope);
+        for (; row < endRow; ++row)
+            span(row, p[0], longSlope, p[1], highSlope);
+    }
+
+    // Covers the row between the long edge (from p at `longSlope`) and a short one (from q at
+    // `shortSlope`), each worked out from its lower end.
+    [[gnu::always_inline]] void span(int64_t row, const Point& p, double longSlope, const Point& q, double shortSlope)
+    {
+        const double z = double(row) + 0.5;
+        const double x1 = p.x + (z - p.z) * longSlope;
+        const double x2 = q.x + (z - q.z) * shortSlope;
+        const double left = std::min(x1, x2), right = std::max(x1, x2);
+        m_out.cover(row, ceilToInt(left - 0.5), ceilToInt(right - 0.5));
     }
 
     // int64_t(std::ceil(v)) without the library call, exactly: the truncation, one up where it fell
