@@ -294,6 +294,62 @@ bool moveCorner(std::vector<float>& t, const std::vector<size_t>& lobe, uint64_t
 
 namespace {
 
+// Numbers the edges met, by the keys of their two corners: the first edge met is group 0, the next
+// new one group 1, and so on. An open-addressed table that each thread keeps from one cap to the
+// next (a design product reads the border of thousands of small caps), up to kKeptSlots slots.
+class EdgeGroups {
+public:
+    // Ready for up to `edges` edges, none of them met yet.
+    void restart(size_t edges)
+    {
+        size_t size = 16;
+        while (size < 2 * edges)
+            size *= 2;
+        // A table grown past kKeptSlots for a large cap is made small again for a small one.
+        const bool shrink = m_slots.size() > kKeptSlots && size <= kKeptSlots;
+        if (size > m_slots.size() || shrink || m_generation == UINT32_MAX) {
+            m_slots.assign(size, Slot {});
+            m_generation = 0;
+        }
+        ++m_generation;
+        m_mask = m_slots.size() - 1;
+        m_groups = 0;
+    }
+
+    // The group of the edge between the two corner keys, a new one when it was not met before.
+    uint32_t find(uint64_t low, uint64_t high)
+    {
+        uint64_t h = (low ^ (high * 0x9e3779b97f4a7c15ull)) * 0xbf58476d1ce4e5b9ull;
+        for (size_t i = size_t(h ^ (h >> 31)) & m_mask;; i = (i + 1) & m_mask) {
+            Slot& slot = m_slots[i];
+            if (slot.generation != m_generation) {
+                slot = { low, high, m_groups, m_generation };
+                return m_groups++;
+            }
+            if (slot.low == low && slot.high == high)
+                return slot.group;
+        }
+    }
+
+private:
+    struct Slot {
+        uint64_t low = 0, high = 0;
+        uint32_t group = 0;
+        uint32_t generation = 0;
+    };
+    static constexpr size_t kKeptSlots = size_t(1) << 15;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    uint32_t m_generation = 0;
+    uint32_t m_groups = 0;
+};
+
+EdgeGroups& threadEdgeGroups()
+{
+    thread_local EdgeGroups groups;
+    return groups;
+}
+
 // Whether some corner starts more than one stretch of the border.
 bool sharedStart(const std::vector<BorderEdge>& border)
 {
@@ -461,51 +517,63 @@ void turnNearlyFlat(std::vector<float>& triangles)
 std::vector<BorderEdge> borderEdges(const std::vector<float>& triangles)
 {
     const size_t count = triangles.size() / kStride;
-    // Every use of an edge, under the key of its two corners in one order, so that the uses of an
-    // edge in both directions sort next to one another, each group in the order of the triangles.
+    // Every use of an edge goes to the group of its two corners in one order, so that the uses of
+    // an edge in both directions meet; a group's uses come in the order of the triangles.
+    EdgeGroups& groups = threadEdgeGroups();
+    groups.restart(count * 3);
+    // One use per triangle corner (triangle * 3 + corner, the edge from that corner to the next);
+    // an edge whose two corners are one is no use.
+    constexpr uint32_t kNoUse = UINT32_MAX;
     struct Use {
-        uint64_t low, high;
-        size_t place;  // triangle * 3 + corner
-        bool forward;    // the edge runs from `low` to `high`
+        uint32_t group = kNoUse;
+        bool forward = false;  // the edge runs from the lower corner key to the higher
     };
-    std::vector<Use> uses;
-    uses.reserve(count * 3);
+    std::vector<Use> uses(count * 3);
+    std::vector<uint32_t> start(1, 0);  // how many uses each group has, then where its uses start
     for (size_t tri = 0; tri < count; ++tri)
         for (int k = 0; k < 3; ++k) {
             const EdgeKey e = edgeOf(triangles, tri, k);
             if (e.from == e.to)
                 continue;
-            const bool forward = e.from < e.to;
-            uses.push_back({ std::min(e.from, e.to), std::max(e.from, e.to), tri * 3 + size_t(k), forward });
+            const uint32_t g = groups.find(std::min(e.from, e.to), std::max(e.from, e.to));
+            if (g + 1 == start.size())
+                start.push_back(0);
+            ++start[g + 1];
+            uses[tri * 3 + size_t(k)] = { g, e.from < e.to };
         }
-    std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
-        return a.low != b.low ? a.low < b.low : a.high != b.high ? a.high < b.high : a.place < b.place;
-    });
+    // The uses group after group, each group's in the order of the triangles.
+    for (size_t g = 1; g < start.size(); ++g)
+        start[g] += start[g - 1];
+    std::vector<uint32_t> order(start.back());
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t place = 0; place < uses.size(); ++place)
+        if (uses[place].group != kNoUse)
+            order[next[uses[place].group]++] = uint32_t(place);
     // Within a group, a use paired with a remaining use the other way is inside the cap; the uses
     // of the more frequent direction left over once the other is used up are on the border.
-    std::vector<size_t> border;
-    for (size_t first = 0; first < uses.size();) {
-        size_t last = first;
+    std::vector<bool> onBorder(count * 3, false);
+    for (size_t g = 0; g + 1 < start.size(); ++g) {
         size_t left[2] = { 0, 0 };
-        while (last < uses.size() && uses[last].low == uses[first].low && uses[last].high == uses[first].high)
-            ++left[uses[last++].forward ? 1 : 0];
-        for (size_t i = first; i < last; ++i) {
-            size_t& mine = left[uses[i].forward ? 1 : 0];
-            size_t& other = left[uses[i].forward ? 0 : 1];
+        for (size_t i = start[g]; i < start[g + 1]; ++i)
+            ++left[uses[order[i]].forward ? 1 : 0];
+        for (size_t i = start[g]; i < start[g + 1]; ++i) {
+            const bool forward = uses[order[i]].forward;
+            size_t& mine = left[forward ? 1 : 0];
+            size_t& other = left[forward ? 0 : 1];
             if (mine == 0)
                 continue;
             --mine;
             if (other > 0)
                 --other;
             else
-                border.push_back(uses[i].place);
+                onBorder[order[i]] = true;
         }
-        first = last;
     }
-    std::sort(border.begin(), border.end());
     std::vector<BorderEdge> out;
-    out.reserve(border.size());
-    for (size_t place : border) {
+    out.reserve(size_t(std::count(onBorder.begin(), onBorder.end(), true)));
+    for (size_t place = 0; place < onBorder.size(); ++place) {
+        if (!onBorder[place])
+            continue;
         const size_t tri = place / 3;
         const int k = int(place % 3);
         const Corner a = corner(triangles, tri, k), b = corner(triangles, tri, (k + 1) % 3);
