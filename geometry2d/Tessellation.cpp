@@ -283,8 +283,15 @@ struct Span {
 // kKeptScratchEdges edges are let go after the count, so a huge drawing leaves no memory behind.
 constexpr size_t kKeptScratchEdges = 1 << 16;
 
+// An edge's box, for the count along x.
+struct Start {
+    double x0, x1, y0, y1;
+    size_t edge;
+};
+
 struct CrossingScratch {
     std::vector<Edge> edges;
+    std::vector<Start> starts;
     std::vector<Span> spans;
     std::vector<size_t> start;
     std::vector<uint32_t> members;
@@ -422,6 +429,32 @@ bool countOnGrid(const std::vector<Edge>& edges, size_t cap, size_t budget, size
     return true;
 }
 
+// The crossings of the edges, counted exactly up to one past `cap`: the edges in the order of
+// their left ends, each tested against the ones that start before its right end and overlap it
+// along y.
+size_t countAlongX(const std::vector<Edge>& edges, size_t cap)
+{
+    std::vector<Start>& starts = threadScratch().starts;
+    starts.clear();
+    starts.reserve(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const Edge& e = edges[i];
+        starts.push_back({ std::min(e.ax, e.bx), std::max(e.ax, e.bx), std::min(e.ay, e.by), std::max(e.ay, e.by), i });
+    }
+    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.x0 < b.x0; });
+    size_t found = 0;
+    for (size_t p = 0; p < starts.size(); ++p) {
+        const Start& s = starts[p];
+        for (size_t q = p + 1; q < starts.size() && starts[q].x0 <= s.x1; ++q) {
+            if (starts[q].y0 > s.y1 || starts[q].y1 < s.y0)
+                continue;
+            if (cross(edges[s.edge], edges[starts[q].edge]) && ++found > cap)
+                return found;
+        }
+    }
+    return found;
+}
+
 // Whether the edges cross in more than `cap` places: counted for small inputs or well spread
 // ones, and estimated from a fixed sample of edge pairs for the rest. The sweep spends its time on
 // crossings, so this is the measure of the work it faces. `found` is the count or the estimate;
@@ -444,15 +477,21 @@ bool countCrossings(const FlatContours& contours, size_t cap, bool mustCount, si
         return false;
     const size_t tests = std::max(kCrossingTests, kCrossingTestsPerEdge * n);
     const size_t gridTests = std::max(kCrossingTests, kGridTestsPerEdge * n);
-    if (pairs > kDirectPairs && n <= UINT32_MAX && countOnGrid(edges, cap, gridTests, found))
-        return found > cap;
-    found = 0;
+    // Few enough pairs to test every one: counted exactly, each pair for the fewest edges, else
+    // only the pairs whose extents along x overlap.
     if (pairs <= double(tests)) {
-        for (size_t i = 0; i < n && found <= cap; ++i)
-            for (size_t j = i + 1; j < n && found <= cap; ++j)
-                found += cross(edges[i], edges[j]) ? 1 : 0;
+        if (pairs <= kDirectPairs) {
+            for (size_t i = 0; i < n && found <= cap; ++i)
+                for (size_t j = i + 1; j < n && found <= cap; ++j)
+                    found += cross(edges[i], edges[j]) ? 1 : 0;
+        } else {
+            found = countAlongX(edges, cap);
+        }
         return found > cap;
     }
+    if (n <= UINT32_MAX && countOnGrid(edges, cap, gridTests, found))
+        return found > cap;
+    found = 0;
     // A fixed seed: the same drawing is always judged the same way.
     std::mt19937_64 random(n);
     std::uniform_int_distribution<size_t> pick(0, n - 1);

@@ -279,6 +279,15 @@ TEST(geometry2d_tessellation, workBoundCountsCrossingsOfSpreadOutShapesExactly)
     EXPECT_TRUE(boundary.empty());
 }
 
+// A drawing of a few hundred edges has every crossing counted: a star of 401 points joined 75
+// places on crosses itself 29,674 times and is taken, one joined 76 places on crosses 30,075 times,
+// past the allowance of 30,050 for its points, and is refused.
+TEST(geometry2d_tessellation, workBoundCountsEveryCrossingOfAFewHundredEdges)
+{
+    EXPECT_TRUE(withinTessWork(geotest::polygram(401, 75)));
+    EXPECT_FALSE(withinTessWork(geotest::polygram(401, 76)));
+}
+
 // Tessellations within one work share together take on no more crossings than one may: a star of
 // 181 points joined 90 places on crosses itself 16,109 times, which one tessellation takes and two
 // within a share do not. A share opened inside another takes part in it; once the outer one
