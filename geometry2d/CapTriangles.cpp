@@ -589,34 +589,31 @@ std::vector<BorderEdge> wallEdges(const std::vector<std::vector<float>>& outline
 
 std::vector<BorderEdge> wallEdgesOf(const std::vector<std::vector<float>>& outlines, const std::vector<BorderEdge>& border)
 {
-    // The border edges not yet stood on, sorted by their corners, with how often each is left
-    // (an edge can be on the border more than once).
-    struct Open {
-        uint64_t from, to;
-        size_t left;
+    // The border edges not yet stood on, numbered by their corners, with how often each is left
+    // (an edge can be on the border more than once). The outlines' edges are looked up in the same
+    // table, so it has room for them too.
+    size_t outlineEdges = 0;
+    for (const std::vector<float>& outline : outlines)
+        outlineEdges += outline.size() / 2;
+    EdgeGroups& edges = threadEdgeGroups();
+    edges.restart(border.size() + outlineEdges);
+    std::vector<size_t> left;
+    left.reserve(border.size());
+    const auto edgeOf = [&](const BorderEdge& e) {
+        const uint32_t g = edges.find(cornerKey(e.ax, e.ay), cornerKey(e.bx, e.by));
+        if (g == left.size())
+            left.push_back(0);
+        return g;
     };
-    std::vector<Open> open;
-    open.reserve(border.size());
     for (const BorderEdge& e : border)
-        open.push_back({ cornerKey(e.ax, e.ay), cornerKey(e.bx, e.by), 1 });
-    const auto before = [](const Open& a, const Open& b) { return a.from != b.from ? a.from < b.from : a.to < b.to; };
-    std::sort(open.begin(), open.end(), before);
-    size_t kept = 0;
-    for (size_t i = 0; i < open.size(); ++i) {
-        if (kept > 0 && open[kept - 1].from == open[i].from && open[kept - 1].to == open[i].to)
-            ++open[kept - 1].left;
-        else
-            open[kept++] = open[i];
-    }
-    open.resize(kept);
+        ++left[edgeOf(e)];
     std::vector<BorderEdge> walls;
     walls.reserve(border.size());
     const auto take = [&](const BorderEdge& e) {
-        const Open key { cornerKey(e.ax, e.ay), cornerKey(e.bx, e.by), 0 };
-        const auto it = std::lower_bound(open.begin(), open.end(), key, before);
-        if (it == open.end() || it->from != key.from || it->to != key.to || it->left == 0)
+        const uint32_t g = edgeOf(e);
+        if (left[g] == 0)
             return;
-        --it->left;
+        --left[g];
         walls.push_back(e);
     };
     for (const std::vector<float>& outline : outlines) {
