@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 #include <new>
+#include <utility>
 
 #include <SDL.h>
 
@@ -53,7 +54,7 @@ public:
     }
 
     // One triangle in the mask's parent space, cut to the heights that show.
-    void triangle(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
+    [[gnu::always_inline]] void triangle(const CIwFVec3& a, const CIwFVec3& b, const CIwFVec3& c)
     {
         const float lowest = std::min({ a.y, b.y, c.y }), highest = std::max({ a.y, b.y, c.y });
         if (highest < kLowestShown || lowest > kHighestShown)
@@ -465,7 +466,7 @@ bool SR3DsceneModel::newGroup(SR3DmeshPool* pool, int newTabRef, unsigned first,
             }
             if (footprints)
                 part.createFootPrint(pool);
-            children.push_back(part);
+            children.push_back(std::move(part));
             a = next;
         }
     } catch (const std::bad_alloc&) {
