@@ -350,6 +350,15 @@ EdgeGroups& threadEdgeGroups()
     return groups;
 }
 
+}  // namespace
+
+void releaseThreadTables()
+{
+    threadEdgeGroups() = EdgeGroups();
+}
+
+namespace {
+
 // Whether some corner starts more than one stretch of the border.
 bool sharedStart(const std::vector<BorderEdge>& border)
 {

@@ -47,4 +47,8 @@ std::vector<BorderEdge> wallEdges(const std::vector<std::vector<float>>& outline
 void separateTouchingCorners(std::vector<float>& triangles, std::vector<BorderEdge>& border);
 std::vector<BorderEdge> wallEdgesOf(const std::vector<std::vector<float>>& outlines, const std::vector<BorderEdge>& border);
 
+// Lets go of the table the calling thread keeps for reading borders and walls between caps (a
+// task of many caps, such as a design product, calls this when it ends).
+void releaseThreadTables();
+
 }  // namespace captri

@@ -1,5 +1,7 @@
 #include "geometry2d/Tessellation.h"
 
+#include "geometry2d/CapTriangles.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL2/SDL_log.h>
@@ -50,6 +52,12 @@ private:
     std::vector<std::unique_ptr<Vertex_s[]>> m_blocks;
     size_t m_used = 0;
 };
+
+VertexStore& threadVertices()
+{
+    thread_local VertexStore vertices;
+    return vertices;
+}
 
 struct TessContext_s;
 using VertexHandler = void (*)(Vertex_s*, TessContext_s*);
@@ -540,8 +548,13 @@ TessWorkShare::TessWorkShare()
 
 TessWorkShare::~TessWorkShare()
 {
-    if (m_outermost)
-        threadShare() = {};
+    if (!m_outermost)
+        return;
+    threadShare() = {};
+    // The task is over: the lists kept for its many tessellations are let go.
+    threadScratch() = CrossingScratch();
+    threadVertices() = VertexStore();
+    captri::releaseThreadTables();
 }
 
 // Whether the tessellator can take the contours in bounded time: not too many points, and not
@@ -587,7 +600,7 @@ bool tessellate(const FlatContours* contours, std::vector<float>* triangles, Fla
     GLUtesselator* tess = threadTessellator();
     if (!tess)
         return false;
-    thread_local VertexStore vertices;
+    VertexStore& vertices = threadVertices();
     vertices.restart();
     std::vector<float> currentContour;
     TessContext_s ctx;
