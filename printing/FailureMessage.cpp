@@ -77,3 +77,12 @@ void unpackReason(const std::string& packed, std::string& key, std::vector<std::
         tab = next;
     }
 }
+
+std::string failureMessage(const std::string& packed, std::string_view languageCode,
+                           const std::function<std::string(const std::string&)>& text)
+{
+    std::string key;
+    std::vector<std::string> args;
+    unpackReason(packed, key, args);
+    return failureMessage(key, args, languageCode, text);
+}

@@ -17,6 +17,10 @@
 std::string failureMessage(const std::string& key, const std::vector<std::string>& args, std::string_view languageCode,
                            const std::function<std::string(const std::string&)>& text);
 
+// The same for a packed reason (below): a job's end reason as the printer card shows it.
+std::string failureMessage(const std::string& packed, std::string_view languageCode,
+                           const std::function<std::string(const std::string&)>& text);
+
 // A reason as one string, for a worker to hand back in its answer: the key, then each argument
 // after a tab. Neither a key nor a number holds a tab.
 std::string packedReason(const std::string& key, std::initializer_list<std::string> args = {});

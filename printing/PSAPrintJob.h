@@ -113,6 +113,7 @@ public:
     bool sendAnswered = false;
     std::uint64_t answeredAtPoll = 0;
     bool stopRequested = false;
+    // A message key and its arguments, packed (packedReason): shown in the reader's language.
     std::string endReason;
     // The chosen printer's bed: a slice whose extruding moves leave it fails. Set by the
     // caller beside the offsets; unknown (zero) checks only that the slice prints something.

@@ -1,5 +1,6 @@
 #include "printing/PrinterManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include "core/ResourceLocator.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
+#include "printing/FailureMessage.h"
 
 namespace {
 
@@ -111,7 +113,7 @@ void PrinterManager::endHungAgent()
     m_agent->wait();
     m_agent.reset();
     m_missedPolls = 0;
-    agentLost("the printer agent stopped answering and was restarted");
+    agentLost(packedReason("printEndAgentRestarted"));
     lastAgentLaunch = 0;
     startAgent();
 }
@@ -125,8 +127,37 @@ void PrinterManager::reapAgent()
 {
     if (m_agent && !m_agent->running()) {
         m_agent.reset();
-        agentLost("the printer agent ended");
+        agentLost(packedReason("printEndAgentEnded"));
     }
+}
+
+std::string PrinterManager::reasonForLog(const std::string& reason)
+{
+    // The log's own words for each reason: whoever reads the log reads English, whatever the
+    // user's language.
+    static const std::map<std::string, std::string> words {
+        { "printEndAgentRestarted", "the printer agent stopped answering and was restarted" },
+        { "printEndAgentEnded", "the printer agent closed" },
+        { "printAgentNotRunning", "the printer agent is not running" },
+        { "printEndPrinterError", "the printer reported an error" },
+        { "printEndPrinterErrorNamed", "the printer reported an error: %1" },
+        { "printEndDisconnected", "the printer was disconnected" },
+        { "printEndEndedEarly", "the printer ended the print before it was finished" },
+        { "printEndJobUnknown", "the printer agent no longer knows this print" },
+        { "printSendTimedOut", "the printer agent did not answer in time" },
+        { "printSendNoAnswer", "the printer agent does not respond" },
+        { "printSendLinkFailed", "the connection to the printer agent failed (%1)" },
+        { "printSendUnreadable", "the printer agent's answer could not be read" },
+        { "printSendRefused", "the printer refused the print" },
+        { "printSendRefusedNamed", "the printer refused the print: %1" },
+    };
+    std::string key;
+    std::vector<std::string> args;
+    unpackReason(reason, key, args);
+    return failureMessage(key, args, "en", [](const std::string& k) {
+        auto it = words.find(k);
+        return it == words.end() ? std::string() : it->second;
+    });
 }
 
 void PrinterManager::agentLost(const std::string& reason)
@@ -160,7 +191,7 @@ void PrinterManager::agentLost(const std::string& reason)
         }
     }
     if (changed) {
-        SDL_Log("Print jobs end: %s", reason.c_str());
+        SDL_Log("Print jobs end: %s", reasonForLog(reason).c_str());
         statusStamp = std::time(nullptr);
     }
 }
@@ -219,7 +250,7 @@ void PrinterManager::reqestUpdate()
         m_pollPending = false;
     // Nobody listens on the agent's port: the agent is gone, and with it every job it held.
     if (reply.command == "kovoprops" && reply.error.rfind("SDLNet_TCP_Open: ", 0) == 0)
-        agentLost("the printer agent is not running");
+        agentLost(packedReason("printAgentNotRunning"));
 }
 
 void PrinterManager::mergeStatusReply(const PSALink::PSALinkesponce& reply)
@@ -379,27 +410,31 @@ void PrinterManager::settleJobs(const std::string& key, const std::string& statu
                 end = PSAPrintJob::kFinished;
             } else if (status == "error") {
                 end = PSAPrintJob::kInterrupted;
-                reason = lasterror.empty() ? "the printer reported an error" : "the printer reported an error: " + lasterror;
+                // The printer's own words go on as it wrote them; a tab would split the reason.
+                std::string words = lasterror;
+                std::replace(words.begin(), words.end(), '\t', ' ');
+                reason = words.empty() ? packedReason("printEndPrinterError")
+                                       : packedReason("printEndPrinterErrorNamed", { words });
             } else if (status == "disconnected") {
                 end = PSAPrintJob::kInterrupted;
-                reason = "the printer was disconnected";
+                reason = packedReason("printEndDisconnected");
             } else if (status == "ready") {
                 end = job->stopRequested ? PSAPrintJob::kStopped : PSAPrintJob::kInterrupted;
-                reason = job->stopRequested ? "" : "the printer ended the job before it was finished";
+                reason = job->stopRequested ? "" : packedReason("printEndEndedEarly");
             }
         } else if (job->printerKey == key && job->sendAnswered && pollNumber > job->answeredAtPoll) {
             // Asked after the agent took the job, the printer reports another job or none: the
             // agent no longer knows it (it was restarted, or dropped the job).
             end = job->stopRequested ? PSAPrintJob::kStopped : PSAPrintJob::kInterrupted;
             if (!job->stopRequested)
-                reason = "the printer agent no longer knows the job";
+                reason = packedReason("printEndJobUnknown");
         }
         if (end == 0)
             continue;
         job->endReason = reason;
         job->state = end;
         SDL_Log("Print job %s on %s: %s%s%s", job->id.c_str(), key.c_str(), job->getCurrentStateMessage().c_str(),
-                reason.empty() ? "" : ", ", reason.c_str());
+                reason.empty() ? "" : ", ", reasonForLog(reason).c_str());
     }
 }
 

@@ -124,7 +124,7 @@ public:
     // when no job has the id.
     bool setPrintJobState(const std::string& id, std::uint32_t state);
     // How a job sent to a printer stands, read under the job lock: its state and, when it
-    // ended early, why. An unknown id gives state 0.
+    // ended early, why (a packed message key and its arguments, shown with failureMessage). An unknown id gives state 0.
     struct JobEnd {
         std::uint32_t state = 0;
         std::string reason;
@@ -184,6 +184,8 @@ public:
     // as they are asked, the last number given being statusRequestsAsked().
     void mergeStatusReply(const PSALink::PSALinkesponce& reply, std::uint64_t askedAt);
     std::uint64_t statusRequestsAsked() const { return m_pollNumber.load(); }
+    // A job's end reason (a packed message key and its arguments) in the log's English words.
+    static std::string reasonForLog(const std::string& reason);
     // Ends every job still printing with the reason, and shows the printers they ran on as
     // disconnected: the agent that held the jobs is gone.
     void agentLost(const std::string& reason);

@@ -9,6 +9,7 @@
 #include "core/OutsideJson.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
+#include "printing/FailureMessage.h"
 
 namespace {
 
@@ -89,20 +90,21 @@ void PrinterManager::jobTick()
 
 namespace {
 
-// Why the agent did not take a job, in words for the printer card; empty when it did.
+// Why the agent did not take a job, as a reason for the printer card (a message key and its
+// arguments); empty when it did.
 std::string sendFailure(const PSALink::PSALinkesponce& reply)
 {
     if (reply.timedOut)
-        return "the printer agent did not answer in time";
+        return packedReason("printSendTimedOut");
     if (reply.error == PSALink::kUnresponsiveError)
-        return "the printer agent does not respond";
+        return packedReason("printSendNoAnswer");
     if (reply.error.rfind("SDLNet_TCP_Open: ", 0) == 0)
-        return "the printer agent is not running";
+        return packedReason("printAgentNotRunning");
     if (!reply.error.empty())
-        return "the link to the printer agent failed (" + reply.error + ")";
+        return packedReason("printSendLinkFailed", { reply.error });
     rapidjson::Document document;
     if (!outsidejson::parse(document, reply.response) || !document.IsObject())
-        return "the printer agent gave an answer that cannot be read";
+        return packedReason("printSendUnreadable");
     auto response = document.FindMember("response");
     if (response == document.MemberEnd() || !response->value.IsObject())
         return "";
@@ -112,7 +114,9 @@ std::string sendFailure(const PSALink::PSALinkesponce& reply)
         return "";
     auto data = response->value.FindMember("data");
     std::string why = data != response->value.MemberEnd() && data->value.IsString() ? data->value.GetString() : "";
-    return why.empty() ? "the printer refused the job" : "the printer refused the job: " + why;
+    // The printer's own words go on as it wrote them; a tab would split the reason.
+    std::replace(why.begin(), why.end(), '\t', ' ');
+    return why.empty() ? packedReason("printSendRefused") : packedReason("printSendRefusedNamed", { why });
 }
 
 }  // namespace
@@ -134,7 +138,8 @@ bool PrinterManager::checkSendReply(PSAPrintJob& job)
     }
     job.endReason = failure;
     job.state = PSAPrintJob::kNotSent;
-    SDL_Log("Print job %s could not be sent to %s: %s", job.id.c_str(), job.printerKey.c_str(), failure.c_str());
+    SDL_Log("Print job %s could not be sent to %s: %s", job.id.c_str(), job.printerKey.c_str(),
+            reasonForLog(failure).c_str());
     return false;
 }
 
@@ -150,7 +155,7 @@ void PrinterManager::settleGcodeSends()
         const std::string failure = sendFailure(reply);
         send.failed = !failure.empty();
         if (send.failed)
-            SDL_Log("G-code for %s could not be sent: %s", key.c_str(), failure.c_str());
+            SDL_Log("G-code for %s could not be sent: %s", key.c_str(), reasonForLog(failure).c_str());
         else
             send.takenAtPoll = m_pollNumber.load();
     }

@@ -99,7 +99,17 @@ std::string failureReason(const PSAPrintJob& job, PrinterManager& printers)
         return lang ? failureMessage(key, job.failureArgs, lang->getLanguage(), [lang](const std::string& k) { return lang->key(k); })
                     : key;
     }
-    return printers.printJobEnd(job.id).reason;
+    return printEndReason(printers.printJobEnd(job.id).reason);
+}
+
+std::string printEndReason(const std::string& packed)
+{
+    if (packed.empty())
+        return "";
+    const Lang* lang = sui::Engine::language();
+    return failureMessage(packed, lang ? lang->getLanguage() : "en", [lang](const std::string& k) {
+        return lang ? lang->key(k) : std::string();
+    });
 }
 
 std::string printTime(double seconds)

@@ -140,6 +140,8 @@ private:
 
 // Why a bed failed (its bed check or slicing) or its print ended early, in words.
 std::string failureReason(const PSAPrintJob& job, PrinterManager& printers);
+// A print's end reason (a packed message key and its arguments) in the user's language.
+std::string printEndReason(const std::string& packed);
 // "h:mm:ss" of a time in seconds (hours not wrapped; 3725.5 gives "1:02:05").
 std::string printTime(double seconds);
 // The same of a time in milliseconds: every print time the panels show is written this way.

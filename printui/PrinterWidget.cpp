@@ -430,18 +430,18 @@ void PrinterWidget::settleStartedJob(const PrinterManager::JobEnd& end, Notifica
         headline = sui::Engine::translated("printFinishedText");
         break;
     case PSAPrintJob::kStopped:
-        endNote = sui::Engine::translated("mStopped");
+        endNote = "mStopped";
         endReason.clear();
         break;
     case PSAPrintJob::kNotSent:
-        endNote = sui::Engine::translated("mNotSent");
-        endReason = formatted1("printNotSent", end.reason);
-        headline = endReason;
+        endNote = "mNotSent";
+        endReason = end.reason;
+        headline = endReasonLine();
         break;
     default:
-        endNote = sui::Engine::translated("mInterrupted");
-        endReason = formatted1("printInterrupted", end.reason);
-        headline = endReason;
+        endNote = "mInterrupted";
+        endReason = end.reason;
+        headline = endReasonLine();
         break;
     }
     // A stop the user asked for needs no notice; every other end gets one, with its text.
@@ -473,8 +473,10 @@ void PrinterWidget::showEndNote()
     }
     // The status line says how the job ended in a word; the line under it says why.
     if (printerEndNoteText) {
-        printerEndNoteText->setText(endReason);
-        const int shown = endReason.empty() ? sui::Collapsed : sui::Visible;
+        // Put into words each time, so a change of language reaches the line at once.
+        const std::string line = endReasonLine();
+        printerEndNoteText->setText(line);
+        const int shown = line.empty() ? sui::Collapsed : sui::Visible;
         if (printerEndNoteText->visibility != shown) {
             printerEndNoteText->visibility = shown;
             sui::Engine::requestUpdate();
@@ -482,8 +484,15 @@ void PrinterWidget::showEndNote()
     }
     if (endNote.empty() || !printerStatusText)
         return;
-    printerStatusText->setText(endNote);
+    printerStatusText->setText(sui::Engine::translated(endNote.c_str()));
     paintStatus(Shade::Error);
+}
+
+std::string PrinterWidget::endReasonLine() const
+{
+    if (endNote.empty() || endNote == "mStopped")
+        return "";
+    return formatted1(endNote == "mNotSent" ? "printNotSent" : "printInterrupted", printEndReason(endReason));
 }
 
 std::string PrinterWidget::endReasonText() const

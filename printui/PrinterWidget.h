@@ -137,11 +137,14 @@ public:
     int64_t startTime { 0 };
     double estimatedPrintTime { 0.0 };
     int printingUpdateCounter { 5 };
-    // How the last job started here ended, when not finished: a word in place of the status
-    // word ("Interrupted", "Stopped") and the reason in a line under the title ("Print
-    // interrupted: ..."), until the printer is busy again.
+    // How the last job started here ended, when not finished: the key of a word in place of the
+    // status word ("mInterrupted", "mStopped") and the reason (a packed message key and its
+    // arguments) for a line under the title ("Print interrupted: ..."), until the printer is
+    // busy again. Both are put into words when shown, in the language of the moment.
     std::string endNote;
     std::string endReason;
+    // The line under the title in the user's language; empty when there is none.
+    std::string endReasonLine() const;
     sui::TextLabel* printerEndNoteText { nullptr };
     // The text key of the guide's work the printer runs (a filament load, a bed test print), as
     // the printing service names it; empty while it runs none. The card names the work and

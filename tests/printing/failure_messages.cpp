@@ -4,7 +4,9 @@
 // reader's words, their numbers with the language's decimal mark and held to their units.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <set>
 #include <regex>
 #include <sys/stat.h>
 
@@ -14,6 +16,7 @@
 #include "core/strutil.h"
 #include "printing/CuraSlicing.h"
 #include "printing/FailureMessage.h"
+#include "printing/PrinterManager.h"
 #include "tests/printing/SliceFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
@@ -226,3 +229,53 @@ TEST(printing_failure_messages, everyReasonReadsInEveryLanguageWithItsNumbersInT
         }
     }
 }
+
+// Every reason the printing service gives a job (a slice refused or failed, a print ended early
+// or not sent) is found where the service makes it, and each reads in every language: a text of
+// its own in each, every placeholder filled, and for a print's end the log's English words too.
+TEST(printing_failure_messages, everyReasonTheServiceMakesHasATextInEveryLanguage)
+{
+    const ReasonTexts table;
+    ASSERT_EQ(table.languages.size(), 8u);
+    std::set<std::string> keys;
+    const std::regex made(R"re(packedReason\("(\w+)")re");
+    for (const auto& entry : std::filesystem::directory_iterator(t3dtest::sourceDir() + "/printing")) {
+        if (entry.path().extension() != ".cpp")
+            continue;
+        const std::string source = TempDir::read(entry.path().string());
+        for (std::sregex_iterator it(source.begin(), source.end(), made), end; it != end; ++it)
+            keys.insert((*it)[1].str());
+    }
+    // The print's ends and sends, and the slicing engine's own failures, are all among them.
+    for (const char* key : { "printAgentNotRunning", "printEndDisconnected", "printEndPrinterErrorNamed",
+                             "printSendRefusedNamed", "sliceEngineFailed" })
+        EXPECT_TRUE(keys.count(key)) << key;
+
+    const std::regex leftOver("%[0-9]");
+    const std::vector<std::string> args { "Heater fault", "E2", "E3" };
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(table.texts.count("en" + key)) << "the translation file has the key";
+        const std::string english = table.message("en", key, args);
+        for (const std::string& code : table.languages) {
+            ASSERT_TRUE(table.texts.count(code + key)) << code;
+            const std::string shown = table.message(code, key, args);
+            SCOPED_TRACE(code + ": " + shown);
+            EXPECT_FALSE(shown.empty());
+            EXPECT_FALSE(std::regex_search(shown, leftOver)) << "every placeholder is filled";
+            if (code != "en")
+                EXPECT_NE(shown, english) << "the reason is in the reader's language";
+            // The printer's own words, passed on, are kept whole.
+            if (table.texts.at("en" + key).find("%1") != std::string::npos && key.rfind("print", 0) == 0)
+                EXPECT_NE(shown.find("Heater fault"), std::string::npos);
+        }
+        if (key.rfind("slice", 0) == 0)
+            continue;
+        // The log keeps English words of its own for a print's end, not the bare key.
+        const std::string logged = PrinterManager::reasonForLog(packedReason(key, { "Heater fault" }));
+        EXPECT_NE(logged, key);
+        EXPECT_FALSE(std::regex_search(logged, leftOver)) << logged;
+        EXPECT_NE(logged.find(' '), std::string::npos) << logged;
+    }
+}
+

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "printing/FailureMessage.h"
 #include "tests/printing/ManagerFixture.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(printing_printer_presence, theJobOfAPrinterThatWentAwayIsInterruptedWithI
 
     agentReports(R"("KV0001":{"printerstatus":"ready"})");
     EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
-    EXPECT_EQ(job->endReason, "the printer was disconnected");
+    EXPECT_EQ(job->endReason, packedReason("printEndDisconnected"));
 }
 
 TEST_F(printing_printer_presence, aReplyAskedOfTheLostAgentBringsNeitherItsPrinterNorItsJobBack)
@@ -94,7 +95,7 @@ TEST_F(printing_printer_presence, aReplyAskedOfTheLostAgentBringsNeitherItsPrint
     // The agent answers a status request asked before it died; the answer is read after the
     // agent's end was seen.
     const std::uint64_t asked = manager->statusRequestsAsked();
-    manager->agentLost("the printer agent ended");
+    manager->agentLost(packedReason("printEndAgentEnded"));
     manager->mergeStatusReply(replyNaming(printing), asked);
     EXPECT_EQ(status("Kovo-KV0001"), "disconnected");
     EXPECT_TRUE(manager->printerLostWithAgent("Kovo-KV0001"));
@@ -120,7 +121,7 @@ TEST_F(printing_printer_presence, aJobEndedWithItsAgentIsNeverReadBesideThePrint
 
         std::atomic<bool> lost { false };
         std::thread agentEnds([&] {
-            manager->agentLost("the printer agent ended");
+            manager->agentLost(packedReason("printEndAgentEnded"));
             lost = true;
         });
         for (;;) {
@@ -170,7 +171,7 @@ TEST_F(printing_printer_presence, aReplyAskedAfterTheAgentTookTheJobIsTakenAsItC
     agentReports(R"("KV0001":{"printerstatus":"ready"})");
     EXPECT_EQ(status("Kovo-KV0001"), "ready");
     EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
-    EXPECT_EQ(job->endReason, "the printer agent no longer knows the job");
+    EXPECT_EQ(job->endReason, packedReason("printEndJobUnknown"));
 }
 
 TEST_F(printing_printer_presence, aReplyWithoutPrinterDataChangesNoPrinter)

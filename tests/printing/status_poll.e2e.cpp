@@ -6,6 +6,7 @@
 
 #include "core/ResourceLocator.h"
 #include "core/futils.h"
+#include "printing/FailureMessage.h"
 #include "printing/PrinterManager.h"
 #include "tests/printing/AgentHarness.h"
 
@@ -101,7 +102,7 @@ TEST_F(printing_status_poll_job, anErrorInterruptsTheJobThePrinterWorksOnWithIts
     agentEnv.control(R"({"printers":{"KV0001":{"printerstatus":"error","lasterror":"thermal runaway"}}})");
     ASSERT_TRUE(turnsUntil([&] { return job->state != PSAPrintJob::kPrinting; }));
     EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
-    EXPECT_EQ(reason(job), "the printer reported an error: thermal runaway");
+    EXPECT_EQ(reason(job), packedReason("printEndPrinterErrorNamed", { "thermal runaway" }));
     PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
     EXPECT_EQ(printer.printerstatus, "error");
     EXPECT_EQ(printer.lasterror, "thermal runaway");
@@ -117,7 +118,7 @@ TEST_F(printing_status_poll_job, aKilledAgentInterruptsTheJobAndDisconnectsItsPr
     agentEnv.process().wait();
     ASSERT_TRUE(turnsUntil([&] { return job->state != PSAPrintJob::kPrinting; }));
     EXPECT_EQ(job->state, PSAPrintJob::kInterrupted) << "never finished: the printer did not say so";
-    EXPECT_EQ(reason(job), "the printer agent is not running");
+    EXPECT_EQ(reason(job), packedReason("printAgentNotRunning"));
     EXPECT_EQ(manager->getPrinter("Kovo-KV0001").printerstatus, "disconnected");
 }
 
@@ -128,7 +129,7 @@ TEST_F(printing_status_poll_job, aJobTheAgentNoLongerKnowsIsInterrupted)
     agentEnv.control(R"({"printers":{"KV0001":{"printerstatus":"ready","jobuuid":"00000000-0000-0000-0000-000000000000"}}})");
     ASSERT_TRUE(turnsUntil([&] { return job->state != PSAPrintJob::kPrinting; }));
     EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
-    EXPECT_EQ(reason(job), "the printer agent no longer knows the job");
+    EXPECT_EQ(reason(job), packedReason("printEndJobUnknown"));
 }
 
 TEST_F(printing_status_poll_job, aStoppedJobEndsAsStopped)
@@ -151,7 +152,7 @@ TEST_F(printing_status_poll_job, aSendToAStalledAgentFailsWithItsReasonWithoutWa
     ASSERT_TRUE(turnsUntil([&] { return job->state != PSAPrintJob::kPrinting; }));
     EXPECT_EQ(job->state, PSAPrintJob::kNotSent);
     const std::string why = reason(job);
-    EXPECT_TRUE(why == "the printer agent did not answer in time" || why == "the printer agent does not respond") << why;
+    EXPECT_TRUE(why == packedReason("printSendTimedOut") || why == packedReason("printSendNoAnswer")) << why;
     // The card no longer shows the printer busy with a job it never got.
     EXPECT_NE(manager->getPrinter("Kovo-KV0001").printerstatus, "printing");
 
@@ -160,7 +161,7 @@ TEST_F(printing_status_poll_job, aSendToAStalledAgentFailsWithItsReasonWithoutWa
     manager->sendPrintJob(manager->getPrinter("Kovo-KV0001"), second.get());
     ASSERT_TRUE(turnsUntil([&] { return second->state != PSAPrintJob::kPrinting; }));
     EXPECT_EQ(second->state, PSAPrintJob::kNotSent);
-    EXPECT_EQ(reason(second), "the printer agent does not respond");
+    EXPECT_EQ(reason(second), packedReason("printSendNoAnswer"));
     EXPECT_FALSE(manager->lastCommandError().empty());
 }
 

@@ -11,9 +11,11 @@
 #include <rapidjson/document.h>
 
 #include "panels/PanelBar.h"
+#include "printing/FailureMessage.h"
 #include "printui/PrinterInfoList.h"
 #include "printui/PrinterWidget.h"
 #include "sui/Engine.h"
+#include "sui/Lang.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
 #include "tests/printui/MainScreenKit.h"
@@ -227,7 +229,7 @@ TEST_F(PrinterCards, aPrinterLostWithItsAgentMidPrintIsNotOfferedForRemoval)
 
     // The agent ends: the print is interrupted and the printer shows disconnected, but it comes
     // back with the agent, so no Remove is offered.
-    kit.printers().agentLost("the printer agent ended");
+    kit.printers().agentLost(packedReason("printEndAgentEnded"));
     list->refreshStatus();
     EXPECT_EQ(job->state, PSAPrintJob::kInterrupted);
     EXPECT_EQ(text(card->printerStatusText), "Disconnected");
@@ -596,14 +598,14 @@ TEST_F(PrinterCards, aJobThatEndedEarlySaysHowOnTheCardAndInItsNoticeNeverFinish
     ASSERT_TRUE(card);
     struct Case {
         std::uint32_t end;
-        const char* reason;
+        std::string reason;
         const char* cardText;
         const char* notice;  // the reason on the card and in the notice; null: neither
     };
     const Case cases[] = {
-        { PSAPrintJob::kInterrupted, "the printer agent is not running", "Interrupted",
+        { PSAPrintJob::kInterrupted, packedReason("printAgentNotRunning"), "Interrupted",
           "Print interrupted: the printer agent is not running" },
-        { PSAPrintJob::kNotSent, "the printer agent does not respond", "Could not be sent",
+        { PSAPrintJob::kNotSent, packedReason("printSendNoAnswer"), "Could not be sent",
           "Could not be sent: the printer agent does not respond" },
         { PSAPrintJob::kStopped, "", "Stopped", nullptr },
     };
@@ -721,3 +723,50 @@ TEST_F(PrinterCards, screenshotOfCardsInSeveralStates)
 }
 
 }  // namespace
+
+// A job's end reason reads in the language chosen, on the card and after a change of language:
+// no English reason is left in a translated line, and no placeholder; the printer's own words
+// stay as it gave them.
+TEST_F(PrinterCards, aJobsEndReasonReadsInEachLanguageAndFollowsAChange)
+{
+    ASSERT_TRUE(list);
+    PrinterWidget* card = cardOn(R"("printerstatus":"ready","extruder0temp":30.0)");
+    ASSERT_TRUE(card);
+    const std::string jobId = printOn(*card, 3600);
+    list->refreshStatus();
+    ASSERT_TRUE(kit.printers().endPrintJob(jobId, PSAPrintJob::kInterrupted,
+                                           packedReason("printEndPrinterErrorNamed", { "thermal runaway" })));
+    list->refreshStatus();
+    ASSERT_EQ(card->cardState(), PrinterWidget::Idle);
+    const std::string english = card->endReasonText();
+    EXPECT_EQ(english, "Print interrupted: the printer reported an error: thermal runaway");
+
+    const Lang* lang = sui::Engine::language();
+    ASSERT_TRUE(lang);
+    std::vector<std::string> codes = lang->getLanguages();
+    ASSERT_EQ(codes.size(), 8u);
+    codes.push_back("en");  // and back again
+    for (const std::string& code : codes) {
+        SCOPED_TRACE(code);
+        sui::engine().changeLanguageAndFont(code.c_str(), false);
+        lang = sui::Engine::language();
+        ASSERT_EQ(lang->getLanguage(), code);
+        list->refreshStatus();
+        const std::string line = card->endReasonText();
+        SCOPED_TRACE(line);
+        const std::string sentence = lang->key("printInterrupted");
+        EXPECT_EQ(line.rfind(sentence.substr(0, sentence.find("%1")), 0), 0u) << "the line opens in the language";
+        EXPECT_NE(line.find("thermal runaway"), std::string::npos);
+        EXPECT_EQ(line.find('%'), std::string::npos) << "no placeholder left";
+        EXPECT_EQ(card->statusText(), lang->key("mInterrupted"));
+        if (code != "en") {
+            EXPECT_EQ(line.find("printer reported"), std::string::npos) << "no English reason";
+            EXPECT_EQ(line.find("printEnd"), std::string::npos) << "no bare key";
+        } else {
+            EXPECT_EQ(line, english);
+        }
+        kit.window->invalidate();
+        kit.run(200);
+        ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("printui_printercards") + "/reason-" + code + ".png"));
+    }
+}
