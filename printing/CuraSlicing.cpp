@@ -501,7 +501,8 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
             if (control && control->cancel)
                 ::unlink(stlPath.c_str());
             SDL_Log("The slicing engine was ended on %s: %s", stlPath.c_str(), reason.c_str());
-            return "error";
+            // A run past its time limit tells the user so; a cancelled one is shown as cancelled.
+            return control && control->cancel ? std::string("error") : "error;" + packedReason("sliceTimedOut");
         }
     }
     platform::ChildProcess::ExitStatus status = child.wait();

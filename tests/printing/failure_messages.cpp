@@ -194,6 +194,23 @@ TEST(printing_failure_messages, everyReasonReadsInEveryLanguageWithItsNumbersInT
         resources::setResourceFolder("");
     }
 
+    {
+        // An engine that never ends, given a second before it is ended.
+        TempDir hung;
+        resources::setResourceFolder(hung.path());
+        futils::makeDirectory(hung.file("cura engine"));
+        const std::string script = hung.write("cura engine/CuraEngine", "#!/bin/sh\nexec sleep 300\n");
+        ::chmod(script.c_str(), 0755);
+        const std::string stl = hung.file("bed.stl");
+        ASSERT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
+        setSliceTimeLimit(std::chrono::seconds(1));
+        const Reason timedOut = reasonOf(curaSlice(hung.write("bed.stl.json", "{}"), stl));
+        setSliceTimeLimit(std::chrono::minutes(30));
+        resources::setResourceFolder("");
+        EXPECT_EQ(timedOut.key, "sliceTimedOut");
+        cases.push_back({ "past the time limit", timedOut, {}, false });
+    }
+
     const std::regex leftOver("%[0-9]");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,7 +265,7 @@ TEST(printing_failure_messages, everyReasonTheServiceMakesHasATextInEveryLanguag
     }
     // The print's ends and sends, and the slicing engine's own failures, are all among them.
     for (const char* key : { "printAgentNotRunning", "printEndDisconnected", "printEndPrinterErrorNamed",
-                             "printSendRefusedNamed", "sliceEngineFailed" })
+                             "printSendRefusedNamed", "sliceEngineFailed", "sliceTimedOut" })
         EXPECT_TRUE(keys.count(key)) << key;
 
     const std::regex leftOver("%[0-9]");

@@ -380,5 +380,8 @@ TEST_F(printing_slice_checks_hung_engine, anEngineRunningPastTheLimitIsEndedAndT
         manager->jobTick();
         return job->state == PSAPrintJob::kError;
     }, 30));
+    // The bed says why, in the reader's words, rather than the general "could not be turned
+    // into printer instructions".
+    EXPECT_EQ(job->failureText, "sliceTimedOut");
     EXPECT_TRUE(printingtest::waitFor([&] { return processGone(engine); }, 20));
 }
