@@ -18,6 +18,7 @@
 #include "app/Y3DSettings.h"
 #include "core/GCODEFileCopier.h"
 #include "core/filesystem.h"
+#include "core/PrivateFiles.h"
 #include "core/futils.h"
 #include "graphics/SDLwindow.h"
 #include "model/DefaultFont.h"
@@ -256,11 +257,14 @@ void DesignScreen::createDataFolders()
     if (stat(dataFolder.c_str(), &info) != 0)
         futils::SRTcreateDirectory(dataFolder.c_str());
     filesystem::path folder(dataFolder);
-    for (const char* name : { "temp gcode files", "autosaves" }) {
-        filesystem::path sub = folder / name;
-        if (stat(sub.str().c_str(), &info) != 0 && !sub.mkdirp())
-            SDL_Log("Cannot create the folder %s", sub.str().c_str());
-    }
+    filesystem::path gcode = folder / "temp gcode files";
+    if (stat(gcode.str().c_str(), &info) != 0 && !gcode.mkdirp())
+        SDL_Log("Cannot create the folder %s", gcode.str().c_str());
+    // The recovery copies hold the user's designs: their folder is the user's alone, also when an
+    // earlier version left it open to others.
+    const std::string autosaves = (folder / "autosaves").str('/');
+    if (!futils::makePrivateFolder(autosaves))
+        SDL_Log("Cannot keep the folder %s private", autosaves.c_str());
     // The print jobs' folder is shared by every running copy of the application: it is not
     // emptied whole at a normal exit (see removeJobFilesAtExit), and the 3D view registers its own
     // autosaves. This copy's owner of it, taken now, tells the other copies that this one runs.

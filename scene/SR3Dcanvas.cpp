@@ -9,6 +9,7 @@
 #include <new>
 #include <set>
 
+#include "core/PrivateFiles.h"
 #include "core/TemporaryFileRemover.h"
 #include "scene/AutosaveOwner.h"
 #include "scene/SceneAutosaver.h"
@@ -665,11 +666,12 @@ bool SR3Dcanvas::onFiveMinutesHavePassed(sui::Event&)
 void SR3Dcanvas::autosaveChangedScenes()
 {
     const std::vector<std::string> names = mainScreen ? mainScreen->tabDisplayNames() : std::vector<std::string>();
-    // The folder is made on the first autosave of a run.
+    // The folder is made on the first autosave of a run, the user's alone: one an earlier version
+    // left open to others is closed.
     if (!scenes.empty()) {
         const std::string folder = scenes.front()->autosaveFolder();
-        if (!folder.empty())
-            futils::makeDirectory(folder);
+        if (!folder.empty() && !futils::makePrivateFolder(folder))
+            SDL_Log("Cannot keep the autosave folder %s private", folder.c_str());
     }
     // Only a copy of each changed scene is taken here; its bytes are made and written on the
     // autosave worker, so a big scene does not freeze the window every few minutes.

@@ -7,9 +7,10 @@
 #include "scene/AutosaveOwner.h"
 #include "core/futils.h"
 #include "core/strutil.h"
-#include "formats3d/y3d/Y3Dfile.h"
 #include "scene/ISceneScreen.h"
 #include "scene/SRscene.h"
+#include "scene/SceneAutosaver.h"
+#include "scene/SceneSnapshot.h"
 
 namespace {
 
@@ -114,10 +115,10 @@ bool SRscene::autosave(std::string displayName)
         return false;
     if (!target.replaced.empty())
         std::remove(target.replaced.c_str());
-    // Written through the scene file's safe writer with the signed-in author.
+    // Written as the autosave worker writes its copies, with the signed-in author.
     std::string author = screen ? screen->getUserEmail() : std::string();
-    Y3Dfile writer;
-    const bool written = writer.Y3Dexport(target.path, this, false, 1, author, 0);
+    std::string bytes;
+    const bool written = SceneSnapshot(*this).fileBytes(false, author, bytes) && SceneAutosaver::writeCopy(target.path, bytes) == 0;
     if (!written)
         SDL_Log("Autosave of \"%s\" failed; it is tried again at the next interval", target.path.c_str());
     return written;

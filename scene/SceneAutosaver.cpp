@@ -18,21 +18,15 @@ struct SceneAutosaver::Shared {
     bool failing = false;
 };
 
-namespace {
-
-// The bytes reach the disk through a temporary file renamed into place: a full disk never leaves
-// a cut recovery copy where a whole one was. The error number on failure, else 0.
-int writeWhole(const std::string& path, const std::string& bytes)
+int SceneAutosaver::writeCopy(const std::string& path, const std::string& bytes)
 {
-    SafeFileWriter file(path);
+    SafeFileWriter file(path, SafeFileWriter::Access::Private);
     if (!file.isOpen())
         return file.error() != 0 ? file.error() : EIO;
     if (!file.write(bytes.data(), bytes.size()) || !file.commit())
         return file.error() != 0 ? file.error() : EIO;
     return 0;
 }
-
-}  // namespace
 
 SceneAutosaver::SceneAutosaver()
     : m_shared(std::make_shared<Shared>())
@@ -59,7 +53,7 @@ bool SceneAutosaver::queue(const std::string& path, const std::string& replaced,
         std::string bytes;
         int error = EIO;
         try {
-            error = snapshot->fileBytes(false, author, bytes) ? writeWhole(path, bytes) : EIO;
+            error = snapshot->fileBytes(false, author, bytes) ? writeCopy(path, bytes) : EIO;
         } catch (...) {
             // Whatever went wrong, the write must end here: finish() waits for every one.
             error = ENOMEM;

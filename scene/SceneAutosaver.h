@@ -38,6 +38,11 @@ public:
     // The latest write failed.
     bool failing() const;
 
+    // Writes one recovery copy: through a temporary file renamed into place, so a full disk never
+    // leaves a cut copy where a whole one was, and readable by the user alone, as every design
+    // kept in the user's data folder is. The error number on failure, else 0.
+    static int writeCopy(const std::string& path, const std::string& bytes);
+
 private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;

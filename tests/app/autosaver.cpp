@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include "formats3d/y3d/Y3Dfile.h"
 #include "scene/SceneAutosaver.h"
@@ -83,4 +84,21 @@ TEST(app_autosaver, aFailingDiskIsLoggedOnceAndItsRecoveryOnce)
     ASSERT_EQ(log.linesWith("Autosave").size(), 2u) << "the recovery is said once";
     EXPECT_NE(log.linesWith("Autosave")[1].find("works again"), std::string::npos);
     EXPECT_EQ(modelsInFile(target), 1u);
+}
+
+TEST(app_autosaver, recoveryCopiesAreTheUsersAloneWhateverTheUmask)
+{
+    t3dtest::TempDir dir;
+    scenetest::SceneRig rig;
+    rig.addBox({ 2, 2, 2 });
+    const mode_t saved = umask(022);
+    SceneAutosaver writer;
+    const std::string path = dir.file("stamp-private.y3d");
+    ASSERT_TRUE(writer.queue(path, "", std::make_shared<SceneSnapshot>(rig.scene), ""));
+    writer.finish();
+    umask(saved);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << std::oct << (info.st_mode & 0777);
+    EXPECT_EQ(modelsInFile(path), 1u);
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "cloud/CloudEntry.h"
 #include "core/LongWork.h"
 #include "formats3d/y3d/Y3Dfile.h"
+#include "scene/SceneAutosaver.h"
 #include "model/SR3DsceneModelGroup.h"
 #include "shapes/SR3Dshapes.h"
 #include "sui/Lang.h"
@@ -86,6 +88,38 @@ TEST(AppSaving, TheChosenNameGetsTheNativeExtensionOnlyWhenItLacksIt)
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests.front().filterList, "y3d;obj;stl");
     }
+}
+
+// Recovery copies hold the user's designs: the autosave round and a scene's own autosave write
+// them readable by the user alone, into a folder closed to others even where an earlier version
+// left it open.
+TEST(AppSaving, RecoveryCopiesAndTheirFolderAreTheUsersAlone)
+{
+    TwoModels w;
+    const std::string folder = w.screen->getDataFolder() + "/autosaves";
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const mode_t saved = umask(022);
+    w.canvas().autosaveChangedScenes();
+    if (SceneAutosaver* writer = w.canvas().autosaveWriter())
+        writer->finish();
+    // A copy of its own beside the round's, not in its place.
+    w.scene().autosaveStamp.clear();
+    w.scene().autosavePath.clear();
+    ASSERT_TRUE(w.scene().autosave("Second copy"));
+    umask(saved);
+    auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(modeOf(folder), 0700) << std::oct << modeOf(folder);
+    size_t copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".y3d")
+            continue;
+        ++copies;
+        EXPECT_EQ(modeOf(entry.path().string()), 0600) << entry.path() << " " << std::oct << modeOf(entry.path().string());
+    }
+    EXPECT_EQ(copies, 2u) << "the round's copy and the scene's own";
 }
 
 TEST(AppSaving, AFailedWriteReportsFailureAndChangesNothing)
