@@ -256,6 +256,9 @@ int Application::startUp(int argc, char** argv)
     // is nowhere to keep settings, and a folder is never made from an empty path.
     if (futils::getAppDataPath().empty() || futils::getSharedAppDataPath().empty())
         return failStart("Tarnivell 3D cannot find your home folder. Set HOME to a folder you can write to.");
+    // Settings kept under the name earlier versions spelled differently move to the present name
+    // before anything reads them.
+    futils::moveEarlierUserDataFolder();
     sharedFolder = (filesystem::path(futils::getSharedAppDataPath()) / futils::appIdentifier).str('/');
     futils::makeSharedDirectory(sharedFolder);
 

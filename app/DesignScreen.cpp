@@ -69,8 +69,7 @@ DesignScreen::DesignScreen(Cloud& cloud_, Y3DSettings& settings_)
     gravity = sui::Center;
     alignment = sui::Center;
     title = kTitle;
-    // The folder keeps the name earlier versions gave it: users' settings and profiles live there.
-    dataFolder = (filesystem::path(futils::getAppDataPath()) / "Corvantis" / "Tarnivelle 3D").str('/');
+    dataFolder = futils::userDataFolder();
 }
 
 DesignScreen::~DesignScreen()

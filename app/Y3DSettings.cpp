@@ -130,7 +130,7 @@ bool isUnlockKey(const std::string& text)
 
 Y3DSettings::Y3DSettings(filesystem::path sharedFolder)
 {
-    filesystem::path userFolder = filesystem::path(futils::getAppDataPath()) / "Corvantis" / "Tarnivelle 3D";
+    filesystem::path userFolder(futils::userDataFolder());
     settingsPath = (userFolder / "settings.json").str('/');
     sharedSettingsPath = (sharedFolder / "settings.json").str('/');
     applyLanguage = [](const std::string& code) {

@@ -67,7 +67,64 @@ bool saveBytes(const std::string& path, const char* data, size_t length,
     return true;
 }
 
+// Below the preferences folder: the per-user data folder, and the spelling earlier versions gave it.
+constexpr const char* kUserDataFolder = "/Corvantis/Tarnivell 3D";
+constexpr const char* kEarlierUserDataFolder = "/Corvantis/Tarnivelle 3D";
+
+bool pathExists(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Takes the group's and others' rights from everything below a moved folder: what earlier
+// versions wrote with the umask's modes is the user's alone from now on.
+int closeToOthers(const char* path, const struct stat* info, int typeflag, struct FTW*)
+{
+    if (typeflag == FTW_SL || (info->st_mode & 077) == 0)
+        return 0;
+    if (::chmod(path, info->st_mode & (typeflag == FTW_D ? 0700 : 0600)) != 0)
+        SDL_Log("Cannot keep %s private: %s", path, std::strerror(errno));
+    return 0;
+}
+
 }  // namespace
+
+std::string userDataFolder()
+{
+    const std::string preferences = getAppDataPath();
+    if (preferences.empty())
+        return {};
+    const std::string current = preferences + kUserDataFolder;
+    const std::string earlier = preferences + kEarlierUserDataFolder;
+    if (!pathExists(current) && isDirectory(earlier))
+        return earlier;
+    return current;
+}
+
+bool moveEarlierUserDataFolder()
+{
+    const std::string preferences = getAppDataPath();
+    if (preferences.empty())
+        return true;
+    const std::string current = preferences + kUserDataFolder;
+    const std::string earlier = preferences + kEarlierUserDataFolder;
+    if (pathExists(current) || !isDirectory(earlier))
+        return true;
+    // One rename inside the same folder: all of it moves or nothing does, and a folder that
+    // appeared meanwhile under the new name is never replaced.
+    int moved = ::renameat2(AT_FDCWD, earlier.c_str(), AT_FDCWD, current.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS) && !pathExists(current))
+        moved = ::rename(earlier.c_str(), current.c_str());
+    if (moved != 0) {
+        SDL_Log("Cannot move %s to %s: %s; the settings stay where they are", earlier.c_str(), current.c_str(),
+                std::strerror(errno));
+        return false;
+    }
+    SDL_Log("Settings moved from %s to %s", earlier.c_str(), current.c_str());
+    nftw(current.c_str(), closeToOthers, kMaxOpenDirectories, FTW_PHYS);
+    return true;
+}
 
 std::string getAppDataPath(bool)
 {
@@ -195,9 +252,9 @@ bool savePrivateFile(const std::string& path, const char* data, size_t length)
 int removeStaleTemporaryFiles()
 {
     int removed = 0;
-    std::string preferences = getAppDataPath();
-    if (!preferences.empty())
-        removed += safefile::removeStaleTemporariesUnder(preferences + "/Corvantis/Tarnivelle 3D");
+    const std::string user = userDataFolder();
+    if (!user.empty())
+        removed += safefile::removeStaleTemporariesUnder(user);
     std::string shared = getSharedAppDataPath();
     if (!shared.empty())
         removed += safefile::removeStaleTemporariesUnder(shared + "/" + appIdentifier);

@@ -24,6 +24,17 @@ std::string getDocumentsPath();
 std::string getLocalFontsPath();                  // the user's fonts folder, created when missing
 std::string getFontsPath();                       // always empty: font paths are absolute
 
+// The per-user data folder: settings, profiles, the printer store, print jobs and autosaves, the
+// folder "Corvantis/Tarnivell 3D" below getAppDataPath(). While only the folder earlier versions
+// made under the old spelling of the name exists (its move at start-up failed, or has not run),
+// it is that one, so nothing the user had drops out of sight. Empty when the home folder is unknown.
+std::string userDataFolder();
+// Start-up, before anything reads the folder: renames the folder of earlier versions to the
+// per-user data folder when only the former exists, without ever replacing anything, and keeps
+// what it holds to the user alone (folders 0700, files 0600). False when a move was due and
+// failed; userDataFolder() then goes on naming the old folder.
+bool moveEarlierUserDataFolder();
+
 // Whole files. The save functions and copy replace the target through a temporary file in the
 // same folder and return true only when every byte was written, flushed and the file closed.
 bool loadFile(const std::string& path, std::vector<char>& data);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)configured;
-    const std::string userFolder = scratch.file("Corvantis/Tarnivelle 3D");
+    const std::string userFolder = scratch.file("Corvantis/Tarnivell 3D");
     std::filesystem::create_directories(userFolder);
     fuzzsupport::writeFile(userFolder + "/settings.json", data, size);
     fuzzsupport::writeFile(scratch.file("settings.json"), data, size);

@@ -11,7 +11,7 @@
 PrintProfileManager::PrintProfileManager()
 {
     // The folder ends in "/": file paths are the folder, the name and the extension.
-    m_userFolder = futils::getAppDataPath(true) + "/Corvantis/Tarnivelle 3D/customProfiles/";
+    m_userFolder = futils::userDataFolder() + "/customProfiles/";
     m_defaultFolder = resources::getFullPath("cura json files/default/");
     // The shipped profiles, then the user's, then old profiles not yet converted.
     loadDefaultProfiles();

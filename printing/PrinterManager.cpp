@@ -32,8 +32,7 @@ std::string stringMember(const rapidjson::Value& object, const char* name)
 PrinterManager::PrinterManager()
 {
     // Where the printer store and the predefined printers live.
-    filesystem::path store = filesystem::path(futils::getAppDataPath(false)) / "Corvantis"
-        / "Tarnivelle 3D" / "printerStore";
+    filesystem::path store = filesystem::path(futils::userDataFolder()) / "printerStore";
     m_printerStorePath = store.str('/');
     m_predefinedPrintersPath
         = filesystem::path(resources::getFullPath("PreDefinedPrinters")).str('/');

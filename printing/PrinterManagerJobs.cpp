@@ -24,8 +24,7 @@ PSALink::PSALinkesponce emptyReply()
 
 std::string PrinterManager::jobFolder() const
 {
-    filesystem::path folder = filesystem::path(futils::getAppDataPath(false)) / "Corvantis"
-        / "Tarnivelle 3D" / "temp gcode files";
+    filesystem::path folder = filesystem::path(futils::userDataFolder()) / "temp gcode files";
     return folder.str('/');
 }
 

@@ -324,8 +324,7 @@ void AdvancedPrintSettings::importPrintProfile(const std::string& name, const st
 
 bool AdvancedPrintSettings::SaveIni(std::string& name, std::string& text)
 {
-    const std::string dataFolder = designScreen ? designScreen->getUserDataFolder()
-                                                : futils::getAppDataPath(true) + "/Corvantis/Tarnivelle 3D";
+    const std::string dataFolder = designScreen ? designScreen->getUserDataFolder() : futils::userDataFolder();
     const std::string folder = dataFolder + "/slicer ini files/custom/";
     futils::SRTcreateDirectory(folder.c_str());
     const std::string path = folder + name + ".ini";

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "core/futils.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -21,9 +24,10 @@ protected:
         settings.currentLanguage = [this] { return language; };
     }
 
-    std::string userFolder() const { return home.configHome() + "/Corvantis/Tarnivelle 3D"; }
+    std::string userFolder() const { return home.configHome() + "/Corvantis/Tarnivell 3D"; }
     void writeUser(const std::string& text) { writeAt(settings.settingsPath, text); }
     void writeShared(const std::string& text) { writeAt(settings.sharedSettingsPath, text); }
+public:
     static void writeAt(const std::string& path, const std::string& text)
     {
         filesystem::path(path).parent_path().mkdirp();
@@ -33,6 +37,7 @@ protected:
         std::fclose(f);
     }
 
+protected:
     t3dtest::IsolatedHome home;
     std::string language { "en" };
     Y3DSettings settings;
@@ -317,4 +322,104 @@ TEST_F(Settings, twoCopiesOnOneHomeKeepEachOthersChanges)
     auto again = copy();
     EXPECT_EQ(again->units, "inch");
     EXPECT_FALSE(again->showToolInfo);
+}
+
+namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char block[256];
+        size_t n = 0;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            text.append(block, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+int modeOf(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+}  // namespace
+
+// Which folder holds the settings, before and after the start-up move, for each way the two
+// spellings of its name can be found on a home.
+TEST(app_settings, theFolderOfEarlierVersionsMovesOnlyWhenItIsTheOnlyOne)
+{
+    struct Case {
+        const char* what;
+        bool earlier, current;
+        bool usedBeforeIsEarlier;
+        bool earlierStays;
+    } cases[] = {
+        { "only the earlier spelling", true, false, true, false },
+        { "both", true, true, false, true },
+        { "only the present spelling", false, true, false, false },
+        { "neither", false, false, false, false },
+    };
+    for (const Case& c : cases) {
+        t3dtest::IsolatedHome home;
+        const std::string earlier = home.configHome() + "/Corvantis/Tarnivelle 3D";
+        const std::string current = home.configHome() + "/Corvantis/Tarnivell 3D";
+        if (c.earlier)
+            Settings::writeAt(earlier + "/settings.json", "{\"theme\":\"dark\"}");
+        if (c.current)
+            Settings::writeAt(current + "/settings.json", "{\"theme\":\"light\"}");
+        EXPECT_EQ(futils::userDataFolder(), c.usedBeforeIsEarlier ? earlier : current) << c.what;
+        EXPECT_TRUE(futils::moveEarlierUserDataFolder()) << c.what;
+        EXPECT_EQ(futils::userDataFolder(), current) << c.what;
+        EXPECT_EQ(std::filesystem::exists(earlier), c.earlierStays) << c.what;
+        if (c.earlier && c.earlierStays) {
+            EXPECT_EQ(fileText(earlier + "/settings.json"), "{\"theme\":\"dark\"}") << c.what << ": left as it was";
+        }
+        if (c.earlier || c.current) {
+            EXPECT_EQ(fileText(current + "/settings.json"), c.current ? "{\"theme\":\"light\"}" : "{\"theme\":\"dark\"}")
+                << c.what;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(current)) << c.what << ": nothing is made";
+        }
+    }
+}
+
+// The move takes every file with it, unchanged, leaves it to the user alone, and the settings
+// read afterwards are the user's own.
+TEST(app_settings, theMovedFolderLosesNothingAndIsTheUsersAlone)
+{
+    t3dtest::IsolatedHome home;
+    const std::string earlier = home.configHome() + "/Corvantis/Tarnivelle 3D";
+    const std::string current = home.configHome() + "/Corvantis/Tarnivell 3D";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        { "/settings.json", "{\"theme\":\"dark\",\"recentFiles\":[\"/home/me/a.y3d\"]}" },
+        { "/customProfiles/Mine.json", "{\"name\":\"Mine\"}" },
+        { "/autosaves/20261216120000-bracket.y3d", std::string("Y3D1\0\1\2", 7) },
+        { "/printerStore", "[]" },
+        { "/ViewEULA.txt", "" },
+    };
+    const mode_t saved = umask(022);
+    for (const auto& [name, text] : files)
+        Settings::writeAt(earlier + name, text);
+    umask(saved);
+    for (const char* folder : { "", "/customProfiles", "/autosaves" })
+        ASSERT_EQ(chmod((earlier + folder).c_str(), 0755), 0);
+
+    ASSERT_TRUE(futils::moveEarlierUserDataFolder());
+    for (const auto& [name, text] : files) {
+        EXPECT_EQ(fileText(current + name), text) << name;
+        EXPECT_EQ(modeOf(current + name), 0600) << name;
+    }
+    for (const char* folder : { "", "/customProfiles", "/autosaves" })
+        EXPECT_EQ(modeOf(current + folder), 0700) << folder;
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+
+    Y3DSettings moved { filesystem::path(home.dataHome()) / "com.test" };
+    moved.applyLanguage = nullptr;
+    moved.load();
+    EXPECT_EQ(moved.settingsPath, current + "/settings.json");
+    EXPECT_EQ(moved.theme, "dark");
+    EXPECT_EQ(moved.recentFiles, (std::vector<std::string> { "/home/me/a.y3d" }));
 }

@@ -103,7 +103,7 @@ TEST(app_startup, startsFromTheCommandLineAndQuitsCleanly)
     ASSERT_TRUE(display.ready()) << "Xvfb did not start";
 
     const std::string shared = home.home() + "/data/com.corvantis.tarnivelle3d";
-    const std::string user = home.home() + "/cfg/Corvantis/Tarnivelle 3D";
+    const std::string user = home.home() + "/cfg/Corvantis/Tarnivell 3D";
     t3dtest::seedFirstStartAnswers(user, shared);
     pid_t app = t3dtest::spawnProgram({ appPath(), "-l", "-d", "resources" });
     ASSERT_GT(app, 0);
@@ -172,7 +172,7 @@ TEST(app_startup, missingResourceFolderEndsWithStatusOne)
     pid_t app = t3dtest::spawnProgram({ appPath(), "-d", home.home() + "/no-such-folder" });
     ASSERT_GT(app, 0);
     EXPECT_EQ(waitForExit(app, 30000), 1);
-    EXPECT_EQ(modeOf(home.configHome() + "/Corvantis/Tarnivelle 3D"), -1);
+    EXPECT_EQ(modeOf(home.configHome() + "/Corvantis/Tarnivell 3D"), -1);
 }
 
 }  // namespace

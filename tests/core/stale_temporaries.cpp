@@ -99,7 +99,7 @@ TEST(core_stale_temporaries, theNextSaveRemovesWhatAKilledSaveLeft)
 TEST(core_stale_temporaries, startUpSweepEmptiesTheApplicationFolders)
 {
     t3dtest::IsolatedHome home;
-    std::string profiles = home.configHome() + "/Corvantis/Tarnivelle 3D/customProfiles";
+    std::string profiles = home.configHome() + "/Corvantis/Tarnivell 3D/customProfiles";
     std::filesystem::create_directories(profiles);
     killedWhileSaving(profiles + "/mine.json");
     std::string outside = home.configHome() + "/.elsewhere.tmp-abcdef";

@@ -36,7 +36,7 @@ protected:
     void SetUp() override { resources::setResourceFolder(t3dtest::fixture("printing/resources")); }
     void TearDown() override { resources::setResourceFolder(""); }
 
-    std::string appFolder() const { return home.configHome() + "/Corvantis/Tarnivelle 3D"; }
+    std::string appFolder() const { return home.configHome() + "/Corvantis/Tarnivell 3D"; }
     std::string userFolder() const { return appFolder() + "/customProfiles/"; }
     std::string storePath() const { return appFolder() + "/printerStore"; }
     static std::string standardText()

@@ -19,7 +19,7 @@ protected:
     }
     void TearDown() override { resources::setResourceFolder(""); }
 
-    std::string folder() const { return home.configHome() + "/Corvantis/Tarnivelle 3D/customProfiles/"; }
+    std::string folder() const { return home.configHome() + "/Corvantis/Tarnivell 3D/customProfiles/"; }
     void writeOld(const std::string& name, const std::string& text) const
     {
         std::ofstream(folder() + name + ".ini", std::ios::binary) << text;

@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override { resources::setResourceFolder(""); }
 
-    std::string userFolder() const { return home.configHome() + "/Corvantis/Tarnivelle 3D/customProfiles/"; }
+    std::string userFolder() const { return home.configHome() + "/Corvantis/Tarnivell 3D/customProfiles/"; }
     std::string writeUser(const std::string& file, const std::string& text) const
     {
         printProfilesWriteFile(userFolder() + file, text);
@@ -104,7 +104,7 @@ TEST_F(printing_print_profiles, unparseableFilesAreSkippedAndKept)
 TEST_F(printing_print_profiles, namesThatLeaveTheFolderAreRefused)
 {
     PrintProfileManager store;
-    std::string outside = home.configHome() + "/Corvantis/Tarnivelle 3D/escaped.json";
+    std::string outside = home.configHome() + "/Corvantis/Tarnivell 3D/escaped.json";
     printProfilesWriteFile(outside, "{}");
     for (const char* name : { "../escaped", "a/b", "..", ".", "" }) {
         SCOPED_TRACE(name);

@@ -32,7 +32,7 @@ TEST_F(printing_printer_registry, startsWithThePlaceholderSelected)
     EXPECT_EQ(placeholder.printerstatus, "disconnected");
     EXPECT_EQ(placeholder.availability, 0);
     EXPECT_TRUE(manager.pollEnabled);
-    EXPECT_EQ(manager.printerStorePath(), home.configHome() + "/Corvantis/Tarnivelle 3D/printerStore");
+    EXPECT_EQ(manager.printerStorePath(), home.configHome() + "/Corvantis/Tarnivell 3D/printerStore");
 }
 
 TEST_F(printing_printer_registry, kovoTemplate)

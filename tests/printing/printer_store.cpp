@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override { resources::setResourceFolder(""); }
 
-    std::string folder() const { return home.configHome() + "/Corvantis/Tarnivelle 3D"; }
+    std::string folder() const { return home.configHome() + "/Corvantis/Tarnivell 3D"; }
     std::string storePath() const { return folder() + "/printerStore"; }
     void writeStore(const std::string& text) const { std::ofstream(storePath(), std::ios::binary) << text; }
     std::string readStore() const { return t3dtest::TempDir::read(storePath()); }

@@ -26,7 +26,7 @@ constexpr const char* kChosenProfile = "High Quality (PLA)";
 
 std::string chosenProfilesFile(const t3dtest::IsolatedHome& home)
 {
-    return futils::loadFileString((home.configHome() + "/Corvantis/Tarnivelle 3D/printProfileChoices").c_str());
+    return futils::loadFileString((home.configHome() + "/Corvantis/Tarnivell 3D/printProfileChoices").c_str());
 }
 
 }  // namespace

@@ -380,7 +380,7 @@ public:
     }
 
     const std::string& homeFolder() const { return home.home(); }
-    std::string userFolder() const { return home.home() + "/cfg/Corvantis/Tarnivelle 3D"; }
+    std::string userFolder() const { return home.home() + "/cfg/Corvantis/Tarnivell 3D"; }
     std::string sharedFolder() const { return home.home() + "/data/com.corvantis.tarnivelle3d"; }
     std::string documentsFolder() const { return home.home() + "/Documents"; }
     std::string agentRequestsPath() const { return work.file("agent-requests.log"); }
