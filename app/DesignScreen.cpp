@@ -22,6 +22,7 @@
 #include "core/futils.h"
 #include "graphics/SDLwindow.h"
 #include "model/DefaultFont.h"
+#include "platform/Folders.h"
 #include "scene/AutosaveOwner.h"
 #include "scene/OrientationCube.h"
 #include "scene/SR3Dcanvas.h"
@@ -492,16 +493,17 @@ void DesignScreen::fillRecentFiles()
 {
     if (!openRecentMenu)
         return;
-    // The list is kept oldest first; the menu shows the newest first. The menu shows the stored
-    // form of each path, so a later removal finds the item by the same text.
+    // The list is kept oldest first; the menu shows the newest first. Each item is named by the
+    // stored form of its path, which choosing it opens.
     for (const auto& item : std::vector<std::shared_ptr<sui::PopupMenuItem>>(openRecentMenu->getItems().begin(),
                                                                              openRecentMenu->getItems().end()))
         if (item && item != emptyListItem)
             openRecentMenu->removeChild(item);
     const std::vector<std::string>& list = settings.recentFiles;
+    const std::string home = platform::homeFolder();
     for (auto path = list.rbegin(); path != list.rend(); ++path) {
-        auto item = std::make_shared<sui::PopupMenuItem>();
-        item->setText(path->c_str());
+        auto item = std::make_shared<sui::PopupMenuItem>(path->c_str());
+        item->setText(recentFileLabel(*path, home).c_str());
         openRecentMenu->addChild(item);
     }
     if (emptyListItem)

@@ -222,8 +222,13 @@ public:
     void rememberWindowPlace();
     static bool pointOnSomeDisplay(int x, int y);
     void update() override;
-    // The form in which a path is kept in the recent list and shown in its menu.
+    // The form in which a path is kept in the recent list; its menu item is named by it.
     std::string getRecentFile(const char* path);
+    // What the recent-files menu shows for a kept path: the file's name, then its folder after a
+    // dash, the home folder written "~" and a long folder cut in the middle ("~/…/parts/shelf"),
+    // so that files of one name in different folders stay apart.
+    static std::string recentFileLabel(const std::string& path, const std::string& home);
+    static constexpr size_t kRecentFolderChars = 40;
     void removeRecentFile(const char* path);
     // Scenes made for one import, wired like the 3D view's scenes and owned here until they
     // become a tab (newTab) or are given back (discardTemporaryScene); import wizards do either.

@@ -744,6 +744,46 @@ std::string DesignScreen::getRecentFile(const char* path)
     }
 }
 
+namespace {
+
+// Characters, not bytes, of a UTF-8 text: the width the menu gives a folder is counted in them.
+size_t characters(const std::string& text)
+{
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+std::string DesignScreen::recentFileLabel(const std::string& path, const std::string& home)
+{
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    static const std::string kDash = " \xE2\x80\x94 ";
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return path;
+    const std::string name = path.substr(slash + 1);
+    std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    // The home folder as the file dialogs and shells write it.
+    if (home.size() > 1 && (folder == home || (folder.compare(0, home.size(), home) == 0 && folder[home.size()] == '/')))
+        folder = "~" + folder.substr(home.size());
+    // The start ("~" or the first folder below the root), an ellipsis for what is left out, and
+    // as many of the last folders as fit: the last one always.
+    const size_t headEnd = folder[0] == '~' ? 1 : folder.find('/', 1);
+    const size_t last = folder.rfind('/');
+    if (characters(folder) > kRecentFolderChars && headEnd != std::string::npos && last > headEnd) {
+        const std::string head = folder.substr(0, headEnd) + "/" + kEllipsis;
+        size_t start = last;
+        while (start > headEnd) {
+            const size_t before = folder.rfind('/', start - 1);
+            if (before <= headEnd || characters(head) + characters(folder.substr(before)) > kRecentFolderChars)
+                break;
+            start = before;
+        }
+        folder = head + folder.substr(start);
+    }
+    return name + kDash + folder;
+}
+
 void DesignScreen::addRecentFile(const char* path)
 {
     const std::string stored = getRecentFile(path);

@@ -139,7 +139,7 @@ void DesignScreen::onRecentFilesMenuAction(sui::MenuEvent& event)
     DesignScreen* screen = screenOf(event);
     if (!event.target || event.target == screen->emptyListItem.get())
         return;
-    const std::string path = event.target->getText();
+    const std::string path = event.target->getName();
     if (path.empty() || screen->openSceneFromHD(path.c_str(), true, nullptr))
         return;
     const Lang* lang = sui::Engine::language();

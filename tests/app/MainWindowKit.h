@@ -103,6 +103,15 @@ public:
                 texts.push_back(item->getText());
         return texts;
     }
+    // The paths those items open: each item is named by its path.
+    std::vector<std::string> recentMenuPaths()
+    {
+        std::vector<std::string> paths;
+        for (const auto& item : screen->openRecentMenu->getItems())
+            if (item && item != screen->emptyListItem)
+                paths.push_back(item->getName());
+        return paths;
+    }
     // Chooses an item of a menu as the native menu bar would.
     void choose(sui::PopupMenu* menu, const std::string& id)
     {

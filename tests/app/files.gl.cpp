@@ -16,6 +16,7 @@
 #include "core/u3d.h"
 #include "formats3d/y3d/Y3Dfile.h"
 #include "graphics/AlertSink.h"
+#include "platform/Folders.h"
 #include "shapes/SR3Dshapes.h"
 #include "formats3d/archive/ZipArchive.h"
 #include "panels/DynamicToolbar.h"
@@ -74,7 +75,7 @@ TEST(AppFiles, OpeningAnObjGivesANamedUnsavedTabAndARecentEntry)
     EXPECT_EQ(w.scene().storageKind, SRscene::STORAGE_NONE) << "an opened OBJ still has to be saved";
     ASSERT_EQ(w.settings->recentFiles.size(), 1u);
     EXPECT_EQ(w.settings->recentFiles.back(), filesystem::path(path).absolute().str('/'));
-    EXPECT_EQ(w.recentMenuTexts(), w.settings->recentFiles);
+    EXPECT_EQ(w.recentMenuPaths(), w.settings->recentFiles);
     EXPECT_FALSE(w.screen->emptyListItem->isVisible());
 }
 
@@ -273,20 +274,73 @@ TEST(AppFiles, TheSixteenthRecentFileDropsTheOldest)
     EXPECT_EQ(w.settings->recentFiles.front(), filesystem::path(paths[1]).absolute().str('/'));
     // The menu lists the newest first.
     const std::vector<std::string> newestFirst(w.settings->recentFiles.rbegin(), w.settings->recentFiles.rend());
-    EXPECT_EQ(w.recentMenuTexts(), newestFirst);
-    EXPECT_EQ(w.recentMenuTexts().front(), filesystem::path(paths[15]).absolute().str('/'));
+    EXPECT_EQ(w.recentMenuPaths(), newestFirst);
+    EXPECT_EQ(w.recentMenuPaths().front(), filesystem::path(paths[15]).absolute().str('/'));
 
     // A path already in the list is not listed twice: it becomes the newest.
     w.screen->addRecentFile(paths[5].c_str());
     EXPECT_EQ(w.settings->recentFiles.size(), 15u);
     EXPECT_EQ(w.settings->recentFiles.back(), filesystem::path(paths[5]).absolute().str('/'));
-    EXPECT_EQ(w.recentMenuTexts().front(), filesystem::path(paths[5]).absolute().str('/'));
-    EXPECT_EQ(w.recentMenuTexts().size(), 15u);
+    EXPECT_EQ(w.recentMenuPaths().front(), filesystem::path(paths[5]).absolute().str('/'));
+    EXPECT_EQ(w.recentMenuPaths().size(), 15u);
 
     // The list reached the settings file.
     Y3DSettings reread { filesystem::path(w.shared) };
     reread.load();
     EXPECT_EQ(reread.recentFiles, w.settings->recentFiles);
+}
+
+// The recent-files menu shows a file's name and where it lies, not the whole path: the home
+// folder written "~", a long folder cut in the middle with the last folders kept.
+TEST(AppFiles, RecentFilesShowTheNameThenTheFolderShortened)
+{
+    const std::string home = "/home/mira";
+    struct Case {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        { "/home/mira/bracket.y3d", "bracket.y3d \xE2\x80\x94 ~" },
+        { "/home/mira/Models/shelf/bracket.y3d", "bracket.y3d \xE2\x80\x94 ~/Models/shelf" },
+        { "/home/miranda/cube.stl", "cube.stl \xE2\x80\x94 /home/miranda" },
+        { "/srv/cube.obj", "cube.obj \xE2\x80\x94 /srv" },
+        { "/cube.obj", "cube.obj \xE2\x80\x94 /" },
+        { "/home/mira/Documents/Projects 2026/Workshop/Shelves/Brackets/left.y3d",
+          "left.y3d \xE2\x80\x94 ~/\xE2\x80\xA6/Workshop/Shelves/Brackets" },
+        { "/media/usb/archive/2019/customers/hansen/orders/parts/knob.y3d",
+          "knob.y3d \xE2\x80\x94 /media/\xE2\x80\xA6/customers/hansen/orders/parts" },
+        { "/media/a-folder-name-far-longer-than-the-menu-gives-a-folder/x/knob.y3d",
+          "knob.y3d \xE2\x80\x94 /media/\xE2\x80\xA6/x" },
+        { "/one-single-folder-name-far-longer-than-the-menu-gives-it/knob.y3d",
+          "knob.y3d \xE2\x80\x94 /one-single-folder-name-far-longer-than-the-menu-gives-it" },
+        { "/home/mira/\xC3\xBC" "bung/\xC3\xA4rger.y3d", "\xC3\xA4rger.y3d \xE2\x80\x94 ~/\xC3\xBC" "bung" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DesignScreen::recentFileLabel(c.path, home), c.shown) << c.path;
+}
+
+TEST(AppFiles, TheRecentMenuShowsNamesAndOpensTheWholePath)
+{
+    MainWindow w;
+    t3dtest::TempDir other;
+    const std::string first = w.writeObj("bracket.obj");
+    const std::string second = other.write("bracket.obj", apptest::boxObj(10.0f));
+    w.screen->addRecentFile(first.c_str());
+    w.screen->addRecentFile(second.c_str());
+    const std::string home = platform::homeFolder();
+    const std::vector<std::string> stored(w.settings->recentFiles.rbegin(), w.settings->recentFiles.rend());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(w.recentMenuPaths(), stored);
+    EXPECT_EQ(w.recentMenuTexts(), (std::vector<std::string> { DesignScreen::recentFileLabel(stored[0], home),
+                                                               DesignScreen::recentFileLabel(stored[1], home) }));
+    for (const std::string& text : w.recentMenuTexts())
+        EXPECT_EQ(text.rfind("bracket.obj \xE2\x80\x94 ", 0), 0u) << text;
+    EXPECT_NE(w.recentMenuTexts()[0], w.recentMenuTexts()[1]) << "files of one name in two folders stay apart";
+
+    // Choosing the older entry opens its own file.
+    ASSERT_TRUE(sui::testkit::chooseMenuItem(*w.screen->openRecentMenu, stored[1]));
+    EXPECT_EQ(w.tabNames().back(), "bracket");
+    EXPECT_EQ(w.scene().models.models.size(), 1u);
+    EXPECT_EQ(w.settings->recentFiles.back(), stored[1]) << "it became the newest";
 }
 
 TEST(AppFiles, ARecentFileGivenByALinkIsShownAndRemovedInItsStoredForm)
@@ -297,12 +351,12 @@ TEST(AppFiles, ARecentFileGivenByALinkIsShownAndRemovedInItsStoredForm)
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
 
     w.screen->addRecentFile(link.c_str());
-    ASSERT_EQ(w.recentMenuTexts().size(), 1u);
-    EXPECT_EQ(w.recentMenuTexts().front(), filesystem::path(real).absolute().str('/'));
+    ASSERT_EQ(w.recentMenuPaths().size(), 1u);
+    EXPECT_EQ(w.recentMenuPaths().front(), filesystem::path(real).absolute().str('/'));
 
     w.screen->removeRecentFile(link.c_str());
     EXPECT_TRUE(w.settings->recentFiles.empty());
-    EXPECT_TRUE(w.recentMenuTexts().empty()) << "the item went with its entry";
+    EXPECT_TRUE(w.recentMenuPaths().empty()) << "the item went with its entry";
     EXPECT_TRUE(w.screen->emptyListItem->isVisible());
 }
 
@@ -328,7 +382,7 @@ TEST(AppFiles, ARecentFileThatIsGoneIsReportedAndLeavesTheList)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records.front().message.find("gone.obj"), std::string::npos) << records.front().message;
     EXPECT_TRUE(w.settings->recentFiles.empty());
-    EXPECT_TRUE(w.recentMenuTexts().empty());
+    EXPECT_TRUE(w.recentMenuPaths().empty());
 }
 
 TEST(AppFiles, TabLabelsComeFromTheLastComponentWithoutItsExtension)
