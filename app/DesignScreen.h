@@ -209,13 +209,17 @@ public:
     std::string selectedTabDisplayName() const;
     void showSaveToCloudDialog(bool selectionOnly);
     void addRecentFile(const char* path);
-    // Where a save dialog opens and the name it shows: the folder of the scene's file, else the
-    // folder last used, else the user's documents; the scene's name with the extension given.
+    // Where a save dialog opens and the name it shows: the first of the folder of the scene's
+    // file, the folder last used, the user's documents and the home folder that the user may
+    // write in (a model opened from a read-only folder is saved elsewhere); the scene's name with
+    // the extension given.
     struct SaveStart {
         std::string folder;
         std::string name;
     };
     SaveStart saveDialogStart(const SRscene* scene, const char* extension) const;
+    // Where the open dialog starts: the folder last used, else the user's documents.
+    std::string openDialogFolder() const;
     // Notes the folder of a path chosen in a file dialog as the folder last used.
     void rememberFolderOf(const std::string& path);
     // Notes the main window's size, place and maximised state in the settings (saved at exit).

@@ -249,9 +249,8 @@ void DesignScreen::showOpenDialog(bool merge)
 {
     nfdpathset_t chosen {};
     const std::string title = merge ? sui::Engine::translated("vMergeDialogTitle") : std::string();
-    // The folder last used, as the save dialogs do when the scene has no file of its own.
-    const SaveStart start = saveDialogStart(nullptr, "y3d");
-    const nfdresult_t result = NFD_OpenDialogMultiple(kOpenFilter, start.folder.empty() ? nullptr : start.folder.c_str(),
+    const std::string folder = openDialogFolder();
+    const nfdresult_t result = NFD_OpenDialogMultiple(kOpenFilter, folder.empty() ? nullptr : folder.c_str(),
                                                       &chosen, merge ? title.c_str() : nullptr);
     std::vector<std::string> paths;
     if (result == NFD_OKAY) {

@@ -10,6 +10,9 @@
 #include <new>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "cloud/Cloud.h"
 #include "app/DesignScreen.h"
 #include "app/IObjectTabBar.h"
@@ -19,6 +22,7 @@
 #include "core/LongWork.h"
 #include "core/futils.h"
 #include "formats3d/SafeFileStream.h"
+#include "platform/Folders.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
 #include "scene/SceneSnapshot.h"
@@ -42,6 +46,12 @@ bool isFolder(const std::string& path)
 {
     std::error_code error;
     return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+// A folder this user may make files in, by the rights the file system gives the user.
+bool isWritableFolder(const std::string& path)
+{
+    return isFolder(path) && faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 // The native save dialog in a folder with a name filled in; the chosen path, or empty when it
@@ -70,22 +80,41 @@ DesignScreen::SaveStart DesignScreen::saveDialogStart(const SRscene* scene, cons
     SaveStart start;
     // The scene's own file: its folder, and its name with the extension of the dialog's first format.
     std::string stem;
+    std::string ownFolder;
     if (scene && !scene->storagePath.empty()) {
         const std::filesystem::path stored(scene->storagePath.str('/'));
         stem = stored.stem().string();
-        if (stored.is_absolute() && isFolder(stored.parent_path().string()))
-            start.folder = stored.parent_path().string();
+        if (stored.is_absolute())
+            ownFolder = stored.parent_path().string();
     }
     if (stem.empty())
         stem = tabBar ? tabBar->getSelectedTabDisplayName() : std::string();
     if (!stem.empty())
         start.name = stem + "." + extension;
-    // Else the folder last used in a file dialog, else the user's documents.
-    if (start.folder.empty() && isFolder(settings.lastFolder))
-        start.folder = settings.lastFolder;
-    if (start.folder.empty() && isFolder(futils::getDocumentsPath()))
-        start.folder = futils::getDocumentsPath();
+    // Else the folder last used in a file dialog, else the user's documents, else the home
+    // folder: the first the user can save in. When none is, the first that exists, and the
+    // dialog lets the user choose another.
+    const std::string candidates[] = { ownFolder, settings.lastFolder, futils::getDocumentsPath(), platform::homeFolder() };
+    for (const std::string& folder : candidates) {
+        if (isWritableFolder(folder)) {
+            start.folder = folder;
+            return start;
+        }
+    }
+    for (const std::string& folder : candidates) {
+        if (isFolder(folder)) {
+            start.folder = folder;
+            break;
+        }
+    }
     return start;
+}
+
+std::string DesignScreen::openDialogFolder() const
+{
+    if (isFolder(settings.lastFolder))
+        return settings.lastFolder;
+    return isFolder(futils::getDocumentsPath()) ? futils::getDocumentsPath() : std::string();
 }
 
 void DesignScreen::rememberFolderOf(const std::string& path)
