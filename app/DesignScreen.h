@@ -373,8 +373,12 @@ public:
                                          const std::map<std::string, std::string>& keptAtExit);
     void disableOpenRecovered();
     // Opens an autosave as a new scene tab (a null tab name: the next default one); the scene
-    // counts as changed, since its work is in no saved file. True when it opened.
+    // counts as changed, since its work is in no saved file. It takes the place of the tab shown
+    // when that one is untouched (the empty scene of the start): the tab goes, and a design that
+    // had no name takes the number it leaves free. True when it opened.
     bool openRecoveredScene(const std::string& path, const char* tabName);
+    // A scene the user has done nothing with: no models, no step to undo or redo, no file.
+    static bool isUntouchedScene(const SRscene& scene);
 
     // ---- reactions to the window, the preferences and the panels (DesignScreenReactions.cpp) ----
     // Files dropped on the main window: opened as new tabs when dropped on the application

@@ -12,6 +12,7 @@
 
 #include "app/DesignScreen.h"
 #include "app/IEULADialog.h"
+#include "app/IObjectTabBar.h"
 #include "app/IRecoveredDocumentsWindow.h"
 #include "app/IStartupSlideShow.h"
 #include "app/IY3DDialog.h"
@@ -379,12 +380,37 @@ void DesignScreen::disableOpenRecovered()
         fileMenu->setChildEnabled("OpenRecovered", false);
 }
 
+bool DesignScreen::isUntouchedScene(const SRscene& scene)
+{
+    return scene.models.models.empty() && !scene.undoHistory.isChanged() && !scene.undoHistory.canUndo()
+        && !scene.undoHistory.canRedo() && scene.storageKind == SRscene::STORAGE_NONE && !scene.storagePath.is_absolute();
+}
+
 bool DesignScreen::openRecoveredScene(const std::string& path, const char* tabName)
 {
+    const SRscene* shown = currentScene();
+    const int16_t untouched = shown && isUntouchedScene(*shown) ? shown->sceneId : int16_t(-1);
     if (!openSceneFromHD(path.c_str(), false, tabName))
         return false;
+    SRscene* scene = currentScene();
+    if (!scene)
+        return true;
+    // The empty scene of the start gives way to the recovered one, rather than stay beside it.
+    const SRscene* empty = untouched >= 0 && canvasWidget ? canvasWidget->findScene(untouched) : nullptr;
+    if (tabBar && empty && empty != scene && isUntouchedScene(*empty)) {
+        const std::string recovered = tabBar->getSelectedTabName();
+        if (tabBar->selectTab(std::to_string(untouched), false)) {
+            tabBar->closeCurrentTab();
+            tabBar->selectTab(recovered, true);
+        }
+        scene = currentScene();
+        if (scene && !tabName) {
+            tabBar->renumberSelectedTab();
+            nameUntitledScene();
+        }
+    }
     // The recovered work is in no saved file: closing its tab or quitting must ask first.
-    if (SRscene* scene = currentScene()) {
+    if (scene) {
         scene->undoHistory.setChanged(true);
         onCurrentSceneChanged();
     }

@@ -33,4 +33,7 @@ public:
     virtual bool selectTab(const std::string& name, bool dispatch) = 0;
     // Closes the selected tab and its scene, after the save question; the last tab stays.
     virtual void closeCurrentTab() = 0;
+    // The selected tab, when it shows a new scene's "Untitled" and number, takes the smallest
+    // number no other tab shows (one a closed tab left free).
+    virtual void renumberSelectedTab() = 0;
 };

@@ -228,6 +228,28 @@ bool ObjectTabBar::selectTab(const std::string& name, bool dispatch)
     return true;
 }
 
+void ObjectTabBar::renumberSelectedTab()
+{
+    if (!selectedItem)
+        return;
+    auto own = untitledNumbers.find(selectedItem->name);
+    sui::TextLabel* label = labelOf(selectedItem.get());
+    if (own == untitledNumbers.end() || !label)
+        return;  // a tab named after its file keeps its name
+    // The tab's own number does not count as taken.
+    untitledNumbers.erase(own);
+    label->setText("");
+    const unsigned number = nextUntitledNumber();
+    const std::string text = untitledText() + std::to_string(number);
+    label->setText(text);
+    label->toolTip = text;
+    selectedItem->toolTip = text;
+    untitledNumbers[selectedItem->name] = number;
+    if (containerShown())
+        updateScrolling(false, true);
+    sui::engine().update();
+}
+
 void ObjectTabBar::closeCurrentTab()
 {
     if (selectedItem)

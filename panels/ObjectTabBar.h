@@ -38,6 +38,7 @@ public:
     std::string getSelectedTabName() const override;
     bool selectTab(const std::string& name, bool dispatch) override;
     void closeCurrentTab() override;
+    void renumberSelectedTab() override;
 
     // Lays the row out and shows the scroll buttons only when the tabs do not fit; optionally
     // scrolls to the end so the newest tab and the new tab button are in view.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <regex>
 
+#include "app/IObjectTabBar.h"
 #include "core/TemporaryFileRemover.h"
 #include "scene/AutosaveOwner.h"
 #include "graphics/SDLwindow.h"
@@ -232,6 +233,36 @@ TEST_F(RecoveredDocumentsTest, openingEachItemMakesAChangedTabAndTheLastClosesTh
     EXPECT_FALSE(openRecoveredEnabled());
     EXPECT_TRUE(fs::exists(folder)) << "the folder itself stays";
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The empty tab of the start gives way to the first design recovered, which comes back as
+// "Untitled1" rather than "Untitled2" beside an empty tab; a tab with work in it stays.
+TEST_F(RecoveredDocumentsTest, theFirstRecoveredDesignTakesThePlaceOfTheEmptyStartTab)
+{
+    // The autosaves come from a scene of their own, closed since: the start tab stays untouched.
+    w.screen->newFile();
+    const std::string untitled = autosave("Untitled2");
+    const std::string bracket = autosave("bracket");
+    w.scene().undoHistory.setChanged(false);
+    w.screen->tabBar->closeCurrentTab();
+    ASSERT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled1" }));
+    ASSERT_TRUE(DesignScreen::isUntouchedScene(w.scene()));
+    offer();
+    ASSERT_TRUE(window->IsOpen());
+
+    clickIn(*window, *window->list->findWidgetByName(untitled.c_str()));
+    EXPECT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled1" })) << "in place of the empty tab";
+    EXPECT_EQ(w.screen->canvasWidget->sceneList().size(), 1u);
+    EXPECT_EQ(w.scene().models.models.size(), 1u) << "the recovered design";
+    EXPECT_TRUE(w.scene().undoHistory.isChanged());
+    EXPECT_EQ(w.scene().storagePath.str(), "Untitled1");
+
+    // The recovered design is work: the next one opens beside it.
+    clickIn(*window, *window->list->findWidgetByName(bracket.c_str()));
+    EXPECT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled1", "bracket" }));
+    EXPECT_EQ(w.scene().models.models.size(), 2u);
+    w.frames(4);
+    EXPECT_TRUE(w.save("panels_recovereddocuments", "recovered_in_place.png"));
 }
 
 TEST_F(RecoveredDocumentsTest, anAutosaveThatDoesNotOpenStaysOnDiskAndInTheList)
