@@ -23,6 +23,7 @@
 #include "sui/MoreButton.h"
 #include "sui/MultiStateButton.h"
 #include "sui/NumberField.h"
+#include "sui/Overlay.h"
 #include "sui/SelectionList.h"
 #include "sui/TextField.h"
 #include "sui/TextLabel.h"
@@ -676,6 +677,37 @@ void DynamicToolbar::reportRefusal(const std::string& text)
     // after the event that left the field (a press on the 3D view, a command, a change of the
     // selection) has been handled, not in the middle of it.
     sui::engine().addTimer(0, this, false);
+}
+
+void DynamicToolbar::update()
+{
+    sui::Container::update();
+    for (sui::DropDown* dropDown : { editModeDropDown, fontDropDown })
+        if (dropDown)
+            placeDropDownList(*dropDown);
+}
+
+void DynamicToolbar::placeDropDownList(sui::DropDown& dropDown)
+{
+    sui::Overlay* list = dropDown.popup;
+    if (!list || !list->parent || list->anchor.get() != &dropDown)
+        return;  // not open, or placed by another widget
+    const sui::Widget& area = *list->parent;
+    const float roomBelow = area.pos.y + area.size.y - (dropDown.pos.y + dropDown.size.y);
+    const float roomAbove = dropDown.pos.y - area.pos.y;
+    const bool below = roomBelow >= list->size.y || roomBelow >= roomAbove;
+    // Below: the list's top at the field's bottom. Above: its bottom at the field's top.
+    const int gravity = below ? sui::End : sui::Start;
+    const sui::Unit topUnit = sui::Unit::Weight;
+    const sui::Unit bottomUnit = below ? sui::Unit::Weight : sui::Unit::Px;
+    if (list->gravity == gravity && list->margins.topUnit == topUnit && list->margins.bottomUnit == bottomUnit)
+        return;
+    list->gravity = gravity;
+    list->margins.topUnit = topUnit;
+    list->margins.bottomUnit = bottomUnit;
+    list->margins.bottom = 0.0f;
+    list->update();
+    sui::Engine::requestUpdate();
 }
 
 void DynamicToolbar::onEditDropDown(sui::Event& event)

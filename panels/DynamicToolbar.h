@@ -93,6 +93,12 @@ public:
 
     void focusNextAxisField(sui::Widget* from, bool backwards);
 
+    // Lays the bar out, then puts the open list of each of its drop-downs beside its field.
+    void update() override;
+    // An open drop-down's list lies below its field, or above it when the window has less room
+    // below than the list needs and more above: never over the field it belongs to.
+    static void placeDropDownList(sui::DropDown& dropDown);
+
     static void onKeyDown(sui::Event& event);
     static void onUpdateTimer(sui::Event& event);
     static void onFocusIn(sui::Event& event);

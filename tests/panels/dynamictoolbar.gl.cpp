@@ -784,6 +784,44 @@ TEST_F(panels_dynamictoolbar, theMorePopUpOpensAboveTheBar)
     EXPECT_TRUE(w.save("panels", "dynamic_toolbar_more.png"));
 }
 
+// The bar lies along the bottom of the window: each of its drop-downs opens its list above its
+// field, wholly in the window, never over the field it was opened from. Saved as
+// test-output/panels/drop_down_<name>.png.
+TEST_F(panels_dynamictoolbar, dropDownListsOpenBesideTheirFieldNotOverIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        sui::DropDown* DynamicToolbar::*dropDown;
+    } cases[] = {
+        { "edit_mode", [&] { addCube(); }, &DynamicToolbar::editModeDropDown },
+        { "font", [&] {
+              scene().useEngineFont = false;
+              scene().textFont = w.screen->findFontFile("Liberation Sans");
+              scene().createText3D("Ab", 0, nullptr);
+              bar->Update(true);
+              w.frames(2);
+          }, &DynamicToolbar::fontDropDown },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.select();
+        sui::DropDown* field = bar->*c.dropDown;
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->isDrawn());
+        w.click(*field);
+        w.frames(3);
+        ASSERT_NE(sui::engine().popup, nullptr) << "the list is open";
+        const sui::Widget& list = *sui::engine().popup;
+        EXPECT_LE(list.screenPos.y + list.size.y, field->screenPos.y + 0.5f) << "above the field, not over it";
+        EXPECT_GE(list.screenPos.y, -0.5f);
+        EXPECT_GT(list.size.y, field->size.y) << "the whole list, not squeezed";
+        EXPECT_TRUE(w.save("panels", std::string("drop_down_") + c.name + ".png"));
+        sui::engine().hidePopup();
+        w.frames(2);
+    }
+}
+
 TEST_F(panels_dynamictoolbar, screenshotForASelection)
 {
     addCube();
