@@ -373,8 +373,32 @@ void ObjectTabBar::onNewTabButtonRelease(sui::Event& event)
     sui::engine().update();
 }
 
+void ObjectTabBar::keepCutTitlesInSight()
+{
+    const CIwFVec2 unbounded(1000000.0f, 1000000.0f);
+    for (const auto& child : children) {
+        if (!child || child == newTabButton)
+            continue;
+        sui::TextLabel* label = labelOf(child.get());
+        if (!label)
+            continue;
+        // How much of the tab lies left of the row's visible start, the row's scroll included.
+        const float hidden = pos.x - child->pos.x - scroll.x;
+        float shift = 0.0f;
+        if (hidden > 0.0f) {
+            std::string shown = label->getShownText();
+            const float room = label->size.x - label->measure(shown, unbounded, 1).x;
+            shift = std::clamp(hidden, 0.0f, std::max(room, 0.0f));
+        }
+        if (label->drawOffset.x != shift)
+            label->drawOffset.x = shift;
+    }
+}
+
 void ObjectTabBar::draw()
 {
+    // Before the tabs are drawn, where the row's scroll left them.
+    keepCutTitlesInSight();
     sui::SelectionList::draw();
     const uint64_t now = sui::Engine::clock().now();
     if (scrollRepeatTime == 0 || scrollRepeatTime > now)

@@ -78,6 +78,11 @@ public:
     // The tabs of new scenes not named since (by tab name) and the number each shows.
     std::map<std::string, unsigned> untitledNumbers;
 
+    // A tab the row's left edge cuts keeps its title in sight: the title slides right, up to the
+    // close button, by as much as the edge hides of the tab, and only then is cut from the left,
+    // so no tab shows a bare close button.
+    void keepCutTitlesInSight();
+
 private:
     // The only tab cannot close (the 3D view always has a scene): it shows no close button.
     void showCloseButtons();

@@ -258,3 +258,52 @@ TEST(PanelsObjectTabBar, FifteenTabsAtTheSmallestWindowKeepTheActiveTabAndThePlu
     const std::string dir = sui::testkit::outputDir("panels_objecttabbar");
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/fifteen_tabs_1024.png"));
 }
+
+// A tab the row's left edge cuts still shows the end of its title beside its close button, not a
+// bare "×": the title slides towards the button as the edge hides the tab. Saved as
+// test-output/panels_objecttabbar/cut_tab.png.
+TEST(PanelsObjectTabBar, ATabCutByTheLeftEdgeShowsTheEndOfItsTitle)
+{
+    AppMainWindow w;
+    ObjectTabBar* bar = barOf(w);
+    while (bar->tabCount() < 16)
+        w.screen->newFile();
+    // A tab that stays in view while the row is scrolled near its start.
+    ASSERT_TRUE(bar->selectTab("3", true));
+    sui::testkit::runFor(w.fixture, 100);
+    ASSERT_LT(bar->scrollMin.x, 0.0f) << "sixteen tabs do not fit";
+    sui::Widget* first = tab(bar, "0");
+    sui::Widget* close = closeButtonOf(first);
+    auto* label = dynamic_cast<sui::TextLabel*>(dynamic_cast<sui::Container*>(first)->findWidgetByName("label").get());
+    ASSERT_TRUE(close && label);
+    std::string shown = label->getShownText();
+    const float textWidth = label->measure(shown, CIwFVec2(1e6f, 1e6f), 1).x;
+    ASSERT_LT(textWidth, label->size.x - 20.0f) << "a short title, with room after it";
+
+    // The row scrolled so that the first tab shows so many pixels before its close button.
+    struct Case {
+        float beforeClose;
+        float textAtLeast;  // pixels of the title in view
+    } cases[] = { { 20.0f, 12.0f }, { 60.0f, 50.0f }, { 100.0f, 54.0f } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beforeClose);
+        const float hidden = close->pos.x - first->pos.x - c.beforeClose;
+        bar->scroll.x = bar->pos.x - first->pos.x - hidden;
+        // A frame drawn now: the places measured are those on the screen.
+        sui::engine().nextFrameTime = 0;
+        sui::engine().runOnce(true);
+        const float rowLeft = bar->screenPos.x;
+        ASSERT_NEAR(close->screenPos.x - rowLeft, c.beforeClose, 1.0f) << "the row stayed where it was put";
+        const float textLeft = label->screenPos.x, textRight = textLeft + textWidth;
+        const float inView = std::max(0.0f, textRight - std::max(textLeft, rowLeft));
+        EXPECT_GE(inView, c.textAtLeast) << "title from " << textLeft << " to " << textRight << ", row from " << rowLeft;
+        EXPECT_LE(textRight, close->screenPos.x + 0.5f) << "the title stays before the close button";
+        if (c.beforeClose == 20.0f) {
+            EXPECT_TRUE(sui::testkit::screenshot(*w.screen, sui::testkit::outputDir("panels_objecttabbar") + "/cut_tab.png"));
+        }
+    }
+    bar->scroll.x = 0.0f;
+    sui::engine().nextFrameTime = 0;
+    sui::engine().runOnce(true);
+    EXPECT_FLOAT_EQ(label->drawOffset.x, 0.0f) << "a tab wholly in view shows its title in its place";
+}
