@@ -19,6 +19,15 @@ namespace clouduitest {
 inline constexpr const char* kEmail = "maker@example.org";
 inline constexpr const char* kPassword = "cut-and-print-42";
 
+// The stand-in's "--account" value, built by appending: GCC 12 warns wrongly about
+// operator+ on a temporary string here.
+inline std::string standinAccount()
+{
+    std::string account = kEmail;
+    account.append(":").append(kPassword);
+    return account;
+}
+
 class StandinRoad : public ::testing::Test {
 protected:
     // Starts the window on the stand-in, not yet signed in; skipped without python3 or openssl.
@@ -46,7 +55,7 @@ protected:
         return window->turnUntil([&] { return window->explorer().libraryPageShown(); });
     }
 
-    cloudtest::Standin standin { { "--account", std::string(kEmail) + ":" + kPassword } };
+    cloudtest::Standin standin { { "--account", standinAccount() } };
     std::unique_ptr<CloudUiWindow> window;
 };
 

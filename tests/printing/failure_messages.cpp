@@ -280,11 +280,13 @@ TEST(printing_failure_messages, everyReasonTheServiceMakesHasATextInEveryLanguag
             SCOPED_TRACE(code + ": " + shown);
             EXPECT_FALSE(shown.empty());
             EXPECT_FALSE(std::regex_search(shown, leftOver)) << "every placeholder is filled";
-            if (code != "en")
+            if (code != "en") {
                 EXPECT_NE(shown, english) << "the reason is in the reader's language";
+            }
             // The printer's own words, passed on, are kept whole.
-            if (table.texts.at("en" + key).find("%1") != std::string::npos && key.rfind("print", 0) == 0)
+            if (table.texts.at("en" + key).find("%1") != std::string::npos && key.rfind("print", 0) == 0) {
                 EXPECT_NE(shown.find("Heater fault"), std::string::npos);
+            }
         }
         if (key.rfind("slice", 0) == 0)
             continue;
