@@ -320,35 +320,95 @@ bool TextField::calculateSize(int flags)
     return ok;
 }
 
+TextField::TextPlace TextField::placeText(std::string& shown)
+{
+    TextPlace place { CIwFVec2(screenPos.x + textOffset.x, screenPos.y + textOffset.y), textSize, textAlignment, false };
+    if (multiline || !font || textSize.x <= 0) {
+        scrollX = 0;
+        return place;
+    }
+    // A one-line field never wraps: text wider than its room is laid out on one line as wide as
+    // the text, clipped to the room and scrolled so that the caret stays in view.
+    constexpr float kOneLine = 1000000.0f;
+    std::string whole = shown;
+    const float wide = font->calculateSize(whole, fontSize, CIwFVec2(kOneLine, textSize.y), 0).x;
+    if (wide <= textSize.x) {
+        scrollX = 0;
+        return place;
+    }
+    place.box.x = wide;
+    place.align = AlignLeft;
+    place.clipped = true;
+    if (!focused) {
+        // A field left shows the start of its text, as it is read.
+        scrollX = 0;
+        return place;
+    }
+    // The caret stands after the text before it; the measure's own margin is taken off.
+    std::string none;
+    const float margin = font->calculateSize(none, fontSize, CIwFVec2(kOneLine, textSize.y), 0).x;
+    std::string before = shown.substr(0, static_cast<size_t>(byteOffset(shown, std::clamp(caretPos, 0, textLength))));
+    const float caretX
+        = before.empty() ? 0.0f : std::max(0.0f, font->calculateSize(before, fontSize, CIwFVec2(kOneLine, textSize.y), 0).x - margin);
+    // Room for the caret's own width at the right edge.
+    const float room = std::max(1.0f, textSize.x - 2.0f);
+    if (caretX - scrollX > room)
+        scrollX = caretX - room;
+    if (caretX < scrollX)
+        scrollX = caretX;
+    scrollX = std::clamp(scrollX, 0.0f, std::max(0.0f, wide - textSize.x));
+    place.at.x -= scrollX;
+    return place;
+}
+
+void TextField::drawText(std::string& shown, const TextPlace& place, CIwColour colour, int caret, CIwColour caretColour,
+    int selectionEnd, CIwFVec2* caretOut)
+{
+    const CIwColour black { 0, 0, 0, 255 };
+    const ClipRect saved = Engine::getClippingRegion();
+    if (place.clipped)
+        Engine::intersectClippingRegion(static_cast<int>(screenPos.x + textOffset.x), static_cast<int>(screenPos.y),
+            static_cast<int>(textSize.x), static_cast<int>(size.y));
+    const bool wrap = widthUnit != Unit::Content && !place.clipped;
+    const bool hadCache = static_cast<bool>(cache);
+    font->draw(shown, fontSize, place.at, place.box, colour, place.align, verticalTextAlignment, cache, wrap, caret,
+        caretColour, selectionEnd, caret >= 0 ? selectionColor : black, caretOut);
+    noteRendered(hadCache, textBox());
+    if (place.clipped)
+        Engine::setClippingRegion(saved.x, saved.y, saved.w, saved.h);
+}
+
 void TextField::draw()
 {
     if (!font)
         return;
-    const CIwColour black { 0, 0, 0, 255 };
-    const CIwFVec2 at(screenPos.x + textOffset.x, screenPos.y + textOffset.y);
-    const bool wrap = widthUnit != Unit::Content;
     if (text.empty() && !hintText.empty()) {
         std::string h = hintText;
-        const bool hadCache = static_cast<bool>(cache);
-        font->draw(h, fontSize, at, textSize, hintColor, textAlignment, verticalTextAlignment, cache, wrap,
-            focused ? 0 : -1, caretColor, -1, black, nullptr);
-        noteRendered(hadCache, textBox());
-        return;
-    }
-    if (!focused) {
-        TextButton::draw();
+        const TextPlace place = placeText(h);
+        drawText(h, place, hintColor, focused ? 0 : -1, caretColor, -1, nullptr);
         return;
     }
     std::string shown = getDisplayText();
+    if (!focused) {
+        const TextPlace place = placeText(shown);
+        if (!place.clipped) {
+            TextButton::draw();
+            return;
+        }
+        drawBorder();
+        CIwColour c = color;
+        c.a = static_cast<uint8_t>(static_cast<float>(color.a) * drawAlpha);
+        drawText(shown, place, c, -1, CIwColour { 0, 0, 0, 255 }, -1, nullptr);
+        return;
+    }
     const bool caretVisible = caretPos == selectionAnchor || composing;
     // While a selection stands in for the caret the blink changes nothing on the screen: it waits,
     // so the loop can rest. The frame that shows the caret again lets it go on.
     if (blinkTween)
         blinkTween->paused = !caretVisible;
-    const bool hadCache = static_cast<bool>(cache);
-    font->draw(shown, fontSize, at, textSize, color, textAlignment, verticalTextAlignment, cache, wrap, caretPos,
-        caretVisible ? caretColor : CIwColour { 0, 0, 0, 0 }, selectionAnchor, selectionColor, &caretPoint);
-    noteRendered(hadCache, textBox());
+    const TextPlace place = placeText(shown);
+    drawText(shown, place, color, caretPos, caretVisible ? caretColor : CIwColour { 0, 0, 0, 0 }, selectionAnchor,
+        &caretPoint);
     if (!caretMoved)
         return;
     caretMoved = false;
@@ -595,9 +655,10 @@ int TextField::hitTest(int x, int y)
         return -1;
     // Passwords are hit-tested on the mask they show, not on the hidden text.
     std::string shown = getDisplayText();
-    const CIwFVec2 at(screenPos.x + textOffset.x, screenPos.y + textOffset.y);
-    return font->calcuateCaretPos(shown, fontSize, at, textSize, textAlignment, verticalTextAlignment,
-        CIwFVec2(static_cast<float>(x) - at.x, static_cast<float>(y) - at.y));
+    // Where the text stands as drawn, scrolled in a one-line field.
+    const TextPlace place = placeText(shown);
+    return font->calcuateCaretPos(shown, fontSize, place.at, place.box, place.align, verticalTextAlignment,
+        CIwFVec2(static_cast<float>(x) - place.at.x, static_cast<float>(y) - place.at.y));
 }
 
 void TextField::onTouchStart(Event& event)

@@ -96,6 +96,19 @@ public:
     bool composingCancel { false };
 
 private:
+    // Where the text is laid out: its origin, box and alignment, and whether it is clipped to the
+    // field's room (a one-line field's text wider than the room, scrolled by scrollX).
+    struct TextPlace {
+        CIwFVec2 at;
+        CIwFVec2 box;
+        TextAlignment align;
+        bool clipped;
+    };
+    TextPlace placeText(std::string& shown);
+    void drawText(std::string& shown, const TextPlace& place, CIwColour colour, int caret, CIwColour caretColour,
+        int selectionEnd, CIwFVec2* caretOut);
+    float scrollX { 0.0f };
+
     // The text, caret and selection before an edit, for undo and redo.
     struct EditState {
         std::string text;

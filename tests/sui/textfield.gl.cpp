@@ -406,3 +406,44 @@ TEST(sui_textfield_read, multiLineFieldsStartAtTheTop)
 }
 
 }  // namespace
+
+// A one-line field never wraps a value wider than itself onto a second line: the value stays on
+// one line, clipped to the field and scrolled so that the caret is always in view; a click finds
+// the character under it in the scrolled text, and a field left shows its value from the start.
+TEST_F(sui_textfield, aValueWiderThanAOneLineFieldScrollsInsteadOfWrapping)
+{
+    auto f = addField("0");
+    f->width = 60;
+    relayout();
+    focus(f);
+    key(SDLK_END);
+    type("200.12");  // "0200.12" is 70 px in a 60 px field
+    testkit::runFor(fixture, 70);
+    const float left = f->screenPos.x + f->textOffset.x;
+    const float room = f->textSize.x;
+    ASSERT_LT(room, font.width(f->getText()));
+    EXPECT_GE(font.lastBox.x, font.width(f->getText())) << "laid out on one line as wide as the text";
+    EXPECT_LE(font.lastBox.y, f->textSize.y);
+    // The caret at the end is inside the field: the text starts left of it by the overflow.
+    const float caretX = font.lastPos.x + font.width(f->getText());
+    EXPECT_LE(caretX, left + room);
+    EXPECT_GE(caretX, left + room - 10.0f);
+    EXPECT_LT(font.lastPos.x, left);
+    // A click at the field's right end puts the caret after the last character, in the scrolled text.
+    const int y = static_cast<int>(f->screenPos.y) + 10;
+    click(static_cast<int>(left + room) - 2, y);
+    EXPECT_EQ(f->getCaretPos(), 7);
+    // Home scrolls back to the start.
+    key(SDLK_HOME);
+    testkit::runFor(fixture, 70);
+    EXPECT_EQ(font.lastPos.x, left);
+    key(SDLK_END);
+    testkit::runFor(fixture, 70);
+    EXPECT_LT(font.lastPos.x, left);
+    // A field left shows the start of its value, still on one line.
+    engine().setKeyboardFocus(nullptr);
+    testkit::runFor(fixture, 70);
+    EXPECT_EQ(font.lastText, "0200.12");
+    EXPECT_EQ(font.lastPos.x, left);
+    EXPECT_GE(font.lastBox.x, font.width(f->getText()));
+}
