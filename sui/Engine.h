@@ -181,6 +181,7 @@ public:
     static void wakeFromOtherThread();
     // The signature of everything the shown screens draw.
     uint64_t pictureSignature() const;
+    void takeKeyboardOnPress(Screen& screen);
     void handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos);
     void resetGl();
     void update();

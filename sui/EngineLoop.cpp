@@ -738,6 +738,8 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     Screen* screen = screenOf(windowId, true);
     if (!screen)
         return;
+    if (code == EventCode::Press)
+        takeKeyboardOnPress(*screen);
     std::shared_ptr<Screen> keepScreen = currentScreen;
     std::shared_ptr<Widget> oldHook = hookWidget;
     std::shared_ptr<Widget> touched;
@@ -798,6 +800,18 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
         hookWidget.reset();
         SDL_CaptureMouse(SDL_FALSE);
     }
+}
+
+void Engine::takeKeyboardOnPress(Screen& screen)
+{
+    // A click into a window that lacks the keyboard gives it the keyboard. A window manager does
+    // so itself; without one nobody does, and after another window took the keyboard away (a file
+    // chooser gone, whose focus fell back to the root window) typing would reach no field however
+    // often the user clicked into it.
+    SDLwindow* window = screen.getWindow();
+    SDL_Window* native = window ? window->getSDLWindow() : nullptr;
+    if (native && SDL_GetKeyboardFocus() != native)
+        SDL_SetWindowInputFocus(native);
 }
 
 void Engine::handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos)

@@ -224,8 +224,32 @@ void joinLoop(DialogRequest& request)
     request.parentWindow = parentXWindow();
 }
 
+// The window the chooser was opened from takes the keyboard back. Without a window manager the
+// keyboard went to the root window when the chooser went away (its focus reverts to its parent):
+// shortcuts still came, typing reached no field, and nothing would hand the keyboard back. With
+// one, the manager has given it back already and asking again changes nothing.
+void takeBackKeyboard()
+{
+    if (!sui::Engine::running())
+        return;
+    auto shown = [](const sui::Screen* s) { return s && s->getWindow() && !s->isHidden(); };
+    sui::Engine& engine = sui::engine();
+    sui::Screen* screen = engine.keyboardFocusScreen.get();
+    if (!shown(screen))
+        screen = engine.currentScreen.get();
+    while (screen && !shown(screen))
+        screen = screen->getParentScreen();
+    if (!screen)
+        return;
+    if (SDL_Window* window = screen->getWindow()->getSDLWindow()) {
+        SDL_RaiseWindow(window);
+        SDL_SetWindowInputFocus(window);
+    }
+}
+
 void afterChooser()
 {
+    takeBackKeyboard();
     sui::wmutils::DiscardWaitingInput();
     if (sui::Engine::running())
         sui::engine().redrawAllWindows();

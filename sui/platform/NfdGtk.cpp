@@ -278,8 +278,12 @@ bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
         answer.result = NFD_CANCEL;
     }
     gtk_widget_destroy(dialog);
-    // The dialog only disappears once GTK has handled its own unmap and destroy events.
+    // The dialog only disappears once GTK has handled its own unmap and destroy events; the
+    // server has taken them (and moved the keyboard off the gone window) before the application's
+    // window asks for the keyboard back on its own connection.
     drainEvents();
+    if (GdkDisplay* display = gdk_display_get_default())
+        gdk_display_sync(display);
     if (parent)
         g_object_unref(parent);
     return true;
