@@ -9,6 +9,8 @@
 #include "core/filesystem.h"
 #include "panels/ChildLookup.h"
 #include "sui/Engine.h"
+#include "sui/Form.h"
+#include "sui/Keys.h"
 #include "sui/Lang.h"
 #include "sui/PagesContainer.h"
 #include "sui/TextLabel.h"
@@ -47,10 +49,19 @@ void StartupSlideShow::init(DesignScreen* screen)
         backButton = back->shared_from_this();
     nextButton = widgets.findWidget<sui::TextLabel>("startupSlideShowNextButton");
     pages = widgets.findWidget<sui::PagesContainer>("startupSlideShowPages");
+    // The buttons act on their action: a click, or Return or Space while one has the keyboard.
     if (backButton)
-        backButton->addListener(sui::EventCode::Click, &StartupSlideShow::onBackButtonClick, this);
+        backButton->addListener(sui::EventCode::Action, &StartupSlideShow::onBackButtonClick, this);
     if (nextButton)
-        nextButton->addListener(sui::EventCode::Click, &StartupSlideShow::onNextButtonClick, this);
+        nextButton->addListener(sui::EventCode::Action, &StartupSlideShow::onNextButtonClick, this);
+    // Tab moves the keyboard between Back and Next; Return fires Next, the default button, unless
+    // Back has the keyboard. The arrows turn the pages whichever has it.
+    if (auto* row = backButton ? dynamic_cast<sui::Container*>(backButton->parent) : nullptr)
+        sui::Form::initForm(row);
+    addListener(sui::EventCode::KeyDown, &StartupSlideShow::onKeyDown, this);
+    for (sui::Widget* button : { backButton.get(), static_cast<sui::Widget*>(nextButton) })
+        if (button)
+            button->addListener(sui::EventCode::KeyDown, &StartupSlideShow::onKeyDown, this);
     if (!pages || pages->children.empty() || !backButton || !nextButton) {
         SDL_Log("StartupSlideShow: the UI file lacks the pages or the back and next buttons");
     } else {
@@ -159,6 +170,71 @@ void StartupSlideShow::onNextButtonClick(sui::Event& event)
         self->pages->changeCurrentPage(after.get());
     self->updateButtons();
     self->invalidate();
+}
+
+void StartupSlideShow::turnPage(bool forward)
+{
+    if (!pages || !pages->currentPage || (forward ? isCurrent(lastPage) : isCurrent(firstPage)))
+        return;
+    // The mouse-controls form shows its page alone: there is nothing to turn to.
+    if (!forward && backButton && backButton->visibility != sui::Visible)
+        return;
+    const auto& page = forward ? pages->childAfter(pages->currentPage.get()) : pages->childBefore(pages->currentPage.get());
+    if (!page)
+        return;
+    pages->changeCurrentPage(page.get());
+    updateButtons();
+    invalidate();
+}
+
+void StartupSlideShow::onKeyDown(sui::Event& event)
+{
+    StartupSlideShow* self = showOf(event);
+    auto& key = static_cast<sui::KeyboardEvent&>(event);
+    if (!self || !self->pages || (key.modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0)
+        return;
+    const bool onButton = event.target != self;
+    switch (key.key) {
+    case SDLK_RIGHT:
+        self->turnPage(true);
+        break;
+    case SDLK_LEFT:
+        self->turnPage(false);
+        break;
+    case SDLK_SPACE:
+        // A button with the keyboard takes Space as its own press.
+        if (onButton)
+            return;
+        self->turnPage(true);
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        if (onButton || !self->nextButton)
+            return;
+        // Return with no button chosen answers as Next, the default button, does.
+        {
+            sui::Event action(sui::EventCode::Action);
+            action.source = self->nextButton;
+            self->nextButton->dispatch(action, sui::Event::AtTarget);
+        }
+        break;
+    case SDLK_TAB:
+        if (onButton)
+            return;
+        // The first Tab gives the keyboard to Next (Shift+Tab to Back, when it shows).
+        {
+            sui::Widget* first = self->nextButton;
+            if ((key.modifiers & KMOD_SHIFT) != 0 && self->backButton && self->backButton->visibility == sui::Visible)
+                first = self->backButton.get();
+            if (auto* row = first ? dynamic_cast<sui::Container*>(first->parent) : nullptr)
+                sui::engine().setKeyboardFocus(row->getChildPtr(first));
+            self->invalidate();
+        }
+        break;
+    default:
+        return;
+    }
+    event.level = 102;
 }
 
 void StartupSlideShow::_copyTo(sui::Widget* target) const

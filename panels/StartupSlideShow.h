@@ -35,6 +35,9 @@ public:
 
     static void onBackButtonClick(sui::Event& event);
     static void onNextButtonClick(sui::Event& event);
+    // Right and Space turn to the next page, Left to the one before, Return answers as Next,
+    // Tab gives the keyboard to the buttons; Escape closes the show as its close box does.
+    static void onKeyDown(sui::Event& event);
 
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;
@@ -48,6 +51,7 @@ public:
 
 private:
     void showPage(const std::shared_ptr<sui::Widget>& page);
+    void turnPage(bool forward);
     bool isCurrent(const std::shared_ptr<sui::Widget>& page) const;
     void showVersion();
 };

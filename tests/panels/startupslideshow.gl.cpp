@@ -167,3 +167,72 @@ TEST_F(SlideShowTest, theCaptionBarsCloseButtonClosesTheShow)
 }
 
 }  // namespace
+
+namespace {
+
+// The show walked with the keyboard alone: Right and Space turn to the next page, Left to the one
+// before, Tab gives the keyboard to Next and then Back, Return presses the button that has the
+// keyboard (Next, the default button, when none has), and Escape closes the show.
+class SlideShowKeys : public SlideShowTest {
+protected:
+    void key(SDL_Keycode k, uint16_t mod = 0)
+    {
+        pushKey(*show, k, mod);
+        pushKey(*show, k, mod, false);
+        main.frames(3);
+    }
+};
+
+TEST_F(SlideShowKeys, theArrowsSpaceReturnTabAndEscapeWalkTheShow)
+{
+    show->start(false);
+    added();
+    ASSERT_GE(pageCount(), 3);
+    key(SDLK_RIGHT);
+    EXPECT_EQ(pageIndex(), 1);
+    key(SDLK_SPACE);
+    EXPECT_EQ(pageIndex(), 2);
+    key(SDLK_LEFT);
+    EXPECT_EQ(pageIndex(), 1);
+    EXPECT_EQ(show->backButton->visibility, sui::Visible);
+    // Return with no button chosen answers as Next.
+    key(SDLK_RETURN);
+    EXPECT_EQ(pageIndex(), 2);
+    // Tab gives the keyboard to Next, a second Tab to Back; Return then presses Back.
+    key(SDLK_TAB);
+    EXPECT_EQ(engine().getKeyboardFocus().get(), static_cast<Widget*>(show->nextButton));
+    key(SDLK_TAB);
+    EXPECT_EQ(engine().getKeyboardFocus(), show->backButton);
+    key(SDLK_RETURN);
+    EXPECT_EQ(pageIndex(), 1);
+    // The arrows still turn the pages while a button has the keyboard; Right stops at the last page.
+    for (int i = 0; i < pageCount() + 2; ++i)
+        key(SDLK_RIGHT);
+    EXPECT_EQ(pageIndex(), pageCount() - 1);
+    EXPECT_TRUE(show->IsOpen()) << "only the last page's button ends the show";
+    save("keys_last_page.png");
+    engine().setKeyboardFocus(nullptr);
+    key(SDLK_RETURN);
+    EXPECT_FALSE(show->IsOpen()) << "Return answers as Continue on the last page";
+
+    show->start(false);
+    added();
+    key(SDLK_RIGHT);
+    key(SDLK_ESCAPE);
+    EXPECT_FALSE(show->IsOpen());
+    EXPECT_FALSE(engine().quit);
+}
+
+// The mouse-controls form has its page alone: the arrows turn nowhere, and Return closes it.
+TEST_F(SlideShowKeys, theMouseControlsFormTurnsNoPage)
+{
+    show->start(true);
+    added();
+    key(SDLK_LEFT);
+    EXPECT_EQ(pageIndex(), pageCount() - 1);
+    EXPECT_EQ(nextText(), "OK");
+    key(SDLK_RETURN);
+    EXPECT_FALSE(show->IsOpen());
+}
+
+}  // namespace
