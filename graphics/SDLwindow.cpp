@@ -219,16 +219,23 @@ void SDLwindow::move(int x, int y)
         SDL_SetWindowPosition(m_window, x, y);
 }
 
+// The window's state follows at once, as SDL's own flags do: the event that says so comes only at
+// the next pump, and until then a window just shown would count as hidden.
 void SDLwindow::show()
 {
-    if (m_window)
-        SDL_ShowWindow(m_window);
+    if (!m_window)
+        return;
+    SDL_ShowWindow(m_window);
+    m_hidden = false;
+    m_minimised = false;
 }
 
 void SDLwindow::hide()
 {
-    if (m_window)
-        SDL_HideWindow(m_window);
+    if (!m_window)
+        return;
+    SDL_HideWindow(m_window);
+    m_hidden = true;
 }
 
 void SDLwindow::setCaption(std::string title)

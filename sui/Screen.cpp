@@ -38,11 +38,15 @@ void Screen::open()
         return;
     Event opening(EventCode::Opening);
     dispatchToBranch(opening);
-    if (visibility == Collapsed || visibility == Hidden)
-        windowFlags |= SDL_WINDOW_HIDDEN;
-    else
-        windowFlags &= ~static_cast<uint32_t>(SDL_WINDOW_HIDDEN);
+    // The window is made hidden. One that is to be seen is shown by its first layout, sized and
+    // placed, in the pass that draws its first frame: shown at once it would flash, unpainted,
+    // where the window system first put it, and leave that place of the window below to be drawn
+    // again.
+    const bool seen = visibility != Collapsed && visibility != Hidden;
+    windowFlags |= SDL_WINDOW_HIDDEN;
     setNewWindow(static_cast<int>(windowFlags));
+    if (seen && window)
+        showPending = true;
 }
 
 void Screen::setNewWindow(int flags)

@@ -97,6 +97,22 @@ double shareOfColour(Display* display, Window window, const CIwColour& colour)
     return share;
 }
 
+// Whether the X server shows the window, asked on a connection of its own.
+bool viewable(const sui::Screen& s)
+{
+    const Window window = xWindowOf(s);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display || !window) {
+        if (display)
+            XCloseDisplay(display);
+        return false;
+    }
+    XWindowAttributes attributes {};
+    const bool shown = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+    XCloseDisplay(display);
+    return shown;
+}
+
 SDL_HitTestResult dragByTopRows(SDL_Window*, const SDL_Point* point, void*)
 {
     return point && point->y < 20 ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
@@ -214,6 +230,9 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
         second->visibility = sui::Visible;
     } else {
         openSecond(false);
+        // Made, but not on the screen until its first layout has sized and placed it: shown at
+        // once, it would flash unpainted where the window system first put it.
+        EXPECT_FALSE(viewable(*second)) << "the window is on the screen before it was placed";
     }
     second->show();
     if (opening.reopened) {
@@ -226,6 +245,16 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
         second->show();
     }
     const bool painted = loopUntilPainted(*second, kSecondColour, 10000, &share);
+    // A dialog comes up centred over the window it belongs to.
+    if (opening.dialog && painted) {
+        int mx = 0, my = 0, mw = 0, mh = 0, dx = 0, dy = 0, dw = 0, dh = 0;
+        SDL_GetWindowPosition(main->getWindow()->getSDLWindow(), &mx, &my);
+        SDL_GetWindowSize(main->getWindow()->getSDLWindow(), &mw, &mh);
+        SDL_GetWindowPosition(second->getWindow()->getSDLWindow(), &dx, &dy);
+        SDL_GetWindowSize(second->getWindow()->getSDLWindow(), &dw, &dh);
+        EXPECT_NEAR(dx + dw / 2, mx + mw / 2, 2) << "the dialog is not centred over the main window";
+        EXPECT_NEAR(dy + dh / 2, my + mh / 2, 2) << "the dialog is not centred over the main window";
+    }
     // The picture for a person to judge, drawn on the test's clock (a screenshot's pass must not rest).
     sui::Engine::setClock(&fixture.clock);
     sui::testkit::screenshot(*second, outputDir("sui_firstframe") + "/" + opening.name + ".png");
