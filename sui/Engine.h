@@ -182,6 +182,7 @@ public:
     // The signature of everything the shown screens draw.
     uint64_t pictureSignature() const;
     void takeKeyboardOnPress(Screen& screen);
+    void bringModalChildForward(Screen& screen);
     void handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos);
     void resetGl();
     void update();

@@ -736,8 +736,15 @@ void Engine::handlePointer(const SDL_Event& e, int code, int& passButtons)
     if (!modalAccepts(windowId))
         return;
     Screen* screen = screenOf(windowId, true);
-    if (!screen)
+    if (!screen) {
+        // A press on a window waiting behind its modal child: without a window manager nothing
+        // else would bring the child back over it.
+        const auto behind = screens.find(windowId);
+        if (code == EventCode::Press && behind != screens.end() && behind->second->getWindow()
+            && !behind->second->isEnabled())
+            bringModalChildForward(*behind->second);
         return;
+    }
     if (code == EventCode::Press)
         takeKeyboardOnPress(*screen);
     std::shared_ptr<Screen> keepScreen = currentScreen;
@@ -1008,25 +1015,8 @@ void Engine::handleWindow(const SDL_WindowEvent& e)
         return;
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
         setKeyboardFocusScreen(keep);
-        if (!window->isEnabled()) {
-            // A modal child is open: bring the innermost one forward.
-            Screen* candidate = screen;
-            for (size_t step = 0; step < screens.size(); ++step) {
-                Screen* child = nullptr;
-                for (auto& [id, s] : screens)
-                    if (s->getParentScreen() == candidate)
-                        child = s.get();
-                if (!child)
-                    break;
-                if (child->isEnabled()) {
-                    child->restore();
-                    break;
-                }
-                if (child->getWindow() && child->getWindow()->getSDLWindow())
-                    SDL_RaiseWindow(child->getWindow()->getSDLWindow());
-                candidate = child;
-            }
-        }
+        if (!window->isEnabled())
+            bringModalChildForward(*screen);
         window->onEvent(e);
         return;
     }
@@ -1067,6 +1057,28 @@ void Engine::handleWindow(const SDL_WindowEvent& e)
     default:
         window->onEvent(e);
         return;
+    }
+}
+
+void Engine::bringModalChildForward(Screen& screen)
+{
+    // A modal child is open over a window that took the focus or a click: the innermost one comes
+    // forward with the keyboard, as the window's own answer to the user.
+    Screen* candidate = &screen;
+    for (size_t step = 0; step < screens.size(); ++step) {
+        Screen* child = nullptr;
+        for (auto& [id, s] : screens)
+            if (s->getParentScreen() == candidate && s->getWindow() && !s->isHidden())
+                child = s.get();
+        if (!child)
+            break;
+        if (child->isEnabled()) {
+            child->restore();
+            break;
+        }
+        if (child->getWindow()->getSDLWindow())
+            SDL_RaiseWindow(child->getWindow()->getSDLWindow());
+        candidate = child;
     }
 }
 
