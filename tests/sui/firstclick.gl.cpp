@@ -28,7 +28,7 @@ namespace {
 
 // One of each kind a person clicks, with the application's own templates, a row apart. The
 // tile is a container that takes the pointer as a whole, as the import tiles are.
-constexpr const char* kWindow = R"({
+constexpr const char* kFirstClickWindow = R"({
   "include": [ "ui/Custom_Widgets/common.json" ],
   "templates": [
     { "class": "Container", "id": "tile", "width": "160px", "height": "32px", "backgroundColor": "panelBackground",
@@ -56,15 +56,15 @@ constexpr const char* kWindow = R"({
 })";
 
 // The tab items of the list above: labels side by side.
-constexpr const char* kTabTemplates = R"(
+constexpr const char* kFirstClickTabTemplates = R"(
     { "class": "TextLabel", "id": "tabItem", "template": "selectionItem", "width": "80px", "height": "28px" },
     { "class": "TextLabel", "id": "tabItemSelected", "template": "selectionItemSelected", "width": "80px", "height": "28px" },)";
 
-std::string windowText()
+std::string firstClickWindowText()
 {
-    std::string text = kWindow;
+    std::string text = kFirstClickWindow;
     const std::string anchor = "\"templates\": [";
-    text.insert(text.find(anchor) + anchor.size(), kTabTemplates);
+    text.insert(text.find(anchor) + anchor.size(), kFirstClickTabTemplates);
     return text;
 }
 
@@ -76,7 +76,7 @@ protected:
         const char* bin = std::getenv("T3D_BINARY_DIR");
         engine().setBaseFontDir(std::string(bin ? bin : ".") + "/resources/fonts");
         engine().changeLanguageAndFont("en", false);
-        path = dir.write("window.json", windowText());
+        path = dir.write("window.json", firstClickWindowText());
         SuiFile file(path.c_str());
         SuiModuleCache cache;
         ASSERT_TRUE(file.load(cache, &widgets));
@@ -128,7 +128,7 @@ protected:
 };
 
 // A widget clicked, and whether its click did what it does.
-struct Clickable {
+struct FirstClickable {
     const char* kind;
     Widget* widget;
     std::function<bool()> acted;
@@ -153,7 +153,7 @@ TEST_F(sui_firstclick, aPressThatComesWithItsMoveActsOnTheWidgetUnderIt)
     ASSERT_EQ(check->getImage() ? check->getImage()->getCount() : 0u, 2u);
 
     Widget* field = find<Widget>("field");
-    const Clickable table[] = {
+    const FirstClickable table[] = {
         { "button", find<Widget>("button"), [&] { return buttonActions == 1; } },
         { "tab", tabs->children.back().get(), [&] { return std::string(tabs->getSelectItemName()) == "supports"; } },
         { "text field", field, [&] { return engine().getKeyboardFocus().get() == field; } },
@@ -162,7 +162,7 @@ TEST_F(sui_firstclick, aPressThatComesWithItsMoveActsOnTheWidgetUnderIt)
         { "drop-down", dropDown, [&] { return engine().popup && engine().popup.get() == dropDown->popupTemplate.get(); } },
     };
     const SDL_Point rest = middleOf(*find<Widget>("rest"));
-    for (const Clickable& c : table) {
+    for (const FirstClickable& c : table) {
         SCOPED_TRACE(c.kind);
         // The pointer rests elsewhere and a frame shows it there.
         pushMotion(*screen, rest.x, rest.y);
