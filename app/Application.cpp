@@ -411,6 +411,7 @@ void Application::splashPeriod()
     designScreen->printerManager.Poll();
     stepDone("splash minimum");
     splash->hide();
+    watchForFirstFrame();
     designScreen->start();
     designScreen->showDeveloperWindow();
     sui::engine().removeScreen(splash);
@@ -442,20 +443,30 @@ void Application::mainLoop()
     const int printerStep = engine.addTurnStep([this] { designScreen->printerManager.Poll(); }, [this] {
         return printJobsUnderWay(designScreen->printerManager) ? kBusyStepPaceMs : kRestStepPaceMs;
     });
-    const uint64_t framesBefore = engine.framesDrawn;
-    bool firstFrameLogged = false;
-    while (!engine.quit) {
+    while (!engine.quit)
         engine.step();
-        if (!firstFrameLogged && engine.framesDrawn != framesBefore) {
-            firstFrameLogged = true;
-            stepDone("main window first frame");
-            const uint64_t sinceSplash = r3aTimerGetUST() - splashStart;
-            SDL_Log("Main window first frame %llu ms after the splash minimum",
-                    static_cast<unsigned long long>(sinceSplash > kSplashMs ? sinceSplash - kSplashMs : 0));
-        }
-    }
     engine.removeTurnStep(printerStep);
     engine.removeTurnStep(cloudStep);
+}
+
+void Application::watchForFirstFrame()
+{
+    // A turn step of its own, added before the main window's steps: the step that opens a file
+    // named on the command line runs in the turn that first draws the window and asks its
+    // questions inside that turn, so the frame is logged before any of them.
+    sui::Engine& engine = sui::engine();
+    const uint64_t framesBefore = engine.framesDrawn;
+    firstFrameStep = engine.addTurnStep([this, framesBefore] {
+        sui::Engine& running = sui::engine();
+        if (running.framesDrawn == framesBefore)
+            return;
+        running.removeTurnStep(firstFrameStep);
+        firstFrameStep = -1;
+        stepDone("main window first frame");
+        const uint64_t sinceSplash = r3aTimerGetUST() - splashStart;
+        SDL_Log("Main window first frame %llu ms after the splash minimum",
+                static_cast<unsigned long long>(sinceSplash > kSplashMs ? sinceSplash - kSplashMs : 0));
+    }, [] { return sui::Engine::kNoPace; });
 }
 
 void Application::shutDown()

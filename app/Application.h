@@ -38,6 +38,8 @@ private:
     int startUp(int argc, char** argv);
     void splashPeriod();
     void mainLoop();
+    // Logs the first frame drawn once the main window starts, in the turn that drew it.
+    void watchForFirstFrame();
     void shutDown();
     // Logs the time the step just finished took (since the previous step ended) and the time
     // since the process started.
@@ -74,4 +76,5 @@ private:
     uint64_t processStart { 0 };
     uint64_t splashStart { 0 };
     uint64_t lastStepEnd { 0 };
+    int firstFrameStep { -1 };
 };
