@@ -305,6 +305,11 @@ public:
     // that version (it goes to the recycle bin) or to keep both (this version becomes a copy
     // named after this computer and the time); a design deleted elsewhere is saved anew.
     bool saveOpenLibraryDesign(SRscene* scene);
+    // This computer's copy of the library went with a sign-out: the tabs of designs opened from
+    // it no longer name an entry there. Each stays open as a changed design of its own under
+    // its name, so that a save asks where to keep it; going back to the gone entry would store
+    // it in the library of nobody signed in and make a second copy at the next sign-in.
+    void letGoOfRemovedLibrary();
     // The answers of the question above, as its buttons' ids.
     enum LibraryConflictAnswer : int { ConflictCancel = 0, ConflictReplace = 1, ConflictKeepBoth = 2 };
     // After each sync that reached this computer: the open tabs of library designs follow their

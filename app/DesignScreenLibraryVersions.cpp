@@ -91,6 +91,26 @@ sui::Widget* noticePart(sui::Widget* notice, const char* name)
 
 }  // namespace
 
+void DesignScreen::letGoOfRemovedLibrary()
+{
+    if (!canvasWidget)
+        return;
+    for (const auto& scene : canvasWidget->sceneList()) {
+        if (!scene || scene->storageKind != SRscene::STORAGE_CLOUD)
+            continue;
+        filesystem::path name = scene->storagePath;
+        scene->setStorage(name, false);
+        scene->undoHistory.setChanged(true);
+        libraryChangedElsewhere.erase(scene->sceneId);
+        libraryVersionsKeptOver.erase(scene->sceneId);
+        libraryReloadsWaiting.erase(scene->sceneId);
+        libraryReloadsFailed.erase(scene->sceneId);
+        SDL_Log("The library design %s stays open as a design of its own: this computer's copy of the library is gone",
+                name.str('/').c_str());
+    }
+    showLibraryChangedNotice();
+}
+
 bool DesignScreen::saveOpenLibraryDesign(SRscene* scene)
 {
     std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();

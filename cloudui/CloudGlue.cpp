@@ -367,6 +367,8 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
         } else if (DesignScreen* screen = getDesignScreen()) {
             // The record of the font packs may be gone with the copy: the fonts it named are.
             screen->cloudFontsDirectory.Load();
+            // Open designs from the gone copy are kept as designs of their own.
+            screen->letGoOfRemovedLibrary();
         }
     }
     SDL_Log("The library is signed out%s", deactivating ? " and this device deactivated" : "");

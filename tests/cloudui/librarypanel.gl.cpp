@@ -16,6 +16,7 @@
 #include "cloudui/CloudDataView.h"
 #include "core/futils.h"
 #include "platform/Launcher.h"
+#include "scene/SRscene.h"
 #include "sui/Breadcrumbs.h"
 #include "sui/MenuPanel.h"
 #include "sui/MultiStateButton.h"
@@ -932,6 +933,11 @@ TEST_F(LibraryRoad, signingOutWithTheBoxTickedRemovesThisComputersCopy)
     ASSERT_TRUE(std::filesystem::exists(data));
     const std::string fontPack = (window->cloud->GetFontsFolder() / "pack.ttf").str('/');
     std::ofstream(fontPack) << "font";
+    // A design from the library stays open in its tab through the sign-out.
+    SRscene* open = window->screen->currentScene();
+    ASSERT_TRUE(open);
+    open->setStorage(home, saved, "Lid.stl");
+    open->undoHistory.setChanged(false);
 
     for (const char* theme : { "dark", "light" }) {
         window->settings->theme = theme;
@@ -954,6 +960,12 @@ TEST_F(LibraryRoad, signingOutWithTheBoxTickedRemovesThisComputersCopy)
     EXPECT_FALSE(std::filesystem::exists(data));
     EXPECT_FALSE(std::filesystem::exists(fontPack));
     EXPECT_EQ(window->login().errorText(), "");
+    // The open design no longer names the gone entry: a save asks where to keep it instead of
+    // storing it for nobody and making a second copy at the next sign-in.
+    EXPECT_EQ(open->storageKind, SRscene::STORAGE_NONE);
+    EXPECT_FALSE(open->cloudEntry);
+    EXPECT_EQ(open->storagePath.str('/'), "Lid.stl");
+    EXPECT_TRUE(open->undoHistory.isChanged()) << "quitting asks about the design";
     // The server still deactivates this computer.
     ASSERT_TRUE(window->turnUntil([&] {
         for (const std::string& line : standin.requests())
