@@ -183,55 +183,46 @@ bool AutosaveOwner::isLockFileName(const std::string& name)
 
 namespace {
 
-// Calls `live` with the name and an open descriptor of every lock file in `folder` whose owner is
-// alive, this process's own included.
-void forEachLiveLock(const std::string& folder, const std::function<void(const std::string&, int)>& live)
+// Calls `visit` with the path, an open descriptor and the owner's liveness of every lock file in
+// `folder`. A lock that can be taken has no live owner: its process has ended. An ended owner's
+// lock is held shared while `visit` reads it, so a new owner cannot take the name meanwhile.
+void forEachLock(const std::string& folder,
+                 const std::function<void(const std::filesystem::path&, int, bool)>& visit)
 {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!AutosaveOwner::isLockFileName(name))
+        if (!AutosaveOwner::isLockFileName(entry.path().filename().string()))
             continue;
         const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        // A lock that can be taken has no live owner: its process has ended.
-        if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        const bool alive = flock(fd, LOCK_SH | LOCK_NB) != 0;
+        visit(entry.path(), fd, alive);
+        if (!alive)
             flock(fd, LOCK_UN);
-            close(fd);
-            continue;
-        }
-        live(name, fd);
         close(fd);
     }
 }
-
-}  // namespace
-
-namespace {
 
 // Calls `ended` with the path and the claimed lines of every lock file in `folder` whose owner
 // has ended.
 void forEachEndedLock(const std::string& folder,
                       const std::function<void(const std::filesystem::path&, const std::vector<std::string>&)>& ended)
 {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!AutosaveOwner::isLockFileName(name))
-            continue;
-        const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
-            const std::vector<std::string> lines = claimedNames(fd);
-            flock(fd, LOCK_UN);
-            close(fd);
-            ended(entry.path(), lines);
-            continue;
-        }
-        close(fd);
-    }
+    forEachLock(folder, [&](const std::filesystem::path& path, int fd, bool alive) {
+        if (!alive)
+            ended(path, claimedNames(fd));
+    });
+}
+
+// Calls `live` with the name and an open descriptor of every lock file in `folder` whose owner
+// is alive, this process's own included.
+void forEachLiveLock(const std::string& folder, const std::function<void(const std::string&, int)>& live)
+{
+    forEachLock(folder, [&](const std::filesystem::path& path, int fd, bool alive) {
+        if (alive)
+            live(path.filename().string(), fd);
+    });
 }
 
 }  // namespace
