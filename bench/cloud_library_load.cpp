@@ -137,6 +137,15 @@ const std::string& home()
     return made.path;
 }
 
+// Whether the run's library was made; a benchmark without it says so and measures nothing.
+bool haveHome(benchmark::State& state)
+{
+    if (!home().empty())
+        return true;
+    state.SkipWithError("the library could not be made");
+    return false;
+}
+
 // The processor time of the whole process so far, every thread's, in seconds.
 double processSeconds()
 {
@@ -190,10 +199,8 @@ bool loadInChild(const Load& load, LoadFigures& figures)
 template <class Load>
 void measureLoads(benchmark::State& state, const Load& load, bool turns)
 {
-    if (home().empty()) {
-        state.SkipWithError("the library could not be made");
+    if (!haveHome(state))
         return;
-    }
     LoadFigures total;
     for (auto _ : state) {
         LoadFigures figures;
@@ -222,23 +229,31 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Adds the saved library to a cloud of its own through `add`, which hands it back once it has
+// taken its set (or nothing), and measures what that cost in this process.
+template <class Add>
+LoadFigures measuredLoad(const Add& add)
+{
+    LoadFigures figures;
+    const double before = processSeconds();
+    const auto start = Clock::now();
+    SilentCloudMan man;
+    Cloud cloud { filesystem::path(home()), man };
+    const std::shared_ptr<CloudLibrary> library = add(cloud, figures);
+    if (!library)
+        return figures;
+    figures.seconds = secondsSince(start);
+    figures.processor = processSeconds() - before;
+    figures.peakMb = peakMegabytes();
+    figures.loaded = library->IsSignedInOnce() && library->index.size() > 0;
+    return figures;
+}
+
 void LoadLibrary(benchmark::State& state)
 {
     measureLoads(
         state,
-        [] {
-            LoadFigures figures;
-            const double before = processSeconds();
-            const auto start = Clock::now();
-            SilentCloudMan man;
-            Cloud cloud { filesystem::path(home()), man };
-            auto library = cloud.AddLibrary(kEmail, 1);
-            figures.seconds = secondsSince(start);
-            figures.processor = processSeconds() - before;
-            figures.peakMb = peakMegabytes();
-            figures.loaded = library && library->IsSignedInOnce() && library->index.size() > 0;
-            return figures;
-        },
+        [] { return measuredLoad([](Cloud& cloud, LoadFigures&) { return cloud.AddLibrary(kEmail, 1); }); },
         false);
 }
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
@@ -248,30 +263,23 @@ void LoadInBackground(benchmark::State& state)
     measureLoads(
         state,
         [] {
-            LoadFigures figures;
-            const double before = processSeconds();
-            const auto start = Clock::now();
-            SilentCloudMan man;
-            Cloud cloud { filesystem::path(home()), man };
-            const auto timed = [&](const auto& call) {
-                const auto turnStart = Clock::now();
-                call();
-                figures.longestTurnMs = std::max(figures.longestTurnMs, secondsSince(turnStart) * 1000.0);
-                ++figures.turns;
-            };
-            std::shared_ptr<CloudLibrary> library;
-            timed([&] { library = cloud.AddLibrary(kEmail, 1, true); });
-            if (!library || !library->IsLoading())
-                return figures;
-            while (library->IsLoading()) {
-                timed([&] { cloud.ProcessEvents(); });
-                std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            }
-            figures.seconds = secondsSince(start);
-            figures.processor = processSeconds() - before;
-            figures.peakMb = peakMegabytes();
-            figures.loaded = library->IsSignedInOnce() && library->index.size() > 0;
-            return figures;
+            return measuredLoad([](Cloud& cloud, LoadFigures& figures) {
+                const auto timed = [&](const auto& call) {
+                    const auto turnStart = Clock::now();
+                    call();
+                    figures.longestTurnMs = std::max(figures.longestTurnMs, secondsSince(turnStart) * 1000.0);
+                    ++figures.turns;
+                };
+                std::shared_ptr<CloudLibrary> library;
+                timed([&] { library = cloud.AddLibrary(kEmail, 1, true); });
+                if (!library || !library->IsLoading())
+                    return std::shared_ptr<CloudLibrary>();
+                while (library->IsLoading()) {
+                    timed([&] { cloud.ProcessEvents(); });
+                    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                }
+                return library;
+            });
         },
         true);
 }
@@ -288,10 +296,8 @@ std::vector<std::string> indexFiles()
 
 void ReadLinesOnly(benchmark::State& state)
 {
-    if (home().empty()) {
-        state.SkipWithError("the library could not be made");
+    if (!haveHome(state))
         return;
-    }
     const std::vector<std::string> files = indexFiles();
     size_t bytes = 0;
     size_t indexBytes = 0;
@@ -316,10 +322,8 @@ BENCHMARK(ReadLinesOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 
 void ReadAndSplit(benchmark::State& state)
 {
-    if (home().empty()) {
-        state.SkipWithError("the library could not be made");
+    if (!haveHome(state))
         return;
-    }
     const std::vector<std::string> files = indexFiles();
     std::string block(1 << 20, '\0');
     for (auto _ : state) {
@@ -344,10 +348,8 @@ BENCHMARK(ReadAndSplit)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 
 void ParseLinesOnly(benchmark::State& state)
 {
-    if (home().empty()) {
-        state.SkipWithError("the library could not be made");
+    if (!haveHome(state))
         return;
-    }
     const std::vector<std::string> files = indexFiles();
     for (auto _ : state) {
         size_t entries = 0;
