@@ -17,6 +17,7 @@
 #include "cloud/CloudEntry.h"
 #include "cloud/CloudLibrary.h"
 #include "core/LongWork.h"
+#include "core/PrivateFiles.h"
 #include "core/ResourceLocator.h"
 #include "core/file_types.h"
 #include "core/futils.h"
@@ -87,6 +88,14 @@ bool fitImageThumbnail(const std::string& source, const std::string& png)
     return IMG_SavePNG(square.get(), png.c_str()) == 0;
 }
 
+// Makes an empty scratch file beside the library's files, readable by the user alone: a write
+// over it keeps its modes, where a fresh file would take the umask's.
+void makePrivateScratch(const std::string& path)
+{
+    if (!futils::savePrivateFile(path, "", 0))
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The scratch file %s cannot be made", path.c_str());
+}
+
 }  // namespace
 
 ILibraryExplorer* DesignScreen::libraryPanelPart() const
@@ -135,6 +144,7 @@ bool DesignScreen::saveCurrentSceneToCloud(std::shared_ptr<CloudEntry> folder, s
     auto snapshot = std::make_shared<SceneSnapshot>(*scene);
     auto kept = std::make_shared<std::vector<char>>();
     const int16_t sceneId = scene->sceneId;
+    makePrivateScratch(scratchPath);
     // The progress names the design by its name in the library, not by the scratch file.
     const LongWork::Written written = LongWork::writeFile(
         sui::Engine::translated("workWritingFile"), scratchPath,
@@ -178,6 +188,7 @@ bool DesignScreen::saveFileToCloud(SRscene* scene, int fileType, std::vector<cha
     if (scene) {
         thumbnailPath = cloud.GetCloudFolder() / filesystem::path("up.png");
         const std::string png = thumbnailPath.str('/');
+        makePrivateScratch(png);
         SDL_RWops* out = SDL_RWFromFile(png.c_str(), "w+b");
         if (!out) {
             showCouldNotSaveToLibrary();
@@ -276,6 +287,7 @@ bool DesignScreen::libraryThumbnail(int fileType, std::vector<char>& bytes, cons
             thumbnail.clear();
         return true;
     case file_types::FT_IMAGE:
+        makePrivateScratch(png);
         if (!fitImageThumbnail(sourcePath, png))
             return false;
         break;
@@ -284,6 +296,7 @@ bool DesignScreen::libraryThumbnail(int fileType, std::vector<char>& bytes, cons
         std::error_code ignored;
         std::filesystem::remove(png, ignored);
         LinkoraFile reader;
+        reader.privateFiles = true;
         if (!reader.readY3Z(bytes, png, true))
             return false;
         break;

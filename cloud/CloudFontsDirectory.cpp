@@ -312,8 +312,14 @@ bool CloudFontsDirectory::Unpack(const CloudEntry& entry, FT_Library library, Fa
         }
         const std::string path = target + name;
         archive_entry_update_pathname_utf8(member, path.c_str());
-        // Fonts are data: the user's alone and never executable, whatever the archive says.
+        // Fonts are data: the user's alone and never executable, whatever the archive says. The
+        // writer would make a member's missing folders with the umask's modes: they are made
+        // here first, closed to others.
         archive_entry_set_perm(member, 0600);
+        if (!futils::makePrivateFoldersOf(target, name)) {
+            SDL_Log("Font pack member '%s': its folder cannot be made\n", name.c_str());
+            return refuse();
+        }
 
         status = archive_write_header(writer.get(), member);
         if (status < ARCHIVE_OK)

@@ -17,6 +17,7 @@
 #include "cloud/CloudThumbnailTasks.h"
 #include "cloud/CloudUploadTasks.h"
 #include "core/CloudUtils.h"
+#include "core/PrivateFiles.h"
 #include "core/SafeFileWriter.h"
 #include "core/futils.h"
 
@@ -53,7 +54,7 @@ public:
                 return true;
             }
             // Another file system: copy now, remove the source once the copy is in place.
-            if (!futils::copy(from, temporary))
+            if (!futils::copy(from, temporary) || ::chmod(temporary.c_str(), 0600) != 0)
                 return false;
             copiedFrom = from;
             return true;
@@ -85,7 +86,7 @@ public:
             return;
         // A file taken over keeps its owner's modes until now: the library's copies are the
         // user's alone.
-        if (!movedFrom.empty() || !copiedFrom.empty())
+        if (!movedFrom.empty())
             ::chmod(placed.c_str(), 0600);
         if (!copiedFrom.empty())
             std::remove(copiedFrom.c_str());

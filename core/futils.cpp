@@ -241,6 +241,18 @@ bool makePrivateFolder(const std::string& folder)
     return (status.st_mode & 077) == 0 || ::chmod(folder.c_str(), status.st_mode & 0700) == 0;
 }
 
+bool makePrivateFoldersOf(const std::string& base, const std::string& name)
+{
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+        if (slash == 0 || name[slash - 1] == '/')
+            continue;
+        const std::string folder = base + name.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
 bool savePrivateFile(const std::string& path, const char* data, size_t length)
 {
     const size_t slash = path.rfind('/');

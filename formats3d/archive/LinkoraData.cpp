@@ -86,6 +86,8 @@ void LinkoraData::unpack()
     }
     const std::string folder = unpackFolder.str();
     futils::removeDirectory(folder, false);
+    // The kit lies among the library's files, which are the user's alone.
+    reader.privateFiles = true;
     bool ok = false;
     try {
         ok = unpackFolder.mkdirp() && reader.readY3Z(archivePath.str(), folder, false);

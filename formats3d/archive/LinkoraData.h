@@ -17,7 +17,8 @@ struct LinkoraFolder {
 };
 
 // One model kit as the cloud library shows it: the downloaded archive, the folder it is
-// unpacked into and, once read, its folders and environment scenes. Opening never blocks: a
+// unpacked into (its files 0600 in folders of 0700, as the library's own) and, once read, its
+// folders and environment scenes. Opening never blocks: a
 // worker thread unpacks the archive when there is one and then reads the folder, while the
 // main thread polls `state`:
 //   0 closed, 1 nothing on disk, 2 archive to unpack (or the unpack failed), 4 unpacked,

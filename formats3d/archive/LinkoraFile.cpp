@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/filesystem.h"
+#include "core/PrivateFiles.h"
 #include "core/futils.h"
 #include "core/strutil.h"
 #include "formats3d/archive/ArchiveHandles.h"
@@ -215,7 +216,13 @@ bool LinkoraFile::extract(archive* readerHandle, std::string destination, bool i
         archive_entry_update_pathname_utf8(entry, target.c_str());
         // Kits hold data only; whatever the archive says (zip writers often say nothing, which
         // would extract as mode 000), the files are readable and never executable.
-        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_perm(entry, privateFiles ? 0600 : 0644);
+        // The writer would make a member's missing folders with the umask's modes: private ones
+        // are made here first, closed to others.
+        if (privateFiles && !iconOnly && !futils::makePrivateFoldersOf(destination, name)) {
+            SDL_Log("Kit member '%s': its folder cannot be made\n", name.c_str());
+            return false;
+        }
         if (archive_entry_size_is_set(entry) && uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)) > m_byteBudget) {
             SDL_Log("Kit archive unpacks to more than its limit; extraction stopped\n");
             return false;

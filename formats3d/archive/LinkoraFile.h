@@ -12,8 +12,9 @@ struct archive;
 // its icon, validates a folder the user wants to turn into a kit and packs it.
 //
 // Kits come from the cloud library, so every archive is treated as hostile: only regular files
-// whose names stay below the destination are written, with mode 0644, and an extraction stops
-// past a bound on the entries and on the bytes it writes.
+// whose names stay below the destination are written, with mode 0644 (0600 in folders of 0700
+// with `privateFiles`), and an extraction stops past a bound on the entries and on the bytes it
+// writes.
 class LinkoraFile {
 public:
     // Turns the OBJ file into a scene file at the given path; true on success.
@@ -38,6 +39,9 @@ public:
     int32_t ignoredFiles = 0;
     int32_t convertedFiles = 0;
     Limits limits;
+    // Set for a kit unpacked among files that are the user's alone: its files are written 0600
+    // and the folders the extraction makes 0700, whatever the umask.
+    bool privateFiles = false;
 
     LinkoraFile() = default;
     LinkoraFile(const LinkoraFile&) = delete;

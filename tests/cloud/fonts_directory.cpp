@@ -106,6 +106,39 @@ TEST_F(cloud_fonts_directory, onlyFontFilesAreRecordedAndTheFirstFileOfAFaceWins
     EXPECT_EQ(directory.GetRecords().size(), 4u) << "the marker and three faces";
 }
 
+// A pack's files are the user's alone in folders of the user's alone, those the pack names and
+// those it leaves to be made, whatever the umask would give.
+TEST_F(cloud_fonts_directory, anUnpackedPackIsTheUsersAloneWhateverTheUmask)
+{
+    download("78", { { "ttf/", "", Member::Folder },
+                     { "ttf/Regular.ttf", renamedFont("Foo", "Regular") },
+                     { "otf/deeper/Bold.otf", renamedFont("Foo", "Bold") },
+                     { "OFL.txt", "free" } });
+    for (const mode_t mask : { mode_t(022), mode_t(002) }) {
+        SCOPED_TRACE(mask);
+        CloudFontsDirectory directory(cloud);
+        CloudFontsDirectory::Faces fonts;
+        const mode_t previous = ::umask(mask);
+        const bool unpacked = directory.Unpack(*fontEntry("78", "Foo font.zip"), nullptr, fonts, abort);
+        ::umask(previous);
+        ASSERT_TRUE(unpacked);
+        const std::string pack = fontsFolder() + "/78";
+        std::map<std::string, mode_t> modes;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(pack)) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(item.path().c_str(), &status), 0);
+            modes[item.path().string().substr(pack.size() + 1)] = status.st_mode & 07777;
+        }
+        const std::map<std::string, mode_t> expected = { { "ttf", 0700 }, { "ttf/Regular.ttf", 0600 },
+                                                         { "otf", 0700 }, { "otf/deeper", 0700 },
+                                                         { "otf/deeper/Bold.otf", 0600 }, { "OFL.txt", 0600 } };
+        EXPECT_EQ(modes, expected);
+        struct stat own {};
+        ASSERT_EQ(::stat(pack.c_str(), &own), 0);
+        EXPECT_EQ(own.st_mode & 07777, 0700u);
+    }
+}
+
 TEST_F(cloud_fonts_directory, theRecordFileIsReadLineByLine)
 {
     // A key alone; a key, two tabs and a value; extra pieces; a repeated key; blank lines.

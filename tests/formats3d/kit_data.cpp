@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,5 +208,37 @@ TEST_F(formats3d_kit_data, unpackFolderOutsideTheCacheIsNeverRemoved)
         EXPECT_EQ(kit.currentState(), LinkoraData::Packed);
         EXPECT_TRUE(exists(dir.file("victim/keep.txt")));
         EXPECT_TRUE(exists(archive));
+    }
+}
+
+// A kit unpacks among the library's files, which are the user's alone: every folder the unpack
+// makes is 0700 and every file 0600, whatever the umask would give.
+TEST_F(formats3d_kit_data, anUnpackedKitIsTheUsersAloneWhateverTheUmask)
+{
+    for (const mode_t mask : { mode_t(022), mode_t(002) }) {
+        SCOPED_TRACE(mask);
+        packKit();
+        const mode_t previous = ::umask(mask);
+        LinkoraData kit("kit-id", archive, folder);
+        const bool opened = kit.open();
+        const int32_t reached = opened ? pollUntilRead(kit).back() : kit.currentState();
+        ::umask(previous);
+        ASSERT_EQ(reached, LinkoraData::Read);
+        struct stat own {};
+        ASSERT_EQ(::stat(folder.c_str(), &own), 0);
+        EXPECT_EQ(own.st_mode & 07777, 0700u);
+        int folders = 0;
+        int files = 0;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(item.path().c_str(), &status), 0);
+            const bool isFolder = S_ISDIR(status.st_mode);
+            (isFolder ? folders : files) += 1;
+            EXPECT_EQ(status.st_mode & 07777, isFolder ? 0700u : 0600u) << item.path();
+        }
+        EXPECT_EQ(folders, 3) << "Cars, Empty and _environ";
+        EXPECT_EQ(files, 8);
+        kit.close();
+        std::filesystem::remove_all(folder);
     }
 }
