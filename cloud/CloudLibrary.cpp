@@ -27,6 +27,7 @@
 #include "cloud/Cloud.h"
 #include "cloud/ICloudMan.h"
 #include "core/CloudUtils.h"
+#include "core/PrivateFiles.h"
 #include "core/futils.h"
 #include "core/SafeFileWriter.h"
 #include "core/strutil.h"
@@ -633,6 +634,8 @@ bool CloudLibrary::TakeWriteLock()
         openElsewhere = false;
         return true;
     }
+    // A removed copy took its folder along: the folder is the user's alone when made again.
+    futils::makePrivateFolder(folder.str('/'));
     const int descriptor = ::open((folder / "lock").str('/').c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0) {
         SDL_Log("Cannot open the lock of the library %s: %d", typedEmail.c_str(), errno);
@@ -650,6 +653,12 @@ bool CloudLibrary::TakeWriteLock()
     slot = writeLock;
     openElsewhere = false;
     return true;
+}
+
+void CloudLibrary::ReleaseWriteLock()
+{
+    std::lock_guard guard(heldLocksMutex);
+    writeLock.reset();
 }
 
 void CloudLibrary::SweepLeftovers()

@@ -331,6 +331,8 @@ private:
     // The lock that lets one process at a time write this library, taken at construction;
     // false when another process holds it (openElsewhere is then set).
     bool TakeWriteLock();
+    // Lets the lock go (its file stays); the next write takes it again.
+    void ReleaseWriteLock();
     // Removes what killed saves left in the folder: generation folders that never became
     // current, an older layout's superseded files, temporaries. Only the lock holder does.
     void SweepLeftovers();

@@ -522,8 +522,8 @@ bool CloudLibrary::RemoveLocalCopy()
         // The record of the unpacked font packs names fonts that are gone now.
         ::unlink((cloud.GetCloudFolder() / "fontslist").str('/').c_str());
     }
-    // The library's own folder keeps only its lock (held while this process runs) and empty
-    // folders for what a later sign-in stores.
+    // The library's own folder goes whole: a later sign-in makes it again. Its lock is let go
+    // last, so that no other window takes the library while its files are being removed.
     bool removed = true;
     std::vector<std::string> names;
     futils::getDirectoryList(folder.str('/'), names, "", false);
@@ -538,12 +538,18 @@ bool CloudLibrary::RemoveLocalCopy()
             removed = false;
         }
     }
-    futils::makePrivateFolder(thumbsFolder.str('/'));
-    futils::makePrivateFolder(cacheFolder.str('/'));
+    if (removed) {
+        ReleaseWriteLock();
+        ::unlink((folder / "lock").str('/').c_str());
+        if (::rmdir(folder.str('/').c_str()) != 0)
+            SDL_Log("Cannot remove %s: %d", folder.str('/').c_str(), errno);
+    }
     Reset(true);
     accountKnown = false;
     resyncNeeded = false;
     serverErrorCount = 0;
+    // The identity file no longer names the account: only this device's own id stays in it.
+    cloud.Save(false);
     SDL_Log("This computer's copy of the library of %s was removed", typedEmail.c_str());
     return removed;
 }

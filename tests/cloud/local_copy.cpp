@@ -84,6 +84,10 @@ TEST_F(CloudLocalCopy, theOnlyAccountsCopyGoesWholeAndTheLibraryStartsOver)
     touch(replacedCopy);
     touch(fontsList);
     library->lastSyncTime = 1700000000;
+    ASSERT_TRUE(cloud.Save(false));
+    const std::string ident = (cloud.GetCloudFolder() / "ident").str('/');
+    const std::string device = cloud.GetDeviceHash();
+    ASSERT_NE(t3dtest::TempDir::read(ident).find("ada@example.org"), std::string::npos);
 
     EXPECT_TRUE(library->RemoveLocalCopy());
     EXPECT_FALSE(cached(lid));
@@ -95,14 +99,23 @@ TEST_F(CloudLocalCopy, theOnlyAccountsCopyGoesWholeAndTheLibraryStartsOver)
     EXPECT_FALSE(localCopyExists(fontsList));
     EXPECT_FALSE(localCopyExists(library->SavedFilePath("index").str('/')));
     EXPECT_FALSE(localCopyExists(library->SavedFilePath("state").str('/')));
-    // Empty places for a later sign-in, and the library as one never synchronised here.
-    EXPECT_TRUE(fs::is_directory(folder() + "/thumbs"));
-    EXPECT_TRUE(fs::is_directory(folder() + "/cache"));
+    // The account's folder goes whole, and the identity file keeps only this device's own id
+    // (the service counts a device by it across sign-ins), not the account.
+    EXPECT_FALSE(localCopyExists(folder()));
+    EXPECT_EQ(t3dtest::TempDir::read(ident), device + "\n");
+    // The library as one never synchronised here.
     EXPECT_FALSE(library->index.FindEntryById(lid));
     EXPECT_EQ(library->lastSyncTime, 0u);
     EXPECT_FALSE(library->IsSignedInOnce());
-    // A later save works in the emptied folder.
+    // A later sign-in's save makes the folder again, closed to others, and stores a design.
     EXPECT_TRUE(library->Save(false));
+    EXPECT_EQ(fs::status(folder()).permissions(), fs::perms::owner_all);
+    std::shared_ptr<CloudEntry> stored;
+    const std::string bytes = "solid box";
+    const Entry libraryHome = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+    ASSERT_TRUE(library->SaveUserFile(libraryHome, "Box.stl", bytes.data(), int(bytes.size()), filesystem::path(),
+                                      nullptr, 0, filesystem::path(), stored, false));
+    EXPECT_EQ(t3dtest::TempDir::read(library->GetUserFilePath(stored.get()).str('/')), bytes);
 }
 
 TEST_F(CloudLocalCopy, whatAnotherAccountHereListsStays)
