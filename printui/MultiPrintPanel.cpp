@@ -50,6 +50,12 @@ void setVisibility(sui::Widget* widget, int visibility)
         widget->visibility = visibility;
 }
 
+std::string languageNow()
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->getLanguage() : std::string();
+}
+
 }  // namespace
 
 MultiPrintPanel::~MultiPrintPanel() = default;
@@ -59,6 +65,7 @@ void MultiPrintPanel::init(DesignScreen* screen)
     designScreen = screen;
     if (!screen)
         return;
+    textsLanguage = languageNow();
     const auto& settings = childOf(this, "printSettingsContainer");
     const auto& selection = childOf(settings.get(), "printProfileSelectionContainer");
     profileDropDown = dynamic_cast<sui::DropDown*>(childOf(selection.get(), "profileDropDown").get());
@@ -139,6 +146,7 @@ void MultiPrintPanel::_copyTo(sui::Widget* target) const
     t->lastStatusStamp = lastStatusStamp;
     t->lastListChangeStamp = lastListChangeStamp;
     t->lastStatusRefresh = lastStatusRefresh;
+    t->textsLanguage = textsLanguage;
     t->slicingFailedDialog = slicingFailedDialog;
     t->slicingFailedDialogOKButton = slicingFailedDialogOKButton;
     t->modelNotSlicedDialog = modelNotSlicedDialog;
@@ -187,6 +195,10 @@ void MultiPrintPanel::updateMe(bool force)
 {
     if (!designScreen)
         return;
+    if (languageNow() != textsLanguage) {
+        reloadTexts();
+        designScreen->invalidate();
+    }
     refreshManualControls();
     // The status poll may move the selection from the placeholder to the agent's printer.
     if (designScreen->printerManager.getSelectedPrinterKey() != bedPrinterKey)
@@ -444,6 +456,7 @@ void MultiPrintPanel::onPrintProfileChanged(const char*)
 
 void MultiPrintPanel::reloadTexts()
 {
+    textsLanguage = languageNow();
     PrintPanel::reloadTexts();
     showChosenBedEstimates();
 }

@@ -144,6 +144,9 @@ public:
     std::string profilePrinterKey;
     // The printer whose bed the 3D view and the G-code preview show.
     std::string bedPrinterKey;
+    // The language the panel's texts were last put in: a refresh step that finds another one
+    // puts them into it, so the panel follows a language changed by any route.
+    std::string textsLanguage;
 
 private:
     // Remembers the drop-down's profile for the selected printer.

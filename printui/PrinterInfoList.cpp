@@ -7,6 +7,17 @@
 #include "printing/PrinterManager.h"
 #include "printui/PrinterWidget.h"
 #include "sui/Engine.h"
+#include "sui/Lang.h"
+
+namespace {
+
+std::string cardsLanguageNow()
+{
+    const Lang* lang = sui::Engine::language();
+    return lang ? lang->getLanguage() : std::string();
+}
+
+}  // namespace
 
 PrinterInfoList::~PrinterInfoList() = default;
 
@@ -21,7 +32,26 @@ void PrinterInfoList::init(DesignScreen* screen_)
         SDL_Log("PrinterInfoList: the UI file has no printer card template 'printerInfoWidget'");
     printersContainer = dynamic_cast<sui::Container*>(findWidgetByName("printersContainer").get());
     printerManager = &screen->printerManager;
+    textsLanguage = cardsLanguageNow();
     refresh();
+}
+
+void PrinterInfoList::reloadTexts()
+{
+    textsLanguage = cardsLanguageNow();
+    sui::Container::reloadTexts();
+    if (!printersContainer)
+        return;
+    for (const auto& child : printersContainer->children)
+        if (auto* card = dynamic_cast<PrinterWidget*>(child.get()); card && card->visibility != sui::Collapsed)
+            updateCard(*card);
+    sui::Engine::requestUpdate();
+}
+
+void PrinterInfoList::followLanguage()
+{
+    if (cardsLanguageNow() != textsLanguage)
+        reloadTexts();
 }
 
 sui::Widget* PrinterInfoList::bedList() const
@@ -57,6 +87,7 @@ void PrinterInfoList::refresh()
 {
     if (!printersContainer || !printerManager)
         return;
+    followLanguage();
     // Cards are never removed, only collapsed until their printer comes back.
     for (const auto& child : printersContainer->children)
         if (child)
@@ -121,6 +152,7 @@ void PrinterInfoList::refreshStatus()
     // brings a frame, and a frame of a heavy scene costs seconds of CPU at rest.
     sui::PictureSignature before;
     printersContainer->addToSignature(before);
+    followLanguage();
     for (const auto& child : printersContainer->children) {
         if (!child || child->visibility == sui::Collapsed)
             continue;
@@ -222,6 +254,7 @@ void PrinterInfoList::_copyTo(sui::Widget* target) const
     t->selectedStyle = selectedStyle;
     t->selectedCard = selectedCard;
     t->anyActive = anyActive;
+    t->textsLanguage = textsLanguage;
 }
 
 std::shared_ptr<sui::Widget> PrinterInfoList::_clone() const

@@ -25,6 +25,9 @@ public:
     void init(DesignScreen* screen) override;
     void refresh();
     void refreshStatus();
+    // Every text of the cards in the language of the moment, the status lines put into words
+    // again (a bare reload would drop the time left).
+    void reloadTexts() override;
     void addPrinterWidget(std::string key, int index);
     bool selectItem(const char* name, bool fromTouch);
     std::string getSelectedPrinterName() const;
@@ -47,8 +50,12 @@ public:
     std::shared_ptr<sui::Widget> selectedStyle;
     std::shared_ptr<sui::Widget> selectedCard;
     bool anyActive { false };
+    // The language the cards' texts were last put in: a refresh that finds another one puts
+    // them into it, so the cards follow a language changed by any route.
+    std::string textsLanguage;
 
 private:
+    void followLanguage();
     // The print-bed list of the print panel, whose selected bed allows printing.
     sui::Widget* bedList() const;
     void updateCard(PrinterWidget& card);

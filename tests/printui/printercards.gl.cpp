@@ -770,3 +770,59 @@ TEST_F(PrinterCards, aJobsEndReasonReadsInEachLanguageAndFollowsAChange)
         ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("printui_printercards") + "/reason-" + code + ".png"));
     }
 }
+
+namespace {
+
+// Every label drawn on the card, the card's own included when it is one.
+void drawnCardLabels(Widget* widget, std::vector<TextLabel*>& out)
+{
+    if (!widget || !widget->isDrawn())
+        return;
+    if (auto* label = dynamic_cast<TextLabel*>(widget))
+        out.push_back(label);
+    if (auto* container = dynamic_cast<Container*>(widget))
+        for (const auto& child : container->children)
+            drawnCardLabels(child.get(), out);
+}
+
+}  // namespace
+
+// A language changed while a card shows a ready printer: at the list's next refresh every text
+// of the card reads in the new language, its buttons ("Filament", "Print") and its status word
+// included, whichever way the language was changed; the printer's name stays its own.
+TEST_F(PrinterCards, everyTextOfTheCardFollowsALanguageChange)
+{
+    ASSERT_TRUE(list);
+    PrinterWidget* card = cardOn(R"("printerstatus":"ready","extruder0temp":24.0)");
+    ASSERT_TRUE(card);
+    auto* filament = dynamic_cast<TextLabel*>(card->changeFilamentButton.get());
+    auto* print = dynamic_cast<TextLabel*>(card->printButton.get());
+    ASSERT_TRUE(filament && print);
+
+    const Lang* lang = sui::Engine::language();
+    ASSERT_TRUE(lang);
+    std::vector<std::string> codes = lang->getLanguages();
+    ASSERT_EQ(codes.size(), 8u);
+    codes.push_back("en");
+    for (const std::string& code : codes) {
+        SCOPED_TRACE(code);
+        sui::engine().changeLanguageAndFont(code.c_str(), false);
+        lang = sui::Engine::language();
+        ASSERT_EQ(lang->getLanguage(), code);
+        list->refreshStatus();
+        EXPECT_EQ(filament->getText(), lang->key("vChangeFilament"));
+        EXPECT_EQ(print->getText(), lang->key("vPrintAction"));
+        EXPECT_EQ(card->statusText(), lang->key("ready"));
+        std::vector<TextLabel*> labels;
+        drawnCardLabels(card, labels);
+        ASSERT_GE(labels.size(), 5u);
+        for (TextLabel* label : labels) {
+            if (!label->getTextKey().empty()) {
+                EXPECT_EQ(label->getText(), lang->key(label->getTextKey())) << label->name;
+            }
+        }
+        kit.window->invalidate();
+        kit.run(100);
+        ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("printui_printercards") + "/language-" + code + ".png"));
+    }
+}

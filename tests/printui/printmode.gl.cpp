@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <sstream>
+#include <vector>
 #include <thread>
 
 #include "core/LongWork.h"
@@ -15,6 +18,7 @@
 #include "panels/SlicingBarDialog.h"
 #include "printing/BinarySTL.h"
 #include "printing/GCODEModelsContainer.h"
+#include "printing/PSALink.h"
 #include "printing/PSAPrintJob.h"
 #include "printui/AnimatedGCODEPreviewControls.h"
 #include "printui/GCODEModelsWidget.h"
@@ -560,4 +564,137 @@ TEST_F(printui_printmode, PrintModeEnteredAgainShowsNoFiguresOfTheBedsBefore)
     w.turns(300);
     EXPECT_NE(printTime(), none);
     SlicingBarDialog::close(slicingDialog(w));
+}
+
+namespace {
+
+// The translation file as a table: each key's text in each language.
+struct PrintModeTranslations {
+    std::vector<std::string> languages;
+    std::map<std::string, std::vector<std::string>> rows;  // key: texts in file order
+
+    PrintModeTranslations()
+    {
+        std::istringstream file(futils::loadFileString((t3dtest::sourceDir() + "/resources/langfile.txt").c_str()));
+        std::string line;
+        bool header = true;
+        while (std::getline(file, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            std::vector<std::string> cells;
+            std::istringstream row(line);
+            std::string cell;
+            while (std::getline(row, cell, '\t'))
+                cells.push_back(cell);
+            if (cells.size() < 2)
+                continue;
+            if (header) {
+                languages.assign(cells.begin() + 1, cells.end());
+                header = false;
+                continue;
+            }
+            rows[cells[0]].assign(cells.begin() + 1, cells.end());
+        }
+    }
+
+    std::string text(const std::vector<std::string>& row, const std::string& code) const
+    {
+        for (size_t i = 0; i < languages.size() && i < row.size(); ++i)
+            if (languages[i] == code)
+                return row[i];
+        return {};
+    }
+
+    // Why a shown text reads in English where the language has words of its own: the key whose
+    // English text (or the English words before its first placeholder) it shows; empty when it
+    // does not.
+    std::string englishLeftIn(const std::string& shown, const std::string& code) const
+    {
+        if (shown.empty())
+            return {};
+        bool ownText = false;
+        std::string english;
+        for (const auto& [key, row] : rows) {
+            const std::string en = text(row, "en");
+            const std::string own = text(row, code);
+            if (own == shown)
+                ownText = true;
+            if (en.empty() || own.empty() || own == en)
+                continue;
+            const size_t placeholder = en.find("%1");
+            if (placeholder == std::string::npos) {
+                if (shown == en)
+                    english = key;
+            } else if (placeholder >= 4 && shown.rfind(en.substr(0, placeholder), 0) == 0
+                       && own.rfind(en.substr(0, placeholder), 0) != 0) {
+                english = key;
+            }
+        }
+        return ownText ? std::string() : english;
+    }
+};
+
+// Every label drawn in the widget's subtree, with its name.
+void drawnLabelsOf(sui::Widget* widget, std::vector<sui::TextLabel*>& out)
+{
+    if (!widget || !widget->isDrawn())
+        return;
+    if (auto* label = dynamic_cast<sui::TextLabel*>(widget))
+        out.push_back(label);
+    if (auto* container = dynamic_cast<sui::Container*>(widget))
+        for (const auto& child : container->children)
+            drawnLabelsOf(child.get(), out);
+}
+
+}  // namespace
+
+// A language chosen while print mode shows a sliced bed and a printer ready for it: every text of
+// the print panel and of the printer card reads in the new language (the card's buttons, the
+// estimates, the headings), and in English again when English is chosen back. Every other
+// language is chosen as the preferences choose it, the others by the toolkit alone, which the
+// panel follows at its next refresh. The printer's own name is its own.
+TEST_F(printui_printmode, EveryTextOfThePanelAndTheCardFollowsALanguageChosenMeanwhile)
+{
+    MainWindow w;
+    w.addBox({ 10, 10, 10 });
+    PSALink::PSALinkesponce reply;
+    reply.response = R"({"command":"kovoprops","response":{"status":"ok","data":{"KV0001":{"printerstatus":"ready","extruder0temp":24.0}}}})";
+    w.screen->printerManager.mergeStatusReply(reply);
+    w.screen->setPrintMode();
+    ASSERT_TRUE(sliceAll(w));
+    w.turns(300);
+    SlicingBarDialog::close(slicingDialog(w));
+    w.turns(300);
+    ASSERT_NE(w.panel(), nullptr);
+
+    const PrintModeTranslations table;
+    ASSERT_EQ(table.languages.size(), 8u);
+    std::vector<std::string> codes;
+    for (const std::string& code : table.languages)
+        if (code != "en")
+            codes.push_back(code);
+    codes.push_back("en");
+    bool byPreferences = true;
+    for (const std::string& code : codes) {
+        SCOPED_TRACE(code + (byPreferences ? " by the preferences" : " by the toolkit alone"));
+        if (byPreferences)
+            w.screen->changeLanguage(code.c_str());
+        else
+            sui::engine().changeLanguageAndFont(code.c_str(), false);
+        byPreferences = !byPreferences;
+        w.turns(2 * MultiPrintPanel::kShownRefreshMs);
+        std::vector<sui::TextLabel*> labels;
+        drawnLabelsOf(w.panel(), labels);
+        bool sawPrintButton = false;
+        for (sui::TextLabel* label : labels) {
+            if (label->name == "printButton" && label->getText() == table.text(table.rows.at("vPrintAction"), code))
+                sawPrintButton = true;
+            if (code == "en")
+                continue;
+            const std::string english = table.englishLeftIn(label->getText(), code);
+            EXPECT_TRUE(english.empty()) << label->name << " reads \"" << label->getText() << "\" (" << english << ")";
+        }
+        EXPECT_TRUE(sawPrintButton) << "the card's Print button is shown in the language";
+        EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("live_language_" + code + ".png")));
+    }
 }
