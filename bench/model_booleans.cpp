@@ -1,11 +1,15 @@
 // Mesh booleans of two overlapping spheres of 19,800 triangles each, through the whole adapter
 // (flattening, welding, the kit checks and the pool mesh), beside their limit in the same run:
-// CGAL's exact corefinement alone on the same welded records, with nothing checked or repaired
-// (BM_RawCorefineUnion, BM_RawCorefineDifference). Read BM_Union / BM_RawCorefineUnion and
-// BM_Difference / BM_RawCorefineDifference as ratios, in wall and in process CPU time;
+// CGAL's exact corefinement alone on the same welded records, built into its surfaces and read back
+// as an indexed mesh, with nothing checked or repaired (BM_RawCorefineUnion,
+// BM_RawCorefineDifference). Read BM_Union / BM_RawCorefineUnion and BM_Difference /
+// BM_RawCorefineDifference as ratios, in wall and in process CPU time. BM_KitUnion and
+// BM_KitDifference are the kit alone on those welded records (its checks, corefinement and
+// rounding), so BM_Difference / BM_KitDifference is what the model layer adds around it;
 // BM_WeldBaseline is the adapter's own flattening and welding of both operands, part of every
 // whole operation.
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
@@ -70,8 +74,8 @@ void toMesh(const CorkTriMesh& record, Mesh& mesh)
     PMP::polygon_soup_to_polygon_mesh(points, triangles, mesh);
 }
 
-// The limit: both welded operands built into surfaces, corefined, and the result's corners read
-// back as floats, which any use of the result needs.
+// The limit: both welded operands built into surfaces, corefined, and the result read back as an
+// indexed mesh of float corners, which any use of the result needs.
 void rawCorefine(benchmark::State& state, bool difference)
 {
     Scene scene;
@@ -94,18 +98,51 @@ void rawCorefine(benchmark::State& state, bool difference)
             corners.push_back(float(CGAL::to_double(p.y())));
             corners.push_back(float(CGAL::to_double(p.z())));
         }
+        // A surface just built has no removed elements: its indices are the record's own.
+        std::vector<uint32_t> triangles;
+        triangles.reserve(3 * result.number_of_faces());
+        for (Mesh::Face_index f : result.faces())
+            for (Mesh::Vertex_index v : CGAL::vertices_around_face(result.halfedge(f), result))
+                triangles.push_back(uint32_t(v));
         benchmark::DoNotOptimize(corners.data());
+        benchmark::DoNotOptimize(triangles.data());
     }
 }
 
 void BM_RawCorefineUnion(benchmark::State& state) { rawCorefine(state, false); }
 void BM_RawCorefineDifference(benchmark::State& state) { rawCorefine(state, true); }
 
+// The kit alone on the same welded records: its checks, corefinement and rounding.
+void kit(benchmark::State& state, bool difference)
+{
+    Scene scene;
+    std::vector<CorkTriMeshHolder> parts;
+    for (SR3DsceneModel& m : scene.models)
+        SR3DmergeTriangles::createCorkMeshes(m, &scene.pool, CIwFMat(), parts, 0.0f, 1.0f);
+    for (auto _ : state) {
+        CorkTriMeshHolder result;
+        try {
+            if (difference)
+                computeDifference(parts[0].get(), parts[1].get(), result.reset());
+            else
+                computeUnion(parts[0].get(), parts[1].get(), result.reset());
+        } catch (const std::runtime_error&) {
+            state.SkipWithError("boolean failed");
+        }
+        benchmark::DoNotOptimize(result.get().vertices);
+    }
+}
+
+void BM_KitUnion(benchmark::State& state) { kit(state, false); }
+void BM_KitDifference(benchmark::State& state) { kit(state, true); }
+
 }  // namespace
 
 // CPU time is the whole process's: the kit and the adapter work on more than one thread.
 BENCHMARK(BM_WeldBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RawCorefineUnion)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_KitUnion)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Union)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_RawCorefineDifference)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_KitDifference)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Difference)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
