@@ -6,6 +6,8 @@
 // same size.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -182,24 +184,33 @@ void BM_StarFlagCutterMeshes(benchmark::State& state)
     }
 }
 
-// A detailed drawing: an outline of 4,000 curves and 108 small emblems, 900 x 600 units, read
-// once as the import reads it. Its bare extrusion is the baseline beside its cookie cutter and its
-// plain extrusion, both as the scene gets them.
-const std::vector<BezierPath>& emblem()
+// Drawings read once as the import reads them: a detailed one (an outline of 4,000 curves and 108
+// small emblems, 900 x 600 units), and two small ones the tests keep because their products were
+// slow (a path crossing itself everywhere, and discs and stars over bars from their centres). Each
+// drawing's bare extrusion is the baseline beside its cookie cutter and its plain extrusion, both as
+// the scene gets them.
+const char* const kDrawings[] = { "bench/fixtures/slow-emblem.svg", "tests/fixtures/shapes/slow-cookie-cutter.svg",
+                                  "tests/fixtures/shapes/slow-products.svg" };
+
+const std::vector<BezierPath>& drawing(size_t which)
 {
-    static const std::vector<BezierPath> paths = [] {
-        std::vector<BezierPath> read;
-        SVGHelper(std::string(T3D_BENCH_SOURCE_DIR) + "/bench/fixtures/slow-emblem.svg").parse(read);
-        if (read.empty())
-            std::abort();
-        return read;
+    static const std::vector<std::vector<BezierPath>> drawings = [] {
+        std::vector<std::vector<BezierPath>> all;
+        for (const char* file : kDrawings) {
+            std::vector<BezierPath> read;
+            SVGHelper(std::string(T3D_BENCH_SOURCE_DIR) + "/" + file).parse(read);
+            if (read.empty())
+                std::abort();
+            all.push_back(std::move(read));
+        }
+        return all;
     }();
-    return paths;
+    return drawings[which];
 }
 
-void BM_EmblemBaseline(benchmark::State& state)
+void drawingBaseline(benchmark::State& state, size_t which)
 {
-    const std::vector<BezierPath>& design = emblem();
+    const std::vector<BezierPath>& design = drawing(which);
     for (auto _ : state) {
         std::vector<BezierPath> paths = design;
         std::vector<CIwFVec3> positions, normals;
@@ -210,23 +221,67 @@ void BM_EmblemBaseline(benchmark::State& state)
         }
         benchmark::DoNotOptimize(positions.data());
     }
+    state.SetLabel(kDrawings[which]);
 }
 
-void emblemProduct(benchmark::State& state, TrazioFileImport::SFTYPE kind)
+// The product's size beside its time: its meshes, their corners and the runs of its footprints.
+void countProduct(benchmark::State& state, const BenchScene& scene)
 {
-    const std::vector<BezierPath>& design = emblem();
+    size_t vertices = 0, runs = 0;
+    for (const SR3Dmesh& m : scene.pool.meshList)
+        vertices += m.verts.size();
+    for (const SR3DsceneModel& group : scene.root.models) {
+        runs += group.footprint.runCount();
+        for (const SR3DsceneModel& part : group.children)
+            runs += part.footprint.runCount();
+    }
+    state.counters["meshes"] = double(scene.pool.meshList.size());
+    state.counters["vertices"] = double(vertices);
+    state.counters["runs"] = double(runs);
+}
+
+// The page faults the process took so far: on this kind of machine a fresh page can cost tens of
+// microseconds, more than the work done in it.
+double pageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+
+void drawingProduct(benchmark::State& state, size_t which, TrazioFileImport::SFTYPE kind)
+{
+    const std::vector<BezierPath>& design = drawing(which);
+    const double faultsBefore = pageFaults();
     for (auto _ : state) {
         BenchScene scene;
         std::vector<BezierPath> paths = design;
         const bool built = TrazioFileImport().convertBeziers(kind, &scene, paths, scene.bedSize(), true, false, false);
         if (!built)
-            state.SkipWithError("the emblem gave no product");
+            state.SkipWithError("the drawing gave no product");
         benchmark::DoNotOptimize(scene.pool.meshList.size());
+        state.PauseTiming();
+        countProduct(state, scene);
+        state.ResumeTiming();
     }
+    state.counters["faults"] = benchmark::Counter(pageFaults() - faultsBefore, benchmark::Counter::kAvgIterations);
+    state.SetLabel(kDrawings[which]);
 }
 
-void BM_EmblemCookieCutter(benchmark::State& state) { emblemProduct(state, TrazioFileImport::SF_COOKIECUTTER); }
-void BM_EmblemExtrusion(benchmark::State& state) { emblemProduct(state, TrazioFileImport::SF_EXTRUDE); }
+void BM_EmblemBaseline(benchmark::State& state) { drawingBaseline(state, 0); }
+void BM_EmblemCookieCutter(benchmark::State& state) { drawingProduct(state, 0, TrazioFileImport::SF_COOKIECUTTER); }
+void BM_EmblemExtrusion(benchmark::State& state) { drawingProduct(state, 0, TrazioFileImport::SF_EXTRUDE); }
+
+// The two small drawings, by their place in kDrawings.
+void BM_SmallDrawingBaseline(benchmark::State& state) { drawingBaseline(state, size_t(state.range(0))); }
+void BM_SmallDrawingCookieCutter(benchmark::State& state)
+{
+    drawingProduct(state, size_t(state.range(0)), TrazioFileImport::SF_COOKIECUTTER);
+}
+void BM_SmallDrawingExtrusion(benchmark::State& state)
+{
+    drawingProduct(state, size_t(state.range(0)), TrazioFileImport::SF_EXTRUDE);
+}
 
 void BM_Extrusion(benchmark::State& state) { product(state, TrazioFileImport::SF_EXTRUDE); }
 void BM_CookieCutter(benchmark::State& state) { product(state, TrazioFileImport::SF_COOKIECUTTER); }
@@ -250,3 +305,6 @@ BENCHMARK(BM_StarFlagCutterMeshes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmblemBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmblemCookieCutter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmblemExtrusion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallDrawingBaseline)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallDrawingCookieCutter)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallDrawingExtrusion)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
