@@ -1,11 +1,116 @@
 #include "model/SR3Dfootprint.h"
 
 #include <algorithm>
+#include <bit>
 
-SR3Dfootprint::Builder::Builder(uint32_t width, uint32_t height) : m_width(width), m_height(height), m_latest(height) { }
+namespace {
+
+// The grid of bits each thread keeps for its masks, all clear while no builder holds it.
+struct ThreadGrid {
+    std::vector<uint64_t> words;
+    bool held = false;
+};
+
+ThreadGrid& threadGrid()
+{
+    thread_local ThreadGrid grid;
+    return grid;
+}
+
+}  // namespace
+
+SR3Dfootprint::Builder::Builder(uint32_t width, uint32_t height, uint64_t gridCells) : m_width(width), m_height(height)
+{
+    if (width > 0 && height > 0 && uint64_t(width) * height <= gridCells) {
+        m_rowWords = (size_t(width) + 63) / 64;
+        const size_t words = m_rowWords * height;
+        ThreadGrid& grid = threadGrid();
+        if (!grid.held) {
+            // Clear bits past the words in use stay clear: only what a mask covers is set.
+            if (grid.words.size() < words)
+                grid.words.resize(words, 0);
+            grid.held = true;
+            m_threadGrid = true;
+            m_grid = grid.words.data();
+        } else {
+            m_ownGrid.assign(words, 0);
+            m_grid = m_ownGrid.data();
+        }
+        return;
+    }
+    m_latest.resize(height);
+}
+
+SR3Dfootprint::Builder::~Builder()
+{
+    // A mask left unfinished (an error while it was drawn) clears what it covered.
+    if (m_threadGrid)
+        std::fill_n(m_grid, m_rowWords * m_height, uint64_t(0));
+    releaseGrid();
+}
+
+void SR3Dfootprint::Builder::releaseGrid()
+{
+    if (m_threadGrid)
+        threadGrid().held = false;
+    m_threadGrid = false;
+    m_grid = nullptr;
+    m_ownGrid = {};
+}
+
+SR3Dfootprint SR3Dfootprint::Builder::finishGrid()
+{
+    SR3Dfootprint mask;
+    mask.m_width = m_width;
+    mask.m_height = m_height;
+    // The runs are counted first (a run starts at each covered cell whose left neighbour in the
+    // row is clear), so the mask's list is made at its size.
+    size_t count = 0;
+    for (size_t row = 0; row < m_height; ++row) {
+        uint64_t carry = 0;
+        for (const uint64_t* w = m_grid + row * m_rowWords, *end = w + m_rowWords; w != end; ++w) {
+            count += size_t(std::popcount(*w & ~((*w << 1) | carry)));
+            carry = *w >> 63;
+        }
+    }
+    mask.m_rowStart.reserve(size_t(m_height) + 1);
+    mask.m_runs.reserve(count);
+    // Each row's runs from left to right, clearing the grid on the way. Bits are read in the
+    // sense that ends the run in hand: covered cells while none is open, clear ones while one is.
+    for (size_t row = 0; row < m_height; ++row) {
+        mask.m_rowStart.push_back(uint32_t(mask.m_runs.size()));
+        uint64_t* const words = m_grid + row * m_rowWords;
+        bool open = false;
+        uint32_t begin = 0;
+        for (size_t k = 0; k < m_rowWords; ++k) {
+            const uint64_t word = words[k];
+            if (word == 0 && !open)
+                continue;
+            words[k] = 0;
+            const uint32_t base = uint32_t(k * 64);
+            uint64_t x = open ? ~word : word;
+            while (x != 0) {
+                const int at = std::countr_zero(x);
+                if (open)
+                    mask.m_runs.push_back({ begin, base + uint32_t(at) });
+                else
+                    begin = base + uint32_t(at);
+                open = !open;
+                x = ~x & (~uint64_t(0) << at);
+            }
+        }
+        if (open)
+            mask.m_runs.push_back({ begin, m_width });
+    }
+    mask.m_rowStart.push_back(uint32_t(mask.m_runs.size()));
+    releaseGrid();
+    return mask;
+}
 
 SR3Dfootprint SR3Dfootprint::Builder::finish()
 {
+    if (m_grid)
+        return finishGrid();
     SR3Dfootprint mask;
     mask.m_width = m_width;
     mask.m_height = m_height;

@@ -18,12 +18,23 @@ public:
         bool operator==(const Run&) const = default;
     };
 
-    // Collects covered runs, in any order and overlapping, then packs them into a mask. Each row
-    // keeps its latest run where the next one can join it, and the runs it replaced go to one list
-    // for the whole mask: a mask of thousands of rows is built without a list per row.
+    // Collects covered runs, in any order and overlapping, then packs them into a mask. A mask of
+    // up to kMaxGridCells cells is collected as a grid of bits, one per cell, that each thread
+    // keeps from one mask to the next (a fresh group makes a mask for each of its parts, and
+    // then one over them all): covering a run sets its bits, and packing reads the rows' runs
+    // off the grid and clears it again. A larger mask keeps each row's latest run where the next
+    // one can join it, and the runs it replaced go to one list for the whole mask: a mask of
+    // thousands of rows is built without a list per row, and its cost follows its outline.
     class Builder {
     public:
-        Builder(uint32_t width, uint32_t height);
+        // Masks of up to this many cells are collected on the thread's grid of bits (1 MB).
+        static constexpr uint64_t kMaxGridCells = uint64_t(1) << 23;
+
+        // With `gridCells`, masks of up to that many cells use the grid (0: never).
+        Builder(uint32_t width, uint32_t height, uint64_t gridCells = kMaxGridCells);
+        ~Builder();
+        Builder(const Builder&) = delete;
+        Builder& operator=(const Builder&) = delete;
         uint32_t width() const { return m_width; }
         uint32_t height() const { return m_height; }
         // Covers columns begin .. end - 1 of the row; out-of-range parts are cut off. Inline: a
@@ -36,6 +47,21 @@ public:
             end = std::min<int64_t>(end, m_width);
             if (begin >= end)
                 return;
+            if (m_grid) {
+                uint64_t* words = m_grid + size_t(row) * m_rowWords;
+                const size_t first = size_t(begin) >> 6, last = size_t(end - 1) >> 6;
+                const uint64_t from = ~uint64_t(0) << (uint64_t(begin) & 63);
+                const uint64_t to = ~uint64_t(0) >> (63 - (uint64_t(end - 1) & 63));
+                if (first == last) {
+                    words[first] |= from & to;
+                    return;
+                }
+                words[first] |= from;
+                for (size_t k = first + 1; k < last; ++k)
+                    words[k] = ~uint64_t(0);
+                words[last] |= to;
+                return;
+            }
             Run& latest = m_latest[size_t(row)];
             // Runs of neighbouring triangles usually continue the row's latest one: join them at once.
             if (latest.begin < latest.end && latest.begin <= uint32_t(end) && uint32_t(begin) <= latest.end) {
@@ -55,8 +81,17 @@ public:
             uint32_t row;
             Run run;
         };
+        SR3Dfootprint finishGrid();
+        void releaseGrid();
+
         uint32_t m_width = 0;
         uint32_t m_height = 0;
+        // The grid of bits, m_rowWords words to a row, or null for a mask collected as runs; the
+        // thread's grid when no other builder on the thread holds it, else m_ownGrid.
+        uint64_t* m_grid = nullptr;
+        size_t m_rowWords = 0;
+        bool m_threadGrid = false;
+        std::vector<uint64_t> m_ownGrid;
         std::vector<Run> m_latest;       // each row's latest run; begin == end where the row has none
         std::vector<RowRun> m_earlier;  // the runs the latest ones replaced, in any order
     };

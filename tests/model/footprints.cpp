@@ -2,6 +2,7 @@
 // made without a GL context, so these run anywhere, on any thread.
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,82 @@ TEST_F(model_footprints, maskCostFollowsTheOutlineNotTheArea)
     EXPECT_EQ(m.footprint.height(), 9010u);
     EXPECT_EQ(m.footprint.runCount(), 9001u);
     EXPECT_GT(m.footprint.coveredCount(), 81000000u);
+}
+
+TEST(model_footprint_builder, gridAndRunsGiveTheSameMask)
+{
+    // Covers in any order, overlapping, touching, across the 64-cell words of the grid, cut at the
+    // mask's edges, on masks whose width is and is not a whole number of words: the grid of bits
+    // (small masks) and the list of runs (large ones) pack them into the same mask.
+    struct Cover {
+        int64_t row, begin, end;
+    };
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        std::vector<Cover> covers;
+    };
+    std::vector<Case> cases = {
+        { "touching runs join", 100, 2, { { 0, 10, 20 }, { 0, 20, 30 }, { 0, 40, 41 }, { 1, 63, 64 }, { 1, 64, 65 } } },
+        { "overlapping and nested", 130, 1, { { 0, 50, 120 }, { 0, 60, 70 }, { 0, 0, 51 }, { 0, 125, 126 } } },
+        { "whole words and rows", 128, 3, { { 0, 0, 128 }, { 1, 64, 128 }, { 2, 0, 64 }, { 2, 127, 128 } } },
+        { "cut at the edges", 70, 2, { { -1, 0, 10 }, { 2, 0, 10 }, { 0, -5, 3 }, { 1, 65, 90 }, { 0, 9, 9 }, { 1, 5, 4 } } },
+        { "one column", 1, 3, { { 0, 0, 1 }, { 2, -1, 5 } } },
+    };
+    // And many runs at random over a larger mask.
+    Case random { "random runs", 1000, 200, {} };
+    uint64_t seed = 12345;
+    const auto next = [&seed](uint64_t range) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return int64_t((seed >> 33) % range);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int64_t begin = next(1040) - 20;
+        random.covers.push_back({ next(204) - 2, begin, begin + next(90) });
+    }
+    cases.push_back(random);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SR3Dfootprint::Builder grid(c.width, c.height);
+        SR3Dfootprint::Builder runs(c.width, c.height, 0);
+        for (const Cover& k : c.covers) {
+            grid.cover(k.row, k.begin, k.end);
+            runs.cover(k.row, k.begin, k.end);
+        }
+        const SR3Dfootprint fromRuns = runs.finish();
+        EXPECT_EQ(grid.finish(), fromRuns);
+        // Every cell covered that some cover says, and no other.
+        std::vector<bool> cells(size_t(c.width) * c.height, false);
+        for (const Cover& k : c.covers)
+            for (int64_t column = std::max<int64_t>(k.begin, 0); k.row >= 0 && k.row < c.height
+                 && column < std::min<int64_t>(k.end, c.width); ++column)
+                cells[size_t(k.row) * c.width + size_t(column)] = true;
+        for (uint32_t row = 0; row < c.height; ++row)
+            for (uint32_t column = 0; column < c.width; ++column)
+                ASSERT_EQ(fromRuns.covered(column, row), cells[size_t(row) * c.width + column]) << column << ", " << row;
+    }
+}
+
+TEST(model_footprint_builder, aMaskBegunBeforeFinishingAnotherOrLeftUnfinishedLeavesTheNextClean)
+{
+    {
+        // Left unfinished, as when drawing a mask runs out of memory.
+        SR3Dfootprint::Builder unfinished(100, 10);
+        unfinished.cover(3, 0, 100);
+    }
+    SR3Dfootprint::Builder outer(100, 10);
+    outer.cover(0, 5, 10);
+    SR3Dfootprint::Builder inner(100, 10);
+    inner.cover(1, 20, 30);
+    const SR3Dfootprint innerMask = inner.finish();
+    const SR3Dfootprint outerMask = outer.finish();
+    EXPECT_EQ(outerMask.coveredCount(), 5u);
+    EXPECT_TRUE(outerMask.covered(5, 0));
+    EXPECT_EQ(innerMask.coveredCount(), 10u);
+    EXPECT_TRUE(innerMask.covered(20, 1));
+    SR3Dfootprint::Builder after(100, 10);
+    after.cover(9, 0, 1);
+    EXPECT_EQ(after.finish().coveredCount(), 1u);
 }
 
 TEST_F(model_footprints, onlyWhatLiesBetweenTheClipHeightsShows)
