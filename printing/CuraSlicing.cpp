@@ -345,9 +345,12 @@ BuildVolume::Refusal footprintRefusal(const BuildVolume::Extent& extent, float w
     const float roomY = round ? std::min(width, depth) : depth;
     if (across <= roomX + kHeightTolerance && along <= roomY + kHeightTolerance)
         return refused;
-    auto size = [](float a, float b) { return tenths(a) + " \u00d7 " + tenths(b); };
+    // A size is one figure: no-break spaces hold its numbers to the sign between them, so a
+    // wrapped line never parts "12.5 × 176.7 mm" (its unit is held by the text around it).
+    const std::string nbsp = numtext::kNoBreakSpace;
+    auto size = [&nbsp](float a, float b) { return tenths(a) + nbsp + "\u00d7" + nbsp + tenths(b); };
     refused.key = "modelsTooWide";
-    refused.args = { size(across, along), round ? "\u00d8 " + tenths(roomX) : size(width, depth) };
+    refused.args = { size(across, along), round ? "\u00d8" + nbsp + tenths(roomX) : size(width, depth) };
     return refused;
 }
 

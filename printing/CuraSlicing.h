@@ -64,7 +64,8 @@ struct BuildVolume {
 // `width` by `depth` millimetres, or a circle `width` across when `round`. "modelsTooWide" with
 // the bed's footprint ("300.0 × 20.0") and the room ("124.0 × 124.0", or "Ø 124.0" for a circle)
 // when the footprint is wider or deeper than the room, so that no place on the bed holds it;
-// an empty key when it is not (the models may only stand in the wrong place).
+// an empty key when it is not (the models may only stand in the wrong place). The spaces of a
+// size are no-break spaces (U+00A0), so that a line never breaks inside it.
 BuildVolume::Refusal footprintRefusal(const BuildVolume::Extent& extent, float width, float depth, bool round);
 
 // Shared by a print job and its slicing run: raising cancel ends the engine.

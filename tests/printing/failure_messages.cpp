@@ -236,11 +236,17 @@ TEST(printing_failure_messages, everyReasonReadsInEveryLanguageWithItsNumbersInT
                 const std::size_t at = shown.find(local);
                 ASSERT_NE(at, std::string::npos) << local;
                 if (c.withUnit) {
-                    // The number is followed by its unit or by the next number of a size
-                    // ("300,5 × 20,5 mm"), never by an ordinary space a line could break at.
+                    // The number is held by a no-break space to its unit or to the sign before
+                    // the next number of a size ("300,5 × 20,5 mm"), and a number after a sign
+                    // to that sign: never an ordinary space a line could break at.
                     const std::string after = shown.substr(at + local.size());
-                    EXPECT_TRUE(after.rfind(numtext::kNoBreakSpace, 0) == 0 || after.rfind(" \u00d7 ", 0) == 0)
-                        << "after " << local;
+                    EXPECT_EQ(after.rfind(numtext::kNoBreakSpace, 0), 0u) << "after " << local;
+                    const std::string before = shown.substr(0, at);
+                    for (const std::string sign : { "\u00d7", "\u00d8" }) {
+                        if (before.ends_with(sign + " ")) {
+                            ADD_FAILURE() << "an ordinary space between " << sign << " and " << local;
+                        }
+                    }
                 }
             }
         }

@@ -149,9 +149,9 @@ TEST(printing_slice_checks, aFootprintWiderThanTheRoomNamesBothSizes)
     };
     const std::vector<Case> cases = {
         { "300 mm bar on a round bed", extentOf(-150, 150, -10, 10), 124, 124, true, "modelsTooWide",
-          { "300.0 \u00d7 20.0", "\u00d8 124.0" } },
+          { "300.0\u00a0\u00d7\u00a020.0", "\u00d8\u00a0124.0" } },
         { "deep on a square bed", extentOf(10, 60, 0, 220.5f), 200, 200, false, "modelsTooWide",
-          { "50.0 \u00d7 220.5", "200.0 \u00d7 200.0" } },
+          { "50.0\u00a0\u00d7\u00a0220.5", "200.0\u00a0\u00d7\u00a0200.0" } },
         { "fits, only placed badly", extentOf(100, 150, 0, 20), 124, 124, true, "", {} },
         { "exactly the room", extentOf(0, 200, 0, 200), 200, 200, false, "", {} },
         { "no corners", BuildVolume::Extent(), 124, 124, true, "", {} },
@@ -164,7 +164,7 @@ TEST(printing_slice_checks, aFootprintWiderThanTheRoomNamesBothSizes)
     // Parts of a bed gathered apart merge into the footprint of the whole.
     BuildVolume::Extent whole = extentOf(-150, 0, -10, 10);
     whole.merge(extentOf(0, 150, -5, 5));
-    EXPECT_EQ(footprintRefusal(whole, 124, 124, true).args.at(0), "300.0 \u00d7 20.0");
+    EXPECT_EQ(footprintRefusal(whole, 124, 124, true).args.at(0), "300.0\u00a0\u00d7\u00a020.0");
 }
 
 TEST(printing_slice_checks, theHeaderPlaceholdersGetTheEstimates)

@@ -253,7 +253,7 @@ TEST_F(printui_printmode, ModelsTooBigForTheBedShowTheMessage)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]->state.load(), uint32_t(PSAPrintJob::kError));
     EXPECT_EQ(all[0]->failureText, "modelsTooWide");
-    EXPECT_EQ(all[0]->failureArgs, (std::vector<std::string> { "160.0 \u00d7 160.0", "\u00d8 124.0" }));
+    EXPECT_EQ(all[0]->failureArgs, (std::vector<std::string> { "160.0\u00a0\u00d7\u00a0160.0", "\u00d8\u00a0124.0" }));
     EXPECT_FALSE(slicingDialog(w)->isShown);
     ASSERT_TRUE(w.screen->printTooBigError);
     EXPECT_NE(w.screen->printTooBigError->parent, nullptr) << "the message is shown";
@@ -268,8 +268,8 @@ TEST_F(printui_printmode, ModelsTooBigForTheBedShowTheMessage)
     auto* why = dynamic_cast<sui::TextLabel*>(w.panel()->bedFailureText);
     ASSERT_NE(why, nullptr);
     EXPECT_EQ(why->visibility, sui::Visible);
-    EXPECT_EQ(why->getText(), "The models measure 160.0 \u00d7 160.0\u00a0mm on the bed, but this printer leaves them only "
-                              "\u00d8 124.0\u00a0mm. Make them smaller or choose a larger printer.");
+    EXPECT_EQ(why->getText(), "The models measure 160.0\u00a0\u00d7\u00a0160.0\u00a0mm on the bed, but this printer leaves them only "
+                              "\u00d8\u00a0124.0\u00a0mm. Make them smaller or choose a larger printer.");
     EXPECT_FALSE(slicingDialog(w)->isShown) << "the bed's failure is in the panel, not in a second dialog";
     w.run(300);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_big.png")));
@@ -293,10 +293,10 @@ TEST_F(printui_printmode, TheTooBigMessageNamesTheHeightWhenOnlyTheHeightIsWrong
           "The model is 160.0\u00a0mm tall, but this printer prints only up to 130.0\u00a0mm. Make it smaller or choose a taller printer." },
         // The round bed of 65 mm radius leaves 124 mm across, less the margin kept round its rim.
         { "too wide", { 80, 5, 80 },
-          "The models measure 160.0 \u00d7 160.0\u00a0mm on the bed, but this printer leaves them only \u00d8 124.0\u00a0mm. "
+          "The models measure 160.0\u00a0\u00d7\u00a0160.0\u00a0mm on the bed, but this printer leaves them only \u00d8\u00a0124.0\u00a0mm. "
           "Make them smaller or choose a larger printer." },
         { "a 300 mm bar", { 150, 5, 10 },
-          "The models measure 300.0 \u00d7 20.0\u00a0mm on the bed, but this printer leaves them only \u00d8 124.0\u00a0mm. "
+          "The models measure 300.0\u00a0\u00d7\u00a020.0\u00a0mm on the bed, but this printer leaves them only \u00d8\u00a0124.0\u00a0mm. "
           "Make them smaller or choose a larger printer." },
     };
     for (const Case& c : cases) {

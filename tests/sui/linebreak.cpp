@@ -54,6 +54,12 @@ TEST(sui_linebreak, breaksWhereEachLanguageBreaks)
         { "Heat to 210\u00a0°C now", 12, "Heat to|210\u00a0°C now" },
         { "Нагреть до 210\u00a0°C", 13, "Нагреть до|210\u00a0°C" },
         { "ノズルを50\u00a0°C未満に", 8, "ノズルを|50\u00a0°C未満に" },
+        // A size is one figure: no-break spaces hold its numbers to the sign between them (with
+        // ordinary ones these would break after "12,5 ×" and after "Ø").
+        { "Die Modelle messen 12,5\u00a0\u00d7\u00a0176,7\u00a0mm auf dem Druckbett", 26,
+          "Die Modelle messen|12,5\u00a0\u00d7\u00a0176,7\u00a0mm auf dem|Druckbett" },
+        { "モデルの大きさは12,5\u00a0\u00d7\u00a0176,7\u00a0mm", 16, "モデルの大きさは|12,5\u00a0\u00d7\u00a0176,7\u00a0mm" },
+        { "Modèles de \u00d8\u00a0124,0\u00a0mm", 13, "Modèles de|\u00d8\u00a0124,0\u00a0mm" },
         // Japanese breaks between characters, but a katakana word moves whole to the next line.
         { "ジュエリーボックス", 12, "ジュエリーボックス" },
         { "新しいジュエリーボックス", 10, "新しい|ジュエリーボックス" },
