@@ -90,25 +90,27 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
         else
             bOffset = float(std::rand() & 4095) / 1000000.0f;
     }
-    // The first operand: the union of the first model's parts, in world space. It is flattened
-    // and welded on a thread of its own while the other models are made into the second operand
-    // here: the two touch nothing of each other's.
+    // The first operand: the union of the first model's parts, in world space. The parts are
+    // flattened and welded here, which takes a few milliseconds; a thread of its own for that
+    // much cost more than it saved, its fresh memory handed over by the system page by page at
+    // every boolean. Only a union of several parts is worth one: it is worked out beside the
+    // second operand, the two touching nothing of each other's.
+    std::vector<CorkTriMeshHolder> firstParts;
+    createCorkMeshes(models[0], pool, CIwFMat::g_Identity, firstParts, aOffset, aScale);
     // The first operand's reason is kept apart while the two are made side by side.
     std::string firstFailure;
-    const auto firstOperand = [&models, pool, &firstFailure, failure, aOffset, aScale] {
-        std::vector<CorkTriMeshHolder> parts;
-        createCorkMeshes(models[0], pool, CIwFMat::g_Identity, parts, aOffset, aScale);
-        return std::make_pair(!parts.empty(), accumulate(parts, failure ? &firstFailure : nullptr));
+    const auto firstOperand = [&firstParts, &firstFailure, failure] {
+        return accumulate(firstParts, failure ? &firstFailure : nullptr);
     };
-    std::future<std::pair<bool, CorkTriMeshHolder>> first;
-    if (models.size() >= 2) {
+    std::future<CorkTriMeshHolder> first;
+    if (models.size() >= 2 && firstParts.size() > 1) {
         try {
             first = std::async(std::launch::async, firstOperand);
         } catch (const std::system_error&) {
             // No thread to be had: the first operand is made below, before the second.
         }
     }
-    std::pair<bool, CorkTriMeshHolder> a;
+    CorkTriMeshHolder a;
     if (!first.valid())
         a = firstOperand();
     // The other models' parts; their union is the second operand.
@@ -124,19 +126,19 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
         a = first.get();
     if (failure && !firstFailure.empty())
         *failure = firstFailure;
-    if (!a.first)
+    if (firstParts.empty())
         return false;
-    if (a.second.triangleCount() == 0) {
+    if (a.triangleCount() == 0) {
         SDL_Log("Boolean: the first model has no solid to work with");
         return false;
     }
     // A single model is only merged.
     if (models.size() < 2)
-        return convertCorktoSR3Dmesh(a.second.get(), pool, colour);
+        return convertCorktoSR3Dmesh(a.get(), pool, colour);
     if (parts.empty() || b.triangleCount() == 0)
         return false;
     // The result of the operation becomes one pool mesh.
-    const CorkTriMeshHolder result = booleanPair(a.second.get(), b.get(), operation, failure);
+    const CorkTriMeshHolder result = booleanPair(a.get(), b.get(), operation, failure);
     return result.triangleCount() > 0 && convertCorktoSR3Dmesh(result.get(), pool, colour);
 }
 
@@ -153,16 +155,25 @@ void SR3DmergeTriangles::createCorkMeshes(SR3DsceneModel& model, SR3DmeshPool* p
             return nullptr;
         return &pool->meshList[size_t(mesh.meshIndex)];
     };
+    // Each part's soup gets the room for all its triangles at once rather than growing as they
+    // come, copied again at every doubling.
     std::vector<float> soup;
+    const auto floatsOf = [](const SR3Dmesh& mesh) { return mesh.indices.size() / 3 * 9; };
     switch (model.modelType) {
     case SR3DsceneModel::TYPE_MESH:  // A mesh model is one part.
         if (const SR3Dmesh* mesh = poolMesh(model)) {
+            soup.reserve(floatsOf(*mesh));
             triangleMesh2(*mesh, m, soup);
             list.push_back(convertToCorkMesh(std::move(soup), yOffset, yScale));
         }
         return;
     case SR3DsceneModel::TYPE_GROUP:
         if (model.weldedGroup) {  // A welded group is one part of all its meshes.
+            size_t floats = 0;
+            for (const SR3DsceneModel& child : model.children)
+                if (const SR3Dmesh* mesh = poolMesh(child))
+                    floats += floatsOf(*mesh);
+            soup.reserve(floats);
             for (const SR3DsceneModel& child : model.children)
                 if (const SR3Dmesh* mesh = poolMesh(child))
                     triangleMesh2(*mesh, child.modelMatrix * m, soup);
@@ -172,11 +183,16 @@ void SR3DmergeTriangles::createCorkMeshes(SR3DsceneModel& model, SR3DmeshPool* p
                 createCorkMeshes(child, pool, m, list, yOffset, yScale);
         }
         return;
-    case SR3DsceneModel::TYPE_TEXT:  // A text model's letters are one part.
+    case SR3DsceneModel::TYPE_TEXT: {  // A text model's letters are one part.
+        size_t floats = 0;
+        for (const SR3Dmesh& letter : model.text.letters)
+            floats += floatsOf(letter);
+        soup.reserve(floats);
         for (const SR3Dmesh& letter : model.text.letters)
             triangleMesh2(letter, m, soup);
         list.push_back(convertToCorkMesh(std::move(soup), yOffset, yScale));
         return;
+    }
     default:
         return;
     }
@@ -184,8 +200,10 @@ void SR3DmergeTriangles::createCorkMeshes(SR3DsceneModel& model, SR3DmeshPool* p
 
 CorkTriMeshHolder SR3DmergeTriangles::convertToCorkMesh(std::vector<float> soup, float yOffset, float yScale)
 {
-    // The soup is welded into an indexed mesh without degenerate triangles.
+    // The soup is welded into an indexed mesh without degenerate triangles; a closed surface has
+    // about half as many vertices as triangles.
     std::vector<float> vertices;
+    vertices.reserve(soup.size() / 6 + 3);
     std::vector<uint32_t> welded, kept;
     SR3DrepairMesh::createIndicesFromTriangles(soup, vertices, welded, kWeldTolerance);
     soup = {};
@@ -247,7 +265,9 @@ bool SR3DmergeTriangles::convertCorktoSR3Dmesh(const CorkTriMesh& record, SR3Dme
     mesh.box.bboxFromVerts(mesh.verts);
     mesh.primType = IW_GX_TRI_LIST;
     mesh.welded = false;
-    return pool->appendMesh(std::move(mesh));
+    // Every index names its own corner, so the last is the largest: the pool need not look at each.
+    const uint32_t largest = uint32_t(mesh.indices.size() - 1);
+    return pool->appendMesh(std::move(mesh), nullptr, largest);
 }
 
 void SR3DmergeTriangles::model2corktrimesh(const std::vector<CIwFVec3>& vertices,

@@ -125,6 +125,7 @@ void SR3DrepairMesh::createIndicesFromTriangles2(const std::vector<CIwFVec3>& co
 
 void SR3DrepairMesh::removeDegenerateTriangles(const std::vector<uint32_t>& indices, std::vector<uint32_t>& result)
 {
+    result.reserve(result.size() + indices.size());
     for (size_t p = 0; p + 2 < indices.size(); p += 3) {
         const uint32_t a = indices[p], b = indices[p + 1], c = indices[p + 2];
         if (a == b || a == c || b == c)
