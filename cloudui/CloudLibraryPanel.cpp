@@ -448,6 +448,13 @@ void CloudLibraryPanel::changeFolder(std::shared_ptr<CloudEntry> folder)
         return;
     }
     if (kitEntry) {
+        // A kit is a page, not a folder to go forward into: leaving it (by Back or an earlier
+        // crumb) takes its crumb away, so that the trail ends where the user is.
+        if (crumbs && crumbs->lastIndex() > crumbs->selectedIndex() && crumbs->lastIndex() < crumbs->children.size()) {
+            const std::shared_ptr<CloudEntry> last = crumbFolder(crumbs->children[crumbs->lastIndex()].get());
+            if (last && last->GetId() == kitEntry->GetId())
+                crumbs->trim();
+        }
         hideKitViewer();
         kitEntry = nullptr;
     }

@@ -327,11 +327,38 @@ TEST_F(KitRoad, aKitOpenedFromSearchResultsShowsTheFolderThatHoldsIt)
     EXPECT_EQ(trail, (std::vector<std::string> { CLOUD_ID_LIBRARY, CLOUD_ID_3D, kit->GetId() }));
     EXPECT_TRUE(window->save(kKitroadSuite, "kit_from_search.png"));
     EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_3D)) << "shown from the folder that holds it";
-    // Back goes to the folder that holds the kit.
+    // The trail's last crumb and the folder it names.
+    const auto lastCrumbFolder = [&] {
+        const size_t last = page.crumbs->lastIndex();
+        const size_t k = last < page.crumbs->children.size()
+            ? static_cast<size_t>(reinterpret_cast<uintptr_t>(page.crumbs->children[last]->userData)) : 0;
+        return k < page.crumbFolders.size() && page.crumbFolders[k] ? page.crumbFolders[k]->GetId() : std::string();
+    };
+    // Back goes to the folder that holds the kit, and the trail ends there: the kit's crumb goes.
     page.goBack();
     window->frames(2);
     EXPECT_FALSE(page.kitEntry);
     EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_3D));
+    EXPECT_EQ(page.crumbs->selectedIndex(), at - 2);
+    EXPECT_EQ(page.crumbs->lastIndex(), at - 2);
+    EXPECT_EQ(lastCrumbFolder(), std::string(CLOUD_ID_3D));
+    EXPECT_TRUE(window->save(kKitroadSuite, "kit_left_by_back.png"));
+
+    // Opened again from its folder and left by a press on the folder's crumb: the same.
+    page.enterFolder(library->index.FindEntryById(kit));
+    window->frames(2);
+    ASSERT_TRUE(page.kitEntry);
+    ASSERT_EQ(page.crumbs->lastIndex(), at);
+    EXPECT_EQ(lastCrumbFolder(), kit->GetId());
+    const sui::Widget& folderCrumb = *page.crumbs->children[at - 2];
+    sui::testkit::click(window->engine, *window->screen, CloudUiWindow::midX(folderCrumb), CloudUiWindow::midY(folderCrumb));
+    window->frames(2);
+    EXPECT_FALSE(page.kitEntry);
+    EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_3D));
+    EXPECT_EQ(page.crumbs->selectedIndex(), at - 2);
+    EXPECT_EQ(page.crumbs->lastIndex(), at - 2);
+    EXPECT_EQ(lastCrumbFolder(), std::string(CLOUD_ID_3D));
+    EXPECT_TRUE(window->save(kKitroadSuite, "kit_left_by_crumb.png"));
 }
 
 // A kit already unpacked on this computer, in the "3D" folder of an offline library: its root
