@@ -210,6 +210,14 @@ bool LinkoraViewer::kitHasEnvironments() const
     return kitRead() && !kit->environments.scenes.empty();
 }
 
+bool LinkoraViewer::kitIsEmpty() const
+{
+    if (!kitRead() || kitHasEnvironments())
+        return false;
+    return std::all_of(kit->folders.begin(), kit->folders.end(),
+                       [](const LinkoraFolder& folder) { return folder.scenes.empty(); });
+}
+
 bool LinkoraViewer::initItems(std::shared_ptr<LinkoraData> data)
 {
     select(nullptr);
@@ -271,6 +279,16 @@ void LinkoraViewer::close()
 
 void LinkoraViewer::showContent()
 {
+    // A kit with nothing to show says so in words rather than leaving the page blank.
+    if (kitIsEmpty()) {
+        setVisibility(enviromentsFolder, sui::Collapsed);
+        setVisibility(scrollPanel, sui::Collapsed);
+        setVisibility(progress, sui::Visible);
+        showProgressText("msgKitEmpty", false);
+        emptyShown = true;
+        return;
+    }
+    emptyShown = false;
     setVisibility(enviromentsFolder, kitHasEnvironments() ? sui::Visible : sui::Collapsed);
     setVisibility(scrollPanel, sui::Visible);
     setVisibility(progress, sui::Collapsed);
@@ -282,6 +300,7 @@ void LinkoraViewer::showProgress(bool show)
         showContent();
         return;
     }
+    emptyShown = false;
     setVisibility(enviromentsFolder, sui::Collapsed);
     setVisibility(scrollPanel, sui::Collapsed);
     setVisibility(progress, sui::Visible);
@@ -358,7 +377,9 @@ void LinkoraViewer::draw()
         if (state == LinkoraData::Packed || state == LinkoraData::Unpacked || state == LinkoraData::Reading)
             sui::engine().requestRedraw();
     }
-    const bool shown = scrollPanel && scrollPanel->isDrawn() && scrollPanel->size.x > 0 && scrollPanel->size.y > 0;
+    // An empty kit's words stand where its content would.
+    const bool shown = emptyShown
+        || (scrollPanel && scrollPanel->isDrawn() && scrollPanel->size.x > 0 && scrollPanel->size.y > 0);
     if (shown == ready)
         return;
     if (shown) {

@@ -91,8 +91,13 @@ public:
 
 private:
     sui::Widget* pressedItem { nullptr };
+    // The progress area says the kit is empty (shown content, for the frame's poll).
+    bool emptyShown { false };
     bool kitRead() const;
     bool kitHasEnvironments() const;
+    // Read, and without a scene in any folder or an environment.
+    bool kitIsEmpty() const;
+    // Shows the content, or for an empty kit the words that say so in its place.
     void showContent();
     bool fitFolderHeights();
     // Lays out the window that shows the viewer again at the next frame.

@@ -309,6 +309,43 @@ TEST(cloudui_kitviewer, aKitThatCannotBeUnpackedSaysSoAndWritesNothingOutsideIts
     }
 }
 
+// A kit without a scene or an environment says so in words where its content would be, frame
+// after frame, and the next kit with content shows that content in their place.
+TEST(cloudui_kitviewer, anEmptyKitSaysItIsEmptyInBothThemes)
+{
+    for (const char* theme : { "light", "dark" }) {
+        SCOPED_TRACE(theme);
+        ShownKit shown(theme);
+        ASSERT_TRUE(shown.viewer);
+        const std::string folder = shown.dir.file("kits/7200000000000000000000000000000");
+        shown.dir.write("kits/7200000000000000000000000000000/icon.png", "");
+        shown.dir.write("kits/7200000000000000000000000000000/Parts/readme.txt", "no scenes here");
+        std::filesystem::create_directories(folder + "/_environ");
+        auto empty = std::make_shared<LinkoraData>("7200000000000000000000000000000", shown.dir.file("none.y3z"),
+                                                   filesystem::path(folder));
+        shown.viewer->setParentKeyControl(shown.keyParent);
+        ASSERT_TRUE(shown.viewer->initItems(empty));
+        auto* text = dynamic_cast<sui::TextLabel*>(shown.viewer->progress->findWidgetByName("progressText").get());
+        ASSERT_TRUE(text);
+        const std::string words = sui::Engine::language()->key("msgKitEmpty");
+        ASSERT_TRUE(sui::testkit::runUntil(shown.ui.engine, [&] {
+            return empty->currentState() == LinkoraData::Read && text->isDrawn() && text->getText() == words;
+        }, 20000));
+        shown.ui.frames(4);
+        EXPECT_TRUE(text->isDrawn()) << "the words stay";
+        EXPECT_EQ(text->getText(), words);
+        EXPECT_FALSE(shown.viewer->progressBar->isDrawn());
+        EXPECT_FALSE(shown.viewer->scrollPanel->isDrawn());
+        EXPECT_TRUE(shown.viewer->getItems().empty());
+        EXPECT_TRUE(shown.ui.save(*shown.window, kKitviewerSuite, std::string("empty_kit_") + theme));
+
+        ASSERT_TRUE(shown.written);
+        ASSERT_TRUE(shown.open());
+        EXPECT_FALSE(text->isDrawn());
+        EXPECT_TRUE(shown.viewer->scrollPanel->isDrawn());
+    }
+}
+
 }  // namespace
 
 // The "no environment" tile says what it does when the pointer rests on it.
