@@ -13,6 +13,7 @@
 #include "core/CloudUtils.h"
 #include "core/file_types.h"
 #include "core/strutil.h"
+#include "panels/ModalPanel.h"
 #include "sui/Engine.h"
 #include "sui/Image.h"
 #include "sui/SelectionList.h"
@@ -233,6 +234,13 @@ void CloudPropertiesDialog::open(DesignScreen* screen, CloudEntry* entry_)
     descriptionHeight = descriptionField ? descriptionField->size.y : 0.0f;
     invalidate();
     SWindow::open();
+    // The main window waits behind the properties, dimmed as behind every question; the dimming
+    // goes with this window however it closes.
+    ModalPanel::liftDimming(dimming);
+    if (designScreen && designScreen->getWindow() && !designScreen->isHidden())
+        dimming = ModalPanel::dimWindow(std::dynamic_pointer_cast<sui::Screen>(designScreen->weak_from_this().lock()),
+                                        std::dynamic_pointer_cast<sui::Screen>(weak_from_this().lock()),
+                                        "propertiesDimming");
 }
 
 const std::string& CloudPropertiesDialog::getName() const
@@ -273,6 +281,7 @@ void CloudPropertiesDialog::onDescTextInputChange(sui::TextEvent&)
 void CloudPropertiesDialog::onButtonClick(sui::Event& event)
 {
     close();
+    ModalPanel::liftDimming(dimming);
     if (saveButton && event.target == saveButton)
         save();
 }

@@ -68,6 +68,8 @@ public:
     int canSave { 1 };
     int nextKeywordId { 0 };
     std::map<unsigned int, std::string> keywords;
+    // Over the main window while the dialog stands, as behind every question.
+    std::shared_ptr<sui::Container> dimming;
 
 private:
     void wire(DesignScreen* screen);

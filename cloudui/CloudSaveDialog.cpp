@@ -8,6 +8,7 @@
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudLibraryPanel.h"
 #include "core/file_types.h"
+#include "panels/ModalPanel.h"
 #include "sui/Engine.h"
 #include "sui/TextField.h"
 
@@ -72,6 +73,12 @@ void CloudSaveDialog::onShow(const std::string& name, bool selectionOnly_)
         if (fileNameField)
             fileNameField->setText(name);
     }
+    // The main window waits for the answer, dimmed as behind every question; the dimming goes
+    // with this window however it closes.
+    ModalPanel::liftDimming(dimming);
+    if (designScreen && designScreen->getWindow() && !designScreen->isHidden())
+        dimming = ModalPanel::dimWindow(std::dynamic_pointer_cast<sui::Screen>(designScreen->weak_from_this().lock()),
+                                        std::dynamic_pointer_cast<sui::Screen>(weak_from_this().lock()), "saveToLibraryDimming");
     invalidate();
 }
 
@@ -114,6 +121,7 @@ void CloudSaveDialog::onOkButtonClick(sui::Event& event)
         libraryPanel->refreshFolder(true, false, false);
     event.level = 102;
     close();
+    ModalPanel::liftDimming(dimming);
 }
 
 void CloudSaveDialog::_copyTo(sui::Widget* target) const

@@ -12,6 +12,7 @@ class CloudLibraryPanel;
 class DesignScreen;
 
 namespace sui {
+class Container;
 class TextField;
 }
 
@@ -46,4 +47,6 @@ public:
     sui::TextField* fileNameField { nullptr };
     DesignScreen* designScreen { nullptr };
     bool selectionOnly { false };
+    // Over the main window while the question stands, as behind every question.
+    std::shared_ptr<sui::Container> dimming;
 };

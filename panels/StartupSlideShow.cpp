@@ -8,6 +8,7 @@
 #include "app/DesignScreen.h"
 #include "core/filesystem.h"
 #include "panels/ChildLookup.h"
+#include "panels/ModalPanel.h"
 #include "sui/Engine.h"
 #include "sui/Form.h"
 #include "sui/Keys.h"
@@ -115,6 +116,7 @@ bool StartupSlideShow::startFirstTime()
     if (readableFile(marker))
         return false;
     open();
+    dimMainWindow();
     showPage(firstPage);
     updateButtons();
     invalidate();
@@ -126,9 +128,19 @@ bool StartupSlideShow::startFirstTime()
     return true;
 }
 
+void StartupSlideShow::dimMainWindow()
+{
+    ModalPanel::liftDimming(dimming);
+    if (designScreen && designScreen->getWindow() && !designScreen->isHidden())
+        dimming = ModalPanel::dimWindow(std::dynamic_pointer_cast<sui::Screen>(designScreen->weak_from_this().lock()),
+                                        std::dynamic_pointer_cast<sui::Screen>(weak_from_this().lock()),
+                                        "slideShowDimming");
+}
+
 void StartupSlideShow::start(bool lastPageOnly)
 {
     open();
+    dimMainWindow();
     if (lastPageOnly) {
         // The mouse-controls help: its page alone, closed with "ok" until the page changes.
         if (backButton)

@@ -10,6 +10,7 @@
 class DesignScreen;
 
 namespace sui {
+class Container;
 class PagesContainer;
 class TextLabel;
 }
@@ -48,8 +49,12 @@ public:
     sui::TextLabel* nextButton { nullptr };
     std::shared_ptr<sui::Widget> firstPage;
     std::shared_ptr<sui::Widget> lastPage;
+    // Over the main window while the pages stand, as behind every question.
+    std::shared_ptr<sui::Container> dimming;
 
 private:
+    // Dims the main window when it is up; the dimming goes with this window however it closes.
+    void dimMainWindow();
     void showPage(const std::shared_ptr<sui::Widget>& page);
     void turnPage(bool forward);
     bool isCurrent(const std::shared_ptr<sui::Widget>& page) const;

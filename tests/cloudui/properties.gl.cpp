@@ -118,6 +118,33 @@ TEST(CloudUiProperties, showsTheEntryInBothThemes)
     }
 }
 
+// The main window waits behind the properties, dimmed as behind every question, until the
+// window closes by either of its buttons.
+TEST(CloudUiProperties, theMainWindowWaitsDimmedBehindTheProperties)
+{
+    for (const bool saving : { false, true }) {
+        SCOPED_TRACE(saving ? "save" : "cancel");
+        PropertiesWindow p(saving ? "dark" : "light");
+        ASSERT_NE(p.dialogPtr, nullptr);
+        p.w.frames(2);
+        const double undimmed = sui::testkit::meanBrightness(*p.w.screen);
+        ASSERT_GT(undimmed, 0);
+        p.open(p.file("Garden gnome.y3d"));
+        EXPECT_NE(p.w.screen->findWidgetByName("propertiesDimming"), nullptr);
+        EXPECT_LT(sui::testkit::meanBrightness(*p.w.screen), undimmed * 0.8);
+        if (saving)
+            p.type(p.dialogPtr->artistField, "Bo");
+        sui::Widget* button = saving ? p.dialogPtr->saveButton : p.w.screen->widgets.findWidget<sui::Widget>("cPropCancelButton");
+        ASSERT_NE(button, nullptr);
+        sui::Event click(sui::EventCode::Action);
+        button->dispatch(click, sui::Event::AtTarget);
+        p.w.frames(3);
+        EXPECT_FALSE(p.dialogPtr->IsOpen());
+        EXPECT_EQ(p.w.screen->findWidgetByName("propertiesDimming"), nullptr);
+        EXPECT_NEAR(sui::testkit::meanBrightness(*p.w.screen), undimmed, undimmed * 0.05) << "closing lifts the dimming";
+    }
+}
+
 TEST(CloudUiProperties, aDescriptionEqualToATranslationKeyIsKeptAsTyped)
 {
     PropertiesWindow p;

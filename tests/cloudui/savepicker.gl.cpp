@@ -194,4 +194,42 @@ TEST_F(cloudui_savepicker, everyFolderShowsWholeWithItsCaption)
     window.screen->changeTheme();
 }
 
+// The main window waits behind the save window, dimmed as behind every question, and is itself
+// again once the save window closes, by Cancel or by its caption's close box.
+TEST_F(cloudui_savepicker, theMainWindowWaitsDimmedBehindTheSaveWindow)
+{
+    window.explorer().showLibraryPage();
+    window.frames(4);
+    for (const char* theme : { "light", "dark" }) {
+        for (const char* closer : { "cloudSaveDialogCancelButton", "closeButton" }) {
+            SCOPED_TRACE(std::string(theme) + " " + closer);
+            window.settings->theme = theme;
+            window.screen->changeTheme();
+            window.frames(4);
+            const double undimmed = sui::testkit::meanBrightness(*window.screen);
+            ASSERT_GT(undimmed, 0);
+            std::shared_ptr<sui::Screen> shown = openSaveWindow(window);
+            ASSERT_TRUE(shown);
+            window.frames(2);
+            EXPECT_NE(window.screen->findWidgetByName("saveToLibraryDimming"), nullptr);
+            EXPECT_LT(sui::testkit::meanBrightness(*window.screen), undimmed * 0.8);
+            EXPECT_TRUE(window.save("cloudui_savepicker", std::string("save_dims_window-") + theme + ".png"));
+            std::shared_ptr<sui::Widget> button = std::string(closer) == "closeButton"
+                ? static_cast<SWindow*>(shown.get())->closeButton
+                : window.screen->widgets.find(closer)->second;
+            ASSERT_TRUE(button);
+            sui::testkit::pushMotion(*shown, CloudUiWindow::midX(*button), CloudUiWindow::midY(*button));
+            window.frames(1);
+            sui::testkit::click(window.engine, *shown, CloudUiWindow::midX(*button), CloudUiWindow::midY(*button));
+            window.frames(4);
+            EXPECT_FALSE(shown->IsOpen());
+            EXPECT_EQ(window.screen->findWidgetByName("saveToLibraryDimming"), nullptr);
+            EXPECT_NEAR(sui::testkit::meanBrightness(*window.screen), undimmed, undimmed * 0.05) << "closing lifts the dimming";
+            sui::engine().removeScreen(shown);
+        }
+    }
+    window.settings->theme = "light";
+    window.screen->changeTheme();
+}
+
 }  // namespace

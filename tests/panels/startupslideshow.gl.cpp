@@ -156,6 +156,36 @@ TEST_F(SlideShowTest, theMouseControlsFormShowsTheLastPageAloneWithOk)
     EXPECT_EQ(nextText(), "Next");
 }
 
+// The main window waits behind the pages, dimmed as behind every question, and is itself again
+// however the show ends: its last button, the caption's close box or Escape.
+TEST_F(SlideShowTest, theMainWindowWaitsDimmedBehindTheShow)
+{
+    main.frames(2);
+    const double undimmed = meanBrightness(*main.screen);
+    ASSERT_GT(undimmed, 0);
+    for (const char* end : { "last button", "close box", "Escape" }) {
+        SCOPED_TRACE(end);
+        show->start(std::string(end) == "last button");
+        added();
+        EXPECT_NE(main.screen->findWidgetByName("slideShowDimming"), nullptr);
+        EXPECT_LT(meanBrightness(*main.screen), undimmed * 0.8);
+        if (std::string(end) == "last button") {
+            ASSERT_TRUE(screenshot(*main.screen, outputDir("panels_startupslideshow") + "/show_dims_window.png"));
+            next();
+        } else if (std::string(end) == "close box") {
+            click(show->closeButton.get());
+        } else {
+            pushKey(*show, SDLK_ESCAPE);
+            pushKey(*show, SDLK_ESCAPE, 0, false);
+            main.frames(3);
+        }
+        ASSERT_FALSE(show->IsOpen());
+        main.frames(2);
+        EXPECT_EQ(main.screen->findWidgetByName("slideShowDimming"), nullptr);
+        EXPECT_NEAR(meanBrightness(*main.screen), undimmed, undimmed * 0.05) << "the end lifts the dimming";
+    }
+}
+
 TEST_F(SlideShowTest, theCaptionBarsCloseButtonClosesTheShow)
 {
     show->start(false);
