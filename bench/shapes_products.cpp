@@ -48,7 +48,7 @@ public:
         if (stack)
             group.stackGroup();
         group.selected = 1;
-        return root.append(group);
+        return root.append(std::move(group));
     }
 };
 

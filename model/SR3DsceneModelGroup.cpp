@@ -1,6 +1,7 @@
 #include "model/SR3DsceneModelGroup.h"
 
 #include <algorithm>
+#include <utility>
 #include <new>
 
 #include <SDL.h>
@@ -36,6 +37,18 @@ bool SR3DsceneModelGroup::append(SR3DsceneModel& model)
         return false;
     }
     boxutil::grow(box, model.modelBox, modelMatrix);
+    return true;
+}
+
+bool SR3DsceneModelGroup::append(SR3DsceneModel&& model)
+{
+    try {
+        models.push_back(std::move(model));
+    } catch (const std::bad_alloc&) {
+        SDL_Log("Not enough memory to append a model");
+        return false;
+    }
+    boxutil::grow(box, models.back().modelBox, modelMatrix);
     return true;
 }
 

@@ -35,6 +35,9 @@ public:
     SR3DsceneModelGroup();
 
     bool append(SR3DsceneModel& model);
+    // The same for a model the caller is done with: it is moved in, its parts and footprints with
+    // it, instead of copied.
+    bool append(SR3DsceneModel&& model);
     void clearModels();
     void purgeSceneModels(size_t first);
     void replaceModel(int slot);

@@ -262,7 +262,7 @@ void SRscene::importModelsToScene(SR3DmeshPool* from, unsigned first, unsigned l
     group.calcBounds(from, CIwFMat::g_Identity);
     // The new group is selected and joins the model list.
     group.selected = 1;
-    if (!models.append(group)) {
+    if (!models.append(std::move(group))) {
         showErrorDialog("NoMemory");
         return;
     }

@@ -380,7 +380,7 @@ ProductResult create(IShapeScene* scene, std::vector<BezierPath>& paths, float h
     group.selected = 1;
     // The group joins the scene's models, and the scene box is recomputed.
     SR3DsceneModelGroup& root = scene->rootModels();
-    if (!root.append(group))
+    if (!root.append(std::move(group)))
         return ProductResult::NoMemory;
     root.calcBounds(false, nullptr);
     return ProductResult::Built;
