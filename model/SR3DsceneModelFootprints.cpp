@@ -211,8 +211,18 @@ private:
         // Corners by height: the long edge runs from the lowest to the highest, the two short
         // ones through the middle corner. Every edge is worked out the same way from its lower
         // end, so both triangles on an edge find the same x in every row.
+        // Sorted in place as an insertion sort does, corners of equal height keeping their order.
         Point p[3] = { a, b, c };
-        std::sort(p, p + 3, [](const Point& u, const Point& v) { return u.z < v.z; });
+        if (p[1].z < p[0].z)
+            std::swap(p[0], p[1]);
+        if (p[2].z < p[0].z) {
+            const Point lowest = p[2];
+            p[2] = p[1];
+            p[1] = p[0];
+            p[0] = lowest;
+        } else if (p[2].z < p[1].z) {
+            std::swap(p[1], p[2]);
+        }
         const int64_t firstRow = std::max<int64_t>(0, int64_t(std::ceil(p[0].z - 0.5)));
         const int64_t endRow = std::min<int64_t>(m_out.height(), int64_t(std::ceil(p[2].z - 0.5)));
         if (firstRow >= endRow)
@@ -451,6 +461,8 @@ bool SR3DsceneModel::newGroup(SR3DmeshPool* pool, int newTabRef, unsigned first,
     children.clear();
     bool ok = true;
     try {
+        // At most one child per mesh, made in place.
+        children.reserve(end > first ? end - first : 0);
         // One child per mesh; a run of welded meshes becomes one welded group, each child with its footprint.
         const auto welded = [&](unsigned i) { return pool && i < pool->meshList.size() && pool->meshList[i].welded; };
         for (unsigned a = first; a < end;) {
