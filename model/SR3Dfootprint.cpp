@@ -26,11 +26,11 @@ SR3Dfootprint::Builder::Builder(uint32_t width, uint32_t height, uint64_t gridCe
         const size_t words = m_rowWords * height;
         ThreadGrid& grid = threadGrid();
         if (!grid.held) {
-            // Clear bits past the words in use stay clear: only what a mask covers is set.
+            // The grid is clear while no mask holds it, so growing it only adds clear words.
             if (grid.words.size() < words)
                 grid.words.resize(words, 0);
             grid.held = true;
-            m_threadGrid = true;
+            m_threadGridHeld = &grid.held;
             m_grid = grid.words.data();
         } else {
             m_ownGrid.assign(words, 0);
@@ -44,16 +44,17 @@ SR3Dfootprint::Builder::Builder(uint32_t width, uint32_t height, uint64_t gridCe
 SR3Dfootprint::Builder::~Builder()
 {
     // A mask left unfinished (an error while it was drawn) clears what it covered.
-    if (m_threadGrid)
+    if (m_threadGridHeld)
         std::fill_n(m_grid, m_rowWords * m_height, uint64_t(0));
     releaseGrid();
 }
 
 void SR3Dfootprint::Builder::releaseGrid()
 {
-    if (m_threadGrid)
-        threadGrid().held = false;
-    m_threadGrid = false;
+    // The grid is handed back to the thread it came from, whichever thread finishes the mask.
+    if (m_threadGridHeld)
+        *m_threadGridHeld = false;
+    m_threadGridHeld = nullptr;
     m_grid = nullptr;
     m_ownGrid = {};
 }

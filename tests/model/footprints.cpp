@@ -162,6 +162,30 @@ TEST(model_footprint_builder, aMaskBegunBeforeFinishingAnotherOrLeftUnfinishedLe
     EXPECT_EQ(after.finish().coveredCount(), 1u);
 }
 
+TEST(model_footprint_builder, aMaskFinishedOnAnotherThreadHandsItsGridBackToItsOwnThread)
+{
+    // Begun on this thread and finished on a worker, a mask leaves the worker's masks alone.
+    SR3Dfootprint::Builder begun(100, 10);
+    begun.cover(0, 0, 5);
+    uint64_t begunCells = 0, mineCells = 0, nextCells = 0;
+    bool mineHasNext = true;
+    std::thread([&] {
+        SR3Dfootprint::Builder mine(100, 10);
+        mine.cover(1, 10, 20);
+        begunCells = begun.finish().coveredCount();
+        SR3Dfootprint::Builder next(100, 10);
+        next.cover(2, 50, 90);
+        nextCells = next.finish().coveredCount();
+        const SR3Dfootprint mask = mine.finish();
+        mineCells = mask.coveredCount();
+        mineHasNext = mask.covered(50, 2);
+    }).join();
+    EXPECT_EQ(begunCells, 5u);
+    EXPECT_EQ(nextCells, 40u);
+    EXPECT_EQ(mineCells, 10u);
+    EXPECT_FALSE(mineHasNext);
+}
+
 TEST_F(model_footprints, onlyWhatLiesBetweenTheClipHeightsShows)
 {
     // Looking down, the view sees heights 0.01 to 50 above the bed: a flat plate on the bed and a
