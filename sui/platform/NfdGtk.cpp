@@ -194,6 +194,28 @@ void onUnmap(GtkWidget*, gpointer data)
     }
 }
 
+// The chooser within the screen's work area, with room left for a window manager's frame: GTK
+// sizes it for a large desktop (about 1100 by 820 pixels), and on a smaller screen its buttons
+// and file types would lie past the bottom edge. The limit holds for GTK's own sizing too, which
+// comes after this.
+void fitOnScreen(GtkWidget* dialog)
+{
+    GdkDisplay* display = gtk_widget_get_display(dialog);
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return;
+    GdkRectangle area {};
+    gdk_monitor_get_workarea(monitor, &area);
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    GdkGeometry limits {};
+    limits.max_width = area.width * 9 / 10;
+    limits.max_height = area.height * 9 / 10;
+    gtk_window_set_geometry_hints(GTK_WINDOW(dialog), nullptr, &limits, GDK_HINT_MAX_SIZE);
+}
+
 // A window manager keeps the chooser above the window it was opened from and places it there.
 // The returned foreign window is the chooser's parent: it is released once the chooser is gone.
 GdkWindow* stayAboveParent(GtkWidget* dialog, unsigned long parent)
@@ -269,6 +291,7 @@ bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
     if (save && !r.defaultName.empty())
         gtk_file_chooser_set_current_name(chooser, r.defaultName.c_str());
     g_signal_connect(dialog, "map-event", G_CALLBACK(takeKeyboardWhenMapped), nullptr);
+    fitOnScreen(dialog);
     GdkWindow* parent = nullptr;
     gint response = waitForAnswer(dialog, r, parent);
     if (response == GTK_RESPONSE_ACCEPT) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -38,6 +40,9 @@ TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
     // the keys reached it before it took the keyboard. When it never answers, Escape ends it so
     // that the test fails on the result instead of hanging.
     std::atomic<bool> answered { false };
+    // The dialog's size as first seen, and the screen's ("WIDTHxHEIGHT").
+    std::string dialogSize;
+    std::string screenSize;
     std::thread driver([&] {
         // The dialog's window, once it is shown; empty before.
         auto dialogWindow = [] {
@@ -60,6 +65,16 @@ TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
             std::string window;
             if (!waitFor([&] { return answered || !(window = dialogWindow()).empty(); }, 60000) || answered)
                 break;
+            if (dialogSize.empty()) {
+                // The size it is mapped with: GTK settles it before the window is shown.
+                const std::string geometry = t3dtest::runTool({ "xdotool", "getwindowgeometry", window });
+                const std::size_t at = geometry.find("Geometry: ");
+                if (at != std::string::npos)
+                    dialogSize = geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
+                screenSize = t3dtest::runTool({ "xdotool", "getdisplaygeometry" });
+                screenSize = screenSize.substr(0, screenSize.find('\n'));
+                std::replace(screenSize.begin(), screenSize.end(), ' ', 'x');
+            }
             // The keys go where the keyboard is: the dialog is given it and the typing waits until
             // the server says it has it. Without a window manager the request may not hold, so
             // the typing goes ahead after a while and is retried when the dialog stays open.
@@ -90,6 +105,13 @@ TEST(sui_nfdgtk, gtkSaveDialogReturnsTheTypedPath)
     ASSERT_EQ(r, NFD_OKAY) << NFD_GetError();
     EXPECT_EQ(std::string(out), target);
     free(out);
+    // The whole dialog is on the screen, its buttons included, where GTK's own size (about
+    // 1100 by 820) would not fit this 1024 by 768 one.
+    int dialogWidth = 0, dialogHeight = 0, screenWidth = 0, screenHeight = 0;
+    ASSERT_EQ(std::sscanf(dialogSize.c_str(), "%dx%d", &dialogWidth, &dialogHeight), 2) << dialogSize;
+    ASSERT_EQ(std::sscanf(screenSize.c_str(), "%dx%d", &screenWidth, &screenHeight), 2) << screenSize;
+    EXPECT_LE(dialogWidth, screenWidth) << dialogSize << " on " << screenSize;
+    EXPECT_LE(dialogHeight, screenHeight) << dialogSize << " on " << screenSize;
 }
 
 }  // namespace
