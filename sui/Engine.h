@@ -257,8 +257,13 @@ public:
     void releaseFocus();
 
     // ---- popup ----
-    void showPopup(const std::shared_ptr<Widget>& widget);
+    // Shows the one pop-up over a window: `on`, else the current screen (the window of the
+    // event being handled). It stays with that window: hiding it takes it from there, whichever
+    // window the loop worked on last.
+    void showPopup(const std::shared_ptr<Widget>& widget, Screen* on = nullptr);
     void hidePopup();
+    // The window that shows the pop-up; null without one.
+    Screen* popupScreen() const;
     static void onPopupTouched(Event& event);
     static void onScreenTouch(Event& event);
 

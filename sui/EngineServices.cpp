@@ -189,16 +189,25 @@ void Engine::unpress()
 
 // ---- popup ----
 
-void Engine::showPopup(const std::shared_ptr<Widget>& widget)
+void Engine::showPopup(const std::shared_ptr<Widget>& widget, Screen* on)
 {
-    if (!currentScreen || !widget)
+    Screen* screen = on ? on : currentScreen.get();
+    if (!screen || !widget)
         return;
     if (popup && popup != widget)
         hidePopup();
     popup = widget;
     widget->addListener(EventCode::Press, &Engine::onPopupTouched, nullptr);
-    currentScreen->addChild(widget);
-    currentScreen->invalidate();
+    screen->addChild(widget);
+    screen->invalidate();
+}
+
+Screen* Engine::popupScreen() const
+{
+    const Widget* w = popup.get();
+    while (w && w->parent)
+        w = w->parent;
+    return w && w != popup.get() ? const_cast<Screen*>(dynamic_cast<const Screen*>(w)) : nullptr;
 }
 
 void Engine::hidePopup()
@@ -208,9 +217,13 @@ void Engine::hidePopup()
     std::shared_ptr<Widget> keep = popup;
     if (EventDispatcher* d = keep->peekEventDispatcher())
         d->removeListener(EventCode::Press, &Engine::onPopupTouched);
-    if (currentScreen) {
-        currentScreen->removeChild(keep.get());
-        currentScreen->removeOverlays(keep);
+    // From the window that shows it: a press on another window (a second top-level window such
+    // as the recovered designs) or a frame drawn there last makes that one the current screen.
+    if (Screen* screen = popupScreen()) {
+        if (auto* holder = dynamic_cast<Container*>(keep->parent))
+            holder->removeChild(keep.get());
+        screen->removeOverlays(keep);
+        screen->invalidate();
     }
     popup.reset();
     // A closed sub-menu takes the menus it was opened from with it.

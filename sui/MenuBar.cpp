@@ -15,11 +15,11 @@ namespace {
 constexpr float entryPadding = 12.0f;
 constexpr float barStart = 4.0f;
 
-const Screen* screenOf(const Widget* w)
+Screen* screenOf(const Widget* w)
 {
     while (w && w->parent)
         w = w->parent;
-    return dynamic_cast<const Screen*>(w);
+    return const_cast<Screen*>(dynamic_cast<const Screen*>(w));
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ void MenuBar::openEntry(int index)
     if (!sub)
         return;
     MenuPanel::palette = palette;
-    auto panel = MenuPanel::open(*sub, static_cast<int>(screenPos.x + e.x), static_cast<int>(screenPos.y + size.y));
+    auto panel = MenuPanel::open(*sub, static_cast<int>(screenPos.x + e.x), static_cast<int>(screenPos.y + size.y), screenOf(this));
     openPanel = panel;
     openIndex = panel ? index : -1;
 }

@@ -42,18 +42,19 @@ void drawLabel(TextLabel& label, float x, float y, float h)
 
 MenuPalette MenuPanel::palette;
 
-std::shared_ptr<MenuPanel> MenuPanel::open(PopupMenuImpl& impl, int x, int y)
+std::shared_ptr<MenuPanel> MenuPanel::open(PopupMenuImpl& impl, int x, int y, Screen* on)
 {
     // Before anything shows: the opening notification, so handlers can update the items.
     uint64_t id = impl.getId();
     impl.menuNeedsUpdate();
     PopupMenuImpl* live = PopupMenuImpl::fromId(id);
-    if (!live || !engine().currentScreen)
+    Screen* target = on ? on : engine().currentScreen.get();
+    if (!live || !target)
         return nullptr;
     auto panel = std::make_shared<MenuPanel>();
     panel->build(*live);
     // Kept inside the window.
-    const Screen& screen = *engine().currentScreen;
+    Screen& screen = *target;
     float maxX = std::max(0.0f, screen.size.x - panel->width);
     float maxY = std::max(0.0f, screen.size.y - panel->height);
     panel->margins.left = std::min(static_cast<float>(x), maxX);
@@ -61,9 +62,9 @@ std::shared_ptr<MenuPanel> MenuPanel::open(PopupMenuImpl& impl, int x, int y)
     // Placed now, not at the next layout: a release in the same pass already hits the rows.
     panel->pos = CIwFVec2(panel->margins.left, panel->margins.top);
     panel->screenPos = screen.screenPos + panel->pos;
-    engine().showPopup(panel);
+    engine().showPopup(panel, &screen);
     // Escape, the arrows and Return work the open menu; the listener stays and is inert without one.
-    engine().currentScreen->addListener(EventCode::KeyDown, &MenuPanel::onScreenKey, nullptr);
+    screen.addListener(EventCode::KeyDown, &MenuPanel::onScreenKey, nullptr);
     return panel;
 }
 
@@ -152,7 +153,8 @@ void MenuPanel::choose(int index)
 void MenuPanel::openSubmenu(const Row& row)
 {
     std::shared_ptr<MenuPanel> self = std::dynamic_pointer_cast<MenuPanel>(weak_from_this().lock());
-    Screen* screen = engine().currentScreen.get();
+    // On this menu's window, whichever window the loop worked on last.
+    Screen* screen = dynamic_cast<Screen*>(parent);
     if (!self || !screen || !shows(this))
         return;
     // A sub-menu of this menu already open (or one of its own) gives way to the one chosen.
@@ -166,10 +168,10 @@ void MenuPanel::openSubmenu(const Row& row)
     // The engine shows one popup: the sub-menu becomes it, and this menu, with the menus it came
     // from, stays on show under it as a parent menu does, taking presses without closing.
     std::shared_ptr<MenuPanel> from = std::move(openedFrom);
-    std::shared_ptr<MenuPanel> panel = open(*sub, x, y);
+    std::shared_ptr<MenuPanel> panel = open(*sub, x, y, screen);
     openedFrom = std::move(from);
     if (!panel) {
-        engine().showPopup(self);
+        engine().showPopup(self, screen);
         return;
     }
     panel->openedFrom = self;
@@ -198,14 +200,15 @@ void MenuPanel::closeInnermost()
         engine().hidePopup();
         return;
     }
-    // The menu below becomes the open one again, where it stands.
+    // The menu below becomes the open one again, where it stands, on its own window.
     std::shared_ptr<MenuPanel> below = std::move(innermost->openedFrom);
+    Screen* screen = dynamic_cast<Screen*>(below->parent);
     engine().hidePopup();
     if (EventDispatcher* d = below->peekEventDispatcher())
         d->removeListener(EventCode::Press, &Engine::onPopupTouched);
     if (auto* holder = dynamic_cast<Container*>(below->parent))
         holder->removeChild(below.get());
-    engine().showPopup(below);
+    engine().showPopup(below, screen);
 }
 
 void MenuPanel::closeMenusBelow(Widget* closed)

@@ -12,6 +12,7 @@
 namespace sui {
 
 class PopupMenuImpl;
+class Screen;
 
 // A drop-down or context menu drawn by the toolkit: one row per native item of a menu, shown as
 // the engine's popup, so a press outside closes it. A chosen row posts its tag to the engine.
@@ -25,8 +26,9 @@ public:
     MenuPanel() = default;
     ~MenuPanel() override = default;
 
-    // Tells the menu it opens (its items may change), then shows it at window position (x, y).
-    static std::shared_ptr<MenuPanel> open(PopupMenuImpl& menu, int x, int y);
+    // Tells the menu it opens (its items may change), then shows it at window position (x, y) of
+    // `on`, else of the current screen.
+    static std::shared_ptr<MenuPanel> open(PopupMenuImpl& menu, int x, int y, Screen* on = nullptr);
     // Whether the panel is on show: the open menu, or a menu one of whose sub-menus is open.
     static bool shows(const MenuPanel* panel);
     // Closes the innermost open menu; the menu a sub-menu came from takes the keys again.

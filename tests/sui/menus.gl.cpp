@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -631,6 +632,80 @@ TEST_F(sui_menus, aSubMenuOpensBesideItsMenuWhichStaysUntilTheChainCloses)
     EXPECT_EQ(engine().popup, nullptr);
     EXPECT_EQ(parent->parent, nullptr);
     EXPECT_EQ(sub->parent, nullptr);
+}
+
+// A second top-level window (the recovered designs beside the main window) is the current screen
+// whenever the loop last worked on it: a press there, or its frame drawn last. Menus open on the
+// main window still close from the main window, with their sub-menus, and none stays behind.
+TEST_F(sui_menus, menusCloseOnTheirOwnWindowWhileAnotherWindowIsCurrent)
+{
+    auto screen = openWindow();
+    auto other = openScreen(200, 150);
+    auto body = std::make_shared<Widget>();
+    body->widthUnit = body->heightUnit = Unit::Percent;
+    body->width = body->height = 1.0f;
+    other->addChild(body);
+    other->invalidate();
+    runFor(fixture, 50);
+    auto context = std::make_shared<PopupMenu>();
+    auto recent = std::make_shared<PopupMenu>();
+    recent->setName("recent");
+    recent->setText("Open recent");
+    recent->addChild(item("none"));
+    context->addChild(recent);
+    context->addChild(item("copy"));
+    engine().setEditTextMenu(context);
+    auto menusOn = [](const Screen& s) {
+        int n = 0;
+        for (const auto& c : s.children)
+            n += dynamic_cast<MenuPanel*>(c.get()) != nullptr;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        { "a press on the other window", [&] { click(fixture, *other, 50, 50); } },
+        { "Escape twice after the other window drew last", [&] {
+             engine().setCurrentScreen(other);
+             pushKey(*screen, SDLK_ESCAPE);
+             runFor(fixture, 30);
+             EXPECT_EQ(menusOn(*screen), 1) << "the sub-menu alone closed";
+             engine().setCurrentScreen(other);
+             pushKey(*screen, SDLK_ESCAPE);
+         } },
+        { "a row of the sub-menu chosen after the other window drew last", [&] {
+             auto sub = openPanel();
+             const SDL_Point row = rowPoint(*sub, 0);
+             pushButton(fixture, *screen, true, row.x, row.y);
+             runFor(fixture, 17);
+             engine().setCurrentScreen(other);
+             pushButton(fixture, *screen, false, row.x, row.y);
+         } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pushFocusGained(*screen);
+        runFor(fixture, 30);
+        engine().setCurrentScreen(screen);
+        engine().getEditTextMenu()->show(10, 40);
+        runFor(fixture, 30);
+        auto parent = openPanel();
+        ASSERT_NE(parent, nullptr);
+        const SDL_Point row = rowPoint(*parent, 0);
+        click(fixture, *screen, row.x, row.y);
+        runFor(fixture, 30);
+        ASSERT_NE(openPanel(), parent) << "the sub-menu opened";
+        ASSERT_EQ(menusOn(*screen), 2);
+        c.close();
+        runFor(fixture, 50);
+        EXPECT_EQ(engine().popup, nullptr);
+        EXPECT_EQ(menusOn(*screen), 0);
+        EXPECT_EQ(menusOn(*other), 0);
+    }
+    std::filesystem::create_directories(outputDir("sui_menus"));
+    EXPECT_TRUE(screenshot(*screen, outputDir("sui_menus") + "/closed-beside-another-window.png"));
 }
 
 // Opening a window with a menu makes that menu the application's menu bar; there is no system
