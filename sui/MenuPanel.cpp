@@ -112,7 +112,9 @@ void MenuPanel::build(PopupMenuImpl& impl)
     height = y + 4;
     size = CIwFVec2(width, height);
     addListener(EventCode::Move, &MenuPanel::onMove, nullptr);
+    addListener(EventCode::Leave, &MenuPanel::onLeave, nullptr);
     addListener(EventCode::Release, &MenuPanel::onRelease, nullptr);
+    addListener(EventCode::Timer, &MenuPanel::onTimer, nullptr);
 }
 
 int MenuPanel::rowAt(int x, int y) const
@@ -142,7 +144,7 @@ void MenuPanel::choose(int index)
     if (row.separator || !row.enabled)
         return;
     if (row.submenu) {
-        openSubmenu(row);
+        openSubmenu(index);
         return;
     }
     uint64_t tag = row.tag;
@@ -150,16 +152,36 @@ void MenuPanel::choose(int index)
     PopupMenuImpl::doAction(tag);
 }
 
-void MenuPanel::openSubmenu(const Row& row)
+int MenuPanel::openSubmenuRow() const
+{
+    auto open = submenu.lock();
+    return open && shows(open.get()) ? submenuRow : -1;
+}
+
+void MenuPanel::openSubmenu(int index, bool byKey)
 {
     std::shared_ptr<MenuPanel> self = std::dynamic_pointer_cast<MenuPanel>(weak_from_this().lock());
     // On this menu's window, whichever window the loop worked on last.
     Screen* screen = dynamic_cast<Screen*>(parent);
-    if (!self || !screen || !shows(this))
+    if (!self || !screen || !shows(this) || index < 0 || static_cast<size_t>(index) >= rows.size())
         return;
+    const Row& row = rows[static_cast<size_t>(index)];
+    if (!row.submenu || !row.enabled)
+        return;
+    hover = index;
+    if (openSubmenuRow() == index) {
+        // Already open (the pointer rested on the row): a click or a key leaves it open, and a
+        // key hands it the keys.
+        if (byKey) {
+            auto open = submenu.lock();
+            open->closeSubmenus();
+            if (open->hover < 0)
+                open->moveHover(1);
+        }
+        return;
+    }
     // A sub-menu of this menu already open (or one of its own) gives way to the one chosen.
-    while (engine().popup.get() != this)
-        closeInnermost();
+    closeSubmenus();
     PopupMenuImpl* sub = PopupMenuImpl::fromId(row.submenu->getId());
     if (!sub)
         return;
@@ -175,12 +197,34 @@ void MenuPanel::openSubmenu(const Row& row)
         return;
     }
     panel->openedFrom = self;
+    submenu = panel;
+    submenuRow = index;
+    if (byKey)
+        panel->moveHover(1);
     unsigned at = 0;
     while (at < screen->children.size() && screen->children[at] != panel)
         ++at;
     screen->addChildAt(self, at);
     addListener(EventCode::Press, &Engine::onPopupTouched, nullptr);
     screen->invalidate();
+}
+
+void MenuPanel::closeSubmenus()
+{
+    while (shows(this) && engine().popup.get() != this)
+        closeInnermost();
+}
+
+void MenuPanel::rested()
+{
+    // The pointer off the rows (on the way into the sub-menu, or outside) changes nothing.
+    if (!shows(this) || hover < 0 || static_cast<size_t>(hover) >= rows.size() || openSubmenuRow() == hover)
+        return;
+    const Row& row = rows[static_cast<size_t>(hover)];
+    if (row.submenu && row.enabled)
+        openSubmenu(hover);
+    else
+        closeSubmenus();
 }
 
 bool MenuPanel::shows(const MenuPanel* panel)
@@ -200,9 +244,14 @@ void MenuPanel::closeInnermost()
         engine().hidePopup();
         return;
     }
-    // The menu below becomes the open one again, where it stands, on its own window.
+    // The menu below becomes the open one again, where it stands, on its own window, with the
+    // row the sub-menu came from under the keys.
     std::shared_ptr<MenuPanel> below = std::move(innermost->openedFrom);
     Screen* screen = dynamic_cast<Screen*>(below->parent);
+    if (below->hover < 0)
+        below->hover = below->submenuRow;
+    below->submenu.reset();
+    below->submenuRow = -1;
     engine().hidePopup();
     if (EventDispatcher* d = below->peekEventDispatcher())
         d->removeListener(EventCode::Press, &Engine::onPopupTouched);
@@ -228,8 +277,27 @@ void MenuPanel::onMove(Event& event)
 {
     auto* panel = dynamic_cast<MenuPanel*>(event.target);
     auto& touch = static_cast<TouchEvent&>(event);
-    if (panel)
-        panel->hover = panel->rowAt(touch.x, touch.y);
+    if (!panel)
+        return;
+    const int row = panel->rowAt(touch.x, touch.y);
+    if (row == panel->hover)
+        return;
+    panel->hover = row;
+    // Whatever the pointer rests on once it stops, after a moment.
+    engine().addTimer(kSubmenuRestMs, panel, true);
+}
+
+void MenuPanel::onLeave(Event& event)
+{
+    // Off the menu no row is under the pointer; an open sub-menu's row stays marked.
+    if (auto* panel = dynamic_cast<MenuPanel*>(event.target))
+        panel->hover = -1;
+}
+
+void MenuPanel::onTimer(Event& event)
+{
+    if (auto* panel = dynamic_cast<MenuPanel*>(event.target))
+        panel->rested();
 }
 
 void MenuPanel::onRelease(Event& event)
@@ -246,12 +314,31 @@ void MenuPanel::onScreenKey(Event& event)
     auto* panel = dynamic_cast<MenuPanel*>(engine().popup.get());
     if (!panel)
         return;
+    const bool onSubmenuRow = panel->hover >= 0 && static_cast<size_t>(panel->hover) < panel->rows.size()
+        && panel->rows[static_cast<size_t>(panel->hover)].submenu;
     switch (key.key) {
     case SDLK_ESCAPE: closeInnermost(); break;
     case SDLK_UP: panel->moveHover(-1); break;
     case SDLK_DOWN: panel->moveHover(1); break;
+    case SDLK_RIGHT:
+        // Into the sub-menu of the row, its first row under the keys.
+        if (!onSubmenuRow)
+            return;
+        panel->openSubmenu(panel->hover, true);
+        break;
+    case SDLK_LEFT:
+        // Back out of a sub-menu to the menu it came from.
+        if (!panel->openedFrom)
+            return;
+        closeInnermost();
+        break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: panel->choose(panel->hover); break;
+    case SDLK_KP_ENTER:
+        if (onSubmenuRow)
+            panel->openSubmenu(panel->hover, true);
+        else
+            panel->choose(panel->hover);
+        break;
     default: return;
     }
     // The open menu has the keys it uses; nothing else acts on them.
@@ -293,7 +380,8 @@ void MenuPanel::draw()
             SR2D::DrawLine(CIwFVec2(screenPos.x + 8, top + 4.5f), CIwFVec2(screenPos.x + size.x - 8, top + 4.5f));
             continue;
         }
-        if (static_cast<int>(i) == hover && row.enabled) {
+        const int marked = hover >= 0 ? hover : openSubmenuRow();
+        if (static_cast<int>(i) == marked && row.enabled) {
             SR2D::SetColour(palette.highlight);
             SR2D::FillRect(CIwFVec2(screenPos.x + 4, top), CIwFVec2(size.x - 8, row.height));
         }

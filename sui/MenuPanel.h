@@ -20,6 +20,9 @@ class MenuPanel : public Widget {
 public:
     static constexpr float rowHeight = 28.0f;
     static constexpr float separatorHeight = 9.0f;
+    // How long the pointer rests on a row before its sub-menu opens, or before a sub-menu opened
+    // from another row closes: a pointer crossing rows on its way does neither.
+    static constexpr uint64_t kSubmenuRestMs = 200;
     // Colours of every menu pop-up: the application shows one theme at a time.
     static MenuPalette palette;
 
@@ -49,6 +52,8 @@ public:
     std::string rowTitle(int row) const;
     int hoveredRow() const { return hover; }
     void moveHover(int step);
+    // The row whose sub-menu is open beside this menu; -1 for none.
+    int openSubmenuRow() const;
 
 private:
     struct Row {
@@ -65,9 +70,16 @@ private:
     };
 
     void build(PopupMenuImpl& impl);
-    void openSubmenu(const Row& row);
+    // Opens the row's sub-menu beside it; `byKey`: its first row takes the keys.
+    void openSubmenu(int row, bool byKey = false);
+    // Closes the sub-menus open above this menu, which takes the keys again.
+    void closeSubmenus();
+    // The pointer rested on the hovered row: its sub-menu opens, another row's closes.
+    void rested();
     static void onMove(Event& event);
+    static void onLeave(Event& event);
     static void onRelease(Event& event);
+    static void onTimer(Event& event);
     static void onScreenKey(Event& event);
 
     uint64_t menu { 0 };
@@ -76,6 +88,9 @@ private:
     float shortcutX { 0 };
     // The menu this sub-menu was opened from: it stays on show under it until the sub-menu closes.
     std::shared_ptr<MenuPanel> openedFrom;
+    // The sub-menu opened from this menu and the row it came from, while it is on show.
+    std::weak_ptr<MenuPanel> submenu;
+    int submenuRow { -1 };
 };
 
 }  // namespace sui

@@ -634,6 +634,94 @@ TEST_F(sui_menus, aSubMenuOpensBesideItsMenuWhichStaysUntilTheChainCloses)
     EXPECT_EQ(sub->parent, nullptr);
 }
 
+// As in every desktop menu, a sub-menu opens when the pointer rests on its row and closes when it
+// rests on a sibling row; a pointer only crossing rows does neither, so the way into an open
+// sub-menu may cross a sibling. Right opens the sub-menu under the keys, Left goes back.
+TEST_F(sui_menus, aSubMenuOpensWhenThePointerRestsOnItsRowAndWithTheRightArrow)
+{
+    auto screen = openWindow();
+    auto context = std::make_shared<PopupMenu>();
+    auto recent = std::make_shared<PopupMenu>();
+    recent->setName("recent");
+    recent->setText("Open recent");
+    recent->addChild(item("first.y3d"));
+    recent->addChild(item("second.y3d"));
+    context->addChild(recent);
+    context->addChild(item("copy"));
+    context->addChild(item("paste"));
+    engine().setEditTextMenu(context);
+    // Longer than a desktop menu waits for a resting pointer.
+    const uint64_t rest = 400;
+
+    engine().getEditTextMenu()->show(10, 40);
+    runFor(fixture, 30);
+    auto menu = openPanel();
+    ASSERT_NE(menu, nullptr);
+    auto subOpen = [&] {
+        auto p = openPanel();
+        return p && p != menu && p->menuId() == recent->getOsId() && MenuPanel::shows(menu.get());
+    };
+    auto moveTo = [&](MenuPanel& panel, int row) {
+        const SDL_Point p = rowPoint(panel, row);
+        pushMotion(*screen, p.x, p.y);
+        runFor(fixture, 17);
+    };
+
+    moveTo(*menu, 0);
+    EXPECT_FALSE(subOpen()) << "not while the pointer only passes";
+    runFor(fixture, rest);
+    ASSERT_TRUE(subOpen()) << "the pointer rested on the row";
+    std::filesystem::create_directories(outputDir("sui_menus"));
+    EXPECT_TRUE(screenshot(*screen, outputDir("sui_menus") + "/submenu-on-rest.png"));
+
+    // Across a sibling on the way into the sub-menu: it stays, and its rows take the pointer.
+    moveTo(*menu, 1);
+    auto sub = openPanel();
+    moveTo(*sub, 1);
+    runFor(fixture, rest);
+    EXPECT_TRUE(subOpen());
+    EXPECT_EQ(sub->hoveredRow(), 1);
+
+    // Resting on a sibling closes it; crossing the sub-menu's row to rest on another opens nothing.
+    moveTo(*menu, 1);
+    runFor(fixture, rest);
+    EXPECT_FALSE(subOpen());
+    EXPECT_EQ(openPanel(), menu);
+    EXPECT_EQ(sub->parent, nullptr);
+    moveTo(*menu, 0);
+    moveTo(*menu, 2);
+    runFor(fixture, rest);
+    EXPECT_EQ(openPanel(), menu);
+
+    // A click on the row still opens it at once, and a rest after that keeps it.
+    const SDL_Point row0 = rowPoint(*menu, 0);
+    click(fixture, *screen, row0.x, row0.y);
+    runFor(fixture, 30);
+    EXPECT_TRUE(subOpen());
+    runFor(fixture, rest);
+    EXPECT_TRUE(subOpen());
+    pushKey(*screen, SDLK_ESCAPE);
+    runFor(fixture, 30);
+    EXPECT_EQ(openPanel(), menu);
+
+    // The keys: Down to the row, Right into the sub-menu at its first row, Left back out.
+    pushMotion(*screen, 380, 280);
+    runFor(fixture, 30);
+    menu->moveHover(1);
+    ASSERT_EQ(menu->hoveredRow(), 0);
+    pushKey(*screen, SDLK_RIGHT);
+    runFor(fixture, 30);
+    ASSERT_TRUE(subOpen()) << "Right opens the sub-menu";
+    EXPECT_EQ(openPanel()->hoveredRow(), 0);
+    pushKey(*screen, SDLK_LEFT);
+    runFor(fixture, 30);
+    EXPECT_EQ(openPanel(), menu);
+    EXPECT_EQ(menu->hoveredRow(), 0) << "back on the row it came from";
+    pushKey(*screen, SDLK_ESCAPE);
+    runFor(fixture, 30);
+    EXPECT_EQ(engine().popup, nullptr);
+}
+
 // A second top-level window (the recovered designs beside the main window) is the current screen
 // whenever the loop last worked on it: a press there, or its frame drawn last. Menus open on the
 // main window still close from the main window, with their sub-menus, and none stays behind.
