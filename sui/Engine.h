@@ -458,6 +458,11 @@ private:
     void handleDropComplete(const SDL_DropEvent& e);
     void unpress();
     void applyPressedStyle(Widget& w);
+    // The look of a widget under the pointer: its focus look while it wears one, else its hover
+    // look, else its look at rest.
+    void applyHoverStyle(Widget& w);
+    // Whether the pointer is over the widget or one of its descendants.
+    bool underPointer(const Widget& w) const;
     void deliverClicks(const TouchEvent& release, int clicks);
     // Tool-tip timing of the frame loop.
     void showDueToolTip(uint64_t now);

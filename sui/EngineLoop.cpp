@@ -877,8 +877,8 @@ void Engine::handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, in
         if (!ev.cancel && w->styles && w->styles->normal) {
             if (w == hookWidget.get() && w->styles->pressed)
                 w->copyStyleFrom(w->styles->pressed.get());
-            else if (w->styles->over)
-                w->copyStyleFrom(w->styles->over.get());
+            else if (w->styles->over || w->styles->focused)
+                applyHoverStyle(*w);
         }
         if (hookWidget)
             break;

@@ -126,7 +126,17 @@ void Engine::setKeyboardFocus(const std::shared_ptr<Widget>& widget)
             SDL_StartTextInput();
         }
         keyboardFocusScreen->focusWidget = widget;
+        // A focus look goes with the focus: the widget that had it shows its hover look or its
+        // look at rest, whatever the pointer last did over it.
+        if (old && old->styles && old->styles->focused) {
+            if (underPointer(*old))
+                applyHoverStyle(*old);
+            else
+                old->resetStyle();
+        }
         if (widget) {
+            if (widget->wearsFocusLook())
+                widget->copyStyleFrom(widget->styles->focused.get());
             KeyboardEvent gained(EventCode::FocusGained, 0, 0, false);
             widget->dispatch(gained, Event::AtTarget);
         } else {
@@ -179,12 +189,32 @@ void Engine::releaseFocus() { unpress(); }
 void Engine::unpress()
 {
     if (pressedWidget) {
-        if (pressedWidget == hoverWidget && pressedWidget->styles && pressedWidget->styles->over)
-            pressedWidget->copyStyleFrom(pressedWidget->styles->over.get());
+        if (pressedWidget == hoverWidget)
+            applyHoverStyle(*pressedWidget);
         else
             pressedWidget->resetStyle();
     }
     pressedWidget.reset();
+}
+
+void Engine::applyHoverStyle(Widget& w)
+{
+    if (!w.styles)
+        return;
+    if (w.wearsFocusLook())
+        w.copyStyleFrom(w.styles->focused.get());
+    else if (w.styles->over)
+        w.copyStyleFrom(w.styles->over.get());
+    else
+        w.resetStyle();
+}
+
+bool Engine::underPointer(const Widget& w) const
+{
+    for (const Widget* h = hoverWidget.get(); h; h = h->parent)
+        if (h == &w)
+            return true;
+    return false;
 }
 
 // ---- popup ----

@@ -247,7 +247,7 @@ void SuiFile::restyleTree(Widget* root, std::set<const Widget*>& done)
     // take the new theme first, so that a state change later shows the new colours.
     if (root->styles)
         for (Widget* state : { root->styles->normal.get(), root->styles->over.get(), root->styles->pressed.get(),
-                 root->styles->disabled.get() })
+                 root->styles->disabled.get(), root->styles->focused.get() })
             restyleTree(state, done);
     auto* container = dynamic_cast<Container*>(root);
     if (Widget* source = sourceOf(root)) {
@@ -264,7 +264,8 @@ void SuiFile::restyleTree(Widget* root, std::set<const Widget*>& done)
                 field->caretColor = from->caretColor;
                 field->selectionColor = from->selectionColor;
             }
-        if (!root->touchEnabled)
+        // A disabled widget, and one with the keyboard focus, keep the look of their state.
+        if (!root->touchEnabled || root->wearsFocusLook())
             root->resetStyle();
     }
     if (container)

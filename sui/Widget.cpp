@@ -252,8 +252,21 @@ void Widget::resetStyle()
         return;
     if (!touchEnabled && styles->disabled)
         copyStyleFrom(styles->disabled.get());
+    else if (wearsFocusLook())
+        copyStyleFrom(styles->focused.get());
     else
         copyStyleFrom(styles->normal.get());
+}
+
+bool Widget::wearsFocusLook() const
+{
+    if (!styles || !styles->focused || !touchEnabled)
+        return false;
+    // The focus of the window the widget is drawn in, which need not be the current one.
+    for (const Widget* w = parent; w; w = w->parent)
+        if (const auto* screen = dynamic_cast<const Screen*>(w))
+            return screen->focusWidget.get() == this;
+    return false;
 }
 
 void Widget::copyStyleFrom(Widget* source)
@@ -304,7 +317,8 @@ bool Widget::readProperties(SuiReader& reader)
     reader.readRefWidget(s.pressed, "pressedTemplate", nullptr);
     reader.readRefWidget(s.over, "overTemplate", nullptr);
     reader.readRefWidget(s.disabled, "disabledTemplate", nullptr);
-    if (!s.pressed && !s.over && !s.disabled)
+    reader.readRefWidget(s.focused, "focusTemplate", nullptr);
+    if (!s.pressed && !s.over && !s.disabled && !s.focused)
         styles.reset();
     reader.readBool(touchEnabled, "touchEnabled");
     return true;

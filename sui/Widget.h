@@ -86,6 +86,9 @@ public:
         std::shared_ptr<Widget> pressed;
         std::shared_ptr<Widget> over;
         std::shared_ptr<Widget> disabled;
+        // Worn while the widget has its window's keyboard focus, whatever the pointer does (a
+        // text field's frame); without it hover and focus look the same.
+        std::shared_ptr<Widget> focused;
     };
 
     Widget() = default;
@@ -118,7 +121,12 @@ public:
 
     // ---- state and styles ----
     void enable(bool e);
+    // The look of the widget at rest: disabled, focused (when it has a focus look and the
+    // keyboard focus) or normal.
     void resetStyle();
+    // Whether the widget has a focus look and wears it now: enabled, with the keyboard focus of
+    // its window.
+    bool wearsFocusLook() const;
     void setColor(CIwColour c) { color = c; }
     CIwColour getColor() const { return color; }
 

@@ -158,15 +158,26 @@ TEST(sui_showcase, buttonTemplatesShowHoverAndPressedStates)
         runFor(fixture, 50);
         EXPECT_EQ(showcaseRgb(c.button->backgroundColor), c.normal);
     }
-    // A text field shows the accent border under the pointer (its focus shows as the caret).
+    // A text field shows a grey border under the pointer and the accent border while it has the
+    // keyboard, wherever the pointer goes.
     auto name = widgets["name"];
     ASSERT_TRUE(name);
     EXPECT_EQ(showcaseRgb(name->borderColor), 0xDADDE3u);
-    pushMotion(*screen, static_cast<int>(name->screenPos.x + 20), static_cast<int>(name->screenPos.y + 10));
+    const int fieldX = static_cast<int>(name->screenPos.x + 20), fieldY = static_cast<int>(name->screenPos.y + 10);
+    pushMotion(*screen, fieldX, fieldY);
+    runFor(fixture, 50);
+    EXPECT_EQ(showcaseRgb(name->borderColor), 0x5F6B7Au);
+    pushMotion(*screen, 2, 2);
+    runFor(fixture, 50);
+    EXPECT_EQ(showcaseRgb(name->borderColor), 0xDADDE3u);
+    pushMotion(*screen, fieldX, fieldY);
+    click(fixture, *screen, fieldX, fieldY);
     runFor(fixture, 50);
     EXPECT_EQ(showcaseRgb(name->borderColor), 0x126FC9u);
     pushMotion(*screen, 2, 2);
     runFor(fixture, 50);
+    EXPECT_EQ(showcaseRgb(name->borderColor), 0x126FC9u);
+    engine().setKeyboardFocus(NullWidgetPtr);
     EXPECT_EQ(showcaseRgb(name->borderColor), 0xDADDE3u);
 }
 
