@@ -9,6 +9,22 @@
 
 namespace sui {
 
+namespace {
+
+// The choice in the field is a picture of the list's row: it takes no pointer and has no looks of
+// its own, so the field shows its own hover and press looks, never the row's.
+void makePassive(Widget& w)
+{
+    w.styles.reset();
+    w.touchEnabled = false;
+    if (auto* c = dynamic_cast<Container*>(&w))
+        for (const auto& child : c->children)
+            if (child)
+                makePassive(*child);
+}
+
+}  // namespace
+
 DropDown::DropDown()
 {
     addListener(EventCode::Press, &DropDown::onTouch, this);
@@ -151,6 +167,7 @@ void DropDown::SelectItem()
         if (popupList->itemTemplate)
             copy->copyStyleFrom(popupList->itemTemplate.get());
         copy->backgroundColor.a = 0;
+        makePassive(*copy);
         copy->name = "selected";
         selectedItemHolder->addChild(copy);
     }

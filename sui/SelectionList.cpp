@@ -131,6 +131,12 @@ bool SelectionList::selectItem(const char* name, bool fromTouch)
     return true;
 }
 
+void SelectionList::showSelectedLook()
+{
+    if (selectedItem && selectedItemTemplate)
+        selectedItem->copyStyleFrom(selectedItemTemplate.get());
+}
+
 const char* SelectionList::getSelectItemName() const { return selectedItem ? selectedItem->name.c_str() : ""; }
 
 void SelectionList::dispatchAction(Event* cause)

@@ -32,6 +32,9 @@ public:
     // At the next layout, scrolls the selected item into the middle of the list (as far as the
     // list scrolls): a list that opens shows its choice rather than its top.
     void revealSelected() { revealPending = true; }
+    // The selected item takes the selected-item template's look again: a theme change restyles
+    // every item from the template it was made from, the selected one too.
+    void showSelectedLook();
 
     void update() override;
 

@@ -9,7 +9,9 @@
 #include "core/OutsideJson.h"
 #include "core/ResourceLocator.h"
 #include "sui/Container.h"
+#include "sui/DropDown.h"
 #include "sui/Engine.h"
+#include "sui/SelectionList.h"
 #include "sui/SuiReader.h"
 #include "sui/TextField.h"
 
@@ -268,10 +270,24 @@ void SuiFile::restyleTree(Widget* root, std::set<const Widget*>& done)
         if (!root->touchEnabled || root->wearsFocusLook())
             root->resetStyle();
     }
+    // A list's item templates first, so that the selected item takes the new selected look.
+    auto* list = dynamic_cast<SelectionList*>(root);
+    if (list) {
+        restyleTree(list->itemTemplate.get(), done);
+        restyleTree(list->selectedItemTemplate.get(), done);
+    }
     if (container)
         for (const auto& c : container->children)
             if (c)
                 restyleTree(c.get(), done);
+    if (list)
+        list->showSelectedLook();
+    // A drop-down's list is none of its children while it is closed; the choice its field shows
+    // is copied from the restyled list again.
+    if (auto* dropDown = dynamic_cast<DropDown*>(root)) {
+        restyleTree(dropDown->popupTemplate.get(), done);
+        dropDown->SelectItem();
+    }
 }
 
 void SuiFile::copyStlyesToMap(WidgetsMap& widgets)

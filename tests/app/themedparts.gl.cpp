@@ -1,11 +1,16 @@
-// Parts of the main window a person meets while editing, in both themes: the keyboard focus frame
-// of the size fields follows Tab. The screens are saved as test-output/app_themedparts/*.png.
+// Parts of the main window a person meets while editing, in both themes and across a live theme
+// change: the keyboard focus frame of the size fields follows Tab, and the size / rotation /
+// scale drop-down, its list and its field wear the theme. The screens are saved as
+// test-output/app_themedparts/*.png.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "panels/DynamicToolbar.h"
+#include "sui/DropDown.h"
+#include "sui/Overlay.h"
+#include "sui/SelectionList.h"
 #include "sui/TextField.h"
 #include "tests/panels/MainWindowFixture.h"
 
@@ -87,6 +92,54 @@ TEST(app_themedparts, theFocusFrameIsOnTheFieldThatHasTheKeyboard)
         w.frames(2);
         for (const sui::TextField* f : { x, y, z })
             EXPECT_NE(hex(f->borderColor), hex(c.accent)) << f->name;
+    }
+}
+
+// Opened in one theme, then opened again after the other theme is chosen: the list, its rows and
+// the field (the pointer on it) wear the theme chosen, never the list's hover look.
+TEST(app_themedparts, theEditModeDropDownWearsTheThemeChosenLive)
+{
+    for (const ThemeColours& first : kThemes) {
+        const ThemeColours& then = &first == &kThemes[0] ? kThemes[1] : kThemes[0];
+        SCOPED_TRACE(std::string(first.theme) + " then " + then.theme);
+        ToolbarWindow w(first.theme);
+        ASSERT_NE(w.bar, nullptr);
+        sui::DropDown* modes = w.bar->editModeDropDown;
+        ASSERT_NE(modes, nullptr);
+        ASSERT_TRUE(modes->isDrawn());
+        w.click(*modes);
+        ASSERT_NE(sui::engine().popup, nullptr) << "the list opens";
+        sui::engine().hidePopup();
+        w.moveTo(*w.screen->canvasWidget);
+
+        w.settings->theme = then.theme;
+        w.screen->changeTheme();
+        w.frames(3);
+        w.click(*modes);
+        ASSERT_NE(sui::engine().popup, nullptr) << "the list opens again";
+        EXPECT_TRUE(w.save("app_themedparts", std::string("edit_mode_list_") + then.theme + ".png"));
+        EXPECT_EQ(hex(sui::engine().popup->backgroundColor), hex(then.panel)) << "the list";
+        ASSERT_NE(modes->popupList, nullptr);
+        for (const auto& row : modes->popupList->children) {
+            SCOPED_TRACE(row->name);
+            if (row == modes->popupList->selectedItem) {
+                EXPECT_EQ(hex(row->backgroundColor), hex(then.accent)) << "the chosen row";
+            } else if (row->backgroundColor.a != 0) {
+                // A row under the pointer wears the theme's hover colour; none is the other theme's.
+                for (const ThemeColours& other : { first })
+                    EXPECT_NE(hex(row->backgroundColor), hex(other.panel));
+                EXPECT_EQ(hex(row->getColor()), hex(then.text));
+            }
+        }
+        // The field shows the choice in the text colour, on the field's own look.
+        auto holder = std::dynamic_pointer_cast<sui::Container>(modes->findWidgetByName("selectedItem"));
+        ASSERT_TRUE(holder && !holder->children.empty());
+        const sui::Widget& shown = *holder->children.front();
+        EXPECT_EQ(shown.backgroundColor.a, 0) << "the choice covers the field with " << hex(shown.backgroundColor);
+        EXPECT_EQ(hex(shown.getColor()), hex(then.text)) << "the choice's text";
+        sui::engine().hidePopup();
+        w.frames(2);
+        EXPECT_EQ(holder->children.front()->backgroundColor.a, 0);
     }
 }
 
