@@ -765,6 +765,7 @@ bool TextField::readProperties(SuiReader& reader)
     }
     reader.readColor(hintColor, "hintColor", "hintColorAlpha");
     reader.readColor(caretColor, "caretColor", "caretAlpha");
+    reader.readColor(selectionColor, "selectionColor", "selectionAlpha");
     int type = inputType;
     if (reader.readEnum(type, "inputType", inputTypeEnum))
         inputType = static_cast<InputType>(type);

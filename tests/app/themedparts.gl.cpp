@@ -1,9 +1,12 @@
 // Parts of the main window a person meets while editing, in both themes and across a live theme
 // change: the keyboard focus frame of the size fields follows Tab, and the size / rotation /
-// scale drop-down, its list and its field wear the theme. The screens are saved as
+// scale drop-down, its list and its field wear the theme, and selected text reads on its
+// selection colour. The screens are saved as
 // test-output/app_themedparts/*.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -141,6 +144,43 @@ TEST(app_themedparts, theEditModeDropDownWearsTheThemeChosenLive)
         w.frames(2);
         EXPECT_EQ(holder->children.front()->backgroundColor.a, 0);
     }
+}
+
+double luminance(const CIwColour& c)
+{
+    auto channel = [](uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double contrast(const CIwColour& a, const CIwColour& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Text selected in a field (as Tab into a size field selects it) reads at 4.5 : 1 on its
+// selection colour in both themes, also after a live change to the other theme.
+TEST(app_themedparts, selectedTextInAFieldIsReadableInBothThemes)
+{
+    ToolbarWindow w("light");
+    sui::TextField* x = w.sizeField("xValue");
+    ASSERT_NE(x, nullptr);
+    for (const ThemeColours& c : { kThemes[0], kThemes[1], kThemes[0] }) {
+        SCOPED_TRACE(c.theme);
+        w.settings->theme = c.theme;
+        w.screen->changeTheme();
+        w.frames(2);
+        EXPECT_EQ(hex(x->getColor()), hex(c.text));
+        EXPECT_GE(contrast(x->getColor(), x->selectionColor), 4.5) << hex(x->getColor()) << " on " << hex(x->selectionColor);
+        EXPECT_GE(contrast(x->selectionColor, x->backgroundColor), 1.3) << "the selection stands out of the field";
+    }
+    w.click(*x);
+    sui::testkit::pushKey(*w.screen, SDLK_TAB);
+    w.frames(2);
+    EXPECT_TRUE(w.save("app_themedparts", "selected_size_light.png"));
 }
 
 }  // namespace
