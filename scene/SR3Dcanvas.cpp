@@ -461,6 +461,8 @@ uint64_t SR3Dcanvas::drawnSignature() const
     signature.add(gridDivColour);
     signature.add(gridRimColour);
     signature.add(gridBrimColour);
+    signature.add(handleColour);
+    signature.add(handleEdgeColour);
     signature.add(bandActive);
     signature.add(splitLineState);
     return signature.value();
@@ -510,6 +512,8 @@ void SR3Dcanvas::render(const CIwFVec2&)
     // The visible frame on the widget's background.
     SR3D::setViewRect(scene.viewport[0], scene.viewport[1], scene.viewport[2], scene.viewport[3]);
     clearView(scene, backgroundColor);
+    scene.editBox.handleColour = handleColour;
+    scene.editBox.handleEdgeColour = handleEdgeColour;
     scene.render(px, py);
     sui::engine().forceHighFps(scene.tweenState != 0);
     if (scene.editHandle != 0)
@@ -556,6 +560,8 @@ bool SR3Dcanvas::readProperties(sui::SuiReader& reader)
     reader.readColor(gridBrimColour, "gridBrimColor", nullptr);
     reader.readColor(createColour, "createColor", nullptr);
     reader.readColor(lineColour, "lineColor", nullptr);
+    reader.readColor(handleColour, "handleColor", nullptr);
+    reader.readColor(handleEdgeColour, "handleEdgeColor", nullptr);
     return true;
 }
 
@@ -571,6 +577,8 @@ void SR3Dcanvas::copyStyleFrom(sui::Widget* source)
     gridBrimColour = other->gridBrimColour;
     createColour = other->createColour;
     lineColour = other->lineColour;
+    handleColour = other->handleColour;
+    handleEdgeColour = other->handleEdgeColour;
     grid.setStyle(gridColour.Get(), gridDivColour.Get(), gridRimColour.Get(), gridBrimColour.Get());
 }
 

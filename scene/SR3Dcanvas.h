@@ -199,6 +199,10 @@ public:
     CIwColour gridBrimColour { 22, 124, 140, 128 };
     CIwColour createColour { 31, 160, 252, 255 };
     CIwColour lineColour { 22, 124, 140, 255 };
+    // The selection's outline and arrows, and the edge that sets the arrows apart from what lies
+    // behind them.
+    CIwColour handleColour { 0x1F, 0x23, 0x28, 255 };
+    CIwColour handleEdgeColour { 0, 0, 0, 0 };
     std::vector<SR3DsceneModel> clipboard;
     bool panMode = false;
     std::array<SDL_Cursor*, CursorCount> cursors {};

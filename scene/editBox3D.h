@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/CIwColour.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -66,6 +68,11 @@ public:
     CIwFVec2 lastPointer;
     int32_t modelIndex = -1;  // the single selected model, negative when not exactly one
     uint32_t dragHandle = NONE;
+    // The colour of the box outline and of the lift and rotation arrows, and of the thin edge
+    // around the arrows that keeps them apart from whatever lies behind (the bed, the window's
+    // background); a transparent edge draws none.
+    CIwColour handleColour { 0, 0, 0, 255 };
+    CIwColour handleEdgeColour { 0, 0, 0, 0 };
     bool singleModel = false;
     CIwFMat matrix;
     int32_t tool = SELECT;  // a handleType

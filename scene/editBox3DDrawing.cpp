@@ -24,9 +24,26 @@ constexpr float kMinRatio = 0.025f;
 constexpr float kAlignTileOffset = 4.5f;
 
 void pickColour(uint32_t id) { glColor4ub(uint8_t(id), 0, 0, 255); }
-void black() { glColor4ub(0, 0, 0, 255); }
 void white() { glColor4ub(255, 255, 255, 255); }
 void green() { glColor4ub(0, 255, 0, 255); }
+void colour(const CIwColour& c) { glColor4ub(c.r, c.g, c.b, c.a); }
+
+// Draws a filled handle in `face`, first its edge: the same triangles as lines a few pixels wide
+// in `edge`, of which the fill then covers all but a rim around the shape.
+template <class Draw>
+void withEdge(const CIwColour& face, const CIwColour& edge, Draw draw)
+{
+    if (edge.a != 0) {
+        colour(edge);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glLineWidth(3.0f);
+        draw();
+        glLineWidth(1.0f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    colour(face);
+    draw();
+}
 
 // The normal of the vertical plane that best faces the viewer.
 CIwFVec3 bestVertPlane(const CIwFMat& view)
@@ -165,7 +182,7 @@ void editBox3D::draw(bbox3d& selection, CIwFVec3 rotation, float k, SR3DsceneMod
 
     // The outline, under the handles.
     if (!picking && tool != HIDDEN) {
-        black();
+        colour(handleColour);
         rshapes::drawPspBox(f.L.min, f.L.max, f.V, ortho);
     }
     // Handles cover the models.
@@ -188,12 +205,10 @@ void editBox3D::draw(bbox3d& selection, CIwFVec3 rotation, float k, SR3DsceneMod
             if (large)
                 drawRotArrows(rotation, false, f, 3.2f * f.s, 0.5f * f.s, 1.0f, 0.4f, f.s, a, step, view, offset, ortho);
             drawScaleHandles(false, f, { 20 * k, 20 * k }, view, offset, ortho, large);
-            if (dragHandle == LIFT)
-                green();
-            else
-                black();
-            rshapes::drawArrow2D(liftAt, 5 * f.s, 3 * f.s, 0.15f * f.s, 2.5f * f.s, 0.4f * f.s, 0, view, identity,
-                                 ortho);
+            withEdge(dragHandle == LIFT ? CIwColour { 0, 255, 0, 255 } : handleColour, handleEdgeColour, [&] {
+                rshapes::drawArrow2D(liftAt, 5 * f.s, 3 * f.s, 0.15f * f.s, 2.5f * f.s, 0.4f * f.s, 0, view, identity,
+                                     ortho);
+            });
         }
         break;
     case MIRROR: drawMirrorArrows(f, view, ortho, picking); break;
@@ -322,19 +337,23 @@ void editBox3D::drawRotArrows(CIwFVec3, bool picking, const DrawFrame& f, float 
           1.5708f + span, f.M.TransformVec({ xc, L.min.y, L.min.z }), 0.9f * std::hypot(S.x * w, S.y * h) },
     };
     for (const Arrow& arrow : arrows) {
+        const auto drawArrows = [&] {
+            rshapes::drawDblArrows2D(arrow.at, arrow.code, size1, size2, arrow.start, arrow.end, size4, e, view, f.R,
+                                     ortho);
+        };
         if (picking) {
             pickColour(arrow.id);
+            drawArrows();
         } else if (arrow.id == dragHandle) {
             drawRing(arrow.code, arrow.ringCentre, arrow.radius, a, step, view, f.R, ortho);
             green();
             const CIwFVec3 half = arrow.axis == 1 ? CIwFVec3(3, 0, 3) : arrow.axis == 0 ? CIwFVec3(0, 3, 3)
                                                                                         : CIwFVec3(3, 3, 0);
             drawCross(arrow.ringCentre, view, f.R, half);
+            withEdge(CIwColour { 0, 255, 0, 255 }, handleEdgeColour, drawArrows);
         } else {
-            black();
+            withEdge(handleColour, handleEdgeColour, drawArrows);
         }
-        rshapes::drawDblArrows2D(arrow.at, arrow.code, size1, size2, arrow.start, arrow.end, size4, e, view, f.R,
-                                 ortho);
     }
 }
 

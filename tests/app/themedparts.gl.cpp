@@ -1,13 +1,13 @@
 // Parts of the main window a person meets while editing, in both themes and across a live theme
 // change: the keyboard focus frame of the size fields follows Tab, and the size / rotation /
-// scale drop-down, its list and its field wear the theme, and selected text reads on its
-// selection colour. The screens are saved as
+// scale drop-down, its list and its field wear the theme. The screens are saved as
 // test-output/app_themedparts/*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "panels/DynamicToolbar.h"
@@ -181,6 +181,33 @@ TEST(app_themedparts, selectedTextInAFieldIsReadableInBothThemes)
     sui::testkit::pushKey(*w.screen, SDLK_TAB);
     w.frames(2);
     EXPECT_TRUE(w.save("app_themedparts", "selected_size_light.png"));
+}
+
+// In the dark theme the selection's outline and its lift and rotation arrows are drawn in the
+// theme's text colour with a dark edge, not black on the dark view. Light pixels of the text
+// colour stand around the selected cube; no dark handle pixel does.
+TEST(app_themedparts, theSelectionsArrowsWearTheDarkThemesTextColour)
+{
+    ToolbarWindow w("dark");
+    ASSERT_NE(w.bar, nullptr);
+    w.frames(3);
+    sui::Widget& view = *w.screen->canvasWidget;
+    ASSERT_TRUE(w.save("app_themedparts", "selection_dark.png"));
+    const int left = static_cast<int>(view.screenPos.x), top = static_cast<int>(view.screenPos.y);
+    const int right = left + static_cast<int>(view.size.x) - 220;  // the orientation cube's corner left out
+    const int bottom = top + static_cast<int>(view.size.y);
+    int nearBlack = 0, text = 0;
+    for (int y = top + 8; y < bottom - 8; y += 1)
+        for (int x = left + 60; x < right; x += 1) {
+            const uint32_t p = sui::testkit::pixelAt(*w.screen, x, y);
+            const int r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+            if (r < 0x14 && g < 0x14 && b < 0x14)
+                ++nearBlack;
+            if (std::abs(r - 0xE8) <= 3 && std::abs(g - 0xEA) <= 3 && std::abs(b - 0xED) <= 3)
+                ++text;
+        }
+    EXPECT_LT(nearBlack, 10) << "black handles on the dark view";
+    EXPECT_GT(text, 150) << "the handles in the text colour";
 }
 
 }  // namespace
