@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "app/IStartupSlideShow.h"
@@ -156,33 +157,48 @@ TEST_F(SlideShowTest, theMouseControlsFormShowsTheLastPageAloneWithOk)
     EXPECT_EQ(nextText(), "Next");
 }
 
-// The main window waits behind the pages, dimmed as behind every question, and is itself again
-// however the show ends: its last button, the caption's close box or Escape.
-TEST_F(SlideShowTest, theMainWindowWaitsDimmedBehindTheShow)
+// The main window waits dimmed behind the show, as behind every question, however the show was
+// opened; however it ends (its last button, the caption's close box or Escape), the dimming goes
+// with it.
+TEST_F(SlideShowTest, theMainWindowIsDimmedWhileTheShowIsOpen)
 {
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        { "first start, its last button", [&] { ASSERT_TRUE(show->startFirstTime()); },
+          [&] {
+              while (pageIndex() < pageCount() - 1)
+                  next();
+              next();
+          } },
+        { "help menu, the close box", [&] { show->start(false); }, [&] { click(show->closeButton.get()); } },
+        { "mouse controls, Escape", [&] { show->start(true); },
+          [&] {
+              pushKey(*show, SDLK_ESCAPE);
+              pushKey(*show, SDLK_ESCAPE, 0, false);
+              main.frames(3);
+          } },
+    };
     main.frames(2);
-    const double undimmed = meanBrightness(*main.screen);
-    ASSERT_GT(undimmed, 0);
-    for (const char* end : { "last button", "close box", "Escape" }) {
-        SCOPED_TRACE(end);
-        show->start(std::string(end) == "last button");
+    const double alone = meanBrightness(*main.screen);
+    ASSERT_GT(alone, 0.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
         added();
-        EXPECT_NE(main.screen->findWidgetByName("slideShowDimming"), nullptr);
-        EXPECT_LT(meanBrightness(*main.screen), undimmed * 0.8);
-        if (std::string(end) == "last button") {
-            ASSERT_TRUE(screenshot(*main.screen, outputDir("panels_startupslideshow") + "/show_dims_window.png"));
-            next();
-        } else if (std::string(end) == "close box") {
-            click(show->closeButton.get());
-        } else {
-            pushKey(*show, SDLK_ESCAPE);
-            pushKey(*show, SDLK_ESCAPE, 0, false);
-            main.frames(3);
-        }
-        ASSERT_FALSE(show->IsOpen());
+        ASSERT_TRUE(show->IsOpen());
         main.frames(2);
-        EXPECT_EQ(main.screen->findWidgetByName("slideShowDimming"), nullptr);
-        EXPECT_NEAR(meanBrightness(*main.screen), undimmed, undimmed * 0.05) << "the end lifts the dimming";
+        EXPECT_LT(meanBrightness(*main.screen), alone * 0.8) << "the window behind the show is dimmed";
+        EXPECT_NE(main.screen->findWidgetByName("slideShowDimming"), nullptr);
+        ASSERT_TRUE(screenshot(*main.screen, outputDir("panels_startupslideshow") + "/behind_the_show.png"));
+        c.end();
+        ASSERT_FALSE(show->IsOpen());
+        main.frames(3);
+        EXPECT_EQ(main.screen->findWidgetByName("slideShowDimming"), nullptr) << "the dimming is lifted";
+        EXPECT_NEAR(meanBrightness(*main.screen), alone, alone * 0.05);
     }
 }
 
