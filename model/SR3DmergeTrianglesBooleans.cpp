@@ -81,14 +81,17 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
     // for "first minus others", the first for "others minus first", so that the solid that is kept
     // keeps its own height. A union or intersection lifts the others by a tiny random amount.
     float aOffset = 0.0f, aScale = 1.0f, bOffset = 0.0f, bScale = 1.0f;
+    // Only a difference needs the boxes, each a pass over every placed corner.
     if (models.size() >= 2) {
-        const bbox3d firstBox = exactBox(models, 0, 1, pool), othersBox = exactBox(models, 1, models.size(), pool);
-        if (operation == 1)
-            std::tie(bOffset, bScale) = differenceNudge(firstBox, othersBox);
-        else if (operation == 2)
-            std::tie(aOffset, aScale) = differenceNudge(othersBox, firstBox);
-        else
+        if (operation == 1 || operation == 2) {
+            const bbox3d firstBox = exactBox(models, 0, 1, pool), othersBox = exactBox(models, 1, models.size(), pool);
+            if (operation == 1)
+                std::tie(bOffset, bScale) = differenceNudge(firstBox, othersBox);
+            else
+                std::tie(aOffset, aScale) = differenceNudge(othersBox, firstBox);
+        } else {
             bOffset = float(std::rand() & 4095) / 1000000.0f;
+        }
     }
     // The first operand: the union of the first model's parts, in world space. The parts are
     // flattened and welded here, which takes a few milliseconds; a thread of its own for that
