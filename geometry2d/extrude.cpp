@@ -97,8 +97,14 @@ void orientTriangles(std::vector<float>& triangles)
 {
     float area = 0;
     for (size_t i = 0; i + 9 <= triangles.size(); i += 9) {
-        const std::vector<float>& t = triangles;
-        area += polyArea({ t[i], t[i + 1], t[i + 3], t[i + 4], t[i + 6], t[i + 7] });
+        // polyArea of the three corners, term by term in its order, without a list for each.
+        const float x0 = triangles[i], y0 = triangles[i + 1], x1 = triangles[i + 3], y1 = triangles[i + 4];
+        const float x2 = triangles[i + 6], y2 = triangles[i + 7];
+        float s = 0.0f;
+        s += x2 * y0 - x0 * y2;
+        s += x0 * y1 - x1 * y0;
+        s += x1 * y2 - x2 * y1;
+        area += s;
     }
     if (!(area < 0.0f))
         return;
