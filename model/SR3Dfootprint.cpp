@@ -70,6 +70,10 @@ SR3Dfootprint SR3Dfootprint::Builder::finishGrid()
     for (size_t row = 0; row < m_height; ++row) {
         uint64_t carry = 0;
         for (const uint64_t* w = m_grid + row * m_rowWords, *end = w + m_rowWords; w != end; ++w) {
+            if (*w == 0) {
+                carry = 0;
+                continue;
+            }
             count += size_t(std::popcount(*w & ~((*w << 1) | carry)));
             carry = *w >> 63;
         }
