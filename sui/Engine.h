@@ -184,6 +184,10 @@ public:
     void takeKeyboardOnPress(Screen& screen);
     void bringModalChildForward(Screen& screen);
     void handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos);
+    // The widget under the pointer is left, as when the pointer leaves it: only when it lies on
+    // `window` (any window for null). A window the pointer left, or one behind a dialog that
+    // waits in another window, shows no hover (a menu title, a button) that nothing would end.
+    void endHover(const Screen* window = nullptr);
     void resetGl();
     void update();
     static bool closeToGestureOrigin(const CIwFVec2&) { return true; }

@@ -394,6 +394,15 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
     // ours: a frame asked for here would draw every window again behind it.
     if (!nextWaitOutside)
         redrawWanted = true;
+    // The windows behind a dialog of its own take no pointer until it is answered: what they
+    // showed under the pointer goes now, not at the first move after the answer.
+    if (screen && !nextWaitOutside) {
+        const Widget* root = hoverWidget.get();
+        while (root && root->parent)
+            root = root->parent;
+        if (root && root != screen.get())
+            endHover();
+    }
     modalFrames.push_back({ screen, keyTarget, nextWaitOutside, std::move(nextWaitHandsBack) });
     nextWaitOutside = false;
     nextWaitHandsBack = nullptr;
@@ -821,6 +830,23 @@ void Engine::takeKeyboardOnPress(Screen& screen)
         SDL_SetWindowInputFocus(native);
 }
 
+void Engine::endHover(const Screen* window)
+{
+    if (!hoverWidget)
+        return;
+    if (window) {
+        const Widget* root = hoverWidget.get();
+        while (root && root->parent)
+            root = root->parent;
+        if (root != window)
+            return;
+    }
+    toolTipHoverChanged(nullptr);
+    handleLeaveEnterEvents(nullptr, 0, lastPointer);
+    hoverWidget.reset();
+    hoverDepth = 0;
+}
+
 void Engine::handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos)
 {
     // The common ancestor, by depth.
@@ -1048,6 +1074,13 @@ void Engine::handleWindow(const SDL_WindowEvent& e)
             quitInsisting = false;  // the window stayed: a later quit may ask again
         return;
     }
+    case SDL_WINDOWEVENT_LEAVE:
+        // The pointer went to another window or off the window: nothing here is under it any
+        // more. A drag holds on to its widget wherever the pointer goes.
+        if (!hookWidget && !buttonHeld)
+            endHover(screen);
+        window->onEvent(e);
+        return;
     case SDL_WINDOWEVENT_EXPOSED:
         // Uncovered by a window that closed (a file chooser, a dialog): the window system kept
         // nothing of what lay beneath, so the whole window is drawn again.

@@ -722,6 +722,56 @@ TEST_F(sui_menus, aSubMenuOpensWhenThePointerRestsOnItsRowAndWithTheRightArrow)
     EXPECT_EQ(engine().popup, nullptr);
 }
 
+// A menu title is marked only while its menu is open or the pointer is over it: not once the
+// pointer left the window, and not while a dialog of another window (Preferences, chosen from the
+// title's menu with the keys while the pointer stayed on the title) waits for its answer.
+TEST_F(sui_menus, aMenuTitleIsMarkedOnlyWhileItsMenuIsOpenOrThePointerIsOverIt)
+{
+    auto screen = openWindow();
+    const SDL_Point title = entryPoint(0);
+    ASSERT_GE(title.x, 0);
+    // A point of the title's marked box beside its text.
+    const int markX = title.x - 5, markY = 6;
+    auto shownAt = [&](const char* name) {
+        EXPECT_TRUE(screenshot(*screen, outputDir("sui_menus") + "/" + name + ".png"));
+        return pixelAt(*screen, markX, markY) & 0xFFFFFF;
+    };
+    std::filesystem::create_directories(outputDir("sui_menus"));
+    pushMotion(*screen, 300, 200);
+    runFor(fixture, 30);
+    const uint32_t plain = shownAt("title-plain");
+    auto hover = [&] {
+        pushMotion(*screen, title.x, title.y);
+        runFor(fixture, 30);
+        return shownAt("title-hovered");
+    };
+    ASSERT_NE(hover(), plain) << "the title under the pointer is marked";
+
+    // The pointer leaves the window (to another window or off it).
+    pushWindowEvent(*screen, SDL_WINDOWEVENT_LEAVE);
+    runFor(fixture, 30);
+    EXPECT_EQ(shownAt("title-pointer-left"), plain);
+
+    // A dialog in a window of its own, asked while the pointer rests on the title.
+    ASSERT_NE(hover(), plain);
+    auto dialog = openScreen(200, 120);
+    int turns = 0;
+    uint32_t behindDialog = 0;
+    engine().runModal(
+        [&] {
+            if (++turns < 5)
+                return false;
+            behindDialog = shownAt("title-behind-dialog");
+            return true;
+        },
+        dialog, nullptr);
+    EXPECT_EQ(behindDialog, plain);
+    engine().removeScreen(dialog);
+    runFor(fixture, 30);
+    // After the answer the pointer marks it again where it moves.
+    EXPECT_NE(hover(), plain);
+}
+
 // A second top-level window (the recovered designs beside the main window) is the current screen
 // whenever the loop last worked on it: a press there, or its frame drawn last. Menus open on the
 // main window still close from the main window, with their sub-menus, and none stays behind.
