@@ -381,10 +381,14 @@ void MenuPanel::draw()
             continue;
         }
         const int marked = hover >= 0 ? hover : openSubmenuRow();
-        if (static_cast<int>(i) == marked && row.enabled) {
+        const bool highlighted = static_cast<int>(i) == marked && row.enabled;
+        if (highlighted) {
             SR2D::SetColour(palette.highlight);
             SR2D::FillRect(CIwFVec2(screenPos.x + 4, top), CIwFVec2(size.x - 8, row.height));
         }
+        // On the marked row the shortcut reads in the text's colour, as legible as the title.
+        if (row.shortcut)
+            row.shortcut->setColor(highlighted ? palette.text : palette.muted);
         if (row.on) {
             SR2D::SetColour(row.enabled ? palette.accent : palette.muted);
             const float cx = screenPos.x + padding + 6, cy = top + row.height * 0.5f;

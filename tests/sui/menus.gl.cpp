@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -913,14 +915,34 @@ TEST_F(sui_menus, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
     EXPECT_GT(darkIn(*panel), 40);
 }
 
-// The shared menu-bar template follows the chosen theme, and so do the menus the bar opens.
+// Contrast ratio of two colours as read back (red in the low byte), by their relative luminance.
+double menuContrast(uint32_t a, uint32_t b)
+{
+    auto luminance = [](uint32_t c) {
+        double l = 0;
+        const double weight[3] = { 0.2126, 0.7152, 0.0722 };
+        for (int i = 0; i < 3; ++i) {
+            const double v = ((c >> (8 * i)) & 0xFF) / 255.0;
+            l += weight[i] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        return l;
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The shared menu-bar template follows the chosen theme, and so do the menus the bar opens. The
+// row under the pointer stands clearly off the menu in either theme (a dark theme needs a larger
+// step than a light one to be seen as well), and its title and shortcut stay legible on it.
 TEST(sui_menus_theme, menuBarTemplateAndItsMenusFollowTheTheme)
 {
     struct Case {
         const char* theme;
         uint32_t face;  // as read back: red in the low byte
+        double rowStep;  // least contrast of the row under the pointer against the menu
+        uint32_t row;  // the light theme's row as it was; 0: any
     };
-    for (const Case& c : { Case { "dark", 0x312A26u }, Case { "light", 0xFFFFFFu } }) {
+    for (const Case& c : { Case { "dark", 0x312A26u, 1.5, 0 }, Case { "light", 0xFFFFFFu, 1.1, 0xFAF0E6u } }) {
         SCOPED_TRACE(c.theme);
         EngineFixture fixture(resourcesDir());
         engine().setBaseFontDir(menusFontsDir());
@@ -950,6 +972,28 @@ TEST(sui_menus_theme, menuBarTemplateAndItsMenusFollowTheTheme)
         EXPECT_EQ(pixelAt(*screen, static_cast<int>(panel->screenPos.x + panel->size.x) - 10,
                       static_cast<int>(panel->screenPos.y) + 2) & 0xFFFFFF,
             c.face);
+
+        // The pointer on the row: its face, and the most legible pixel of its title (left) and of
+        // its shortcut (right end).
+        const int x0 = static_cast<int>(panel->screenPos.x), y0 = static_cast<int>(panel->screenPos.y);
+        pushMotion(*screen, x0 + 40, y0 + 18);
+        runFor(fixture, 50);
+        ASSERT_EQ(panel->hoveredRow(), 0);
+        ASSERT_TRUE(screenshot(*screen, outputDir("sui_menus") + "/menu-row-" + c.theme + ".png"));
+        const uint32_t row = pixelAt(*screen, x0 + 10, y0 + 18) & 0xFFFFFF;
+        EXPECT_GE(menuContrast(row, c.face), c.rowStep) << std::hex << row;
+        if (c.row)
+            EXPECT_EQ(row, c.row);
+        auto bestText = [&](int from, int to) {
+            double best = 0;
+            for (int y = y0 + 8; y < y0 + 28; ++y)
+                for (int x = x0 + from; x < x0 + to; ++x)
+                    best = std::max(best, menuContrast(pixelAt(*screen, x, y) & 0xFFFFFF, row));
+            return best;
+        };
+        const int w = static_cast<int>(panel->size.x);
+        EXPECT_GE(bestText(30, 60), 4.5) << "title";
+        EXPECT_GE(bestText(w - 45, w - 10), 4.5) << "shortcut";
         engine().hidePopup();
     }
 }
