@@ -286,11 +286,11 @@ void ObjectTabBar::updateScrolling(bool scrollToEnd, bool relayout)
     if (relayout)
         tabBarContainer->layoutBranch(sui::Recurse | sui::ResetContent);
     const float limit = scrollMin.x;
-    const int shown = limit != 0.0f ? sui::Visible : sui::Collapsed;
+    const bool wider = limit != 0.0f;
     bool changed = false;
     for (auto* button : { scrollLeftButton.get(), scrollRightButton.get() }) {
-        if (button && button->visibility != shown) {
-            button->visibility = shown;
+        if (button && (button->visibility == sui::Collapsed) == wider) {
+            button->visibility = wider ? sui::Visible : sui::Collapsed;
             changed = true;
         }
     }
@@ -301,6 +301,26 @@ void ObjectTabBar::updateScrolling(bool scrollToEnd, bool relayout)
     checkScrollXLimits();
     // Whatever else moved, the selected tab is in view.
     scrollToSelected();
+    showScrollButtonsBySide();
+}
+
+bool ObjectTabBar::showScrollButtonsBySide()
+{
+    // Less than a pixel out of view is no cut tab.
+    constexpr float kWhole = 1.0f;
+    bool changed = false;
+    auto show = [&](sui::Widget* button, bool cut) {
+        if (!button || button->visibility == sui::Collapsed)
+            return;
+        const int wanted = cut ? sui::Visible : sui::Hidden;
+        if (button->visibility != wanted) {
+            button->visibility = wanted;
+            changed = true;
+        }
+    };
+    show(scrollLeftButton.get(), scroll.x < -kWhole);
+    show(scrollRightButton.get(), scroll.x > scrollMin.x + kWhole);
+    return changed;
 }
 
 void ObjectTabBar::onTabSelected(sui::Event& event)
@@ -397,8 +417,11 @@ void ObjectTabBar::keepCutTitlesInSight()
 
 void ObjectTabBar::draw()
 {
-    // Before the tabs are drawn, where the row's scroll left them.
+    // Before the tabs are drawn, where the row's scroll left them. The row also scrolls by the
+    // wheel and to a selected tab: a scroll button that came or went is drawn at the next frame.
     keepCutTitlesInSight();
+    if (showScrollButtonsBySide())
+        sui::engine().requestRedraw();
     sui::SelectionList::draw();
     const uint64_t now = sui::Engine::clock().now();
     if (scrollRepeatTime == 0 || scrollRepeatTime > now)

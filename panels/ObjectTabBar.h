@@ -83,6 +83,11 @@ public:
     // so no tab shows a bare close button.
     void keepCutTitlesInSight();
 
+    // Of the two scroll buttons beside a row wider than its space, each shows only while a tab
+    // lies cut or hidden on its side; the other keeps its place, so the row does not move.
+    // True when either changed.
+    bool showScrollButtonsBySide();
+
 private:
     // The only tab cannot close (the 3D view always has a scene): it shows no close button.
     void showCloseButtons();

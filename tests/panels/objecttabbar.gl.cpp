@@ -170,9 +170,11 @@ TEST(PanelsObjectTabBar, TheRowScrollsOnlyWhenTheTabsDoNotFit)
     ASSERT_LT(bar->scrollMin.x, 0.0f) << "the row became wider than its space";
     for (int i = 0; i < 3; ++i)
         w.screen->newFile();
-    EXPECT_EQ(bar->scrollLeftButton->visibility, sui::Visible);
-    EXPECT_EQ(bar->scrollRightButton->visibility, sui::Visible);
     EXPECT_FLOAT_EQ(bar->scroll.x, bar->scrollMin.x) << "the new tab, the last, is in view";
+    // Each button only where a tab is cut or hidden: the last tab is whole, so no ">", and the
+    // row keeps its place for it.
+    EXPECT_EQ(bar->scrollLeftButton->visibility, sui::Visible);
+    EXPECT_EQ(bar->scrollRightButton->visibility, sui::Hidden);
     sui::testkit::runFor(w.fixture, 100);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/many_tabs.png"));
 
@@ -187,6 +189,19 @@ TEST(PanelsObjectTabBar, TheRowScrollsOnlyWhenTheTabsDoNotFit)
     sui::testkit::pushButton(w.fixture, *w.screen, false, midX(*left), midY(*left));
     sui::testkit::runFor(w.fixture, 100);
     EXPECT_FLOAT_EQ(bar->scroll.x, held) << "releasing stops at once";
+    EXPECT_EQ(bar->scrollLeftButton->visibility, sui::Visible) << "tabs on both sides";
+    EXPECT_EQ(bar->scrollRightButton->visibility, sui::Visible);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/many_tabs_midway.png"));
+
+    // At the start the first tab is whole: no "<".
+    sui::testkit::pushButton(w.fixture, *w.screen, true, midX(*left), midY(*left));
+    sui::testkit::runFor(w.fixture, 2000, 17);
+    sui::testkit::pushButton(w.fixture, *w.screen, false, midX(*left), midY(*left));
+    sui::testkit::runFor(w.fixture, 100);
+    ASSERT_FLOAT_EQ(bar->scroll.x, 0.0f);
+    EXPECT_EQ(bar->scrollLeftButton->visibility, sui::Hidden);
+    EXPECT_EQ(bar->scrollRightButton->visibility, sui::Visible);
+    EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/many_tabs_start.png"));
 }
 
 TEST(PanelsObjectTabBar, AnsweringNoClosesTheTabWithoutSaving)
