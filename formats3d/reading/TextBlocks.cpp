@@ -11,8 +11,11 @@ bool TextBlocks::next(std::string_view& block)
         m_offset = m_size;
         return true;
     }
+    // No larger than the text it reads: a reader that splits a file between threads opens a
+    // block of lines at a time, many of them far smaller than a buffer's full size, and the
+    // allocation and clearing of the full size would cost more than reading the lines.
     if (m_buffer.empty())
-        m_buffer.resize(m_blockBytes);
+        m_buffer.resize(std::max<std::size_t>(std::min(m_blockBytes, m_size - m_offset), 1));
     for (;;) {
         const std::size_t wanted = std::min(m_buffer.size(), m_size - m_offset);
         const std::size_t got = m_file->readAt(m_offset, m_buffer.data(), wanted);
