@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 
 #include "sui/Engine.h"
@@ -231,6 +232,61 @@ GdkWindow* stayAboveParent(GtkWidget* dialog, unsigned long parent)
     return foreign;
 }
 
+// The chooser is put centred over the window it was opened from and kept inside that window's
+// monitor, as the application's own dialogs are. Without a window manager nobody else places it:
+// it would open at the screen's top-left corner; a window manager takes the place asked for as the
+// program's own. The chooser settles its size only once it is shown (a size it remembers, or one
+// made for its font), so it is placed again for the first few sizes it takes; a size the user
+// gives it later leaves it where it is.
+struct ChooserPlace {
+    static constexpr int kPlacings = 3;
+    GdkWindow* parent { nullptr };
+    int width { 0 };
+    int height { 0 };
+    int placings { 0 };
+};
+
+void placeOverParent(GtkWidget* dialog, ChooserPlace& place)
+{
+    GdkWindow* parent = place.parent;
+    if (!parent || place.placings >= ChooserPlace::kPlacings)
+        return;
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog), &w, &h);
+    if (w <= 0 || h <= 0 || (w == place.width && h == place.height))
+        return;
+    ++place.placings;
+    int px = 0, py = 0;
+    gdk_window_get_origin(parent, &px, &py);
+    const int pw = gdk_window_get_width(parent);
+    const int ph = gdk_window_get_height(parent);
+    if (pw <= 0 || ph <= 0)
+        return;
+    GdkRectangle area { 0, 0, 0, 0 };
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(parent), parent))
+        gdk_monitor_get_workarea(monitor, &area);
+    if (area.width > 0 && area.height > 0 && (w > area.width || h > area.height)) {
+        // Larger than the screen its buttons would be out of reach: it is made to fit.
+        w = std::min(w, area.width);
+        h = std::min(h, area.height);
+        gtk_window_resize(GTK_WINDOW(dialog), w, h);
+    }
+    place.width = w;
+    place.height = h;
+    int x = px + (pw - w) / 2;
+    int y = py + (ph - h) / 2;
+    if (area.width > 0 && area.height > 0) {
+        x = std::max(area.x, std::min(x, area.x + area.width - w));
+        y = std::max(area.y, std::min(y, area.y + area.height - h));
+    }
+    gtk_window_move(GTK_WINDOW(dialog), x, y);
+}
+
+void onChooserSized(GtkWidget* dialog, GdkRectangle*, gpointer data)
+{
+    placeOverParent(dialog, *static_cast<ChooserPlace*>(data));
+}
+
 // Runs the shown chooser until it is answered. With the toolkit's loop running, its turns go on
 // meanwhile (the application's windows are drawn when uncovered, its workers' results taken, a
 // quit request heard) with GTK pumped at each turn; none of our windows takes input. A quit
@@ -247,6 +303,9 @@ gint waitForAnswer(GtkWidget* dialog, const DialogRequest& r, GdkWindow*& parent
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_widget_realize(dialog);
     parent = stayAboveParent(dialog, r.parentWindow);
+    ChooserPlace place { parent };
+    placeOverParent(dialog, place);
+    g_signal_connect(dialog, "size-allocate", G_CALLBACK(onChooserSized), &place);
     gtk_widget_show(dialog);
     // GTK's connection to the window system is not the one the loop rests on: a short pace keeps
     // the chooser answering typing and pointer at once.
@@ -257,6 +316,7 @@ gint waitForAnswer(GtkWidget* dialog, const DialogRequest& r, GdkWindow*& parent
     engine.removeTurnStep(step);
     // The answer lives here: the chooser's destruction must not reach it.
     g_signal_handlers_disconnect_by_data(dialog, &wait);
+    g_signal_handlers_disconnect_by_data(dialog, &place);
     if (!answered)
         SDL_Log("The file chooser was cancelled by a quit request");
     return answered ? wait.response : GTK_RESPONSE_CANCEL;
