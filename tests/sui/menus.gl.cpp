@@ -982,8 +982,9 @@ TEST(sui_menus_theme, menuBarTemplateAndItsMenusFollowTheTheme)
         ASSERT_TRUE(screenshot(*screen, outputDir("sui_menus") + "/menu-row-" + c.theme + ".png"));
         const uint32_t row = pixelAt(*screen, x0 + 10, y0 + 18) & 0xFFFFFF;
         EXPECT_GE(menuContrast(row, c.face), c.rowStep) << std::hex << row;
-        if (c.row)
+        if (c.row) {
             EXPECT_EQ(row, c.row);
+        }
         auto bestText = [&](int from, int to) {
             double best = 0;
             for (int y = y0 + 8; y < y0 + 28; ++y)
