@@ -1,5 +1,7 @@
 #include "sui/Overlay.h"
 
+#include <algorithm>
+
 #include "sui/SuiReader.h"
 
 namespace sui {
@@ -105,12 +107,68 @@ void Overlay::place(int axis)
     pos[axis] = p;
 }
 
+bool Overlay::fitBesideAnchor(int a)
+{
+    if (!anchor || !parent || (flags & 3) != 3)
+        return false;
+    const Widget& P = *parent;
+    const float low = P.pos[a], high = P.pos[a] + P.size[a];
+    const float anchorStart = anchor->pos[a], anchorEnd = anchorStart + anchor->size[a];
+    const bool after = pos[a] >= anchorEnd - 0.5f;
+    const bool before = !after && pos[a] + size[a] <= anchorStart + 0.5f;
+    if (!after && !before)
+        return false;
+    // The gap it keeps from its anchor, kept on either side.
+    const float gap = after ? pos[a] - anchorEnd : anchorStart - pos[a] - size[a];
+    const float roomAfter = high - anchorEnd - gap;
+    const float roomBefore = anchorStart - gap - low;
+    const float length = size[a];
+    bool goAfter = after;
+    if ((after ? roomAfter : roomBefore) < length) {
+        if ((after ? roomBefore : roomAfter) >= length)
+            goAfter = !after;
+        else {
+            goAfter = roomAfter >= roomBefore;
+            shortenTo(a, std::max(goAfter ? roomAfter : roomBefore, 0.0f));
+        }
+    }
+    pos[a] = goAfter ? anchorEnd + gap : anchorStart - gap - size[a];
+    return true;
+}
+
+void Overlay::shortenTo(int a, float length)
+{
+    // Measured again at the shorter length, so that shares of it (a list filling the pop-up)
+    // shrink with it.
+    const float savedLength = lengthRef(*this, a);
+    const Unit savedUnit = unitRef(*this, a);
+    lengthRef(*this, a) = length;
+    unitRef(*this, a) = Unit::Px;
+    calculateSize(Recurse | ResetAll);
+    lengthRef(*this, a) = savedLength;
+    unitRef(*this, a) = savedUnit;
+    size[a] = length;
+    // A child of its own length (a list as long as its items) is cut to the room inside and
+    // scrolls.
+    const bool vertical = a == 1;
+    const float inner = length - padding.start(vertical, size) - padding.end(vertical, size);
+    for (const auto& c : children) {
+        if (!c || !c->takesSpace() || c->isOverlay())
+            continue;
+        const float room = inner - c->margins.start(vertical, size) - c->margins.end(vertical, size);
+        if (c->size[a] > room)
+            c->size[a] = std::max(room, 0.0f);
+    }
+}
+
 void Overlay::keepInsideParent()
 {
     if (!parent || !(flags & 3))
         return;
     const Widget& P = *parent;
     for (int a = 0; a < 2; ++a) {
+        if (fitBesideAnchor(a))
+            continue;
         float d = pos[a] - P.pos[a];
         float o = d + size[a] - P.size[a] + 1;
         if (flags == 1) {

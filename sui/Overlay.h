@@ -33,6 +33,11 @@ private:
     bool anchoredLength(int axis, float& out) const;
     void place(int axis);
     void keepInsideParent();
+    // An overlay beside its anchor along an axis (a list below its field) that does not fit
+    // there goes to the other side when it fits there, else to the roomier side, shortened to
+    // the room, its content scrolling. False when it is not beside its anchor.
+    bool fitBesideAnchor(int axis);
+    void shortenTo(int axis, float length);
 };
 
 }  // namespace sui

@@ -285,6 +285,62 @@ TEST_F(sui_selection_drop_down, aLongListOpensAtItsChoice)
     }
 }
 
+// A pop-up is placed to fit its window, as desktops place them: below its drop-down where it
+// fits, else above it where it fits, else on the roomier side, shortened, its list scrolling;
+// never past the window's edge and never over the field it belongs to.
+TEST_F(sui_selection_drop_down, aPopupFitsItsWindowBelowOrAboveItsField)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("font " + std::to_string(i));
+    struct Case {
+        const char* what;
+        float fieldTop;  // in the 300-px window
+        float listHeight;
+        bool below;
+        bool shortened;
+    };
+    for (const Case& c : {
+             Case { "room below", 20, 200, true, false },
+             Case { "near the bottom: above", 250, 200, false, false },
+             Case { "room on neither side: the roomier one, shortened", 100, 260, true, true },
+             Case { "room on neither side, more above", 200, 260, false, true },
+         }) {
+        SCOPED_TRACE(c.what);
+        auto spacer = std::make_shared<Widget>();
+        spacer->height = c.fieldTop;
+        spacer->width = 10;
+        screen->addChild(spacer);
+        auto d = dropDown(30, names, c.listHeight);
+        ASSERT_FLOAT_EQ(d->pos.y, c.fieldTop);
+        CIwFVec2 at = centre(*d);
+        click(int(at.x), int(at.y));
+        ASSERT_TRUE(d->popupTemplate->parent);
+        relayout();
+        const Widget& popup = *d->popupTemplate;
+        EXPECT_GE(popup.pos.y, 0.0f);
+        EXPECT_LE(popup.pos.y + popup.size.y, 300.0f) << "inside the window";
+        if (c.below)
+            EXPECT_GE(popup.pos.y, d->pos.y + d->size.y) << "below the field";
+        else
+            EXPECT_LE(popup.pos.y + popup.size.y, d->pos.y) << "above the field";
+        if (c.shortened)
+            EXPECT_LT(popup.size.y, c.listHeight);
+        else
+            EXPECT_FLOAT_EQ(popup.size.y, c.listHeight);
+        // The list within shows its choice, wherever the pop-up went.
+        SelectionList& list = *d->popupList;
+        ASSERT_TRUE(list.selectedItem);
+        const float top = list.selectedItem->pos.y + list.scroll.y;
+        EXPECT_GE(top, list.pos.y);
+        EXPECT_LE(top + list.selectedItem->size.y, list.pos.y + list.size.y + 0.5f);
+        EXPECT_LE(list.pos.y + list.size.y, popup.pos.y + popup.size.y + 0.5f) << "the list stays in its pop-up";
+        click(int(at.x), int(at.y));
+        screen->removeChild(d.get());
+        screen->removeChild(spacer.get());
+    }
+}
+
 TEST_F(sui_selection_drop_down, aCloneGetsAPopupOfItsOwn)
 {
     auto d = dropDown(2);
