@@ -268,6 +268,8 @@ public:
     void hidePopup();
     // The window that shows the pop-up; null without one.
     Screen* popupScreen() const;
+    // The window a widget lies on (itself, for a screen); null for a widget on none.
+    static Screen* windowOf(Widget* widget);
     static void onPopupTouched(Event& event);
     static void onScreenTouch(Event& event);
 

@@ -396,13 +396,8 @@ bool Engine::runModal(const std::function<bool()>& done, const std::shared_ptr<S
         redrawWanted = true;
     // The windows behind a dialog of its own take no pointer until it is answered: what they
     // showed under the pointer goes now, not at the first move after the answer.
-    if (screen && !nextWaitOutside) {
-        const Widget* root = hoverWidget.get();
-        while (root && root->parent)
-            root = root->parent;
-        if (root && root != screen.get())
-            endHover();
-    }
+    if (screen && !nextWaitOutside && hoverWidget && windowOf(hoverWidget.get()) != screen.get())
+        endHover();
     modalFrames.push_back({ screen, keyTarget, nextWaitOutside, std::move(nextWaitHandsBack) });
     nextWaitOutside = false;
     nextWaitHandsBack = nullptr;
@@ -834,13 +829,8 @@ void Engine::endHover(const Screen* window)
 {
     if (!hoverWidget)
         return;
-    if (window) {
-        const Widget* root = hoverWidget.get();
-        while (root && root->parent)
-            root = root->parent;
-        if (root != window)
-            return;
-    }
+    if (window && windowOf(hoverWidget.get()) != window)
+        return;
     toolTipHoverChanged(nullptr);
     handleLeaveEnterEvents(nullptr, 0, lastPointer);
     hoverWidget.reset();

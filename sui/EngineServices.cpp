@@ -234,10 +234,16 @@ void Engine::showPopup(const std::shared_ptr<Widget>& widget, Screen* on)
 
 Screen* Engine::popupScreen() const
 {
-    const Widget* w = popup.get();
-    while (w && w->parent)
-        w = w->parent;
-    return w && w != popup.get() ? const_cast<Screen*>(dynamic_cast<const Screen*>(w)) : nullptr;
+    return popup ? windowOf(popup->parent) : nullptr;
+}
+
+Screen* Engine::windowOf(Widget* widget)
+{
+    // The nearest screen: a screen's own parent is the window it waits over, not its window.
+    for (Widget* w = widget; w; w = w->parent)
+        if (auto* s = dynamic_cast<Screen*>(w))
+            return s;
+    return nullptr;
 }
 
 void Engine::hidePopup()

@@ -15,12 +15,7 @@ namespace {
 constexpr float entryPadding = 12.0f;
 constexpr float barStart = 4.0f;
 
-Screen* screenOf(const Widget* w)
-{
-    while (w && w->parent)
-        w = w->parent;
-    return const_cast<Screen*>(dynamic_cast<const Screen*>(w));
-}
+Screen* screenOf(const Widget* w) { return Engine::windowOf(const_cast<Widget*>(w)); }
 
 }  // namespace
 

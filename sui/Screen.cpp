@@ -153,7 +153,7 @@ void Screen::show()
     engine().setKeyboardFocusScreen(window->getWindowID());
     Screen* p = getParentScreen();
     if (p && p->window)
-        p->window->enable(false);
+        p->enable(false);
     onShow();
 }
 
@@ -181,6 +181,10 @@ void Screen::enable(bool b)
 {
     if (window)
         window->enable(b);
+    // A window that waits behind its child (Preferences over the main window) takes no pointer
+    // until the child goes: nothing in it stays marked as under the pointer meanwhile.
+    if (!b && Engine::running())
+        engine().endHover(this);
 }
 
 bool Screen::isEnabled() const { return window && window->isEnabled(); }

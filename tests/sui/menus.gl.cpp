@@ -772,6 +772,21 @@ TEST_F(sui_menus, aMenuTitleIsMarkedOnlyWhileItsMenuIsOpenOrThePointerIsOverIt)
     runFor(fixture, 30);
     // After the answer the pointer marks it again where it moves.
     EXPECT_NE(hover(), plain);
+
+    // A window of its own shown over this one (Preferences), which waits behind it meanwhile.
+    auto child = std::make_shared<Screen>();
+    child->setWindowWidth(200, Unit::Px);
+    child->setWindowHeight(120, Unit::Px);
+    child->setParentScreen(screen.get());
+    child->open();
+    engine().addScreen(child);
+    child->show();
+    runFor(fixture, 50);
+    ASSERT_FALSE(screen->isEnabled());
+    EXPECT_EQ(shownAt("title-behind-child-window"), plain);
+    child->hide();
+    engine().removeScreen(child);
+    runFor(fixture, 30);
 }
 
 // A second top-level window (the recovered designs beside the main window) is the current screen
