@@ -153,10 +153,12 @@ void CTweenManager::remove(const CTween* tween)
         tweens.erase(it);
 }
 
-std::shared_ptr<CTween> CTweenManager::Tween(float duration, ...)
+// The duration is taken as a double: the argument before the variable ones must be of a type
+// that is not promoted, or reading them is undefined.
+std::shared_ptr<CTween> CTweenManager::Tween(double duration, ...)
 {
     auto tween = std::make_shared<CTween>(this);
-    tween->duration = duration;
+    tween->duration = static_cast<float>(duration);
     va_list args;
     va_start(args, duration);
     for (int tag = va_arg(args, int); tag != END; tag = va_arg(args, int)) {

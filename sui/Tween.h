@@ -139,7 +139,7 @@ public:
     CTweenManager& operator=(const CTweenManager&) = delete;
 
     // Tags and their arguments follow the duration; the list ends with END.
-    std::shared_ptr<CTween> Tween(float duration, ...);
+    std::shared_ptr<CTween> Tween(double duration, ...);
     // Advances every tween; whether one that wants the fast frame rate is running. Whether one
     // content with the idle rate runs is then idleRateRunning().
     bool Update(float dt);
