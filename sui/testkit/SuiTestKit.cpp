@@ -173,6 +173,13 @@ void click(EngineFixture& f, const Screen& s, int x, int y, uint8_t clicks)
     pushButton(f, s, false, x, y, SDL_BUTTON_LEFT, clicks);
 }
 
+void pass()
+{
+    // The application's own pass. A frame drawn at every step besides would only draw the same
+    // window again, in software GL at some tens of milliseconds of processor time each.
+    engine().runOnce(false);
+}
+
 bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs, uint64_t stepMs)
 {
     // The budget is spent only when both clocks have run through it: what waits on the fake clock
@@ -181,7 +188,7 @@ bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs,
     const uint64_t fakeEnd = f.clock.now() + uint64_t(std::max(budgetMs, 0));
     const auto realEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
     while (f.clock.now() < fakeEnd || std::chrono::steady_clock::now() < realEnd) {
-        engine().runOnce(true);
+        pass();
         if (done())
             return true;
         f.clock.advance(stepMs);
@@ -196,7 +203,7 @@ bool runUntilInRealTime(EngineFixture& f, const std::function<bool()>& done, int
     const auto end = steady_clock::now() + milliseconds(budgetMs);
     auto ticked = steady_clock::now();
     for (;;) {
-        engine().runOnce(true);
+        pass();
         if (done())
             return true;
         if (steady_clock::now() > end)
@@ -225,7 +232,7 @@ void runFor(EngineFixture& f, uint64_t fakeMs, uint64_t stepMs)
     // only takes longer to draw them.
     const uint64_t until = f.clock.now() + fakeMs;
     while (f.clock.now() < until) {
-        engine().runOnce(true);
+        pass();
         f.clock.advance(stepMs);
     }
 }

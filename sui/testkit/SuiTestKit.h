@@ -81,6 +81,12 @@ void pushClose(const Screen& s);
 // A press and release at one point.
 void click(EngineFixture& f, const Screen& s, int x, int y, uint8_t clicks = 1);
 
+// One pass of the loop as the application makes it: a frame only where the loop wants one (input,
+// a layout, a changed picture, an animation at its own rate), never one that nothing asked for.
+// A test that looks at the picture draws its own frame (screenshot, meanBrightness). The loops
+// below make their steps with it.
+void pass();
+
 // Runs engine steps, the fake clock advancing stepMs each, until done() or the budget is spent on
 // both the fake and the real clock; true when done() answered true.
 bool runUntil(EngineFixture& f, const std::function<bool()>& done, int budgetMs = 2000, uint64_t stepMs = 17);

@@ -389,7 +389,7 @@ public:
     void run(uint64_t ms)
     {
         for (uint64_t t = 0; t < ms; t += 17) {
-            sui::engine().runOnce(true);
+            sui::testkit::pass();
             cloud->ProcessEvents();
             fixture.clock.advance(17);
         }

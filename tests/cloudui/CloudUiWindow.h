@@ -109,19 +109,21 @@ struct CloudUiWindow {
         cloud.reset();
     }
 
-    // Main-loop turns: one engine pass, then the cloud's turn.
+    // Main-loop turns: one engine pass as the application makes it (a frame only where one is
+    // wanted), then the cloud's turn.
     void frames(int n)
     {
         for (int i = 0; i < n; ++i) {
-            sui::engine().runOnce(true);
+            sui::testkit::pass();
             cloud->ProcessEvents();
             engine.clock.advance(17);
         }
     }
     // Turns until the condition holds; the replies of the cloud's peers come in real time. While
-    // it waits, every turn takes the input, the timers and the cloud's replies, but a frame is
-    // drawn only every kWaitFrameMs: a software-GL frame costs far more than a turn, and nothing
-    // looks at the frames between. A condition on what was drawn sees a fresh frame that often.
+    // it waits, every turn takes the input, the timers and the cloud's replies, but a pass that
+    // may draw comes only every kWaitFrameMs, and draws only a wanted frame: a software-GL frame
+    // costs far more than a turn, and nothing looks at the frames between. A condition on what
+    // was drawn sees a fresh frame of a changed picture that often.
     // The engine's clock goes on with the real time waited, as it did with a frame every turn.
     bool turnUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90))
     {

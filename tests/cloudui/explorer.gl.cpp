@@ -123,7 +123,7 @@ protected:
     bool shot(const std::string& name)
     {
         for (int i = 0; i < 4; ++i) {
-            sui::engine().runOnce(true);
+            sui::testkit::pass();
             window->engine.clock.advance(17);
         }
         const std::string dir = sui::testkit::outputDir("cloudui_explorer");

@@ -181,6 +181,8 @@ TEST_F(SWindowTest, theFrameAndCaptionBarFollowAThemeChange)
     dark.themeName = "dark";
     ASSERT_TRUE(dark.loadSourceTable());
     dark.copyStlyesToMap(file.widgets);
+    // The theme is changed by a click in the preferences, which brings a frame of every window.
+    sui::engine().requestRedraw();
     runFor(fixture, 100);
 
     const CIwColour darkWindowBackground { 0x1E, 0x21, 0x26, 0xFF };

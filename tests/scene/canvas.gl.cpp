@@ -95,6 +95,8 @@ TEST(scene_canvas, noPickingWhileModelsAreDragged)
     ASSERT_TRUE(host.scene().draggingModels);
     EXPECT_EQ(host.scene().touchId, 256) << "the drag keeps what it picked";
     host.scene().draggingModels = false;
+    // The release that ends a drag brings a frame, as any input does.
+    sui::engine().requestRedraw();
     host.frames(1);
     EXPECT_EQ(host.scene().touchId, 0);
 }
