@@ -104,12 +104,12 @@ public:
     // The loop's turns for a span of the engine's clock, 17 ms apart, each drawing the frame it
     // wants (a layout, a changed picture) as the application does; and a whole frame whenever
     // the row's refresh, which it makes in its draw while no slicing dialog is up, is due (every
-    // 50 ms). A whole frame at every turn would only draw the same window again: in software GL
-    // each takes some 30 ms of processor time.
+    // 50 ms, counted across calls: a wait that turns a few steps at a time, as sliceAll does,
+    // would otherwise draw a whole frame at each call). A whole frame at every turn would only
+    // draw the same window again: in software GL each takes some 30 ms of processor time.
     void frames(uint64_t ms = 150)
     {
         const uint64_t until = window.fixture.clock.now() + ms;
-        uint64_t refreshDue = window.fixture.clock.now();
         while (window.fixture.clock.now() < until) {
             sui::engine().step();
             if (window.fixture.clock.now() >= refreshDue) {
@@ -121,6 +121,7 @@ public:
         }
     }
     static constexpr uint64_t kRowRefreshMs = 50;
+    uint64_t refreshDue { 0 };
 
     printingtest::AgentEnvironment agentEnv;  // private port: the poll reaches no agent
     // The poll's requests time out on it, as with an agent that is slow to answer; a port nobody
