@@ -326,6 +326,26 @@ TEST(sui_lint, numbersMeetTheirUnitsWithANoBreakSpace)
     EXPECT_GT(joined, 100u);
 }
 
+// French sets its high punctuation and its guillemets off with a no-break space ("Remplacer le
+// fichier ?", "« %1 »"), so a wrapped line never begins with a lone "?" or "»". A list of the
+// characters a name may not hold is the one text that spaces them as a list.
+TEST(sui_lint, frenchPunctuationKeepsToItsWordWithANoBreakSpace)
+{
+    std::vector<std::string> lines = strutil::loadUnicodeStrings((resources() + "/langfile.txt").c_str());
+    ASSERT_FALSE(lines.empty());
+    const std::vector<std::string> header = strutil::readUnicodeline(lines[0]);
+    const size_t fr = static_cast<size_t>(std::find(header.begin(), header.end(), "fr") - header.begin());
+    ASSERT_LT(fr, header.size());
+    const std::regex broken(" [?!:;]|\xC2\xAB | \xC2\xBB");
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = strutil::readUnicodeline(lines[i]);
+        if (cells.size() <= fr || cells[0] == "aps_invalidNameText")
+            continue;
+        std::smatch m;
+        EXPECT_FALSE(std::regex_search(cells[fr], m, broken)) << cells[0] << ": \"" << m.str() << "\"";
+    }
+}
+
 // Every problem of the UI description files below a resource folder, one line each.
 std::vector<std::string> lintUiFiles(const std::string& root, const Lang& lang)
 {
