@@ -223,32 +223,71 @@ void Breadcrumbs::autoSize()
 {
     initRoot();
     Container::autoSize();
+}
+
+bool Breadcrumbs::calculateSize(int flags)
+{
+    initRoot();
+    const bool measured = Container::calculateSize(flags);
+    // The row's width is known only now when it takes a share of its parent's (the parent gives
+    // the share after measuring this row once more): the trail is fitted to whatever width the
+    // row was given, however it was given.
+    if (size.x >= 0)
+        fitToWidth();
+    return measured;
+}
+
+namespace {
+
+// A child measured at its own size, whether or not it was shown before.
+void measure(Widget& w)
+{
+    w.resolve(w.size.x, w.width, w.widthUnit, true, -1.0f);
+    w.resolve(w.size.y, w.height, w.heightUnit, true, -1.0f);
+    w.calculateSize(Recurse);
+}
+
+}  // namespace
+
+void Breadcrumbs::fitToWidth()
+{
     if (!backMenuButton)
         return;
-    float total = 0;
-    for (size_t i = 0; i <= selectedIt && i < children.size(); ++i)
-        total += children[i]->size.x;
-    if (selectedIt == rootIt || total <= size.x) {
-        auto it = find(backMenuButton);
-        if (it != children.end() && separatorTemplate) {
-            std::shared_ptr<Widget> sep = separatorTemplate->clone();
-            replaceChild(backMenuButton, sep);
-        }
-        for (auto& c : children)
-            c->visibility = Visible;
-        return;
+    // The whole trail first, every crumb at its own width and the back-menu button turned back
+    // into the separator it stands for; then the leading crumbs go behind the button while the
+    // path up to the selection is wider than the row.
+    if (find(backMenuButton) != children.end() && separatorTemplate)
+        replaceChild(backMenuButton, separatorTemplate->clone());
+    for (auto& c : children) {
+        c->visibility = Visible;
+        measure(*c);
     }
+    if (selectedIt == rootIt || pathWidth() <= innerWidth())
+        return;
     collapseLeading();
 }
 
-void Breadcrumbs::collapseLeading()
+float Breadcrumbs::pathWidth() const
 {
     float total = 0;
     for (size_t i = 0; i <= selectedIt && i < children.size(); ++i)
-        total += children[i]->size.x;
-    float excess = total - size.x;
+        if (children[i]->takesSpace())
+            total += std::max(0.0f, children[i]->size.x) + children[i]->margins.start(false, size)
+                + children[i]->margins.end(false, size);
+    return total;
+}
+
+float Breadcrumbs::innerWidth() const { return size.x - padding.start(false, size) - padding.end(false, size); }
+
+void Breadcrumbs::collapseLeading()
+{
+    // The button takes a separator's place: the excess counts it instead.
+    measure(*backMenuButton);
+    const float separator = separatorTemplate && children.size() > 1 ? children[1]->size.x : 0.0f;
+    float excess = pathWidth() - innerWidth() + std::max(0.0f, backMenuButton->size.x - separator);
     size_t i = 0;
     bool lastWasCrumb = false;
+    // The selected crumb and the separator before it always stay: the trail says where the user is.
     while (i < children.size() && i + 1 < selectedIt) {
         if (excess <= 0 && lastWasCrumb)
             break;
@@ -260,18 +299,10 @@ void Breadcrumbs::collapseLeading()
     if (i >= children.size())
         return;
     // The button stands where the next separator was.
-    auto at = find(backMenuButton);
-    if (at != children.end()) {
-        const size_t from = static_cast<size_t>(at - children.begin());
-        if (from != i)
-            std::swap(children[from], children[i]);
-    } else {
-        children[i]->parent = nullptr;
-        children[i] = backMenuButton;
-        backMenuButton->parent = this;
-    }
-    for (size_t k = i; k < children.size(); ++k)
-        children[k]->visibility = Visible;
+    children[i]->parent = nullptr;
+    children[i] = backMenuButton;
+    backMenuButton->parent = this;
+    backMenuButton->visibility = Visible;
     scroll.x = 0;
 }
 

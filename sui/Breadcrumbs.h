@@ -10,7 +10,8 @@ namespace sui {
 
 // A navigation path as a row of crumbs (root first) with separators between them; one crumb is
 // selected and deeper ones stay for going forward again. When the path up to the selection is
-// wider than the row, leading crumbs collapse behind a back-menu button.
+// wider than the row (whether the row is as wide as its content, a length or a share of its
+// parent), leading crumbs collapse behind a back-menu button; the selected crumb always shows.
 class Breadcrumbs : public Container {
 public:
     Breadcrumbs();
@@ -19,6 +20,7 @@ public:
     ~Breadcrumbs() override;
 
     void autoSize() override;
+    bool calculateSize(int flags) override;
     void reloadTexts() override;
     bool readProperties(SuiReader& reader) override;
     void _copyTo(Widget* target) const override;
@@ -64,6 +66,9 @@ private:
     std::shared_ptr<Widget> newCrumb(const char* text);
     void appendSeparator();
     void removeAfter(size_t position);
+    void fitToWidth();
+    float pathWidth() const;
+    float innerWidth() const;
     void collapseLeading();
     void showBackMenu(Widget* pressed);
 };

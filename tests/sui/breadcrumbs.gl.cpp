@@ -166,3 +166,74 @@ TEST_F(sui_breadcrumbs, aCopyHasItsOwnBackMenuButton)
 }
 
 }  // namespace
+
+// The library page's row gives its crumbs a share of the width the buttons beside them leave: the
+// trail fits whatever width the row is given, however it is given, and the selected crumb (where
+// the user is) always shows whole inside the row.
+TEST_F(sui_breadcrumbs, theTrailFitsTheWidthItsRowGivesIt)
+{
+    const struct Case {
+        const char* what;
+        Unit widthUnit;
+        float width;
+        Unit heightUnit;
+    } cases[] = {
+        { "a share of the row", Unit::Weight, 1.0f, Unit::Px },
+        { "a part of the row", Unit::Percent, 0.25f, Unit::Px },
+        { "a length, as high as its crumbs", Unit::Px, 100.0f, Unit::Content },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen->removeChildren();
+        auto row = std::make_shared<Container>();
+        row->layout = Horizontal;
+        row->width = 1;
+        row->widthUnit = Unit::Weight;
+        row->height = 1;
+        row->heightUnit = Unit::Content;
+        auto buttons = std::make_shared<Widget>();  // the page's other buttons
+        buttons->width = 300;
+        buttons->height = 20;
+        auto trail = std::make_shared<Breadcrumbs>();
+        trail->selectedItemTemplate = trail->itemTemplate = crumbTemplate;
+        trail->separatorTemplate = crumbs->separatorTemplate;
+        trail->rootText = "home";
+        trail->width = c.width;
+        trail->widthUnit = c.widthUnit;
+        trail->height = 20;
+        trail->heightUnit = c.heightUnit;
+        auto button = std::make_shared<Widget>();
+        button->width = 10;
+        button->height = 20;
+        trail->backMenuButton = button;
+        row->addChild(buttons);
+        row->addChild(trail);
+        screen->addChild(row);
+        for (const char* t : { "abcd", "efgh", "ijkl" })
+            trail->goToSub(t, nullptr);
+        relayout();
+        // home(40) | abcd(40) | efgh(40) | ijkl(40) in 100 px.
+        ASSERT_EQ(trail->size.x, 100.0f);
+        const Widget& last = *trail->selectedCrumb();
+        EXPECT_EQ(last.visibility, Visible);
+        EXPECT_EQ(static_cast<TextLabel const&>(last).getText(), "ijkl");
+        EXPECT_GE(last.pos.x, trail->pos.x);
+        EXPECT_LE(last.pos.x + last.size.x, trail->pos.x + trail->size.x);
+        EXPECT_EQ(trail->children[0]->visibility, Collapsed);
+        EXPECT_NE(std::find(trail->children.begin(), trail->children.end(), button), trail->children.end());
+
+        // Laid out again at the same width, it stays as it is (the collapsed crumbs keep their
+        // widths for the count).
+        relayout();
+        EXPECT_EQ(trail->children[0]->visibility, Collapsed);
+        EXPECT_LE(last.pos.x + last.size.x, trail->pos.x + trail->size.x);
+
+        // Room for the whole trail: every crumb shows again, and the button is gone.
+        buttons->width = 0;
+        trail->width = c.widthUnit == Unit::Percent ? 1.0f : c.widthUnit == Unit::Px ? 400.0f : c.width;
+        relayout();
+        EXPECT_EQ(std::find(trail->children.begin(), trail->children.end(), button), trail->children.end());
+        for (auto& child : trail->children)
+            EXPECT_EQ(child->visibility, Visible);
+    }
+}
