@@ -36,6 +36,13 @@ void Engine::addScreen(const std::shared_ptr<Screen>& screen)
     Screen* parentScreen = screen->getParentScreen();
     if (w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) && parentScreen)
         parentScreen->enable(false);
+    // A window of its own is asked over the window the user works in, which takes the keyboard
+    // back when it closes.
+    if (!parentScreen) {
+        std::shared_ptr<Screen> over = keyboardFocusScreen && keyboardFocusScreen->getWindow() ? keyboardFocusScreen : currentScreen;
+        if (over && over != screen)
+            screen->askedOver = over;
+    }
     screen->addListener(EventCode::Press, &Engine::onScreenTouch, nullptr);
 }
 

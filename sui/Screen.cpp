@@ -111,7 +111,11 @@ void Screen::setWindow(SDLwindow* w)
 void Screen::giveFocusToParent()
 {
     Screen* p = getParentScreen();
-    if (!p || !p->window)
+    if (!p) {
+        giveKeyboardBack();
+        return;
+    }
+    if (!p->window)
         return;
     p->window->enable(true);
     if (p->window->getSDLWindow()) {
@@ -123,6 +127,25 @@ void Screen::giveFocusToParent()
     // only the menu shortcuts.
     if (Engine::running() && engine().keyboardFocusScreen.get() == this)
         engine().setKeyboardFocusScreen(p->windowId());
+}
+
+void Screen::giveKeyboardBack()
+{
+    // A window manager gives the keyboard to another window when the one that had it goes; without
+    // one it falls to nobody (SDL asks for no window to revert to), and no key, not even a
+    // shortcut, would come until the user clicked into a window. Only a window that has the
+    // keyboard hands it on: one closed while the user works elsewhere takes nothing from there.
+    std::shared_ptr<Screen> over = askedOver.lock();
+    SDL_Window* own = window ? window->getSDLWindow() : nullptr;
+    if (!over || over.get() == this || !own || !over->window || over->isHidden() || !over->window->getSDLWindow())
+        return;
+    const bool engineFocus = Engine::running() && engine().keyboardFocusScreen.get() == this;
+    if (!engineFocus && SDL_GetKeyboardFocus() != own && !wmutils::HasInputFocus(own))
+        return;
+    SDL_RaiseWindow(over->window->getSDLWindow());
+    SDL_SetWindowInputFocus(over->window->getSDLWindow());
+    if (engineFocus)
+        engine().setKeyboardFocusScreen(over->windowId());
 }
 
 void Screen::close()

@@ -97,10 +97,15 @@ public:
     bool showPending { false };
     std::string icon;
     uint32_t windowFlags { SDL_WINDOW_OPENGL };
+    // For a window without a parent screen (a question in a window of its own): the window it
+    // was shown over, which takes the keyboard back when this one closes with it. Set by the
+    // engine when the window is registered.
+    std::weak_ptr<Screen> askedOver;
 
 private:
     static void _onDragging(Event& event);
     void giveFocusToParent();
+    void giveKeyboardBack();
     void installWindowMenu();
     void takeKeyboard();
 

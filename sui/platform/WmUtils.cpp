@@ -222,6 +222,18 @@ void KeymapChanged()
         g_observer->callback();
 }
 
+bool HasInputFocus(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return false;
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(info.info.x11.display, &focus, &revert);
+    return focus != None && focus == info.info.x11.window;
+}
+
 void WindowWillClose(SDL_Window* window)
 {
     if (g_observer && g_observer->window == window)

@@ -17,6 +17,9 @@ void SetInputLanguageChangeCallback(SDL_Window* window, void (*callback)());
 // Driven by the event pump: the keyboard map changed; a window is about to close.
 void KeymapChanged();
 void WindowWillClose(SDL_Window* window);
+// Whether the window system gives the window's keys to it now, whatever SDL has heard so far
+// (its focus events come late); false where SDL has no X display.
+bool HasInputFocus(SDL_Window* window);
 
 // SDL's connection to the X server, for a rest that wakes when input arrives: its descriptor, or -1
 // where SDL has no X display (the offscreen driver). queued tells whether events already read off

@@ -208,6 +208,37 @@ TEST_F(sui_engine, modalChildDisablesItsParentUntilHidden)
     EXPECT_TRUE(parent->isEnabled());
 }
 
+// A question in a window of its own (no parent screen) gives the keyboard back to the window it
+// was asked over when it goes with the keyboard, however it goes: without a window manager nobody
+// else would, and no key, not even a shortcut, would reach a window until the user clicked one.
+TEST_F(sui_engine, aWindowOfItsOwnGivesTheKeyboardBackToTheWindowItWasAskedOver)
+{
+    auto main = plainScreen(200, 200);
+    pushFocusGained(*main);
+    engine().runOnce(true);
+    ASSERT_EQ(engine().keyboardFocusScreen, main);
+    const struct Case {
+        const char* how;
+        std::function<void(const std::shared_ptr<Screen>&)> end;
+    } cases[] = {
+        { "taken out of the engine's list", [](const std::shared_ptr<Screen>& s) { engine().removeScreen(s); } },
+        { "closed by its answer", [](const std::shared_ptr<Screen>& s) { s->close(); } },
+        { "hidden", [](const std::shared_ptr<Screen>& s) { s->hide(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto question = plainScreen(100, 80);
+        pushFocusGained(*question);
+        engine().runOnce(true);
+        ASSERT_EQ(engine().keyboardFocusScreen, question);
+        c.end(question);
+        engine().runOnce(true);
+        EXPECT_EQ(engine().keyboardFocusScreen, main);
+        if (question->IsOpen())
+            engine().removeScreen(question);
+    }
+}
+
 // A window the window system once called minimised (its unmap when it was hidden) and that is shown
 // again is drawn at once: no restore from a window manager is needed, and none may come.
 TEST_F(sui_engine, aWindowShownAgainAfterAMinimiseIsDrawn)
