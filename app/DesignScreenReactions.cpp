@@ -7,6 +7,7 @@
 
 #include "app/DesignScreen.h"
 #include "app/IDynamicToolbar.h"
+#include "app/IObjectTabBar.h"
 #include "app/ILeftToolbar.h"
 #include "app/ILibraryExplorer.h"
 #include "app/IPreferencesDialog.h"
@@ -95,6 +96,14 @@ void DesignScreen::dropFiles(const std::vector<std::string>& paths, int x, int y
 
 void DesignScreen::changeLanguage(const char* code)
 {
+    // The scenes not saved anywhere yet whose name is their tab's ("Untitled1"): the tab reads
+    // the new language's word, and so must the name a save proposes.
+    std::vector<int16_t> namedAfterTabs;
+    if (canvasWidget && tabBar)
+        for (const auto& scene : canvasWidget->sceneList())
+            if (scene && scene->storageKind == SRscene::STORAGE_NONE && !scene->cloudEntry && !scene->storagePath.empty()
+                && scene->storagePath.str() == tabBar->tabDisplayName(std::to_string(scene->sceneId)))
+                namedAfterTabs.push_back(scene->sceneId);
     if (!sui::engine().changeLanguageAndFont(code, false))
         return;
     // The native menus: every top-level menu with items is rebuilt with its submenus.
@@ -113,6 +122,12 @@ void DesignScreen::changeLanguage(const char* code)
         else if (auto* container = dynamic_cast<sui::Container*>(widget.get()))
             container->reloadTexts();
     }
+    for (int16_t id : namedAfterTabs)
+        if (SRscene* scene = canvasWidget->findScene(id)) {
+            filesystem::path name(tabBar->tabDisplayName(std::to_string(id)));
+            if (!name.empty())
+                scene->setStorage(name, false);
+        }
     // The windows built outside the main UI file.
     for (const std::shared_ptr<sui::Screen>& window : { advancedPrintSettings, recoveredDocumentsWindow, updateDialog, preferencesDialog,
                                                         trazioFileImportWizard, lithophaneImportWizard, calibrationSlideShow,

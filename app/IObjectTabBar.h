@@ -24,6 +24,8 @@ public:
     virtual void renameSelectedTab(const std::string& text, const char* toolTip) = 0;
     // The selected tab's label; empty when no tab is selected.
     virtual std::string getSelectedTabDisplayName() const = 0;
+    // The label of the tab of that name (a scene id in decimal); empty when no tab has it.
+    virtual std::string tabDisplayName(const std::string& name) const = 0;
     // Every tab's label in tab order.
     virtual std::vector<std::string> getAllTabsDisplayNames() const = 0;
     // The name of the selected tab (its scene id in decimal), empty when none is selected.

@@ -203,6 +203,14 @@ std::string ObjectTabBar::getSelectedTabDisplayName() const
     return label ? label->getText() : std::string();
 }
 
+std::string ObjectTabBar::tabDisplayName(const std::string& name) const
+{
+    if (name.empty() || name == "newTabButton")
+        return std::string();
+    const sui::TextLabel* label = labelOf(findWidgetByName(name.c_str()).get());
+    return label ? label->getText() : std::string();
+}
+
 std::vector<std::string> ObjectTabBar::getAllTabsDisplayNames() const
 {
     std::vector<std::string> names;

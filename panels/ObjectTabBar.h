@@ -34,6 +34,7 @@ public:
     void createTab(uint16_t sceneId) override;
     void renameSelectedTab(const std::string& text, const char* toolTip) override;
     std::string getSelectedTabDisplayName() const override;
+    std::string tabDisplayName(const std::string& name) const override;
     std::vector<std::string> getAllTabsDisplayNames() const override;
     std::string getSelectedTabName() const override;
     bool selectTab(const std::string& name, bool dispatch) override;

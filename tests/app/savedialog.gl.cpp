@@ -165,3 +165,35 @@ TEST(AppSaveDialog, OpensInTheScenesFolderElseTheLastFolderElseDocumentsWithTheS
     r = askedFor(saveAs);
     EXPECT_EQ(r.defaultPath, documents);
 }
+
+// A new design is named as its tab reads, in the language it is shown in: after a change of
+// language the save dialog proposes the tab's new name, while a design named after its file keeps
+// its name.
+TEST(AppSaveDialog, ANewDesignsProposedNameFollowsTheLanguageOfItsTab)
+{
+    MainWindow w;
+    auto saveAs = [&] { w.screen->showSaveDialog(false); };
+    const std::string box = w.dir.write("models/box.obj", apptest::boxObj(20));
+    ASSERT_TRUE(w.screen->openSceneFromHD(box.c_str(), true, nullptr));
+    w.screen->newFile();
+    const struct Case {
+        const char* language;
+        const char* untitled;
+    } cases[] = {
+        { "fr", "Sans titre2" },
+        { "de", "Unbenannt2" },
+        { "en", "Untitled2" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        w.screen->changeLanguage(c.language);
+        EXPECT_EQ(w.tabNames().back(), c.untitled);
+        EXPECT_EQ(w.scene().storagePath.str(), c.untitled);
+        EXPECT_EQ(askedFor(saveAs).defaultName, std::string(c.untitled) + ".y3d");
+    }
+    // The design from a file keeps its name in every language.
+    w.screen->changeLanguage("fr");
+    ASSERT_TRUE(w.screen->openSceneFromHD(box.c_str(), true, nullptr));
+    EXPECT_EQ(askedFor(saveAs).defaultName, "box.y3d");
+    w.screen->changeLanguage("en");
+}
