@@ -24,18 +24,8 @@ inline std::string formatted(const char* key, const std::string& argument)
     return lang ? lang->format(key, argument) : argument;
 }
 
-// A date (and, with `withTime`, its time of day) in the form the current language writes it: the
-// translation gives the pattern, so a German reads 14.12.2026 where an American reads 12/14/2026.
-// Patterns hold numbers only, so the process locale changes nothing.
-inline std::string localDate(const std::tm& when, bool withTime)
-{
-    std::string pattern;
-    if (!sui::Engine::translate(pattern, withTime ? "fmtDateTime" : "fmtDate"))
-        pattern = withTime ? "%Y-%m-%d %H:%M" : "%Y-%m-%d";
-    char buffer[64];
-    const size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &when);
-    return std::string(buffer, length);
-}
+// A date (and, with `withTime`, its time of day) in the form the current language writes it.
+inline std::string localDate(const std::tm& when, bool withTime) { return sui::Engine::localDate(when, withTime); }
 
 // The text without the blanks at either end (blanks only: typed names keep their tabs).
 inline std::string trimSpaces(const std::string& text)

@@ -37,9 +37,9 @@ std::string getFileCreationTime(std::string path)
         return std::string();
     std::tm local {};
     localtime_r(&info.st_ctime, &local);
-    char text[44] = {};
-    std::strftime(text, sizeof text, "%x, %R", &local);
-    return text;
+    // The form the chosen language writes dates in, as everywhere else the program shows one;
+    // the process locale may speak another language.
+    return sui::Engine::localDate(local, true);
 }
 
 RecoveredDocumentsWindow::RecoveredDocumentsWindow()

@@ -60,6 +60,6 @@ private:
     void closeWhenEmpty();
 };
 
-// The time text of an autosave: the file's status-change time in local time as the locale's
-// date, ", " and the 24-hour time; empty when the file's status cannot be read.
+// The time text of an autosave: the file's status-change time in local time, written as the
+// chosen language writes a date and its time of day; empty when the file's status cannot be read.
 std::string getFileCreationTime(std::string path);

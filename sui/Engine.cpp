@@ -65,6 +65,16 @@ std::string Engine::translated(const std::string& key)
     return table ? table->key(key) : key;
 }
 
+std::string Engine::localDate(const std::tm& when, bool withTime)
+{
+    std::string pattern;
+    if (!translate(pattern, withTime ? "fmtDateTime" : "fmtDate"))
+        pattern = withTime ? "%Y-%m-%d %H:%M" : "%Y-%m-%d";
+    char buffer[64];
+    const size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &when);
+    return std::string(buffer, length);
+}
+
 float Engine::density() { return instance && instance->ddpi > 0.0f ? instance->ddpi : 1.0f; }
 
 float Engine::scaledDensity() { return instance ? instance->scaledDpp() : 1.0f; }

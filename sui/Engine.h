@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <list>
 #include <map>
@@ -122,6 +123,10 @@ public:
     static bool translate(std::string& out, const std::string& key);
     // The text of the key in the UI language; the key itself where the language has none.
     static std::string translated(const std::string& key);
+    // A date (and, with `withTime`, its time of day) in the form the UI language writes it: the
+    // translation gives the pattern, so a German reads 14.12.2026 where an American reads
+    // 12/14/2026. Patterns hold numbers only, so the process locale changes nothing.
+    static std::string localDate(const std::tm& when, bool withTime);
     static float density();        // dots per point
     static float scaledDensity();  // dots per point at the UI scale
     static int16_t fontSizeAdjustment();

@@ -11,6 +11,8 @@
 #include <functional>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "app/IObjectTabBar.h"
 #include "core/TemporaryFileRemover.h"
 #include "scene/AutosaveOwner.h"
@@ -48,24 +50,6 @@ TEST(panels_recovereddocuments, shownNameKeepsTheTabNameAfterTheStampOfTwelveDig
     };
     for (const Case& c : cases)
         EXPECT_EQ(RecoveredDocumentsWindow::shownName(c.file), c.shown) << c.file;
-}
-
-TEST(panels_recovereddocuments, timeTextIsTheLocaleDateAndTheTwentyFourHourTime)
-{
-    t3dtest::TempDir dir;
-    const std::string path = dir.write("a.y3d", "x");
-    t3dtest::ScopedEnv env;
-    env.set("TZ", "UTC");
-    tzset();
-    const std::string saved = std::setlocale(LC_TIME, nullptr);
-    std::setlocale(LC_TIME, "C");
-    const std::string text = getFileCreationTime(path);
-    std::setlocale(LC_TIME, saved.c_str());
-    // The C locale's date is month/day/year of two digits each.
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d\d/\d\d/\d\d, [0-2]\d:[0-5]\d)"))) << text;
-    EXPECT_EQ(getFileCreationTime(dir.path() + "/missing.y3d"), "");
-    env.unset("TZ");
-    tzset();
 }
 
 class RecoveredDocumentsTest : public ::testing::Test {
@@ -184,6 +168,43 @@ protected:
     std::shared_ptr<RecoveredDocumentsWindow> window;
     std::string folder;
 };
+
+// An autosave's time is written as the chosen language writes dates, as the library's last sync
+// is, and not as the process locale does (a French window would read month first).
+TEST_F(RecoveredDocumentsTest, theTimeTextFollowsTheLanguagesDateForm)
+{
+    t3dtest::TempDir dir;
+    const std::string path = dir.write("a.y3d", "x");
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    std::tm local {};
+    localtime_r(&info.st_ctime, &local);
+    auto written = [&](const char* form) {
+        char text[64] = {};
+        std::strftime(text, sizeof text, form, &local);
+        return std::string(text);
+    };
+    const std::string saved = std::setlocale(LC_TIME, nullptr);
+    std::setlocale(LC_TIME, "C");
+    const struct Case {
+        const char* language;
+        const char* form;
+    } cases[] = {
+        { "en", "%m/%d/%Y %H:%M" },
+        { "de", "%d.%m.%Y %H:%M" },
+        { "fr", "%d/%m/%Y %H:%M" },
+        { "ko", "%Y. %m. %d. %H:%M" },
+        { "jp", "%Y/%m/%d %H:%M" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        w.screen->changeLanguage(c.language);
+        EXPECT_EQ(getFileCreationTime(path), written(c.form));
+    }
+    std::setlocale(LC_TIME, saved.c_str());
+    w.screen->changeLanguage("en");
+    EXPECT_EQ(getFileCreationTime(dir.path() + "/missing.y3d"), "");
+}
 
 TEST_F(RecoveredDocumentsTest, listsEachAutosaveWithItsTabNameAndTime)
 {
