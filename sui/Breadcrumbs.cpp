@@ -331,8 +331,13 @@ void Breadcrumbs::showBackMenu(Widget* pressed)
         if (k < 2)
             break;
     }
-    if (pressed)
-        backMenu->show(static_cast<int>(pressed->screenPos.x), static_cast<int>(pressed->screenPos.y + pressed->size.y));
+    if (!pressed)
+        return;
+    backMenu->show(static_cast<int>(pressed->screenPos.x), static_cast<int>(pressed->screenPos.y + pressed->size.y));
+    // The press that opened the menu is the menu's own: on its way up to the window it must not
+    // close the menu again, as a press outside an open menu does.
+    if (Engine::running())
+        engine().popupTouched = true;
 }
 
 void Breadcrumbs::onBackMenuAction(MenuEvent& event)

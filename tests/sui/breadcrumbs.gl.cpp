@@ -220,7 +220,16 @@ TEST_F(sui_breadcrumbs, theTrailFitsTheWidthItsRowGivesIt)
         EXPECT_GE(last.pos.x, trail->pos.x);
         EXPECT_LE(last.pos.x + last.size.x, trail->pos.x + trail->size.x);
         EXPECT_EQ(trail->children[0]->visibility, Collapsed);
-        EXPECT_NE(std::find(trail->children.begin(), trail->children.end(), button), trail->children.end());
+        ASSERT_NE(std::find(trail->children.begin(), trail->children.end(), button), trail->children.end());
+
+        // A click on the button opens the menu of the hidden crumbs, and the press that opened it
+        // does not close it again.
+        button->addListener(EventCode::Press, &Breadcrumbs::onBackMenuButtonPressed, trail.get());
+        click(int(button->screenPos.x) + 5, int(button->screenPos.y) + 10);
+        ASSERT_TRUE(trail->backMenu);
+        EXPECT_EQ(trail->backMenu->getItems().size(), 2u);
+        EXPECT_TRUE(engine().popup) << "the back menu did not stay open";
+        engine().hidePopup();
 
         // Laid out again at the same width, it stays as it is (the collapsed crumbs keep their
         // widths for the count).
