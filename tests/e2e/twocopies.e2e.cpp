@@ -99,7 +99,8 @@ TEST_P(TwoCopies, aThemeChosenInOneCopyIsKeptWhenTheOtherQuits)
         FAIL() << "no Preferences drawn; the Edit clicks hit " << hits << "\n" << app.logText();
     }
     // The theme drop-down, its "Dark" row, OK: the choice is written at once.
-    ASSERT_EQ(clicks.widgetOf([&] { app.clickIn("Preferences", kThemeDropDown[0], kThemeDropDown[1]); }), "selected");
+    // The press lands in the drop-down's field, whose shown choice is a picture taking no pointer.
+    ASSERT_EQ(clicks.widgetOf([&] { app.clickIn("Preferences", kThemeDropDown[0], kThemeDropDown[1]); }), "selectedItem");
     app.waitForStillScreen();
     ASSERT_EQ(clicks.widgetOf([&] { app.clickIn("Preferences", kDarkRow[0], kDarkRow[1]); }), "dark");
     app.waitForStillScreen();
