@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include <SDL_log.h>
 
 #include "core/OutsideJson.h"
+#include "core/PrivateFiles.h"
 #include "core/futils.h"
 #include "sui/Engine.h"
 
@@ -39,10 +41,16 @@ bool parseObject(const std::vector<char>& bytes, rapidjson::Document& document)
 }
 
 // The file is replaced through a temporary file, so a crash or a full disk mid-way leaves the
-// previous settings whole. The values stay in memory when it cannot be written.
+// previous settings whole, and is the user's alone whatever the umask. The values stay in memory
+// when it cannot be written.
 bool writeFile(const std::string& path, const std::string& text)
 {
-    return futils::saveFile(path, text.data(), static_cast<int>(text.size()));
+    // The folder is the settings' own, made at start-up; a save makes none.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return false;
+    return futils::savePrivateFile(path, text.data(), text.size());
 }
 
 // Holds the folder's lock while a copy of the application reads, merges and writes a settings

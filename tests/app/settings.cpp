@@ -347,6 +347,20 @@ int modeOf(const std::string& path)
 
 }  // namespace
 
+// Both settings files are the user's alone whatever the umask, like every file of ours.
+TEST_F(Settings, theSavedFilesAreTheUsersAloneWhateverTheUmask)
+{
+    const mode_t saved = umask(022);
+    writeUser("{}");
+    writeShared("{}");
+    settings.units = "inch";
+    settings.save();
+    settings.saveShared();
+    umask(saved);
+    EXPECT_EQ(modeOf(settings.settingsPath), 0600);
+    EXPECT_EQ(modeOf(settings.sharedSettingsPath), 0600);
+}
+
 // Which folder holds the settings, before and after the start-up move, for each way the two
 // spellings of its name can be found on a home.
 TEST(app_settings, theFolderOfEarlierVersionsMovesOnlyWhenItIsTheOnlyOne)
