@@ -242,7 +242,8 @@ bool DesignScreen::saveFileToHD(const char* path, bool selectionOnly)
 bool DesignScreen::showSaveDialogGcode(std::string source)
 {
     const SaveStart start = saveDialogStart(currentScene(), "gcode");
-    const std::string target = askForSavePath("gcode", "G-Code File (*.gcode *.gco *.g)", start.folder, start.name);
+    const std::string formatName = sui::Engine::translated("vGcodeFileType") + " (*.gcode *.gco *.g)";
+    const std::string target = askForSavePath("gcode", formatName.c_str(), start.folder, start.name);
     if (target.empty())
         return false;
     rememberFolderOf(target);
