@@ -81,8 +81,10 @@ public:
     PSAPrinter printer() { return printers().getPrinter(kPrinter); }
 
     // Main-loop turns (the printing service's tick, the card refresh the print panel's timer
-    // makes, the UI's frames) until done() or the time is up.
-    bool runUntil(const std::function<bool()>& done, int seconds = 30)
+    // makes, the UI's frames) until done() or the time is up. The limit only ends a wait that
+    // will never end: on a crowded machine the agent, a process of its own, may take a minute to
+    // take a job.
+    bool runUntil(const std::function<bool()>& done, int seconds = 120)
     {
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {
