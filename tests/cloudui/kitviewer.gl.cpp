@@ -339,9 +339,11 @@ TEST(cloudui_kitviewer, anEmptyKitSaysItIsEmptyInBothThemes)
         EXPECT_TRUE(shown.viewer->getItems().empty());
         EXPECT_TRUE(shown.ui.save(*shown.window, kKitviewerSuite, std::string("empty_kit_") + theme));
 
+        // The words go with the next kit's content: the area that holds them is taken away,
+        // whether the kit was read before the viewer asked or after.
         ASSERT_TRUE(shown.written);
         ASSERT_TRUE(shown.open());
-        EXPECT_FALSE(text->isDrawn());
+        EXPECT_FALSE(shown.viewer->progress->isDrawn());
         EXPECT_TRUE(shown.viewer->scrollPanel->isDrawn());
     }
 }
