@@ -256,8 +256,8 @@ void Breadcrumbs::fitToWidth()
     // The whole trail first, every crumb at its own width and the back-menu button turned back
     // into the separator it stands for; then the leading crumbs go behind the button while the
     // path up to the selection is wider than the row.
-    if (find(backMenuButton) != children.end() && separatorTemplate)
-        replaceChild(backMenuButton, separatorTemplate->clone());
+    if (find(backMenuButton) != children.end())
+        replaceChild(backMenuButton, separatorTemplate ? separatorTemplate->clone() : std::make_shared<Widget>());
     for (auto& c : children) {
         c->visibility = Visible;
         measure(*c);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "sui/Breadcrumbs.h"
 #include "sui/TextLabel.h"
 #include "tests/sui/WidgetKit.h"
@@ -177,10 +180,12 @@ TEST_F(sui_breadcrumbs, theTrailFitsTheWidthItsRowGivesIt)
         Unit widthUnit;
         float width;
         Unit heightUnit;
+        bool separators;
     } cases[] = {
-        { "a share of the row", Unit::Weight, 1.0f, Unit::Px },
-        { "a part of the row", Unit::Percent, 0.25f, Unit::Px },
-        { "a length, as high as its crumbs", Unit::Px, 100.0f, Unit::Content },
+        { "a share of the row", Unit::Weight, 1.0f, Unit::Px, true },
+        { "a part of the row", Unit::Percent, 0.25f, Unit::Px, true },
+        { "a length, as high as its crumbs", Unit::Px, 100.0f, Unit::Content, true },
+        { "a trail whose separators are bare gaps", Unit::Weight, 1.0f, Unit::Px, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,7 +201,7 @@ TEST_F(sui_breadcrumbs, theTrailFitsTheWidthItsRowGivesIt)
         buttons->height = 20;
         auto trail = std::make_shared<Breadcrumbs>();
         trail->selectedItemTemplate = trail->itemTemplate = crumbTemplate;
-        trail->separatorTemplate = crumbs->separatorTemplate;
+        trail->separatorTemplate = c.separators ? crumbs->separatorTemplate : nullptr;
         trail->rootText = "home";
         trail->width = c.width;
         trail->widthUnit = c.widthUnit;
@@ -236,6 +241,7 @@ TEST_F(sui_breadcrumbs, theTrailFitsTheWidthItsRowGivesIt)
         relayout();
         EXPECT_EQ(trail->children[0]->visibility, Collapsed);
         EXPECT_LE(last.pos.x + last.size.x, trail->pos.x + trail->size.x);
+        EXPECT_EQ(std::count(trail->children.begin(), trail->children.end(), button), 1);
 
         // Room for the whole trail: every crumb shows again, and the button is gone.
         buttons->width = 0;
@@ -244,5 +250,7 @@ TEST_F(sui_breadcrumbs, theTrailFitsTheWidthItsRowGivesIt)
         EXPECT_EQ(std::find(trail->children.begin(), trail->children.end(), button), trail->children.end());
         for (auto& child : trail->children)
             EXPECT_EQ(child->visibility, Visible);
+        EXPECT_TRUE(sui::testkit::screenshot(
+            *screen, sui::testkit::outputDir("sui_breadcrumbs") + "/trail_fits_" + std::to_string(&c - cases) + ".png"));
     }
 }
