@@ -634,20 +634,39 @@ bool CloudLibrary::TakeWriteLock()
         openElsewhere = false;
         return true;
     }
-    // A removed copy took its folder along: the folder is the user's alone when made again.
-    futils::makePrivateFolder(folder.str('/'));
-    const int descriptor = ::open((folder / "lock").str('/').c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0) {
-        SDL_Log("Cannot open the lock of the library %s: %d", typedEmail.c_str(), errno);
-        return false;
-    }
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        openElsewhere = error == EWOULDBLOCK;
-        SDL_Log(openElsewhere ? "The library of %s is open in another window: it is only read here"
-                              : "Cannot lock the library %s", typedEmail.c_str());
-        return false;
+    const std::string lockPath = (folder / "lock").str('/');
+    int descriptor = -1;
+    // A window removing its copy unlinks the lock file while it still holds it: a lock taken on
+    // the file it had opened just before is a lock on nothing, so the file is opened again until
+    // the locked file is the one the folder names.
+    for (int attempt = 0; descriptor < 0; ++attempt) {
+        // A removed copy took its folder along: the folder is the user's alone when made again.
+        futils::makePrivateFolder(folder.str('/'));
+        descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (descriptor < 0) {
+            SDL_Log("Cannot open the lock of the library %s: %d", typedEmail.c_str(), errno);
+            return false;
+        }
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(descriptor);
+            openElsewhere = error == EWOULDBLOCK;
+            SDL_Log(openElsewhere ? "The library of %s is open in another window: it is only read here"
+                                  : "Cannot lock the library %s", typedEmail.c_str());
+            return false;
+        }
+        struct stat held {};
+        struct stat named {};
+        const bool same = ::fstat(descriptor, &held) == 0 && ::stat(lockPath.c_str(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        if (!same) {
+            ::close(descriptor);
+            descriptor = -1;
+            if (attempt >= 8) {
+                SDL_Log("Cannot lock the library %s: its lock file keeps being replaced", typedEmail.c_str());
+                return false;
+            }
+        }
     }
     writeLock = std::make_shared<LibraryWriteLock>(descriptor);
     slot = writeLock;

@@ -126,8 +126,11 @@ public:
     // here lists too stay), and, when no other account here has a library, the cached kits and
     // font packs. The library is then as one never synchronised here. Nothing goes while
     // designs saved here wait to be uploaded (they exist nowhere else), while the account is
-    // signed in, or when another window holds the library: false then.
-    bool RemoveLocalCopy();
+    // signed in, or when another window holds the library: the copy is kept then. A file the disk
+    // refuses to remove leaves the removal incomplete, and the identity file may still name the
+    // account.
+    enum class LocalCopyRemoval { Removed, KeptForUploads, Refused, Incomplete };
+    LocalCopyRemoval RemoveLocalCopy();
     // Set with a sign-out the user asked to leave nothing behind: the application removes this
     // computer's copy once the sign-out has begun.
     bool removeLocalCopyAtSignOut { false };

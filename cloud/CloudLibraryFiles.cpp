@@ -474,16 +474,16 @@ void CloudLibrary::UploadLocalFilesInternal()
     }
 }
 
-bool CloudLibrary::RemoveLocalCopy()
+CloudLibrary::LocalCopyRemoval CloudLibrary::RemoveLocalCopy()
 {
     FinishLoad();
     // Only once signed out (or signing out): nothing may be synchronised into the copy meanwhile.
     if (openElsewhere || folder.empty() || IsUserLoggedIn())
-        return false;
+        return LocalCopyRemoval::Refused;
     CalcPendingUploadsCount();
     if (pendingUploads != 0) {
         SDL_Log("This computer's copy of the library is kept: %d designs are not uploaded yet", pendingUploads);
-        return false;
+        return LocalCopyRemoval::KeptForUploads;
     }
     FinishSyncApply();
     // The shared caches hold each entry's copy under its id: an id another account here lists
@@ -539,19 +539,28 @@ bool CloudLibrary::RemoveLocalCopy()
         }
     }
     if (removed) {
-        ReleaseWriteLock();
+        // The lock file is unlinked while still held, so that no other window can take it in
+        // between and go on writing into a folder that is going away.
         ::unlink((folder / "lock").str('/').c_str());
-        if (::rmdir(folder.str('/').c_str()) != 0)
+        ReleaseWriteLock();
+        if (::rmdir(folder.str('/').c_str()) != 0) {
             SDL_Log("Cannot remove %s: %d", folder.str('/').c_str(), errno);
+            removed = false;
+        }
     }
     Reset(true);
     accountKnown = false;
     resyncNeeded = false;
     serverErrorCount = 0;
     // The identity file no longer names the account: only this device's own id stays in it.
-    cloud.Save(false);
+    if (!cloud.Save(false)) {
+        SDL_Log("Cannot rewrite the identity file without the account %s", typedEmail.c_str());
+        removed = false;
+    }
+    if (!removed)
+        return LocalCopyRemoval::Incomplete;
     SDL_Log("This computer's copy of the library of %s was removed", typedEmail.c_str());
-    return removed;
+    return LocalCopyRemoval::Removed;
 }
 
 void CloudLibrary::CalcPendingUploadsCount()

@@ -361,9 +361,14 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
     // Asked for with the sign-out: this computer's copy of the library goes, unless designs saved
     // here still wait to be uploaded; then the form says it was kept.
     if (std::exchange(changed.removeLocalCopyAtSignOut, false)) {
-        if (!changed.RemoveLocalCopy()) {
+        const CloudLibrary::LocalCopyRemoval removal = changed.RemoveLocalCopy();
+        if (removal == CloudLibrary::LocalCopyRemoval::KeptForUploads) {
             if (cloudLoginPanel)
                 cloudLoginPanel->showError("msgLocalCopyKept");
+        } else if (removal != CloudLibrary::LocalCopyRemoval::Removed) {
+            // Another window holds the library, or the disk refused some of its files.
+            if (cloudLoginPanel)
+                cloudLoginPanel->showError("msgLocalCopyNotRemoved");
         } else if (DesignScreen* screen = getDesignScreen()) {
             // The record of the font packs may be gone with the copy: the fonts it named are.
             screen->cloudFontsDirectory.Load();

@@ -179,7 +179,7 @@ TEST_F(CloudLibraryLoad, removingACopyKeepsWhatAnAccountStillBeingReadLists)
     cloud.backgroundLoadBytes = 0;
     auto reader = cloud.AddLibrary(kReaderEmail, 0, true);
     ASSERT_TRUE(reader && reader->IsLoading());
-    EXPECT_TRUE(other->RemoveLocalCopy());
+    EXPECT_EQ(other->RemoveLocalCopy(), CloudLibrary::LocalCopyRemoval::Removed);
     EXPECT_EQ(TempDir::read(cached), "the design") << "a design the account being read lists went";
     EXPECT_FALSE(reader->IsLoading());
 }

@@ -89,7 +89,7 @@ TEST_F(CloudLocalCopy, theOnlyAccountsCopyGoesWholeAndTheLibraryStartsOver)
     const std::string device = cloud.GetDeviceHash();
     ASSERT_NE(t3dtest::TempDir::read(ident).find("ada@example.org"), std::string::npos);
 
-    EXPECT_TRUE(library->RemoveLocalCopy());
+    EXPECT_EQ(library->RemoveLocalCopy(), CloudLibrary::LocalCopyRemoval::Removed);
     EXPECT_FALSE(cached(lid));
     EXPECT_FALSE(localCopyExists(kit()));
     EXPECT_FALSE(localCopyExists(fontPack()));
@@ -133,7 +133,7 @@ TEST_F(CloudLocalCopy, whatAnotherAccountHereListsStays)
     const std::string fontsList = (cloud.GetCloudFolder() / "fontslist").str('/');
     touch(fontsList);
 
-    EXPECT_TRUE(library->RemoveLocalCopy());
+    EXPECT_EQ(library->RemoveLocalCopy(), CloudLibrary::LocalCopyRemoval::Removed);
     EXPECT_FALSE(cached(lid));
     EXPECT_FALSE(localCopyExists(orphanThumb)) << "listed by nobody";
     EXPECT_TRUE(localCopyExists(fontsList)) << "the other account's fonts stay";
@@ -153,7 +153,7 @@ TEST_F(CloudLocalCopy, aDesignNotUploadedYetKeepsEverything)
     ASSERT_TRUE(library->Save(false));
     touch(fontPack());
 
-    EXPECT_FALSE(library->RemoveLocalCopy());
+    EXPECT_EQ(library->RemoveLocalCopy(), CloudLibrary::LocalCopyRemoval::KeptForUploads);
     EXPECT_TRUE(cached(lid));
     EXPECT_TRUE(localCopyExists(fontPack()));
     EXPECT_TRUE(localCopyExists(library->SavedFilePath("index").str('/')));
