@@ -1,6 +1,7 @@
 #include "model/SR3Dfootprint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 namespace {
@@ -8,7 +9,9 @@ namespace {
 // The grid of bits each thread keeps for its masks, all clear while no builder holds it.
 struct ThreadGrid {
     std::vector<uint64_t> words;
-    bool held = false;
+    // Set and read by the grid's own thread; cleared by whichever thread finishes the mask, after
+    // its last write to the words, which the owner sees before it takes the grid again.
+    std::atomic<bool> held { false };
 };
 
 ThreadGrid& threadGrid()
@@ -25,11 +28,11 @@ SR3Dfootprint::Builder::Builder(uint32_t width, uint32_t height, uint64_t gridCe
         m_rowWords = (size_t(width) + 63) / 64;
         const size_t words = m_rowWords * height;
         ThreadGrid& grid = threadGrid();
-        if (!grid.held) {
+        if (!grid.held.load(std::memory_order_acquire)) {
             // The grid is clear while no mask holds it, so growing it only adds clear words.
             if (grid.words.size() < words)
                 grid.words.resize(words, 0);
-            grid.held = true;
+            grid.held.store(true, std::memory_order_relaxed);
             m_threadGridHeld = &grid.held;
             m_grid = grid.words.data();
         } else {
@@ -53,7 +56,7 @@ void SR3Dfootprint::Builder::releaseGrid()
 {
     // The grid is handed back to the thread it came from, whichever thread finishes the mask.
     if (m_threadGridHeld)
-        *m_threadGridHeld = false;
+        m_threadGridHeld->store(false, std::memory_order_release);
     m_threadGridHeld = nullptr;
     m_grid = nullptr;
     m_ownGrid = {};

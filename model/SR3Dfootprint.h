@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -90,7 +91,7 @@ public:
         // thread's grid when no other builder on the thread holds it, else m_ownGrid.
         uint64_t* m_grid = nullptr;
         size_t m_rowWords = 0;
-        bool* m_threadGridHeld = nullptr;  // the held mark of the thread's grid, while this one holds it
+        std::atomic<bool>* m_threadGridHeld = nullptr;  // the held mark of the thread's grid, while this one holds it
         std::vector<uint64_t> m_ownGrid;
         std::vector<Run> m_latest;       // each row's latest run; begin == end where the row has none
         std::vector<RowRun> m_earlier;  // the runs the latest ones replaced, in any order
