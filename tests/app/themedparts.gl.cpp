@@ -127,10 +127,12 @@ TEST(app_themedparts, theEditModeDropDownWearsTheThemeChosenLive)
             SCOPED_TRACE(row->name);
             if (row == modes->popupList->selectedItem) {
                 EXPECT_EQ(hex(row->backgroundColor), hex(then.accent)) << "the chosen row";
-            } else if (row->backgroundColor.a != 0) {
-                // A row under the pointer wears the theme's hover colour; none is the other theme's.
-                for (const ThemeColours& other : { first })
-                    EXPECT_NE(hex(row->backgroundColor), hex(other.panel));
+            } else {
+                // Every other row reads in the theme's text colour; a row under the pointer wears
+                // the theme's hover colour, never the first theme's panel.
+                if (row->backgroundColor.a != 0) {
+                    EXPECT_NE(hex(row->backgroundColor), hex(first.panel));
+                }
                 EXPECT_EQ(hex(row->getColor()), hex(then.text));
             }
         }
