@@ -236,11 +236,7 @@ void CloudPropertiesDialog::open(DesignScreen* screen, CloudEntry* entry_)
     SWindow::open();
     // The main window waits behind the properties, dimmed as behind every question; the dimming
     // goes with this window however it closes.
-    ModalPanel::liftDimming(dimming);
-    if (designScreen && designScreen->getWindow() && !designScreen->isHidden())
-        dimming = ModalPanel::dimWindow(std::dynamic_pointer_cast<sui::Screen>(designScreen->weak_from_this().lock()),
-                                        std::dynamic_pointer_cast<sui::Screen>(weak_from_this().lock()),
-                                        "propertiesDimming");
+    ModalPanel::dimBehind(dimming, designScreen, *this, "propertiesDimming");
 }
 
 const std::string& CloudPropertiesDialog::getName() const

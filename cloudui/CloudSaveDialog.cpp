@@ -75,10 +75,7 @@ void CloudSaveDialog::onShow(const std::string& name, bool selectionOnly_)
     }
     // The main window waits for the answer, dimmed as behind every question; the dimming goes
     // with this window however it closes.
-    ModalPanel::liftDimming(dimming);
-    if (designScreen && designScreen->getWindow() && !designScreen->isHidden())
-        dimming = ModalPanel::dimWindow(std::dynamic_pointer_cast<sui::Screen>(designScreen->weak_from_this().lock()),
-                                        std::dynamic_pointer_cast<sui::Screen>(weak_from_this().lock()), "saveToLibraryDimming");
+    ModalPanel::dimBehind(dimming, designScreen, *this, "saveToLibraryDimming");
     invalidate();
 }
 

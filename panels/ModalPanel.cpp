@@ -112,6 +112,15 @@ void ModalPanel::liftDimming(std::shared_ptr<sui::Container>& dimming)
     dimming.reset();
 }
 
+void ModalPanel::dimBehind(std::shared_ptr<sui::Container>& dimming, sui::Screen* window, sui::Screen& dialog,
+                           const char* name)
+{
+    liftDimming(dimming);
+    if (window && window->getWindow() && !window->isHidden())
+        dimming = dimWindow(std::dynamic_pointer_cast<sui::Screen>(window->weak_from_this().lock()),
+                            std::dynamic_pointer_cast<sui::Screen>(dialog.weak_from_this().lock()), name);
+}
+
 ModalPanel::ModalPanel(std::shared_ptr<sui::Container> panel_) : panel(std::move(panel_)) {}
 
 ModalPanel::~ModalPanel() { hide(); }

@@ -33,6 +33,10 @@ public:
                                                      const std::shared_ptr<sui::Screen>& dialog, const char* name);
     // Takes a dimming away from its window (nothing when there is none) and empties the pointer.
     static void liftDimming(std::shared_ptr<sui::Container>& dimming);
+    // Replaces `dimming` by a new one over `window` while `dialog` stands over it, when the
+    // window is up (not before the main window shows, nor while it is hidden).
+    static void dimBehind(std::shared_ptr<sui::Container>& dimming, sui::Screen* window, sui::Screen& dialog,
+                          const char* name);
 
     explicit ModalPanel(std::shared_ptr<sui::Container> panel);
     ~ModalPanel();

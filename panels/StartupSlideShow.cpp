@@ -130,11 +130,7 @@ bool StartupSlideShow::startFirstTime()
 
 void StartupSlideShow::dimMainWindow()
 {
-    ModalPanel::liftDimming(dimming);
-    if (designScreen && designScreen->getWindow() && !designScreen->isHidden())
-        dimming = ModalPanel::dimWindow(std::dynamic_pointer_cast<sui::Screen>(designScreen->weak_from_this().lock()),
-                                        std::dynamic_pointer_cast<sui::Screen>(weak_from_this().lock()),
-                                        "slideShowDimming");
+    ModalPanel::dimBehind(dimming, designScreen, *this, "slideShowDimming");
 }
 
 void StartupSlideShow::start(bool lastPageOnly)
