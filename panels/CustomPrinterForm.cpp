@@ -30,13 +30,6 @@ void setText(sui::TextLabel* field, const std::string& text)
         field->setText(text);
 }
 
-// The interface language, whose form the sizes are written and read in.
-std::string formLanguage()
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->getLanguage() : std::string();
-}
-
 }  // namespace
 
 void CustomPrinterForm::find(const sui::Widget* form)
@@ -79,7 +72,7 @@ float CustomPrinterForm::sizeOf(const std::string& text, std::string_view langua
     return numtext::parse(std::string_view(text).substr(start, end - start), languageCode, size) ? size : 0.0f;
 }
 
-float CustomPrinterForm::sizeOf(const std::string& text) { return sizeOf(text, formLanguage()); }
+float CustomPrinterForm::sizeOf(const std::string& text) { return sizeOf(text, sui::Engine::languageCode()); }
 
 const char* CustomPrinterForm::problemOf(const std::string& name, std::initializer_list<std::string> sizes)
 {
@@ -105,7 +98,7 @@ std::string CustomPrinterForm::sizeText(float size, std::string_view languageCod
     return numtext::shortest(size, 2, languageCode);
 }
 
-std::string CustomPrinterForm::sizeText(float size) { return sizeText(size, formLanguage()); }
+std::string CustomPrinterForm::sizeText(float size) { return sizeText(size, sui::Engine::languageCode()); }
 
 void CustomPrinterForm::selectShape(int shape)
 {

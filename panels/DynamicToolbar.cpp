@@ -73,12 +73,6 @@ std::string numToString(float value, unsigned places)
     return text;
 }
 
-std::string barLanguage()
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->getLanguage() : std::string();
-}
-
 std::string fieldText(float value, std::string_view languageCode)
 {
     // A value that rounds to zero shows as 0.00 (numtext writes no negative zero): a turn of
@@ -86,7 +80,7 @@ std::string fieldText(float value, std::string_view languageCode)
     return numtext::fixed(value, 2, languageCode);
 }
 
-std::string fieldText(float value) { return fieldText(value, barLanguage()); }
+std::string fieldText(float value) { return fieldText(value, sui::Engine::languageCode()); }
 
 bool fieldNumber(const std::string& text, double& value, std::string_view languageCode)
 {
@@ -97,7 +91,7 @@ bool fieldNumber(const std::string& text, double& value, std::string_view langua
     return true;
 }
 
-bool fieldNumber(const std::string& text, double& value) { return fieldNumber(text, value, barLanguage()); }
+bool fieldNumber(const std::string& text, double& value) { return fieldNumber(text, value, sui::Engine::languageCode()); }
 
 DynamicToolbar::~DynamicToolbar() = default;
 

@@ -50,12 +50,6 @@ void setVisibility(sui::Widget* widget, int visibility)
         widget->visibility = visibility;
 }
 
-std::string languageNow()
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->getLanguage() : std::string();
-}
-
 }  // namespace
 
 MultiPrintPanel::~MultiPrintPanel() = default;
@@ -65,7 +59,7 @@ void MultiPrintPanel::init(DesignScreen* screen)
     designScreen = screen;
     if (!screen)
         return;
-    textsLanguage = languageNow();
+    textsLanguage = sui::Engine::languageCode();
     const auto& settings = childOf(this, "printSettingsContainer");
     const auto& selection = childOf(settings.get(), "printProfileSelectionContainer");
     profileDropDown = dynamic_cast<sui::DropDown*>(childOf(selection.get(), "profileDropDown").get());
@@ -195,7 +189,7 @@ void MultiPrintPanel::updateMe(bool force)
 {
     if (!designScreen)
         return;
-    if (languageNow() != textsLanguage) {
+    if (sui::Engine::languageCode() != textsLanguage) {
         reloadTexts();
         designScreen->invalidate();
     }
@@ -456,7 +450,7 @@ void MultiPrintPanel::onPrintProfileChanged(const char*)
 
 void MultiPrintPanel::reloadTexts()
 {
-    textsLanguage = languageNow();
+    textsLanguage = sui::Engine::languageCode();
     PrintPanel::reloadTexts();
     showChosenBedEstimates();
 }

@@ -9,16 +9,6 @@
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 
-namespace {
-
-std::string cardsLanguageNow()
-{
-    const Lang* lang = sui::Engine::language();
-    return lang ? lang->getLanguage() : std::string();
-}
-
-}  // namespace
-
 PrinterInfoList::~PrinterInfoList() = default;
 
 void PrinterInfoList::init(DesignScreen* screen_)
@@ -32,13 +22,13 @@ void PrinterInfoList::init(DesignScreen* screen_)
         SDL_Log("PrinterInfoList: the UI file has no printer card template 'printerInfoWidget'");
     printersContainer = dynamic_cast<sui::Container*>(findWidgetByName("printersContainer").get());
     printerManager = &screen->printerManager;
-    textsLanguage = cardsLanguageNow();
+    textsLanguage = sui::Engine::languageCode();
     refresh();
 }
 
 void PrinterInfoList::reloadTexts()
 {
-    textsLanguage = cardsLanguageNow();
+    textsLanguage = sui::Engine::languageCode();
     sui::Container::reloadTexts();
     if (!printersContainer)
         return;
@@ -50,7 +40,7 @@ void PrinterInfoList::reloadTexts()
 
 void PrinterInfoList::followLanguage()
 {
-    if (cardsLanguageNow() != textsLanguage)
+    if (sui::Engine::languageCode() != textsLanguage)
         reloadTexts();
 }
 

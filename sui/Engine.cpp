@@ -53,6 +53,12 @@ void Engine::setDpiOverride(float dotsPerInch)
 
 const Lang* Engine::language() { return instance ? instance->lang.get() : nullptr; }
 
+std::string Engine::languageCode()
+{
+    const Lang* table = language();
+    return table ? table->getLanguage() : std::string();
+}
+
 bool Engine::translate(std::string& out, const std::string& key)
 {
     const Lang* table = language();

@@ -119,6 +119,8 @@ public:
     // nothing to redraw.
     static bool running() { return instance != nullptr; }
     static const Lang* language();
+    // The code of the UI language ("en", "fr"...); empty without a translation table.
+    static std::string languageCode();
     // The text of a translation key; false without a table or a text for the key.
     static bool translate(std::string& out, const std::string& key);
     // The text of the key in the UI language; the key itself where the language has none.

@@ -18,14 +18,7 @@ namespace sui {
 
 namespace {
 
-
 uint32_t nowMs() { return static_cast<uint32_t>(Engine::clock().now()); }
-
-std::string uiLanguage()
-{
-    const Lang* lang = Engine::language();
-    return lang ? lang->getLanguage() : std::string();
-}
 
 }  // namespace
 
@@ -95,7 +88,7 @@ void NumberField::update()
     Container::update();
     init();
     // The value is written again in a language chosen meanwhile, unless the user is typing.
-    if (input && !input->isFocused() && shownLanguage != uiLanguage())
+    if (input && !input->isFocused() && shownLanguage != Engine::languageCode())
         updateTextField();
 }
 
@@ -152,7 +145,7 @@ bool NumberField::parseInput(float& out) const
     if (!input)
         return false;
     // Typed in the interface language's form: a comma is a decimal mark where it writes one.
-    return numtext::parse(input->getText(), uiLanguage(), out);
+    return numtext::parse(input->getText(), Engine::languageCode(), out);
 }
 
 bool NumberField::isListValue(float v) const { return std::find(items.begin(), items.end(), v) != items.end(); }
@@ -188,7 +181,7 @@ void NumberField::updateTextField()
     value = std::round(value * p) / p;
     if (!input)
         return;
-    shownLanguage = uiLanguage();
+    shownLanguage = Engine::languageCode();
     input->setText(numtext::fixed(value, static_cast<int>(decimalPlaces), shownLanguage).c_str());
 }
 
