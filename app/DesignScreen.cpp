@@ -79,6 +79,8 @@ DesignScreen::~DesignScreen()
     GCODEFileCopier::getInstance()->setDesignScreen(nullptr);
     if (startupFileStep >= 0 && sui::Engine::running())
         sui::engine().removeTurnStep(startupFileStep);
+    if (frameFitStep >= 0 && sui::Engine::running())
+        sui::engine().removeTurnStep(frameFitStep);
     if (s_current == this) {
         s_current = nullptr;
         linkalerts::uninstall();
@@ -115,6 +117,62 @@ std::pair<int, int> DesignScreen::windowSizeFor(int usableWidth, int usableHeigh
     return { static_cast<int>((usableWidth + 800) * 0.5), static_cast<int>((usableHeight + 600) * 0.5) };
 }
 
+SDL_Rect DesignScreen::fittedFrame(const SDL_Rect& frame, const SDL_Rect& area)
+{
+    if (area.w <= 0 || area.h <= 0)
+        return frame;
+    SDL_Rect fitted = frame;
+    fitted.w = std::min(frame.w, area.w);
+    fitted.h = std::min(frame.h, area.h);
+    fitted.x = std::clamp(frame.x, area.x, area.x + area.w - fitted.w);
+    fitted.y = std::clamp(frame.y, area.y, area.y + area.h - fitted.h);
+    return fitted;
+}
+
+int DesignScreen::displayOfFrame(const SDL_Rect& frame, const std::vector<SDL_Rect>& displays)
+{
+    int best = -1;
+    long long bestArea = 0;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        SDL_Rect common {};
+        if (!SDL_IntersectRect(&frame, &displays[i], &common))
+            continue;
+        const long long area = static_cast<long long>(common.w) * common.h;
+        if (area > bestArea) {
+            bestArea = area;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+namespace {
+
+// The bounds of every display, in the window system's order.
+std::vector<SDL_Rect> displayBounds()
+{
+    std::vector<SDL_Rect> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds {};
+        if (SDL_GetDisplayBounds(i, &bounds) != 0)
+            bounds = SDL_Rect {};
+        displays.push_back(bounds);
+    }
+    return displays;
+}
+
+// What of a display windows may cover (the whole display less the desktop's panels); empty when
+// the window system does not say.
+SDL_Rect usableArea(int display)
+{
+    SDL_Rect area {};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0)
+        return SDL_Rect {};
+    return area;
+}
+
+}  // namespace
+
 void DesignScreen::open()
 {
     if (IsOpen())
@@ -127,11 +185,24 @@ void DesignScreen::open()
     if (engine.usableWidth <= 0 || engine.usableHeight <= 0)
         engine.adjust();
     auto [w, h] = windowSizeFor(engine.usableWidth, engine.usableHeight);
-    // The size of the last run, as far as the display still has room for it.
+    // The size and place of the last run, fitted to the display the window was on: a display
+    // smaller than it was (another screen, a lower resolution) shows the whole window. A window
+    // on no display any more opens centred on the first, as large as it has room for.
     const Y3DSettings::WindowPlace& place = settings.mainWindow;
+    openingPlaceKept = false;
     if (place.known()) {
-        w = std::min(place.width, std::max(engine.usableWidth, 1));
-        h = std::min(place.height, std::max(engine.usableHeight, 1));
+        const SDL_Rect remembered { place.x, place.y, place.width, place.height };
+        const int display = displayOfFrame(remembered, displayBounds());
+        SDL_Rect area = usableArea(display < 0 ? 0 : display);
+        if (area.w <= 0 || area.h <= 0)
+            area = SDL_Rect { 0, 0, std::max(engine.usableWidth, 1), std::max(engine.usableHeight, 1) };
+        openingFrame = fittedFrame(remembered, area);
+        openingPlaceKept = display >= 0;
+        w = openingFrame.w;
+        h = openingFrame.h;
+        if (openingFrame.x != remembered.x || openingFrame.y != remembered.y || w != remembered.w || h != remembered.h)
+            SDL_Log("The main window of the last run (%d,%d, %d x %d) is fitted to its display: %d,%d, %d x %d", remembered.x,
+                    remembered.y, remembered.w, remembered.h, openingFrame.x, openingFrame.y, w, h);
     }
     setWindowWidth(static_cast<float>(w), sui::Unit::Px);
     setWindowHeight(static_cast<float>(h), sui::Unit::Px);
@@ -147,29 +218,64 @@ void DesignScreen::update()
     const bool firstSizing = !windowSized;
     sui::Screen::update();
     // The first layout sizes the new window and centres it; a window of an earlier run goes back
-    // to its place, when some display still shows its top-left corner.
-    const Y3DSettings::WindowPlace& place = settings.mainWindow;
+    // to its place, fitted to its display when it was opened.
     SDL_Window* native = getWindow() ? getWindow()->getSDLWindow() : nullptr;
-    if (firstSizing && native && place.known() && pointOnSomeDisplay(place.x, place.y)) {
+    if (firstSizing && native && settings.mainWindow.known() && openingPlaceKept) {
         // The place is the frame's; SDL places the inner window and takes off the frame it knows.
         // Before the window manager has framed the window SDL knows none, and the window manager
         // then puts the frame itself where the window was asked to go.
         int top = 0, left = 0;
         if (SDL_GetWindowBordersSize(native, &top, &left, nullptr, nullptr) != 0)
             top = left = 0;
-        SDL_SetWindowPosition(native, place.x + left, place.y + top);
+        SDL_SetWindowPosition(native, openingFrame.x + left, openingFrame.y + top);
     }
 }
 
-bool DesignScreen::pointOnSomeDisplay(int x, int y)
+void DesignScreen::watchFrameFit()
 {
-    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-        SDL_Rect bounds {};
-        if (SDL_GetDisplayBounds(i, &bounds) == 0 && x >= bounds.x && y >= bounds.y && x < bounds.x + bounds.w
-            && y < bounds.y + bounds.h)
-            return true;
-    }
-    return false;
+    if (frameFitStep >= 0 || !sui::Engine::running())
+        return;
+    frameFitSince = 0;
+    frameFitStep = sui::engine().addTurnStep([this] { fitFrameOnce(); }, [] { return uint64_t(100); });
+}
+
+void DesignScreen::fitFrameOnce()
+{
+    SDL_Window* native = getWindow() ? getWindow()->getSDLWindow() : nullptr;
+    const uint32_t flags = native ? SDL_GetWindowFlags(native) : 0;
+    if (native && !(flags & SDL_WINDOW_SHOWN))
+        return;  // not on the screen yet
+    const uint64_t now = sui::Engine::clock().now();
+    if (frameFitSince == 0)
+        frameFitSince = now;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (native && SDL_GetWindowBordersSize(native, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    const bool framed = top > 0 || left > 0 || bottom > 0 || right > 0;
+    // Without a window manager no frame comes, and the first fit was the window's whole extent.
+    constexpr uint64_t kFrameWaitMs = 5000;
+    if (native && !framed && now - frameFitSince < kFrameWaitMs)
+        return;
+    sui::engine().removeTurnStep(frameFitStep);
+    frameFitStep = -1;
+    // A maximised or full-screen window is the window manager's to size.
+    if (!native || !framed || (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)))
+        return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(native, &x, &y);
+    SDL_GetWindowSize(native, &w, &h);
+    const SDL_Rect frame { x - left, y - top, w + left + right, h + top + bottom };
+    const int display = displayOfFrame(frame, displayBounds());
+    const SDL_Rect fitted = fittedFrame(frame, usableArea(display < 0 ? 0 : display));
+    if (fitted.x == frame.x && fitted.y == frame.y && fitted.w == frame.w && fitted.h == frame.h)
+        return;
+    SDL_Log("The main window's frame (%d,%d, %d x %d) is fitted to its display: %d,%d, %d x %d", frame.x, frame.y, frame.w,
+            frame.h, fitted.x, fitted.y, fitted.w, fitted.h);
+    if (fitted.w != frame.w || fitted.h != frame.h)
+        getWindow()->resize(fitted.w - left - right, fitted.h - top - bottom);
+    SDL_SetWindowPosition(native, fitted.x + left, fitted.y + top);
+    invalidate();
+    sui::engine().requestRedraw();
 }
 
 void DesignScreen::rememberWindowPlace()

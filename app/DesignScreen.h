@@ -83,6 +83,13 @@ public:
     // The requested size of the main window for a usable display area: halfway between
     // 800 x 600 and that area.
     static std::pair<int, int> windowSizeFor(int usableWidth, int usableHeight);
+    // A window's outer frame fitted to a display's usable area: no larger than the area, and
+    // moved just as far as it must be for all of it to lie on the area. A frame that fits stays
+    // as it is; an empty area fits nothing and leaves the frame as it is.
+    static SDL_Rect fittedFrame(const SDL_Rect& frame, const SDL_Rect& area);
+    // The display a frame is on, given the displays' bounds: the one it covers most (the first
+    // of equals); -1 when it lies on none.
+    static int displayOfFrame(const SDL_Rect& frame, const std::vector<SDL_Rect>& displays);
     // The main screen of the run (the last one made that still lives), or null: the alert dialog
     // takes its template and its window from it.
     static DesignScreen* current() { return s_current; }
@@ -224,7 +231,6 @@ public:
     void rememberFolderOf(const std::string& path);
     // Notes the main window's size, place and maximised state in the settings (saved at exit).
     void rememberWindowPlace();
-    static bool pointOnSomeDisplay(int x, int y);
     void update() override;
     // The form in which a path is kept in the recent list; its menu item is named by it.
     std::string getRecentFile(const char* path);
@@ -531,6 +537,16 @@ public:
     int startupFileStep { -1 };
     uint64_t framesBeforeShown { 0 };
     void openStartupFileWhenDrawn();
+    // Where the main window opens: the place of the last run fitted to the display it was on.
+    // Off every display it has no place, and the window opens centred.
+    SDL_Rect openingFrame {};
+    bool openingPlaceKept { false };
+    // Once a window manager has framed the shown main window, the frame is fitted to its display:
+    // the frame's size is not known before, and the first fit counted the window alone.
+    int frameFitStep { -1 };
+    uint64_t frameFitSince { 0 };
+    void watchFrameFit();
+    void fitFrameOnce();
     // The recovery offer waits for the file named at start-up: what reading it reports belongs in
     // the main window, not in the recovery window that would have the keyboard.
     bool recoveryOfferWaits { false };

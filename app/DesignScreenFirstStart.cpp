@@ -101,6 +101,7 @@ void DesignScreen::start()
         break;
     }
     show();
+    watchFrameFit();
     if (startupFilePending && startupFileStep < 0 && sui::Engine::running()) {
         framesBeforeShown = sui::engine().framesDrawn;
         // Every turn runs the step, and the main window's first frame is a turn of its own, as is

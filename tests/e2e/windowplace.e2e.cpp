@@ -1,10 +1,12 @@
 // The main window's size and place across restarts, on the built application under a private X
 // server: the window is moved and resized as a window manager would, the application quits, and
-// the next start shows the window where and as large as it was left. The restored window is
-// saved as test-output/e2e/window_restored.png.
+// the next start shows the window where and as large as it was left. A window left larger than the
+// display it comes back on is fitted to it, with a window manager and without one. The restored
+// windows are saved as test-output/e2e/window_restored*.png and window_fitted_*.png.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
 
@@ -22,6 +24,22 @@ std::string mainWindowId()
     std::string id = t3dtest::runTool({ "xdotool", "search", "--onlyvisible", "--name", std::string("^") + AppSession::kTitle + "$" });
     const size_t end = id.find('\n');
     return end == std::string::npos ? id : id.substr(0, end);
+}
+
+// The main window's outer frame: the window itself with the window manager's frame around it,
+// as that manager announces it; the window alone without one.
+WindowBox mainWindowFrame(AppSession& app)
+{
+    const std::string id = mainWindowId();
+    const WindowBox inner = app.windowBox(id);
+    if (inner.w <= 0)
+        return {};
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const std::string extents = t3dtest::runTool({ "xprop", "-id", id, "_NET_FRAME_EXTENTS" });
+    const size_t equals = extents.find('=');
+    if (equals != std::string::npos)
+        std::sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+    return { inner.x - left, inner.y - top, inner.w + left + right, inner.h + top + bottom };
 }
 
 TEST(e2e_windowplace, theMainWindowComesBackWhereAndAsLargeAsItWasLeft)
@@ -86,7 +104,8 @@ TEST(e2e_windowplace, underAWindowManagerTheWindowStaysWhereItWasLeft)
     std::string id;
     ASSERT_TRUE(t3dtest::waitUntil([&] { return !(id = mainWindowId()).empty(); }, 20000, 100)) << "no window shown";
     const WindowBox first = app.mainWindow();
-    t3dtest::xdotool({ "windowmove", id, "100", "100" });
+    // A place where the whole frame is on the display: one that is not is fitted to it at start.
+    t3dtest::xdotool({ "windowmove", id, "40", "30" });
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] {
             const WindowBox now = app.mainWindow();
@@ -115,5 +134,42 @@ TEST(e2e_windowplace, underAWindowManagerTheWindowStaysWhereItWasLeft)
         ASSERT_EQ(app.quit(), 0) << app.logText();
     }
 }
+
+// A window left at 1600 x 1000 on a larger screen, started again on the 1024 x 768 display: it
+// opens as large as the display has room for and wholly on it, frame included.
+class WindowFit : public t3dtest::WithAndWithoutManager {};
+
+TEST_P(WindowFit, aWindowLeftLargerThanTheDisplayOpensFittedToIt)
+{
+    AppSession& app = *session;
+    app.seedFirstStartAnswers();
+    t3dtest::writeTextFile(app.userFolder() + "/settings.json",
+                           "{\"libraryPanel\":{\"expanded\":false},"
+                           "\"mainWindow\":{\"x\":200,\"y\":100,\"width\":1600,\"height\":1000,\"maximized\":false}}");
+    // Under a window manager xdotool's sizes include the frame, which the drawn-window wait reads:
+    // the log says when the window is up.
+    ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+    WindowBox frame;
+    // With a window manager the frame comes after the window is shown, and the window is fitted
+    // again once its frame is known.
+    const bool fitted = t3dtest::waitUntil(
+        [&] {
+            frame = mainWindowFrame(app);
+            return frame.w > 0 && frame.x >= 0 && frame.y >= 0 && frame.x + frame.w <= 1024 && frame.y + frame.h <= 768
+                && (!GetParam() || frame.h > app.windowBox(mainWindowId()).h);
+        },
+        30000, 100);
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("window_fitted" + suffix()).empty());
+    EXPECT_TRUE(fitted) << "the frame is at " << frame.x << "," << frame.y << " " << frame.w << " x " << frame.h
+                        << " on a 1024 x 768 display\n" << app.logText();
+    // As large as the display allows: it was larger in both directions.
+    EXPECT_EQ(frame.w, 1024);
+    EXPECT_EQ(frame.h, 768);
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e_windowplace, WindowFit, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "withWindowManager" : "withoutWindowManager"; });
 
 }  // namespace
