@@ -135,9 +135,19 @@ void Screen::giveKeyboardBack()
     // one it falls to nobody (SDL asks for no window to revert to), and no key, not even a
     // shortcut, would come until the user clicked into a window. Only a window that has the
     // keyboard hands it on: one closed while the user works elsewhere takes nothing from there.
-    std::shared_ptr<Screen> over = askedOver.lock();
     SDL_Window* own = window ? window->getSDLWindow() : nullptr;
-    if (!over || over.get() == this || !own || !over->window || over->isHidden() || !over->window->getSDLWindow())
+    if (!own)
+        return;
+    auto takes = [this](const Screen* other) {
+        return other && other != this && other->window && other->window->getSDLWindow() && !other->isHidden();
+    };
+    std::shared_ptr<Screen> asked = askedOver.lock();
+    const Screen* over = asked.get();
+    // The window it was asked over may be gone or hidden since: a window the start-up opened was
+    // asked over the splash screen. The main window on show takes the keyboard then.
+    if (!takes(over))
+        over = shownMainWindowBesides(*this);
+    if (!takes(over))
         return;
     const bool engineFocus = Engine::running() && engine().keyboardFocusScreen.get() == this;
     if (!engineFocus && SDL_GetKeyboardFocus() != own && !wmutils::HasInputFocus(own))

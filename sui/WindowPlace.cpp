@@ -21,8 +21,8 @@ SDL_Window* shownWindowOf(const Screen* screen)
     return native;
 }
 
-// The application's main window when it is on show: the largest shown window of the engine that
-// belongs to no other, this one aside; null before it shows (the start-up questions).
+}  // namespace
+
 const Screen* shownMainWindowBesides(const Screen& screen)
 {
     if (!Engine::running())
@@ -44,8 +44,6 @@ const Screen* shownMainWindowBesides(const Screen& screen)
     }
     return largest;
 }
-
-}  // namespace
 
 void centreWindowOver(Screen& screen, const Screen* owner)
 {

@@ -239,6 +239,37 @@ TEST_F(sui_engine, aWindowOfItsOwnGivesTheKeyboardBackToTheWindowItWasAskedOver)
     }
 }
 
+// A window of its own that the start-up opens is asked over the splash screen, which has the
+// keyboard then and is gone when the user closes the window: the main window shown meanwhile takes
+// the keyboard back, or without a window manager no key would reach any window.
+TEST_F(sui_engine, aWindowAskedOverAWindowNowGoneGivesTheKeyboardToTheMainWindow)
+{
+    auto splash = plainScreen(160, 90);
+    pushFocusGained(*splash);
+    engine().runOnce(true);
+    ASSERT_EQ(engine().keyboardFocusScreen, splash);
+    // The main window is made and shown, and registered only once the start-up is through.
+    auto main = std::make_shared<Screen>();
+    main->setWindowWidth(400, Unit::Px);
+    main->setWindowHeight(300, Unit::Px);
+    main->open();
+    main->show();
+    auto offer = plainScreen(120, 80);
+    pushFocusGained(*offer);
+    engine().runOnce(true);
+    ASSERT_EQ(engine().keyboardFocusScreen, offer);
+    engine().removeScreen(splash);
+    engine().addScreen(main);
+    // Laid out, and so on the screen.
+    runFor(fixture, 100);
+    ASSERT_FALSE(main->isHidden());
+    offer->close();
+    engine().runOnce(true);
+    EXPECT_EQ(engine().keyboardFocusScreen, main);
+    engine().removeScreen(offer);
+    engine().removeScreen(main);
+}
+
 // A window the window system once called minimised (its unmap when it was hidden) and that is shown
 // again is drawn at once: no restore from a window manager is needed, and none may come.
 TEST_F(sui_engine, aWindowShownAgainAfterAMinimiseIsDrawn)
