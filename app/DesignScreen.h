@@ -383,11 +383,12 @@ public:
     static const char* recoveredIntroKey(const std::vector<std::string>& names,
                                          const std::map<std::string, std::string>& keptAtExit);
     void disableOpenRecovered();
-    // Opens an autosave as a new scene tab (a null tab name: the next default one); the scene
-    // counts as changed, since its work is in no saved file. It takes the place of the tab shown
-    // when that one is untouched (the empty scene of the start): the tab goes, and a design that
-    // had no name takes the number it leaves free. True when it opened.
-    bool openRecoveredScene(const std::string& path, const char* tabName);
+    // Opens an autosave as a new scene tab; the scene counts as changed, since its work is in no
+    // saved file. A null tab name opens a design that had no name: it comes back as "Untitled"
+    // with the number it had (`untitledNumber`, 0 when none is known) when no other tab shows
+    // that number, else with the smallest free one. It takes the place of the tab shown when that
+    // one is untouched (the empty scene of the start). True when it opened.
+    bool openRecoveredScene(const std::string& path, const char* tabName, unsigned untitledNumber);
     // A scene the user has done nothing with: no models, no step to undo or redo, no file.
     static bool isUntouchedScene(const SRscene& scene);
 

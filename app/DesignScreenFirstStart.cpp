@@ -387,7 +387,7 @@ bool DesignScreen::isUntouchedScene(const SRscene& scene)
         && !scene.undoHistory.canRedo() && scene.storageKind == SRscene::STORAGE_NONE && !scene.storagePath.is_absolute();
 }
 
-bool DesignScreen::openRecoveredScene(const std::string& path, const char* tabName)
+bool DesignScreen::openRecoveredScene(const std::string& path, const char* tabName, unsigned untitledNumber)
 {
     const SRscene* shown = currentScene();
     const int16_t untouched = shown && isUntouchedScene(*shown) ? shown->sceneId : int16_t(-1);
@@ -405,10 +405,12 @@ bool DesignScreen::openRecoveredScene(const std::string& path, const char* tabNa
             tabBar->selectTab(recovered, true);
         }
         scene = currentScene();
-        if (scene && !tabName) {
-            tabBar->renumberSelectedTab();
-            nameUntitledScene();
-        }
+    }
+    // A design that had no name comes back under the one the user knew it by, as the recovery
+    // list showed it, while no other tab shows it.
+    if (tabBar && scene && !tabName) {
+        tabBar->renumberSelectedTab(untitledNumber);
+        nameUntitledScene();
     }
     // The recovered work is in no saved file: closing its tab or quitting must ask first.
     if (scene) {

@@ -35,7 +35,8 @@ public:
     virtual bool selectTab(const std::string& name, bool dispatch) = 0;
     // Closes the selected tab and its scene, after the save question; the last tab stays.
     virtual void closeCurrentTab() = 0;
-    // The selected tab, when it shows a new scene's "Untitled" and number, takes the smallest
-    // number no other tab shows (one a closed tab left free).
-    virtual void renumberSelectedTab() = 0;
+    // The selected tab, when it shows a new scene's "Untitled" and number, takes the number
+    // `wanted` when no other tab shows it (the number a recovered design had), else the smallest
+    // number no other tab shows (one a closed tab left free); 0 wants no number in particular.
+    virtual void renumberSelectedTab(unsigned wanted) = 0;
 };

@@ -111,9 +111,18 @@ std::string ObjectTabBar::nextUntitledLabel() const
 
 unsigned ObjectTabBar::nextUntitledNumber() const
 {
-    const std::string untitled = untitledText();
     // The smallest number no open tab shows after "Untitled": new scenes count 1, 2, 3 however
     // many scenes were opened from files or closed in between.
+    const std::vector<unsigned> used = usedUntitledNumbers();
+    unsigned next = 1;
+    while (std::find(used.begin(), used.end(), next) != used.end())
+        ++next;
+    return next;
+}
+
+std::vector<unsigned> ObjectTabBar::usedUntitledNumbers() const
+{
+    const std::string untitled = untitledText();
     std::vector<unsigned> used;
     for (const std::string& name : getAllTabsDisplayNames()) {
         if (name.size() <= untitled.size() || name.compare(0, untitled.size(), untitled) != 0)
@@ -127,10 +136,7 @@ unsigned ObjectTabBar::nextUntitledNumber() const
     }
     for (const auto& [tab, number] : untitledNumbers)
         used.push_back(number);
-    unsigned next = 1;
-    while (std::find(used.begin(), used.end(), next) != used.end())
-        ++next;
-    return next;
+    return used;
 }
 
 void ObjectTabBar::reloadTexts()
@@ -236,7 +242,7 @@ bool ObjectTabBar::selectTab(const std::string& name, bool dispatch)
     return true;
 }
 
-void ObjectTabBar::renumberSelectedTab()
+void ObjectTabBar::renumberSelectedTab(unsigned wanted)
 {
     if (!selectedItem)
         return;
@@ -247,7 +253,9 @@ void ObjectTabBar::renumberSelectedTab()
     // The tab's own number does not count as taken.
     untitledNumbers.erase(own);
     label->setText("");
-    const unsigned number = nextUntitledNumber();
+    const std::vector<unsigned> used = usedUntitledNumbers();
+    const bool wantedFree = wanted > 0 && std::find(used.begin(), used.end(), wanted) == used.end();
+    const unsigned number = wantedFree ? wanted : nextUntitledNumber();
     const std::string text = untitledText() + std::to_string(number);
     label->setText(text);
     label->toolTip = text;

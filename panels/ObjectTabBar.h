@@ -39,7 +39,7 @@ public:
     std::string getSelectedTabName() const override;
     bool selectTab(const std::string& name, bool dispatch) override;
     void closeCurrentTab() override;
-    void renumberSelectedTab() override;
+    void renumberSelectedTab(unsigned wanted) override;
 
     // Lays the row out and shows the scroll buttons only when the tabs do not fit; optionally
     // scrolls to the end so the newest tab and the new tab button are in view.
@@ -49,6 +49,8 @@ public:
     // The label of a new scene's tab: "Untitled" and the smallest number no open tab shows.
     std::string nextUntitledLabel() const;
     unsigned nextUntitledNumber() const;
+    // The numbers the open tabs show after "Untitled", and those new scenes' tabs hold.
+    std::vector<unsigned> usedUntitledNumbers() const;
     // "Untitled" in the current language.
     static std::string untitledText();
     // New scenes' tabs show "Untitled" with their number in the new language.

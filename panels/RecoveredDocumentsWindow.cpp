@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -90,6 +91,23 @@ std::string RecoveredDocumentsWindow::shownName(const std::string& fileName)
     return fileName.substr(dash + 1);
 }
 
+unsigned RecoveredDocumentsWindow::untitledNumber(const std::string& shown, const std::string& untitled)
+{
+    if (untitled.empty() || !strutil::stringStartsWith(shown, untitled.c_str()))
+        return 0;
+    std::string digits = shown.substr(untitled.size());
+    if (digits.size() >= 4 && digits.compare(digits.size() - 4, 4, ".y3d") == 0)
+        digits.resize(digits.size() - 4);
+    unsigned number = 0;
+    const char* first = digits.data();
+    const char* last = digits.data() + digits.size();
+    const auto [end, error] = std::from_chars(first, last, number);
+    // A tab's number is written without leading zeros, as the tab bar writes it.
+    if (error != std::errc() || end != last || digits.empty() || digits.front() == '0')
+        return 0;
+    return number;
+}
+
 void RecoveredDocumentsWindow::setup(std::vector<std::string>& fileNames)
 {
     if (!list || !itemTemplate)
@@ -135,9 +153,11 @@ void RecoveredDocumentsWindow::onSelectionListAction()
     const std::string path = autosaveFolder() + "/" + item->name;
     auto* filename = informationLabel(item.get(), "filename");
     const std::string shown = filename ? filename->getText() : shownName(item->name);
-    // An untitled scene takes the main screen's next default tab name.
-    const bool untitled = strutil::stringStartsWith(shown, sui::Engine::translated("Untitled").c_str());
-    if (!designScreen->openRecoveredScene(path, untitled ? nullptr : shown.c_str())) {
+    // An untitled scene comes back as an untitled one under the number its tab showed, which the
+    // list shows too, unless another tab shows that number meanwhile.
+    const std::string untitledText = sui::Engine::translated("Untitled");
+    const bool untitled = strutil::stringStartsWith(shown, untitledText.c_str());
+    if (!designScreen->openRecoveredScene(path, untitled ? nullptr : shown.c_str(), untitledNumber(shown, untitledText))) {
         // The autosave stays on disk and in the list, so the user can try again or discard it.
         list->selectItem(nullptr, false);
         list->update();

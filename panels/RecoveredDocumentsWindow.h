@@ -40,6 +40,9 @@ public:
     // twelve digits and nothing else come before it (the scene editor's time stamp and scene id),
     // otherwise the whole name.
     static std::string shownName(const std::string& fileName);
+    // The number of an untitled design's shown name ("Untitled7.y3d" with "Untitled": 7), the
+    // one its tab showed; 0 when the name holds no such number after `untitled`.
+    static unsigned untitledNumber(const std::string& shown, const std::string& untitled);
     // The folder that holds the autosaves.
     std::string autosaveFolder() const;
 

@@ -52,6 +52,32 @@ TEST(panels_recovereddocuments, shownNameKeepsTheTabNameAfterTheStampOfTwelveDig
         EXPECT_EQ(RecoveredDocumentsWindow::shownName(c.file), c.shown) << c.file;
 }
 
+TEST(panels_recovereddocuments, untitledNumberIsTheNumberTheTabShowed)
+{
+    struct Case {
+        const char* shown;
+        const char* untitled;
+        unsigned number;
+    };
+    const Case cases[] = {
+        { "Untitled7.y3d", "Untitled", 7 },
+        { "Untitled12.y3d", "Untitled", 12 },
+        { "Untitled7", "Untitled", 7 },
+        { "Sans titre3.y3d", "Sans titre", 3 },
+        { "Untitled.y3d", "Untitled", 0 },
+        { "Untitled 2.y3d", "Untitled", 0 },
+        { "Untitled07.y3d", "Untitled", 0 },
+        { "Untitled7b.y3d", "Untitled", 0 },
+        { "Untitled7.stl", "Untitled", 0 },
+        { "Untitled99999999999.y3d", "Untitled", 0 },
+        { "bracket7.y3d", "Untitled", 0 },
+        { "Untitled7.y3d", "Sans titre", 0 },
+        { "Untitled7.y3d", "", 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecoveredDocumentsWindow::untitledNumber(c.shown, c.untitled), c.number) << c.shown << " / " << c.untitled;
+}
+
 class RecoveredDocumentsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -256,8 +282,8 @@ TEST_F(RecoveredDocumentsTest, openingEachItemMakesAChangedTabAndTheLastClosesTh
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// The empty tab of the start gives way to the first design recovered, which comes back as
-// "Untitled1" rather than "Untitled2" beside an empty tab; a tab with work in it stays.
+// The empty tab of the start gives way to the first design recovered, which comes back under its
+// own name rather than beside an empty tab; a tab with work in it stays.
 TEST_F(RecoveredDocumentsTest, theFirstRecoveredDesignTakesThePlaceOfTheEmptyStartTab)
 {
     // The autosaves come from a scene of their own, closed since: the start tab stays untouched.
@@ -272,18 +298,59 @@ TEST_F(RecoveredDocumentsTest, theFirstRecoveredDesignTakesThePlaceOfTheEmptySta
     ASSERT_TRUE(window->IsOpen());
 
     clickIn(*window, *window->list->findWidgetByName(untitled.c_str()));
-    EXPECT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled1" })) << "in place of the empty tab";
+    EXPECT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled2" })) << "in place of the empty tab";
     EXPECT_EQ(w.screen->canvasWidget->sceneList().size(), 1u);
     EXPECT_EQ(w.scene().models.models.size(), 1u) << "the recovered design";
     EXPECT_TRUE(w.scene().undoHistory.isChanged());
-    EXPECT_EQ(w.scene().storagePath.str(), "Untitled1");
+    EXPECT_EQ(w.scene().storagePath.str(), "Untitled2");
 
     // The recovered design is work: the next one opens beside it.
     clickIn(*window, *window->list->findWidgetByName(bracket.c_str()));
-    EXPECT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled1", "bracket" }));
+    EXPECT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled2", "bracket" }));
     EXPECT_EQ(w.scene().models.models.size(), 2u);
     w.frames(4);
     EXPECT_TRUE(w.save("panels_recovereddocuments", "recovered_in_place.png"));
+}
+
+// Untitled designs come back under the names the recovery list shows, the ones their tabs showed,
+// and keep them as new scenes' numbers do: a new scene takes a number none of them shows, a language
+// change writes them in the new language, and a number another tab shows meanwhile is not taken
+// twice.
+TEST_F(RecoveredDocumentsTest, untitledDesignsComeBackUnderTheNamesTheListShows)
+{
+    w.screen->newFile();
+    const std::string seventh = autosave("Untitled7");
+    const std::string eighth = autosave("Untitled8");
+    const std::string first = autosave("Untitled1");
+    w.scene().undoHistory.setChanged(false);
+    w.screen->tabBar->closeCurrentTab();
+    ASSERT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled1" }));
+    offer();
+    ASSERT_EQ(items().size(), 3u);
+
+    clickIn(*window, *window->list->findWidgetByName(seventh.c_str()));
+    EXPECT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled7" })) << "in place of the empty tab";
+    EXPECT_EQ(w.scene().storagePath.str(), "Untitled7") << "the name save proposes";
+    clickIn(*window, *window->list->findWidgetByName(eighth.c_str()));
+    EXPECT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled7", "Untitled8" }));
+    EXPECT_EQ(w.scene().storagePath.str(), "Untitled8");
+
+    // A new scene counts from the smallest number no tab shows; here it gets work.
+    w.screen->newFile();
+    EXPECT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled7", "Untitled8", "Untitled1" }));
+    EXPECT_TRUE(w.scene().addPrimitive("cubeButton"));
+    // "Untitled1" is taken now: the recovered one takes the smallest free number.
+    clickIn(*window, *window->list->findWidgetByName(first.c_str()));
+    EXPECT_EQ(w.screen->tabDisplayNames(), (std::vector<std::string> { "Untitled7", "Untitled8", "Untitled1", "Untitled2" }));
+    EXPECT_FALSE(window->IsOpen());
+
+    // Recovered untitled designs are untitled designs: they follow the language.
+    w.screen->changeLanguage("fr");
+    EXPECT_EQ(w.screen->tabDisplayNames(),
+              (std::vector<std::string> { "Sans titre7", "Sans titre8", "Sans titre1", "Sans titre2" }));
+    w.screen->changeLanguage("en");
+    w.frames(4);
+    EXPECT_TRUE(w.save("panels_recovereddocuments", "recovered_untitled_names.png"));
 }
 
 TEST_F(RecoveredDocumentsTest, anAutosaveThatDoesNotOpenStaysOnDiskAndInTheList)
