@@ -28,6 +28,7 @@ void FontName::setText(const char* s)
 {
     sui::TextButton::setText(s);
     previewState = NO_PREVIEW;
+    failed = false;
 }
 
 void FontName::startPreviewCreation(sui::Font* previewFont)
@@ -40,6 +41,7 @@ void FontName::startPreviewCreation(sui::Font* previewFont)
 sui::Font* FontName::endPreviewCreation()
 {
     previewState = cache ? PREVIEW_MADE : NO_PREVIEW;
+    failed = !cache;
     sui::Font* used = font;
     font = sui::Engine::running() ? sui::engine().getDefaultFont() : nullptr;
     return used;
@@ -48,6 +50,7 @@ sui::Font* FontName::endPreviewCreation()
 void FontName::removePreview()
 {
     previewState = NO_PREVIEW;
+    failed = false;
     cache.reset();
 }
 
@@ -64,6 +67,7 @@ void FontName::_copyTo(sui::Widget* target) const
     if (auto* t = dynamic_cast<FontName*>(target); t && t != this) {
         sui::TextButton::_copyTo(t);
         t->previewState = previewState;
+        t->failed = failed;
     }
 }
 
@@ -88,6 +92,7 @@ void FontNameList::drawChildren(const CIwFVec2& origin)
     if (children.empty())
         return;
     bool made = false;
+    bool waiting = false;
     const CIwFVec2 low = screenPos;
     const CIwFVec2 high = screenPos + size;
     // A copy: making a preview lays the list out again.
@@ -104,7 +109,12 @@ void FontNameList::drawChildren(const CIwFVec2& origin)
             continue;
         }
         auto* item = dynamic_cast<FontName*>(child.get());
-        if (made || !item || item->isFontPreviewPrerendered()) {
+        if (!item || item->isFontPreviewPrerendered() || item->previewFailed()) {
+            child->draw(at, drawAlpha);
+            continue;
+        }
+        if (made) {
+            waiting = true;
             child->draw(at, drawAlpha);
             continue;
         }
@@ -113,8 +123,16 @@ void FontNameList::drawChildren(const CIwFVec2& origin)
         layoutBranch(3);
         item->sui::Widget::draw(at, drawAlpha);
         delete item->endPreviewCreation();
+        // A font that drew nothing measured nothing either: the item takes its size in the
+        // interface font again.
+        if (item->previewFailed())
+            layoutBranch(3);
         made = true;
     }
+    // Nothing else would draw the next frame while the pointer rests: the list asks for it at the
+    // fast rate, so a list opened shows its previews within a few frames.
+    if (waiting && Engine::running())
+        engine().forceHighFps(true);
 }
 
 void FontNameList::_copyTo(Widget* target) const

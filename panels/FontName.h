@@ -39,15 +39,23 @@ public:
     // font; returns the preview font for its owner to delete.
     sui::Font* endPreviewCreation();
     void removePreview();
+    // The last try gave no rendering (a font file that cannot be read): the list does not try
+    // again, nor keep the loop drawing for it, until the item changes.
+    bool previewFailed() const { return failed; }
 
     int32_t previewState { NO_PREVIEW };
+
+private:
+    bool failed { false };
 };
 
 namespace sui {
 
 // The font drop-down's list: its items name fonts and are drawn in them. Previews are made while
-// the list draws, for visible items only and at most one per frame; a user font's file comes
-// from the fonts provider, an installed font is opened by its face name.
+// the list draws, for visible items only and at most one per frame; while a visible item still
+// waits for its preview the list asks for the next frame itself, so the previews fill in without
+// the pointer moving, and a list whose visible previews are all made asks for none. A user
+// font's file comes from the fonts provider, an installed font is opened by its face name.
 class FontNameList : public SelectionList {
 public:
     FontNameList() = default;

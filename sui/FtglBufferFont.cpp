@@ -29,6 +29,11 @@ void FtglBufferFont::draw(std::string& text, short size, CIwFVec2 pos, CIwFVec2 
 {
     const int w = static_cast<int>(box.x);
     const int h = static_cast<int>(box.y);
+    // A file that cannot be read draws nothing: an empty picture kept for it would stand for a
+    // rendering, and its text would never be drawn in another font.
+    setSize(size);
+    if (!getFont())
+        return;
     if (!cache && w > 0 && h > 0) {
         GLuint tex = 0;
         glGenTextures(1, &tex);

@@ -2,11 +2,14 @@
 // fontconfig with the user fonts merged in and the starting choice for "Arial" (Liberation Sans
 // here); bold and italic switching between the faces of one family; the selected text's style
 // shown on the buttons and the justification list; the font names drawn in their own faces, one
-// preview per frame. The bar with the font list open is saved as
+// preview per frame, the frames coming while the pointer rests until the previews in view are
+// made. The bar with the font list open is saved as
 // test-output/panels/dynamic_toolbar_text.png.
 #include <gtest/gtest.h>
 
 #include <strings.h>
+
+#include <algorithm>
 
 #include "core/InstalledFonts.h"
 #include "panels/DynamicToolbar.h"
@@ -140,13 +143,15 @@ TEST_F(panels_fontcontrols, listMergeAndSelectionRules)
 class RecordingProvider : public IFontsProvider {
 public:
     std::string getFontPath(const FontFileRef& f) override { return f.path; }
-    std::string getFontPath(const std::string& name, const std::string& file) override
+    std::string getFontPath(const std::string& name, const std::string& wantedFile) override
     {
-        asked.push_back(name + "|" + file);
-        return getSystemFonts()->findExactFont("Liberation Sans").path;
+        asked.push_back(name + "|" + wantedFile);
+        return file.empty() ? getSystemFonts()->findExactFont("Liberation Sans").path : file;
     }
     const FontFileRef& findFontFile(const std::string&) override { return emptyFont; }
     std::vector<std::string> asked;
+    // The file the provider answers with; by default an installed font's.
+    std::string file;
 };
 
 TEST_F(panels_fontcontrols, libraryFontsHeadTheListUnderTheirOwnHeader)
@@ -284,6 +289,40 @@ TEST_F(panels_fontcontrols, previewsOnePerFrameForVisibleItems)
     EXPECT_TRUE(w.save("panels", "dynamic_toolbar_text.png"));
 }
 
+// The rows of the open list that lie in its view, wholly or in part.
+std::vector<FontName*> rowsInView(sui::FontNameList& list)
+{
+    std::vector<FontName*> rows;
+    for (const auto& c : list.children) {
+        auto* row = dynamic_cast<FontName*>(c.get());
+        const float top = c->pos.y + list.scroll.y;
+        if (row && top + row->size.y > list.pos.y && top < list.pos.y + list.size.y)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(panels_fontcontrols, previewsFillInWhileThePointerRestsAndThenTheLoopRests)
+{
+    addText("DejaVu Sans");
+    w.click(*bar->fontDropDown);
+    ASSERT_TRUE(bar->fontDropDown->popupTemplate->parent) << "the list is open";
+    // No input from here on: the loop draws the frames the previews need by itself.
+    auto allMade = [&] {
+        const std::vector<FontName*> rows = rowsInView(*list);
+        return rows.size() > 3
+               && std::all_of(rows.begin(), rows.end(), [](FontName* row) { return row->isFontPreviewPrerendered(); });
+    };
+    EXPECT_TRUE(sui::testkit::runUntil(w.engine, allMade, 3000)) << "every row in view shows its font";
+    EXPECT_TRUE(w.save("panels", "font_list_previews_at_rest.png"));
+    // Once they are made nothing asks for frames: the loop rests.
+    sui::testkit::runFor(w.engine, 200);
+    const uint64_t before = sui::engine().framesDrawn;
+    sui::testkit::runFor(w.engine, 1000);
+    EXPECT_EQ(sui::engine().framesDrawn, before) << "no frame drawn for a list whose previews are made";
+    EXPECT_FALSE(sui::engine().framePending());
+}
+
 TEST_F(panels_fontcontrols, theListOpensAtTheChosenFont)
 {
     ASSERT_GT(list->children.size(), 20u) << "a list long enough to scroll";
@@ -370,6 +409,35 @@ TEST_F(panels_fontcontrols, userFontPreviewsComeFromTheProvider)
     for (int i = 0; i < 4; ++i)
         sui::engine().render(true);
     EXPECT_EQ(provider.asked, std::vector<std::string> { "Aaa Cloud Hand|" });
+    list->fontsProvider = w.screen.get();
+}
+
+TEST_F(panels_fontcontrols, aFontThatDrawsNothingHoldsUpNeitherTheOthersNorTheLoop)
+{
+    // A library font whose file is gone heads the list: its preview gives no rendering.
+    RecordingProvider provider;
+    provider.file = "/nonexistent/gone.ttf";
+    list->fontsProvider = &provider;
+    std::vector<FontFileRef> fonts = { userFont("Aaa Gone", "e1"), FontFileRef("DejaVu Sans", "/x", true),
+                                       FontFileRef("Liberation Sans", "/y", true) };
+    bar->updateFontList(fonts);
+    addText("DejaVu Sans");
+    w.click(*bar->fontDropDown);
+    ASSERT_TRUE(bar->fontDropDown->popupTemplate->parent) << "the list is open";
+    auto* gone = dynamic_cast<FontName*>(list->findWidgetByName("Aaa Gone").get());
+    auto* liberation = dynamic_cast<FontName*>(list->findWidgetByName("Liberation Sans").get());
+    ASSERT_TRUE(gone && liberation);
+    EXPECT_TRUE(sui::testkit::runUntil(w.engine, [&] { return liberation->isFontPreviewPrerendered(); }, 3000))
+        << "the fonts after it get their previews";
+    EXPECT_FALSE(gone->isFontPreviewPrerendered());
+    EXPECT_TRUE(gone->previewFailed());
+    sui::testkit::runFor(w.engine, 200);
+    const uint64_t before = sui::engine().framesDrawn;
+    sui::testkit::runFor(w.engine, 1000);
+    EXPECT_EQ(sui::engine().framesDrawn, before) << "the font that draws nothing keeps no frames coming";
+    // A new text tries again.
+    gone->setText("Aaa Gone");
+    EXPECT_FALSE(gone->previewFailed());
     list->fontsProvider = w.screen.get();
 }
 
