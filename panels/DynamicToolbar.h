@@ -176,6 +176,13 @@ private:
     void applyLock(sui::Event& event, sui::MultiStateButton* own, const char* panel, const char* container,
                    const char* unlockedTip, const char* lockedTip);
     void enableFontStyleButtons(const std::string& name);
+    // The font list's item for a font known by its name and file (see DynamicToolbarText.cpp);
+    // empty when the list holds none.
+    std::string listedFontName(const std::string& name, const std::string& file) const;
+    // Shows that font in the drop-down, chosen and highlighted in its list; a font the list does
+    // not hold leaves the drop-down showing none rather than the font chosen before. Returns the
+    // item's name.
+    std::string showFont(const std::string& name, const std::string& file);
     // The sculpt field of a name: "brushSizeSlider" or "brushStrengthSlider".
     sui::NumberField* brushField(const std::string& name) const;
 };

@@ -6,6 +6,7 @@
 
 #include "app/DesignScreen.h"
 #include "core/InstalledFonts.h"
+#include "platform/FontCatalog.h"
 #include "panels/DynamicToolbar.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
@@ -131,19 +132,62 @@ void DynamicToolbar::updateSelectedFont()
     if (!s || !fontDropDown)
         return;
     if (!s->useEngineFont) {
-        fontDropDown->selectItem(s->textFont.name.c_str());
+        showFont(s->textFont.name, s->textFont.path);
         return;
     }
+    // The interface's outline font, which new text is made of: its name is the toolkit's own
+    // ("System Font"), its file names the installed face.
     std::string name;
-    if (sui::Engine::running() && sui::engine().getDefaultFont())
+    std::string file;
+    if (sui::Engine::running() && sui::engine().getDefaultFont()) {
         name = sui::engine().getDefaultFont()->getFontName();
+        file = sui::engine().getFontPath();
+    }
     if (name.empty()) {
         fontList* installed = getSystemFonts();
         if (!installed || installed->empty())
             return;
         name = installed->front().name;
     }
-    fontDropDown->selectItem(name.c_str());
+    showFont(name, file);
+}
+
+std::string DynamicToolbar::listedFontName(const std::string& name, const std::string& file) const
+{
+    sui::SelectionList* list = fontDropDown ? fontDropDown->popupList : nullptr;
+    if (!list)
+        return {};
+    auto listed = [list](const std::string& n) { return !n.empty() && list->findWidgetByName(n.c_str()) != nullptr; };
+    if (listed(name))
+        return name;
+    // A font the list knows under another name: the installed font of the same file, else the
+    // installed face the file holds (the interface's font ships with the application, a copy of
+    // an installed face).
+    const fontList* installed = getSystemFonts();
+    if (file.empty() || !installed)
+        return {};
+    for (const FontFileRef& font : *installed)
+        if (font.path == file && listed(font.name))
+            return font.name;
+    const std::optional<platform::FontFace> face = platform::faceOfFile(file);
+    if (!face)
+        return {};
+    for (const std::string& candidate :
+         { face->fullName, getFontFaceName(face->family.c_str(), face->style.c_str()), face->family }) {
+        const std::string& found = installed->findExactFont(candidate).name;
+        if (listed(found))
+            return found;
+    }
+    return {};
+}
+
+std::string DynamicToolbar::showFont(const std::string& name, const std::string& file)
+{
+    if (!fontDropDown)
+        return {};
+    const std::string listed = listedFontName(name, file);
+    fontDropDown->selectItem(listed.c_str());
+    return listed;
 }
 
 bool DynamicToolbar::checkAvailableFontStyle(std::string name, bool bold, bool italic)
@@ -178,9 +222,8 @@ void DynamicToolbar::refreshTextControls(int textModel)
     if (!s || textModel < 0 || size_t(textModel) >= s->models.models.size())
         return;
     const SR3Dtext& text = s->models.models[size_t(textModel)].text;
-    if (fontDropDown)
-        fontDropDown->selectItem(text.font.c_str());
-    enableFontStyleButtons(text.font);
+    const std::string listed = showFont(text.font, text.fontFile);
+    enableFontStyleButtons(listed.empty() ? text.font : listed);
     const unsigned style = unsigned(text.alignment);
     textBold = (style & 4) != 0;
     textItalic = (style & 8) != 0;

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <strings.h>
@@ -154,6 +155,25 @@ std::optional<FontFace> findFontFace(const std::string& name)
             return face;
     }
     return findByFamily(name);
+}
+
+std::optional<FontFace> faceOfFile(const std::string& file, int index)
+{
+    if (file.empty() || index < 0)
+        return std::nullopt;
+    // The faces are told by absolute paths: a file named relative to the working folder (the
+    // resource folder given on the command line) is made absolute first.
+    std::error_code error;
+    const std::string path = std::filesystem::absolute(file, error).string();
+    if (error)
+        return std::nullopt;
+    std::lock_guard lock(configMutex);
+    int faces = 0;
+    PatternPtr pattern { FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), static_cast<unsigned>(index),
+                                         nullptr, &faces) };
+    if (!pattern)
+        return std::nullopt;
+    return faceOf(pattern.get());
 }
 
 }  // namespace platform

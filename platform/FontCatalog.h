@@ -25,4 +25,8 @@ std::vector<FontFace> listFontFaces();
 // another family is never returned.
 std::optional<FontFace> findFontFace(const std::string& name);
 
+// The face at `index` of a font file, named as the installed faces are, whether the file is
+// installed or not (a font shipped with the application); none for a file that holds no font.
+std::optional<FontFace> faceOfFile(const std::string& file, int index = 0);
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/InstalledFonts.h"
 #include "panels/DynamicToolbar.h"
@@ -337,6 +338,52 @@ TEST_F(panels_fontcontrols, theListOpensAtTheChosenFont)
     EXPECT_GE(item.screenPos.y, list->screenPos.y) << "the chosen font is in view";
     EXPECT_LE(item.screenPos.y + item.size.y, list->screenPos.y + list->size.y) << "the chosen font is in view";
     EXPECT_TRUE(w.save("panels", "font_list_at_choice.png"));
+}
+
+// The text in the drop-down's field: the copy of the chosen row it shows.
+std::string shownInField(sui::DropDown& dropDown)
+{
+    if (!dropDown.selectedItemHolder || dropDown.selectedItemHolder->children.empty())
+        return {};
+    auto* label = dynamic_cast<sui::TextLabel*>(dropDown.selectedItemHolder->children.front().get());
+    return label ? label->getText() : std::string();
+}
+
+TEST_F(panels_fontcontrols, aNewTextInTheInterfaceFontOpensTheListAtItsInstalledFace)
+{
+    // New text is made of the interface's outline font, shipped with the application as a copy
+    // of the installed Noto Sans; the toolkit names it by a name of its own.
+    ASSERT_TRUE(w.scene().useEngineFont);
+    ASSERT_EQ(std::filesystem::path(sui::engine().getFontPath()).filename(), "NotoSans-Regular.ttf");
+    bar->fontDropDown->selectItem("Liberation Sans");
+    w.scene().createText3D("Ab", 0, nullptr);
+    bar->Update(true);
+    bar->updateSelectedFont();
+    ASSERT_NE(text().font, "Noto Sans") << "the text knows its font by the toolkit's name";
+    const std::string face = selectedFont();
+    EXPECT_EQ(std::filesystem::path(getSystemFonts()->findExactFont(face).path).filename(), "NotoSans-Regular.ttf")
+        << "chosen: " << face;
+    EXPECT_EQ(shownInField(*bar->fontDropDown), face) << "the field shows the text's font, not the one before";
+    w.click(*bar->fontDropDown);
+    ASSERT_TRUE(bar->fontDropDown->popupTemplate->parent) << "the list is open";
+    w.frames(2);
+    ASSERT_TRUE(list->selectedItem);
+    const sui::Widget& item = *list->selectedItem;
+    EXPECT_EQ(item.name, face);
+    const float top = item.pos.y + list->scroll.y;
+    EXPECT_GE(top, list->pos.y) << "the text's font is in view";
+    EXPECT_LE(top + item.size.y, list->pos.y + list->size.y) << "the text's font is in view";
+    EXPECT_EQ(item.backgroundColor, list->selectedItemTemplate->backgroundColor) << "and highlighted";
+    EXPECT_TRUE(w.save("panels", "font_list_at_interface_font.png"));
+    w.click(*bar->fontDropDown);
+
+    // A text whose font is not installed here shows no font rather than the one chosen before.
+    SR3Dtext& stored = w.scene().models.models.back().text;
+    stored.font = "Gone Hand";
+    stored.fontFile = "/nonexistent/GoneHand.ttf";
+    bar->Update(true);
+    EXPECT_EQ(selectedFont(), "");
+    EXPECT_EQ(shownInField(*bar->fontDropDown), "");
 }
 
 // The rows of pixels of the open list's frame outside the list proper (the pop-up's padding above

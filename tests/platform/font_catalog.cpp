@@ -99,3 +99,35 @@ TEST(platform_font_catalog, findsByFullNameOrFamilyButNeverAFallback)
         EXPECT_EQ(face->fullName, c.fullName) << c.name;
     }
 }
+
+TEST(platform_font_catalog, namesTheFaceOfAFileInstalledOrNot)
+{
+    // A copy outside every font folder stands for a font shipped with the application.
+    t3dtest::TempDir dir;
+    const std::string shipped = dir.path() + "/Shipped.ttf";
+    std::filesystem::copy_file(kDejaVuBold, shipped);
+    const std::string notAFont = dir.write("notes.ttf", "not a font");
+    struct Case {
+        std::string file;
+        int index;
+        const char* fullName;  // nullptr: no face
+    };
+    const Case cases[] = {
+        { kDejaVu, 0, "DejaVu Sans" },
+        { shipped, 0, "DejaVu Sans Bold" },
+        { kDejaVu, 5, nullptr },  // the file holds one face
+        { notAFont, 0, nullptr },
+        { dir.path() + "/missing.ttf", 0, nullptr },
+        { "", 0, nullptr },
+    };
+    for (const Case& c : cases) {
+        auto face = platform::faceOfFile(c.file, c.index);
+        if (!c.fullName) {
+            EXPECT_FALSE(face) << c.file << " gave " << face->fullName;
+            continue;
+        }
+        ASSERT_TRUE(face) << c.file;
+        EXPECT_EQ(face->fullName, c.fullName) << c.file;
+        EXPECT_EQ(face->file, c.file);
+    }
+}
