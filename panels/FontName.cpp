@@ -1,11 +1,24 @@
 #include "panels/FontName.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "graphics/SR2D.h"
+#include "graphics/gl.h"
 #include "model/IFontsProvider.h"
+#include "platform/FontCatalog.h"
 #include "sui/Engine.h"
 #include "sui/FtglBufferFont.h"
+#include "sui/Texture.h"
+#include "sui/platform/FontSample.h"
+
+namespace {
+
+// The gap between a name and the sample of its font, in points.
+constexpr float kSampleGap = 12.0f;
+
+}  // namespace
 
 FontName::~FontName() = default;
 
@@ -14,7 +27,45 @@ bool FontName::calculateSize(int flags)
     // A made preview keeps the size it was measured at in its own font.
     if (previewState > MAKING_PREVIEW)
         return true;
-    return sui::TextButton::calculateSize(flags);
+    if (sampleRoom <= 0.0f)
+        return sui::TextButton::calculateSize(flags);
+    // The name is laid out in the room the sample leaves it, cut short where it needs more.
+    const sui::Spaces kept = padding;
+    padding.right = padding.end(false, size) + sampleRoom;
+    padding.rightUnit = sui::Unit::Px;
+    const bool done = sui::TextButton::calculateSize(flags);
+    padding = kept;
+    return done;
+}
+
+void FontName::draw()
+{
+    sui::TextButton::draw();
+    if (!sample.empty() && rotation == 0)
+        drawSample();
+}
+
+void FontName::drawSample()
+{
+    // At the item's end, inside its padding, in the text's colour.
+    const CIwFVec2 at(screenPos.x + size.x - padding.end(false, size) - sampleSize.x, screenPos.y + textOffset.y);
+    const CIwFVec2 box(sampleSize.x, textSize.y);
+    CIwColour c = color;
+    c.a = static_cast<uint8_t>(static_cast<float>(color.a) * drawAlpha);
+    if (!sampleCache && sampleFont) {
+        const CIwColour black { 0, 0, 0, 255 };
+        std::string glyphs = sample;
+        sampleFont->draw(glyphs, fontSize, at, box, c, sui::AlignLeft, sui::AlignMiddle, sampleCache, false, -1, black,
+                         -1, black, nullptr);
+        return;
+    }
+    if (!sampleCache)
+        return;
+    // As the fonts draw their kept renderings: tinted, in the middle of the box, on whole pixels.
+    const float offset = std::max(0.0f, (box.y - static_cast<float>(sampleCache->height)) * 0.5f);
+    SR2D::SetColour(c);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    sampleCache->draw(std::floor(at.x), std::floor(at.y + offset));
 }
 
 void FontName::update()
@@ -27,8 +78,7 @@ void FontName::update()
 void FontName::setText(const char* s)
 {
     sui::TextButton::setText(s);
-    previewState = NO_PREVIEW;
-    failed = false;
+    removePreview();
 }
 
 void FontName::startPreviewCreation(sui::Font* previewFont)
@@ -38,10 +88,35 @@ void FontName::startPreviewCreation(sui::Font* previewFont)
     previewState = MAKING_PREVIEW;
 }
 
+void FontName::startSampleCreation(sui::Font* sampleFont_, const std::string& glyphs)
+{
+    removePreview();
+    sample = glyphs;
+    sampleFont = sampleFont_;
+    if (!sample.empty() && sampleFont) {
+        std::string measured = sample;
+        sampleSize = sampleFont->calculateSize(measured, fontSize, CIwFVec2(1000000.0f, 1000000.0f), 0);
+        sampleSize.x = std::ceil(sampleSize.x);
+        if (sampleSize.x > 0.0f)
+            sampleRoom = sampleSize.x + kSampleGap * sui::Engine::scaledDensity();
+    }
+    previewState = MAKING_PREVIEW;
+}
+
 sui::Font* FontName::endPreviewCreation()
 {
     previewState = cache ? PREVIEW_MADE : NO_PREVIEW;
     failed = !cache;
+    if (sampleFont) {
+        // The name is in the interface font already; a sample that drew nothing leaves it alone.
+        sui::Font* used = sampleFont;
+        sampleFont = nullptr;
+        if (!sampleCache) {
+            sample.clear();
+            sampleRoom = 0.0f;
+        }
+        return used;
+    }
     sui::Font* used = font;
     font = sui::Engine::running() ? sui::engine().getDefaultFont() : nullptr;
     return used;
@@ -52,6 +127,11 @@ void FontName::removePreview()
     previewState = NO_PREVIEW;
     failed = false;
     cache.reset();
+    sample.clear();
+    sampleFont = nullptr;
+    sampleCache.reset();
+    sampleSize = CIwFVec2(0.0f, 0.0f);
+    sampleRoom = 0.0f;
 }
 
 std::shared_ptr<sui::Widget> FontName::clone()
@@ -68,6 +148,10 @@ void FontName::_copyTo(sui::Widget* target) const
         sui::TextButton::_copyTo(t);
         t->previewState = previewState;
         t->failed = failed;
+        t->sample = sample;
+        t->sampleCache = sampleCache;
+        t->sampleSize = sampleSize;
+        t->sampleRoom = sampleRoom;
     }
 }
 
@@ -80,10 +164,17 @@ namespace sui {
 
 FontNameList::~FontNameList() = default;
 
-Font* FontNameList::previewFont(const Widget& item) const
+Font* FontNameList::previewFont(const Widget& item, std::string& file, int& index) const
 {
-    if (item.userData && fontsProvider)
-        return new FtglBufferFont(fontsProvider->getFontPath(item.name, std::string()).c_str());
+    index = 0;
+    if (item.userData && fontsProvider) {
+        file = fontsProvider->getFontPath(item.name, std::string());
+        return new FtglBufferFont(file.c_str());
+    }
+    // The face the native font finds for the name.
+    const std::optional<platform::FontFace> face = platform::findFontFace(item.name);
+    file = face ? face->file : std::string();
+    index = face ? face->index : 0;
     return Engine::createNativeFont(item.name.c_str());
 }
 
@@ -118,8 +209,17 @@ void FontNameList::drawChildren(const CIwFVec2& origin)
             child->draw(at, drawAlpha);
             continue;
         }
-        // One preview per frame: the item is laid out and drawn once in its own font.
-        item->startPreviewCreation(previewFont(*item));
+        // One preview per frame: the item is laid out and drawn once in its own font, or, for a
+        // font whose glyphs do not spell its name, in the interface font with a sample of the
+        // font's own characters.
+        std::string file;
+        int index = 0;
+        Font* font = previewFont(*item, file, index);
+        const FontSample look = sampleFont(file, index, item->getText());
+        if (look.spellsText)
+            item->startPreviewCreation(font);
+        else
+            item->startSampleCreation(font, look.glyphs);
         layoutBranch(3);
         item->sui::Widget::draw(at, drawAlpha);
         delete item->endPreviewCreation();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "sui/SelectionList.h"
 #include "sui/TextButton.h"
@@ -10,11 +11,14 @@ class IFontsProvider;
 
 namespace sui {
 class Font;
+class Texture;
 }
 
 // An item of the font list: a text button that keeps a rendering of its text made in another
 // font (the font it names) while it draws with the interface font pointer, so the preview font
-// can be deleted once the rendering exists.
+// can be deleted once the rendering exists. A font that cannot spell its own name (a symbol
+// font, a script without Latin letters) keeps its name in the interface font and a rendering of
+// a few of its own characters instead, drawn at the item's end.
 class FontName : public sui::TextButton {
 public:
     enum PreviewState : int32_t { NO_PREVIEW = 0, MAKING_PREVIEW = 1, PREVIEW_MADE = 2 };
@@ -24,6 +28,7 @@ public:
     FontName& operator=(const FontName&) = default;
     ~FontName() override;
 
+    void draw() override;
     bool calculateSize(int flags) override;
     void update() override;
     void _copyTo(sui::Widget* target) const override;
@@ -38,6 +43,11 @@ public:
     // Keeps the rendering made since the start (when there is one) and returns to the interface
     // font; returns the preview font for its owner to delete.
     sui::Font* endPreviewCreation();
+    // The same for a font that cannot spell the name: the name stays in the interface font and
+    // `glyphs` (characters the font draws) are rendered in `font` beside it.
+    void startSampleCreation(sui::Font* font, const std::string& glyphs);
+    const std::string& sampleGlyphs() const { return sample; }
+    bool hasSampleRendering() const { return sampleCache != nullptr; }
     void removePreview();
     // The last try gave no rendering (a font file that cannot be read): the list does not try
     // again, nor keep the loop drawing for it, until the item changes.
@@ -46,7 +56,15 @@ public:
     int32_t previewState { NO_PREVIEW };
 
 private:
+    void drawSample();
+
     bool failed { false };
+    std::string sample;
+    sui::Font* sampleFont { nullptr };  // only while the sample is being made; not owned
+    std::shared_ptr<sui::Texture> sampleCache;
+    CIwFVec2 sampleSize;
+    // The room the sample takes at the item's end, the gap before it included.
+    float sampleRoom { 0.0f };
 };
 
 namespace sui {
@@ -70,7 +88,8 @@ public:
     IFontsProvider* fontsProvider { nullptr };
 
 private:
-    Font* previewFont(const Widget& item) const;
+    // The font an item's preview is made in, and the file and face that font reads.
+    Font* previewFont(const Widget& item, std::string& file, int& index) const;
 };
 
 }  // namespace sui

@@ -154,6 +154,10 @@ bool SystemText::openFaces()
         return false;
     }
     file = path;
+    // A face of symbols alone carries only the symbol character map, which FreeType does not
+    // take by itself: without it the face would draw none of its own characters.
+    if (!face->charmap && face->num_charmaps > 0 && FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) != 0)
+        FT_Set_Charmap(face, face->charmaps[0]);
     for (const platform::FontFace& candidate : fallbackFaces()) {
         if (candidate.file == path)
             continue;

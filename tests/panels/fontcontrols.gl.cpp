@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "core/InstalledFonts.h"
+#include "graphics/gl.h"
 #include "panels/DynamicToolbar.h"
 #include "panels/FontName.h"
 #include "sui/DropDown.h"
@@ -20,6 +21,7 @@
 #include "sui/MoreButton.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
+#include "sui/Texture.h"
 #include "tests/panels/MainWindowFixture.h"
 
 namespace {
@@ -338,6 +340,69 @@ TEST_F(panels_fontcontrols, theListOpensAtTheChosenFont)
     EXPECT_GE(item.screenPos.y, list->screenPos.y) << "the chosen font is in view";
     EXPECT_LE(item.screenPos.y + item.size.y, list->screenPos.y + list->size.y) << "the chosen font is in view";
     EXPECT_TRUE(w.save("panels", "font_list_at_choice.png"));
+}
+
+// The RGBA bytes of a texture as the GPU holds it.
+std::vector<uint8_t> texels(const sui::Texture& t)
+{
+    std::vector<uint8_t> bytes(size_t(t.width) * t.height * 4);
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    return bytes;
+}
+
+// The rendering the row's label would have in the interface font.
+std::vector<uint8_t> inInterfaceFont(FontName& row)
+{
+    std::shared_ptr<sui::Texture> made;
+    std::string shown = row.getDisplayText();
+    const CIwColour black { 0, 0, 0, 255 };
+    sui::engine().getDefaultFont()->draw(shown, row.getFontSize(), CIwFVec2(-10000.0f, -10000.0f), row.textSize,
+                                         black, row.getTextAlignment(), row.getVerticalTextAlignment(), made,
+                                         row.widthUnit != sui::Unit::Content, -1, black, -1, black, nullptr);
+    return made ? texels(*made) : std::vector<uint8_t> {};
+}
+
+TEST_F(panels_fontcontrols, aFontThatCannotSpellItsNameShowsItReadablyWithASampleBeside)
+{
+    auto named = [&](const char* prefix) {
+        for (const auto& c : list->children)
+            if (dynamic_cast<FontName*>(c.get()) && c->name.rfind(prefix, 0) == 0)
+                return c->name;
+        return std::string();
+    };
+    struct Case {
+        const char* font;  // the start of its name in the list
+        bool symbols;      // its glyphs do not spell its name
+    };
+    for (const Case& c : { Case { "D050000L", true }, Case { "Standard Symbols PS", true },
+                           Case { "Noto Sans Hebrew", true }, Case { "DejaVu Sans", false } }) {
+        SCOPED_TRACE(c.font);
+        const std::string name = named(c.font);
+        ASSERT_FALSE(name.empty()) << "the font is installed";
+        // A text in the font: the list opens at it.
+        addText(name.c_str());
+        ASSERT_EQ(selectedFont(), name);
+        auto* row = dynamic_cast<FontName*>(list->findWidgetByName(name.c_str()).get());
+        ASSERT_NE(row, nullptr);
+        w.click(*bar->fontDropDown);
+        ASSERT_TRUE(bar->fontDropDown->popupTemplate->parent) << "the list is open";
+        ASSERT_TRUE(sui::testkit::runUntil(w.engine, [&] { return row->isFontPreviewPrerendered(); }, 3000));
+        EXPECT_TRUE(w.save("panels", std::string("font_list_") + (c.symbols ? "symbols" : "text") + ".png"));
+        ASSERT_TRUE(row->textureCache());
+        const bool readable = texels(*row->textureCache()) == inInterfaceFont(*row);
+        if (c.symbols) {
+            EXPECT_TRUE(readable) << "the name is drawn in the interface font";
+            EXPECT_FALSE(row->sampleGlyphs().empty());
+            EXPECT_TRUE(row->hasSampleRendering()) << "a sample of its own glyphs beside the name";
+        } else {
+            EXPECT_FALSE(readable) << "the name is drawn in its own face";
+            EXPECT_TRUE(row->sampleGlyphs().empty());
+        }
+        w.click(*bar->fontDropDown);
+        ASSERT_FALSE(bar->fontDropDown->popupTemplate->parent) << "the list is closed";
+    }
 }
 
 // The text in the drop-down's field: the copy of the chosen row it shows.
