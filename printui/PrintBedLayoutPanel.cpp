@@ -11,7 +11,6 @@
 #include "app/PrintPanelsManager.h"
 #include "core/NumberText.h"
 #include "core/strutil.h"
-#include "graphics/SR2D.h"
 #include "panels/ChildLookup.h"
 #include "panels/SlicingBarDialog.h"
 #include "printing/FailureMessage.h"
@@ -36,8 +35,6 @@ namespace {
 constexpr uint32_t kRefreshMs = 50;
 constexpr uint32_t kScrollStepMs = 10;
 constexpr float kScrollStep = 16.0f;
-// The thumbnail's backdrop: white, almost opaque.
-constexpr CIwColour kBackdrop { 255, 255, 255, 250 };
 
 uint32_t nowMs() { return static_cast<uint32_t>(sui::Engine::clock().now()); }
 
@@ -173,19 +170,10 @@ PrintBedButton::~PrintBedButton() = default;
 void PrintBedButton::init(DesignScreen* screen)
 {
     designScreen = screen;
-    icon = panels::child<sui::Image>(panels::child<sui::Container>(this, "whiteBorder"), "icon");
+    icon = panels::child<sui::Image>(panels::child<sui::Container>(this, "pictureFrame"), "icon");
     messageLabel = panels::child<sui::TextLabel>(this, "printTimeText");
     printerIdLabel = panels::child<sui::TextLabel>(this, "printerID");
     errorIcon = panels::child(this, "errorIcon");
-}
-
-void PrintBedButton::drawChildren(const CIwFVec2& offset)
-{
-    if (icon) {
-        SR2D::SetColour(kBackdrop);
-        SR2D::FillRect(icon->screenPos, icon->size);
-    }
-    sui::Container::drawChildren(offset);
 }
 
 void PrintBedButton::setMessageKey(const char* key)

@@ -33,9 +33,9 @@ public:
     int32_t gcodeSize { 0 };
 };
 
-// One tile of the print-bed row: the bed's thumbnail on a white backdrop, the job's state and
-// the printer the job went to. A tile is a clone of the main UI file's "printBedButton" and is
-// named with its job's id.
+// One tile of the print-bed row: the bed's thumbnail in its frame, whose ground (the theme's) shows
+// around the models, the job's state and the printer the job went to. A tile is a clone of the
+// main UI file's "printBedButton" and is named with its job's id.
 class PrintBedButton : public sui::Container {
 public:
     PrintBedButton() = default;
@@ -46,7 +46,6 @@ public:
     // Finds the tile's own parts; a clone refers to its template's parts until it runs.
     void init(DesignScreen* screen);
     void draw() override {}
-    void drawChildren(const CIwFVec2& offset) override;
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;
 

@@ -480,7 +480,8 @@ public:
     bool exportSTLToUnsignedCharVector(std::vector<unsigned char>& out, bool bedOnly, unsigned int bed);
     // Draws the scene off screen and writes a width x height PNG to `out`; with `frame` the camera
     // frames the models (or the selection) without changing the scene's own. The next frame of the
-    // view is drawn as before.
+    // view is drawn as before. On a clear ground (a = 0) the ground next to the models takes their
+    // colour, still clear, so that the picture scaled down shows no dark rim.
     void renderThumbnail(SDL_RWops* out, int width, int height, bool selectedOnly, bool frame, unsigned int bed,
                          float r, float g, float b, float a);
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -41,6 +42,37 @@ void appendBinaryStl(const std::vector<float>& triangles, std::vector<unsigned c
 }
 
 bool endsWithObj(const std::string& path) { return strutil::stringEndsWithCI(path, ".obj"); }
+
+// A picture drawn on a clear ground is shown scaled down with linear filtering, which mixes the
+// models' edge pixels with their clear neighbours: left black, these would ring every model with
+// a dark rim on a light ground. Clear pixels next to drawn ones take their colour and stay clear;
+// two rings cover the pixels a filter reaches at the tiles' scale.
+void bleedIntoClearGround(std::vector<unsigned char>& rgba, int width, int height)
+{
+    const size_t count = size_t(width) * size_t(height);
+    std::vector<bool> coloured(count);
+    for (size_t i = 0; i < count; ++i)
+        coloured[i] = rgba[i * 4 + 3] != 0;
+    for (int ring = 0; ring < 2; ++ring) {
+        const std::vector<bool> before = coloured;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t i = size_t(y) * size_t(width) + size_t(x);
+                if (before[i])
+                    continue;
+                for (const auto& [nx, ny] : { std::pair { x - 1, y }, std::pair { x + 1, y }, std::pair { x, y - 1 }, std::pair { x, y + 1 } }) {
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                        continue;
+                    const size_t j = size_t(ny) * size_t(width) + size_t(nx);
+                    if (before[j]) {
+                        std::memcpy(&rgba[i * 4], &rgba[j * 4], 3);
+                        coloured[i] = true;
+                        break;
+                    }
+                }
+            }
+    }
+}
 
 }  // namespace
 
@@ -188,6 +220,8 @@ void SRscene::renderThumbnail(SDL_RWops* out, int width, int height, bool select
         std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        if (a == 0.0f)
+            bleedIntoClearGround(pixels, width, height);
         std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
             SDL_CreateRGBSurfaceFrom(pixels.data(), width, height, 32, width * 4, 0x000000ff, 0x0000ff00, 0x00ff0000,
                                      0xff000000),

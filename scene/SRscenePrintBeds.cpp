@@ -248,10 +248,11 @@ bool SRscene::renderBedThumbnail(PrintBedButtonThumbnail& thumbnail, unsigned be
         thumbnail.OpenFromBuffer(nullptr, 0);
         return false;
     }
-    // Only the bed's models, placed as they are printed, framed on a white ground.
+    // Only the bed's models, placed as they are printed, framed on a clear ground: the tile that
+    // shows the picture lays it on the theme's ground, whichever theme is chosen meanwhile.
     const bool wasPrintMode = printMode;
     printMode = true;
-    renderThumbnail(out, kBedThumbnailSide, kBedThumbnailSide, false, true, bed, 1, 1, 1, 1);
+    renderThumbnail(out, kBedThumbnailSide, kBedThumbnailSide, false, true, bed, 0, 0, 0, 0);
     printMode = wasPrintMode;
     SDL_RWclose(out);
     return thumbnail.OpenFromBuffer(buffer.data(), int(buffer.size())) && thumbnail.Upload() != 0;

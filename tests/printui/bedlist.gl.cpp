@@ -624,6 +624,49 @@ TEST_F(printui_bedlist, theCloseIconRemovesTheJobItsTileAndThePreviewOfIt)
     EXPECT_EQ(rig.tileCount(), 1);
 }
 
+// The bed's picture as the scene draws it lies on a clear ground, so its tile shows it on the
+// theme's own picture ground: white in the light theme, the view's dark ground in the dark one,
+// and a theme chosen while the row is shown recolours the tile at once.
+TEST_F(printui_bedlist, theBedsPictureLiesOnTheThemesGround)
+{
+    ASSERT_TRUE(rig.row);
+    rig.window.addBox({ 12, 12, 12 });
+    SRscene& scene = rig.window.scene();
+    ASSERT_EQ(scene.packModelsInToBeds(), 1u);
+    auto job = rig.addJob(PSAPrintJob::kReady);
+    job->thumbnail = PrintBedButtonThumbnail();
+    ASSERT_TRUE(scene.renderBedThumbnail(job->thumbnail, 0));
+    SDL_Surface* picture = job->thumbnail.surface();
+    ASSERT_TRUE(picture);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_ABGR8888, 0);
+    ASSERT_TRUE(rgba);
+    const auto alphaAt = [&](int x, int y) { return static_cast<const uint8_t*>(rgba->pixels)[y * rgba->pitch + x * 4 + 3]; };
+    EXPECT_EQ(alphaAt(2, 2), 0) << "the ground around the models is clear";
+    EXPECT_EQ(alphaAt(rgba->w / 2, rgba->h / 2), 255) << "the model itself is opaque";
+    SDL_FreeSurface(rgba);
+
+    struct Ground {
+        const char* theme;
+        uint32_t colour;  // 0xBBGGRR, as the window's pixels read
+    };
+    for (const Ground& ground : { Ground { "light", 0xFFFFFF }, Ground { "dark", 0x26211E }, Ground { "light", 0xFFFFFF } }) {
+        SCOPED_TRACE(ground.theme);
+        rig.window.settings->theme = ground.theme;
+        rig.window.screen->changeTheme();
+        rig.frames();
+        PrintBedButton* tile = rig.tile(job->id);
+        ASSERT_TRUE(tile && tile->icon);
+        ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/picture_ground_" + ground.theme + ".png"));
+        const Widget& icon = *tile->icon;
+        const int left = int(icon.screenPos.x), top = int(icon.screenPos.y);
+        const int right = left + int(icon.size.x) - 1, bottom = top + int(icon.size.y) - 1;
+        for (const auto& [x, y] : { std::pair { left + 2, top + 2 }, std::pair { right - 2, bottom - 2 } })
+            EXPECT_EQ(pixelAt(rig.screen(), x, y) & 0xFFFFFFu, ground.colour) << std::hex << "at " << std::dec << x << "," << y;
+        const uint32_t middle = pixelAt(rig.screen(), (left + right) / 2, (top + bottom) / 2) & 0xFFFFFFu;
+        EXPECT_NE(middle, ground.colour) << "the model shows in the middle";
+    }
+}
+
 TEST_F(printui_bedlist, holdingAScrollButtonScrollsSixteenPixelsEveryTenMilliseconds)
 {
     ASSERT_TRUE(rig.row);

@@ -170,7 +170,7 @@ const ChildLookup kChildLookups[] = {
     { "objectTabBarContainer", "scrollLeftButton", "Image" }, { "objectTabBarContainer", "scrollRightButton", "Image" },
     { "objectTabBarContainer", "newTabButton", "Image" },
     { "multiPrintPanel", "printSettingsContainer", "Container" }, { "printerInfoList", "printersContainer", "DrawerChestWidget" },
-    { "printBedLayoutPanel", "printBeds", "Container" }, { "printBedButton", "whiteBorder", "Container" },
+    { "printBedLayoutPanel", "printBeds", "Container" }, { "printBedButton", "pictureFrame", "Container" },
     { "printBedButton", "printTimeText", "TextLabel" }, { "printBedButton", "printerID", "TextLabel" },
     { "printBedButton", "errorIcon", "Widget" }, { "GCODEpreviewWidget", "GCODEpreviewControls", "AnimatedGCODEPreviewControls" },
     { "printerInfoWidget", "printerInfoBody", "Container" }, { "printerInfoWidget", "header", "PanelBar" },
