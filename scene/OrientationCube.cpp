@@ -2,6 +2,8 @@
 // 7 to 12, and turning the view by a click on a face or arrow or by a drag.
 #include "scene/OrientationCube.h"
 
+#include <algorithm>
+
 #include "core/ResourceLocator.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
@@ -10,12 +12,15 @@
 #include "scene/SRscene.h"
 #include "shapes/SR3Dshapes.h"
 #include "sui/Engine.h"
+#include "sui/SuiReader.h"
 
 namespace {
 
 constexpr IwGxPrimType kTriangles = IwGxPrimType(4);
 constexpr float kHalfSize = 0.9f;
 constexpr const char* kLabelImage = "images/infocube.png";
+// The picture's own letter colour: a cube made without a UI file looks as the picture does.
+constexpr CIwColour kPictureLabel { 0x1F, 0x23, 0x28, 0xFF };
 // The cube's light, a direction in eye space (w = 0): from above, a little right, mostly in front.
 constexpr std::array<float, 4> kLightDirection { 0.35f, 0.45f, 0.82f, 0.0f };
 
@@ -45,6 +50,7 @@ OrientationCube::OrientationCube()
     for (uint32_t i = 0; i < arrowIndices.size(); ++i)
         arrowIndices[i] = i;
     arrowVerts = kArrowVerts;
+    color = kPictureLabel;
     mesh = SR3Dshapes::cuboid({ 0, 0, 0 }, { kHalfSize, kHalfSize, kHalfSize }, 1, 0xffffffff, true);
     material.SetColAmbient(100, 100, 100, 255);
     material.SetColDiffuse(100, 100, 100, 255);
@@ -59,7 +65,7 @@ OrientationCube::OrientationCube()
 // A copy (a template clone of the UI loader) loads its own labels: a texture is never shared.
 OrientationCube::OrientationCube(const OrientationCube& other)
     : sui::Widget(other), matrix(other.matrix), material(other.material), screen(other.screen),
-      arrowIndices(other.arrowIndices), mesh(other.mesh), arrowVerts(other.arrowVerts)
+      arrowIndices(other.arrowIndices), mesh(other.mesh), arrowVerts(other.arrowVerts), faceColour(other.faceColour)
 {
     material.SetTexture(nullptr);
     loadLabels();
@@ -73,8 +79,64 @@ void OrientationCube::loadLabels()
         return;
     // The image folder of the UI files, where the toolkit finds every other image too.
     const std::string path = resources::combinePath(sui::engine().resDir, kLabelImage);
-    if (!SR3Dshapes::loadTexture(&material, &texture, path.c_str()))
+    texture.LoadFromFile(path.c_str());
+    const uint8_t* texels = texture.GetTexelData();
+    if (!texels || texture.GetBytesPerPixel() != 4) {
         SDL_Log("The orientation cube has no face labels: %s", path.c_str());
+        return;
+    }
+    // The lightest texels are face, the darkest letter; the anti-aliased edges and the rim lie
+    // between and keep their place between the two colours.
+    const size_t count = size_t(texture.GetWidth()) * texture.GetHeight();
+    std::vector<int> brightness(count);
+    int lightest = 0, darkest = 3 * 255;
+    for (size_t i = 0; i < count; ++i) {
+        brightness[i] = texels[4 * i] + texels[4 * i + 1] + texels[4 * i + 2];
+        lightest = std::max(lightest, brightness[i]);
+        darkest = std::min(darkest, brightness[i]);
+    }
+    const int range = std::max(1, lightest - darkest);
+    labelShare.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        labelShare[i] = uint8_t((lightest - brightness[i]) * 255 / range);
+    paintLabels();
+    material.SetTexture(&texture);
+}
+
+void OrientationCube::paintLabels()
+{
+    uint8_t* texels = texture.GetTexelData();
+    if (!texels || labelShare.empty())
+        return;
+    const CIwColour face = faceColour;
+    const CIwColour label = color;
+    auto mix = [](uint8_t from, uint8_t to, int share) { return uint8_t(from + (int(to) - int(from)) * share / 255); };
+    for (size_t i = 0; i < labelShare.size(); ++i) {
+        texels[4 * i] = mix(face.r, label.r, labelShare[i]);
+        texels[4 * i + 1] = mix(face.g, label.g, labelShare[i]);
+        texels[4 * i + 2] = mix(face.b, label.b, labelShare[i]);
+        texels[4 * i + 3] = 255;
+    }
+    if (texture.IsUploaded())
+        texture.ChangeTexels(texels, GL_RGBA);
+    else
+        texture.Upload();
+    paintedFace = face;
+    paintedLabel = label;
+}
+
+bool OrientationCube::readProperties(sui::SuiReader& reader)
+{
+    sui::Widget::readProperties(reader);
+    reader.readColor(faceColour, "faceColor", nullptr);
+    return true;
+}
+
+void OrientationCube::copyStyleFrom(sui::Widget* source)
+{
+    sui::Widget::copyStyleFrom(source);
+    if (auto* other = dynamic_cast<OrientationCube*>(source); other && other != this)
+        faceColour = other->faceColour;
 }
 
 void OrientationCube::listen()
@@ -123,6 +185,9 @@ void OrientationCube::draw()
     if (!s)
         return;
     sui::engine().finishDrawing();
+    // A theme changed since the last frame: the labels are painted in its colours first.
+    if (!(paintedFace == faceColour) || !(paintedLabel == color))
+        paintLabels();
     // Viewport, light and a depth buffer of its own.
     setView();
     // A light of its own from above, right and in front, so the faces the view shows get
@@ -163,7 +228,8 @@ void OrientationCube::drawArrows()
     SR3D::SetColStream(nullptr);
     SR3D::SetUVStream(nullptr);
     SR3D::SetNormStream(nullptr);
-    glColor4ub(255, 255, 255, 255);
+    // In the labels' colour, which stands off the view's background in either theme.
+    glColor4ub(color.r, color.g, color.b, 255);
     glDisable(GL_CULL_FACE);
     SR3D::SetVertStreamModelSpace(arrowVerts.data());
     SR3D::DrawPrims(GL_TRIANGLES, arrowIndices.data(), int(arrowIndices.size()));

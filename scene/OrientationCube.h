@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/CIwFMat.h"
 #include "core/CIwFVec2.h"
@@ -23,7 +24,9 @@ class TouchEvent;
 // Clicking a face turns the view to that face's named view, clicking one of the four arrows shown
 // in an axis view turns it to the neighbouring face, and dragging on the cube turns the view
 // freely. Its faces and arrows take part in the scene's picking pass with the handle ids 7 to 12.
-// Created by the UI loader under the class name "OrientationCube"; main thread only.
+// The faces take the colour "faceColor" of the UI file, their labels and the arrows the widget's
+// colour, so the cube wears the theme, also one chosen while it is shown. Created by the UI loader
+// under the class name "OrientationCube"; main thread only.
 class OrientationCube : public sui::Widget {
 public:
     // The cube stands this far in front of the eye.
@@ -44,12 +47,16 @@ public:
     bool dragged = false;
     uint16_t targetView = 0;
     CIwFVec2 lastPointer;
+    // The faces' colour; the labels are painted in the widget's colour.
+    CIwColour faceColour { 0xEE, 0xF2, 0xF7, 0xFF };
 
     OrientationCube();
     OrientationCube(const OrientationCube& other);
     OrientationCube& operator=(const OrientationCube&) = delete;
     ~OrientationCube() override;
 
+    bool readProperties(sui::SuiReader& reader) override;
+    void copyStyleFrom(sui::Widget* source) override;
     void init(ICanvasScreen* mainScreen);
     // The cube's viewport and projection, from the widget's rectangle.
     void setView();
@@ -75,6 +82,14 @@ private:
     CIwFMat cubeMatrix(const SRscene& scene) const;
     void listen();
     void loadLabels();
+    // Paints the label picture in the face and label colours, on the GL texture once it is there.
+    void paintLabels();
+
+    // For each texel of the label picture, how much of it is label rather than face (0 to 255):
+    // the picture's own light faces and dark letters, read once, paint any pair of colours.
+    std::vector<uint8_t> labelShare;
+    CIwColour paintedFace {};
+    CIwColour paintedLabel {};
 
     static void draggingListener(sui::Event& event);
     static void releaseListener(sui::Event& event);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,3 +111,88 @@ TEST(app_orientation_cube, showsAWholeShadedCubeWithItsLabels)
 }
 
 }  // namespace
+
+namespace {
+
+double luminance(const Rgb& c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c[0]) + 0.7152 * channel(c[1]) + 0.0722 * channel(c[2]);
+}
+
+double contrast(const Rgb& a, const Rgb& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The front face as the front view shows it, straight on: its ground (the colour most of its
+// middle has) and its label (the middle's pixel that stands out most from the ground).
+struct FaceLook {
+    Rgb ground { 0, 0, 0 };
+    Rgb label { 0, 0, 0 };
+};
+
+FaceLook frontFace(apptest::MainWindow& w, const CubeOnScreen& seen)
+{
+    // The middle half of what differs from the view's background (the face's rim, its label,
+    // the arrows beside it), every pixel of it: a light face may be as light as the view.
+    const int cx = (seen.minX + seen.maxX) / 2, cy = (seen.minY + seen.maxY) / 2;
+    const int rx = (seen.maxX - seen.minX) / 4, ry = (seen.maxY - seen.minY) / 4;
+    std::vector<Rgb> middle;
+    for (int y = cy - ry; y <= cy + ry; ++y)
+        for (int x = cx - rx; x <= cx + rx; ++x)
+            middle.push_back(channels(sui::testkit::pixelAt(*w.screen, x, y)));
+    FaceLook look;
+    if (middle.empty())
+        return look;
+    // The ground: the commonest colour, its channels taken to 8 levels.
+    std::map<int, std::pair<int, Rgb>> counts;
+    for (const Rgb& p : middle) {
+        auto& slot = counts[(p[0] >> 5) << 6 | (p[1] >> 5) << 3 | (p[2] >> 5)];
+        if (slot.first++ == 0)
+            slot.second = p;
+    }
+    const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                            [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
+    look.ground = commonest->second.second;
+    look.label = look.ground;
+    for (const Rgb& p : middle)
+        if (contrast(p, look.ground) > contrast(look.label, look.ground))
+            look.label = p;
+    return look;
+}
+
+}  // namespace
+
+// The cube wears the theme chosen while the program runs, at once: light faces with dark labels
+// in the light theme, dark faces with light labels in the dark theme, the labels at 4.5 : 1 or
+// more against their face (lit as the cube's light lights it) in both.
+TEST(app_orientation_cube, facesAndLabelsFollowTheThemeAndStayLegible)
+{
+    apptest::MainWindow w;
+    auto* cube = w.widgets.findWidget<OrientationCube>("orientationCube");
+    ASSERT_NE(cube, nullptr);
+    for (const char* theme : { "light", "dark", "light" }) {
+        SCOPED_TRACE(theme);
+        w.settings->theme = theme;
+        w.screen->changeTheme();
+        w.scene().rotateScene(1, false);
+        sui::testkit::runFor(w.fixture, 600);
+        const CubeOnScreen seen = look(w, *cube, std::string("front_") + theme);
+        ASSERT_GT(seen.pixels, 1000) << "no cube drawn";
+        const FaceLook face = frontFace(w, seen);
+        const bool dark = std::string(theme) == "dark";
+        if (dark)
+            EXPECT_LT(luminance(face.ground), 0.12) << "a light face in the dark theme";
+        else
+            EXPECT_GT(luminance(face.ground), 0.6) << "a dark face in the light theme";
+        EXPECT_GE(contrast(face.label, face.ground), 4.5)
+            << "label " << face.label[0] << "," << face.label[1] << "," << face.label[2] << " on " << face.ground[0] << ","
+            << face.ground[1] << "," << face.ground[2];
+        EXPECT_EQ(luminance(face.label) > luminance(face.ground), dark) << "the labels are light on dark faces only";
+    }
+}
