@@ -404,6 +404,10 @@ public:
     void changeUnits(const std::string& units);
     // Re-applies the styles of the settings' theme to the main window's widgets.
     void changeTheme();
+    // The widgets of the main UI file whose subtrees a theme change styles once more, after the
+    // align button has been refreshed. (The drop-downs' lists need no name: each drop-down of the
+    // file restyles the list it owns with itself.)
+    static constexpr const char* kThemedModePanels[] = { "scaleMode", "standardMode" };
     // The start-up slide show from its first page, or its last page alone (the mouse-controls help).
     void openStartupSlideShow(bool lastPageOnly);
     static void onMouseControlsHelpButtonPress(sui::Event& event);

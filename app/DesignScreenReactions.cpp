@@ -34,12 +34,6 @@ bool shownWithRoom(const sui::Widget* widget)
     return widget && (widget->visibility & 2) && widget->size.x > 0 && widget->size.y > 0;
 }
 
-// The widgets whose subtrees take the theme's styles beyond the named widgets of the main UI
-// file, in the order they are styled: the tool bar's drop-downs first, the mode panels after the
-// align button has been refreshed.
-constexpr const char* kThemedOverlays[] = { "dynamicToolbarEditDropDownOverlay", "dynamicToolbarTextWidgetsDropDownOverlay" };
-constexpr const char* kThemedModePanels[] = { "scaleMode", "standardMode" };
-
 }  // namespace
 
 void DesignScreen::wireReactions()
@@ -166,8 +160,6 @@ void DesignScreen::changeTheme()
         if (it != widgets.end())
             file.copyStlyesToTree(it->second.get());
     };
-    for (const char* name : kThemedOverlays)
-        styleTree(name);
     if (SRscene* scene = currentScene())
         scene->updateAlignButton();
     for (const char* name : kThemedModePanels)

@@ -212,4 +212,31 @@ TEST(app_themedparts, theSelectionsArrowsWearTheDarkThemesTextColour)
     EXPECT_GT(text, 150) << "the handles in the text colour";
 }
 
+// Every widget a theme change names for a second styling is a widget of the main UI file: a name
+// that is not would leave what it was meant for in the old theme without a word.
+TEST(app_themedparts, everyWidgetTheThemeChangeNamesIsInTheMainFile)
+{
+    panelstest::MainWindow w("light");
+    for (const char* name : DesignScreen::kThemedModePanels)
+        EXPECT_NE(w.screen->widgets.findWidget<sui::Widget>(name), nullptr) << name;
+}
+
+// The text tool's font list (a drop-down of the dynamic tool bar with a pop-up of its own) wears a
+// theme chosen while the program runs, as the edit-mode list does.
+TEST(app_themedparts, theFontListWearsTheThemeChosenLive)
+{
+    ToolbarWindow w("light");
+    auto* fonts = w.widget<sui::DropDown>("fontStyleDropDown");
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_NE(fonts->popupTemplate, nullptr);
+    for (const ThemeColours& c : { kThemes[1], kThemes[0] }) {
+        SCOPED_TRACE(c.theme);
+        w.settings->theme = c.theme;
+        w.screen->changeTheme();
+        w.frames(2);
+        EXPECT_EQ(hex(fonts->popupTemplate->backgroundColor), hex(c.panel)) << "the list";
+        EXPECT_EQ(hex(fonts->backgroundColor), hex(c.panel)) << "the field";
+    }
+}
+
 }  // namespace
