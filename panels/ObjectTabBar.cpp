@@ -178,6 +178,31 @@ void ObjectTabBar::scrollToSelected()
     checkScrollXLimits();
 }
 
+bool ObjectTabBar::scrollByTab(bool towardsStart)
+{
+    // Less than a pixel out of view is no cut tab.
+    constexpr float kWhole = 1.0f;
+    const float start = pos.x, end = pos.x + size.x;
+    const sui::Widget* next = nullptr;
+    for (const auto& child : children) {
+        if (!child || child == newTabButton || child->visibility == sui::Collapsed || child->size.x <= 0.0f)
+            continue;
+        const float left = child->pos.x + scroll.x, right = left + child->size.x;
+        if (towardsStart ? left < start - kWhole && (!next || child->pos.x > next->pos.x)
+                         : right > end + kWhole && (!next || child->pos.x < next->pos.x))
+            next = child.get();
+    }
+    if (!next)
+        return false;
+    const float before = scroll.x;
+    setScrollX(towardsStart ? start - next->pos.x : end - next->pos.x - next->size.x);
+    if (scroll.x == before)
+        return false;
+    showScrollButtonsBySide();
+    sui::engine().update();
+    return true;
+}
+
 sui::Widget* ObjectTabBar::tabOf(sui::Widget* widget) const
 {
     for (sui::Widget* w = widget; w; w = w->parent)
@@ -386,8 +411,14 @@ void ObjectTabBar::onTabBarContainerPress(sui::Event& event)
     if (!source)
         return;
     if (source == bar->scrollLeftButton.get() || source == bar->scrollRightButton.get()) {
+        // The press itself scrolls: a click whose release comes before the next frame is a click
+        // all the same. Only the primary button's press is held for repeats.
+        auto* touch = dynamic_cast<sui::TouchEvent*>(&event);
+        if (!touch || (touch->buttons & 1) == 0)
+            return;
         bar->heldScrollButton = source;
-        bar->scrollRepeatTime = sui::Engine::clock().now();
+        const bool moved = bar->scrollByTab(source == bar->scrollLeftButton.get());
+        bar->scrollRepeatTime = moved ? sui::Engine::clock().now() + kScrollHoldMs : 0;
         sui::engine().update();  // frames keep coming while the button is held
     } else if (source == bar->newTabButton.get()) {
         event.cancel = true;
@@ -439,18 +470,17 @@ void ObjectTabBar::draw()
     if (showScrollButtonsBySide())
         sui::engine().requestRedraw();
     sui::SelectionList::draw();
-    const uint64_t now = sui::Engine::clock().now();
-    if (scrollRepeatTime == 0 || scrollRepeatTime > now)
+    // A scroll button held since its press brings one more tab into view at each repeat.
+    if (scrollRepeatTime == 0)
         return;
     if (!heldScrollButton || heldScrollButton != sui::engine().pressedWidget.get()) {
         scrollRepeatTime = 0;
         return;
     }
-    scrollRepeatTime = now + kScrollRepeatMs;
-    scroll.x += heldScrollButton == scrollLeftButton.get() ? kScrollStep : -kScrollStep;
-    if (checkScrollXLimits())
-        scrollRepeatTime = 0;
-    else
+    const uint64_t now = sui::Engine::clock().now();
+    if (scrollRepeatTime <= now)
+        scrollRepeatTime = scrollByTab(heldScrollButton == scrollLeftButton.get()) ? now + kScrollRepeatMs : 0;
+    if (scrollRepeatTime != 0)
         sui::engine().update();
 }
 

@@ -14,14 +14,15 @@ class DesignScreen;
 
 // The row of scene tabs above the 3D view: one tab per open scene, named after the scene id in
 // decimal and labelled with its display name, a button at the end that opens a new scene, and two
-// buttons beside the row that scroll it while held when it is wider than its space. Selecting a
-// tab makes its scene current; closing one closes its scene after the save question. Created from
-// the main UI file under the class name "ObjectTabBar"; main thread only.
+// buttons beside the row, when it is wider than its space, that scroll it a tab a click and on
+// while held. Selecting a tab makes its scene current; closing one closes its scene after the save
+// question. Created from the main UI file under the class name "ObjectTabBar"; main thread only.
 class ObjectTabBar : public sui::SelectionList, public MainScreenPart, public IObjectTabBar {
 public:
-    // Pixels per scroll step while a scroll button is held, and the time between steps.
-    static constexpr float kScrollStep = 8.0f;
-    static constexpr uint64_t kScrollRepeatMs = 10;
+    // A press on a scroll button brings the next tab on its side wholly into view at once; held,
+    // it brings the one after that into view after kScrollHoldMs and then every kScrollRepeatMs.
+    static constexpr uint64_t kScrollHoldMs = 400;
+    static constexpr uint64_t kScrollRepeatMs = 150;
 
     ObjectTabBar() = default;
     ObjectTabBar(const ObjectTabBar&) = default;
@@ -46,6 +47,9 @@ public:
     void updateScrolling(bool scrollToEnd, bool relayout);
     // Scrolls the row the least that brings the selected tab wholly into view.
     void scrollToSelected();
+    // Scrolls the row so that the nearest tab the row's start (or end) cuts or hides lies wholly
+    // in view at that side; false when no tab lies out of view there.
+    bool scrollByTab(bool towardsStart);
     // The label of a new scene's tab: "Untitled" and the smallest number no open tab shows.
     std::string nextUntitledLabel() const;
     unsigned nextUntitledNumber() const;
@@ -74,7 +78,7 @@ public:
     std::shared_ptr<sui::Widget> scrollLeftButton;
     std::shared_ptr<sui::Widget> scrollRightButton;
     std::shared_ptr<sui::Widget> newTabButton;
-    uint64_t scrollRepeatTime { 1 };  // when the next scroll step is due; 0: not scrolling
+    uint64_t scrollRepeatTime { 0 };  // when the next scroll step is due; 0: not scrolling
     sui::Widget* heldScrollButton { nullptr };
     sui::Widget* lastPressed { nullptr };  // any button: a middle press is no engine press
     float lastWidth { 0.0f };

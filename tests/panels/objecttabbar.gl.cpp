@@ -4,6 +4,8 @@
 // scene without ever being selected, and the row scrolls only when the tabs do not fit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "graphics/SDLwindow.h"
 #include "panels/ObjectTabBar.h"
 #include "sui/Engine.h"
@@ -168,7 +170,7 @@ TEST(PanelsObjectTabBar, TheRowScrollsOnlyWhenTheTabsDoNotFit)
         sui::testkit::runFor(w.fixture, 17);
     }
     ASSERT_LT(bar->scrollMin.x, 0.0f) << "the row became wider than its space";
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 6; ++i)
         w.screen->newFile();
     EXPECT_FLOAT_EQ(bar->scroll.x, bar->scrollMin.x) << "the new tab, the last, is in view";
     // Each button only where a tab is cut or hidden: the last tab is whole, so no ">", and the
@@ -178,16 +180,28 @@ TEST(PanelsObjectTabBar, TheRowScrollsOnlyWhenTheTabsDoNotFit)
     sui::testkit::runFor(w.fixture, 100);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/many_tabs.png"));
 
-    // Holding the left button moves the row 8 pixels a step until it is released.
+    // Holding "<" brings one hidden tab after another into view: one at the press, the next
+    // after a pause and then more at a steady pace, until it is released.
     sui::Widget* left = bar->scrollLeftButton.get();
+    auto tabAtStart = [&] {
+        for (const auto& child : bar->children)
+            if (std::abs(child->pos.x + bar->scroll.x - bar->pos.x) < 0.5f)
+                return child.get();
+        return static_cast<sui::Widget*>(nullptr);
+    };
     sui::testkit::pushButton(w.fixture, *w.screen, true, midX(*left), midY(*left));
-    sui::testkit::runFor(w.fixture, 120, 17);
+    sui::testkit::runFor(w.fixture, 17, 17);
+    const float once = bar->scroll.x;
+    EXPECT_GT(once, bar->scrollMin.x) << "the press scrolls at once";
+    sui::testkit::runFor(w.fixture, 300, 17);
+    EXPECT_FLOAT_EQ(bar->scroll.x, once) << "a pause before the press repeats";
+    sui::testkit::runFor(w.fixture, 300, 17);
     const float held = bar->scroll.x;
-    EXPECT_GT(held, bar->scrollMin.x);
+    EXPECT_GT(held, once) << "held, it repeats";
     EXPECT_LT(held, 0.0f) << "still short of the start";
-    EXPECT_EQ(static_cast<int>(held - bar->scrollMin.x) % 8, 0);
+    EXPECT_NE(tabAtStart(), nullptr) << "each step ends with a whole tab at the row's start";
     sui::testkit::pushButton(w.fixture, *w.screen, false, midX(*left), midY(*left));
-    sui::testkit::runFor(w.fixture, 100);
+    sui::testkit::runFor(w.fixture, 500);
     EXPECT_FLOAT_EQ(bar->scroll.x, held) << "releasing stops at once";
     EXPECT_EQ(bar->scrollLeftButton->visibility, sui::Visible) << "tabs on both sides";
     EXPECT_EQ(bar->scrollRightButton->visibility, sui::Visible);
@@ -321,4 +335,67 @@ TEST(PanelsObjectTabBar, ATabCutByTheLeftEdgeShowsTheEndOfItsTitle)
     sui::engine().nextFrameTime = 0;
     sui::engine().runOnce(true);
     EXPECT_FLOAT_EQ(label->drawOffset.x, 0.0f) << "a tab wholly in view shows its title in its place";
+}
+
+// A click on "<" or ">" whose press and release come together, before any frame (a quick hand, a
+// click made by a tool), scrolls all the same: each click brings the next tab that the row cuts
+// or hides on that side wholly into view, so clicks walk the row tab by tab to its end.
+TEST(PanelsObjectTabBar, EachQuickClickOnAScrollButtonBringsTheNextTabIntoView)
+{
+    AppMainWindow w;
+    ObjectTabBar* bar = barOf(w);
+    while (bar->tabCount() < 16)
+        w.screen->newFile();
+    sui::testkit::runFor(w.fixture, 100);
+    ASSERT_LT(bar->scrollMin.x, 0.0f) << "sixteen tabs do not fit";
+    ASSERT_FLOAT_EQ(bar->scroll.x, bar->scrollMin.x) << "the row starts at its end, the newest tab in view";
+
+    struct Case {
+        const char* button;
+        bool towardsStart;
+        bool moveFirst;  // the move to the button comes in the same pass; else the press alone
+    } cases[] = { { "<", true, true }, { ">", false, false }, { "<", true, false }, { ">", false, true } };
+    const std::string dir = sui::testkit::outputDir("panels_objecttabbar");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.moveFirst ? " with its move" : " without a move"));
+        sui::Widget* button = (c.towardsStart ? bar->scrollLeftButton : bar->scrollRightButton).get();
+        const float rowStart = bar->screenPos.x, rowEnd = rowStart + bar->size.x;
+        int clicks = 0;
+        for (; clicks < 40; ++clicks) {
+            // The tab the click should bring into view: the nearest one cut or hidden on its side.
+            sui::Widget* next = nullptr;
+            for (const auto& child : bar->children) {
+                const float l = child->screenPos.x, r = l + child->size.x;
+                if (c.towardsStart ? l < rowStart - 1.0f && (!next || l > next->screenPos.x)
+                                   : r > rowEnd + 1.0f && (!next || l < next->screenPos.x))
+                    next = child.get();
+            }
+            if (!next)
+                break;
+            ASSERT_TRUE(button->isReallyVisible()) << "a tab lies out of view on the button's side";
+            // The pointer rests elsewhere, then the whole click comes in one pass.
+            sui::testkit::pushMotion(*w.screen, midX(*button), midY(*button) + 200);
+            sui::testkit::runFor(w.fixture, 50);
+            const float before = bar->scroll.x;
+            if (c.moveFirst) {
+                sui::testkit::click(w.fixture, *w.screen, midX(*button), midY(*button));
+            } else {
+                sui::testkit::pushButton(w.fixture, *w.screen, true, midX(*button), midY(*button));
+                sui::testkit::pushButton(w.fixture, *w.screen, false, midX(*button), midY(*button));
+            }
+            sui::engine().runOnce(true);
+            ASSERT_NE(bar->scroll.x, before) << "click " << clicks + 1 << " was lost";
+            sui::testkit::runFor(w.fixture, 400);
+            EXPECT_GE(next->screenPos.x, rowStart - 0.5f) << "click " << clicks + 1 << ": the next tab is whole";
+            EXPECT_LE(next->screenPos.x + next->size.x, rowEnd + 0.5f) << "click " << clicks + 1;
+            if (c.towardsStart)
+                EXPECT_NEAR(next->screenPos.x, rowStart, 0.5f) << "it comes no further than the row's start";
+            else
+                EXPECT_NEAR(next->screenPos.x + next->size.x, rowEnd, 0.5f) << "it comes no further than the row's end";
+        }
+        EXPECT_GE(clicks, 3) << "several tabs lay out of view";
+        EXPECT_FLOAT_EQ(bar->scroll.x, c.towardsStart ? 0.0f : bar->scrollMin.x) << "the clicks reached the row's end";
+        EXPECT_FALSE(button->isReallyVisible()) << "no tab is out of view on that side any more";
+        EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/quick_clicks_" + (c.towardsStart ? "start" : "end") + ".png"));
+    }
 }
