@@ -85,8 +85,12 @@ void SR3DsceneModel::renderSnapPoints(SR3DmeshPool*, CIwFMat& parent, CIwFMat& v
             candidate.markerScale = 1.0f / s;
             out.push_back(candidate);
         }
-        // The marker in the connector's colour, then its second part in white.
-        if (noDraw || !drawMaterial)
+        // The marker in the connector's colour, then its second part in white. A weld connector
+        // is where its own model attaches when that model is moved: on a model that is not
+        // selected (a code of 0 or more) it is nothing to aim at, and its marker would stay on
+        // the text after the selection is gone. It is still gathered; a drag that pairs onto it
+        // shows it at the end of the pair's line.
+        if (noDraw || !drawMaterial || (point.kind == snapPoint::KIND_WELD && modelIndex >= 0))
             continue;
         const float size = ortho ? 0.2f * s : s;
         drawMaterial->SetColAmbient(point.colour);

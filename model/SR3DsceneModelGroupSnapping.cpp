@@ -229,6 +229,11 @@ void SR3DsceneModelGroup::renderSnapPoints(SR3DmeshPool* pool, CIwFMat& view, fl
             const snapPoint marker;
             rshapes::drawSnapPoint(pair.moving->screenPosition, marker, 4.0f * viewScale, true);
             rshapes::drawSnapPoint(pair.fixed->screenPosition, marker, 4.0f * viewScale, true);
+        } else if (pair.fixed->kind == snapPoint::KIND_WELD) {
+            // A weld connector of a model not selected draws no marker of its own: the pair
+            // shows where it lies, at the size it was gathered with.
+            const float s = pair.fixed->markerScale > 0.0f ? 1.0f / pair.fixed->markerScale : 1.0f;
+            rshapes::drawSnapPoint(pair.fixed->screenPosition, *pair.fixed, ortho ? 0.2f * s : s, true);
         }
         rshapes::drawThickLine(pair.moving->screenPosition, pair.fixed->screenPosition, 7.0f * viewScale);
     }

@@ -1,5 +1,6 @@
 // Connector pairing, mating and bookkeeping of the model list, drawn through the draw recorder
 // (no GL context needed: the GL calls are harmless without one).
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -398,4 +399,56 @@ TEST_F(model_snapping, connectorsNearThePointerPairFromFurtherAway)
     EXPECT_EQ(frameWithPointer({ 0, 0 }), 1);
     EXPECT_FLOAT_EQ(pointOf(0).markerScale, 3.0f);
     EXPECT_FLOAT_EQ(moving.markerScale, 1.0f / 3.0f);
+}
+
+// A text's weld connector (the red marker with its letter at the text's foot) is a handle of the
+// text: it shows while the text is selected and goes with the selection, as the edit box does.
+// Connectors that other models aim at stay in view on models not selected, and a drag that
+// pairs onto a weld connector shows it at the end of the pair.
+TEST_F(model_snapping, aWeldConnectorShowsOnlyOnASelectedModelOrAtTheEndOfAPair)
+{
+    // One frame as the scene draws it: markers drawn, not dragging.
+    const auto frame = [&](bool dragging) {
+        gfx::ScopedDrawRecording recording;
+        CIwFMat view;
+        list.renderSnapPoints(&pool, view, 1.0f, true, { 0, 900 }, dragging, moving, target, material.get(), false,
+                              true);
+        return recording.take();
+    };
+    // The discs drawn, by where their centre lies on the screen.
+    const auto discsAt = [](const std::vector<gfx::RecordedDraw>& draws, float x) {
+        int n = 0;
+        for (const gfx::RecordedDraw& d : draws)
+            if (d.mode == unsigned(GL_TRIANGLE_FAN) && !d.vertices.empty() && std::abs(d.vertices[0][0] - x) < 0.01f)
+                ++n;
+        return n;
+    };
+    SR3DsceneModel text;
+    text.modelType = SR3DsceneModel::TYPE_TEXT;
+    snapPoint weld = connector({ 0, 0, 0 }, snapPoint::KIND_WELD);
+    weld.boxMarker = true;  // drawn with its letter, as a text's own connector is
+    text.snapPoints = { weld };
+    list.models.push_back(text);
+    addGroup({ 100, 0, 0 }, { connector({}) }, false);
+
+    struct Case {
+        const char* name;
+        bool textSelected;
+        bool weldShown;
+    } cases[] = { { "the text selected", true, true }, { "nothing selected", false, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.models[0].selected = c.textSelected;
+        const auto draws = frame(false);
+        EXPECT_EQ(discsAt(draws, 0.0f) > 0, c.weldShown) << "the text's weld connector";
+        EXPECT_GT(discsAt(draws, 100.0f), 0) << "a snap connector of a model not selected stays in view";
+    }
+
+    // A plain connector dragged near the text's weld connector pairs with it, and the pair shows it.
+    list.models[0].selected = false;
+    addGroup({ 3, 0, 0 }, { connector({}, snapPoint::KIND_NONE) }, true);
+    const auto draws = frame(true);
+    ASSERT_EQ(target.candidateModel, 0);
+    EXPECT_EQ(target.uniqueId, weld.uniqueId);
+    EXPECT_GT(discsAt(draws, 0.0f), 0) << "the weld connector at the end of the pair";
 }
