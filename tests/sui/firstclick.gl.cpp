@@ -1,7 +1,8 @@
 // Every kind of clickable widget acts on a click whose press comes together with the move to it,
-// before any frame shows the pointer there: a quick hand, or the first click after the pointer
-// came to rest elsewhere. The press is aimed where it happens, never at the widget the last frame
-// saw under the pointer.
+// before any frame shows the pointer there: a quick hand, a click made by a tool, or the first
+// click after the pointer came to rest elsewhere. The press is aimed where it happens, never at
+// the widget the last frame saw under the pointer, and a release before the next frame loses
+// nothing of it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,13 +10,17 @@
 #include <memory>
 #include <string>
 
+#include "sui/Breadcrumbs.h"
 #include "sui/Container.h"
 #include "sui/DropDown.h"
 #include "sui/ImageArray.h"
 #include "sui/Engine.h"
 #include "sui/MultiStateButton.h"
+#include "sui/NumberField.h"
 #include "sui/Screen.h"
 #include "sui/SelectionList.h"
+#include "sui/Slider.h"
+#include "sui/SolidScrollbar.h"
 #include "sui/SuiFile.h"
 #include "sui/TextField.h"
 #include "sui/testkit/SuiTestKit.h"
@@ -27,7 +32,8 @@ using namespace sui::testkit;
 namespace {
 
 // One of each kind a person clicks, with the application's own templates, a row apart. The
-// tile is a container that takes the pointer as a whole, as the import tiles are.
+// tile is a container that takes the pointer as a whole, as the import tiles are; the scroll bar
+// scrolls the container described before it.
 constexpr const char* kFirstClickWindow = R"({
   "include": [ "ui/Custom_Widgets/common.json" ],
   "templates": [
@@ -39,7 +45,7 @@ constexpr const char* kFirstClickWindow = R"({
                       "selectedItemTemplate": "tabItemSelected" } ] }
   ],
   "widgets": [
-    { "class": "Screen", "id": "main", "windowWidth": "400px", "windowHeight": "440px", "backgroundColor": "windowBackground",
+    { "class": "Screen", "id": "main", "windowWidth": "400px", "windowHeight": "880px", "backgroundColor": "windowBackground",
       "layout": "Vertical", "padding": { "left": "10px", "top": "10px", "right": "10px", "bottom": "10px" },
       "children": [
         { "class": "TextButton", "template": "defaultButton", "name": "button", "text": "OK", "width": "80px", "height": "32px" },
@@ -50,6 +56,16 @@ constexpr const char* kFirstClickWindow = R"({
         { "class": "MultiStateButton", "template": "multiStateButton", "name": "check", "width": "32px", "height": "32px", "top": "16px",
           "children": [ { "class": "ImageArray", "name": "image", "width": "24px", "height": "24px" } ] },
         { "class": "DropDown", "template": "dropDown", "name": "dropDown", "popupTemplate": "listPopup", "width": "160px", "height": "28px", "top": "16px" },
+        { "class": "NumberField", "template": "numberField", "name": "number", "top": "16px" },
+        { "class": "Slider", "template": "slider", "name": "slider", "width": "160px", "top": "16px" },
+        { "class": "ImageButton", "name": "imageButton", "width": "32px", "height": "32px", "top": "16px", "backgroundColor": "panelBackground",
+          "overTemplate": "iconButtonOver", "pressedTemplate": "iconButtonPressed" },
+        { "class": "LinkTextButton", "template": "linkButton", "name": "link", "text": "Link", "top": "16px" },
+        { "class": "Breadcrumbs", "template": "breadcrumbs", "name": "crumbs", "width": "360px", "top": "16px" },
+        { "class": "Container", "layout": "Horizontal", "width": "160px", "height": "60px", "top": "16px", "children": [
+          { "class": "Container", "name": "scrolled", "layout": "Vertical", "width": "1?", "height": "1?", "scrollY": true, "visibility": "Clipped",
+            "children": [ { "class": "Widget", "width": "1?", "height": "400px", "touchEnabled": false } ] },
+          { "class": "SolidScrollbar", "template": "scrollBar", "name": "scrollBar" } ] },
         { "class": "TextLabel", "name": "rest", "text": "Rest", "width": "160px", "height": "40px", "top": "16px" }
       ] }
   ]
@@ -97,6 +113,11 @@ protected:
         dropDown->addChild("one", "One");
         dropDown->addChild("two", "Two");
         dropDown->selectItem("one");
+        // A trail two folders deep: its root crumb goes back up.
+        auto* crumbs = find<Breadcrumbs>("crumbs");
+        ASSERT_NE(crumbs, nullptr);
+        crumbs->goToSub("Models", nullptr);
+        crumbs->goToSub("Boxes", nullptr);
         screen->open();
         engine().addScreen(screen);
         screen->show();
@@ -110,7 +131,21 @@ protected:
         engine().setKeyboardFocus(nullptr);
     }
 
-    template <class T> T* find(const char* name) { return dynamic_cast<T*>(screen->findWidgetByName(name).get()); }
+    template <class T> T* find(const char* name) { return dynamic_cast<T*>(findIn(*screen, name)); }
+    // The first widget of that name in the branch, depth first.
+    static Widget* findIn(Container& branch, const char* name)
+    {
+        for (const auto& child : branch.children) {
+            if (!child)
+                continue;
+            if (child->name == name)
+                return child.get();
+            if (auto* inner = dynamic_cast<Container*>(child.get()))
+                if (Widget* found = findIn(*inner, name))
+                    return found;
+        }
+        return nullptr;
+    }
 
     // The middle of a widget as the last frame placed it.
     static SDL_Point middleOf(const Widget& w)
@@ -152,6 +187,26 @@ TEST_F(sui_firstclick, aPressThatComesWithItsMoveActsOnTheWidgetUnderIt)
     ASSERT_NE(check, nullptr);
     ASSERT_EQ(check->getImage() ? check->getImage()->getCount() : 0u, 2u);
 
+    // Buttons that report their click by the action event.
+    int imageActions = 0, linkActions = 0, crumbActions = 0;
+    for (auto [name, count] : { std::pair { "imageButton", &imageActions }, std::pair { "link", &linkActions },
+                                std::pair { "crumbs", &crumbActions } })
+        find<Widget>(name)->addListener(
+            EventCode::Action, [](Event& e) { ++*static_cast<int*>(e.data); }, count);
+    auto* number = find<NumberField>("number");
+    ASSERT_NE(number, nullptr);
+    number->setStep(1.0f);
+    number->setValue(5.0f);
+    auto* slider = find<Slider>("slider");
+    ASSERT_NE(slider, nullptr);
+    const float sliderBefore = slider->getValue();
+    auto* crumbs = find<Breadcrumbs>("crumbs");
+    ASSERT_NE(crumbs, nullptr);
+    ASSERT_FALSE(crumbs->children.empty());
+    auto* scrolled = find<Container>("scrolled");
+    auto* scrollBar = find<SolidScrollbar>("scrollBar");
+    ASSERT_TRUE(scrolled && scrollBar && scrollBar->endButton);
+
     Widget* field = find<Widget>("field");
     const FirstClickable table[] = {
         { "button", find<Widget>("button"), [&] { return buttonActions == 1; } },
@@ -160,6 +215,13 @@ TEST_F(sui_firstclick, aPressThatComesWithItsMoveActsOnTheWidgetUnderIt)
         { "tile", find<Widget>("tile"), [&] { return tileClicks == 1; } },
         { "check box", check, [&] { return check->getState() == 1; } },
         { "drop-down", dropDown, [&] { return engine().popup && engine().popup.get() == dropDown->popupTemplate.get(); } },
+        { "spin arrow up", findIn(*number, "arrowUp"), [&] { return number->getValue() == 6.0f; } },
+        { "spin arrow down", findIn(*number, "arrowDown"), [&] { return number->getValue() == 5.0f; } },
+        { "slider", slider, [&] { return slider->getValue() != sliderBefore; } },
+        { "image button", find<Widget>("imageButton"), [&] { return imageActions == 1; } },
+        { "link", find<Widget>("link"), [&] { return linkActions == 1; } },
+        { "crumb", crumbs->children.front().get(), [&] { return crumbActions == 1; } },
+        { "scroll bar arrow", scrollBar->endButton, [&] { return scrolled->scroll.y < 0.0f; } },
     };
     const SDL_Point rest = middleOf(*find<Widget>("rest"));
     for (const FirstClickable& c : table) {
@@ -176,7 +238,34 @@ TEST_F(sui_firstclick, aPressThatComesWithItsMoveActsOnTheWidgetUnderIt)
         engine().runOnce(true);
         EXPECT_TRUE(c.acted()) << "the first click on the " << c.kind << " was lost";
         runFor(fixture, 50);
+        // A list the click opened closes before the next kind is tried.
+        engine().hidePopup();
     }
+}
+
+// A row of an open list is chosen by a click that comes with its move, the pointer resting on
+// another row when the last frame was drawn.
+TEST_F(sui_firstclick, aQuickClickChoosesTheRowOfAnOpenListUnderIt)
+{
+    const SDL_Point field = middleOf(*dropDown);
+    click(fixture, *screen, field.x, field.y);
+    runFor(fixture, 100);
+    ASSERT_TRUE(engine().popup && engine().popup.get() == dropDown->popupTemplate.get()) << "the list is open";
+    ASSERT_NE(dropDown->popupList, nullptr);
+    Widget* one = dropDown->popupList->findWidgetByName("one").get();
+    Widget* two = dropDown->popupList->findWidgetByName("two").get();
+    ASSERT_TRUE(one && two && two->size.y > 0.0f);
+    const SDL_Point rest = middleOf(*one);
+    pushMotion(*screen, rest.x, rest.y);
+    runFor(fixture, 50);
+    const SDL_Point at = middleOf(*two);
+    pushMotion(*screen, at.x, at.y);
+    pushButton(fixture, *screen, true, at.x, at.y);
+    pushButton(fixture, *screen, false, at.x, at.y);
+    engine().runOnce(true);
+    ASSERT_NE(dropDown->GetSelectedItem(), nullptr);
+    EXPECT_EQ(dropDown->GetSelectedItem()->name, "two") << "the click chose the row under it";
+    EXPECT_FALSE(engine().popup) << "and closed the list";
 }
 
 // Without the move at all (a touch, or a window entered while a frame was drawn), the press alone
