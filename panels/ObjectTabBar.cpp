@@ -10,6 +10,7 @@
 #include "sui/Clock.h"
 #include "sui/Engine.h"
 #include "sui/Event.h"
+#include "sui/RowScroll.h"
 #include "sui/TextLabel.h"
 
 namespace {
@@ -180,23 +181,7 @@ void ObjectTabBar::scrollToSelected()
 
 bool ObjectTabBar::scrollByTab(bool towardsStart)
 {
-    // Less than a pixel out of view is no cut tab.
-    constexpr float kWhole = 1.0f;
-    const float start = pos.x, end = pos.x + size.x;
-    const sui::Widget* next = nullptr;
-    for (const auto& child : children) {
-        if (!child || child == newTabButton || child->visibility == sui::Collapsed || child->size.x <= 0.0f)
-            continue;
-        const float left = child->pos.x + scroll.x, right = left + child->size.x;
-        if (towardsStart ? left < start - kWhole && (!next || child->pos.x > next->pos.x)
-                         : right > end + kWhole && (!next || child->pos.x < next->pos.x))
-            next = child.get();
-    }
-    if (!next)
-        return false;
-    const float before = scroll.x;
-    setScrollX(towardsStart ? start - next->pos.x : end - next->pos.x - next->size.x);
-    if (scroll.x == before)
+    if (!sui::scrollRowToNextChild(*this, towardsStart))
         return false;
     showScrollButtonsBySide();
     sui::engine().update();

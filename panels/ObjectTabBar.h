@@ -8,6 +8,7 @@
 
 #include "app/IObjectTabBar.h"
 #include "app/MainScreenPart.h"
+#include "sui/RowScroll.h"
 #include "sui/SelectionList.h"
 
 class DesignScreen;
@@ -21,8 +22,8 @@ class ObjectTabBar : public sui::SelectionList, public MainScreenPart, public IO
 public:
     // A press on a scroll button brings the next tab on its side wholly into view at once; held,
     // it brings the one after that into view after kScrollHoldMs and then every kScrollRepeatMs.
-    static constexpr uint64_t kScrollHoldMs = 400;
-    static constexpr uint64_t kScrollRepeatMs = 150;
+    static constexpr uint64_t kScrollHoldMs = sui::kRowScrollHoldMs;
+    static constexpr uint64_t kScrollRepeatMs = sui::kRowScrollRepeatMs;
 
     ObjectTabBar() = default;
     ObjectTabBar(const ObjectTabBar&) = default;

@@ -25,6 +25,7 @@
 #include "sui/Engine.h"
 #include "sui/Image.h"
 #include "sui/Overlay.h"
+#include "sui/RowScroll.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
 #include "sui/Texture.h"
@@ -33,8 +34,6 @@
 namespace {
 
 constexpr uint32_t kRefreshMs = 50;
-constexpr uint32_t kScrollStepMs = 10;
-constexpr float kScrollStep = 16.0f;
 
 uint32_t nowMs() { return static_cast<uint32_t>(sui::Engine::clock().now()); }
 
@@ -284,12 +283,15 @@ void PrintBedLayoutPanel::onCloseIconPress(sui::Event& event)
 
 void PrintBedLayoutPanel::draw()
 {
-    const uint32_t now = nowMs();
-    if (now >= nextTickTime && pressedScrollButton && bedSelectionList
-        && pressedScrollButton == sui::engine().pressedWidget.get()) {
-        nextTickTime = now + kScrollStepMs;
-        const float step = pressedScrollButton->name == "scrollLeftButton" ? kScrollStep : -kScrollStep;
-        bedSelectionList->setScrollX(bedSelectionList->scroll.x + step);
+    // A scroll button held since its press brings one more tile into view at each repeat.
+    if (nextScrollTime != 0) {
+        const uint32_t now = nowMs();
+        if (!pressedScrollButton || !bedSelectionList || pressedScrollButton != sui::engine().pressedWidget.get())
+            nextScrollTime = 0;
+        else if (now >= nextScrollTime)
+            nextScrollTime = scrollByTile() ? now + uint32_t(sui::kRowScrollRepeatMs) : 0;
+        if (nextScrollTime != 0)
+            sui::engine().update();
     }
     // A frame that has just scrolled leaves the refresh to a later one. While the loop's step
     // looks at the jobs, the frame leaves it to the step: a tile changed in the middle of a
@@ -625,12 +627,23 @@ void PrintBedLayoutPanel::onCloseBedPressed(sui::TouchEvent& event)
 bool PrintBedLayoutPanel::onScrollPress(sui::TouchEvent& event)
 {
     // The press bubbles up from the widget it began on, the event's source.
+    // The press itself scrolls, so a click whose release comes before the next frame is a click
+    // all the same; only the primary button's press is held for repeats.
     sui::Widget* pressed = event.source;
-    if (pressed && (pressed->name == "scrollLeftButton" || pressed->name == "scrollRightButton")) {
+    if (pressed && (pressed->name == "scrollLeftButton" || pressed->name == "scrollRightButton")
+        && (event.buttons & 1)) {
         pressedScrollButton = pressed;
-        nextTickTime = nowMs();
+        nextScrollTime = scrollByTile() ? nowMs() + uint32_t(sui::kRowScrollHoldMs) : 0;
+        sui::engine().update();
     }
     return true;
+}
+
+bool PrintBedLayoutPanel::scrollByTile()
+{
+    if (!bedSelectionList || !pressedScrollButton)
+        return false;
+    return sui::scrollRowToNextChild(*bedSelectionList, pressedScrollButton->name == "scrollLeftButton");
 }
 
 void PrintBedLayoutPanel::_copyTo(sui::Widget* target) const
@@ -643,6 +656,7 @@ void PrintBedLayoutPanel::_copyTo(sui::Widget* target) const
         t->closeIconTemplate = closeIconTemplate;
         t->pressedScrollButton = pressedScrollButton;
         t->nextTickTime = nextTickTime;
+        t->nextScrollTime = nextScrollTime;
         t->thumbnailsPending = thumbnailsPending;
     }
 }

@@ -103,7 +103,11 @@ public:
     // Shows the preview of the printer manager's selected job.
     void ShowGcodeWigetForCurrentSelection();
     void onCloseBedPressed(sui::TouchEvent& event);
+    // A press on a scroll button brings the next tile on its side wholly into view and, while
+    // the button stays held, the tiles after it (see sui/RowScroll.h).
     bool onScrollPress(sui::TouchEvent& event);
+    // The scroll step of the pressed button; false when no tile lay out of view on its side.
+    bool scrollByTile();
     void refresh() override;
     bool chooseFirstFailedBed() override;
 
@@ -113,6 +117,7 @@ public:
     sui::Widget* closeIconTemplate { nullptr };
     sui::Widget* pressedScrollButton { nullptr };
     uint32_t nextTickTime { 1 };
+    uint32_t nextScrollTime { 0 };  // when a held scroll button scrolls again; 0: not scrolling
 
     // The loop's step that refreshes the tiles while the slicing dialog is up, or while a bed's
     // thumbnail is still to come, when no frame comes to do it.

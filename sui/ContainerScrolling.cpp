@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sui/Engine.h"
+#include "sui/RowScroll.h"
 
 namespace sui {
 
@@ -156,6 +157,31 @@ void Container::scrollToX(float x, float w)
         scroll.x = limitScroll(pos.x + size.x - x - w, 0);
     else if (pos.x > scroll.x + x)
         scroll.x = limitScroll(pos.x - x, 0);
+}
+
+bool scrollRowToNextChild(Container& row, bool towardsStart)
+{
+    // Less than a pixel out of view is no cut child; beyond any limit a row can have.
+    constexpr float kWhole = 1.0f;
+    constexpr float kFarAway = 1.0e9f;
+    const float start = row.pos.x, end = row.pos.x + row.size.x;
+    const Widget* next = nullptr;
+    for (const auto& child : row.children) {
+        if (!child || (child->visibility & VisTakesSpace) == 0 || child->size.x <= 0.0f)
+            continue;
+        const float left = child->pos.x + row.scroll.x, right = left + child->size.x;
+        if (towardsStart ? left < start - kWhole && (!next || child->pos.x > next->pos.x)
+                         : right > end + kWhole && (!next || child->pos.x < next->pos.x))
+            next = child.get();
+    }
+    // With every child whole on that side, a margin after the last one may still lie out of
+    // view: the row goes to its limit.
+    const float before = row.scroll.x;
+    if (!next)
+        row.setScrollX(towardsStart ? kFarAway : -kFarAway);
+    else
+        row.setScrollX(towardsStart ? start - next->pos.x : end - next->pos.x - next->size.x);
+    return row.scroll.x != before;
 }
 
 void Container::scrollTo(const Widget* w)

@@ -667,46 +667,64 @@ TEST_F(printui_bedlist, theBedsPictureLiesOnTheThemesGround)
     }
 }
 
-TEST_F(printui_bedlist, holdingAScrollButtonScrollsSixteenPixelsEveryTenMilliseconds)
+// Each click on ">" or "<" brings the next tile the row cuts or hides on that side wholly into
+// view, even when its press and release come together before any frame (a quick hand, a click
+// made by a tool); held, the button goes on tile after tile after a pause until it is released.
+TEST_F(printui_bedlist, eachClickOnAScrollButtonBringsTheNextTileIntoViewAndHoldingGoesOn)
 {
     ASSERT_TRUE(rig.row);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 16; ++i)
         rig.addJob(PSAPrintJob::kSliced);
     rig.frames();
-    ASSERT_LT(rig.list()->scrollMin.x, -100.0f) << "ten tiles overflow the row";
-    EXPECT_EQ(rig.list()->scroll.x, 0.0f);
-
+    SelectionList* list = rig.list();
+    ASSERT_LT(list->scrollMin.x, -300.0f) << "sixteen tiles overflow the row";
+    EXPECT_EQ(list->scroll.x, 0.0f);
     auto* right = rig.row->findWidgetByName("scrollRightButton").get();
-    ASSERT_TRUE(right);
-    // While the button is held the engine draws every 16 ms, and each frame at least 10 ms
-    // after the last step moves the row by one step.
-    pushButton(rig.window.fixture, rig.screen(), true, midX(*right), midY(*right));
-    runFor(rig.window.fixture, 160, 8);
-    const float held = rig.list()->scroll.x;
-    EXPECT_LE(held, -5 * 16.0f);
-    EXPECT_GE(held, -17 * 16.0f);
-    EXPECT_EQ(std::fmod(held, 16.0f), 0.0f);
-    pushButton(rig.window.fixture, rig.screen(), false, midX(*right), midY(*right));
-    runFor(rig.window.fixture, 300, 8);
-    EXPECT_GE(rig.list()->scroll.x, held - 16.0f) << "scrolling stops with the release";
-    const float released = rig.list()->scroll.x;
-    runFor(rig.window.fixture, 300, 8);
-    EXPECT_EQ(rig.list()->scroll.x, released);
-
-    // Held long enough, it stops at the end of the row: held on there, it stays.
-    pushButton(rig.window.fixture, rig.screen(), true, midX(*right), midY(*right));
-    for (uint64_t held = 0; held < 3000 && rig.list()->scroll.x > rig.list()->scrollMin.x; held += 8)
-        runFor(rig.window.fixture, 8, 8);
-    runFor(rig.window.fixture, 200, 8);
-    pushButton(rig.window.fixture, rig.screen(), false, midX(*right), midY(*right));
-    EXPECT_EQ(rig.list()->scroll.x, rig.list()->scrollMin.x);
-
-    // The left button goes back.
     auto* left = rig.row->findWidgetByName("scrollLeftButton").get();
+    ASSERT_TRUE(right && left);
+    const float rowEnd = list->screenPos.x + list->size.x;
+
+    // Quick clicks on ">" walk the row to its end, a whole tile each.
+    int clicks = 0;
+    for (; clicks < 30 && list->scroll.x > list->scrollMin.x; ++clicks) {
+        // The tile the click should show: the first one the row's end cuts or hides. Close
+        // icons lie over their tiles and take no place of their own.
+        // Tiles out of view are not drawn: where the row lays them out tells.
+        Widget* next = nullptr;
+        for (const auto& child : list->children)
+            if ((child->visibility & VisTakesSpace) && child->pos.x + child->size.x + list->scroll.x > list->pos.x + list->size.x + 1.0f
+                && (!next || child->pos.x < next->pos.x))
+                next = child.get();
+        pushMotion(rig.screen(), midX(*right), midY(*right) - 150);
+        runFor(rig.window.fixture, 50);
+        const float before = list->scroll.x;
+        sui::testkit::click(rig.window.fixture, rig.screen(), midX(*right), midY(*right));
+        engine().runOnce(true);
+        ASSERT_LT(list->scroll.x, before) << "click " << clicks + 1 << " was lost";
+        rig.frames();
+        if (next)
+            EXPECT_NEAR(next->screenPos.x + next->size.x, rowEnd, 0.5f) << "click " << clicks + 1 << " shows the next tile whole";
+        else
+            EXPECT_EQ(list->scroll.x, list->scrollMin.x) << "every tile whole, the click shows the row's end";
+    }
+    EXPECT_GE(clicks, 3);
+    EXPECT_EQ(list->scroll.x, list->scrollMin.x) << "the clicks reached the row's end";
+    ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/scrolled_to_end.png"));
+
+    // Holding "<": a tile at the press, a pause, then more until the release.
     pushButton(rig.window.fixture, rig.screen(), true, midX(*left), midY(*left));
-    runFor(rig.window.fixture, 100, 8);
+    runFor(rig.window.fixture, 17, 17);
+    const float once = list->scroll.x;
+    EXPECT_GT(once, list->scrollMin.x) << "the press scrolls at once";
+    runFor(rig.window.fixture, 300, 17);
+    EXPECT_EQ(list->scroll.x, once) << "a pause before the press repeats";
+    runFor(rig.window.fixture, 300, 17);
+    const float held = list->scroll.x;
+    EXPECT_GT(held, once) << "held, it repeats";
+    EXPECT_LT(held, 0.0f) << "still short of the start";
     pushButton(rig.window.fixture, rig.screen(), false, midX(*left), midY(*left));
-    EXPECT_GT(rig.list()->scroll.x, rig.list()->scrollMin.x);
+    runFor(rig.window.fixture, 500, 17);
+    EXPECT_EQ(list->scroll.x, held) << "releasing stops at once";
     ASSERT_TRUE(screenshot(rig.screen(), outputDir("printui_bedlist") + "/scrolled.png"));
 }
 
