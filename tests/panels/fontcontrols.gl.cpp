@@ -3,7 +3,8 @@
 // here); bold and italic switching between the faces of one family; the selected text's style
 // shown on the buttons and the justification list; the font names drawn in their own faces, one
 // preview per frame, the frames coming while the pointer rests until the previews in view are
-// made. The bar with the font list open is saved as
+// made; a font that cannot spell its name shown by name in the interface font with a sample of
+// its glyphs; the list opening at the text's font, the interface's own included. The bar with the font list open is saved as
 // test-output/panels/dynamic_toolbar_text.png.
 #include <gtest/gtest.h>
 
