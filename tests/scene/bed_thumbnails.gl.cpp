@@ -30,7 +30,7 @@ protected:
         int n = 0;
         for (int y = 0; y < rgba->h; ++y)
             for (int x = 0; x < rgba->w; ++x)
-                n += pixel(rgba, x, y) != CIwColour(255, 255, 255, 255) ? 1 : 0;
+                n += pixel(rgba, x, y).a != 0 ? 1 : 0;
         return n;
     }
     static void save(SDL_Surface* image, const std::string& name)
@@ -74,14 +74,15 @@ TEST_F(scene_bed_thumbnails, eachBedShowsOnlyItsOwnModels)
 
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ABGR8888, 0);
         ASSERT_NE(rgba, nullptr);
-        EXPECT_EQ(pixel(rgba, 2, 2), CIwColour(255, 255, 255, 255)) << "white ground";
-        EXPECT_NE(pixel(rgba, 128, 128), CIwColour(255, 255, 255, 255)) << "the bed's model is framed";
+        // The ground is clear, so the tile that shows the picture gives it the theme's ground.
+        EXPECT_EQ(pixel(rgba, 2, 2).a, 0) << "clear ground";
+        EXPECT_EQ(pixel(rgba, 128, 128).a, 255) << "the bed's model is framed";
         shown[bed] = modelPixels(rgba);
         // The extent of the model on the picture: taller than wide for the tower only.
         int left = 256, right = -1, top = 256, bottom = -1;
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
-                if (pixel(rgba, x, y) != CIwColour(255, 255, 255, 255)) {
+                if (pixel(rgba, x, y).a != 0) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
