@@ -209,7 +209,8 @@ TEST(PanelsObjectTabBar, TheRowScrollsOnlyWhenTheTabsDoNotFit)
 
     // At the start the first tab is whole: no "<".
     sui::testkit::pushButton(w.fixture, *w.screen, true, midX(*left), midY(*left));
-    sui::testkit::runFor(w.fixture, 2000, 17);
+    EXPECT_TRUE(sui::testkit::runUntil(w.fixture, [&] { return bar->scroll.x == 0.0f; }, 5000, 17))
+        << "held, it goes on to the start";
     sui::testkit::pushButton(w.fixture, *w.screen, false, midX(*left), midY(*left));
     sui::testkit::runFor(w.fixture, 100);
     ASSERT_FLOAT_EQ(bar->scroll.x, 0.0f);
