@@ -176,6 +176,8 @@ void RecoveredDocumentsWindow::removeItem(const std::shared_ptr<sui::Widget>& it
         list->selectedItem.reset();
     list->removeChild(item);
     list->update();
+    // The window takes the height of what is left.
+    fitWindowToContent();
 }
 
 void RecoveredDocumentsWindow::closeWhenEmpty()

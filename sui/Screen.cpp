@@ -294,6 +294,38 @@ void Screen::update()
     needsLayout = false;
 }
 
+void Screen::fitWindowToContent()
+{
+    SDL_Window* native = window ? window->getSDLWindow() : nullptr;
+    if (!native || !windowSized || (fixedWindowWidth && fixedWindowHeight))
+        return;
+    // Measured as before the first layout: from the content, not from the window's present size.
+    windowSized = false;
+    calculateSize(Recurse | ResetContent | ResetAll | FirstLayout);
+    windowSized = true;
+    const int w = fixedWindowWidth ? window->getWidth() : static_cast<int>(std::ceil(size.x));
+    const int h = fixedWindowHeight ? window->getHeight() : static_cast<int>(std::ceil(size.y));
+    if (w <= 0 || h <= 0)
+        return;
+    if (w != window->getWidth() || h != window->getHeight()) {
+        window->resize(w, h);
+        // Still whole on its display, were it to grow past an edge.
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(native, &x, &y);
+        SDL_Rect area {};
+        const int display = SDL_GetWindowDisplayIndex(native);
+        if (display >= 0 && SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 && area.h > 0) {
+            const int nx = std::max(area.x, std::min(x, area.x + area.w - w));
+            const int ny = std::max(area.y, std::min(y, area.y + area.h - h));
+            if (nx != x || ny != y)
+                window->move(nx, ny);
+        }
+    }
+    invalidate();
+    if (Engine::running())
+        engine().redrawAllWindows();
+}
+
 void Screen::takeKeyboard()
 {
     // A window manager gives a new window the keyboard; without one nobody does, and the keys

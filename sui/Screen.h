@@ -50,6 +50,11 @@ public:
     bool isHidden() const;
     void invalidate() { needsLayout = true; }
     void layout();
+    // A window that takes the size of its content takes it again now that the content changed
+    // (items came or went): measured as its first layout measures it, no larger than the usable
+    // display, its top-left corner kept where the whole window still fits. A window of a fixed
+    // size, or one not laid out yet, stays as it is.
+    void fitWindowToContent();
 
     bool calculateSize(int flags) override;
     void autoSize() override;

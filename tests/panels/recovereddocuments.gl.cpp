@@ -353,6 +353,39 @@ TEST_F(RecoveredDocumentsTest, untitledDesignsComeBackUnderTheNamesTheListShows)
     EXPECT_TRUE(w.save("panels_recovereddocuments", "recovered_untitled_names.png"));
 }
 
+// The window takes the height of its items: as an item leaves, the window is as high as one made
+// for the items left, not as high as it was for all of them.
+TEST_F(RecoveredDocumentsTest, theWindowTakesTheHeightOfTheItemsLeft)
+{
+    const std::string a = autosave("a");
+    const std::string b = autosave("b");
+    const std::string c = autosave("c");
+    const std::string d = autosave("d");
+    offer();
+    ASSERT_TRUE(window->IsOpen());
+    const int four = window->getWindow()->getHeight();
+    clickIn(*window, *window->list->findWidgetByName(a.c_str()));
+    clickIn(*window, *window->list->findWidgetByName(b.c_str()));
+    ASSERT_EQ(items().size(), 2u);
+    w.frames(2);
+    const int two = window->getWindow()->getHeight();
+    EXPECT_LT(two, four);
+    EXPECT_TRUE(sui::testkit::screenshot(*window, sui::testkit::outputDir("panels_recovereddocuments") + "/recovered_two_left.png"));
+    // The items keep their places in the smaller window: the next click still opens one.
+    clickIn(*window, *window->list->findWidgetByName(c.c_str()));
+    ASSERT_EQ(items().size(), 1u);
+    w.frames(2);
+    const int one = window->getWindow()->getHeight();
+    EXPECT_LT(one, two);
+
+    // A window made for the one item left is as high.
+    sui::engine().removeScreen(window);
+    window->close();
+    offer();
+    ASSERT_TRUE(window->IsOpen());
+    EXPECT_EQ(window->getWindow()->getHeight(), one);
+}
+
 TEST_F(RecoveredDocumentsTest, anAutosaveThatDoesNotOpenStaysOnDiskAndInTheList)
 {
     const std::string good = autosave("good");
