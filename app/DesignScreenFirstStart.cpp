@@ -416,6 +416,7 @@ bool DesignScreen::openRecoveredScene(const std::string& path, const char* tabNa
     if (scene) {
         scene->undoHistory.setChanged(true);
         onCurrentSceneChanged();
+        SDL_Log("Recovered design opened as %s", selectedTabDisplayName().c_str());
     }
     return true;
 }

@@ -2,13 +2,16 @@
 // and dragged, the 3D view autosaves the changed scene, and the process is killed with SIGKILL
 // (no shutdown, so the autosave stays). The next start offers the autosave in the
 // recovered-documents window; choosing it opens the scene as a new tab with the cube where it was
-// left, drops the autosave, and the recovered scene saves like any other.
+// left, drops the autosave, and the recovered scene saves like any other. Untitled designs come
+// back under the names they had, the window offering them shrinks to what is left, and when it
+// closes the keyboard is the main window's again, with a window manager and without one.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "core/SafeFileWriter.h"
@@ -146,6 +149,90 @@ TEST_P(RecoveryOffers, aLiveWritersTemporaryIsNotOffered)
     EXPECT_EQ(app.quit(), 0) << app.logText();
     EXPECT_TRUE(t3dtest::fileExists(temporary)) << "the live writer's temporary was removed under it";
     close(writer);
+}
+
+// The window that has the keyboard, as the X server sees it (xdotool's decimal id).
+std::string focusedWindowId()
+{
+    const std::string id = t3dtest::runTool({ "xdotool", "getwindowfocus" });
+    return id.substr(0, id.find('\n'));
+}
+
+// How many pixels of a box differ between two grabs of the screen.
+int pixelsChangedIn(const t3dtest::ScreenImage& a, const t3dtest::ScreenImage& b, int x0, int y0, int x1, int y1)
+{
+    int changed = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            changed += a.at(x, y) != b.at(x, y) ? 1 : 0;
+    return changed;
+}
+
+// Two untitled designs a killed run left, "Untitled7" and "Untitled8", come back as "Untitled7"
+// and "Untitled8", the names the list shows; the window offering them takes the height of what is
+// left; and once it closes with the last, a shortcut typed with no click first reaches the main
+// window: without a window manager the keyboard used to go to no window at all.
+TEST_P(RecoveryOffers, untitledDesignsComeBackUnderTheirNamesAndTheKeyboardReturnsToTheMainWindow)
+{
+    AppSession& app = *session;
+    app.seedFirstStartAnswers();
+    const std::string autosaves = app.userFolder() + "/autosaves";
+    std::filesystem::create_directories(autosaves);
+    for (const char* name : { "202612171000007-Untitled7.y3d", "202612171000018-Untitled8.y3d" })
+        std::filesystem::copy_file(t3dtest::fixture("formats3d/y3d/scene_plain.y3d"), autosaves + "/" + name);
+    ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+    ASSERT_GT(app.waitForPaintedWindow(kRecoveredTitle).w, 0) << "the recovered-documents window did not open\n" << app.logText();
+    app.waitForStillScreen();
+    // The window's own place: under a window manager xdotool's is off by the frame.
+    const std::string offerId = app.windowId(kRecoveredTitle);
+    WindowBox offer = app.windowBox(offerId);
+    ASSERT_GT(offer.w, 0);
+    const int twoHigh = offer.h;
+
+    app.click(offer.x + kFirstItem.x, offer.y + kFirstItem.y);
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return sceneFiles(autosaves).size() == 1; }, 30000, 100))
+        << "the first design was not opened\n" << app.logText();
+    WindowBox left;
+    EXPECT_TRUE(t3dtest::waitUntil(
+        [&] {
+            left = app.windowBox(offerId);
+            return left.w > 0 && left.h < twoHigh;
+        },
+        20000, 100))
+        << "the window stayed " << left.h << " pixels high with one of two designs left";
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("recovery_one_left" + suffix()).empty());
+    offer = app.windowBox(offerId);
+    app.click(offer.x + kFirstItem.x, offer.y + kFirstItem.y);
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return sceneFiles(autosaves).empty() && app.windowId(kRecoveredTitle).empty(); }, 30000, 100))
+        << "the second design was not opened or the window stayed\n" << app.logText();
+    app.waitForStillScreen();
+    t3dtest::LogWatch& log = app.logWatch();
+    log.poll();
+    EXPECT_GE(log.indexOfPrefix("Recovered design opened as Untitled7"), 0) << app.logText();
+    EXPECT_GE(log.indexOfPrefix("Recovered design opened as Untitled8"), 0) << app.logText();
+
+    // The keyboard is the main window's: Ctrl+N typed at once, with no click, opens a third tab.
+    const std::string mainId = app.windowId(AppSession::kTitle);
+    ASSERT_FALSE(mainId.empty());
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return focusedWindowId() == mainId; }, 10000, 100))
+        << "the keyboard is with window " << focusedWindowId() << ", not the main window " << mainId;
+    const WindowBox main = app.windowBox(mainId);
+    const t3dtest::ScreenImage before = t3dtest::ScreenImage::grab();
+    app.makeCurrent();
+    t3dtest::xdotool({ "key", "ctrl+n" });
+    // The row of tabs, below the menus and the tool bar.
+    const int rowTop = main.y + 80, rowBottom = main.y + 115;
+    EXPECT_TRUE(t3dtest::waitUntil(
+        [&] {
+            const t3dtest::ScreenImage now = t3dtest::ScreenImage::grab();
+            return pixelsChangedIn(before, now, main.x + 40, rowTop, main.x + main.w - 40, rowBottom) > 200;
+        },
+        20000, 100))
+        << "Ctrl+N did not reach the main window\n" << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("recovery_keyboard_back" + suffix()).empty());
+    EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 
 INSTANTIATE_TEST_SUITE_P(e2e_recovery, RecoveryOffers, ::testing::Values(false, true),
