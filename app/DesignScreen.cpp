@@ -236,6 +236,7 @@ void DesignScreen::watchFrameFit()
     if (frameFitStep >= 0 || !sui::Engine::running())
         return;
     frameFitSince = 0;
+    frameFitArmed = sui::Engine::clock().now();
     frameFitStep = sui::engine().addTurnStep([this] { fitFrameOnce(); }, [] { return uint64_t(100); });
 }
 
@@ -243,18 +244,22 @@ void DesignScreen::fitFrameOnce()
 {
     SDL_Window* native = getWindow() ? getWindow()->getSDLWindow() : nullptr;
     const uint32_t flags = native ? SDL_GetWindowFlags(native) : 0;
-    if (native && !(flags & SDL_WINDOW_SHOWN))
-        return;  // not on the screen yet
     const uint64_t now = sui::Engine::clock().now();
+    // Not on the screen yet: its first frame comes soon, or it never shows (a run that ends in
+    // its start-up questions).
+    constexpr uint64_t kShowWaitMs = 30000;
+    const bool shown = native && (flags & SDL_WINDOW_SHOWN);
+    if (native && !shown && now - frameFitArmed < kShowWaitMs)
+        return;
     if (frameFitSince == 0)
         frameFitSince = now;
     int top = 0, left = 0, bottom = 0, right = 0;
     if (native && SDL_GetWindowBordersSize(native, &top, &left, &bottom, &right) != 0)
         top = left = bottom = right = 0;
-    const bool framed = top > 0 || left > 0 || bottom > 0 || right > 0;
+    const bool framed = shown && (top > 0 || left > 0 || bottom > 0 || right > 0);
     // Without a window manager no frame comes, and the first fit was the window's whole extent.
-    constexpr uint64_t kFrameWaitMs = 5000;
-    if (native && !framed && now - frameFitSince < kFrameWaitMs)
+    constexpr uint64_t kFrameWaitMs = 10000;
+    if (shown && !framed && now - frameFitSince < kFrameWaitMs)
         return;
     sui::engine().removeTurnStep(frameFitStep);
     frameFitStep = -1;

@@ -549,6 +549,7 @@ public:
     // Once a window manager has framed the shown main window, the frame is fitted to its display:
     // the frame's size is not known before, and the first fit counted the window alone.
     int frameFitStep { -1 };
+    uint64_t frameFitArmed { 0 };
     uint64_t frameFitSince { 0 };
     void watchFrameFit();
     void fitFrameOnce();
