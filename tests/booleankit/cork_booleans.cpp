@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -304,6 +305,186 @@ TEST(booleankit_cork_booleans, weldedOperandsThatIntersectThemselvesAreRefused)
     Solid pyramid = finePyramid(40);
     ASSERT_NO_THROW(computeUnion(pyramid.record(), other.record(), out.reset()));
     EXPECT_NEAR(signedVolume(out.get()), 1000.0 + 1000.0 / 3.0, 1e-2);
+}
+
+namespace {
+
+// A welded solid built face by face: corners numbered by their place, each triangle turned to face
+// away from `inside` (every face of the solids below sees that point on its inner side).
+struct Builder {
+    Solid solid;
+    std::map<std::array<float, 3>, uint32_t> numbers;
+
+    uint32_t corner(std::array<float, 3> p)
+    {
+        const auto [at, added] = numbers.emplace(p, uint32_t(numbers.size()));
+        if (added)
+            solid.vertices.insert(solid.vertices.end(), p.begin(), p.end());
+        return at->second;
+    }
+    void triangle(std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c, std::array<double, 3> inside)
+    {
+        const std::array<double, 3> u { double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2] };
+        const std::array<double, 3> w { double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2] };
+        const std::array<double, 3> n { u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0] };
+        const double facing = n[0] * (a[0] - inside[0]) + n[1] * (a[1] - inside[1]) + n[2] * (a[2] - inside[2]);
+        if (facing < 0)
+            std::swap(b, c);
+        solid.triangles.insert(solid.triangles.end(), { corner(a), corner(b), corner(c) });
+    }
+};
+
+// A box from 0 to `size` whose every face is a grid of n x n squares: corners inside a face have
+// fans of triangles all in one plane.
+Solid gridBox(int n, float size)
+{
+    Builder b;
+    const double middle = size / 2.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float level : { 0.0f, size }) {
+            const auto at = [&](int i, int j) {
+                std::array<float, 3> p {};
+                p[size_t(axis)] = level;
+                p[size_t(axis + 1) % 3] = size * float(i) / float(n);
+                p[size_t(axis + 2) % 3] = size * float(j) / float(n);
+                return p;
+            };
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    b.triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1), { middle, middle, middle });
+                    b.triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1), { middle, middle, middle });
+                }
+        }
+    }
+    return b.solid;
+}
+
+// The same solid with the corner at `from` moved to `to`.
+Solid moved(Solid s, std::array<float, 3> from, std::array<float, 3> to)
+{
+    for (size_t v = 0; v < s.vertices.size(); v += 3)
+        if (s.vertices[v] == from[0] && s.vertices[v + 1] == from[1] && s.vertices[v + 2] == from[2])
+            std::copy(to.begin(), to.end(), s.vertices.begin() + std::ptrdiff_t(v));
+    return s;
+}
+
+// A ring of radius 6 about z whose section is a circle of radius 2: no point sees all of it.
+Solid torus(int around, int section)
+{
+    Solid s;
+    for (int i = 0; i < around; ++i) {
+        for (int j = 0; j < section; ++j) {
+            const double u = 2 * M_PI * i / around, w = 2 * M_PI * j / section;
+            s.vertices.insert(s.vertices.end(), { float((6 + 2 * std::cos(w)) * std::cos(u)),
+                                                  float((6 + 2 * std::cos(w)) * std::sin(u)), float(2 * std::sin(w)) });
+        }
+    }
+    const auto at = [&](int i, int j) { return uint32_t((i % around) * section + j % section); };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < section; ++j)
+            s.triangles.insert(s.triangles.end(), { at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1) });
+    return s;
+}
+
+// Two apexes above and below a ring of `count` corners at height 0 that goes round `turns` times
+// about the z axis, each apex a little off the axis.
+Solid bipyramid(int count, int turns)
+{
+    Solid s { { 0.3f, 0.2f, 3, 0.1f, 0.1f, -2.5f }, {} };
+    for (int i = 0; i < count; ++i) {
+        const double a = 2 * M_PI * turns * i / count;
+        s.vertices.insert(s.vertices.end(), { float(2 * std::cos(a)), float(2 * std::sin(a)), 0 });
+    }
+    for (uint32_t i = 0; i < uint32_t(count); ++i) {
+        const uint32_t w = 2 + i, next = 2 + (i + 1) % uint32_t(count);
+        s.triangles.insert(s.triangles.end(), { 0, w, next, 1, next, w });
+    }
+    return s;
+}
+
+// A cone of `count` slim triangles about one apex over a flat base fanned from its middle.
+Solid cone(int count)
+{
+    Solid s { { 0, 0, 10, 0, 0, 0 }, {} };
+    for (int i = 0; i < count; ++i) {
+        const double a = 2 * M_PI * i / count;
+        s.vertices.insert(s.vertices.end(), { float(5 * std::cos(a)), float(5 * std::sin(a)), 0 });
+    }
+    for (uint32_t i = 0; i < uint32_t(count); ++i) {
+        const uint32_t w = 2 + i, next = 2 + (i + 1) % uint32_t(count);
+        s.triangles.insert(s.triangles.end(), { 0, w, next, 1, next, w });
+    }
+    return s;
+}
+
+}  // namespace
+
+// Welded operands are judged on their own triangles, by shortcuts where a whole corner or the whole
+// surface can be shown sound at once: whichever way their triangles meet or nearly meet, each keeps
+// its verdict. Refused: faces crossing or touching beyond the corners and edge they share. Accepted,
+// with the volume they bound: faces that only share corners and edges, however flat, thin or
+// close, on surfaces some point sees whole and on ones none does.
+TEST(booleankit_cork_booleans, weldedOperandsKeepTheirSelfIntersectionVerdicts)
+{
+    const Solid cube = box({ 0, 0, 0 }, { 10, 10, 10 });
+    const Solid grid = gridBox(2, 10);
+    const Solid fineGrid = gridBox(4, 10);
+    // A tetrahedron whose top lies a hundredth of a unit above its base.
+    Builder wedge;
+    const std::array<float, 3> w0 { 0, 0, 0 }, w1 { 10, 0, 0 }, w2 { 0, 10, 0 }, w3 { 3, 3, 0.01f };
+    for (const auto& [a, b, c] : { std::array { w0, w1, w2 }, { w0, w1, w3 }, { w1, w2, w3 }, { w2, w0, w3 } })
+        wedge.triangle(a, b, c, { 3.25, 3.25, 0.0025 });
+    // A tetrahedron whose tip lies on the cube's face at x = 10.
+    Builder tip;
+    const std::array<float, 3> t0 { 10, 3, 4 }, t1 { 15, 2, 2 }, t2 { 15, 8, 2 }, t3 { 15, 5, 8 };
+    for (const auto& [a, b, c] : { std::array { t0, t1, t2 }, { t0, t2, t3 }, { t0, t3, t1 }, { t1, t2, t3 } })
+        tip.triangle(a, b, c, { 13.75, 4.5, 4 });
+    Solid pushedTorus = torus(24, 12);
+    // The corner on the inner side of the ring at x = 4 taken across the hole into the far side.
+    std::copy_n(std::array<float, 3> { -5, 0, 0 }.begin(), 3, pushedTorus.vertices.begin() + 3 * 6);
+    struct Case {
+        const char* name;
+        Solid operand;
+        bool intersects;
+    };
+    const Case cases[] = {
+        { "a fan that goes round its corner twice", bipyramid(5, 2), true },
+        { "shells meeting face to face", merged(cube, box({ 10, 2, 2 }, { 20, 8, 8 })), true },
+        { "a corner touching a face", merged(cube, tip.solid), true },
+        { "a dent pushed through the bottom", moved(grid, { 5, 5, 10 }, { 5, 5, -2 }), true },
+        { "a dent near a side pushed through the bottom", moved(fineGrid, { 2.5f, 2.5f, 10 }, { 2, 3, -1 }), true },
+        { "a dent reaching the bottom", moved(grid, { 5, 5, 10 }, { 3, 4, 0 }), true },
+        { "a ring with a corner across its hole", pushedTorus, true },
+        { "a corner slid in its flat face across its neighbours", moved(fineGrid, { 5, 5, 10 }, { 8, 5, 10 }), true },
+        { "flat fans", gridBox(3, 10), false },
+        { "a corner slid in its flat face", moved(fineGrid, { 5, 5, 10 }, { 6, 5.5f, 10 }), false },
+        { "a shallow dent", moved(grid, { 5, 5, 10 }, { 5, 5, 5 }), false },
+        { "a dent a hair above the bottom", moved(grid, { 5, 5, 10 }, { 3, 4, 0.001f }), false },
+        { "a wedge of faces nearly flat on one another", wedge.solid, false },
+        { "a fan of slim triangles", cone(400), false },
+        { "a fan that goes round once", bipyramid(5, 1), false },
+        { "a ring", torus(24, 12), false },
+        { "shells apart", merged(cube, box({ 12, 0, 0 }, { 22, 10, 10 })), false },
+        { "shells a hair apart", merged(cube, box({ 10.001f, 2, 2 }, { 20, 8, 8 })), false },
+    };
+    Solid other = box({ 40, 40, 40 }, { 50, 50, 50 });
+    for (Case k : cases) {
+        SCOPED_TRACE(k.name);
+        for (bool first : { true, false }) {
+            CorkTriMeshHolder out;
+            try {
+                computeUnion(first ? k.operand.record() : other.record(), first ? other.record() : k.operand.record(),
+                             out.reset());
+                EXPECT_FALSE(k.intersects) << "accepted";
+                EXPECT_NEAR(signedVolume(out.get()), std::abs(signedVolume(k.operand.record())) + 1000.0, 1e-2);
+            } catch (const std::runtime_error& e) {
+                EXPECT_TRUE(k.intersects) << e.what();
+                EXPECT_NE(std::string(e.what()).find(first ? "first operand intersects itself" : "second operand intersects itself"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+    }
 }
 
 namespace {
