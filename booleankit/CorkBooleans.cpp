@@ -103,18 +103,27 @@ bool cornersAreDistinct(const CorkTriMesh& in)
     return true;
 }
 
+// The fan of triangles around each corner of a welded record: the corners around corner v are
+// around[first[v]] to around[first[v + 1] - 1], in the order its triangles (v, around[i],
+// around[i + 1]) follow one another round it, the last one closing on the first.
+struct Rings {
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> around;
+};
+
 // Whether the record is already what soup repair and orientation would leave as it is, so they can
 // be skipped: every corner used and at a place no other corner has, no triangle with a corner twice,
 // and the triangles a closed, consistently wound surface whose every edge joins exactly two of them
 // and whose triangles around each corner form one fan; no two triangles lie on the same corners.
 // The model layer's welded operands are like this; anything else takes the repairing way. The
-// record's indices and values are already checked.
-bool isWeldedSurface(const CorkTriMesh& in)
+// record's indices and values are already checked. When it is, `rings` holds each corner's fan.
+bool isWeldedSurface(const CorkTriMesh& in, Rings& rings)
 {
     const std::size_t vertexCount = in.n_vertices, triangleCount = in.n_triangles;
     const uint32_t* corners = in.triangles;
     // Triangles at each corner, as offsets into one list of the edges leaving each corner.
-    std::vector<uint32_t> first(vertexCount + 1, 0);
+    std::vector<uint32_t>& first = rings.first;
+    first.assign(vertexCount + 1, 0);
     for (std::size_t t = 0; t < triangleCount; ++t) {
         const uint32_t* c = corners + 3 * t;
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
@@ -136,6 +145,7 @@ bool isWeldedSurface(const CorkTriMesh& in)
         uint32_t to, then;
     };
     std::vector<Leaving> leaving(first[vertexCount]);
+    rings.around.resize(first[vertexCount]);
     std::vector<uint32_t> filled(first.begin(), first.end() - 1);
     for (std::size_t t = 0; t < triangleCount; ++t) {
         const uint32_t* c = corners + 3 * t;
@@ -160,10 +170,12 @@ bool isWeldedSurface(const CorkTriMesh& in)
                 return false;
         }
         // Around the corner: each triangle's last corner leads to the next triangle, and one
-        // round must pass every triangle at the corner.
+        // round must pass every triangle at the corner. The corners met on the way are its ring.
         uint32_t steps = 0;
         const Leaving* at = &leaving[begin];
         do {
+            if (steps < end - begin)
+                rings.around[begin + steps] = at->to;
             at = find(v, at->then);
             if (!at || ++steps > end - begin)
                 return false;
@@ -363,10 +375,113 @@ bool trianglesCross(const uint32_t* corners, const float* xyz, const std::vector
     return CGAL::do_intersect(Triangle(at[a[0]], at[a[1]], at[a[2]]), Triangle(at[b[0]], at[b[1]], at[b[2]]));
 }
 
+// Whether the fan of triangles around corner v of a welded record, seen along a line through the
+// corner, turns one way round the line and goes round it exactly once: then no two of its
+// triangles meet beyond the corner and the edge they share, so those pairs need no test. Seen so,
+// each triangle covers a sector of its own about the corner, the sectors follow one another without
+// overlapping, and the view maps each triangle one to one onto its sector. The line runs along the
+// fan's mean normal; any line would be sound, as the answer rests on exact predicates alone.
+bool fanTurnsOnceAboutALine(const float* xyz, const std::vector<CheckPoint>& at, uint32_t v, const uint32_t* ring,
+                            std::size_t count)
+{
+    const float* c = xyz + 3 * std::size_t(v);
+    const auto offset = [xyz, c](uint32_t w, std::size_t d) { return double(xyz[3 * std::size_t(w) + d]) - double(c[d]); };
+    std::array<double, 3> normal {};
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint32_t p = ring[i], q = ring[(i + 1) % count];
+        normal[0] += offset(p, 1) * offset(q, 2) - offset(p, 2) * offset(q, 1);
+        normal[1] += offset(p, 2) * offset(q, 0) - offset(p, 0) * offset(q, 2);
+        normal[2] += offset(p, 0) * offset(q, 1) - offset(p, 1) * offset(q, 0);
+    }
+    // A second point on the line, about as far from the corner as its first neighbour.
+    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    const double reach = std::sqrt(offset(ring[0], 0) * offset(ring[0], 0) + offset(ring[0], 1) * offset(ring[0], 1) +
+                                   offset(ring[0], 2) * offset(ring[0], 2));
+    if (!(length > 0) || !std::isfinite(length))
+        return false;
+    const double scale = reach / length;
+    const CheckPoint& corner = at[v];
+    const CheckPoint axis(c[0] + normal[0] * scale, c[1] + normal[1] * scale, c[2] + normal[2] * scale);
+    const auto turn = [&](uint32_t p, uint32_t q) { return CGAL::orientation(corner, axis, at[p], at[q]); };
+    const CGAL::Orientation way = turn(ring[0], ring[1]);
+    if (way == CGAL::COPLANAR)
+        return false;
+    for (std::size_t i = 1; i < count; ++i)
+        if (turn(ring[i], ring[(i + 1) % count]) != way)
+            return false;
+    // Every triangle turns less than half a round: the fan goes round once when no step but the
+    // last passes the first neighbour's side of the line (the second and the last but one cannot).
+    for (std::size_t i = 2; i + 2 < count; ++i)
+        if (turn(ring[i], ring[0]) == way && turn(ring[0], ring[i + 1]) != CGAL::opposite(way))
+            return false;
+    return true;
+}
+
+// Whether the surface of a welded record is seen whole and once from one point: every triangle
+// turns the same way seen from the point, which lies in the plane of none, and a line through the
+// point passes through the inside of exactly two triangles and through no edge. Seen from the
+// point, each triangle then covers a patch of directions of its own, neighbours across an edge
+// lie on either side of it, and every direction is covered the same number of times, twice along
+// the line: once. So the surface covers each direction once, no two of its triangles meet beyond
+// the corners and edge they share, and it is one shell. Convex and star-shaped solids, spheres,
+// boxes and cylinders among them, are seen so from the mean of their corners.
+bool seenOnceFromWithin(const CorkTriMesh& in, const std::vector<CheckPoint>& at)
+{
+    std::array<double, 3> sum {};
+    for (std::size_t v = 0; v < in.n_vertices; ++v)
+        for (std::size_t d = 0; d < 3; ++d)
+            sum[d] += in.vertices[3 * v + d];
+    const std::array<double, 3> centre { sum[0] / in.n_vertices, sum[1] / in.n_vertices, sum[2] / in.n_vertices };
+    const CheckPoint eye(centre[0], centre[1], centre[2]);
+    const uint32_t* corners = in.triangles;
+    const CGAL::Orientation way = CGAL::orientation(at[corners[0]], at[corners[1]], at[corners[2]], eye);
+    if (way == CGAL::COPLANAR)
+        return false;
+    for (std::size_t t = 1; t < in.n_triangles; ++t) {
+        const uint32_t* c = corners + 3 * t;
+        if (CGAL::orientation(at[c[0]], at[c[1]], at[c[2]], eye) != way)
+            return false;
+    }
+    // The line through the point along each axis in turn, until one passes through no edge or
+    // corner. Seen along it, a triangle is passed through inside when the line's point lies
+    // strictly on one side of each of its sides; only triangles whose bounds hold it can be.
+    using Point2 = CheckKernel::Point_2;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const std::size_t x = (axis + 1) % 3, y = (axis + 2) % 3;
+        const Point2 through(centre[x], centre[y]);
+        std::size_t inside = 0;
+        bool clear = true;
+        for (std::size_t t = 0; t < in.n_triangles && clear; ++t) {
+            const float* p = in.vertices + 3 * std::size_t(corners[3 * t]);
+            const float* q = in.vertices + 3 * std::size_t(corners[3 * t + 1]);
+            const float* r = in.vertices + 3 * std::size_t(corners[3 * t + 2]);
+            if (std::max({ p[x], q[x], r[x] }) < centre[x] || std::min({ p[x], q[x], r[x] }) > centre[x] ||
+                std::max({ p[y], q[y], r[y] }) < centre[y] || std::min({ p[y], q[y], r[y] }) > centre[y])
+                continue;
+            const Point2 p2(p[x], p[y]), q2(q[x], q[y]), r2(r[x], r[y]);
+            const std::array<CGAL::Orientation, 3> sides { CGAL::orientation(through, p2, q2), CGAL::orientation(through, q2, r2),
+                                                           CGAL::orientation(through, r2, p2) };
+            const bool left = std::find(sides.begin(), sides.end(), CGAL::LEFT_TURN) != sides.end();
+            const bool right = std::find(sides.begin(), sides.end(), CGAL::RIGHT_TURN) != sides.end();
+            if (left && right)
+                continue;  // outside
+            if (std::find(sides.begin(), sides.end(), CGAL::COLLINEAR) != sides.end())
+                clear = false;  // on an edge or a corner, or the triangle lies along the line
+            else
+                ++inside;
+        }
+        if (clear)
+            return inside == 2;
+    }
+    return false;
+}
+
 // Checks the triangles of a welded record (see isWeldedSurface) on its own arrays, before any
-// surface is built: the same answers as CGAL's self-intersection test of the surface, with the
-// pairs of overlapping boxes found on a grid where that pays.
-Triangles checkWeldedTriangles(const CorkTriMesh& in)
+// surface is built: the same answers as CGAL's self-intersection test of the surface. A surface
+// seen once from within is sound as a whole; on any other the pairs of overlapping boxes are found
+// on a grid where that pays, and pairs on a corner whose fan is shown sound as a whole are not
+// tested one by one.
+Triangles checkWeldedTriangles(const CorkTriMesh& in, const Rings& rings)
 {
     const uint32_t* corners = in.triangles;
     std::vector<CheckPoint> at;
@@ -375,6 +490,9 @@ Triangles checkWeldedTriangles(const CorkTriMesh& in)
         const float* p = in.vertices + 3 * v;
         at.emplace_back(double(p[0]), double(p[1]), double(p[2]));
     }
+    // No triangle of such a surface has its corners on one line.
+    if (seenOnceFromWithin(in, at))
+        return Triangles::Sound;
     std::vector<TriangleBox> boxes(in.n_triangles);
     for (uint32_t t = 0; t < in.n_triangles; ++t) {
         const uint32_t* c = corners + 3 * std::size_t(t);
@@ -389,7 +507,16 @@ Triangles checkWeldedTriangles(const CorkTriMesh& in)
             box.hi[d] = std::max({ x, y, z });
         }
     }
-    const auto cross = [corners, &in, &at](const TriangleBox& a, const TriangleBox& b) {
+    std::vector<uint8_t> soundFan(in.n_vertices);
+    for (uint32_t v = 0; v < in.n_vertices; ++v)
+        soundFan[v] = fanTurnsOnceAboutALine(in.vertices, at, v, rings.around.data() + rings.first[v],
+                                             rings.first[v + 1] - rings.first[v]);
+    const auto cross = [corners, &in, &at, &soundFan](const TriangleBox& a, const TriangleBox& b) {
+        const uint32_t* p = corners + 3 * std::size_t(a.index);
+        const uint32_t* q = corners + 3 * std::size_t(b.index);
+        for (int i = 0; i < 3; ++i)
+            if ((p[i] == q[0] || p[i] == q[1] || p[i] == q[2]) && soundFan[p[i]])
+                return false;
         return trianglesCross(corners, in.vertices, at, a.index, b.index);
     };
     bool crossing = false;
@@ -535,9 +662,10 @@ bool prepareSurface(const CorkTriMesh& in, const char* name, Mesh& out)
     std::vector<Point> points;
     std::vector<std::array<std::size_t, 3>> polygons;
     readSoup(in, name, points, polygons);
-    const bool welded = isWeldedSurface(in);
+    Rings rings;
+    const bool welded = isWeldedSurface(in, rings);
     if (welded) {
-        const Triangles triangles = checkWeldedTriangles(in);
+        const Triangles triangles = checkWeldedTriangles(in, rings);
         if (triangles == Triangles::Crossing)
             fail(std::string(name) + " operand intersects itself");
         if (triangles == Triangles::Sound) {
