@@ -399,6 +399,7 @@ bool DesignScreen::loadUi(std::map<std::string, sui::SuiModule>& modules)
 {
     sui::SuiFile file(kUiFile);
     file.themeName = settings.theme;
+    sui::engine().darkTheme = settings.theme == "dark";
     uiFileLoaded = file.load(modules, &widgets);
     if (!uiFileLoaded) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot load the main UI file %s", kUiFile);

@@ -153,6 +153,8 @@ void DesignScreen::changeTheme()
     // which the file made it.
     sui::SuiFile file(kUiFile);
     file.themeName = settings.theme;
+    // The desktop's windows opened for ours (the file chooser) wear the theme too.
+    sui::engine().darkTheme = settings.theme == "dark";
     file.loadSourceTable();
     file.copyStlyesToMap(widgets);
     auto styleTree = [this, &file](const char* name) {

@@ -5,6 +5,7 @@
 
 #include "graphics/CIwColour.h"
 #include "panels/DialogFocus.h"
+#include "sui/Screen.h"
 
 namespace sui {
 class Container;
@@ -22,8 +23,9 @@ class Y3DDialog;
 class ModalPanel {
 public:
     // The window behind a modal panel or window is dimmed enough to tell it waits, not so much
-    // that its content (the question is often about it) cannot be seen.
-    static constexpr CIwColour kDimming { 0, 0, 0, 96 };
+    // that its content (the question is often about it) cannot be seen; the file chooser dims it
+    // alike.
+    static constexpr CIwColour kDimming = sui::Screen::kQuestionDimming;
 
     // Dims `window` while `dialog`, a dialog in a window of its own, stands over it: the layer a
     // modal panel lies on, here without the panel. The window waits behind it as behind any

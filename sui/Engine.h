@@ -370,6 +370,9 @@ public:
     uint64_t lastTick { 0 };
     std::shared_ptr<Screen> currentScreen;
     std::string uiLanguage;
+    // The windows wear a dark theme: a window of the desktop opened for them (the file chooser)
+    // is asked for its dark look too. Set by the application with its theme.
+    bool darkTheme { false };
     std::shared_ptr<Screen> keyboardFocusScreen;
     bool focusSetThisEvent { false };
     std::shared_ptr<Widget> pressedWidget;

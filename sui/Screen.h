@@ -21,6 +21,10 @@ struct SuiModule;
 // fixed window size, and ties child windows to their parent modally.
 class Screen : public Container {
 public:
+    // The shade laid over a window while a question asked over it waits for its answer: enough to
+    // tell it waits, not so much that its content (the question is often about it) is lost.
+    static constexpr CIwColour kQuestionDimming { 0, 0, 0, 96 };
+
     Screen();
     ~Screen() override;
     // A screen owns its native window: a copy would delete it a second time.

@@ -8,10 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "graphics/AlertSink.h"
 #include "graphics/SDLwindow.h"
+#include "graphics/SR2D.h"
+#include "graphics/gl.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/Screen.h"
@@ -247,6 +252,59 @@ void takeBackKeyboard()
     }
 }
 
+// A layer over a whole window in the shade of a waiting question, blended over what the window
+// shows whatever blending the frame's earlier drawing left behind.
+class DimmingLayer : public sui::Container {
+public:
+    void draw() override
+    {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        SR2D::SetColour(sui::Screen::kQuestionDimming, drawAlpha);
+        SR2D::FillRect(screenPos, size);
+    }
+};
+
+// The windows behind the chooser wait dimmed while it is open, as behind every question of the
+// application: the window it was opened from and those that window stands over. However the
+// chooser ends (an answer, its window closed, a quit request), the dimming goes with it.
+class DimmedWindows {
+public:
+    explicit DimmedWindows(bool drawn)
+    {
+        if (!drawn || !sui::Engine::running())
+            return;
+        for (sui::Screen* screen = sui::engine().currentScreen.get(); screen; screen = screen->getParentScreen()) {
+            auto window = std::dynamic_pointer_cast<sui::Screen>(screen->weak_from_this().lock());
+            if (!window || !window->getWindow() || window->isHidden())
+                continue;
+            auto layer = std::make_shared<DimmingLayer>();
+            layer->name = "chooserDimming";
+            layer->width = layer->height = 1.0f;
+            layer->widthUnit = layer->heightUnit = sui::Unit::Percent;
+            layer->visibility = sui::Overlapping;
+            layer->gravity = layer->alignment = sui::Center;
+            layer->touchEnabled = false;
+            window->addChild(layer);
+            window->invalidate();
+            layers.emplace_back(window, layer);
+        }
+    }
+    ~DimmedWindows()
+    {
+        for (auto& [window, layer] : layers)
+            if (std::shared_ptr<sui::Screen> shown = window.lock()) {
+                shown->removeChild(layer.get());
+                shown->invalidate();
+            }
+    }
+    DimmedWindows(const DimmedWindows&) = delete;
+    DimmedWindows& operator=(const DimmedWindows&) = delete;
+
+private:
+    std::vector<std::pair<std::weak_ptr<sui::Screen>, std::shared_ptr<sui::Container>>> layers;
+};
+
 void afterChooser()
 {
     takeBackKeyboard();
@@ -323,11 +381,16 @@ DialogAnswer runDialog(const DialogRequest& request)
     speakApplicationLanguage();
     DialogRequest joined = request;
     joinLoop(joined);
+    joined.darkLook = sui::Engine::running() && sui::engine().darkTheme;
     // GTK's own replace question is a dialog of its own that waits alone, our windows stood
     // still behind it: the chooser asks nothing, and the question comes in the application's own
     // look once the chooser has gone.
     auto gtk = [](const DialogRequest& r, DialogAnswer& a) {
-        const bool ran = runGtkDialog(r, a);
+        bool ran = false;
+        {
+            const DimmedWindows dimmed(r.pumpTurns);
+            ran = runGtkDialog(r, a);
+        }
         if (ran)
             afterChooser();
         return ran;
@@ -335,7 +398,9 @@ DialogAnswer runDialog(const DialogRequest& request)
     if (gtk(joined, answer))
         return confirmReplacing(joined, answer, gtk);
     answer = DialogAnswer {};
-    if (runZenityDialog(request, answer)) {
+    DialogRequest plain = request;
+    plain.darkLook = joined.darkLook;
+    if (runZenityDialog(plain, answer)) {
         afterChooser();
         return answer;
     }

@@ -24,6 +24,8 @@ struct DialogRequest {
     // otherwise the dialog waits alone.
     bool pumpTurns { false };
     unsigned long parentWindow { 0 };  // the X window the dialog stays above; 0: none
+    // The chooser wears its dark look: the application's windows wear a dark theme.
+    bool darkLook { false };
 };
 
 struct DialogAnswer {

@@ -147,6 +147,15 @@ gboolean takeKeyboardWhenMapped(GtkWidget* widget, GdkEvent*, gpointer)
     return FALSE;
 }
 
+// The chooser wears the application's theme: GTK's theme in its dark variant while the
+// application's windows are dark, in its light one otherwise, whatever the desktop prefers or an
+// earlier chooser asked for.
+void followApplicationTheme(bool dark)
+{
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+}
+
 void drainEvents()
 {
     while (gtk_events_pending())
@@ -333,6 +342,7 @@ bool runGtkDialog(const DialogRequest& r, DialogAnswer& answer)
         : r.kind == DialogKind::Folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                        : GTK_FILE_CHOOSER_ACTION_OPEN;
     const ChooserButtons buttons = chooserButtons(r.kind);
+    followApplicationTheme(r.darkLook);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(dialogTitle(r).c_str(), nullptr, action, mnemonic(buttons.cancel).c_str(),
         GTK_RESPONSE_CANCEL, mnemonic(buttons.accept).c_str(), GTK_RESPONSE_ACCEPT, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);

@@ -78,8 +78,20 @@ std::vector<std::string> zenityArguments(const DialogRequest& r)
     return args;
 }
 
+// The program's environment: ours, with the dark variant of GTK's own theme asked for when the
+// application's windows are dark (unless the user names a theme of their own).
+std::vector<std::string> zenityEnvironment(bool dark)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        env.emplace_back(*e);
+    if (dark && !std::getenv("GTK_THEME"))
+        env.emplace_back("GTK_THEME=Adwaita:dark");
+    return env;
+}
+
 // Runs the program and collects its standard output; -1 when it could not be started.
-int runCapture(const std::vector<std::string>& args, std::string& out)
+int runCapture(const std::vector<std::string>& args, const std::vector<std::string>& env, std::string& out)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -93,8 +105,12 @@ int runCapture(const std::vector<std::string>& args, std::string& out)
     for (auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
@@ -124,7 +140,7 @@ bool runZenityDialog(const DialogRequest& r, DialogAnswer& answer)
     if (!programOnPath("zenity"))
         return false;
     std::string out;
-    int status = runCapture(zenityArguments(r), out);
+    int status = runCapture(zenityArguments(r), zenityEnvironment(r.darkLook), out);
     if (status == 1) {
         answer.result = NFD_CANCEL;
         return true;
