@@ -195,6 +195,10 @@ public:
     // `window` (any window for null). A window the pointer left, or one behind a dialog that
     // waits in another window, shows no hover (a menu title, a button) that nothing would end.
     void endHover(const Screen* window = nullptr);
+    // The hover brought up to date with what lies under the resting pointer on `window`, as a move
+    // of the pointer would: after a key changed what is there (a list closed by Escape), the
+    // widgets that went lose their hover look and the one now under the pointer takes it.
+    void hoverUnderRestingPointer(Screen& window);
     void resetGl();
     void update();
     static bool closeToGestureOrigin(const CIwFVec2&) { return true; }

@@ -837,6 +837,42 @@ void Engine::endHover(const Screen* window)
     hoverDepth = 0;
 }
 
+void Engine::hoverUnderRestingPointer(Screen& window)
+{
+    // A drag keeps its widget, and a pointer over another window has nothing here to hover.
+    SDLwindow* native = window.getWindow();
+    if (hookWidget || buttonHeld || !native || SDL_GetMouseFocus() != native->getSDLWindow()) {
+        if (hoverWidget && !windowOf(hoverWidget.get()))
+            endHover();
+        return;
+    }
+    // The widget a move to the same place would find, found as its routing finds it (the topmost
+    // child under the pointer, down through the containers whose children take the pointer),
+    // without any widget being told of a move.
+    std::shared_ptr<Widget> under;
+    int depth = 0;
+    for (Container* level = &window; level;) {
+        std::shared_ptr<Widget> hit;
+        for (auto it = level->children.rbegin(); it != level->children.rend(); ++it)
+            if (*it && (*it)->hitTest(lastPointer.x, lastPointer.y)) {
+                hit = *it;
+                break;
+            }
+        if (!hit)
+            break;
+        under = hit;
+        ++depth;
+        auto* container = dynamic_cast<Container*>(hit.get());
+        level = container && container->childrenTouch ? container : nullptr;
+    }
+    if (under == hoverWidget)
+        return;
+    toolTipHoverChanged(under.get());
+    handleLeaveEnterEvents(under, depth, lastPointer);
+    hoverWidget = under;
+    hoverDepth = depth;
+}
+
 void Engine::handleLeaveEnterEvents(const std::shared_ptr<Widget>& newWidget, int newDepth, SRPointInt pos)
 {
     // The common ancestor, by depth.
@@ -937,6 +973,7 @@ void Engine::handleKey(const SDL_KeyboardEvent& e)
         && screen && screen == currentScreen.get() && screen == keyboardFocusScreen.get()) {
         if (sym == SDLK_ESCAPE && popup) {
             hidePopup();
+            hoverUnderRestingPointer(*screen);
             requestUpdate();
             return;
         }

@@ -221,6 +221,71 @@ TEST_F(sui_selection_drop_down, pressingTheOpenDropDownClosesItAndSecondaryPress
     EXPECT_EQ(shown(*d), "one");
 }
 
+// A list closed with Escape leaves every look as the resting pointer has it, as a move would: the
+// row the pointer rested on is plain again, and what lies under the pointer once the list has
+// gone wears its hover look; once the pointer moves off, the field is plain again.
+TEST_F(sui_selection_drop_down, escapeLeavesTheLooksTheRestingPointerGives)
+{
+    constexpr CIwColour kPlain { 250, 250, 250, 255 }, kOver { 200, 60, 60, 255 };
+    auto look = [](CIwColour c) {
+        auto w = std::make_shared<Widget>();
+        w->backgroundColor = c;
+        return w;
+    };
+    auto giveLooks = [&](Widget& w) {
+        auto* styles = new Widget::Styles;
+        styles->normal = look(kPlain);
+        styles->over = look(kOver);
+        w.styles.reset(styles);
+        w.backgroundColor = kPlain;
+    };
+    auto d = dropDown(0);
+    giveLooks(*d);
+    for (const auto& row : d->popupList->children)
+        giveLooks(*row);
+    auto other = std::make_shared<Widget>();
+    other->width = 120;
+    other->height = 20;
+    giveLooks(*other);
+    screen->addChild(other);
+    relayout();
+    const auto move = [&](const Widget& w) {
+        const CIwFVec2 at = centre(w);
+        testkit::pushMotion(*screen, int(at.x), int(at.y));
+        testkit::runFor(fixture, 17, 17);
+    };
+
+    // Opened, the pointer on its second row, the list closed with Escape.
+    move(*d);
+    click(int(centre(*d).x), int(centre(*d).y));
+    ASSERT_TRUE(d->popupTemplate->parent);
+    relayout();
+    Widget& row = *d->popupList->children[1];
+    move(row);
+    ASSERT_EQ(row.backgroundColor, kOver);
+    const CIwFVec2 rowAt = centre(row);
+    key(SDLK_ESCAPE);
+    ASSERT_FALSE(d->popupTemplate->parent);
+    EXPECT_EQ(row.backgroundColor, kPlain) << "the row of the gone list keeps its hover look";
+    EXPECT_EQ(d->backgroundColor, kPlain);
+    // What lay under the list is under the pointer now.
+    const bool overOther = other->hitTest(int(rowAt.x), int(rowAt.y));
+    EXPECT_EQ(other->backgroundColor, overOther ? kOver : kPlain);
+
+    // Opened again and closed with the pointer resting on the field: its hover look while the
+    // pointer is on it, none once it has gone.
+    move(*d);
+    click(int(centre(*d).x), int(centre(*d).y));
+    ASSERT_TRUE(d->popupTemplate->parent);
+    key(SDLK_ESCAPE);
+    EXPECT_EQ(d->backgroundColor, kOver);
+    move(*other);
+    EXPECT_EQ(d->backgroundColor, kPlain) << "the field keeps its hover look";
+    EXPECT_EQ(other->backgroundColor, kOver);
+    for (const auto& r : d->popupList->children)
+        EXPECT_EQ(r->backgroundColor, kPlain) << r->name;
+}
+
 TEST_F(sui_selection_drop_down, anIndexOutsideTheItemsSelectsNothing)
 {
     for (int index : { 3, -1, 100 }) {
