@@ -114,7 +114,7 @@ TEST(app_orientation_cube, showsAWholeShadedCubeWithItsLabels)
 
 namespace {
 
-double luminance(const Rgb& c)
+double relativeLuminance(const Rgb& c)
 {
     auto channel = [](int v) {
         const double s = v / 255.0;
@@ -123,9 +123,9 @@ double luminance(const Rgb& c)
     return 0.2126 * channel(c[0]) + 0.7152 * channel(c[1]) + 0.0722 * channel(c[2]);
 }
 
-double contrast(const Rgb& a, const Rgb& b)
+double contrastRatio(const Rgb& a, const Rgb& b)
 {
-    const double la = luminance(a), lb = luminance(b);
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
@@ -161,7 +161,7 @@ FaceLook frontFace(apptest::MainWindow& w, const CubeOnScreen& seen)
     look.ground = commonest->second.second;
     look.label = look.ground;
     for (const Rgb& p : middle)
-        if (contrast(p, look.ground) > contrast(look.label, look.ground))
+        if (contrastRatio(p, look.ground) > contrastRatio(look.label, look.ground))
             look.label = p;
     return look;
 }
@@ -187,12 +187,12 @@ TEST(app_orientation_cube, facesAndLabelsFollowTheThemeAndStayLegible)
         const FaceLook face = frontFace(w, seen);
         const bool dark = std::string(theme) == "dark";
         if (dark)
-            EXPECT_LT(luminance(face.ground), 0.12) << "a light face in the dark theme";
+            EXPECT_LT(relativeLuminance(face.ground), 0.12) << "a light face in the dark theme";
         else
-            EXPECT_GT(luminance(face.ground), 0.6) << "a dark face in the light theme";
-        EXPECT_GE(contrast(face.label, face.ground), 4.5)
+            EXPECT_GT(relativeLuminance(face.ground), 0.6) << "a dark face in the light theme";
+        EXPECT_GE(contrastRatio(face.label, face.ground), 4.5)
             << "label " << face.label[0] << "," << face.label[1] << "," << face.label[2] << " on " << face.ground[0] << ","
             << face.ground[1] << "," << face.ground[2];
-        EXPECT_EQ(luminance(face.label) > luminance(face.ground), dark) << "the labels are light on dark faces only";
+        EXPECT_EQ(relativeLuminance(face.label) > relativeLuminance(face.ground), dark) << "the labels are light on dark faces only";
     }
 }
