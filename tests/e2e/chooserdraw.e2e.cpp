@@ -29,6 +29,20 @@ std::string chooserId(AppSession& app)
 
 bool chooserOpen(AppSession& app) { return app.window(kChooserTitle).w > 0; }
 
+// The models' blue under the dimming a question lays over the window, which the window wears
+// while the chooser is open.
+bool dimmedModelBlue(const t3dtest::ScreenImage::Rgb& p)
+{
+    return p[2] > 106 && p[0] < 69 && p[1] > 56 && p[1] < 119 && p[2] - p[1] > 25;
+}
+
+// How much of the design the window shows behind the open chooser.
+int designBehindChooser(AppSession& app)
+{
+    const t3dtest::WindowBox area = e2etest::bedArea(app.mainWindow());
+    return t3dtest::ScreenImage::grab().count(area.x, area.y, area.x + area.w, area.y + area.h, dimmedModelBlue);
+}
+
 TEST_P(ChooserDraw, theDesignStaysDrawnBehindTheChooserAndQuitIsHeard)
 {
     AppSession& app = *session;
@@ -50,26 +64,28 @@ TEST_P(ChooserDraw, theDesignStaysDrawnBehindTheChooserAndQuitIsHeard)
     ASSERT_FALSE(chooser.empty());
     const int overX = std::max(0, static_cast<int>(before.x) - 150), overY = std::max(0, static_cast<int>(before.y) - 150);
     t3dtest::xdotool({ "windowmove", chooser, std::to_string(overX), std::to_string(overY) });
-    const bool covered = t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels < before.pixels / 4; }, 20000, 100);
+    const bool covered = t3dtest::waitUntil(
+        [&] { return e2etest::modelsOnScreen(app).pixels + designBehindChooser(app) < before.pixels / 4; }, 20000, 100);
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("chooser_over_design" + suffix()).empty());
     const t3dtest::WindowBox placed = app.window(kChooserTitle);
     ASSERT_TRUE(covered) << "the chooser did not cover the design: " << e2etest::modelsOnScreen(app).pixels << " of "
-                         << before.pixels << " blue pixels around (" << before.x << ", " << before.y << "); the chooser at ("
+                         << before.pixels << " blue pixels around (" << before.x << ", " << before.y << ") (" << designBehindChooser(app)
+                         << " dimmed); the chooser at ("
                          << placed.x << ", " << placed.y << ") " << placed.w << "x" << placed.h << ", asked for (" << overX
                          << ", " << overY << ")\n" << app.logText();
     const t3dtest::WindowBox main = app.mainWindow();
     t3dtest::xdotool({ "windowmove", chooser, std::to_string(main.x + main.w - 60), std::to_string(main.y + main.h - 60) });
     // The selection's handles and the view's own redraws move a few pixels; an undrawn window
     // keeps what the chooser left (nothing of the design).
-    const bool redrawn = t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels > before.pixels / 2; }, 20000, 100);
+    const bool redrawn = t3dtest::waitUntil([&] { return designBehindChooser(app) > before.pixels / 2; }, 20000, 100);
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("chooser_moved_off_design" + suffix()).empty());
-    ASSERT_TRUE(redrawn) << "the uncovered design was not drawn again: " << e2etest::modelsOnScreen(app).pixels << " of "
+    ASSERT_TRUE(redrawn) << "the uncovered design was not drawn again, dimmed: " << designBehindChooser(app) << " of "
                          << before.pixels << " blue pixels\n" << app.logText();
     ASSERT_TRUE(chooserOpen(app));
 
-    // Escape answers the chooser; the design is still there.
+    // Escape answers the chooser; the design is still there, no longer dimmed.
     app.makeCurrent();
     t3dtest::xdotool({ "windowfocus", "--sync", chooser });
     t3dtest::xdotool({ "key", "Escape" });
