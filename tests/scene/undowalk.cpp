@@ -83,7 +83,12 @@ TEST(scene_undowalk, everyEditUndoesToWhatWasBeforeAndRedoesToWhatCameAfter)
         { "scale by typed sizes", [](SRscene& s) { s.scaleSelections({ 1.5f, 1, 1 }, s.editBox.centre, false); } },
         { "rotate about x", [](SRscene& s) { s.rotateSelectionsX(float(M_PI / 2), s.editBox.centre); } },
         { "drop to the bed", [](SRscene& s) { s.floorSelections(); } },
+        // The union of the two overlapping models, a boolean a user makes and takes back; a third
+        // model then gives the alignment and the group two models again.
         { "select all", [](SRscene& s) { s.selectAll(true); } },
+        { "union", [](SRscene& s) { s.booleanMesh(0); } },
+        { "add another cube", [](SRscene& s) { s.addPrimitive("cubeButton"); }, true },
+        { "select both", [](SRscene& s) { s.selectAll(true); } },
         { "align x", [](SRscene& s) { s.alignX(0); } },
         { "group", [](SRscene& s) { s.group(); } },
         { "duplicate", [](SRscene& s) { s.duplicateUndo({ 10, 0, 10 }); }, true },
@@ -94,20 +99,19 @@ TEST(scene_undowalk, everyEditUndoesToWhatWasBeforeAndRedoesToWhatCameAfter)
         { "select all again", [](SRscene& s) { s.selectAll(true); } },
         { "cut across", [](SRscene& s) { s.split(CIwFVec3 { 1, 0, 0 }, CIwFVec3 { 5, 0, 0 }); } },
         { "select all once more", [](SRscene& s) { s.selectAll(true); } },
-        { "union", [](SRscene& s) { s.booleanMesh(0); } },
         { "centre on the bed", [](SRscene& s) { s.centreSelections(); } },
         { "delete", [](SRscene& s) { s.deleteSelections(nullptr); } },
     };
     std::vector<std::vector<Seen>> states { look(scene) };
     std::vector<size_t> steps { scene.undoHistory.records.size() };
     for (const Edit& e : edits) {
-        const size_t alertsBefore = rig.screen.calls.size();
         e.run(scene);
         states.push_back(look(scene));
         steps.push_back(scene.undoHistory.records.size());
-        // A union that made nothing says why.
-        if (steps.back() == steps[steps.size() - 2] && std::string(e.name) == "union") {
-            EXPECT_GT(rig.screen.calls.size(), alertsBefore);
+        // The union of overlapping models is made, as one step to undo.
+        if (std::string(e.name) == "union") {
+            EXPECT_EQ(rig.screen.booleanErrorReason, "");
+            EXPECT_EQ(steps.back(), steps[steps.size() - 2] + 1) << "the union writes one step";
         }
     }
     ASSERT_TRUE(states.back().empty()) << "the delete took everything";
