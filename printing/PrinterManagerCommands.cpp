@@ -48,7 +48,19 @@ int PrinterManager::sendCommand(const PSAPrinter& printer, const std::string& co
 int PrinterManager::sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job)
 {
     {
+        std::lock_guard<std::recursive_mutex> printers(m_printerLock);
         std::lock_guard<std::mutex> lock(m_jobLock);
+        // A job sent to a printer standing idle comes after every G-code text it took before:
+        // that text has ended, even when its answer came in only after the reply that showed the
+        // printer idle. Left running, the job's "printing" would pass for the text's, and the
+        // card would offer no Pause for the print.
+        settleGcodeSends();
+        auto text = m_gcodeSends.find(printer.key());
+        auto record = m_printers.find(printer.key());
+        if (text != m_gcodeSends.end() && text->second.answered && !text->second.failed
+            && text->second.settled == SendEnd::Running && record != m_printers.end()
+            && (record->second.printerstatus == "ready" || record->second.printerstatus == "finished"))
+            text->second.settled = text->second.stopped ? SendEnd::Stopped : SendEnd::Ended;
         job->state = PSAPrintJob::kPrinting;
         job->printerKey = printer.key();
         job->sendAnswered = false;
