@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/AlertSink.h"
+#include "tests/scene/KnifeChecks.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/shapes/ImageFixtures.h"
 
@@ -32,14 +33,7 @@ protected:
         case CopyBy::DuplicateInPlace: scene.duplicateUndo({ 0, 0, 0 }); break;
         }
     }
-    std::vector<const SR3DsceneModel*> liveModels() const
-    {
-        std::vector<const SR3DsceneModel*> live;
-        for (const SR3DsceneModel& m : rig->scene.models.models)
-            if (!m.deleted)
-                live.push_back(&m);
-        return live;
-    }
+    std::vector<const SR3DsceneModel*> liveModels() const { return knifetest::liveModels(rig->scene); }
     double volumeOf(const SR3DsceneModel& model) const
     {
         double volume = 0;

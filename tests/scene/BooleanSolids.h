@@ -17,6 +17,7 @@
 
 #include "graphics/AlertSink.h"
 #include "tests/shapes/ImageFixtures.h"
+#include "tests/scene/KnifeChecks.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/support/Admesh.h"
 #include "tests/support/MeshEdges.h"
@@ -221,14 +222,7 @@ protected:
             EXPECT_EQ(shellsOf(soup), size_t(c.shells));
         }
     }
-    std::vector<const SR3DsceneModel*> liveModels() const
-    {
-        std::vector<const SR3DsceneModel*> live;
-        for (const SR3DsceneModel& m : rig->scene.models.models)
-            if (!m.deleted)
-                live.push_back(&m);
-        return live;
-    }
+    std::vector<const SR3DsceneModel*> liveModels() const { return knifetest::liveModels(rig->scene); }
 
     std::unique_ptr<scenetest::SceneRig> rig;
     gfx::ScopedAlertScript alerts;

@@ -6,13 +6,13 @@
 
 namespace {
 
-class scene_booleanpieces : public scenetest::BooleanSolidsTest {};
+class scene_booleantouching : public scenetest::BooleanSolidsTest {};
 
 }  // namespace
 
 // The four corner pieces of the cube less the cylinder touch along lines; combined once more with
 // another model, they are refused for that reason, and both models stay as they were.
-TEST_F(scene_booleanpieces, aResultOfTouchingPiecesIsRefusedForThatReasonWhenCombinedAgain)
+TEST_F(scene_booleantouching, aResultOfTouchingPiecesIsRefusedForThatReasonWhenCombinedAgain)
 {
     rig = std::make_unique<scenetest::SceneRig>();
     SRscene& scene = rig->scene;
