@@ -576,6 +576,15 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
                     scale = factor;
                 else if (messageBox(kMessageYesNo, sui::Engine::translated("y3d_resizeMeshes")) != kAnswerNo)
                     scale = factor;
+                // The run is ending (the desktop asked, or a quit came again) and ended the question
+                // unanswered: the file never became the user's, and making its models (seconds for
+                // a million triangles) would only hold the end up.
+                if (sui::engine().systemEndTaken() || sui::engine().quitInsisted()) {
+                    SDL_Log("The file's models are not added: the run ends before the question was answered");
+                    undoCancelledImport(scene, meshesAtStart, modelsAtStart ? &*modelsAtStart : nullptr,
+                                        historyAtStart ? &*historyAtStart : nullptr);
+                    return 0;
+                }
             }
         }
         for (const Range& r : ranges)

@@ -56,4 +56,47 @@ inline std::string writeBoxStl(const std::string& path, float x, float y, float 
     return writeStlFacets(path, facets) ? path : std::string();
 }
 
+// A closed box of x by y by z millimetres as above, each face cut into `divisions` by `divisions`
+// squares of two triangles each (12 * divisions^2 triangles: 289 gives just over a million), for
+// the tests of models big enough to take seconds; written straight to the file, as a million
+// facets held in memory first would be a hundred megabytes more. Its path, or empty.
+inline std::string writeFineBoxStl(const std::string& path, float x, float y, float z, unsigned divisions)
+{
+    std::ofstream out(path, std::ios::binary);
+    const char header[80] = "t3d test";
+    out.write(header, sizeof header);
+    const uint32_t count = uint32_t(12u * divisions * divisions);
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    const CIwFVec3 size(x, y, z);
+    // Each face: a corner and two edges along it, turned so the normal points out.
+    struct Face {
+        CIwFVec3 origin, u, v;
+    };
+    const Face faces[6] = {
+        { { 0, 0, 0 }, { 0, y, 0 }, { x, 0, 0 } }, { { 0, 0, z }, { x, 0, 0 }, { 0, y, 0 } },
+        { { 0, 0, 0 }, { x, 0, 0 }, { 0, 0, z } }, { { 0, y, 0 }, { 0, 0, z }, { x, 0, 0 } },
+        { { 0, 0, 0 }, { 0, 0, z }, { 0, y, 0 } }, { { x, 0, 0 }, { 0, y, 0 }, { 0, 0, z } },
+    };
+    const float step = 1.0f / float(divisions);
+    auto put = [&out](const StlFacet& f) {
+        out.write(reinterpret_cast<const char*>(&f.normal), 12);
+        for (const CIwFVec3& corner : f.corners)
+            out.write(reinterpret_cast<const char*>(&corner), 12);
+        const uint16_t attribute = 0;
+        out.write(reinterpret_cast<const char*>(&attribute), 2);
+    };
+    for (const Face& face : faces)
+        for (unsigned i = 0; i < divisions; ++i)
+            for (unsigned j = 0; j < divisions; ++j) {
+                const CIwFVec3 a = face.origin + face.u * (float(i) * step) + face.v * (float(j) * step);
+                const CIwFVec3 b = a + face.u * step;
+                const CIwFVec3 c = a + face.u * step + face.v * step;
+                const CIwFVec3 d = a + face.v * step;
+                put(facetOf(a, b, c));
+                put(facetOf(a, c, d));
+            }
+    out.close();
+    return out ? path : std::string();
+}
+
 }  // namespace t3dtest

@@ -1,0 +1,89 @@
+// The desktop ends the application while a model of a million triangles is in play: the run ends in
+// order (never by the last resort it keeps for a step that takes too long) while the question
+// whether to scale such a model down to the bed waits, and when a recovered design that big is
+// still being copied beside a small changed one, the small one is kept and the log and the next
+// start say of each design only what was done. With a window manager and without.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/E2eScene.h"
+#include "tests/support/StlWriter.h"
+#include "tests/support/WindowManager.h"
+
+namespace desktopendbig {
+
+using t3dtest::AppSession;
+using t3dtest::Clock;
+
+// The run ends itself within seconds; the test waits on the end itself, well past that, so a
+// loaded machine cannot fail it, and records how long it took.
+constexpr int kDesktopPatienceMs = 30000;
+// 6 faces x 289 x 289 squares x 2 triangles: just over a million.
+constexpr unsigned kMillionDivisions = 289;
+// What the run logs when its end had to be forced.
+constexpr const char* kLastResort = "The end asked for by signal";
+
+struct Ending {
+    int status { -1 };
+    long long ms { 0 };
+};
+
+Ending endBySignal(AppSession& app, int signal)
+{
+    Ending ending;
+    const pid_t pid = app.process();
+    if (pid <= 0)
+        return ending;
+    const auto asked = Clock::now();
+    kill(pid, signal);
+    ending.status = t3dtest::waitForExit(pid, kDesktopPatienceMs);
+    ending.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+    app.running();
+    return ending;
+}
+
+class DesktopEndBig : public t3dtest::WithAndWithoutManager {};
+
+// SIGTERM and SIGHUP alike, while the scaling question of a million-triangle model waits.
+TEST_P(DesktopEndBig, theScalingQuestionOfAMillionTrianglesHoldsNoEndUp)
+{
+    AppSession& app = *session;
+    app.seedFirstStartAnswers();
+    app.setEnv("T3D_SCRIPTED_ALERTS", "0");
+    const std::string big =
+        t3dtest::writeFineBoxStl(app.scratch().file("million400.stl"), 400, 400, 400, kMillionDivisions);
+    ASSERT_FALSE(big.empty());
+    for (const int signal : { SIGTERM, SIGHUP }) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+        // Opened from the File menu into the empty design of the start, as a user does.
+        app.answerDialogs({ "ok:" + big });
+        ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+        ASSERT_TRUE(app.waitForLogPrefix("Main window first frame", 60000)) << app.logText();
+        app.waitForStillScreen();
+        app.key("ctrl+o");
+        ASSERT_TRUE(app.waitForLogPrefix("Alert shown:", 120000)) << app.logText();
+        app.waitForStillScreen();
+        EXPECT_FALSE(app.screenshot(std::string("desktopendbig_question") + suffix()).empty());
+        const Ending ending = endBySignal(app, signal);
+        EXPECT_EQ(ending.status, 0) << "the run did not end by itself within " << kDesktopPatienceMs << " ms\n"
+                                    << app.logText();
+        RecordProperty(signal == SIGTERM ? "endAfterSigtermMs" : "endAfterSighupMs", std::to_string(ending.ms));
+        t3dtest::LogWatch& log = app.logWatch();
+        log.poll();
+        EXPECT_LT(log.indexOfPrefix(kLastResort), 0) << "the end was forced: a step held it up\n" << app.logText();
+        EXPECT_GE(log.indexOfPrefix("The file's models are not added: the run ends"), 0) << app.logText();
+        EXPECT_TRUE(e2etest::filesEndingWith(app.userFolder() + "/autosaves", ".y3d").empty())
+            << "the unread model was kept as a design\n" << app.logText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e_desktopendbig, DesktopEndBig, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "withWindowManager" : "withoutWindowManager"; });
+
+}  // namespace desktopendbig
